@@ -1,0 +1,59 @@
+#pragma once
+// The application's own folder and its four small state files: config.json
+// (settings as text), flags.json (Booleans), session_tabs.json and
+// sidebar_state.json. Settings and flags are served from memory; every change
+// rewrites its whole file atomically. Every call may come from any thread and is
+// serialised by one lock; none publishes a change (ConfigStore does that).
+#include "config/SavedSession.h"
+
+#include <QHash>
+#include <QMap>
+#include <QString>
+#include <QUuid>
+
+#include <memory>
+#include <optional>
+
+namespace orv {
+
+class OrvPersistence {
+public:
+    // Over AppPaths::baseDirectory(), created on first use.
+    static OrvPersistence &shared();
+
+    // Creates the folder (0700) and loads config.json and flags.json from it.
+    explicit OrvPersistence(const QString &baseDirectory);
+    ~OrvPersistence();
+    OrvPersistence(const OrvPersistence &) = delete;
+    OrvPersistence &operator=(const OrvPersistence &) = delete;
+
+    // The folder in which every store keeps its files.
+    QString baseDirectory() const;
+
+    std::optional<QString> getConfig(const QString &key) const;
+    void setConfig(const QString &key, const QString &value);
+
+    bool getFlag(const QString &key) const;
+    void setFlag(const QString &key, bool value);
+
+    void saveTabs(const QList<SavedTab> &tabs, std::optional<qint64> activeTabIndex,
+                  std::optional<QUuid> activeTabId);
+    std::optional<SavedSession> loadTabs() const;
+
+    void saveSidebarState(const SidebarState &state);
+    std::optional<SidebarState> loadSidebarState() const;
+
+    // Files that exist but could not be read in this run, with the reason. They are
+    // left in place and never written over until the application restarts.
+    struct UnreadableFile {
+        QString name;
+        QString error;
+    };
+    QList<UnreadableFile> unreadableFiles() const;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace orv

@@ -1,0 +1,31 @@
+#include "platform/LocalizedStrings.h"
+
+#include <cstring>
+
+namespace orv {
+
+namespace {
+struct Entry {
+    const char *key;
+    const char *text;
+};
+
+constexpr Entry kCatalogue[] = {
+    {"secret.error.encoding", "O segredo não pôde ser convertido em texto."},
+    {"secret.error.verification", "O segredo gravado não pôde ser confirmado."},
+    {"secret.error.locked", "O chaveiro está bloqueado. Desbloqueie-o e tente novamente."},
+    {"secret.error.userCanceled", "A operação no chaveiro foi cancelada."},
+    {"secret.error.keychainStatus", "Erro do chaveiro (código"},
+};
+} // namespace
+
+QString localized(const char *key)
+{
+    for (const Entry &e : kCatalogue) {
+        if (std::strcmp(e.key, key) == 0)
+            return QString::fromUtf8(e.text);
+    }
+    return QString::fromUtf8(key);
+}
+
+} // namespace orv

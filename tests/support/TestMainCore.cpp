@@ -1,0 +1,12 @@
+// Test entry for libraries without widgets: a QCoreApplication so that signals,
+// timers and queued calls work.
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
