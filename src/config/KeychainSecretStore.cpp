@@ -1,0 +1,33 @@
+#include "config/KeychainSecretStore.h"
+
+#include "config/OrvPersistence.h"
+
+namespace orv {
+
+KeychainSecretStore &KeychainSecretStore::shared()
+{
+    // A function-local static: created once, and callers wait for the migration.
+    static KeychainSecretStore instance = [] {
+        OrvPersistence &persistence = OrvPersistence::shared();
+        QByteArray key = SecretMigrator::defaultLegacyKey();
+        if (auto hex = persistence.getConfig(QString::fromLatin1(SecretMigrator::kLegacyKeySetting))) {
+            const QByteArray decoded = QByteArray::fromHex(hex->toLatin1());
+            if (decoded.size() == 12)
+                key = decoded;
+        }
+        return KeychainSecretStore(QString::fromLatin1(kService),
+                                   SecretMigrator(SecretMigrator::defaultFileURL(persistence.baseDirectory()), key));
+    }();
+    return instance;
+}
+
+KeychainSecretStore::KeychainSecretStore(const QString &service, const std::optional<SecretMigrator> &migrator)
+    : m_keychain(service)
+{
+    if (migrator) {
+        KeychainStore target(service);
+        m_migrationOutcome = migrator->migrate(target);
+    }
+}
+
+} // namespace orv
