@@ -1,0 +1,50 @@
+#pragma once
+// The saved mosaic layouts of mosaic_presets.json, oldest first. Loads once when it is
+// made and rewrites the whole file after every add or remove. A file that exists but
+// cannot be read or decoded is logged ("Failed to load mosaic presets: %s"), left as
+// it is and never written in this run; the list then changes in memory only.
+//
+// A GUI-thread object: every call, the published list and presetsChanged() belong to
+// the thread it lives on; the file is read and written synchronously there.
+#include "models/MosaicPreset.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+
+namespace orv {
+
+class MosaicPresetStore : public QObject {
+    Q_OBJECT
+public:
+    // Over OrvPersistence::shared().baseDirectory().
+    static MosaicPresetStore &shared();
+
+    // Creates `directory` when it is missing and loads mosaic_presets.json from it.
+    explicit MosaicPresetStore(const QString &directory, QObject *parent = nullptr);
+    ~MosaicPresetStore() override;
+
+    QList<MosaicPreset> presets() const;
+    // Publishes a list edited by a view; persist() writes it.
+    void setPresets(const QList<MosaicPreset> &presets);
+    QString filePath() const;
+    bool fileIsUnreadable() const;
+
+    void add(const MosaicPreset &preset);
+    // Removes every preset with that id; the file is written even when none matched.
+    void remove(const QUuid &id);
+    void persist();
+
+Q_SIGNALS:
+    void presetsChanged();
+
+private:
+    void load();
+
+    QString m_filePath;
+    QList<MosaicPreset> m_presets;
+    bool m_fileIsUnreadable = false;
+};
+
+} // namespace orv

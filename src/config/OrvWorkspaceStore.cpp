@@ -1,0 +1,204 @@
+#include "config/OrvWorkspaceStore.h"
+
+#include "config/OrvPersistence.h"
+#include "platform/AppPaths.h"
+#include "platform/AtomicFile.h"
+#include "platform/OrvLog.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <algorithm>
+
+namespace orv {
+
+OrvWorkspaceStore &OrvWorkspaceStore::shared()
+{
+    static OrvWorkspaceStore instance(OrvPersistence::shared().baseDirectory());
+    return instance;
+}
+
+OrvWorkspaceStore::OrvWorkspaceStore(const QString &directory, QObject *parent)
+    : QObject(parent), m_filePath(directory + QStringLiteral("/orv-workspaces.json"))
+{
+    AppPaths::ensurePrivateDirectory(directory); // a failure shows up as failed saves
+    load();
+}
+
+OrvWorkspaceStore::~OrvWorkspaceStore() = default;
+
+QList<OrvWorkspace> OrvWorkspaceStore::workspaces() const
+{
+    return m_workspaces;
+}
+QString OrvWorkspaceStore::filePath() const
+{
+    return m_filePath;
+}
+bool OrvWorkspaceStore::fileIsUnreadable() const
+{
+    return m_fileIsUnreadable;
+}
+
+std::optional<OrvWorkspace> OrvWorkspaceStore::workspace(const QUuid &id) const
+{
+    const qsizetype i = indexOf(id);
+    if (i < 0)
+        return std::nullopt;
+    return m_workspaces.at(i);
+}
+
+qsizetype OrvWorkspaceStore::indexOf(const QUuid &id) const
+{
+    for (qsizetype i = 0; i < m_workspaces.size(); ++i) {
+        if (m_workspaces.at(i).id == id)
+            return i;
+    }
+    return -1;
+}
+
+namespace {
+void sortNewestFirst(QList<OrvWorkspace> &list)
+{
+    std::stable_sort(list.begin(), list.end(),
+                     [](const OrvWorkspace &a, const OrvWorkspace &b) { return a.updatedAt > b.updatedAt; });
+}
+
+std::optional<QList<OrvWorkspace>> decode(const QJsonDocument &doc)
+{
+    if (!doc.isArray())
+        return std::nullopt;
+    QList<OrvWorkspace> list;
+    for (const QJsonValue &value : doc.array()) {
+        auto workspace = OrvWorkspace::fromJson(value);
+        if (!workspace)
+            return std::nullopt; // all or nothing
+        list.append(*workspace);
+    }
+    return list;
+}
+} // namespace
+
+void OrvWorkspaceStore::load()
+{
+    if (!QFileInfo::exists(m_filePath))
+        return;
+    const auto doc = readJsonFile(m_filePath);
+    const auto list = doc ? decode(*doc) : std::nullopt;
+    if (!list) {
+        // A file that exists but cannot be read is as lost to the user as a garbled
+        // one, so it gets the same line: either way it is never written over.
+        qCCritical(OrvLog::config, "Workspaces: arquivo ilegível, preservado sem reescrita");
+        m_fileIsUnreadable = true;
+        return;
+    }
+    m_workspaces = *list;
+    sortNewestFirst(m_workspaces);
+}
+
+void OrvWorkspaceStore::persist()
+{
+    if (m_fileIsUnreadable)
+        return;
+    QJsonArray array;
+    for (const OrvWorkspace &w : m_workspaces)
+        array.append(w.toJson());
+    if (auto written = writeJsonAtomically(m_filePath, QJsonDocument(array)); !written)
+        qCCritical(OrvLog::config, "Falha ao salvar workspaces: %s", qUtf8Printable(written.error()));
+}
+
+void OrvWorkspaceStore::commit()
+{
+    sortNewestFirst(m_workspaces);
+    persist();
+    Q_EMIT workspacesChanged();
+}
+
+void OrvWorkspaceStore::stampAndCommit(qsizetype index, const QDateTime &now)
+{
+    m_workspaces[index].updatedAt = now;
+    // Two changes within one clock tick carry equal stamps, and the stable sort would
+    // then keep the older order; moving the changed one up first keeps "changed last,
+    // listed first".
+    m_workspaces.move(index, 0);
+    commit();
+}
+
+OrvWorkspace OrvWorkspaceStore::upsert(const OrvWorkspace &workspace)
+{
+    OrvWorkspace stored = workspace;
+    stored.updatedAt = QDateTime::currentDateTimeUtc();
+    qsizetype i = indexOf(workspace.id);
+    if (i >= 0) {
+        m_workspaces[i] = stored;
+    } else {
+        m_workspaces.append(stored);
+        i = m_workspaces.size() - 1;
+    }
+    stampAndCommit(i, stored.updatedAt);
+    return stored;
+}
+
+void OrvWorkspaceStore::updateTabs(const QUuid &id, const QList<SavedTab> &tabs,
+                                   std::optional<QUuid> activeTabId)
+{
+    const qsizetype i = indexOf(id);
+    if (i < 0)
+        return;
+    m_workspaces[i].tabs = tabs;
+    m_workspaces[i].activeTabId = activeTabId;
+    stampAndCommit(i);
+}
+
+void OrvWorkspaceStore::addResource(const OrvWorkspaceResource &resource, const QUuid &workspaceId)
+{
+    const qsizetype i = indexOf(workspaceId);
+    if (i < 0)
+        return;
+    QList<OrvWorkspaceResource> &resources = m_workspaces[i].resources;
+    const bool pinned = std::any_of(resources.cbegin(), resources.cend(), [&](const OrvWorkspaceResource &r) {
+        return r.target == resource.target;
+    });
+    if (pinned)
+        return;
+    resources.append(resource);
+    stampAndCommit(i);
+}
+
+void OrvWorkspaceStore::removeResource(const QUuid &resourceId, const QUuid &workspaceId)
+{
+    const qsizetype i = indexOf(workspaceId);
+    if (i < 0)
+        return;
+    m_workspaces[i].resources.removeIf([&](const OrvWorkspaceResource &r) { return r.id == resourceId; });
+    stampAndCommit(i);
+}
+
+void OrvWorkspaceStore::deleteWorkspace(const QUuid &id)
+{
+    m_workspaces.removeIf([&](const OrvWorkspace &w) { return w.id == id; });
+    commit();
+}
+
+void OrvWorkspaceStore::rename(const QUuid &id, const QString &name)
+{
+    const qsizetype i = indexOf(id);
+    const QString trimmed = name.trimmed();
+    if (i < 0 || trimmed.isEmpty())
+        return;
+    m_workspaces[i].name = trimmed;
+    stampAndCommit(i);
+}
+
+void OrvWorkspaceStore::updateContinuity(const QUuid &id, const OrvWorkspaceContinuity &continuity)
+{
+    const qsizetype i = indexOf(id);
+    if (i < 0)
+        return;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    m_workspaces[i].continuity = continuity;
+    m_workspaces[i].continuity.updatedAt = now;
+    stampAndCommit(i, now);
+}
+
+} // namespace orv
