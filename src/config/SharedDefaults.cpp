@@ -1,0 +1,83 @@
+#include "config/SharedDefaults.h"
+
+#include "platform/AppPaths.h"
+#include "platform/AtomicFile.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <mutex>
+
+namespace orv {
+
+namespace {
+const QString kActiveTabsKey = QStringLiteral("widget_activeTabs");
+const QString kRecentDirectoriesKey = QStringLiteral("widget_recentDirectories");
+constexpr qsizetype kMaxRecentDirectories = 10;
+} // namespace
+
+struct SharedDefaults::Private {
+    QString directory;
+    QString path;
+    std::mutex lock; // one read-modify-write at a time
+
+    void store(const QString &key, const QJsonArray &value)
+    {
+        std::lock_guard guard(lock);
+        QJsonObject root;
+        if (QFileInfo::exists(path)) {
+            auto doc = readJsonFile(path);
+            if (!doc || !doc->isObject())
+                return; // not ours to repair: the other members may matter to someone
+            root = doc->object();
+        } else if (!QFileInfo(directory).isDir() && !AppPaths::ensurePrivateDirectory(directory)) {
+            return;
+        }
+        root.insert(key, value);
+        (void)writeFileAtomically(path, QJsonDocument(root).toJson(QJsonDocument::Compact));
+    }
+};
+
+SharedDefaults &SharedDefaults::shared()
+{
+    static SharedDefaults instance(AppPaths::groupContainerDirectory());
+    return instance;
+}
+
+SharedDefaults::SharedDefaults(const QString &directory) : d(std::make_unique<Private>())
+{
+    d->directory = directory;
+    d->path = directory + u"/defaults.json";
+}
+
+SharedDefaults::~SharedDefaults() = default;
+
+QString SharedDefaults::filePath() const
+{
+    return d->path;
+}
+
+void SharedDefaults::updateActiveTabs(const QList<TerminalTab> &tabs, std::optional<QUuid> activeId)
+{
+    QJsonArray list;
+    for (const TerminalTab &tab : tabs) {
+        list.append(QJsonObject{{QStringLiteral("title"), tab.title},
+                                {QStringLiteral("directory"), tab.currentDirectory},
+                                {QStringLiteral("mode"), toRaw(tab.tabMode)},
+                                {QStringLiteral("isActive"), activeId.has_value() && tab.id == *activeId}});
+    }
+    d->store(kActiveTabsKey, list);
+}
+
+void SharedDefaults::updateRecentDirectories(const QList<RecentDirectory> &directories)
+{
+    QJsonArray list;
+    for (const RecentDirectory &directory : directories.first(std::min(directories.size(), kMaxRecentDirectories)))
+        list.append(QJsonObject{{QStringLiteral("path"), directory.path}, {QStringLiteral("name"), directory.name}});
+    d->store(kRecentDirectoriesKey, list);
+}
+
+} // namespace orv
