@@ -37,6 +37,7 @@ struct MCPToolCall {
     QJsonObject arguments;
     std::optional<QString> expectedRisk;
 
+    bool operator==(const MCPToolCall &) const = default;
     QJsonObject toJson() const;
     static std::optional<MCPToolCall> fromJson(const QJsonValue &value);
 };

@@ -1,0 +1,77 @@
+#include "models/JsonFields.h"
+
+#include <cmath>
+
+namespace orv {
+
+namespace JsonRead {
+
+namespace {
+std::unexpected<JsonDecodeError> refuse(const QJsonValue &value, const QString &path, const char *type)
+{
+    const QString name = QString::fromLatin1(type);
+    return std::unexpected(value.isNull() ? JsonDecodeError::valueMissing(path, name)
+                                          : JsonDecodeError::typeMismatch(path, name));
+}
+} // namespace
+
+QString childPath(const QString &path, const QString &key)
+{
+    return path.isEmpty() ? key : path + QLatin1Char('.') + key;
+}
+
+Decoded<QString> string(const QJsonValue &value, const QString &path)
+{
+    if (!value.isString())
+        return refuse(value, path, "String");
+    return value.toString();
+}
+
+Decoded<bool> boolean(const QJsonValue &value, const QString &path)
+{
+    if (!value.isBool())
+        return refuse(value, path, "Bool");
+    return value.toBool();
+}
+
+Decoded<double> number(const QJsonValue &value, const QString &path)
+{
+    if (!value.isDouble())
+        return refuse(value, path, "Double");
+    return value.toDouble();
+}
+
+Decoded<qint64> integer(const QJsonValue &value, const QString &path)
+{
+    if (!value.isDouble())
+        return refuse(value, path, "Int");
+    // Qt keeps integers that fit exactly; anything else arrives as a double.
+    const qint64 exact = value.toInteger(0);
+    if (exact != 0 || value.toDouble() == 0.0)
+        return exact;
+    return std::unexpected(JsonDecodeError::typeMismatch(path, QStringLiteral("Int")));
+}
+
+Decoded<QStringList> stringList(const QJsonValue &value, const QString &path)
+{
+    return listOf(&string)(value, path);
+}
+
+} // namespace JsonRead
+
+Decoded<JsonFields> JsonFields::open(const QJsonValue &value, const QString &path)
+{
+    if (value.isNull())
+        return std::unexpected(JsonDecodeError::valueMissing(path, QStringLiteral("Object")));
+    if (!value.isObject())
+        return std::unexpected(JsonDecodeError::typeMismatch(path, QStringLiteral("Object")));
+    return JsonFields(value.toObject(), path);
+}
+
+bool JsonFields::has(QStringView key) const
+{
+    const auto it = m_object.constFind(key);
+    return it != m_object.constEnd() && !it->isNull();
+}
+
+} // namespace orv

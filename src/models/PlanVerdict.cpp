@@ -1,0 +1,43 @@
+#include "models/PlanVerdict.h"
+
+#include "models/JsonFields.h"
+
+#include <QJsonArray>
+
+namespace orv {
+
+std::optional<LeveledVerdict> PlanVerdict::objectiveLevel() const
+{
+    for (const LeveledVerdict &l : levels) {
+        if (l.level == VerificationLevel::objective)
+            return l;
+    }
+    return std::nullopt;
+}
+
+QJsonObject PlanVerdict::toJson() const
+{
+    QJsonArray results;
+    for (const CriterionResult &r : evidence)
+        results.append(r.toJson());
+    QJsonArray levelArray;
+    for (const LeveledVerdict &l : levels)
+        levelArray.append(l.toJson());
+    return QJsonObject{{QStringLiteral("status"), toRaw(status)},
+                       {QStringLiteral("evidence"), results},
+                       {QStringLiteral("unmet"), QJsonArray::fromStringList(unmet)},
+                       {QStringLiteral("levels"), levelArray}};
+}
+
+Decoded<PlanVerdict> PlanVerdict::fromJson(const QJsonValue &value, const QString &path)
+{
+    ORV_DECODE(f, JsonFields::open(value, path));
+    ORV_DECODE(status, f->required(u"status", JsonRead::rawEnum<Status>));
+    ORV_DECODE(evidence, f->optional(u"evidence", JsonRead::listOf(&CriterionResult::fromJson)));
+    ORV_DECODE(unmet, f->optional(u"unmet", JsonRead::stringList));
+    ORV_DECODE(levels, f->optional(u"levels", JsonRead::listOf(&LeveledVerdict::fromJson)));
+    return PlanVerdict{*status, evidence->value_or(QList<CriterionResult>{}), unmet->value_or(QStringList{}),
+                       levels->value_or(QList<LeveledVerdict>{})};
+}
+
+} // namespace orv
