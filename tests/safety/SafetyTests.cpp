@@ -1,0 +1,129 @@
+#include "safety/SecretRedactor.h"
+#include "safety/ShellEscaping.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/QtPrinters.h"
+
+using namespace orv;
+
+namespace {
+
+struct RedactionCase {
+    std::string_view name;
+    QString input;
+    QString expected;
+    QStringList kinds;
+};
+
+const QString ghToken = QStringLiteral("ghp_") + QString(36, u'a');
+const QString openAIKey = QStringLiteral("sk-proj-abcdefghijklmnop1234");
+
+class Redaction : public ::testing::TestWithParam<RedactionCase> {};
+
+TEST_P(Redaction, MasksTheValueAndNamesTheKind)
+{
+    const SecretRedactor::Result r = SecretRedactor::redact(GetParam().input);
+    EXPECT_EQ(r.text, GetParam().expected);
+    EXPECT_EQ(r.kinds, GetParam().kinds);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SecretRedactor, Redaction,
+    ::testing::Values(
+        RedactionCase{"anthropic_key_is_not_reported_again_as_openai",
+                      QStringLiteral("key sk-ant-api03-abcdefghijklmnop1234 end"), QStringLiteral("key [oculto] end"),
+                      {QStringLiteral("chave da Anthropic")}},
+        RedactionCase{"openai_key", QStringLiteral("use ") + openAIKey, QStringLiteral("use [oculto]"),
+                      {QStringLiteral("chave da OpenAI")}},
+        RedactionCase{"github_token", QStringLiteral("token ") + ghToken, QStringLiteral("token [oculto]"),
+                      {QStringLiteral("token do GitHub")}},
+        RedactionCase{"slack_token", QStringLiteral("xoxb-123456789012-abcdef"), QStringLiteral("[oculto]"),
+                      {QStringLiteral("token do Slack")}},
+        RedactionCase{"google_key", QStringLiteral("k=AIzaSyA1234567890abcdefghijklmnopqrstu;"),
+                      QStringLiteral("k=[oculto];"), {QStringLiteral("chave do Google")}},
+        RedactionCase{"aws_access_key_id", QStringLiteral("id AKIAIOSFODNN7EXAMPLE."), QStringLiteral("id [oculto]."),
+                      {QStringLiteral("chave da AWS")}},
+        RedactionCase{"aws_id_with_a_17th_character_is_no_key", QStringLiteral("AKIAIOSFODNN7EXAMPLEX"),
+                      QStringLiteral("AKIAIOSFODNN7EXAMPLEX"), {}},
+        RedactionCase{"variable_keeps_its_name_and_sign", QStringLiteral("DB_PASSWORD=hunter22 next"),
+                      QStringLiteral("DB_PASSWORD=[oculto] next"), {QStringLiteral("variável de ambiente")}},
+        RedactionCase{"variable_value_in_quotes_any_case", QStringLiteral("api_key: \"abcdef123\""),
+                      QStringLiteral("api_key: \"[oculto]\""), {QStringLiteral("variável de ambiente")}},
+        RedactionCase{"five_character_value_stays", QStringLiteral("DB_PASSWORD=abcde"),
+                      QStringLiteral("DB_PASSWORD=abcde"), {}},
+        RedactionCase{"authorization_header_keeps_the_scheme",
+                      QStringLiteral("Authorization: Bearer abcdefghijklmnopqrstuvwxyz.123"),
+                      QStringLiteral("Authorization: Bearer [oculto]"), {QStringLiteral("cabeçalho Authorization")}},
+        RedactionCase{"pem_block_becomes_one_mark",
+                      QStringLiteral("before\n-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXk\nAAAA==\n"
+                                     "-----END OPENSSH PRIVATE KEY-----\nafter"),
+                      QStringLiteral("before\n[oculto]\nafter"), {QStringLiteral("chave privada")}},
+        RedactionCase{"url_keeps_the_user_name", QStringLiteral("git clone https://maria:s3cr3t@example.com/r.git"),
+                      QStringLiteral("git clone https://maria:[oculto]@example.com/r.git"),
+                      {QStringLiteral("credencial em URL")}},
+        RedactionCase{"kinds_in_pattern_order_each_once",
+                      QStringLiteral("OPENAI_API_KEY=") + openAIKey + u' ' + ghToken + u' ' + ghToken,
+                      QStringLiteral("OPENAI_API_KEY=[oculto] [oculto] [oculto]"),
+                      {QStringLiteral("chave da OpenAI"), QStringLiteral("token do GitHub"),
+                       QStringLiteral("variável de ambiente")}},
+        RedactionCase{"text_without_secrets_is_untouched",
+                      QStringLiteral("total 8\n-rw-r--r-- 1 ana ana 12 sk-short password: x"),
+                      QStringLiteral("total 8\n-rw-r--r-- 1 ana ana 12 sk-short password: x"), {}},
+        RedactionCase{"empty_text", QString(), QString(), {}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// The pattern list is built on first use; concurrent first users must all see it whole.
+TEST(SecretRedactor, GivesTheSameAnswerOnManyThreadsAtOnce)
+{
+    const QString input = QStringLiteral("a ") + ghToken + QStringLiteral(" DB_PASSWORD=hunter22");
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong = 0;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 200; ++i) {
+                if (SecretRedactor::redact(input).text != QStringLiteral("a [oculto] DB_PASSWORD=[oculto]"))
+                    ++wrong;
+            }
+        });
+    }
+    for (std::thread &t : threads)
+        t.join();
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(SecretRedactor::patterns().size(), 10);
+}
+
+struct BaseCommandCase {
+    std::string_view name;
+    QString line;
+    QString expected;
+};
+
+class BaseCommand : public ::testing::TestWithParam<BaseCommandCase> {};
+
+TEST_P(BaseCommand, IsTheFirstWordWithoutItsFolder)
+{
+    EXPECT_EQ(ShellEscaping::extractBaseCommand(GetParam().line), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ShellEscaping, BaseCommand,
+    ::testing::Values(BaseCommandCase{"path_is_cut_to_its_last_piece", QStringLiteral("  /opt/homebrew/bin/brew install x"),
+                                      QStringLiteral("brew")},
+                      BaseCommandCase{"sudo_is_the_base_command", QStringLiteral("sudo rm x"), QStringLiteral("sudo")},
+                      BaseCommandCase{"separators_are_not_read", QStringLiteral("ls;pwd"), QStringLiteral("ls;pwd")},
+                      BaseCommandCase{"tabs_do_not_split", QStringLiteral("ls\t-la x"), QStringLiteral("ls\t-la")},
+                      BaseCommandCase{"case_is_kept", QStringLiteral("Git status"), QStringLiteral("Git")},
+                      BaseCommandCase{"line_ends_are_trimmed", QStringLiteral("\n git  log\n"), QStringLiteral("git")},
+                      BaseCommandCase{"trailing_slash_is_skipped", QStringLiteral("/usr/bin/ x"), QStringLiteral("bin")},
+                      BaseCommandCase{"blank_line_gives_nothing", QStringLiteral(" \n "), QString()}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
