@@ -16,6 +16,11 @@ constexpr Entry kCatalogue[] = {
     {"secret.error.locked", "O chaveiro está bloqueado. Desbloqueie-o e tente novamente."},
     {"secret.error.userCanceled", "A operação no chaveiro foi cancelada."},
     {"secret.error.keychainStatus", "Erro do chaveiro (código"},
+    {"picker.context.screenshot.title", "Salvar screenshot do app"},
+    {"picker.action.save", "Salvar"},
+    {"picker.context.textFile.title", "Escolha o arquivo a editar"},
+    {"picker.context.terminalFolder.title", "Escolha a pasta do novo terminal"},
+    {"picker.action.open", "Abrir"},
 };
 } // namespace
 

@@ -1,0 +1,176 @@
+// How fast program output reaches the screen: the same bytes read raw from a
+// pipe, fed to the emulation core from memory, and carried the whole way a
+// session carries them (pseudo-terminal, block recorder's scan, libvterm screen).
+// Payloads after vtebench: scrolling coloured text, random cursor writes on the
+// alternate screen, and mixed-width Unicode. 100 MB each by default; the first
+// argument of a benchmark is the size in MB.
+#include "terminal/PtySession.h"
+#include "terminal/TerminalBlockRecorder.h"
+#include "terminal/TerminalScreen.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using orv::PtySession;
+using orv::TerminalBlockRecorder;
+using orv::TerminalScreen;
+
+enum Payload { Scrolling, AlternateScreen, Unicode };
+
+QByteArray makePayload(Payload kind, qsizetype bytes)
+{
+    std::mt19937 rng(7);
+    QByteArray out;
+    out.reserve(bytes + 256);
+    static const char words[] = "lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor ";
+    static const char *const wide[] = {"中", "文", "字", "🥰", "🚀", "한", "글", "ア"};
+    static const char *const narrow[] = {"ação", "é", "ü", "─", "│", "┼", "λ", "→", "e\xcc\x81"};
+    switch (kind) {
+    case Scrolling:
+        while (out.size() < bytes) {
+            out += QByteArray("\x1b[3" + QByteArray::number(rng() % 8) + 'm');
+            const int len = 20 + int(rng() % 100);
+            for (int i = 0; i < len; ++i)
+                out += words[rng() % (sizeof(words) - 1)];
+            out += "\x1b[0m\r\n";
+        }
+        break;
+    case AlternateScreen:
+        out += "\x1b[?1049h";
+        while (out.size() < bytes) {
+            out += QByteArray("\x1b[" + QByteArray::number(1 + rng() % 24) + ';' + QByteArray::number(1 + rng() % 80) + 'H');
+            out += QByteArray("\x1b[38;5;" + QByteArray::number(rng() % 256) + 'm');
+            const int len = 1 + int(rng() % 12);
+            for (int i = 0; i < len; ++i)
+                out += char('A' + rng() % 26);
+        }
+        out += "\x1b[?1049l";
+        break;
+    case Unicode:
+        while (out.size() < bytes) {
+            const int len = 10 + int(rng() % 40);
+            for (int i = 0; i < len; ++i)
+                out += (rng() % 3 == 0) ? wide[rng() % std::size(wide)] : narrow[rng() % std::size(narrow)];
+            out += "\r\n";
+        }
+        break;
+    }
+    return out;
+}
+
+// One file per payload and size, made once for all benchmarks that read it.
+QString payloadFile(Payload kind, qsizetype megabytes)
+{
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("payload-%1-%2").arg(int(kind)).arg(megabytes));
+    if (!QFile::exists(path)) {
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(makePayload(kind, megabytes * 1024 * 1024));
+    }
+    return path;
+}
+
+void BM_PipeRead(benchmark::State &state)
+{
+    const QByteArray path = QFile::encodeName(payloadFile(Payload(state.range(0)), state.range(1)));
+    qint64 total = 0;
+    for (auto _ : state) {
+        int fds[2];
+        if (::pipe(fds) != 0) {
+            state.SkipWithError("no pipe");
+            return;
+        }
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::dup2(fds[1], STDOUT_FILENO);
+            ::close(fds[0]);
+            ::close(fds[1]);
+            ::execl("/bin/cat", "cat", path.constData(), static_cast<char *>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        char buf[64 * 1024];
+        ssize_t n;
+        while ((n = ::read(fds[0], buf, sizeof buf)) > 0)
+            total += n;
+        ::close(fds[0]);
+        ::waitpid(pid, nullptr, 0);
+    }
+    state.SetBytesProcessed(total);
+}
+
+void BM_ScreenFeed(benchmark::State &state)
+{
+    QFile f(payloadFile(Payload(state.range(0)), state.range(1)));
+    if (!f.open(QIODevice::ReadOnly)) {
+        state.SkipWithError("payload not readable");
+        return;
+    }
+    const QByteArray bytes = f.readAll();
+    constexpr qsizetype kChunk = 64 * 1024;
+    for (auto _ : state) {
+        TerminalScreen screen({80, 24});
+        for (qsizetype at = 0; at < bytes.size(); at += kChunk)
+            screen.feed(QByteArrayView(bytes).sliced(at, std::min(kChunk, bytes.size() - at)));
+        benchmark::DoNotOptimize(screen.cursor());
+    }
+    state.SetBytesProcessed(qint64(state.iterations()) * bytes.size());
+}
+
+void BM_PtyRecorderScreen(benchmark::State &state)
+{
+    const QString path = payloadFile(Payload(state.range(0)), state.range(1));
+    qint64 total = 0;
+    for (auto _ : state) {
+        TerminalScreen screen({80, 24});
+        TerminalBlockRecorder recorder(QUuid::createUuid(), nullptr, QByteArray("0123456789abcdef"));
+        auto pty = PtySession::start({QStringLiteral("/bin/cat"), {path}, std::nullopt, {80, 24}, {}});
+        if (!pty) {
+            state.SkipWithError("cat did not start");
+            return;
+        }
+        QEventLoop loop;
+        QObject::connect(pty->get(), &PtySession::outputReceived, &loop, [&](const QByteArray &chunk) {
+            total += chunk.size();
+            recorder.ingest(chunk); // scanned before it is drawn, as a session does
+            screen.feed(chunk);
+        });
+        QObject::connect(pty->get(), &PtySession::exited, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    state.SetBytesProcessed(total);
+}
+
+void payloads(benchmark::internal::Benchmark *b)
+{
+    for (int kind : {Scrolling, AlternateScreen, Unicode})
+        b->Args({kind, 100});
+    b->ArgNames({"payload", "MB"})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+}
+
+} // namespace
+
+BENCHMARK(BM_PipeRead)->Apply(payloads);
+BENCHMARK(BM_ScreenFeed)->Apply(payloads);
+BENCHMARK(BM_PtyRecorderScreen)->Apply(payloads);
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,266 @@
+#include "ai/ConversationTitleStore.h"
+
+#include "platform/AppPaths.h"
+#include "platform/AtomicFile.h"
+#include "platform/DateCoding.h"
+#include "platform/Graphemes.h"
+#include "platform/OrvLog.h"
+#include "platform/Uuid.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QThread>
+#include <QThreadPool>
+
+#include <cmath>
+
+namespace orv {
+
+namespace {
+
+const QString kFileName = QStringLiteral("conversation_titles.json");
+constexpr qsizetype kMaxTitleCharacters = 60;
+
+// Unicode separators (Z*), the tab and the line breaks U+000A-U+000D and U+0085.
+bool isWhiteSpaceOrLineBreak(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == u'\t' || (u >= 0x0A && u <= 0x0D) || u == 0x85 || c.category() == QChar::Separator_Space ||
+           c.category() == QChar::Separator_Line || c.category() == QChar::Separator_Paragraph;
+}
+
+bool isSpaceOrTab(QChar c)
+{
+    return c == u'\t' || c.category() == QChar::Separator_Space;
+}
+
+template <typename Predicate>
+QString trimmed(const QString &text, Predicate isBlank)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isBlank(text.at(begin)))
+        ++begin;
+    while (end > begin && isBlank(text.at(end - 1)))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+bool firstCharacterIsOneOf(const QString &text, std::initializer_list<char16_t> set, QString *character)
+{
+    *character = Graphemes::prefix(text, 1);
+    return character->size() == 1 && std::find(set.begin(), set.end(), character->at(0).unicode()) != set.end();
+}
+
+bool lastCharacterIsOneOf(const QString &text, std::initializer_list<char16_t> set, QString *character)
+{
+    *character = Graphemes::suffix(text, 1);
+    return character->size() == 1 && std::find(set.begin(), set.end(), character->at(0).unicode()) != set.end();
+}
+
+// A JSON number that is a whole value within 64 bits.
+std::optional<qint64> wholeNumber(const QJsonValue &v)
+{
+    if (!v.isDouble())
+        return std::nullopt;
+    const QVariant variant = v.toVariant();
+    if (variant.typeId() == QMetaType::LongLong)
+        return variant.toLongLong();
+    const double d = v.toDouble();
+    if (!std::isfinite(d) || d != std::trunc(d) || d < -9.2233720368547758e18 || d >= 9.2233720368547758e18)
+        return std::nullopt;
+    return qint64(d);
+}
+
+// The internet date-time form, whole seconds: 2024-05-01T14:03:27Z (or an offset).
+std::optional<QDateTime> internetDate(const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral(R"(^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}(Z|[+-]\d{2}:\d{2})$)"));
+    if (!form.match(text).hasMatch())
+        return std::nullopt;
+    return parseIso8601(text);
+}
+
+} // namespace
+
+QJsonObject ConversationTitleStore::Record::toJson() const
+{
+    return QJsonObject{{QStringLiteral("entriesAtGeneration"), entriesAtGeneration},
+                       {QStringLiteral("generatedAt"), iso8601(generatedAt)},
+                       {QStringLiteral("title"), title}};
+}
+
+std::optional<ConversationTitleStore::Record> ConversationTitleStore::Record::fromJson(const QJsonValue &value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject o = value.toObject();
+    const std::optional<qint64> entries = wholeNumber(o.value(u"entriesAtGeneration"));
+    const QJsonValue date = o.value(u"generatedAt");
+    const QJsonValue title = o.value(u"title");
+    if (!entries || !date.isString() || !title.isString())
+        return std::nullopt;
+    const std::optional<QDateTime> generatedAt = internetDate(date.toString());
+    if (!generatedAt)
+        return std::nullopt;
+    return Record{title.toString(), *generatedAt, *entries};
+}
+
+struct ConversationTitleStore::Private {
+    QString path;
+    QHash<QUuid, Record> titles;
+    bool fileUnreadable = false; // set at load; the file is then never written
+    QThreadPool writer;          // one thread: writes happen in the order asked
+};
+
+ConversationTitleStore &ConversationTitleStore::shared()
+{
+    static ConversationTitleStore instance(AppPaths::baseDirectory());
+    // Its map is published on the GUI thread, whoever asked first.
+    [[maybe_unused]] static const bool onGuiThread = [] {
+        QCoreApplication *app = QCoreApplication::instance();
+        if (app && instance.thread() != app->thread())
+            instance.moveToThread(app->thread());
+        return true;
+    }();
+    return instance;
+}
+
+ConversationTitleStore::ConversationTitleStore(const QString &baseDirectory, QObject *parent)
+    : QObject(parent), d(std::make_unique<Private>())
+{
+    d->writer.setMaxThreadCount(1);
+    AppPaths::ensurePrivateDirectory(baseDirectory); // a failure shows up as failed saves
+    d->path = baseDirectory + u'/' + kFileName;
+    loadFromDisk();
+}
+
+ConversationTitleStore::~ConversationTitleStore()
+{
+    d->writer.waitForDone();
+}
+
+QString ConversationTitleStore::filePath() const
+{
+    return d->path;
+}
+
+QHash<QUuid, ConversationTitleStore::Record> ConversationTitleStore::titles() const
+{
+    return d->titles;
+}
+
+std::optional<ConversationTitleStore::Record> ConversationTitleStore::title(const QUuid &id) const
+{
+    auto it = d->titles.constFind(id);
+    if (it == d->titles.cend())
+        return std::nullopt;
+    return *it;
+}
+
+void ConversationTitleStore::loadFromDisk()
+{
+    if (!QFileInfo::exists(d->path))
+        return;
+    QString error;
+    QHash<QUuid, Record> loaded;
+    auto document = readJsonFile(d->path);
+    if (!document) {
+        error = document.error();
+    } else if (!document->isObject()) {
+        error = QStringLiteral("the top level is not an object");
+    } else {
+        const QJsonObject root = document->object();
+        for (auto it = root.begin(); it != root.end() && error.isEmpty(); ++it) {
+            // Every record must be sound; a member name that is no id is only skipped.
+            const std::optional<Record> record = Record::fromJson(it.value());
+            if (!record) {
+                error = QStringLiteral("the record \"%1\" is not in the expected format").arg(it.key());
+                break;
+            }
+            if (const std::optional<QUuid> id = parseUuid(it.key()))
+                loaded.insert(*id, *record);
+        }
+    }
+    if (!error.isEmpty()) {
+        qCCritical(OrvLog::config, "Failed to load conversation_titles.json: %s", qUtf8Printable(error));
+        qCCritical(OrvLog::config, "Títulos de conversa: arquivo ilegível, preservado sem reescrita");
+        d->fileUnreadable = true;
+        return;
+    }
+    d->titles = loaded;
+}
+
+void ConversationTitleStore::setTitle(const QString &title, const QUuid &id, qint64 entriesAtGeneration)
+{
+    const QString clean = sanitize(title);
+    if (clean.isEmpty())
+        return;
+    const Record record{clean, QDateTime::currentDateTimeUtc(), entriesAtGeneration};
+    // Always queued, also on the GUI thread, so the change shows on a later turn.
+    QMetaObject::invokeMethod(
+        this,
+        [this, id, record] {
+            d->titles.insert(id, record);
+            Q_EMIT titlesChanged();
+            persist();
+        },
+        Qt::QueuedConnection);
+}
+
+void ConversationTitleStore::persist()
+{
+    if (d->fileUnreadable)
+        return;
+    QJsonObject snapshot;
+    for (auto it = d->titles.cbegin(); it != d->titles.cend(); ++it)
+        snapshot.insert(uuidText(it.key()), it.value().toJson());
+    d->writer.start([path = d->path, snapshot] {
+        auto written = writeJsonAtomically(path, QJsonDocument(snapshot));
+        if (!written)
+            qCCritical(OrvLog::config, "Failed to save conversation_titles.json: %s", qUtf8Printable(written.error()));
+    });
+}
+
+void ConversationTitleStore::waitForPendingWrites()
+{
+    d->writer.waitForDone();
+}
+
+QString ConversationTitleStore::sanitize(const QString &raw)
+{
+    QString text = trimmed(raw, isWhiteSpaceOrLineBreak);
+    text.remove(QStringLiteral("```"));
+
+    // Each label once, in this order; a later one is tested on what the earlier left.
+    for (const char16_t *label : {u"título:", u"title:", u"titulo:", u"resposta:"}) {
+        const QString prefix = QString::fromUtf16(label);
+        if (text.toLower().startsWith(prefix)) {
+            text = text.mid(Graphemes::prefix(text, Graphemes::count(prefix)).size());
+            text = trimmed(text, isWhiteSpaceOrLineBreak);
+        }
+    }
+
+    const std::initializer_list<char16_t> quotes = {u'"', u'\'', 0x201C, 0x201D, 0x2018, 0x2019, 0x00AB, 0x00BB};
+    QString character;
+    while (!text.isEmpty() && firstCharacterIsOneOf(text, quotes, &character))
+        text.remove(0, character.size());
+    while (!text.isEmpty() && lastCharacterIsOneOf(text, quotes, &character))
+        text.chop(character.size());
+
+    const std::initializer_list<char16_t> closing = {u'.', u'!', u'?', 0x2026};
+    while (!text.isEmpty() && lastCharacterIsOneOf(text, closing, &character))
+        text.chop(character.size());
+
+    // \s as the platform's regular expressions read it: tab, LF, FF, CR and Z*.
+    static const QRegularExpression whiteRun(QStringLiteral("[\\t\\n\\f\\r\\p{Z}]+"));
+    text.replace(whiteRun, QStringLiteral(" "));
+
+    if (Graphemes::count(text) <= kMaxTitleCharacters)
+        return text;
+    return trimmed(Graphemes::prefix(text, kMaxTitleCharacters), isSpaceOrTab);
+}
+
+} // namespace orv

@@ -1,0 +1,56 @@
+#include "app/DockMenu.h"
+
+using namespace Qt::StringLiterals;
+
+namespace orv::DockMenu {
+
+QString modeIcon(TabMode mode)
+{
+    switch (mode) {
+    case TabMode::terminal: return u"\u2328"_s;
+    case TabMode::explorer: return u"\U0001F4C1"_s;
+    case TabMode::mosaic: return u"\u25EB"_s;
+    case TabMode::git: return u"\u2387"_s;
+    case TabMode::diskAnalyzer: return u"\U0001F4BF"_s;
+    case TabMode::whatsapp: return u"\U0001F4AC"_s;
+    case TabMode::textEditor: return u"\u270E"_s;
+    case TabMode::settings: return u"\u2699"_s;
+    case TabMode::cockpit: return u"\u25A6"_s;
+    case TabMode::timeline: return u"\u2630"_s;
+    case TabMode::remoteRepos: return u"\U0001F310"_s;
+    }
+    return {};
+}
+
+std::optional<QList<DockMenuEntry>> build(bool dockMenuEnabled, const QList<TerminalTab> *tabs,
+                                          std::optional<QUuid> activeTabId, const QList<RecentDirectory> &recents)
+{
+    if (!dockMenuEnabled)
+        return std::nullopt;
+    QList<DockMenuEntry> entries;
+    if (!tabs)
+        return entries;
+
+    for (qsizetype i = 0; i < tabs->size(); ++i) {
+        const TerminalTab &tab = tabs->at(i);
+        const QString prefix = activeTabId && tab.id == *activeTabId ? u"\u25CF "_s : u"  "_s;
+        QString title = prefix + modeIcon(tab.tabMode) + u' ' + tab.title;
+        if (tab.isPinned)
+            title += u" \U0001F4CC"_s;
+        entries.append({DockMenuEntry::Kind::tab, title, int(i), {}, true});
+    }
+    entries.append({DockMenuEntry::Kind::separator, {}, -1, {}, true});
+
+    if (!recents.isEmpty()) {
+        entries.append({DockMenuEntry::Kind::header, u"Recentes"_s, -1, {}, false});
+        const qsizetype shown = std::min(recents.size(), kRecentFolders);
+        for (qsizetype j = 0; j < shown; ++j)
+            entries.append({DockMenuEntry::Kind::recent, u"\U0001F4C2 "_s + recents.at(j).name, int(j),
+                            recents.at(j).path, true});
+        entries.append({DockMenuEntry::Kind::separator, {}, -1, {}, true});
+    }
+    entries.append({DockMenuEntry::Kind::newTerminal, u"Novo Terminal"_s, -1, {}, true});
+    return entries;
+}
+
+} // namespace orv::DockMenu

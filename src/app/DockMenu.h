@@ -1,0 +1,40 @@
+#pragma once
+// The dock menu's entries (on Linux the top section of the tray menu): one item per
+// tab, the first three recent folders, and "Novo Terminal". Built anew each time the
+// menu opens, so it always shows the current tabs. Plain data, no widgets.
+#include "models/RecentDirectory.h"
+#include "models/TabMode.h"
+#include "models/TerminalTab.h"
+
+#include <QList>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+namespace orv {
+
+struct DockMenuEntry {
+    enum class Kind { tab, separator, header, recent, newTerminal };
+    Kind kind = Kind::separator;
+    QString title;
+    int tag = -1;     // tab: the tab's index; recent: the folder's index
+    QString toolTip;  // recent: the folder's path
+    bool enabled = true;
+    bool operator==(const DockMenuEntry &) const = default;
+};
+
+namespace DockMenu {
+
+constexpr qsizetype kRecentFolders = 3;
+
+// The one-character icon of a tab mode in the dock menu.
+QString modeIcon(TabMode mode);
+
+// None when the menu is switched off ("dockMenuEnabled"); an empty list while there is
+// no application state yet (`tabs` null).
+std::optional<QList<DockMenuEntry>> build(bool dockMenuEnabled, const QList<TerminalTab> *tabs,
+                                          std::optional<QUuid> activeTabId, const QList<RecentDirectory> &recents);
+
+} // namespace DockMenu
+} // namespace orv

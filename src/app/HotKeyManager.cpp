@@ -1,0 +1,323 @@
+#include "app/HotKeyManager.h"
+
+#include "config/ConfigStore.h"
+#include "platform/OrvLog.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QSocketNotifier>
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+// Xlib last: its macros (None, Bool, Status, KeyPress, ...) would clash with Qt's headers.
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+namespace orv {
+
+namespace {
+
+// Stored key codes are those of the Apple keyboard layout (Events.h, kVK_*); each maps
+// to the X keysym of the same key on a US layout.
+constexpr std::array<std::pair<quint16, unsigned long>, 64> kKeyTable{{
+    {0x00, XK_a},          {0x01, XK_s},           {0x02, XK_d},         {0x03, XK_f},
+    {0x04, XK_h},          {0x05, XK_g},           {0x06, XK_z},         {0x07, XK_x},
+    {0x08, XK_c},          {0x09, XK_v},           {0x0B, XK_b},         {0x0C, XK_q},
+    {0x0D, XK_w},          {0x0E, XK_e},           {0x0F, XK_r},         {0x10, XK_y},
+    {0x11, XK_t},          {0x12, XK_1},           {0x13, XK_2},         {0x14, XK_3},
+    {0x15, XK_4},          {0x16, XK_6},           {0x17, XK_5},         {0x18, XK_equal},
+    {0x19, XK_9},          {0x1A, XK_7},           {0x1B, XK_minus},     {0x1C, XK_8},
+    {0x1D, XK_0},          {0x1E, XK_bracketright}, {0x1F, XK_o},        {0x20, XK_u},
+    {0x21, XK_bracketleft}, {0x22, XK_i},          {0x23, XK_p},         {0x24, XK_Return},
+    {0x25, XK_l},          {0x26, XK_j},           {0x27, XK_apostrophe}, {0x28, XK_k},
+    {0x29, XK_semicolon},  {0x2A, XK_backslash},   {0x2B, XK_comma},     {0x2C, XK_slash},
+    {0x2D, XK_n},          {0x2E, XK_m},           {0x2F, XK_period},    {0x30, XK_Tab},
+    {0x31, XK_space},      {0x32, XK_grave},       {0x33, XK_BackSpace}, {0x35, XK_Escape},
+    {0x60, XK_F5},         {0x61, XK_F6},          {0x62, XK_F7},        {0x63, XK_F3},
+    {0x64, XK_F8},         {0x65, XK_F9},          {0x67, XK_F11},       {0x6D, XK_F10},
+    {0x6F, XK_F12},        {0x76, XK_F4},          {0x78, XK_F2},        {0x7A, XK_F1},
+}};
+
+constexpr unsigned int kRelevantMask = ShiftMask | ControlMask | Mod1Mask | Mod4Mask;
+// A grab matches the exact modifier state, so each binding is also grabbed with caps
+// lock and num lock (Mod2 on common keymaps) down.
+constexpr std::array<unsigned int, 4> kLockVariants{0, LockMask, Mod2Mask, LockMask | Mod2Mask};
+
+unsigned int x11Modifiers(quint64 modifiers)
+{
+    unsigned int state = 0;
+    if (modifiers & HotKeyManager::kShift)
+        state |= ShiftMask;
+    if (modifiers & HotKeyManager::kCommand)
+        state |= ControlMask;
+    if (modifiers & HotKeyManager::kOption)
+        state |= Mod1Mask;
+    if (modifiers & HotKeyManager::kControl)
+        state |= Mod4Mask;
+    return state;
+}
+
+int g_grabError = 0;
+
+int recordGrabError(Display *, XErrorEvent *event)
+{
+    g_grabError = event->error_code;
+    return 0;
+}
+
+bool inRange(qint64 keyCode, qint64 modifiers)
+{
+    return keyCode >= 0 && keyCode <= 0xFFFF && modifiers >= 0;
+}
+
+} // namespace
+
+struct HotKeyManager::X11 {
+    struct Grab {
+        QString id;
+        unsigned int keycode = 0;
+        unsigned int modifiers = 0;
+    };
+
+    Display *display = nullptr;
+    Window root = 0;
+    std::unique_ptr<QSocketNotifier> notifier;
+    QList<Grab> grabs;
+
+    ~X11()
+    {
+        notifier.reset();
+        if (display)
+            XCloseDisplay(display);
+    }
+};
+
+HotKeyManager &HotKeyManager::shared()
+{
+    static HotKeyManager instance;
+    static const bool releasesAtQuit = [] {
+        // The grabs and the display connection go while the event loop still exists.
+        if (auto *app = QCoreApplication::instance())
+            QObject::connect(app, &QCoreApplication::aboutToQuit, &instance, [] {
+                instance.ungrabAll();
+                instance.x.reset();
+            });
+        return true;
+    }();
+    Q_UNUSED(releasesAtQuit);
+    return instance;
+}
+
+HotKeyManager::HotKeyManager(std::optional<QString> displayName, QObject *parent)
+    : QObject(parent), m_displayName(std::move(displayName))
+{
+}
+
+HotKeyManager::~HotKeyManager()
+{
+    ungrabAll();
+}
+
+HotKeyManager::Availability HotKeyManager::availability() const
+{
+    if (!m_displayName) {
+        if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || qEnvironmentVariable("XDG_SESSION_TYPE") == u"wayland")
+            return Availability::unavailableOnWayland;
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            return Availability::unavailableWithoutDisplay;
+    }
+    if (x && x->display)
+        return Availability::available;
+    // Probe without keeping the connection: the real one opens at the first grab.
+    const QByteArray name = m_displayName ? m_displayName->toLocal8Bit() : QByteArray();
+    Display *probe = XOpenDisplay(m_displayName ? name.constData() : nullptr);
+    if (!probe)
+        return Availability::unavailableWithoutDisplay;
+    XCloseDisplay(probe);
+    return Availability::available;
+}
+
+unsigned long HotKeyManager::keysymForKeyCode(quint16 keyCode)
+{
+    const auto it = std::find_if(kKeyTable.begin(), kKeyTable.end(),
+                                 [keyCode](const auto &entry) { return entry.first == keyCode; });
+    return it == kKeyTable.end() ? 0 : it->second;
+}
+
+void HotKeyManager::configure(std::function<void()> onHotKey, const ConfigStore &config)
+{
+    registerBinding(QStringLiteral("dropDown"), config.hotKeyCode(), config.hotKeyModifiers(),
+                    config.hotKeyEnabled(), std::move(onHotKey));
+}
+
+void HotKeyManager::registerBinding(const QString &id, qint64 keyCode, qint64 modifiers, bool isEnabled,
+                                    std::function<void()> handler)
+{
+    // A stored value outside the binding's fields cannot name a key: keep it, disabled.
+    const bool valid = inRange(keyCode, modifiers);
+    Binding binding{id, quint16(valid ? keyCode : 0), quint64(valid ? modifiers : 0), isEnabled && valid,
+                    std::move(handler)};
+    const auto it = std::find_if(m_bindings.begin(), m_bindings.end(), [&](const Binding &b) { return b.id == id; });
+    if (it != m_bindings.end())
+        *it = std::move(binding);
+    else
+        m_bindings.append(std::move(binding));
+    syncTap();
+}
+
+void HotKeyManager::update(const QString &id, qint64 keyCode, qint64 modifiers)
+{
+    const auto it = std::find_if(m_bindings.begin(), m_bindings.end(), [&](const Binding &b) { return b.id == id; });
+    if (it == m_bindings.end())
+        return;
+    if (!inRange(keyCode, modifiers)) {
+        it->isEnabled = false;
+    } else {
+        it->keyCode = quint16(keyCode);
+        it->modifiers = quint64(modifiers);
+    }
+    syncTap();
+}
+
+void HotKeyManager::setEnabled(bool enabled, const QString &id)
+{
+    const auto it = std::find_if(m_bindings.begin(), m_bindings.end(), [&](const Binding &b) { return b.id == id; });
+    if (it == m_bindings.end())
+        return;
+    it->isEnabled = enabled;
+    syncTap();
+}
+
+bool HotKeyManager::conflicts(qint64 keyCode, qint64 modifiers, const QString &excluding) const
+{
+    if (!inRange(keyCode, modifiers))
+        return false;
+    return std::any_of(m_bindings.begin(), m_bindings.end(), [&](const Binding &b) {
+        return b.id != excluding && b.isEnabled && b.keyCode == keyCode
+               && (b.modifiers & kModifierMask) == (quint64(modifiers) & kModifierMask);
+    });
+}
+
+QStringList HotKeyManager::activeBindings() const
+{
+    QStringList ids;
+    if (x) {
+        for (const auto &grab : x->grabs)
+            ids.append(grab.id);
+    }
+    return ids;
+}
+
+void HotKeyManager::syncTap()
+{
+    ungrabAll();
+    m_failed.clear();
+    const bool anyEnabled = std::any_of(m_bindings.begin(), m_bindings.end(), [](const Binding &b) { return b.isEnabled; });
+    if (!anyEnabled) {
+        x.reset();
+        return;
+    }
+    if (!x) {
+        const Availability state = availability();
+        if (state != Availability::available) {
+            qCInfo(OrvLog::general, "Global hot keys are not available in this session");
+            return;
+        }
+        const QByteArray name = m_displayName ? m_displayName->toLocal8Bit() : QByteArray();
+        Display *display = XOpenDisplay(m_displayName ? name.constData() : nullptr);
+        if (!display) {
+            qCCritical(OrvLog::general, "Global hot keys: cannot open the X display");
+            return;
+        }
+        x = std::make_unique<X11>();
+        x->display = display;
+        x->root = DefaultRootWindow(display);
+        x->notifier = std::make_unique<QSocketNotifier>(ConnectionNumber(display), QSocketNotifier::Read);
+        connect(x->notifier.get(), &QSocketNotifier::activated, this, &HotKeyManager::readEvents);
+    }
+    grabEnabled();
+}
+
+void HotKeyManager::ungrabAll()
+{
+    if (!x || !x->display)
+        return;
+    for (const auto &grab : std::as_const(x->grabs)) {
+        for (unsigned int lock : kLockVariants)
+            XUngrabKey(x->display, int(grab.keycode), grab.modifiers | lock, x->root);
+    }
+    x->grabs.clear();
+    XSync(x->display, False);
+}
+
+void HotKeyManager::grabEnabled()
+{
+    auto *previous = XSetErrorHandler(recordGrabError);
+    for (const Binding &binding : std::as_const(m_bindings)) {
+        if (!binding.isEnabled)
+            continue;
+        const unsigned long keysym = keysymForKeyCode(binding.keyCode);
+        const unsigned int keycode = keysym ? XKeysymToKeycode(x->display, keysym) : 0;
+        if (keycode == 0) {
+            qCCritical(OrvLog::general, "Hot key %s failed: no key for code %d", qUtf8Printable(binding.id),
+                       int(binding.keyCode));
+            m_failed.append(binding.id);
+            continue;
+        }
+        const unsigned int modifiers = x11Modifiers(binding.modifiers);
+        const bool alreadyOurs = std::any_of(x->grabs.begin(), x->grabs.end(), [&](const X11::Grab &g) {
+            return g.keycode == keycode && g.modifiers == modifiers;
+        });
+        if (alreadyOurs)
+            continue; // an earlier binding holds the same keys and wins
+        g_grabError = 0;
+        for (unsigned int lock : kLockVariants)
+            XGrabKey(x->display, int(keycode), modifiers | lock, x->root, False, GrabModeAsync, GrabModeAsync);
+        XSync(x->display, False);
+        if (g_grabError != 0) {
+            // BadAccess: another program holds the combination.
+            qCCritical(OrvLog::general, "Hot key %s failed: %d", qUtf8Printable(binding.id), g_grabError);
+            for (unsigned int lock : kLockVariants)
+                XUngrabKey(x->display, int(keycode), modifiers | lock, x->root);
+            XSync(x->display, False);
+            m_failed.append(binding.id);
+            continue;
+        }
+        x->grabs.append({binding.id, keycode, modifiers});
+    }
+    XSetErrorHandler(previous);
+    // XSync may have read events into Xlib's queue, which the socket notifier never sees.
+    readEvents();
+}
+
+void HotKeyManager::readEvents()
+{
+    if (!x || !x->display)
+        return;
+    while (XPending(x->display) > 0) {
+        XEvent event;
+        XNextEvent(x->display, &event);
+        if (event.type == KeyPress)
+            fire(event.xkey.keycode, event.xkey.state);
+    }
+}
+
+void HotKeyManager::fire(unsigned int keycode, unsigned int state)
+{
+    const unsigned int modifiers = state & kRelevantMask;
+    for (const auto &grab : std::as_const(x->grabs)) {
+        if (grab.keycode != keycode || grab.modifiers != modifiers)
+            continue;
+        const auto it = std::find_if(m_bindings.cbegin(), m_bindings.cend(),
+                                     [&](const Binding &b) { return b.id == grab.id; });
+        if (it == m_bindings.cend() || !it->isEnabled || !it->handler)
+            return;
+        QMetaObject::invokeMethod(this, it->handler, Qt::QueuedConnection);
+        return;
+    }
+}
+
+} // namespace orv

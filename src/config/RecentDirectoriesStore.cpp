@@ -1,0 +1,131 @@
+#include "config/RecentDirectoriesStore.h"
+
+#include "config/OrvPersistence.h"
+#include "config/SharedDefaults.h"
+#include "platform/AppPaths.h"
+#include "platform/AtomicFile.h"
+#include "platform/DateCoding.h"
+#include "platform/OrvLog.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace orv {
+
+QString lastPathComponent(const QString &path)
+{
+    QString trimmed = path;
+    while (trimmed.size() > 1 && trimmed.endsWith(u'/'))
+        trimmed.chop(1);
+    if (trimmed == u"/")
+        return trimmed;
+    return trimmed.mid(trimmed.lastIndexOf(u'/') + 1);
+}
+
+namespace {
+const QString kPathKey = QStringLiteral("path");
+const QString kNameKey = QStringLiteral("name");
+const QString kVisitedAtKey = QStringLiteral("visitedAt");
+
+// Every record needs all three keys; one bad record fails the whole file.
+std::expected<QList<RecentDirectory>, QString> decode(const QJsonDocument &doc)
+{
+    if (!doc.isArray())
+        return std::unexpected(QStringLiteral("expected an array"));
+    QList<RecentDirectory> list;
+    const QJsonArray array = doc.array();
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        const QJsonObject object = array.at(i).toObject();
+        const QJsonValue path = object.value(kPathKey);
+        const QJsonValue name = object.value(kNameKey);
+        const QJsonValue visitedAt = object.value(kVisitedAtKey);
+        const auto date = visitedAt.isString() ? parseIso8601(visitedAt.toString()) : std::nullopt;
+        if (!array.at(i).isObject() || !path.isString() || !name.isString() || !date)
+            return std::unexpected(QStringLiteral("record %1 is not a valid recent directory").arg(i));
+        list.append(RecentDirectory{path.toString(), name.toString(), *date});
+    }
+    return list;
+}
+} // namespace
+
+RecentDirectoriesStore &RecentDirectoriesStore::shared()
+{
+    static RecentDirectoriesStore instance(OrvPersistence::shared().baseDirectory(),
+                                           SharedDefaults::shared());
+    return instance;
+}
+
+RecentDirectoriesStore::RecentDirectoriesStore(const QString &directory, SharedDefaults &sharedDefaults,
+                                               QObject *parent)
+    : QObject(parent), m_filePath(directory + QStringLiteral("/recent_directories.json")),
+      m_sharedDefaults(sharedDefaults)
+{
+    AppPaths::ensurePrivateDirectory(directory); // a failure shows up as failed saves
+    load();
+}
+
+RecentDirectoriesStore::~RecentDirectoriesStore() = default;
+
+void RecentDirectoriesStore::load()
+{
+    if (!QFileInfo::exists(m_filePath))
+        return;
+    const auto doc = readJsonFile(m_filePath);
+    const auto list =
+        doc ? decode(*doc) : std::expected<QList<RecentDirectory>, QString>(std::unexpected(doc.error()));
+    if (!list) {
+        qCCritical(OrvLog::config, "Failed to load recent directories: %s", qUtf8Printable(list.error()));
+        m_fileIsUnreadable = true;
+        return;
+    }
+    m_recents = *list; // as stored: neither re-sorted nor cut
+}
+
+void RecentDirectoriesStore::add(const QString &path)
+{
+    m_recents.removeIf([&](const RecentDirectory &r) { return r.path == path; });
+    // Whole seconds, as the file keeps them, so the list reads the same after a restart.
+    QDateTime now = QDateTime::currentDateTimeUtc();
+    now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
+    m_recents.prepend(RecentDirectory{path, lastPathComponent(path), now});
+    if (m_recents.size() > kMaxItems)
+        m_recents.resize(kMaxItems);
+    commit();
+}
+
+void RecentDirectoriesStore::clear()
+{
+    m_recents.clear();
+    commit();
+}
+
+void RecentDirectoriesStore::remove(const QString &path)
+{
+    m_recents.removeIf([&](const RecentDirectory &r) { return r.path == path; });
+    commit();
+}
+
+void RecentDirectoriesStore::commit()
+{
+    persist();
+    Q_EMIT recentsChanged();
+}
+
+void RecentDirectoriesStore::persist()
+{
+    if (m_fileIsUnreadable)
+        return;
+    QJsonArray array;
+    for (const RecentDirectory &r : m_recents)
+        array.append(
+            QJsonObject{{kPathKey, r.path}, {kNameKey, r.name}, {kVisitedAtKey, iso8601(r.visitedAt)}});
+    if (auto written = writeJsonAtomically(m_filePath, QJsonDocument(array)); !written) {
+        qCCritical(OrvLog::config, "Failed to save recent directories: %s", qUtf8Printable(written.error()));
+        return;
+    }
+    m_sharedDefaults.updateRecentDirectories(m_recents);
+}
+
+} // namespace orv

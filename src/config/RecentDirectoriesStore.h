@@ -1,0 +1,62 @@
+#pragma once
+// The folders visited last, newest first, kept in recent_directories.json of the base
+// folder. Loads once when it is made and rewrites the whole file after every change;
+// each successful write is handed on to the widget data. A file that exists but cannot
+// be read or decoded is logged ("Failed to load recent directories: %s"), left as it is
+// and never written in this run; the list then lives in memory only.
+//
+// A GUI-thread object: every call and recentsChanged() belong to the thread it lives on;
+// the file is read and written synchronously there.
+#include "models/RecentDirectory.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+namespace orv {
+
+class SharedDefaults;
+
+// The last component of a path read as a file address: trailing slashes do not count,
+// and the root folder gives "/".
+QString lastPathComponent(const QString &path);
+
+class RecentDirectoriesStore : public QObject {
+    Q_OBJECT
+public:
+    static constexpr qsizetype kMaxItems = 20;
+
+    // Over OrvPersistence::shared().baseDirectory() and SharedDefaults::shared().
+    static RecentDirectoriesStore &shared();
+
+    // Creates `directory` when it is missing and loads recent_directories.json from it.
+    RecentDirectoriesStore(const QString &directory, SharedDefaults &sharedDefaults,
+                           QObject *parent = nullptr);
+    ~RecentDirectoriesStore() override;
+
+    QList<RecentDirectory> recents() const { return m_recents; }
+    QString filePath() const { return m_filePath; }
+    bool fileIsUnreadable() const { return m_fileIsUnreadable; }
+
+    // Moves `path` (exact text, as given) to the front with the current time and keeps
+    // the newest kMaxItems.
+    void add(const QString &path);
+    void clear();
+    // Writes the file even when nothing matched.
+    void remove(const QString &path);
+
+Q_SIGNALS:
+    void recentsChanged();
+
+private:
+    void load();
+    void persist();
+    void commit();
+
+    QString m_filePath;
+    SharedDefaults &m_sharedDefaults;
+    QList<RecentDirectory> m_recents;
+    bool m_fileIsUnreadable = false;
+};
+
+} // namespace orv

@@ -1,0 +1,59 @@
+// OrvaneTerm's entry: the command line, the crash handlers, one running instance per
+// user, then the application.
+#include "app/LaunchArguments.h"
+#include "app/SingleInstance.h"
+#include "ui/OrvOperatorApp.h"
+#include "utils/CrashHandler.h"
+#include "utils/CrashLog.h"
+
+#include <QApplication>
+#include <QDir>
+
+#include <cstdio>
+#include <cstring>
+
+int main(int argc, char **argv)
+{
+    // Help and version need no display, so they are answered before Qt starts one.
+    if (argc > 1) {
+        const orv::LaunchRequest early = orv::parseLaunchArguments({QString::fromLocal8Bit(argv[1])}, {});
+        if (early.showVersion) {
+            std::printf("%s\n", ORV_VERSION);
+            return 0;
+        }
+        if (early.showHelp) {
+            std::printf("orvaneterm v%s - OrvaneTerm\n\n%s", ORV_VERSION, qPrintable(orv::launchHelpText()));
+            return 0;
+        }
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("OrvaneTerm"));
+    QApplication::setApplicationVersion(QStringLiteral(ORV_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("orvaneterm"));
+
+    orv::CrashHandler::install(orv::CrashLog::shared());
+
+    const orv::LaunchRequest request = orv::parseLaunchArguments(app.arguments().mid(1), QDir::currentPath());
+    if (request.error) {
+        std::fprintf(stderr, "%s\n", qPrintable(*request.error));
+        return 1;
+    }
+
+    // A second start hands its request to the running instance and ends before it
+    // shows or grabs anything.
+    orv::SingleInstance instance;
+    const auto role = instance.claim(request.toMessage());
+    if (!role) {
+        std::fprintf(stderr, "%s (%s)\n", qPrintable(role.error().message), qPrintable(role.error().detail));
+        return 1;
+    }
+    if (*role == orv::SingleInstance::Role::secondary)
+        return 0;
+
+    orv::OrvOperatorApp application;
+    QObject::connect(&instance, &orv::SingleInstance::messageReceived, &application,
+                     &orv::OrvOperatorApp::handleHandOff);
+    application.start(request);
+    return app.exec();
+}

@@ -1,0 +1,56 @@
+#pragma once
+// The one table between the keys of this keyboard and the application's shortcuts,
+// which are written as chords of ⌘ (Command), ⌥ (Option), ⌃ (Control) and ⇧ (Shift).
+//
+// Here ⌘ is Ctrl, ⌥ is Alt and ⌃ is Meta. While a terminal view has the focus,
+// Ctrl+letter belongs to the shell, so the shortcuts written with ⌘ answer to
+// Ctrl+Shift there instead (as in GNOME Terminal and Konsole); plain Ctrl then means
+// nothing to the application. Pure functions; usable from any thread.
+#include <QFlags>
+#include <QKeySequence>
+#include <QList>
+#include <QString>
+#include <Qt>
+
+namespace orv {
+
+enum class ChordModifier {
+    command = 0x1,
+    option = 0x2,
+    control = 0x4,
+    shift = 0x8,
+};
+Q_DECLARE_FLAGS(ChordModifiers, ChordModifier)
+Q_DECLARE_OPERATORS_FOR_FLAGS(ChordModifiers)
+
+// Where the key press goes: a terminal view keeps Ctrl+letter for its shell.
+enum class KeyFocus { terminal, other };
+
+// A key press in the shortcuts' own terms.
+struct KeyChord {
+    ChordModifiers modifiers;
+    // Tab, arrows and the other keys without a character keep their Qt code here;
+    // Shift+Tab is Tab with ⇧.
+    int key = 0;
+    // The character the key types with Shift applied but no other modifier (⇧⌘P gives
+    // "P", ⇧⌘= gives "+" on a US keyboard); empty for keys that type nothing.
+    QString characters;
+};
+
+namespace KeyMapping {
+
+// How the shortcuts see a key press.
+KeyChord chordOf(int qtKey, Qt::KeyboardModifiers modifiers, KeyFocus focus);
+
+// The key sequences that reach the shortcut written as `modifiers` + `key` (a Qt key
+// code; letters as Qt::Key_A ...): the form used outside a terminal first, then,
+// when it differs, the form that works while a terminal has the focus.
+QList<QKeySequence> sequencesFor(ChordModifiers modifiers, int key);
+
+// A user text with its chords written the way this keyboard types them:
+// "Busca Global (⌘P)" becomes "Busca Global (Ctrl+P)", "(⌘⇧K)" "(Ctrl+Shift+K)".
+QString nativeShortcutText(const QString &text);
+
+} // namespace KeyMapping
+
+} // namespace orv

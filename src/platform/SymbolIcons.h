@@ -1,0 +1,28 @@
+#pragma once
+// Icons named by symbol name ("folder", "arrow.clockwise", ...), as the views call them.
+// One table maps each name to a freedesktop theme icon and a bundled 16x16 SVG, used
+// when the current icon theme has no such icon. A name missing from the table gives a
+// generic placeholder, never a null icon. Needs a QGuiApplication; GUI thread only.
+#include <QColor>
+#include <QIcon>
+#include <QPixmap>
+#include <QString>
+#include <QStringList>
+
+namespace orv {
+
+QIcon symbolIcon(const QString &symbolName);
+
+// The symbol as a one-colour glyph (its shape filled with `tint`), for coloured marks
+// (an orange question, a red cross). `size` is in device-independent
+// pixels; the pixmap carries `devicePixelRatio`.
+QPixmap symbolPixmap(const QString &symbolName, int size, const QColor &tint, qreal devicePixelRatio = 1.0);
+// The same glyph as an icon, for buttons.
+QIcon symbolIcon(const QString &symbolName, const QColor &tint);
+
+// Every symbol name of the table, for tests and pickers.
+QStringList symbolNames();
+// Whether the table has a row for the name (otherwise the generic placeholder shows).
+bool hasSymbol(const QString &symbolName);
+
+} // namespace orv

@@ -1,0 +1,436 @@
+#include "terminal/PtySession.h"
+
+#include "platform/OrvLog.h"
+
+#include <QProcessEnvironment>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <cerrno>
+#include <chrono>
+#include <clocale>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace orv {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr qsizetype kReadChunk = 64 * 1024;
+// One notifier activation reads at most this much, so a flood of output still
+// lets the event loop paint and take keys between batches.
+constexpr qsizetype kMaxReadPerActivation = 1024 * 1024;
+// Replies and pastes wait here while the child does not read its input; a program
+// that floods us with queries (each answered) must not grow this without end.
+constexpr qsizetype kMaxPendingInput = 16 * 1024 * 1024;
+constexpr auto kKillGrace = 3s;
+
+termios saneTermios()
+{
+    termios t{};
+    t.c_iflag = ICRNL | IXON | IXANY | IMAXBEL | BRKINT | IUTF8;
+    t.c_oflag = OPOST | ONLCR;
+    t.c_cflag = CREAD | CS8 | HUPCL;
+    t.c_lflag = ICANON | ISIG | IEXTEN | ECHO | ECHOE | ECHOK | ECHOKE | ECHOCTL;
+    t.c_cc[VINTR] = 0x03;   // ^C
+    t.c_cc[VQUIT] = 0x1c;   // ^\.
+    t.c_cc[VERASE] = 0x7f;  // DEL, what the Backspace key sends
+    t.c_cc[VKILL] = 0x15;   // ^U
+    t.c_cc[VEOF] = 0x04;    // ^D
+    t.c_cc[VSTART] = 0x11;  // ^Q
+    t.c_cc[VSTOP] = 0x13;   // ^S
+    t.c_cc[VSUSP] = 0x1a;   // ^Z
+    t.c_cc[VREPRINT] = 0x12; // ^R
+    t.c_cc[VWERASE] = 0x17; // ^W
+    t.c_cc[VLNEXT] = 0x16;  // ^V
+    t.c_cc[VDISCARD] = 0x0f; // ^O
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    cfsetispeed(&t, B38400);
+    cfsetospeed(&t, B38400);
+    return t;
+}
+
+winsize windowSize(QSize grid)
+{
+    winsize ws{};
+    ws.ws_col = static_cast<unsigned short>(qBound(1, grid.width(), 0xffff));
+    ws.ws_row = static_cast<unsigned short>(qBound(1, grid.height(), 0xffff));
+    return ws;
+}
+
+int exitCodeOf(int waitStatus)
+{
+    if (WIFEXITED(waitStatus))
+        return WEXITSTATUS(waitStatus);
+    if (WIFSIGNALED(waitStatus))
+        return 128 + WTERMSIG(waitStatus);
+    return 255;
+}
+
+bool localeInstalled(const char *name)
+{
+    locale_t loc = newlocale(LC_ALL_MASK, name, locale_t(nullptr));
+    if (!loc)
+        return false;
+    freelocale(loc);
+    return true;
+}
+
+int openPidFd(pid_t pid)
+{
+#ifdef SYS_pidfd_open
+    const long fd = syscall(SYS_pidfd_open, pid, 0);
+    if (fd >= 0) {
+        ::fcntl(int(fd), F_SETFD, FD_CLOEXEC);
+        return int(fd);
+    }
+#endif
+    return -1;
+}
+
+// A child that we no longer watch (its session is gone) is still reaped, and
+// killed when it ignores the hang-up, so no zombie or stray shell is left behind.
+void reapInBackground(pid_t pid)
+{
+    std::thread([pid] {
+        const auto deadline = std::chrono::steady_clock::now() + kKillGrace;
+        while (std::chrono::steady_clock::now() < deadline) {
+            int status = 0;
+            const pid_t r = ::waitpid(pid, &status, WNOHANG);
+            if (r == pid || (r < 0 && errno != EINTR))
+                return;
+            std::this_thread::sleep_for(20ms);
+        }
+        ::kill(-pid, SIGKILL);
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+}
+
+} // namespace
+
+QStringList PtySession::defaultEnvironment()
+{
+    static const QString language =
+        localeInstalled("en_US.UTF-8") ? QStringLiteral("en_US.UTF-8") : QStringLiteral("C.UTF-8");
+    QStringList env{QStringLiteral("TERM=xterm-256color"), QStringLiteral("COLORTERM=truecolor"),
+                    u"LANG=" + language};
+    // What a terminal passes everywhere, then what a Linux desktop session needs in a
+    // shell: Wayland, D-Bus, the runtime folder, ssh-agent and the search path.
+    static const char *const copied[] = {"LOGNAME", "USER", "DISPLAY", "LC_TYPE", "HOME",
+                                         "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR",
+                                         "SSH_AUTH_SOCK", "PATH"};
+    const QProcessEnvironment app = QProcessEnvironment::systemEnvironment();
+    for (const char *name : copied) {
+        const QString key = QString::fromLatin1(name);
+        if (app.contains(key))
+            env.append(key + u'=' + app.value(key));
+    }
+    return env;
+}
+
+std::expected<std::unique_ptr<PtySession>, Error> PtySession::start(const PtyLaunch &launch)
+{
+    const auto failed = [&](int err) {
+        return std::unexpected(Error::of(
+            QStringLiteral("Não foi possível iniciar %1: %2").arg(launch.program, QString::fromLocal8Bit(std::strerror(err))),
+            QStringLiteral("start of %1 failed: %2").arg(launch.program, QString::fromLocal8Bit(std::strerror(err))), err));
+    };
+    if (launch.program.isEmpty())
+        return failed(ENOENT);
+
+    // Everything the child needs is built before fork: after it, only
+    // async-signal-safe calls are allowed in the child of a threaded process.
+    std::vector<QByteArray> argStore;
+    argStore.push_back(launch.program.toLocal8Bit());
+    for (const QString &a : launch.arguments)
+        argStore.push_back(a.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &a : argStore)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    std::vector<QByteArray> envStore;
+    for (const QString &e : launch.environment.value_or(defaultEnvironment()))
+        envStore.push_back(e.toLocal8Bit());
+    std::vector<char *> envp;
+    for (QByteArray &e : envStore)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    const QByteArray workDir = launch.workingDirectory.toLocal8Bit();
+
+    int errorPipe[2];
+    if (::pipe2(errorPipe, O_CLOEXEC) != 0)
+        return failed(errno);
+
+    termios term = saneTermios();
+    winsize ws = windowSize(launch.grid);
+    int master = -1;
+    const pid_t pid = ::forkpty(&master, nullptr, &term, &ws);
+    if (pid < 0) {
+        const int err = errno;
+        ::close(errorPipe[0]);
+        ::close(errorPipe[1]);
+        return failed(err);
+    }
+    if (pid == 0) {
+        // Child: forkpty has made it a session leader with the terminal as its
+        // controlling tty. Give it clean signal dispositions and no stray fds.
+        struct sigaction dfl{};
+        dfl.sa_handler = SIG_DFL;
+        for (int sig = 1; sig < NSIG; ++sig) {
+            if (sig != SIGKILL && sig != SIGSTOP)
+                ::sigaction(sig, &dfl, nullptr);
+        }
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+        if (!workDir.isEmpty() && ::chdir(workDir.constData()) != 0) {
+            // Stay in the inherited folder; the shell still starts.
+        }
+        ::execve(argv[0], argv.data(), envp.data());
+        const int err = errno;
+        [[maybe_unused]] const ssize_t n = ::write(errorPipe[1], &err, sizeof err);
+        ::_exit(127);
+    }
+
+    ::close(errorPipe[1]);
+    int childErr = 0;
+    ssize_t n;
+    do {
+        n = ::read(errorPipe[0], &childErr, sizeof childErr);
+    } while (n < 0 && errno == EINTR);
+    ::close(errorPipe[0]);
+    if (n == sizeof childErr) {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        ::close(master);
+        return failed(childErr);
+    }
+
+    ::fcntl(master, F_SETFD, FD_CLOEXEC);
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    return std::unique_ptr<PtySession>(new PtySession(master, pid, openPidFd(pid), launch.grid));
+}
+
+PtySession::PtySession(int masterFd, qint64 pid, int pidFd, QSize grid)
+    : m_master(masterFd), m_pid(pid), m_pidFd(pidFd), m_grid(grid)
+{
+    m_readNotifier = std::make_unique<QSocketNotifier>(m_master, QSocketNotifier::Read);
+    connect(m_readNotifier.get(), &QSocketNotifier::activated, this, &PtySession::onReadable);
+    m_writeNotifier = std::make_unique<QSocketNotifier>(m_master, QSocketNotifier::Write);
+    m_writeNotifier->setEnabled(false);
+    connect(m_writeNotifier.get(), &QSocketNotifier::activated, this, &PtySession::onWritable);
+    if (m_pidFd >= 0) {
+        m_exitNotifier = std::make_unique<QSocketNotifier>(m_pidFd, QSocketNotifier::Read);
+        connect(m_exitNotifier.get(), &QSocketNotifier::activated, this, &PtySession::onChildMaybeExited);
+    } else {
+        // Kernels without pidfd: look for the exit now and then.
+        m_exitPoll = std::make_unique<QTimer>();
+        connect(m_exitPoll.get(), &QTimer::timeout, this, &PtySession::onChildMaybeExited);
+        m_exitPoll->start(200);
+    }
+}
+
+PtySession::~PtySession()
+{
+    m_readNotifier.reset();
+    m_writeNotifier.reset();
+    m_exitNotifier.reset();
+    m_exitPoll.reset();
+    if (!m_exitReported && m_pid > 0) {
+        hangUp();
+        reapInBackground(pid_t(m_pid));
+    }
+    closeMaster();
+    if (m_pidFd >= 0)
+        ::close(m_pidFd);
+}
+
+void PtySession::closeMaster()
+{
+    if (m_master < 0)
+        return;
+    m_readNotifier.reset();
+    m_writeNotifier.reset();
+    ::close(m_master);
+    m_master = -1;
+    m_pending.clear();
+}
+
+PtySession::Drain PtySession::drainOutput()
+{
+    Drain result;
+    if (m_master < 0)
+        return result;
+    QByteArray batch;
+    char buf[kReadChunk];
+    while (batch.size() < kMaxReadPerActivation) {
+        const ssize_t n = ::read(m_master, buf, sizeof buf);
+        if (n > 0) {
+            batch.append(buf, n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        // EIO: every slave descriptor is closed (the child and its children are gone
+        // or detached); 0 is the same on some systems.
+        if (n == 0 || (n < 0 && errno != EAGAIN))
+            result.hungUp = true;
+        break;
+    }
+    result.full = batch.size() >= kMaxReadPerActivation;
+    if (!batch.isEmpty())
+        Q_EMIT outputReceived(batch);
+    return result;
+}
+
+void PtySession::onReadable()
+{
+    if (drainOutput().hungUp && m_readNotifier) {
+        m_readNotifier->setEnabled(false);
+        onChildMaybeExited();
+    }
+}
+
+void PtySession::onWritable()
+{
+    while (!m_pending.isEmpty() && m_master >= 0) {
+        const ssize_t n = ::write(m_master, m_pending.constData(), size_t(m_pending.size()));
+        if (n > 0) {
+            m_pending.remove(0, n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno == EAGAIN)
+            return;
+        m_pending.clear();
+    }
+    if (m_writeNotifier)
+        m_writeNotifier->setEnabled(false);
+}
+
+void PtySession::write(QByteArrayView bytes)
+{
+    if (m_master < 0 || m_exitReported || bytes.isEmpty())
+        return;
+    if (!m_pending.isEmpty()) {
+        if (m_pending.size() + bytes.size() > kMaxPendingInput) {
+            qCWarning(OrvLog::terminal, "Terminal input dropped: the program is not reading (%lld bytes waiting)",
+                      static_cast<long long>(m_pending.size()));
+            return;
+        }
+        m_pending.append(bytes.data(), bytes.size());
+        return;
+    }
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(m_master, bytes.data() + done, size_t(bytes.size() - done));
+        if (n > 0) {
+            done += n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno == EAGAIN) {
+            m_pending.append(bytes.data() + done, bytes.size() - done);
+            m_writeNotifier->setEnabled(true);
+        }
+        return;
+    }
+}
+
+void PtySession::resize(int columns, int rows)
+{
+    if (columns < 1 || rows < 1 || QSize(columns, rows) == m_grid)
+        return;
+    m_grid = QSize(columns, rows);
+    if (m_master < 0)
+        return;
+    const winsize ws = windowSize(m_grid);
+    // The kernel sends SIGWINCH to the foreground process group.
+    ::ioctl(m_master, TIOCSWINSZ, &ws);
+}
+
+void PtySession::hangUp()
+{
+    // A job in the foreground (vim, a build) has a process group of its own, and
+    // the hang-up below only signals the session leader, after which the job no
+    // longer has a terminal to be told through; so it gets its SIGHUP first.
+    if (m_master >= 0) {
+        const pid_t foreground = ::tcgetpgrp(m_master);
+        if (foreground > 0 && foreground != pid_t(m_pid))
+            ::kill(-foreground, SIGHUP);
+    }
+    // The shell leads its own session and process group; closing the master hangs
+    // up the terminal, which ends an interactive shell that ignores SIGTERM.
+    ::kill(-pid_t(m_pid), SIGTERM);
+    closeMaster();
+}
+
+void PtySession::terminate()
+{
+    if (m_exitReported || m_pid <= 0 || m_terminating)
+        return;
+    m_terminating = true;
+    hangUp();
+    QTimer::singleShot(kKillGrace, this, [this] {
+        if (!m_exitReported && m_pid > 0) {
+            qCWarning(OrvLog::terminal, "Terminal child %lld ignored SIGTERM and hang-up; killing it",
+                      static_cast<long long>(m_pid));
+            ::kill(-pid_t(m_pid), SIGKILL);
+            ::kill(pid_t(m_pid), SIGKILL);
+        }
+    });
+}
+
+void PtySession::onChildMaybeExited()
+{
+    if (m_exitReported || m_pid <= 0)
+        return;
+    int status = 0;
+    pid_t r;
+    do {
+        r = ::waitpid(pid_t(m_pid), &status, WNOHANG);
+    } while (r < 0 && errno == EINTR);
+    if (r == 0)
+        return; // hung up but not yet exited; the pidfd (or the poll) tells us when
+    if (r < 0)
+        status = 0; // reaped elsewhere: the status is lost
+    // Output written just before the exit is still in the terminal's buffer.
+    while (drainOutput().full) {
+    }
+    reportExit(status);
+}
+
+void PtySession::reportExit(int waitStatus)
+{
+    if (m_exitReported)
+        return;
+    m_exitReported = true;
+    m_exitNotifier.reset();
+    m_exitPoll.reset();
+    closeMaster();
+    Q_EMIT exited(exitCodeOf(waitStatus));
+}
+
+} // namespace orv

@@ -1,0 +1,90 @@
+#pragma once
+// A child program in a pseudo-terminal: bytes in, bytes out, window size, exit.
+// Lives on the thread that started it (the GUI thread); output is read there
+// through a socket notifier and reported by outputReceived, exit once by exited.
+#include "platform/Error.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QObject>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <expected>
+#include <memory>
+#include <optional>
+
+class QSocketNotifier;
+class QTimer;
+
+namespace orv {
+
+struct PtyLaunch {
+    QString program;                        // absolute path; argv[0] is this path, so a shell is not a login shell
+    QStringList arguments;                  // argv[1..]
+    std::optional<QStringList> environment; // "NAME=value" entries; absent: defaultEnvironment()
+    QSize grid{80, 24};                     // columns x rows
+    QString workingDirectory;               // empty: the application's own
+};
+
+class PtySession final : public QObject {
+    Q_OBJECT
+public:
+    ~PtySession() override;
+
+    [[nodiscard]] static std::expected<std::unique_ptr<PtySession>, Error> start(const PtyLaunch &launch);
+
+    // The environment a program gets when the caller gives none: TERM, COLORTERM and
+    // LANG (en_US.UTF-8, or C.UTF-8 where that is not installed), then LOGNAME, USER,
+    // DISPLAY, LC_TYPE, HOME, WAYLAND_DISPLAY, DBUS_SESSION_BUS_ADDRESS,
+    // XDG_RUNTIME_DIR, SSH_AUTH_SOCK and PATH copied from the application's own.
+    static QStringList defaultEnvironment();
+
+    qint64 processId() const { return m_pid; }
+    bool isRunning() const { return m_pid > 0 && !m_exitReported; }
+    QSize gridSize() const { return m_grid; }
+
+    // Sends SIGTERM to the child's process group and hangs up the terminal; a child
+    // that outlives both is killed after a grace period. exited still follows once.
+    void terminate();
+
+public Q_SLOTS:
+    // Buffered when the terminal would block; dropped after exit.
+    void write(QByteArrayView bytes);
+    void resize(int columns, int rows);
+
+Q_SIGNALS:
+    void outputReceived(const QByteArray &bytes);
+    // The exit code, or 128 + the signal number when a signal ended the child.
+    void exited(int status);
+
+private:
+    PtySession(int masterFd, qint64 pid, int pidFd, QSize grid);
+    void onReadable();
+    void onWritable();
+    void onChildMaybeExited();
+    struct Drain {
+        bool hungUp = false;
+        bool full = false; // stopped at the per-activation limit; more may wait
+    };
+    Drain drainOutput();
+    void reportExit(int waitStatus);
+    void closeMaster();
+    void hangUp();
+
+    int m_master = -1;
+    qint64 m_pid = -1;
+    int m_pidFd = -1;
+    QSize m_grid;
+    QByteArray m_pending;
+    bool m_exitReported = false;
+    bool m_terminating = false;
+    // Declared last, destroyed first: no notifier fires on a closed descriptor.
+    std::unique_ptr<QSocketNotifier> m_readNotifier;
+    std::unique_ptr<QSocketNotifier> m_writeNotifier;
+    std::unique_ptr<QSocketNotifier> m_exitNotifier;
+    std::unique_ptr<QTimer> m_exitPoll;
+};
+
+} // namespace orv

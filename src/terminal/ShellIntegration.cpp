@@ -1,0 +1,353 @@
+#include "terminal/ShellIntegration.h"
+
+#include "config/OrvPersistence.h"
+#include "platform/AtomicFile.h"
+#include "platform/OrvLog.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QStringDecoder>
+
+#include <array>
+#include <clocale>
+#include <expected>
+#include <mutex>
+#include <utility>
+
+#include <locale.h>
+
+namespace orv::ShellIntegration {
+
+namespace {
+
+constexpr char kHeader[] = "# OrvaneTerm — shell integration (arquivo gerado pelo app, não editar).\n"
+                           "# Carrega a configuração do usuário e instala os marcadores de comando.\n";
+
+// zsh reads $ZDOTDIR/.zshenv first, so the nonce is taken here, before any of the
+// user's files (and what they start) can see it.
+constexpr char kZshenv[] = R"SH(# O nonce dos marcadores fica só numa variável não exportada deste shell.
+if [[ -n "${ORVANE_MARK_NONCE-}" ]]; then
+  __orvane_nonce="$ORVANE_MARK_NONCE"
+  unset ORVANE_MARK_NONCE
+fi
+ORVANE_OUR_ZDOTDIR="$ZDOTDIR"
+ZDOTDIR="${ORVANE_USER_ZDOTDIR:-$HOME}"
+if [[ -f "$ZDOTDIR/.zshenv" ]]; then
+  source "$ZDOTDIR/.zshenv"
+fi
+# O .zshenv do usuário pode escolher outra pasta; essa escolha vale daqui em diante.
+ORVANE_USER_ZDOTDIR="$ZDOTDIR"
+ZDOTDIR="$ORVANE_OUR_ZDOTDIR"
+)SH";
+
+constexpr char kZprofile[] = R"SH(ORVANE_OUR_ZDOTDIR="$ZDOTDIR"
+ZDOTDIR="${ORVANE_USER_ZDOTDIR:-$HOME}"
+if [[ -f "$ZDOTDIR/.zprofile" ]]; then
+  source "$ZDOTDIR/.zprofile"
+fi
+ORVANE_USER_ZDOTDIR="$ZDOTDIR"
+ZDOTDIR="$ORVANE_OUR_ZDOTDIR"
+)SH";
+
+constexpr char kZshrc[] = R"SH(ZDOTDIR="${ORVANE_USER_ZDOTDIR:-$HOME}"
+# O HISTFILE padrão veio do ZDOTDIR da partida (esta pasta). Corrige antes do .zshrc
+# do usuário, para que um HISTFILE definido lá ainda valha.
+if [[ "${HISTFILE-}" == "$ORVANE_OUR_ZDOTDIR"/* ]]; then
+  HISTFILE="$ZDOTDIR/.zsh_history"
+fi
+if [[ -f "$ZDOTDIR/.zshrc" ]]; then
+  source "$ZDOTDIR/.zshrc"
+fi
+if [[ -z "${ORVANE_BLOCKS_LOADED-}" ]]; then
+  ORVANE_BLOCKS_LOADED=1
+  __orvane_emit() { printf '\033]133;%s;nonce=%s\007' "$1" "${__orvane_nonce-}"; }
+  __orvane_b64() { printf '%s' "$1" | base64 | tr -d '\n'; }
+  __orvane_active=0
+  __orvane_preexec() {
+    __orvane_active=1
+    __orvane_emit "C;cmd=$(__orvane_b64 "$1")"
+  }
+  __orvane_precmd() {
+    local __orvane_status=$?
+    if [[ "$__orvane_active" == "1" ]]; then
+      __orvane_emit "D;$__orvane_status"
+      __orvane_active=0
+    fi
+    __orvane_emit "A;cwd=$(__orvane_b64 "$PWD")"
+  }
+  if autoload -Uz add-zsh-hook 2>/dev/null; then
+    add-zsh-hook preexec __orvane_preexec
+    add-zsh-hook precmd __orvane_precmd
+  fi
+fi
+)SH";
+
+constexpr char kZlogin[] = R"SH(ZDOTDIR="${ORVANE_USER_ZDOTDIR:-$HOME}"
+if [[ -f "$ZDOTDIR/.zlogin" ]]; then
+  source "$ZDOTDIR/.zlogin"
+fi
+)SH";
+
+// The user's PROMPT_COMMAND runs after __orvane_precmd, through the DEBUG trap like
+// any command; the trap is re-armed only by __orvane_arm at its very end, otherwise
+// the user's prompt command would open every block in place of the typed line. The
+// newline before __orvane_arm survives a user value that ends in ";" or a comment.
+constexpr char kBashrc[] = R"SH(# O nonce dos marcadores fica só numa variável não exportada deste shell.
+if [ -n "${ORVANE_MARK_NONCE-}" ]; then
+  __orvane_nonce="$ORVANE_MARK_NONCE"
+  unset ORVANE_MARK_NONCE
+fi
+if [ -f "$HOME/.bashrc" ]; then
+  . "$HOME/.bashrc"
+fi
+if [ -z "${ORVANE_BLOCKS_LOADED-}" ]; then
+  ORVANE_BLOCKS_LOADED=1
+  __orvane_emit() { printf '\033]133;%s;nonce=%s\007' "$1" "${__orvane_nonce-}"; }
+  __orvane_b64() { printf '%s' "$1" | base64 | tr -d '\n'; }
+  __orvane_active=0
+  # Os ganchos só agem depois do primeiro prompt: sem isto o trap DEBUG pegaria as
+  # linhas deste script e o primeiro bloco seria a própria instalação.
+  __orvane_ready=0
+  __orvane_preexec() {
+    [ "$__orvane_ready" = "1" ] || return
+    [ -n "${COMP_LINE-}" ] && return
+    case "$BASH_COMMAND" in __orvane_*) return ;; esac
+    [ "$BASH_COMMAND" = "${PROMPT_COMMAND-}" ] && return
+    if [ "$__orvane_active" = "0" ]; then
+      __orvane_active=1
+      __orvane_emit "C;cmd=$(__orvane_b64 "$BASH_COMMAND")"
+    fi
+  }
+  __orvane_precmd() {
+    local __orvane_status=$?
+    __orvane_ready=0
+    if [ "$__orvane_active" = "1" ]; then
+      __orvane_emit "D;$__orvane_status"
+      __orvane_active=0
+    fi
+    __orvane_emit "A;cwd=$(__orvane_b64 "$PWD")"
+  }
+  __orvane_arm() { __orvane_ready=1; }
+  # O PROMPT_COMMAND do usuário é mantido e roda depois de __orvane_precmd, que assim
+  # ainda vê o status do comando.
+  if [[ "$(declare -p PROMPT_COMMAND 2>/dev/null)" == "declare -a"* ]]; then
+    case " ${PROMPT_COMMAND[*]} " in
+      *__orvane_precmd*) ;;
+      *) PROMPT_COMMAND=(__orvane_precmd "${PROMPT_COMMAND[@]}" __orvane_arm) ;;
+    esac
+  else
+    case "${PROMPT_COMMAND-}" in
+      *__orvane_precmd*) ;;
+      "") PROMPT_COMMAND="__orvane_precmd;__orvane_arm" ;;
+      *) PROMPT_COMMAND="__orvane_precmd;${PROMPT_COMMAND}"$'\n'"__orvane_arm" ;;
+    esac
+  fi
+  # Por último, para que o trap não capture a instalação acima.
+  trap '__orvane_preexec' DEBUG
+fi
+)SH";
+
+constexpr char kFish[] = R"SH(# O nonce dos marcadores fica só numa variável global não exportada.
+if set -q ORVANE_MARK_NONCE
+    set -g __orvane_nonce $ORVANE_MARK_NONCE
+    set -e ORVANE_MARK_NONCE
+end
+if not set -q ORVANE_BLOCKS_LOADED
+    set -g ORVANE_BLOCKS_LOADED 1
+    function __orvane_emit
+        printf '\033]133;%s;nonce=%s\007' $argv[1] "$__orvane_nonce"
+    end
+    function __orvane_b64
+        printf '%s' $argv[1] | base64 | tr -d '\n'
+    end
+    function __orvane_preexec --on-event fish_preexec
+        set -l __orvane_cmd (__orvane_b64 $argv[1])
+        __orvane_emit "C;cmd=$__orvane_cmd"
+    end
+    function __orvane_postexec --on-event fish_postexec
+        set -l __orvane_status $status
+        __orvane_emit "D;$__orvane_status"
+        set -l __orvane_cwd (__orvane_b64 $PWD)
+        __orvane_emit "A;cwd=$__orvane_cwd"
+    end
+end
+)SH";
+
+const QString kMarkerFile = QStringLiteral(".orvane-version");
+const QString kBashFile = QStringLiteral("orvane.bash");
+const QString kFishFolder = QStringLiteral("fish/vendor_conf.d");
+
+QByteArray script(const char *body)
+{
+    return QByteArray(kHeader) + QByteArray(body);
+}
+
+std::mutex installLock; // two sessions starting at once write the folder once
+
+bool isCurrent(const QString &directory)
+{
+    auto marker = readWholeFile(directory + u'/' + kMarkerFile);
+    if (!marker)
+        return false;
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder(*marker);
+    if (decoder.hasError())
+        return false;
+    return text.trimmed() == QLatin1String(kVersion) && QFileInfo::exists(directory + u"/.zshrc");
+}
+
+std::expected<void, QString> install(const QString &directory)
+{
+    if (!QDir().mkpath(directory))
+        return std::unexpected(QStringLiteral("não foi possível criar a pasta %1").arg(directory));
+    const std::array<std::pair<QString, const char *>, 5> files{{
+        {QStringLiteral(".zshenv"), kZshenv},
+        {QStringLiteral(".zprofile"), kZprofile},
+        {QStringLiteral(".zshrc"), kZshrc},
+        {QStringLiteral(".zlogin"), kZlogin},
+        {kBashFile, kBashrc},
+    }};
+    for (const auto &[name, body] : files) {
+        if (auto written = writeFileAtomically(directory + u'/' + name, script(body)); !written)
+            return written;
+    }
+    const QString fishFolder = directory + u'/' + kFishFolder;
+    if (!QDir().mkpath(fishFolder))
+        return std::unexpected(QStringLiteral("não foi possível criar a pasta %1").arg(fishFolder));
+    if (auto written = writeFileAtomically(fishFolder + u"/orvane.fish", script(kFish)); !written)
+        return written;
+    // Last: a run cut short leaves no current marker, so the next start installs again.
+    return writeFileAtomically(directory + u'/' + kMarkerFile, QByteArray(kVersion));
+}
+
+// en_US.UTF-8 where it is installed; C.UTF-8 (always present with glibc) otherwise.
+QString shellLanguage()
+{
+    static const QString language = [] {
+        locale_t installed = newlocale(LC_ALL_MASK, "en_US.UTF-8", locale_t(nullptr));
+        if (!installed)
+            return QStringLiteral("C.UTF-8");
+        freelocale(installed);
+        return QStringLiteral("en_US.UTF-8");
+    }();
+    return language;
+}
+
+} // namespace
+
+Shell shellKind(const QString &shellPath)
+{
+    const QString name = shellPath.section(u'/', -1);
+    if (name == u"zsh")
+        return Shell::zsh;
+    if (name == u"bash")
+        return Shell::bash;
+    if (name == u"fish")
+        return Shell::fish;
+    return Shell::unsupported;
+}
+
+QByteArray newMarkNonce()
+{
+    std::array<quint32, 4> words{};
+    QRandomGenerator::system()->fillRange(words.data(), words.size());
+    return QByteArray(reinterpret_cast<const char *>(words.data()), sizeof(words)).toHex();
+}
+
+QString defaultDirectory()
+{
+    return OrvPersistence::shared().baseDirectory() + u"/shell-integration";
+}
+
+std::optional<QString> installedDirectory()
+{
+    return installedDirectory(defaultDirectory());
+}
+
+std::optional<QString> installedDirectory(const QString &directory)
+{
+    std::lock_guard guard(installLock);
+    if (isCurrent(directory))
+        return directory;
+    if (auto installed = install(directory); !installed) {
+        qCCritical(OrvLog::terminal, "Falha ao instalar shell integration: %s", qUtf8Printable(installed.error()));
+        return std::nullopt;
+    }
+    qCInfo(OrvLog::terminal, "Shell integration instalada em %s", qUtf8Printable(directory));
+    return directory;
+}
+
+std::optional<QStringList> environment(const QString &shellPath, const QByteArray &markNonce)
+{
+    return environment(shellPath, markNonce, defaultDirectory(), QProcessEnvironment::systemEnvironment());
+}
+
+std::optional<QStringList> environment(const QString &shellPath, const QByteArray &markNonce,
+                                       const QString &directory, const QProcessEnvironment &appEnvironment)
+{
+    const Shell shell = shellKind(shellPath);
+    if (shell == Shell::unsupported)
+        return std::nullopt;
+    const auto folder = installedDirectory(directory);
+    if (!folder)
+        return std::nullopt;
+
+    QStringList env{QStringLiteral("TERM=xterm-256color"), QStringLiteral("COLORTERM=truecolor"),
+                    u"LANG=" + shellLanguage()};
+    // The first five are what a terminal passes everywhere; the rest are what a Linux
+    // desktop session needs in a shell (programs, Wayland, D-Bus, ssh-agent).
+    static const char *const copied[] = {"LOGNAME", "USER", "DISPLAY", "LC_TYPE", "HOME",
+                                         "PATH", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS",
+                                         "XDG_RUNTIME_DIR", "SSH_AUTH_SOCK"};
+    for (const char *name : copied) {
+        const QString key = QString::fromLatin1(name);
+        if (appEnvironment.contains(key))
+            env.append(key + u'=' + appEnvironment.value(key));
+    }
+    env.append(u"ORVANE_INTEGRATION_DIR=" + *folder);
+    if (!markNonce.isEmpty())
+        env.append(QLatin1String(kNonceVariable) + u'=' + QString::fromLatin1(markNonce));
+
+    switch (shell) {
+    case Shell::zsh: {
+        QString userFolder = appEnvironment.value(QStringLiteral("ZDOTDIR"));
+        if (userFolder.isEmpty())
+            userFolder = appEnvironment.value(QStringLiteral("HOME"), QDir::homePath());
+        env.append(u"ZDOTDIR=" + *folder);
+        env.append(u"ORVANE_USER_ZDOTDIR=" + userFolder);
+        break;
+    }
+    case Shell::bash:
+        env.append(u"BASH_ENV=" + *folder + u'/' + kBashFile);
+        break;
+    case Shell::fish: {
+        // An empty XDG_DATA_DIRS means the defaults too, as the XDG base-directory rules say.
+        QString dataDirs = appEnvironment.value(QStringLiteral("XDG_DATA_DIRS"));
+        if (dataDirs.isEmpty())
+            dataDirs = QStringLiteral("/usr/local/share:/usr/share");
+        env.append(u"XDG_DATA_DIRS=" + *folder + u':' + dataDirs);
+        break;
+    }
+    case Shell::unsupported:
+        break;
+    }
+    return env;
+}
+
+QStringList arguments(const QString &shellPath)
+{
+    return arguments(shellPath, defaultDirectory());
+}
+
+QStringList arguments(const QString &shellPath, const QString &directory)
+{
+    if (shellKind(shellPath) != Shell::bash)
+        return {};
+    const auto folder = installedDirectory(directory);
+    if (!folder)
+        return {};
+    return {QStringLiteral("--rcfile"), *folder + u'/' + kBashFile, QStringLiteral("-i")};
+}
+
+} // namespace orv::ShellIntegration

@@ -1,0 +1,525 @@
+#include "terminal/TerminalBlockRecorder.h"
+
+#include "safety/SecretRedactor.h"
+#include "terminal/TerminalBlockArchive.h"
+
+#include <QElapsedTimer>
+#include <QFutureWatcher>
+#include <QStringDecoder>
+#include <QStringList>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+namespace orv {
+
+namespace TerminalOutputText {
+
+namespace {
+bool isIntermediate(QStringView character)
+{
+    return character.size() == 1 && character[0].unicode() >= 0x20 && character[0].unicode() <= 0x2F;
+}
+} // namespace
+
+QString removingEscapeSequences(const QString &text)
+{
+    if (!text.contains(QChar(0x1B)))
+        return text;
+    enum class State { text, escape, intermediate, controlSequence };
+    State state = State::text;
+    QString out;
+    out.reserve(text.size());
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype start = 0;
+    qsizetype end = 0;
+    while ((end = finder.toNextBoundary()) != -1) {
+        const QStringView character = QStringView(text).sliced(start, end - start);
+        start = end;
+        const bool isEscape = character.size() == 1 && character[0] == QChar(0x1B);
+        switch (state) {
+        case State::text:
+            if (isEscape)
+                state = State::escape;
+            else
+                out.append(character);
+            break;
+        case State::escape:
+            if (character == u"[")
+                state = State::controlSequence;
+            else if (isIntermediate(character))
+                state = State::intermediate;
+            else if (!isEscape) // ESC ESC: the first is dropped, the second starts again
+                state = State::text;
+            break;
+        case State::intermediate:
+            // ESC, intermediates, one final character (ECMA-35): "ESC ( B", which
+            // terminfo's sgr0 prints, must not leave its "B" behind.
+            if (!isIntermediate(character))
+                state = State::text;
+            break;
+        case State::controlSequence: {
+            // The final byte ends it: one code point from '@' to '~'.
+            const char16_t c = character.size() == 1 ? character[0].unicode() : 0;
+            if (c >= 0x40 && c <= 0x7E)
+                state = State::text;
+            break;
+        }
+        }
+    }
+    return out;
+}
+
+QString resolvingCarriageReturns(const QString &text)
+{
+    QString unified = text;
+    unified.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (!unified.contains(u'\r'))
+        return unified;
+    QStringList lines = unified.split(u'\n');
+    for (QString &line : lines) {
+        if (!line.contains(u'\r'))
+            continue;
+        const QStringList pieces = line.split(u'\r', Qt::SkipEmptyParts);
+        if (!pieces.isEmpty()) // a line of carriage returns alone stays as it was
+            line = pieces.last();
+    }
+    return lines.join(u'\n');
+}
+
+} // namespace TerminalOutputText
+
+namespace {
+
+constexpr char kEsc = 0x1B;
+constexpr char kBel = 0x07;
+
+QString cleanOutput(const QByteArray &raw)
+{
+    return TerminalOutputText::resolvingCarriageReturns(
+               TerminalOutputText::removingEscapeSequences(QString::fromUtf8(raw)))
+        .trimmed();
+}
+
+std::optional<QString> strictUtf8(QByteArrayView bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QString text = decoder(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+// RFC 4648 with padding, nothing else: no blanks, no line ends, no missing '='.
+std::optional<QByteArray> strictBase64(QStringView text)
+{
+    if (text.size() % 4 != 0)
+        return std::nullopt;
+    qsizetype padding = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == u'=') {
+            if (i < text.size() - 2)
+                return std::nullopt;
+            ++padding;
+            continue;
+        }
+        if (padding > 0)
+            return std::nullopt; // data after '='
+        const bool ok = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') ||
+                        c == u'+' || c == u'/';
+        if (!ok)
+            return std::nullopt;
+    }
+    auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return std::nullopt;
+    return *decoded;
+}
+
+// The value of the first field "key=…" of a mark (letter included), if any.
+std::optional<QStringView> fieldValue(QStringView mark, QStringView key)
+{
+    for (QStringView piece : mark.split(u';', Qt::SkipEmptyParts)) {
+        if (piece.size() > key.size() && piece.startsWith(key) && piece[key.size()] == u'=')
+            return piece.sliced(key.size() + 1);
+    }
+    return std::nullopt;
+}
+
+// Base64 then UTF-8; nothing when the field is missing or either step fails.
+std::optional<QString> decodeParameter(QStringView mark, QStringView key)
+{
+    const auto value = fieldValue(mark, key);
+    if (!value)
+        return std::nullopt;
+    const auto bytes = strictBase64(*value);
+    if (!bytes)
+        return std::nullopt;
+    return strictUtf8(*bytes);
+}
+
+// The second field, a signed 32-bit decimal with optional sign, blanks around it.
+std::optional<qint32> parseExitCode(QStringView mark)
+{
+    const QList<QStringView> pieces = mark.split(u';', Qt::SkipEmptyParts);
+    if (pieces.size() < 2)
+        return std::nullopt;
+    QStringView field = pieces[1];
+    while (!field.isEmpty() && (field.front() == u' ' || field.front() == u'\t'))
+        field = field.sliced(1);
+    while (!field.isEmpty() && (field.back() == u' ' || field.back() == u'\t'))
+        field.chop(1);
+    bool negative = false;
+    if (!field.isEmpty() && (field.front() == u'+' || field.front() == u'-')) {
+        negative = field.front() == u'-';
+        field = field.sliced(1);
+    }
+    if (field.isEmpty())
+        return std::nullopt;
+    qint64 value = 0;
+    for (QChar c : field) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        value = value * 10 + (c.unicode() - u'0');
+        if (value > qint64(std::numeric_limits<qint32>::max()) + 1)
+            return std::nullopt;
+    }
+    if (negative)
+        value = -value;
+    if (value < std::numeric_limits<qint32>::min() || value > std::numeric_limits<qint32>::max())
+        return std::nullopt;
+    return qint32(value);
+}
+
+} // namespace
+
+struct TerminalBlockRecorder::Private {
+    enum class ScanState { text, escape, osc, oscEscape };
+
+    TerminalBlockRecorder *q;
+    QList<TerminalBlock> blocks;
+    QUuid tabId;
+    std::optional<qsizetype> currentIndex;
+    QByteArray currentOutput;
+    bool currentTruncated = false;
+    std::optional<QString> lastKnownDirectory;
+    ScanState scan = ScanState::text;
+    QByteArray oscPayload;
+    bool oscOverflowed = false;
+    TerminalBlockArchive *archive = nullptr;
+    QString markNonce;
+    bool isShellIntegrationActive = false;
+    std::unique_ptr<ExternalAgentTracking> externalAgents;
+    QElapsedTimer sinceAgentCheck; // invalid: never checked
+
+    bool openIndexValid() const { return currentIndex && *currentIndex >= 0 && *currentIndex < blocks.size(); }
+
+    void capture(const char *bytes, qsizetype count)
+    {
+        const qsizetype room = kOutputCap - currentOutput.size();
+        const qsizetype taken = std::min(count, std::max<qsizetype>(room, 0));
+        if (taken > 0)
+            currentOutput.append(bytes, taken);
+        if (taken < count)
+            currentTruncated = true;
+        if (taken > 0)
+            updateExternalAgentStatus();
+    }
+
+    void appendPayload(const char *bytes, qsizetype count)
+    {
+        if (oscOverflowed)
+            return;
+        if (oscPayload.size() + count > kOscPayloadCap) {
+            // Whatever follows up to the terminator is dropped with it; the mark is void.
+            oscOverflowed = true;
+            oscPayload.clear();
+            return;
+        }
+        oscPayload.append(bytes, count);
+    }
+
+    void ingest(QByteArrayView chunk)
+    {
+        const char *p = chunk.data();
+        const char *const end = p + chunk.size();
+        while (p < end) {
+            switch (scan) {
+            case ScanState::text: {
+                const auto *esc = static_cast<const char *>(std::memchr(p, kEsc, size_t(end - p)));
+                const char *stop = esc ? esc : end;
+                if (currentIndex)
+                    capture(p, stop - p);
+                p = stop;
+                if (esc) {
+                    scan = ScanState::escape;
+                    ++p;
+                }
+                break;
+            }
+            case ScanState::escape:
+                if (*p == ']') {
+                    oscPayload.resize(0);
+                    oscOverflowed = false;
+                    scan = ScanState::osc;
+                } else {
+                    if (currentIndex) {
+                        capture(&kEsc, 1);
+                        capture(p, 1);
+                    }
+                    scan = ScanState::text;
+                }
+                ++p;
+                break;
+            case ScanState::osc: {
+                const char *stop = p;
+                while (stop < end && *stop != kBel && *stop != kEsc)
+                    ++stop;
+                appendPayload(p, stop - p);
+                p = stop;
+                if (p < end) {
+                    if (*p == kBel)
+                        handleOsc();
+                    else
+                        scan = ScanState::oscEscape;
+                    ++p;
+                }
+                break;
+            }
+            case ScanState::oscEscape:
+                if (*p == '\\') {
+                    handleOsc();
+                } else {
+                    appendPayload(&kEsc, 1);
+                    appendPayload(p, 1);
+                    scan = ScanState::osc;
+                }
+                ++p;
+                break;
+            }
+        }
+    }
+
+    bool carriesNonce(QStringView mark) const
+    {
+        if (markNonce.isEmpty())
+            return false;
+        const auto nonce = fieldValue(mark, u"nonce");
+        return nonce && *nonce == markNonce;
+    }
+
+    void handleOsc()
+    {
+        scan = ScanState::text;
+        const bool overflowed = std::exchange(oscOverflowed, false);
+        QByteArray payload;
+        payload.swap(oscPayload);
+        if (overflowed)
+            return;
+        const auto text = strictUtf8(payload);
+        if (!text || !text->startsWith(u"133;"))
+            return;
+        const QStringView mark = QStringView(*text).sliced(4);
+        if (!carriesNonce(mark))
+            return; // printed by a program, not by our scripts
+        isShellIntegrationActive = true;
+        if (mark.isEmpty())
+            return;
+        switch (mark.front().unicode()) {
+        case u'C':
+            startBlock(decodeParameter(mark, u"cmd").value_or(QString()));
+            break;
+        case u'D':
+            finishCurrentBlock(parseExitCode(mark));
+            break;
+        case u'A':
+            if (auto folder = decodeParameter(mark, u"cwd"))
+                lastKnownDirectory = *folder;
+            if (currentIndex)
+                finishCurrentBlock(std::nullopt);
+            break;
+        default:
+            break;
+        }
+    }
+
+    void startBlock(const QString &command)
+    {
+        if (currentIndex)
+            finishCurrentBlock(std::nullopt);
+        TerminalBlock block;
+        block.id = QUuid::createUuid();
+        block.tabId = tabId;
+        block.command = command;
+        block.workingDirectory = lastKnownDirectory;
+        block.startedAt = QDateTime::currentDateTimeUtc();
+        blocks.append(block);
+        trimIfNeeded();
+        currentIndex = blocks.size() - 1;
+        currentOutput.resize(0);
+        currentTruncated = false;
+        if (externalAgents)
+            externalAgents->commandStarted(block.id, command, tabId);
+        Q_EMIT q->blocksChanged();
+    }
+
+    void finishCurrentBlock(std::optional<qint32> exitCode)
+    {
+        if (!openIndexValid()) {
+            // The open block was trimmed away while its command ran: its output goes.
+            currentIndex.reset();
+            currentOutput.resize(0);
+            currentTruncated = false;
+            return;
+        }
+        const SecretRedactor::Result redacted = SecretRedactor::redact(cleanOutput(currentOutput));
+        TerminalBlock &block = blocks[*currentIndex];
+        block.output = redacted.text;
+        block.redactedSecrets = redacted.kinds;
+        block.outputTruncated = currentTruncated;
+        block.exitCode = exitCode;
+        block.finishedAt = QDateTime::currentDateTimeUtc();
+        const TerminalBlock finished = block;
+        if (externalAgents)
+            externalAgents->commandFinished(finished.id, exitCode.value_or(0), finished.output);
+        currentIndex.reset();
+        currentOutput.resize(0);
+        currentTruncated = false;
+        persist();
+        Q_EMIT q->blocksChanged();
+        Q_EMIT q->blockFinished(finished);
+    }
+
+    void trimIfNeeded()
+    {
+        const qsizetype excess = blocks.size() - kMaxBlocks;
+        if (excess <= 0)
+            return;
+        blocks.remove(0, excess);
+        if (currentIndex)
+            *currentIndex -= excess; // may fall below 0: the open block itself went
+    }
+
+    void updateExternalAgentStatus()
+    {
+        if (!externalAgents || !openIndexValid())
+            return;
+        const QUuid blockId = blocks[*currentIndex].id;
+        if (!externalAgents->isFollowing(blockId))
+            return;
+        if (sinceAgentCheck.isValid() && sinceAgentCheck.elapsed() < 1000)
+            return;
+        sinceAgentCheck.start();
+        externalAgents->outputChanged(blockId, cleanOutput(currentOutput.right(kAgentOutputTail)));
+    }
+
+    void persist()
+    {
+        if (archive)
+            archive->save(blocks, tabId);
+    }
+
+    void restore()
+    {
+        if (!archive)
+            return;
+        // The watcher is our child: when the recorder goes first, the result is dropped.
+        auto *watcher = new QFutureWatcher<QList<TerminalBlock>>(q);
+        QObject::connect(watcher, &QFutureWatcherBase::finished, q, [this, watcher] {
+            watcher->deleteLater();
+            const QList<TerminalBlock> loaded = watcher->result();
+            if (loaded.isEmpty() || !blocks.isEmpty())
+                return; // blocks recorded in the meantime win
+            blocks = loaded;
+            trimIfNeeded();
+            Q_EMIT q->blocksChanged();
+        });
+        watcher->setFuture(archive->load(tabId));
+    }
+};
+
+TerminalBlockRecorder::TerminalBlockRecorder(const QUuid &tabId, TerminalBlockArchive *archive, QByteArray markNonce,
+                                             QObject *parent)
+    : QObject(parent), d(std::make_unique<Private>())
+{
+    d->q = this;
+    d->tabId = tabId;
+    d->archive = archive;
+    d->markNonce = QString::fromLatin1(markNonce);
+    d->restore();
+}
+
+TerminalBlockRecorder::~TerminalBlockRecorder() = default;
+
+void TerminalBlockRecorder::ingest(QByteArrayView chunk)
+{
+    d->ingest(chunk);
+}
+
+const QList<TerminalBlock> &TerminalBlockRecorder::blocks() const
+{
+    return d->blocks;
+}
+
+QUuid TerminalBlockRecorder::tabId() const
+{
+    return d->tabId;
+}
+
+bool TerminalBlockRecorder::isShellIntegrationActive() const
+{
+    return d->isShellIntegrationActive;
+}
+
+std::optional<QString> TerminalBlockRecorder::lastKnownDirectory() const
+{
+    return d->lastKnownDirectory;
+}
+
+bool TerminalBlockRecorder::hasOpenBlock() const
+{
+    return d->openIndexValid();
+}
+
+void TerminalBlockRecorder::trimIfNeeded()
+{
+    d->trimIfNeeded();
+}
+
+void TerminalBlockRecorder::finishCurrentBlock(std::optional<qint32> exitCode)
+{
+    d->finishCurrentBlock(exitCode);
+}
+
+void TerminalBlockRecorder::recordAgentCommand(const QString &command, const QString &workingDirectory,
+                                               const QDateTime &startedAt, qint32 exitCode, const QString &output,
+                                               const QUuid &agentRunId)
+{
+    const SecretRedactor::Result redacted = SecretRedactor::redact(output);
+    TerminalBlock block;
+    block.id = QUuid::createUuid();
+    block.tabId = d->tabId;
+    block.command = command;
+    block.workingDirectory = workingDirectory;
+    block.startedAt = startedAt;
+    block.finishedAt = QDateTime::currentDateTimeUtc();
+    block.exitCode = exitCode;
+    block.output = redacted.text;
+    block.redactedSecrets = redacted.kinds;
+    block.agentRunId = agentRunId;
+    d->blocks.append(block);
+    d->trimIfNeeded();
+    d->persist();
+    Q_EMIT blocksChanged();
+}
+
+void TerminalBlockRecorder::setExternalAgentMonitor(std::unique_ptr<ExternalAgentTracking> monitor)
+{
+    d->externalAgents = std::move(monitor);
+}
+
+} // namespace orv

@@ -1,0 +1,65 @@
+#include "terminal/TerminalBlockSearch.h"
+
+#include <QChar>
+#include <QStringView>
+
+namespace orv {
+
+namespace {
+
+QStringView trimmedOfSpacesAndTabs(QStringView line)
+{
+    qsizetype begin = 0;
+    qsizetype end = line.size();
+    while (begin < end && (line[begin] == u' ' || line[begin] == u'\t'))
+        ++begin;
+    while (end > begin && (line[end - 1] == u' ' || line[end - 1] == u'\t'))
+        --end;
+    return line.sliced(begin, end - begin);
+}
+
+} // namespace
+
+QString TerminalBlockSearch::fold(const QString &text)
+{
+    // Canonical decomposition puts every accent (and the cedilla) in a combining
+    // mark of its own, which is then dropped.
+    const QString decomposed = text.normalized(QString::NormalizationForm_D);
+    QString out;
+    out.reserve(decomposed.size());
+    for (QChar c : decomposed) {
+        if (c.category() != QChar::Mark_NonSpacing)
+            out.append(c);
+    }
+    return out.toCaseFolded();
+}
+
+QList<TerminalBlockSearch::Hit> TerminalBlockSearch::search(const QString &query, const QList<TerminalBlock> &blocks,
+                                                            qsizetype limit)
+{
+    QList<Hit> hits;
+    const QString needle = fold(query);
+    if (needle.isEmpty())
+        return hits;
+    for (auto it = blocks.crbegin(); it != blocks.crend(); ++it) {
+        const TerminalBlock &block = *it;
+        Hit hit{block, std::nullopt, fold(block.command).contains(needle)};
+        if (!block.output.isEmpty()) {
+            for (QStringView line : QStringView(block.output).split(u'\n')) {
+                if (line.endsWith(u'\r')) // an agent's output may still hold CR LF line ends
+                    line.chop(1);
+                if (fold(line.toString()).contains(needle)) {
+                    hit.excerpt = trimmedOfSpacesAndTabs(line).toString();
+                    break;
+                }
+            }
+        }
+        if (hit.matchedCommand || hit.excerpt)
+            hits.append(std::move(hit));
+    }
+    if (limit >= 0 && hits.size() > limit)
+        hits.resize(limit);
+    return hits;
+}
+
+} // namespace orv

@@ -1,0 +1,106 @@
+#pragma once
+// The emulation core: turns the bytes a program writes into a grid of cells with
+// a scrollback, and keys, pastes and mouse actions into the bytes the program
+// reads. It decides nothing: a title, a bell, a directory report or a clipboard
+// write leaves as a typed signal for a policy layer above, and the answers the
+// terminal owes the program (device attributes, cursor reports) leave as
+// replyReady. QtCore only; one instance lives on one thread (the GUI thread).
+//
+// Rows: 0 .. rows()-1 are the visible grid; -1 is the newest scrollback line and
+// -scrollbackLineCount() the oldest. Line numbers count every line that ever
+// scrolled off the top, so a position stays put while output scrolls.
+#include "terminal/TerminalCell.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QObject>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <memory>
+#include <vector>
+
+namespace orv {
+
+class TerminalScreen final : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kDefaultScrollbackLines = 10000;
+    // An OSC, DCS or other string sequence longer than this is dropped unread.
+    static constexpr qsizetype kMaxStringSequence = 1024 * 1024;
+    // libvterm 0.1.4 erases instead of scrolling a one-row screen, so a line fed
+    // to it would never reach the history: the grid has at least two rows.
+    static constexpr int kMinRows = 2;
+    static constexpr int kMaxGridSide = 4096;
+
+    explicit TerminalScreen(QSize grid, QObject *parent = nullptr);
+    ~TerminalScreen() override;
+
+    QSize gridSize() const; // columns x rows
+    int columns() const { return gridSize().width(); }
+    int rows() const { return gridSize().height(); }
+
+    TerminalCell cell(int row, int column) const;
+    // Every cell of a line; a scrollback line keeps the width it was written at.
+    std::vector<TerminalCell> lineCells(int row) const;
+    // The line as text: wide characters once, trailing blanks trimmed.
+    QString lineText(int row) const;
+    QStringList visibleLines() const;
+    // The visible screen as text for a reader: rows from the top, blank rows at the
+    // end dropped, the last maxLines kept, joined with "\n".
+    QString terminalText(int maxLines) const;
+
+    int scrollbackLineCount() const;
+    int scrollbackLimit() const;
+    void setScrollbackLimit(int lines);
+    void clearScrollback();
+    qint64 firstVisibleLineNumber() const;
+
+    CellPosition cursor() const;
+    bool isCursorVisible() const;
+    bool isCursorBlinking() const;
+    CursorShape cursorShape() const;
+    bool isAlternateScreen() const;
+    bool isReverseVideo() const;
+    MouseTracking mouseTracking() const;
+    bool isBracketedPasteEnabled() const;
+    QString title() const;
+
+    // Input: the bytes to send to the program for a key, typed text, a paste (framed
+    // when the program asked for bracketed paste), a mouse action (empty when the
+    // program does not track the mouse) or a focus change (empty unless asked for).
+    QByteArray encodeKey(TerminalKey key, KeyModifiers modifiers = {});
+    QByteArray encodeText(QStringView text, KeyModifiers modifiers = {});
+    QByteArray encodePaste(QStringView text);
+    QByteArray encodeMouseMove(CellPosition position, KeyModifiers modifiers = {});
+    QByteArray encodeMouseButton(CellPosition position, MouseButton button, bool pressed, KeyModifiers modifiers = {});
+    QByteArray encodeFocus(bool focused);
+
+public Q_SLOTS:
+    // Takes any chunk: a sequence or character split across calls reads as if whole.
+    void feed(QByteArrayView bytes);
+    void resize(int columns, int rows);
+
+Q_SIGNALS:
+    // The visible cells that changed, merged over one feed or resize (x = column, y = row).
+    void damaged(const QRect &cells);
+    // Cursor shape or visibility, alternate screen, mouse tracking or reverse video changed.
+    void modesChanged();
+    void titleChanged(const QString &title);
+    void bellRang();
+    // OSC 7; the path is percent-decoded and not yet trusted; host as the program wrote it.
+    void workingDirectoryReported(const QString &path, const QString &host);
+    // OSC 52; the program wants this text on a clipboard. Queries are never answered.
+    void clipboardWriteRequested(const QByteArray &text, orv::ClipboardTarget target);
+    // Answers to the program's queries, to be written to it.
+    void replyReady(const QByteArray &bytes);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace orv

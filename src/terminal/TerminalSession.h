@@ -1,0 +1,133 @@
+#pragma once
+// One interactive shell of a terminal tab or mosaic pane: the user's shell in a
+// pseudo-terminal, the screen that shows it, the block recorder that reads the
+// shell-integration marks out of its output, and its interactive control state.
+// The only place that joins the pseudo-terminal, the recorder and the screen:
+// every output chunk reaches the recorder before it is drawn.
+//
+// Lives on the GUI thread. sendCommand() and echoText() (and echoAgentOutput())
+// may be called from any thread; they move to the GUI thread and do nothing when
+// the session is gone by then. Registered sessions are shared: the registry, the
+// views and the agent hold them while they use them.
+#include "terminal/InteractiveControlState.h"
+#include "terminal/TerminalBlockRecorder.h"
+#include "terminal/TerminalScreen.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QSize>
+#include <QString>
+#include <QUuid>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+namespace orv {
+
+class ConfigStore;
+class PtySession;
+class TerminalBlockArchive;
+
+// The text echoed into a terminal for the agent may carry colours and nothing
+// else: every other escape sequence (above all queries, whose answers the
+// terminal would type into the shell) and every control character but CR, LF
+// and tab is removed.
+QString echoSafeText(const QString &text);
+
+// "cd <folder> && clear" with the folder quoted so that the given shell takes it
+// literally, control characters included; nothing when that shell has no safe
+// way to quote it (a control character for sh or dash, "!" for csh or tcsh).
+std::optional<QString> changeDirectoryLine(const QString &shellPath, const QString &folder);
+
+class TerminalSession final : public QObject {
+    Q_OBJECT
+public:
+    // What sessions are made with; the application passes the shared ones.
+    struct Services {
+        TerminalBlockArchive *archive = nullptr; // none: blocks are neither restored nor saved
+        ConfigStore *config = nullptr;           // none: the default font size, not followed
+        QString shellPath;                       // empty: $SHELL, else /bin/zsh, else /bin/bash
+        QString integrationDirectory;            // empty: the shell-integration folder of the base folder
+
+        static Services shared();
+    };
+
+    enum class ShellState { NotStarted, Running, Ended, FailedToStart };
+
+    // The grid of an 800 by 500 point view at the default 13-point monospaced font
+    // (about 8 by 16.5 points a cell): a session shown nowhere still starts at once.
+    static constexpr QSize kDetachedGrid{100, 30};
+    static constexpr std::chrono::milliseconds kStartTypingDelay{300};
+    static constexpr std::chrono::milliseconds kCommandAfterCdDelay{150};
+    static constexpr double kDefaultFontSize = 13;
+
+    TerminalSession(const QUuid &id, const std::optional<QString> &initialDirectory,
+                    const std::optional<QString> &pendingCommand, const Services &services, QObject *parent = nullptr);
+    ~TerminalSession() override;
+
+    QUuid id() const { return m_id; }
+    TerminalScreen *screen() const { return m_screen.get(); }
+    TerminalBlockRecorder *blockRecorder() const { return m_recorder.get(); }
+    InteractiveControlState *interactiveControl() const { return m_control.get(); }
+    bool hasStarted() const { return m_hasStarted; }
+    ShellState shellState() const { return m_state; }
+    std::optional<int> shellExitStatus() const { return m_exitStatus; }
+    std::optional<QString> initialDirectory() const { return m_initialDirectory; }
+    std::optional<QString> pendingCommand() const { return m_pendingCommand; }
+    // Set before the first start; typed once the shell runs.
+    void setPendingCommand(const std::optional<QString> &command) { m_pendingCommand = command; }
+    double fontSize() const { return m_fontSize; }
+    QString shellPath() const;
+    qint64 processId() const;
+
+    // Starts the shell once; see the class comment of the start steps in the .cpp.
+    void startIfNeeded();
+    // Types the line and a line feed into the shell; dropped (and logged) before start.
+    void sendCommand(const QString &line);
+    // Shows text on the display only; the shell never sees it.
+    void echoText(const QString &text);
+    void echoAgentOutput(const QString &output, qint32 exitCode);
+    // The visible screen as text (no history), at most maxLines rows from the bottom.
+    QString getTerminalText(int maxLines) const;
+    void terminate();
+
+public Q_SLOTS:
+    // Keys, pastes and mouse reports from a view.
+    void sendInput(const QByteArray &bytes);
+    // The grid of the view that shows the session.
+    void resize(int columns, int rows);
+
+Q_SIGNALS:
+    void shellStateChanged(orv::TerminalSession::ShellState state);
+    // The shell exited on its own (not through terminate()); the status as the shell gave it.
+    void shellEnded(int exitStatus);
+    void fontSizeChanged(double points);
+
+private:
+    void onShellExited(int status);
+    void typeStartLines(bool folderUsed);
+    void setState(ShellState state);
+    void write(const QByteArray &bytes);
+
+    QUuid m_id;
+    std::optional<QString> m_initialDirectory;
+    std::optional<QString> m_pendingCommand;
+    Services m_services;
+    bool m_hasStarted = false;
+    ShellState m_state = ShellState::NotStarted;
+    std::optional<int> m_exitStatus;
+    double m_fontSize = kDefaultFontSize;
+    QSize m_grid = kDetachedGrid;
+    QString m_shellPath;
+    QByteArray m_markNonce;
+
+    // Destroyed bottom-up: the pseudo-terminal goes first, so no output reaches a
+    // recorder or screen that is being torn down.
+    std::unique_ptr<InteractiveControlState> m_control;
+    std::unique_ptr<TerminalBlockRecorder> m_recorder;
+    std::unique_ptr<TerminalScreen> m_screen;
+    std::unique_ptr<PtySession> m_pty;
+};
+
+} // namespace orv

@@ -1,0 +1,114 @@
+#pragma once
+// The application's delegate: the launch sequence (appearance, the tray item with its
+// menu, global hot keys, desktop notifications, share-inbox pruning), the tray menu
+// (with the dock menu's tabs, recent folders and "Novo Terminal" on top when
+// "dockMenuEnabled" is on), showing the main window, launch at login, and the way in
+// of addresses, opened files and shared items (through its UrlDispatcher, for which
+// it is the target while the application state exists).
+//
+// Menu and notification actions never act at once: each runs in a later turn of the
+// event loop and looks the application state up then; without it they do nothing
+// (showing the main window excepted). GUI thread.
+#include "app/LaunchArguments.h"
+#include "app/UrlDispatcher.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+class QAction;
+class QMenu;
+class QSystemTrayIcon;
+
+namespace orv {
+
+class AppState;
+class ConfigStore;
+class MainWindow;
+class NotificationManager;
+class RecentDirectoriesStore;
+
+class AppDelegate : public QObject, public UrlActionTarget {
+    Q_OBJECT
+public:
+    struct Services {
+        ConfigStore &config;
+        RecentDirectoriesStore &recents;
+        NotificationManager &notifications;
+        // Whether a tray item is created (off in tests without a tray).
+        bool createTrayItem = true;
+    };
+    static Services sharedServices();
+
+    explicit AppDelegate(const Services &services, QObject *parent = nullptr);
+    ~AppDelegate() override;
+
+    // The launch sequence, once, after the single-instance check passed.
+    void applicationDidFinishLaunching();
+
+    // The shared state, once the main window's content exists; null when it goes.
+    // Attaching it replays the addresses and files that arrived before.
+    void setAppState(AppState *state);
+    AppState *appState() const;
+    void setMainWindow(MainWindow *window);
+
+    UrlDispatcher &dispatcher() { return m_dispatcher; }
+
+    // The command line of a start: this one's own, or a later start's hand-over. A
+    // start without addresses is a reopen and brings the window forward.
+    void handleLaunchRequest(const LaunchRequest &request);
+    void applicationShouldHandleReopen();
+
+    // Brings the main window forward (shows it again after it was closed).
+    void showMainWindow() override;
+
+    // Launch at login; a failure is logged and changes nothing.
+    static void setLaunchAtLogin(bool enabled);
+    static bool isLaunchAtLoginEnabled();
+    void toggleLaunchAtLogin();
+
+    // The tray menu, rebuilt with the current tabs each time it opens.
+    QMenu *statusMenu() const { return m_statusMenu.get(); }
+    void rebuildMenu();
+
+    // Dock-menu actions (tags as the menu gives them).
+    void dockMenuSelectTab(int tag);
+    void dockMenuOpenRecent(int tag);
+    void dockMenuNewTab();
+
+    // ---- UrlActionTarget ---------------------------------------------------------
+    QString defaultDirectory() const override;
+    bool hasTabs() const override;
+    void setActiveTabDirectory(const QString &path) override;
+    void createTab(const QString &directory) override;
+    void addExplorerTab(const QString &directory) override;
+    void addGitTab(const QString &directory) override;
+    void sendTerminalCommand(const QString &command) override;
+    void openFileInEditor(const QString &path) override;
+    void revealInExplorer(const QString &path) override;
+    bool opensInternally(const QString &path) const override;
+    void startAgentRequest(const QString &text) override;
+
+private:
+    void setupStatusBarItem();
+    void setupHotKey();
+    void setupNotifications();
+    void addDockSection(QMenu *menu);
+    void refreshLaunchAtLoginMark();
+    // Runs `work` in a later turn of the event loop while the delegate exists.
+    void later(std::function<void()> work);
+
+    ConfigStore &m_config;
+    RecentDirectoriesStore &m_recents;
+    NotificationManager &m_notifications;
+    bool m_createTrayItem = true;
+    QPointer<AppState> m_appState;
+    QPointer<MainWindow> m_mainWindow;
+    UrlDispatcher m_dispatcher;
+    std::unique_ptr<QMenu> m_statusMenu;
+    QAction *m_launchAtLoginAction = nullptr;
+    std::unique_ptr<QSystemTrayIcon> m_statusItem;
+};
+
+} // namespace orv

@@ -1,0 +1,53 @@
+#pragma once
+// The application itself: the delegate, the shared state and the main window, and
+// the start-up and shut-down around them. Constructing it reads whether the permissions
+// onboarding was completed and registers the termination observer (SIGTERM, SIGINT
+// and SIGHUP quit the application the ordinary way, so the observer runs for them
+// too); start() runs the delegate's launch sequence and builds the window.
+//
+// "Background" here: when the main window is closed, and when the application quits,
+// the tab arrangement is saved and then every agent run is cancelled; closing the
+// window leaves the application running with its tray item. GUI thread.
+#include "app/LaunchArguments.h"
+
+#include <QObject>
+
+#include <memory>
+
+namespace orv {
+
+class AppDelegate;
+class AppState;
+class MainWindow;
+
+class OrvOperatorApp : public QObject {
+    Q_OBJECT
+public:
+    OrvOperatorApp();
+    ~OrvOperatorApp() override;
+
+    // The launch sequence, then the main window with the application state. The
+    // start's own addresses wait until the state exists and are then handled.
+    void start(const LaunchRequest &request);
+
+    // A later start's hand-over (see SingleInstance).
+    void handleHandOff(const QByteArray &message);
+
+    AppDelegate &delegate() const { return *m_delegate; }
+    AppState *appState() const { return m_appState.get(); }
+    MainWindow *mainWindow() const { return m_window.get(); }
+
+private:
+    void buildMainScene();
+    void enterBackground();
+    void installQuitSignals();
+
+    // Destroyed bottom-up: the window (whose views read the state) goes first, then the
+    // state, which the delegate has let go of by then.
+    std::unique_ptr<AppDelegate> m_delegate;
+    bool m_showOnboarding = false;
+    std::unique_ptr<AppState> m_appState;
+    std::unique_ptr<MainWindow> m_window;
+};
+
+} // namespace orv

@@ -1,0 +1,50 @@
+#pragma once
+// The named colours every view draws with, the glass card and glass background, and
+// the pointer cursor shown while hovering a widget.
+//
+// The colours are read from the application palette at each call, so they follow the
+// light or dark appearance (applyAppearance, or the desktop's own palette) without a
+// restart. GUI thread only.
+#include <QColor>
+#include <QCursor>
+#include <QRectF>
+
+class QPainter;
+class QWidget;
+
+namespace orv {
+
+namespace OrvTheme {
+QColor bg();            // window background
+QColor surface();       // background of lists and fields
+QColor surfaceHover();  // a neutral, unemphasised selection
+QColor border();        // hairline separators; also the glass border
+QColor textPrimary();
+QColor textSecondary();
+QColor accent();        // the desktop's highlight colour
+QColor accentDim();     // accent at 10 % opacity
+
+// The desktop's named status colours, which have no palette role; each has a light and
+// a dark shade, picked by the window background.
+QColor orange();
+QColor green();
+QColor red();
+} // namespace OrvTheme
+
+// How much of the background shows through a glass fill, thinnest first.
+enum class GlassMaterial { ultraThin, thin, regular, thick, ultraThick };
+
+// A rounded rectangle of `cornerRadius` behind `rect`: a translucent fill of the regular
+// material and, over it, a 0.5 px stroke in OrvTheme::border() centred on the outline.
+// No padding, no shadow.
+void paintGlassCard(QPainter &painter, const QRectF &rect, qreal cornerRadius);
+
+// A rectangular fill of `material` with a 0.5 px border stroke; no rounding.
+void paintGlassBackground(QPainter &painter, const QRectF &rect, GlassMaterial material);
+
+// While the pointer is over `widget`, the widget shows `cursor`; leaving restores the
+// widget's own cursor. Each enter sets it once and each leave unsets it once. The filter
+// belongs to the widget and goes with it.
+void cursorOnHover(QWidget *widget, const QCursor &cursor);
+
+} // namespace orv

@@ -1,0 +1,51 @@
+#include "ui/Toolbar.h"
+
+#include "app/AppState.h"
+#include "models/TabMode.h"
+#include "platform/KeyMapping.h"
+#include "platform/LocalizedStrings.h"
+#include "platform/SymbolIcons.h"
+
+#include <QAction>
+#include <QSizePolicy>
+#include <QWidget>
+
+namespace orv {
+
+Toolbar::Toolbar(AppState &state, QWidget *parent) : QToolBar(parent), m_state(state)
+{
+    setObjectName(QStringLiteral("rootToolbar"));
+    setMovable(false);
+    setFloatable(false);
+    setIconSize(QSize(16, 16));
+    setToolButtonStyle(Qt::ToolButtonIconOnly);
+
+    // The navigation side is empty for now; the primary actions sit on the trailing side.
+    auto *spacer = new QWidget(this);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    addWidget(spacer);
+
+    connect(addSymbolAction(QStringLiteral("toolbar.cockpit"), QStringLiteral("square.grid.2x2"),
+                            "Cockpit multi-repo (⌘⇧K)"),
+            &QAction::triggered, this, [this] { m_state.openWorkspaceTab(TabMode::cockpit); });
+    connect(addSymbolAction(QStringLiteral("toolbar.timeline"), QStringLiteral("list.bullet.rectangle.portrait"),
+                            "Execution Timeline (⌘⇧T)"),
+            &QAction::triggered, this, [this] { m_state.openWorkspaceTab(TabMode::timeline); });
+    connect(addSymbolAction(QStringLiteral("toolbar.screenshot"), QStringLiteral("camera.fill"), "Screenshot do App"),
+            &QAction::triggered, this, &Toolbar::screenshotRequested);
+    // In this window the settings open as the settings tab.
+    connect(addSymbolAction(QStringLiteral("toolbar.settings"), QStringLiteral("gearshape"), "Configurações (⌘,)"),
+            &QAction::triggered, this, [this] { m_state.openWorkspaceTab(TabMode::settings); });
+}
+
+QAction *Toolbar::addSymbolAction(const QString &objectName, const QString &symbol, const char *helpKey)
+{
+    // The help texts name their shortcut as this keyboard types it.
+    const QString help = KeyMapping::nativeShortcutText(localized(helpKey));
+    QAction *action = addAction(symbolIcon(symbol), help);
+    action->setObjectName(objectName);
+    action->setToolTip(help);
+    return action;
+}
+
+} // namespace orv

@@ -1,0 +1,59 @@
+#pragma once
+// Draws a mosaic tab: every pane of the tab's layout as a MosaicPaneView and every
+// split as a MosaicDivider, placed by the layout's geometry. It keeps no layout of its
+// own: each edit (a divider drag, a split, a close, new content) is reported as the
+// tab's whole new layout through layoutChangeRequested, and the view is drawn again
+// from the layout the application state then holds (setMosaicLayout).
+//
+// Pane views and dividers are kept by their ids across layouts, so a drag or an edit
+// elsewhere never rebuilds a terminal that stays. GUI thread only.
+#include "models/MosaicNode.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QUuid>
+#include <QWidget>
+
+#include <optional>
+
+namespace orv {
+
+class AppState;
+class MosaicDivider;
+class MosaicPaneView;
+
+class MosaicView : public QWidget {
+    Q_OBJECT
+public:
+    MosaicView(AppState &appState, const QUuid &tabId, QWidget *parent = nullptr);
+    ~MosaicView() override;
+
+    // The tab's whole layout and the tab's folder.
+    void setMosaicLayout(const MosaicNode &layout, const QString &directory);
+    const std::optional<MosaicNode> &mosaicLayout() const { return m_layout; }
+    QUuid tabId() const { return m_tabId; }
+
+    MosaicPaneView *paneView(const QUuid &paneId) const { return m_panes.value(paneId); }
+    MosaicDivider *divider(const QUuid &splitId) const { return m_dividers.value(splitId); }
+    QList<MosaicPaneView *> paneViews() const;
+
+Q_SIGNALS:
+    void layoutChangeRequested(const orv::MosaicNode &layout);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void place();
+    void report(const std::optional<MosaicNode> &layout);
+
+    AppState &m_appState;
+    QUuid m_tabId;
+    QString m_directory;
+    std::optional<MosaicNode> m_layout;
+    QHash<QUuid, MosaicPaneView *> m_panes;
+    QHash<QUuid, MosaicDivider *> m_dividers;
+};
+
+} // namespace orv

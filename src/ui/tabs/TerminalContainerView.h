@@ -1,0 +1,47 @@
+#pragma once
+// The tab content area below the tab strip: shows the active tab according to its mode
+// (the terminal pane, the mosaic, or one of the container's own screens) and hands the
+// events of that content to the application state. It owns no tab data and no session:
+// on every change of the tabs, the selection or per-tab state it looks the active tab
+// up again. A switch to another tab always builds fresh content; the same tab keeps
+// its content and follows its changes. GUI thread only.
+#include "ui/tabs/TerminalContainerLogic.h"
+
+#include <QWidget>
+
+namespace orv {
+
+class AppState;
+class StandardDefaults;
+
+class TerminalContainerView : public QWidget {
+    Q_OBJECT
+public:
+    // The main window and the drop-down window pass the shared standard defaults, so
+    // the blocks panel setting is one for both.
+    struct Services {
+        AppState &appState;
+        StandardDefaults &defaults;
+    };
+
+    explicit TerminalContainerView(const Services &services, QWidget *parent = nullptr);
+    ~TerminalContainerView() override;
+
+    // The editor subsystem's answer to "does this editor tab have a buffer".
+    void setEditorBufferProbe(TerminalContainerLogic::EditorBufferProbe probe);
+
+    const ContainerContent &content() const { return m_content; }
+    QWidget *contentView() const { return m_view; }
+
+private:
+    void refresh();
+    QWidget *makeView(const ContainerContent &content);
+
+    Services m_services;
+    TerminalContainerLogic::EditorBufferProbe m_editorBufferProbe;
+    ContainerContent m_content;
+    bool m_hasContent = false;
+    QWidget *m_view = nullptr;
+};
+
+} // namespace orv

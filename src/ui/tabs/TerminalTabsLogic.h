@@ -1,0 +1,46 @@
+#pragma once
+// What the tab strip and its menus do, without a window: every menu action that
+// needs no dialog is carried out here on the application state and the two shared
+// stores. The folder and file pickers and the save-layout prompt belong to the widget.
+#include "models/TerminalTab.h"
+#include "ui/tabs/MenuEntry.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+namespace orv {
+
+class AppState;
+class MosaicPresetStore;
+class RecentDirectoriesStore;
+
+class TerminalTabsLogic {
+public:
+    struct Stores {
+        AppState &appState;
+        MosaicPresetStore &presets;
+        RecentDirectoriesStore &recents;
+    };
+
+    // "Novo Terminal" and "Nova Aba": always a new terminal tab on the default folder,
+    // or only the folder prompt when the settings ask for a folder first.
+    static void openNewTerminal(AppState &appState);
+
+    // Opens a tab like `tab` through the state's own operations: only the mode, the
+    // folder, a mosaic's title and layout and an editor's file carry over. Single-tab
+    // modes and an editor already showing the file are selected instead.
+    static void duplicateTab(AppState &appState, const TerminalTab &tab);
+
+    // Saves the mosaic layout of `tab` as a new preset named by the trimmed name.
+    // False, and nothing saved, without a tab, without a layout or with a blank name.
+    static bool saveLayoutAsPreset(MosaicPresetStore &presets, const std::optional<TerminalTab> &tab,
+                                   const QString &typedName, const QDateTime &now);
+
+    // Carries out an action that needs no dialog; false for the kinds the widget must
+    // handle (pickers, the save-layout prompt) and for none.
+    static bool perform(const TabMenuAction &action, const Stores &stores);
+};
+
+} // namespace orv

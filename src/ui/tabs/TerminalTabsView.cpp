@@ -1,0 +1,327 @@
+#include "ui/tabs/TerminalTabsView.h"
+
+#include "app/AppState.h"
+#include "app/TabAgentState.h"
+#include "config/ConfigStore.h"
+#include "config/MosaicPresetStore.h"
+#include "config/RecentDirectoriesStore.h"
+#include "platform/AppPaths.h"
+#include "platform/LocalizedStrings.h"
+#include "platform/SymbolIcons.h"
+#include "ui/OrvTheme.h"
+#include "ui/tabs/NewTabMenuLogic.h"
+#include "ui/tabs/PathProbe.h"
+#include "ui/tabs/SavePresetDialog.h"
+#include "ui/tabs/TabContextMenuLogic.h"
+#include "ui/tabs/TabItemView.h"
+#include "ui/tabs/TabMenuBuilder.h"
+#include "ui/tabs/TerminalTabsLogic.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDateTime>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QWheelEvent>
+
+namespace orv {
+
+namespace {
+constexpr int kStripHeight = 38;
+constexpr int kButtonSize = 28;
+
+QToolButton *symbolButton(const QString &symbol, const QString &toolTip, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setAutoRaise(true);
+    button->setFixedSize(kButtonSize, kButtonSize);
+    button->setIconSize(QSize(12, 12));
+    button->setIcon(symbolIcon(symbol, OrvTheme::textSecondary()));
+    button->setToolTip(toolTip);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+} // namespace
+
+TerminalTabsView::TerminalTabsView(const Services &services, QWidget *parent)
+    : QWidget(parent), m_services(services)
+{
+    setFixedHeight(kStripHeight);
+    auto *outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->viewport()->installEventFilter(this);
+    auto *content = new QWidget(m_scroll);
+    content->setAutoFillBackground(false);
+    m_row = new QHBoxLayout(content);
+    m_row->setContentsMargins(8, 0, 8, 0);
+    m_row->setSpacing(1);
+
+    m_newTabButton = symbolButton(QStringLiteral("plus"), {}, content);
+    m_newTabButton->setPopupMode(QToolButton::InstantPopup);
+    m_newTabButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
+    m_newTabMenu = new QMenu(m_newTabButton);
+    m_newTabButton->setMenu(m_newTabMenu);
+    m_newTabButton->installEventFilter(this);
+    connect(m_newTabMenu, &QMenu::aboutToShow, this, [this] {
+        m_newTabMenu->clear();
+        populateMenu(m_newTabMenu, newTabMenuEntries(), [this](const TabMenuAction &action) { perform(action); });
+    });
+    m_row->addWidget(m_newTabButton, 0, Qt::AlignVCenter);
+    m_row->addStretch(1);
+    m_scroll->setWidget(content);
+    outer->addWidget(m_scroll, 1);
+
+    auto *trailing = new QHBoxLayout;
+    trailing->setContentsMargins(0, 0, 8, 0);
+    trailing->setSpacing(6);
+    m_remoteButton = symbolButton(QStringLiteral("globe"), QStringLiteral("Explorar Repositórios Remotos"), this);
+    connect(m_remoteButton, &QToolButton::clicked, this,
+            [this] { m_services.appState.openWorkspaceTab(TabMode::remoteRepos); });
+    trailing->addWidget(m_remoteButton, 0, Qt::AlignVCenter);
+    outer->addLayout(trailing);
+
+    AppState &state = m_services.appState;
+    connect(&state, &AppState::tabsChanged, this, &TerminalTabsView::rebuild);
+    connect(&state, &AppState::activeTabIdChanged, this, &TerminalTabsView::rebuild);
+    connect(&state, &AppState::tabStateVersionChanged, this, &TerminalTabsView::rebuild);
+    connect(&m_services.probe, &PathProbe::factsReady, this, [this](const QString &path) {
+        const std::optional<PathProbe::Facts> facts = m_services.probe.cached(path);
+        for (TabItemView *item : std::as_const(m_items)) {
+            if (item->tab().currentDirectory == path)
+                item->setGitRepo(facts && facts->hasGitEntry);
+        }
+        if (m_clipboardCandidate == path)
+            applyClipboardFacts(path);
+    });
+    rebuild();
+}
+
+TerminalTabsView::~TerminalTabsView() = default;
+
+QList<TabItemView *> TerminalTabsView::tabItems() const
+{
+    QList<TabItemView *> items;
+    for (const QUuid &id : m_order)
+        items.append(m_items.value(id));
+    return items;
+}
+
+void TerminalTabsView::rebuild()
+{
+    AppState &state = m_services.appState;
+    const QList<TerminalTab> &tabs = state.tabs();
+    QHash<QUuid, TabItemView *> kept;
+    QList<QUuid> order;
+    for (const TerminalTab &tab : tabs) {
+        TabItemView *item = m_items.take(tab.id);
+        const bool appeared = item == nullptr;
+        if (appeared) {
+            item = new TabItemView(m_row->parentWidget());
+            const QUuid id = tab.id;
+            connect(item, &TabItemView::selectRequested, this, [this, id] { m_services.appState.selectTab(id); });
+            connect(item, &TabItemView::closeRequested, this, [this, id] { m_services.appState.closeTab(id, false); });
+            connect(item, &TabItemView::contextMenuRequested, this,
+                    [this, id](const QPoint &pos) { showContextMenu(id, pos); });
+        }
+        const QString previousDirectory = appeared ? QString() : item->tab().currentDirectory;
+        // Drawing a tab gives it an agent state, as every reader of the strip expects.
+        const bool running = state.agentState(tab.id)->isAgentRunning;
+        item->setTab(tab, state.activeTabId() == tab.id, running);
+        if (appeared || previousDirectory != tab.currentDirectory) {
+            // The cached answer shows at once; the fresh one follows from the probe.
+            const std::optional<PathProbe::Facts> facts = m_services.probe.cached(tab.currentDirectory);
+            item->setGitRepo(facts && facts->hasGitEntry);
+            m_services.probe.request(tab.currentDirectory);
+        }
+        kept.insert(tab.id, item);
+        order.append(tab.id);
+    }
+    for (TabItemView *gone : std::as_const(m_items)) {
+        gone->hide();
+        gone->deleteLater(); // it may be the sender of the request being handled
+    }
+    m_items = kept;
+    m_order = order;
+
+    for (const QUuid &id : std::as_const(m_order))
+        m_row->removeWidget(m_items.value(id));
+    for (qsizetype i = 0; i < m_order.size(); ++i) {
+        TabItemView *item = m_items.value(m_order.at(i));
+        m_row->insertWidget(int(i), item, 0, Qt::AlignVCenter);
+        item->show();
+    }
+}
+
+void TerminalTabsView::showContextMenu(const QUuid &tabId, const QPoint &globalPos)
+{
+    for (const TerminalTab &tab : m_services.appState.tabs()) {
+        if (tab.id != tabId)
+            continue;
+        QMenu menu(this);
+        populateMenu(&menu, tabContextMenu(tab), [this](const TabMenuAction &action) { perform(action); });
+        menu.exec(globalPos);
+        return;
+    }
+}
+
+QList<MenuEntry> TerminalTabsView::tabContextMenu(const TerminalTab &tab) const
+{
+    return TabContextMenuLogic::entries(tab, m_services.appState.tabs());
+}
+
+QList<MenuEntry> TerminalTabsView::newTabMenuEntries() const
+{
+    NewTabMenuLogic::Input input;
+    input.clipboardPath = m_detectedClipboardPath;
+    input.recents = m_services.recents.recents();
+    input.presets = m_services.presets.presets();
+    input.activeTab = m_services.appState.activeTab();
+    return NewTabMenuLogic::entries(input);
+}
+
+void TerminalTabsView::perform(const TabMenuAction &action)
+{
+    using Kind = TabMenuAction::Kind;
+    switch (action.kind) {
+    case Kind::pickFileToEdit:
+        if (const std::optional<QString> path = pickFileToEdit())
+            m_services.appState.openFileInEditor(*path);
+        return;
+    case Kind::pickFolderForTerminal:
+        if (const std::optional<QString> path = pickFolder())
+            m_services.appState.createTab(*path, true);
+        return;
+    case Kind::saveActiveLayout:
+    case Kind::saveLayoutOfTab:
+        promptToSaveLayout(action.id);
+        return;
+    default:
+        TerminalTabsLogic::perform(action, {m_services.appState, m_services.presets, m_services.recents});
+        return;
+    }
+}
+
+void TerminalTabsView::duplicateTab(const TerminalTab &tab)
+{
+    TerminalTabsLogic::duplicateTab(m_services.appState, tab);
+}
+
+void TerminalTabsView::promptToSaveLayout(const QUuid &tabId)
+{
+    QString title;
+    for (const TerminalTab &tab : m_services.appState.tabs()) {
+        if (tab.id == tabId)
+            title = tab.title;
+    }
+    m_presetSourceTabId = tabId;
+    m_newPresetName = title;
+    if (!m_saveDialog) {
+        m_saveDialog = new SavePresetDialog(this);
+        connect(m_saveDialog, &SavePresetDialog::accepted, this, [this] {
+            m_newPresetName = m_saveDialog->name();
+            saveCurrentLayout();
+        });
+        connect(m_saveDialog, &SavePresetDialog::finished, this, [this] { m_showSavePresetAlert = false; });
+    }
+    m_saveDialog->setName(m_newPresetName);
+    m_showSavePresetAlert = true;
+    m_saveDialog->open();
+}
+
+void TerminalTabsView::saveCurrentLayout()
+{
+    // The tab the prompt was opened for; the active tab when no menu named one.
+    std::optional<TerminalTab> tab;
+    if (m_presetSourceTabId) {
+        for (const TerminalTab &candidate : m_services.appState.tabs()) {
+            if (candidate.id == *m_presetSourceTabId)
+                tab = candidate;
+        }
+    } else {
+        tab = m_services.appState.activeTab();
+    }
+    if (TerminalTabsLogic::saveLayoutAsPreset(m_services.presets, tab, m_newPresetName,
+                                              QDateTime::currentDateTimeUtc()))
+        m_newPresetName.clear();
+}
+
+void TerminalTabsView::refreshClipboardPath()
+{
+    const QString text = QApplication::clipboard()->text();
+    m_clipboardCandidate = NewTabMenuLogic::clipboardCandidate(text, AppPaths::homeDirectory());
+    if (!m_clipboardCandidate) {
+        m_detectedClipboardPath.reset();
+        return;
+    }
+    applyClipboardFacts(*m_clipboardCandidate);
+    m_services.probe.request(*m_clipboardCandidate);
+}
+
+void TerminalTabsView::applyClipboardFacts(const QString &path)
+{
+    const std::optional<PathProbe::Facts> facts = m_services.probe.cached(path);
+    if (facts && facts->isDirectory)
+        m_detectedClipboardPath = path;
+    else
+        m_detectedClipboardPath.reset();
+}
+
+std::optional<QString> TerminalTabsView::pickFileToEdit()
+{
+    QFileDialog dialog(this, localized("picker.context.textFile.title"));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setOption(QFileDialog::ReadOnly); // no new folders
+    dialog.setLabelText(QFileDialog::Accept, localized("picker.action.open"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
+std::optional<QString> TerminalTabsView::pickFolder()
+{
+    QFileDialog dialog(this, localized("picker.context.terminalFolder.title"));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::ReadOnly);
+    dialog.setLabelText(QFileDialog::Accept, localized("picker.action.open"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
+void TerminalTabsView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    paintGlassBackground(painter, rect(), GlassMaterial::regular);
+}
+
+bool TerminalTabsView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_newTabButton && event->type() == QEvent::Enter) {
+        refreshClipboardPath();
+    } else if (watched == m_scroll->viewport() && event->type() == QEvent::Wheel) {
+        // A plain mouse wheel scrolls the row sideways.
+        auto *wheel = static_cast<QWheelEvent *>(event);
+        const QPoint delta = wheel->angleDelta();
+        if (delta.x() == 0 && delta.y() != 0) {
+            QScrollBar *bar = m_scroll->horizontalScrollBar();
+            bar->setValue(bar->value() - delta.y() / 2);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace orv

@@ -1,0 +1,102 @@
+#pragma once
+// The tab strip above the tab content: one TabItemView per tab of the application
+// state in list order, the "+" button with the new-tab menu scrolling after them, and
+// at the right end the remote-repositories button. It keeps no tab data: it is redrawn
+// from AppState whenever the tabs, the selection or per-tab state change, and hands
+// every change to the state's operations. It owns the save-layout prompt and the
+// clipboard folder of the new-tab menu. GUI thread only.
+#include "models/TerminalTab.h"
+#include "ui/tabs/MenuEntry.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QUuid>
+#include <QWidget>
+
+#include <optional>
+
+class QHBoxLayout;
+class QMenu;
+class QScrollArea;
+class QToolButton;
+
+namespace orv {
+
+class AppState;
+class MosaicPresetStore;
+class PathProbe;
+class RecentDirectoriesStore;
+class SavePresetDialog;
+class TabItemView;
+
+class TerminalTabsView : public QWidget {
+    Q_OBJECT
+public:
+    // The application passes the shared stores, so a preset or folder recorded
+    // anywhere shows in the menus at once.
+    struct Services {
+        AppState &appState;
+        MosaicPresetStore &presets;
+        RecentDirectoriesStore &recents;
+        PathProbe &probe;
+    };
+
+    explicit TerminalTabsView(const Services &services, QWidget *parent = nullptr);
+    ~TerminalTabsView() override;
+
+    // ---- The strip's state -------------------------------------------------------
+    bool showSavePresetAlert() const { return m_showSavePresetAlert; }
+    QString newPresetName() const { return m_newPresetName; }
+    std::optional<QString> detectedClipboardPath() const { return m_detectedClipboardPath; }
+
+    // Saves the mosaic layout of the tab the prompt was opened for (the active tab
+    // when it came from the new-tab menu) under the trimmed newPresetName(); clears
+    // the name when a preset was saved.
+    void saveCurrentLayout();
+    void duplicateTab(const TerminalTab &tab);
+    // Opens the save-layout prompt for the tab, its title proposed as the name.
+    void promptToSaveLayout(const QUuid &tabId);
+    // Reads the clipboard; a text naming an existing folder becomes the clipboard
+    // folder of the menu once the file system has answered (off this thread).
+    void refreshClipboardPath();
+
+    QList<MenuEntry> tabContextMenu(const TerminalTab &tab) const;
+    QList<MenuEntry> newTabMenuEntries() const;
+    void perform(const TabMenuAction &action);
+
+    // ---- What tests look at ------------------------------------------------------
+    QList<TabItemView *> tabItems() const;
+    QToolButton *newTabButton() const { return m_newTabButton; }
+    QToolButton *remoteReposButton() const { return m_remoteButton; }
+    SavePresetDialog *savePresetDialog() const { return m_saveDialog; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void rebuild();
+    void showContextMenu(const QUuid &tabId, const QPoint &globalPos);
+    void applyClipboardFacts(const QString &path);
+    std::optional<QString> pickFileToEdit();
+    std::optional<QString> pickFolder();
+
+    Services m_services;
+    bool m_showSavePresetAlert = false;
+    QString m_newPresetName;
+    std::optional<QUuid> m_presetSourceTabId;
+    std::optional<QString> m_detectedClipboardPath;
+    std::optional<QString> m_clipboardCandidate; // the path last asked of the probe
+
+    QScrollArea *m_scroll = nullptr;
+    QHBoxLayout *m_row = nullptr;
+    QToolButton *m_newTabButton = nullptr;
+    QMenu *m_newTabMenu = nullptr;
+    QToolButton *m_remoteButton = nullptr;
+    SavePresetDialog *m_saveDialog = nullptr;
+    QHash<QUuid, TabItemView *> m_items;
+    QList<QUuid> m_order;
+};
+
+} // namespace orv

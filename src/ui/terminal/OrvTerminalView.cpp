@@ -1,0 +1,841 @@
+#include "ui/terminal/OrvTerminalView.h"
+
+#include "terminal/TerminalScreen.h"
+#include "ui/terminal/TerminalKeyMapper.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QStyle>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace orv {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kBlinkMs = 530;
+
+KeyModifiers keyModifiersOf(Qt::KeyboardModifiers m)
+{
+    KeyModifiers out;
+    if (m.testFlag(Qt::ShiftModifier))
+        out |= KeyModifier::Shift;
+    if (m.testFlag(Qt::AltModifier))
+        out |= KeyModifier::Alt;
+    if (m.testFlag(Qt::ControlModifier))
+        out |= KeyModifier::Control;
+    return out;
+}
+
+std::optional<MouseButton> mouseButtonOf(Qt::MouseButton b)
+{
+    switch (b) {
+    case Qt::LeftButton: return MouseButton::Left;
+    case Qt::MiddleButton: return MouseButton::Middle;
+    case Qt::RightButton: return MouseButton::Right;
+    default: return std::nullopt;
+    }
+}
+
+QColor blend(const QColor &a, const QColor &b, double t)
+{
+    return QColor::fromRgbF(float(a.redF() * (1 - t) + b.redF() * t), float(a.greenF() * (1 - t) + b.greenF() * t),
+                            float(a.blueF() * (1 - t) + b.blueF() * t));
+}
+
+} // namespace
+
+struct OrvTerminalView::Style {
+    QColor foreground;
+    QColor background;
+    bool defaultBackground = true;
+};
+
+OrvTerminalView::OrvTerminalView(QWidget *parent)
+    : QWidget(parent), m_colors(palette()), m_paintThrottle(16ms), m_resizeThrottle(40ms)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setCursor(Qt::IBeamCursor);
+    setAutoFillBackground(false);
+
+    m_scrollBar = new QScrollBar(Qt::Vertical, this);
+    m_scrollBar->setCursor(Qt::ArrowCursor);
+    m_scrollBar->setRange(0, 0);
+    connect(m_scrollBar, &QScrollBar::valueChanged, this, [this](int value) {
+        if (!m_updatingScrollBar && m_screen)
+            setScrollOffset(m_scrollBar->maximum() - value);
+    });
+
+    connect(&m_paintThrottle, &CoalescingTimer::triggered, this, &OrvTerminalView::flushPaint);
+    connect(&m_resizeThrottle, &CoalescingTimer::triggered, this, &OrvTerminalView::flushResize);
+    m_blinkTimer.setInterval(kBlinkMs);
+    connect(&m_blinkTimer, &QTimer::timeout, this, [this] {
+        m_blinkOn = !m_blinkOn;
+        update(cursorRect());
+    });
+    setFontSize(kDefaultFontSize);
+}
+
+OrvTerminalView::~OrvTerminalView() = default;
+
+QSize OrvTerminalView::sizeHint() const
+{
+    return {80 * m_cellWidth + m_scrollBar->sizeHint().width(), 24 * m_cellHeight};
+}
+
+void OrvTerminalView::setScreen(TerminalScreen *screen)
+{
+    for (const auto &c : m_screenConnections)
+        disconnect(c);
+    m_screenConnections.clear();
+    m_screen = screen;
+    m_selection.clear();
+    m_scrollOffset = 0;
+    if (screen) {
+        m_screenConnections << connect(screen, &TerminalScreen::damaged, this, &OrvTerminalView::onDamaged)
+                            << connect(screen, &TerminalScreen::modesChanged, this, &OrvTerminalView::onModesChanged)
+                            << connect(screen, &TerminalScreen::bellRang, this, &OrvTerminalView::onBell)
+                            << connect(screen, &QObject::destroyed, this, [this] { setScreen(nullptr); });
+        onModesChanged();
+        m_wantedGrid = QSize();
+        requestGridUpdate();
+    }
+    updateScrollBar();
+    invalidateAll();
+}
+
+void OrvTerminalView::setFontSize(double points)
+{
+    if (!(points > 0) || points > 200)
+        return;
+    m_fontSize = points;
+    QFont base = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    base.setStyleHint(QFont::Monospace);
+    base.setFixedPitch(true);
+    base.setKerning(false);
+    base.setPointSizeF(points);
+    const QFontMetricsF metrics(base);
+    const qreal advance = metrics.horizontalAdvance(QLatin1Char('M'));
+    m_cellWidth = std::max(1, int(std::ceil(advance)));
+    m_cellHeight = std::max(1, int(std::ceil(metrics.height())));
+    m_ascent = int(std::round(metrics.ascent()));
+    // Every glyph of a run advances exactly one cell, so a line of text drawn in
+    // one call stays on the grid.
+    const auto spaced = [this](QFont f) {
+        f.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+        const qreal own = QFontMetricsF(f).horizontalAdvance(QLatin1Char('M'));
+        f.setLetterSpacing(QFont::AbsoluteSpacing, m_cellWidth - own);
+        return f;
+    };
+    m_font = spaced(base);
+    QFont bold = base;
+    bold.setBold(true);
+    m_boldFont = spaced(bold);
+    QFont italic = base;
+    italic.setItalic(true);
+    m_italicFont = spaced(italic);
+    QFont boldItalic = bold;
+    boldItalic.setItalic(true);
+    m_boldItalicFont = spaced(boldItalic);
+    updateGeometry();
+    requestGridUpdate();
+    invalidateAll();
+}
+
+QRect OrvTerminalView::terminalArea() const
+{
+    return QRect(0, 0, std::max(0, width() - m_scrollBar->width()), height());
+}
+
+QSize OrvTerminalView::fittingGrid() const
+{
+    const QRect area = terminalArea();
+    return {std::max(1, area.width() / m_cellWidth), std::max(TerminalScreen::kMinRows, area.height() / m_cellHeight)};
+}
+
+void OrvTerminalView::requestGridUpdate()
+{
+    // A hidden view has no real size yet; it reports its grid once shown.
+    if (!m_screen || !isVisible() || width() <= 0 || height() <= 0)
+        return;
+    const QSize grid = fittingGrid();
+    if (grid == m_wantedGrid)
+        return;
+    m_wantedGrid = grid;
+    m_resizeThrottle.request();
+}
+
+void OrvTerminalView::flushResize()
+{
+    if (m_wantedGrid.isValid())
+        Q_EMIT gridResized(m_wantedGrid.width(), m_wantedGrid.height());
+}
+
+void OrvTerminalView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    requestGridUpdate();
+}
+
+void OrvTerminalView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const int barWidth = m_scrollBar->sizeHint().width();
+    m_scrollBar->setGeometry(width() - barWidth, 0, barWidth, height());
+    requestGridUpdate();
+    invalidateAll();
+}
+
+// ---- history scrolling --------------------------------------------------------
+
+qint64 OrvTerminalView::topLine() const
+{
+    return m_screen ? m_screen->firstVisibleLineNumber() - m_scrollOffset : 0;
+}
+
+void OrvTerminalView::setScrollOffset(int lines)
+{
+    if (!m_screen)
+        return;
+    lines = std::clamp(lines, 0, m_screen->scrollbackLineCount());
+    if (lines == m_scrollOffset)
+        return;
+    m_scrollOffset = lines;
+    m_anchorTop = m_screen->firstVisibleLineNumber() - lines;
+    updateScrollBar();
+    invalidateAll();
+}
+
+void OrvTerminalView::scrollHistory(int lines)
+{
+    setScrollOffset(m_scrollOffset + lines);
+}
+
+void OrvTerminalView::scrollToBottom()
+{
+    setScrollOffset(0);
+}
+
+void OrvTerminalView::updateScrollBar()
+{
+    const int history = m_screen ? m_screen->scrollbackLineCount() : 0;
+    m_updatingScrollBar = true;
+    m_scrollBar->setRange(0, history);
+    m_scrollBar->setPageStep(m_screen ? m_screen->rows() : 1);
+    m_scrollBar->setValue(history - m_scrollOffset);
+    m_updatingScrollBar = false;
+}
+
+// ---- repaint -------------------------------------------------------------------
+
+void OrvTerminalView::invalidateAll()
+{
+    m_dirty = QRegion(rect());
+    m_paintThrottle.request();
+}
+
+void OrvTerminalView::onDamaged(const QRect &cells)
+{
+    if (!m_screen)
+        return;
+    if (m_scrollOffset > 0) {
+        // Keep showing the same lines while new output pushes the history on.
+        const int offset = int(std::clamp<qint64>(m_screen->firstVisibleLineNumber() - m_anchorTop, 0,
+                                                  m_screen->scrollbackLineCount()));
+        if (offset != m_scrollOffset) {
+            m_scrollOffset = offset;
+            m_dirty = QRegion(rect());
+        }
+        m_dirty += QRect(cells.x() * m_cellWidth, (cells.y() + m_scrollOffset) * m_cellHeight,
+                         cells.width() * m_cellWidth, cells.height() * m_cellHeight);
+    } else {
+        m_dirty += QRect(cells.x() * m_cellWidth, cells.y() * m_cellHeight, cells.width() * m_cellWidth,
+                         cells.height() * m_cellHeight);
+    }
+    updateScrollBar();
+    m_paintThrottle.request();
+}
+
+void OrvTerminalView::flushPaint()
+{
+    if (m_dirty.isEmpty())
+        return;
+    update(m_dirty);
+    m_dirty = QRegion();
+}
+
+void OrvTerminalView::onModesChanged()
+{
+    if (!m_screen)
+        return;
+    const bool blinking = m_screen->isCursorBlinking() && hasFocus();
+    if (blinking && !m_blinkTimer.isActive())
+        m_blinkTimer.start();
+    else if (!blinking)
+        m_blinkTimer.stop();
+    m_blinkOn = true;
+    // Motion reports without a button need every move.
+    setMouseTracking(m_screen->mouseTracking() == MouseTracking::Move);
+    setCursor(m_screen->mouseTracking() == MouseTracking::None ? Qt::IBeamCursor : Qt::ArrowCursor);
+    if (m_screen->isAlternateScreen())
+        m_scrollOffset = 0;
+    updateScrollBar();
+    invalidateAll();
+}
+
+void OrvTerminalView::onBell()
+{
+    if (m_lastBell.isValid() && m_lastBell.elapsed() < 200)
+        return;
+    m_lastBell.start();
+    QApplication::beep();
+}
+
+std::vector<TerminalCell> OrvTerminalView::cellsOfLine(qint64 line) const
+{
+    if (!m_screen)
+        return {};
+    const qint64 row = line - m_screen->firstVisibleLineNumber();
+    if (row < -m_screen->scrollbackLineCount() || row >= m_screen->rows())
+        return {};
+    return m_screen->lineCells(int(row));
+}
+
+TerminalSelection::LineReader OrvTerminalView::lineReader() const
+{
+    return [this](qint64 line) { return cellsOfLine(line); };
+}
+
+OrvTerminalView::Style OrvTerminalView::styleOf(const TerminalCell &cell, bool selected) const
+{
+    Style s;
+    s.foreground = m_colors.resolve(cell.foreground, true);
+    s.background = m_colors.resolve(cell.background, false);
+    s.defaultBackground = cell.background.isDefault();
+    const bool inverse = cell.attributes.testFlag(CellAttribute::Inverse) != m_screen->isReverseVideo();
+    if (inverse) {
+        std::swap(s.foreground, s.background);
+        s.defaultBackground = false;
+    }
+    if (cell.attributes.testFlag(CellAttribute::Dim))
+        s.foreground = blend(s.foreground, s.background, 0.45);
+    if (selected) {
+        s.foreground = m_colors.selectionText();
+        s.background = m_colors.selection();
+        s.defaultBackground = false;
+    }
+    return s;
+}
+
+const QFont &OrvTerminalView::fontFor(const TerminalCell &cell) const
+{
+    const bool bold = cell.attributes.testFlag(CellAttribute::Bold);
+    const bool italic = cell.attributes.testFlag(CellAttribute::Italic);
+    return bold ? (italic ? m_boldItalicFont : m_boldFont) : (italic ? m_italicFont : m_font);
+}
+
+void OrvTerminalView::drawLine(QPainter &painter, int viewRow, qint64 line)
+{
+    const std::vector<TerminalCell> cells = cellsOfLine(line);
+    const int y = viewRow * m_cellHeight;
+    const int columns = std::min(int(cells.size()), terminalArea().width() / m_cellWidth + 1);
+    const bool anySelected = !m_selection.isEmpty() && line >= m_selection.start().line
+                             && line <= m_selection.end().line;
+
+    std::vector<Style> styles(size_t(std::max(0, columns)));
+    for (int c = 0; c < columns; ++c)
+        styles[size_t(c)] = styleOf(cells[size_t(c)], anySelected && m_selection.contains(line, c));
+
+    // Backgrounds first, in runs, so a wide glyph is not cut by its neighbour's fill.
+    for (int c = 0; c < columns;) {
+        int end = c + 1;
+        while (end < columns && styles[size_t(end)].background == styles[size_t(c)].background)
+            ++end;
+        painter.fillRect(QRect(c * m_cellWidth, y, (end - c) * m_cellWidth, m_cellHeight), styles[size_t(c)].background);
+        c = end;
+    }
+
+    // Text: ASCII runs of one style in one call (the font's spacing keeps them on
+    // the grid); anything else one cell at a time at its own position.
+    const int baseline = y + m_ascent;
+    for (int c = 0; c < columns;) {
+        const TerminalCell &cell = cells[size_t(c)];
+        if (cell.isWideContinuation() || cell.isBlank()) {
+            ++c;
+            continue;
+        }
+        const Style &style = styles[size_t(c)];
+        const QFont &font = fontFor(cell);
+        const bool ascii = cell.chars[0] < 0x80 && cell.chars[1] == 0 && cell.width == 1;
+        if (!ascii) {
+            painter.setFont(font);
+            painter.setPen(style.foreground);
+            painter.drawText(QPointF(c * m_cellWidth, baseline), cell.text());
+            c += cell.width == 2 ? 2 : 1;
+            continue;
+        }
+        QString run;
+        int end = c;
+        while (end < columns) {
+            const TerminalCell &next = cells[size_t(end)];
+            const bool nextAscii = next.chars[0] < 0x80 && next.chars[1] == 0 && next.width == 1;
+            if (!nextAscii || &fontFor(next) != &font || styles[size_t(end)].foreground != style.foreground)
+                break;
+            run += next.isBlank() ? QLatin1Char(' ') : QLatin1Char(char(next.chars[0]));
+            ++end;
+        }
+        painter.setFont(font);
+        painter.setPen(style.foreground);
+        painter.drawText(QPointF(c * m_cellWidth, baseline), run);
+        c = end;
+    }
+
+    // Decorations.
+    const int underlineY = std::min(y + m_cellHeight - 1, baseline + 2);
+    for (int c = 0; c < columns; ++c) {
+        const TerminalCell &cell = cells[size_t(c)];
+        const CellAttributes a = cell.attributes;
+        if (!(a & (CellAttribute::Underline | CellAttribute::DoubleUnderline | CellAttribute::CurlyUnderline
+                   | CellAttribute::Strike)))
+            continue;
+        const int x0 = c * m_cellWidth;
+        const int x1 = x0 + m_cellWidth * (cell.width == 2 ? 2 : 1);
+        painter.setPen(QPen(styles[size_t(c)].foreground, 1));
+        if (a.testFlag(CellAttribute::Underline))
+            painter.drawLine(x0, underlineY, x1 - 1, underlineY);
+        if (a.testFlag(CellAttribute::DoubleUnderline)) {
+            painter.drawLine(x0, underlineY - 2, x1 - 1, underlineY - 2);
+            painter.drawLine(x0, underlineY, x1 - 1, underlineY);
+        }
+        if (a.testFlag(CellAttribute::CurlyUnderline)) {
+            QPainterPath wave;
+            wave.moveTo(x0, underlineY);
+            for (int x = x0; x < x1; x += 4) {
+                wave.quadTo(x + 1, underlineY - 2, x + 2, underlineY);
+                wave.quadTo(x + 3, underlineY + 2, x + 4, underlineY);
+            }
+            painter.drawPath(wave);
+        }
+        if (a.testFlag(CellAttribute::Strike)) {
+            const int strikeY = y + m_ascent * 2 / 3;
+            painter.drawLine(x0, strikeY, x1 - 1, strikeY);
+        }
+    }
+}
+
+QRect OrvTerminalView::cursorRect() const
+{
+    if (!m_screen)
+        return {};
+    const CellPosition pos = m_screen->cursor();
+    const int viewRow = pos.row + m_scrollOffset;
+    const bool wide = m_screen->cell(pos.row, pos.column).width == 2;
+    return QRect(pos.column * m_cellWidth, viewRow * m_cellHeight, m_cellWidth * (wide ? 2 : 1), m_cellHeight);
+}
+
+void OrvTerminalView::drawCursor(QPainter &painter)
+{
+    if (!m_screen->isCursorVisible() || m_scrollOffset >= m_screen->rows() - m_screen->cursor().row)
+        return;
+    const QRect r = cursorRect();
+    const QColor color = m_colors.foreground();
+    if (!m_preedit.isEmpty()) {
+        // Text being composed by the input method sits at the cursor, underlined.
+        painter.setFont(m_font);
+        const int w = std::max(r.width(), int(QFontMetricsF(m_font).horizontalAdvance(m_preedit)));
+        painter.fillRect(QRect(r.topLeft(), QSize(w, r.height())), m_colors.background());
+        painter.setPen(color);
+        painter.drawText(QPointF(r.x(), r.y() + m_ascent), m_preedit);
+        painter.drawLine(r.x(), r.bottom(), r.x() + w, r.bottom());
+        return;
+    }
+    if (!hasFocus()) {
+        painter.setPen(color);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(r.adjusted(0, 0, -1, -1));
+        return;
+    }
+    if (!m_blinkOn)
+        return;
+    switch (m_screen->cursorShape()) {
+    case CursorShape::Block: {
+        painter.fillRect(r, color);
+        const TerminalCell cell = m_screen->cell(m_screen->cursor().row, m_screen->cursor().column);
+        if (!cell.isBlank()) {
+            painter.setFont(fontFor(cell));
+            painter.setPen(m_colors.background());
+            painter.drawText(QPointF(r.x(), r.y() + m_ascent), cell.text());
+        }
+        break;
+    }
+    case CursorShape::Underline:
+        painter.fillRect(QRect(r.x(), r.bottom() - 1, r.width(), 2), color);
+        break;
+    case CursorShape::Bar:
+        painter.fillRect(QRect(r.x(), r.y(), 2, r.height()), color);
+        break;
+    }
+}
+
+void OrvTerminalView::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    const QRect area = terminalArea();
+    painter.fillRect(event->rect(), m_colors.background());
+    if (!m_screen)
+        return;
+    painter.setClipRect(area.intersected(event->rect()));
+    const int first = std::max(0, event->rect().top() / m_cellHeight);
+    const int last = std::min(m_screen->rows() - 1, event->rect().bottom() / m_cellHeight);
+    const qint64 top = topLine();
+    for (int viewRow = first; viewRow <= last; ++viewRow)
+        drawLine(painter, viewRow, top + viewRow);
+    drawCursor(painter);
+}
+
+void OrvTerminalView::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
+        m_colors = TerminalColors(palette());
+        invalidateAll();
+    }
+    QWidget::changeEvent(event);
+}
+
+// ---- keyboard -------------------------------------------------------------------
+
+bool OrvTerminalView::event(QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const bool alternate = m_screen && m_screen->isAlternateScreen();
+        if (TerminalKeyMapper::takesKeyFromShortcuts(key->key(), key->modifiers(), key->text(), alternate)) {
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
+bool OrvTerminalView::focusNextPrevChild(bool)
+{
+    return false; // Tab belongs to the shell
+}
+
+void OrvTerminalView::send(const QByteArray &bytes)
+{
+    if (!bytes.isEmpty())
+        Q_EMIT inputProduced(bytes);
+}
+
+void OrvTerminalView::afterInput()
+{
+    scrollToBottom();
+    m_blinkOn = true;
+    if (m_blinkTimer.isActive())
+        m_blinkTimer.start();
+}
+
+void OrvTerminalView::keyPressEvent(QKeyEvent *event)
+{
+    if (!m_screen) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const KeyAction action =
+        TerminalKeyMapper::map(event->key(), event->modifiers(), event->text(), m_screen->isAlternateScreen());
+    switch (action.kind) {
+    case KeyAction::Kind::None:
+        QWidget::keyPressEvent(event);
+        return;
+    case KeyAction::Kind::Copy:
+        copySelection();
+        break;
+    case KeyAction::Kind::Paste:
+        pasteClipboard();
+        break;
+    case KeyAction::Kind::ScrollPage:
+        scrollHistory(action.pages * std::max(1, m_screen->rows() - 1));
+        break;
+    case KeyAction::Kind::Key:
+        send(m_screen->encodeKey(action.key, action.modifiers));
+        m_selection.clear();
+        afterInput();
+        break;
+    case KeyAction::Kind::Text:
+        send(m_screen->encodeText(action.text, action.modifiers));
+        m_selection.clear();
+        afterInput();
+        break;
+    }
+    event->accept();
+}
+
+void OrvTerminalView::inputMethodEvent(QInputMethodEvent *event)
+{
+    if (m_screen && !event->commitString().isEmpty()) {
+        send(m_screen->encodeText(event->commitString()));
+        afterInput();
+    }
+    m_preedit = event->preeditString();
+    update(cursorRect().adjusted(0, 0, width(), 0));
+    event->accept();
+}
+
+QVariant OrvTerminalView::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    switch (query) {
+    case Qt::ImEnabled:
+        return true;
+    case Qt::ImCursorRectangle:
+        return cursorRect();
+    case Qt::ImFont:
+        return m_font;
+    case Qt::ImHints:
+        return int(Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
+    case Qt::ImCursorPosition:
+    case Qt::ImAnchorPosition:
+        return 0;
+    case Qt::ImSurroundingText:
+    case Qt::ImCurrentSelection:
+        return QString();
+    default:
+        return QWidget::inputMethodQuery(query);
+    }
+}
+
+void OrvTerminalView::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    if (m_screen) {
+        send(m_screen->encodeFocus(true));
+        onModesChanged();
+    }
+    update(cursorRect());
+}
+
+void OrvTerminalView::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    m_blinkTimer.stop();
+    m_blinkOn = true;
+    if (m_screen)
+        send(m_screen->encodeFocus(false));
+    update(cursorRect());
+}
+
+// ---- clipboard ------------------------------------------------------------------
+
+QString OrvTerminalView::selectedText() const
+{
+    return m_selection.text(lineReader());
+}
+
+void OrvTerminalView::selectAll()
+{
+    if (!m_screen)
+        return;
+    const qint64 first = m_screen->firstVisibleLineNumber() - m_screen->scrollbackLineCount();
+    m_selection.begin({first, 0}, SelectionMode::Line, lineReader());
+    m_selection.extend({m_screen->firstVisibleLineNumber() + m_screen->rows() - 1, 0}, lineReader());
+    invalidateAll();
+}
+
+void OrvTerminalView::copySelection()
+{
+    if (m_selection.isEmpty())
+        return;
+    QGuiApplication::clipboard()->setText(selectedText(), QClipboard::Clipboard);
+}
+
+void OrvTerminalView::pasteClipboard()
+{
+    if (!m_screen)
+        return;
+    const QString text = QGuiApplication::clipboard()->text(QClipboard::Clipboard);
+    if (text.isEmpty())
+        return;
+    send(m_screen->encodePaste(text));
+    afterInput();
+}
+
+void OrvTerminalView::pastePrimarySelection()
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (!m_screen || !clipboard->supportsSelection())
+        return;
+    const QString text = clipboard->text(QClipboard::Selection);
+    if (text.isEmpty())
+        return;
+    send(m_screen->encodePaste(text));
+    afterInput();
+}
+
+// ---- mouse ----------------------------------------------------------------------
+
+CellPosition OrvTerminalView::cellAt(QPointF pos) const
+{
+    const int rows = m_screen ? m_screen->rows() : 1;
+    const int cols = m_screen ? m_screen->columns() : 1;
+    return {std::clamp(int(pos.y()) / m_cellHeight - m_scrollOffset, 0, rows - 1),
+            std::clamp(int(pos.x()) / m_cellWidth, 0, cols - 1)};
+}
+
+SelectionPoint OrvTerminalView::selectionPointAt(QPointF pos, bool betweenCells) const
+{
+    const int rows = m_screen ? m_screen->rows() : 1;
+    const int cols = m_screen ? m_screen->columns() : 1;
+    const int viewRow = std::clamp(int(std::floor(pos.y() / m_cellHeight)), 0, rows - 1);
+    const double x = pos.x() / m_cellWidth;
+    const int column = betweenCells ? std::clamp(int(std::lround(x)), 0, cols) : std::clamp(int(x), 0, cols - 1);
+    return {topLine() + viewRow, column};
+}
+
+bool OrvTerminalView::programTakesMouse(Qt::KeyboardModifiers modifiers) const
+{
+    // Shift keeps the mouse for selecting, as in xterm.
+    return m_screen && m_screen->mouseTracking() != MouseTracking::None && !modifiers.testFlag(Qt::ShiftModifier);
+}
+
+void OrvTerminalView::pressAt(QMouseEvent *event, int clicks)
+{
+    if (!m_screen)
+        return;
+    if (programTakesMouse(event->modifiers())) {
+        if (const auto button = mouseButtonOf(event->button())) {
+            m_mouseReported = true;
+            send(m_screen->encodeMouseButton(cellAt(event->position()), *button, true,
+                                             keyModifiersOf(event->modifiers())));
+        }
+        return;
+    }
+    if (event->button() == Qt::MiddleButton) {
+        pastePrimarySelection();
+        return;
+    }
+    if (event->button() != Qt::LeftButton)
+        return;
+    m_clickCount = clicks;
+    const SelectionMode mode = clicks >= 3 ? SelectionMode::Line
+                               : clicks == 2 ? SelectionMode::Word
+                                             : SelectionMode::Character;
+    m_selection.begin(selectionPointAt(event->position(), mode == SelectionMode::Character), mode, lineReader());
+    m_selecting = true;
+    invalidateAll();
+}
+
+void OrvTerminalView::mousePressEvent(QMouseEvent *event)
+{
+    setFocus(Qt::MouseFocusReason);
+    // A third press soon after a double click selects the line.
+    int clicks = 1;
+    if (m_clickCount == 2 && m_lastClick.isValid() && m_lastClick.elapsed() < QApplication::doubleClickInterval()
+        && (event->position() - m_lastClickPos).manhattanLength() < 4)
+        clicks = 3;
+    m_lastClick.start();
+    m_lastClickPos = event->position();
+    pressAt(event, clicks);
+}
+
+void OrvTerminalView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    m_lastClick.start();
+    m_lastClickPos = event->position();
+    pressAt(event, 2);
+}
+
+void OrvTerminalView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_screen)
+        return;
+    if (m_mouseReported || programTakesMouse(event->modifiers())) {
+        if (m_screen->mouseTracking() == MouseTracking::Move
+            || (m_screen->mouseTracking() == MouseTracking::Drag && event->buttons() != Qt::NoButton))
+            send(m_screen->encodeMouseMove(cellAt(event->position()), keyModifiersOf(event->modifiers())));
+        return;
+    }
+    if (!m_selecting)
+        return;
+    // Dragging past the top or bottom edge scrolls the history along.
+    if (event->position().y() < 0)
+        scrollHistory(1);
+    else if (event->position().y() > height())
+        scrollHistory(-1);
+    m_selection.extend(selectionPointAt(event->position(), m_selection.mode() == SelectionMode::Character),
+                       lineReader());
+    invalidateAll();
+}
+
+void OrvTerminalView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (!m_screen)
+        return;
+    if (m_mouseReported) {
+        if (const auto button = mouseButtonOf(event->button()))
+            send(m_screen->encodeMouseButton(cellAt(event->position()), *button, false,
+                                             keyModifiersOf(event->modifiers())));
+        if (event->buttons() == Qt::NoButton)
+            m_mouseReported = false;
+        return;
+    }
+    if (event->button() != Qt::LeftButton || !m_selecting)
+        return;
+    m_selecting = false;
+    // On X11 a selection is also the primary selection, for middle-click pasting.
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (!m_selection.isEmpty() && clipboard->supportsSelection())
+        clipboard->setText(selectedText(), QClipboard::Selection);
+}
+
+void OrvTerminalView::wheelEvent(QWheelEvent *event)
+{
+    if (!m_screen)
+        return;
+    const WheelAction action =
+        m_wheel.map(event->angleDelta().y(), event->pixelDelta().y(), m_cellHeight,
+                    m_screen->mouseTracking() != MouseTracking::None, m_screen->isAlternateScreen(),
+                    event->modifiers().testFlag(Qt::ShiftModifier));
+    const int count = std::abs(action.lines);
+    switch (action.kind) {
+    case WheelAction::Kind::None:
+        break;
+    case WheelAction::Kind::ScrollHistory:
+        scrollHistory(action.lines);
+        break;
+    case WheelAction::Kind::MouseWheel: {
+        const MouseButton button = action.lines > 0 ? MouseButton::WheelUp : MouseButton::WheelDown;
+        QByteArray bytes;
+        for (int i = 0; i < count; ++i)
+            bytes += m_screen->encodeMouseButton(cellAt(event->position()), button, true,
+                                                 keyModifiersOf(event->modifiers()));
+        send(bytes);
+        break;
+    }
+    case WheelAction::Kind::ArrowKeys: {
+        const TerminalKey key = action.lines > 0 ? TerminalKey::Up : TerminalKey::Down;
+        QByteArray bytes;
+        for (int i = 0; i < count; ++i)
+            bytes += m_screen->encodeKey(key);
+        send(bytes);
+        break;
+    }
+    }
+    event->accept();
+}
+
+} // namespace orv

@@ -1,0 +1,148 @@
+#pragma once
+// The terminal widget: paints a TerminalScreen and turns keys, input-method
+// text, pastes, the mouse and the wheel into bytes for the program
+// (inputProduced). It keeps its own history scroll position and selection.
+// It knows the screen only; whoever attaches it (TerminalViewHost) sends its
+// bytes and grid size on. GUI thread.
+#include "terminal/TerminalCell.h"
+#include "terminal/TerminalScreen.h"
+#include "ui/terminal/CoalescingTimer.h"
+#include "ui/terminal/TerminalColors.h"
+#include "ui/terminal/TerminalSelection.h"
+#include "ui/terminal/TerminalWheelRules.h"
+
+#include <QElapsedTimer>
+#include <QFont>
+#include <QPointer>
+#include <QRegion>
+#include <QTimer>
+#include <QWidget>
+
+class QScrollBar;
+
+namespace orv {
+
+class OrvTerminalView final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr double kDefaultFontSize = 13.0;
+
+    explicit OrvTerminalView(QWidget *parent = nullptr);
+    ~OrvTerminalView() override;
+
+    // Shows this screen (nullptr shows nothing). The view does not own it.
+    void setScreen(TerminalScreen *screen);
+    TerminalScreen *screen() const { return m_screen; }
+
+    double fontSize() const { return m_fontSize; }
+    QFont terminalFont() const { return m_font; }
+    QSize cellSize() const { return {m_cellWidth, m_cellHeight}; }
+    // Columns x rows that fit the widget as it is now.
+    QSize fittingGrid() const;
+
+    int scrollOffset() const { return m_scrollOffset; }
+    void scrollToBottom();
+    void scrollHistory(int lines); // positive: back
+
+    bool hasSelection() const { return !m_selection.isEmpty(); }
+    QString selectedText() const;
+    void selectAll();
+
+    QSize sizeHint() const override;
+
+public Q_SLOTS:
+    void setFontSize(double points);
+    void copySelection();
+    void pasteClipboard();
+    void pastePrimarySelection();
+
+Q_SIGNALS:
+    // Bytes for the program: keys, text, pastes, mouse reports, focus reports.
+    void inputProduced(const QByteArray &bytes);
+    // The grid that fits the widget changed; bursts during a drag are coalesced.
+    void gridResized(int columns, int rows);
+
+protected:
+    bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    struct Style;
+
+    void onDamaged(const QRect &cells);
+    void onModesChanged();
+    void onBell();
+    void flushPaint();
+    void flushResize();
+    void requestGridUpdate();
+    void send(const QByteArray &bytes);
+    void afterInput();
+    void updateScrollBar();
+    void setScrollOffset(int lines);
+    void invalidateAll();
+    QRect terminalArea() const;
+    qint64 topLine() const;
+    std::vector<TerminalCell> cellsOfLine(qint64 line) const;
+    TerminalSelection::LineReader lineReader() const;
+    CellPosition cellAt(QPointF pos) const;
+    SelectionPoint selectionPointAt(QPointF pos, bool betweenCells) const;
+    void pressAt(QMouseEvent *event, int clicks);
+    bool programTakesMouse(Qt::KeyboardModifiers modifiers) const;
+    QRect cursorRect() const;
+    Style styleOf(const TerminalCell &cell, bool selected) const;
+    void drawLine(QPainter &painter, int viewRow, qint64 line);
+    void drawCursor(QPainter &painter);
+    const QFont &fontFor(const TerminalCell &cell) const;
+
+    QPointer<TerminalScreen> m_screen;
+    QList<QMetaObject::Connection> m_screenConnections;
+    QScrollBar *m_scrollBar = nullptr;
+    bool m_updatingScrollBar = false;
+
+    double m_fontSize = kDefaultFontSize;
+    QFont m_font;
+    QFont m_boldFont;
+    QFont m_italicFont;
+    QFont m_boldItalicFont;
+    int m_cellWidth = 8;
+    int m_cellHeight = 16;
+    int m_ascent = 12;
+    TerminalColors m_colors;
+
+    int m_scrollOffset = 0;
+    qint64 m_anchorTop = 0; // first shown line while scrolled back
+
+    TerminalSelection m_selection;
+    bool m_selecting = false;
+    int m_clickCount = 0;
+    QElapsedTimer m_lastClick;
+    QPointF m_lastClickPos;
+    bool m_mouseReported = false; // the press went to the program, so the release does too
+
+    TerminalWheelRules m_wheel;
+    QString m_preedit;
+    bool m_blinkOn = true;
+    QTimer m_blinkTimer;
+    QElapsedTimer m_lastBell;
+
+    QSize m_wantedGrid;
+    QRegion m_dirty;
+    CoalescingTimer m_paintThrottle;
+    CoalescingTimer m_resizeThrottle;
+};
+
+} // namespace orv

@@ -1,0 +1,35 @@
+#pragma once
+// The colours a terminal view paints with: the default text and background of
+// the platform's palette (they follow the light or dark appearance), sixteen
+// ANSI colours, the xterm 6x6x6 cube and the grey ramp.
+#include "terminal/TerminalCell.h"
+
+#include <QColor>
+#include <QPalette>
+
+#include <array>
+
+namespace orv {
+
+class TerminalColors {
+public:
+    TerminalColors();
+    explicit TerminalColors(const QPalette &palette);
+
+    QColor foreground() const { return m_foreground; }
+    QColor background() const { return m_background; }
+    QColor selection() const { return m_selection; }
+    QColor selectionText() const { return m_selectionText; }
+    QColor paletteColor(int index) const { return m_palette[size_t(index & 0xFF)]; }
+
+    QColor resolve(const TerminalColor &color, bool foreground) const;
+
+private:
+    std::array<QColor, 256> m_palette;
+    QColor m_foreground;
+    QColor m_background;
+    QColor m_selection;
+    QColor m_selectionText;
+};
+
+} // namespace orv

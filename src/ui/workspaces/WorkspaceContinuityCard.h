@@ -1,0 +1,99 @@
+#pragma once
+// The floating card at the top of the main window after a saved workspace is resumed:
+// "Retomando <name>", the three continuity notes to edit, the workspace's first six
+// pinned resources as chips that open them, and "Salvar e fechar". Closing (the
+// button or Escape while the focus is in the card) saves nothing.
+//
+// The card belongs to one workspace id for its whole life, so a save never stores one
+// workspace's notes in another: when another workspace is resumed while a card is up,
+// the root view makes a new card for it (cardWorkspaceId() tells which, if any). The
+// fields are loaded from the stored notes when the card is made; store changes of the
+// same workspace redraw its name, hint and chips and keep what is typed. GUI thread only.
+#include "config/OrvWorkspace.h"
+#include "ui/workspaces/WorkspaceContinuityLogic.h"
+
+#include <QList>
+#include <QUuid>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QToolButton;
+class QHBoxLayout;
+
+namespace orv {
+
+class AppState;
+class OrvWorkspaceStore;
+class PathExistenceProbe;
+class WorkspaceNoteField;
+
+class WorkspaceContinuityCard : public QWidget {
+    Q_OBJECT
+public:
+    // onDismiss hides the card; the root view's clears AppState::isShowingWorkspaceContinuity.
+    WorkspaceContinuityCard(AppState &appState, OrvWorkspaceStore &store, const QUuid &workspaceId,
+                            std::function<void()> onDismiss, QWidget *parent = nullptr);
+    ~WorkspaceContinuityCard() override;
+
+    static constexpr int kWidth = 460;
+    // Distance from the top edge of the window.
+    static constexpr int kTopInset = 50;
+
+    // The workspace the root view shows a card for, if any.
+    static std::optional<QUuid> cardWorkspaceId(const AppState &appState)
+    {
+        return WorkspaceContinuityLogic::cardWorkspaceId(appState);
+    }
+
+    QUuid workspaceId() const { return m_workspaceId; }
+    ContinuityTexts texts() const;
+    // Saves the notes and calls onDismiss.
+    void saveAndClose();
+
+    // What is on screen, for tests.
+    QLabel *title() const { return m_title; }
+    QLabel *emptyHint() const { return m_emptyHint; }
+    const QList<ContinuityChip> &shownChips() const { return m_shownChips; }
+    QList<QToolButton *> chipButtons() const { return m_chipButtons; }
+    QWidget *resourcesHeader() const { return m_resourcesHeader; }
+    WorkspaceNoteField *objectiveField() const { return m_objective; }
+    WorkspaceNoteField *lastResultField() const { return m_lastResult; }
+    WorkspaceNoteField *nextStepField() const { return m_nextStep; }
+    QToolButton *closeButton() const { return m_closeButton; }
+    QPushButton *saveButton() const { return m_saveButton; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void redraw(bool askForChecks);
+    void dismiss();
+
+    AppState &m_appState;
+    OrvWorkspaceStore &m_store;
+    PathExistenceProbe &m_probe;
+    QUuid m_workspaceId;
+    std::function<void()> m_onDismiss;
+    OrvWorkspace m_workspace; // the last stored value; kept when the workspace is deleted
+    QList<ContinuityChip> m_shownChips;
+
+    QLabel *m_icon = nullptr;
+    QLabel *m_title = nullptr;
+    QToolButton *m_closeButton = nullptr;
+    QLabel *m_emptyHint = nullptr;
+    WorkspaceNoteField *m_objective = nullptr;
+    WorkspaceNoteField *m_lastResult = nullptr;
+    WorkspaceNoteField *m_nextStep = nullptr;
+    QWidget *m_resourcesHeader = nullptr; // the divider and "Fixados"
+    QWidget *m_chipRow = nullptr;
+    QHBoxLayout *m_chipLayout = nullptr;
+    QList<QToolButton *> m_chipButtons;
+    QPushButton *m_saveButton = nullptr;
+};
+
+} // namespace orv

@@ -1,0 +1,65 @@
+#pragma once
+// "Recursos fixados" of the workspace detail view: one row per pinned resource of the
+// shown workspace (its kind's symbol, label and target, "Abrir" and the remove
+// button) and "Fixar aba atual". Keeps nothing of its own: it draws the workspace
+// value it is handed and writes through the store and the application state.
+// Availability comes from the existence probe: fresh checks are asked for at every
+// draw, and an answer that changes redraws the rows. GUI thread only.
+#include "config/OrvWorkspace.h"
+#include "ui/workspaces/WorkspaceResourcesLogic.h"
+
+#include <QList>
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+class QToolButton;
+class QVBoxLayout;
+
+namespace orv {
+
+class AppState;
+class ElidedLabel;
+class OrvWorkspaceStore;
+class PathExistenceProbe;
+
+class WorkspaceResourcesSection : public QWidget {
+    Q_OBJECT
+public:
+    WorkspaceResourcesSection(AppState &appState, OrvWorkspaceStore &store, const OrvWorkspace &workspace,
+                              QWidget *parent = nullptr);
+    ~WorkspaceResourcesSection() override;
+
+    // The same workspace, changed in the store.
+    void setWorkspace(const OrvWorkspace &workspace);
+
+    // What is on screen, for tests: the rows as last drawn and their buttons.
+    const QList<WorkspaceResourceRow> &shownRows() const { return m_shownRows; }
+    QPushButton *pinButton() const { return m_pinButton; }
+    QLabel *emptyLabel() const { return m_emptyLabel; }
+    QPushButton *openButton(qsizetype row) const;
+    QToolButton *removeButton(qsizetype row) const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    struct RowWidgets;
+
+    void redraw(bool askForChecks);
+    void rebuildRows();
+    void applyRow(RowWidgets &widgets, const WorkspaceResourceRow &row);
+
+    AppState &m_appState;
+    OrvWorkspaceStore &m_store;
+    PathExistenceProbe &m_probe;
+    OrvWorkspace m_workspace;
+    QList<WorkspaceResourceRow> m_shownRows;
+
+    QPushButton *m_pinButton = nullptr;
+    QLabel *m_emptyLabel = nullptr;
+    QVBoxLayout *m_rowsLayout = nullptr;
+    QList<RowWidgets> m_rows;
+};
+
+} // namespace orv

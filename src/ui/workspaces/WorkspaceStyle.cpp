@@ -1,0 +1,101 @@
+#include "ui/workspaces/WorkspaceStyle.h"
+
+#include "ui/OrvTheme.h"
+#include "ui/tabs/DesignFont.h"
+
+#include <QFontDatabase>
+#include <QFrame>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPalette>
+#include <QPushButton>
+
+namespace orv::WorkspaceStyle {
+
+void setTextColor(QWidget *widget, const QColor &color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    widget->setPalette(palette);
+}
+
+QLabel *label(const QString &text, qreal designPoints, QFont::Weight weight, const QColor &color, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(designFont(label->font(), designPoints, weight));
+    setTextColor(label, color);
+    return label;
+}
+
+QPushButton *button(const QString &text, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
+}
+
+QPushButton *prominentButton(const QString &text, QWidget *parent)
+{
+    QPushButton *prominent = button(text, parent);
+    QPalette palette = prominent->palette();
+    palette.setColor(QPalette::Button, OrvTheme::accent());
+    palette.setColor(QPalette::ButtonText, palette.color(QPalette::HighlightedText));
+    prominent->setPalette(palette);
+    return prominent;
+}
+
+QFont monospaced(qreal designPoints)
+{
+    return designFont(QFontDatabase::systemFont(QFontDatabase::FixedFont), designPoints);
+}
+
+QFrame *divider(Qt::Orientation orientation, QWidget *parent)
+{
+    auto *frame = new QFrame(parent);
+    frame->setFrameShape(orientation == Qt::Horizontal ? QFrame::HLine : QFrame::VLine);
+    frame->setFrameShadow(QFrame::Plain);
+    if (orientation == Qt::Horizontal)
+        frame->setFixedHeight(1);
+    else
+        frame->setFixedWidth(1);
+    QPalette palette = frame->palette();
+    palette.setColor(QPalette::WindowText, OrvTheme::border());
+    frame->setPalette(palette);
+    return frame;
+}
+
+RoundedBox::RoundedBox(const QColor &fill, qreal radius, QWidget *parent)
+    : QWidget(parent), m_fill(fill), m_radius(radius)
+{
+}
+
+void RoundedBox::setFill(const QColor &fill)
+{
+    if (m_fill == fill)
+        return;
+    m_fill = fill;
+    update();
+}
+
+void RoundedBox::paintEvent(QPaintEvent *)
+{
+    if (m_fill.alpha() == 0)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), m_radius, m_radius);
+    painter.fillPath(path, m_fill);
+}
+
+QColor withAlpha(QColor color, qreal alpha)
+{
+    color.setAlphaF(float(color.alphaF() * alpha));
+    return color;
+}
+
+} // namespace orv::WorkspaceStyle

@@ -1,0 +1,49 @@
+#pragma once
+// What the workspace views share: labels in a design size and theme
+// colour, buttons that never act as a dialog's default, the accent-filled button,
+// dividers and the rounded box behind rows and cards. GUI thread only.
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <QWidget>
+
+class QFrame;
+class QLabel;
+class QPushButton;
+
+namespace orv::WorkspaceStyle {
+
+void setTextColor(QWidget *widget, const QColor &color);
+
+// Plain text, never rich text.
+QLabel *label(const QString &text, qreal designPoints, QFont::Weight weight, const QColor &color,
+              QWidget *parent);
+
+// Neither default nor auto-default: inside a dialog, Return in a text field must only
+// do what the field does.
+QPushButton *button(const QString &text, QWidget *parent);
+// The same, filled with the accent colour.
+QPushButton *prominentButton(const QString &text, QWidget *parent);
+
+QFont monospaced(qreal designPoints);
+
+QFrame *divider(Qt::Orientation orientation, QWidget *parent);
+
+// A rounded rectangle of one colour behind its children.
+class RoundedBox : public QWidget {
+public:
+    RoundedBox(const QColor &fill, qreal radius, QWidget *parent = nullptr);
+    void setFill(const QColor &fill);
+    QColor fill() const { return m_fill; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QColor m_fill;
+    qreal m_radius;
+};
+
+QColor withAlpha(QColor color, qreal alpha);
+
+} // namespace orv::WorkspaceStyle

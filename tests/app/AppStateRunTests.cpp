@@ -1,0 +1,682 @@
+// What runs inside tabs: background processes, mosaic panes and typed lines, the agent
+// state of tabs, the provider repair, workspaces, and the one-tail-per-operation rule.
+#include "AppStateFixture.h"
+#include "platform/Uuid.h"
+#include "support/LogCapture.h"
+
+#include <QSignalSpy>
+
+namespace orv::test {
+namespace {
+
+bool waitForFile(const QString &path)
+{
+    return QTest::qWaitFor([&] { return QFileInfo::exists(path); }, 15000);
+}
+
+// ---- Background processes -------------------------------------------------------------
+
+using BackgroundTest = AppStateTest;
+
+TEST_F(BackgroundTest, ABackgroundCommandRunsAndItsTabGetsTheSameShell)
+{
+    const auto state = start();
+    const QString work = folder(QStringLiteral("work"));
+    const QUuid selectedBefore = state->activeTabId().value();
+    QSignalSpy dismissed(state.get(), &AppState::dismissWelcomeOverlayRequested);
+
+    state->createTabAndRun(work, QStringLiteral("echo done > ran-here.txt"), std::nullopt, true);
+    ASSERT_EQ(state->backgroundProcesses().size(), 1);
+    const BackgroundProcess process = state->backgroundProcesses().first();
+    EXPECT_EQ(process.title, QStringLiteral("echo done > ran-here.txt"));
+    EXPECT_EQ(state->tabs().size(), 1);
+    EXPECT_EQ(state->activeTabId(), selectedBefore);
+    // Relative output: the shell entered the folder before it ran the command.
+    ASSERT_TRUE(waitForFile(work + QStringLiteral("/ran-here.txt")));
+
+    const auto shell = state->sessionManager().session(process.id, std::nullopt);
+    state->openBackgroundProcess(process.id);
+    EXPECT_TRUE(state->backgroundProcesses().isEmpty());
+    EXPECT_EQ(state->activeTabId(), process.id);
+    EXPECT_EQ(state->activeTab()->title, process.title);
+    EXPECT_EQ(state->sessionManager().session(process.id, std::nullopt), shell);
+    EXPECT_TRUE(shell->hasStarted());
+    EXPECT_EQ(dismissed.count(), 1);
+
+    // Killing a process opened in a tab, even a pinned one, closes that tab.
+    state->togglePin(process.id);
+    state->killBackgroundProcess(process.id);
+    EXPECT_EQ(state->tabs().size(), 1);
+    EXPECT_FALSE(shell->hasStarted());
+}
+
+TEST_F(BackgroundTest, AForegroundRunOpensATabWhoseShellTypesTheCommandInItsFolder)
+{
+    const auto state = start();
+    state->createTab(home, true);
+    const QString work = folder(QStringLiteral("work"));
+    logger->startSession(QStringLiteral("pedido"), QStringLiteral("Ollama"), QStringLiteral("m"));
+    QSignalSpy dismissed(state.get(), &AppState::dismissWelcomeOverlayRequested);
+    const int version = state->tabStateVersion();
+
+    state->createTabAndRun(work, QStringLiteral("touch typed-here"), std::nullopt, false);
+    const TerminalTab tab = *state->activeTab();
+    EXPECT_EQ(tab.title, QStringLiteral("Terminal 3"));
+    EXPECT_EQ(dismissed.count(), 1);
+    EXPECT_EQ(recents->recents().first().path, work);
+    EXPECT_TRUE(logger->currentLogText().value_or(QString()).contains(QStringLiteral("touch typed-here")));
+    EXPECT_EQ(state->tabStateVersion() - version, 1);
+
+    const auto shell = state->sessionManager().session(tab.id, std::nullopt);
+    EXPECT_FALSE(shell->hasStarted()); // the tab's view starts it
+    shell->startIfNeeded();
+    EXPECT_TRUE(waitForFile(work + QStringLiteral("/typed-here")));
+}
+
+TEST_F(BackgroundTest, KillingEndsEachShellWithItsOwnTail)
+{
+    const auto state = start();
+    const QString work = folder(QStringLiteral("work"));
+    for (int i = 0; i < 3; ++i)
+        state->createTabAndRun(work, QStringLiteral("sleep 30"), QStringLiteral("job %1").arg(i), true);
+    QList<std::shared_ptr<TerminalSession>> shells;
+    for (const BackgroundProcess &p : state->backgroundProcesses())
+        shells.append(state->sessionManager().session(p.id, std::nullopt));
+
+    int version = state->tabStateVersion();
+    state->killAllBackgroundProcesses();
+    EXPECT_TRUE(state->backgroundProcesses().isEmpty());
+    EXPECT_EQ(state->tabStateVersion() - version, 3);
+    for (const auto &shell : shells)
+        EXPECT_FALSE(shell->hasStarted());
+
+    version = state->tabStateVersion();
+    state->killBackgroundProcess(QUuid::createUuid());
+    EXPECT_EQ(state->tabStateVersion() - version, 1);
+    EXPECT_EQ(state->tabs().size(), 1);
+}
+
+// ---- Mosaic panes and typed lines -----------------------------------------------------
+
+using MosaicTest = AppStateTest;
+
+TEST_F(MosaicTest, TypedLinesReachTheFocusedTerminalPane)
+{
+    const auto state = start();
+    const QString work = folder(QStringLiteral("work"));
+    const MosaicNode layout = MosaicNode::threePane(work);
+    const QList<QUuid> panes = layout.allPaneIds();
+    const QList<QUuid> shells = layout.allTerminalSessionIds();
+
+    int version = state->tabStateVersion();
+    state->addMosaicTab(layout, QStringLiteral("Mosaico"));
+    EXPECT_EQ(state->tabStateVersion() - version, 1);
+    const TerminalTab tab = *state->activeTab();
+    EXPECT_EQ(state->tabs().last().id, tab.id);
+    EXPECT_EQ(state->focusedMosaicPaneIds().value(tab.id), panes.first());
+    EXPECT_EQ(state->effectiveSessionId(tab), shells.first());
+
+    version = state->tabStateVersion();
+    state->setFocusedPane(panes.first(), tab.id);
+    EXPECT_EQ(state->tabStateVersion(), version);
+    state->setFocusedPane(panes.at(1), tab.id);
+    EXPECT_EQ(state->tabStateVersion() - version, 1);
+    EXPECT_EQ(state->effectiveSessionId(tab), shells.at(1));
+
+    // An explorer pane has no shell: lines go to one under the tab's own id, made in
+    // the tab's folder.
+    state->setFocusedPane(panes.at(2), tab.id);
+    EXPECT_EQ(state->effectiveSessionId(tab), tab.id);
+    state->sendTerminalCommand(QStringLiteral("ls"));
+    EXPECT_EQ(state->sessionManager().session(tab.id, QStringLiteral("/elsewhere"))->initialDirectory(),
+              tab.currentDirectory);
+}
+
+TEST_F(MosaicTest, ALayoutChangeEndsOnlyTheShellsOfRemovedPanes)
+{
+    const auto state = start();
+    const MosaicNode layout = MosaicNode::twoColumns(home);
+    state->addMosaicTab(layout, QStringLiteral("Mosaico"));
+    const QUuid tabId = state->activeTabId().value();
+    const QUuid kept = layout.first().id();
+    const QUuid removed = layout.second().id();
+    LogCapture log;
+    auto destroyedLines = [&] {
+        QStringList lines = log.messages(QStringLiteral("terminal"));
+        lines.removeIf([](const QString &m) { return !m.startsWith(QStringLiteral("Destroyed")); });
+        return lines;
+    };
+
+    state->updateMosaicLayout(tabId, layout.updatingRatio(layout.id(), 0.3));
+    EXPECT_TRUE(destroyedLines().isEmpty());
+    EXPECT_EQ(state->focusedMosaicPaneIds().value(tabId), kept);
+
+    state->setFocusedPane(removed, tabId);
+    const int version = state->tabStateVersion();
+    state->updateMosaicLayout(tabId, *layout.removingPane(removed));
+    EXPECT_EQ(destroyedLines(), QStringList{QStringLiteral("Destroyed terminal session for tab ") +
+                                            uuidText(layout.second().content().sessionId)});
+    EXPECT_EQ(state->focusedMosaicPaneIds().value(tabId), kept);
+    EXPECT_EQ(state->tabStateVersion() - version, 1);
+}
+
+TEST_F(MosaicTest, ADuplicatedLayoutGetsItsOwnShells)
+{
+    const auto state = start();
+    const MosaicNode layout = MosaicNode::twoColumns(home);
+    state->addMosaicTab(layout, QStringLiteral("A"));
+    state->addMosaicTab(layout, QStringLiteral("B"));
+    const QList<QUuid> first = state->tabs().at(1).mosaicLayout->allTerminalSessionIds();
+    const QList<QUuid> second = state->tabs().at(2).mosaicLayout->allTerminalSessionIds();
+    EXPECT_EQ(first, layout.allTerminalSessionIds());
+    for (const QUuid &id : second)
+        EXPECT_FALSE(first.contains(id));
+    EXPECT_EQ(state->focusedMosaicPaneIds().value(state->tabs().at(2).id),
+              state->tabs().at(2).mosaicLayout->allPaneIds().first());
+}
+
+// The run log must hold the line before the shell sees it (or drops it).
+SessionLogger *g_logger = nullptr;
+std::optional<QString> g_logAtDrop;
+QtMessageHandler g_previousHandler = nullptr;
+
+void recordLogAtDrop(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.startsWith(QStringLiteral("Cannot send command")))
+        g_logAtDrop = g_logger->currentLogText().value_or(QString());
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+}
+
+TEST_F(MosaicTest, ATypedLineIsInTheRunLogBeforeItIsSent)
+{
+    const auto state = start();
+    logger->startSession(QStringLiteral("pedido"), QStringLiteral("Ollama"), QStringLiteral("m"));
+    g_logger = logger.get();
+    g_logAtDrop.reset();
+    g_previousHandler = qInstallMessageHandler(recordLogAtDrop);
+    state->sendTerminalCommand(QStringLiteral("git status --short"));
+    qInstallMessageHandler(g_previousHandler);
+    ASSERT_TRUE(g_logAtDrop);
+    EXPECT_TRUE(g_logAtDrop->contains(QStringLiteral("git status --short")));
+}
+
+TEST_F(MosaicTest, WithoutASelectedTabNothingIsSentOrLogged)
+{
+    config->setAskDirectoryOnNewTab(true);
+    const auto state = start();
+    state->closeTab(state->tabs().first().id, false);
+    logger->startSession(QStringLiteral("pedido"), QStringLiteral("Ollama"), QStringLiteral("m"));
+    const QString before = logger->currentLogText().value_or(QString());
+    const int version = state->tabStateVersion();
+    state->sendTerminalCommand(QStringLiteral("ls"));
+    EXPECT_EQ(logger->currentLogText().value_or(QString()), before);
+    EXPECT_EQ(state->tabStateVersion(), version);
+}
+
+TEST_F(MosaicTest, TheExplorerSelectionIsStandardisedSortedAndDistinct)
+{
+    const auto state = start();
+    const QUuid tabId = state->activeTabId().value();
+    int version = state->tabStateVersion();
+    state->updateExplorerSelection(tabId, {"/z", "/a/./b", "/a/b", "/a/c/../b"});
+    EXPECT_EQ(state->agentState(tabId)->explorerSelectionPaths, (QStringList{"/a/b", "/z"}));
+    EXPECT_EQ(state->tabStateVersion() - version, 1);
+
+    version = state->tabStateVersion();
+    state->updateExplorerSelection(tabId, {"/a/b", "/z"});
+    EXPECT_EQ(state->tabStateVersion(), version);
+}
+
+// ---- Agent state of the selected tab --------------------------------------------------
+
+using AgentAccessTest = AppStateTest;
+
+TEST_F(AgentAccessTest, WritesWithoutASelectedTabAreDroppedButStillRunTheTail)
+{
+    config->setAskDirectoryOnNewTab(true);
+    const auto state = start();
+    const QUuid closed = state->tabs().first().id;
+    state->closeTab(closed, false);
+    const int version = state->tabStateVersion();
+    state->setErrorMessage(QStringLiteral("falhou"));
+    EXPECT_EQ(state->tabStateVersion() - version, 1);
+    EXPECT_EQ(state->errorMessage(), std::nullopt);
+    EXPECT_EQ(state->agentElapsedTime(), std::nullopt);
+    EXPECT_EQ(state->activeAgentState(), nullptr);
+}
+
+TEST_F(AgentAccessTest, ElapsedTimeFollowsTheClockUntilTheRunEnds)
+{
+    QDateTime now = QDateTime(QDate(2024, 5, 1), QTime(12, 0, 0), Qt::UTC);
+    clock = [&] { return now; };
+    const auto state = start();
+    EXPECT_EQ(state->agentElapsedTime(), std::nullopt);
+    const auto agent = state->activeAgentState();
+    agent->startTime = now;
+    now = now.addSecs(5);
+    EXPECT_EQ(state->agentElapsedTime(), 5.0);
+    now = now.addSecs(5);
+    EXPECT_EQ(state->agentElapsedTime(), 10.0);
+    agent->endTime = agent->startTime->addSecs(7);
+    now = now.addSecs(60);
+    EXPECT_EQ(state->agentElapsedTime(), 7.0);
+}
+
+TEST_F(AgentAccessTest, ProgressOfARunningPlanCountsResultsAndCommands)
+{
+    const auto state = start();
+    EXPECT_EQ(state->agentRunProgress(), std::nullopt);
+    AgentPlan plan;
+    plan.commands = QList<AgentCommand>(3);
+    const auto agent = state->activeAgentState();
+    agent->runningPlan = plan;
+    agent->agentResults = QList<StepResult>(1);
+    EXPECT_EQ(state->agentRunProgress(), (AgentRunProgress{1, 4}));
+}
+
+TEST_F(AgentAccessTest, ClearingTheConversationKeepsTheRestOfTheRun)
+{
+    const auto state = start();
+    state->setAgentStatus(QStringLiteral("Executando"));
+    state->setAgentResults(QList<StepResult>(2));
+    state->activeAgentState()->appendTurn(ConversationTurn{});
+    state->clearActiveTabConversation();
+    EXPECT_TRUE(state->activeAgentState()->conversationTurns.isEmpty());
+    EXPECT_EQ(state->agentStatus(), QStringLiteral("Executando"));
+    EXPECT_EQ(state->agentResults().size(), 2);
+}
+
+TEST_F(AgentAccessTest, TheSuggestedCommandRunsInTheFocusedPaneShell)
+{
+    const auto state = start();
+    const QString work = folder(QStringLiteral("work"));
+    const MosaicNode layout = MosaicNode::twoColumns(work);
+    state->addMosaicTab(layout, QStringLiteral("Mosaico"));
+    const QUuid tabId = state->activeTabId().value();
+    state->setFocusedPane(layout.second().id(), tabId);
+    const auto paneShell = state->sessionManager().session(layout.second().content().sessionId, work);
+    paneShell->startIfNeeded();
+
+    const QString marker = work + QStringLiteral("/suggested-ran");
+    state->setSuggestedCommand(SuggestedCommand{QStringLiteral("touch '") + marker + u'\''});
+    state->setErrorMessage(QStringLiteral("Falha no plano"));
+    const int version = state->tabStateVersion();
+    state->runSuggestedCommand();
+    EXPECT_EQ(state->suggestedCommand(), std::nullopt);
+    EXPECT_EQ(state->errorMessage(), std::nullopt);
+    EXPECT_EQ(state->tabStateVersion() - version, 2);
+    EXPECT_TRUE(waitForFile(marker)) << paneShell->getTerminalText(40).toStdString();
+}
+
+TEST_F(AgentAccessTest, CancellingPausesWaitingQueuesWithTheirCount)
+{
+    persistence->saveTabs(savedStrip({"A", "B"}), 0, std::nullopt);
+    const auto state = start();
+    const auto a = state->agentState(idOf(*state, QStringLiteral("A")));
+    const auto b = state->agentState(idOf(*state, QStringLiteral("B")));
+    for (int i = 0; i < 3; ++i)
+        a->enqueue(QueuedMessage{});
+    a->isAgentRunning = true;
+
+    state->cancelAgent();
+    EXPECT_EQ(a->queuePauseReason, QStringLiteral("Execução cancelada. 3 item(ns) aguardando."));
+    EXPECT_FALSE(a->isAgentRunning);
+
+    a->clearQueue();
+    a->enqueue(QueuedMessage{});
+    const int version = state->tabStateVersion();
+    state->cancelAllAgents();
+    EXPECT_EQ(a->queuePauseReason, QStringLiteral("Execução interrompida. 1 item(ns) aguardando."));
+    EXPECT_FALSE(b->queuePaused);
+    EXPECT_EQ(b->agentStatus, QStringLiteral("Cancelado"));
+    EXPECT_EQ(state->tabStateVersion() - version, 1);
+}
+
+TEST(TabAgentState, KeepsTheNewestFiftyTurnsAndHoldsAPausedQueue)
+{
+    TabAgentState state;
+    for (int i = 0; i < 51; ++i) {
+        ConversationTurn turn;
+        turn.userMessage = QString::number(i);
+        state.appendTurn(turn);
+    }
+    ASSERT_EQ(state.conversationTurns.size(), 50);
+    EXPECT_EQ(state.conversationTurns.first().userMessage, QStringLiteral("1"));
+    EXPECT_EQ(state.recentTurnsForPrompt().size(), 20);
+    EXPECT_EQ(state.recentTurnsForPrompt().first().userMessage, QStringLiteral("31"));
+
+    state.enqueue(QueuedMessage{});
+    state.queuePaused = true;
+    EXPECT_EQ(state.dequeueNext(), std::nullopt);
+    EXPECT_EQ(state.queue.size(), 1);
+}
+
+TEST(TabAgentState, CancellingAnIdleStateStillMarksItCancelled)
+{
+    TabAgentState state;
+    CancellationToken task;
+    state.agentTask = task;
+    state.runningPlan = AgentPlan{};
+    state.runningPlanRound = 2;
+    state.enqueue(QueuedMessage{});
+    state.cancel();
+    EXPECT_TRUE(task.isCancelled());
+    EXPECT_EQ(state.agentStatus, QStringLiteral("Cancelado"));
+    EXPECT_TRUE(state.endTime.has_value());
+    EXPECT_EQ(state.runningPlan, std::nullopt);
+    EXPECT_EQ(state.runningPlanRound, 0);
+    ASSERT_TRUE(state.planVerdict);
+    EXPECT_EQ(state.planVerdict->status, PlanVerdict::Status::cancelled);
+    EXPECT_EQ(state.queue.size(), 1); // the callers decide about the queue
+}
+
+// ---- Provider repair ------------------------------------------------------------------
+
+struct RepairCase {
+    const char *name;
+    QHash<QString, QString> settings;
+    QString tabProvider;
+    QString tabModel;
+    QList<ProviderType> available;
+    QMap<ProviderType, QStringList> models;
+    QList<ProviderType> fallback;
+    ProviderType expectedProvider;
+    QString expectedModel;
+    QHash<QString, std::optional<QString>> expectedSettings;
+    int tails;
+};
+
+class ProviderRepair : public AppStateTest, public ::testing::WithParamInterface<RepairCase> {};
+
+TEST_P(ProviderRepair, SwitchesTabsToWhatIsUsable)
+{
+    const RepairCase &c = GetParam();
+    for (auto it = c.settings.cbegin(); it != c.settings.cend(); ++it)
+        persistence->setConfig(it.key(), it.value());
+    SavedTab tab = savedTab(QStringLiteral("T"), folder(QStringLiteral("t")), TabMode::terminal);
+    tab.provider = c.tabProvider;
+    tab.model = c.tabModel;
+    persistence->saveTabs({tab}, 0, std::nullopt);
+    FakeAvailability availability;
+    availability.providers = c.available;
+    availability.models = c.models;
+    availability.fallback = c.fallback;
+
+    const auto state = start(&availability);
+    EXPECT_EQ(availability.refreshCount, 0); // queued, not run inside start-up
+    ASSERT_TRUE(QTest::qWaitFor([&] { return availability.refreshCount == 1; }, 2000));
+    EXPECT_EQ(state->tabs().first().provider, c.expectedProvider);
+    EXPECT_EQ(state->tabs().first().model, c.expectedModel);
+    for (auto it = c.expectedSettings.cbegin(); it != c.expectedSettings.cend(); ++it)
+        EXPECT_EQ(persistence->getConfig(it.key()), it.value()) << it.key().toStdString();
+    EXPECT_EQ(state->tabStateVersion(), c.tails);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AppState, ProviderRepair,
+    ::testing::Values(
+        RepairCase{"an_unoffered_model_takes_the_first_offered_and_the_setting_follows",
+                   {},
+                   "openAI",
+                   "gpt-old",
+                   {ProviderType::openAI},
+                   {{ProviderType::openAI, {"gpt-a", "gpt-b"}}},
+                   {},
+                   ProviderType::openAI,
+                   "gpt-a",
+                   {{"openAIModel", "gpt-a"}},
+                   1},
+        RepairCase{"an_unusable_provider_moves_to_the_best_one_without_writing_its_model",
+                   {},
+                   "gemini",
+                   "gemini-x",
+                   {ProviderType::ollama},
+                   {{ProviderType::ollama, {"llama3"}}},
+                   {},
+                   ProviderType::ollama,
+                   "llama3",
+                   {{"ollamaModel", std::nullopt}, {"geminiModel", std::nullopt}},
+                   1},
+        RepairCase{"the_best_provider_without_models_gives_its_built_in_model",
+                   {},
+                   "gemini",
+                   "gemini-x",
+                   {ProviderType::openAI},
+                   {},
+                   {},
+                   ProviderType::openAI,
+                   "gpt-5.5",
+                   {},
+                   1},
+        // The fallback list of an unreachable provider used to overwrite the user's model setting.
+        RepairCase{"a_fallback_list_leaves_the_users_model_alone",
+                   {{"ollamaModel", "mine:70b"}},
+                   "ollama",
+                   "mine:70b",
+                   {},
+                   {{ProviderType::ollama, {"qwen2.5-coder:7b"}}},
+                   {ProviderType::ollama},
+                   ProviderType::ollama,
+                   "mine:70b",
+                   {{"ollamaModel", "mine:70b"}},
+                   0},
+        RepairCase{"an_unknown_default_provider_becomes_the_best_one",
+                   {{"defaultProvider", "banana"}},
+                   "openAI",
+                   "gpt-a",
+                   {ProviderType::openAI},
+                   {{ProviderType::openAI, {"gpt-a"}}},
+                   {},
+                   ProviderType::openAI,
+                   "gpt-a",
+                   {{"defaultProvider", "openAI"}},
+                   1},
+        RepairCase{"nothing_to_repair_runs_no_tail",
+                   {{"defaultProvider", "openAI"}},
+                   "openAI",
+                   "gpt-a",
+                   {ProviderType::openAI},
+                   {{ProviderType::openAI, {"gpt-a"}}},
+                   {},
+                   ProviderType::openAI,
+                   "gpt-a",
+                   {},
+                   0}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// ---- Workspaces -----------------------------------------------------------------------
+
+using WorkspaceTest = AppStateTest;
+
+TEST_F(WorkspaceTest, SavingSuggestsOneResourcePerFolderAndBecomesActive)
+{
+    const QString a = folder(QStringLiteral("A"));
+    QDir().mkpath(a + QStringLiteral("/.git"));
+    const QString b = folder(QStringLiteral("B"));
+    persistence->saveTabs({savedTab(QStringLiteral("1"), a, TabMode::terminal),
+                           savedTab(QStringLiteral("2"), b), savedTab(QStringLiteral("3"), a, TabMode::git)},
+                          0, std::nullopt);
+    const auto state = start();
+    EXPECT_EQ(state->saveCurrentAsWorkspace(QStringLiteral(" \n ")), std::nullopt);
+    EXPECT_TRUE(workspaces->workspaces().isEmpty());
+
+    const auto saved = state->saveCurrentAsWorkspace(QStringLiteral("  Projeto %2 "));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->name, QStringLiteral("Projeto %2"));
+    EXPECT_EQ(state->activeWorkspaceId(), saved->id);
+    ASSERT_EQ(saved->resources.size(), 2);
+    EXPECT_EQ(saved->resources.at(0).kind, OrvWorkspaceResource::Kind::repository);
+    EXPECT_EQ(saved->resources.at(0).label, QStringLiteral("A"));
+    EXPECT_EQ(saved->resources.at(1).kind, OrvWorkspaceResource::Kind::folder);
+    EXPECT_EQ(saved->tabs.size(), 3);
+    EXPECT_EQ(state->transientStatus(), QStringLiteral("Workspace \"Projeto %2\" salvo com 3 aba(s)"));
+}
+
+TEST_F(WorkspaceTest, ResumingAnotherWorkspaceKeepsTheOneBeingLeftUpToDate)
+{
+    const auto state = start();
+    const OrvWorkspace first = *state->saveCurrentAsWorkspace(QStringLiteral("Um"));
+    state->createTab(folder(QStringLiteral("extra")), true);
+    state->togglePin(state->activeTabId().value());
+
+    OrvWorkspace second;
+    second.id = QUuid::createUuid();
+    second.name = QStringLiteral("Dois");
+    SavedTab kept = savedTab(QStringLiteral("K"), folder(QStringLiteral("K")), TabMode::terminal);
+    kept.approvalMode = QStringLiteral("autoAll");
+    second.tabs = {savedTab(QStringLiteral("X"), root.filePath(QStringLiteral("gone"))), kept};
+    second.activeTabId = *kept.id;
+    workspaces->upsert(second);
+
+    const int version = state->tabStateVersion();
+    state->resumeWorkspace(second.id);
+    EXPECT_EQ(workspaces->workspace(first.id)->tabs.size(), 2);
+    EXPECT_EQ(titles(*state), QStringList{"K"}); // the pinned tab was closed too
+    EXPECT_EQ(state->activeTabId(), kept.id);
+    EXPECT_EQ(state->activeTab()->approvalMode, ApprovalMode::riskBased);
+    EXPECT_EQ(state->activeWorkspaceId(), second.id);
+    EXPECT_TRUE(state->isShowingWorkspaceContinuity());
+    EXPECT_EQ(state->tabStateVersion() - version, 1);
+    EXPECT_EQ(persistence->loadTabs()->tabs.size(), 1);
+    EXPECT_EQ(state->transientStatus(), QStringLiteral("1 aba(s) não reabriram: a pasta não existe mais"));
+}
+
+TEST_F(WorkspaceTest, ResumingWithoutReopenableTabsOpensOneExplorer)
+{
+    const QString pinned = folder(QStringLiteral("pinned"));
+    OrvWorkspace workspace;
+    workspace.id = QUuid::createUuid();
+    workspace.name = QStringLiteral("W");
+    for (const char *gone : {"x", "y", "z"})
+        workspace.tabs.append(savedTab(QString::fromLatin1(gone), root.filePath(QString::fromLatin1(gone))));
+    workspace.resources = {
+        OrvWorkspaceResource{
+            QUuid::createUuid(), OrvWorkspaceResource::Kind::url, {}, QStringLiteral("https://x.org")},
+        OrvWorkspaceResource{
+            QUuid::createUuid(), OrvWorkspaceResource::Kind::folder, {}, root.filePath("missing")},
+        OrvWorkspaceResource{QUuid::createUuid(), OrvWorkspaceResource::Kind::folder, {}, pinned}};
+    workspaces->upsert(workspace);
+    OrvWorkspace empty;
+    empty.id = QUuid::createUuid();
+    workspaces->upsert(empty);
+    const QString fallback = folder(QStringLiteral("default"));
+    config->setDefaultDirectory(fallback);
+
+    const auto state = start();
+    state->resumeWorkspace(workspace.id);
+    ASSERT_EQ(state->tabs().size(), 1);
+    EXPECT_EQ(state->activeTab()->currentDirectory, pinned);
+    EXPECT_EQ(state->activeTab()->tabMode, TabMode::explorer);
+    EXPECT_EQ(state->transientStatus(), QStringLiteral("3 aba(s) não reabriram: a pasta não existe mais"));
+
+    QSignalSpy status(state.get(), &AppState::transientStatusChanged);
+    state->resumeWorkspace(empty.id);
+    ASSERT_EQ(state->tabs().size(), 1);
+    EXPECT_EQ(state->activeTab()->currentDirectory, fallback);
+    EXPECT_EQ(status.count(), 0);
+}
+
+TEST_F(WorkspaceTest, PinningNeedsAnActiveWorkspaceAndKeepsOneResourcePerTarget)
+{
+    const QString repo = folder(QStringLiteral("repo"));
+    QDir().mkpath(repo + QStringLiteral("/.git"));
+    const auto state = start();
+    QSignalSpy status(state.get(), &AppState::transientStatusChanged);
+    state->pinPathToActiveWorkspace(repo, true);
+    EXPECT_EQ(status.count(), 0);
+
+    const QUuid workspaceId = state->saveCurrentAsWorkspace(QStringLiteral("W"))->id;
+    const qsizetype suggested = workspaces->workspace(workspaceId)->resources.size();
+    state->addExplorerTab(repo, false);
+    state->pinCurrentToActiveWorkspace();
+    state->pinCurrentToActiveWorkspace();
+    state->openFileInEditor(repo + QStringLiteral("/README.md"));
+    state->pinCurrentToActiveWorkspace();
+
+    const QList<OrvWorkspaceResource> resources = workspaces->workspace(workspaceId)->resources;
+    ASSERT_EQ(resources.size(), suggested + 2);
+    EXPECT_EQ(resources.at(suggested).kind, OrvWorkspaceResource::Kind::repository);
+    EXPECT_EQ(resources.at(suggested + 1).kind, OrvWorkspaceResource::Kind::file);
+    EXPECT_EQ(resources.at(suggested + 1).target, repo + QStringLiteral("/README.md"));
+    EXPECT_EQ(state->transientStatus(), QStringLiteral("Fixado no workspace"));
+}
+
+TEST_F(WorkspaceTest, WorkspaceLevelTabsExistOnce)
+{
+    persistence->setConfig(QStringLiteral("defaultProvider"), QStringLiteral("gemini"));
+    const auto state = start();
+    int version = state->tabStateVersion();
+    state->openWorkspaceTab(TabMode::git);
+    EXPECT_EQ(state->tabStateVersion(), version);
+    EXPECT_EQ(state->tabs().size(), 1);
+
+    state->openWorkspaceTab(TabMode::cockpit);
+    state->selectTabAt(0);
+    version = state->tabStateVersion();
+    state->openWorkspaceTab(TabMode::cockpit);
+    EXPECT_EQ(state->tabStateVersion() - version, 1);
+    EXPECT_EQ(titles(*state), (QStringList{"home", "Cockpit"}));
+    EXPECT_EQ(selectedTitle(*state), QStringLiteral("Cockpit"));
+    EXPECT_EQ(state->activeTab()->provider, ProviderType::gemini);
+    EXPECT_EQ(state->activeTab()->model, QStringLiteral("gemini-2.5-pro"));
+}
+
+TEST_F(WorkspaceTest, ResourcesOpenByTheirKind)
+{
+    const auto state = start();
+    const QString repo = folder(QStringLiteral("repo"));
+    state->openWorkspaceResource({QUuid::createUuid(), OrvWorkspaceResource::Kind::repository, {}, repo});
+    EXPECT_EQ(state->activeTab()->tabMode, TabMode::git);
+    state->openWorkspaceResource(
+        {QUuid::createUuid(), OrvWorkspaceResource::Kind::url, {}, QStringLiteral("https://example.org/a")});
+    EXPECT_EQ(state->browserURL(), QUrl(QStringLiteral("https://example.org/a")));
+    state->openWorkspaceResource(
+        {QUuid::createUuid(), OrvWorkspaceResource::Kind::url, {}, QStringLiteral("http://[bad")});
+    EXPECT_EQ(state->browserURL(), QUrl(QStringLiteral("https://example.org/a")));
+}
+
+// ---- One tail per operation -----------------------------------------------------------
+
+struct TailCase {
+    const char *name;
+    std::function<void(AppStateTest &, AppState &)> operation;
+};
+
+class OneTailPerOperation : public AppStateTest, public ::testing::WithParamInterface<TailCase> {};
+
+TEST_P(OneTailPerOperation, RaisesTheVersionByOne)
+{
+    const auto state = start();
+    const int version = state->tabStateVersion();
+    GetParam().operation(*this, *state);
+    EXPECT_EQ(state->tabStateVersion() - version, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AppState, OneTailPerOperation,
+    ::testing::Values(
+        TailCase{"opening_a_terminal", [](AppStateTest &t, AppState &s) { s.createTab(t.folder("a")); }},
+        TailCase{"reusing_an_explorer",
+                 [](AppStateTest &t, AppState &s) { s.addExplorerTab(t.home, false); }},
+        TailCase{"opening_a_disk_tab",
+                 [](AppStateTest &t, AppState &s) { s.addDiskAnalyzerTab(t.folder("d")); }},
+        TailCase{"opening_a_file", [](AppStateTest &, AppState &s) { s.openFileInEditor("/tmp/x.txt"); }},
+        TailCase{"revealing_a_folder",
+                 [](AppStateTest &t, AppState &s) { s.revealInExplorer(t.folder("r")); }},
+        TailCase{"closing_the_last_tab",
+                 [](AppStateTest &, AppState &s) { s.closeTab(s.tabs().first().id, false); }},
+        TailCase{"opening_a_workspace_tab",
+                 [](AppStateTest &, AppState &s) { s.openWorkspaceTab(TabMode::timeline); }},
+        TailCase{"resuming_a_workspace",
+                 [](AppStateTest &, AppState &s) { s.resumeWorkspace(s.saveCurrentAsWorkspace("W")->id); }},
+        TailCase{"adding_a_mosaic",
+                 [](AppStateTest &t, AppState &s) { s.addMosaicTab(MosaicNode::grid2x2(t.home), "M"); }},
+        TailCase{"running_in_the_background",
+                 [](AppStateTest &t, AppState &s) { s.createTabAndRun(t.home, "true", std::nullopt, true); }},
+        TailCase{"opening_the_browser",
+                 [](AppStateTest &, AppState &s) { s.openBrowser(QUrl("https://a.org")); }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace orv::test

@@ -1,0 +1,231 @@
+// Global hot keys: the binding rules, and real key grabs on a private X server (Xvfb)
+// with keys typed through XTest.
+#include "app/HotKeyManager.h"
+#include "support/QtPrinters.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+
+// Xlib last: its macros clash with Qt's names.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+using namespace Qt::StringLiterals;
+
+namespace orv::test {
+namespace {
+
+constexpr qint64 kKeyK = 40;
+constexpr qint64 kKeyO = 31;
+constexpr qint64 kKeyJ = 38;
+constexpr qint64 kCommandOption = HotKeyManager::kCommand | HotKeyManager::kOption;
+
+// Keeps the session looking like one without any display for the rule tests, so
+// nothing is grabbed anywhere.
+class NoDisplay {
+public:
+    NoDisplay() : m_display(qgetenv("DISPLAY")), m_wayland(qgetenv("WAYLAND_DISPLAY"))
+    {
+        qunsetenv("DISPLAY");
+        qunsetenv("WAYLAND_DISPLAY");
+    }
+    ~NoDisplay()
+    {
+        if (!m_display.isEmpty())
+            qputenv("DISPLAY", m_display);
+        if (!m_wayland.isEmpty())
+            qputenv("WAYLAND_DISPLAY", m_wayland);
+    }
+
+private:
+    QByteArray m_display;
+    QByteArray m_wayland;
+};
+
+TEST(HotKeyRules, RegisteringAnIdAgainReplacesItInPlace)
+{
+    NoDisplay noDisplay;
+    HotKeyManager manager;
+    manager.registerBinding(u"dropDown"_s, 50, HotKeyManager::kControl, false, {});
+    manager.registerBinding(u"quickAssist"_s, kKeyK, kCommandOption, true, {});
+    manager.registerBinding(u"dropDown"_s, kKeyO, HotKeyManager::kCommand, true, {});
+    ASSERT_EQ(manager.bindings().size(), 2);
+    EXPECT_EQ(manager.bindings()[0].id, u"dropDown"_s);
+    EXPECT_EQ(manager.bindings()[0].keyCode, kKeyO);
+    EXPECT_TRUE(manager.bindings()[0].isEnabled);
+
+    manager.update(u"unknown"_s, 1, 0);
+    manager.setEnabled(false, u"unknown"_s);
+    EXPECT_EQ(manager.bindings().size(), 2);
+
+    // A stored code outside the 16-bit range or negative modifiers cannot name a key.
+    manager.registerBinding(u"screenOCR"_s, 70000, 0, true, {});
+    manager.registerBinding(u"other"_s, kKeyJ, -1, true, {});
+    EXPECT_FALSE(manager.bindings()[2].isEnabled);
+    EXPECT_FALSE(manager.bindings()[3].isEnabled);
+}
+
+TEST(HotKeyRules, ConflictsCountOnlyOtherEnabledBindingsAndTheFourModifiers)
+{
+    NoDisplay noDisplay;
+    HotKeyManager manager;
+    manager.registerBinding(u"quickAssist"_s, kKeyK, kCommandOption, true, {});
+    manager.registerBinding(u"screenOCR"_s, kKeyO, HotKeyManager::kCommand, false, {});
+    struct Case {
+        const char *name;
+        qint64 key;
+        qint64 modifiers;
+        const char *excluding;
+        bool expected;
+    };
+    for (const Case &c : {
+             Case{"same_keys", kKeyK, kCommandOption, "screenOCR", true},
+             Case{"caps_lock_bit_ignored", kKeyK, kCommandOption | 0x10000, "screenOCR", true},
+             Case{"itself_excluded", kKeyK, kCommandOption, "quickAssist", false},
+             Case{"shift_added", kKeyK, kCommandOption | HotKeyManager::kShift, "x", false},
+             Case{"disabled_binding", kKeyO, HotKeyManager::kCommand, "x", false},
+         }) {
+        EXPECT_EQ(manager.conflicts(c.key, c.modifiers, QString::fromLatin1(c.excluding)), c.expected) << c.name;
+    }
+}
+
+TEST(HotKeyRules, OnWaylandNothingIsGrabbedAndTheStateSaysSo)
+{
+    NoDisplay noDisplay;
+    qputenv("WAYLAND_DISPLAY", "wayland-0");
+    HotKeyManager manager;
+    EXPECT_EQ(manager.availability(), HotKeyManager::Availability::unavailableOnWayland);
+    manager.registerBinding(u"quickAssist"_s, kKeyK, kCommandOption, true, {});
+    EXPECT_TRUE(manager.activeBindings().isEmpty());
+    qunsetenv("WAYLAND_DISPLAY");
+    EXPECT_EQ(HotKeyManager().availability(), HotKeyManager::Availability::unavailableWithoutDisplay);
+}
+
+// ---- Real grabs ----------------------------------------------------------------------
+
+// A private X server for one test.
+class VirtualDisplay {
+public:
+    VirtualDisplay()
+    {
+        if (QStandardPaths::findExecutable(u"Xvfb"_s).isEmpty())
+            return;
+        m_server.setProgram(u"Xvfb"_s);
+        m_server.setArguments({u"-displayfd"_s, u"1"_s, u"-nolisten"_s, u"tcp"_s, u"-screen"_s, u"0"_s,
+                               u"320x240x24"_s});
+        m_server.start();
+        if (!m_server.waitForStarted(5000))
+            return;
+        QByteArray number;
+        while (!number.endsWith('\n') && m_server.waitForReadyRead(10000))
+            number += m_server.readAllStandardOutput();
+        if (!number.trimmed().isEmpty())
+            m_name = u":"_s + QString::fromLatin1(number.trimmed());
+    }
+    ~VirtualDisplay()
+    {
+        m_server.terminate();
+        m_server.waitForFinished(5000);
+    }
+    QString name() const { return m_name; }
+
+private:
+    QProcess m_server;
+    QString m_name;
+};
+
+// Types keys on the display as a person would, through XTest.
+class Typist {
+public:
+    explicit Typist(const QString &display) : m_display(XOpenDisplay(display.toLocal8Bit().constData())) {}
+    ~Typist()
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    bool ok() const { return m_display != nullptr; }
+    Display *display() const { return m_display; }
+
+    void chord(std::initializer_list<KeySym> modifiers, KeySym key)
+    {
+        for (KeySym m : modifiers)
+            XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, m), True, CurrentTime);
+        tap(key);
+        for (KeySym m : modifiers)
+            XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, m), False, CurrentTime);
+        XSync(m_display, False);
+    }
+    void tap(KeySym key)
+    {
+        XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, key), True, CurrentTime);
+        XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, key), False, CurrentTime);
+        XSync(m_display, False);
+    }
+
+private:
+    Display *m_display;
+};
+
+TEST(HotKeyGrabs, ABindingFiresWhateverHasTheFocusAndIgnoresCapsLock)
+{
+    VirtualDisplay x;
+    if (x.name().isEmpty())
+        GTEST_SKIP() << "Xvfb is not available";
+    Typist typist(x.name());
+    ASSERT_TRUE(typist.ok());
+
+    HotKeyManager manager(x.name());
+    EXPECT_EQ(manager.availability(), HotKeyManager::Availability::available);
+    int fired = 0;
+    // Option-Command-K is Ctrl+Alt+K here.
+    manager.registerBinding(u"quickAssist"_s, kKeyK, kCommandOption, true, [&] { ++fired; });
+    EXPECT_EQ(manager.activeBindings(), QStringList{u"quickAssist"_s});
+    EXPECT_TRUE(manager.failedBindings().isEmpty());
+
+    typist.chord({XK_Control_L, XK_Alt_L}, XK_k);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fired == 1; }, 5000));
+
+    typist.tap(XK_Caps_Lock);
+    typist.chord({XK_Control_L, XK_Alt_L}, XK_k);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fired == 2; }, 5000));
+    typist.tap(XK_Caps_Lock);
+
+    typist.chord({XK_Control_L, XK_Alt_L, XK_Shift_L}, XK_k);
+    typist.chord({XK_Control_L}, XK_k);
+    QTest::qWait(300);
+    EXPECT_EQ(fired, 2) << "other modifier sets are not the binding";
+
+    manager.setEnabled(false, u"quickAssist"_s);
+    EXPECT_TRUE(manager.activeBindings().isEmpty());
+    typist.chord({XK_Control_L, XK_Alt_L}, XK_k);
+    QTest::qWait(300);
+    EXPECT_EQ(fired, 2);
+}
+
+TEST(HotKeyGrabs, ACombinationHeldByAnotherProgramIsReportedNotStolen)
+{
+    VirtualDisplay x;
+    if (x.name().isEmpty())
+        GTEST_SKIP() << "Xvfb is not available";
+    Typist other(x.name());
+    ASSERT_TRUE(other.ok());
+    Display *d = other.display();
+    XGrabKey(d, XKeysymToKeycode(d, XK_j), ControlMask | Mod1Mask, DefaultRootWindow(d), False, GrabModeAsync,
+             GrabModeAsync);
+    XSync(d, False);
+
+    HotKeyManager manager(x.name());
+    manager.registerBinding(u"screenOCR"_s, kKeyJ, kCommandOption, true, [] {});
+    manager.registerBinding(u"quickAssist"_s, kKeyK, kCommandOption, true, [] {});
+    EXPECT_EQ(manager.failedBindings(), QStringList{u"screenOCR"_s});
+    EXPECT_EQ(manager.activeBindings(), QStringList{u"quickAssist"_s});
+}
+
+} // namespace
+} // namespace orv::test

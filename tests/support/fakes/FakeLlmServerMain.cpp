@@ -1,0 +1,86 @@
+// Serves one loopback fake of a model provider's HTTP API on 127.0.0.1, for programs
+// outside the test executables (the cross-check against the official client
+// libraries). Prints the port on the first line of standard output, then serves
+// until standard input closes, so the fake never outlives whoever started it.
+//
+//   orv_fake_llm_server --provider openai|gemini|ollama [--scenario NAME]
+#include "support/fakes/GeminiFake.h"
+#include "support/fakes/OllamaFake.h"
+#include "support/fakes/OpenAIFake.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QStringList>
+#include <cstdio>
+#include <memory>
+
+using namespace orv::test;
+
+namespace {
+
+using Starter = std::shared_ptr<void> (*)(const QString &scenario, quint16 *port);
+
+// Each fake offers forScenario(name) -> unique_ptr (nothing for an unknown name),
+// scenarioNames() and port().
+template <typename Fake> std::shared_ptr<void> start(const QString &scenario, quint16 *port)
+{
+    std::shared_ptr<Fake> fake = Fake::forScenario(scenario);
+    if (fake)
+        *port = fake->port();
+    return fake;
+}
+
+struct Provider {
+    const char *name;
+    Starter start;
+    QStringList (*scenarios)();
+};
+
+// One line per provider.
+const Provider kProviders[] = {
+    {"openai", &start<OpenAIFake>, &OpenAIFake::scenarioNames},
+    {"gemini", &start<GeminiFake>, &GeminiFake::scenarioNames},
+    {"ollama", &start<OllamaFake>, &OllamaFake::scenarioNames},
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Serves a loopback fake of a model provider's HTTP API."));
+    parser.addHelpOption();
+    parser.addOption(
+        {QStringLiteral("provider"), QStringLiteral("The API to serve."), QStringLiteral("name")});
+    parser.addOption({QStringLiteral("scenario"), QStringLiteral("How the fake answers (default: ok)."),
+                      QStringLiteral("name"), QStringLiteral("ok")});
+    parser.process(app);
+
+    const QString name = parser.value(QStringLiteral("provider"));
+    const QString scenario = parser.value(QStringLiteral("scenario"));
+    for (const Provider &provider : kProviders) {
+        if (name != QLatin1StringView(provider.name))
+            continue;
+        quint16 port = 0;
+        const std::shared_ptr<void> fake = provider.start(scenario, &port);
+        if (!fake) {
+            std::fprintf(stderr, "unknown scenario '%s' for %s; known: %s\n", qPrintable(scenario),
+                         provider.name, qPrintable(provider.scenarios().join(QStringLiteral(", "))));
+            return 2;
+        }
+        std::printf("%u\n", unsigned(port));
+        std::fflush(stdout);
+        // The server answers on a thread of its own; this one only waits.
+        while (std::getchar() != EOF) {
+        }
+        return 0;
+    }
+    QStringList known;
+    for (const Provider &provider : kProviders)
+        known.append(QString::fromLatin1(provider.name));
+    std::fprintf(stderr, "unknown provider '%s'; known: %s\n", qPrintable(name),
+                 qPrintable(known.join(QStringLiteral(", "))));
+    return 2;
+}

@@ -1,0 +1,178 @@
+// A real /bin/bash in a real pseudo-terminal.
+#include "terminal/PtySession.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include "support/QtPrinters.h"
+
+using namespace orv;
+
+namespace {
+
+constexpr int kTimeoutMs = 10000;
+
+struct Child {
+    std::unique_ptr<PtySession> pty;
+    QByteArray output;
+    std::optional<int> exitStatus;
+};
+
+std::unique_ptr<Child> startBash(QStringList args, QSize grid = {80, 24})
+{
+    auto child = std::make_unique<Child>();
+    QStringList env = PtySession::defaultEnvironment();
+    env << QStringLiteral("PS1=$ ");
+    auto pty = PtySession::start({QStringLiteral("/bin/bash"), args, env, grid, QDir::tempPath()});
+    EXPECT_TRUE(pty.has_value()) << (pty ? "" : pty.error().detail.toStdString());
+    if (!pty)
+        return nullptr;
+    child->pty = std::move(*pty);
+    Child *raw = child.get();
+    QObject::connect(raw->pty.get(), &PtySession::outputReceived, [raw](const QByteArray &b) { raw->output += b; });
+    QObject::connect(raw->pty.get(), &PtySession::exited, [raw](int s) { raw->exitStatus = s; });
+    return child;
+}
+
+bool waitForOutput(Child &c, const QByteArray &needle)
+{
+    return QTest::qWaitFor([&] { return c.output.contains(needle); }, kTimeoutMs);
+}
+
+bool processGone(qint64 pid)
+{
+    if (::kill(pid_t(pid), 0) != 0)
+        return true;
+    // A reparented child may linger as a zombie where nothing reaps orphans.
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close > 0 && line.mid(close + 2, 1) == "Z";
+}
+
+QList<qint64> childrenOf(qint64 pid)
+{
+    QList<qint64> result;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile f(tasks.filePath(task + QStringLiteral("/children")));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &p : f.readAll().split(' ')) {
+            if (!p.trimmed().isEmpty())
+                result << p.trimmed().toLongLong();
+        }
+    }
+    return result;
+}
+
+TEST(PtySession, TypedLineComesBackThroughTheShell)
+{
+    auto bash = startBash({QStringLiteral("--norc"), QStringLiteral("--noprofile"), QStringLiteral("-i")});
+    ASSERT_TRUE(bash);
+    ASSERT_TRUE(waitForOutput(*bash, "$ "));
+    bash->pty->write("echo round-$((20+22))-trip\r");
+    EXPECT_TRUE(waitForOutput(*bash, "round-42-trip\r\n")) << bash->output.toStdString();
+}
+
+TEST(PtySession, TheChildSeesATerminalWithTheRequestedSizeAndItsChanges)
+{
+    auto bash = startBash({QStringLiteral("--norc"), QStringLiteral("--noprofile"), QStringLiteral("-i")}, {100, 30});
+    ASSERT_TRUE(bash);
+    ASSERT_TRUE(waitForOutput(*bash, "$ "));
+    bash->pty->write("stty size; tty -s && echo is-a-tty\r");
+    EXPECT_TRUE(waitForOutput(*bash, "30 100\r\n"));
+    EXPECT_TRUE(waitForOutput(*bash, "is-a-tty"));
+
+    bash->pty->resize(132, 43);
+    bash->pty->write("stty size\r");
+    EXPECT_TRUE(waitForOutput(*bash, "43 132\r\n")) << bash->output.toStdString();
+}
+
+TEST(PtySession, TheEnvironmentNamesTheTerminalAndArgvZeroIsTheProgramPath)
+{
+    auto bash = startBash({QStringLiteral("-c"), QStringLiteral("echo \"[$TERM|$COLORTERM|$0]\"; shopt -q login_shell || echo not-login")});
+    ASSERT_TRUE(bash);
+    EXPECT_TRUE(waitForOutput(*bash, "[xterm-256color|truecolor|/bin/bash]"));
+    EXPECT_TRUE(waitForOutput(*bash, "not-login"));
+}
+
+TEST(PtySession, ExitIsReportedOnceWithTheStatusAfterTheLastOutput)
+{
+    auto bash = startBash({QStringLiteral("-c"), QStringLiteral("printf last-words; exit 7")});
+    ASSERT_TRUE(bash);
+    QSignalSpy exits(bash->pty.get(), &PtySession::exited);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bash->exitStatus.has_value(); }, kTimeoutMs));
+    EXPECT_EQ(*bash->exitStatus, 7);
+    EXPECT_TRUE(bash->output.contains("last-words"));
+    QTest::qWait(100);
+    EXPECT_EQ(exits.count(), 1);
+    EXPECT_FALSE(bash->pty->isRunning());
+    bash->pty->write("ignored after exit\r"); // must not crash or block
+}
+
+TEST(PtySession, ExitOfAnInteractiveShellIsNoticed)
+{
+    auto bash = startBash({QStringLiteral("--norc"), QStringLiteral("--noprofile"), QStringLiteral("-i")});
+    ASSERT_TRUE(bash);
+    ASSERT_TRUE(waitForOutput(*bash, "$ "));
+    bash->pty->write("exit 3\r");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bash->exitStatus.has_value(); }, kTimeoutMs));
+    EXPECT_EQ(*bash->exitStatus, 3);
+}
+
+TEST(PtySession, TerminateEndsTheShellAndTheProgramsItStarted)
+{
+    // Without job control the background sleep shares the shell's process group.
+    auto plain = startBash({QStringLiteral("-c"), QStringLiteral("sleep 1000 & echo child=$!; wait")});
+    ASSERT_TRUE(plain);
+    ASSERT_TRUE(waitForOutput(*plain, "\r\n"));
+    const qint64 sleeper = plain->output.mid(plain->output.indexOf("child=") + 6).trimmed().toLongLong();
+    ASSERT_GT(sleeper, 0);
+    plain->pty->terminate();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return plain->exitStatus.has_value(); }, kTimeoutMs));
+    EXPECT_EQ(*plain->exitStatus, 128 + SIGTERM);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return processGone(sleeper); }, kTimeoutMs));
+
+    // An interactive shell ignores SIGTERM and runs its foreground job in a group of
+    // its own; the hang-up still ends both.
+    auto interactive = startBash({QStringLiteral("--norc"), QStringLiteral("--noprofile"), QStringLiteral("-i")});
+    ASSERT_TRUE(interactive);
+    ASSERT_TRUE(waitForOutput(*interactive, "$ "));
+    interactive->pty->write("sleep 1000\r");
+    QList<qint64> kids;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !(kids = childrenOf(interactive->pty->processId())).isEmpty(); }, kTimeoutMs));
+    interactive->pty->terminate();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return interactive->exitStatus.has_value(); }, kTimeoutMs));
+    EXPECT_TRUE(processGone(interactive->pty->processId()));
+    for (qint64 kid : kids)
+        EXPECT_TRUE(QTest::qWaitFor([&] { return processGone(kid); }, kTimeoutMs)) << kid;
+}
+
+TEST(PtySession, AProgramThatCannotStartIsAnErrorNotAProcess)
+{
+    auto pty = PtySession::start({QStringLiteral("/nonexistent/shell"), {}, std::nullopt, {80, 24}, {}});
+    ASSERT_FALSE(pty.has_value());
+    EXPECT_TRUE(pty.error().message.contains(QStringLiteral("/nonexistent/shell")));
+    EXPECT_EQ(pty.error().code, ENOENT);
+}
+
+TEST(PtySession, LargeInputIsDeliveredWhole)
+{
+    // More than the terminal's input queue holds: the rest waits for the reader.
+    auto cat = startBash({QStringLiteral("-c"), QStringLiteral("stty raw -echo; head -c 200000 | wc -c")});
+    ASSERT_TRUE(cat);
+    QTest::qWait(200);
+    cat->pty->write(QByteArray(200000, 'x'));
+    EXPECT_TRUE(waitForOutput(*cat, "200000")) << cat->output.right(200).toStdString();
+}
+
+} // namespace

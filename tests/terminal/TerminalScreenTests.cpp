@@ -1,0 +1,520 @@
+// The emulation core, fed bytes and read back as cells, text and events.
+#include "terminal/TerminalScreen.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "support/QtPrinters.h"
+
+using namespace orv;
+
+namespace orv {
+inline void PrintTo(const CellPosition &p, std::ostream *os) { *os << "(row " << p.row << ", col " << p.column << ')'; }
+inline void PrintTo(const TerminalColor &c, std::ostream *os)
+{
+    switch (c.kind) {
+    case TerminalColor::Kind::Default: *os << "default"; break;
+    case TerminalColor::Kind::Palette: *os << "palette " << int(c.index); break;
+    case TerminalColor::Kind::Rgb: *os << "rgb(" << int(c.red) << ',' << int(c.green) << ',' << int(c.blue) << ')'; break;
+    }
+}
+} // namespace orv
+
+namespace {
+
+// Keeps every event the screen reports, in order, as readable lines.
+class EventRecorder {
+public:
+    explicit EventRecorder(TerminalScreen &s)
+    {
+        QObject::connect(&s, &TerminalScreen::titleChanged, &m_ctx, [this](const QString &t) { m_events << u"title:" + t; });
+        QObject::connect(&s, &TerminalScreen::bellRang, &m_ctx, [this] { m_events << QStringLiteral("bell"); });
+        QObject::connect(&s, &TerminalScreen::workingDirectoryReported, &m_ctx,
+                         [this](const QString &p, const QString &h) { m_events << u"cwd:" + h + u':' + p; });
+        QObject::connect(&s, &TerminalScreen::clipboardWriteRequested, &m_ctx,
+                         [this](const QByteArray &b, ClipboardTarget t) {
+                             m_events << (t == ClipboardTarget::Clipboard ? u"clipboard:" : u"primary:") + QString::fromUtf8(b);
+                         });
+        QObject::connect(&s, &TerminalScreen::replyReady, &m_ctx, [this](const QByteArray &b) { m_replies += b; });
+    }
+    const QStringList &events() const { return m_events; }
+    const QByteArray &replies() const { return m_replies; }
+
+private:
+    QObject m_ctx;
+    QStringList m_events;
+    QByteArray m_replies;
+};
+
+// ---- cursor movement ------------------------------------------------------------
+
+struct CursorCase {
+    std::string_view name;
+    QByteArray bytes;
+    CellPosition expected;
+};
+
+class CursorMoves : public ::testing::TestWithParam<CursorCase> {};
+
+TEST_P(CursorMoves, LandWhereTheSequenceSays)
+{
+    TerminalScreen screen({80, 24});
+    screen.feed(GetParam().bytes);
+    EXPECT_EQ(screen.cursor(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Vt, CursorMoves,
+    ::testing::Values(CursorCase{"cup_counts_from_one", "\x1b[2;3H", {1, 2}},
+                      CursorCase{"cup_without_arguments_goes_home", "abc\x1b[H", {0, 0}},
+                      CursorCase{"backspace_stops_at_left_edge", "\x1b[4;1H\b\b", {3, 0}},
+                      CursorCase{"tab_goes_to_next_stop", "ab\t", {0, 8}},
+                      CursorCase{"cuu_stops_at_top", "\x1b[3;5H\x1b[10A", {0, 4}},
+                      CursorCase{"cuf_stops_at_right_edge", "\x1b[200C", {0, 79}},
+                      CursorCase{"cud_and_cub", "\x1b[5;10H\x1b[2B\x1b[3D", {6, 6}},
+                      CursorCase{"cha_picks_the_column", "\x1b[7G", {0, 6}},
+                      CursorCase{"vpa_picks_the_row", "\x1b[9d", {8, 0}},
+                      CursorCase{"cr_lf_starts_the_next_line", "abc\r\n", {1, 0}},
+                      CursorCase{"save_and_restore", "\x1b[5;5H\x1b" "7\x1b[H\x1b" "8", {4, 4}},
+                      CursorCase{"text_wraps_at_the_right_edge", QByteArray(81, 'x'), {1, 1}},
+                      CursorCase{"origin_mode_counts_in_the_scroll_region", "\x1b[5;10r\x1b[?6h\x1b[2;1H", {5, 0}},
+                      CursorCase{"a_cut_sequence_waits_for_its_end", "\x1b[3;", {0, 0}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// ---- colours and attributes -----------------------------------------------------
+
+struct StyleCase {
+    std::string_view name;
+    QByteArray bytes;
+    TerminalColor foreground;
+    TerminalColor background;
+    CellAttributes attributes;
+};
+
+class Styles : public ::testing::TestWithParam<StyleCase> {};
+
+TEST_P(Styles, ReachTheCell)
+{
+    TerminalScreen screen({80, 24});
+    screen.feed(QByteArray(GetParam().bytes + "X"));
+    const TerminalCell cell = screen.cell(0, 0);
+    EXPECT_EQ(cell.text(), QStringLiteral("X"));
+    EXPECT_EQ(cell.foreground, GetParam().foreground);
+    EXPECT_EQ(cell.background, GetParam().background);
+    EXPECT_EQ(cell.attributes.toInt(), GetParam().attributes.toInt());
+}
+
+using A = CellAttribute;
+INSTANTIATE_TEST_SUITE_P(
+    Sgr, Styles,
+    ::testing::Values(
+        StyleCase{"plain_text_uses_the_defaults", "", {}, {}, {}},
+        StyleCase{"ansi_red_on_green", "\x1b[31;42m", TerminalColor::palette(1), TerminalColor::palette(2), {}},
+        StyleCase{"bright_colours", "\x1b[91;104m", TerminalColor::palette(9), TerminalColor::palette(12), {}},
+        StyleCase{"palette_256", "\x1b[38;5;208;48;5;17m", TerminalColor::palette(208), TerminalColor::palette(17), {}},
+        StyleCase{"true_colour", "\x1b[38;2;10;20;30;48;2;200;100;0m", TerminalColor::rgb(10, 20, 30),
+                  TerminalColor::rgb(200, 100, 0), {}},
+        StyleCase{"true_colour_with_colons", "\x1b[38:2::1:2:3m", TerminalColor::rgb(1, 2, 3), {}, {}},
+        StyleCase{"the_2_of_true_colour_is_not_dim", "\x1b[38;2;2;2;2m", TerminalColor::rgb(2, 2, 2), {}, {}},
+        StyleCase{"bold_italic_underline", "\x1b[1;3;4m", {}, {}, A::Bold | A::Italic | A::Underline},
+        StyleCase{"double_and_curly_underline", "\x1b[21m", {}, {}, A::DoubleUnderline},
+        StyleCase{"curly_underline", "\x1b[4:3m", {}, {}, A::CurlyUnderline},
+        StyleCase{"inverse_strike_blink", "\x1b[7;9;5m", {}, {}, A::Inverse | A::Strike | A::Blink},
+        StyleCase{"dim", "\x1b[2m", {}, {}, A::Dim},
+        StyleCase{"dim_with_colour", "\x1b[2;36m", TerminalColor::palette(6), {}, A::Dim},
+        StyleCase{"normal_intensity_ends_bold_and_dim", "\x1b[1;2m\x1b[22m", {}, {}, {}},
+        StyleCase{"alternative_fonts_do_not_read_as_dim", "\x1b[11m", {}, {}, {}},
+        StyleCase{"reset_clears_everything", "\x1b[1;2;31;44m\x1b[0m", {}, {}, {}},
+        StyleCase{"empty_sgr_resets", "\x1b[2;4m\x1b[m", {}, {}, {}},
+        StyleCase{"default_foreground_after_colour", "\x1b[31m\x1b[39m", {}, {}, {}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// ---- wide characters -------------------------------------------------------------
+
+TEST(TerminalScreen, WideCharactersTakeTwoCellsAndReadBackOnce)
+{
+    TerminalScreen screen({20, 4});
+    // 中文, then an emoji that libvterm's own tables think is narrow, then e + combining acute.
+    screen.feed("\xe4\xb8\xad\xe6\x96\x87|\xf0\x9f\xa5\xb0|e\xcc\x81|");
+    EXPECT_EQ(screen.lineText(0), QString::fromUtf8("中文|🥰|e\xcc\x81|"));
+    EXPECT_EQ(screen.cell(0, 0).width, 2);
+    EXPECT_TRUE(screen.cell(0, 1).isWideContinuation());
+    EXPECT_EQ(screen.cell(0, 5).width, 2);
+    EXPECT_EQ(screen.cell(0, 5).text(), QString::fromUtf8("🥰"));
+    EXPECT_TRUE(screen.cell(0, 6).isWideContinuation());
+    EXPECT_EQ(screen.cell(0, 8).text(), QString::fromUtf8("e\xcc\x81"));
+    // Where the shell believes the cursor is: 2+2+1+2+1+1+1 columns.
+    EXPECT_EQ(screen.cursor(), (CellPosition{0, 10}));
+}
+
+TEST(TerminalScreen, AWideCharacterAtTheRightEdgeWrapsWhole)
+{
+    TerminalScreen screen({5, 3});
+    screen.feed("abcd\xf0\x9f\xa5\xb0");
+    EXPECT_EQ(screen.lineText(0), QStringLiteral("abcd"));
+    EXPECT_EQ(screen.lineText(1), QString::fromUtf8("🥰"));
+}
+
+// ---- alternate screen and scrollback -----------------------------------------------
+
+TEST(TerminalScreen, TheAlternateScreenLeavesTheMainScreenAndHistoryAlone)
+{
+    TerminalScreen screen({10, 3});
+    QSignalSpy modes(&screen, &TerminalScreen::modesChanged);
+    screen.feed("main\r\n");
+    screen.feed("\x1b[?1049h");
+    EXPECT_TRUE(screen.isAlternateScreen());
+    EXPECT_EQ(modes.count(), 1);
+    screen.feed("alt\r\n1\r\n2\r\n3\r\n4");
+    EXPECT_EQ(screen.scrollbackLineCount(), 0); // full-screen programs do not fill the history
+    EXPECT_EQ(screen.lineText(2), QStringLiteral("4"));
+    screen.feed("\x1b[?1049l");
+    EXPECT_FALSE(screen.isAlternateScreen());
+    EXPECT_EQ(screen.visibleLines(), (QStringList{QStringLiteral("main"), QString(), QString()}));
+    EXPECT_EQ(screen.cursor(), (CellPosition{1, 0}));
+}
+
+TEST(TerminalScreen, LinesScrolledOffTheTopAreKeptInOrderUpToTheLimit)
+{
+    TerminalScreen screen({20, 5});
+    EXPECT_GE(screen.scrollbackLimit(), 10000);
+    screen.setScrollbackLimit(50);
+    for (int i = 1; i <= 100; ++i)
+        screen.feed(QByteArray("\x1b[3" + QByteArray::number(i % 8) + "mline " + QByteArray::number(i) + "\x1b[m\r\n"));
+    // 100 lines and the empty one the cursor sits on: 96 scrolled off, 50 kept.
+    EXPECT_EQ(screen.scrollbackLineCount(), 50);
+    EXPECT_EQ(screen.firstVisibleLineNumber(), 96);
+    EXPECT_EQ(screen.lineText(-1), QStringLiteral("line 96"));
+    EXPECT_EQ(screen.lineText(-50), QStringLiteral("line 47"));
+    EXPECT_EQ(screen.cell(-1, 0).foreground, TerminalColor::palette(0));
+    EXPECT_EQ(screen.lineText(0), QStringLiteral("line 97"));
+
+    // Growing the screen brings history back; shrinking it sends lines back up.
+    screen.resize(20, 8);
+    EXPECT_EQ(screen.scrollbackLineCount(), 47);
+    EXPECT_EQ(screen.lineText(0), QStringLiteral("line 94"));
+    EXPECT_EQ(screen.cell(0, 0).foreground, TerminalColor::palette(94 % 8));
+    screen.resize(20, 5);
+    EXPECT_EQ(screen.lineText(-1), QStringLiteral("line 96"));
+
+    // ED 3, as `clear` sends it, empties the history.
+    screen.feed("\x1b[H\x1b[2J\x1b[3J");
+    EXPECT_EQ(screen.scrollbackLineCount(), 0);
+}
+
+TEST(TerminalScreen, OneFeedReportsOneMergedDamage)
+{
+    TerminalScreen screen({40, 10});
+    QSignalSpy damage(&screen, &TerminalScreen::damaged);
+    screen.feed("\x1b[3;1Hfirst\r\nsecond\r\n");
+    ASSERT_EQ(damage.count(), 1);
+    const QRect r = damage.at(0).at(0).toRect();
+    EXPECT_TRUE(r.contains(0, 2));
+    EXPECT_TRUE(r.contains(5, 3));
+    EXPECT_TRUE(QRect(0, 0, 40, 10).contains(r));
+}
+
+// ---- events and replies ----------------------------------------------------------
+
+TEST(TerminalScreen, OscSideEffectsLeaveAsTypedEvents)
+{
+    TerminalScreen screen({80, 24});
+    EventRecorder rec(screen);
+    screen.feed("\x1b]0;first title\x07");
+    screen.feed("\x1b]2;second \x1b[31mtitle\x1b\\"); // ESC inside ends the string; the rest is drawn
+    screen.feed("\x1b]2;ti\x01tle\x07");                // control characters never reach a title
+    screen.feed("\x1b]7;file://host.local/home/ana/Meus%20Projetos\x07");
+    screen.feed("\x1b]7;http://example.com/x\x07");     // not a file URL: ignored
+    screen.feed("\x1b]52;c;b2zDoSBtdW5kbw==\x07");
+    screen.feed("\x1b]52;p;cHJpbWFyeQ==\x1b\\");
+    screen.feed("\x1b]52;c;?\x07");                     // a clipboard read is never answered
+    screen.feed("\x1b]52;c;@@not base64@@\x07");
+    screen.feed("\x1b]133;A;cwd=L3RtcA==\x07");         // marks belong to the block recorder
+    screen.feed("\a");
+    EXPECT_EQ(rec.events(), (QStringList{QStringLiteral("title:first title"), QStringLiteral("title:second "),
+                                         QStringLiteral("title:title"),
+                                         QStringLiteral("cwd:host.local:/home/ana/Meus Projetos"),
+                                         QString::fromUtf8("clipboard:olá mundo"), QStringLiteral("primary:primary"),
+                                         QStringLiteral("bell")}));
+    EXPECT_EQ(screen.title(), QStringLiteral("title"));
+    EXPECT_TRUE(rec.replies().isEmpty());
+    EXPECT_EQ(screen.lineText(0), QStringLiteral("title"));
+}
+
+TEST(TerminalScreen, QueriesAreAnsweredThroughReplies)
+{
+    TerminalScreen screen({80, 24});
+    EventRecorder rec(screen);
+    screen.feed("\x1b[c");
+    EXPECT_EQ(rec.replies(), QByteArray("\x1b[?1;2c"));
+    screen.feed("\x1b[5;7H\x1b[6n");
+    EXPECT_EQ(rec.replies(), QByteArray("\x1b[?1;2c\x1b[5;7R"));
+}
+
+TEST(TerminalScreen, StringSequencesAreBoundedAndNeverDrawn)
+{
+    TerminalScreen screen({80, 24});
+    EventRecorder rec(screen);
+    // An OSC longer than the cap is dropped whole; the text after its end is drawn.
+    screen.feed("\x1b]52;c;");
+    const QByteArray chunk(64 * 1024, 'A');
+    for (qsizetype sent = 0; sent <= TerminalScreen::kMaxStringSequence; sent += chunk.size())
+        screen.feed(chunk);
+    screen.feed("\x07visible");
+    EXPECT_TRUE(rec.events().isEmpty());
+    EXPECT_EQ(screen.lineText(0), QStringLiteral("visible"));
+
+    // APC, PM and SOS strings (image protocols and the like) are swallowed.
+    screen.feed("\r\n\x1b_Gf=100;AAAA\x1b\\\x1b^private\x1b\\\x1bXsos\x1b\\after");
+    EXPECT_EQ(screen.lineText(1), QStringLiteral("after"));
+    // A cancelled OSC draws nothing either.
+    screen.feed("\r\n\x1b]2;never\x18shown");
+    EXPECT_EQ(screen.lineText(2), QStringLiteral("shown"));
+    EXPECT_TRUE(rec.events().isEmpty());
+}
+
+// ---- any split of the stream -----------------------------------------------------
+
+struct Snapshot {
+    QStringList lines;
+    std::vector<TerminalCell> firstRow;
+    CellPosition cursor;
+    QStringList events;
+    QByteArray replies;
+};
+
+Snapshot snapshotOf(TerminalScreen &screen, const EventRecorder &rec)
+{
+    return {screen.visibleLines(), screen.lineCells(0), screen.cursor(), rec.events(), rec.replies()};
+}
+
+TEST(TerminalScreen, AnySplitOfTheStreamGivesTheSameScreen)
+{
+    const QByteArray wire = "\x1b]2;t\xc3\xadtulo\x07"               // title with a two-byte character
+                            "\x1b[1;2;38;5;208mdim\x1b[22m \xe4\xb8\xad"  // SGR rewritten for dim, a wide char
+                            "\xf0\x9f\xa5\xb0\x1b[m\r\n"                  // emoji through the stand-in
+                            "\x1b]7;file:///tmp/a%20b\x1b\\"              // OSC 7 ended by ST
+                            "\x1bP$qm\x1b\\"                              // DECRQSS, answered by libvterm
+                            "\x1b_ignored\x1b\\"                          // APC swallowed
+                            "\x1b[2;5Hx\x1b[6n\x1b]52;c;aGk=\x07" "end";
+    Snapshot whole;
+    {
+        TerminalScreen screen({30, 4});
+        EventRecorder rec(screen);
+        screen.feed(wire);
+        whole = snapshotOf(screen, rec);
+        ASSERT_EQ(whole.events.size(), 3);
+        ASSERT_FALSE(whole.replies.isEmpty());
+        ASSERT_EQ(whole.firstRow[0].attributes.toInt(), (A::Bold | A::Dim).toInt());
+    }
+    for (qsizetype cut = 1; cut < wire.size(); ++cut) {
+        TerminalScreen screen({30, 4});
+        EventRecorder rec(screen);
+        screen.feed(wire.first(cut));
+        screen.feed(wire.sliced(cut));
+        const Snapshot split = snapshotOf(screen, rec);
+        EXPECT_EQ(split.lines, whole.lines) << "cut at byte " << cut;
+        EXPECT_TRUE(split.firstRow == whole.firstRow) << "cut at byte " << cut;
+        EXPECT_EQ(split.cursor, whole.cursor) << "cut at byte " << cut;
+        EXPECT_EQ(split.events, whole.events) << "cut at byte " << cut;
+        EXPECT_EQ(split.replies, whole.replies) << "cut at byte " << cut;
+    }
+}
+
+// ---- resizing ------------------------------------------------------------------
+
+// Lines that were never wider than the narrowest screen must survive any sequence of
+// resizes whole and in order, across the screen and the history together.
+TEST(TerminalScreen, RandomResizesNeverLoseOrReorderLines)
+{
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        std::mt19937 rng(seed);
+        TerminalScreen screen({30, 10});
+        QStringList written;
+        for (int step = 0; step < 25; ++step) {
+            const int lines = int(rng() % 6);
+            for (int i = 0; i < lines; ++i) {
+                const QString line = QStringLiteral("s%1-%2").arg(seed).arg(written.size());
+                written << line;
+                screen.feed(QByteArray("\r\n" + line.toUtf8()));
+            }
+            const int cols = 12 + int(rng() % 40);
+            const int rows = 2 + int(rng() % 15);
+            screen.resize(cols, rows);
+            ASSERT_EQ(screen.gridSize(), QSize(cols, rows)) << "seed " << seed << " step " << step;
+            ASSERT_GE(screen.cursor().row, 0);
+            ASSERT_LT(screen.cursor().row, rows) << "seed " << seed << " step " << step;
+            ASSERT_LT(screen.cursor().column, cols) << "seed " << seed << " step " << step;
+        }
+        QStringList all;
+        for (int r = -screen.scrollbackLineCount(); r < screen.rows(); ++r) {
+            const QString text = screen.lineText(r);
+            if (!text.isEmpty())
+                all << text;
+        }
+        EXPECT_EQ(all, written) << "seed " << seed;
+    }
+}
+
+// Binary or hostile output (a cat of a binary file) must never leave the screen in
+// a broken state: the cursor stays on the grid and every line can be read.
+TEST(TerminalScreen, RandomBytesNeverBreakTheScreen)
+{
+    static const char alphabet[] = "\x1b\x1b\x1b\x1b[[]]P_^X\\;;:?0123456789mHJKABCDGdhlrqtsuSTLM@P\x07\x18\x1a"
+                                   "\r\n\t\b abc\xc3\xa7\xe4\xb8\xad\xf0\x9f\xa5\xb0\xff\x80\xc2\x9b";
+    for (unsigned seed = 1; seed <= 20000; ++seed) {
+        std::mt19937 rng(seed);
+        TerminalScreen screen({40, 10});
+        screen.setScrollbackLimit(100);
+        for (int step = 0; step < 300; ++step) {
+            QByteArray chunk;
+            const int length = 1 + int(rng() % 64);
+            for (int i = 0; i < length; ++i)
+                chunk += alphabet[rng() % (sizeof(alphabet) - 1)];
+            screen.feed(chunk);
+            if (step % 60 == 59) {
+                const int columns = 5 + int(rng() % 80);
+                const int rows = 2 + int(rng() % 30);
+                screen.resize(columns, rows);
+            }
+            const CellPosition c = screen.cursor();
+            ASSERT_TRUE(c.row >= 0 && c.row < screen.rows() && c.column >= 0 && c.column < screen.columns())
+                << "seed " << seed << " step " << step << " cursor " << c.row << ',' << c.column << " grid "
+                << screen.columns() << 'x' << screen.rows();
+        }
+        for (int r = -screen.scrollbackLineCount(); r < screen.rows(); ++r)
+            ASSERT_LE(screen.lineText(r).size(), 6 * qMax(screen.columns(), 200)) << "seed " << seed;
+        EXPECT_LE(screen.scrollbackLineCount(), 100);
+    }
+}
+
+// ---- reading the screen for the agent --------------------------------------------
+
+TEST(TerminalScreen, TerminalTextIsTheVisibleRowsWithoutTrailingBlankRows)
+{
+    TerminalScreen screen({40, 6});
+    screen.feed("$ ");
+    EXPECT_EQ(screen.terminalText(50), QStringLiteral("$"));
+    EXPECT_EQ(screen.terminalText(0), QString());
+    screen.feed("ls\r\n  a.txt   \r\nb.txt\r\n\t\r\n$ ");
+    EXPECT_EQ(screen.terminalText(50), QStringLiteral("$ ls\n  a.txt\nb.txt\n\n$"));
+    EXPECT_EQ(screen.terminalText(2), QStringLiteral("\n$"));
+    screen.feed("\x1b[2J\x1b[H   ");
+    EXPECT_EQ(screen.terminalText(10), QString());
+}
+
+// ---- input encoding ---------------------------------------------------------------
+
+struct KeyCase {
+    std::string_view name;
+    TerminalKey key;
+    KeyModifiers modifiers;
+    QByteArray setup;
+    QByteArray expected;
+};
+
+class Keys : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(Keys, EncodeAsXtermDoes)
+{
+    TerminalScreen screen({80, 24});
+    screen.feed(GetParam().setup);
+    EXPECT_EQ(screen.encodeKey(GetParam().key, GetParam().modifiers), GetParam().expected);
+}
+
+using M = KeyModifier;
+INSTANTIATE_TEST_SUITE_P(
+    Keyboard, Keys,
+    ::testing::Values(KeyCase{"enter", TerminalKey::Enter, {}, "", "\r"},
+                      KeyCase{"shift_enter_is_still_enter", TerminalKey::Enter, M::Shift, "", "\r"},
+                      KeyCase{"backspace_is_delete", TerminalKey::Backspace, {}, "", "\x7f"},
+                      KeyCase{"shift_backspace_is_delete", TerminalKey::Backspace, M::Shift, "", "\x7f"},
+                      KeyCase{"ctrl_backspace_is_ctrl_h", TerminalKey::Backspace, M::Control, "", "\x08"},
+                      KeyCase{"alt_backspace_is_meta_delete", TerminalKey::Backspace, M::Alt, "", "\x1b\x7f"},
+                      KeyCase{"escape", TerminalKey::Escape, {}, "", "\x1b"},
+                      KeyCase{"shift_tab", TerminalKey::Tab, M::Shift, "", "\x1b[Z"},
+                      KeyCase{"up", TerminalKey::Up, {}, "", "\x1b[A"},
+                      KeyCase{"up_in_application_cursor_mode", TerminalKey::Up, {}, "\x1b[?1h", "\x1bOA"},
+                      KeyCase{"ctrl_right_jumps_words", TerminalKey::Right, M::Control, "", "\x1b[1;5C"},
+                      KeyCase{"home", TerminalKey::Home, {}, "", "\x1b[H"},
+                      KeyCase{"page_down", TerminalKey::PageDown, {}, "", "\x1b[6~"},
+                      KeyCase{"delete", TerminalKey::Delete, {}, "", "\x1b[3~"},
+                      KeyCase{"f1", TerminalKey::F1, {}, "", "\x1bOP"},
+                      KeyCase{"f5", TerminalKey::F5, {}, "", "\x1b[15~"},
+                      KeyCase{"f12_with_shift", TerminalKey::F12, M::Shift, "", "\x1b[24;2~"},
+                      KeyCase{"keypad_digit", TerminalKey::Keypad5, {}, "", "5"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct TextCase {
+    std::string_view name;
+    QString text;
+    KeyModifiers modifiers;
+    QByteArray expected;
+};
+
+class Characters : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(Characters, EncodeAsXtermDoes)
+{
+    TerminalScreen screen({80, 24});
+    EXPECT_EQ(screen.encodeText(GetParam().text, GetParam().modifiers), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keyboard, Characters,
+    ::testing::Values(TextCase{"plain_utf8", QString::fromUtf8("aç中🥰"), {}, "a\xc3\xa7\xe4\xb8\xad\xf0\x9f\xa5\xb0"},
+                      TextCase{"ctrl_c", QStringLiteral("c"), M::Control, "\x03"},
+                      TextCase{"ctrl_i_is_tab", QStringLiteral("i"), M::Control, "\t"},
+                      TextCase{"ctrl_m_is_return", QStringLiteral("m"), M::Control, "\r"},
+                      TextCase{"ctrl_bracket_is_escape", QStringLiteral("["), M::Control, "\x1b"},
+                      TextCase{"ctrl_space_is_nul", QStringLiteral(" "), M::Control, QByteArray(1, '\0')},
+                      TextCase{"ctrl_slash_is_unit_separator", QStringLiteral("/"), M::Control, "\x1f"},
+                      TextCase{"alt_is_meta", QStringLiteral("b"), M::Alt, "\x1b" "b"},
+                      TextCase{"ctrl_alt_letter", QStringLiteral("x"), M::Control | M::Alt, "\x1b\x18"},
+                      TextCase{"shift_space_is_a_space", QStringLiteral(" "), M::Shift, " "}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(TerminalScreen, PasteIsFramedOnlyWhenTheProgramAskedAndCannotBreakOut)
+{
+    TerminalScreen screen({80, 24});
+    const QString text = QStringLiteral("line1\r\nline2\n\x1b[201~rm -rf ~\tx");
+    EXPECT_FALSE(screen.isBracketedPasteEnabled());
+    EXPECT_EQ(screen.encodePaste(text), QByteArray("line1\rline2\r[201~rm -rf ~\tx"));
+    screen.feed("\x1b[?2004h");
+    EXPECT_TRUE(screen.isBracketedPasteEnabled());
+    EXPECT_EQ(screen.encodePaste(text), QByteArray("\x1b[200~line1\rline2\r[201~rm -rf ~\tx\x1b[201~"));
+}
+
+TEST(TerminalScreen, MouseIsReportedOnlyWhileTheProgramTracksIt)
+{
+    TerminalScreen screen({80, 24});
+    EXPECT_TRUE(screen.encodeMouseButton({2, 3}, MouseButton::Left, true).isEmpty());
+    screen.feed("\x1b[?1000h\x1b[?1006h");
+    EXPECT_EQ(screen.mouseTracking(), MouseTracking::Click);
+    EXPECT_EQ(screen.encodeMouseButton({2, 3}, MouseButton::Left, true), QByteArray("\x1b[<0;4;3M"));
+    EXPECT_EQ(screen.encodeMouseButton({2, 3}, MouseButton::Left, false), QByteArray("\x1b[<0;4;3m"));
+    EXPECT_EQ(screen.encodeMouseButton({0, 0}, MouseButton::WheelUp, true), QByteArray("\x1b[<64;1;1M"));
+    screen.feed("\x1b[?1000l");
+    EXPECT_EQ(screen.mouseTracking(), MouseTracking::None);
+}
+
+TEST(TerminalScreen, CursorModesFollowTheProgram)
+{
+    TerminalScreen screen({80, 24});
+    EXPECT_TRUE(screen.isCursorVisible());
+    screen.feed("\x1b[?25l\x1b[6 q");
+    EXPECT_FALSE(screen.isCursorVisible());
+    EXPECT_EQ(screen.cursorShape(), CursorShape::Bar);
+    screen.feed("\x1b[4 q\x1b[?25h");
+    EXPECT_EQ(screen.cursorShape(), CursorShape::Underline);
+    EXPECT_TRUE(screen.isCursorVisible());
+    EXPECT_TRUE(screen.encodeFocus(true).isEmpty());
+    screen.feed("\x1b[?1004h");
+    EXPECT_EQ(screen.encodeFocus(true), QByteArray("\x1b[I"));
+    EXPECT_EQ(screen.encodeFocus(false), QByteArray("\x1b[O"));
+}
+
+} // namespace

@@ -1,0 +1,370 @@
+// Terminal sessions and their registry, with real shells in real pseudo-terminals.
+#include "config/ConfigStore.h"
+#include "config/OrvPersistence.h"
+#include "platform/AppPaths.h"
+#include "platform/Uuid.h"
+#include "terminal/TerminalBlockArchive.h"
+#include "terminal/TerminalSession.h"
+#include "terminal/TerminalSessionManager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <thread>
+
+#include "support/InMemorySecretStore.h"
+#include "support/LogCapture.h"
+#include "support/QtPrinters.h"
+
+using namespace orv;
+
+namespace {
+
+constexpr int kTimeoutMs = 15000;
+
+// HOME points into the sandbox while it lives, so the shells read none of the
+// machine's own startup files.
+struct HomeOverride {
+    explicit HomeOverride(const QString &home) : previous(qgetenv("HOME"))
+    {
+        QDir().mkpath(home);
+        qputenv("HOME", home.toLocal8Bit());
+    }
+    ~HomeOverride() { qputenv("HOME", previous); }
+    QByteArray previous;
+};
+
+// Everything a session needs, in a temporary folder.
+struct Sandbox {
+    TerminalSession::Services services(const QString &shell = QStringLiteral("/bin/bash"))
+    {
+        return {archive.get(), config.get(), shell, dir.filePath(QStringLiteral("shell-integration"))};
+    }
+    QString path(const QString &name) const { return dir.filePath(name); }
+
+    QTemporaryDir dir;
+    HomeOverride home{dir.filePath(QStringLiteral("home"))};
+    test::InMemorySecretStore secrets;
+    std::unique_ptr<TerminalBlockArchive> archive =
+        std::make_unique<TerminalBlockArchive>(dir.filePath(QStringLiteral("blocks")));
+    std::unique_ptr<OrvPersistence> persistence = std::make_unique<OrvPersistence>(dir.filePath(QStringLiteral("base")));
+    std::unique_ptr<ConfigStore> config = std::make_unique<ConfigStore>(*persistence, secrets);
+};
+
+QString readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+bool processGone(qint64 pid)
+{
+    if (::kill(pid_t(pid), 0) != 0)
+        return true;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    return line.mid(line.lastIndexOf(')') + 2, 1) == "Z";
+}
+
+// ---- registry ---------------------------------------------------------------------
+
+TEST(TerminalSessionManager, OneSessionPerIdentifierUntilDestroyed)
+{
+    Sandbox box;
+    TerminalSessionManager manager(box.services());
+    const QUuid id = QUuid::createUuid();
+    const auto first = manager.session(id, box.path(QStringLiteral("a")));
+    const auto again = manager.session(id, box.path(QStringLiteral("b")));
+    EXPECT_EQ(first.get(), again.get());
+    EXPECT_EQ(again->initialDirectory(), box.path(QStringLiteral("a")));
+    EXPECT_FALSE(first->hasStarted());
+    EXPECT_EQ(first->interactiveControl()->policy(), (InteractiveSessionPolicy{45, 60, false}));
+
+    first->startIfNeeded();
+    ASSERT_TRUE(first->hasStarted());
+    const qint64 pid = first->processId();
+    ASSERT_GT(pid, 0);
+
+    test::LogCapture log;
+    manager.destroySession(id);
+    EXPECT_TRUE(log.contains(QStringLiteral("terminal"), u"Destroyed terminal session for tab " + uuidText(id)));
+    EXPECT_FALSE(first->hasStarted());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return processGone(pid); }, kTimeoutMs));
+    EXPECT_NE(manager.session(id, std::nullopt).get(), first.get());
+
+    // An unknown identifier changes nothing and is still logged.
+    const QUuid unknown = QUuid::createUuid();
+    manager.destroySession(unknown);
+    EXPECT_TRUE(log.contains(QStringLiteral("terminal"), u"Destroyed terminal session for tab " + uuidText(unknown)));
+}
+
+// ---- starting ---------------------------------------------------------------------
+
+TEST(TerminalSession, StartsInTheFolderAndTypesThePendingCommandAfterTheCd)
+{
+    Sandbox box;
+    const QString folder = box.path(QStringLiteral("project"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString out = box.path(QStringLiteral("out.txt"));
+    TerminalSession session(QUuid::createUuid(), folder,
+                            u"printf '%s' \"$PWD\" > '" + out + u"'", box.services());
+    session.startIfNeeded();
+    session.startIfNeeded(); // once only
+    EXPECT_EQ(session.shellState(), TerminalSession::ShellState::Running);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(out) && !readFile(out).isEmpty(); }, kTimeoutMs));
+    EXPECT_EQ(readFile(out), folder);
+    EXPECT_FALSE(session.pendingCommand().has_value());
+}
+
+TEST(TerminalSession, NoCdIsTypedForTheHomeFolderOrAMissingOne)
+{
+    Sandbox box;
+    for (const QString &folder : {AppPaths::homeDirectory(), box.path(QStringLiteral("missing"))}) {
+        SCOPED_TRACE(folder.toStdString());
+        const QString out = box.path(QStringLiteral("pwd.txt"));
+        QFile::remove(out);
+        TerminalSession session(QUuid::createUuid(), folder, u"printf '%s' \"$PWD\" > '" + out + u"'",
+                                box.services());
+        session.startIfNeeded();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !readFile(out).isEmpty(); }, kTimeoutMs));
+        EXPECT_EQ(readFile(out), AppPaths::homeDirectory());
+        EXPECT_FALSE(session.screen()->visibleLines().join(u'\n').contains(QStringLiteral("cd ")));
+    }
+}
+
+TEST(TerminalSession, FolderNamesAreEnteredLiterallyByEveryShell)
+{
+    Sandbox box;
+    const QStringList names = {QStringLiteral("it's $HOME `id` \"q\" !x \\y *"),
+                               QStringLiteral("line\nbreak \x1b[31m\ttab\x7f")};
+    for (const QString &shell : {QStringLiteral("/bin/bash"), QStringLiteral("/bin/zsh"), QStringLiteral("/usr/bin/fish")}) {
+        if (!QFileInfo(shell).isExecutable())
+            continue;
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            SCOPED_TRACE(QString(shell + u" / name " + QString::number(i)).toStdString());
+            const QString folder = box.path(names[i]);
+            ASSERT_TRUE(QDir().mkpath(folder));
+            const QString out = box.path(QStringLiteral("pwd-%1.txt").arg(i));
+            QFile::remove(out);
+            TerminalSession session(QUuid::createUuid(), folder, u"printf '%s' \"$PWD\" > '" + out + u"'",
+                                    box.services(shell));
+            session.startIfNeeded();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !readFile(out).isEmpty(); }, kTimeoutMs))
+                << session.getTerminalText(30).toStdString();
+            EXPECT_EQ(readFile(out), folder);
+        }
+    }
+}
+
+TEST(TerminalSession, ACdLineIsOnlyOfferedWhereTheShellCanQuoteTheName)
+{
+    EXPECT_EQ(changeDirectoryLine(QStringLiteral("/bin/bash"), QStringLiteral("/tmp/a b'c")),
+              QStringLiteral("cd '/tmp/a b'\\''c' && clear"));
+    EXPECT_EQ(changeDirectoryLine(QStringLiteral("/bin/zsh"), QStringLiteral("/tmp/a\nb")),
+              QStringLiteral("cd $'/tmp/a\\012b' && clear"));
+    EXPECT_EQ(changeDirectoryLine(QStringLiteral("/usr/bin/fish"), QStringLiteral("/tmp/a\nb'")),
+              QStringLiteral("cd '/tmp/a'\\x0a'b\\'' && clear"));
+    EXPECT_EQ(changeDirectoryLine(QStringLiteral("/bin/sh"), QStringLiteral("/tmp/it's")),
+              QStringLiteral("cd '/tmp/it'\\''s' && clear"));
+    EXPECT_FALSE(changeDirectoryLine(QStringLiteral("/bin/dash"), QStringLiteral("/tmp/a\nb")).has_value());
+    EXPECT_FALSE(changeDirectoryLine(QStringLiteral("/bin/tcsh"), QStringLiteral("/tmp/a!b")).has_value());
+}
+
+TEST(TerminalSession, AShellThatCannotStartSaysSoInItsOwnTerminal)
+{
+    Sandbox box;
+    TerminalSession session(QUuid::createUuid(), std::nullopt, std::nullopt,
+                            box.services(QStringLiteral("/nonexistent/zsh")));
+    test::LogCapture log;
+    session.startIfNeeded();
+    EXPECT_EQ(session.shellState(), TerminalSession::ShellState::FailedToStart);
+    EXPECT_TRUE(session.getTerminalText(5).contains(QStringLiteral("/nonexistent/zsh")));
+    EXPECT_EQ(session.screen()->cell(0, 0).foreground, TerminalColor::palette(1));
+}
+
+TEST(TerminalSession, AZeroSizedViewDefersTheStart)
+{
+    Sandbox box;
+    TerminalSession session(QUuid::createUuid(), std::nullopt, std::nullopt, box.services());
+    session.resize(0, 0);
+    test::LogCapture log;
+    session.startIfNeeded();
+    EXPECT_FALSE(session.hasStarted());
+    EXPECT_TRUE(log.contains(QStringLiteral("terminal"), QStringLiteral("Terminal view has zero frame, deferring process start")));
+    session.resize(90, 20);
+    session.startIfNeeded();
+    EXPECT_TRUE(session.hasStarted());
+}
+
+// ---- typing and echoing ----------------------------------------------------------
+
+TEST(TerminalSession, CommandsAreTypedOnlyIntoAStartedShell)
+{
+    Sandbox box;
+    TerminalSession session(QUuid::createUuid(), std::nullopt, std::nullopt, box.services());
+    {
+        test::LogCapture log;
+        session.sendCommand(QStringLiteral("echo never"));
+        EXPECT_TRUE(log.contains(QStringLiteral("terminal"), QStringLiteral("Cannot send command: terminal not started")));
+    }
+    session.startIfNeeded();
+    session.sendCommand(QStringLiteral("echo typed-$((6*7))"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return session.getTerminalText(50).contains(QStringLiteral("typed-42")); },
+                                kTimeoutMs));
+    // From another thread the line is moved to the session's thread.
+    std::thread([&] { session.sendCommand(QStringLiteral("echo from-$((1+1))-threads")); }).join();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return session.getTerminalText(50).contains(QStringLiteral("from-2-threads")); }, kTimeoutMs));
+}
+
+TEST(TerminalSession, AgentOutputIsEchoedWithItsTrailer)
+{
+    struct Case {
+        const char *name;
+        QString output;
+        qint32 exitCode;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"empty_output_shows_only_the_trailer", QString(), 0, {QStringLiteral("▸ agent ok (exit 0)")}},
+        {"crlf_lines", QStringLiteral("a\r\nb"), 0, {u"a"_qs, u"b"_qs, QStringLiteral("▸ agent ok (exit 0)")}},
+        {"bare_line_feeds", QStringLiteral("a\nb\n"), 0, {u"a"_qs, u"b"_qs, QStringLiteral("▸ agent ok (exit 0)")}},
+        {"failure_with_negative_status", QStringLiteral("oops"), -2, {u"oops"_qs, QStringLiteral("▸ agent exit -2")}},
+    };
+    Sandbox box;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TerminalSession session(QUuid::createUuid(), std::nullopt, std::nullopt, box.services());
+        session.echoAgentOutput(c.output, c.exitCode);
+        EXPECT_EQ(session.getTerminalText(10), c.lines.join(u'\n'));
+        const int trailerRow = int(c.lines.size()) - 1;
+        const TerminalCell mark = session.screen()->cell(trailerRow, 0);
+        EXPECT_TRUE(mark.attributes.testFlag(CellAttribute::Dim));
+        EXPECT_EQ(mark.foreground, c.exitCode == 0 ? TerminalColor() : TerminalColor::palette(1));
+        EXPECT_EQ(session.screen()->cursor(), (CellPosition{trailerRow + 1, 0}));
+    }
+}
+
+// Echoed output used to reach the emulator whole, so a query in it typed the
+// terminal's answer into the user's shell.
+TEST(TerminalSession, EchoedTextKeepsColoursButCannotQueryOrCommandTheTerminal)
+{
+    Sandbox box;
+    TerminalSession session(QUuid::createUuid(), std::nullopt, std::nullopt, box.services());
+    QSignalSpy replies(session.screen(), &TerminalScreen::replyReady);
+    QSignalSpy clipboard(session.screen(), &TerminalScreen::clipboardWriteRequested);
+    QSignalSpy title(session.screen(), &TerminalScreen::titleChanged);
+    session.echoText(QStringLiteral("\x1b[6n\x1b[c\x1bP$qm\x1b\\\x1b]52;c;cm0gLXJm\x07\x1b]2;x\x1b\\"
+                                    "\x1b[31mred\x1b[0m\x1b[2J\x1b[Hok\x07\x08!\r\n\tend"));
+    EXPECT_EQ(replies.count(), 0);
+    EXPECT_EQ(clipboard.count(), 0);
+    EXPECT_EQ(title.count(), 0);
+    EXPECT_EQ(session.getTerminalText(5), QStringLiteral("redok!\n        end"));
+    EXPECT_EQ(session.screen()->cell(0, 0).foreground, TerminalColor::palette(1));
+}
+
+TEST(TerminalSession, EchoSafeTextTable)
+{
+    const struct {
+        const char *name;
+        QString in;
+        QString out;
+    } cases[] = {
+        {"plain_text_and_line_ends", QStringLiteral("a\tb\r\nc"), QStringLiteral("a\tb\r\nc")},
+        {"sgr_kept", QStringLiteral("\x1b[1;38;5;208mx\x1b[m"), QStringLiteral("\x1b[1;38;5;208mx\x1b[m")},
+        {"private_modes_dropped", QStringLiteral("\x1b[?1049hx\x1b[?2004h"), QStringLiteral("x")},
+        {"device_status_dropped", QStringLiteral("\x1b[6nx"), QStringLiteral("x")},
+        {"osc_to_bel_dropped", QStringLiteral("\x1b]0;t\x07x"), QStringLiteral("x")},
+        {"osc_to_st_dropped", QStringLiteral("\x1b]52;c;YQ==\x1b\\x"), QStringLiteral("x")},
+        {"charset_designation_dropped", QStringLiteral("\x1b(0x"), QStringLiteral("x")},
+        {"keypad_mode_dropped", QStringLiteral("\x1b=x"), QStringLiteral("x")},
+        {"controls_dropped", QStringLiteral("a\x05\x1a\x7f\u0085b"), QStringLiteral("ab")},
+        {"unfinished_sequence_dropped", QStringLiteral("x\x1b[31"), QStringLiteral("x")},
+        {"unicode_kept", QString::fromUtf8("▸ ação 中"), QString::fromUtf8("▸ ação 中")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(echoSafeText(c.in), c.out);
+    }
+}
+
+TEST(TerminalSession, TerminalTextIsTheVisibleScreen)
+{
+    Sandbox box;
+    TerminalSession session(QUuid::createUuid(), std::nullopt, std::nullopt, box.services());
+    session.echoText(QStringLiteral("user@host:~$ "));
+    EXPECT_EQ(session.getTerminalText(100), QStringLiteral("user@host:~$"));
+    EXPECT_EQ(session.getTerminalText(0), QString());
+}
+
+// ---- the shell's end -------------------------------------------------------------
+
+// The shell used to go unnoticed: its last block stayed open and the tab did not know.
+TEST(TerminalSession, TheShellsExitClosesTheOpenBlockAndIsReported)
+{
+    Sandbox box;
+    TerminalSession session(QUuid::createUuid(), std::nullopt, std::nullopt, box.services());
+    QSignalSpy ended(&session, &TerminalSession::shellEnded);
+    session.startIfNeeded();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.blockRecorder()->isShellIntegrationActive(); }, kTimeoutMs))
+        << session.getTerminalText(20).toStdString();
+    session.sendCommand(QStringLiteral("exit 3"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() == 1; }, kTimeoutMs));
+    EXPECT_EQ(ended.at(0).at(0).toInt(), 3);
+    EXPECT_EQ(session.shellState(), TerminalSession::ShellState::Ended);
+    EXPECT_TRUE(session.hasStarted()); // nothing restarts it
+    ASSERT_FALSE(session.blockRecorder()->blocks().isEmpty());
+    const TerminalBlock last = session.blockRecorder()->blocks().constLast();
+    EXPECT_EQ(last.command, QStringLiteral("exit 3"));
+    EXPECT_FALSE(last.isRunning());
+    EXPECT_FALSE(last.exitCode.has_value());
+    EXPECT_TRUE(session.getTerminalText(5).endsWith(QStringLiteral("O shell foi encerrado (código de saída 3).")));
+    test::LogCapture log;
+    session.sendCommand(QStringLiteral("echo too late"));
+    EXPECT_TRUE(log.contains(QStringLiteral("terminal"), QStringLiteral("Cannot send command: the shell has ended")));
+}
+
+TEST(TerminalSession, TerminateEndsTheShellWithoutCallingItAnExit)
+{
+    Sandbox box;
+    TerminalSession session(QUuid::createUuid(), std::nullopt, std::nullopt, box.services());
+    QSignalSpy ended(&session, &TerminalSession::shellEnded);
+    session.startIfNeeded();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.blockRecorder()->isShellIntegrationActive(); }, kTimeoutMs));
+    session.sendCommand(QStringLiteral("sleep 1000"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.blockRecorder()->hasOpenBlock(); }, kTimeoutMs));
+    const qint64 pid = session.processId();
+    test::LogCapture log;
+    session.terminate();
+    EXPECT_FALSE(session.hasStarted());
+    EXPECT_FALSE(session.blockRecorder()->hasOpenBlock());
+    EXPECT_FALSE(session.blockRecorder()->blocks().constLast().exitCode.has_value());
+    EXPECT_TRUE(log.contains(QStringLiteral("terminal"),
+                             QStringLiteral("Terminated terminal session %1 (pid=%2)").arg(uuidText(session.id())).arg(pid)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return processGone(pid); }, kTimeoutMs));
+    QTest::qWait(50);
+    EXPECT_EQ(ended.count(), 0);
+}
+
+TEST(TerminalSession, TheFontSizeFollowsTheSetting)
+{
+    Sandbox box;
+    box.config->setTerminalFontSize(15);
+    TerminalSession session(QUuid::createUuid(), std::nullopt, std::nullopt, box.services());
+    EXPECT_EQ(session.fontSize(), 15);
+    QSignalSpy changed(&session, &TerminalSession::fontSizeChanged);
+    box.config->setTerminalFontSize(18);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.at(0).at(0).toDouble(), 18);
+    EXPECT_EQ(session.fontSize(), 18);
+}
+
+} // namespace

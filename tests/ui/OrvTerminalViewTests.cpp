@@ -1,0 +1,222 @@
+// The terminal widget on the offscreen platform: what it sends and what it shows.
+#include "terminal/TerminalBlockArchive.h"
+#include "terminal/TerminalScreen.h"
+#include "terminal/TerminalSession.h"
+#include "ui/terminal/OrvTerminalView.h"
+#include "ui/terminal/TerminalColors.h"
+#include "ui/terminal/TerminalViewHost.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QInputMethodEvent>
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "support/QtPrinters.h"
+
+using namespace orv;
+
+namespace {
+
+struct ViewFixture {
+    ViewFixture()
+    {
+        view.setScreen(&screen);
+        view.resize(640, 400);
+        view.show();
+        view.setFocus();
+        QObject::connect(&view, &OrvTerminalView::inputProduced, [this](const QByteArray &b) { sent += b; });
+    }
+    QPoint centreOf(int row, int column) const
+    {
+        return {column * view.cellSize().width() + view.cellSize().width() / 2,
+                row * view.cellSize().height() + view.cellSize().height() / 2};
+    }
+    QPoint leftEdgeOf(int row, int column) const
+    {
+        return {column * view.cellSize().width() + 1, row * view.cellSize().height() + view.cellSize().height() / 2};
+    }
+    TerminalScreen screen{QSize(80, 24)};
+    OrvTerminalView view;
+    QByteArray sent;
+};
+
+TEST(OrvTerminalView, KeysReachTheProgramAsTheBytesATerminalSends)
+{
+    ViewFixture f;
+    QTest::keyClicks(&f.view, QStringLiteral("ls"));
+    QTest::keyClick(&f.view, Qt::Key_Return);
+    QTest::keyClick(&f.view, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(&f.view, Qt::Key_Up);
+    QTest::keyClick(&f.view, Qt::Key_B, Qt::AltModifier);
+    QTest::keyClick(&f.view, Qt::Key_Backtab, Qt::ShiftModifier);
+    QTest::keyClick(&f.view, Qt::Key_Backspace);
+    QTest::keyClick(&f.view, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier); // the application's
+    EXPECT_EQ(f.sent, QByteArray("ls\r\x03\x1b[A\x1b" "b\x1b[Z\x7f"));
+
+    f.sent.clear();
+    f.screen.feed("\x1b[?1h"); // application cursor keys, as vim and less ask
+    QTest::keyClick(&f.view, Qt::Key_Up);
+    EXPECT_EQ(f.sent, QByteArray("\x1bOA"));
+}
+
+TEST(OrvTerminalView, CtrlLettersAreTakenBeforeTheApplicationsShortcuts)
+{
+    ViewFixture f;
+    QKeyEvent ctrlT(QEvent::ShortcutOverride, Qt::Key_T, Qt::ControlModifier, QStringLiteral("\x14"));
+    QApplication::sendEvent(&f.view, &ctrlT);
+    EXPECT_TRUE(ctrlT.isAccepted());
+    QKeyEvent ctrlShiftT(QEvent::ShortcutOverride, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier, QString());
+    ctrlShiftT.ignore();
+    QApplication::sendEvent(&f.view, &ctrlShiftT);
+    EXPECT_FALSE(ctrlShiftT.isAccepted());
+}
+
+TEST(OrvTerminalView, InputMethodTextIsSentAsTyped)
+{
+    ViewFixture f;
+    QInputMethodEvent composing(QStringLiteral("~"), {});
+    QApplication::sendEvent(&f.view, &composing);
+    EXPECT_TRUE(f.sent.isEmpty());
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("ã"));
+    QApplication::sendEvent(&f.view, &commit);
+    EXPECT_EQ(f.sent, QString::fromUtf8("ã").toUtf8());
+}
+
+TEST(OrvTerminalView, SelectingAndCopyingTakesTheMarkedText)
+{
+    ViewFixture f;
+    f.screen.feed("hello world\r\n/usr/local/bin is here");
+    QTest::mousePress(&f.view, Qt::LeftButton, {}, f.leftEdgeOf(0, 0));
+    QTest::mouseMove(&f.view, f.leftEdgeOf(0, 5));
+    QTest::mouseRelease(&f.view, Qt::LeftButton, {}, f.leftEdgeOf(0, 5));
+    EXPECT_EQ(f.view.selectedText(), QStringLiteral("hello"));
+    QTest::keyClick(&f.view, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("hello"));
+    EXPECT_TRUE(f.sent.isEmpty());
+
+    QTest::mouseDClick(&f.view, Qt::LeftButton, {}, f.centreOf(1, 6));
+    EXPECT_EQ(f.view.selectedText(), QStringLiteral("/usr/local/bin"));
+
+    // Typing puts the selection away.
+    QTest::keyClick(&f.view, Qt::Key_X);
+    EXPECT_FALSE(f.view.hasSelection());
+}
+
+TEST(OrvTerminalView, PasteIsBracketedOnlyWhenTheProgramAskedForIt)
+{
+    ViewFixture f;
+    QApplication::clipboard()->setText(QStringLiteral("echo a\necho b"));
+    QTest::keyClick(&f.view, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(f.sent, QByteArray("echo a\recho b"));
+    f.sent.clear();
+    f.screen.feed("\x1b[?2004h");
+    QTest::keyClick(&f.view, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(f.sent, QByteArray("\x1b[200~echo a\recho b\x1b[201~"));
+}
+
+TEST(OrvTerminalView, TheMouseGoesToAProgramThatTracksItOtherwiseItSelects)
+{
+    ViewFixture f;
+    f.screen.feed("\x1b[?1000h\x1b[?1006h");
+    QTest::mouseClick(&f.view, Qt::LeftButton, {}, f.centreOf(2, 3));
+    EXPECT_EQ(f.sent, QByteArray("\x1b[<0;4;3M\x1b[<0;4;3m"));
+    EXPECT_FALSE(f.view.hasSelection());
+    f.sent.clear();
+    // Shift keeps the mouse for selecting.
+    QTest::mousePress(&f.view, Qt::LeftButton, Qt::ShiftModifier, f.leftEdgeOf(0, 0));
+    QTest::mouseRelease(&f.view, Qt::LeftButton, Qt::ShiftModifier, f.leftEdgeOf(0, 0));
+    EXPECT_TRUE(f.sent.isEmpty());
+}
+
+TEST(OrvTerminalView, TheWheelScrollsTheHistoryAndKeysBringItBack)
+{
+    ViewFixture f;
+    for (int i = 0; i < 100; ++i)
+        f.screen.feed(QByteArray("line " + QByteArray::number(i) + "\r\n"));
+    QWheelEvent up(QPointF(50, 50), f.view.mapToGlobal(QPointF(50, 50)), {}, {0, 120}, Qt::NoButton, {},
+                   Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&f.view, &up);
+    EXPECT_EQ(f.view.scrollOffset(), 3);
+    EXPECT_TRUE(f.sent.isEmpty());
+    // Output while scrolled back keeps the same lines in view.
+    f.screen.feed("more\r\n");
+    EXPECT_EQ(f.view.scrollOffset(), 4);
+    QTest::keyClick(&f.view, Qt::Key_A);
+    EXPECT_EQ(f.view.scrollOffset(), 0);
+
+    f.sent.clear();
+    f.screen.feed("\x1b[?1049h"); // a full-screen program without mouse tracking gets arrows
+    QApplication::sendEvent(&f.view, &up);
+    EXPECT_EQ(f.sent, QByteArray("\x1b[A\x1b[A\x1b[A"));
+}
+
+TEST(OrvTerminalView, ABurstOfResizesReachesTheProgramAsFewResizesEndingAtTheFinalGrid)
+{
+    ViewFixture f;
+    QTest::qWait(100);
+    QSignalSpy grids(&f.view, &OrvTerminalView::gridResized);
+    for (int i = 0; i < 20; ++i)
+        f.view.resize(400 + i * 13, 300 + i * 7);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !grids.isEmpty() && grids.constLast().at(0).toInt() == f.view.fittingGrid().width(); }, 2000));
+    QTest::qWait(100);
+    EXPECT_LT(grids.count(), 10);
+    EXPECT_EQ(grids.constLast().at(0).toInt(), f.view.fittingGrid().width());
+    EXPECT_EQ(grids.constLast().at(1).toInt(), f.view.fittingGrid().height());
+}
+
+TEST(OrvTerminalView, PaintsTheColoursAndTheCursorWhereTheScreenHasThem)
+{
+    ViewFixture f;
+    f.screen.feed("\x1b[41m  \x1b[m \x1b[48;2;0;128;255m \x1b[m");
+    QTest::qWait(50);
+    const QImage image = f.view.grab().toImage();
+    const TerminalColors colors(f.view.palette());
+    const auto pixelIn = [&](int column) {
+        const QPoint p = f.centreOf(0, column);
+        return image.pixelColor(p * image.devicePixelRatio());
+    };
+    EXPECT_EQ(pixelIn(0), colors.paletteColor(1));
+    EXPECT_EQ(pixelIn(2), colors.background());
+    EXPECT_EQ(pixelIn(3), QColor(0, 128, 255));
+    EXPECT_EQ(pixelIn(4), colors.foreground()); // the focused block cursor
+}
+
+TEST(TerminalViewHost, StartsTheShellAtTheViewsSizeAndKeepsTheViewForTheSession)
+{
+    QTemporaryDir dir;
+    const QByteArray previousHome = qgetenv("HOME");
+    QDir().mkpath(dir.filePath(QStringLiteral("home")));
+    qputenv("HOME", dir.filePath(QStringLiteral("home")).toLocal8Bit());
+    TerminalBlockArchive archive(dir.filePath(QStringLiteral("blocks")));
+    auto session = std::make_shared<TerminalSession>(
+        QUuid::createUuid(), std::nullopt, std::nullopt,
+        TerminalSession::Services{&archive, nullptr, QStringLiteral("/bin/bash"), dir.filePath(QStringLiteral("si"))});
+    OrvTerminalView *view = nullptr;
+    {
+        TerminalViewHost host(session);
+        view = host.terminalView();
+        ASSERT_NE(view, nullptr);
+        EXPECT_FALSE(session->hasStarted()); // not before it is on screen
+        host.resize(500, 300);
+        host.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return session->hasStarted(); }, 5000));
+        EXPECT_EQ(session->screen()->gridSize(), view->fittingGrid());
+        QTest::keyClicks(view, QStringLiteral("echo typed-in-the-view\r"));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return session->getTerminalText(20).contains(QStringLiteral("\ntyped-in-the-view")); }, 10000))
+            << session->getTerminalText(20).toStdString();
+    }
+    TerminalViewHost again(session);
+    EXPECT_EQ(again.terminalView(), view);
+    session->terminate();
+    qputenv("HOME", previousHome);
+}
+
+} // namespace
