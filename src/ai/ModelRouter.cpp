@@ -14,6 +14,7 @@
 #include "platform/Graphemes.h"
 #include "platform/OrvLog.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 

@@ -24,7 +24,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 #include "app/AppStateFixture.h"
 
@@ -419,30 +418,4 @@ TEST_F(TabsViewTest, DraggingADividerMovesTheSplitWithThePointer)
     EXPECT_DOUBLE_EQ(state->activeTab()->mosaicLayout->ratio(), 0.85);
 }
 
-} // namespace
-namespace {
-TEST_F(TabsViewTest, ZZScreenshot)
-{
-    if (qEnvironmentVariableIsEmpty("A4_SHOT"))
-        GTEST_SKIP();
-    const QString repo = folder(QStringLiteral("repo"));
-    QDir(repo).mkdir(QStringLiteral(".git"));
-    state->createTab(repo, true);
-    state->togglePin(*state->activeTabId());
-    state->addMosaicTab(MosaicNode::threePane(folder(QStringLiteral("work"))), QStringLiteral("3 Painéis"));
-    QWidget window;
-    auto *column = new QVBoxLayout(&window);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(new TerminalTabsView(TerminalTabsView::Services{*state, *presets, *recents, probe}));
-    column->addWidget(new TerminalContainerView(TerminalContainerView::Services{*state, *defaults}), 1);
-    window.resize(1000, 600);
-    window.show();
-    QTest::qWait(1500);
-    window.grab().save(QStringLiteral("/tmp/a4-mosaic.png"));
-    state->createTab(repo, true);
-    defaults->setTerminalBlocksPanelVisible(true);
-    QTest::qWait(1500);
-    window.grab().save(QStringLiteral("/tmp/a4-terminal.png"));
-}
 } // namespace

@@ -138,6 +138,9 @@ MosaicPaneView::MosaicPaneView(AppState &appState, const QUuid &tabId, const QUu
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Plain);
     line->setFixedHeight(1);
+    QPalette linePalette = line->palette();
+    linePalette.setColor(QPalette::WindowText, OrvTheme::border());
+    line->setPalette(linePalette);
     column->addWidget(m_header);
     column->addWidget(line);
 

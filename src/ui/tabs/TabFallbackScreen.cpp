@@ -6,6 +6,7 @@
 #include "ui/tabs/DesignFont.h"
 
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPalette>
@@ -66,8 +67,13 @@ QLabel *TabFallbackScreen::addDetail(const QString &text, qreal points, const QC
     } else {
         label = new QLabel(text, this);
         label->setTextFormat(Qt::PlainText);
-        label->setWordWrap(true);
         label->setFont(designFont(font(), points));
+        // A text that fits stays on one line; a longer one wraps at the full width, so
+        // its height follows from that width.
+        if (QFontMetrics(label->font()).horizontalAdvance(text) > maxWidth) {
+            label->setWordWrap(true);
+            label->setFixedWidth(maxWidth);
+        }
     }
     label->setAlignment(Qt::AlignCenter);
     label->setMaximumWidth(maxWidth);

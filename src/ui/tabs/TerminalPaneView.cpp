@@ -14,6 +14,7 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QPalette>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -29,6 +30,9 @@ QFrame *line(QFrame::Shape shape, QWidget *parent)
         frame->setFixedHeight(1);
     else
         frame->setFixedWidth(1);
+    QPalette palette = frame->palette();
+    palette.setColor(QPalette::WindowText, OrvTheme::border());
+    frame->setPalette(palette);
     return frame;
 }
 } // namespace
