@@ -6,8 +6,6 @@
 #include "platform/OrvLog.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonParseError>
 
 #include <optional>
 
@@ -134,8 +132,7 @@ LLMResult<LLMRequest> GeminiProvider::buildRequest(const QJsonObject &payload, b
 {
     if (m_apiKey.isEmpty())
         return std::unexpected(LLMError::missingAPIKey());
-    if (!m_baseURL.isValid() || m_baseURL.host().isEmpty() ||
-        (m_baseURL.scheme() != u"https" && m_baseURL.scheme() != u"http"))
+    if (!isHttpAddress(m_baseURL))
         return std::unexpected(LLMError::invalidURL());
     // The model is a path segment: escaped, so that no character of it can change
     // which address is asked.
@@ -148,14 +145,9 @@ LLMResult<LLMRequest> GeminiProvider::buildRequest(const QJsonObject &payload, b
     if (!url.isValid())
         return std::unexpected(LLMError::invalidURL());
 
-    LLMRequest request;
-    request.url = url;
-    request.method = "POST";
-    // The key goes in a header: an address shows up in error texts and logs.
-    request.headers = {{"Content-Type", "application/json"}, {"x-goog-api-key", m_apiKey.toUtf8()}};
-    request.body = QJsonDocument(payload).toJson(QJsonDocument::Compact);
-    // No time-out of its own: the session's request time-out (300 s) applies.
-    return request;
+    // The key goes in a header: an address shows up in error texts and logs. No
+    // time-out of its own: the session's request time-out (300 s) applies.
+    return jsonPost(url, payload, {{"x-goog-api-key", m_apiKey.toUtf8()}});
 }
 
 // ---- replies
@@ -164,20 +156,17 @@ LLMError GeminiProvider::statusError(const LLMResponse &response) const
 {
     if (response.status == 400)
         return LLMError::api(QStringLiteral("Invalid request to Gemini. Check your API key and model name."));
-    return LLMError::api(QStringLiteral("Gemini returned status ") + QString::number(response.status) +
-                         QStringLiteral(": ") + errorBodyShown(response, m_apiKey));
+    return statusFailure(QStringLiteral("Gemini"), response, m_apiKey);
 }
 
 LLMResult<QString> GeminiProvider::decodeGeminiResponse(const LLMResponse &response) const
 {
     if (response.status != 200)
         return std::unexpected(statusError(response));
-    const LLMResult<QJsonDocument> json = response.json();
-    if (!json)
-        return std::unexpected(json.error());
-    if (!json->isObject())
-        return std::unexpected(LLMError::invalidResponse());
-    std::optional<QString> text = replyText(json->object());
+    const LLMResult<QJsonObject> reply = jsonObjectBody(response);
+    if (!reply)
+        return std::unexpected(reply.error());
+    std::optional<QString> text = replyText(*reply);
     if (!text)
         return std::unexpected(LLMError::invalidResponse());
     return std::move(*text);
@@ -215,17 +204,12 @@ LLMResult<QString> GeminiProvider::performStreamGenerateContent(const QJsonObjec
         const std::optional<QByteArray> data = serverSentData(line);
         if (!data)
             return LLMSession::StreamStep::next;
-        QJsonParseError error{};
-        const QJsonDocument event = QJsonDocument::fromJson(*data, &error);
-        if (error.error != QJsonParseError::NoError || !event.isObject())
-            return LLMSession::StreamStep::next;
-        const std::optional<QString> piece = replyText(event.object());
+        const std::optional<QJsonObject> event = jsonObject(*data);
+        const std::optional<QString> piece = event ? replyText(*event) : std::nullopt;
         if (!piece)
             return LLMSession::StreamStep::next;
-        if (std::optional<LLMError> tooLarge = appendPiece(accumulated, *piece, textLimit))
+        if (std::optional<LLMError> tooLarge = appendPiece(accumulated, *piece, textLimit, onChunk))
             return std::unexpected(*tooLarge);
-        if (onChunk)
-            onChunk(accumulated);
         return LLMSession::StreamStep::next;
     };
 

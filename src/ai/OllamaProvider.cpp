@@ -6,9 +6,7 @@
 #include "platform/OrvLog.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QJsonParseError>
 #include <QUrl>
 
 #include <algorithm>
@@ -56,8 +54,8 @@ LLMError OllamaProvider::unavailable() const
 
 LLMError OllamaProvider::statusError(const LLMResponse &response) const
 {
-    return LLMError::api(QStringLiteral("Ollama returned status ") + QString::number(response.status) +
-                         QStringLiteral(": ") + response.errorBodyText());
+    // No key to mask: the body is shown as the server sent it.
+    return statusFailure(QStringLiteral("Ollama"), response, QString());
 }
 
 LLMResult<LLMRequest> OllamaProvider::buildRequest(const QList<ChatMessage> &messages, bool stream) const
@@ -67,23 +65,15 @@ LLMResult<LLMRequest> OllamaProvider::buildRequest(const QList<ChatMessage> &mes
     if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
         return std::unexpected(LLMError::invalidURL());
 
-    QJsonArray wireMessages;
-    for (const ChatMessage &m : messages)
-        wireMessages.append(m.toJson());
     QJsonObject body{{str("model"), m_model},
-                     {str("messages"), wireMessages},
+                     {str("messages"), chatMessagesJson(messages)},
                      {str("stream"), stream},
                      {str("options"), QJsonObject{{str("num_ctx"), contextSize(m_model)}}}};
     if (m_jsonMode)
         body.insert(str("format"), str("json"));
 
-    LLMRequest request;
-    request.url = url;
-    request.method = "POST";
-    request.headers = {{"Content-Type", "application/json"}};
-    request.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
     // No time-out of its own: the session's request time-out (300 s) applies.
-    return request;
+    return jsonPost(url, body);
 }
 
 LLMResult<QString> OllamaProvider::sendRaw(const QList<ChatMessage> &messages, const CancellationToken &cancel) const
@@ -104,12 +94,12 @@ LLMResult<QString> OllamaProvider::sendRaw(const QList<ChatMessage> &messages, c
     }
     if (response->status != 200)
         return std::unexpected(statusError(*response));
-    const LLMResult<QJsonDocument> json = response->json();
-    if (!json)
-        return std::unexpected(json.error());
-    const QJsonValue message = json->object().value(u"message");
+    const LLMResult<QJsonObject> reply = jsonObjectBody(*response);
+    if (!reply)
+        return std::unexpected(reply.error());
+    const QJsonValue message = reply->value(u"message");
     const QJsonValue content = message.toObject().value(u"content");
-    if (!json->isObject() || !message.isObject() || !content.isString())
+    if (!message.isObject() || !content.isString())
         return std::unexpected(LLMError::invalidResponse());
     qCInfo(OrvLog::ai, "Ollama response received");
     return content.toString();
@@ -133,19 +123,16 @@ LLMResult<QString> OllamaProvider::sendRawStreaming(const QList<ChatMessage> &me
         reading = true;
         if (line.isEmpty())
             return LLMSession::StreamStep::next;
-        QJsonParseError error{};
-        const QJsonDocument document = QJsonDocument::fromJson(line, &error);
-        if (error.error != QJsonParseError::NoError || !document.isObject())
+        const std::optional<QJsonObject> parsed = jsonObject(line);
+        if (!parsed)
             return LLMSession::StreamStep::next; // a stray line is not an error
-        const QJsonObject object = document.object();
+        const QJsonObject &object = *parsed;
         if (const QString failure = object.value(u"error").toString(); !failure.isEmpty())
             return std::unexpected(LLMError::api(QStringLiteral("Ollama: ") + failure));
         const QJsonValue message = object.value(u"message");
         if (const QString piece = message.toObject().value(u"content").toString(); message.isObject() && !piece.isEmpty()) {
-            if (std::optional<LLMError> tooLarge = appendPiece(accumulated, piece, textLimit))
+            if (std::optional<LLMError> tooLarge = appendPiece(accumulated, piece, textLimit, onChunk))
                 return std::unexpected(*tooLarge);
-            if (onChunk)
-                onChunk(accumulated);
         }
         // The last line says so; the server may keep the body open after it.
         if (object.value(u"done").isBool() && object.value(u"done").toBool())

@@ -5,8 +5,6 @@
 #include "platform/OrvLog.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonParseError>
 #include <QStringList>
 #include <optional>
 
@@ -20,14 +18,6 @@ constexpr int kLongTimeout = 600; // streamed reasoning, Responses, tools of rea
 QString str(const char *latin1)
 {
     return QString::fromLatin1(latin1);
-}
-
-QJsonArray chatMessagesJson(const QList<ChatMessage> &messages)
-{
-    QJsonArray out;
-    for (const ChatMessage &m : messages)
-        out.append(m.toJson());
-    return out;
 }
 
 QString dataUrl(const ContentPart &part)
@@ -132,8 +122,7 @@ LLMResult<LLMRequest> OpenAIProvider::makeRequest(const QString &path, const QJs
 {
     if (m_apiKey.isEmpty())
         return std::unexpected(LLMError::missingAPIKey());
-    if (!m_endpoint.isValid() || m_endpoint.host().isEmpty() ||
-        (m_endpoint.scheme() != u"https" && m_endpoint.scheme() != u"http"))
+    if (!isHttpAddress(m_endpoint))
         return std::unexpected(LLMError::invalidURL());
     QUrl url = m_endpoint;
     QString base = url.path();
@@ -141,12 +130,7 @@ LLMResult<LLMRequest> OpenAIProvider::makeRequest(const QString &path, const QJs
         base.chop(1);
     url.setPath(base + path);
 
-    LLMRequest request;
-    request.url = url;
-    request.method = "POST";
-    request.headers = {{"Content-Type", "application/json"},
-                       {"Authorization", "Bearer " + m_apiKey.toUtf8()}};
-    request.body = QJsonDocument(payload).toJson(QJsonDocument::Compact);
+    LLMRequest request = jsonPost(url, payload, {{"Authorization", "Bearer " + m_apiKey.toUtf8()}});
     request.timeout = std::chrono::seconds(timeoutSeconds);
     return request;
 }
@@ -188,19 +172,18 @@ LLMError OpenAIProvider::statusError(const LLMResponse &response) const
     if (response.status == 401)
         return LLMError::missingAPIKey();
     // Error bodies may quote what they were sent; our key is not shown to anyone.
-    return LLMError::api(QStringLiteral("OpenAI returned status ") + QString::number(response.status) +
-                         QStringLiteral(": ") + errorBodyShown(response, m_apiKey));
+    return statusFailure(QStringLiteral("OpenAI"), response, m_apiKey);
 }
 
 LLMResult<QString> OpenAIProvider::decodeChatResponse(const LLMResponse &response) const
 {
     if (response.status != 200)
         return std::unexpected(statusError(response));
-    const LLMResult<QJsonDocument> json = response.json();
-    if (!json)
-        return std::unexpected(json.error());
-    const std::optional<QJsonArray> choices = objectArray(json->object().value(u"choices"));
-    if (!json->isObject() || !choices || choices->isEmpty())
+    const LLMResult<QJsonObject> reply = jsonObjectBody(response);
+    if (!reply)
+        return std::unexpected(reply.error());
+    const std::optional<QJsonArray> choices = objectArray(reply->value(u"choices"));
+    if (!choices || choices->isEmpty())
         return std::unexpected(LLMError::invalidResponse());
     const QJsonValue message = choices->first().toObject().value(u"message");
     const QJsonValue content = message.toObject().value(u"content");
@@ -213,12 +196,10 @@ LLMResult<QString> OpenAIProvider::decodeResponsesOutput(const LLMResponse &resp
 {
     if (response.status != 200)
         return std::unexpected(statusError(response));
-    const LLMResult<QJsonDocument> json = response.json();
-    if (!json)
-        return std::unexpected(json.error());
-    if (!json->isObject())
-        return std::unexpected(LLMError::invalidResponse());
-    const QJsonObject top = json->object();
+    const LLMResult<QJsonObject> reply = jsonObjectBody(response);
+    if (!reply)
+        return std::unexpected(reply.error());
+    const QJsonObject &top = *reply;
     if (const QString direct = top.value(u"output_text").toString(); !direct.isEmpty())
         return direct;
     const std::optional<QJsonArray> output = objectArray(top.value(u"output"));
@@ -271,11 +252,10 @@ LLMResult<QString> OpenAIProvider::performChatStreaming(const LLMRequest &reques
             return LLMSession::StreamStep::next;
         if (*payload == "[DONE]")
             return LLMSession::StreamStep::stop;
-        QJsonParseError error{};
-        const QJsonDocument document = QJsonDocument::fromJson(*payload, &error);
-        if (error.error != QJsonParseError::NoError || !document.isObject())
+        const std::optional<QJsonObject> event = jsonObject(*payload);
+        if (!event)
             return LLMSession::StreamStep::next;
-        const std::optional<QJsonArray> choices = objectArray(document.object().value(u"choices"));
+        const std::optional<QJsonArray> choices = objectArray(event->value(u"choices"));
         if (!choices || choices->isEmpty()) // the closing usage event has no choices
             return LLMSession::StreamStep::next;
         const QJsonObject choice = choices->first().toObject();
@@ -283,10 +263,8 @@ LLMResult<QString> OpenAIProvider::performChatStreaming(const LLMRequest &reques
             return LLMSession::StreamStep::next;
         const QJsonObject delta = choice.value(u"delta").toObject();
         if (const QString piece = delta.value(u"content").toString(); !piece.isEmpty()) {
-            if (std::optional<LLMError> tooLarge = appendPiece(accumulated, piece, textLimit))
+            if (std::optional<LLMError> tooLarge = appendPiece(accumulated, piece, textLimit, onChunk))
                 return std::unexpected(*tooLarge);
-            if (onChunk)
-                onChunk(accumulated);
         } else if (const QString refusal = delta.value(u"refusal").toString(); !refusal.isEmpty()) {
             qCCritical(OrvLog::ai, "OpenAI stream refusal: %s", qUtf8Printable(refusal));
             return std::unexpected(LLMError::api(QStringLiteral("Model refused request: ") + refusal));
@@ -425,11 +403,11 @@ LLMResult<LLMToolResponse> OpenAIProvider::sendWithTools(const QJsonArray &messa
         return std::unexpected(response.error());
     if (response->status != 200)
         return std::unexpected(statusError(*response));
-    const LLMResult<QJsonDocument> json = response->json();
-    if (!json)
-        return std::unexpected(json.error());
-    const std::optional<QJsonArray> choices = objectArray(json->object().value(u"choices"));
-    if (!json->isObject() || !choices || choices->isEmpty())
+    const LLMResult<QJsonObject> reply = jsonObjectBody(*response);
+    if (!reply)
+        return std::unexpected(reply.error());
+    const std::optional<QJsonArray> choices = objectArray(reply->value(u"choices"));
+    if (!choices || choices->isEmpty())
         return std::unexpected(LLMError::invalidResponse());
     const QJsonObject choice = choices->first().toObject();
     if (!choice.value(u"message").isObject())

@@ -8,7 +8,53 @@
 #include "platform/OrvLog.h"
 #include "safety/SecretRedactor.h"
 
+#include <QJsonDocument>
+
 namespace orv {
+
+QJsonArray chatMessagesJson(const QList<ChatMessage> &messages)
+{
+    QJsonArray out;
+    for (const ChatMessage &m : messages)
+        out.append(m.toJson());
+    return out;
+}
+
+bool isHttpAddress(const QUrl &url)
+{
+    return url.isValid() && !url.host().isEmpty() && (url.scheme() == u"https" || url.scheme() == u"http");
+}
+
+LLMRequest jsonPost(const QUrl &url, const QJsonObject &payload,
+                    const QList<std::pair<QByteArray, QByteArray>> &headers)
+{
+    LLMRequest request;
+    request.url = url;
+    request.method = "POST";
+    request.headers = {{"Content-Type", "application/json"}};
+    request.headers.append(headers);
+    request.body = QJsonDocument(payload).toJson(QJsonDocument::Compact);
+    return request;
+}
+
+LLMResult<QJsonObject> jsonObjectBody(const LLMResponse &response)
+{
+    const LLMResult<QJsonDocument> json = response.json();
+    if (!json)
+        return std::unexpected(json.error());
+    if (!json->isObject())
+        return std::unexpected(LLMError::invalidResponse());
+    return json->object();
+}
+
+std::optional<QJsonObject> jsonObject(const QByteArray &bytes)
+{
+    // A document that does not parse is null, so no object either.
+    const QJsonDocument document = QJsonDocument::fromJson(bytes);
+    if (!document.isObject())
+        return std::nullopt;
+    return document.object();
+}
 
 std::optional<QJsonArray> objectArray(const QJsonValue &value)
 {
@@ -29,11 +75,13 @@ std::optional<QByteArray> serverSentData(const QByteArray &line)
     return line.sliced(6);
 }
 
-std::optional<LLMError> appendPiece(QString &text, const QString &piece, qint64 limit)
+std::optional<LLMError> appendPiece(QString &text, const QString &piece, qint64 limit, const ChunkCallback &onChunk)
 {
     if (text.size() + piece.size() > limit)
         return LLMError::responseTooLarge(QString::number(limit) + QStringLiteral(" characters"));
     text += piece;
+    if (onChunk)
+        onChunk(text);
     return std::nullopt;
 }
 
@@ -43,6 +91,12 @@ QString errorBodyShown(const LLMResponse &response, const QString &secret)
     if (!secret.trimmed().isEmpty())
         body.replace(secret, SecretRedactor::mark);
     return body;
+}
+
+LLMError statusFailure(const QString &provider, const LLMResponse &response, const QString &secret)
+{
+    return LLMError::api(provider + QStringLiteral(" returned status ") + QString::number(response.status) +
+                         QStringLiteral(": ") + errorBodyShown(response, secret));
 }
 
 LLMResult<AgentPlan> requestPlan(const LLMProvider &provider, const PlanPromptSource *prompts, const AgentInput &input,

@@ -1,8 +1,8 @@
 #include "app/AppState.h"
 
+#include "ai/ProviderAvailability.h"
 #include "app/DockPresenter.h"
 #include "app/PathText.h"
-#include "app/ProviderAvailability.h"
 #include "app/TabAgentState.h"
 #include "config/ConfigStore.h"
 #include "config/OrvPersistence.h"
@@ -24,20 +24,6 @@ namespace {
 const QString kHistoryPanelOpenFlag = QStringLiteral("historyPanelOpen");
 const QString kFileBrowserOpenFlag = QStringLiteral("fileBrowserOpen");
 constexpr int kTransientStatusMs = 4000;
-
-// The model a tab gets on a provider whose offered list is empty.
-QString builtInModel(ProviderType provider)
-{
-    switch (provider) {
-    case ProviderType::ollama:
-        return QStringLiteral("qwen2.5-coder:7b");
-    case ProviderType::openAI:
-        return QStringLiteral("gpt-5.5");
-    case ProviderType::gemini:
-        return QStringLiteral("gemini-2.5-pro");
-    }
-    return {};
-}
 
 void setModelSetting(ConfigStore &config, ProviderType provider, const QString &model)
 {
@@ -331,7 +317,8 @@ void AppState::repairProvidersAfterRefresh()
         if (!available.contains(provider) && best) {
             const QStringList bestModels = availability.availableModels(*best);
             tab.provider = *best;
-            tab.model = bestModels.isEmpty() ? builtInModel(*best) : bestModels.first();
+            // A provider whose offered list is empty gives its built-in model.
+            tab.model = bestModels.isEmpty() ? ConfigStore::defaultModel(*best) : bestModels.first();
             changed = tabsEdited = true;
         }
     }

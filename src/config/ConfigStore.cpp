@@ -17,9 +17,6 @@ using namespace ConfigKeys;
 
 namespace {
 
-const QString kDefaultOllamaModel = QStringLiteral("qwen2.5-coder:7b");
-const QString kDefaultOpenAIModel = QStringLiteral("gpt-5.5");
-const QString kDefaultGeminiModel = QStringLiteral("gemini-2.5-pro");
 const QString kDefaultOllamaBaseURL = QStringLiteral("http://127.0.0.1:11434");
 const QString kDefaultLocalWhisperModel = QStringLiteral("turbo");
 const QString kNoQuickAssistAction = QStringLiteral("none");
@@ -174,9 +171,9 @@ struct Reader {
     QString modelOf(ProviderType provider) const
     {
         switch (provider) {
-        case ProviderType::ollama: return textOr(kOllamaModel, kDefaultOllamaModel);
-        case ProviderType::openAI: return textOr(kOpenAIModel, kDefaultOpenAIModel);
-        case ProviderType::gemini: return textOr(kGeminiModel, kDefaultGeminiModel);
+        case ProviderType::ollama: return textOr(kOllamaModel, ConfigStore::defaultModel(provider));
+        case ProviderType::openAI: return textOr(kOpenAIModel, ConfigStore::defaultModel(provider));
+        case ProviderType::gemini: return textOr(kGeminiModel, ConfigStore::defaultModel(provider));
         }
         return {};
     }
@@ -188,6 +185,19 @@ ConfigStore &ConfigStore::shared()
 {
     static ConfigStore instance(OrvPersistence::shared(), KeychainSecretStore::shared());
     return instance;
+}
+
+QString ConfigStore::defaultModel(ProviderType provider)
+{
+    switch (provider) {
+    case ProviderType::ollama:
+        return QStringLiteral("qwen2.5-coder:7b");
+    case ProviderType::openAI:
+        return QStringLiteral("gpt-5.5");
+    case ProviderType::gemini:
+        return QStringLiteral("gemini-2.5-pro");
+    }
+    return {};
 }
 
 ConfigStore::ConfigStore(OrvPersistence &store, SecretStoring &secrets, QObject *parent)

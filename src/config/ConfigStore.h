@@ -118,6 +118,9 @@ public:
 
     // Over OrvPersistence::shared() and KeychainSecretStore::shared(); created at first use.
     static ConfigStore &shared();
+    // The built-in model of each provider: the setting's default, and what a tab gets
+    // where nothing else is known.
+    static QString defaultModel(ProviderType provider);
 
     ConfigStore(OrvPersistence &store, SecretStoring &secrets, QObject *parent = nullptr);
     ~ConfigStore() override;

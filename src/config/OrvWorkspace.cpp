@@ -1,5 +1,6 @@
 #include "config/OrvWorkspace.h"
 
+#include "models/JsonFields.h"
 #include "platform/DateCoding.h"
 #include "platform/Uuid.h"
 
@@ -12,63 +13,6 @@ using namespace Qt::StringLiterals;
 namespace orv {
 
 namespace {
-// Missing and null read the same; a present value of another type fails the record.
-bool isAbsent(const QJsonValue &v)
-{
-    return v.isUndefined() || v.isNull();
-}
-
-bool readString(const QJsonValue &v, QString &out)
-{
-    if (isAbsent(v))
-        return true;
-    if (!v.isString())
-        return false;
-    out = v.toString();
-    return true;
-}
-
-bool readUuid(const QJsonValue &v, std::optional<QUuid> &out)
-{
-    if (isAbsent(v))
-        return true;
-    if (!v.isString())
-        return false;
-    out = parseUuid(v.toString());
-    return out.has_value();
-}
-
-// The default is taken at the moment of reading, as the file's format asks.
-bool readDate(const QJsonValue &v, QDateTime &out)
-{
-    if (isAbsent(v)) {
-        out = QDateTime::currentDateTimeUtc();
-        return true;
-    }
-    if (!v.isString())
-        return false;
-    const auto date = parseIso8601(v.toString());
-    if (!date)
-        return false;
-    out = *date;
-    return true;
-}
-
-template <typename T> bool readArray(const QJsonValue &v, QList<T> &out)
-{
-    if (isAbsent(v))
-        return true;
-    if (!v.isArray())
-        return false;
-    for (const QJsonValue &item : v.toArray()) {
-        auto decoded = T::fromJson(item);
-        if (!decoded)
-            return false;
-        out.append(*decoded);
-    }
-    return true;
-}
-
 QString lastPathComponent(const QString &path)
 {
     qsizetype end = path.size();
@@ -76,6 +20,61 @@ QString lastPathComponent(const QString &path)
         --end;
     const qsizetype start = path.lastIndexOf(u'/', end - 1) + 1;
     return path.mid(start, end - start);
+}
+
+// Missing and null read the same; a present value of another type fails the record.
+// Dates that are missing take the moment of reading, as the file's format asks.
+Decoded<OrvWorkspaceResource> decodeResource(const QJsonValue &value, const QString &path)
+{
+    ORV_DECODE(fields, JsonFields::open(value, path));
+    ORV_DECODE(id, fields->optional(u"id", JsonRead::uuid));
+    ORV_DECODE(kind, fields->optional(u"kind", JsonRead::rawEnum<OrvWorkspaceResource::Kind>));
+    ORV_DECODE(target, fields->required(u"target", JsonRead::string));
+    ORV_DECODE(label, fields->optional(u"label", JsonRead::string));
+    OrvWorkspaceResource r;
+    r.id = id->value_or(QUuid::createUuid());
+    r.kind = kind->value_or(r.kind);
+    r.target = *target;
+    r.label = label->has_value() ? **label : OrvWorkspaceResource::defaultLabel(r.kind, r.target);
+    return r;
+}
+
+Decoded<OrvWorkspaceContinuity> decodeContinuity(const QJsonValue &value, const QString &path)
+{
+    ORV_DECODE(fields, JsonFields::open(value, path));
+    ORV_DECODE(objective, fields->optional(u"objective", JsonRead::string));
+    ORV_DECODE(lastResult, fields->optional(u"lastResult", JsonRead::string));
+    ORV_DECODE(nextStep, fields->optional(u"nextStep", JsonRead::string));
+    ORV_DECODE(updatedAt, fields->optional(u"updatedAt", JsonRead::iso8601Date));
+    return OrvWorkspaceContinuity{objective->value_or(QString()), lastResult->value_or(QString()),
+                                  nextStep->value_or(QString()),
+                                  updatedAt->value_or(QDateTime::currentDateTimeUtc())};
+}
+
+Decoded<OrvWorkspace> decodeWorkspace(const QJsonValue &value)
+{
+    ORV_DECODE(fields, JsonFields::open(value, {}));
+    ORV_DECODE(id, fields->optional(u"id", JsonRead::uuid));
+    ORV_DECODE(name, fields->optional(u"name", JsonRead::string));
+    ORV_DECODE(icon, fields->optional(u"icon", JsonRead::string));
+    ORV_DECODE(resources, fields->optional(u"resources", JsonRead::listOf(&decodeResource)));
+    ORV_DECODE(tabs, fields->optional(u"tabs", JsonRead::listOf(JsonRead::fromOptional(&SavedTab::fromJson))));
+    ORV_DECODE(activeTabId, fields->optional(u"activeTabId", JsonRead::uuid));
+    ORV_DECODE(continuity, fields->optional(u"continuity", &decodeContinuity));
+    ORV_DECODE(updatedAt, fields->optional(u"updatedAt", JsonRead::iso8601Date));
+    OrvWorkspace w;
+    w.id = id->value_or(QUuid::createUuid());
+    w.name = name->value_or(u"Workspace"_s);
+    w.icon = icon->value_or(QString::fromLatin1(OrvWorkspace::kDefaultIcon));
+    w.resources = resources->value_or(QList<OrvWorkspaceResource>());
+    w.tabs = tabs->value_or(QList<SavedTab>());
+    w.activeTabId = *activeTabId;
+    if (*continuity)
+        w.continuity = **continuity;
+    else
+        w.continuity.updatedAt = QDateTime::currentDateTimeUtc();
+    w.updatedAt = updatedAt->value_or(QDateTime::currentDateTimeUtc());
+    return w;
 }
 } // namespace
 
@@ -99,33 +98,7 @@ QJsonObject OrvWorkspaceResource::toJson() const
 
 std::optional<OrvWorkspaceResource> OrvWorkspaceResource::fromJson(const QJsonValue &value)
 {
-    if (!value.isObject())
-        return std::nullopt;
-    const QJsonObject o = value.toObject();
-    OrvWorkspaceResource r;
-    std::optional<QUuid> id;
-    if (!readUuid(o.value(u"id"), id))
-        return std::nullopt;
-    r.id = id.value_or(QUuid::createUuid());
-    const QJsonValue kind = o.value(u"kind");
-    if (!isAbsent(kind)) {
-        if (!kind.isString())
-            return std::nullopt;
-        const auto parsed = fromRaw<Kind>(kind.toString());
-        if (!parsed)
-            return std::nullopt;
-        r.kind = *parsed;
-    }
-    const QJsonValue target = o.value(u"target");
-    if (!target.isString())
-        return std::nullopt;
-    r.target = target.toString();
-    const QJsonValue label = o.value(u"label");
-    if (isAbsent(label))
-        r.label = defaultLabel(r.kind, r.target);
-    else if (!readString(label, r.label))
-        return std::nullopt;
-    return r;
+    return JsonRead::toOptional(decodeResource(value, {}));
 }
 
 QJsonObject OrvWorkspaceContinuity::toJson() const
@@ -138,15 +111,7 @@ QJsonObject OrvWorkspaceContinuity::toJson() const
 
 std::optional<OrvWorkspaceContinuity> OrvWorkspaceContinuity::fromJson(const QJsonValue &value)
 {
-    if (!value.isObject())
-        return std::nullopt;
-    const QJsonObject o = value.toObject();
-    OrvWorkspaceContinuity c;
-    if (!readString(o.value(u"objective"), c.objective) ||
-        !readString(o.value(u"lastResult"), c.lastResult) || !readString(o.value(u"nextStep"), c.nextStep) ||
-        !readDate(o.value(u"updatedAt"), c.updatedAt))
-        return std::nullopt;
-    return c;
+    return JsonRead::toOptional(decodeContinuity(value, {}));
 }
 
 QString OrvWorkspace::subtitle() const
@@ -181,32 +146,7 @@ QJsonObject OrvWorkspace::toJson() const
 
 std::optional<OrvWorkspace> OrvWorkspace::fromJson(const QJsonValue &value)
 {
-    if (!value.isObject())
-        return std::nullopt;
-    const QJsonObject o = value.toObject();
-    OrvWorkspace w;
-    std::optional<QUuid> id;
-    if (!readUuid(o.value(u"id"), id))
-        return std::nullopt;
-    w.id = id.value_or(QUuid::createUuid());
-    w.name = u"Workspace"_s;
-    w.icon = QString::fromLatin1(kDefaultIcon);
-    if (!readString(o.value(u"name"), w.name) || !readString(o.value(u"icon"), w.icon) ||
-        !readArray(o.value(u"resources"), w.resources) || !readArray(o.value(u"tabs"), w.tabs) ||
-        !readUuid(o.value(u"activeTabId"), w.activeTabId))
-        return std::nullopt;
-    const QJsonValue continuity = o.value(u"continuity");
-    if (isAbsent(continuity)) {
-        w.continuity.updatedAt = QDateTime::currentDateTimeUtc();
-    } else {
-        auto decoded = OrvWorkspaceContinuity::fromJson(continuity);
-        if (!decoded)
-            return std::nullopt;
-        w.continuity = *decoded;
-    }
-    if (!readDate(o.value(u"updatedAt"), w.updatedAt))
-        return std::nullopt;
-    return w;
+    return JsonRead::toOptional(decodeWorkspace(value));
 }
 
 } // namespace orv

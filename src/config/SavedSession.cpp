@@ -1,5 +1,6 @@
 #include "config/SavedSession.h"
 
+#include "models/JsonFields.h"
 #include "platform/Uuid.h"
 
 #include <QJsonArray>
@@ -9,41 +10,66 @@
 namespace orv {
 
 namespace {
-// A present member of the wrong type is an error, like a missing required one;
-// null reads as absent.
-bool isAbsent(const QJsonValue &v) { return v.isUndefined() || v.isNull(); }
-
-bool readOptionalUuid(const QJsonValue &v, std::optional<QUuid> &out)
+// A whole number that a double holds exactly, as the file's writers store it.
+Decoded<qint64> exactInteger(const QJsonValue &v, const QString &path)
 {
-    if (isAbsent(v))
-        return true;
-    if (!v.isString())
-        return false;
-    out = parseUuid(v.toString());
-    return out.has_value();
+    const Decoded<double> d = JsonRead::number(v, path);
+    if (!d)
+        return std::unexpected(d.error());
+    if (std::floor(*d) != *d || std::abs(*d) > 9.007199254740992e15)
+        return std::unexpected(JsonDecodeError::typeMismatch(path, QStringLiteral("Int")));
+    return v.toInteger();
 }
 
-bool readOptionalString(const QJsonValue &v, std::optional<QString> &out)
+// A present member of the wrong type is an error, like a missing required one; null
+// reads as absent.
+Decoded<SavedTab> decodeTab(const QJsonValue &value, const QString &path)
 {
-    if (isAbsent(v))
-        return true;
-    if (!v.isString())
-        return false;
-    out = v.toString();
-    return true;
+    ORV_DECODE(fields, JsonFields::open(value, path));
+    ORV_DECODE(id, fields->optional(u"id", JsonRead::uuid));
+    ORV_DECODE(title, fields->required(u"title", JsonRead::string));
+    ORV_DECODE(currentDirectory, fields->required(u"currentDirectory", JsonRead::string));
+    ORV_DECODE(provider, fields->required(u"provider", JsonRead::string));
+    ORV_DECODE(model, fields->required(u"model", JsonRead::string));
+    ORV_DECODE(approvalMode, fields->required(u"approvalMode", JsonRead::string));
+    ORV_DECODE(tabMode, fields->required(u"tabMode", JsonRead::string));
+    ORV_DECODE(isPinned, fields->required(u"isPinned", JsonRead::boolean));
+    ORV_DECODE(mosaicLayout, fields->optional(u"mosaicLayout", JsonRead::fromOptional(&MosaicNode::fromJson)));
+    ORV_DECODE(editorFilePath, fields->optional(u"editorFilePath", JsonRead::string));
+    SavedTab t;
+    t.id = *id;
+    t.title = *title;
+    t.currentDirectory = *currentDirectory;
+    t.provider = *provider;
+    t.model = *model;
+    t.approvalMode = *approvalMode;
+    t.tabMode = *tabMode;
+    t.isPinned = *isPinned;
+    t.mosaicLayout = *mosaicLayout;
+    t.editorFilePath = *editorFilePath;
+    return t;
 }
 
-bool readOptionalInteger(const QJsonValue &v, std::optional<qint64> &out)
+Decoded<SavedSession> decodeSession(const QJsonValue &value)
 {
-    if (isAbsent(v))
-        return true;
-    if (!v.isDouble())
-        return false;
-    const double d = v.toDouble();
-    if (std::floor(d) != d || std::abs(d) > 9.007199254740992e15)
-        return false;
-    out = v.toInteger();
-    return true;
+    ORV_DECODE(fields, JsonFields::open(value, {}));
+    ORV_DECODE(tabs, fields->required(u"tabs", JsonRead::listOf(&decodeTab)));
+    ORV_DECODE(activeTabIndex, fields->optional(u"activeTabIndex", &exactInteger));
+    ORV_DECODE(activeTabId, fields->optional(u"activeTabId", JsonRead::uuid));
+    SavedSession s;
+    s.tabs = *tabs;
+    s.activeTabIndex = *activeTabIndex;
+    s.activeTabId = *activeTabId;
+    return s;
+}
+
+Decoded<SidebarState> decodeSidebar(const QJsonValue &value)
+{
+    ORV_DECODE(fields, JsonFields::open(value, {}));
+    ORV_DECODE(expandedFolders, fields->required(u"expandedFolders", JsonRead::stringList));
+    ORV_DECODE(sidebarWidth, fields->required(u"sidebarWidth", JsonRead::number));
+    ORV_DECODE(rootPath, fields->required(u"rootPath", JsonRead::string));
+    return SidebarState{*expandedFolders, *sidebarWidth, *rootPath};
 }
 } // namespace
 
@@ -68,34 +94,7 @@ QJsonObject SavedTab::toJson() const
 
 std::optional<SavedTab> SavedTab::fromJson(const QJsonValue &value)
 {
-    if (!value.isObject())
-        return std::nullopt;
-    const QJsonObject o = value.toObject();
-    SavedTab t;
-    if (!readOptionalUuid(o.value(u"id"), t.id))
-        return std::nullopt;
-    const QJsonValue title = o.value(u"title"), dir = o.value(u"currentDirectory"), provider = o.value(u"provider"),
-                     model = o.value(u"model"), mode = o.value(u"approvalMode"), tabMode = o.value(u"tabMode"),
-                     pinned = o.value(u"isPinned");
-    if (!title.isString() || !dir.isString() || !provider.isString() || !model.isString() || !mode.isString() ||
-        !tabMode.isString() || !pinned.isBool())
-        return std::nullopt;
-    t.title = title.toString();
-    t.currentDirectory = dir.toString();
-    t.provider = provider.toString();
-    t.model = model.toString();
-    t.approvalMode = mode.toString();
-    t.tabMode = tabMode.toString();
-    t.isPinned = pinned.toBool();
-    const QJsonValue layout = o.value(u"mosaicLayout");
-    if (!isAbsent(layout)) {
-        t.mosaicLayout = MosaicNode::fromJson(layout);
-        if (!t.mosaicLayout)
-            return std::nullopt;
-    }
-    if (!readOptionalString(o.value(u"editorFilePath"), t.editorFilePath))
-        return std::nullopt;
-    return t;
+    return JsonRead::toOptional(decodeTab(value, {}));
 }
 
 TerminalTab SavedTab::toTerminalTab() const
@@ -129,24 +128,7 @@ QJsonObject SavedSession::toJson() const
 
 std::optional<SavedSession> SavedSession::fromJson(const QJsonValue &value)
 {
-    if (!value.isObject())
-        return std::nullopt;
-    const QJsonObject o = value.toObject();
-    const QJsonValue tabs = o.value(u"tabs");
-    if (!tabs.isArray())
-        return std::nullopt;
-    SavedSession s;
-    for (const QJsonValue &v : tabs.toArray()) {
-        auto tab = SavedTab::fromJson(v);
-        if (!tab)
-            return std::nullopt;
-        s.tabs.append(*tab);
-    }
-    if (!readOptionalInteger(o.value(u"activeTabIndex"), s.activeTabIndex))
-        return std::nullopt;
-    if (!readOptionalUuid(o.value(u"activeTabId"), s.activeTabId))
-        return std::nullopt;
-    return s;
+    return JsonRead::toOptional(decodeSession(value));
 }
 
 QJsonObject SidebarState::toJson() const
@@ -158,22 +140,7 @@ QJsonObject SidebarState::toJson() const
 
 std::optional<SidebarState> SidebarState::fromJson(const QJsonValue &value)
 {
-    if (!value.isObject())
-        return std::nullopt;
-    const QJsonObject o = value.toObject();
-    const QJsonValue folders = o.value(u"expandedFolders"), width = o.value(u"sidebarWidth"),
-                     root = o.value(u"rootPath");
-    if (!folders.isArray() || !width.isDouble() || !root.isString())
-        return std::nullopt;
-    SidebarState s;
-    for (const QJsonValue &f : folders.toArray()) {
-        if (!f.isString())
-            return std::nullopt;
-        s.expandedFolders.append(f.toString());
-    }
-    s.sidebarWidth = width.toDouble();
-    s.rootPath = root.toString();
-    return s;
+    return JsonRead::toOptional(decodeSidebar(value));
 }
 
 } // namespace orv

@@ -6,6 +6,7 @@
 #include "models/PriorRequest.h"
 #include "models/ProviderType.h"
 #include "models/TabMode.h"
+#include "platform/SystemFacts.h"
 
 #include <QList>
 #include <QString>
@@ -14,8 +15,8 @@ namespace orv {
 
 struct AgentInput {
     QString userMessage;
-    QString operatingSystem = defaultOperatingSystem();
-    QString shell = defaultShell();
+    QString operatingSystem = SystemFacts::operatingSystemName();
+    QString shell = SystemFacts::userShell();
     QString currentDirectory;
     ProviderType provider = ProviderType::ollama;
     QString model;
@@ -32,12 +33,6 @@ struct AgentInput {
     // A copy with another request text, for a corrective message with the same
     // context; the operating system and shell take their defaults again.
     AgentInput replacingUserMessage(const QString &message) const;
-
-    // The system's name and version as the model should see it
-    // ("Debian GNU/Linux 12 (bookworm)").
-    static QString defaultOperatingSystem();
-    // $SHELL, else /bin/zsh when present, else /bin/bash.
-    static QString defaultShell();
 };
 
 } // namespace orv

@@ -1,5 +1,8 @@
 #include "models/JsonFields.h"
 
+#include "platform/DateCoding.h"
+#include "platform/Uuid.h"
+
 #include <cmath>
 
 namespace orv {
@@ -55,6 +58,26 @@ Decoded<qint64> integer(const QJsonValue &value, const QString &path)
 Decoded<QStringList> stringList(const QJsonValue &value, const QString &path)
 {
     return listOf(&string)(value, path);
+}
+
+Decoded<QUuid> uuid(const QJsonValue &value, const QString &path)
+{
+    auto text = string(value, path);
+    if (!text)
+        return std::unexpected(text.error());
+    if (const std::optional<QUuid> id = parseUuid(*text))
+        return *id;
+    return std::unexpected(JsonDecodeError::dataCorrupted(path, QStringLiteral("Invalid UUID string")));
+}
+
+Decoded<QDateTime> iso8601Date(const QJsonValue &value, const QString &path)
+{
+    auto text = string(value, path);
+    if (!text)
+        return std::unexpected(text.error());
+    if (const std::optional<QDateTime> date = parseIso8601(*text))
+        return *date;
+    return std::unexpected(JsonDecodeError::dataCorrupted(path, QStringLiteral("Invalid ISO 8601 date")));
 }
 
 } // namespace JsonRead

@@ -9,6 +9,7 @@
 #include "models/JsonDecodeError.h"
 #include "platform/RawEnum.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -16,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <QUuid>
 
 #include <optional>
 #include <type_traits>
@@ -38,6 +40,10 @@ Decoded<double> number(const QJsonValue &value, const QString &path);
 // A number without a fractional part that fits in 64 bits.
 Decoded<qint64> integer(const QJsonValue &value, const QString &path);
 Decoded<QStringList> stringList(const QJsonValue &value, const QString &path);
+// The canonical text of a UUID (platform/Uuid); other text is corrupted data.
+Decoded<QUuid> uuid(const QJsonValue &value, const QString &path);
+// An ISO 8601 date text (platform/DateCoding); other text is corrupted data.
+Decoded<QDateTime> iso8601Date(const QJsonValue &value, const QString &path);
 
 // "a.b", "a.0"; a key at the root is the key alone.
 QString childPath(const QString &path, const QString &key);
@@ -65,6 +71,28 @@ auto listOf(Read read)
         }
         return out;
     };
+}
+
+// A reader over a record's `std::optional<T> fromJson(const QJsonValue &)`, which only
+// says whether it decoded: a refusal is corrupted data at `path`.
+template <typename T>
+auto fromOptional(std::optional<T> (*decode)(const QJsonValue &))
+{
+    return [decode](const QJsonValue &value, const QString &path) -> Decoded<T> {
+        std::optional<T> decoded = decode(value);
+        if (!decoded)
+            return std::unexpected(JsonDecodeError::dataCorrupted(path, QStringLiteral("Unreadable record")));
+        return std::move(*decoded);
+    };
+}
+
+// The value of a decoded record, or nothing, for callers that only ask whether it decoded.
+template <typename T>
+std::optional<T> toOptional(Decoded<T> decoded)
+{
+    if (!decoded)
+        return std::nullopt;
+    return std::move(*decoded);
 }
 
 // One of the exact raw strings of E.

@@ -1,5 +1,7 @@
 #include "terminal/CommandCompletion.h"
 
+#include "platform/SystemFacts.h"
+
 #include <QByteArray>
 #include <QFileInfo>
 #include <QtGlobal>
@@ -122,10 +124,7 @@ ShellFlavor flavorOf(const QString &shellPath)
 
 ShellFlavor userShellFlavor()
 {
-    const QString shell = qEnvironmentVariable("SHELL");
-    if (!shell.isEmpty())
-        return flavorOf(shell);
-    return ShellFlavor::posix; // the fallbacks, zsh and bash, are both POSIX
+    return flavorOf(SystemFacts::userShell());
 }
 
 QString quoted(const QString &word, ShellFlavor flavor)

@@ -39,7 +39,7 @@ namespace ShellWords {
 
 // The flavour of a shell program ("/usr/bin/fish" is fish, anything else POSIX).
 ShellFlavor flavorOf(const QString &shellPath);
-// The flavour of the user's shell: $SHELL, else /bin/zsh, else /bin/bash.
+// The flavour of the user's shell (SystemFacts::userShell).
 ShellFlavor userShellFlavor();
 
 // `word` as one literal shell word. A plain word stays as it is; characters the shell

@@ -93,7 +93,13 @@ fi
 // any command; the trap is re-armed only by __orvane_arm at its very end, otherwise
 // the user's prompt command would open every block in place of the typed line. The
 // newline before __orvane_arm survives a user value that ends in ";" or a comment.
-constexpr char kBashrc[] = R"SH(# O nonce dos marcadores fica só numa variável não exportada deste shell.
+constexpr char kBashrc[] = R"SH(# Só o shell interativo da aba usa este arquivo: um script que o ~/.bashrc roda
+# herdaria BASH_ENV, carregaria o ~/.bashrc de novo e nunca terminaria.
+case $- in
+  *i*) unset BASH_ENV ;;
+  *) unset BASH_ENV; return 0 ;;
+esac
+# O nonce dos marcadores fica só numa variável não exportada deste shell.
 if [ -n "${ORVANE_MARK_NONCE-}" ]; then
   __orvane_nonce="$ORVANE_MARK_NONCE"
   unset ORVANE_MARK_NONCE

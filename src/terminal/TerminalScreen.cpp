@@ -255,6 +255,7 @@ struct TerminalScreen::Private {
     Scan scan = Scan::Ground;
     std::string out;     // bytes for libvterm, written at the end of a feed
     std::string seq;     // CSI, OSC payload or DCS being collected
+    std::string lastGraphic; // the character just printed, for REP
     bool seqOverflow = false;
     unsigned char utf8[4] = {};
     int utf8Len = 0;
@@ -490,6 +491,7 @@ void TerminalScreen::Private::startString(Scan next)
     // The ESC that opened the string was held back; CAN makes libvterm drop any
     // sequence it was still in, as that ESC would have.
     out += '\x18';
+    lastGraphic.clear();
     seq.clear();
     seqOverflow = false;
     scan = next;
@@ -526,7 +528,14 @@ void TerminalScreen::Private::filter(const char *p, const char *end)
                     break;
                 ++p;
             }
-            out.append(start, size_t(p - start));
+            if (p != start) {
+                out.append(start, size_t(p - start));
+                const auto last = static_cast<unsigned char>(p[-1]);
+                if (last >= 0x20 && last < 0x7F)
+                    lastGraphic.assign(1, char(last));
+                else
+                    lastGraphic.clear();
+            }
             if (p == end)
                 return;
             const auto c = static_cast<unsigned char>(*p++);
@@ -569,17 +578,20 @@ void TerminalScreen::Private::filter(const char *p, const char *end)
             if (utf8Len < utf8Need)
                 break;
             scan = Scan::Ground;
-            if (utf8Need == 2 && lead == 0xC2 && utf8[1] <= 0x9F)
+            if (utf8Need == 2 && lead == 0xC2 && utf8[1] <= 0x9F) {
+                lastGraphic.clear();
                 break; // a C1 control
+            }
+            lastGraphic.assign(reinterpret_cast<const char *>(utf8), size_t(utf8Need));
             if (utf8Need == 4) {
                 const char32_t cp = (char32_t(utf8[0] & 0x07) << 18) | (char32_t(utf8[1] & 0x3F) << 12)
                                     | (char32_t(utf8[2] & 0x3F) << 6) | char32_t(utf8[3] & 0x3F);
                 if (isWideUnknownToVterm(cp)) {
-                    appendUtf8(out, cp + kStandInOffset);
-                    break;
+                    lastGraphic.clear();
+                    appendUtf8(lastGraphic, cp + kStandInOffset);
                 }
             }
-            out.append(reinterpret_cast<const char *>(utf8), size_t(utf8Need));
+            out += lastGraphic;
             break;
         }
         case Scan::Escape: {
@@ -624,6 +636,7 @@ void TerminalScreen::Private::filter(const char *p, const char *end)
                 out += seq;
                 out += char(c);
                 const bool restore = seq.empty() && c == '8'; // DECRC
+                lastGraphic.clear();
                 seq.clear();
                 scan = Scan::Ground;
                 if (restore)
@@ -646,17 +659,24 @@ void TerminalScreen::Private::filter(const char *p, const char *end)
                 scan = Scan::Ground;
                 break;
             }
-            seq += char(c);
             ++p;
+            if (c < 0x20) {
+                out += char(c); // a control inside the sequence acts at once
+                break;
+            }
             if (c >= 0x40 && c <= 0x7E) {
-                finishCsi();
-                scan = Scan::Ground;
-            } else if (qsizetype(seq.size()) > kMaxCsi) {
-                // Far longer than any real sequence: let libvterm have it as it comes.
-                out += seq;
+                seq += char(c);
+                if (!seqOverflow)
+                    finishCsi();
                 seq.clear();
                 scan = Scan::Ground;
+                break;
             }
+            // Far longer than any real sequence: read to its end and drop it.
+            if (qsizetype(seq.size()) < kMaxCsi)
+                seq += char(c);
+            else
+                seqOverflow = true;
             break;
         }
         case Scan::Osc:
@@ -811,6 +831,27 @@ void TerminalScreen::Private::finishCsi()
     const bool plainParams = std::all_of(params.begin(), params.end(), [](char c) {
         return (c >= '0' && c <= '9') || c == ';' || c == ':';
     });
+    if (final == 'b' && plainParams) {
+        // REP: libvterm 0.1.4 loops for ever on one that follows no character, so
+        // the repetition is written out here, of the character just printed and
+        // no more than a screenful of it.
+        const std::string_view first = params.substr(0, params.find_first_of(";:"));
+        long count = 1;
+        if (!first.empty()) {
+            count = 0;
+            for (const char d : first)
+                count = std::min<long>(count * 10 + (d - '0'), 1L << 20);
+        }
+        const long limit = std::min<long>(long(q->columns()) * q->rows(), 65536);
+        count = std::clamp<long>(count, 1, limit);
+        if (!lastGraphic.empty()) {
+            out.reserve(out.size() + lastGraphic.size() * size_t(count));
+            for (long i = 0; i < count; ++i)
+                out += lastGraphic;
+        }
+        return;
+    }
+    lastGraphic.clear();
     if (final == 'm' && plainParams) {
         std::string rewritten;
         if (rewriteSgr(params, rewritten)) {

@@ -3,6 +3,7 @@
 #include "config/ConfigStore.h"
 #include "platform/AppPaths.h"
 #include "platform/OrvLog.h"
+#include "platform/SystemFacts.h"
 #include "platform/Uuid.h"
 #include "terminal/PtySession.h"
 #include "terminal/ShellIntegration.h"
@@ -91,14 +92,7 @@ QString fishQuoted(const QString &text)
 
 QString resolveShell(const QString &configured)
 {
-    if (!configured.isEmpty())
-        return configured;
-    const QString fromEnvironment = qEnvironmentVariable("SHELL");
-    if (!fromEnvironment.isEmpty() && QFileInfo(fromEnvironment).isExecutable())
-        return fromEnvironment;
-    if (QFileInfo(QStringLiteral("/bin/zsh")).isExecutable())
-        return QStringLiteral("/bin/zsh");
-    return QStringLiteral("/bin/bash");
+    return configured.isEmpty() ? SystemFacts::userShell() : configured;
 }
 
 } // namespace
@@ -252,8 +246,8 @@ void TerminalSession::startIfNeeded()
         m_services.integrationDirectory.isEmpty() ? ShellIntegration::defaultDirectory() : m_services.integrationDirectory;
     const std::optional<QStringList> environment = ShellIntegration::environment(
         m_shellPath, m_markNonce, integration, QProcessEnvironment::systemEnvironment());
-    qCInfo(OrvLog::terminal, "Starting terminal session %s with shell: %s (blocks: %d)", qUtf8Printable(uuidText(m_id)),
-           qUtf8Printable(m_shellPath), environment.has_value());
+    qCInfo(OrvLog::terminal, "Starting terminal session %s with shell: %s (blocks: %s)", qUtf8Printable(uuidText(m_id)),
+           qUtf8Printable(m_shellPath), environment.has_value() ? "true" : "false");
     const QStringList arguments = ShellIntegration::arguments(m_shellPath, integration);
 
     auto pty = PtySession::start({m_shellPath, arguments, environment, m_screen->gridSize(), AppPaths::homeDirectory()});

@@ -81,7 +81,8 @@ public:
     QString shellPath() const;
     qint64 processId() const;
 
-    // Starts the shell once; see the class comment of the start steps in the .cpp.
+    // Starts the shell once, at the current grid (deferred while the grid is empty);
+    // 0.3 s later types the cd to the initial folder and then the pending command.
     void startIfNeeded();
     // Types the line and a line feed into the shell; dropped (and logged) before start.
     void sendCommand(const QString &line);

@@ -1,6 +1,7 @@
 #include "ui/OrvTheme.h"
 
 #include <QEvent>
+#include <QFrame>
 #include <QGuiApplication>
 #include <QObject>
 #include <QPainter>
@@ -17,12 +18,6 @@ namespace {
 QPalette palette()
 {
     return QGuiApplication::palette();
-}
-
-QColor withAlpha(QColor color, qreal alpha)
-{
-    color.setAlphaF(float(color.alphaF() * alpha));
-    return color;
 }
 
 QColor mix(const QColor &from, const QColor &to, qreal amount)
@@ -149,6 +144,27 @@ QColor red()
 }
 
 } // namespace OrvTheme
+
+QColor withAlpha(QColor color, qreal alpha)
+{
+    color.setAlphaF(float(color.alphaF() * alpha));
+    return color;
+}
+
+QFrame *dividerLine(Qt::Orientation orientation, QWidget *parent)
+{
+    auto *frame = new QFrame(parent);
+    frame->setFrameShape(orientation == Qt::Horizontal ? QFrame::HLine : QFrame::VLine);
+    frame->setFrameShadow(QFrame::Plain);
+    if (orientation == Qt::Horizontal)
+        frame->setFixedHeight(1);
+    else
+        frame->setFixedWidth(1);
+    QPalette palette = frame->palette();
+    palette.setColor(QPalette::WindowText, OrvTheme::border());
+    frame->setPalette(palette);
+    return frame;
+}
 
 void paintGlassCard(QPainter &painter, const QRectF &rect, qreal cornerRadius)
 {

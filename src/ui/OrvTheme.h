@@ -1,6 +1,6 @@
 #pragma once
-// The named colours every view draws with, the glass card and glass background, and
-// the pointer cursor shown while hovering a widget.
+// The named colours every view draws with, the glass card and glass background, the
+// hairline divider, and the pointer cursor shown while hovering a widget.
 //
 // The colours are read from the application palette at each call, so they follow the
 // light or dark appearance (applyAppearance, or the desktop's own palette) without a
@@ -9,6 +9,7 @@
 #include <QCursor>
 #include <QRectF>
 
+class QFrame;
 class QPainter;
 class QWidget;
 
@@ -31,6 +32,9 @@ QColor green();
 QColor red();
 } // namespace OrvTheme
 
+// `color` with its opacity multiplied by `alpha`.
+QColor withAlpha(QColor color, qreal alpha);
+
 // How much of the background shows through a glass fill, thinnest first.
 enum class GlassMaterial { ultraThin, thin, regular, thick, ultraThick };
 
@@ -41,6 +45,10 @@ void paintGlassCard(QPainter &painter, const QRectF &rect, qreal cornerRadius);
 
 // A rectangular fill of `material` with a 0.5 px border stroke; no rounding.
 void paintGlassBackground(QPainter &painter, const QRectF &rect, GlassMaterial material);
+
+// A plain 1 px line in OrvTheme::border(): a row's width for Qt::Horizontal, a
+// column's height for Qt::Vertical.
+QFrame *dividerLine(Qt::Orientation orientation, QWidget *parent);
 
 // While the pointer is over `widget`, the widget shows `cursor`; leaving restores the
 // widget's own cursor. Each enter sets it once and each leave unsets it once. The filter

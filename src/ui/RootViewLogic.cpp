@@ -3,8 +3,7 @@
 #include "app/AppState.h"
 #include "app/TabAgentState.h"
 #include "platform/Graphemes.h"
-
-#include <algorithm>
+#include "ui/DividerRatio.h"
 
 namespace orv {
 
@@ -94,11 +93,8 @@ void DividerDrag::begin(double terminalRatio)
 
 double DividerDrag::ratioAfter(double translation, double totalHeight) const
 {
-    const double start = m_startRatio.value_or(RootViewLogic::kInitialTerminalRatio);
-    if (totalHeight <= 0)
-        return std::clamp(start, RootViewLogic::kMinimumTerminalRatio, RootViewLogic::kMaximumTerminalRatio);
-    return std::clamp(start + translation / totalHeight, RootViewLogic::kMinimumTerminalRatio,
-                      RootViewLogic::kMaximumTerminalRatio);
+    return draggedRatio(m_startRatio.value_or(RootViewLogic::kInitialTerminalRatio), translation, totalHeight,
+                        RootViewLogic::kMinimumTerminalRatio, RootViewLogic::kMaximumTerminalRatio);
 }
 
 CompletionNotice CompletionNotice::of(const std::optional<TerminalTab> &activeTab, const TabAgentState *agent)

@@ -27,12 +27,6 @@ QFont systemFont(qreal designPoints, QFont::Weight weight = QFont::Normal)
     return designFont(QFont(), designPoints, weight);
 }
 
-QColor withAlpha(QColor color, qreal alpha)
-{
-    color.setAlphaF(float(color.alphaF() * alpha));
-    return color;
-}
-
 // Symbol sizes of the design are in device-independent pixels.
 constexpr int kBadgeGlyph = 34;
 constexpr int kCardGlyph = 12;

@@ -1,6 +1,7 @@
 #include "ai/ConversationTitleStore.h"
 #include "ai/ConversationTitler.h"
 #include "ai/LLMSession.h"
+#include "ai/ProviderTestSupport.h"
 #include "config/ConfigStore.h"
 #include "config/OrvPersistence.h"
 #include "platform/AtomicFile.h"
@@ -29,21 +30,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
 const QString kClosing = s("\nGere o título agora (3-6 palavras, pt-BR, sem aspas, sem ponto final):");
-
-LLMSession::Configuration quick()
-{
-    LLMSession::Configuration c;
-    c.requestTimeout = 3s;
-    c.resourceTimeout = 10s;
-    c.waitsForConnectivity = false;
-    return c;
-}
 
 class ConversationTitlerTest : public ::testing::Test {
 protected:

@@ -1,5 +1,5 @@
 #include "ai/GeminiProvider.h"
-#include "ai/PlanPromptSource.h"
+#include "ai/ProviderTestSupport.h"
 #include "models/AgentInput.h"
 
 #include <QJsonArray>
@@ -24,34 +24,6 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString kKey = QString::fromLatin1(GeminiFake::kDefaultKey);
-const QString kPlan = QStringLiteral(R"({"title":"Listar","commands":[{"command":"ls","expectedRisk":"readOnly"}]})");
-
-QJsonObject json(std::string_view text)
-{
-    return QJsonDocument::fromJson(QByteArray(text.data(), qsizetype(text.size()))).object();
-}
-
-QString s(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
-class TinyPrompts final : public PlanPromptSource {
-public:
-    QList<ChatMessage> buildMessages(const AgentInput &input) const override
-    {
-        return {{s("system"), s("Reply with one JSON plan.")}, {s("user"), input.userMessage}};
-    }
-};
-
-LLMSession::Configuration quick()
-{
-    LLMSession::Configuration c;
-    c.requestTimeout = 3s;
-    c.resourceTimeout = 10s;
-    c.waitsForConnectivity = false;
-    return c;
-}
 
 class GeminiProviderTest : public ::testing::Test {
 protected:

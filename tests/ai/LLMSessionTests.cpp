@@ -1,4 +1,5 @@
 #include "ai/LLMSession.h"
+#include "ai/ProviderTestSupport.h"
 
 #include <QTcpServer>
 #include <QThread>
@@ -18,15 +19,6 @@ using namespace orv::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-LLMSession::Configuration quick()
-{
-    LLMSession::Configuration c;
-    c.requestTimeout = 3s;
-    c.resourceTimeout = 10s;
-    c.waitsForConnectivity = false;
-    return c;
-}
 
 LLMRequest post(const QUrl &url, QByteArray body = "{}")
 {

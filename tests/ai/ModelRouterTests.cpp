@@ -2,6 +2,7 @@
 #include "ai/ModelRouter.h"
 #include "ai/OllamaProvider.h"
 #include "ai/OpenAIProvider.h"
+#include "ai/ProviderTestSupport.h"
 #include "ai/RouterPromptSource.h"
 #include "ai/ToolCallExecuting.h"
 #include "config/ConfigStore.h"
@@ -16,7 +17,6 @@
 #include "support/fakes/OpenAIFake.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 
@@ -31,12 +31,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
-const QString kPlan = s(R"({"title":"Listar","commands":[{"command":"ls","expectedRisk":"readOnly"}]})");
 const QString kRepairedPlan = s(R"({"title":"Reparado","commands":[{"command":"pwd","expectedRisk":"readOnly"}]})");
 
 // Prompts of every form, each call remembered by the form it asked for.
@@ -104,15 +98,6 @@ public:
     mutable QStringList events;
 };
 
-LLMSession::Configuration quick()
-{
-    LLMSession::Configuration c;
-    c.requestTimeout = 3s;
-    c.resourceTimeout = 10s;
-    c.waitsForConnectivity = false;
-    return c;
-}
-
 AgentInput inputFor(ProviderType provider, const QString &model, QList<FileAttachment::AttachmentType> attachments = {})
 {
     AgentInput input;
@@ -130,11 +115,6 @@ AgentInput inputFor(ProviderType provider, const QString &model, QList<FileAttac
 QJsonArray messagesOf(const QJsonObject &body)
 {
     return body.value(u"messages").toArray();
-}
-
-QJsonObject json(std::string_view text)
-{
-    return QJsonDocument::fromJson(QByteArray(text.data(), qsizetype(text.size()))).object();
 }
 
 HttpReply toolCallsReply(const QJsonArray &calls)

@@ -1,9 +1,8 @@
 #include "ai/OllamaProvider.h"
-#include "ai/PlanPromptSource.h"
+#include "ai/ProviderTestSupport.h"
 #include "models/AgentInput.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpServer>
 
@@ -21,35 +20,6 @@ using namespace orv::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-const QString kPlan = QStringLiteral(R"({"title":"Listar","commands":[{"command":"ls","expectedRisk":"readOnly"}]})");
-
-QJsonObject json(const QByteArray &text)
-{
-    return QJsonDocument::fromJson(text).object();
-}
-
-QString s(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
-class TinyPrompts final : public PlanPromptSource {
-public:
-    QList<ChatMessage> buildMessages(const AgentInput &input) const override
-    {
-        return {{s("system"), s("Reply with one JSON plan.")}, {s("user"), input.userMessage}};
-    }
-};
-
-LLMSession::Configuration quick()
-{
-    LLMSession::Configuration c;
-    c.requestTimeout = 3s;
-    c.resourceTimeout = 10s;
-    c.waitsForConnectivity = false;
-    return c;
-}
 
 // An address where nothing listens.
 QString deadAddress()
@@ -89,9 +59,9 @@ TEST_F(OllamaProviderTest, TheWholeConversationIsSentWithTheContextSizeOfTheMode
     const char *messages = R"([{"role":"system","content":"S"},{"role":"user","content":"U1"},
                                {"role":"assistant","content":"A"},{"role":"user","content":"U2"}])";
     EXPECT_EQ(fake.bodies()[0], json(QByteArray(R"({"model":"qwen2.5-coder:7b","stream":false,
-        "options":{"num_ctx":32768},"messages":)") + messages + "}"));
+        "options":{"num_ctx":32768},"messages":)").append(messages).append("}")));
     EXPECT_EQ(fake.bodies()[1], json(QByteArray(R"({"model":"llama3.1:8b","stream":true,"format":"json",
-        "options":{"num_ctx":32768},"messages":)") + messages + "}"));
+        "options":{"num_ctx":32768},"messages":)").append(messages).append("}")));
     for (const HttpRequest &r : requests) {
         EXPECT_EQ(r.method, QByteArray("POST"));
         EXPECT_EQ(r.target, QByteArray("/api/chat"));

@@ -1,5 +1,5 @@
 #include "ai/OpenAIProvider.h"
-#include "ai/PlanPromptSource.h"
+#include "ai/ProviderTestSupport.h"
 #include "models/AgentInput.h"
 #include "models/JSONPlanParser.h"
 #include "platform/Graphemes.h"
@@ -9,7 +9,6 @@
 #include "support/fakes/OpenAIFake.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
 #include <string_view>
@@ -34,37 +33,6 @@ namespace {
 }
 
 const QString kKey = QString::fromLatin1(OpenAIFake::kDefaultKey);
-const QString kPlan =
-    QStringLiteral(R"({"title":"Listar","commands":[{"command":"ls","expectedRisk":"readOnly"}]})");
-
-QJsonObject parse(std::string_view json)
-{
-    return QJsonDocument::fromJson(QByteArray(json.data(), qsizetype(json.size()))).object();
-}
-
-QJsonArray parseArray(std::string_view json)
-{
-    return QJsonDocument::fromJson(QByteArray(json.data(), qsizetype(json.size()))).array();
-}
-
-// Plan prompts as the prompting layer gives them: a system text, then the request.
-class TinyPrompts final : public PlanPromptSource {
-public:
-    QList<ChatMessage> buildMessages(const AgentInput &input) const override
-    {
-        return {{QStringLiteral("system"), QStringLiteral("Reply with one JSON plan.")},
-                {QStringLiteral("user"), input.userMessage}};
-    }
-};
-
-LLMSession::Configuration quick()
-{
-    LLMSession::Configuration c;
-    c.requestTimeout = 3s;
-    c.resourceTimeout = 10s;
-    c.waitsForConnectivity = false;
-    return c;
-}
 
 const QList<ChatMessage> kMessages = {{QStringLiteral("system"), QStringLiteral("Answer in json.")},
                                       {QStringLiteral("user"), QStringLiteral("Olá")}};
@@ -132,13 +100,13 @@ TEST_P(RequestBodies, CarryExactlyTheKeysOfTheirOperationAndModel)
     EXPECT_EQ(request.path(), c.path);
     EXPECT_EQ(request.header("authorization"), "Bearer " + kKey.toUtf8());
     EXPECT_EQ(request.header("content-type"), QByteArray("application/json"));
-    QJsonObject expected = parse(c.body);
+    QJsonObject expected = json(c.body);
     expected.insert(c.path.endsWith("responses") ? QStringLiteral("input") : QStringLiteral("messages"),
-                    parseArray(kMessagesJson));
+                    jsonArray(kMessagesJson));
     EXPECT_EQ(fake.lastBody(), expected);
 
     const LLMResult<LLMRequest> built =
-        client.buildRequest(parseArray(kMessagesJson), c.operation == Operation::sendRawStreaming);
+        client.buildRequest(jsonArray(kMessagesJson), c.operation == Operation::sendRawStreaming);
     ASSERT_TRUE(built);
     EXPECT_EQ(built->timeout, std::chrono::seconds(c.timeoutSeconds));
 }
@@ -225,7 +193,7 @@ TEST_F(OpenAIProviderTest, ImagesTravelInEachInterfacesOwnFormOrAsThePlaceholder
         const QJsonObject body = fake.lastBody();
         EXPECT_EQ(body.contains(u"input") ? body.value(u"input").toArray()
                                           : body.value(u"messages").toArray(),
-                  parseArray(c.input));
+                  jsonArray(c.input));
     }
 }
 
@@ -544,7 +512,7 @@ TEST_F(OpenAIProviderTest, APlanThatParsesTakesOneRequest)
     EXPECT_EQ(plan->title, QStringLiteral("Listar"));
     ASSERT_EQ(fake.requestCount(), 1);
     EXPECT_EQ(fake.lastBody().value(u"messages").toArray(),
-              parseArray(R"([{"role":"system","content":"Reply with one JSON plan."},
+              jsonArray(R"([{"role":"system","content":"Reply with one JSON plan."},
                              {"role":"user","content":"liste os arquivos"}])"));
 }
 
@@ -688,13 +656,13 @@ TEST_F(OpenAIProviderTest, AModelThatMayNotCallToolsIsRefusedWithoutARequest)
 
 TEST_F(OpenAIProviderTest, ToolRequestsCarryTheConversationAndToolsUnchanged)
 {
-    const QJsonArray conversation = parseArray(R"([
+    const QJsonArray conversation = jsonArray(R"([
         {"role":"system","content":"Use tools."},
         {"role":"user","content":"o que há aqui?"},
         {"role":"assistant","tool_calls":[{"id":"call_1","type":"function",
                                             "function":{"name":"list_directory","arguments":"{}"}}]},
         {"role":"tool","tool_call_id":"call_1","content":"a.txt"}])");
-    const QJsonArray tools = parseArray(R"([
+    const QJsonArray tools = jsonArray(R"([
         {"type":"function","function":{"name":"list_directory","description":"Lista","parameters":{"type":"object"}}},
         {"type":"function","function":{"name":"read_file","description":"Lê","parameters":{"type":"object"}}}])");
 
@@ -719,7 +687,7 @@ TEST_F(OpenAIProviderTest, ToolRequestsCarryTheConversationAndToolsUnchanged)
         const auto reply = client.sendWithTools(conversation, c.tools, CancellationToken());
         ASSERT_TRUE(reply) << reply.error().errorDescription().toStdString();
         EXPECT_EQ(fake.requests().last().path(), QByteArray("/v1/chat/completions"));
-        QJsonObject expected = parse(c.extra);
+        QJsonObject expected = json(c.extra);
         expected.insert(QStringLiteral("model"), c.model);
         expected.insert(QStringLiteral("messages"), conversation);
         expected.insert(QStringLiteral("tools"), c.tools);
@@ -740,10 +708,10 @@ TEST_F(OpenAIProviderTest, ToolRepliesAreCallsOrTheFinalText)
                               OpenAIFake::toolCall(QStringLiteral("call_b"), QStringLiteral("list_directory"),
                                                    QStringLiteral("{}"))};
     // Neither has all its parts: one lacks its function, the other its arguments.
-    const QJsonArray malformed = parseArray(R"([{"id":"call_x","type":"function"},
+    const QJsonArray malformed = jsonArray(R"([{"id":"call_x","type":"function"},
         {"id":"call_y","type":"function","function":{"name":"read_file"}}])");
     const QJsonArray tools =
-        parseArray(R"([{"type":"function","function":{"name":"read_file","parameters":{}}}])");
+        jsonArray(R"([{"type":"function","function":{"name":"read_file","parameters":{}}}])");
 
     const struct {
         const char *name;
@@ -798,7 +766,7 @@ TEST_F(OpenAIProviderTest, ToolRepliesAreCallsOrTheFinalText)
 TEST_F(OpenAIProviderTest, TheFakeAsksForAToolThenAnswersAfterItsResult)
 {
     const QJsonArray tools =
-        parseArray(R"([{"type":"function","function":{"name":"list_directory","parameters":{}}}])");
+        jsonArray(R"([{"type":"function","function":{"name":"list_directory","parameters":{}}}])");
     QJsonArray conversation{QJsonObject{{QStringLiteral("role"), QStringLiteral("user")},
                                         {QStringLiteral("content"), QStringLiteral("o que há aqui?")}}};
     const OpenAIProvider client = provider(QStringLiteral("o3"));

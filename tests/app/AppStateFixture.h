@@ -1,9 +1,9 @@
 #pragma once
 // An AppState over real stores in a temporary folder: its own base folder, home folder,
 // widget folder, run-log folder and a disconnected dock. Shells are real bash shells.
+#include "ai/ProviderAvailability.h"
 #include "app/AppState.h"
 #include "app/DockPresenter.h"
-#include "app/ProviderAvailability.h"
 #include "app/TabAgentState.h"
 #include "config/ConfigStore.h"
 #include "config/OrvPersistence.h"

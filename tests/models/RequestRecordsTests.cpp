@@ -4,6 +4,7 @@
 #include "models/FileAttachment.h"
 #include "models/FileAttachmentExtractor.h"
 #include "models/PriorRequest.h"
+#include "platform/SystemFacts.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -142,8 +143,8 @@ TEST(AgentInput, ACorrectiveMessageKeepsTheContext)
     const AgentInput corrected = input.replacingUserMessage(QStringLiteral("depois"));
     AgentInput expected = input;
     expected.userMessage = QStringLiteral("depois");
-    expected.operatingSystem = AgentInput::defaultOperatingSystem();
-    expected.shell = AgentInput::defaultShell();
+    expected.operatingSystem = SystemFacts::operatingSystemName();
+    expected.shell = SystemFacts::userShell();
     EXPECT_EQ(corrected.userMessage, expected.userMessage);
     EXPECT_EQ(corrected.operatingSystem, expected.operatingSystem);
     EXPECT_EQ(corrected.shell, expected.shell);

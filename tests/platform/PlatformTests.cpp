@@ -2,10 +2,12 @@
 #include "platform/AtomicFile.h"
 #include "platform/DateCoding.h"
 #include "platform/Graphemes.h"
+#include "platform/SystemFacts.h"
 #include "platform/Uuid.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -117,6 +119,47 @@ TEST(AppPaths, PrivateDirectoryIsOwnerOnly)
                         QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
     EXPECT_FALSE(perms & others);
     EXPECT_TRUE(perms.testFlags(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+}
+
+struct OsReleaseCase {
+    const char *name;
+    QByteArray text;
+    std::optional<QString> prettyName;
+};
+
+class OsReleaseNames : public ::testing::TestWithParam<OsReleaseCase> {};
+
+TEST_P(OsReleaseNames, ComeFromThePrettyNameLineWithoutQuotes)
+{
+    EXPECT_EQ(SystemFacts::prettyName(GetParam().text), GetParam().prettyName);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SystemFacts, OsReleaseNames,
+    ::testing::Values(
+        OsReleaseCase{"double_quoted", "NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nID=debian\n",
+                      QStringLiteral("Debian GNU/Linux 12 (bookworm)")},
+        OsReleaseCase{"single_quoted_keeps_backslashes", "PRETTY_NAME='Arch \\Linux'\n", QStringLiteral("Arch \\Linux")},
+        OsReleaseCase{"escapes_inside_double_quotes", "PRETTY_NAME=\"Say \\\"hi\\\" for \\$5\"\r\n",
+                      QStringLiteral("Say \"hi\" for $5")},
+        OsReleaseCase{"unquoted", "PRETTY_NAME=Alpine\n", QStringLiteral("Alpine")},
+        OsReleaseCase{"commented_out_or_another_key", "#PRETTY_NAME=\"Old\"\nNAME=\"Fedora\"\n", std::nullopt},
+        OsReleaseCase{"empty_value", "PRETTY_NAME=\"\"\n", std::nullopt}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(SystemFacts, UserShellIsAnExecutableShellVariableElseZshElseBash)
+{
+    const QByteArray saved = qgetenv("SHELL");
+    const QString fallback =
+        QFileInfo(QStringLiteral("/bin/zsh")).isExecutable() ? QStringLiteral("/bin/zsh") : QStringLiteral("/bin/bash");
+    qputenv("SHELL", "/bin/sh");
+    EXPECT_EQ(SystemFacts::userShell(), QStringLiteral("/bin/sh"));
+    qputenv("SHELL", "/nonexistent/shell");
+    EXPECT_EQ(SystemFacts::userShell(), fallback);
+    qunsetenv("SHELL");
+    EXPECT_EQ(SystemFacts::userShell(), fallback);
+    if (!saved.isNull())
+        qputenv("SHELL", saved);
 }
 
 } // namespace

@@ -74,6 +74,12 @@ QList<qint64> childrenOf(qint64 pid)
     return result;
 }
 
+QByteArray commandOf(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/comm").arg(pid));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray();
+}
+
 TEST(PtySession, TypedLineComesBackThroughTheShell)
 {
     auto bash = startBash({QStringLiteral("--norc"), QStringLiteral("--noprofile"), QStringLiteral("-i")});
@@ -148,8 +154,14 @@ TEST(PtySession, TerminateEndsTheShellAndTheProgramsItStarted)
     ASSERT_TRUE(interactive);
     ASSERT_TRUE(waitForOutput(*interactive, "$ "));
     interactive->pty->write("sleep 1000\r");
+    // Once the child runs sleep itself, the shell has made it the foreground job.
     QList<qint64> kids;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !(kids = childrenOf(interactive->pty->processId())).isEmpty(); }, kTimeoutMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            kids = childrenOf(interactive->pty->processId());
+            return !kids.isEmpty() && commandOf(kids.first()) == "sleep";
+        },
+        kTimeoutMs));
     interactive->pty->terminate();
     ASSERT_TRUE(QTest::qWaitFor([&] { return interactive->exitStatus.has_value(); }, kTimeoutMs));
     EXPECT_TRUE(processGone(interactive->pty->processId()));

@@ -384,6 +384,19 @@ TEST_F(RealShell, BashKeepsTheUsersPromptCommandAfterOurs)
     }
 }
 
+// A ~/.bashrc that runs a bash script (as version managers do) used to never reach a
+// prompt: the script inherited BASH_ENV, which sourced ~/.bashrc again, without end.
+TEST_F(RealShell, BashStartsWhenTheUsersBashrcRunsABashScript)
+{
+    writeHomeFile(u"helper.sh"_s, "#!/bin/bash\necho helper-ran >> \"$HOME/ran.txt\"\n");
+    writeHomeFile(u".bashrc"_s, "bash \"$HOME/helper.sh\"\n");
+    launch(u"/bin/bash"_s);
+    type("echo ok");
+    EXPECT_EQ(fileText(home() + u"/ran.txt"_s), u"helper-ran\n"_s);
+    ASSERT_EQ(recorder->blocks().size(), 1);
+    EXPECT_EQ(recorder->blocks()[0].output, u"ok"_s);
+}
+
 TEST_F(RealShell, ZshFollowsTheUsersZdotdirAndWhereItsZshenvMovesIt)
 {
     const QString first = tmp.filePath(u"zdot"_s);

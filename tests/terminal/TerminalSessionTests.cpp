@@ -74,6 +74,28 @@ bool processGone(qint64 pid)
     return line.mid(line.lastIndexOf(')') + 2, 1) == "Z";
 }
 
+QList<qint64> childrenOf(qint64 pid)
+{
+    QList<qint64> result;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile f(tasks.filePath(task + QStringLiteral("/children")));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &p : f.readAll().split(' ')) {
+            if (!p.trimmed().isEmpty())
+                result << p.trimmed().toLongLong();
+        }
+    }
+    return result;
+}
+
+QByteArray commandOf(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/comm").arg(pid));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray();
+}
+
 // ---- registry ---------------------------------------------------------------------
 
 TEST(TerminalSessionManager, OneSessionPerIdentifierUntilDestroyed)
@@ -340,8 +362,16 @@ TEST(TerminalSession, TerminateEndsTheShellWithoutCallingItAnExit)
     session.startIfNeeded();
     ASSERT_TRUE(QTest::qWaitFor([&] { return session.blockRecorder()->isShellIntegrationActive(); }, kTimeoutMs));
     session.sendCommand(QStringLiteral("sleep 1000"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return session.blockRecorder()->hasOpenBlock(); }, kTimeoutMs));
     const qint64 pid = session.processId();
+    // Once the child runs sleep itself, the shell has made it the foreground job.
+    QList<qint64> children;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            children = childrenOf(pid);
+            return !children.isEmpty() && commandOf(children.first()) == "sleep";
+        },
+        kTimeoutMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.blockRecorder()->hasOpenBlock(); }, kTimeoutMs));
     test::LogCapture log;
     session.terminate();
     EXPECT_FALSE(session.hasStarted());
@@ -350,6 +380,8 @@ TEST(TerminalSession, TerminateEndsTheShellWithoutCallingItAnExit)
     EXPECT_TRUE(log.contains(QStringLiteral("terminal"),
                              QStringLiteral("Terminated terminal session %1 (pid=%2)").arg(uuidText(session.id())).arg(pid)));
     EXPECT_TRUE(QTest::qWaitFor([&] { return processGone(pid); }, kTimeoutMs));
+    for (const qint64 child : children) // the command running in the foreground ends too
+        EXPECT_TRUE(QTest::qWaitFor([&] { return processGone(child); }, kTimeoutMs)) << child;
     QTest::qWait(50);
     EXPECT_EQ(ended.count(), 0);
 }

@@ -1,10 +1,10 @@
 #include "config/MosaicPresetStore.h"
 #include "config/StandardDefaults.h"
+#include "ui/PathProbe.h"
 #include "ui/RootView.h"
 #include "ui/RootViewSplitArea.h"
 #include "ui/Toolbar.h"
 #include "ui/WelcomeOverlay.h"
-#include "ui/tabs/PathProbe.h"
 #include "ui/terminal/OrvTerminalView.h"
 #include "utils/CrashLog.h"
 

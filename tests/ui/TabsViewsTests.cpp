@@ -2,10 +2,10 @@
 // over a real application state in a temporary base folder.
 #include "config/MosaicPresetStore.h"
 #include "config/StandardDefaults.h"
+#include "ui/PathProbe.h"
 #include "ui/mosaic/MosaicDivider.h"
 #include "ui/mosaic/MosaicPaneView.h"
 #include "ui/mosaic/MosaicView.h"
-#include "ui/tabs/PathProbe.h"
 #include "ui/tabs/SavePresetDialog.h"
 #include "ui/tabs/TabFallbackScreen.h"
 #include "ui/tabs/TabItemView.h"

@@ -42,6 +42,7 @@ struct SelectionCase {
     SelectionPoint to;
     QString expected;
 };
+void PrintTo(const SelectionCase &c, std::ostream *os) { *os << c.name; }
 
 class Selections : public ::testing::TestWithParam<SelectionCase> {};
 
@@ -104,6 +105,7 @@ struct KeyMapCase {
     QString expectedText;
     KeyModifiers expectedModifiers;
 };
+void PrintTo(const KeyMapCase &c, std::ostream *os) { *os << c.name; }
 
 class KeyMapping : public ::testing::TestWithParam<KeyMapCase> {};
 

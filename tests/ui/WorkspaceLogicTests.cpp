@@ -5,9 +5,15 @@
 #include "ui/workspaces/WorkspacePanelLogic.h"
 #include "ui/workspaces/WorkspaceResourcesLogic.h"
 
+#include "ui/PathProbe.h"
+
 #include "app/AppStateFixture.h"
 
+#include <QDir>
+#include <QFile>
 #include <QHash>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 
 using namespace orv;
@@ -155,6 +161,63 @@ TEST(WorkspaceResourcesLogic, RowsShowAvailabilityAndNeverCheckAnAddress)
     EXPECT_FALSE(asked.contains(QStringLiteral("https://example.org/x")));
     EXPECT_EQ(WorkspaceResourcesLogic::probedPaths(w.resources),
               (QStringList{QStringLiteral("/gone"), QStringLiteral("/repo"), QStringLiteral("/new.txt")}));
+}
+
+// The views' probe: a saved "~" path is the home folder, a file exists without being
+// a folder, and only a folder holds a ".git" entry.
+TEST(PathProbe, FactsFollowTheFileSystemWithTildeAsTheHomeFolder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("repo/.git")));
+    QFile file(dir.filePath(QStringLiteral("notes.txt")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    using Facts = PathProbe::Facts;
+    const struct {
+        const char *name;
+        QString path;
+        Facts facts;
+    } cases[] = {
+        {"missing", dir.filePath(QStringLiteral("gone")), Facts{false, false, false}},
+        {"file", file.fileName(), Facts{true, false, false}},
+        {"folder", dir.path(), Facts{true, true, false}},
+        {"repository", dir.filePath(QStringLiteral("repo")), Facts{true, true, true}},
+        {"repository_under_home", QStringLiteral("~/repo"), Facts{true, true, true}},
+    };
+    const QByteArray previousHome = qgetenv("HOME");
+    qputenv("HOME", dir.path().toLocal8Bit());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Facts facts = PathProbe::examine(c.path);
+        EXPECT_EQ(facts.exists, c.facts.exists);
+        EXPECT_EQ(facts.isDirectory, c.facts.isDirectory);
+        EXPECT_EQ(facts.hasGitEntry, c.facts.hasGitEntry);
+    }
+    qputenv("HOME", previousHome);
+}
+
+// A request made while an older check of the same path ran used to be answered by
+// that older check: a folder removed in between stayed shown as present.
+TEST(PathProbe, ARequestDuringACheckGetsAnAnswerFromAfterIt)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.filePath(QStringLiteral("gone-soon"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    PathProbe probe;
+    probe.request(folder);
+    // Without events the first answer is computed but not yet taken in: still running.
+    QThread::msleep(200);
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    probe.request(folder);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const std::optional<PathProbe::Facts> facts = probe.cached(folder);
+            return facts && !facts->exists;
+        },
+        5000));
 }
 
 // ---- Continuity ------------------------------------------------------------------

@@ -7,14 +7,6 @@
 
 namespace orv {
 
-namespace {
-QColor withAlpha(QColor color, qreal alpha)
-{
-    color.setAlphaF(color.alphaF() * alpha);
-    return color;
-}
-} // namespace
-
 MosaicDivider::MosaicDivider(const QUuid &splitId, QWidget *parent) : QWidget(parent), m_splitId(splitId)
 {
     setCursor(Qt::SplitHCursor);

@@ -27,12 +27,6 @@ namespace {
 constexpr int kHeaderHeight = 28;
 constexpr int kBorderRoom = 2;
 
-QColor withAlpha(QColor color, qreal alpha)
-{
-    color.setAlphaF(color.alphaF() * alpha);
-    return color;
-}
-
 // The header's background: the bar material, tinted with the accent while focused.
 class PaneHeader : public QWidget {
 public:

@@ -1,5 +1,7 @@
 #include "ui/mosaic/MosaicViewLogic.h"
 
+#include "ui/DividerRatio.h"
+
 #include <algorithm>
 
 namespace orv {
@@ -76,9 +78,9 @@ MosaicFrames MosaicViewLogic::frames(const MosaicNode &layout, const QRectF &bou
 
 double MosaicDividerDrag::ratioFor(double translation, double length) const
 {
-    if (length <= 0)
+    if (length <= 0) // a collapsed split leaves its stored ratio as it is
         return m_start;
-    return std::clamp(m_start + translation / length, MosaicViewLogic::kMinRatio, MosaicViewLogic::kMaxRatio);
+    return draggedRatio(m_start, translation, length, MosaicViewLogic::kMinRatio, MosaicViewLogic::kMaxRatio);
 }
 
 } // namespace orv

@@ -1,6 +1,7 @@
 #include "ui/tabs/TabItemView.h"
 
 #include "platform/SymbolIcons.h"
+#include "ui/MiniSpinner.h"
 #include "ui/OrvTheme.h"
 #include "ui/tabs/DesignFont.h"
 
@@ -12,7 +13,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
-#include <QTimer>
 #include <QToolButton>
 #include <QTransform>
 
@@ -23,48 +23,6 @@ constexpr int kSpacing = 5;
 constexpr int kVerticalPadding = 6;
 constexpr qreal kCornerRadius = 6;
 const QColor kGitGreen(52, 199, 89);
-
-QColor withAlpha(QColor color, qreal alpha)
-{
-    color.setAlphaF(color.alphaF() * alpha);
-    return color;
-}
-
-// The system's smallest indeterminate progress indicator, drawn as twelve fading ticks.
-class MiniSpinner : public QWidget {
-public:
-    explicit MiniSpinner(QWidget *parent) : QWidget(parent)
-    {
-        setFixedSize(10, 10);
-        m_timer.setInterval(80);
-        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
-            m_step = (m_step + 1) % 12;
-            update();
-        });
-    }
-
-protected:
-    void showEvent(QShowEvent *) override { m_timer.start(); }
-    void hideEvent(QHideEvent *) override { m_timer.stop(); }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.translate(width() / 2.0, height() / 2.0);
-        // Scaled to 60 % of the mini size, as the tab item shows it.
-        const qreal outer = 0.6 * width() / 2.0 + 1.5;
-        for (int i = 0; i < 12; ++i) {
-            const qreal fade = 1.0 - ((i - m_step + 12) % 12) / 12.0;
-            p.setPen(QPen(withAlpha(OrvTheme::textSecondary(), fade), 1.0, Qt::SolidLine, Qt::RoundCap));
-            p.drawLine(QPointF(0, -outer / 2.0), QPointF(0, -outer));
-            p.rotate(30);
-        }
-    }
-
-private:
-    QTimer m_timer;
-    int m_step = 0;
-};
 } // namespace
 
 TabItemView::TabItemView(QWidget *parent) : QWidget(parent)

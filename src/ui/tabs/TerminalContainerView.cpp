@@ -14,14 +14,6 @@
 
 namespace orv {
 
-namespace {
-QColor withAlpha(QColor color, qreal alpha)
-{
-    color.setAlphaF(color.alphaF() * alpha);
-    return color;
-}
-} // namespace
-
 TerminalContainerView::TerminalContainerView(const Services &services, QWidget *parent)
     : QWidget(parent), m_services(services)
 {

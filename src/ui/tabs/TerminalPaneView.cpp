@@ -14,28 +14,10 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QPalette>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace orv {
-
-namespace {
-QFrame *line(QFrame::Shape shape, QWidget *parent)
-{
-    auto *frame = new QFrame(parent);
-    frame->setFrameShape(shape);
-    frame->setFrameShadow(QFrame::Plain);
-    if (shape == QFrame::HLine)
-        frame->setFixedHeight(1);
-    else
-        frame->setFixedWidth(1);
-    QPalette palette = frame->palette();
-    palette.setColor(QPalette::WindowText, OrvTheme::border());
-    frame->setPalette(palette);
-    return frame;
-}
-} // namespace
 
 TerminalPaneView::TerminalPaneView(AppState &appState, StandardDefaults &defaults, const TerminalTab &tab,
                                    QWidget *parent)
@@ -65,7 +47,7 @@ TerminalPaneView::TerminalPaneView(AppState &appState, StandardDefaults &default
     header->addWidget(m_toggle);
     header->addSpacing(6);
     column->addLayout(header);
-    column->addWidget(line(QFrame::HLine, this));
+    column->addWidget(dividerLine(Qt::Horizontal, this));
 
     m_banner = new InteractiveControlBanner(m_session->interactiveControl(), this);
     connect(m_banner, &InteractiveControlBanner::runInTerminalRequested, this,
@@ -106,7 +88,7 @@ void TerminalPaneView::applyBlocksPanelSetting()
     if (shown == (m_panel != nullptr))
         return;
     if (shown) {
-        m_panelLine = line(QFrame::VLine, m_terminalRow);
+        m_panelLine = dividerLine(Qt::Vertical, m_terminalRow);
         // Made afresh each time it shows, with every row closed.
         m_panel = new TerminalBlocksPanel(m_session->blockRecorder(), m_terminalRow);
         connect(m_panel, &TerminalBlocksPanel::rerunRequested, this,

@@ -24,12 +24,6 @@ using Kind = CommandCompletion::Kind;
 
 const QString kBadge = QStringLiteral("Tab");
 
-QColor withAlpha(QColor color, qreal alpha)
-{
-    color.setAlphaF(float(color.alphaF() * alpha));
-    return color;
-}
-
 // A chip: [icon] value [Tab] on a rounded background.
 class ChipButton final : public QAbstractButton {
 public:

@@ -28,12 +28,6 @@ const QString kTakeOver = QStringLiteral("Assumir o teclado");
 const QString kTakeOverHelp = QStringLiteral("⌘. interrompe o agente e devolve o teclado a você");
 const QString kGiveBack = QStringLiteral("Devolver ao agente");
 
-QColor withAlpha(QColor color, qreal alpha)
-{
-    color.setAlphaF(float(color.alphaF() * alpha));
-    return color;
-}
-
 // One row of the banner: a flat background with a divider along its bottom edge.
 class BannerSection final : public QWidget {
 public:

@@ -4,6 +4,7 @@
 #include "terminal/TerminalBlockRecorder.h"
 #include "terminal/TerminalSession.h"
 #include "ui/ElidedLabel.h"
+#include "ui/MiniSpinner.h"
 #include "ui/OrvTheme.h"
 #include "ui/tabs/DesignFont.h"
 
@@ -39,12 +40,6 @@ using Action = TerminalBlockRowLogic::Action;
 using Tone = TerminalBlockRowLogic::Tone;
 
 constexpr int kOutputMaxHeight = 220;
-
-QColor withAlpha(QColor color, qreal alpha)
-{
-    color.setAlphaF(float(color.alphaF() * alpha));
-    return color;
-}
 
 QString rgba(const QColor &c)
 {
@@ -101,42 +96,6 @@ void copyToClipboard(const QString &text)
     if (QClipboard *clipboard = QGuiApplication::clipboard())
         clipboard->setText(text);
 }
-
-// The small spinner of a running block.
-class Spinner final : public QWidget {
-public:
-    explicit Spinner(QWidget *parent) : QWidget(parent)
-    {
-        setFixedSize(10, 10);
-        m_timer.setInterval(80);
-        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
-            m_step = (m_step + 1) % 12;
-            update();
-        });
-    }
-
-protected:
-    void showEvent(QShowEvent *) override { m_timer.start(); }
-    void hideEvent(QHideEvent *) override { m_timer.stop(); }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QPointF centre = QRectF(rect()).center();
-        const QColor base = OrvTheme::textSecondary();
-        for (int i = 0; i < 12; ++i) {
-            const qreal angle = (i * 30.0) * M_PI / 180.0;
-            const int age = (m_step - i + 12) % 12;
-            painter.setPen(QPen(withAlpha(base, 1.0 - age / 13.0), 1.2, Qt::SolidLine, Qt::RoundCap));
-            const QPointF dir(std::sin(angle), -std::cos(angle));
-            painter.drawLine(centre + dir * 2.2, centre + dir * 4.6);
-        }
-    }
-
-private:
-    QTimer m_timer;
-    int m_step = 0;
-};
 
 // Children are released later: a rebuild may run while one of them is delivering an event.
 void clearLayout(QLayout *layout)
@@ -379,7 +338,7 @@ void TerminalBlockRow::rebuild()
     clearLayout(m_statusHolder->layout());
     switch (m_logic.statusMark()) {
     case TerminalBlockRowLogic::StatusMark::running:
-        m_status = new Spinner(m_statusHolder);
+        m_status = new MiniSpinner(m_statusHolder);
         break;
     case TerminalBlockRowLogic::StatusMark::unknown:
         m_status = symbolLabel(QStringLiteral("questionmark.circle"), 12, secondary, m_statusHolder);

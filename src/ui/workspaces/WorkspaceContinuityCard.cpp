@@ -4,8 +4,8 @@
 #include "config/OrvWorkspaceStore.h"
 #include "platform/SymbolIcons.h"
 #include "ui/OrvTheme.h"
+#include "ui/PathProbe.h"
 #include "ui/tabs/DesignFont.h"
-#include "ui/workspaces/PathExistenceProbe.h"
 #include "ui/workspaces/WorkspaceNoteField.h"
 #include "ui/workspaces/WorkspaceResourcesLogic.h"
 #include "ui/workspaces/WorkspaceStyle.h"
@@ -27,7 +27,7 @@ namespace orv {
 namespace {
 QString chipStyleSheet()
 {
-    const QColor fill = WorkspaceStyle::withAlpha(OrvTheme::accent(), 0.1);
+    const QColor fill = withAlpha(OrvTheme::accent(), 0.1);
     return QStringLiteral("QToolButton { background: rgba(%1, %2, %3, %4); border: none; border-radius: 9px;"
                           " padding: 3px 7px; }")
         .arg(fill.red())
@@ -40,7 +40,7 @@ QString chipStyleSheet()
 WorkspaceContinuityCard::WorkspaceContinuityCard(AppState &appState, OrvWorkspaceStore &store,
                                                  const QUuid &workspaceId, std::function<void()> onDismiss,
                                                  QWidget *parent)
-    : QWidget(parent), m_appState(appState), m_store(store), m_probe(PathExistenceProbe::shared()),
+    : QWidget(parent), m_appState(appState), m_store(store), m_probe(PathProbe::shared()),
       m_workspaceId(workspaceId), m_onDismiss(std::move(onDismiss))
 {
     m_workspace = m_store.workspace(workspaceId).value_or(OrvWorkspace{});
@@ -94,7 +94,7 @@ WorkspaceContinuityCard::WorkspaceContinuityCard(AppState &appState, OrvWorkspac
     auto *resourcesHeader = new QVBoxLayout(m_resourcesHeader);
     resourcesHeader->setContentsMargins(0, 0, 0, 0);
     resourcesHeader->setSpacing(10);
-    resourcesHeader->addWidget(WorkspaceStyle::divider(Qt::Horizontal, m_resourcesHeader));
+    resourcesHeader->addWidget(dividerLine(Qt::Horizontal, m_resourcesHeader));
     resourcesHeader->addWidget(WorkspaceStyle::label(QStringLiteral("Fixados"), 11, QFont::DemiBold,
                                                      OrvTheme::textSecondary(), m_resourcesHeader));
     column->addWidget(m_resourcesHeader);
@@ -122,7 +122,7 @@ WorkspaceContinuityCard::WorkspaceContinuityCard(AppState &appState, OrvWorkspac
             redraw(true);
         }
     });
-    connect(&m_probe, &PathExistenceProbe::existenceChecked, this, [this](const QString &path) {
+    connect(&m_probe, &PathProbe::factsReady, this, [this](const QString &path) {
         if (WorkspaceResourcesLogic::probedPaths(m_workspace.resources).contains(path))
             redraw(false);
     });
@@ -171,7 +171,7 @@ void WorkspaceContinuityCard::redraw(bool askForChecks)
 
     if (askForChecks)
         m_probe.request(WorkspaceResourcesLogic::probedPaths(m_workspace.resources));
-    const QList<ContinuityChip> chips = WorkspaceContinuityLogic::chips(m_workspace, m_probe.lookup());
+    const QList<ContinuityChip> chips = WorkspaceContinuityLogic::chips(m_workspace, m_probe.existenceLookup());
     m_resourcesHeader->setVisible(!chips.isEmpty());
     m_chipRow->setVisible(!chips.isEmpty());
 

@@ -28,7 +28,7 @@ namespace orv {
 
 class AppState;
 class OrvWorkspaceStore;
-class PathExistenceProbe;
+class PathProbe;
 class WorkspaceNoteField;
 
 class WorkspaceContinuityCard : public QWidget {
@@ -76,7 +76,7 @@ private:
 
     AppState &m_appState;
     OrvWorkspaceStore &m_store;
-    PathExistenceProbe &m_probe;
+    PathProbe &m_probe;
     QUuid m_workspaceId;
     std::function<void()> m_onDismiss;
     OrvWorkspace m_workspace; // the last stored value; kept when the workspace is deleted

@@ -5,7 +5,7 @@
 #include "platform/SymbolIcons.h"
 #include "ui/ElidedLabel.h"
 #include "ui/OrvTheme.h"
-#include "ui/workspaces/PathExistenceProbe.h"
+#include "ui/PathProbe.h"
 #include "ui/workspaces/WorkspaceContinuitySection.h"
 #include "ui/workspaces/WorkspaceResourcesSection.h"
 #include "ui/workspaces/WorkspaceStyle.h"
@@ -29,7 +29,7 @@ struct WorkspaceDetailView::TabRowWidgets {
 
 WorkspaceDetailView::WorkspaceDetailView(AppState &appState, OrvWorkspaceStore &store,
                                          const OrvWorkspace &workspace, QWidget *parent)
-    : QWidget(parent), m_appState(appState), m_store(store), m_probe(PathExistenceProbe::shared()),
+    : QWidget(parent), m_appState(appState), m_store(store), m_probe(PathProbe::shared()),
       m_workspace(workspace)
 {
     auto *outer = new QVBoxLayout(this);
@@ -89,7 +89,7 @@ WorkspaceDetailView::WorkspaceDetailView(AppState &appState, OrvWorkspaceStore &
     column->addLayout(tabs);
     column->addStretch(1);
 
-    connect(&m_probe, &PathExistenceProbe::existenceChecked, this, [this](const QString &path) {
+    connect(&m_probe, &PathProbe::factsReady, this, [this](const QString &path) {
         if (WorkspaceDetailLogic::probedPaths(m_workspace).contains(path))
             redrawTabs(false);
     });
@@ -116,7 +116,7 @@ void WorkspaceDetailView::redrawTabs(bool askForChecks)
 {
     if (askForChecks)
         m_probe.request(WorkspaceDetailLogic::probedPaths(m_workspace));
-    m_shownTabRows = WorkspaceDetailLogic::tabRows(m_workspace, m_probe.lookup());
+    m_shownTabRows = WorkspaceDetailLogic::tabRows(m_workspace, m_probe.existenceLookup());
     m_tabsHeading->setText(WorkspaceDetailLogic::tabsHeading(m_workspace));
 
     // Rows are identified by position: grow or shrink the list, then fill it in.

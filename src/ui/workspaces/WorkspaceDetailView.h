@@ -23,7 +23,7 @@ namespace orv {
 class AppState;
 class ElidedLabel;
 class OrvWorkspaceStore;
-class PathExistenceProbe;
+class PathProbe;
 class WorkspaceContinuitySection;
 class WorkspaceResourcesSection;
 
@@ -57,7 +57,7 @@ private:
 
     AppState &m_appState;
     OrvWorkspaceStore &m_store;
-    PathExistenceProbe &m_probe;
+    PathProbe &m_probe;
     OrvWorkspace m_workspace;
     QList<SavedTabRow> m_shownTabRows;
 

@@ -75,7 +75,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()), 6, 6);
-        painter.fillPath(path, WorkspaceStyle::withAlpha(OrvTheme::accent(), 0.12));
+        painter.fillPath(path, withAlpha(OrvTheme::accent(), 0.12));
     }
     QSize sizeHint() const override { return layout()->sizeHint(); }
     QSize minimumSizeHint() const override { return layout()->minimumSize(); }
@@ -122,7 +122,7 @@ WorkspacePanelView::WorkspacePanelView(AppState &appState, OrvWorkspaceStore &st
     escape->setContext(Qt::WidgetWithChildrenShortcut);
     connect(escape, &QShortcut::activated, m_closeButton, &QPushButton::click);
 
-    column->addWidget(WorkspaceStyle::divider(Qt::Horizontal, this));
+    column->addWidget(dividerLine(Qt::Horizontal, this));
 
     // Body: the list, a line, the detail.
     auto *body = new QHBoxLayout;
@@ -149,7 +149,7 @@ WorkspacePanelView::WorkspacePanelView(AppState &appState, OrvWorkspaceStore &st
     listColumn->addStretch(1);
     listScroll->setWidget(list);
     body->addWidget(listScroll);
-    body->addWidget(WorkspaceStyle::divider(Qt::Vertical, this));
+    body->addWidget(dividerLine(Qt::Vertical, this));
 
     auto *detailArea = new QWidget(this);
     m_detailStack = new QStackedLayout(detailArea);
@@ -159,7 +159,7 @@ WorkspacePanelView::WorkspacePanelView(AppState &appState, OrvWorkspaceStore &st
     emptyColumn->addStretch(1);
     auto *emptySymbol = new QLabel(m_emptyDetail);
     emptySymbol->setPixmap(symbolPixmap(QString::fromLatin1(WorkspacePanelLogic::kEmptySymbol), 26,
-                                        WorkspaceStyle::withAlpha(OrvTheme::textSecondary(), 0.4),
+                                        withAlpha(OrvTheme::textSecondary(), 0.4),
                                         devicePixelRatioF()));
     emptyColumn->addWidget(emptySymbol, 0, Qt::AlignHCenter);
     emptyColumn->addWidget(WorkspaceStyle::label(QStringLiteral("Escolha um workspace"), 12, QFont::Normal,
@@ -170,7 +170,7 @@ WorkspacePanelView::WorkspacePanelView(AppState &appState, OrvWorkspaceStore &st
     body->addWidget(detailArea, 1);
     column->addLayout(body, 1);
 
-    column->addWidget(WorkspaceStyle::divider(Qt::Horizontal, this));
+    column->addWidget(dividerLine(Qt::Horizontal, this));
 
     // Footer.
     auto *footer = new QHBoxLayout;

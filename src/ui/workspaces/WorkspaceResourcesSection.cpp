@@ -5,8 +5,8 @@
 #include "platform/SymbolIcons.h"
 #include "ui/ElidedLabel.h"
 #include "ui/OrvTheme.h"
+#include "ui/PathProbe.h"
 #include "ui/tabs/DesignFont.h"
-#include "ui/workspaces/PathExistenceProbe.h"
 #include "ui/workspaces/WorkspaceStyle.h"
 
 #include <QHBoxLayout>
@@ -31,7 +31,7 @@ struct WorkspaceResourcesSection::RowWidgets {
 
 WorkspaceResourcesSection::WorkspaceResourcesSection(AppState &appState, OrvWorkspaceStore &store,
                                                      const OrvWorkspace &workspace, QWidget *parent)
-    : QWidget(parent), m_appState(appState), m_store(store), m_probe(PathExistenceProbe::shared()),
+    : QWidget(parent), m_appState(appState), m_store(store), m_probe(PathProbe::shared()),
       m_workspace(workspace)
 {
     auto *column = new QVBoxLayout(this);
@@ -59,7 +59,7 @@ WorkspaceResourcesSection::WorkspaceResourcesSection(AppState &appState, OrvWork
     m_rowsLayout->setSpacing(6);
     column->addLayout(m_rowsLayout);
 
-    connect(&m_probe, &PathExistenceProbe::existenceChecked, this, [this](const QString &path) {
+    connect(&m_probe, &PathProbe::factsReady, this, [this](const QString &path) {
         if (WorkspaceResourcesLogic::probedPaths(m_workspace.resources).contains(path))
             redraw(false);
     });
@@ -94,7 +94,7 @@ void WorkspaceResourcesSection::redraw(bool askForChecks)
 {
     if (askForChecks)
         m_probe.request(WorkspaceResourcesLogic::probedPaths(m_workspace.resources));
-    const QList<WorkspaceResourceRow> rows = WorkspaceResourcesLogic::rows(m_workspace, m_probe.lookup());
+    const QList<WorkspaceResourceRow> rows = WorkspaceResourcesLogic::rows(m_workspace, m_probe.existenceLookup());
     m_emptyLabel->setVisible(m_workspace.resources.isEmpty());
 
     bool sameResources = rows.size() == m_rows.size();
@@ -120,7 +120,7 @@ void WorkspaceResourcesSection::rebuildRows()
     for (const WorkspaceResourceRow &row : std::as_const(m_shownRows)) {
         RowWidgets widgets;
         widgets.resourceId = row.resource.id;
-        widgets.box = new WorkspaceStyle::RoundedBox(WorkspaceStyle::withAlpha(OrvTheme::surface(), 0.6), 6, this);
+        widgets.box = new WorkspaceStyle::RoundedBox(withAlpha(OrvTheme::surface(), 0.6), 6, this);
         auto *line = new QHBoxLayout(widgets.box);
         line->setContentsMargins(6, 6, 6, 6);
         line->setSpacing(8);

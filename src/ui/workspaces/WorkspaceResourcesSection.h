@@ -21,7 +21,7 @@ namespace orv {
 class AppState;
 class ElidedLabel;
 class OrvWorkspaceStore;
-class PathExistenceProbe;
+class PathProbe;
 
 class WorkspaceResourcesSection : public QWidget {
     Q_OBJECT
@@ -52,7 +52,7 @@ private:
 
     AppState &m_appState;
     OrvWorkspaceStore &m_store;
-    PathExistenceProbe &m_probe;
+    PathProbe &m_probe;
     OrvWorkspace m_workspace;
     QList<WorkspaceResourceRow> m_shownRows;
 

@@ -4,7 +4,6 @@
 #include "ui/tabs/DesignFont.h"
 
 #include <QFontDatabase>
-#include <QFrame>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -53,21 +52,6 @@ QFont monospaced(qreal designPoints)
     return designFont(QFontDatabase::systemFont(QFontDatabase::FixedFont), designPoints);
 }
 
-QFrame *divider(Qt::Orientation orientation, QWidget *parent)
-{
-    auto *frame = new QFrame(parent);
-    frame->setFrameShape(orientation == Qt::Horizontal ? QFrame::HLine : QFrame::VLine);
-    frame->setFrameShadow(QFrame::Plain);
-    if (orientation == Qt::Horizontal)
-        frame->setFixedHeight(1);
-    else
-        frame->setFixedWidth(1);
-    QPalette palette = frame->palette();
-    palette.setColor(QPalette::WindowText, OrvTheme::border());
-    frame->setPalette(palette);
-    return frame;
-}
-
 RoundedBox::RoundedBox(const QColor &fill, qreal radius, QWidget *parent)
     : QWidget(parent), m_fill(fill), m_radius(radius)
 {
@@ -90,12 +74,6 @@ void RoundedBox::paintEvent(QPaintEvent *)
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), m_radius, m_radius);
     painter.fillPath(path, m_fill);
-}
-
-QColor withAlpha(QColor color, qreal alpha)
-{
-    color.setAlphaF(float(color.alphaF() * alpha));
-    return color;
 }
 
 } // namespace orv::WorkspaceStyle

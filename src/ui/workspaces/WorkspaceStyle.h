@@ -1,13 +1,12 @@
 #pragma once
 // What the workspace views share: labels in a design size and theme
-// colour, buttons that never act as a dialog's default, the accent-filled button,
-// dividers and the rounded box behind rows and cards. GUI thread only.
+// colour, buttons that never act as a dialog's default, the accent-filled button and
+// the rounded box behind rows and cards. GUI thread only.
 #include <QColor>
 #include <QFont>
 #include <QString>
 #include <QWidget>
 
-class QFrame;
 class QLabel;
 class QPushButton;
 
@@ -27,8 +26,6 @@ QPushButton *prominentButton(const QString &text, QWidget *parent);
 
 QFont monospaced(qreal designPoints);
 
-QFrame *divider(Qt::Orientation orientation, QWidget *parent);
-
 // A rounded rectangle of one colour behind its children.
 class RoundedBox : public QWidget {
 public:
@@ -43,7 +40,5 @@ private:
     QColor m_fill;
     qreal m_radius;
 };
-
-QColor withAlpha(QColor color, qreal alpha);
 
 } // namespace orv::WorkspaceStyle

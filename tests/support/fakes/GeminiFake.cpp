@@ -7,7 +7,6 @@
 #include <QUrl>
 #include <QUrlQuery>
 
-#include <deque>
 #include <mutex>
 #include <optional>
 
@@ -18,12 +17,6 @@ namespace {
 QString str(const char *latin1)
 {
     return QString::fromLatin1(latin1);
-}
-
-QByteArray compact(const QJsonValue &value)
-{
-    return value.isArray() ? QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact)
-                           : QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
 }
 
 // The service answers every request with these headers beside its content type.
@@ -57,19 +50,6 @@ QJsonObject responseFor(const QString &model, const QStringList &partTexts, cons
                     {str("responseId"), str("orvfake-response")}};
     if (usage)
         out.insert(str("usageMetadata"), usageMetadata());
-    return out;
-}
-
-QStringList words(const QString &text)
-{
-    QStringList out;
-    qsizetype start = 0;
-    for (qsizetype i = 1; i <= text.size(); ++i) {
-        if (i == text.size() || text.at(i) == u' ') {
-            out.append(text.mid(start, i - start));
-            start = i;
-        }
-    }
     return out;
 }
 
@@ -162,7 +142,6 @@ struct GeminiFake::Private {
     Scenario scenario = Scenario::ok;
     QString key = str(GeminiFake::kDefaultKey);
     QString replyText = str("Hello from the loopback model.");
-    std::deque<HttpReply> queue;
 
     HttpReply answer(const HttpRequest &request);
 };
@@ -174,11 +153,6 @@ HttpReply GeminiFake::Private::answer(const HttpRequest &request)
     QString text;
     {
         std::lock_guard guard(lock);
-        if (!queue.empty()) {
-            HttpReply next = std::move(queue.front());
-            queue.pop_front();
-            return next;
-        }
         currentScenario = scenario;
         expectedKey = key;
         text = replyText;
@@ -278,20 +252,20 @@ HttpReply GeminiFake::Private::answer(const HttpRequest &request)
     }
 
     if (generate)
-        return withServiceHeaders(HttpReply::json(200, compact(responseFor(model, {text}, str("STOP"), true))));
-    const QList<QJsonObject> events = streamEvents(model, words(text));
+        return withServiceHeaders(HttpReply::json(200, compactJson(responseFor(model, {text}, str("STOP"), true))));
+    const QList<QJsonObject> events = streamEvents(model, wordPieces(text));
     if (query.queryItemValue(str("alt")) == u"sse")
         return sseReply(events, std::chrono::milliseconds(0));
     QJsonArray array;
     for (const QJsonObject &e : events)
         array.append(e);
-    return withServiceHeaders(HttpReply::json(200, compact(array)));
+    return withServiceHeaders(HttpReply::json(200, compactJson(array)));
 }
 
-GeminiFake::GeminiFake(Scenario scenario) : d(std::make_unique<Private>())
+GeminiFake::GeminiFake(Scenario scenario) : d(std::make_shared<Private>())
 {
     d->scenario = scenario;
-    m_server.setHandler([state = d.get()](const HttpRequest &request) { return state->answer(request); });
+    answerWith([state = d](const HttpRequest &request) { return state->answer(request); });
 }
 
 GeminiFake::~GeminiFake() = default;
@@ -312,16 +286,6 @@ QStringList GeminiFake::scenarioNames()
     return {str("ok"), str("rate-limited"), str("server-error")};
 }
 
-quint16 GeminiFake::port() const
-{
-    return m_server.port();
-}
-
-QUrl GeminiFake::baseUrl() const
-{
-    return m_server.baseUrl();
-}
-
 void GeminiFake::setScenario(Scenario scenario)
 {
     std::lock_guard guard(d->lock);
@@ -340,36 +304,6 @@ void GeminiFake::setReplyText(const QString &text)
     d->replyText = text;
 }
 
-void GeminiFake::enqueue(HttpReply reply)
-{
-    std::lock_guard guard(d->lock);
-    d->queue.push_back(std::move(reply));
-}
-
-QList<HttpRequest> GeminiFake::requests() const
-{
-    return m_server.requests();
-}
-
-int GeminiFake::requestCount() const
-{
-    return m_server.requestCount();
-}
-
-QList<QJsonObject> GeminiFake::bodies() const
-{
-    QList<QJsonObject> out;
-    for (const HttpRequest &r : m_server.requests())
-        out.append(QJsonDocument::fromJson(r.body).object());
-    return out;
-}
-
-QJsonObject GeminiFake::lastBody() const
-{
-    const QList<QJsonObject> all = bodies();
-    return all.isEmpty() ? QJsonObject() : all.last();
-}
-
 QJsonObject GeminiFake::response(const QStringList &partTexts, const QString &finishReason)
 {
     return responseFor(str("gemini-2.5-flash"), partTexts, finishReason, true);
@@ -377,12 +311,12 @@ QJsonObject GeminiFake::response(const QStringList &partTexts, const QString &fi
 
 HttpReply GeminiFake::generateContent(const QStringList &partTexts)
 {
-    return withServiceHeaders(HttpReply::json(200, compact(response(partTexts))));
+    return withServiceHeaders(HttpReply::json(200, compactJson(response(partTexts))));
 }
 
 QByteArray GeminiFake::event(const QJsonObject &response)
 {
-    return "data: " + compact(response) + "\r\n\r\n";
+    return "data: " + compactJson(response) + "\r\n\r\n";
 }
 
 HttpReply GeminiFake::stream(const QStringList &pieces, std::chrono::milliseconds pause)
@@ -395,7 +329,7 @@ HttpReply GeminiFake::error(int status, const QString &message, const QString &s
     const QJsonObject body{{str("error"), QJsonObject{{str("code"), status},
                                                       {str("message"), message},
                                                       {str("status"), statusName}}}};
-    HttpReply reply = HttpReply::json(status, compact(body));
+    HttpReply reply = HttpReply::json(status, compactJson(body));
     reply.headers = {{"Content-Type", "application/json; charset=UTF-8"}};
     return withServiceHeaders(reply);
 }

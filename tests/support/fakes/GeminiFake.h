@@ -17,7 +17,7 @@
 // The request bodies are read in both spellings the service accepts (camelCase and
 // snake_case). Every request is recorded. Queued replies are served first, in order,
 // whatever the path; then the fake answers by itself.
-#include "support/LoopbackHttpServer.h"
+#include "support/fakes/LoopbackFake.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -29,7 +29,7 @@
 
 namespace orv::test {
 
-class GeminiFake {
+class GeminiFake : public LoopbackFake {
 public:
     enum class Scenario {
         ok,          // answers as the service does
@@ -42,31 +42,16 @@ public:
 
     explicit GeminiFake(Scenario scenario = Scenario::ok);
     ~GeminiFake();
-    GeminiFake(const GeminiFake &) = delete;
-    GeminiFake &operator=(const GeminiFake &) = delete;
 
     // For orv_fake_llm_server: "ok", "rate-limited", "server-error"; nothing for
     // any other name.
     static std::unique_ptr<GeminiFake> forScenario(const QString &scenario);
     static QStringList scenarioNames();
 
-    quint16 port() const;
-    // http://127.0.0.1:<port>
-    QUrl baseUrl() const;
-    LoopbackHttpServer &server() { return m_server; }
-
     void setScenario(Scenario scenario);
     void setApiKey(const QString &key);
     // The text of the fake's own answers; a stream sends it word by word.
     void setReplyText(const QString &text);
-    // Served before the fake's own answers, in order.
-    void enqueue(HttpReply reply);
-
-    QList<HttpRequest> requests() const;
-    int requestCount() const;
-    // The JSON body of each request ({} where it was not a JSON object).
-    QList<QJsonObject> bodies() const;
-    QJsonObject lastBody() const;
 
     // The documented reply forms, for tests that script a reply.
 
@@ -83,9 +68,8 @@ public:
 
 private:
     struct Private;
-    // The server goes first, so no request is being answered while the state dies.
-    std::unique_ptr<Private> d;
-    LoopbackHttpServer m_server;
+    // Shared with the server's handler, which may answer until the server stops.
+    std::shared_ptr<Private> d;
 };
 
 } // namespace orv::test

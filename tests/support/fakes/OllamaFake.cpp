@@ -5,7 +5,6 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
-#include <deque>
 #include <mutex>
 
 namespace orv::test {
@@ -19,11 +18,6 @@ const char kModel[] = "qwen2.5-coder:7b";
 QString str(const char *latin1)
 {
     return QString::fromLatin1(latin1);
-}
-
-QByteArray compact(const QJsonObject &object)
-{
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
 // The server's own name for a model: a name without a tag is its "latest".
@@ -58,19 +52,6 @@ QJsonObject chatObject(const QString &model, const QString &content, bool done)
     if (done)
         addCounters(object);
     return object;
-}
-
-QStringList words(const QString &text)
-{
-    QStringList out;
-    qsizetype start = 0;
-    for (qsizetype i = 1; i <= text.size(); ++i) {
-        if (i == text.size() || text.at(i) == u' ') {
-            out.append(text.mid(start, i - start));
-            start = i;
-        }
-    }
-    return out;
 }
 
 HttpReply ndjson(const QList<QByteArray> &lines, std::chrono::milliseconds pause)
@@ -113,7 +94,6 @@ struct OllamaFake::Private {
     Scenario scenario = Scenario::ok;
     QStringList models{str("qwen2.5-coder:7b"), str("llama3.1:8b")};
     QString replyText = str("Hello from the loopback model.");
-    std::deque<HttpReply> queue;
 
     HttpReply answer(const HttpRequest &request);
     HttpReply chat(const HttpRequest &request, Scenario scenario, const QStringList &installed, const QString &text);
@@ -126,11 +106,6 @@ HttpReply OllamaFake::Private::answer(const HttpRequest &request)
     QString text;
     {
         std::lock_guard guard(lock);
-        if (!queue.empty()) {
-            HttpReply next = std::move(queue.front());
-            queue.pop_front();
-            return next;
-        }
         currentScenario = scenario;
         installed = models;
         text = replyText;
@@ -145,7 +120,7 @@ HttpReply OllamaFake::Private::answer(const HttpRequest &request)
         QJsonArray entries;
         for (const QString &name : installed)
             entries.append(tagEntry(canonical(name)));
-        return HttpReply::json(200, compact(QJsonObject{{str("models"), entries}}));
+        return HttpReply::json(200, compactJson(QJsonObject{{str("models"), entries}}));
     }
     if (request.method == "POST" && path == "/api/chat")
         return chat(request, currentScenario, installed, text);
@@ -195,8 +170,8 @@ HttpReply OllamaFake::Private::chat(const HttpRequest &request, Scenario current
     // Streaming is the server's default.
     const bool stream = !body.contains(u"stream") || body.value(u"stream").toBool();
     if (!stream)
-        return HttpReply::json(200, compact(chatObject(model, text, true)));
-    const QStringList pieces = words(text);
+        return HttpReply::json(200, compactJson(chatObject(model, text, true)));
+    const QStringList pieces = wordPieces(text);
     if (currentScenario == Scenario::streamError) {
         QList<QByteArray> lines{OllamaFake::line(chatObject(model, pieces.value(0), false)),
                                 OllamaFake::line(QJsonObject{{str("error"), str("an error was encountered while "
@@ -206,10 +181,10 @@ HttpReply OllamaFake::Private::chat(const HttpRequest &request, Scenario current
     return streamFor(model, pieces, std::chrono::milliseconds(0));
 }
 
-OllamaFake::OllamaFake(Scenario scenario) : d(std::make_unique<Private>())
+OllamaFake::OllamaFake(Scenario scenario) : d(std::make_shared<Private>())
 {
     d->scenario = scenario;
-    m_server.setHandler([state = d.get()](const HttpRequest &request) { return state->answer(request); });
+    answerWith([state = d](const HttpRequest &request) { return state->answer(request); });
 }
 
 OllamaFake::~OllamaFake() = default;
@@ -230,16 +205,6 @@ QStringList OllamaFake::scenarioNames()
     return {str("ok"), str("server-error"), str("stream-error")};
 }
 
-quint16 OllamaFake::port() const
-{
-    return m_server.port();
-}
-
-QUrl OllamaFake::baseUrl() const
-{
-    return m_server.baseUrl();
-}
-
 void OllamaFake::setScenario(Scenario scenario)
 {
     std::lock_guard guard(d->lock);
@@ -258,39 +223,9 @@ void OllamaFake::setReplyText(const QString &text)
     d->replyText = text;
 }
 
-void OllamaFake::enqueue(HttpReply reply)
-{
-    std::lock_guard guard(d->lock);
-    d->queue.push_back(std::move(reply));
-}
-
-QList<HttpRequest> OllamaFake::requests() const
-{
-    return m_server.requests();
-}
-
-int OllamaFake::requestCount() const
-{
-    return m_server.requestCount();
-}
-
-QList<QJsonObject> OllamaFake::bodies() const
-{
-    QList<QJsonObject> out;
-    for (const HttpRequest &r : m_server.requests())
-        out.append(QJsonDocument::fromJson(r.body).object());
-    return out;
-}
-
-QJsonObject OllamaFake::lastBody() const
-{
-    const QList<QJsonObject> all = bodies();
-    return all.isEmpty() ? QJsonObject() : all.last();
-}
-
 HttpReply OllamaFake::chat(const QString &content)
 {
-    return HttpReply::json(200, compact(chatObject(str(kModel), content, true)));
+    return HttpReply::json(200, compactJson(chatObject(str(kModel), content, true)));
 }
 
 QJsonObject OllamaFake::chunk(const QString &piece, bool done)
@@ -300,7 +235,7 @@ QJsonObject OllamaFake::chunk(const QString &piece, bool done)
 
 QByteArray OllamaFake::line(const QJsonObject &object)
 {
-    return compact(object) + '\n';
+    return compactJson(object) + '\n';
 }
 
 HttpReply OllamaFake::chatStream(const QStringList &pieces, std::chrono::milliseconds pause)
@@ -310,7 +245,7 @@ HttpReply OllamaFake::chatStream(const QStringList &pieces, std::chrono::millise
 
 HttpReply OllamaFake::error(int status, const QString &message)
 {
-    return HttpReply::json(status, compact(QJsonObject{{str("error"), message}}));
+    return HttpReply::json(status, compactJson(QJsonObject{{str("error"), message}}));
 }
 
 } // namespace orv::test

@@ -13,7 +13,7 @@
 //   after a stream has begun arrives as an {"error"} line of the stream.
 // Every request is recorded. Queued replies are served first, in order, whatever
 // the path; then the fake answers by itself.
-#include "support/LoopbackHttpServer.h"
+#include "support/fakes/LoopbackFake.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -24,7 +24,7 @@
 
 namespace orv::test {
 
-class OllamaFake {
+class OllamaFake : public LoopbackFake {
 public:
     enum class Scenario {
         ok,          // answers as the server does
@@ -34,18 +34,11 @@ public:
 
     explicit OllamaFake(Scenario scenario = Scenario::ok);
     ~OllamaFake();
-    OllamaFake(const OllamaFake &) = delete;
-    OllamaFake &operator=(const OllamaFake &) = delete;
 
     // For orv_fake_llm_server: "ok", "server-error", "stream-error"; nothing for any
     // other name.
     static std::unique_ptr<OllamaFake> forScenario(const QString &scenario);
     static QStringList scenarioNames();
-
-    quint16 port() const;
-    // http://127.0.0.1:<port>
-    QUrl baseUrl() const;
-    LoopbackHttpServer &server() { return m_server; }
 
     void setScenario(Scenario scenario);
     // The installed models ("qwen2.5-coder:7b", "llama3.1:8b" unless told otherwise);
@@ -53,14 +46,6 @@ public:
     void setModels(const QStringList &models);
     // The text of the fake's own answers; a stream sends it word by word.
     void setReplyText(const QString &text);
-    // Served before the fake's own answers, in order.
-    void enqueue(HttpReply reply);
-
-    QList<HttpRequest> requests() const;
-    int requestCount() const;
-    // The JSON body of each request ({} where it was not a JSON object).
-    QList<QJsonObject> bodies() const;
-    QJsonObject lastBody() const;
 
     // The documented reply forms, for tests that script a reply.
 
@@ -78,9 +63,8 @@ public:
 
 private:
     struct Private;
-    // The server goes first, so no request is being answered while the state dies.
-    std::unique_ptr<Private> d;
-    LoopbackHttpServer m_server;
+    // Shared with the server's handler, which may answer until the server stops.
+    std::shared_ptr<Private> d;
 };
 
 } // namespace orv::test

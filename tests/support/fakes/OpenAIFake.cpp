@@ -3,7 +3,6 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <atomic>
-#include <deque>
 #include <mutex>
 #include <optional>
 
@@ -19,14 +18,9 @@ QString str(const char *latin1)
     return QString::fromLatin1(latin1);
 }
 
-QByteArray compact(const QJsonObject &object)
-{
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
-
 HttpReply jsonReply(int status, const QJsonObject &body)
 {
-    HttpReply reply = HttpReply::json(status, compact(body));
+    HttpReply reply = HttpReply::json(status, compactJson(body));
     reply.headers.append(std::pair<QByteArray, QByteArray>("x-request-id", "req_orvfake"));
     return reply;
 }
@@ -142,19 +136,6 @@ QString maskedKey(const QString &key)
     return key.left(3) + QString(key.size() - 7, u'*') + key.right(4);
 }
 
-QStringList words(const QString &text)
-{
-    QStringList out;
-    qsizetype start = 0;
-    for (qsizetype i = 1; i <= text.size(); ++i) {
-        if (i == text.size() || text.at(i) == u' ') {
-            out.append(text.mid(start, i - start));
-            start = i;
-        }
-    }
-    return out;
-}
-
 } // namespace
 
 struct OpenAIFake::Private {
@@ -162,7 +143,6 @@ struct OpenAIFake::Private {
     Scenario scenario = Scenario::ok;
     QString key = str(OpenAIFake::kDefaultKey);
     QString replyText = str("Hello from the loopback model.");
-    std::deque<HttpReply> queue;
     std::atomic<int> toolCallCounter{0};
 
     HttpReply answer(const HttpRequest &request);
@@ -177,11 +157,6 @@ HttpReply OpenAIFake::Private::answer(const HttpRequest &request)
     QString text;
     {
         std::lock_guard guard(lock);
-        if (!queue.empty()) {
-            HttpReply next = std::move(queue.front());
-            queue.pop_front();
-            return next;
-        }
         currentScenario = scenario;
         expectedKey = key;
         text = replyText;
@@ -270,7 +245,7 @@ HttpReply OpenAIFake::Private::chat(const QJsonObject &body, const QString &text
             str("invalid_request_error"), QJsonValue::Null, str("messages"));
 
     if (stream)
-        return streamReply(model, words(text),
+        return streamReply(model, wordPieces(text),
                            body.value(u"stream_options").toObject().value(u"include_usage").toBool(),
                            std::chrono::milliseconds(0));
 
@@ -317,10 +292,10 @@ HttpReply OpenAIFake::Private::responses(const QJsonObject &body, const QString 
     return jsonReply(200, responseObject(model, output));
 }
 
-OpenAIFake::OpenAIFake(Scenario scenario) : d(std::make_unique<Private>())
+OpenAIFake::OpenAIFake(Scenario scenario) : d(std::make_shared<Private>())
 {
     d->scenario = scenario;
-    m_server.setHandler([state = d.get()](const HttpRequest &request) { return state->answer(request); });
+    answerWith([state = d](const HttpRequest &request) { return state->answer(request); });
 }
 
 OpenAIFake::~OpenAIFake() = default;
@@ -341,14 +316,9 @@ QStringList OpenAIFake::scenarioNames()
     return {str("ok"), str("rate-limited"), str("server-error")};
 }
 
-quint16 OpenAIFake::port() const
-{
-    return m_server.port();
-}
-
 QUrl OpenAIFake::endpoint() const
 {
-    return m_server.url(str("/v1"));
+    return url(str("/v1"));
 }
 
 void OpenAIFake::setScenario(Scenario scenario)
@@ -367,36 +337,6 @@ void OpenAIFake::setReplyText(const QString &text)
 {
     std::lock_guard guard(d->lock);
     d->replyText = text;
-}
-
-void OpenAIFake::enqueue(HttpReply reply)
-{
-    std::lock_guard guard(d->lock);
-    d->queue.push_back(std::move(reply));
-}
-
-QList<HttpRequest> OpenAIFake::requests() const
-{
-    return m_server.requests();
-}
-
-int OpenAIFake::requestCount() const
-{
-    return m_server.requestCount();
-}
-
-QList<QJsonObject> OpenAIFake::bodies() const
-{
-    QList<QJsonObject> out;
-    for (const HttpRequest &r : m_server.requests())
-        out.append(QJsonDocument::fromJson(r.body).object());
-    return out;
-}
-
-QJsonObject OpenAIFake::lastBody() const
-{
-    const QList<QJsonObject> all = bodies();
-    return all.isEmpty() ? QJsonObject() : all.last();
 }
 
 HttpReply OpenAIFake::chatCompletion(const QJsonValue &content, const QString &finishReason,
@@ -420,7 +360,7 @@ QJsonObject OpenAIFake::chunk(const QJsonObject &delta, const QJsonValue &finish
 
 QByteArray OpenAIFake::event(const QJsonObject &chunk)
 {
-    return "data: " + compact(chunk) + "\n\n";
+    return "data: " + compactJson(chunk) + "\n\n";
 }
 
 HttpReply OpenAIFake::chatStream(const QStringList &pieces, std::chrono::milliseconds pause)

@@ -13,7 +13,7 @@
 //   refuses, 404 for unknown paths, and 429 or 500 in those scenarios.
 // Every request is recorded. Queued replies are served first, in order, whatever
 // the path; then the fake answers by itself.
-#include "support/LoopbackHttpServer.h"
+#include "support/fakes/LoopbackFake.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -25,7 +25,7 @@
 
 namespace orv::test {
 
-class OpenAIFake {
+class OpenAIFake : public LoopbackFake {
 public:
     enum class Scenario {
         ok,          // answers as the service does
@@ -38,31 +38,19 @@ public:
 
     explicit OpenAIFake(Scenario scenario = Scenario::ok);
     ~OpenAIFake();
-    OpenAIFake(const OpenAIFake &) = delete;
-    OpenAIFake &operator=(const OpenAIFake &) = delete;
 
     // For orv_fake_llm_server: "ok", "rate-limited", "server-error"; nothing for
     // any other name.
     static std::unique_ptr<OpenAIFake> forScenario(const QString &scenario);
     static QStringList scenarioNames();
 
-    quint16 port() const;
     // http://127.0.0.1:<port>/v1
     QUrl endpoint() const;
-    LoopbackHttpServer &server() { return m_server; }
 
     void setScenario(Scenario scenario);
     void setApiKey(const QString &key);
     // The text of the fake's own answers (chat, stream and Responses alike).
     void setReplyText(const QString &text);
-    // Served before the fake's own answers, in order.
-    void enqueue(HttpReply reply);
-
-    QList<HttpRequest> requests() const;
-    int requestCount() const;
-    // The JSON body of each request ({} where it was not a JSON object).
-    QList<QJsonObject> bodies() const;
-    QJsonObject lastBody() const;
 
     // The documented reply forms, for tests that script a reply.
 
@@ -92,9 +80,8 @@ public:
 
 private:
     struct Private;
-    // The server goes first, so no request is being answered while the state dies.
-    std::unique_ptr<Private> d;
-    LoopbackHttpServer m_server;
+    // Shared with the server's handler, which may answer until the server stops.
+    std::shared_ptr<Private> d;
 };
 
 } // namespace orv::test

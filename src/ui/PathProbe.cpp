@@ -1,4 +1,7 @@
-#include "ui/tabs/PathProbe.h"
+#include "ui/PathProbe.h"
+
+#include "app/PathText.h"
+#include "platform/AppPaths.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,7 +15,7 @@
 namespace orv {
 
 namespace {
-constexpr qsizetype kMaxCachedPaths = 512;
+constexpr qsizetype kMaxCachedPaths = 1024;
 
 // Never destroyed: a pool waits for its tasks when it is, and a task stuck on a dead
 // mount would then hold up the application's exit.
@@ -45,10 +48,24 @@ std::optional<PathProbe::Facts> PathProbe::cached(const QString &path) const
     return *it;
 }
 
+ExistenceLookup PathProbe::existenceLookup() const
+{
+    return [this](const QString &path) -> std::optional<bool> {
+        if (const std::optional<Facts> facts = cached(path))
+            return facts->exists;
+        return std::nullopt;
+    };
+}
+
 void PathProbe::request(const QString &path)
 {
-    if (path.isEmpty() || m_inFlight.contains(path))
+    if (path.isEmpty())
         return;
+    if (m_inFlight.contains(path)) {
+        // The running check may have looked before the change this request is about.
+        m_recheck.insert(path);
+        return;
+    }
     m_inFlight.insert(path);
     auto promise = std::make_shared<QPromise<Facts>>();
     auto *watcher = new QFutureWatcher<Facts>(this);
@@ -57,6 +74,8 @@ void PathProbe::request(const QString &path)
         m_inFlight.remove(path);
         if (watcher->future().resultCount() > 0)
             store(path, watcher->result());
+        if (m_recheck.remove(path))
+            request(path);
     });
     watcher->setFuture(promise->future());
     probePool().start([promise, path] {
@@ -66,12 +85,19 @@ void PathProbe::request(const QString &path)
     });
 }
 
+void PathProbe::request(const QStringList &paths)
+{
+    for (const QString &path : paths)
+        request(path);
+}
+
 PathProbe::Facts PathProbe::examine(const QString &path)
 {
+    const QFileInfo info(PathText::expandTilde(path, AppPaths::homeDirectory()));
     Facts facts;
-    const QFileInfo info(path);
+    facts.exists = info.exists();
     facts.isDirectory = info.isDir();
-    facts.hasGitEntry = facts.isDirectory && QFileInfo::exists(QDir(path).filePath(QStringLiteral(".git")));
+    facts.hasGitEntry = facts.isDirectory && QFileInfo::exists(QDir(info.filePath()).filePath(QStringLiteral(".git")));
     return facts;
 }
 
@@ -79,8 +105,11 @@ void PathProbe::store(const QString &path, const Facts &facts)
 {
     if (m_cache.size() >= kMaxCachedPaths && !m_cache.contains(path))
         m_cache.clear();
+    const std::optional<Facts> previous = cached(path);
     m_cache.insert(path, facts);
-    Q_EMIT factsReady(path);
+    // Unchanged facts would only make every view redraw for nothing.
+    if (previous != facts)
+        Q_EMIT factsReady(path);
 }
 
 } // namespace orv
