@@ -268,7 +268,7 @@ struct TerminalBlockRecorder::Private {
                     scan = ScanState::osc;
                 } else {
                     if (currentIndex) {
-                        capture(&kEsc, 1);
+                        capture("\x1b", 1); // a literal: GCC misreads a one-char array as a C string
                         capture(p, 1);
                     }
                     scan = ScanState::text;
@@ -294,7 +294,7 @@ struct TerminalBlockRecorder::Private {
                 if (*p == '\\') {
                     handleOsc();
                 } else {
-                    appendPayload(&kEsc, 1);
+                    appendPayload("\x1b", 1);
                     appendPayload(p, 1);
                     scan = ScanState::osc;
                 }
