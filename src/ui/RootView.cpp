@@ -176,7 +176,16 @@ void RootView::buildLayout()
         setShowWelcome(false);
         Q_EMIT agentRequested(prompt);
     });
-    connect(m_welcome, &WelcomeOverlay::dismissChosen, this, [this] { setShowWelcome(false); });
+    connect(m_welcome, &WelcomeOverlay::dismissChosen, this, [this, tabContent] {
+        setShowWelcome(false);
+        // "Ir para o terminal": the keyboard goes to the shell underneath.
+        for (auto *terminal : tabContent->findChildren<OrvTerminalView *>()) {
+            if (terminal->isVisible()) {
+                terminal->setFocus(Qt::OtherFocusReason);
+                break;
+            }
+        }
+    });
 
     // The results column stays empty, and so collapsed, until its views exist.
     m_resultsColumn = new QWidget;
@@ -262,8 +271,13 @@ RootShortcut RootView::matchKey(const QKeyEvent &event)
 bool RootView::handleKeyPress(const QKeyEvent &event)
 {
     const RootShortcut shortcut = matchKey(event);
-    if (shortcut == RootShortcut::none)
+    if (shortcut == RootShortcut::none) {
+        // Typing while the greeting covers the terminal goes to the shell, and the
+        // greeting steps aside instead of hiding what is typed.
+        if (m_welcomeShown && !event.text().isEmpty())
+            setShowWelcome(false);
         return false;
+    }
     perform(shortcut);
     return true;
 }

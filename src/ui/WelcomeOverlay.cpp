@@ -184,9 +184,11 @@ private:
 
 QList<WelcomeExample> WelcomeOverlay::examples()
 {
+    // The machine is a Linux computer here, not a Mac: the first example says so, since
+    // its prompt reaches the model.
     return {
-        {QStringLiteral("speedometer"), QStringLiteral("Meu Mac está lento, me ajuda"),
-         QStringLiteral("Meu Mac está lento: diagnostique CPU, memória, disco e processos.")},
+        {QStringLiteral("speedometer"), QStringLiteral("Meu computador está lento, me ajuda"),
+         QStringLiteral("Meu computador está lento: diagnostique CPU, memória, disco e processos.")},
         {QStringLiteral("bolt.circle"), QStringLiteral("Quem está usando a porta 3000?"),
          QStringLiteral("Qual processo usa a porta 3000? Mostre detalhes.")},
         {QStringLiteral("internaldrive"), QStringLiteral("Mostrar arquivos grandes no disco"),

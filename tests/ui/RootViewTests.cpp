@@ -118,6 +118,19 @@ TEST_F(RootViewTest, WelcomeCoversTheIdleTerminalUntilAnExampleIsChosen)
     EXPECT_FALSE(view->isWelcomeShown());
 }
 
+// With no input bar on screen, typing is meant for the shell under the greeting.
+TEST_F(RootViewTest, TypingStepsPastTheWelcome)
+{
+    open();
+    ASSERT_TRUE(view->isWelcomeShown());
+    QKeyEvent shift(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
+    view->handleKeyPress(shift);
+    EXPECT_TRUE(view->isWelcomeShown()) << "a modifier alone types nothing";
+    QKeyEvent letter(QEvent::KeyPress, Qt::Key_L, Qt::NoModifier, QStringLiteral("l"));
+    EXPECT_FALSE(view->handleKeyPress(letter)) << "the key still reaches the focused widget";
+    EXPECT_FALSE(view->isWelcomeShown());
+}
+
 TEST_F(RootViewTest, RunningAgentHidesTheWelcomeAndItsEndAnnouncesOnce)
 {
     open();

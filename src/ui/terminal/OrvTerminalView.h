@@ -37,6 +37,8 @@ public:
     double fontSize() const { return m_fontSize; }
     QFont terminalFont() const { return m_font; }
     QSize cellSize() const { return {m_cellWidth, m_cellHeight}; }
+    // The colour behind text that sets none; hosts paint their margins with it.
+    QColor defaultBackground() const { return m_colors.background(); }
     // Columns x rows that fit the widget as it is now.
     QSize fittingGrid() const;
 

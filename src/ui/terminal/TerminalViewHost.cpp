@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QTimer>
+#include <QPainter>
 #include <QVBoxLayout>
 
 namespace orv {
@@ -46,7 +47,8 @@ TerminalViewHost::TerminalViewHost(std::shared_ptr<TerminalSession> session, QWi
     : QWidget(parent), m_session(std::move(session))
 {
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    // A little air between the window's edge and the first column and row of text.
+    layout->setContentsMargins(8, 6, 0, 0);
     m_view = viewFor(m_session.get());
     if (m_view) {
         layout->addWidget(m_view);
@@ -74,6 +76,14 @@ void TerminalViewHost::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     startWhenSized();
+}
+
+void TerminalViewHost::paintEvent(QPaintEvent *)
+{
+    if (!m_view)
+        return;
+    QPainter painter(this);
+    painter.fillRect(rect(), m_view->defaultBackground());
 }
 
 void TerminalViewHost::startWhenSized()
