@@ -4,6 +4,7 @@
 #include "models/CommandOutput.h"
 #include "platform/AppPaths.h"
 #include "platform/Graphemes.h"
+#include "safety/SecretRedactor.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -206,10 +207,12 @@ QString createRunFile(const QString &directory, const QString &stamp, const QByt
 
 void appendToRun(detail::LogWorker &worker, const std::shared_ptr<detail::RunFile> &run, const QString &text)
 {
-    worker.post([run, bytes = text.toUtf8()] {
+    // Requests, commands and outputs carry whatever the user typed or a program
+    // printed; credentials in them are masked before they reach the disk.
+    worker.post([run, text] {
         QFile file(run->path);
         if (file.open(QIODevice::WriteOnly | QIODevice::Append))
-            file.write(bytes);
+            file.write(SecretRedactor::redact(text).text.toUtf8());
     });
 }
 
@@ -318,8 +321,8 @@ std::shared_ptr<RunLog> SessionLogger::startSession(const QString &userMessage, 
     const QString header = u"# OrvOperator Session Log\n**Date:** " + stamp + u"\n**Provider:** " + provider +
                            u"\n**Model:** " + model + u"\n**User Request:** " + userMessage + u"\n\n---\n";
     auto run = std::make_shared<detail::RunFile>();
-    d->worker->post([run, directory = d->directory, stamp, bytes = header.toUtf8()] {
-        run->path = createRunFile(directory, stamp, bytes);
+    d->worker->post([run, directory = d->directory, stamp, header] {
+        run->path = createRunFile(directory, stamp, SecretRedactor::redact(header).text.toUtf8());
     });
     {
         std::lock_guard guard(d->lock);

@@ -7,7 +7,8 @@
 //
 // Every file access happens on one worker thread, in call order; callers never
 // wait, except currentLogText(), which waits for the writes queued before it.
-// File errors are ignored: logging never interrupts a run.
+// File errors are ignored: logging never interrupts a run. Every text passes the
+// secret redactor before it is written.
 #include "models/RiskLevel.h"
 
 #include <QDateTime>
@@ -69,8 +70,8 @@ public:
 
     QString logDirectory() const;
 
-    // Opens the log of a new run, which becomes the current one. All three texts are
-    // written as given (the request, the provider's display name, the model).
+    // Opens the log of a new run, which becomes the current one, headed by the
+    // request, the provider's display name and the model.
     std::shared_ptr<RunLog> startSession(const QString &userMessage, const QString &provider, const QString &model);
 
     // A command sent to a shell outside an agent plan; noted in the current run's log,

@@ -302,3 +302,25 @@ TEST_F(RunLogs, OverlappingRunsKeepToTheirOwnFilesAndTypedCommandsGoToTheLatest)
 }
 
 } // namespace
+
+// Requests and typed lines carry whatever the user typed; the file must not keep a key.
+TEST_F(RunLogs, CredentialsNeverReachTheFile)
+{
+    const QString key = QStringLiteral("sk-abcdefghijklmnopqrstuvwx");
+    auto run = logger->startSession(u"use a chave " + key, QStringLiteral("p"), QStringLiteral("m"));
+    logger->logTerminalCommand(QStringLiteral("export GITHUB_TOKEN=ghp_0123456789abcdefghijklmn"));
+    run->logStepStart(0, u"curl -H 'Authorization: Bearer " + key + u"' x", RiskLevel::readOnly);
+    CommandOutput output;
+    output.stdoutText = u"OPENAI_API_KEY=" + key;
+    run->logStepResult(0, QString(), output, RiskLevel::readOnly);
+    run->logError(u"falhou com " + key);
+    run.reset();
+
+    const QStringList files = filesAfterDrain();
+    ASSERT_EQ(files.size(), 1);
+    const QString written = text(files[0]);
+    EXPECT_FALSE(written.contains(key)) << written.toStdString();
+    EXPECT_FALSE(written.contains(u"ghp_0123456789")) << written.toStdString();
+    EXPECT_TRUE(written.contains(u"**User Request:** use a chave [oculto]\n"));
+    EXPECT_TRUE(written.contains(u"Terminal:** `export GITHUB_TOKEN=[oculto]"));
+}
