@@ -1,5 +1,6 @@
 #include "ui/OrvOperatorApp.h"
 
+#include "ai/LLMSession.h"
 #include "app/AppState.h"
 #include "config/OrvPersistence.h"
 #include "platform/OrvLog.h"
@@ -78,6 +79,8 @@ void OrvOperatorApp::installQuitSignals()
 void OrvOperatorApp::start(const LaunchRequest &request)
 {
     m_delegate->applicationDidFinishLaunching();
+    // Model requests made while offline wait for the network instead of failing at once.
+    LLMSession::watchConnectivity();
     // Addresses of this start wait in the dispatcher until the state is attached.
     if (!request.addresses.isEmpty())
         m_delegate->handleLaunchRequest(request);
