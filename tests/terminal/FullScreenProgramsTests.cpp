@@ -53,7 +53,8 @@ public:
     {
         if (pty && pty->isRunning()) {
             pty->terminate();
-            QTest::qWaitFor([this] { return exitStatus.has_value(); }, kTimeoutMs);
+            // Best effort: terminate() kills a child that ignores it after a grace period.
+            [[maybe_unused]] const bool ended = QTest::qWaitFor([this] { return exitStatus.has_value(); }, kTimeoutMs);
         }
     }
 
