@@ -35,9 +35,8 @@ QString LoginItem::filePath() const
 
 QString LoginItem::quotedExecArgument(const QString &path)
 {
-    // Desktop Entry Specification, "The Exec key": reserved characters inside a quoted
-    // argument are escaped with a backslash, and the value as a string escapes
-    // backslashes once more.
+    // A .desktop Exec value: inside a quoted argument ", `, $ and \ get a backslash,
+    // and the key's string form doubles every backslash once more.
     QString quoted;
     for (QChar c : path) {
         if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')

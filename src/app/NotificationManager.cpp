@@ -16,7 +16,7 @@ namespace {
 
 constexpr qsizetype kBodyCharacters = 200;
 constexpr qsizetype kOutputCharacters = 4000;
-// Sound names of the freedesktop sound naming specification.
+// Theme sound names that desktop notification servers know.
 constexpr char kDefaultSound[] = "message-new-instant";
 constexpr char kCriticalSound[] = "dialog-error";
 
