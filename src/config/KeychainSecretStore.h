@@ -14,7 +14,7 @@ public:
     // Over the base folder's secrets.dat and the scrambling key setting.
     static KeychainSecretStore &shared();
 
-    // Runs the migration of `legacyFile` (when given) into the store's service.
+    // Runs `migrator` (when given) into the store's service.
     KeychainSecretStore(const QString &service, const std::optional<SecretMigrator> &migrator);
 
     SecretMigrator::Outcome migrationOutcome() const { return m_migrationOutcome; }

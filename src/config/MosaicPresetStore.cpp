@@ -1,6 +1,7 @@
 #include "config/MosaicPresetStore.h"
 
 #include "config/OrvPersistence.h"
+#include "models/JsonFields.h"
 #include "platform/AppPaths.h"
 #include "platform/AtomicFile.h"
 #include "platform/OrvLog.h"
@@ -92,10 +93,7 @@ void MosaicPresetStore::persist()
 {
     if (m_fileIsUnreadable)
         return;
-    QJsonArray array;
-    for (const MosaicPreset &p : m_presets)
-        array.append(p.toJson());
-    if (auto written = writeJsonAtomically(m_filePath, QJsonDocument(array)); !written)
+    if (auto written = writeJsonAtomically(m_filePath, QJsonDocument(JsonWrite::array(m_presets))); !written)
         qCCritical(OrvLog::config, "Failed to save mosaic presets: %s", qUtf8Printable(written.error()));
 }
 

@@ -2,6 +2,7 @@
 
 #include "models/JsonFields.h"
 #include "platform/DateCoding.h"
+#include "platform/PathNames.h"
 #include "platform/Uuid.h"
 
 #include <QJsonArray>
@@ -13,15 +14,6 @@ using namespace Qt::StringLiterals;
 namespace orv {
 
 namespace {
-QString lastPathComponent(const QString &path)
-{
-    qsizetype end = path.size();
-    while (end > 0 && path.at(end - 1) == u'/')
-        --end;
-    const qsizetype start = path.lastIndexOf(u'/', end - 1) + 1;
-    return path.mid(start, end - start);
-}
-
 // Missing and null read the same; a present value of another type fails the record.
 // Dates that are missing take the moment of reading, as the file's format asks.
 Decoded<OrvWorkspaceResource> decodeResource(const QJsonValue &value, const QString &path)
@@ -126,17 +118,11 @@ QString OrvWorkspace::subtitle() const
 
 QJsonObject OrvWorkspace::toJson() const
 {
-    QJsonArray resourceArray;
-    for (const OrvWorkspaceResource &r : resources)
-        resourceArray.append(r.toJson());
-    QJsonArray tabArray;
-    for (const SavedTab &t : tabs)
-        tabArray.append(t.toJson());
     QJsonObject o{{u"id"_s, uuidText(id)},
                   {u"name"_s, name},
                   {u"icon"_s, icon},
-                  {u"resources"_s, resourceArray},
-                  {u"tabs"_s, tabArray},
+                  {u"resources"_s, JsonWrite::array(resources)},
+                  {u"tabs"_s, JsonWrite::array(tabs)},
                   {u"continuity"_s, continuity.toJson()},
                   {u"updatedAt"_s, iso8601(updatedAt)}};
     if (activeTabId)

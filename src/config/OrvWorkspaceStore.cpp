@@ -1,6 +1,7 @@
 #include "config/OrvWorkspaceStore.h"
 
 #include "config/OrvPersistence.h"
+#include "models/JsonFields.h"
 #include "platform/AppPaths.h"
 #include "platform/AtomicFile.h"
 #include "platform/OrvLog.h"
@@ -100,10 +101,7 @@ void OrvWorkspaceStore::persist()
 {
     if (m_fileIsUnreadable)
         return;
-    QJsonArray array;
-    for (const OrvWorkspace &w : m_workspaces)
-        array.append(w.toJson());
-    if (auto written = writeJsonAtomically(m_filePath, QJsonDocument(array)); !written)
+    if (auto written = writeJsonAtomically(m_filePath, QJsonDocument(JsonWrite::array(m_workspaces))); !written)
         qCCritical(OrvLog::config, "Falha ao salvar workspaces: %s", qUtf8Printable(written.error()));
 }
 

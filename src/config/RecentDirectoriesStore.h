@@ -8,6 +8,7 @@
 // A GUI-thread object: every call and recentsChanged() belong to the thread it lives on;
 // the file is read and written synchronously there.
 #include "models/RecentDirectory.h"
+#include "platform/PathNames.h"
 
 #include <QList>
 #include <QObject>
@@ -16,10 +17,6 @@
 namespace orv {
 
 class SharedDefaults;
-
-// The last component of a path read as a file address: trailing slashes do not count,
-// and the root folder gives "/".
-QString lastPathComponent(const QString &path);
 
 class RecentDirectoriesStore : public QObject {
     Q_OBJECT

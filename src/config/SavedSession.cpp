@@ -115,10 +115,7 @@ TerminalTab SavedTab::toTerminalTab() const
 
 QJsonObject SavedSession::toJson() const
 {
-    QJsonArray array;
-    for (const SavedTab &t : tabs)
-        array.append(t.toJson());
-    QJsonObject o{{QStringLiteral("tabs"), array}};
+    QJsonObject o{{QStringLiteral("tabs"), JsonWrite::array(tabs)}};
     if (activeTabIndex)
         o.insert(u"activeTabIndex", *activeTabIndex);
     if (activeTabId)

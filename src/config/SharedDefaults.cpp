@@ -33,6 +33,10 @@ struct SharedDefaults::Private {
             if (!doc || !doc->isObject())
                 return; // not ours to repair: the other members may matter to someone
             root = doc->object();
+            // Every tab change publishes, most of them (agent states) without touching
+            // what the widget shows; an unchanged member needs no synced rewrite.
+            if (root.value(key) == QJsonValue(value))
+                return;
         } else if (!QFileInfo(directory).isDir() && !AppPaths::ensurePrivateDirectory(directory)) {
             return;
         }

@@ -32,15 +32,6 @@ constexpr std::array<std::pair<std::u16string_view, std::u16string_view>, 15> kR
     {u"dangerous", u"blocked"},
 }};
 
-template <typename T>
-QJsonArray toJsonArray(const QList<T> &list)
-{
-    QJsonArray array;
-    for (const T &item : list)
-        array.append(item.toJson());
-    return array;
-}
-
 QJsonObject textMapJson(const QMap<QString, QString> &map)
 {
     QJsonObject o;
@@ -192,26 +183,26 @@ QJsonObject AgentPlan::toJson() const
 {
     QJsonObject o{{QStringLiteral("title"), title},
                   {QStringLiteral("explanation"), explanation},
-                  {QStringLiteral("commands"), toJsonArray(commands)},
+                  {QStringLiteral("commands"), JsonWrite::array(commands)},
                   {QStringLiteral("finalNote"), finalNote}};
     if (richOutput)
         o.insert(QStringLiteral("richOutput"), richOutput->toJson());
     if (mcpToolCalls)
-        o.insert(QStringLiteral("mcpToolCalls"), toJsonArray(*mcpToolCalls));
+        o.insert(QStringLiteral("mcpToolCalls"), JsonWrite::array(*mcpToolCalls));
     if (orvToolCalls)
-        o.insert(QStringLiteral("orvToolCalls"), toJsonArray(*orvToolCalls));
+        o.insert(QStringLiteral("orvToolCalls"), JsonWrite::array(*orvToolCalls));
     if (skillCreation)
         o.insert(QStringLiteral("skillCreation"), skillCreation->toJson());
     if (gitActions)
-        o.insert(QStringLiteral("gitActions"), toJsonArray(*gitActions));
+        o.insert(QStringLiteral("gitActions"), JsonWrite::array(*gitActions));
     if (fileActions)
-        o.insert(QStringLiteral("fileActions"), toJsonArray(*fileActions));
+        o.insert(QStringLiteral("fileActions"), JsonWrite::array(*fileActions));
     if (memoryUpdates)
-        o.insert(QStringLiteral("memoryUpdates"), toJsonArray(*memoryUpdates));
+        o.insert(QStringLiteral("memoryUpdates"), JsonWrite::array(*memoryUpdates));
     if (analysis)
         o.insert(QStringLiteral("analysis"), analysis->toJson());
     if (successCriteria)
-        o.insert(QStringLiteral("successCriteria"), toJsonArray(*successCriteria));
+        o.insert(QStringLiteral("successCriteria"), JsonWrite::array(*successCriteria));
     if (objectiveContract)
         o.insert(QStringLiteral("objectiveContract"), objectiveContract->toJson());
     if (verdict)

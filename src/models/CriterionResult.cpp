@@ -8,12 +8,9 @@ namespace orv {
 
 QJsonObject CriterionResult::toJson() const
 {
-    QJsonArray facts;
-    for (const ObservedFact &fact : evidence)
-        facts.append(fact.toJson());
     QJsonObject o{{QStringLiteral("criterionId"), criterionId},
                   {QStringLiteral("passed"), passed},
-                  {QStringLiteral("evidence"), facts},
+                  {QStringLiteral("evidence"), JsonWrite::array(evidence)},
                   {QStringLiteral("verificationStatus"), toRaw(verificationStatus)}};
     if (actual)
         o.insert(QStringLiteral("actual"), *actual);

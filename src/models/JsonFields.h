@@ -1,7 +1,8 @@
 #pragma once
 // Readers for records that a language model writes or that the application stores:
 // exact, case-sensitive keys, unknown keys ignored, and a JsonDecodeError that names
-// the path of the first value that did not fit.
+// the path of the first value that did not fit. JsonWrite holds the writing side's
+// one shared piece, a list of records as an array.
 //
 // A reader is any callable `Decoded<T>(const QJsonValue &value, const QString &path)`;
 // the records' fromJson functions and the ones in JsonRead below all have that shape,
@@ -109,6 +110,20 @@ Decoded<E> rawEnum(const QJsonValue &value, const QString &path)
 }
 
 } // namespace JsonRead
+
+namespace JsonWrite {
+
+// Each record of `list` by its toJson(), in order.
+template <typename T>
+QJsonArray array(const QList<T> &list)
+{
+    QJsonArray out;
+    for (const T &item : list)
+        out.append(item.toJson());
+    return out;
+}
+
+} // namespace JsonWrite
 
 // The keys of one JSON object.
 class JsonFields {

@@ -8,13 +8,10 @@ namespace orv {
 
 QJsonObject LeveledVerdict::toJson() const
 {
-    QJsonArray results;
-    for (const CriterionResult &r : evidence)
-        results.append(r.toJson());
     return QJsonObject{{QStringLiteral("level"), toRaw(level)},
                        {QStringLiteral("outcome"), toRaw(outcome)},
                        {QStringLiteral("detail"), detail},
-                       {QStringLiteral("evidence"), results}};
+                       {QStringLiteral("evidence"), JsonWrite::array(evidence)}};
 }
 
 Decoded<LeveledVerdict> LeveledVerdict::fromJson(const QJsonValue &value, const QString &path)

@@ -1,5 +1,7 @@
 #include "models/MCPServerConfig.h"
 
+#include "models/JsonFields.h"
+
 namespace orv {
 
 QJsonObject MCPServerConfig::toJson() const
@@ -60,10 +62,7 @@ std::optional<QList<MCPServerConfig>> MCPServerConfig::listFromJson(const QJsonV
 
 QJsonArray MCPServerConfig::listToJson(const QList<MCPServerConfig> &servers)
 {
-    QJsonArray array;
-    for (const MCPServerConfig &c : servers)
-        array.append(c.toJson());
-    return array;
+    return JsonWrite::array(servers);
 }
 
 QJsonObject MCPToolCall::toJson() const

@@ -8,24 +8,14 @@
 
 namespace orv {
 
-namespace {
-QJsonArray criteriaJson(const QList<SuccessCriterion> &criteria)
-{
-    QJsonArray array;
-    for (const SuccessCriterion &c : criteria)
-        array.append(c.toJson());
-    return array;
-}
-} // namespace
-
 QJsonObject ObjectiveContract::toJson() const
 {
     QJsonArray effects;
     for (AutonomyEffect e : forbiddenEffects)
         effects.append(toRaw(e));
     QJsonObject o{{QStringLiteral("objective"), objective},
-                  {QStringLiteral("preconditions"), criteriaJson(preconditions)},
-                  {QStringLiteral("postconditions"), criteriaJson(postconditions)},
+                  {QStringLiteral("preconditions"), JsonWrite::array(preconditions)},
+                  {QStringLiteral("postconditions"), JsonWrite::array(postconditions)},
                   {QStringLiteral("forbiddenEffects"), effects},
                   {QStringLiteral("minimumIndependentSources"), minimumIndependentSources}};
     if (rollbackPolicy)

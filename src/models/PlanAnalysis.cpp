@@ -8,12 +8,9 @@ namespace orv {
 
 QJsonObject PlanAnalysis::toJson() const
 {
-    QJsonArray facts;
-    for (const ObservedFact &fact : observed)
-        facts.append(fact.toJson());
     return QJsonObject{{QStringLiteral("understood"), understood},
                        {QStringLiteral("target"), target},
-                       {QStringLiteral("observed"), facts},
+                       {QStringLiteral("observed"), JsonWrite::array(observed)},
                        {QStringLiteral("risks"), QJsonArray::fromStringList(risks)}};
 }
 

@@ -17,16 +17,10 @@ std::optional<LeveledVerdict> PlanVerdict::objectiveLevel() const
 
 QJsonObject PlanVerdict::toJson() const
 {
-    QJsonArray results;
-    for (const CriterionResult &r : evidence)
-        results.append(r.toJson());
-    QJsonArray levelArray;
-    for (const LeveledVerdict &l : levels)
-        levelArray.append(l.toJson());
     return QJsonObject{{QStringLiteral("status"), toRaw(status)},
-                       {QStringLiteral("evidence"), results},
+                       {QStringLiteral("evidence"), JsonWrite::array(evidence)},
                        {QStringLiteral("unmet"), QJsonArray::fromStringList(unmet)},
-                       {QStringLiteral("levels"), levelArray}};
+                       {QStringLiteral("levels"), JsonWrite::array(levels)}};
 }
 
 Decoded<PlanVerdict> PlanVerdict::fromJson(const QJsonValue &value, const QString &path)

@@ -74,10 +74,7 @@ Decoded<RichChartItem> RichChartItem::fromJson(const QJsonValue &value, const QS
 
 QJsonObject RichChart::toJson() const
 {
-    QJsonArray itemArray;
-    for (const RichChartItem &item : items)
-        itemArray.append(item.toJson());
-    QJsonObject o{{QStringLiteral("type"), type}, {QStringLiteral("items"), itemArray}};
+    QJsonObject o{{QStringLiteral("type"), type}, {QStringLiteral("items"), JsonWrite::array(items)}};
     insertIfPresent(o, "title", title);
     return o;
 }
@@ -100,12 +97,8 @@ bool RichOutput::carriesData() const
 QJsonObject RichOutput::toJson() const
 {
     QJsonObject o;
-    if (metrics) {
-        QJsonArray array;
-        for (const RichMetric &m : *metrics)
-            array.append(m.toJson());
-        o.insert(QStringLiteral("metrics"), array);
-    }
+    if (metrics)
+        o.insert(QStringLiteral("metrics"), JsonWrite::array(*metrics));
     if (table)
         o.insert(QStringLiteral("table"), table->toJson());
     if (chart)

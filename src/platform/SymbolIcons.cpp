@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QSize>
 
 #include <array>
@@ -126,6 +127,13 @@ QIcon symbolIcon(const QString &symbolName)
 QPixmap symbolPixmap(const QString &symbolName, int size, const QColor &tint, qreal devicePixelRatio)
 {
     const qreal ratio = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
+    // Views ask for the same few glyphs from their paint events; rendering the SVG each
+    // time would redo the theme lookup and the rasterising per frame.
+    const QString key = u"orv.symbol/" + symbolName + u'/' + QString::number(size) + u'/' +
+                        QString::number(tint.rgba(), 16) + u'/' + QString::number(ratio);
+    QPixmap cached;
+    if (QPixmapCache::find(key, &cached))
+        return cached;
     const int pixels = qMax(1, qRound(size * ratio));
     QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -138,6 +146,7 @@ QPixmap symbolPixmap(const QString &symbolName, int size, const QColor &tint, qr
     }
     QPixmap pixmap = QPixmap::fromImage(std::move(image));
     pixmap.setDevicePixelRatio(ratio);
+    QPixmapCache::insert(key, pixmap);
     return pixmap;
 }
 

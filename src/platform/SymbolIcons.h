@@ -15,7 +15,8 @@ QIcon symbolIcon(const QString &symbolName);
 
 // The symbol as a one-colour glyph (its shape filled with `tint`), for coloured marks
 // (an orange question, a red cross). `size` is in device-independent
-// pixels; the pixmap carries `devicePixelRatio`.
+// pixels; the pixmap carries `devicePixelRatio`. Kept in QPixmapCache, so views may
+// ask for it from their paint events.
 QPixmap symbolPixmap(const QString &symbolName, int size, const QColor &tint, qreal devicePixelRatio = 1.0);
 // The same glyph as an icon, for buttons.
 QIcon symbolIcon(const QString &symbolName, const QColor &tint);

@@ -95,6 +95,21 @@ TEST_F(WidgetData, OnlyTheTenMostRecentFoldersArePublished)
     EXPECT_EQ(QFile::permissions(dir()) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions{});
 }
 
+TEST_F(WidgetData, PublishingWhatIsAlreadyThereLeavesTheFileAlone)
+{
+    const QList<TerminalTab> tabs = {tab("zsh", "/home/ana", TabMode::terminal)};
+    SharedDefaults defaults(dir());
+    defaults.updateActiveTabs(tabs, tabs[0].id);
+    // The same member, laid out as another writer might: a rewrite would make it compact.
+    const QByteArray laidOut = QJsonDocument(stored()).toJson(QJsonDocument::Indented);
+    put(laidOut);
+    defaults.updateActiveTabs(tabs, tabs[0].id);
+    EXPECT_EQ(readWholeFile(path()).value_or(QByteArray()), laidOut);
+
+    defaults.updateActiveTabs(tabs, std::nullopt);
+    EXPECT_FALSE(stored().value(QStringLiteral("widget_activeTabs"))[0][QStringLiteral("isActive")].toBool());
+}
+
 class UnreadableDefaults : public WidgetData, public ::testing::WithParamInterface<QByteArray> {};
 
 TEST_P(UnreadableDefaults, AreLeftUntouched)
