@@ -2,6 +2,7 @@
 
 #include "platform/Graphemes.h"
 #include "terminal/PackageScriptsReader.h"
+#include "terminal/PlainText.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -42,18 +43,17 @@ constexpr int kRepositorySearchDepth = 12;
 
 const QString kDefaultSearchPath = QStringLiteral("/usr/bin:/bin:/usr/sbin:/sbin");
 
-CommandCompletion make(QString value, Kind kind, Replacement replacement, qint64 score,
-                       std::optional<QString> detail = std::nullopt, bool isDirectory = false)
+// isDirectory and detail are set by the one source that fills each: an empty optional
+// passed through here made GCC 12 -O2 warn of an uninitialised read.
+CommandCompletion make(QString value, Kind kind, Replacement replacement, qint64 score)
 {
-    return CommandCompletion{QUuid::createUuid(), std::move(value), kind, isDirectory, replacement, score,
-                             std::move(detail)};
-}
-
-bool codePointLess(const QString &a, const QString &b)
-{
-    const QList<uint> x = a.toUcs4();
-    const QList<uint> y = b.toUcs4();
-    return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end());
+    CommandCompletion completion;
+    completion.id = QUuid::createUuid();
+    completion.value = std::move(value);
+    completion.kind = kind;
+    completion.replacement = replacement;
+    completion.score = score;
+    return completion;
 }
 
 bool isHorizontalBlank(QChar c)
@@ -247,7 +247,7 @@ QList<CommandCompletion> CommandCompletionEngine::Private::run(const QString &li
     std::sort(kept.begin(), kept.end(), [](const CommandCompletion &a, const CommandCompletion &b) {
         if (a.score != b.score)
             return a.score > b.score;
-        return codePointLess(a.value, b.value);
+        return PlainText::codePointLess(a.value, b.value);
     });
     if (kept.size() > limit)
         kept.resize(limit);
@@ -320,7 +320,7 @@ const QStringList &CommandCompletionEngine::Private::executables()
         }
     }
     QStringList sorted(names.begin(), names.end());
-    std::sort(sorted.begin(), sorted.end(), codePointLess);
+    std::sort(sorted.begin(), sorted.end(), PlainText::codePointLess);
     executableCache = std::move(sorted);
     executableCacheStamp = now;
     return *executableCache;
@@ -364,8 +364,10 @@ QList<CommandCompletion> CommandCompletionEngine::Private::pathCompletions(const
         QString value = lead + ShellWords::quoted(name, environment.flavor);
         if (isDirectory)
             value += u'/';
-        out << make(std::move(value), Kind::path, Replacement::token, isDirectory ? kFolderScore : kFileScore,
-                    std::nullopt, isDirectory);
+        CommandCompletion completion =
+            make(std::move(value), Kind::path, Replacement::token, isDirectory ? kFolderScore : kFileScore);
+        completion.isDirectory = isDirectory;
+        out << std::move(completion);
     }
     return out;
 }
@@ -420,7 +422,7 @@ QList<CommandCompletion> CommandCompletionEngine::Private::gitRefCompletions(con
         if (name.startsWith(prefix) && name != prefix)
             matching << name;
     }
-    std::sort(matching.begin(), matching.end(), codePointLess);
+    std::sort(matching.begin(), matching.end(), PlainText::codePointLess);
     QList<CommandCompletion> out;
     for (const QString &name : matching.mid(0, kMaxGitRefs))
         out << make(ShellWords::quoted(name, environment.flavor), Kind::gitRef, Replacement::token, kGitRefScore);
@@ -446,10 +448,11 @@ QList<CommandCompletion> CommandCompletionEngine::Private::packageScriptCompleti
         const QString candidate = PackageScriptsReader::runCommand(manager, it.key(), environment.flavor);
         if (!line.isEmpty() && !candidate.startsWith(line) && !it.key().startsWith(line))
             continue;
-        std::optional<QString> detail;
+        CommandCompletion completion =
+            make(candidate, Kind::packageScript, Replacement::wholeLine, kPackageScriptScore);
         if (it.value().isString())
-            detail = it.value().toString();
-        out << make(candidate, Kind::packageScript, Replacement::wholeLine, kPackageScriptScore, std::move(detail));
+            completion.detail = it.value().toString();
+        out << std::move(completion);
     }
     return out;
 }

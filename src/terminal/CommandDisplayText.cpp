@@ -1,24 +1,11 @@
 #include "terminal/CommandDisplayText.h"
 
+#include "terminal/PlainText.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 
 namespace orv {
-
-namespace {
-
-QString trimmedOfSpacesAndTabs(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && (text[begin] == u' ' || text[begin] == u'\t'))
-        ++begin;
-    while (end > begin && (text[end - 1] == u' ' || text[end - 1] == u'\t'))
-        --end;
-    return text.sliced(begin, end - begin);
-}
-
-} // namespace
 
 QString strippingANSICodes(const QString &text)
 {
@@ -37,7 +24,7 @@ QString strippingANSICodes(const QString &text)
     if (out.startsWith(QStringLiteral("/bin/echo ")) || out.startsWith(QStringLiteral("echo "))) {
         QStringList texts;
         for (const QString &raw : out.split(u';')) {
-            QString piece = trimmedOfSpacesAndTabs(raw);
+            QString piece = PlainText::trimmedOfSpacesAndTabs(raw).toString();
             piece.remove(leadingBinEcho);
             piece.remove(leadingEcho);
             if (piece.startsWith(u'"'))
@@ -45,7 +32,7 @@ QString strippingANSICodes(const QString &text)
             if (piece.endsWith(u'"'))
                 piece.chop(1);
             piece.remove(QStringLiteral("\\n"));
-            piece = trimmedOfSpacesAndTabs(piece);
+            piece = PlainText::trimmedOfSpacesAndTabs(piece).toString();
             if (!piece.isEmpty())
                 texts.append(piece);
         }
@@ -53,7 +40,7 @@ QString strippingANSICodes(const QString &text)
         if (!joined.isEmpty())
             out = joined;
     }
-    return trimmedOfSpacesAndTabs(out);
+    return PlainText::trimmedOfSpacesAndTabs(out).toString();
 }
 
 } // namespace orv

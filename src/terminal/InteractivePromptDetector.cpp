@@ -2,6 +2,7 @@
 
 #include "platform/Graphemes.h"
 #include "platform/OrvLog.h"
+#include "terminal/PlainText.h"
 
 #include <QList>
 #include <QRegularExpression>
@@ -51,22 +52,6 @@ const QList<QRegularExpression> &patterns()
     return list;
 }
 
-bool isSpaceOrTab(QChar c)
-{
-    return c == u' ' || c == u'\t';
-}
-
-QString trimmedOfSpacesAndTabs(QStringView text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isSpaceOrTab(text[begin]))
-        ++begin;
-    while (end > begin && isSpaceOrTab(text[end - 1]))
-        --end;
-    return text.sliced(begin, end - begin).toString();
-}
-
 } // namespace
 
 std::optional<QString> question(const QString &output)
@@ -80,13 +65,13 @@ std::optional<QString> question(const QString &output)
     tail.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     const QStringList pieces = tail.split(u'\n');
     for (auto it = pieces.crbegin(); it != pieces.crend(); ++it) {
-        const QString trimmed = trimmedOfSpacesAndTabs(*it);
+        const QStringView trimmed = PlainText::trimmedOfSpacesAndTabs(*it);
         if (trimmed.isEmpty())
             continue;
         // The line is tested before trimming: ">>> " and "... " need their space.
         for (const QRegularExpression &regex : patterns()) {
             if (regex.match(*it).hasMatch())
-                return trimmed;
+                return trimmed.toString();
         }
         return std::nullopt;
     }

@@ -1,5 +1,7 @@
 #include "terminal/PackageScriptsReader.h"
 
+#include "terminal/PlainText.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,17 +12,6 @@
 #include <algorithm>
 
 namespace orv {
-
-namespace {
-
-bool codePointLess(const QString &a, const QString &b)
-{
-    const QList<uint> x = a.toUcs4();
-    const QList<uint> y = b.toUcs4();
-    return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end());
-}
-
-} // namespace
 
 QString runPrefix(NodePackageManager manager)
 {
@@ -67,7 +58,7 @@ QList<PackageScript> PackageScriptsReader::sortedScripts(QList<PackageScript> sc
             return ia < ib;
         if (ia >= 0 || ib >= 0)
             return ia >= 0;
-        return codePointLess(a.name, b.name);
+        return PlainText::codePointLess(a.name, b.name);
     });
     return scripts;
 }

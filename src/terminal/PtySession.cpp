@@ -126,16 +126,20 @@ void reapInBackground(pid_t pid)
 
 QStringList PtySession::defaultEnvironment()
 {
+    return defaultEnvironment(QProcessEnvironment::systemEnvironment());
+}
+
+QStringList PtySession::defaultEnvironment(const QProcessEnvironment &app)
+{
     static const QString language =
         localeInstalled("en_US.UTF-8") ? QStringLiteral("en_US.UTF-8") : QStringLiteral("C.UTF-8");
     QStringList env{QStringLiteral("TERM=xterm-256color"), QStringLiteral("COLORTERM=truecolor"),
                     u"LANG=" + language};
     // What a terminal passes everywhere, then what a Linux desktop session needs in a
-    // shell: Wayland, D-Bus, the runtime folder, ssh-agent and the search path.
+    // shell: the search path, Wayland, D-Bus, the runtime folder and ssh-agent.
     static const char *const copied[] = {"LOGNAME", "USER", "DISPLAY", "LC_TYPE", "HOME",
-                                         "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR",
-                                         "SSH_AUTH_SOCK", "PATH"};
-    const QProcessEnvironment app = QProcessEnvironment::systemEnvironment();
+                                         "PATH", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS",
+                                         "XDG_RUNTIME_DIR", "SSH_AUTH_SOCK"};
     for (const char *name : copied) {
         const QString key = QString::fromLatin1(name);
         if (app.contains(key))
@@ -281,12 +285,14 @@ PtySession::Drain PtySession::drainOutput()
     Drain result;
     if (m_master < 0)
         return result;
+    // Read straight into the batch: no copy from a staging buffer per chunk.
     QByteArray batch;
-    char buf[kReadChunk];
-    while (batch.size() < kMaxReadPerActivation) {
-        const ssize_t n = ::read(m_master, buf, sizeof buf);
+    qsizetype used = 0;
+    while (used < kMaxReadPerActivation) {
+        batch.resize(used + kReadChunk);
+        const ssize_t n = ::read(m_master, batch.data() + used, size_t(kReadChunk));
         if (n > 0) {
-            batch.append(buf, n);
+            used += n;
             continue;
         }
         if (n < 0 && errno == EINTR)
@@ -297,6 +303,7 @@ PtySession::Drain PtySession::drainOutput()
             result.hungUp = true;
         break;
     }
+    batch.truncate(used);
     result.full = batch.size() >= kMaxReadPerActivation;
     if (!batch.isEmpty())
         Q_EMIT outputReceived(batch);

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 
+class QProcessEnvironment;
 class QSocketNotifier;
 class QTimer;
 
@@ -37,9 +38,10 @@ public:
 
     // The environment a program gets when the caller gives none: TERM, COLORTERM and
     // LANG (en_US.UTF-8, or C.UTF-8 where that is not installed), then LOGNAME, USER,
-    // DISPLAY, LC_TYPE, HOME, WAYLAND_DISPLAY, DBUS_SESSION_BUS_ADDRESS,
-    // XDG_RUNTIME_DIR, SSH_AUTH_SOCK and PATH copied from the application's own.
+    // DISPLAY, LC_TYPE, HOME, PATH, WAYLAND_DISPLAY, DBUS_SESSION_BUS_ADDRESS,
+    // XDG_RUNTIME_DIR and SSH_AUTH_SOCK copied from `app` (the application's own).
     static QStringList defaultEnvironment();
+    static QStringList defaultEnvironment(const QProcessEnvironment &app);
 
     qint64 processId() const { return m_pid; }
     bool isRunning() const { return m_pid > 0 && !m_exitReported; }

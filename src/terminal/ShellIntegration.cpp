@@ -3,6 +3,7 @@
 #include "config/OrvPersistence.h"
 #include "platform/AtomicFile.h"
 #include "platform/OrvLog.h"
+#include "terminal/PtySession.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -10,12 +11,9 @@
 #include <QStringDecoder>
 
 #include <array>
-#include <clocale>
 #include <expected>
 #include <mutex>
 #include <utility>
-
-#include <locale.h>
 
 namespace orv::ShellIntegration {
 
@@ -227,19 +225,6 @@ std::expected<void, QString> install(const QString &directory)
     return writeFileAtomically(directory + u'/' + kMarkerFile, QByteArray(kVersion));
 }
 
-// en_US.UTF-8 where it is installed; C.UTF-8 (always present with glibc) otherwise.
-QString shellLanguage()
-{
-    static const QString language = [] {
-        locale_t installed = newlocale(LC_ALL_MASK, "en_US.UTF-8", locale_t(nullptr));
-        if (!installed)
-            return QStringLiteral("C.UTF-8");
-        freelocale(installed);
-        return QStringLiteral("en_US.UTF-8");
-    }();
-    return language;
-}
-
 } // namespace
 
 Shell shellKind(const QString &shellPath)
@@ -299,18 +284,7 @@ std::optional<QStringList> environment(const QString &shellPath, const QByteArra
     if (!folder)
         return std::nullopt;
 
-    QStringList env{QStringLiteral("TERM=xterm-256color"), QStringLiteral("COLORTERM=truecolor"),
-                    u"LANG=" + shellLanguage()};
-    // The first five are what a terminal passes everywhere; the rest are what a Linux
-    // desktop session needs in a shell (programs, Wayland, D-Bus, ssh-agent).
-    static const char *const copied[] = {"LOGNAME", "USER", "DISPLAY", "LC_TYPE", "HOME",
-                                         "PATH", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS",
-                                         "XDG_RUNTIME_DIR", "SSH_AUTH_SOCK"};
-    for (const char *name : copied) {
-        const QString key = QString::fromLatin1(name);
-        if (appEnvironment.contains(key))
-            env.append(key + u'=' + appEnvironment.value(key));
-    }
+    QStringList env = PtySession::defaultEnvironment(appEnvironment);
     env.append(u"ORVANE_INTEGRATION_DIR=" + *folder);
     if (!markNonce.isEmpty())
         env.append(QLatin1String(kNonceVariable) + u'=' + QString::fromLatin1(markNonce));

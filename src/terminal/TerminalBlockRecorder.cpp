@@ -1,6 +1,7 @@
 #include "terminal/TerminalBlockRecorder.h"
 
 #include "safety/SecretRedactor.h"
+#include "terminal/PlainText.h"
 #include "terminal/TerminalBlockArchive.h"
 
 #include <QElapsedTimer>
@@ -168,11 +169,7 @@ std::optional<qint32> parseExitCode(QStringView mark)
     const QList<QStringView> pieces = mark.split(u';', Qt::SkipEmptyParts);
     if (pieces.size() < 2)
         return std::nullopt;
-    QStringView field = pieces[1];
-    while (!field.isEmpty() && (field.front() == u' ' || field.front() == u'\t'))
-        field = field.sliced(1);
-    while (!field.isEmpty() && (field.back() == u' ' || field.back() == u'\t'))
-        field.chop(1);
+    QStringView field = PlainText::trimmedOfSpacesAndTabs(pieces[1]);
     bool negative = false;
     if (!field.isEmpty() && (field.front() == u'+' || field.front() == u'-')) {
         negative = field.front() == u'-';
@@ -268,8 +265,8 @@ struct TerminalBlockRecorder::Private {
                     scan = ScanState::osc;
                 } else {
                     if (currentIndex) {
-                        capture("\x1b", 1); // a literal: GCC misreads a one-char array as a C string
-                        capture(p, 1);
+                        const char escape[2] = {kEsc, *p};
+                        capture(escape, 2);
                     }
                     scan = ScanState::text;
                 }
@@ -294,8 +291,8 @@ struct TerminalBlockRecorder::Private {
                 if (*p == '\\') {
                     handleOsc();
                 } else {
-                    appendPayload("\x1b", 1);
-                    appendPayload(p, 1);
+                    const char escape[2] = {kEsc, *p};
+                    appendPayload(escape, 2);
                     scan = ScanState::osc;
                 }
                 ++p;
@@ -408,10 +405,12 @@ struct TerminalBlockRecorder::Private {
     {
         if (!externalAgents || !openIndexValid())
             return;
+        // The clock first: this runs for every captured piece of output, and the
+        // clock only ever starts for a followed block.
+        if (sinceAgentCheck.isValid() && sinceAgentCheck.elapsed() < 1000)
+            return;
         const QUuid blockId = blocks[*currentIndex].id;
         if (!externalAgents->isFollowing(blockId))
-            return;
-        if (sinceAgentCheck.isValid() && sinceAgentCheck.elapsed() < 1000)
             return;
         sinceAgentCheck.start();
         externalAgents->outputChanged(blockId, cleanOutput(currentOutput.right(kAgentOutputTail)));

@@ -1,24 +1,11 @@
 #include "terminal/TerminalBlockSearch.h"
 
+#include "terminal/PlainText.h"
+
 #include <QChar>
 #include <QStringView>
 
 namespace orv {
-
-namespace {
-
-QStringView trimmedOfSpacesAndTabs(QStringView line)
-{
-    qsizetype begin = 0;
-    qsizetype end = line.size();
-    while (begin < end && (line[begin] == u' ' || line[begin] == u'\t'))
-        ++begin;
-    while (end > begin && (line[end - 1] == u' ' || line[end - 1] == u'\t'))
-        --end;
-    return line.sliced(begin, end - begin);
-}
-
-} // namespace
 
 QString TerminalBlockSearch::fold(const QString &text)
 {
@@ -49,7 +36,7 @@ QList<TerminalBlockSearch::Hit> TerminalBlockSearch::search(const QString &query
                 if (line.endsWith(u'\r')) // an agent's output may still hold CR LF line ends
                     line.chop(1);
                 if (fold(line.toString()).contains(needle)) {
-                    hit.excerpt = trimmedOfSpacesAndTabs(line).toString();
+                    hit.excerpt = PlainText::trimmedOfSpacesAndTabs(line).toString();
                     break;
                 }
             }

@@ -208,6 +208,13 @@ QRect unite(const QRect &a, const QRect &b)
     return a.united(b);
 }
 
+// CUP to the cell of the grid nearest to `pos`.
+std::string cursorPositionInside(VTermPos pos, int rows, int cols)
+{
+    return "\x1b[" + std::to_string(std::clamp(pos.row, 0, rows - 1) + 1) + ';'
+           + std::to_string(std::clamp(pos.col, 0, cols - 1) + 1) + 'H';
+}
+
 QString withoutControls(const QString &text)
 {
     QString out;
@@ -881,8 +888,7 @@ void TerminalScreen::Private::resetScrollRegion()
     int cols = 0;
     vterm_get_size(vt.get(), &rows, &cols);
     // DECSTBM homes the cursor, so it is moved back to where it was.
-    const std::string fix = "\x1b[r\x1b[" + std::to_string(std::clamp(pos.row, 0, rows - 1) + 1) + ';'
-                            + std::to_string(std::clamp(pos.col, 0, cols - 1) + 1) + 'H';
+    const std::string fix = "\x1b[r" + cursorPositionInside(pos, rows, cols);
     vterm_input_write(vt.get(), fix.data(), fix.size());
 }
 
@@ -899,8 +905,7 @@ void TerminalScreen::Private::keepCursorOnGrid()
     vterm_get_size(vt.get(), &rows, &cols);
     if (pos.row >= 0 && pos.row < rows && pos.col >= 0 && pos.col < cols)
         return;
-    const std::string cup = "\x1b[" + std::to_string(std::clamp(pos.row, 0, rows - 1) + 1) + ';'
-                            + std::to_string(std::clamp(pos.col, 0, cols - 1) + 1) + 'H';
+    const std::string cup = cursorPositionInside(pos, rows, cols);
     vterm_input_write(vt.get(), cup.data(), cup.size());
 }
 

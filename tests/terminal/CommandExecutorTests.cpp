@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ProcessProbes.h"
 #include "support/LogCapture.h"
 #include "support/QtPrinters.h"
 
@@ -34,22 +35,11 @@ CommandOutput onWorker(F work)
     return out;
 }
 
-// Alive and not a zombie waiting for its parent.
-bool isAlive(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray line = stat.readAll();
-    const qsizetype close = line.lastIndexOf(')');
-    return close > 0 && close + 2 < line.size() && line[close + 2] != 'Z';
-}
-
 bool diesWithin(qint64 pid, std::chrono::milliseconds limit)
 {
     QElapsedTimer clock;
     clock.start();
-    while (isAlive(pid)) {
+    while (!test::processGone(pid)) {
         if (clock.elapsed() > limit.count())
             return false;
         QThread::msleep(20);

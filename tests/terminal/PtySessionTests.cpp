@@ -2,7 +2,6 @@
 #include "terminal/PtySession.h"
 
 #include <QDir>
-#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -10,9 +9,13 @@
 
 #include <csignal>
 
+#include "ProcessProbes.h"
 #include "support/QtPrinters.h"
 
 using namespace orv;
+using orv::test::childrenOf;
+using orv::test::commandOf;
+using orv::test::processGone;
 
 namespace {
 
@@ -43,41 +46,6 @@ std::unique_ptr<Child> startBash(QStringList args, QSize grid = {80, 24})
 bool waitForOutput(Child &c, const QByteArray &needle)
 {
     return QTest::qWaitFor([&] { return c.output.contains(needle); }, kTimeoutMs);
-}
-
-bool processGone(qint64 pid)
-{
-    if (::kill(pid_t(pid), 0) != 0)
-        return true;
-    // A reparented child may linger as a zombie where nothing reaps orphans.
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray line = stat.readAll();
-    const qsizetype close = line.lastIndexOf(')');
-    return close > 0 && line.mid(close + 2, 1) == "Z";
-}
-
-QList<qint64> childrenOf(qint64 pid)
-{
-    QList<qint64> result;
-    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
-    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile f(tasks.filePath(task + QStringLiteral("/children")));
-        if (!f.open(QIODevice::ReadOnly))
-            continue;
-        for (const QByteArray &p : f.readAll().split(' ')) {
-            if (!p.trimmed().isEmpty())
-                result << p.trimmed().toLongLong();
-        }
-    }
-    return result;
-}
-
-QByteArray commandOf(qint64 pid)
-{
-    QFile f(QStringLiteral("/proc/%1/comm").arg(pid));
-    return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray();
 }
 
 TEST(PtySession, TypedLineComesBackThroughTheShell)

@@ -18,11 +18,15 @@
 #include <csignal>
 #include <thread>
 
+#include "ProcessProbes.h"
 #include "support/InMemorySecretStore.h"
 #include "support/LogCapture.h"
 #include "support/QtPrinters.h"
 
 using namespace orv;
+using orv::test::childrenOf;
+using orv::test::commandOf;
+using orv::test::processGone;
 
 namespace {
 
@@ -61,39 +65,6 @@ QString readFile(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
-
-bool processGone(qint64 pid)
-{
-    if (::kill(pid_t(pid), 0) != 0)
-        return true;
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray line = stat.readAll();
-    return line.mid(line.lastIndexOf(')') + 2, 1) == "Z";
-}
-
-QList<qint64> childrenOf(qint64 pid)
-{
-    QList<qint64> result;
-    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
-    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile f(tasks.filePath(task + QStringLiteral("/children")));
-        if (!f.open(QIODevice::ReadOnly))
-            continue;
-        for (const QByteArray &p : f.readAll().split(' ')) {
-            if (!p.trimmed().isEmpty())
-                result << p.trimmed().toLongLong();
-        }
-    }
-    return result;
-}
-
-QByteArray commandOf(qint64 pid)
-{
-    QFile f(QStringLiteral("/proc/%1/comm").arg(pid));
-    return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray();
 }
 
 // ---- registry ---------------------------------------------------------------------
