@@ -1,5 +1,6 @@
 #include "ai/ConversationTitleStore.h"
 
+#include "models/JsonFields.h"
 #include "platform/AppPaths.h"
 #include "platform/AtomicFile.h"
 #include "platform/DateCoding.h"
@@ -14,7 +15,7 @@
 #include <QThread>
 #include <QThreadPool>
 
-#include <cmath>
+#include <algorithm>
 
 namespace orv {
 
@@ -23,27 +24,19 @@ namespace {
 const QString kFileName = QStringLiteral("conversation_titles.json");
 constexpr qsizetype kMaxTitleCharacters = 60;
 
-// Unicode separators (Z*), the tab and the line breaks U+000A-U+000D and U+0085.
-bool isWhiteSpaceOrLineBreak(QChar c)
-{
-    const char16_t u = c.unicode();
-    return u == u'\t' || (u >= 0x0A && u <= 0x0D) || u == 0x85 || c.category() == QChar::Separator_Space ||
-           c.category() == QChar::Separator_Line || c.category() == QChar::Separator_Paragraph;
-}
-
+// The tab and the space separators (Zs): no line breaks.
 bool isSpaceOrTab(QChar c)
 {
     return c == u'\t' || c.category() == QChar::Separator_Space;
 }
 
-template <typename Predicate>
-QString trimmed(const QString &text, Predicate isBlank)
+QString trimmedSpacesAndTabs(const QString &text)
 {
     qsizetype begin = 0;
     qsizetype end = text.size();
-    while (begin < end && isBlank(text.at(begin)))
+    while (begin < end && isSpaceOrTab(text.at(begin)))
         ++begin;
-    while (end > begin && isBlank(text.at(end - 1)))
+    while (end > begin && isSpaceOrTab(text.at(end - 1)))
         --end;
     return text.mid(begin, end - begin);
 }
@@ -58,20 +51,6 @@ bool lastCharacterIsOneOf(const QString &text, std::initializer_list<char16_t> s
 {
     *character = Graphemes::suffix(text, 1);
     return character->size() == 1 && std::find(set.begin(), set.end(), character->at(0).unicode()) != set.end();
-}
-
-// A JSON number that is a whole value within 64 bits.
-std::optional<qint64> wholeNumber(const QJsonValue &v)
-{
-    if (!v.isDouble())
-        return std::nullopt;
-    const QVariant variant = v.toVariant();
-    if (variant.typeId() == QMetaType::LongLong)
-        return variant.toLongLong();
-    const double d = v.toDouble();
-    if (!std::isfinite(d) || d != std::trunc(d) || d < -9.2233720368547758e18 || d >= 9.2233720368547758e18)
-        return std::nullopt;
-    return qint64(d);
 }
 
 // The internet date-time form, whole seconds: 2024-05-01T14:03:27Z (or an offset).
@@ -97,7 +76,8 @@ std::optional<ConversationTitleStore::Record> ConversationTitleStore::Record::fr
     if (!value.isObject())
         return std::nullopt;
     const QJsonObject o = value.toObject();
-    const std::optional<qint64> entries = wholeNumber(o.value(u"entriesAtGeneration"));
+    // A whole number within 64 bits.
+    const std::optional<qint64> entries = JsonRead::toOptional(JsonRead::integer(o.value(u"entriesAtGeneration"), {}));
     const QJsonValue date = o.value(u"generatedAt");
     const QJsonValue title = o.value(u"title");
     if (!entries || !date.isString() || !title.isString())
@@ -231,7 +211,8 @@ void ConversationTitleStore::waitForPendingWrites()
 
 QString ConversationTitleStore::sanitize(const QString &raw)
 {
-    QString text = trimmed(raw, isWhiteSpaceOrLineBreak);
+    // QString::trimmed: the tab, U+000A-U+000D, U+0085 and every separator (Z*).
+    QString text = raw.trimmed();
     text.remove(QStringLiteral("```"));
 
     // Each label once, in this order; a later one is tested on what the earlier left.
@@ -239,7 +220,7 @@ QString ConversationTitleStore::sanitize(const QString &raw)
         const QString prefix = QString::fromUtf16(label);
         if (text.toLower().startsWith(prefix)) {
             text = text.mid(Graphemes::prefix(text, Graphemes::count(prefix)).size());
-            text = trimmed(text, isWhiteSpaceOrLineBreak);
+            text = text.trimmed();
         }
     }
 
@@ -260,7 +241,7 @@ QString ConversationTitleStore::sanitize(const QString &raw)
 
     if (Graphemes::count(text) <= kMaxTitleCharacters)
         return text;
-    return trimmed(Graphemes::prefix(text, kMaxTitleCharacters), isSpaceOrTab);
+    return trimmedSpacesAndTabs(Graphemes::prefix(text, kMaxTitleCharacters));
 }
 
 } // namespace orv

@@ -21,25 +21,6 @@ constexpr qsizetype kSeedCharacters = 400;
 constexpr qsizetype kFollowingInputs = 4;
 constexpr qsizetype kFollowingCharacters = 160;
 
-// Unicode separators (Z*), the tab and the line breaks U+000A-U+000D and U+0085.
-bool isWhiteSpaceOrLineBreak(QChar c)
-{
-    const char16_t u = c.unicode();
-    return u == u'\t' || (u >= 0x0A && u <= 0x0D) || u == 0x85 || c.category() == QChar::Separator_Space ||
-           c.category() == QChar::Separator_Line || c.category() == QChar::Separator_Paragraph;
-}
-
-QString trimmedText(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isWhiteSpaceOrLineBreak(text.at(begin)))
-        ++begin;
-    while (end > begin && isWhiteSpaceOrLineBreak(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin);
-}
-
 // A character counts as numeric by its first code point: digits, but also
 // fractions, Roman numerals and the other numerals.
 bool hasNonNumericCharacter(const QString &text)
@@ -60,18 +41,10 @@ bool hasNonNumericCharacter(const QString &text)
 // Menu numbers and three-letter replies ("1", "sim", "ok") say nothing of the subject.
 bool canSeedTitle(const QString &userInput)
 {
-    const QString text = trimmedText(userInput);
+    // QString::trimmed drops white space and line breaks (the tab, U+000A-U+000D,
+    // U+0085 and every separator).
+    const QString text = userInput.trimmed();
     return Graphemes::count(text) > 3 && hasNonNumericCharacter(text);
-}
-
-QString modelSetting(const ConfigStore &config, ProviderType provider)
-{
-    switch (provider) {
-    case ProviderType::ollama: return config.ollamaModel();
-    case ProviderType::openAI: return config.openAIModel();
-    case ProviderType::gemini: return config.geminiModel();
-    }
-    return config.ollamaModel();
 }
 
 } // namespace
@@ -183,15 +156,15 @@ void ConversationTitler::updateTitleIfNeeded(const QUuid &id, const QList<Entry>
     };
 
     const ProviderType provider = m_configStore.defaultProvider();
-    const QString model = modelSetting(m_configStore, provider);
 
     const CancellationToken cancel;
     m_running.insert(id, cancel);
     // The key lookup (a D-Bus call) and the request both block: off the GUI thread.
-    m_pool.start([this, id, router = m_router, provider, model, messages, cancel, agentCount] {
-        LLMResult<QString> reply = router.provider(provider, model, false)->sendRaw(messages, cancel);
+    // No model given: the router takes the provider's model setting.
+    m_pool.start([this, id, router = m_router, provider, messages, cancel, agentCount] {
+        LLMResult<QString> reply = router.provider(provider, std::nullopt, false)->sendRaw(messages, cancel);
         if (reply)
-            reply = trimmedText(*reply);
+            reply = reply->trimmed();
         QMetaObject::invokeMethod(
             this, [this, id, reply, agentCount] { finish(id, reply, agentCount); }, Qt::QueuedConnection);
     });

@@ -19,9 +19,6 @@ public:
     // At the end of the input: the last line when it had no line ending.
     std::optional<QByteArray> finish();
 
-    // Bytes held for lines that are not yet complete.
-    qsizetype pendingBytes() const { return m_buffer.size() - m_pos; }
-
 private:
     QByteArray m_buffer;
     qsizetype m_pos = 0;      // start of the first unread line

@@ -4,12 +4,12 @@
 #include "ai/ModelCapabilities.h"
 #include "ai/OllamaProvider.h"
 #include "ai/OpenAIProvider.h"
+#include "ai/ProviderSupport.h"
 #include "ai/RouterPromptSource.h"
 #include "ai/ToolCallExecuting.h"
 #include "config/ConfigStore.h"
 #include "models/AgentInput.h"
 #include "models/JSONBrowserPlanParser.h"
-#include "models/JSONPlanParser.h"
 #include "platform/Check.h"
 #include "platform/Graphemes.h"
 #include "platform/OrvLog.h"
@@ -111,22 +111,6 @@ bool ModelRouter::takesVisionPath(const AgentInput &input)
     return hasImage && capabilities(input.model).supportsVision;
 }
 
-LLMResult<AgentPlan> ModelRouter::planWithRepair(const LLMProvider &client, const QString &reply,
-                                                 const char *failureLog, const CancellationToken &cancel) const
-{
-    if (Result<AgentPlan> plan = JSONPlanParser::parse(reply))
-        return std::move(*plan);
-
-    qCCritical(OrvLog::ai, "%s", failureLog);
-    const LLMResult<QString> repaired = client.sendRaw(m_prompts->buildRepairPrompt(reply), cancel);
-    if (!repaired)
-        return std::unexpected(repaired.error());
-    if (Result<AgentPlan> plan = JSONPlanParser::parse(*repaired))
-        return std::move(*plan);
-    // The user gets the first reply as a text answer rather than a failure.
-    return JSONPlanParser::parseOrTextOnly(reply.isEmpty() ? *repaired : reply);
-}
-
 LLMResult<AgentPlan> ModelRouter::generatePlan(const AgentInput &input, const CancellationToken &cancel) const
 {
     ORV_CHECK(m_prompts, return std::unexpected(noPrompts()));
@@ -140,7 +124,9 @@ LLMResult<AgentPlan> ModelRouter::generatePlan(const AgentInput &input, const Ca
         client->sendRaw(m_prompts->buildParts(input, input.tabMode, input.contextExtra), cancel);
     if (!reply)
         return std::unexpected(reply.error());
-    return planWithRepair(*client, *reply, "Plan parse (vision) failed, retrying with repair prompt...", cancel);
+    // The user gets the first reply as a text answer rather than a failure.
+    return planFromReply(*client, *m_prompts, *reply, cancel, UnparsablePlan::textOnly,
+                         "Plan parse (vision) failed, retrying with repair prompt...");
 }
 
 LLMResult<AgentPlan> ModelRouter::generatePlanStreaming(const AgentInput &input, const ChunkCallback &onChunk,
@@ -159,7 +145,8 @@ LLMResult<AgentPlan> ModelRouter::generatePlanStreaming(const AgentInput &input,
                                        onChunk, cancel);
     if (!reply)
         return std::unexpected(reply.error());
-    return planWithRepair(*client, *reply, "Streaming parse failed, retrying with repair prompt...", cancel);
+    return planFromReply(*client, *m_prompts, *reply, cancel, UnparsablePlan::textOnly,
+                         "Streaming parse failed, retrying with repair prompt...");
 }
 
 LLMResult<BrowserPlan> ModelRouter::generateBrowserPlan(const AgentInput &input,

@@ -121,9 +121,6 @@ public:
     static bool takesVisionPath(const AgentInput &input);
 
 private:
-    LLMResult<AgentPlan> planWithRepair(const LLMProvider &client, const QString &reply, const char *failureLog,
-                                        const CancellationToken &cancel) const;
-
     ConfigStore *m_configStore;
     std::shared_ptr<const RouterPromptSource> m_prompts;
     std::shared_ptr<const PlanningToolSource> m_tools;

@@ -240,6 +240,14 @@ LLMResult<QString> OpenAIProvider::performChatStreaming(const LLMRequest &reques
                                                         const ChunkCallback &onChunk,
                                                         const CancellationToken &cancel) const
 {
+    if (capabilities(m_model).requiresResponsesAPI) {
+        // The Responses road does not stream: one exchange, one callback.
+        LLMResult<QString> text = performChat(request, cancel);
+        if (text && onChunk)
+            onChunk(*text);
+        return text;
+    }
+
     // The session bounds the bytes of a stream; the text we gather from it is held
     // to the limit of a whole reply as well.
     const qint64 textLimit = m_session->configuration().maxBodyBytes;
@@ -303,24 +311,15 @@ LLMResult<QString> OpenAIProvider::sendRawStreaming(const QList<ChatMessage> &me
                                                     const CancellationToken &cancel) const
 {
     const ModelCapabilities caps = capabilities(m_model);
-    if (caps.requiresResponsesAPI) {
-        // The Responses road does not stream: one exchange, one callback.
-        const LLMResult<LLMRequest> request =
-            chatURLRequest(responsesPayload(chatMessagesJson(messages)), false);
-        if (!request)
-            return std::unexpected(request.error());
-        qCInfo(OrvLog::ai, "Sending Responses API request to OpenAI with model %s (no streaming)",
-               qUtf8Printable(m_model));
-        LLMResult<QString> text = performChat(*request, cancel);
-        if (text && onChunk)
-            onChunk(*text);
-        return text;
-    }
     const LLMResult<LLMRequest> request = buildRequest(chatMessagesJson(messages), true);
     if (!request)
         return std::unexpected(request.error());
-    qCInfo(OrvLog::ai, "Sending streaming request to OpenAI with model %s (reasoning=%s)",
-           qUtf8Printable(m_model), boolText(caps.supportsReasoning));
+    if (caps.requiresResponsesAPI)
+        qCInfo(OrvLog::ai, "Sending Responses API request to OpenAI with model %s (no streaming)",
+               qUtf8Printable(m_model));
+    else
+        qCInfo(OrvLog::ai, "Sending streaming request to OpenAI with model %s (reasoning=%s)",
+               qUtf8Printable(m_model), boolText(caps.supportsReasoning));
     return performChatStreaming(*request, onChunk, cancel);
 }
 
@@ -346,23 +345,17 @@ LLMResult<QString> OpenAIProvider::sendRawStreaming(const QList<LLMMessage> &par
     const ModelCapabilities caps = capabilities(m_model);
     if (!caps.supportsVision)
         return sendRawStreaming(flattened(parts), onChunk, cancel);
-    if (caps.requiresResponsesAPI) {
-        const LLMResult<LLMRequest> request =
-            chatURLRequest(responsesPayload(responsesContentPayload(parts)), false);
-        if (!request)
-            return std::unexpected(request.error());
-        qCInfo(OrvLog::ai, "Sending multimodal Responses API request to OpenAI with model %s",
-               qUtf8Printable(m_model));
-        LLMResult<QString> text = performChat(*request, cancel);
-        if (text && onChunk)
-            onChunk(*text);
-        return text;
-    }
-    const LLMResult<LLMRequest> request = buildRequest(openAIContentPayload(parts), true);
+    const QJsonArray encoded =
+        caps.requiresResponsesAPI ? responsesContentPayload(parts) : openAIContentPayload(parts);
+    const LLMResult<LLMRequest> request = buildRequest(encoded, true);
     if (!request)
         return std::unexpected(request.error());
-    qCInfo(OrvLog::ai, "Sending multimodal streaming request to OpenAI with model %s",
-           qUtf8Printable(m_model));
+    if (caps.requiresResponsesAPI)
+        qCInfo(OrvLog::ai, "Sending multimodal Responses API request to OpenAI with model %s",
+               qUtf8Printable(m_model));
+    else
+        qCInfo(OrvLog::ai, "Sending multimodal streaming request to OpenAI with model %s",
+               qUtf8Printable(m_model));
     return performChatStreaming(*request, onChunk, cancel);
 }
 

@@ -77,6 +77,7 @@ public:
 
 private:
     LLMResult<QString> performChat(const LLMRequest &request, const CancellationToken &cancel) const;
+    // A Responses request is one exchange with one callback.
     LLMResult<QString> performChatStreaming(const LLMRequest &request, const ChunkCallback &onChunk,
                                             const CancellationToken &cancel) const;
     LLMResult<LLMRequest> makeRequest(const QString &path, const QJsonObject &payload,

@@ -99,6 +99,26 @@ LLMError statusFailure(const QString &provider, const LLMResponse &response, con
                          QStringLiteral(": ") + errorBodyShown(response, secret));
 }
 
+LLMResult<AgentPlan> planFromReply(const LLMProvider &provider, const PlanPromptSource &prompts, const QString &reply,
+                                   const CancellationToken &cancel, UnparsablePlan whenUnparsable,
+                                   const char *failureLog)
+{
+    Result<AgentPlan> first = JSONPlanParser::parse(reply);
+    if (first)
+        return std::move(*first);
+
+    qCCritical(OrvLog::ai, "%s", failureLog);
+    const LLMResult<QString> repaired = provider.sendRaw(prompts.buildRepairPrompt(reply), cancel);
+    if (!repaired)
+        return std::unexpected(repaired.error());
+    Result<AgentPlan> second = JSONPlanParser::parse(*repaired);
+    if (second)
+        return std::move(*second);
+    if (whenUnparsable == UnparsablePlan::textOnly)
+        return JSONPlanParser::parseOrTextOnly(reply.isEmpty() ? *repaired : reply);
+    return std::unexpected(LLMError::parsing(first.error().message));
+}
+
 LLMResult<AgentPlan> requestPlan(const LLMProvider &provider, const PlanPromptSource *prompts, const AgentInput &input,
                                  const CancellationToken &cancel, UnparsablePlan whenUnparsable)
 {
@@ -106,20 +126,8 @@ LLMResult<AgentPlan> requestPlan(const LLMProvider &provider, const PlanPromptSo
     const LLMResult<QString> reply = provider.sendRaw(prompts->buildMessages(input), cancel);
     if (!reply)
         return std::unexpected(reply.error());
-    Result<AgentPlan> first = JSONPlanParser::parse(*reply);
-    if (first)
-        return std::move(*first);
-
-    qCCritical(OrvLog::ai, "First parse failed, retrying with repair prompt...");
-    const LLMResult<QString> repaired = provider.sendRaw(prompts->buildRepairPrompt(*reply), cancel);
-    if (!repaired)
-        return std::unexpected(repaired.error());
-    Result<AgentPlan> second = JSONPlanParser::parse(*repaired);
-    if (second)
-        return std::move(*second);
-    if (whenUnparsable == UnparsablePlan::textOnly)
-        return JSONPlanParser::parseOrTextOnly(reply->isEmpty() ? *repaired : *reply);
-    return std::unexpected(LLMError::parsing(first.error().message));
+    return planFromReply(provider, *prompts, *reply, cancel, whenUnparsable,
+                         "First parse failed, retrying with repair prompt...");
 }
 
 } // namespace orv

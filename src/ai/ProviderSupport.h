@@ -68,9 +68,15 @@ enum class UnparsablePlan {
     textOnly,   // a plan that only answers, from the first reply (the second when the first was empty)
 };
 
-// One plan request through `provider.sendRaw`: the prompts of `input`, the parse,
-// and when that fails one repair request with the repair prompt of the reply.
-// Errors of either request come back unchanged.
+// The plan in `reply`; when it does not parse, `failureLog` is logged and one repair
+// request goes through `provider.sendRaw` with the repair prompt of the reply. An
+// error of the repair request comes back unchanged.
+LLMResult<AgentPlan> planFromReply(const LLMProvider &provider, const PlanPromptSource &prompts, const QString &reply,
+                                   const CancellationToken &cancel, UnparsablePlan whenUnparsable,
+                                   const char *failureLog);
+
+// One plan request through `provider.sendRaw`: the prompts of `input`, then
+// planFromReply. Errors of either request come back unchanged.
 LLMResult<AgentPlan> requestPlan(const LLMProvider &provider, const PlanPromptSource *prompts, const AgentInput &input,
                                  const CancellationToken &cancel, UnparsablePlan whenUnparsable);
 

@@ -32,6 +32,19 @@ namespace {
            << int(expected.kind) << ")";
 }
 
+// The value a case expects (reply text or tool response), or its error.
+template <typename T>
+void expectOutcome(const LLMResult<T> &actual, const std::variant<T, LLMError> &expected)
+{
+    if (const T *value = std::get_if<T>(&expected)) {
+        ASSERT_TRUE(actual) << actual.error().errorDescription().toStdString();
+        EXPECT_EQ(*actual, *value);
+    } else {
+        ASSERT_FALSE(actual);
+        EXPECT_TRUE(sameError(actual.error(), std::get<LLMError>(expected)));
+    }
+}
+
 const QString kKey = QString::fromLatin1(OpenAIFake::kDefaultKey);
 
 const QList<ChatMessage> kMessages = {{QStringLiteral("system"), QStringLiteral("Answer in json.")},
@@ -239,13 +252,7 @@ TEST_P(StreamEvents, AreReadAsTheServiceMeansThem)
                           .sendRawStreaming(
                               kMessages, [&](const QString &t) { seen.append(t); }, CancellationToken());
     EXPECT_EQ(seen, c.seen);
-    if (const QString *expected = std::get_if<QString>(&c.outcome)) {
-        ASSERT_TRUE(text) << text.error().errorDescription().toStdString();
-        EXPECT_EQ(*text, *expected);
-    } else {
-        ASSERT_FALSE(text);
-        EXPECT_TRUE(sameError(text.error(), std::get<LLMError>(c.outcome)));
-    }
+    expectOutcome(text, c.outcome);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -608,14 +615,7 @@ TEST(OpenAIResponses, TheReplyTextIsFoundWhereverTheServiceLeftIt)
         LLMResponse response;
         response.status = 200;
         response.body = c.body;
-        const auto text = client.decodeResponsesOutput(response);
-        if (const QString *expected = std::get_if<QString>(&c.outcome)) {
-            ASSERT_TRUE(text) << text.error().errorDescription().toStdString();
-            EXPECT_EQ(*text, *expected);
-        } else {
-            ASSERT_FALSE(text);
-            EXPECT_TRUE(sameError(text.error(), std::get<LLMError>(c.outcome)));
-        }
+        expectOutcome(client.decodeResponsesOutput(response), c.outcome);
     }
 }
 
@@ -753,13 +753,7 @@ TEST_F(OpenAIProviderTest, ToolRepliesAreCallsOrTheFinalText)
                 .sendWithTools({QJsonObject{{QStringLiteral("role"), QStringLiteral("user")},
                                             {QStringLiteral("content"), QStringLiteral("oi")}}},
                                tools, CancellationToken());
-        if (const LLMToolResponse *expected = std::get_if<LLMToolResponse>(&c.outcome)) {
-            ASSERT_TRUE(reply) << reply.error().errorDescription().toStdString();
-            EXPECT_EQ(*reply, *expected);
-        } else {
-            ASSERT_FALSE(reply);
-            EXPECT_TRUE(sameError(reply.error(), std::get<LLMError>(c.outcome)));
-        }
+        expectOutcome(reply, c.outcome);
     }
 }
 

@@ -8,7 +8,6 @@
 #include <QThread>
 #include <QTimer>
 
-#include <atomic>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -148,7 +147,6 @@ struct LoopbackHttpServer::Private {
     QList<HttpRequest> received;
     std::deque<HttpReply> queue;
     Handler handler;
-    std::atomic<int> closed{0};
 
     HttpReply answer(const HttpRequest &request)
     {
@@ -177,7 +175,6 @@ Connection::Connection(QTcpSocket *socket, LoopbackHttpServer::Private *server, 
     connect(&m_pieceTimer, &QTimer::timeout, this, [this] { sendNextPiece(); });
     connect(socket, &QTcpSocket::readyRead, this, [this] { onReadyRead(); });
     connect(socket, &QTcpSocket::disconnected, this, [this] {
-        ++m_server->closed;
         m_pieceTimer.stop();
         deleteLater();
     });
@@ -352,11 +349,6 @@ int LoopbackHttpServer::requestCount() const
 {
     std::lock_guard guard(d->lock);
     return int(d->received.size());
-}
-
-int LoopbackHttpServer::closedConnections() const
-{
-    return d->closed.load();
 }
 
 } // namespace orv::test

@@ -74,8 +74,6 @@ public:
     // Everything received so far, in order; safe from any thread.
     QList<HttpRequest> requests() const;
     int requestCount() const;
-    // Connections that the server saw closed by the client.
-    int closedConnections() const;
 
 private:
     friend class Connection;

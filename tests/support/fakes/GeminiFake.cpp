@@ -262,6 +262,14 @@ HttpReply GeminiFake::Private::answer(const HttpRequest &request)
     return withServiceHeaders(HttpReply::json(200, compactJson(array)));
 }
 
+namespace {
+const NamedScenario<GeminiFake::Scenario> kScenarios[] = {
+    {"ok", GeminiFake::Scenario::ok},
+    {"rate-limited", GeminiFake::Scenario::rateLimited},
+    {"server-error", GeminiFake::Scenario::serverError},
+};
+} // namespace
+
 GeminiFake::GeminiFake(Scenario scenario) : d(std::make_shared<Private>())
 {
     d->scenario = scenario;
@@ -272,18 +280,12 @@ GeminiFake::~GeminiFake() = default;
 
 std::unique_ptr<GeminiFake> GeminiFake::forScenario(const QString &scenario)
 {
-    if (scenario == u"ok")
-        return std::make_unique<GeminiFake>(Scenario::ok);
-    if (scenario == u"rate-limited")
-        return std::make_unique<GeminiFake>(Scenario::rateLimited);
-    if (scenario == u"server-error")
-        return std::make_unique<GeminiFake>(Scenario::serverError);
-    return nullptr;
+    return fakeForScenario<GeminiFake>(kScenarios, scenario);
 }
 
 QStringList GeminiFake::scenarioNames()
 {
-    return {str("ok"), str("rate-limited"), str("server-error")};
+    return namesOf(kScenarios);
 }
 
 void GeminiFake::setScenario(Scenario scenario)

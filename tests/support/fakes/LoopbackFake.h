@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 
@@ -54,6 +55,33 @@ private:
     // Last, so it stops before the script goes.
     LoopbackHttpServer m_server;
 };
+
+// One scenario of a fake under the name orv_fake_llm_server takes ("rate-limited").
+template <typename Scenario>
+struct NamedScenario {
+    const char *name;
+    Scenario scenario;
+};
+
+// A fake in the scenario called `name`; nothing for any other name.
+template <typename Fake, typename Scenario, std::size_t N>
+std::unique_ptr<Fake> fakeForScenario(const NamedScenario<Scenario> (&scenarios)[N], const QString &name)
+{
+    for (const NamedScenario<Scenario> &entry : scenarios) {
+        if (name == QLatin1StringView(entry.name))
+            return std::make_unique<Fake>(entry.scenario);
+    }
+    return nullptr;
+}
+
+template <typename Scenario, std::size_t N>
+QStringList namesOf(const NamedScenario<Scenario> (&scenarios)[N])
+{
+    QStringList names;
+    for (const NamedScenario<Scenario> &entry : scenarios)
+        names.append(QString::fromLatin1(entry.name));
+    return names;
+}
 
 // The compact JSON text of an object or an array.
 QByteArray compactJson(const QJsonValue &value);

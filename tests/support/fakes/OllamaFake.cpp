@@ -181,6 +181,14 @@ HttpReply OllamaFake::Private::chat(const HttpRequest &request, Scenario current
     return streamFor(model, pieces, std::chrono::milliseconds(0));
 }
 
+namespace {
+const NamedScenario<OllamaFake::Scenario> kScenarios[] = {
+    {"ok", OllamaFake::Scenario::ok},
+    {"server-error", OllamaFake::Scenario::serverError},
+    {"stream-error", OllamaFake::Scenario::streamError},
+};
+} // namespace
+
 OllamaFake::OllamaFake(Scenario scenario) : d(std::make_shared<Private>())
 {
     d->scenario = scenario;
@@ -191,18 +199,12 @@ OllamaFake::~OllamaFake() = default;
 
 std::unique_ptr<OllamaFake> OllamaFake::forScenario(const QString &scenario)
 {
-    if (scenario == u"ok")
-        return std::make_unique<OllamaFake>(Scenario::ok);
-    if (scenario == u"server-error")
-        return std::make_unique<OllamaFake>(Scenario::serverError);
-    if (scenario == u"stream-error")
-        return std::make_unique<OllamaFake>(Scenario::streamError);
-    return nullptr;
+    return fakeForScenario<OllamaFake>(kScenarios, scenario);
 }
 
 QStringList OllamaFake::scenarioNames()
 {
-    return {str("ok"), str("server-error"), str("stream-error")};
+    return namesOf(kScenarios);
 }
 
 void OllamaFake::setScenario(Scenario scenario)

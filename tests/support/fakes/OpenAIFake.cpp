@@ -292,6 +292,14 @@ HttpReply OpenAIFake::Private::responses(const QJsonObject &body, const QString 
     return jsonReply(200, responseObject(model, output));
 }
 
+namespace {
+const NamedScenario<OpenAIFake::Scenario> kScenarios[] = {
+    {"ok", OpenAIFake::Scenario::ok},
+    {"rate-limited", OpenAIFake::Scenario::rateLimited},
+    {"server-error", OpenAIFake::Scenario::serverError},
+};
+} // namespace
+
 OpenAIFake::OpenAIFake(Scenario scenario) : d(std::make_shared<Private>())
 {
     d->scenario = scenario;
@@ -302,18 +310,12 @@ OpenAIFake::~OpenAIFake() = default;
 
 std::unique_ptr<OpenAIFake> OpenAIFake::forScenario(const QString &scenario)
 {
-    if (scenario == u"ok")
-        return std::make_unique<OpenAIFake>(Scenario::ok);
-    if (scenario == u"rate-limited")
-        return std::make_unique<OpenAIFake>(Scenario::rateLimited);
-    if (scenario == u"server-error")
-        return std::make_unique<OpenAIFake>(Scenario::serverError);
-    return nullptr;
+    return fakeForScenario<OpenAIFake>(kScenarios, scenario);
 }
 
 QStringList OpenAIFake::scenarioNames()
 {
-    return {str("ok"), str("rate-limited"), str("server-error")};
+    return namesOf(kScenarios);
 }
 
 QUrl OpenAIFake::endpoint() const
