@@ -351,14 +351,10 @@ bool AppState::restoreSession()
         return false;
 
     QList<TerminalTab> restored;
+    const ApprovalMode approvalMode = m_config.defaultApprovalMode();
     for (const SavedTab &saved : session->tabs) {
-        // Stored folders keep a leading "~" as the user gave it; the file system does
-        // not know it.
-        if (!QFileInfo::exists(expandTilde(saved.currentDirectory)))
-            continue;
-        TerminalTab tab = saved.toTerminalTab();
-        tab.approvalMode = m_config.defaultApprovalMode();
-        restored.append(tab);
+        if (existsOnDisk(saved.currentDirectory))
+            restored.append(reopenedTab(saved, approvalMode));
     }
     if (restored.isEmpty())
         return false;
@@ -382,6 +378,21 @@ bool AppState::restoreSession()
     Q_EMIT focusedMosaicPaneIdsChanged();
     setActiveTabIdValue(selected);
     return true;
+}
+
+bool AppState::existsOnDisk(const QString &path) const
+{
+    // Stored folders keep a leading "~" as the user gave it; the file system does not
+    // know it.
+    return QFileInfo::exists(expandTilde(path));
+}
+
+// The mode stored with a tab is not used: a reopened tab takes the current default.
+TerminalTab AppState::reopenedTab(const SavedTab &saved, ApprovalMode approvalMode)
+{
+    TerminalTab tab = saved.toTerminalTab();
+    tab.approvalMode = approvalMode;
+    return tab;
 }
 
 QList<SavedTab> AppState::currentTabsSnapshot() const

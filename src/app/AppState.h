@@ -395,6 +395,9 @@ private:
 
     QDateTime now() const;
     QString expandTilde(const QString &path) const;
+    // Whether the (tilde-expanded) path names something on disk.
+    bool existsOnDisk(const QString &path) const;
+    static TerminalTab reopenedTab(const SavedTab &saved, ApprovalMode approvalMode);
     TerminalTab makeNewTab(const QString &title, const QString &directory, TabMode mode) const;
     qsizetype indexOfTab(const QUuid &id) const;
     void appendAndSelect(const TerminalTab &tab);
@@ -403,6 +406,9 @@ private:
     void setFocusedPaneValue(const QUuid &tabId, const std::optional<QUuid> &paneId);
     void recordRecentDirectory(const QString &directory);
     bool focusExistingTab(TabMode mode, const QString &directory);
+    // Selects the first tab of the mode, else appends one with the mode's default title
+    // in the default folder. No tail.
+    void selectOrAppendSingleTab(TabMode mode);
     void runInBackground(const QString &directory, const QString &command,
                          const std::optional<QString> &title);
     void removeBackgroundProcesses(const QUuid &id);

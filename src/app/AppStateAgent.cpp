@@ -206,30 +206,32 @@ void AppState::runSuggestedCommand()
     session->sendCommand(command);
 }
 
+namespace {
+// Stops the run; requests still waiting stay, held with a question. `reason` has one
+// "%1" for their number.
+void cancelHoldingQueue(TabAgentState &state, const QString &reason)
+{
+    state.cancel();
+    if (state.queue.isEmpty())
+        return;
+    state.queuePaused = true;
+    state.queuePauseReason = reason.arg(state.queue.size());
+}
+} // namespace
+
 void AppState::cancelAgent()
 {
     const auto state = selectedAgentState();
     if (!state)
         return;
-    state->cancel();
-    if (!state->queue.isEmpty()) {
-        state->queuePaused = true;
-        state->queuePauseReason =
-            QStringLiteral("Execução cancelada. %1 item(ns) aguardando.").arg(state->queue.size());
-    }
+    cancelHoldingQueue(*state, QStringLiteral("Execução cancelada. %1 item(ns) aguardando."));
     notifyTabStateChanged();
 }
 
 void AppState::cancelAllAgents()
 {
-    for (const auto &state : std::as_const(m_tabAgentStates)) {
-        state->cancel();
-        if (!state->queue.isEmpty()) {
-            state->queuePaused = true;
-            state->queuePauseReason =
-                QStringLiteral("Execução interrompida. %1 item(ns) aguardando.").arg(state->queue.size());
-        }
-    }
+    for (const auto &state : std::as_const(m_tabAgentStates))
+        cancelHoldingQueue(*state, QStringLiteral("Execução interrompida. %1 item(ns) aguardando."));
     notifyTabStateChanged();
 }
 

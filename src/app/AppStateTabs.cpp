@@ -117,16 +117,19 @@ void AppState::addDiskAnalyzerTab(const std::optional<QString> &directory)
     notifyTabStateChanged();
 }
 
+void AppState::selectOrAppendSingleTab(TabMode mode)
+{
+    const auto existing =
+        std::find_if(m_tabs.cbegin(), m_tabs.cend(), [&](const TerminalTab &t) { return t.tabMode == mode; });
+    if (existing != m_tabs.cend())
+        setActiveTabIdValue(existing->id);
+    else
+        appendAndSelect(makeNewTab(defaultTitle(mode), m_config.defaultDirectory(), mode));
+}
+
 void AppState::addWhatsAppTab()
 {
-    for (const TerminalTab &tab : std::as_const(m_tabs)) {
-        if (tab.tabMode == TabMode::whatsapp) {
-            setActiveTabIdValue(tab.id);
-            notifyTabStateChanged();
-            return;
-        }
-    }
-    appendAndSelect(makeNewTab(QStringLiteral("WhatsApp"), m_config.defaultDirectory(), TabMode::whatsapp));
+    selectOrAppendSingleTab(TabMode::whatsapp);
     notifyTabStateChanged();
 }
 

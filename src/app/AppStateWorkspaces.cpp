@@ -64,9 +64,8 @@ std::optional<OrvWorkspace> AppState::saveCurrentAsWorkspace(const QString &name
 
 void AppState::syncActiveWorkspaceTabs()
 {
-    if (!m_activeWorkspaceId || !m_workspaces.workspace(*m_activeWorkspaceId))
-        return;
-    m_workspaces.updateTabs(*m_activeWorkspaceId, currentTabsSnapshot(), m_activeTabId);
+    if (m_activeWorkspaceId) // a workspace deleted meanwhile is left alone by the store
+        m_workspaces.updateTabs(*m_activeWorkspaceId, currentTabsSnapshot(), m_activeTabId);
 }
 
 void AppState::resumeWorkspace(const QUuid &id)
@@ -80,7 +79,7 @@ void AppState::resumeWorkspace(const QUuid &id)
     QList<SavedTab> kept;
     qsizetype skipped = 0;
     for (const SavedTab &saved : workspace->tabs) {
-        if (QFileInfo::exists(expandTilde(saved.currentDirectory)))
+        if (existsOnDisk(saved.currentDirectory))
             kept.append(saved);
         else
             ++skipped;
@@ -93,18 +92,15 @@ void AppState::resumeWorkspace(const QUuid &id)
         for (const TerminalTab &tab : open)
             closeTabImpl(tab.id, true, false);
 
-        for (const SavedTab &saved : kept) {
-            TerminalTab tab = saved.toTerminalTab();
-            tab.approvalMode = m_config.defaultApprovalMode();
-            m_tabs.append(tab);
-        }
+        const ApprovalMode approvalMode = m_config.defaultApprovalMode();
+        for (const SavedTab &saved : kept)
+            m_tabs.append(reopenedTab(saved, approvalMode));
         Q_EMIT tabsChanged();
 
         if (kept.isEmpty()) {
             std::optional<QString> folder;
             for (const OrvWorkspaceResource &resource : workspace->resources) {
-                if (resource.kind != OrvWorkspaceResource::Kind::url &&
-                    QFileInfo::exists(expandTilde(resource.target))) {
+                if (resource.kind != OrvWorkspaceResource::Kind::url && existsOnDisk(resource.target)) {
                     folder = resource.target;
                     break;
                 }
@@ -185,12 +181,7 @@ void AppState::openWorkspaceTab(TabMode mode)
     default:
         return;
     }
-    const auto existing =
-        std::find_if(m_tabs.cbegin(), m_tabs.cend(), [&](const TerminalTab &t) { return t.tabMode == mode; });
-    if (existing != m_tabs.cend())
-        setActiveTabIdValue(existing->id);
-    else
-        appendAndSelect(makeNewTab(defaultTitle(mode), m_config.defaultDirectory(), mode));
+    selectOrAppendSingleTab(mode);
     notifyTabStateChanged();
 }
 

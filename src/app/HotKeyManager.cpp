@@ -73,6 +73,13 @@ bool inRange(qint64 keyCode, qint64 modifiers)
     return keyCode >= 0 && keyCode <= 0xFFFF && modifiers >= 0;
 }
 
+// The named display, or the session's own ($DISPLAY) without a name.
+Display *openDisplay(const std::optional<QString> &name)
+{
+    const QByteArray bytes = name ? name->toLocal8Bit() : QByteArray();
+    return XOpenDisplay(name ? bytes.constData() : nullptr);
+}
+
 } // namespace
 
 struct HotKeyManager::X11 {
@@ -121,7 +128,7 @@ HotKeyManager::~HotKeyManager()
     ungrabAll();
 }
 
-HotKeyManager::Availability HotKeyManager::availability() const
+HotKeyManager::Availability HotKeyManager::sessionAvailability() const
 {
     if (!m_displayName) {
         if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || qEnvironmentVariable("XDG_SESSION_TYPE") == u"wayland")
@@ -129,15 +136,26 @@ HotKeyManager::Availability HotKeyManager::availability() const
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
             return Availability::unavailableWithoutDisplay;
     }
+    return Availability::available;
+}
+
+HotKeyManager::Availability HotKeyManager::availability() const
+{
+    if (const Availability session = sessionAvailability(); session != Availability::available)
+        return session;
     if (x && x->display)
         return Availability::available;
     // Probe without keeping the connection: the real one opens at the first grab.
-    const QByteArray name = m_displayName ? m_displayName->toLocal8Bit() : QByteArray();
-    Display *probe = XOpenDisplay(m_displayName ? name.constData() : nullptr);
+    Display *probe = openDisplay(m_displayName);
     if (!probe)
         return Availability::unavailableWithoutDisplay;
     XCloseDisplay(probe);
     return Availability::available;
+}
+
+QList<HotKeyManager::Binding>::iterator HotKeyManager::findBinding(const QString &id)
+{
+    return std::find_if(m_bindings.begin(), m_bindings.end(), [&](const Binding &b) { return b.id == id; });
 }
 
 unsigned long HotKeyManager::keysymForKeyCode(quint16 keyCode)
@@ -160,7 +178,7 @@ void HotKeyManager::registerBinding(const QString &id, qint64 keyCode, qint64 mo
     const bool valid = inRange(keyCode, modifiers);
     Binding binding{id, quint16(valid ? keyCode : 0), quint64(valid ? modifiers : 0), isEnabled && valid,
                     std::move(handler)};
-    const auto it = std::find_if(m_bindings.begin(), m_bindings.end(), [&](const Binding &b) { return b.id == id; });
+    const auto it = findBinding(id);
     if (it != m_bindings.end())
         *it = std::move(binding);
     else
@@ -170,7 +188,7 @@ void HotKeyManager::registerBinding(const QString &id, qint64 keyCode, qint64 mo
 
 void HotKeyManager::update(const QString &id, qint64 keyCode, qint64 modifiers)
 {
-    const auto it = std::find_if(m_bindings.begin(), m_bindings.end(), [&](const Binding &b) { return b.id == id; });
+    const auto it = findBinding(id);
     if (it == m_bindings.end())
         return;
     if (!inRange(keyCode, modifiers)) {
@@ -184,7 +202,7 @@ void HotKeyManager::update(const QString &id, qint64 keyCode, qint64 modifiers)
 
 void HotKeyManager::setEnabled(bool enabled, const QString &id)
 {
-    const auto it = std::find_if(m_bindings.begin(), m_bindings.end(), [&](const Binding &b) { return b.id == id; });
+    const auto it = findBinding(id);
     if (it == m_bindings.end())
         return;
     it->isEnabled = enabled;
@@ -221,15 +239,11 @@ void HotKeyManager::syncTap()
         return;
     }
     if (!x) {
-        const Availability state = availability();
-        if (state != Availability::available) {
-            qCInfo(OrvLog::general, "Global hot keys are not available in this session");
-            return;
-        }
-        const QByteArray name = m_displayName ? m_displayName->toLocal8Bit() : QByteArray();
-        Display *display = XOpenDisplay(m_displayName ? name.constData() : nullptr);
+        // Opened once: no separate probe connection before the one that is kept.
+        Display *display =
+            sessionAvailability() == Availability::available ? openDisplay(m_displayName) : nullptr;
         if (!display) {
-            qCCritical(OrvLog::general, "Global hot keys: cannot open the X display");
+            qCInfo(OrvLog::general, "Global hot keys are not available in this session");
             return;
         }
         x = std::make_unique<X11>();
@@ -311,9 +325,8 @@ void HotKeyManager::fire(unsigned int keycode, unsigned int state)
     for (const auto &grab : std::as_const(x->grabs)) {
         if (grab.keycode != keycode || grab.modifiers != modifiers)
             continue;
-        const auto it = std::find_if(m_bindings.cbegin(), m_bindings.cend(),
-                                     [&](const Binding &b) { return b.id == grab.id; });
-        if (it == m_bindings.cend() || !it->isEnabled || !it->handler)
+        const auto it = findBinding(grab.id);
+        if (it == m_bindings.end() || !it->isEnabled || !it->handler)
             return;
         QMetaObject::invokeMethod(this, it->handler, Qt::QueuedConnection);
         return;

@@ -89,6 +89,9 @@ public:
 private:
     struct X11;
 
+    // What the session type allows, without opening a display.
+    Availability sessionAvailability() const;
+    QList<Binding>::iterator findBinding(const QString &id);
     void ungrabAll();
     void grabEnabled();
     void readEvents();

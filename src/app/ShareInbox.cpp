@@ -2,6 +2,7 @@
 
 #include "platform/AppPaths.h"
 #include "platform/AtomicFile.h"
+#include "platform/Uuid.h"
 
 #include <QDir>
 #include <QFile>
@@ -59,23 +60,11 @@ QString inboxDirectory(const QString &containerDirectory)
     return containerDirectory + u"/share-inbox";
 }
 
-bool isHexDigit(QChar c)
-{
-    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-}
-
 } // namespace
 
 bool isValidIdentifier(QStringView id)
 {
-    if (id.size() != 36)
-        return false;
-    for (qsizetype i = 0; i < id.size(); ++i) {
-        const bool hyphenPlace = i == 8 || i == 13 || i == 18 || i == 23;
-        if (hyphenPlace ? id[i] != u'-' : !isHexDigit(id[i]))
-            return false;
-    }
-    return true;
+    return parseUuid(id).has_value();
 }
 
 std::optional<QString> filePath(const QString &containerDirectory, const QString &id)
@@ -90,13 +79,10 @@ std::optional<ShareInboxItem> take(const QString &id, const QString &containerDi
     const auto path = filePath(containerDirectory, id);
     if (!path)
         return std::nullopt;
-    const auto bytes = readWholeFile(*path);
-    if (!bytes)
+    const auto document = readJsonFile(*path);
+    if (!document || !document->isObject())
         return std::nullopt;
-    const QJsonDocument document = QJsonDocument::fromJson(*bytes);
-    if (!document.isObject())
-        return std::nullopt;
-    auto item = ShareInboxItem::fromJson(document.object());
+    auto item = ShareInboxItem::fromJson(document->object());
     if (!item)
         return std::nullopt;
     QFile::remove(*path);

@@ -179,10 +179,7 @@ void UrlDispatcher::openAddresses(const QStringList &addresses, RequestOrigin or
         if (address->scheme.compare(u"file", Qt::CaseInsensitive) == 0) {
             const QString path = QUrl(text).toLocalFile();
             if (pathExists(path))
-                enqueue([this, path](UrlActionTarget &target, Done done) {
-                    handleFile(target, path);
-                    done();
-                });
+                enqueueFile(path);
             continue;
         }
         if (address->scheme != QLatin1StringView(kScheme))
@@ -196,13 +193,8 @@ void UrlDispatcher::openAddresses(const QStringList &addresses, RequestOrigin or
 void UrlDispatcher::openPaths(const QStringList &paths, RequestOrigin)
 {
     for (const QString &path : paths) {
-        if (!pathExists(path))
-            continue;
-        const QString absolute = QFileInfo(path).absoluteFilePath();
-        enqueue([this, absolute](UrlActionTarget &target, Done done) {
-            handleFile(target, absolute);
-            done();
-        });
+        if (pathExists(path))
+            enqueueFile(QFileInfo(path).absoluteFilePath());
     }
 }
 
@@ -222,11 +214,7 @@ void UrlDispatcher::openServicesItems(const QList<ServicesItem> &items)
         }
         if (!path)
             continue;
-        enqueue([directory = *path](UrlActionTarget &target, Done done) {
-            target.createTab(directory);
-            target.showMainWindow();
-            done();
-        });
+        enqueueTerminalTab(*path);
         return;
     }
 }
@@ -236,12 +224,7 @@ bool UrlDispatcher::continueSpotlightActivity(const QString &identifier)
     static constexpr QStringView prefix = u"dir:";
     if (!identifier.startsWith(prefix))
         return false;
-    const QString path = identifier.sliced(prefix.size());
-    enqueue([path](UrlActionTarget &target, Done done) {
-        target.createTab(path);
-        target.showMainWindow();
-        done();
-    });
+    enqueueTerminalTab(identifier.sliced(prefix.size()));
     return true;
 }
 
@@ -251,6 +234,23 @@ void UrlDispatcher::enqueue(Entry entry)
 {
     m_entries.push_back(std::move(entry));
     schedulePump();
+}
+
+void UrlDispatcher::enqueueFile(const QString &path)
+{
+    enqueue([this, path](UrlActionTarget &target, Done done) {
+        handleFile(target, path);
+        done();
+    });
+}
+
+void UrlDispatcher::enqueueTerminalTab(const QString &directory)
+{
+    enqueue([directory](UrlActionTarget &target, Done done) {
+        target.createTab(directory);
+        target.showMainWindow();
+        done();
+    });
 }
 
 void UrlDispatcher::schedulePump()
@@ -423,10 +423,7 @@ void UrlDispatcher::handleSharedItem(UrlActionTarget &target, const QString &id,
     auto act = [this, existing, hasRequest, text = item->text.value_or(QString()),
                 hasPaths = !item->paths.isEmpty()](UrlActionTarget &t) {
         for (const QString &path : existing)
-            enqueue([this, path](UrlActionTarget &tt, Done d) {
-                handleFile(tt, path);
-                d();
-            });
+            enqueueFile(path);
         if (!hasRequest)
             return;
         if (!hasPaths)

@@ -127,6 +127,10 @@ private:
     using Entry = std::function<void(UrlActionTarget &target, Done done)>;
 
     void enqueue(Entry entry);
+    // An entry that opens the file or folder (handleFile).
+    void enqueueFile(const QString &path);
+    // An entry that opens a terminal tab on the folder and shows the window.
+    void enqueueTerminalTab(const QString &directory);
     void schedulePump();
     void pump();
 
