@@ -58,10 +58,7 @@ void AppDelegate::later(std::function<void()> work)
 void AppDelegate::applicationDidFinishLaunching()
 {
     // The single-instance check ran in main(), before any window existed.
-    const auto appearance = m_config.store().getConfig(QString::fromLatin1(ConfigKeys::kAppearanceMode));
-    applyAppearance(appearance == u"light"_s  ? AppearanceMode::light
-                    : appearance == u"dark"_s ? AppearanceMode::dark
-                                              : AppearanceMode::system);
+    applyAppearance(m_config.appearanceMode());
     setupStatusBarItem();
     setupHotKey();
     setupNotifications();

@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "config/ConfigStore.h"
 #include "platform/KeyMapping.h"
+#include "ui/terminal/OrvTerminalView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,8 +18,6 @@ using namespace Qt::StringLiterals;
 namespace orv {
 
 namespace {
-
-constexpr double kDefaultFontSize = 13;
 
 QList<QKeySequence> command(int key)
 {
@@ -130,7 +129,8 @@ void MainWindow::buildMenus()
                [&config] { config.setTerminalFontSize(config.terminalFontSize() + 1); });
     addCommand(view, u"Diminuir Fonte"_s, command(Qt::Key_Minus),
                [&config] { config.setTerminalFontSize(config.terminalFontSize() - 1); });
-    addCommand(view, u"Restaurar Fonte"_s, command(Qt::Key_0), [&config] { config.setTerminalFontSize(kDefaultFontSize); });
+    addCommand(view, u"Restaurar Fonte"_s, command(Qt::Key_0),
+               [&config] { config.setTerminalFontSize(OrvTerminalView::kDefaultFontSize); });
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

@@ -40,12 +40,7 @@ OrvOperatorApp::OrvOperatorApp() : m_delegate(std::make_unique<AppDelegate>(AppD
     QApplication::setQuitOnLastWindowClosed(false);
     installQuitSignals();
     // The termination observer: save the tabs, then stop every agent run.
-    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
-        if (!m_appState)
-            return;
-        m_appState->saveSession();
-        m_appState->cancelAllAgents();
-    });
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &OrvOperatorApp::enterBackground);
 }
 
 OrvOperatorApp::~OrvOperatorApp()

@@ -20,15 +20,6 @@ QPalette palette()
     return QGuiApplication::palette();
 }
 
-QColor mix(const QColor &from, const QColor &to, qreal amount)
-{
-    const QColor a = from.toRgb();
-    const QColor b = to.toRgb();
-    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * amount),
-                            float(a.greenF() + (b.greenF() - a.greenF()) * amount),
-                            float(a.blueF() + (b.blueF() - a.blueF()) * amount));
-}
-
 qreal materialOpacity(GlassMaterial material)
 {
     switch (material) {
@@ -95,7 +86,7 @@ QColor surface()
 QColor surfaceHover()
 {
     // A grey between the surface and the text: light grey on light, dark grey on dark.
-    return mix(palette().color(QPalette::Base), palette().color(QPalette::Text), 0.12);
+    return mixColors(palette().color(QPalette::Base), palette().color(QPalette::Text), 0.12);
 }
 
 QColor border()
@@ -143,12 +134,29 @@ QColor red()
     return isDark() ? QColor(255, 69, 58) : QColor(255, 59, 48);
 }
 
+void setTextColor(QWidget *widget, const QColor &color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    widget->setPalette(palette);
+}
+
 } // namespace OrvTheme
 
 QColor withAlpha(QColor color, qreal alpha)
 {
     color.setAlphaF(float(color.alphaF() * alpha));
     return color;
+}
+
+QColor mixColors(const QColor &from, const QColor &to, qreal amount)
+{
+    const QColor a = from.toRgb();
+    const QColor b = to.toRgb();
+    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * amount),
+                            float(a.greenF() + (b.greenF() - a.greenF()) * amount),
+                            float(a.blueF() + (b.blueF() - a.blueF()) * amount));
 }
 
 QFrame *dividerLine(Qt::Orientation orientation, QWidget *parent)

@@ -30,10 +30,16 @@ QColor accentDim();     // accent at 10 % opacity
 QColor orange();
 QColor green();
 QColor red();
+
+// Gives `widget` text in `color`, for labels (WindowText) and text fields (Text) alike.
+void setTextColor(QWidget *widget, const QColor &color);
 } // namespace OrvTheme
 
 // `color` with its opacity multiplied by `alpha`.
 QColor withAlpha(QColor color, qreal alpha);
+
+// The opaque colour `amount` (0 ... 1) of the way from `from` to `to`.
+QColor mixColors(const QColor &from, const QColor &to, qreal amount);
 
 // How much of the background shows through a glass fill, thinnest first.
 enum class GlassMaterial { ultraThin, thin, regular, thick, ultraThick };

@@ -32,8 +32,6 @@ namespace orv {
 
 namespace {
 
-constexpr double kTerminalFontSizeDefault = 13;
-
 // Children laid over one another, each filling the whole holder.
 class LayeredHolder final : public QWidget {
 public:
@@ -320,7 +318,7 @@ void RootView::perform(RootShortcut shortcut)
         config.setTerminalFontSize(config.terminalFontSize() - 1);
         return;
     case RootShortcut::resetFontSize:
-        config.setTerminalFontSize(kTerminalFontSizeDefault);
+        config.setTerminalFontSize(OrvTerminalView::kDefaultFontSize);
         return;
     }
 }
@@ -395,14 +393,7 @@ void RootView::onTabStateChanged()
         ids.append(tab.id);
     m_completionGate.retainOnly(ids);
     if (m_completionGate.admit(*activeId, *agent))
-        sendCompletionNotification();
-}
-
-void RootView::sendCompletionNotification()
-{
-    const std::optional<QUuid> activeId = m_state.activeTabId();
-    const std::shared_ptr<TabAgentState> agent = activeId ? m_state.agentState(*activeId) : nullptr;
-    m_services.sendCompletionNotice(CompletionNotice::of(m_state.activeTab(), agent.get()));
+        m_services.sendCompletionNotice(CompletionNotice::of(m_state.activeTab(), agent.get()));
 }
 
 // ---- Screenshot and the start-folder prompt --------------------------------------------

@@ -95,7 +95,6 @@ private:
     void setShowWelcome(bool value);
     void updateWelcomeOverlay(const RootViewFacts &facts, int fadeMilliseconds);
     void onTabStateChanged();
-    void sendCompletionNotification();
     void captureAppScreenshot();
     void onDirectoryPickerFlagChanged();
 

@@ -32,12 +32,10 @@ RootShortcut match(const KeyChord &chord)
         return RootShortcut::openTimeline;
     if (shift && lowered == u"k")
         return RootShortcut::openCockpit;
-    if (chars == u"g" && option)
+    if (option)
         return RootShortcut::none;
     if (chars == u"g")
         return RootShortcut::openGitTab;
-    if (option)
-        return RootShortcut::none;
     if (chars == u"=" || chars == u"+")
         return RootShortcut::increaseFontSize;
     if (chars == u"-")

@@ -1,7 +1,9 @@
 // The tab strip, the tab content container and the mosaic views on screen (offscreen),
 // over a real application state in a temporary base folder.
+#include "app/TabAgentState.h"
 #include "config/MosaicPresetStore.h"
 #include "config/StandardDefaults.h"
+#include "ui/MiniSpinner.h"
 #include "ui/PathProbe.h"
 #include "ui/mosaic/MosaicDivider.h"
 #include "ui/mosaic/MosaicPaneView.h"
@@ -166,6 +168,24 @@ TEST_F(TabsViewTest, PinnedTabsLeadTheStripAndNeverOfferClose)
     EXPECT_TRUE(pinned->chip().showsPinMark);
     EXPECT_FALSE(pinned->closeButton()->isVisibleTo(pinned));
     EXPECT_DOUBLE_EQ(pinned->chip().outlineOpacity, 0.3);
+}
+
+// Per-tab state outside the tab records reaches the strip through the after-change tail.
+TEST_F(TabsViewTest, AnAgentRunOnATabSwapsItsIconForTheSpinner)
+{
+    showStrip();
+    TabItemView *tab = strip->tabItems().first();
+    MiniSpinner *spinner = nullptr; // no meta-object of its own: findChild cannot tell it apart
+    for (QWidget *child : tab->findChildren<QWidget *>()) {
+        if (auto *candidate = dynamic_cast<MiniSpinner *>(child))
+            spinner = candidate;
+    }
+    ASSERT_NE(spinner, nullptr);
+    EXPECT_FALSE(spinner->isVisibleTo(tab));
+    state->agentState(tab->tab().id)->isAgentRunning = true;
+    state->notifyTabStateChanged();
+    EXPECT_EQ(strip->tabItems().first(), tab) << "the item stays; only what it shows changes";
+    EXPECT_TRUE(spinner->isVisibleTo(tab));
 }
 
 TEST_F(TabsViewTest, TheNewTabMenuListsItsEntriesAndOpensTabs)

@@ -22,7 +22,6 @@ public:
     QUuid splitId() const { return m_splitId; }
     MosaicAxis axis() const { return m_axis; }
     double ratio() const { return m_ratio; }
-    bool isDragging() const { return m_dragging; }
 
 Q_SIGNALS:
     void ratioChangeRequested(const QUuid &splitId, double ratio);

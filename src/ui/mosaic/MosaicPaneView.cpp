@@ -11,7 +11,6 @@
 #include "ui/terminal/TerminalViewHost.h"
 
 #include <QChildEvent>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -128,15 +127,8 @@ MosaicPaneView::MosaicPaneView(AppState &appState, const QUuid &tabId, const QUu
     m_controls->hide();
     m_header->installEventFilter(this);
 
-    auto *line = new QFrame(this);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setFixedHeight(1);
-    QPalette linePalette = line->palette();
-    linePalette.setColor(QPalette::WindowText, OrvTheme::border());
-    line->setPalette(linePalette);
     column->addWidget(m_header);
-    column->addWidget(line);
+    column->addWidget(dividerLine(Qt::Horizontal, this));
 
     connect(&m_appState, &AppState::focusedMosaicPaneIdsChanged, this, [this] {
         refreshHeader();
@@ -162,10 +154,9 @@ void MosaicPaneView::setPane(const PaneContent &content, const QString &tabDirec
 {
     // A new session id means a new shell: the terminal host is keyed by it. An
     // explorer is keyed by the pane, so a new folder keeps its view.
-    const bool rebuild = !m_hasContent || content.kind != m_content.kind ||
+    const bool rebuild = !m_contentView || content.kind != m_content.kind ||
                          (content.isTerminal() && content.sessionId != m_content.sessionId);
     m_content = content;
-    m_hasContent = true;
     m_tabDirectory = tabDirectory;
     m_totalPanes = totalPanes;
     refreshHeader();

@@ -59,7 +59,6 @@ private:
     QUuid m_tabId;
     QUuid m_paneId;
     PaneContent m_content;
-    bool m_hasContent = false;
     QString m_tabDirectory;
     int m_totalPanes = 1;
     bool m_isHeaderHovered = false;

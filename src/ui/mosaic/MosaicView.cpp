@@ -114,14 +114,11 @@ void MosaicView::setMosaicLayout(const MosaicNode &layout, const QString &direct
     for (MosaicDivider *gone : std::as_const(m_dividers))
         discard(gone);
     m_dividers = keptDividers;
-    place();
+    place(frames);
 }
 
-void MosaicView::place()
+void MosaicView::place(const MosaicFrames &frames)
 {
-    if (!m_layout)
-        return;
-    const MosaicFrames frames = MosaicViewLogic::frames(*m_layout, QRectF(rect()));
     for (const MosaicFrames::Pane &p : frames.panes) {
         if (MosaicPaneView *view = m_panes.value(p.id)) {
             view->setGeometry(pixelRect(p.rect));
@@ -147,7 +144,8 @@ void MosaicView::report(const std::optional<MosaicNode> &layout)
 void MosaicView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    place();
+    if (m_layout)
+        place(MosaicViewLogic::frames(*m_layout, QRectF(rect())));
 }
 
 } // namespace orv

@@ -22,6 +22,7 @@ namespace orv {
 class AppState;
 class MosaicDivider;
 class MosaicPaneView;
+struct MosaicFrames;
 
 class MosaicView : public QWidget {
     Q_OBJECT
@@ -45,7 +46,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void place();
+    // Moves every pane view and divider to its frame.
+    void place(const MosaicFrames &frames);
     void report(const std::optional<MosaicNode> &layout);
 
     AppState &m_appState;

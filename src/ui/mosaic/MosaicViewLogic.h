@@ -60,7 +60,6 @@ public:
 class MosaicDividerDrag {
 public:
     void begin(double ratioAtStart) { m_start = ratioAtStart; }
-    double startRatio() const { return m_start; }
     // R0 + translation / length, kept within 0.15 to 0.85.
     double ratioFor(double translation, double length) const;
 

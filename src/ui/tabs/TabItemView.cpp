@@ -61,10 +61,14 @@ TabItemView::~TabItemView() = default;
 
 void TabItemView::setTab(const TerminalTab &tab, bool isActive, bool isAgentRunning)
 {
+    const TabChip before = chip();
     m_tab = tab;
     m_isActive = isActive;
     m_isAgentRunning = isAgentRunning;
-    refresh();
+    // The strip hands every item its tab at each change of any tab; only a change of
+    // what this item draws is worth new pixmaps.
+    if (chip() != before)
+        refresh();
 }
 
 void TabItemView::setGitRepo(bool isGitRepo)

@@ -1,5 +1,7 @@
 #include "ui/tabs/TerminalContainerLogic.h"
 
+#include "ui/tabs/TerminalTabsLogic.h"
+
 namespace orv {
 
 ContainerContent TerminalContainerLogic::choose(const QList<TerminalTab> &tabs,
@@ -9,13 +11,7 @@ ContainerContent TerminalContainerLogic::choose(const QList<TerminalTab> &tabs,
     using Kind = ContainerContent::Kind;
     if (!activeTabId)
         return {};
-    const TerminalTab *active = nullptr;
-    for (const TerminalTab &tab : tabs) {
-        if (tab.id == *activeTabId) {
-            active = &tab;
-            break;
-        }
-    }
+    const std::optional<TerminalTab> active = TerminalTabsLogic::findTab(tabs, *activeTabId);
     if (!active)
         return {};
 

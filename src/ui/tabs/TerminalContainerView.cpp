@@ -20,10 +20,9 @@ TerminalContainerView::TerminalContainerView(const Services &services, QWidget *
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    AppState &state = m_services.appState;
-    connect(&state, &AppState::tabsChanged, this, &TerminalContainerView::refresh);
-    connect(&state, &AppState::activeTabIdChanged, this, &TerminalContainerView::refresh);
-    connect(&state, &AppState::tabStateVersionChanged, this, &TerminalContainerView::refresh);
+    // Only the after-change tail: mid-operation (a closed tab gone, its neighbour not
+    // yet selected) the content would be built for a state that is not whole.
+    connect(&m_services.appState, &AppState::tabStateVersionChanged, this, &TerminalContainerView::refresh);
     refresh();
 }
 

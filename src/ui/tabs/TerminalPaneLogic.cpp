@@ -4,6 +4,7 @@
 #include "platform/Check.h"
 #include "platform/OrvLog.h"
 #include "terminal/TerminalSession.h"
+#include "ui/tabs/TerminalTabsLogic.h"
 
 namespace orv {
 
@@ -49,13 +50,7 @@ void TerminalPaneLogic::navigate(AppState &appState, const QUuid &tabId, const Q
         return;
     }
     appState.sendTerminalCommand(*command);
-    std::optional<TerminalTab> tab;
-    for (const TerminalTab &candidate : appState.tabs()) {
-        if (candidate.id == tabId) {
-            tab = candidate;
-            break;
-        }
-    }
+    std::optional<TerminalTab> tab = TerminalTabsLogic::findTab(appState.tabs(), tabId);
     if (!tab)
         return;
     tab->currentDirectory = folder;

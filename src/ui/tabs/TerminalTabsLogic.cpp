@@ -9,6 +9,15 @@
 
 namespace orv {
 
+std::optional<TerminalTab> TerminalTabsLogic::findTab(const QList<TerminalTab> &tabs, const QUuid &id)
+{
+    for (const TerminalTab &tab : tabs) {
+        if (tab.id == id)
+            return tab;
+    }
+    return std::nullopt;
+}
+
 void TerminalTabsLogic::openNewTerminal(AppState &appState)
 {
     if (appState.configStore().askDirectoryOnNewTab()) {
@@ -72,13 +81,6 @@ bool TerminalTabsLogic::perform(const TabMenuAction &action, const Stores &store
 {
     using Kind = TabMenuAction::Kind;
     AppState &state = stores.appState;
-    const auto tabWithId = [&](const QUuid &id) -> std::optional<TerminalTab> {
-        for (const TerminalTab &tab : state.tabs()) {
-            if (tab.id == id)
-                return tab;
-        }
-        return std::nullopt;
-    };
 
     switch (action.kind) {
     case Kind::newTerminal:
@@ -146,7 +148,7 @@ bool TerminalTabsLogic::perform(const TabMenuAction &action, const Stores &store
         state.closeOtherTabs(action.id);
         return true;
     case Kind::duplicateTab:
-        if (const std::optional<TerminalTab> tab = tabWithId(action.id))
+        if (const std::optional<TerminalTab> tab = findTab(state.tabs(), action.id))
             duplicateTab(state, *tab);
         return true;
     case Kind::none:

@@ -6,7 +6,9 @@
 #include "ui/tabs/MenuEntry.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
+#include <QUuid>
 
 #include <optional>
 
@@ -23,6 +25,9 @@ public:
         MosaicPresetStore &presets;
         RecentDirectoriesStore &recents;
     };
+
+    // The tab with that id, a copy; none when no tab has it.
+    static std::optional<TerminalTab> findTab(const QList<TerminalTab> &tabs, const QUuid &id);
 
     // "Novo Terminal" and "Nova Aba": always a new terminal tab on the default folder,
     // or only the folder prompt when the settings ask for a folder first.

@@ -93,10 +93,10 @@ TerminalTabsView::TerminalTabsView(const Services &services, QWidget *parent)
     trailing->addWidget(m_remoteButton, 0, Qt::AlignVCenter);
     outer->addLayout(trailing);
 
-    AppState &state = m_services.appState;
-    connect(&state, &AppState::tabsChanged, this, &TerminalTabsView::rebuild);
-    connect(&state, &AppState::activeTabIdChanged, this, &TerminalTabsView::rebuild);
-    connect(&state, &AppState::tabStateVersionChanged, this, &TerminalTabsView::rebuild);
+    // Every change of the tabs, the selection or per-tab state ends with this one
+    // signal; tabsChanged and activeTabIdChanged come mid-operation, before the state
+    // is whole, and would only draw the strip again for nothing.
+    connect(&m_services.appState, &AppState::tabStateVersionChanged, this, &TerminalTabsView::rebuild);
     connect(&m_services.probe, &PathProbe::factsReady, this, [this](const QString &path) {
         const std::optional<PathProbe::Facts> facts = m_services.probe.cached(path);
         for (TabItemView *item : std::as_const(m_items)) {
@@ -154,6 +154,8 @@ void TerminalTabsView::rebuild()
         gone->deleteLater(); // it may be the sender of the request being handled
     }
     m_items = kept;
+    if (order == m_order)
+        return; // most tails (an agent's status, a folder) leave the row as it is
     m_order = order;
 
     for (const QUuid &id : std::as_const(m_order))
@@ -167,14 +169,12 @@ void TerminalTabsView::rebuild()
 
 void TerminalTabsView::showContextMenu(const QUuid &tabId, const QPoint &globalPos)
 {
-    for (const TerminalTab &tab : m_services.appState.tabs()) {
-        if (tab.id != tabId)
-            continue;
-        QMenu menu(this);
-        populateMenu(&menu, tabContextMenu(tab), [this](const TabMenuAction &action) { perform(action); });
-        menu.exec(globalPos);
+    const std::optional<TerminalTab> tab = TerminalTabsLogic::findTab(m_services.appState.tabs(), tabId);
+    if (!tab)
         return;
-    }
+    QMenu menu(this);
+    populateMenu(&menu, tabContextMenu(*tab), [this](const TabMenuAction &action) { perform(action); });
+    menu.exec(globalPos);
 }
 
 QList<MenuEntry> TerminalTabsView::tabContextMenu(const TerminalTab &tab) const
@@ -221,13 +221,9 @@ void TerminalTabsView::duplicateTab(const TerminalTab &tab)
 
 void TerminalTabsView::promptToSaveLayout(const QUuid &tabId)
 {
-    QString title;
-    for (const TerminalTab &tab : m_services.appState.tabs()) {
-        if (tab.id == tabId)
-            title = tab.title;
-    }
+    const std::optional<TerminalTab> tab = TerminalTabsLogic::findTab(m_services.appState.tabs(), tabId);
     m_presetSourceTabId = tabId;
-    m_newPresetName = title;
+    m_newPresetName = tab ? tab->title : QString();
     if (!m_saveDialog) {
         m_saveDialog = new SavePresetDialog(this);
         connect(m_saveDialog, &SavePresetDialog::accepted, this, [this] {
@@ -244,15 +240,9 @@ void TerminalTabsView::promptToSaveLayout(const QUuid &tabId)
 void TerminalTabsView::saveCurrentLayout()
 {
     // The tab the prompt was opened for; the active tab when no menu named one.
-    std::optional<TerminalTab> tab;
-    if (m_presetSourceTabId) {
-        for (const TerminalTab &candidate : m_services.appState.tabs()) {
-            if (candidate.id == *m_presetSourceTabId)
-                tab = candidate;
-        }
-    } else {
-        tab = m_services.appState.activeTab();
-    }
+    const std::optional<TerminalTab> tab =
+        m_presetSourceTabId ? TerminalTabsLogic::findTab(m_services.appState.tabs(), *m_presetSourceTabId)
+                            : m_services.appState.activeTab();
     if (TerminalTabsLogic::saveLayoutAsPreset(m_services.presets, tab, m_newPresetName,
                                               QDateTime::currentDateTimeUtc()))
         m_newPresetName.clear();

@@ -57,13 +57,6 @@ QLabel *plainLabel(QWidget *parent)
     return label;
 }
 
-void setTextColor(QWidget *widget, const QColor &color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    widget->setPalette(palette);
-}
-
 QFont monospaced(const QFont &base, qreal designPoints)
 {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -137,7 +130,7 @@ void InteractiveControlBannerLogic::toggleKeyboard()
 }
 
 InteractiveControlBanner::InteractiveControlBanner(InteractiveControlState *state, QWidget *parent)
-    : QWidget(parent), m_state(state)
+    : QWidget(parent)
 {
     if (state)
         m_logic.emplace(*state);
@@ -203,7 +196,9 @@ InteractiveControlBanner::InteractiveControlBanner(InteractiveControlState *stat
         auto *shortcut = new QShortcut(sequence, m_keyboardButton);
         shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, this, [this] {
-            if (m_logic && m_logic->operating() && m_logic->operating()->buttonHasShortcut)
+            if (!m_logic)
+                return;
+            if (const auto operating = m_logic->operating(); operating && operating->buttonHasShortcut)
                 m_logic->toggleKeyboard();
         });
     }
@@ -265,7 +260,7 @@ void InteractiveControlBanner::refresh()
         static_cast<BannerSection *>(m_waitingSection)->setBackground(withAlpha(orange, 0.12));
         m_waitingIcon->setPixmap(symbolPixmap(QStringLiteral("questionmark.bubble"), 14, orange, dpr));
         m_question->setFullText(waiting->question);
-        setTextColor(m_question, secondary);
+        OrvTheme::setTextColor(m_question, secondary);
     }
     m_waitingSection->setVisible(waiting.has_value());
 
@@ -277,7 +272,7 @@ void InteractiveControlBanner::refresh()
         m_operatingTitle->setText(operating->title);
         m_lastAction->setFullText(operating->lastAction.value_or(QString()));
         m_lastAction->setVisible(operating->lastAction.has_value());
-        setTextColor(m_lastAction, secondary);
+        OrvTheme::setTextColor(m_lastAction, secondary);
         m_keyboardButton->setText(operating->buttonText);
         m_keyboardButton->setToolTip(operating->buttonToolTip);
     }

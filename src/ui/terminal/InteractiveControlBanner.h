@@ -9,7 +9,6 @@
 // session's sendCommand. GUI thread only.
 #include "terminal/InteractiveControlState.h"
 
-#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -79,7 +78,7 @@ private:
     void refresh();
     void runHere();
 
-    QPointer<InteractiveControlState> m_state;
+    // Reset when the state goes first.
     std::optional<InteractiveControlBannerLogic> m_logic;
 
     QWidget *m_waitingSection = nullptr;

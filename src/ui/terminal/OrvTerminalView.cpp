@@ -1,6 +1,7 @@
 #include "ui/terminal/OrvTerminalView.h"
 
 #include "terminal/TerminalScreen.h"
+#include "ui/OrvTheme.h"
 #include "ui/terminal/TerminalKeyMapper.h"
 
 #include <QApplication>
@@ -28,18 +29,6 @@ namespace {
 
 constexpr int kBlinkMs = 530;
 
-KeyModifiers keyModifiersOf(Qt::KeyboardModifiers m)
-{
-    KeyModifiers out;
-    if (m.testFlag(Qt::ShiftModifier))
-        out |= KeyModifier::Shift;
-    if (m.testFlag(Qt::AltModifier))
-        out |= KeyModifier::Alt;
-    if (m.testFlag(Qt::ControlModifier))
-        out |= KeyModifier::Control;
-    return out;
-}
-
 std::optional<MouseButton> mouseButtonOf(Qt::MouseButton b)
 {
     switch (b) {
@@ -50,10 +39,10 @@ std::optional<MouseButton> mouseButtonOf(Qt::MouseButton b)
     }
 }
 
-QColor blend(const QColor &a, const QColor &b, double t)
+// One ASCII character in one cell: such cells are drawn in runs.
+bool isAsciiCell(const TerminalCell &cell)
 {
-    return QColor::fromRgbF(float(a.redF() * (1 - t) + b.redF() * t), float(a.greenF() * (1 - t) + b.greenF() * t),
-                            float(a.blueF() * (1 - t) + b.blueF() * t));
+    return cell.chars[0] < 0x80 && cell.chars[1] == 0 && cell.width == 1;
 }
 
 } // namespace
@@ -261,18 +250,16 @@ void OrvTerminalView::onDamaged(const QRect &cells)
             m_scrollOffset = offset;
             m_dirty = QRegion(rect());
         }
-        m_dirty += QRect(cells.x() * m_cellWidth, (cells.y() + m_scrollOffset) * m_cellHeight,
-                         cells.width() * m_cellWidth, cells.height() * m_cellHeight);
-    } else {
-        m_dirty += QRect(cells.x() * m_cellWidth, cells.y() * m_cellHeight, cells.width() * m_cellWidth,
-                         cells.height() * m_cellHeight);
     }
-    updateScrollBar();
+    m_dirty += QRect(cells.x() * m_cellWidth, (cells.y() + m_scrollOffset) * m_cellHeight,
+                     cells.width() * m_cellWidth, cells.height() * m_cellHeight);
     m_paintThrottle.request();
 }
 
 void OrvTerminalView::flushPaint()
 {
+    // Output grows the history chunk by chunk; the scroll bar follows once a frame.
+    updateScrollBar();
     if (m_dirty.isEmpty())
         return;
     update(m_dirty);
@@ -333,7 +320,7 @@ OrvTerminalView::Style OrvTerminalView::styleOf(const TerminalCell &cell, bool s
         s.defaultBackground = false;
     }
     if (cell.attributes.testFlag(CellAttribute::Dim))
-        s.foreground = blend(s.foreground, s.background, 0.45);
+        s.foreground = mixColors(s.foreground, s.background, 0.45);
     if (selected) {
         s.foreground = m_colors.selectionText();
         s.background = m_colors.selection();
@@ -362,11 +349,14 @@ void OrvTerminalView::drawLine(QPainter &painter, int viewRow, qint64 line)
         styles[size_t(c)] = styleOf(cells[size_t(c)], anySelected && m_selection.contains(line, c));
 
     // Backgrounds first, in runs, so a wide glyph is not cut by its neighbour's fill.
+    // paintEvent has already laid the default background under everything.
     for (int c = 0; c < columns;) {
         int end = c + 1;
         while (end < columns && styles[size_t(end)].background == styles[size_t(c)].background)
             ++end;
-        painter.fillRect(QRect(c * m_cellWidth, y, (end - c) * m_cellWidth, m_cellHeight), styles[size_t(c)].background);
+        if (!styles[size_t(c)].defaultBackground)
+            painter.fillRect(QRect(c * m_cellWidth, y, (end - c) * m_cellWidth, m_cellHeight),
+                             styles[size_t(c)].background);
         c = end;
     }
 
@@ -381,8 +371,7 @@ void OrvTerminalView::drawLine(QPainter &painter, int viewRow, qint64 line)
         }
         const Style &style = styles[size_t(c)];
         const QFont &font = fontFor(cell);
-        const bool ascii = cell.chars[0] < 0x80 && cell.chars[1] == 0 && cell.width == 1;
-        if (!ascii) {
+        if (!isAsciiCell(cell)) {
             painter.setFont(font);
             painter.setPen(style.foreground);
             painter.drawText(QPointF(c * m_cellWidth, baseline), cell.text());
@@ -393,8 +382,8 @@ void OrvTerminalView::drawLine(QPainter &painter, int viewRow, qint64 line)
         int end = c;
         while (end < columns) {
             const TerminalCell &next = cells[size_t(end)];
-            const bool nextAscii = next.chars[0] < 0x80 && next.chars[1] == 0 && next.width == 1;
-            if (!nextAscii || &fontFor(next) != &font || styles[size_t(end)].foreground != style.foreground)
+            if (!isAsciiCell(next) || &fontFor(next) != &font
+                || styles[size_t(end)].foreground != style.foreground)
                 break;
             run += next.isBlank() ? QLatin1Char(' ') : QLatin1Char(char(next.chars[0]));
             ++end;
@@ -720,7 +709,7 @@ void OrvTerminalView::pressAt(QMouseEvent *event, int clicks)
         if (const auto button = mouseButtonOf(event->button())) {
             m_mouseReported = true;
             send(m_screen->encodeMouseButton(cellAt(event->position()), *button, true,
-                                             keyModifiersOf(event->modifiers())));
+                                             TerminalKeyMapper::modifiersOf(event->modifiers())));
         }
         return;
     }
@@ -766,7 +755,8 @@ void OrvTerminalView::mouseMoveEvent(QMouseEvent *event)
     if (m_mouseReported || programTakesMouse(event->modifiers())) {
         if (m_screen->mouseTracking() == MouseTracking::Move
             || (m_screen->mouseTracking() == MouseTracking::Drag && event->buttons() != Qt::NoButton))
-            send(m_screen->encodeMouseMove(cellAt(event->position()), keyModifiersOf(event->modifiers())));
+            send(m_screen->encodeMouseMove(cellAt(event->position()),
+                                           TerminalKeyMapper::modifiersOf(event->modifiers())));
         return;
     }
     if (!m_selecting)
@@ -788,7 +778,7 @@ void OrvTerminalView::mouseReleaseEvent(QMouseEvent *event)
     if (m_mouseReported) {
         if (const auto button = mouseButtonOf(event->button()))
             send(m_screen->encodeMouseButton(cellAt(event->position()), *button, false,
-                                             keyModifiersOf(event->modifiers())));
+                                             TerminalKeyMapper::modifiersOf(event->modifiers())));
         if (event->buttons() == Qt::NoButton)
             m_mouseReported = false;
         return;
@@ -819,19 +809,19 @@ void OrvTerminalView::wheelEvent(QWheelEvent *event)
         break;
     case WheelAction::Kind::MouseWheel: {
         const MouseButton button = action.lines > 0 ? MouseButton::WheelUp : MouseButton::WheelDown;
+        // Each call also reports a move first when the pointer changed cell, so the
+        // notches are encoded one by one rather than copied.
+        const CellPosition cell = cellAt(event->position());
+        const KeyModifiers modifiers = TerminalKeyMapper::modifiersOf(event->modifiers());
         QByteArray bytes;
         for (int i = 0; i < count; ++i)
-            bytes += m_screen->encodeMouseButton(cellAt(event->position()), button, true,
-                                                 keyModifiersOf(event->modifiers()));
+            bytes += m_screen->encodeMouseButton(cell, button, true, modifiers);
         send(bytes);
         break;
     }
     case WheelAction::Kind::ArrowKeys: {
         const TerminalKey key = action.lines > 0 ? TerminalKey::Up : TerminalKey::Down;
-        QByteArray bytes;
-        for (int i = 0; i < count; ++i)
-            bytes += m_screen->encodeKey(key);
-        send(bytes);
+        send(m_screen->encodeKey(key).repeated(count));
         break;
     }
     }

@@ -142,10 +142,10 @@ SudoPromptView::SudoPromptView(SudoManager &manager, ResponseHandler onResponse,
         m_logic.clearSavedPassword();
         refreshSavedRow();
     });
-    connect(cancelButton, &QPushButton::clicked, this, &SudoPromptView::cancel);
+    connect(cancelButton, &QPushButton::clicked, this, &SudoPromptView::reject);
     connect(m_authorizeButton, &QPushButton::clicked, this, &SudoPromptView::submitPassword);
     auto *cancelShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Escape), this);
-    connect(cancelShortcut, &QShortcut::activated, this, &SudoPromptView::cancel);
+    connect(cancelShortcut, &QShortcut::activated, this, &SudoPromptView::reject);
     for (int key : {Qt::Key_Return, Qt::Key_Enter}) {
         auto *authorizeShortcut = new QShortcut(QKeySequence(Qt::CTRL | key), this);
         connect(authorizeShortcut, &QShortcut::activated, this, &SudoPromptView::submitPassword);
@@ -163,11 +163,6 @@ void SudoPromptView::submitPassword()
     if (m_onResponse)
         m_onResponse(*response);
     accept();
-}
-
-void SudoPromptView::cancel()
-{
-    reject();
 }
 
 void SudoPromptView::reject()

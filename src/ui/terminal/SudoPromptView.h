@@ -58,7 +58,6 @@ public:
 
 private:
     void submitPassword();
-    void cancel();
     void refreshSavedRow();
 
     SudoPromptLogic m_logic;

@@ -60,14 +60,6 @@ QLabel *plainLabel(const QString &text, QWidget *parent)
     return label;
 }
 
-void setTextColor(QWidget *widget, const QColor &color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
-    widget->setPalette(palette);
-}
-
 QLabel *symbolLabel(const QString &symbol, int size, const QColor &color, QWidget *parent)
 {
     auto *label = new QLabel(parent);
@@ -368,13 +360,35 @@ void TerminalBlockRow::rebuild()
                                       : plainLabel(item.text, m_meta);
         label->setFont(designFont(base, 10));
         label->setToolTip(item.toolTip);
-        setTextColor(label, toneColor(item.tone));
+        OrvTheme::setTextColor(label, toneColor(item.tone));
         metaLayout->addWidget(label, item.isFolder ? 1 : 0);
     }
     if (m_logic.block().workingDirectory == std::nullopt)
         metaLayout->addStretch(1);
 
-    // Buttons.
+    rebuildButtons();
+
+    // Output box.
+    const bool showsOutput = m_logic.showsOutput(m_expanded);
+    if (showsOutput) {
+        if (m_output->toPlainText() != m_logic.block().output)
+            m_output->setPlainText(m_logic.block().output);
+        m_output->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; border: 1px solid %2; "
+                                               "border-radius: 4px; padding: 0 6px; }")
+                                    .arg(rgba(OrvTheme::bg()), rgba(OrvTheme::border())));
+        OrvTheme::setTextColor(m_output, OrvTheme::textPrimary());
+        const QFontMetrics metrics(m_output->font());
+        const qsizetype lines = std::max<qsizetype>(1, m_logic.block().outputLineCount());
+        const qsizetype natural = lines * metrics.lineSpacing() + 2 * m_output->frameWidth() + 10;
+        m_output->setFixedHeight(int(std::min<qsizetype>(kOutputMaxHeight, natural)));
+    }
+    m_output->setVisible(showsOutput);
+    update();
+}
+
+void TerminalBlockRow::rebuildButtons()
+{
+    const QColor secondary = OrvTheme::textSecondary();
     clearLayout(m_buttons->layout());
     for (const TerminalBlockRowLogic::Button &b : m_logic.buttons(m_hovering, m_expanded)) {
         auto *button = new QToolButton(m_buttons);
@@ -388,23 +402,6 @@ void TerminalBlockRow::rebuild()
         m_buttons->layout()->addWidget(button);
     }
     m_buttons->setVisible(!m_buttons->layout()->isEmpty());
-
-    // Output box.
-    const bool showsOutput = m_logic.showsOutput(m_expanded);
-    if (showsOutput) {
-        if (m_output->toPlainText() != m_logic.block().output)
-            m_output->setPlainText(m_logic.block().output);
-        m_output->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; border: 1px solid %2; "
-                                               "border-radius: 4px; padding: 0 6px; }")
-                                    .arg(rgba(OrvTheme::bg()), rgba(OrvTheme::border())));
-        setTextColor(m_output, OrvTheme::textPrimary());
-        const QFontMetrics metrics(m_output->font());
-        const qsizetype lines = std::max<qsizetype>(1, m_logic.block().outputLineCount());
-        const qsizetype natural = lines * metrics.lineSpacing() + 2 * m_output->frameWidth() + 10;
-        m_output->setFixedHeight(int(std::min<qsizetype>(kOutputMaxHeight, natural)));
-    }
-    m_output->setVisible(showsOutput);
-    update();
 }
 
 void TerminalBlockRow::perform(Action action)
@@ -420,9 +417,11 @@ void TerminalBlockRow::perform(Action action)
 void TerminalBlockRow::enterEvent(QEnterEvent *event)
 {
     QFrame::enterEvent(event);
+    // Only the buttons and the background follow the pointer.
     if (!m_hovering) {
         m_hovering = true;
-        rebuild();
+        rebuildButtons();
+        update();
     }
 }
 
@@ -431,7 +430,8 @@ void TerminalBlockRow::leaveEvent(QEvent *event)
     QFrame::leaveEvent(event);
     if (m_hovering) {
         m_hovering = false;
-        rebuild();
+        rebuildButtons();
+        update();
     }
 }
 
@@ -613,8 +613,8 @@ void TerminalBlocksPanel::restyle()
     dividerPalette.setColor(QPalette::Window, OrvTheme::border());
     m_divider->setPalette(dividerPalette);
     m_emptyIcon->setPixmap(symbolPixmap(QStringLiteral("square.stack.3d.up.slash"), 22, withAlpha(secondary, 0.6), dpr));
-    setTextColor(m_emptyTitle, secondary);
-    setTextColor(m_emptyHint, withAlpha(secondary, 0.8));
+    OrvTheme::setTextColor(m_emptyTitle, secondary);
+    OrvTheme::setTextColor(m_emptyHint, withAlpha(secondary, 0.8));
     // The list sits on the panel's surface.
     QPalette listPalette = m_scroll->viewport()->palette();
     listPalette.setColor(QPalette::Window, OrvTheme::surface());

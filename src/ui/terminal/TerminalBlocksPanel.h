@@ -128,6 +128,7 @@ protected:
 
 private:
     void rebuild();
+    void rebuildButtons();
     void perform(TerminalBlockRowLogic::Action action);
 
     TerminalBlockRowLogic m_logic;

@@ -47,18 +47,6 @@ std::optional<TerminalKey> specialKey(int key, bool keypad)
     }
 }
 
-KeyModifiers terminalModifiers(Qt::KeyboardModifiers m)
-{
-    KeyModifiers out;
-    if (m.testFlag(Qt::ShiftModifier))
-        out |= KeyModifier::Shift;
-    if (m.testFlag(Qt::AltModifier))
-        out |= KeyModifier::Alt;
-    if (m.testFlag(Qt::ControlModifier))
-        out |= KeyModifier::Control;
-    return out;
-}
-
 bool isPrintable(const QString &text)
 {
     if (text.isEmpty())
@@ -98,7 +86,7 @@ KeyAction TerminalKeyMapper::map(int key, Qt::KeyboardModifiers modifiers, const
         return KeyAction::ofScrollPage(key == Qt::Key_PageUp ? 1 : -1);
 
     if (const auto special = specialKey(key, keypad)) {
-        KeyModifiers mods = terminalModifiers(modifiers);
+        KeyModifiers mods = modifiersOf(modifiers);
         if (key == Qt::Key_Backtab)
             mods |= KeyModifier::Shift;
         // A keypad key with Num Lock on types its character; Shift on it means nothing.
@@ -125,7 +113,7 @@ KeyAction TerminalKeyMapper::map(int key, Qt::KeyboardModifiers modifiers, const
             base = text; // Alt+Shift+a is Meta-A; a dead or composed key keeps its character
         if (base.isEmpty())
             return KeyAction::none();
-        KeyModifiers mods = terminalModifiers(modifiers);
+        KeyModifiers mods = modifiersOf(modifiers);
         mods.setFlag(KeyModifier::Shift, false);
         return KeyAction::ofText(base, mods);
     }
@@ -133,6 +121,18 @@ KeyAction TerminalKeyMapper::map(int key, Qt::KeyboardModifiers modifiers, const
     if (isPrintable(text))
         return KeyAction::ofText(text, {});
     return KeyAction::none();
+}
+
+KeyModifiers TerminalKeyMapper::modifiersOf(Qt::KeyboardModifiers m)
+{
+    KeyModifiers out;
+    if (m.testFlag(Qt::ShiftModifier))
+        out |= KeyModifier::Shift;
+    if (m.testFlag(Qt::AltModifier))
+        out |= KeyModifier::Alt;
+    if (m.testFlag(Qt::ControlModifier))
+        out |= KeyModifier::Control;
+    return out;
 }
 
 bool TerminalKeyMapper::takesKeyFromShortcuts(int key, Qt::KeyboardModifiers modifiers, const QString &text,

@@ -56,6 +56,9 @@ public:
     // Whether the view takes this key before the application's shortcuts see it.
     static bool takesKeyFromShortcuts(int key, Qt::KeyboardModifiers modifiers, const QString &text,
                                       bool alternateScreen);
+
+    // Shift, Alt and Ctrl as the program sees them; mouse reports carry them too.
+    static KeyModifiers modifiersOf(Qt::KeyboardModifiers modifiers);
 };
 
 } // namespace orv

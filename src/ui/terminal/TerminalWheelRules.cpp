@@ -24,8 +24,7 @@ WheelAction TerminalWheelRules::map(int angleDelta, int pixelDelta, int cellHeig
     if (steps == 0)
         return {WheelAction::Kind::None, 0};
     m_pending -= steps * unit;
-    const int lines = steps;
-    return {kind, lines};
+    return {kind, steps};
 }
 
 } // namespace orv

@@ -6,7 +6,6 @@
 #include "ui/OrvTheme.h"
 #include "ui/PathProbe.h"
 #include "ui/tabs/DesignFont.h"
-#include "ui/workspaces/WorkspaceNoteField.h"
 #include "ui/workspaces/WorkspaceResourcesLogic.h"
 #include "ui/workspaces/WorkspaceStyle.h"
 
@@ -81,13 +80,7 @@ WorkspaceContinuityCard::WorkspaceContinuityCard(AppState &appState, OrvWorkspac
     m_emptyHint->setWordWrap(true);
     column->addWidget(m_emptyHint);
 
-    const ContinuityTexts stored = WorkspaceContinuityLogic::storedTexts(m_workspace);
-    m_objective = new WorkspaceNoteField(QStringLiteral("Objetivo"), stored.objective, this);
-    m_lastResult = new WorkspaceNoteField(QStringLiteral("Último resultado"), stored.lastResult, this);
-    m_nextStep = new WorkspaceNoteField(QStringLiteral("Próximo passo"), stored.nextStep, this);
-    column->addWidget(m_objective);
-    column->addWidget(m_lastResult);
-    column->addWidget(m_nextStep);
+    m_notes = ContinuityNoteFields::add(column, WorkspaceContinuityLogic::storedTexts(m_workspace), this);
 
     // Pinned resources.
     m_resourcesHeader = new QWidget(this);
@@ -126,14 +119,14 @@ WorkspaceContinuityCard::WorkspaceContinuityCard(AppState &appState, OrvWorkspac
         if (WorkspaceResourcesLogic::probedPaths(m_workspace.resources).contains(path))
             redraw(false);
     });
-    redraw(true);
+    redraw(false); // the checks start when the card appears
 }
 
 WorkspaceContinuityCard::~WorkspaceContinuityCard() = default;
 
 ContinuityTexts WorkspaceContinuityCard::texts() const
 {
-    return ContinuityTexts{m_objective->text(), m_lastResult->text(), m_nextStep->text()};
+    return m_notes.texts();
 }
 
 void WorkspaceContinuityCard::saveAndClose()

@@ -6,18 +6,19 @@
 //
 // The card belongs to one workspace id for its whole life, so a save never stores one
 // workspace's notes in another: when another workspace is resumed while a card is up,
-// the root view makes a new card for it (cardWorkspaceId() tells which, if any). The
-// fields are loaded from the stored notes when the card is made; store changes of the
-// same workspace redraw its name, hint and chips and keep what is typed. GUI thread only.
+// the root view makes a new card for it (WorkspaceContinuityLogic::cardWorkspaceId()
+// tells which, if any). The fields are loaded from the stored notes when the card is
+// made; store changes of the same workspace redraw its name, hint and chips and keep
+// what is typed. GUI thread only.
 #include "config/OrvWorkspace.h"
 #include "ui/workspaces/WorkspaceContinuityLogic.h"
+#include "ui/workspaces/WorkspaceNoteField.h"
 
 #include <QList>
 #include <QUuid>
 #include <QWidget>
 
 #include <functional>
-#include <optional>
 
 class QLabel;
 class QPushButton;
@@ -29,7 +30,6 @@ namespace orv {
 class AppState;
 class OrvWorkspaceStore;
 class PathProbe;
-class WorkspaceNoteField;
 
 class WorkspaceContinuityCard : public QWidget {
     Q_OBJECT
@@ -43,12 +43,6 @@ public:
     // Distance from the top edge of the window.
     static constexpr int kTopInset = 50;
 
-    // The workspace the root view shows a card for, if any.
-    static std::optional<QUuid> cardWorkspaceId(const AppState &appState)
-    {
-        return WorkspaceContinuityLogic::cardWorkspaceId(appState);
-    }
-
     QUuid workspaceId() const { return m_workspaceId; }
     ContinuityTexts texts() const;
     // Saves the notes and calls onDismiss.
@@ -60,9 +54,9 @@ public:
     const QList<ContinuityChip> &shownChips() const { return m_shownChips; }
     QList<QToolButton *> chipButtons() const { return m_chipButtons; }
     QWidget *resourcesHeader() const { return m_resourcesHeader; }
-    WorkspaceNoteField *objectiveField() const { return m_objective; }
-    WorkspaceNoteField *lastResultField() const { return m_lastResult; }
-    WorkspaceNoteField *nextStepField() const { return m_nextStep; }
+    WorkspaceNoteField *objectiveField() const { return m_notes.objective; }
+    WorkspaceNoteField *lastResultField() const { return m_notes.lastResult; }
+    WorkspaceNoteField *nextStepField() const { return m_notes.nextStep; }
     QToolButton *closeButton() const { return m_closeButton; }
     QPushButton *saveButton() const { return m_saveButton; }
 
@@ -86,9 +80,7 @@ private:
     QLabel *m_title = nullptr;
     QToolButton *m_closeButton = nullptr;
     QLabel *m_emptyHint = nullptr;
-    WorkspaceNoteField *m_objective = nullptr;
-    WorkspaceNoteField *m_lastResult = nullptr;
-    WorkspaceNoteField *m_nextStep = nullptr;
+    ContinuityNoteFields m_notes;
     QWidget *m_resourcesHeader = nullptr; // the divider and "Fixados"
     QWidget *m_chipRow = nullptr;
     QHBoxLayout *m_chipLayout = nullptr;

@@ -2,7 +2,6 @@
 
 #include "config/OrvWorkspaceStore.h"
 #include "ui/OrvTheme.h"
-#include "ui/workspaces/WorkspaceNoteField.h"
 #include "ui/workspaces/WorkspaceStyle.h"
 
 #include <QHBoxLayout>
@@ -23,13 +22,7 @@ WorkspaceContinuitySection::WorkspaceContinuitySection(OrvWorkspaceStore &store,
     column->addWidget(WorkspaceStyle::label(QStringLiteral("Ponto de continuidade"), 12, QFont::DemiBold,
                                             OrvTheme::textPrimary(), this));
 
-    const ContinuityTexts stored = WorkspaceContinuityLogic::storedTexts(workspace);
-    m_objective = new WorkspaceNoteField(QStringLiteral("Objetivo"), stored.objective, this);
-    m_lastResult = new WorkspaceNoteField(QStringLiteral("Último resultado"), stored.lastResult, this);
-    m_nextStep = new WorkspaceNoteField(QStringLiteral("Próximo passo"), stored.nextStep, this);
-    column->addWidget(m_objective);
-    column->addWidget(m_lastResult);
-    column->addWidget(m_nextStep);
+    m_notes = ContinuityNoteFields::add(column, WorkspaceContinuityLogic::storedTexts(workspace), this);
 
     auto *footer = new QHBoxLayout;
     footer->setContentsMargins(0, 0, 0, 0);
@@ -53,7 +46,7 @@ void WorkspaceContinuitySection::setWorkspace(const OrvWorkspace &workspace)
 
 ContinuityTexts WorkspaceContinuitySection::texts() const
 {
-    return ContinuityTexts{m_objective->text(), m_lastResult->text(), m_nextStep->text()};
+    return m_notes.texts();
 }
 
 } // namespace orv

@@ -6,6 +6,7 @@
 // "Atualizado em" line follows the stored value. GUI thread only.
 #include "config/OrvWorkspace.h"
 #include "ui/workspaces/WorkspaceContinuityLogic.h"
+#include "ui/workspaces/WorkspaceNoteField.h"
 
 #include <QWidget>
 
@@ -15,7 +16,6 @@ class QPushButton;
 namespace orv {
 
 class OrvWorkspaceStore;
-class WorkspaceNoteField;
 
 class WorkspaceContinuitySection : public QWidget {
     Q_OBJECT
@@ -25,9 +25,9 @@ public:
     void setWorkspace(const OrvWorkspace &workspace);
 
     ContinuityTexts texts() const;
-    WorkspaceNoteField *objectiveField() const { return m_objective; }
-    WorkspaceNoteField *lastResultField() const { return m_lastResult; }
-    WorkspaceNoteField *nextStepField() const { return m_nextStep; }
+    WorkspaceNoteField *objectiveField() const { return m_notes.objective; }
+    WorkspaceNoteField *lastResultField() const { return m_notes.lastResult; }
+    WorkspaceNoteField *nextStepField() const { return m_notes.nextStep; }
     QPushButton *saveButton() const { return m_saveButton; }
     QLabel *updatedAtLabel() const { return m_updatedAt; }
 
@@ -35,9 +35,7 @@ private:
     OrvWorkspaceStore &m_store;
     OrvWorkspace m_workspace;
 
-    WorkspaceNoteField *m_objective = nullptr;
-    WorkspaceNoteField *m_lastResult = nullptr;
-    WorkspaceNoteField *m_nextStep = nullptr;
+    ContinuityNoteFields m_notes;
     QPushButton *m_saveButton = nullptr;
     QLabel *m_updatedAt = nullptr;
 };

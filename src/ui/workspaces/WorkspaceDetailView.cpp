@@ -93,7 +93,7 @@ WorkspaceDetailView::WorkspaceDetailView(AppState &appState, OrvWorkspaceStore &
         if (WorkspaceDetailLogic::probedPaths(m_workspace).contains(path))
             redrawTabs(false);
     });
-    redrawTabs(true);
+    redrawTabs(false); // the checks start when the view appears
 }
 
 WorkspaceDetailView::~WorkspaceDetailView() = default;

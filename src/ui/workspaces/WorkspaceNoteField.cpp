@@ -72,4 +72,21 @@ void WorkspaceNoteField::fitHeight()
                              contents.bottom());
 }
 
+ContinuityNoteFields ContinuityNoteFields::add(QBoxLayout *column, const ContinuityTexts &stored, QWidget *parent)
+{
+    ContinuityNoteFields fields;
+    fields.objective = new WorkspaceNoteField(QStringLiteral("Objetivo"), stored.objective, parent);
+    fields.lastResult = new WorkspaceNoteField(QStringLiteral("Último resultado"), stored.lastResult, parent);
+    fields.nextStep = new WorkspaceNoteField(QStringLiteral("Próximo passo"), stored.nextStep, parent);
+    column->addWidget(fields.objective);
+    column->addWidget(fields.lastResult);
+    column->addWidget(fields.nextStep);
+    return fields;
+}
+
+ContinuityTexts ContinuityNoteFields::texts() const
+{
+    return ContinuityTexts{objective->text(), lastResult->text(), nextStep->text()};
+}
+
 } // namespace orv

@@ -63,7 +63,7 @@ WorkspaceResourcesSection::WorkspaceResourcesSection(AppState &appState, OrvWork
         if (WorkspaceResourcesLogic::probedPaths(m_workspace.resources).contains(path))
             redraw(false);
     });
-    redraw(true);
+    redraw(false); // the checks start when the section appears
 }
 
 WorkspaceResourcesSection::~WorkspaceResourcesSection() = default;

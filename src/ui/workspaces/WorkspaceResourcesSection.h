@@ -3,8 +3,9 @@
 // shown workspace (its kind's symbol, label and target, "Abrir" and the remove
 // button) and "Fixar aba atual". Keeps nothing of its own: it draws the workspace
 // value it is handed and writes through the store and the application state.
-// Availability comes from the existence probe: fresh checks are asked for at every
-// draw, and an answer that changes redraws the rows. GUI thread only.
+// Availability comes from the existence probe: fresh checks are asked for when the
+// section appears and at every new workspace value, and an answer that changes redraws
+// the rows. GUI thread only.
 #include "config/OrvWorkspace.h"
 #include "ui/workspaces/WorkspaceResourcesLogic.h"
 

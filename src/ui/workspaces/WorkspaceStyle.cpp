@@ -57,14 +57,6 @@ RoundedBox::RoundedBox(const QColor &fill, qreal radius, QWidget *parent)
 {
 }
 
-void RoundedBox::setFill(const QColor &fill)
-{
-    if (m_fill == fill)
-        return;
-    m_fill = fill;
-    update();
-}
-
 void RoundedBox::paintEvent(QPaintEvent *)
 {
     if (m_fill.alpha() == 0)

@@ -30,8 +30,6 @@ QFont monospaced(qreal designPoints);
 class RoundedBox : public QWidget {
 public:
     RoundedBox(const QColor &fill, qreal radius, QWidget *parent = nullptr);
-    void setFill(const QColor &fill);
-    QColor fill() const { return m_fill; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
