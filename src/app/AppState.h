@@ -137,6 +137,8 @@ public:
     AppState &operator=(const AppState &) = delete;
 
     ConfigStore &configStore() const;
+    // The saved workspaces this state resumes and writes into.
+    OrvWorkspaceStore &workspaceStore() const { return m_workspaces; }
     TerminalSessionManager &sessionManager() const;
 
     // ---- Published members -------------------------------------------------------

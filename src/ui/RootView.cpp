@@ -5,6 +5,7 @@
 #include "app/TabAgentState.h"
 #include "config/ConfigStore.h"
 #include "config/MosaicPresetStore.h"
+#include "config/OrvWorkspaceStore.h"
 #include "config/RecentDirectoriesStore.h"
 #include "config/StandardDefaults.h"
 #include "platform/KeyMapping.h"
@@ -16,9 +17,13 @@
 #include "ui/tabs/TerminalContainerView.h"
 #include "ui/tabs/TerminalTabsView.h"
 #include "ui/terminal/OrvTerminalView.h"
+#include "ui/workspaces/WorkspaceContinuityCard.h"
+#include "ui/workspaces/WorkspaceContinuityLogic.h"
+#include "ui/workspaces/WorkspacePanelView.h"
 #include "utils/CrashLog.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFileDialog>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -212,6 +217,10 @@ void RootView::connectState()
             m_state.addExplorerTab(path, true);
     });
     connect(&m_state, &AppState::isShowingDirectoryPickerChanged, this, &RootView::onDirectoryPickerFlagChanged);
+    connect(&m_state, &AppState::isShowingWorkspacePanelChanged, this, &RootView::onWorkspacePanelFlagChanged);
+    connect(&m_state, &AppState::isShowingWorkspaceContinuityChanged, this, &RootView::updateContinuityCard);
+    connect(&m_state, &AppState::activeWorkspaceIdChanged, this, &RootView::updateContinuityCard);
+    connect(&m_state.workspaceStore(), &OrvWorkspaceStore::workspacesChanged, this, &RootView::updateContinuityCard);
 }
 
 void RootView::showEvent(QShowEvent *event)
@@ -222,6 +231,14 @@ void RootView::showEvent(QShowEvent *event)
     reportLastSession();
     installKeyMonitor();
     onDirectoryPickerFlagChanged();
+    onWorkspacePanelFlagChanged();
+    updateContinuityCard();
+}
+
+void RootView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeContinuityCard();
 }
 
 void RootView::hideEvent(QHideEvent *event)
@@ -422,6 +439,64 @@ void RootView::onDirectoryPickerFlagChanged()
             m_state.createTab(*chosen, true);
         m_state.setIsShowingDirectoryPicker(false);
     });
+}
+
+// ---- Workspaces ------------------------------------------------------------------------
+
+void RootView::onWorkspacePanelFlagChanged()
+{
+    if (!m_state.isShowingWorkspacePanel()) {
+        if (m_workspaceSheet) {
+            m_workspaceSheet->hide();
+            m_workspaceSheet->deleteLater();
+        }
+        return;
+    }
+    if (m_workspaceSheet || !isVisible())
+        return;
+    auto *sheet = new QDialog(this);
+    sheet->setObjectName(QStringLiteral("workspaceSheet"));
+    sheet->setWindowTitle(QStringLiteral("Workspaces"));
+    sheet->setWindowModality(Qt::WindowModal);
+    auto *layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new WorkspacePanelView(m_state, m_state.workspaceStore(),
+                                             [this] { m_state.setIsShowingWorkspacePanel(false); }, sheet));
+    // Closing the window itself is the same as "Fechar".
+    connect(sheet, &QDialog::finished, this, [this] { m_state.setIsShowingWorkspacePanel(false); });
+    m_workspaceSheet = sheet;
+    sheet->open();
+}
+
+void RootView::updateContinuityCard()
+{
+    const std::optional<QUuid> id = isVisible() ? WorkspaceContinuityLogic::cardWorkspaceId(m_state) : std::nullopt;
+    if (m_continuityCard && (!id || m_continuityCard->workspaceId() != *id)) {
+        // A card belongs to one workspace: another resume gets a card of its own.
+        m_continuityCard->hide();
+        m_continuityCard->deleteLater();
+        m_continuityCard = nullptr;
+    }
+    if (!id)
+        return;
+    if (!m_continuityCard) {
+        m_continuityCard = new WorkspaceContinuityCard(
+            m_state, m_state.workspaceStore(), *id, [this] { m_state.setIsShowingWorkspaceContinuity(false); }, this);
+        placeContinuityCard();
+        m_continuityCard->show();
+        m_continuityCard->raise();
+    }
+    // The card redraws itself on the same store change; its height is known after that.
+    QTimer::singleShot(0, this, &RootView::placeContinuityCard);
+}
+
+void RootView::placeContinuityCard()
+{
+    if (!m_continuityCard)
+        return;
+    const int height = m_continuityCard->sizeHint().height();
+    m_continuityCard->setGeometry((width() - WorkspaceContinuityCard::kWidth) / 2, WorkspaceContinuityCard::kTopInset,
+                                  WorkspaceContinuityCard::kWidth, height);
 }
 
 } // namespace orv

@@ -10,7 +10,9 @@
 // (RootViewKeyRules over KeyMapping). When it first appears it reports the last
 // session's crash or failed agent run once, as the active tab's agent error. After a
 // run of the active tab has ended with a status text it hides the welcome overlay and
-// hands the outcome to the desktop notifications, once per run. GUI thread only.
+// hands the outcome to the desktop notifications, once per run. While the state asks
+// for them it presents the workspace panel as a sheet and, after a resume, the active
+// workspace's continuity card at the top of the window. GUI thread only.
 #include "ui/RootViewKeyRules.h"
 #include "ui/RootViewLogic.h"
 #include "ui/ScreenshotService.h"
@@ -22,6 +24,7 @@
 #include <memory>
 #include <optional>
 
+class QDialog;
 class QKeyEvent;
 class QPropertyAnimation;
 
@@ -36,6 +39,7 @@ class RootViewSplitArea;
 class StandardDefaults;
 class Toolbar;
 class WelcomeOverlay;
+class WorkspaceContinuityCard;
 
 class RootView : public QWidget {
     Q_OBJECT
@@ -81,6 +85,7 @@ Q_SIGNALS:
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     class KeyMonitor;
@@ -97,6 +102,9 @@ private:
     void onTabStateChanged();
     void captureAppScreenshot();
     void onDirectoryPickerFlagChanged();
+    void onWorkspacePanelFlagChanged();
+    void updateContinuityCard();
+    void placeContinuityCard();
 
     AppState &m_state;
     Services m_services;
@@ -107,6 +115,8 @@ private:
     QWidget *m_resultsColumn = nullptr;
     WelcomeOverlay *m_welcome = nullptr;
     QPointer<QPropertyAnimation> m_welcomeFade;
+    QPointer<QDialog> m_workspaceSheet;
+    QPointer<WorkspaceContinuityCard> m_continuityCard;
 
     bool m_showWelcome = true;
     bool m_welcomeShown = false;

@@ -1,6 +1,7 @@
 #include "ui/Toolbar.h"
 
 #include "app/AppState.h"
+#include "config/OrvWorkspaceStore.h"
 #include "models/TabMode.h"
 #include "platform/KeyMapping.h"
 #include "platform/LocalizedStrings.h"
@@ -25,6 +26,14 @@ Toolbar::Toolbar(AppState &state, QWidget *parent) : QToolBar(parent), m_state(s
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     addWidget(spacer);
 
+    m_workspaceAction = addSymbolAction(QStringLiteral("toolbar.workspaces"), QStringLiteral("square.stack.3d.up"),
+                                        "Workspaces");
+    connect(m_workspaceAction, &QAction::triggered, this, [this] { m_state.setIsShowingWorkspacePanel(true); });
+    // The help names the active workspace, so it follows both the choice and renames.
+    connect(&m_state, &AppState::activeWorkspaceIdChanged, this, &Toolbar::updateWorkspaceHelp);
+    connect(&m_state.workspaceStore(), &OrvWorkspaceStore::workspacesChanged, this, &Toolbar::updateWorkspaceHelp);
+    updateWorkspaceHelp();
+
     connect(addSymbolAction(QStringLiteral("toolbar.cockpit"), QStringLiteral("square.grid.2x2"),
                             "Cockpit multi-repo (⌘⇧K)"),
             &QAction::triggered, this, [this] { m_state.openWorkspaceTab(TabMode::cockpit); });
@@ -36,6 +45,14 @@ Toolbar::Toolbar(AppState &state, QWidget *parent) : QToolBar(parent), m_state(s
     // In this window the settings open as the settings tab.
     connect(addSymbolAction(QStringLiteral("toolbar.settings"), QStringLiteral("gearshape"), "Configurações (⌘,)"),
             &QAction::triggered, this, [this] { m_state.openWorkspaceTab(TabMode::settings); });
+}
+
+void Toolbar::updateWorkspaceHelp()
+{
+    const std::optional<OrvWorkspace> active = m_state.activeWorkspace();
+    const QString help = active ? localized("Workspace: ") + active->name : localized("Workspaces");
+    m_workspaceAction->setText(help);
+    m_workspaceAction->setToolTip(help);
 }
 
 QAction *Toolbar::addSymbolAction(const QString &objectName, const QString &symbol, const char *helpKey)

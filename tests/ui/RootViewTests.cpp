@@ -6,11 +6,15 @@
 #include "ui/Toolbar.h"
 #include "ui/WelcomeOverlay.h"
 #include "ui/terminal/OrvTerminalView.h"
+#include "ui/workspaces/WorkspaceContinuityCard.h"
+#include "ui/workspaces/WorkspacePanelView.h"
 #include "utils/CrashLog.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QRegularExpression>
@@ -249,6 +253,54 @@ TEST_F(RootViewTest, FolderRequestsOpenNewTabs)
     state->setIsShowingDirectoryPicker(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !state->isShowingDirectoryPicker(); }));
     EXPECT_EQ(state->tabs().size(), count);
+}
+
+// The panel is reached from the toolbar and closes by its own button or its window;
+// a resume brings the active workspace's card to the top of the window.
+TEST_F(RootViewTest, WorkspacesOpenFromTheToolbarAndAResumeShowsItsCard)
+{
+    open();
+    auto *action = view->findChild<QAction *>(QStringLiteral("toolbar.workspaces"));
+    ASSERT_TRUE(action);
+    EXPECT_EQ(action->toolTip(), u"Workspaces");
+
+    action->trigger();
+    ASSERT_TRUE(state->isShowingWorkspacePanel());
+    auto *sheet = view->findChild<QDialog *>(QStringLiteral("workspaceSheet"));
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->isVisible());
+    auto *panel = sheet->findChild<WorkspacePanelView *>();
+    ASSERT_TRUE(panel);
+    panel->newNameField()->setText(QStringLiteral("Projeto"));
+    panel->saveCurrent();
+    const std::optional<OrvWorkspace> saved = state->activeWorkspace();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(action->toolTip(), u"Workspace: Projeto");
+
+    panel->closeButton()->click();
+    EXPECT_FALSE(state->isShowingWorkspacePanel());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(view->findChild<QDialog *>(QStringLiteral("workspaceSheet")));
+
+    action->trigger();
+    sheet = view->findChild<QDialog *>(QStringLiteral("workspaceSheet"));
+    ASSERT_TRUE(sheet);
+    sheet->reject();
+    EXPECT_FALSE(state->isShowingWorkspacePanel());
+
+    EXPECT_FALSE(view->findChild<WorkspaceContinuityCard *>());
+    state->resumeWorkspace(saved->id);
+    auto *card = view->findChild<WorkspaceContinuityCard *>();
+    ASSERT_TRUE(card);
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_EQ(card->workspaceId(), saved->id);
+    EXPECT_EQ(card->geometry().top(), WorkspaceContinuityCard::kTopInset);
+    EXPECT_EQ(card->geometry().center().x(), view->rect().center().x());
+
+    card->saveButton()->click();
+    EXPECT_FALSE(state->isShowingWorkspaceContinuity());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(view->findChild<WorkspaceContinuityCard *>());
 }
 
 TEST_F(RootViewTest, ScreenshotIsSavedWhereTheUserChooses)

@@ -8,6 +8,7 @@
 // the panel keeps only the typed name and the selected id. Each time it is shown it
 // selects the active workspace, else the newest. Escape, or "Fechar", calls onClose.
 // GUI thread only.
+#include "ui/workspaces/WorkspaceDetailView.h"
 #include "ui/workspaces/WorkspacePanelLogic.h"
 
 #include <QList>
@@ -29,7 +30,6 @@ namespace orv {
 
 class AppState;
 class OrvWorkspaceStore;
-class WorkspaceDetailView;
 
 class WorkspacePanelView : public QWidget {
     Q_OBJECT
