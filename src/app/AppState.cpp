@@ -24,21 +24,6 @@ namespace {
 const QString kHistoryPanelOpenFlag = QStringLiteral("historyPanelOpen");
 const QString kFileBrowserOpenFlag = QStringLiteral("fileBrowserOpen");
 constexpr int kTransientStatusMs = 4000;
-
-void setModelSetting(ConfigStore &config, ProviderType provider, const QString &model)
-{
-    switch (provider) {
-    case ProviderType::ollama:
-        config.setOllamaModel(model);
-        return;
-    case ProviderType::openAI:
-        config.setOpenAIModel(model);
-        return;
-    case ProviderType::gemini:
-        config.setGeminiModel(model);
-        return;
-    }
-}
 } // namespace
 
 AppState::Services AppState::sharedServices()
@@ -311,7 +296,7 @@ void AppState::repairProvidersAfterRefresh()
         // user's model may well exist, so neither the tab nor the setting is touched.
         if (!models.isEmpty() && !models.contains(tab.model) && !availability.modelsAreFallback(provider)) {
             tab.model = models.first();
-            setModelSetting(m_config, provider, models.first());
+            m_config.setModel(provider, models.first());
             changed = tabsEdited = true;
         }
         if (!available.contains(provider) && best) {

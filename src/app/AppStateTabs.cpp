@@ -10,21 +10,6 @@
 
 namespace orv {
 
-namespace {
-QString modelSetting(const ConfigStore &config, ProviderType provider)
-{
-    switch (provider) {
-    case ProviderType::ollama:
-        return config.ollamaModel();
-    case ProviderType::openAI:
-        return config.openAIModel();
-    case ProviderType::gemini:
-        return config.geminiModel();
-    }
-    return {};
-}
-} // namespace
-
 // Provider, model and approval mode come from the settings as they are right now.
 TerminalTab AppState::makeNewTab(const QString &title, const QString &directory, TabMode mode) const
 {
@@ -33,7 +18,7 @@ TerminalTab AppState::makeNewTab(const QString &title, const QString &directory,
     tab.title = title;
     tab.currentDirectory = directory;
     tab.provider = m_config.defaultProvider();
-    tab.model = modelSetting(m_config, tab.provider);
+    tab.model = m_config.model(tab.provider);
     tab.approvalMode = m_config.defaultApprovalMode();
     tab.tabMode = mode;
     return tab;

@@ -33,7 +33,6 @@ constexpr qint64 kDefaultQuickAssistKeyCode = 40;     // K
 constexpr qint64 kDefaultQuickAssistModifiers = 0x180000; // option + command
 constexpr qint64 kDefaultOcrKeyCode = 31;             // O
 constexpr qint64 kDefaultOcrModifiers = 0x140000;     // control + command
-constexpr double kDefaultTerminalFontSize = 13;
 
 bool isAsciiDigit(QChar c)
 {
@@ -259,6 +258,20 @@ QString ConfigStore::geminiModel() const
 void ConfigStore::setGeminiModel(const QString &value)
 {
     writeAndPublish(kGeminiModel, value);
+}
+
+QString ConfigStore::model(ProviderType provider) const
+{
+    return Reader{m_store}.modelOf(provider);
+}
+
+void ConfigStore::setModel(ProviderType provider, const QString &value)
+{
+    switch (provider) {
+    case ProviderType::ollama: return setOllamaModel(value);
+    case ProviderType::openAI: return setOpenAIModel(value);
+    case ProviderType::gemini: return setGeminiModel(value);
+    }
 }
 
 QString ConfigStore::ollamaBaseURL() const

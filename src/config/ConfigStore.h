@@ -113,6 +113,7 @@ inline constexpr char kGeminiAPIKey[] = "geminiAPIKey";
 class ConfigStore : public QObject {
     Q_OBJECT
 public:
+    static constexpr double kDefaultTerminalFontSize = 13;
     static constexpr double kMinTerminalFontSize = 8;
     static constexpr double kMaxTerminalFontSize = 36;
 
@@ -137,6 +138,9 @@ public:
     void setOpenAIModel(const QString &value);
     QString geminiModel() const;
     void setGeminiModel(const QString &value);
+    // The model setting of the given provider (one of the three above).
+    QString model(ProviderType provider) const;
+    void setModel(ProviderType provider, const QString &value);
     QString ollamaBaseURL() const;
     void setOllamaBaseURL(const QString &value);
     ApprovalMode defaultApprovalMode() const;

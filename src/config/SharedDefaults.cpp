@@ -4,6 +4,7 @@
 #include "platform/AtomicFile.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -23,25 +24,33 @@ struct SharedDefaults::Private {
     QString directory;
     QString path;
     std::mutex lock; // one read-modify-write at a time
+    // What each member held after our last read or write. Every tab change publishes,
+    // most of them (agent states) without touching what the widget shows: those need
+    // neither a read nor a rewrite of the file.
+    QHash<QString, QJsonArray> published;
 
     void store(const QString &key, const QJsonArray &value)
     {
         std::lock_guard guard(lock);
+        const auto known = published.constFind(key);
+        if (known != published.cend() && *known == value)
+            return;
         QJsonObject root;
         if (QFileInfo::exists(path)) {
             auto doc = readJsonFile(path);
             if (!doc || !doc->isObject())
                 return; // not ours to repair: the other members may matter to someone
             root = doc->object();
-            // Every tab change publishes, most of them (agent states) without touching
-            // what the widget shows; an unchanged member needs no synced rewrite.
-            if (root.value(key) == QJsonValue(value))
+            if (root.value(key) == QJsonValue(value)) {
+                published.insert(key, value);
                 return;
+            }
         } else if (!QFileInfo(directory).isDir() && !AppPaths::ensurePrivateDirectory(directory)) {
             return;
         }
         root.insert(key, value);
-        (void)writeFileAtomically(path, QJsonDocument(root).toJson(QJsonDocument::Compact));
+        if (writeFileAtomically(path, QJsonDocument(root).toJson(QJsonDocument::Compact)))
+            published.insert(key, value);
     }
 };
 

@@ -18,13 +18,6 @@ namespace orv {
 namespace {
 constexpr int kSpacing = 12;
 constexpr int kLargeTitleSymbol = 34;
-
-void setTextColor(QWidget *widget, const QColor &color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    widget->setPalette(palette);
-}
 } // namespace
 
 TabFallbackScreen::TabFallbackScreen(const QString &symbol, const QString &title, QWidget *parent)
@@ -45,7 +38,7 @@ TabFallbackScreen::TabFallbackScreen(const QString &symbol, const QString &title
     m_title = new QLabel(title, this);
     m_title->setTextFormat(Qt::PlainText);
     m_title->setAlignment(Qt::AlignCenter);
-    setTextColor(m_title, OrvTheme::textSecondary());
+    OrvTheme::setTextColor(m_title, OrvTheme::textSecondary());
     m_column->addWidget(m_title, 0, Qt::AlignHCenter);
 
     m_buttons = new QHBoxLayout;
@@ -77,7 +70,7 @@ QLabel *TabFallbackScreen::addDetail(const QString &text, qreal points, const QC
     }
     label->setAlignment(Qt::AlignCenter);
     label->setMaximumWidth(maxWidth);
-    setTextColor(label, color);
+    OrvTheme::setTextColor(label, color);
     // Details go between the title and the buttons.
     m_column->insertWidget(m_column->count() - 1, label, 0, Qt::AlignHCenter);
     return label;

@@ -136,7 +136,7 @@ void WorkspaceDetailView::redrawTabs(bool askForChecks)
         line->addWidget(widgets.title);
         widgets.directory = new ElidedLabel(QString(), Qt::ElideMiddle, 1, widgets.row);
         widgets.directory->setFont(WorkspaceStyle::monospaced(10));
-        WorkspaceStyle::setTextColor(widgets.directory, OrvTheme::textSecondary());
+        OrvTheme::setTextColor(widgets.directory, OrvTheme::textSecondary());
         widgets.directory->setMinimumWidth(40);
         line->addWidget(widgets.directory, 1);
         widgets.missing =

@@ -44,7 +44,7 @@ public:
         texts->addWidget(m_name);
         m_subtitle = new ElidedLabel(QString(), Qt::ElideRight, 1, this);
         m_subtitle->setFont(designFont(m_subtitle->font(), 10));
-        WorkspaceStyle::setTextColor(m_subtitle, OrvTheme::textSecondary());
+        OrvTheme::setTextColor(m_subtitle, OrvTheme::textSecondary());
         m_subtitle->setMinimumWidth(20);
         texts->addWidget(m_subtitle);
         line->addLayout(texts, 1);

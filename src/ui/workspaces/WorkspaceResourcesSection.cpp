@@ -135,7 +135,7 @@ void WorkspaceResourcesSection::rebuildRows()
         texts->addWidget(widgets.label);
         widgets.target = new ElidedLabel(row.targetText, Qt::ElideMiddle, 1, widgets.box);
         widgets.target->setFont(WorkspaceStyle::monospaced(10));
-        WorkspaceStyle::setTextColor(widgets.target, OrvTheme::textSecondary());
+        OrvTheme::setTextColor(widgets.target, OrvTheme::textSecondary());
         // The row shrinks with the panel; the path is what gives way.
         widgets.target->setMinimumWidth(40);
         texts->addWidget(widgets.target);

@@ -12,20 +12,12 @@
 
 namespace orv::WorkspaceStyle {
 
-void setTextColor(QWidget *widget, const QColor &color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
-    widget->setPalette(palette);
-}
-
 QLabel *label(const QString &text, qreal designPoints, QFont::Weight weight, const QColor &color, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(designFont(label->font(), designPoints, weight));
-    setTextColor(label, color);
+    OrvTheme::setTextColor(label, color);
     return label;
 }
 

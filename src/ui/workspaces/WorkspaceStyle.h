@@ -12,8 +12,6 @@ class QPushButton;
 
 namespace orv::WorkspaceStyle {
 
-void setTextColor(QWidget *widget, const QColor &color);
-
 // Plain text, never rich text.
 QLabel *label(const QString &text, qreal designPoints, QFont::Weight weight, const QColor &color,
               QWidget *parent);
