@@ -133,12 +133,13 @@ int lookup(char32_t c)
     return 1;
 }
 
-// The Basic Multilingual Plane is looked up in a table made once; the rest by search.
-struct BmpTable {
-    std::array<quint8, 0x10000> width{};
-    BmpTable()
+// The first two planes (all scripts in use, emoji) are looked up in a table
+// made once; the rest by search.
+struct Table {
+    std::array<quint8, 0x20000> width{};
+    Table()
     {
-        for (char32_t c = 0; c < 0x10000; ++c)
+        for (char32_t c = 0; c < 0x20000; ++c)
             width[c] = quint8(c < 0xA0 ? 1 : lookup(c));
     }
 };
@@ -147,9 +148,9 @@ struct BmpTable {
 
 int terminalCharWidth(char32_t c)
 {
-    static const BmpTable bmp;
-    if (c < 0x10000)
-        return bmp.width[c];
+    static const Table table;
+    if (c < 0x20000)
+        return table.width[c];
     return c > 0x10FFFF ? 1 : lookup(c);
 }
 

@@ -196,8 +196,62 @@ void TerminalEmulator::printAscii(const char *text, qsizetype n)
 
 void TerminalEmulator::print(const char32_t *text, qsizetype n)
 {
-    for (qsizetype i = 0; i < n; ++i)
-        putChar(text[i] < 0x80 ? translate(text[i]) : text[i]);
+    if (m_charsets.g[size_t(m_charsets.gl)] != Charset::Ascii || m_charsets.singleShift >= 0 || m_insertMode) {
+        for (qsizetype i = 0; i < n; ++i)
+            putChar(text[i] < 0x80 ? translate(text[i]) : text[i]);
+        return;
+    }
+    // The hot path for text outside ASCII: putChar without what only a
+    // character set or insert mode needs, each row marked once.
+    int marked = -1;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char32_t c = text[i];
+        int width = c < 0x300 ? 1 : terminalCharWidth(c);
+        if (width == 0) {
+            combine(c);
+            continue;
+        }
+        if (width == 2 && m_columns < 2)
+            width = 1;
+        if (m_cursor.pendingWrap) {
+            if (m_autowrap)
+                wrapLine();
+            else
+                m_cursor.pendingWrap = false;
+        }
+        if (width == 2 && m_cursor.column == m_columns - 1) {
+            putChar(c);
+            marked = -1;
+            continue;
+        }
+        TerminalLine &l = line(m_cursor.row);
+        const int col = m_cursor.column;
+        PackedCell *cells = l.cells.data();
+        constexpr quint32 kHalves = PackedCell::kWide | PackedCell::kWideTail;
+        if (cells[col].code & kHalves)
+            fixWideAt(l, col);
+        if (width == 2) {
+            if (cells[col + 1].code & kHalves)
+                fixWideAt(l, col + 1);
+            cells[col] = PackedCell{c | PackedCell::kWide, m_pen.id};
+            cells[col + 1] = PackedCell{PackedCell::kWideTail, m_pen.id};
+        } else {
+            cells[col] = PackedCell{c, m_pen.id};
+        }
+        m_lastPrinted = c;
+        m_lastRow = m_cursor.row;
+        m_lastColumn = col;
+        if (m_cursor.row != marked) {
+            markRow(m_cursor.row);
+            marked = m_cursor.row;
+        }
+        if (col + width >= m_columns) {
+            m_cursor.column = m_columns - 1;
+            m_cursor.pendingWrap = m_autowrap;
+        } else {
+            m_cursor.column = col + width;
+        }
+    }
 }
 
 void TerminalEmulator::combine(char32_t mark)

@@ -225,6 +225,37 @@ const char *VtParser::ground(const char *p, const char *end)
             continue;
         }
         if (c >= 0x80) {
+            // A whole, valid sequence in this chunk is decoded here at once; a cut
+            // or broken one goes the long way, byte by byte.
+            const int need = c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : 0;
+            if (need > 0 && end - p > need) {
+                const auto b1 = quint8(p[1]);
+                const quint8 low = c == 0xE0 ? 0xA0 : c == 0xF0 ? 0x90 : 0x80;
+                const quint8 high = c == 0xED ? 0x9F : c == 0xF4 ? 0x8F : 0xBF;
+                bool valid = b1 >= low && b1 <= high;
+                char32_t cp = 0;
+                if (need == 1) {
+                    cp = (char32_t(c & 0x1F) << 6) | (b1 & 0x3F);
+                    valid = valid && cp >= 0xA0; // C1 controls go the long way (and are dropped)
+                } else if (need == 2) {
+                    const auto b2 = quint8(p[2]);
+                    valid = valid && (b2 & 0xC0) == 0x80;
+                    cp = (char32_t(c & 0x0F) << 12) | (char32_t(b1 & 0x3F) << 6) | (b2 & 0x3F);
+                } else {
+                    const auto b2 = quint8(p[2]);
+                    const auto b3 = quint8(p[3]);
+                    valid = valid && (b2 & 0xC0) == 0x80 && (b3 & 0xC0) == 0x80;
+                    cp = (char32_t(c & 0x07) << 18) | (char32_t(b1 & 0x3F) << 12) | (char32_t(b2 & 0x3F) << 6)
+                         | (b3 & 0x3F);
+                }
+                if (valid) {
+                    if (m_textLength == int(m_text.size()))
+                        flushText();
+                    m_text[size_t(m_textLength++)] = cp;
+                    p += need + 1;
+                    continue;
+                }
+            }
             p = decodeUtf8(p, end);
             continue;
         }
