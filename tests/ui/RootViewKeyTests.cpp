@@ -111,7 +111,7 @@ TEST(KeyMappingTable, CommandShortcutsAlsoAnswerToCtrlShiftForTerminals)
 TEST(KeyMappingTable, HelpTextsNameTheKeysOfThisKeyboard)
 {
     const struct {
-        const char16_t *design;
+        const char16_t *written; // as the help texts write it, with ⌘ ⌥ ⌃ ⇧
         const char16_t *native;
     } cases[] = {
         {u"Busca Global (⌘P)", u"Busca Global (Ctrl+P)"},
@@ -122,8 +122,8 @@ TEST(KeyMappingTable, HelpTextsNameTheKeysOfThisKeyboard)
         {u"só ⌘ sozinho", u"só ⌘ sozinho"},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(QString::fromUtf16(c.design).toStdString());
-        EXPECT_EQ(KeyMapping::nativeShortcutText(QString::fromUtf16(c.design)), QString::fromUtf16(c.native));
+        SCOPED_TRACE(QString::fromUtf16(c.written).toStdString());
+        EXPECT_EQ(KeyMapping::nativeShortcutText(QString::fromUtf16(c.written)), QString::fromUtf16(c.native));
     }
 }
 

@@ -5,7 +5,7 @@
 #include "platform/SymbolIcons.h"
 #include "terminal/TerminalSessionManager.h"
 #include "ui/OrvTheme.h"
-#include "ui/tabs/DesignFont.h"
+#include "ui/tabs/ScaledFont.h"
 #include "ui/tabs/TabFallbackScreen.h"
 #include "ui/tabs/TerminalContainerLogic.h"
 #include "ui/terminal/TerminalViewHost.h"
@@ -96,7 +96,7 @@ MosaicPaneView::MosaicPaneView(AppState &appState, const QUuid &tabId, const QUu
     m_icon = new QLabel(m_header);
     m_title = new QLabel(m_header);
     m_title->setTextFormat(Qt::PlainText);
-    m_title->setFont(designFont(font(), 10, QFont::Medium));
+    m_title->setFont(scaledFont(font(), 10, QFont::Medium));
     row->addWidget(m_dot, 0, Qt::AlignVCenter);
     row->addWidget(m_icon, 0, Qt::AlignVCenter);
     row->addWidget(m_title, 0, Qt::AlignVCenter);
