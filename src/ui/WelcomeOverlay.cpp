@@ -74,6 +74,8 @@ public:
         setText(example.text);
         setToolTip(example.text);
         setCursor(Qt::PointingHandCursor);
+        // The keyboard stays with the terminal underneath: typing reaches the shell.
+        setFocusPolicy(Qt::NoFocus);
         setFont(systemFont(12));
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         setMinimumWidth(10);
@@ -117,6 +119,7 @@ public:
     {
         setText(QStringLiteral("Ir para o terminal"));
         setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::NoFocus);
         setFont(systemFont(12, QFont::Medium));
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
