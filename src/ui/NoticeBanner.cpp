@@ -49,8 +49,10 @@ NoticeBanner::NoticeBanner(Tone tone, QWidget *parent) : QWidget(parent), m_tone
 
 void NoticeBanner::setNotice(const std::optional<QString> &text)
 {
-    m_text->setText(text.value_or(QString()));
-    setVisible(text.has_value() && !text->isEmpty());
+    // A crash record ends in blank lines that would only make the strip taller.
+    const QString shown = text.value_or(QString()).trimmed();
+    m_text->setText(shown);
+    setVisible(!shown.isEmpty());
     if (isVisible() && m_tone == Tone::status) {
         adjustSize();
         raise();

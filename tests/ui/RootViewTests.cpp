@@ -197,7 +197,7 @@ TEST_F(RootViewTest, TheLastSessionsCrashBecomesTheActiveTabsErrorOnce)
     // The notice was read and deleted, yet shown nowhere: it shows above the tab's content.
     NoticeBanner *notice = view->errorNotice();
     EXPECT_TRUE(notice->isVisible());
-    EXPECT_EQ(notice->text(), *error);
+    EXPECT_EQ(notice->text(), error->trimmed());
     state->createTab(folder(QStringLiteral("outra")), true);
     EXPECT_FALSE(notice->isVisible()) << "it is the error of the tab that was active";
     state->selectPreviousTab();
