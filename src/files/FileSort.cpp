@@ -16,13 +16,20 @@ void sortFileItems(QList<FileItem> &items, FileSortField field, FileSortOrder or
 
     // Sort keys once per item: a collator compare per pair is too slow for big folders.
     std::vector<QCollatorSortKey> keys;
+    std::vector<QString> folded; // the C locale has no case-insensitive collation
     if (field == FileSortField::name) {
         QCollator collator;
-        collator.setCaseSensitivity(Qt::CaseInsensitive);
-        collator.setNumericMode(false);
-        keys.reserve(size_t(items.size()));
-        for (const FileItem &item : std::as_const(items))
-            keys.push_back(collator.sortKey(item.name));
+        if (collator.locale().language() == QLocale::C) {
+            folded.reserve(size_t(items.size()));
+            for (const FileItem &item : std::as_const(items))
+                folded.push_back(item.name.toCaseFolded());
+        } else {
+            collator.setCaseSensitivity(Qt::CaseInsensitive);
+            collator.setNumericMode(false);
+            keys.reserve(size_t(items.size()));
+            for (const FileItem &item : std::as_const(items))
+                keys.push_back(collator.sortKey(item.name));
+        }
     }
     const auto dateLess = [](const std::optional<QDateTime> &a, const std::optional<QDateTime> &b) {
         if (!a)
@@ -33,7 +40,8 @@ void sortFileItems(QList<FileItem> &items, FileSortField field, FileSortOrder or
         const FileItem &x = items.at(a);
         const FileItem &y = items.at(b);
         switch (field) {
-        case FileSortField::name: return keys[size_t(a)].compare(keys[size_t(b)]) < 0;
+        case FileSortField::name:
+            return folded.empty() ? keys[size_t(a)].compare(keys[size_t(b)]) < 0 : folded[size_t(a)] < folded[size_t(b)];
         case FileSortField::size: return x.size < y.size;
         case FileSortField::modified: return dateLess(x.modifiedDate, y.modifiedDate);
         case FileSortField::created: return dateLess(x.createdDate, y.createdDate);
