@@ -412,7 +412,7 @@ Outcome<QStringList> convertImages(const QStringList &paths, const QString &form
         return std::unexpected(BatchError::of(K::unsupported, QStringLiteral("Formato não suportado: ") + f));
     }
     return convertEach(
-        paths, outputFolder, [&](const QString &p) { return baseName(p) + u'.' + ext; }, tool, -1,
+        paths, outputFolder, [&](const QString &p) -> QString { return baseName(p) + u'.' + ext; }, tool, -1,
         [](const QImage &i) { return i; });
 }
 
@@ -421,7 +421,7 @@ Outcome<QStringList> resizeImages(const QStringList &paths, int width, const QSt
     if (width < 1)
         return std::unexpected(BatchError::of(K::unsupported, QStringLiteral("Largura inválida.")));
     return convertEach(
-        paths, outputFolder, [](const QString &p) { return QFileInfo(p).fileName(); }, QByteArray(), -1,
+        paths, outputFolder, [](const QString &p) -> QString { return QFileInfo(p).fileName(); }, QByteArray(), -1,
         [width](const QImage &i) { return i.scaledToWidth(width, Qt::SmoothTransformation); });
 }
 
@@ -429,7 +429,7 @@ Outcome<QStringList> compressImages(const QStringList &paths, int quality, const
 {
     const int q = std::clamp(quality, 10, 100);
     return convertEach(
-        paths, outputFolder, [](const QString &p) { return baseName(p) + QStringLiteral(".jpg"); }, "jpeg", q,
+        paths, outputFolder, [](const QString &p) -> QString { return baseName(p) + QStringLiteral(".jpg"); }, "jpeg", q,
         [](const QImage &i) { return i; });
 }
 
@@ -438,7 +438,7 @@ Outcome<QStringList> rotateImages(const QStringList &paths, int degrees, const Q
     if (degrees == 0 || degrees % 90 != 0)
         return std::unexpected(BatchError::of(K::unsupported, QStringLiteral("Informe graus múltiplos de 90.")));
     return convertEach(
-        paths, outputFolder, [](const QString &p) { return QFileInfo(p).fileName(); }, QByteArray(), -1,
+        paths, outputFolder, [](const QString &p) -> QString { return QFileInfo(p).fileName(); }, QByteArray(), -1,
         [degrees](const QImage &i) { return i.transformed(QTransform().rotate(degrees)); });
 }
 

@@ -73,7 +73,8 @@ void FavoritesStore::addDefaultsIfEmpty()
         return;
     const auto standard = [&](QStandardPaths::StandardLocation location, const QString &fallback) {
         const QString p = QStandardPaths::writableLocation(location);
-        return p.isEmpty() || p == m_home ? m_home + fallback : p;
+        // The desktop's own names (xdg-user-dirs) when they lie in this home.
+        return p.isEmpty() || p == m_home || !p.startsWith(m_home + u'/') ? m_home + fallback : p;
     };
     const struct {
         QString path;
@@ -104,8 +105,18 @@ void FavoritesStore::add(const QString &path, const std::optional<QString> &name
     const bool directory = SafeFileOps::isDirectory(path);
     m_favorites.append(FavoriteItem{QUuid::createUuid(), path, name.value_or(lastPathComponent(path)),
                                     icon.value_or(directory ? QStringLiteral("folder.fill") : QStringLiteral("doc.fill")),
-                                    int(m_favorites.size()), directory});
+                                    nextOrder(), directory});
     save();
+}
+
+// After the largest order in use, so that a new favourite stays last after a restart
+// even when the defaults left gaps.
+int FavoritesStore::nextOrder() const
+{
+    int next = int(m_favorites.size());
+    for (const FavoriteItem &f : m_favorites)
+        next = std::max(next, f.order + 1);
+    return next;
 }
 
 void FavoritesStore::remove(const QUuid &id)

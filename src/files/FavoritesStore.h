@@ -50,6 +50,7 @@ private:
     void load();
     void addDefaultsIfEmpty();
     void save();
+    int nextOrder() const;
 
     QString m_filePath;
     QString m_home;
