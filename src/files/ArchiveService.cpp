@@ -52,7 +52,10 @@ Error failureOf(const ToolRun &spec, const ToolResult &r)
 
 std::expected<QString, Error> runForText(const QString &program, const QStringList &args, const Cancel &cancel)
 {
-    ToolRun spec{program, args, {}, {}, std::chrono::minutes(10), cancel};
+    ToolRun spec;
+    spec.program = program;
+    spec.arguments = args;
+    spec.cancel = cancel;
     const ToolResult r = ToolRunner::run(spec);
     if (!r.succeeded())
         return std::unexpected(failureOf(spec, r));

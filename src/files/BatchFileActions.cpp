@@ -222,7 +222,9 @@ Outcome<QString> mergeToPDF(const QStringList &paths, const QString &outputFolde
     for (qsizetype i = 0; i < kept.size(); ++i) {
         const QString &p = kept.at(i);
         if (extensionOf(p) == u"pdf") {
-            ToolRun check{*qpdf, {QStringLiteral("--show-npages"), QStringLiteral("--"), p}};
+            ToolRun check;
+            check.program = *qpdf;
+            check.arguments = {QStringLiteral("--show-npages"), QStringLiteral("--"), p};
             const ToolResult r = ToolRunner::run(check);
             if (r.succeeded() && r.standardOutput.trimmed().toInt() > 0)
                 parts.append(p); // an unreadable PDF is skipped
@@ -253,8 +255,10 @@ Outcome<QString> mergeToPDF(const QStringList &paths, const QString &outputFolde
     if (!target)
         return target;
     const QString staged = scratch + QStringLiteral("/merged.pdf");
-    ToolRun merge{*qpdf, QStringList{QStringLiteral("--empty"), QStringLiteral("--pages")} + parts
-                             + QStringList{QStringLiteral("--"), staged}};
+    ToolRun merge;
+    merge.program = *qpdf;
+    merge.arguments = QStringList{QStringLiteral("--empty"), QStringLiteral("--pages")} + parts
+        + QStringList{QStringLiteral("--"), staged};
     const ToolResult r = ToolRunner::run(merge);
     // qpdf's exit code 3 means warnings (a damaged but readable input), the output is written.
     if (!r.started || (r.exitCode != 0 && r.exitCode != 3) || !QFileInfo::exists(staged))
