@@ -437,6 +437,12 @@ QString temporaryRoot()
 
 QString makeTemporaryFolder()
 {
+    static const bool hooked = [] {
+        if (auto *app = QCoreApplication::instance())
+            QObject::connect(app, &QCoreApplication::aboutToQuit, app, &removeTemporaryFolders);
+        return true;
+    }();
+    (void)hooked;
     const QString root = temporaryRoot();
     QDir().mkpath(root);
     QFile::setPermissions(root, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);

@@ -10,6 +10,7 @@
 #include "utils/SafeFileOps.h"
 #include "utils/Trash.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -198,8 +199,12 @@ FileOperationCenter &FileOperationCenter::shared()
     static FileOperationCenter *center = [] {
         const QString base = AppPaths::baseDirectory();
         AppPaths::ensurePrivateDirectory(base);
-        return new FileOperationCenter(base + QStringLiteral("/file-operations-journal.json"),
-                                       &ExecutionLogStore::shared());
+        auto *made = new FileOperationCenter(base + QStringLiteral("/file-operations-journal.json"),
+                                             &ExecutionLogStore::shared());
+        // The journal is written on its own thread: its last state reaches the disk before quitting.
+        if (auto *app = QCoreApplication::instance())
+            QObject::connect(app, &QCoreApplication::aboutToQuit, made, [made] { made->flushJournal(); });
+        return made;
     }();
     return *center;
 }
