@@ -176,13 +176,17 @@ TEST(OrvTerminalView, PaintsTheColoursAndTheCursorWhereTheScreenHasThem)
 {
     ViewFixture f;
     f.screen.feed("\x1b[41m  \x1b[m \x1b[48;2;0;128;255m \x1b[m");
-    QTest::qWait(50);
-    const QImage image = f.view.grab().toImage();
     const TerminalColors colors(f.view.palette());
+    QImage image;
     const auto pixelIn = [&](int column) {
         const QPoint p = f.centreOf(0, column);
         return image.pixelColor(p * image.devicePixelRatio());
     };
+    // The view paints the screen as of its last frame, at most a frame interval behind.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        image = f.view.grab().toImage();
+        return pixelIn(4) == colors.foreground();
+    }, 5000));
     EXPECT_EQ(pixelIn(0), colors.paletteColor(1));
     EXPECT_EQ(pixelIn(2), colors.background());
     EXPECT_EQ(pixelIn(3), QColor(0, 128, 255));
@@ -195,10 +199,13 @@ TEST(OrvTerminalView, ReverseScreenSwapsTheDefaultColoursOnce)
 {
     ViewFixture f;
     f.screen.feed("\x1b[?25l\x1b[?5h \x1b[7m ");
-    QTest::qWait(50);
-    const QImage image = f.view.grab().toImage();
     const TerminalColors colors(f.view.palette());
+    QImage image;
     const auto pixelIn = [&](int column) { return image.pixelColor(f.centreOf(0, column) * image.devicePixelRatio()); };
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        image = f.view.grab().toImage();
+        return pixelIn(10) == colors.foreground();
+    }, 5000));
     EXPECT_EQ(pixelIn(0), colors.foreground());
     EXPECT_EQ(pixelIn(1), colors.background()); // inverse inside reverse screen: normal again
     EXPECT_EQ(pixelIn(10), colors.foreground());

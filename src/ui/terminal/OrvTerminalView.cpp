@@ -47,8 +47,8 @@ std::optional<MouseButton> mouseButtonOf(Qt::MouseButton b)
 
 
 OrvTerminalView::OrvTerminalView(QWidget *parent)
-    : QWidget(parent), m_colors(palette()), m_paintThrottle(16ms), m_resizeThrottle(40ms),
-      m_glyphs(std::make_unique<TerminalGlyphCache>())
+    : QWidget(parent), m_colors(palette()), m_glyphs(std::make_unique<TerminalGlyphCache>()), m_paintThrottle(16ms),
+      m_resizeThrottle(40ms)
 {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
