@@ -62,6 +62,18 @@ quint32 CellTables::internCluster(std::u32string_view chars)
     return id;
 }
 
+quint32 CellTables::internPair(char32_t base, char32_t mark)
+{
+    const quint64 key = (quint64(base) << 32) | mark;
+    const auto it = m_pairIds.find(key);
+    if (it != m_pairIds.end())
+        return it->second;
+    const char32_t chars[2] = {base, mark};
+    const quint32 id = internCluster(std::u32string_view(chars, 2));
+    m_pairIds.emplace(key, id);
+    return id;
+}
+
 std::pair<std::vector<quint32>, std::vector<quint32>> CellTables::compact(const std::vector<bool> &usedStyles,
                                                                           const std::vector<bool> &usedClusters)
 {
@@ -82,6 +94,7 @@ std::pair<std::vector<quint32>, std::vector<quint32>> CellTables::compact(const 
     std::vector<quint32> clusterMap(m_clusters.size(), 0);
     std::vector<std::u32string> clusters;
     m_clusterIds.clear();
+    m_pairIds.clear();
     for (size_t i = 0; i < m_clusters.size(); ++i) {
         if (i < usedClusters.size() && usedClusters[i]) {
             clusterMap[i] = quint32(clusters.size());

@@ -58,6 +58,8 @@ public:
     const CellStyle &style(quint32 id) const { return m_styles[id]; }
     // A base character and its marks (at most TerminalCell::kMaxChars).
     quint32 internCluster(std::u32string_view chars);
+    // The same for a character and one mark, found without allocating.
+    quint32 internPair(char32_t base, char32_t mark);
     std::u32string_view cluster(quint32 index) const { return m_clusters[index]; }
     // Time to drop what no line uses any more (see compact()).
     bool isFull() const { return m_styles.size() >= m_styleLimit || m_clusters.size() >= m_clusterLimit; }
@@ -82,6 +84,7 @@ private:
     std::unordered_map<CellStyle, quint32, StyleHash> m_styleIds;
     std::vector<std::u32string> m_clusters;
     std::unordered_map<std::u32string, quint32> m_clusterIds;
+    std::unordered_map<quint64, quint32> m_pairIds;
     size_t m_styleLimit = kMaxStyles;
     size_t m_clusterLimit = kMaxClusters;
 };

@@ -263,18 +263,20 @@ void TerminalEmulator::combine(char32_t mark)
     const int col = m_lastColumn;
     TerminalLine &l = line(m_lastRow);
     PackedCell &cell = l.cells[size_t(col)];
-    if (!cell.hasText())
+    if (!cell.hasText() || m_tables.clusterCount() >= PackedCell::kCodeMask)
         return;
-    std::u32string chars;
     const quint32 code = cell.code & PackedCell::kCodeMask;
-    if (cell.code & PackedCell::kCluster)
-        chars = m_tables.cluster(code);
-    else
-        chars.push_back(code);
-    if (int(chars.size()) >= TerminalCell::kMaxChars || m_tables.clusterCount() >= PackedCell::kCodeMask)
-        return;
-    chars.push_back(mark);
-    cell.code = (cell.code & PackedCell::kWide) | PackedCell::kCluster | m_tables.internCluster(chars);
+    quint32 cluster = 0;
+    if (cell.code & PackedCell::kCluster) {
+        std::u32string chars(m_tables.cluster(code));
+        if (int(chars.size()) >= TerminalCell::kMaxChars)
+            return;
+        chars.push_back(mark);
+        cluster = m_tables.internCluster(chars);
+    } else {
+        cluster = m_tables.internPair(code, mark); // the common case: one mark
+    }
+    cell.code = (cell.code & PackedCell::kWide) | PackedCell::kCluster | cluster;
     markRow(m_lastRow);
 }
 
