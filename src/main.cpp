@@ -2,7 +2,7 @@
 // user, then the application.
 #include "app/LaunchArguments.h"
 #include "app/SingleInstance.h"
-#include "ui/OrvOperatorApp.h"
+#include "ui/shell/OrvOperatorApp.h"
 #include "utils/CrashHandler.h"
 #include "utils/CrashLog.h"
 

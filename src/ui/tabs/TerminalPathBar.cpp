@@ -1,8 +1,8 @@
 #include "ui/tabs/TerminalPathBar.h"
 
-#include "platform/SymbolIcons.h"
-#include "ui/OrvTheme.h"
-#include "ui/tabs/DesignFont.h"
+#include "ui/base/SymbolIcons.h"
+#include "ui/base/OrvTheme.h"
+#include "ui/base/DesignFont.h"
 #include "ui/tabs/TerminalPaneLogic.h"
 
 #include <QHBoxLayout>

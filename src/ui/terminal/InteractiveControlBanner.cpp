@@ -1,11 +1,11 @@
 #include "ui/terminal/InteractiveControlBanner.h"
 
-#include "platform/KeyMapping.h"
-#include "platform/SymbolIcons.h"
+#include "ui/base/KeyMapping.h"
+#include "ui/base/SymbolIcons.h"
 #include "terminal/TerminalSession.h"
-#include "ui/ElidedLabel.h"
-#include "ui/OrvTheme.h"
-#include "ui/tabs/DesignFont.h"
+#include "ui/base/ElidedLabel.h"
+#include "ui/base/OrvTheme.h"
+#include "ui/base/DesignFont.h"
 
 #include <QEvent>
 #include <QFontDatabase>
