@@ -286,21 +286,32 @@ void AppState::repairProvidersAfterRefresh()
         changed = true;
     }
 
+    // The settings writes below run their listeners at once, and a listener may open or
+    // close tabs: every tab is looked up by id again after each of them, never held.
+    QList<QUuid> ids;
+    for (const TerminalTab &tab : std::as_const(m_tabs))
+        ids.append(tab.id);
     bool tabsEdited = false;
-    const qsizetype count = m_tabs.size();
-    for (qsizetype i = 0; i < count && i < m_tabs.size(); ++i) {
-        TerminalTab &tab = m_tabs[i];
-        const ProviderType provider = tab.provider;
+    for (const QUuid &id : std::as_const(ids)) {
+        qsizetype index = indexOfTab(id);
+        if (index < 0)
+            continue;
+        const ProviderType provider = m_tabs.at(index).provider;
         const QStringList models = availability.availableModels(provider);
         // A fallback list only stands in for a provider that could not be asked; the
         // user's model may well exist, so neither the tab nor the setting is touched.
-        if (!models.isEmpty() && !models.contains(tab.model) && !availability.modelsAreFallback(provider)) {
-            tab.model = models.first();
-            m_config.setModel(provider, models.first());
+        if (!models.isEmpty() && !models.contains(m_tabs.at(index).model)
+            && !availability.modelsAreFallback(provider)) {
+            m_tabs[index].model = models.first();
             changed = tabsEdited = true;
+            m_config.setModel(provider, models.first());
+            index = indexOfTab(id);
+            if (index < 0)
+                continue;
         }
         if (!available.contains(provider) && best) {
             const QStringList bestModels = availability.availableModels(*best);
+            TerminalTab &tab = m_tabs[index];
             tab.provider = *best;
             // A provider whose offered list is empty gives its built-in model.
             tab.model = bestModels.isEmpty() ? ConfigStore::defaultModel(*best) : bestModels.first();

@@ -485,6 +485,43 @@ INSTANTIATE_TEST_SUITE_P(
                    0}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// The repair used to keep a reference into the tab list across the settings write, whose
+// change signal runs listeners at once: a listener that closed a tab left the reference on
+// the next tab, which took the repair, while the tab being repaired kept its unusable
+// provider.
+TEST_F(AppStateTest, ProviderRepairSurvivesAListenerThatClosesTabs)
+{
+    SavedTab first = savedTab(QStringLiteral("X"), folder(QStringLiteral("x")), TabMode::terminal);
+    first.provider = QStringLiteral("openAI");
+    first.model = QStringLiteral("gpt-a");
+    SavedTab repaired = savedTab(QStringLiteral("A"), folder(QStringLiteral("a")), TabMode::terminal);
+    repaired.provider = QStringLiteral("gemini");
+    repaired.model = QStringLiteral("gemini-x");
+    SavedTab last = savedTab(QStringLiteral("B"), folder(QStringLiteral("b")), TabMode::terminal);
+    last.provider = QStringLiteral("ollama");
+    last.model = QStringLiteral("llama3");
+    persistence->saveTabs({first, repaired, last}, 0, std::nullopt);
+    FakeAvailability availability;
+    availability.providers = {ProviderType::openAI};
+    availability.models = {{ProviderType::openAI, {"gpt-a"}}, {ProviderType::gemini, {"gemini-y"}}};
+
+    const auto state = start(&availability);
+    bool closed = false;
+    QObject::connect(config.get(), &ConfigStore::changed, state.get(), [&] {
+        if (closed || config->model(ProviderType::gemini) != QStringLiteral("gemini-y"))
+            return;
+        closed = true;
+        state->closeTab(*first.id, true);
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return availability.refreshCount == 1; }, 2000));
+    ASSERT_TRUE(closed);
+    ASSERT_EQ(titles(*state), (QStringList{"A", "B"}));
+    for (const TerminalTab &tab : state->tabs()) {
+        EXPECT_EQ(tab.provider, ProviderType::openAI) << tab.title.toStdString();
+        EXPECT_EQ(tab.model, QStringLiteral("gpt-a")) << tab.title.toStdString();
+    }
+}
+
 // ---- Workspaces -----------------------------------------------------------------------
 
 using WorkspaceTest = AppStateTest;
