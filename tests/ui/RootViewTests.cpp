@@ -1,6 +1,6 @@
 #include "config/MosaicPresetStore.h"
 #include "config/StandardDefaults.h"
-#include "ui/PathProbe.h"
+#include "platform/PathProbe.h"
 #include "ui/RootView.h"
 #include "ui/RootViewSplitArea.h"
 #include "ui/Toolbar.h"

@@ -2,9 +2,9 @@
 
 #include "app/AppState.h"
 #include "config/OrvWorkspaceStore.h"
+#include "platform/PathProbe.h"
 #include "platform/SymbolIcons.h"
 #include "ui/OrvTheme.h"
-#include "ui/PathProbe.h"
 #include "ui/tabs/DesignFont.h"
 #include "ui/workspaces/WorkspaceResourcesLogic.h"
 #include "ui/workspaces/WorkspaceStyle.h"

@@ -2,10 +2,10 @@
 
 #include "app/AppState.h"
 #include "config/OrvWorkspaceStore.h"
+#include "platform/PathProbe.h"
 #include "platform/SymbolIcons.h"
 #include "ui/ElidedLabel.h"
 #include "ui/OrvTheme.h"
-#include "ui/PathProbe.h"
 #include "ui/workspaces/WorkspaceContinuitySection.h"
 #include "ui/workspaces/WorkspaceResourcesSection.h"
 #include "ui/workspaces/WorkspaceStyle.h"
