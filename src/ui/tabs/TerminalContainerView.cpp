@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/TabAgentState.h"
+#include "app/TabAgentStates.h"
 #include "models/MosaicNode.h"
 #include "ui/OrvTheme.h"
 #include "ui/mosaic/MosaicView.h"
@@ -102,8 +103,8 @@ QWidget *TerminalContainerView::makeView(const ContainerContent &content)
         const TerminalTab &tab = *content.tab;
         if (tab.editorFilePath)
             screen->addDetail(*tab.editorFilePath, 11, detail, 420, true);
-        if (const std::optional<QString> error = state.agentState(tab.id)->errorMessage)
-            screen->addDetail(*error, 11, QColor(Qt::red), 420);
+        if (const std::shared_ptr<TabAgentState> agent = state.agents().find(tab.id); agent && agent->errorMessage)
+            screen->addDetail(*agent->errorMessage, 11, QColor(Qt::red), 420);
         if (const std::optional<QString> path = tab.editorFilePath) {
             connect(screen->addButton(QStringLiteral("Tentar novamente"), true), &QPushButton::clicked, this,
                     [this, path] { m_services.appState.openFileInEditor(*path); });
