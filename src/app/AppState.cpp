@@ -79,8 +79,8 @@ std::optional<TerminalTab> AppState::activeTab() const
     return m_tabList->activeTab();
 }
 
-// Each step completes before the next; what the design runs as tasks after the
-// initialiser is queued on the event loop, so the window appears while they run.
+// Each step completes before the next; the slow services (servers, bridges, probes)
+// are queued on the event loop instead, so the window appears while they start.
 void AppState::runStartUpWiring()
 {
     if (!restoreSession())
