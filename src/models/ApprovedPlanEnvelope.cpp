@@ -1,20 +1,10 @@
 #include "models/ApprovedPlanEnvelope.h"
 
-#include "models/CanonicalJson.h"
 #include "models/JsonFields.h"
 #include "platform/DateCoding.h"
 #include "platform/Uuid.h"
 
 namespace orv {
-
-std::expected<PlanDigest, QString> PlanDigest::of(const AgentPlan &plan)
-{
-    auto bytes = CanonicalJson::write(plan.toJson());
-    if (!bytes)
-        return std::unexpected(bytes.error());
-    const QString hash = CanonicalJson::sha256Hex(*bytes);
-    return PlanDigest{std::move(*bytes), hash};
-}
 
 Result<ApprovedPlanEnvelope> ApprovedPlanEnvelope::freeze(const QUuid &planId, const QDateTime &approvedAt,
                                                           const QString &userMessage, const AgentPlan &plan,

@@ -7,6 +7,7 @@
 #include "models/AgentPlan.h"
 #include "models/ExecutionPlan.h"
 #include "models/JsonDecodeError.h"
+#include "models/PlanDigest.h"
 #include "platform/Error.h"
 
 #include <QByteArray>
@@ -30,15 +31,6 @@ public:
                                     const QString &userPrompt, const QString &baseDirectory) const = 0;
     virtual AgentPlan enrich(const AgentPlan &plan, const ExecutionPlan &executionPlan, const QString &baseDirectory,
                              const QString &userPrompt) const = 0;
-};
-
-// The canonical JSON of a plan and its digest, the one form from which a plan hash is taken.
-struct PlanDigest {
-    QByteArray canonicalJSON;
-    QString hash; // 64 lower-case hex digits
-
-    // Fails with the writer's reason when the plan holds a value JSON cannot carry.
-    [[nodiscard]] static std::expected<PlanDigest, QString> of(const AgentPlan &plan);
 };
 
 struct ApprovedPlanEnvelope {
