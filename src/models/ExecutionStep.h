@@ -1,9 +1,7 @@
 #pragma once
-// One executable step of an agent run: its kind, title, risk, status, captured output,
-// the paths it touches and, for file steps, how to undo it. The dry-run planner builds
-// steps in status planned; the executor replaces a step by another with the same id as
-// the run proceeds. The JSON form is what the execution log stores and what the
-// approved-plan envelope carries. Plain values; any thread.
+// One step of the execution timeline: what an agent run, a file action or a queued
+// file operation did (or plans to do), with its status, output and, for file steps,
+// how to undo it. The execution log stores these as one JSON array per run.
 #include "models/JsonDecodeError.h"
 #include "models/RiskLevel.h"
 #include "platform/RawEnum.h"
@@ -20,7 +18,6 @@
 
 namespace orv {
 
-// In this order.
 enum class ExecutionStepKind {
     fileWrite,
     fileMove,
@@ -34,7 +31,7 @@ enum class ExecutionStepKind {
     gitAction,
     toolCall,
     mcpToolCall,
-    skillCreation,
+    skillCreation
 };
 
 template <>
@@ -50,16 +47,14 @@ struct RawEnum<ExecutionStepKind> {
         {K::skillCreation, "skillCreation"}};
 };
 
-// The name every view shows ("Escrever Arquivo", "Comando Shell", ...).
 QString displayName(ExecutionStepKind kind);
-// A symbol name (platform/SymbolIcons).
 QString iconName(ExecutionStepKind kind);
-// The file kinds, whose finished steps are announced to the file views.
+// The file kinds (fileWrite to fileOpen), whose finished steps are announced to the file views.
 bool isFileKind(ExecutionStepKind kind);
-// The file kinds whose steps can carry an undo operation.
+// The file kinds whose steps can carry an undo (fileWrite to fileDuplicate).
 bool isUndoableKind(ExecutionStepKind kind);
 
-// In this order; every status from completed on counts as finished.
+// Declaration order matters: every status from `completed` on counts as finished.
 enum class ExecutionStepStatus {
     planned,
     approved,
@@ -71,7 +66,7 @@ enum class ExecutionStepStatus {
     blocked,
     cancelled,
     skipped,
-    rolledBack,
+    rolledBack
 };
 
 template <>
@@ -92,19 +87,15 @@ QString iconName(ExecutionStepStatus status);
 // "green", "red", "orange" or "purple".
 QString colorName(ExecutionStepStatus status);
 bool isFinished(ExecutionStepStatus status);
-// completed, completedVerified, completedUnverified.
 bool isSucceeded(ExecutionStepStatus status);
 
-// The result of checking a step after it ran.
 struct StepVerification {
     enum class Status { verified, unverified, failed, skipped };
-
     Status status = Status::unverified;
     std::optional<QString> detail;
     QStringList evidence;
 
     bool operator==(const StepVerification &) const = default;
-    // "status" and "evidence" are required; "detail" is left out when absent.
     QJsonObject toJson() const;
     static Decoded<StepVerification> fromJson(const QJsonValue &value, const QString &path = {});
 };
@@ -116,54 +107,45 @@ struct RawEnum<StepVerification::Status> {
         {S::verified, "verified"}, {S::unverified, "unverified"}, {S::failed, "failed"}, {S::skipped, "skipped"}};
 };
 
-// The undo of a file step. Only the fields of its kind are used.
+// The undo of a file step. JSON: one key, the case name, holding the case's fields.
+// Two optional fields go beyond the four cases' own: `createdIdentity` (deleteCreated)
+// names the item the step created, so that undo never trashes something that took
+// its place later; `trashedPath` (restoreFromTrash) is where the item went in the
+// Trash, so that undo can put it back itself.
 struct RollbackOperation {
-    enum class Kind {
-        restoreFromBackup, // copy backupPath back to originalPath
-        moveBack,          // move currentPath back to originalPath
-        deleteCreated,     // delete path
-        restoreFromTrash,  // put originalPath back from the Trash
-    };
-
+    enum class Kind { restoreFromBackup, moveBack, deleteCreated, restoreFromTrash };
     Kind kind = Kind::deleteCreated;
-    QString originalPath;
-    QString backupPath;
-    QString currentPath;
-    QString path;
+    QString originalPath; // restoreFromBackup, moveBack, restoreFromTrash
+    QString backupPath;   // restoreFromBackup
+    QString currentPath;  // moveBack
+    QString path;         // deleteCreated
+    std::optional<QString> createdIdentity;
+    std::optional<QString> trashedPath;
 
     static RollbackOperation restoreFromBackup(QString originalPath, QString backupPath);
     static RollbackOperation moveBack(QString currentPath, QString originalPath);
-    static RollbackOperation deleteCreated(QString path);
-    static RollbackOperation restoreFromTrash(QString originalPath);
+    static RollbackOperation deleteCreated(QString path, std::optional<QString> identity = {});
+    static RollbackOperation restoreFromTrash(QString originalPath, std::optional<QString> trashedPath = {});
 
-    // The line shown beside the undo action ("Voltar para notas.txt").
+    // "Restaurar conteúdo de a.txt", "Voltar para a.txt", "Apagar a.txt",
+    // "Restaurar a.txt da Lixeira".
     QString summary() const;
 
     bool operator==(const RollbackOperation &) const = default;
-    // An object with one key, the kind, holding an object of the kind's fields.
     QJsonObject toJson() const;
     static Decoded<RollbackOperation> fromJson(const QJsonValue &value, const QString &path = {});
 };
 
-template <>
-struct RawEnum<RollbackOperation::Kind> {
-    using K = RollbackOperation::Kind;
-    static constexpr std::pair<K, std::string_view> table[] = {{K::restoreFromBackup, "restoreFromBackup"},
-                                                               {K::moveBack, "moveBack"},
-                                                               {K::deleteCreated, "deleteCreated"},
-                                                               {K::restoreFromTrash, "restoreFromTrash"}};
-};
-
 struct ExecutionStep {
-    QUuid id; // derived by the dry-run planner from the plan's content and the step's position
+    QUuid id;
     QUuid sessionId;
     std::optional<QString> tabId;
     QDateTime timestamp;
     ExecutionStepKind kind = ExecutionStepKind::shellCommand;
-    QString title;  // also the key by which two versions of a plan are compared
-    QString detail; // the action's reason, a command line, a description
+    QString title;
+    QString detail;
     RiskLevel risk = RiskLevel::low;
-    bool dryRun = false; // describes an action that has not run
+    bool dryRun = false;
     ExecutionStepStatus status = ExecutionStepStatus::planned;
     QString output;
     std::optional<QString> errorMessage;
@@ -174,15 +156,13 @@ struct ExecutionStep {
     std::optional<StepVerification> verification;
     QList<QUuid> dependencies;
 
-    // An undoable kind, a completed status, an undo operation, not yet undone.
+    // A finished, succeeded file step with an undo that has not been undone yet.
     bool canRollback() const;
 
     bool operator==(const ExecutionStep &) const = default;
-    // Every key, the absent optional ones left out; dates as ISO 8601 text.
+    // All eighteen keys, the six optional ones only when present; dates ISO 8601.
     QJsonObject toJson() const;
-    // "id", "sessionId", "timestamp", "kind" and "title" are required; the others fall
-    // back to their defaults when missing or null. A value of the wrong type or an
-    // unknown word fails the step.
+    // Lenient: only id, sessionId, timestamp, kind and title are required.
     static Decoded<ExecutionStep> fromJson(const QJsonValue &value, const QString &path = {});
 };
 
