@@ -65,6 +65,11 @@ bool isInterpreter(const QString &exe)
     return false;
 }
 
+bool isNameChar(QChar c, bool first)
+{
+    return c == u'_' || (c.unicode() < 128 && (first ? c.isLetter() : c.isLetterOrNumber()));
+}
+
 QString homePath()
 {
     return QDir::cleanPath(QDir::homePath());
@@ -323,16 +328,50 @@ QStringList sedInPlaceFiles(const QStringList &args)
 
 } // namespace
 
+static bool isGlobChar(QChar c)
+{
+    return c == u'*' || c == u'?' || c == u'[';
+}
+
+// ~name (another user's home folder), with or without a trailing "/".
+static bool isOtherHome(const QString &p)
+{
+    if (p.size() < 2 || p[0] != u'~' || p[1] == u'/')
+        return false;
+    for (qsizetype k = 1; k < p.size(); ++k) {
+        const QChar c = p[k];
+        if (c == u'/')
+            return k == p.size() - 1;
+        if (!(isNameChar(c, false) || c == u'-' || c == u'.'))
+            return false;
+    }
+    return true;
+}
+
 bool isCriticalPath(const QString &path)
 {
     QString p = unquoted(path);
     if (p.isEmpty())
         return false;
-    if (p == u"/*" || p == u"/.")
+    if (p == u"/*" || p == u"/." || isOtherHome(p))
         return true;
-    // A folder's every entry is as critical as the folder: "~/*", "/usr/bin/*".
-    while (p.size() > 2 && (p.endsWith(u"/*") || p.endsWith(u"/.*")))
-        p.chop(p.endsWith(u"/*") ? 2 : 3);
+    const qsizetype glob = std::find_if(p.cbegin(), p.cend(), isGlobChar) - p.cbegin();
+    if (glob < p.size()) {
+        // A pattern in the last component stands for entries of its folder: all of
+        // them ("~/*", "/usr/bin/.*") are as critical as the folder; any pattern right
+        // under the root ("/u*", "/???") can name a system folder.
+        const qsizetype slash = p.lastIndexOf(u'/', glob);
+        if (p.indexOf(u'/', glob) >= 0 && p.indexOf(u'/', glob) != p.size() - 1)
+            return false; // the pattern is in a middle component: deeper entries
+        QString folder = slash < 0 ? QString() : p.left(slash);
+        const QString component = p.sliced(slash + 1);
+        if (slash == 0)
+            return true;
+        const bool onlyPattern = std::all_of(component.cbegin(), component.cend(), [](QChar c) {
+            return isGlobChar(c) || c == u'.' || c == u']' || c == u'/';
+        });
+        return onlyPattern && !folder.isEmpty() && isCriticalNormalised(normalised(folder));
+    }
     return isCriticalNormalised(normalised(p));
 }
 

@@ -37,6 +37,18 @@ qsizetype skipBacktick(QStringView s, qsizetype open)
     return s.size();
 }
 
+// $'...': a backslash escapes the next character, also a quote.
+qsizetype skipAnsiC(QStringView s, qsizetype dollar)
+{
+    for (qsizetype j = dollar + 2; j < s.size(); ++j) {
+        if (s[j] == u'\\')
+            ++j;
+        else if (s[j] == u'\'')
+            return j + 1;
+    }
+    return s.size();
+}
+
 // Inside double quotes a backslash protects the next character, as in the shell: a
 // `\"` does not close the quote.
 qsizetype skipDouble(QStringView s, qsizetype open, int nesting = 0)
@@ -83,6 +95,8 @@ qsizetype skipBalanced(QStringView s, qsizetype open, QChar opening, QChar closi
                 return j + 1;
             }
             ++j;
+        } else if (c == u'$' && j + 1 < s.size() && s[j + 1] == u'\'') {
+            j = skipAnsiC(s, j);
         } else if (c == u'\'') {
             j = skipSingle(s, j);
         } else if (c == u'"') {
@@ -174,6 +188,78 @@ bool startsWithAssignment(const QString &text, qsizetype plainUpTo)
     return true;
 }
 
+int digitValue(QChar c, int base)
+{
+    const char16_t u = c.unicode();
+    int v = -1;
+    if (u >= u'0' && u <= u'9')
+        v = u - u'0';
+    else if (u >= u'a' && u <= u'f')
+        v = u - u'a' + 10;
+    else if (u >= u'A' && u <= u'F')
+        v = u - u'A' + 10;
+    return v < base ? v : -1;
+}
+
+// $'...' as the shell decodes it (\n, \t, \xHH, octal, \uHHHH, ...): `$'\x72m'` is rm.
+// Returns the index after the closing quote.
+qsizetype decodeAnsiC(QStringView s, qsizetype dollar, QString &out)
+{
+    qsizetype j = dollar + 2;
+    auto number = [&](int base, int maxDigits) {
+        uint value = 0;
+        int digits = 0;
+        while (digits < maxDigits && j < s.size() && digitValue(s[j], base) >= 0) {
+            value = value * uint(base) + uint(digitValue(s[j], base));
+            ++j;
+            ++digits;
+        }
+        return digits > 0 ? std::optional<uint>(value) : std::nullopt;
+    };
+    while (j < s.size()) {
+        const QChar c = s[j];
+        if (c == u'\'')
+            return j + 1;
+        if (c != u'\\' || j + 1 >= s.size()) {
+            out += c;
+            ++j;
+            continue;
+        }
+        const QChar e = s[j + 1];
+        j += 2;
+        std::optional<uint> code;
+        switch (e.unicode()) {
+        case u'a': out += QChar(7); break;
+        case u'b': out += QChar(8); break;
+        case u'e': case u'E': out += QChar(27); break;
+        case u'f': out += QChar(12); break;
+        case u'n': out += u'\n'; break;
+        case u'r': out += u'\r'; break;
+        case u't': out += u'\t'; break;
+        case u'v': out += QChar(11); break;
+        case u'x': code = number(16, 2); break;
+        case u'u': code = number(16, 4); break;
+        case u'U': code = number(16, 8); break;
+        case u'c':
+            if (j < s.size())
+                out += QChar(s[j++].unicode() & 0x1f);
+            break;
+        default:
+            if (e.unicode() >= u'0' && e.unicode() <= u'7') {
+                --j;
+                code = number(8, 3);
+            } else {
+                out += e; // \\ \' \" \? and anything else stand for themselves
+            }
+        }
+        if (code) {
+            if (*code > 0 && *code <= 0x10FFFF)
+                out += QString::fromUcs4(reinterpret_cast<const char32_t *>(&*code), 1);
+        }
+    }
+    return s.size();
+}
+
 // Reads one word from i: quotes and escapes are removed, expansions are kept as
 // written. The word ends at an unquoted blank or operator character.
 Word readWord(QStringView s, qsizetype i)
@@ -186,6 +272,12 @@ Word readWord(QStringView s, qsizetype i)
     };
     while (i < s.size()) {
         const QChar c = s[i];
+        if (c == u'$' && at(s, i + 1) == u'\'') {
+            markQuoted();
+            i = decodeAnsiC(s, i, w.text);
+            w.quoted = true;
+            continue;
+        }
         if (c == u'\'') {
             markQuoted();
             const qsizetype close = s.indexOf(u'\'', i + 1);
@@ -365,6 +457,54 @@ struct Segment {
     QList<Redirection> redirections;
 };
 
+// Brace expansion of an unquoted word, as the shell does before running it:
+// `{rm,-fr,~}` is three words, `r{m,}` is "rm" and "r". Nested groups are expanded;
+// the number of words is capped.
+void braceExpand(const QString &word, QStringList &out, int depth = 0)
+{
+    constexpr qsizetype kMaxWords = 64;
+    if (out.size() >= kMaxWords)
+        return;
+    qsizetype open = -1;
+    qsizetype close = -1;
+    QList<qsizetype> commas;
+    if (depth < 6 && !word.contains(u"${")) {
+        for (qsizetype k = 0; k < word.size() && close < 0; ++k) {
+            if (word[k] != u'{')
+                continue;
+            int level = 0;
+            commas.clear();
+            for (qsizetype m = k; m < word.size(); ++m) {
+                if (word[m] == u'{') {
+                    ++level;
+                } else if (word[m] == u'}') {
+                    if (--level == 0) {
+                        if (!commas.isEmpty()) {
+                            open = k;
+                            close = m;
+                        }
+                        break;
+                    }
+                } else if (word[m] == u',' && level == 1) {
+                    commas.append(m);
+                }
+            }
+        }
+    }
+    if (close < 0) {
+        out.append(word);
+        return;
+    }
+    const QString prefix = word.left(open);
+    const QString suffix = word.sliced(close + 1);
+    qsizetype from = open + 1;
+    commas.append(close);
+    for (qsizetype comma : std::as_const(commas)) {
+        braceExpand(prefix + word.sliced(from, comma - from) + suffix, out, depth + 1);
+        from = comma + 1;
+    }
+}
+
 Segment readSegment(QStringView text, const QStringList &hereDocuments)
 {
     Segment out;
@@ -375,7 +515,18 @@ Segment readSegment(QStringView text, const QStringList &hereDocuments)
         if (r.op == u"<<" || r.op == u"<<-")
             r.body = body < hereDocuments.size() ? hereDocuments.at(body++) : QString();
     }
-    const QList<Word> &words = lexed.words;
+    QList<Word> words;
+    words.reserve(lexed.words.size());
+    for (Word &w : lexed.words) {
+        if (w.quoted || !w.text.contains(u'{') || !w.text.contains(u','))
+            words.append(std::move(w));
+        else {
+            QStringList expanded;
+            braceExpand(w.text, expanded);
+            for (QString &e : expanded)
+                words.append({std::move(e), false, false, w.end});
+        }
+    }
     qsizetype first = 0;
     while (first < words.size() && !words[first].quoted) {
         const QString &w = words[first].text;
@@ -645,6 +796,13 @@ private:
             commandOptionScripts(args, scripts, true);
         } else if (exe == u"eval") {
             scripts.append(args.join(u' '));
+        } else if (exe == u"alias") {
+            // zsh expands aliases in scripts too: the value is what a later line runs.
+            for (const QString &a : args) {
+                const qsizetype eq = a.indexOf(u'=');
+                if (eq > 0)
+                    scripts.append(a.sliced(eq + 1));
+            }
         } else if (exe == u"watch") {
             // watch hands its words to sh -c.
             QStringList words;
@@ -766,7 +924,9 @@ QList<Token> split(QStringView line)
         const QChar c = line[i];
         const QChar next = at(line, i + 1);
         qsizetype end = -1;
-        if (c == u'\'') {
+        if (c == u'$' && next == u'\'') {
+            end = skipAnsiC(line, i);
+        } else if (c == u'\'') {
             end = skipSingle(line, i);
         } else if (c == u'"') {
             end = skipDouble(line, i);

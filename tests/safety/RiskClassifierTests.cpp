@@ -158,6 +158,11 @@ TEST(RiskClassifier, WrappedCommandsAreAtLeastAsRiskyAsTheBareOnes)
         {"rm -fr /usr/bin/", "rm -fr /usr/bin"},
         {"rm -fr /usr/local/../bin", "rm -fr /usr/bin"},
         {"rm -fr \"$HOME\"", "rm -fr ~"},
+        {"rm -fr ~root", "rm -fr ~"},
+        {"rm -fr /???", "rm -fr /"},
+        {"$'\\x72m' -fr ~", "rm -fr ~"},
+        {"{rm,-fr,~}", "rm -fr ~"},
+        {"alias x='rm -fr ~'\nx", "rm -fr ~"},
         {"find / -exec /bin/rm {} \\;", "find / -delete"},
         {"chmod -fR 777 /", "chmod -R 777 /"},
         // downloads into a shell
@@ -276,10 +281,12 @@ TEST(CommandEffectAnalyzer, CriticalPathsAreRootsTheirDirectChildrenAndHome)
     const QString home = QDir::homePath();
     for (const QString &p : QStringList{u"/"_s, u"/*"_s, u"/."_s, u"~"_s, u"~/"_s, u"$HOME"_s, u"${HOME}/"_s, home, QString(home + u'/'),
                              u"/usr/bin"_s, u"'/etc'"_s, u"/usr/*"_s, u"/Users/alice"_s, u"/home/alice/"_s,
-                             u"/run/media/alice"_s, u"/lib64"_s, u"~/*"_s, u"/usr//bin/."_s})
+                             u"/run/media/alice"_s, u"/lib64"_s, u"~/*"_s, u"/usr//bin/."_s, u"~root"_s, u"~alice/"_s,
+                                        u"/???"_s, u"/u*"_s, u"~/.*"_s, u"/usr/bin/*"_s})
         EXPECT_TRUE(CommandEffectAnalyzer::isCriticalPath(p)) << p.toStdString();
     for (const QString &p : QStringList{QString(), u"''"_s, u"/usr/local/bin"_s, u"build"_s, u"./x"_s, u"~/Projects"_s,
-                             u"/tmp/x"_s, u"/home/alice/src"_s, u"/run/user"_s})
+                             u"/tmp/x"_s, u"/home/alice/src"_s, u"/run/user"_s, u"*"_s, u"~/*.log"_s,
+                                        u"/home/*/x"_s, u"~alice/src"_s})
         EXPECT_FALSE(CommandEffectAnalyzer::isCriticalPath(p)) << p.toStdString();
 }
 

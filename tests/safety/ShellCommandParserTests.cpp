@@ -60,6 +60,10 @@ INSTANTIATE_TEST_SUITE_P(
         CommandsCase{"backslash_protects_a_separator", u"echo a\\;b"_s, {u"echo a;b"_s}},
         CommandsCase{"continued_line_joins_words", u"rm -fr \\\n~"_s, {u"rm -fr ~"_s}},
         CommandsCase{"quoted_command_word", u"'r'm -fr ~; \\rm x"_s, {u"rm -fr ~"_s, u"rm x"_s}},
+        CommandsCase{"ansi_c_quotes_are_decoded", u"$'\\x72m' $'-\\146r' $'\\u007e'"_s, {u"rm -fr ~"_s}},
+        CommandsCase{"escaped_quote_in_ansi_c_quotes", u"echo $'a\\'' ; rm x"_s, {u"echo a'"_s, u"rm x"_s}},
+        CommandsCase{"brace_expansion", u"{rm,-fr,~}; r{m,} x"_s, {u"rm -fr ~"_s, u"rm r x"_s}},
+        CommandsCase{"quoted_braces_stay", u"echo '{a,b}' ${x,,}"_s, {u"echo {a,b} ${x,,}"_s}},
         CommandsCase{"unclosed_quote_runs_to_the_end", u"echo 'a; rm x"_s, {u"echo a; rm x"_s}},
         // comments
         CommandsCase{"comment_ends_at_its_line_even_with_a_quote", u"ls # it's fine\nrm -fr ~"_s,
@@ -92,6 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {u"diff <(ls a) <(ls b)"_s, u"ls a"_s, u"ls b"_s}},
         CommandsCase{"wrapped_shell", u"sudo bash -c 'rm x'"_s, {u"sudo bash -c rm x"_s, u"rm x"_s}},
         CommandsCase{"eval", u"eval \"rm -fr ~\""_s, {u"eval rm -fr ~"_s, u"rm -fr ~"_s}},
+        CommandsCase{"alias_value", u"alias x='rm -fr ~'\nx"_s, {u"alias x=rm -fr ~"_s, u"rm -fr ~"_s, u"x"_s}},
         CommandsCase{"su_c", u"su -c 'rm -fr ~' root"_s, {u"su -c rm -fr ~ root"_s, u"rm -fr ~"_s}},
         CommandsCase{"find_exec", u"find . -name x -exec /bin/rm -f {} \\;"_s,
                      {u"find . -name x -exec /bin/rm -f {} ;"_s, u"rm -f {}"_s}},
