@@ -69,7 +69,7 @@ TEST(JSONPlanParser, FailureIsLoggedWithTheFiltered500CharactersOrOnlyTheLength)
 {
     const QString reply = QStringLiteral("{\"title\":\"") + QString(600, u'x');
     {
-        JSONPlanParser::setLogFilter([](const QString &text) { return QStringLiteral("filtered:") + text; });
+        JSONPlanParser::setLogFilter([](const QString &text) -> QString { return QStringLiteral("filtered:") + text; });
         test::LogCapture log;
         ASSERT_FALSE(JSONPlanParser::parse(reply));
         JSONPlanParser::setLogFilter({});
