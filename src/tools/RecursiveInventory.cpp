@@ -34,12 +34,49 @@ const QStringList &projectMarkers()
     return markers;
 }
 
-QCollator finderCollator()
+// Finder-like: letters compared without case and accents first, digit runs by
+// their value ("file9" before "file10"); our own so that the order does not depend on
+// the locale the process runs in (the C locale has no numeric collation).
+int finderCompare(const QString &a, const QString &b)
 {
-    QCollator collator;
-    collator.setNumericMode(true);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    return collator;
+    static thread_local QCollator collator = [] {
+        QCollator c;
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        return c;
+    }();
+    qsizetype i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a.at(i).isDigit() && b.at(j).isDigit()) {
+            qsizetype ei = i, ej = j;
+            while (ei < a.size() && a.at(ei).isDigit())
+                ++ei;
+            while (ej < b.size() && b.at(ej).isDigit())
+                ++ej;
+            QStringView da = QStringView(a).mid(i, ei - i), db = QStringView(b).mid(j, ej - j);
+            while (da.size() > 1 && da.front() == u'0')
+                da = da.mid(1);
+            while (db.size() > 1 && db.front() == u'0')
+                db = db.mid(1);
+            if (da.size() != db.size())
+                return da.size() < db.size() ? -1 : 1;
+            if (const int c = da.compare(db); c != 0)
+                return c;
+            i = ei;
+            j = ej;
+            continue;
+        }
+        const QChar ca = a.at(i).toCaseFolded(), cb = b.at(j).toCaseFolded();
+        if (ca != cb) {
+            if (const int c = collator.compare(QString(ca), QString(cb)); c != 0)
+                return c;
+            return ca < cb ? -1 : 1;
+        }
+        ++i;
+        ++j;
+    }
+    if (i < a.size() || j < b.size())
+        return i < a.size() ? 1 : -1;
+    return a.compare(b);
 }
 
 // Children's absolute paths, or none when the folder cannot be listed (logged).
@@ -116,8 +153,7 @@ RecursiveInventorySummary makeSummary(const QList<RecursiveInventoryEntry> &entr
 
 bool lessInFinderOrder(const QString &a, const QString &b)
 {
-    static thread_local const QCollator collator = finderCollator();
-    return collator.compare(a, b) < 0;
+    return finderCompare(a, b) < 0;
 }
 
 std::expected<RecursiveInventorySnapshot, RecursiveInventoryError> scan(const QString &root, int maxDepth,
