@@ -2,9 +2,9 @@
 
 #include "app/AppState.h"
 #include "config/OrvWorkspaceStore.h"
-#include "platform/SymbolIcons.h"
-#include "ui/ElidedLabel.h"
-#include "ui/OrvTheme.h"
+#include "ui/base/SymbolIcons.h"
+#include "ui/base/ElidedLabel.h"
+#include "ui/base/OrvTheme.h"
 #include "ui/PathProbe.h"
 #include "ui/workspaces/WorkspaceContinuitySection.h"
 #include "ui/workspaces/WorkspaceResourcesSection.h"
