@@ -19,6 +19,7 @@
 #include "ui/tabs/TerminalTabsView.h"
 #include "ui/terminal/OrvTerminalView.h"
 #include "ui/terminal/TerminalViewRegistry.h"
+#include "ui/agent/ToolboxView.h"
 #include "ui/workspaces/WorkspaceContinuityCard.h"
 #include "ui/workspaces/WorkspaceContinuityLogic.h"
 #include "ui/workspaces/WorkspacePanelView.h"
@@ -232,6 +233,7 @@ void RootView::connectState()
     });
     connect(&m_state, &AppState::isShowingDirectoryPickerChanged, this, &RootView::onDirectoryPickerFlagChanged);
     connect(&m_state, &AppState::isShowingWorkspacePanelChanged, this, &RootView::onWorkspacePanelFlagChanged);
+    connect(&m_state, &AppState::isShowingToolboxChanged, this, &RootView::onToolboxFlagChanged);
     connect(&m_state, &AppState::isShowingWorkspaceContinuityChanged, this, &RootView::updateContinuityCard);
     connect(&m_state, &AppState::activeWorkspaceIdChanged, this, &RootView::updateContinuityCard);
     connect(&m_state.workspaceStore(), &OrvWorkspaceStore::workspacesChanged, this, &RootView::updateContinuityCard);
@@ -246,6 +248,7 @@ void RootView::showEvent(QShowEvent *event)
     installKeyMonitor();
     onDirectoryPickerFlagChanged();
     onWorkspacePanelFlagChanged();
+    onToolboxFlagChanged();
     updateContinuityCard();
 }
 
@@ -498,6 +501,32 @@ void RootView::onWorkspacePanelFlagChanged()
     // Closing the window itself is the same as "Fechar".
     connect(sheet, &QDialog::finished, this, [this] { m_state.setIsShowingWorkspacePanel(false); });
     m_workspaceSheet = sheet;
+    sheet->open();
+}
+
+// ---- Toolbox ---------------------------------------------------------------------------
+
+void RootView::onToolboxFlagChanged()
+{
+    if (!m_state.isShowingToolbox()) {
+        if (m_toolboxSheet) {
+            m_toolboxSheet->hide();
+            m_toolboxSheet->deleteLater();
+        }
+        return;
+    }
+    if (m_toolboxSheet || !isVisible())
+        return;
+    // A new panel for each opening: it starts on the JSON section with empty texts.
+    auto *sheet = new QDialog(this);
+    sheet->setObjectName(QStringLiteral("toolboxSheet"));
+    sheet->setWindowTitle(QStringLiteral("Ferramentas"));
+    sheet->setWindowModality(Qt::WindowModal);
+    auto *layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new ToolboxView(m_state, [this] { m_state.setIsShowingToolbox(false); }, sheet));
+    connect(sheet, &QDialog::finished, this, [this] { m_state.setIsShowingToolbox(false); });
+    m_toolboxSheet = sheet;
     sheet->open();
 }
 
