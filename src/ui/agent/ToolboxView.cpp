@@ -165,6 +165,8 @@ ToolboxView::ToolboxView(AppState &appState, std::function<void()> onClose, QWid
         }
         layout->addWidget(parts.status);
         layout->addWidget(parts.result, 1);
+        // Takes the free height while the result area is hidden, none while it shows.
+        layout->addStretch(0);
         d->shared.append(parts);
         return parts;
     };
