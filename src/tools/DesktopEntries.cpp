@@ -45,7 +45,18 @@ QString unescaped(const QString &value)
     for (qsizetype i = 0; i < value.size(); ++i) {
         if (value.at(i) == u'\\' && i + 1 < value.size()) {
             const QChar n = value.at(++i);
-            out += n == u's' ? QChar(u' ') : n == u'n' ? QChar(u'\n') : n == u't' ? QChar(u'\t') : n == u'r' ? QChar(u'\r') : n;
+            if (n == u's')
+                out += u' ';
+            else if (n == u'n')
+                out += u'\n';
+            else if (n == u't')
+                out += u'\t';
+            else if (n == u'r')
+                out += u'\r';
+            else if (n == u'\\')
+                out += u'\\';
+            else // not a string escape: the Exec quoting reads it next
+                out += QStringLiteral("\\") + n;
         } else {
             out += value.at(i);
         }
