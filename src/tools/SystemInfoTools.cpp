@@ -43,7 +43,7 @@ QString osBlock(const Context &c)
     QString block = QStringLiteral("=== Linux ===\nSistema: ") + name + u'\n';
     if (!kernel.isEmpty())
         block += QStringLiteral("Kernel: ") + kernel + u'\n';
-    block += QStringLiteral("Arquitetura: ") + QSysInfo::currentCpuArchitecture() + u'\n';
+    block += QStringLiteral("Arquitetura: ") + QSysInfo::currentCpuArchitecture();
     return block;
 }
 

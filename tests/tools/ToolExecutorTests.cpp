@@ -398,5 +398,42 @@ TEST_F(ToolExecutor, PatchOpenEditorChecksInTheDocumentedOrder)
     bridge.bufferResolver = nullptr;
 }
 
+TEST_F(ToolExecutor, SystemInformationComesFromProcSysAndOsRelease)
+{
+    put(s("sys/etc/os-release"), "NAME=Debian\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n");
+    put(s("sys/proc/sys/kernel/osrelease"), "6.1.0-test\n");
+    put(s("sys/proc/sys/kernel/hostname"), "caixa\n");
+    put(s("sys/proc/cpuinfo"), "processor\t: 0\nmodel name\t: Test CPU 3000\n\nprocessor\t: 1\nmodel name\t: Test CPU 3000\n");
+    put(s("sys/proc/meminfo"), "MemTotal:       16384000 kB\nMemFree:         1000 kB\n");
+    put(s("sys/proc/uptime"), "93784.5 100.0\n");
+    put(s("sys/proc/loadavg"), "0.10 0.20 0.30 1/100 42\n");
+    put(s("sys/sys/class/power_supply/BAT0/type"), "Battery\n");
+    put(s("sys/sys/class/power_supply/BAT0/capacity"), "85\n");
+    put(s("sys/sys/class/power_supply/BAT0/status"), "Discharging\n");
+    put(s("sys/sys/class/power_supply/BAT0/energy_full"), "45000000\n");
+    put(s("sys/sys/class/power_supply/BAT0/energy_full_design"), "50000000\n");
+    put(s("sys/sys/class/power_supply/BAT0/energy_now"), "30000000\n");
+    put(s("sys/sys/class/power_supply/BAT0/power_now"), "10000000\n");
+    put(s("sys/sys/class/power_supply/AC/type"), "Mains\n");
+    put(s("sys/sys/class/power_supply/AC/online"), "0\n");
+    env.systemRoot = path(s("sys"));
+    auto exec = planning();
+    auto info = [&](const char *sections) {
+        return exec.execute(toolCall("get_system_info", {{s("sections"), s(sections)}})).content;
+    };
+    EXPECT_EQ(info(" CPU , Uptime"), s("CPU: Test CPU 3000 (2 cores)\n\nUptime: 1 dia(s), 2:03, carga média: 0.10, 0.20, 0.30"));
+    EXPECT_EQ(info("disk"), QString());
+    EXPECT_EQ(info(""), QString());
+    const QStringList blocks = exec.execute(toolCall("get_system_info")).content.split(s("\n\n"));
+    ASSERT_EQ(blocks.size(), 6);
+    EXPECT_TRUE(blocks[0].startsWith(s("=== Linux ===\nSistema: Debian GNU/Linux 12 (bookworm)\nKernel: 6.1.0-test\n")));
+    EXPECT_EQ(blocks[1], s("Hostname: caixa"));
+    EXPECT_EQ(blocks[3], s("Memória RAM: 15.6 GB"));
+    EXPECT_TRUE(blocks[4].startsWith(s("meminfo:\nMemTotal:")));
+    EXPECT_EQ(exec.execute(toolCall("get_battery_status")).content,
+              s("=== Battery ===\nBAT0: 85%, descarregando\nSaúde: 90%\nTempo restante: 3:00\n\n"
+                "=== Power Details ===\nAC (Mains): desconectado"));
+}
+
 } // namespace
 } // namespace orv::test
