@@ -1,4 +1,5 @@
 #include "tools/ToolAvailabilityChecker.h"
+#include "tools/ToolInstallCard.h"
 #include "tools/ToolsTestSupport.h"
 
 namespace orv::test {
@@ -85,6 +86,50 @@ TEST(MissingToolSuggestion, QuotesWhatTheShellWouldReadOtherwise)
               s("Instalar htop via apt. Alternativa nativa sem instalar: top."));
     EXPECT_EQ(ToolAvailabilityChecker::suggestInstall(s("shopt"), QString())->description,
               s("'shopt' é builtin do bash. No zsh use: setopt / unsetopt. Ou rode via `bash -c`."));
+}
+
+QStringList buttonTitles(const ToolInstallCard &card)
+{
+    QStringList out;
+    for (const auto &b : card.buttons)
+        out.append(b.title);
+    return out;
+}
+
+TEST(MissingToolCard, OffersOnlyWhatTheSuggestionAllows)
+{
+    const auto wget = ToolInstallCard::of(*ToolAvailabilityChecker::detectMissingTool(failed("wget x", "zsh: command not found: wget")));
+    EXPECT_EQ(wget.subtitle, s("Disponível via apt"));
+    EXPECT_EQ(wget.alternativeLine, s("Alternativa: curl -L"));
+    EXPECT_EQ(wget.installLine, s("Instalar: sudo apt install wget"));
+    EXPECT_EQ(buttonTitles(wget), (QStringList{s("Usar alternativa"), s("Instalar"), s("Pular")}));
+    EXPECT_EQ(wget.buttons[1].tooltip, s("sudo apt install wget"));
+    EXPECT_TRUE(wget.note().contains(s("Comando que falhou: wget x")));
+
+    const auto jq = ToolInstallCard::of(*ToolAvailabilityChecker::detectMissingTool(failed("jq .", "zsh: command not found: jq")));
+    EXPECT_EQ(buttonTitles(jq), (QStringList{s("Instalar"), s("Pular")}));
+    EXPECT_FALSE(jq.alternativeLine);
+
+    const auto builtin = ToolInstallCard::of(*ToolAvailabilityChecker::detectMissingTool(failed("shopt -s x", "zsh: command not found: shopt")));
+    EXPECT_EQ(buttonTitles(builtin), (QStringList{s("Usar alternativa"), s("Pular")}));
+    EXPECT_FALSE(builtin.installLine);
+
+    const auto bare = ToolInstallCard::of(MissingToolInfo{s("x"), s("x"), std::nullopt, false});
+    EXPECT_EQ(bare.subtitle, s("Necessária para concluir a tarefa"));
+    EXPECT_EQ(buttonTitles(bare), QStringList{s("Pular")});
+}
+
+TEST(MissingToolCard, CountdownStopsAtZero)
+{
+    ToolInstallCountdown countdown;
+    EXPECT_EQ(countdown.text(), s("Auto-pular em 90s se não houver resposta"));
+    countdown.tick();
+    EXPECT_EQ(countdown.secondsRemaining(), 89);
+    for (int i = 0; i < 200; ++i)
+        countdown.tick();
+    EXPECT_EQ(countdown.secondsRemaining(), 0);
+    countdown.restart();
+    EXPECT_EQ(countdown.secondsRemaining(), 90);
 }
 
 } // namespace
