@@ -2,6 +2,7 @@
 
 #include "ai/LLMSession.h"
 #include "app/AppState.h"
+#include "app/TabAgentStates.h"
 #include "config/OrvPersistence.h"
 #include "platform/OrvLog.h"
 #include "ui/shell/AppDelegate.h"
@@ -111,7 +112,7 @@ void OrvOperatorApp::enterBackground()
     if (!m_appState)
         return;
     m_appState->saveSession();
-    m_appState->cancelAllAgents();
+    m_appState->agents().cancelAllAgents();
 }
 
 void OrvOperatorApp::handleHandOff(const QByteArray &message)

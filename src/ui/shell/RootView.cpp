@@ -2,7 +2,11 @@
 
 #include "app/AppState.h"
 #include "app/NotificationManager.h"
+#include "app/PanelState.h"
 #include "app/TabAgentState.h"
+#include "app/TabAgentStates.h"
+#include "app/TabListState.h"
+#include "app/WorkspaceState.h"
 #include "config/ConfigStore.h"
 #include "config/MosaicPresetStore.h"
 #include "config/OrvWorkspaceStore.h"
@@ -11,7 +15,7 @@
 #include "ui/base/KeyMapping.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/shell/NoticeBanner.h"
-#include "ui/PathProbe.h"
+#include "platform/PathProbe.h"
 #include "ui/shell/RootViewSplitArea.h"
 #include "ui/shell/Toolbar.h"
 #include "ui/shell/WelcomeOverlay.h"
@@ -176,7 +180,7 @@ void RootView::buildLayout()
     // Above the content, so that neither the welcome overlay nor a full-screen program
     // hides it.
     m_errorNotice = new NoticeBanner(NoticeBanner::Tone::error, this);
-    connect(m_errorNotice, &NoticeBanner::closeRequested, this, [this] { m_state.setErrorMessage(std::nullopt); });
+    connect(m_errorNotice, &NoticeBanner::closeRequested, this, [this] { m_state.agents().setErrorMessage(std::nullopt); });
     centre->addWidget(m_errorNotice);
 
     auto *tabContent = new LayeredHolder;
@@ -217,12 +221,14 @@ void RootView::buildLayout()
 
 void RootView::connectState()
 {
+    PanelState &panels = m_state.panels();
+    WorkspaceState &workspaces = m_state.workspaces();
     connect(&m_state, &AppState::tabStateVersionChanged, this, &RootView::onTabStateChanged);
-    connect(&m_state, &AppState::activeTabIdChanged, this, &RootView::refresh);
-    connect(&m_state, &AppState::tabsChanged, this, &RootView::refresh);
+    connect(&m_state.tabList(), &TabListState::activeTabIdChanged, this, &RootView::refresh);
+    connect(&m_state.tabList(), &TabListState::tabsChanged, this, &RootView::refresh);
     connect(&m_state, &AppState::dismissWelcomeOverlayRequested, this, [this] { setShowWelcome(false); });
-    connect(&m_state, &AppState::transientStatusChanged, this, &RootView::showTransientStatus);
-    connect(&m_state, &AppState::planPreviewFocusRequestChanged, m_splitArea, &RootViewSplitArea::focusPlanPreview);
+    connect(&panels, &PanelState::transientStatusChanged, this, &RootView::showTransientStatus);
+    connect(&panels, &PanelState::planPreviewFocusRequestChanged, m_splitArea, &RootViewSplitArea::focusPlanPreview);
     connect(&m_state, &AppState::workspaceOpenTerminalRequested, this, [this](const QString &path) {
         if (!path.isEmpty())
             m_state.createTab(path, true);
@@ -231,12 +237,12 @@ void RootView::connectState()
         if (!path.isEmpty())
             m_state.addExplorerTab(path, true);
     });
-    connect(&m_state, &AppState::isShowingDirectoryPickerChanged, this, &RootView::onDirectoryPickerFlagChanged);
-    connect(&m_state, &AppState::isShowingWorkspacePanelChanged, this, &RootView::onWorkspacePanelFlagChanged);
-    connect(&m_state, &AppState::isShowingToolboxChanged, this, &RootView::onToolboxFlagChanged);
-    connect(&m_state, &AppState::isShowingWorkspaceContinuityChanged, this, &RootView::updateContinuityCard);
-    connect(&m_state, &AppState::activeWorkspaceIdChanged, this, &RootView::updateContinuityCard);
-    connect(&m_state.workspaceStore(), &OrvWorkspaceStore::workspacesChanged, this, &RootView::updateContinuityCard);
+    connect(&panels, &PanelState::isShowingDirectoryPickerChanged, this, &RootView::onDirectoryPickerFlagChanged);
+    connect(&panels, &PanelState::isShowingWorkspacePanelChanged, this, &RootView::onWorkspacePanelFlagChanged);
+    connect(&panels, &PanelState::isShowingToolboxChanged, this, &RootView::onToolboxFlagChanged);
+    connect(&panels, &PanelState::isShowingWorkspaceContinuityChanged, this, &RootView::updateContinuityCard);
+    connect(&workspaces, &WorkspaceState::activeWorkspaceIdChanged, this, &RootView::updateContinuityCard);
+    connect(&workspaces.store(), &OrvWorkspaceStore::workspacesChanged, this, &RootView::updateContinuityCard);
 }
 
 void RootView::showEvent(QShowEvent *event)
@@ -269,7 +275,7 @@ void RootView::hideEvent(QHideEvent *event)
 void RootView::reportLastSession()
 {
     if (const auto text = RootViewLogic::lastSessionErrorText(m_services.crashLog->loadAndClear()))
-        m_state.setErrorMessage(*text);
+        m_state.agents().setErrorMessage(*text);
 }
 
 // ---- Keyboard ------------------------------------------------------------------------
@@ -328,10 +334,10 @@ void RootView::perform(RootShortcut shortcut)
         m_state.selectPreviousTab();
         return;
     case RootShortcut::toggleGlobalSearch:
-        m_state.setIsShowingGlobalSearch(!m_state.isShowingGlobalSearch());
+        m_state.panels().setIsShowingGlobalSearch(!m_state.panels().isShowingGlobalSearch());
         return;
     case RootShortcut::toggleCommandPalette:
-        m_state.setIsShowingCommandPalette(!m_state.isShowingCommandPalette());
+        m_state.panels().setIsShowingCommandPalette(!m_state.panels().isShowingCommandPalette());
         return;
     case RootShortcut::focusInputBar:
         m_state.requestFocusInputBar();
@@ -362,7 +368,7 @@ void RootView::perform(RootShortcut shortcut)
 
 void RootView::refresh()
 {
-    m_errorNotice->setNotice(m_state.errorMessage());
+    m_errorNotice->setNotice(m_state.agents().errorMessage());
     const RootViewFacts facts = RootViewFacts::read(m_state);
     // The results column has no views yet: it stays collapsed while it is empty.
     const bool resultsHaveContent = m_resultsColumn->layout()->count() > 0;
@@ -419,8 +425,8 @@ void RootView::onTabStateChanged()
     const std::optional<QUuid> activeId = m_state.activeTabId();
     if (!activeId)
         return;
-    const std::shared_ptr<TabAgentState> agent = m_state.agentState(*activeId);
-    if (agent->isAgentRunning || !agent->agentStatus)
+    const std::shared_ptr<TabAgentState> agent = m_state.agents().find(*activeId);
+    if (!agent || agent->isAgentRunning || !agent->agentStatus)
         return;
     // The run has ended with a status text.
     setShowWelcome(false);
@@ -437,12 +443,12 @@ void RootView::onTabStateChanged()
 void RootView::captureAppScreenshot()
 {
     if (const auto failure = m_screenshots.capture(window()))
-        m_state.showTransientStatus(*failure);
+        m_state.panels().showTransientStatus(*failure);
 }
 
 void RootView::showTransientStatus()
 {
-    m_statusNotice->setNotice(m_state.transientStatus());
+    m_statusNotice->setNotice(m_state.panels().transientStatus());
     placeStatusNotice();
 }
 
@@ -459,12 +465,12 @@ void RootView::placeStatusNotice()
 
 void RootView::onDirectoryPickerFlagChanged()
 {
-    if (!m_state.isShowingDirectoryPicker() || m_directoryPickerOpen || !isVisible())
+    if (!m_state.panels().isShowingDirectoryPicker() || m_directoryPickerOpen || !isVisible())
         return;
     m_directoryPickerOpen = true;
     // Out of the signal that raised the flag: the prompt is modal and runs its own loop.
     QTimer::singleShot(0, this, [this] {
-        if (!m_state.isShowingDirectoryPicker()) {
+        if (!m_state.panels().isShowingDirectoryPicker()) {
             m_directoryPickerOpen = false;
             return;
         }
@@ -473,7 +479,7 @@ void RootView::onDirectoryPickerFlagChanged()
         m_directoryPickerOpen = false;
         if (chosen)
             m_state.createTab(*chosen, true);
-        m_state.setIsShowingDirectoryPicker(false);
+        m_state.panels().setIsShowingDirectoryPicker(false);
     });
 }
 
@@ -481,7 +487,7 @@ void RootView::onDirectoryPickerFlagChanged()
 
 void RootView::onWorkspacePanelFlagChanged()
 {
-    if (!m_state.isShowingWorkspacePanel()) {
+    if (!m_state.panels().isShowingWorkspacePanel()) {
         if (m_workspaceSheet) {
             m_workspaceSheet->hide();
             m_workspaceSheet->deleteLater();
@@ -496,10 +502,10 @@ void RootView::onWorkspacePanelFlagChanged()
     sheet->setWindowModality(Qt::WindowModal);
     auto *layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new WorkspacePanelView(m_state, m_state.workspaceStore(),
-                                             [this] { m_state.setIsShowingWorkspacePanel(false); }, sheet));
+    layout->addWidget(new WorkspacePanelView(m_state, m_state.workspaces().store(),
+                                             [this] { m_state.panels().setIsShowingWorkspacePanel(false); }, sheet));
     // Closing the window itself is the same as "Fechar".
-    connect(sheet, &QDialog::finished, this, [this] { m_state.setIsShowingWorkspacePanel(false); });
+    connect(sheet, &QDialog::finished, this, [this] { m_state.panels().setIsShowingWorkspacePanel(false); });
     m_workspaceSheet = sheet;
     sheet->open();
 }
@@ -508,7 +514,7 @@ void RootView::onWorkspacePanelFlagChanged()
 
 void RootView::onToolboxFlagChanged()
 {
-    if (!m_state.isShowingToolbox()) {
+    if (!m_state.panels().isShowingToolbox()) {
         if (m_toolboxSheet) {
             m_toolboxSheet->hide();
             m_toolboxSheet->deleteLater();
@@ -524,8 +530,8 @@ void RootView::onToolboxFlagChanged()
     sheet->setWindowModality(Qt::WindowModal);
     auto *layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new ToolboxView(m_state, [this] { m_state.setIsShowingToolbox(false); }, sheet));
-    connect(sheet, &QDialog::finished, this, [this] { m_state.setIsShowingToolbox(false); });
+    layout->addWidget(new ToolboxView(m_state, [this] { m_state.panels().setIsShowingToolbox(false); }, sheet));
+    connect(sheet, &QDialog::finished, this, [this] { m_state.panels().setIsShowingToolbox(false); });
     m_toolboxSheet = sheet;
     sheet->open();
 }
@@ -543,7 +549,8 @@ void RootView::updateContinuityCard()
         return;
     if (!m_continuityCard) {
         m_continuityCard = new WorkspaceContinuityCard(
-            m_state, m_state.workspaceStore(), *id, [this] { m_state.setIsShowingWorkspaceContinuity(false); }, this);
+            m_state, m_state.workspaces().store(), *id,
+            [this] { m_state.panels().setIsShowingWorkspaceContinuity(false); }, this);
         placeContinuityCard();
         m_continuityCard->show();
         m_continuityCard->raise();

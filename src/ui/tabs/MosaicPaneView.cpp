@@ -1,6 +1,7 @@
 #include "ui/tabs/MosaicPaneView.h"
 
 #include "app/AppState.h"
+#include "app/TabListState.h"
 #include "models/TabMode.h"
 #include "ui/base/SymbolIcons.h"
 #include "terminal/TerminalSessionManager.h"
@@ -131,7 +132,7 @@ MosaicPaneView::MosaicPaneView(AppState &appState, TerminalViewRegistry &termina
     column->addWidget(m_header);
     column->addWidget(dividerLine(Qt::Horizontal, this));
 
-    connect(&m_appState, &AppState::focusedMosaicPaneIdsChanged, this, [this] {
+    connect(&m_appState.tabList(), &TabListState::focusedMosaicPaneIdsChanged, this, [this] {
         refreshHeader();
         update();
     });
@@ -148,7 +149,7 @@ OrvTerminalView *MosaicPaneView::terminalView() const
 
 MosaicPaneHeader MosaicPaneView::header() const
 {
-    const bool focused = MosaicPaneLogic::isFocused(m_appState.focusedMosaicPaneIds(), m_tabId, m_paneId);
+    const bool focused = MosaicPaneLogic::isFocused(m_appState.tabList().focusedMosaicPaneIds(), m_tabId, m_paneId);
     return MosaicPaneLogic::header(m_content, m_totalPanes, focused);
 }
 

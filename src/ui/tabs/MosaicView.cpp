@@ -4,6 +4,7 @@
 #include "ui/tabs/MosaicDivider.h"
 #include "ui/tabs/MosaicPaneView.h"
 #include "ui/tabs/MosaicViewLogic.h"
+#include "app/TabListState.h"
 
 #include <QResizeEvent>
 
@@ -61,8 +62,8 @@ QList<MosaicPaneView *> MosaicView::paneViews() const
 
 OrvTerminalView *MosaicView::focusedTerminal() const
 {
-    const auto focused = m_appState.focusedMosaicPaneIds().constFind(m_tabId);
-    if (focused != m_appState.focusedMosaicPaneIds().cend()) {
+    const auto focused = m_appState.tabList().focusedMosaicPaneIds().constFind(m_tabId);
+    if (focused != m_appState.tabList().focusedMosaicPaneIds().cend()) {
         if (const MosaicPaneView *pane = m_panes.value(*focused); pane && pane->terminalView())
             return pane->terminalView();
     }

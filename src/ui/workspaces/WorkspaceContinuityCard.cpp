@@ -4,7 +4,7 @@
 #include "config/OrvWorkspaceStore.h"
 #include "ui/base/SymbolIcons.h"
 #include "ui/base/OrvTheme.h"
-#include "ui/PathProbe.h"
+#include "platform/PathProbe.h"
 #include "ui/base/ScaledFont.h"
 #include "ui/workspaces/WorkspaceResourcesLogic.h"
 #include "ui/workspaces/WorkspaceStyle.h"

@@ -1,9 +1,10 @@
 #include "config/MosaicPresetStore.h"
 #include "config/StandardDefaults.h"
 #include "models/MosaicNode.h"
+#include "platform/PathProbe.h"
 #include "terminal/TerminalSession.h"
 #include "ui/shell/NoticeBanner.h"
-#include "ui/PathProbe.h"
+#include "platform/PathProbe.h"
 #include "ui/shell/RootView.h"
 #include "ui/shell/RootViewSplitArea.h"
 #include "ui/shell/Toolbar.h"
@@ -86,7 +87,7 @@ public:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
     }
 
-    std::shared_ptr<TabAgentState> activeAgent() { return state->agentState(*state->activeTabId()); }
+    std::shared_ptr<TabAgentState> activeAgent() { return state->agents().ensure(*state->activeTabId()); }
 
     QAbstractButton *welcomeButton(const QString &text) const
     {
@@ -188,7 +189,7 @@ TEST_F(RootViewTest, TheLastSessionsCrashBecomesTheActiveTabsErrorOnce)
 {
     crashLog->save(QStringLiteral("SIGABRT - Abort"));
     open();
-    const auto error = state->errorMessage();
+    const auto error = state->agents().errorMessage();
     ASSERT_TRUE(error.has_value());
     EXPECT_TRUE(error->startsWith(QStringLiteral("O app fechou inesperadamente na última sessão.\n[")));
     EXPECT_TRUE(error->contains(QStringLiteral("SIGABRT - Abort")));
@@ -204,7 +205,7 @@ TEST_F(RootViewTest, TheLastSessionsCrashBecomesTheActiveTabsErrorOnce)
     EXPECT_TRUE(notice->isVisible());
     notice->closeButton()->click();
     EXPECT_FALSE(notice->isVisible());
-    EXPECT_EQ(state->errorMessage(), std::nullopt);
+    EXPECT_EQ(state->agents().errorMessage(), std::nullopt);
 }
 
 // A new terminal, a clicked tab and the terminal at start-up did not take the keyboard:
@@ -294,9 +295,9 @@ TEST_F(RootViewTest, ShortcutsFollowTheFocusWhileTheViewIsOnScreen)
     EXPECT_TRUE(field->text().isEmpty()); // swallowed
 
     QTest::keyClick(field, Qt::Key_P, Qt::ControlModifier);
-    EXPECT_TRUE(state->isShowingGlobalSearch());
+    EXPECT_TRUE(state->panels().isShowingGlobalSearch());
     QTest::keyClick(field, Qt::Key_P, Qt::ControlModifier);
-    EXPECT_FALSE(state->isShowingGlobalSearch());
+    EXPECT_FALSE(state->panels().isShowingGlobalSearch());
 
     const double size = state->configStore().terminalFontSize();
     QTest::keyClick(field, Qt::Key_Equal, Qt::ControlModifier);
@@ -318,9 +319,9 @@ TEST_F(RootViewTest, ShortcutsFollowTheFocusWhileTheViewIsOnScreen)
     terminal->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == terminal; }));
     QTest::keyClick(terminal, Qt::Key_K, Qt::ControlModifier);
-    EXPECT_FALSE(state->isShowingCommandPalette());
+    EXPECT_FALSE(state->panels().isShowingCommandPalette());
     QTest::keyClick(terminal, Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_TRUE(state->isShowingCommandPalette());
+    EXPECT_TRUE(state->panels().isShowingCommandPalette());
 
     view->hide();
     EXPECT_FALSE(view->isKeyMonitorInstalled());
@@ -340,15 +341,15 @@ TEST_F(RootViewTest, FolderRequestsOpenNewTabs)
 
     // The start-folder prompt of a new terminal.
     directoryAnswer = folder(QStringLiteral("escolhida"));
-    state->setIsShowingDirectoryPicker(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !state->isShowingDirectoryPicker(); }));
+    state->panels().setIsShowingDirectoryPicker(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !state->panels().isShowingDirectoryPicker(); }));
     EXPECT_EQ(directoryPrompts, QStringList{state->configStore().defaultDirectory()});
     EXPECT_EQ(state->activeTab()->currentDirectory, *directoryAnswer);
 
     directoryAnswer.reset();
     const qsizetype count = state->tabs().size();
-    state->setIsShowingDirectoryPicker(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !state->isShowingDirectoryPicker(); }));
+    state->panels().setIsShowingDirectoryPicker(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !state->panels().isShowingDirectoryPicker(); }));
     EXPECT_EQ(state->tabs().size(), count);
 }
 
@@ -362,7 +363,7 @@ TEST_F(RootViewTest, WorkspacesOpenFromTheToolbarAndAResumeShowsItsCard)
     EXPECT_EQ(action->toolTip(), u"Workspaces");
 
     action->trigger();
-    ASSERT_TRUE(state->isShowingWorkspacePanel());
+    ASSERT_TRUE(state->panels().isShowingWorkspacePanel());
     auto *sheet = view->findChild<QDialog *>(QStringLiteral("workspaceSheet"));
     ASSERT_TRUE(sheet);
     EXPECT_TRUE(sheet->isVisible());
@@ -370,12 +371,12 @@ TEST_F(RootViewTest, WorkspacesOpenFromTheToolbarAndAResumeShowsItsCard)
     ASSERT_TRUE(panel);
     panel->newNameField()->setText(QStringLiteral("Projeto"));
     panel->saveCurrent();
-    const std::optional<OrvWorkspace> saved = state->activeWorkspace();
+    const std::optional<OrvWorkspace> saved = state->workspaces().activeWorkspace();
     ASSERT_TRUE(saved);
     EXPECT_EQ(action->toolTip(), u"Workspace: Projeto");
 
     panel->closeButton()->click();
-    EXPECT_FALSE(state->isShowingWorkspacePanel());
+    EXPECT_FALSE(state->panels().isShowingWorkspacePanel());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(view->findChild<QDialog *>(QStringLiteral("workspaceSheet")));
 
@@ -383,10 +384,12 @@ TEST_F(RootViewTest, WorkspacesOpenFromTheToolbarAndAResumeShowsItsCard)
     sheet = view->findChild<QDialog *>(QStringLiteral("workspaceSheet"));
     ASSERT_TRUE(sheet);
     sheet->reject();
-    EXPECT_FALSE(state->isShowingWorkspacePanel());
+    EXPECT_FALSE(state->panels().isShowingWorkspacePanel());
 
     EXPECT_FALSE(view->findChild<WorkspaceContinuityCard *>());
+    const int version = state->tabStateVersion();
     state->resumeWorkspace(saved->id);
+    ASSERT_TRUE(tailRan(*state, version));
     auto *card = view->findChild<WorkspaceContinuityCard *>();
     ASSERT_TRUE(card);
     EXPECT_TRUE(card->isVisible());
@@ -395,7 +398,7 @@ TEST_F(RootViewTest, WorkspacesOpenFromTheToolbarAndAResumeShowsItsCard)
     EXPECT_EQ(card->geometry().center().x(), view->rect().center().x());
 
     card->saveButton()->click();
-    EXPECT_FALSE(state->isShowingWorkspaceContinuity());
+    EXPECT_FALSE(state->panels().isShowingWorkspaceContinuity());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(view->findChild<WorkspaceContinuityCard *>());
 }
@@ -421,20 +424,20 @@ TEST_F(RootViewTest, ScreenshotIsSavedWhereTheUserChooses)
     QFile file(target);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.read(8).startsWith("\x89PNG"));
-    EXPECT_EQ(state->transientStatus(), std::nullopt);
+    EXPECT_EQ(state->panels().transientStatus(), std::nullopt);
 
     screenshotAnswer.reset(); // cancelled: nothing written, nothing said
     camera->trigger();
-    EXPECT_EQ(state->transientStatus(), std::nullopt);
+    EXPECT_EQ(state->panels().transientStatus(), std::nullopt);
 
     screenshotAnswer = root.filePath(QStringLiteral("sem/pasta/shot.png"));
     camera->trigger();
-    ASSERT_TRUE(state->transientStatus().has_value());
-    EXPECT_TRUE(state->transientStatus()->startsWith(QStringLiteral("Falha ao salvar screenshot: ")));
-    EXPECT_GT(state->transientStatus()->size(), QStringLiteral("Falha ao salvar screenshot: ").size());
+    ASSERT_TRUE(state->panels().transientStatus().has_value());
+    EXPECT_TRUE(state->panels().transientStatus()->startsWith(QStringLiteral("Falha ao salvar screenshot: ")));
+    EXPECT_GT(state->panels().transientStatus()->size(), QStringLiteral("Falha ao salvar screenshot: ").size());
     // The failure used to be set and shown nowhere.
     EXPECT_TRUE(view->statusNotice()->isVisible());
-    EXPECT_EQ(view->statusNotice()->text(), *state->transientStatus());
+    EXPECT_EQ(view->statusNotice()->text(), *state->panels().transientStatus());
     EXPECT_TRUE(view->rect().contains(view->statusNotice()->geometry()));
 }
 

@@ -123,16 +123,16 @@ TEST_F(ShellWindowTest, NewTerminalAsksForTheFolderWhenTheSettingsSaySo)
     config->setAskDirectoryOnNewTab(true);
     const qsizetype before = state->tabs().size();
     trigger(u"Novo Terminal"_s);
-    EXPECT_TRUE(state->isShowingDirectoryPicker());
+    EXPECT_TRUE(state->panels().isShowingDirectoryPicker());
     EXPECT_EQ(state->tabs().size(), before);
 }
 
 TEST_F(ShellWindowTest, PanelAndFontCommands)
 {
-    const bool shown = state->isShowingFileBrowser();
+    const bool shown = state->panels().isShowingFileBrowser();
     trigger(u"Alternar Sidebar"_s);
     trigger(u"Alternar Sidebar"_s);
-    EXPECT_EQ(state->isShowingFileBrowser(), shown);
+    EXPECT_EQ(state->panels().isShowingFileBrowser(), shown);
     EXPECT_EQ(persistence->getFlag(u"fileBrowserOpen"_s), shown);
     trigger(u"Alternar Histórico"_s);
     EXPECT_TRUE(persistence->getFlag(u"historyPanelOpen"_s));

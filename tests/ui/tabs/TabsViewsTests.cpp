@@ -4,7 +4,7 @@
 #include "config/MosaicPresetStore.h"
 #include "config/StandardDefaults.h"
 #include "ui/base/MiniSpinner.h"
-#include "ui/PathProbe.h"
+#include "platform/PathProbe.h"
 #include "ui/tabs/MosaicDivider.h"
 #include "ui/tabs/MosaicPaneView.h"
 #include "ui/tabs/MosaicView.h"
@@ -185,7 +185,7 @@ TEST_F(TabsViewTest, AnAgentRunOnATabSwapsItsIconForTheSpinner)
     }
     ASSERT_NE(spinner, nullptr);
     EXPECT_FALSE(spinner->isVisibleTo(tab));
-    state->agentState(tab->tab().id)->isAgentRunning = true;
+    state->agents().ensure(tab->tab().id)->isAgentRunning = true;
     state->notifyTabStateChanged();
     EXPECT_EQ(strip->tabItems().first(), tab) << "the item stays; only what it shows changes";
     EXPECT_TRUE(spinner->isVisibleTo(tab));
@@ -275,7 +275,7 @@ TEST_F(TabsViewTest, WithNoTabTheContainerOffersANewTab)
 
     buttonNamed(container.get(), QStringLiteral("Nova Aba"))->click();
     EXPECT_TRUE(state->tabs().isEmpty());
-    EXPECT_TRUE(state->isShowingDirectoryPicker());
+    EXPECT_TRUE(state->panels().isShowingDirectoryPicker());
 
     config->setAskDirectoryOnNewTab(false);
     buttonNamed(container.get(), QStringLiteral("Nova Aba"))->click();
@@ -384,7 +384,7 @@ TEST_F(TabsViewTest, PanesSplitCloseAndTakeTheFocusByClick)
     EXPECT_TRUE(terminal->splitVerticalButton()->isVisibleTo(terminal));
 
     QTest::mouseClick(explorer, Qt::LeftButton, {}, QPoint(10, 10));
-    EXPECT_EQ(state->focusedMosaicPaneIds().value(tabId), explorer->paneId());
+    EXPECT_EQ(state->tabList().focusedMosaicPaneIds().value(tabId), explorer->paneId());
     EXPECT_TRUE(explorer->header().isFocused);
     EXPECT_FALSE(terminal->header().isFocused);
 
