@@ -27,8 +27,9 @@ ContainerContent TerminalContainerLogic::choose(const QList<TerminalTab> &tabs,
     case TabMode::explorer:
     case TabMode::git:
     case TabMode::diskAnalyzer:
-    case TabMode::whatsapp:
     case TabMode::settings:
+        return {Kind::settings, *active};
+    case TabMode::whatsapp:
     case TabMode::cockpit:
     case TabMode::timeline:
     case TabMode::remoteRepos:

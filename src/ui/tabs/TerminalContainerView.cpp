@@ -6,6 +6,7 @@
 #include "ui/OrvTheme.h"
 #include "ui/mosaic/MosaicView.h"
 #include "ui/terminal/OrvTerminalView.h"
+#include "ui/settings/SettingsPanesView.h"
 #include "ui/tabs/TabFallbackScreen.h"
 #include "ui/tabs/TerminalPaneView.h"
 #include "ui/tabs/TerminalTabsLogic.h"
@@ -146,6 +147,8 @@ QWidget *TerminalContainerView::makeView(const ContainerContent &content)
                 [this, tabId] { m_services.appState.closeTab(tabId, false); });
         return screen;
     }
+    case Kind::settings:
+        return new SettingsPanesView(state, this);
     case Kind::unavailable:
         break;
     }
