@@ -37,6 +37,7 @@ QLabel *badge(const QString &text, QWidget *parent)
 {
     QLabel *l = SettingsStyle::label(text, 9, withAlpha(OrvTheme::textSecondary(), 0.7), parent);
     l->setContentsMargins(5, 1, 5, 1);
+    l->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     l->setStyleSheet(QStringLiteral("background:%1;border-radius:3px;").arg(OrvTheme::bg().name()));
     return l;
 }
@@ -276,6 +277,7 @@ QWidget *LearnedContextSettingsView::itemRow(const LearnedItem &item, QWidget *p
     text->setSpacing(3);
     auto *badges = new QHBoxLayout;
     badges->setSpacing(6);
+    badges->setAlignment(Qt::AlignVCenter);
     badges->addWidget(badge(LearnedContextLogic::originLabel(item.origin), frame));
     badges->addWidget(badge(LearnedContextLogic::scopeBadge(item), frame));
     if (const auto count = LearnedContextLogic::occurrencesText(item.occurrences))

@@ -8,6 +8,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -41,6 +42,8 @@ LearnedItemEditorView::LearnedItemEditorView(const LearnedItem &item, std::funct
     const auto update = [this] { m_save->setEnabled(!m_text->toPlainText().trimmed().isEmpty()); };
     connect(m_text, &QPlainTextEdit::textChanged, this, update);
     update();
+    m_text->setFocus();
+    m_text->moveCursor(QTextCursor::End);
     connect(cancel, &QPushButton::clicked, this, [onCancel] { onCancel(); });
     connect(m_save, &QPushButton::clicked, this, [this, onSave] { onSave(m_text->toPlainText()); });
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Escape), this), &QShortcut::activated, this,

@@ -4,7 +4,9 @@
 #include "mcp/MCPManager.h"
 #include "mcp/MCPServerList.h"
 #include "platform/SymbolIcons.h"
+#include "ui/ElidedLabel.h"
 #include "ui/OrvTheme.h"
+#include "ui/tabs/ScaledFont.h"
 #include "ui/settings/MCPImportSheet.h"
 #include "ui/settings/MCPServerFormView.h"
 #include "ui/settings/MCPSettingsLogic.h"
@@ -228,8 +230,9 @@ void MCPSettingsView::rebuildRows()
         auto *lines = new QVBoxLayout;
         lines->setSpacing(2);
         lines->addWidget(SettingsStyle::label(row.name, 13, OrvTheme::textPrimary(), frame, QFont::Medium, true));
-        QLabel *command = SettingsStyle::label(row.commandLine, 10, OrvTheme::textSecondary(), frame, QFont::Normal, true);
-        command->setMaximumWidth(520);
+        auto *command = new ElidedLabel(row.commandLine, Qt::ElideRight, 1, frame);
+        command->setFont(scaledFont(QFontDatabase::systemFont(QFontDatabase::FixedFont), 10));
+        OrvTheme::setTextColor(command, OrvTheme::textSecondary());
         lines->addWidget(command);
         if (row.statusLine)
             lines->addWidget(SettingsStyle::label(*row.statusLine, 10, toneColor(row.statusTone), frame));

@@ -9,6 +9,7 @@
 #include "ui/settings/FlowLayout.h"
 #include "ui/settings/PersonalizationLogic.h"
 #include "ui/settings/SettingsStyle.h"
+#include "ui/tabs/ScaledFont.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -358,7 +359,7 @@ void PersonalizationSettingsView::rebuildSummary()
     const bool refreshing = m_systemProfile && m_systemProfile->isRefreshing();
     const auto refreshButton = [&](const QString &title, qreal points) {
         auto *b = SettingsStyle::smallButton(title, QStringLiteral("arrow.clockwise"), host);
-        b->setFont(QFont(b->font().family(), int(points)));
+        b->setFont(scaledFont(b->font(), points));
         b->setEnabled(m_systemProfile && !refreshing);
         connect(b, &QPushButton::clicked, this, [this] {
             if (m_systemProfile)

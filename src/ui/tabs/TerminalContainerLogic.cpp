@@ -24,11 +24,11 @@ ContainerContent TerminalContainerLogic::choose(const QList<TerminalTab> &tabs,
         if (hasEditorBuffer && !hasEditorBuffer(active->id))
             return {Kind::editorCannotOpen, *active};
         return {Kind::unavailable, *active};
+    case TabMode::settings:
+        return {Kind::settings, *active};
     case TabMode::explorer:
     case TabMode::git:
     case TabMode::diskAnalyzer:
-    case TabMode::settings:
-        return {Kind::settings, *active};
     case TabMode::whatsapp:
     case TabMode::cockpit:
     case TabMode::timeline:
