@@ -86,7 +86,7 @@ MCPServerFormLogic::Fields MCPServerFormView::fields() const
 
 QString MCPServerFormView::problemText() const
 {
-    return m_problem->isVisible() ? m_problem->text() : QString();
+    return m_problem->isHidden() ? QString() : m_problem->text();
 }
 
 void MCPServerFormView::updateSave()

@@ -161,12 +161,12 @@ void MCPSettingsView::showEvent(QShowEvent *event)
 
 QString MCPSettingsView::noticeText() const
 {
-    return m_notice->isVisible() ? m_notice->text() : QString();
+    return m_notice->isHidden() ? QString() : m_notice->text();
 }
 
 QString MCPSettingsView::problemText() const
 {
-    return m_problem->isVisible() ? m_problem->text() : QString();
+    return m_problem->isHidden() ? QString() : m_problem->text();
 }
 
 void MCPSettingsView::reload()

@@ -217,7 +217,7 @@ void PersonalizationSettingsView::updateProfileStatus()
 
 QString PersonalizationSettingsView::profileMessage() const
 {
-    return m_profileMessage->isVisible() ? m_profileMessage->text() : QString();
+    return m_profileMessage->isHidden() ? QString() : m_profileMessage->text();
 }
 
 void PersonalizationSettingsView::importProfile(const QString &path)
