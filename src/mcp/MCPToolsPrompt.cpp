@@ -1,7 +1,7 @@
 #include "mcp/MCPToolsPrompt.h"
 
 #include "mcp/MCPPromptParser.h"
-#include "memory/UntrustedFence.h"
+#include "ai/UntrustedFence.h"
 
 #include <algorithm>
 #include <map>

@@ -5,7 +5,7 @@
 #include "memory/MemoryStore.h"
 #include "memory/PersonalizationSources.h"
 #include "memory/ProjectRulesLoader.h"
-#include "memory/UntrustedFence.h"
+#include "ai/UntrustedFence.h"
 #include "platform/AppPaths.h"
 #include "platform/Uuid.h"
 

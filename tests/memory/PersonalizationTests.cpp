@@ -1,7 +1,7 @@
 // The exact text of the personalisation blocks that every prompt carries.
 #include "memory/PersonalizationContext.h"
 #include "memory/ProjectRulesLoader.h"
-#include "memory/UntrustedFence.h"
+#include "ai/UntrustedFence.h"
 #include "platform/AppPaths.h"
 #include "platform/Uuid.h"
 #include "support/QtPrinters.h"

@@ -3,8 +3,8 @@
 #include "memory/LearningStore.h"
 #include "memory/MemoryStore.h"
 #include "memory/ProjectRulesLoader.h"
-#include "platform/SymbolIcons.h"
-#include "ui/OrvTheme.h"
+#include "ui/base/SymbolIcons.h"
+#include "ui/base/OrvTheme.h"
 #include "ui/settings/LearnedItemEditorView.h"
 #include "ui/settings/SettingsStyle.h"
 

@@ -1,6 +1,6 @@
 #include "ui/settings/LearnedItemEditorView.h"
 
-#include "ui/OrvTheme.h"
+#include "ui/base/OrvTheme.h"
 #include "ui/settings/LearnedContextLogic.h"
 #include "ui/settings/SettingsStyle.h"
 

@@ -3,8 +3,8 @@
 #include "config/ConfigStore.h"
 #include "mcp/MCPServerList.h"
 #include "platform/AppPaths.h"
-#include "platform/SymbolIcons.h"
-#include "ui/OrvTheme.h"
+#include "ui/base/SymbolIcons.h"
+#include "ui/base/OrvTheme.h"
 #include "ui/settings/MCPSettingsLogic.h"
 #include "ui/settings/SettingsStyle.h"
 

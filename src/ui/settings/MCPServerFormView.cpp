@@ -1,6 +1,6 @@
 #include "ui/settings/MCPServerFormView.h"
 
-#include "ui/OrvTheme.h"
+#include "ui/base/OrvTheme.h"
 #include "ui/settings/SettingsStyle.h"
 
 #include <QHBoxLayout>

@@ -4,12 +4,12 @@
 #include "memory/CockpitProfileStore.h"
 #include "memory/PersonalizationContext.h"
 #include "memory/PersonalizationSources.h"
-#include "platform/SymbolIcons.h"
-#include "ui/OrvTheme.h"
+#include "ui/base/SymbolIcons.h"
+#include "ui/base/OrvTheme.h"
 #include "ui/settings/FlowLayout.h"
 #include "ui/settings/PersonalizationLogic.h"
 #include "ui/settings/SettingsStyle.h"
-#include "ui/tabs/ScaledFont.h"
+#include "ui/base/ScaledFont.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
