@@ -13,8 +13,11 @@
 #include "config/OrvWorkspaceStore.h"
 #include "config/RecentDirectoriesStore.h"
 #include "config/SharedDefaults.h"
+#include "mcp/MCPManager.h"
+#include "mcp/MCPServerList.h"
 #include "platform/AppPaths.h"
 #include "platform/Check.h"
+#include "platform/OrvLog.h"
 #include "platform/PathProbe.h"
 #include "terminal/TerminalSessionManager.h"
 #include "utils/SessionLogger.h"
@@ -90,7 +93,22 @@ void AppState::runStartUpWiring()
     // arrive: the history load before the restore; the MCP servers and the system
     // profile before the provider refresh; the WhatsApp bridge, the history analysis,
     // the editor bridges, clipboard history and folder automations after it.
+    startMCPServers();
     refreshProviderAvailability();
+}
+
+// Only when servers are configured: the manager and its children cost nothing otherwise.
+// Queued, so the window appears while the servers start.
+void AppState::startMCPServers()
+{
+    const auto servers = MCPServerList::read(m_config);
+    if (!servers) {
+        qCWarning(OrvLog::ai, "MCP servers not started: %s", qUtf8Printable(servers.error().reason));
+        return;
+    }
+    if (servers->isEmpty())
+        return;
+    QTimer::singleShot(0, this, [list = *servers] { MCPManager::shared().startServers(list); });
 }
 
 QDateTime AppState::now() const

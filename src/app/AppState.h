@@ -255,6 +255,7 @@ private:
         AppState &m_state;
     };
 
+    void startMCPServers();
     void runStartUpWiring();
     bool restoreSession();
     void repairProvidersAfterRefresh();

@@ -17,6 +17,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include "memory/LearningStore.h"
+#include "memory/MemoryStore.h"
+
 #include <QCursor>
 #include <QDateTime>
 #include <QGuiApplication>
@@ -103,6 +106,13 @@ void AppDelegate::setupNotifications()
         },
         [](const QString &text) { QGuiApplication::clipboard()->setText(text); }});
     m_notifications.setup();
+    // A damaged or unwritable memories.json or learnings.json is told at once.
+    NotificationManager *notifications = &m_notifications;
+    const auto alert = [notifications](const QString &title, const QString &body) {
+        notifications->sendDataIntegrityAlert(title, body);
+    };
+    connect(&MemoryStore::shared(), &MemoryStore::alertRequested, notifications, alert);
+    connect(&LearningStore::shared(), &LearningStore::alertRequested, notifications, alert);
     m_notifications.onViewResult = [self] {
         if (self)
             self->showMainWindow();
