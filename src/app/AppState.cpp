@@ -4,6 +4,8 @@
 #include "app/DockPresenter.h"
 #include "app/PathText.h"
 #include "app/TabAgentState.h"
+#include "ai/ProviderSettings.h"
+#include "config/AgentSettings.h"
 #include "config/ConfigStore.h"
 #include "config/OrvPersistence.h"
 #include "config/OrvWorkspaceStore.h"
@@ -281,8 +283,8 @@ void AppState::repairProvidersAfterRefresh()
     const std::optional<ProviderType> best = availability.bestAvailableProvider();
     bool changed = false;
 
-    if (availability.hasChecked() && best && !available.contains(m_config.defaultProvider())) {
-        m_config.setDefaultProvider(*best);
+    if (availability.hasChecked() && best && !available.contains(m_config.get(Settings::defaultProvider))) {
+        m_config.set(Settings::defaultProvider, *best);
         changed = true;
     }
 
@@ -296,14 +298,14 @@ void AppState::repairProvidersAfterRefresh()
         // user's model may well exist, so neither the tab nor the setting is touched.
         if (!models.isEmpty() && !models.contains(tab.model) && !availability.modelsAreFallback(provider)) {
             tab.model = models.first();
-            m_config.setModel(provider, models.first());
+            m_config.set(Settings::model(provider), models.first());
             changed = tabsEdited = true;
         }
         if (!available.contains(provider) && best) {
             const QStringList bestModels = availability.availableModels(*best);
             tab.provider = *best;
             // A provider whose offered list is empty gives its built-in model.
-            tab.model = bestModels.isEmpty() ? ConfigStore::defaultModel(*best) : bestModels.first();
+            tab.model = bestModels.isEmpty() ? Settings::defaultModel(*best) : bestModels.first();
             changed = tabsEdited = true;
         }
     }
@@ -336,7 +338,7 @@ bool AppState::restoreSession()
         return false;
 
     QList<TerminalTab> restored;
-    const ApprovalMode approvalMode = m_config.defaultApprovalMode();
+    const ApprovalMode approvalMode = m_config.get(Settings::defaultApprovalMode);
     for (const SavedTab &saved : session->tabs) {
         if (existsOnDisk(saved.currentDirectory))
             restored.append(reopenedTab(saved, approvalMode));

@@ -25,7 +25,7 @@
 //   the request...() methods; the views listen.
 // - "openFileInEditor" is the slot openFileInEditorRequested(path): it opens the file
 //   in an editor tab on the next turn of the event loop, unless the state is gone.
-// - The terminal font size change is ConfigStore::terminalFontSizeChanged.
+// - The terminal font size change is ConfigStore::changed for Settings::terminalFontSize.
 #include "app/BackgroundProcess.h"
 #include "app/SuggestedCommand.h"
 #include "config/OrvWorkspace.h"

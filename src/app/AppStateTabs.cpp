@@ -2,7 +2,10 @@
 #include "app/AppState.h"
 #include "app/PathText.h"
 #include "app/TabAgentState.h"
+#include "ai/ProviderSettings.h"
+#include "config/AgentSettings.h"
 #include "config/ConfigStore.h"
+#include "config/GeneralSettings.h"
 #include "config/RecentDirectoriesStore.h"
 #include "terminal/TerminalSessionManager.h"
 
@@ -17,9 +20,9 @@ TerminalTab AppState::makeNewTab(const QString &title, const QString &directory,
     tab.id = QUuid::createUuid();
     tab.title = title;
     tab.currentDirectory = directory;
-    tab.provider = m_config.defaultProvider();
-    tab.model = m_config.model(tab.provider);
-    tab.approvalMode = m_config.defaultApprovalMode();
+    tab.provider = m_config.get(Settings::defaultProvider);
+    tab.model = m_config.get(Settings::model(tab.provider));
+    tab.approvalMode = m_config.get(Settings::defaultApprovalMode);
     tab.tabMode = mode;
     return tab;
 }
@@ -72,7 +75,7 @@ void AppState::createTab(const QString &directory, bool forceNewTab)
 
 void AppState::addExplorerTab(const std::optional<QString> &directory, bool forceNewTab)
 {
-    const QString folder = directory.value_or(m_config.defaultDirectory());
+    const QString folder = directory.value_or(m_config.get(Settings::defaultDirectory));
     if (!forceNewTab && focusExistingTab(TabMode::explorer, folder))
         return;
     appendAndSelect(makeNewTab(lastPathComponent(folder), folder, TabMode::explorer));
@@ -82,7 +85,7 @@ void AppState::addExplorerTab(const std::optional<QString> &directory, bool forc
 
 void AppState::addGitTab(const std::optional<QString> &directory, bool forceNewTab)
 {
-    const QString folder = directory.value_or(m_config.defaultDirectory());
+    const QString folder = directory.value_or(m_config.get(Settings::defaultDirectory));
     if (!forceNewTab && focusExistingTab(TabMode::git, folder))
         return;
     appendAndSelect(makeNewTab(QStringLiteral("Git: ") + lastPathComponent(folder), folder, TabMode::git));
@@ -91,7 +94,7 @@ void AppState::addGitTab(const std::optional<QString> &directory, bool forceNewT
 
 void AppState::addDiskAnalyzerTab(const std::optional<QString> &directory)
 {
-    const QString folder = directory.value_or(m_config.defaultDirectory());
+    const QString folder = directory.value_or(m_config.get(Settings::defaultDirectory));
     if (focusExistingTab(TabMode::diskAnalyzer, folder))
         return;
     const TerminalTab tab =
@@ -109,7 +112,7 @@ void AppState::selectOrAppendSingleTab(TabMode mode)
     if (existing != m_tabs.cend())
         setActiveTabIdValue(existing->id);
     else
-        appendAndSelect(makeNewTab(defaultTitle(mode), m_config.defaultDirectory(), mode));
+        appendAndSelect(makeNewTab(defaultTitle(mode), m_config.get(Settings::defaultDirectory), mode));
 }
 
 void AppState::addWhatsAppTab()
@@ -227,10 +230,10 @@ void AppState::closeTabImpl(const QUuid &id, bool force, bool replaceLastTab)
     }
 
     if (m_tabs.isEmpty() && replaceLastTab) {
-        if (m_config.askDirectoryOnNewTab())
+        if (m_config.get(Settings::askDirectoryOnNewTab))
             setIsShowingDirectoryPicker(true);
         else
-            createTab(m_config.defaultDirectory(), true);
+            createTab(m_config.get(Settings::defaultDirectory), true);
     }
     notifyTabStateChanged();
 }

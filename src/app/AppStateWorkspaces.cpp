@@ -1,7 +1,9 @@
 // Saved workspaces as the open tabs meet them: save, resume, pin and open resources,
 // and the single tab of each workspace-level mode.
 #include "app/AppState.h"
+#include "config/AgentSettings.h"
 #include "config/ConfigStore.h"
+#include "config/GeneralSettings.h"
 #include "config/OrvWorkspaceStore.h"
 
 #include <QDir>
@@ -92,7 +94,7 @@ void AppState::resumeWorkspace(const QUuid &id)
         for (const TerminalTab &tab : open)
             closeTabImpl(tab.id, true, false);
 
-        const ApprovalMode approvalMode = m_config.defaultApprovalMode();
+        const ApprovalMode approvalMode = m_config.get(Settings::defaultApprovalMode);
         for (const SavedTab &saved : kept)
             m_tabs.append(reopenedTab(saved, approvalMode));
         Q_EMIT tabsChanged();
@@ -105,7 +107,7 @@ void AppState::resumeWorkspace(const QUuid &id)
                     break;
                 }
             }
-            addExplorerTab(folder.value_or(m_config.defaultDirectory()), true);
+            addExplorerTab(folder.value_or(m_config.get(Settings::defaultDirectory)), true);
         }
 
         if (workspace->activeTabId && indexOfTab(*workspace->activeTabId) >= 0)

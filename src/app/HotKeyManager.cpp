@@ -1,6 +1,7 @@
 #include "app/HotKeyManager.h"
 
 #include "config/ConfigStore.h"
+#include "config/IntegrationSettings.h"
 #include "platform/OrvLog.h"
 
 #include <QByteArray>
@@ -167,8 +168,8 @@ unsigned long HotKeyManager::keysymForKeyCode(quint16 keyCode)
 
 void HotKeyManager::configure(std::function<void()> onHotKey, const ConfigStore &config)
 {
-    registerBinding(QStringLiteral("dropDown"), config.hotKeyCode(), config.hotKeyModifiers(),
-                    config.hotKeyEnabled(), std::move(onHotKey));
+    registerBinding(QStringLiteral("dropDown"), config.get(Settings::hotKeyCode), config.get(Settings::hotKeyModifiers),
+                    config.get(Settings::hotKeyEnabled), std::move(onHotKey));
 }
 
 void HotKeyManager::registerBinding(const QString &id, qint64 keyCode, qint64 modifiers, bool isEnabled,

@@ -186,10 +186,12 @@ TerminalSession::TerminalSession(const QUuid &id, const std::optional<QString> &
     m_screen = std::make_unique<TerminalScreen>(kDetachedGrid);
     m_recorder = std::make_unique<TerminalBlockRecorder>(id, services.archive, m_markNonce);
     if (services.config) {
-        m_fontSize = services.config->terminalFontSize();
-        connect(services.config, &ConfigStore::terminalFontSizeChanged, this, [this](double size) {
-            m_fontSize = size;
-            Q_EMIT fontSizeChanged(size);
+        m_fontSize = services.config->get(Settings::terminalFontSize);
+        connect(services.config, &ConfigStore::changed, this, [this, config = services.config](const QString &key) {
+            if (!Settings::terminalFontSize.is(key))
+                return;
+            m_fontSize = config->get(Settings::terminalFontSize);
+            Q_EMIT fontSizeChanged(m_fontSize);
         });
     }
     // The screen's answers to the program's queries go back to it.

@@ -7,6 +7,8 @@
 #include "app/NotificationManager.h"
 #include "app/ShareInbox.h"
 #include "config/ConfigStore.h"
+#include "config/GeneralSettings.h"
+#include "config/IntegrationSettings.h"
 #include "config/RecentDirectoriesStore.h"
 #include "platform/KeyMapping.h"
 #include "platform/OrvLog.h"
@@ -58,7 +60,7 @@ void AppDelegate::later(std::function<void()> work)
 void AppDelegate::applicationDidFinishLaunching()
 {
     // The single-instance check ran in main(), before any window existed.
-    applyAppearance(m_config.appearanceMode());
+    applyAppearance(m_config.get(Settings::appearanceMode));
     setupStatusBarItem();
     setupHotKey();
     setupNotifications();
@@ -220,7 +222,7 @@ void AppDelegate::rebuildMenu()
 void AppDelegate::addDockSection(QMenu *menu)
 {
     const QList<TerminalTab> *tabs = m_appState ? &m_appState->tabs() : nullptr;
-    const auto entries = DockMenu::build(m_config.dockMenuEnabled(), tabs,
+    const auto entries = DockMenu::build(m_config.get(Settings::dockMenuEnabled), tabs,
                                          m_appState ? m_appState->activeTabId() : std::nullopt, m_recents.recents());
     if (!entries || entries->isEmpty())
         return;
@@ -277,7 +279,7 @@ void AppDelegate::dockMenuNewTab()
     later([this] {
         if (!m_appState)
             return;
-        m_appState->createTab(m_config.defaultDirectory(), false);
+        m_appState->createTab(m_config.get(Settings::defaultDirectory), false);
         showMainWindow();
     });
 }
@@ -286,7 +288,7 @@ void AppDelegate::dockMenuNewTab()
 
 QString AppDelegate::defaultDirectory() const
 {
-    return m_config.defaultDirectory();
+    return m_config.get(Settings::defaultDirectory);
 }
 
 bool AppDelegate::hasTabs() const

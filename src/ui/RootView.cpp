@@ -4,6 +4,8 @@
 #include "app/NotificationManager.h"
 #include "app/TabAgentState.h"
 #include "config/ConfigStore.h"
+#include "config/GeneralSettings.h"
+#include "terminal/TerminalSettings.h"
 #include "config/MosaicPresetStore.h"
 #include "config/OrvWorkspaceStore.h"
 #include "config/RecentDirectoriesStore.h"
@@ -329,13 +331,13 @@ void RootView::perform(RootShortcut shortcut)
             m_state.addGitTab(tab->currentDirectory, false);
         return;
     case RootShortcut::increaseFontSize:
-        config.setTerminalFontSize(config.terminalFontSize() + 1);
+        config.set(Settings::terminalFontSize, config.get(Settings::terminalFontSize) + 1);
         return;
     case RootShortcut::decreaseFontSize:
-        config.setTerminalFontSize(config.terminalFontSize() - 1);
+        config.set(Settings::terminalFontSize, config.get(Settings::terminalFontSize) - 1);
         return;
     case RootShortcut::resetFontSize:
-        config.setTerminalFontSize(OrvTerminalView::kDefaultFontSize);
+        config.set(Settings::terminalFontSize, OrvTerminalView::kDefaultFontSize);
         return;
     }
 }
@@ -433,7 +435,7 @@ void RootView::onDirectoryPickerFlagChanged()
             return;
         }
         const std::optional<QString> chosen =
-            m_services.directoryPicker(this, m_state.configStore().defaultDirectory());
+            m_services.directoryPicker(this, m_state.configStore().get(Settings::defaultDirectory));
         m_directoryPickerOpen = false;
         if (chosen)
             m_state.createTab(*chosen, true);

@@ -3,6 +3,7 @@
 #include "AppStateFixture.h"
 #include "platform/Uuid.h"
 #include "support/LogCapture.h"
+#include "config/GeneralSettings.h"
 
 #include <QSignalSpy>
 
@@ -203,7 +204,7 @@ TEST_F(MosaicTest, ATypedLineIsInTheRunLogBeforeItIsSent)
 
 TEST_F(MosaicTest, WithoutASelectedTabNothingIsSentOrLogged)
 {
-    config->setAskDirectoryOnNewTab(true);
+    config->set(Settings::askDirectoryOnNewTab, true);
     const auto state = start();
     state->closeTab(state->tabs().first().id, false);
     logger->startSession(QStringLiteral("pedido"), QStringLiteral("Ollama"), QStringLiteral("m"));
@@ -234,7 +235,7 @@ using AgentAccessTest = AppStateTest;
 
 TEST_F(AgentAccessTest, WritesWithoutASelectedTabAreDroppedButStillRunTheTail)
 {
-    config->setAskDirectoryOnNewTab(true);
+    config->set(Settings::askDirectoryOnNewTab, true);
     const auto state = start();
     const QUuid closed = state->tabs().first().id;
     state->closeTab(closed, false);
@@ -561,7 +562,7 @@ TEST_F(WorkspaceTest, ResumingWithoutReopenableTabsOpensOneExplorer)
     empty.id = QUuid::createUuid();
     workspaces->upsert(empty);
     const QString fallback = folder(QStringLiteral("default"));
-    config->setDefaultDirectory(fallback);
+    config->set(Settings::defaultDirectory, fallback);
 
     const auto state = start();
     state->resumeWorkspace(workspace.id);

@@ -3,6 +3,8 @@
 #include "AppStateFixture.h"
 #include "platform/Uuid.h"
 #include "support/LogCapture.h"
+#include "config/AgentSettings.h"
+#include "config/GeneralSettings.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -109,7 +111,7 @@ TEST_F(StartUpTest, RestoredTabsTakeTheDefaultApprovalModeAndFocusTheirFirstPane
     editor.editorFilePath = work + QStringLiteral("/deleted.md"); // the file is gone, its folder is not
     SavedTab tilde = savedTab(QStringLiteral("T"), QStringLiteral("~"), TabMode::terminal);
     persistence->saveTabs({mosaic, editor, tilde}, 0, std::nullopt);
-    config->setDefaultApprovalMode(ApprovalMode::alwaysAsk);
+    config->set(Settings::defaultApprovalMode, ApprovalMode::alwaysAsk);
 
     const auto state = start();
     ASSERT_EQ(titles(*state), (QStringList{"M", "notes.md", "T"}));
@@ -140,7 +142,7 @@ TEST_F(StartUpTest, SavingWithoutTabsKeepsThePreviousFile)
         QFile f(base + QStringLiteral("/session_tabs.json"));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }();
-    config->setAskDirectoryOnNewTab(true);
+    config->set(Settings::askDirectoryOnNewTab, true);
     const auto state = start();
     state->closeTab(state->tabs().first().id, false);
     ASSERT_TRUE(state->tabs().isEmpty());
@@ -368,7 +370,7 @@ INSTANTIATE_TEST_SUITE_P(AppState, StripOperations, ::testing::Values(
 TEST_F(AppStateTest, ClosingTheOnlyTabReplacesItOrAsksForAFolder)
 {
     const QString fallback = folder(QStringLiteral("default"));
-    config->setDefaultDirectory(fallback);
+    config->set(Settings::defaultDirectory, fallback);
     const auto state = start();
     int version = state->tabStateVersion();
     state->closeTab(state->tabs().first().id, false);
@@ -377,7 +379,7 @@ TEST_F(AppStateTest, ClosingTheOnlyTabReplacesItOrAsksForAFolder)
     EXPECT_EQ(state->activeTab()->currentDirectory, fallback);
     EXPECT_EQ(state->tabStateVersion() - version, 1); // the replacement is part of the same change
 
-    config->setAskDirectoryOnNewTab(true);
+    config->set(Settings::askDirectoryOnNewTab, true);
     version = state->tabStateVersion();
     state->closeTab(state->tabs().first().id, false);
     EXPECT_TRUE(state->tabs().isEmpty());

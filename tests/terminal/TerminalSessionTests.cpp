@@ -1,5 +1,6 @@
 // Terminal sessions and their registry, with real shells in real pseudo-terminals.
 #include "config/ConfigStore.h"
+#include "terminal/TerminalSettings.h"
 #include "config/OrvPersistence.h"
 #include "platform/AppPaths.h"
 #include "platform/Uuid.h"
@@ -360,11 +361,11 @@ TEST(TerminalSession, TerminateEndsTheShellWithoutCallingItAnExit)
 TEST(TerminalSession, TheFontSizeFollowsTheSetting)
 {
     Sandbox box;
-    box.config->setTerminalFontSize(15);
+    box.config->set(Settings::terminalFontSize, 15);
     TerminalSession session(QUuid::createUuid(), std::nullopt, std::nullopt, box.services());
     EXPECT_EQ(session.fontSize(), 15);
     QSignalSpy changed(&session, &TerminalSession::fontSizeChanged);
-    box.config->setTerminalFontSize(18);
+    box.config->set(Settings::terminalFontSize, 18);
     ASSERT_EQ(changed.count(), 1);
     EXPECT_EQ(changed.at(0).at(0).toDouble(), 18);
     EXPECT_EQ(session.fontSize(), 18);

@@ -21,6 +21,8 @@
 #include <QSignalSpy>
 
 #include "app/AppStateFixture.h"
+#include "config/GeneralSettings.h"
+#include "terminal/TerminalSettings.h"
 
 using namespace orv;
 
@@ -201,11 +203,11 @@ TEST_F(RootViewTest, ShortcutsFollowTheFocusWhileTheViewIsOnScreen)
     QTest::keyClick(field, Qt::Key_P, Qt::ControlModifier);
     EXPECT_FALSE(state->isShowingGlobalSearch());
 
-    const double size = state->configStore().terminalFontSize();
+    const double size = state->configStore().get(Settings::terminalFontSize);
     QTest::keyClick(field, Qt::Key_Equal, Qt::ControlModifier);
-    EXPECT_EQ(state->configStore().terminalFontSize(), size + 1);
+    EXPECT_EQ(state->configStore().get(Settings::terminalFontSize), size + 1);
     QTest::keyClick(field, Qt::Key_0, Qt::ControlModifier);
-    EXPECT_EQ(state->configStore().terminalFontSize(), 13);
+    EXPECT_EQ(state->configStore().get(Settings::terminalFontSize), 13);
 
     QTest::keyClick(field, Qt::Key_X);
     EXPECT_EQ(field->text(), QStringLiteral("x"));
@@ -245,7 +247,7 @@ TEST_F(RootViewTest, FolderRequestsOpenNewTabs)
     directoryAnswer = folder(QStringLiteral("escolhida"));
     state->setIsShowingDirectoryPicker(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !state->isShowingDirectoryPicker(); }));
-    EXPECT_EQ(directoryPrompts, QStringList{state->configStore().defaultDirectory()});
+    EXPECT_EQ(directoryPrompts, QStringList{state->configStore().get(Settings::defaultDirectory)});
     EXPECT_EQ(state->activeTab()->currentDirectory, *directoryAnswer);
 
     directoryAnswer.reset();

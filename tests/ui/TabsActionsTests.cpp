@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "app/AppStateFixture.h"
+#include "config/GeneralSettings.h"
 
 using namespace orv;
 
@@ -26,7 +27,7 @@ public:
         AppStateTest::SetUp();
         presets = std::make_unique<MosaicPresetStore>(base);
         state = start();
-        config->setDefaultDirectory(folder(QStringLiteral("default")));
+        config->set(Settings::defaultDirectory, folder(QStringLiteral("default")));
     }
 
     void TearDown() override { state.reset(); }
@@ -123,14 +124,14 @@ TEST_F(TabActionsTest, ADuplicatedMosaicHasItsOwnPanesAndShells)
 
 TEST_F(TabActionsTest, NewTerminalAlwaysOpensOneOrOnlyAsksForAFolder)
 {
-    state->createTab(config->defaultDirectory(), true);
+    state->createTab(config->get(Settings::defaultDirectory), true);
     const qsizetype before = state->tabs().size();
     EXPECT_TRUE(perform({Kind::newTerminal, {}, {}, {}}));
     EXPECT_EQ(state->tabs().size(), before + 1);
-    EXPECT_EQ(state->activeTab()->currentDirectory, config->defaultDirectory());
+    EXPECT_EQ(state->activeTab()->currentDirectory, config->get(Settings::defaultDirectory));
     EXPECT_FALSE(state->isShowingDirectoryPicker());
 
-    config->setAskDirectoryOnNewTab(true);
+    config->set(Settings::askDirectoryOnNewTab, true);
     EXPECT_TRUE(perform({Kind::newTerminal, {}, {}, {}}));
     EXPECT_EQ(state->tabs().size(), before + 1);
     EXPECT_TRUE(state->isShowingDirectoryPicker());
@@ -146,8 +147,8 @@ TEST_F(TabActionsTest, FixedLayoutsOpenOnTheDefaultFolderWithTheirTitles)
     perform(threePane);
     const TerminalTab tab = *state->activeTab();
     EXPECT_EQ(tab.title, QStringLiteral("3 Painéis"));
-    EXPECT_EQ(tab.currentDirectory, config->defaultDirectory());
-    EXPECT_EQ(tab.mosaicLayout->second().second().content(), PaneContent::explorer(config->defaultDirectory()))
+    EXPECT_EQ(tab.currentDirectory, config->get(Settings::defaultDirectory));
+    EXPECT_EQ(tab.mosaicLayout->second().second().content(), PaneContent::explorer(config->get(Settings::defaultDirectory)))
         << "panes and tab agree on their folder";
 }
 
@@ -164,7 +165,7 @@ TEST_F(TabActionsTest, APresetOpenedTwiceGivesTwoTabsWithDifferentPanes)
 
     EXPECT_NE(first.id, second.id);
     EXPECT_EQ(first.title, QStringLiteral("Meu layout"));
-    EXPECT_EQ(first.mosaicLayout->second().content(), PaneContent::explorer(config->defaultDirectory()));
+    EXPECT_EQ(first.mosaicLayout->second().content(), PaneContent::explorer(config->get(Settings::defaultDirectory)));
     EXPECT_NE(first.mosaicLayout->allPaneIds(), second.mosaicLayout->allPaneIds());
     EXPECT_NE(first.mosaicLayout->allTerminalSessionIds(), second.mosaicLayout->allTerminalSessionIds());
 }

@@ -28,6 +28,7 @@
 #include <QToolButton>
 
 #include "app/AppStateFixture.h"
+#include "config/GeneralSettings.h"
 
 using namespace orv;
 
@@ -76,7 +77,7 @@ public:
         presets = std::make_unique<MosaicPresetStore>(base);
         defaults = std::make_unique<StandardDefaults>(base);
         state = start();
-        config->setDefaultDirectory(folder(QStringLiteral("default")));
+        config->set(Settings::defaultDirectory, folder(QStringLiteral("default")));
     }
 
     void TearDown() override
@@ -198,7 +199,7 @@ TEST_F(TabsViewTest, TheNewTabMenuListsItsEntriesAndOpensTabs)
     const qsizetype before = state->tabs().size();
     actionNamed(menu, QStringLiteral("Novo Terminal"))->trigger();
     EXPECT_EQ(strip->tabItems().size(), before + 1);
-    EXPECT_EQ(state->activeTab()->currentDirectory, config->defaultDirectory());
+    EXPECT_EQ(state->activeTab()->currentDirectory, config->get(Settings::defaultDirectory));
 
     QMenu *mosaic = actionNamed(menu, QStringLiteral("Novo Mosaico"))->menu();
     ASSERT_NE(mosaic, nullptr);
@@ -263,7 +264,7 @@ TEST_F(TabsViewTest, TheSaveLayoutPromptSavesTheTrimmedName)
 
 TEST_F(TabsViewTest, WithNoTabTheContainerOffersANewTab)
 {
-    config->setAskDirectoryOnNewTab(true);
+    config->set(Settings::askDirectoryOnNewTab, true);
     state->closeTab(*state->activeTabId(), true);
     ASSERT_TRUE(state->tabs().isEmpty());
     showContainer();
@@ -274,10 +275,10 @@ TEST_F(TabsViewTest, WithNoTabTheContainerOffersANewTab)
     EXPECT_TRUE(state->tabs().isEmpty());
     EXPECT_TRUE(state->isShowingDirectoryPicker());
 
-    config->setAskDirectoryOnNewTab(false);
+    config->set(Settings::askDirectoryOnNewTab, false);
     buttonNamed(container.get(), QStringLiteral("Nova Aba"))->click();
     ASSERT_EQ(state->tabs().size(), 1);
-    EXPECT_EQ(state->tabs().first().currentDirectory, config->defaultDirectory());
+    EXPECT_EQ(state->tabs().first().currentDirectory, config->get(Settings::defaultDirectory));
     EXPECT_NE(qobject_cast<TerminalPaneView *>(container->contentView()), nullptr);
 }
 

@@ -9,6 +9,7 @@
 #include "ui/workspaces/WorkspaceResourcesSection.h"
 
 #include "app/AppStateFixture.h"
+#include "config/GeneralSettings.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -46,7 +47,7 @@ public:
     {
         AppStateTest::SetUp();
         state = start();
-        config->setDefaultDirectory(folder(QStringLiteral("default")));
+        config->set(Settings::defaultDirectory, folder(QStringLiteral("default")));
     }
 
     void TearDown() override

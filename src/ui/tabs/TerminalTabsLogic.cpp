@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "config/ConfigStore.h"
+#include "config/GeneralSettings.h"
 #include "config/MosaicPresetStore.h"
 #include "config/RecentDirectoriesStore.h"
 #include "models/MosaicPreset.h"
@@ -20,11 +21,11 @@ std::optional<TerminalTab> TerminalTabsLogic::findTab(const QList<TerminalTab> &
 
 void TerminalTabsLogic::openNewTerminal(AppState &appState)
 {
-    if (appState.configStore().askDirectoryOnNewTab()) {
+    if (appState.configStore().get(Settings::askDirectoryOnNewTab)) {
         appState.setIsShowingDirectoryPicker(true);
         return;
     }
-    appState.createTab(appState.configStore().defaultDirectory(), true);
+    appState.createTab(appState.configStore().get(Settings::defaultDirectory), true);
 }
 
 void TerminalTabsLogic::duplicateTab(AppState &appState, const TerminalTab &tab)
@@ -116,14 +117,14 @@ bool TerminalTabsLogic::perform(const TabMenuAction &action, const Stores &store
     case Kind::openFixedLayout:
         // Built on the default folder, like addMosaicTab and the presets, so the panes
         // and the tab agree on their folder.
-        state.addMosaicTab(NewTabMenuLogic::makeFixedLayout(action.layout, state.configStore().defaultDirectory()),
+        state.addMosaicTab(NewTabMenuLogic::makeFixedLayout(action.layout, state.configStore().get(Settings::defaultDirectory)),
                            NewTabMenuLogic::fixedLayoutTitle(action.layout));
         return true;
     case Kind::openPreset: {
         const QList<MosaicPreset> presets = stores.presets.presets();
         for (const MosaicPreset &preset : presets) {
             if (preset.id == action.id) {
-                state.addMosaicTab(preset.layout.instantiate(state.configStore().defaultDirectory()), preset.name);
+                state.addMosaicTab(preset.layout.instantiate(state.configStore().get(Settings::defaultDirectory)), preset.name);
                 break;
             }
         }

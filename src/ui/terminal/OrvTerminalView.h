@@ -4,7 +4,7 @@
 // (inputProduced). It keeps its own history scroll position and selection.
 // It knows the screen only; whoever attaches it (TerminalViewHost) sends its
 // bytes and grid size on. GUI thread.
-#include "config/ConfigStore.h"
+#include "terminal/TerminalSettings.h"
 #include "terminal/TerminalCell.h"
 #include "terminal/TerminalScreen.h"
 #include "ui/terminal/CoalescingTimer.h"
@@ -26,7 +26,7 @@ namespace orv {
 class OrvTerminalView final : public QWidget {
     Q_OBJECT
 public:
-    static constexpr double kDefaultFontSize = ConfigStore::kDefaultTerminalFontSize;
+    static constexpr double kDefaultFontSize = Settings::kDefaultTerminalFontSize;
 
     explicit OrvTerminalView(QWidget *parent = nullptr);
     ~OrvTerminalView() override;
