@@ -1,16 +1,17 @@
 #include "app/AppState.h"
 
 #include "ai/ProviderAvailability.h"
+#include "ai/ProviderSettings.h"
 #include "app/DockPresenter.h"
 #include "app/PathText.h"
 #include "app/TabAgentState.h"
-#include "ai/ProviderSettings.h"
 #include "config/AgentSettings.h"
 #include "config/ConfigStore.h"
 #include "config/OrvPersistence.h"
 #include "config/OrvWorkspaceStore.h"
 #include "config/RecentDirectoriesStore.h"
 #include "config/SharedDefaults.h"
+#include "config/StoreWriter.h"
 #include "platform/AppPaths.h"
 #include "platform/Check.h"
 #include "terminal/TerminalSessionManager.h"
@@ -51,6 +52,9 @@ AppState::AppState(const Services &services, QObject *parent)
         m_transientStatus.reset();
         Q_EMIT transientStatusChanged();
     });
+    // A store write that failed on disk: the change is gone at the next start.
+    connect(&m_persistence.writer(), &StoreWriter::writeFailed, this,
+            [this](const Error &error) { showTransientStatus(error.message); });
     runStartUpWiring();
 }
 

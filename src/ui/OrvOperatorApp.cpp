@@ -3,6 +3,7 @@
 #include "ai/LLMSession.h"
 #include "app/AppState.h"
 #include "config/OrvPersistence.h"
+#include "config/StoreWriter.h"
 #include "platform/OrvLog.h"
 #include "ui/AppDelegate.h"
 #include "ui/MainWindow.h"
@@ -41,6 +42,8 @@ OrvOperatorApp::OrvOperatorApp() : m_delegate(std::make_unique<AppDelegate>(AppD
     installQuitSignals();
     // The termination observer: save the tabs, then stop every agent run.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &OrvOperatorApp::enterBackground);
+    // Connected after the save above, so its writes are in the queue being waited for.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [] { StoreWriter::shared().flush(); });
 }
 
 OrvOperatorApp::~OrvOperatorApp()

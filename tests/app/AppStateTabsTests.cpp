@@ -1,10 +1,11 @@
 // Start-up, session save and restore, and the operations that open, close, select and
 // pin tabs.
 #include "AppStateFixture.h"
+#include "config/AgentSettings.h"
+#include "config/StoreWriter.h"
+#include "config/GeneralSettings.h"
 #include "platform/Uuid.h"
 #include "support/LogCapture.h"
-#include "config/AgentSettings.h"
-#include "config/GeneralSettings.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -29,6 +30,7 @@ TEST_F(StartUpTest, WithoutASavedSessionOneExplorerTabOpensAtHome)
 
     // The opening ran the tail: the widget lists the tab as the active one.
     EXPECT_EQ(state->tabStateVersion(), 1);
+    StoreWriter::shared().flush();
     QFile widget(sharedDefaults->filePath());
     ASSERT_TRUE(widget.open(QIODevice::ReadOnly));
     const QJsonArray listed = QJsonDocument::fromJson(widget.readAll())
@@ -138,6 +140,7 @@ TEST_F(StartUpTest, ASavedSessionComesBackInOrderWithItsSelection)
 TEST_F(StartUpTest, SavingWithoutTabsKeepsThePreviousFile)
 {
     persistence->saveTabs(savedStrip({"A"}), 0, std::nullopt);
+    StoreWriter::shared().flush();
     const QByteArray before = [&] {
         QFile f(base + QStringLiteral("/session_tabs.json"));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -147,6 +150,7 @@ TEST_F(StartUpTest, SavingWithoutTabsKeepsThePreviousFile)
     state->closeTab(state->tabs().first().id, false);
     ASSERT_TRUE(state->tabs().isEmpty());
     state->saveSession();
+    StoreWriter::shared().flush();
     QFile after(base + QStringLiteral("/session_tabs.json"));
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
     EXPECT_EQ(after.readAll(), before);

@@ -3,6 +3,7 @@
 // stored as. Users' config.json files outlive every refactoring of the settings code,
 // so a pinned row never changes. Each library's tests pin the settings it declares.
 #include "config/ConfigStore.h"
+#include "config/StoreWriter.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -22,14 +23,17 @@ namespace orv::test {
 struct SettingsWorld {
     QTemporaryDir tmp;
     QString base() const { return tmp.filePath(QStringLiteral("OrvOperator")); }
-    OrvPersistence persistence{base()};
+    StoreWriter writer;
+    OrvPersistence persistence{base(), writer};
     InMemorySecretStore secrets;
     ConfigStore config{persistence, secrets};
 
     // What a fresh load of config.json holds for the key: proves the bytes reach the file.
     std::optional<QString> onDisk(const char *key)
     {
-        return OrvPersistence(base()).getConfig(QString::fromLatin1(key));
+        writer.flush();
+        StoreWriter reader; // nothing pending: what the file holds
+        return OrvPersistence(base(), reader).getConfig(QString::fromLatin1(key));
     }
 };
 

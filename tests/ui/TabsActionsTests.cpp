@@ -1,6 +1,7 @@
 // What the tab strip's menus and the terminal pane's path bar do to a real application
 // state over a temporary base folder.
 #include "config/MosaicPresetStore.h"
+#include "config/StoreWriter.h"
 #include "platform/AtomicFile.h"
 #include "ui/tabs/TerminalPaneLogic.h"
 #include "ui/tabs/TerminalTabsLogic.h"
@@ -181,6 +182,7 @@ TEST_F(TabActionsTest, RemovingAPresetRemovesEveryCopyOfItsIdAndWritesTheFile)
     perform({Kind::removePreset, {}, a.id, {}});
     ASSERT_EQ(presets->presets().size(), 1);
     EXPECT_EQ(presets->presets().first().name, QStringLiteral("B"));
+    StoreWriter::shared().flush();
     const auto stored = readJsonFile(presets->filePath());
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->array().size(), 1);
@@ -191,6 +193,7 @@ TEST_F(TabActionsTest, ClearRecentsEmptiesTheListAndTheFile)
     recents->add(folder(QStringLiteral("r1")));
     perform({Kind::clearRecents, {}, {}, {}});
     EXPECT_TRUE(recents->recents().isEmpty());
+    StoreWriter::shared().flush();
     const auto stored = readJsonFile(recents->filePath());
     ASSERT_TRUE(stored);
     EXPECT_TRUE(stored->array().isEmpty());
