@@ -58,6 +58,10 @@ std::optional<OrvWorkspace> AppState::saveCurrentAsWorkspace(const QString &name
 
     const OrvWorkspace stored = m_workspaces.upsert(workspace);
     setActiveWorkspaceIdValue(stored.id);
+    if (const Result<void> written = m_workspaces.writable(); !written) {
+        showTransientStatus(written.error().message); // held in memory only: no "salvo"
+        return stored;
+    }
     // One pass of arg(): a name holding "%2" must stay as typed.
     showTransientStatus(QStringLiteral("Workspace \"%1\" salvo com %2 aba(s)")
                             .arg(stored.name, QString::number(stored.tabs.size())));

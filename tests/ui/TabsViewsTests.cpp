@@ -2,6 +2,7 @@
 // over a real application state in a temporary base folder.
 #include "app/TabAgentState.h"
 #include "config/MosaicPresetStore.h"
+#include "config/StoreWriter.h"
 #include "config/StandardDefaults.h"
 #include "ui/MiniSpinner.h"
 #include "ui/PathProbe.h"
@@ -20,6 +21,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -230,6 +232,48 @@ TEST_F(TabsViewTest, AFolderOnTheClipboardAddsItsSectionWhenThePointerComesToPlu
     EXPECT_TRUE(QTest::qWaitFor([&] { return !strip->detectedClipboardPath(); }, 5000));
     Q_EMIT menu->aboutToShow();
     EXPECT_FALSE(actionTexts(menu).contains(QStringLiteral("Clipboard: Projects")));
+}
+
+// Saving a layout while the presets file could not be read used to close the prompt as
+// if it had worked, and the preset was gone at the next start.
+TEST_F(TabsViewTest, TheSaveLayoutPromptSaysWhyAPresetCouldNotBeSaved)
+{
+    const QString file = base + QStringLiteral("/mosaic_presets.json");
+    const QByteArray original = "[{\"name\": \"sem o resto\"}]";
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(original);
+    }
+    presets = std::make_unique<MosaicPresetStore>(base);
+    state->addMosaicTab(MosaicNode::threePane(folder(QStringLiteral("w"))), QStringLiteral("Três"));
+    const QUuid mosaicId = *state->activeTabId();
+    showStrip();
+    strip->promptToSaveLayout(mosaicId);
+    SavePresetDialog *dialog = strip->savePresetDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(dialog->errorLabel()->isVisibleTo(dialog));
+
+    dialog->nameField()->setText(QStringLiteral("Dev"));
+    dialog->saveButton()->click();
+    EXPECT_TRUE(dialog->isVisible()) << "the prompt stays to say why";
+    ASSERT_TRUE(dialog->errorLabel()->isVisibleTo(dialog));
+    EXPECT_TRUE(dialog->errorLabel()->text().contains(QStringLiteral("mosaic_presets.json")))
+        << dialog->errorLabel()->text().toStdString();
+    EXPECT_FALSE(dialog->saveButton()->isVisibleTo(dialog)) << "saving again would only add copies";
+    EXPECT_EQ(dialog->cancelButton()->text(), QStringLiteral("Fechar"));
+    dialog->cancelButton()->click();
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_FALSE(strip->showSavePresetAlert());
+
+    StoreWriter::shared().flush();
+    QFile in(file);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    EXPECT_EQ(in.readAll(), original);
+
+    strip->promptToSaveLayout(mosaicId);
+    EXPECT_FALSE(dialog->errorLabel()->isVisibleTo(dialog)) << "the next prompt starts clean";
+    EXPECT_TRUE(dialog->saveButton()->isVisibleTo(dialog));
 }
 
 TEST_F(TabsViewTest, TheSaveLayoutPromptSavesTheTrimmedName)

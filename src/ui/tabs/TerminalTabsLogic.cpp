@@ -66,16 +66,16 @@ void TerminalTabsLogic::duplicateTab(AppState &appState, const TerminalTab &tab)
     }
 }
 
-bool TerminalTabsLogic::saveLayoutAsPreset(MosaicPresetStore &presets, const std::optional<TerminalTab> &tab,
-                                           const QString &typedName, const QDateTime &now)
+std::optional<Result<void>> TerminalTabsLogic::saveLayoutAsPreset(MosaicPresetStore &presets,
+                                                                  const std::optional<TerminalTab> &tab,
+                                                                  const QString &typedName, const QDateTime &now)
 {
     if (!tab || !tab->mosaicLayout)
-        return false;
+        return std::nullopt;
     const std::optional<MosaicPreset> preset = MosaicPreset::capture(typedName, *tab->mosaicLayout, now);
     if (!preset)
-        return false;
-    presets.add(*preset);
-    return true;
+        return std::nullopt;
+    return presets.add(*preset);
 }
 
 bool TerminalTabsLogic::perform(const TabMenuAction &action, const Stores &stores)
