@@ -175,7 +175,7 @@ void ConversationTitler::finish(const QUuid &id, const LLMResult<QString> &reply
 {
     m_running.remove(id);
     if (!reply)
-        qCCritical(OrvLog::ai, "ConversationTitler failed: %s", qUtf8Printable(reply.error().errorDescription()));
+        qCWarning(OrvLog::ai, "ConversationTitler failed: %s", qUtf8Printable(reply.error().errorDescription()));
     else if (!reply->isEmpty())
         m_titleStore.setTitle(*reply, id, agentEntries);
 

@@ -4,10 +4,10 @@
 #include "ai/ModelCapabilities.h"
 #include "ai/OllamaProvider.h"
 #include "ai/OpenAIProvider.h"
+#include "ai/ProviderSettings.h"
 #include "ai/ProviderSupport.h"
 #include "ai/RouterPromptSource.h"
 #include "ai/ToolCallExecuting.h"
-#include "ai/ProviderSettings.h"
 #include "config/ConfigStore.h"
 #include "models/AgentInput.h"
 #include "models/JSONBrowserPlanParser.h"
@@ -236,7 +236,7 @@ LLMResult<ToolCallingResult> ModelRouter::executeWithTools(const AgentInput &inp
         }
 
         if (round == kMaxToolRounds) {
-            qCCritical(OrvLog::ai, "Tool calling reached max rounds (%lld)", static_cast<long long>(kMaxToolRounds));
+            qCWarning(OrvLog::ai, "Tool calling reached max rounds (%lld)", static_cast<long long>(kMaxToolRounds));
             return ToolCallingResult::maxRoundsReached(std::move(results));
         }
     }

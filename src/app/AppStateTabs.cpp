@@ -1,8 +1,8 @@
 // Opening, focusing, closing, selecting and pinning tabs.
+#include "ai/ProviderSettings.h"
 #include "app/AppState.h"
 #include "app/PathText.h"
 #include "app/TabAgentState.h"
-#include "ai/ProviderSettings.h"
 #include "config/AgentSettings.h"
 #include "config/ConfigStore.h"
 #include "config/GeneralSettings.h"

@@ -277,7 +277,7 @@ void HotKeyManager::grabEnabled()
         const unsigned long keysym = keysymForKeyCode(binding.keyCode);
         const unsigned int keycode = keysym ? XKeysymToKeycode(x->display, keysym) : 0;
         if (keycode == 0) {
-            qCCritical(OrvLog::general, "Hot key %s failed: no key for code %d", qUtf8Printable(binding.id),
+            qCWarning(OrvLog::general, "Hot key %s failed: no key for code %d", qUtf8Printable(binding.id),
                        int(binding.keyCode));
             m_failed.append(binding.id);
             continue;
@@ -294,7 +294,7 @@ void HotKeyManager::grabEnabled()
         XSync(x->display, False);
         if (g_grabError != 0) {
             // BadAccess: another program holds the combination.
-            qCCritical(OrvLog::general, "Hot key %s failed: %d", qUtf8Printable(binding.id), g_grabError);
+            qCWarning(OrvLog::general, "Hot key %s failed: %d", qUtf8Printable(binding.id), g_grabError);
             for (unsigned int lock : kLockVariants)
                 XUngrabKey(x->display, int(keycode), modifiers | lock, x->root);
             XSync(x->display, False);

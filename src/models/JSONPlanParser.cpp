@@ -87,7 +87,7 @@ Result<AgentPlan> parse(const QString &reply)
         return std::move(*plan);
 
     const QString detail = failure ? describeDecodingError(*failure) : QString();
-    qCCritical(OrvLog::ai, "Failed to parse LLM response. Detail: %s. Raw (500 chars): %s", qUtf8Printable(detail),
+    qCWarning(OrvLog::ai, "Failed to parse LLM response. Detail: %s. Raw (500 chars): %s", qUtf8Printable(detail),
                qUtf8Printable(Graphemes::prefix(reply, 500)));
     return std::unexpected(Error::of(QStringLiteral("Could not extract a valid plan. ") + detail, detail));
 }

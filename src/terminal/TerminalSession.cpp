@@ -237,7 +237,7 @@ void TerminalSession::startIfNeeded()
     if (m_hasStarted)
         return;
     if (m_grid.width() < 1 || m_grid.height() < 1) {
-        qCCritical(OrvLog::terminal, "Terminal view has zero frame, deferring process start");
+        qCDebug(OrvLog::terminal, "Terminal view has zero frame, deferring process start");
         return;
     }
     m_hasStarted = true;
@@ -254,7 +254,7 @@ void TerminalSession::startIfNeeded()
 
     auto pty = PtySession::start({m_shellPath, arguments, environment, m_screen->gridSize(), AppPaths::homeDirectory()});
     if (!pty) {
-        qCCritical(OrvLog::terminal, "Terminal session %s could not start its shell: %s",
+        qCWarning(OrvLog::terminal, "Terminal session %s could not start its shell: %s",
                    qUtf8Printable(uuidText(m_id)), qUtf8Printable(pty.error().detail));
         // Shown where the user is looking: in the terminal itself, in red.
         m_screen->feed(QByteArray("\x1b[31m" + pty.error().message.toUtf8() + "\x1b[0m\r\n"));
@@ -316,7 +316,7 @@ void TerminalSession::sendCommand(const QString &line)
         return;
     }
     if (!m_hasStarted || !m_pty) {
-        qCCritical(OrvLog::terminal, "Cannot send command: terminal not started");
+        qCWarning(OrvLog::terminal, "Cannot send command: terminal not started");
         return;
     }
     if (m_state == ShellState::Ended) {

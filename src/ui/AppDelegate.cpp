@@ -160,7 +160,7 @@ void AppDelegate::showMainWindow()
 void AppDelegate::setLaunchAtLogin(bool enabled)
 {
     if (auto done = LoginItem::forCurrentUser().setEnabled(enabled); !done)
-        qCCritical(OrvLog::general, "Launch at login toggle failed: %s", qUtf8Printable(done.error().detail));
+        qCWarning(OrvLog::general, "Launch at login toggle failed: %s", qUtf8Printable(done.error().detail));
 }
 
 bool AppDelegate::isLaunchAtLoginEnabled()

@@ -3,8 +3,8 @@
 #include "app/AppState.h"
 #include "config/ConfigStore.h"
 #include "config/GeneralSettings.h"
-#include "terminal/TerminalSettings.h"
 #include "platform/KeyMapping.h"
+#include "terminal/TerminalSettings.h"
 #include "ui/terminal/OrvTerminalView.h"
 
 #include <QAction>

@@ -1,9 +1,9 @@
 // What runs inside tabs: background processes, mosaic panes and typed lines, the agent
 // state of tabs, the provider repair, workspaces, and the one-tail-per-operation rule.
 #include "AppStateFixture.h"
+#include "config/GeneralSettings.h"
 #include "platform/Uuid.h"
 #include "support/LogCapture.h"
-#include "config/GeneralSettings.h"
 
 #include <QSignalSpy>
 

@@ -72,7 +72,7 @@ TEST(JSONPlanParser, FailureIsLoggedWithTheFirst500Characters)
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Failed to parse LLM response. Detail: Malformed JSON: ")));
     EXPECT_TRUE(lines[0].endsWith(QStringLiteral(". Raw (500 chars): ") + reply.left(500)));
-    EXPECT_EQ(log.lines().at(0).type, QtCriticalMsg);
+    EXPECT_EQ(log.lines().at(0).type, QtWarningMsg); // a bad reply is routine: the plan is repaired or refused
 }
 
 TEST(JSONPlanParser, TextOnlyFallbackTurnsAnyReplyIntoAnAnswer)

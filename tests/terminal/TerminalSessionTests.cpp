@@ -1,12 +1,12 @@
 // Terminal sessions and their registry, with real shells in real pseudo-terminals.
 #include "config/ConfigStore.h"
-#include "terminal/TerminalSettings.h"
 #include "config/OrvPersistence.h"
 #include "platform/AppPaths.h"
 #include "platform/Uuid.h"
 #include "terminal/TerminalBlockArchive.h"
 #include "terminal/TerminalSession.h"
 #include "terminal/TerminalSessionManager.h"
+#include "terminal/TerminalSettings.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,9 +4,9 @@
 // (inputProduced). It keeps its own history scroll position and selection.
 // It knows the screen only; whoever attaches it (TerminalViewHost) sends its
 // bytes and grid size on. GUI thread.
-#include "terminal/TerminalSettings.h"
 #include "terminal/TerminalCell.h"
 #include "terminal/TerminalScreen.h"
+#include "terminal/TerminalSettings.h"
 #include "ui/terminal/CoalescingTimer.h"
 #include "ui/terminal/TerminalColors.h"
 #include "ui/terminal/TerminalSelection.h"
