@@ -137,6 +137,19 @@ TEST_F(StartUpTest, ASavedSessionComesBackInOrderWithItsSelection)
     EXPECT_EQ(selectedTitle(*restored), QStringLiteral("B"));
 }
 
+// A store write that fails on disk is lost at the next start: the user hears of it.
+TEST_F(StartUpTest, AFailedStoreWriteBecomesTheTransientStatus)
+{
+    const auto state = start();
+    StoreWriter::shared().flush();
+    QDir(base).removeRecursively();
+    state->setIsShowingHistory(true);
+    StoreWriter::shared().flush();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->transientStatus().has_value(); }, 5000));
+    EXPECT_TRUE(state->transientStatus()->startsWith(QStringLiteral("Não foi possível salvar flags.json: ")))
+        << state->transientStatus()->toStdString();
+}
+
 TEST_F(StartUpTest, SavingWithoutTabsKeepsThePreviousFile)
 {
     persistence->saveTabs(savedStrip({"A"}), 0, std::nullopt);

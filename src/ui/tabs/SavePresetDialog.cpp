@@ -56,6 +56,7 @@ void SavePresetDialog::setName(const QString &name)
     m_name->setEnabled(true);
     m_save->setVisible(true);
     m_cancel->setText(QStringLiteral("Cancelar"));
+    adjustSize();
 }
 
 // The preset holds for this run only; saving again would only add copies of it.
@@ -67,6 +68,7 @@ void SavePresetDialog::showSaveError(const QString &message)
     m_save->setVisible(false);
     m_cancel->setText(QStringLiteral("Fechar"));
     m_cancel->setFocus();
+    adjustSize(); // room for the wrapped reason
 }
 
 } // namespace orv
