@@ -70,8 +70,8 @@ TerminalSessionManager &AppState::sessionManager() const
     return *m_sessionManager;
 }
 
-// Each step completes before the next; what the design runs as tasks after the
-// initialiser is queued on the event loop, so the window appears while they run.
+// Each step completes before the next; the slow services (servers, bridges, probes)
+// are queued on the event loop instead, so the window appears while they start.
 void AppState::runStartUpWiring()
 {
     // Read directly: the values found at start are not written back.

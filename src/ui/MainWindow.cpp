@@ -23,12 +23,12 @@ namespace {
 
 QList<QKeySequence> command(int key)
 {
-    return KeyMapping::sequencesFor(ChordModifier::command, key);
+    return KeyMapping::menuSequencesFor(ChordModifier::command, key);
 }
 
 QList<QKeySequence> shiftCommand(int key)
 {
-    return KeyMapping::sequencesFor(ChordModifier::command | ChordModifier::shift, key);
+    return KeyMapping::menuSequencesFor(ChordModifier::command | ChordModifier::shift, key);
 }
 
 } // namespace

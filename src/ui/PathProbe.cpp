@@ -91,6 +91,11 @@ void PathProbe::request(const QStringList &paths)
         request(path);
 }
 
+bool PathProbe::waitForWorkers(int msecs)
+{
+    return probePool().waitForDone(msecs);
+}
+
 PathProbe::Facts PathProbe::examine(const QString &path)
 {
     const QFileInfo info(PathText::expandTilde(path, AppPaths::homeDirectory()));

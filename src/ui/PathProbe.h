@@ -49,6 +49,9 @@ public:
 
     // The blocking check a worker runs.
     static Facts examine(const QString &path);
+    // Waits until the workers have no check left to run, at most `msecs`: the answers
+    // are then computed, though taken in only by this thread's next events. For tests.
+    static bool waitForWorkers(int msecs);
 
 Q_SIGNALS:
     void factsReady(const QString &path);

@@ -11,14 +11,16 @@
 #include "config/StandardDefaults.h"
 #include "platform/KeyMapping.h"
 #include "terminal/TerminalSettings.h"
+#include "ui/NoticeBanner.h"
 #include "ui/OrvTheme.h"
 #include "ui/PathProbe.h"
 #include "ui/RootViewSplitArea.h"
+#include "ui/Toolbar.h"
+#include "ui/WelcomeOverlay.h"
 #include "ui/tabs/TerminalContainerView.h"
 #include "ui/tabs/TerminalTabsView.h"
 #include "ui/terminal/OrvTerminalView.h"
-#include "ui/Toolbar.h"
-#include "ui/WelcomeOverlay.h"
+#include "ui/terminal/TerminalViewRegistry.h"
 #include "ui/workspaces/WorkspaceContinuityCard.h"
 #include "ui/workspaces/WorkspaceContinuityLogic.h"
 #include "ui/workspaces/WorkspacePanelView.h"
@@ -113,7 +115,8 @@ RootView::RootView(AppState &state, QWidget *parent) : RootView(state, Services{
 
 RootView::RootView(AppState &state, Services services, QWidget *parent)
     : QWidget(parent), m_state(state), m_services(std::move(services)),
-      m_screenshots(m_services.screenshotPicker ? ScreenshotService(m_services.screenshotPicker) : ScreenshotService())
+      m_screenshots(m_services.screenshotPicker ? ScreenshotService(m_services.screenshotPicker) : ScreenshotService()),
+      m_terminalViews(std::make_unique<TerminalViewRegistry>())
 {
     if (!m_services.directoryPicker)
         m_services.directoryPicker = &chooseDirectory;
@@ -171,9 +174,16 @@ void RootView::buildLayout()
         TerminalTabsView::Services{m_state, *m_services.presets, *m_services.recents, *m_services.probe}, this));
     centre->addWidget(new Divider(this));
 
+    // Above the content, so that neither the welcome overlay nor a full-screen program
+    // hides it.
+    m_errorNotice = new NoticeBanner(NoticeBanner::Tone::error, this);
+    connect(m_errorNotice, &NoticeBanner::closeRequested, this, [this] { m_state.setErrorMessage(std::nullopt); });
+    centre->addWidget(m_errorNotice);
+
     auto *tabContent = new LayeredHolder;
     tabContent->setObjectName(QStringLiteral("tabContent"));
-    new TerminalContainerView(TerminalContainerView::Services{m_state, *m_services.defaults}, tabContent);
+    new TerminalContainerView(TerminalContainerView::Services{m_state, *m_services.defaults, *m_terminalViews},
+                              tabContent);
     m_welcome = new WelcomeOverlay(tabContent);
     m_welcome->hide();
     m_welcome->setGraphicsEffect(new QGraphicsOpacityEffect(m_welcome));
@@ -201,6 +211,9 @@ void RootView::buildLayout()
 
     m_splitArea = new RootViewSplitArea(tabContent, m_resultsColumn, this);
     centre->addWidget(m_splitArea, 1);
+
+    // Laid over the bottom of the window: a status line must not resize the terminal.
+    m_statusNotice = new NoticeBanner(NoticeBanner::Tone::status, this);
 }
 
 void RootView::connectState()
@@ -209,6 +222,7 @@ void RootView::connectState()
     connect(&m_state, &AppState::activeTabIdChanged, this, &RootView::refresh);
     connect(&m_state, &AppState::tabsChanged, this, &RootView::refresh);
     connect(&m_state, &AppState::dismissWelcomeOverlayRequested, this, [this] { setShowWelcome(false); });
+    connect(&m_state, &AppState::transientStatusChanged, this, &RootView::showTransientStatus);
     connect(&m_state, &AppState::planPreviewFocusRequestChanged, m_splitArea, &RootViewSplitArea::focusPlanPreview);
     connect(&m_state, &AppState::workspaceOpenTerminalRequested, this, [this](const QString &path) {
         if (!path.isEmpty())
@@ -241,6 +255,7 @@ void RootView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     placeContinuityCard();
+    placeStatusNotice();
 }
 
 void RootView::hideEvent(QHideEvent *event)
@@ -346,6 +361,7 @@ void RootView::perform(RootShortcut shortcut)
 
 void RootView::refresh()
 {
+    m_errorNotice->setNotice(m_state.errorMessage());
     const RootViewFacts facts = RootViewFacts::read(m_state);
     // The results column has no views yet: it stays collapsed while it is empty.
     const bool resultsHaveContent = m_resultsColumn->layout()->count() > 0;
@@ -421,6 +437,23 @@ void RootView::captureAppScreenshot()
 {
     if (const auto failure = m_screenshots.capture(window()))
         m_state.showTransientStatus(*failure);
+}
+
+void RootView::showTransientStatus()
+{
+    m_statusNotice->setNotice(m_state.transientStatus());
+    placeStatusNotice();
+}
+
+void RootView::placeStatusNotice()
+{
+    if (!m_statusNotice->isVisible())
+        return;
+    const int maxWidth = std::max(200, width() - 80);
+    const QSize hint = m_statusNotice->sizeHint();
+    const int w = std::min(hint.width(), maxWidth);
+    m_statusNotice->setGeometry((width() - w) / 2, height() - hint.height() - 24, w, hint.height());
+    m_statusNotice->raise();
 }
 
 void RootView::onDirectoryPickerFlagChanged()

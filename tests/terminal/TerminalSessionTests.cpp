@@ -134,29 +134,37 @@ TEST(TerminalSession, NoCdIsTypedForTheHomeFolderOrAMissingOne)
     }
 }
 
-TEST(TerminalSession, FolderNamesAreEnteredLiterallyByEveryShell)
+// One run per shell, so that a shell that is not installed shows as skipped instead
+// of passing having tested nothing.
+class FolderNames : public ::testing::TestWithParam<QString> {};
+
+TEST_P(FolderNames, AreEnteredLiterallyByTheShell)
 {
+    const QString shell = GetParam();
+    if (!QFileInfo(shell).isExecutable())
+        GTEST_SKIP() << shell.toStdString() << " is not installed";
     Sandbox box;
     const QStringList names = {QStringLiteral("it's $HOME `id` \"q\" !x \\y *"),
                                QStringLiteral("line\nbreak \x1b[31m\ttab\x7f")};
-    for (const QString &shell : {QStringLiteral("/bin/bash"), QStringLiteral("/bin/zsh"), QStringLiteral("/usr/bin/fish")}) {
-        if (!QFileInfo(shell).isExecutable())
-            continue;
-        for (qsizetype i = 0; i < names.size(); ++i) {
-            SCOPED_TRACE(QString(shell + u" / name " + QString::number(i)).toStdString());
-            const QString folder = box.path(names[i]);
-            ASSERT_TRUE(QDir().mkpath(folder));
-            const QString out = box.path(QStringLiteral("pwd-%1.txt").arg(i));
-            QFile::remove(out);
-            TerminalSession session(QUuid::createUuid(), folder, u"printf '%s' \"$PWD\" > '" + out + u"'",
-                                    box.services(shell));
-            session.startIfNeeded();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !readFile(out).isEmpty(); }, kTimeoutMs))
-                << session.getTerminalText(30).toStdString();
-            EXPECT_EQ(readFile(out), folder);
-        }
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE("name " + std::to_string(i));
+        const QString folder = box.path(names[i]);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString out = box.path(QStringLiteral("pwd-%1.txt").arg(i));
+        QFile::remove(out);
+        TerminalSession session(QUuid::createUuid(), folder, u"printf '%s' \"$PWD\" > '" + out + u"'",
+                                box.services(shell));
+        session.startIfNeeded();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !readFile(out).isEmpty(); }, kTimeoutMs))
+            << session.getTerminalText(30).toStdString();
+        EXPECT_EQ(readFile(out), folder);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryShell, FolderNames,
+                         ::testing::Values(QStringLiteral("/bin/bash"), QStringLiteral("/bin/zsh"),
+                                           QStringLiteral("/usr/bin/fish")),
+                         [](const auto &info) { return QFileInfo(info.param).fileName().toStdString(); });
 
 TEST(TerminalSession, ACdLineIsOnlyOfferedWhereTheShellCanQuoteTheName)
 {

@@ -1,11 +1,19 @@
 #include "config/MosaicPresetStore.h"
 #include "config/StandardDefaults.h"
+#include "models/MosaicNode.h"
+#include "terminal/TerminalSession.h"
+#include "ui/NoticeBanner.h"
 #include "ui/PathProbe.h"
 #include "ui/RootView.h"
 #include "ui/RootViewSplitArea.h"
 #include "ui/Toolbar.h"
 #include "ui/WelcomeOverlay.h"
+#include "ui/mosaic/MosaicPaneView.h"
+#include "ui/mosaic/MosaicView.h"
+#include "ui/tabs/TabItemView.h"
+#include "ui/tabs/TerminalTabsView.h"
 #include "ui/terminal/OrvTerminalView.h"
+#include "ui/terminal/TerminalViewRegistry.h"
 #include "ui/workspaces/WorkspaceContinuityCard.h"
 #include "ui/workspaces/WorkspacePanelView.h"
 #include "utils/CrashLog.h"
@@ -16,9 +24,13 @@
 #include <QDialog>
 #include <QPushButton>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QToolButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include "app/AppStateFixture.h"
 #include "config/GeneralSettings.h"
@@ -183,6 +195,87 @@ TEST_F(RootViewTest, TheLastSessionsCrashBecomesTheActiveTabsErrorOnce)
     EXPECT_TRUE(error->startsWith(QStringLiteral("O app fechou inesperadamente na última sessão.\n[")));
     EXPECT_TRUE(error->contains(QStringLiteral("SIGABRT - Abort")));
     EXPECT_FALSE(QFileInfo::exists(crashLog->filePath()));
+
+    // The notice was read and deleted, yet shown nowhere: it shows above the tab's content.
+    NoticeBanner *notice = view->errorNotice();
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->text(), error->trimmed());
+    state->createTab(folder(QStringLiteral("outra")), true);
+    EXPECT_FALSE(notice->isVisible()) << "it is the error of the tab that was active";
+    state->selectPreviousTab();
+    EXPECT_TRUE(notice->isVisible());
+    notice->closeButton()->click();
+    EXPECT_FALSE(notice->isVisible());
+    EXPECT_EQ(state->errorMessage(), std::nullopt);
+}
+
+// A new terminal, a clicked tab and the terminal at start-up did not take the keyboard:
+// the "+" button or the previous tab kept it, and what the user typed was lost.
+TEST_F(RootViewTest, TheTerminalOfTheSelectedTabOrFocusedPaneTakesTheKeyboard)
+{
+    open();
+    const auto keyboardScreen = [] {
+        auto *terminal = qobject_cast<OrvTerminalView *>(QApplication::focusWidget());
+        return terminal ? terminal->screen() : nullptr;
+    };
+    const auto activeScreen = [&] { return state->sessionManager().session(*state->activeTabId(), {})->screen(); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keyboardScreen() == activeScreen(); })) << "at start-up";
+
+    // Typing while the greeting shows reaches the shell beneath it.
+    ASSERT_TRUE(view->isWelcomeShown());
+    std::shared_ptr<TerminalSession> first = state->sessionManager().session(*state->activeTabId(), {});
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("echo chegou-$((6*7))\r"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return first->getTerminalText(20).contains(QStringLiteral("\nchegou-42")); },
+                                10000))
+        << first->getTerminalText(20).toStdString();
+    EXPECT_FALSE(view->isWelcomeShown());
+
+    auto *strip = view->findChild<TerminalTabsView *>();
+    QMenu *menu = strip->newTabButton()->menu();
+    Q_EMIT menu->aboutToShow();
+    QAction *newTerminal = nullptr;
+    for (QAction *action : menu->actions())
+        newTerminal = action->text() == QStringLiteral("Novo Terminal") ? action : newTerminal;
+    ASSERT_NE(newTerminal, nullptr);
+    newTerminal->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return keyboardScreen() == activeScreen(); })) << "a new terminal";
+
+    TabItemView *firstItem = nullptr;
+    for (TabItemView *item : strip->tabItems())
+        firstItem = item->tab().id == first->id() ? item : firstItem;
+    ASSERT_NE(firstItem, nullptr);
+    QTest::mouseClick(firstItem, Qt::LeftButton, {}, QPoint(4, firstItem->height() / 2));
+    ASSERT_EQ(state->activeTabId(), first->id());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return keyboardScreen() == first->screen(); })) << "a clicked tab";
+
+    state->addMosaicTab(MosaicNode::twoColumns(folder(QStringLiteral("mosaico"))), QStringLiteral("Mosaico"));
+    MosaicView *mosaic = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (mosaic = view->findChild<MosaicView *>()) != nullptr; }));
+    ASSERT_EQ(mosaic->paneViews().size(), 2);
+    MosaicPaneView *left = mosaic->paneViews()[0];
+    MosaicPaneView *right = mosaic->paneViews()[1];
+    EXPECT_TRUE(QTest::qWaitFor([&] { return keyboardScreen() == left->terminalView()->screen(); }))
+        << "a new mosaic: its first pane";
+    QTest::mouseClick(right, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return keyboardScreen() == right->terminalView()->screen(); }))
+        << "the focused pane";
+}
+
+// The views lived in a global table without an owner: they outlived the window and
+// were left for the shut-down of the application.
+TEST_F(RootViewTest, TheTerminalViewsEndWithTheWindowWhileTheSessionsLiveOn)
+{
+    open();
+    QPointer<OrvTerminalView> terminal;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (terminal = view->findChild<OrvTerminalView *>()) != nullptr; }));
+    state->createTab(folder(QStringLiteral("segunda")), true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->terminalViews()->viewCount() == 2; }));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return terminal->parentWidget()->objectName() == QStringLiteral("terminalViewParking"); }))
+        << "the hidden tab's view waits, owned, for its next host";
+    view.reset();
+    EXPECT_TRUE(terminal.isNull());
+    EXPECT_EQ(state->tabs().size(), 3) << "the state and its sessions are untouched";
 }
 
 TEST_F(RootViewTest, ShortcutsFollowTheFocusWhileTheViewIsOnScreen)
@@ -194,7 +287,11 @@ TEST_F(RootViewTest, ShortcutsFollowTheFocusWhileTheViewIsOnScreen)
     field->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == field; }));
 
+    // Ctrl+Shift+T is "Novo Terminal" (a menu command) with every focus; the timeline
+    // takes Alt as well.
     QTest::keyClick(field, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(state->activeTab()->tabMode, TabMode::terminal);
+    QTest::keyClick(field, Qt::Key_T, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
     EXPECT_EQ(state->activeTab()->tabMode, TabMode::timeline);
     EXPECT_TRUE(field->text().isEmpty()); // swallowed
 
@@ -314,7 +411,7 @@ TEST_F(RootViewTest, ScreenshotIsSavedWhereTheUserChooses)
     ASSERT_NE(camera, nullptr);
     EXPECT_EQ(camera->toolTip(), QStringLiteral("Screenshot do App"));
     EXPECT_EQ(toolbar->findChild<QAction *>(QStringLiteral("toolbar.cockpit"))->toolTip(),
-              QStringLiteral("Cockpit multi-repo (Ctrl+Shift+K)"));
+              QStringLiteral("Cockpit multi-repo (Ctrl+Alt+Shift+K)"));
 
     const QString target = root.filePath(QStringLiteral("shot.png"));
     screenshotAnswer = target;
@@ -337,6 +434,30 @@ TEST_F(RootViewTest, ScreenshotIsSavedWhereTheUserChooses)
     ASSERT_TRUE(state->transientStatus().has_value());
     EXPECT_TRUE(state->transientStatus()->startsWith(QStringLiteral("Falha ao salvar screenshot: ")));
     EXPECT_GT(state->transientStatus()->size(), QStringLiteral("Falha ao salvar screenshot: ").size());
+    // The failure used to be set and shown nowhere.
+    EXPECT_TRUE(view->statusNotice()->isVisible());
+    EXPECT_EQ(view->statusNotice()->text(), *state->transientStatus());
+    EXPECT_TRUE(view->rect().contains(view->statusNotice()->geometry()));
+}
+
+// The save dialog opened in the folder the application was started from.
+TEST(ScreenshotDialog, OpensInThePicturesFolderOrElseTheHomeFolder)
+{
+    QTemporaryDir home;
+    const QByteArray previousHome = qgetenv("HOME");
+    const QByteArray previousConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toLocal8Bit()); // no user-dirs.dirs
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    EXPECT_EQ(ScreenshotService::saveRequest(QDateTime::currentDateTime()).directory, home.path());
+    ASSERT_TRUE(QDir().mkpath(pictures));
+    EXPECT_EQ(ScreenshotService::saveRequest(QDateTime::currentDateTime()).directory, pictures);
+    EXPECT_TRUE(pictures.startsWith(home.path()));
+    qputenv("HOME", previousHome);
+    if (previousConfig.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", previousConfig);
 }
 
 TEST(RootViewSplit, TheHandleMovesTheDividerWithThePointer)

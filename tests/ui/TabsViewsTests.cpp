@@ -17,6 +17,7 @@
 #include "ui/tabs/TerminalPathBar.h"
 #include "ui/tabs/TerminalTabsView.h"
 #include "ui/terminal/TerminalBlocksPanel.h"
+#include "ui/terminal/TerminalViewRegistry.h"
 
 #include <QAction>
 #include <QApplication>
@@ -100,7 +101,8 @@ public:
 
     void showContainer()
     {
-        container = std::make_unique<TerminalContainerView>(TerminalContainerView::Services{*state, *defaults});
+        container = std::make_unique<TerminalContainerView>(
+            TerminalContainerView::Services{*state, *defaults, terminalViews});
         container->resize(1000, 600);
         container->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(container.get()));
@@ -126,6 +128,7 @@ public:
     MosaicView *mosaicView() const { return qobject_cast<MosaicView *>(container->contentView()); }
 
     PathProbe probe;
+    TerminalViewRegistry terminalViews;
     std::unique_ptr<MosaicPresetStore> presets;
     std::unique_ptr<StandardDefaults> defaults;
     std::unique_ptr<AppState> state;
@@ -337,8 +340,9 @@ TEST_F(TabsViewTest, TheBlocksPanelIsOneSettingForEveryTerminalPane)
     EXPECT_EQ(pane->blocksPanel(), nullptr);
     EXPECT_EQ(pane->blocksToggle()->toolTip(), QStringLiteral("Mostrar Blocks (comandos desta aba)"));
 
-    // The drop-down window's container reads the same setting.
-    TerminalContainerView second(TerminalContainerView::Services{*state, *defaults});
+    // The drop-down window's container, with the views of its own window, reads the same setting.
+    TerminalViewRegistry secondViews;
+    TerminalContainerView second(TerminalContainerView::Services{*state, *defaults, secondViews});
     second.resize(800, 400);
     second.show();
     pane->blocksToggle()->click();

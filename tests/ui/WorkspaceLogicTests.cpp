@@ -209,7 +209,9 @@ TEST(PathProbe, ARequestDuringACheckGetsAnAnswerFromAfterIt)
     PathProbe probe;
     probe.request(folder);
     // Without events the first answer is computed but not yet taken in: still running.
-    QThread::msleep(200);
+    // (A fixed sleep here let the check run after the removal, and the test pass
+    // without the race it is about.)
+    ASSERT_TRUE(PathProbe::waitForWorkers(5000));
     ASSERT_TRUE(QDir(folder).removeRecursively());
     probe.request(folder);
     EXPECT_TRUE(QTest::qWaitFor(

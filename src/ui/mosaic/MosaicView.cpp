@@ -1,5 +1,6 @@
 #include "ui/mosaic/MosaicView.h"
 
+#include "app/AppState.h"
 #include "ui/mosaic/MosaicDivider.h"
 #include "ui/mosaic/MosaicPaneView.h"
 #include "ui/mosaic/MosaicViewLogic.h"
@@ -39,8 +40,8 @@ void discard(W *widget)
 }
 } // namespace
 
-MosaicView::MosaicView(AppState &appState, const QUuid &tabId, QWidget *parent)
-    : QWidget(parent), m_appState(appState), m_tabId(tabId)
+MosaicView::MosaicView(AppState &appState, TerminalViewRegistry &terminalViews, const QUuid &tabId, QWidget *parent)
+    : QWidget(parent), m_appState(appState), m_terminalViews(terminalViews), m_tabId(tabId)
 {
 }
 
@@ -56,6 +57,20 @@ QList<MosaicPaneView *> MosaicView::paneViews() const
             views.append(view);
     }
     return views;
+}
+
+OrvTerminalView *MosaicView::focusedTerminal() const
+{
+    const auto focused = m_appState.focusedMosaicPaneIds().constFind(m_tabId);
+    if (focused != m_appState.focusedMosaicPaneIds().cend()) {
+        if (const MosaicPaneView *pane = m_panes.value(*focused); pane && pane->terminalView())
+            return pane->terminalView();
+    }
+    for (const MosaicPaneView *pane : paneViews()) {
+        if (OrvTerminalView *terminal = pane->terminalView())
+            return terminal;
+    }
+    return nullptr;
 }
 
 void MosaicView::setMosaicLayout(const MosaicNode &layout, const QString &directory)
@@ -75,7 +90,7 @@ void MosaicView::setMosaicLayout(const MosaicNode &layout, const QString &direct
             continue; // a hand-edited file may repeat an id; one view per id
         MosaicPaneView *view = m_panes.take(paneId);
         if (!view) {
-            view = new MosaicPaneView(m_appState, m_tabId, paneId, this);
+            view = new MosaicPaneView(m_appState, m_terminalViews, m_tabId, paneId, this);
             connect(view, &MosaicPaneView::splitRequested, this, [this, paneId](MosaicAxis axis) {
                 if (m_layout)
                     report(MosaicViewLogic::splitPane(*m_layout, paneId, axis, m_directory));

@@ -3,7 +3,7 @@
 #include "platform/SymbolIcons.h"
 #include "ui/MiniSpinner.h"
 #include "ui/OrvTheme.h"
-#include "ui/tabs/DesignFont.h"
+#include "ui/tabs/ScaledFont.h"
 
 #include <QContextMenuEvent>
 #include <QEnterEvent>
@@ -107,7 +107,7 @@ void TabItemView::refresh()
         m_git->setPixmap(symbolPixmap(QString::fromLatin1(TabItemLogic::kGitSymbol), 8, kGitGreen, dpr));
 
     m_title->setText(c.title);
-    m_title->setFont(designFont(font(), 12));
+    m_title->setFont(scaledFont(font(), 12));
     QPalette titlePalette = m_title->palette();
     titlePalette.setColor(QPalette::WindowText, c.primaryTitle ? OrvTheme::textPrimary() : secondary);
     m_title->setPalette(titlePalette);

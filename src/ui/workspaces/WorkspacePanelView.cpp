@@ -5,7 +5,7 @@
 #include "platform/SymbolIcons.h"
 #include "ui/ElidedLabel.h"
 #include "ui/OrvTheme.h"
-#include "ui/tabs/DesignFont.h"
+#include "ui/tabs/ScaledFont.h"
 #include "ui/workspaces/WorkspaceDetailView.h"
 #include "ui/workspaces/WorkspaceStyle.h"
 
@@ -43,7 +43,7 @@ public:
         m_name = WorkspaceStyle::label(QString(), 12, QFont::Medium, OrvTheme::textPrimary(), this);
         texts->addWidget(m_name);
         m_subtitle = new ElidedLabel(QString(), Qt::ElideRight, 1, this);
-        m_subtitle->setFont(designFont(m_subtitle->font(), 10));
+        m_subtitle->setFont(scaledFont(m_subtitle->font(), 10));
         OrvTheme::setTextColor(m_subtitle, OrvTheme::textSecondary());
         m_subtitle->setMinimumWidth(20);
         texts->addWidget(m_subtitle);
