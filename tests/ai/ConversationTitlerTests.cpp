@@ -1,5 +1,5 @@
-#include "ai/ConversationTitler.h"
 #include "ai/ConversationTitleStore.h"
+#include "ai/ConversationTitler.h"
 #include "ai/LLMSession.h"
 #include "ai/ProviderSettings.h"
 #include "ai/ProviderTestSupport.h"
@@ -8,12 +8,12 @@
 #include "platform/AtomicFile.h"
 #include "platform/DateCoding.h"
 #include "platform/Uuid.h"
-#include "support/fakes/GeminiFake.h"
-#include "support/fakes/OllamaFake.h"
-#include "support/fakes/OpenAIFake.h"
 #include "support/InMemorySecretStore.h"
 #include "support/LogCapture.h"
 #include "support/QtPrinters.h"
+#include "support/fakes/GeminiFake.h"
+#include "support/fakes/OllamaFake.h"
+#include "support/fakes/OpenAIFake.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -10,12 +10,12 @@
 #include "config/OrvPersistence.h"
 #include "models/AgentInput.h"
 #include "platform/Graphemes.h"
-#include "support/fakes/GeminiFake.h"
-#include "support/fakes/OllamaFake.h"
-#include "support/fakes/OpenAIFake.h"
 #include "support/InMemorySecretStore.h"
 #include "support/LogCapture.h"
 #include "support/QtPrinters.h"
+#include "support/fakes/GeminiFake.h"
+#include "support/fakes/OllamaFake.h"
+#include "support/fakes/OpenAIFake.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -2,8 +2,8 @@
 // pin tabs.
 #include "AppStateFixture.h"
 #include "config/AgentSettings.h"
-#include "config/StoreWriter.h"
 #include "config/GeneralSettings.h"
+#include "config/StoreWriter.h"
 #include "platform/Uuid.h"
 #include "support/LogCapture.h"
 

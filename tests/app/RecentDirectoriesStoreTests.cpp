@@ -1,6 +1,6 @@
 #include "config/RecentDirectoriesStore.h"
-#include "config/StoreWriter.h"
 #include "config/SharedDefaults.h"
+#include "config/StoreWriter.h"
 #include "support/LogCapture.h"
 #include "support/QtPrinters.h"
 

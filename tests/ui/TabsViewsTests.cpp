@@ -2,8 +2,8 @@
 // over a real application state in a temporary base folder.
 #include "app/TabAgentState.h"
 #include "config/MosaicPresetStore.h"
-#include "config/StoreWriter.h"
 #include "config/StandardDefaults.h"
+#include "config/StoreWriter.h"
 #include "ui/MiniSpinner.h"
 #include "ui/PathProbe.h"
 #include "ui/mosaic/MosaicDivider.h"
