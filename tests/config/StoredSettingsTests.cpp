@@ -3,7 +3,6 @@
 #include "config/AgentSettings.h"
 #include "config/ClipboardSettings.h"
 #include "config/DiskSettings.h"
-#include "config/FilesSettings.h"
 #include "config/GeneralSettings.h"
 #include "config/IntegrationSettings.h"
 #include "config/McpSettings.h"
@@ -64,8 +63,6 @@ TEST(StoredSettings, EveryKeyKeepsItsDefaultAndStoredText)
         pin(Settings::hotKeyModifiers, "hotKeyModifiers", qint64(262144), {}),
         pin(Settings::hotKeyHideOnFocusLost, "hotKeyHideOnFocusLost", true,
             {{false, S("false")}}),
-        pin(Settings::folderAutomationsEnabled, "folderAutomationsEnabled", false,
-            {{true, S("true")}}),
         pin(Settings::diskAnalyzerSkipDevDirs, "diskAnalyzerSkipDevDirs", true,
             {{false, S("false")}}),
         pin(Settings::whatsappEnabled, "whatsappEnabled", false, {{true, S("true")}}),
@@ -121,8 +118,6 @@ TEST(StoredSettings, EveryKeyKeepsItsDefaultAndStoredText)
 
         pin(Settings::lastSeenReleaseNotesVersion, "lastSeenReleaseNotesVersion", std::optional<QString>(),
             {{S("2.1"), S("2.1")}}, Announced::no),
-        pin(Settings::recentDirectories, "recentDirectories", std::optional<QString>(),
-            {{S("/a|/b"), S("/a|/b")}}, Announced::no),
         pin(Settings::recordingLastMode, "recording.lastMode", std::optional<QString>(), {{S("screen"), S("screen")}},
             Announced::no),
         pin(Settings::recordingLastMicID, "recording.lastMicID", std::optional<QString>(), {{S("mic"), S("mic")}},

@@ -1,4 +1,4 @@
-#include "config/FilesSettings.h"
+#include "files/FilesSettings.h"
 
 #include "config/SettingForms.h"
 
