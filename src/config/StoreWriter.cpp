@@ -4,6 +4,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/OrvLog.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -147,6 +148,10 @@ StoreWriter::StoreWriter(QObject *parent) : QObject(parent), d(std::make_unique<
 {
     d->q = this;
     d->worker.setMaxThreadCount(1);
+    // writeFailed() is delivered through this object's event loop: that of the GUI
+    // thread, even when a worker happens to make the shared writer first.
+    if (QCoreApplication *app = QCoreApplication::instance(); app && thread() != app->thread())
+        moveToThread(app->thread());
 }
 
 StoreWriter::~StoreWriter()
