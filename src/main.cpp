@@ -2,8 +2,8 @@
 // user, then the application.
 #include "app/LaunchArguments.h"
 #include "app/SingleInstance.h"
-#include "ui/OrvOperatorApp.h"
-#include "ui/QtTranslations.h"
+#include "ui/shell/OrvOperatorApp.h"
+#include "ui/shell/QtTranslations.h"
 #include "utils/CrashHandler.h"
 #include "utils/CrashLog.h"
 

@@ -89,6 +89,35 @@ QString iconName(ExecutionStepStatus status)
     return {};
 }
 
+QString colorName(ExecutionStepStatus status)
+{
+    using S = ExecutionStepStatus;
+    switch (status) {
+    case S::planned: return QStringLiteral("secondary");
+    case S::approved: return QStringLiteral("blue");
+    case S::running: return QStringLiteral("accent");
+    case S::completed: return QStringLiteral("green");
+    case S::completedVerified: return QStringLiteral("green");
+    case S::completedUnverified: return QStringLiteral("blue");
+    case S::failed: return QStringLiteral("red");
+    case S::blocked: return QStringLiteral("orange");
+    case S::cancelled: return QStringLiteral("secondary");
+    case S::skipped: return QStringLiteral("secondary");
+    case S::rolledBack: return QStringLiteral("purple");
+    }
+    return {};
+}
+
+bool isFileKind(ExecutionStepKind kind)
+{
+    return kind <= ExecutionStepKind::fileOpen;
+}
+
+bool isUndoableKind(ExecutionStepKind kind)
+{
+    return kind <= ExecutionStepKind::fileDuplicate;
+}
+
 bool isFinished(ExecutionStepStatus status)
 {
     return status >= ExecutionStepStatus::completed;
@@ -237,10 +266,7 @@ Decoded<RollbackOperation> RollbackOperation::fromJson(const QJsonValue &value, 
 
 bool ExecutionStep::canRollback() const
 {
-    using K = ExecutionStepKind;
-    const bool undoableKind = kind == K::fileWrite || kind == K::fileMove || kind == K::fileRename
-        || kind == K::fileDelete || kind == K::fileCreateFolder || kind == K::fileDuplicate;
-    return undoableKind && isSucceeded(status) && rollback && !rolledBackAt;
+    return isUndoableKind(kind) && isSucceeded(status) && rollback && !rolledBackAt;
 }
 
 QJsonObject ExecutionStep::toJson() const

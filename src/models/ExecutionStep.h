@@ -49,6 +49,10 @@ struct RawEnum<ExecutionStepKind> {
 
 QString displayName(ExecutionStepKind kind);
 QString iconName(ExecutionStepKind kind);
+// The file kinds (fileWrite to fileOpen), whose finished steps are announced to the file views.
+bool isFileKind(ExecutionStepKind kind);
+// The file kinds whose steps can carry an undo (fileWrite to fileDuplicate).
+bool isUndoableKind(ExecutionStepKind kind);
 
 // Declaration order matters: every status from `completed` on counts as finished.
 enum class ExecutionStepStatus {
@@ -79,6 +83,9 @@ struct RawEnum<ExecutionStepStatus> {
 
 QString displayName(ExecutionStepStatus status);
 QString iconName(ExecutionStepStatus status);
+// The named colour a view draws the status with: "secondary", "blue", "accent",
+// "green", "red", "orange" or "purple".
+QString colorName(ExecutionStepStatus status);
 bool isFinished(ExecutionStepStatus status);
 bool isSucceeded(ExecutionStepStatus status);
 

@@ -7,16 +7,26 @@
 #include "utils/SafeFileOps.h"
 #include "utils/Trash.h"
 
-#include <QClipboard>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QUrl>
 
 #include <cerrno>
 
 namespace orv {
+
+namespace {
+RollbackStore::ManualRestoreHandler &manualRestoreHandler()
+{
+    static RollbackStore::ManualRestoreHandler handler;
+    return handler;
+}
+} // namespace
+
+void RollbackStore::setManualRestoreHandler(ManualRestoreHandler handler)
+{
+    manualRestoreHandler() = std::move(handler);
+}
 
 namespace {
 
@@ -137,14 +147,8 @@ Result<void> RollbackStore::restoreFromTrash(const QString &originalPath,
 
     // Not in the Trash we know: let the user find it.
     const QString name = lastPathComponent(originalPath);
-    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-        QClipboard *clipboard = QGuiApplication::clipboard();
-        clipboard->clear();
-        clipboard->setText(name);
-        const QString files = Trash::homeTrashDirectory() + QStringLiteral("/files");
-        if (QFileInfo::exists(files))
-            QDesktopServices::openUrl(QUrl::fromLocalFile(files));
-    }
+    if (const auto &handler = manualRestoreHandler())
+        handler(name, Trash::homeTrashDirectory() + QStringLiteral("/files"));
     return std::unexpected(Error::of(QStringLiteral("Lixeira aberta. Arraste \"") + name
                                          + QStringLiteral("\" de volta manualmente (nome copiado para o clipboard)."),
                                      {}, kManualRestore));

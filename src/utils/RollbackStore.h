@@ -16,6 +16,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <functional>
 #include <optional>
 
 namespace orv {
@@ -29,6 +30,11 @@ public:
 
     // Over AppPaths::baseDirectory() + "/rollback".
     static RollbackStore &shared();
+
+    // The desktop side of a manual restore (name on the clipboard, the Trash folder
+    // opened); installed by the application, absent in tests and tools.
+    using ManualRestoreHandler = std::function<void(const QString &name, const QString &trashFilesFolder)>;
+    static void setManualRestoreHandler(ManualRestoreHandler handler);
     explicit RollbackStore(QString backupDirectory);
 
     QString backupDirectory() const { return m_backupDirectory; }

@@ -2,6 +2,7 @@
 #include "config/ConfigStore.h"
 #include "config/OrvPersistence.h"
 #include "platform/AppPaths.h"
+#include "platform/PathProbe.h"
 #include "platform/Uuid.h"
 #include "terminal/TerminalBlockArchive.h"
 #include "terminal/TerminalSession.h"
@@ -20,6 +21,7 @@
 #include <thread>
 
 #include "ProcessProbes.h"
+#include "support/HeldPathExaminer.h"
 #include "support/InMemorySecretStore.h"
 #include "support/LogCapture.h"
 #include "support/QtPrinters.h"
@@ -132,6 +134,33 @@ TEST(TerminalSession, NoCdIsTypedForTheHomeFolderOrAMissingOne)
         EXPECT_EQ(readFile(out), AppPaths::homeDirectory());
         EXPECT_FALSE(session.screen()->visibleLines().join(u'\n').contains(QStringLiteral("cd ")));
     }
+}
+
+// Whether the folder is one used to be asked on the window's thread: a hung mount froze it.
+TEST(TerminalSession, TheFolderCheckRunsOffThisThreadAndTheStartLinesWaitForIt)
+{
+    Sandbox box;
+    const QString folder = box.path(QStringLiteral("mount"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString out = box.path(QStringLiteral("out.txt"));
+    test::HeldPathExaminer held({folder});
+    PathProbe probe(held.examiner());
+    TerminalSession::Services services = box.services();
+    services.probe = &probe;
+    TerminalSession session(QUuid::createUuid(), folder, u"printf '%s' \"$PWD\" > '" + out + u"'", services);
+
+    session.startIfNeeded();
+    EXPECT_EQ(session.shellState(), TerminalSession::ShellState::Running);
+    // Well past the typing delay the command still waits for the answer, never typed
+    // in another folder.
+    QTest::qWait(int(3 * TerminalSession::kStartTypingDelay.count()));
+    EXPECT_EQ(held.waiting(), 1);
+    EXPECT_TRUE(session.pendingCommand().has_value());
+    EXPECT_FALSE(QFile::exists(out));
+
+    held.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !readFile(out).isEmpty(); }, kTimeoutMs));
+    EXPECT_EQ(readFile(out), folder);
 }
 
 // One run per shell, so that a shell that is not installed shows as skipped instead

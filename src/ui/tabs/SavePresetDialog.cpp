@@ -1,6 +1,6 @@
 #include "ui/tabs/SavePresetDialog.h"
 
-#include "ui/OrvTheme.h"
+#include "ui/base/OrvTheme.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

@@ -1,9 +1,9 @@
 #include "ui/tabs/TabFallbackScreen.h"
 
-#include "platform/SymbolIcons.h"
-#include "ui/ElidedLabel.h"
-#include "ui/OrvTheme.h"
-#include "ui/tabs/ScaledFont.h"
+#include "ui/base/SymbolIcons.h"
+#include "ui/base/ElidedLabel.h"
+#include "ui/base/OrvTheme.h"
+#include "ui/base/ScaledFont.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>

@@ -1,9 +1,9 @@
 #include "ui/tabs/TabItemView.h"
 
-#include "platform/SymbolIcons.h"
-#include "ui/MiniSpinner.h"
-#include "ui/OrvTheme.h"
-#include "ui/tabs/ScaledFont.h"
+#include "ui/base/SymbolIcons.h"
+#include "ui/base/MiniSpinner.h"
+#include "ui/base/OrvTheme.h"
+#include "ui/base/ScaledFont.h"
 
 #include <QContextMenuEvent>
 #include <QEnterEvent>

@@ -1,7 +1,7 @@
 #include "ui/tabs/TabMenuBuilder.h"
 
-#include "platform/KeyMapping.h"
-#include "platform/SymbolIcons.h"
+#include "ui/base/KeyMapping.h"
+#include "ui/base/SymbolIcons.h"
 
 #include <QAction>
 #include <QColor>

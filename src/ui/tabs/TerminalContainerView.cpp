@@ -2,9 +2,11 @@
 
 #include "app/AppState.h"
 #include "app/TabAgentState.h"
+#include "app/TabAgentStates.h"
+#include "app/TabListState.h"
 #include "models/MosaicNode.h"
-#include "ui/OrvTheme.h"
-#include "ui/mosaic/MosaicView.h"
+#include "ui/base/OrvTheme.h"
+#include "ui/tabs/MosaicView.h"
 #include "ui/terminal/OrvTerminalView.h"
 #include "ui/tabs/TabFallbackScreen.h"
 #include "ui/tabs/TerminalPaneView.h"
@@ -25,7 +27,7 @@ TerminalContainerView::TerminalContainerView(const Services &services, QWidget *
     // Only the after-change tail: mid-operation (a closed tab gone, its neighbour not
     // yet selected) the content would be built for a state that is not whole.
     connect(&m_services.appState, &AppState::tabStateVersionChanged, this, &TerminalContainerView::refresh);
-    connect(&m_services.appState, &AppState::focusedMosaicPaneIdsChanged, this, [this] {
+    connect(&m_services.appState.tabList(), &TabListState::focusedMosaicPaneIdsChanged, this, [this] {
         if (m_content.kind == ContainerContent::Kind::mosaic)
             focusActiveTerminalSoon();
     });
@@ -135,8 +137,8 @@ QWidget *TerminalContainerView::makeView(const ContainerContent &content)
         const TerminalTab &tab = *content.tab;
         if (tab.editorFilePath)
             screen->addDetail(*tab.editorFilePath, 11, detail, 420, true);
-        if (const std::optional<QString> error = state.agentState(tab.id)->errorMessage)
-            screen->addDetail(*error, 11, QColor(Qt::red), 420);
+        if (const std::shared_ptr<TabAgentState> agent = state.agents().find(tab.id); agent && agent->errorMessage)
+            screen->addDetail(*agent->errorMessage, 11, QColor(Qt::red), 420);
         if (const std::optional<QString> path = tab.editorFilePath) {
             connect(screen->addButton(QStringLiteral("Tentar novamente"), true), &QPushButton::clicked, this,
                     [this, path] { m_services.appState.openFileInEditor(*path); });

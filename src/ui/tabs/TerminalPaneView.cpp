@@ -2,10 +2,10 @@
 
 #include "app/AppState.h"
 #include "config/StandardDefaults.h"
-#include "platform/SymbolIcons.h"
+#include "ui/base/SymbolIcons.h"
 #include "terminal/TerminalSession.h"
 #include "terminal/TerminalSessionManager.h"
-#include "ui/OrvTheme.h"
+#include "ui/base/OrvTheme.h"
 #include "ui/tabs/TerminalPaneLogic.h"
 #include "ui/tabs/TerminalPathBar.h"
 #include "ui/terminal/InteractiveControlBanner.h"

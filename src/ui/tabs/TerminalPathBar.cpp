@@ -1,8 +1,8 @@
 #include "ui/tabs/TerminalPathBar.h"
 
-#include "platform/SymbolIcons.h"
-#include "ui/OrvTheme.h"
-#include "ui/tabs/ScaledFont.h"
+#include "ui/base/SymbolIcons.h"
+#include "ui/base/OrvTheme.h"
+#include "ui/base/ScaledFont.h"
 #include "ui/tabs/TerminalPaneLogic.h"
 
 #include <QHBoxLayout>

@@ -1,6 +1,7 @@
 #include "ui/tabs/TerminalTabsLogic.h"
 
 #include "app/AppState.h"
+#include "app/PanelState.h"
 #include "config/ConfigStore.h"
 #include "config/GeneralSettings.h"
 #include "config/MosaicPresetStore.h"
@@ -22,7 +23,7 @@ std::optional<TerminalTab> TerminalTabsLogic::findTab(const QList<TerminalTab> &
 void TerminalTabsLogic::openNewTerminal(AppState &appState)
 {
     if (appState.configStore().get(Settings::askDirectoryOnNewTab)) {
-        appState.setIsShowingDirectoryPicker(true);
+        appState.panels().setIsShowingDirectoryPicker(true);
         return;
     }
     appState.createTab(appState.configStore().get(Settings::defaultDirectory), true);

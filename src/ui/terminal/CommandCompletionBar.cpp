@@ -1,9 +1,9 @@
 #include "ui/terminal/CommandCompletionBar.h"
 
-#include "platform/SymbolIcons.h"
+#include "ui/base/SymbolIcons.h"
 #include "terminal/CommandCompletionEngine.h"
-#include "ui/OrvTheme.h"
-#include "ui/tabs/ScaledFont.h"
+#include "ui/base/OrvTheme.h"
+#include "ui/base/ScaledFont.h"
 
 #include <QAbstractButton>
 #include <QEvent>

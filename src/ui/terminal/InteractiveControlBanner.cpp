@@ -1,11 +1,11 @@
 #include "ui/terminal/InteractiveControlBanner.h"
 
-#include "platform/KeyMapping.h"
-#include "platform/SymbolIcons.h"
+#include "ui/base/KeyMapping.h"
+#include "ui/base/SymbolIcons.h"
 #include "terminal/TerminalSession.h"
-#include "ui/ElidedLabel.h"
-#include "ui/OrvTheme.h"
-#include "ui/tabs/ScaledFont.h"
+#include "ui/base/ElidedLabel.h"
+#include "ui/base/OrvTheme.h"
+#include "ui/base/ScaledFont.h"
 
 #include <QEvent>
 #include <QFontDatabase>

@@ -1,7 +1,7 @@
 #include "ui/terminal/OrvTerminalView.h"
 
 #include "terminal/TerminalScreen.h"
-#include "ui/OrvTheme.h"
+#include "ui/base/OrvTheme.h"
 #include "ui/terminal/TerminalKeyMapper.h"
 
 #include <QApplication>

@@ -1,12 +1,12 @@
 #include "ui/terminal/TerminalBlocksPanel.h"
 
-#include "platform/SymbolIcons.h"
+#include "ui/base/SymbolIcons.h"
 #include "terminal/TerminalBlockRecorder.h"
 #include "terminal/TerminalSession.h"
-#include "ui/ElidedLabel.h"
-#include "ui/MiniSpinner.h"
-#include "ui/OrvTheme.h"
-#include "ui/tabs/ScaledFont.h"
+#include "ui/base/ElidedLabel.h"
+#include "ui/base/MiniSpinner.h"
+#include "ui/base/OrvTheme.h"
+#include "ui/base/ScaledFont.h"
 
 #include <QAction>
 #include <QClipboard>

@@ -1,7 +1,7 @@
 #include "ui/workspaces/WorkspaceContinuitySection.h"
 
 #include "config/OrvWorkspaceStore.h"
-#include "ui/OrvTheme.h"
+#include "ui/base/OrvTheme.h"
 #include "ui/workspaces/WorkspaceStyle.h"
 
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "ui/workspaces/WorkspaceNoteField.h"
 
-#include "ui/OrvTheme.h"
+#include "ui/base/OrvTheme.h"
 #include "ui/workspaces/WorkspaceStyle.h"
 
 #include <QAbstractTextDocumentLayout>

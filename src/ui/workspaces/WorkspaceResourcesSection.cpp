@@ -2,11 +2,11 @@
 
 #include "app/AppState.h"
 #include "config/OrvWorkspaceStore.h"
-#include "platform/SymbolIcons.h"
-#include "ui/ElidedLabel.h"
-#include "ui/OrvTheme.h"
-#include "ui/PathProbe.h"
-#include "ui/tabs/ScaledFont.h"
+#include "ui/base/SymbolIcons.h"
+#include "ui/base/ElidedLabel.h"
+#include "ui/base/OrvTheme.h"
+#include "platform/PathProbe.h"
+#include "ui/base/ScaledFont.h"
 #include "ui/workspaces/WorkspaceStyle.h"
 
 #include <QHBoxLayout>

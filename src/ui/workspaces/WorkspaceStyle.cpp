@@ -1,7 +1,7 @@
 #include "ui/workspaces/WorkspaceStyle.h"
 
-#include "ui/OrvTheme.h"
-#include "ui/tabs/ScaledFont.h"
+#include "ui/base/OrvTheme.h"
+#include "ui/base/ScaledFont.h"
 
 #include <QFontDatabase>
 #include <QLabel>

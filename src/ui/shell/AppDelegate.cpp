@@ -1,0 +1,356 @@
+#include "ui/shell/AppDelegate.h"
+
+#include "app/AppState.h"
+#include "app/DockMenu.h"
+#include "app/HotKeyManager.h"
+#include "app/LoginItem.h"
+#include "app/NotificationManager.h"
+#include "app/ShareInbox.h"
+#include "config/ConfigStore.h"
+#include "config/GeneralSettings.h"
+#include "config/IntegrationSettings.h"
+#include "config/RecentDirectoriesStore.h"
+#include "ui/base/KeyMapping.h"
+#include "platform/OrvLog.h"
+#include "ui/base/SymbolIcons.h"
+#include "ui/base/Appearance.h"
+#include "ui/shell/ExternalRequestDialog.h"
+#include "ui/shell/MainWindow.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCursor>
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+namespace orv {
+
+AppDelegate::Services AppDelegate::sharedServices()
+{
+    return Services{ConfigStore::shared(), RecentDirectoriesStore::shared(), NotificationManager::shared()};
+}
+
+AppDelegate::AppDelegate(const Services &services, QObject *parent)
+    : QObject(parent), m_config(services.config), m_recents(services.recents),
+      m_notifications(services.notifications), m_createTrayItem(services.createTrayItem)
+{
+    m_dispatcher.setConfirmHandler([this](const ExternalRequest &request, std::function<void(bool)> answer) {
+        QWidget *parent = m_mainWindow && m_mainWindow->isVisible() ? m_mainWindow.data() : nullptr;
+        ExternalRequestDialog::ask(request, parent, std::move(answer));
+    });
+}
+
+AppDelegate::~AppDelegate()
+{
+    m_dispatcher.setTarget(nullptr);
+}
+
+void AppDelegate::later(std::function<void()> work)
+{
+    QTimer::singleShot(0, this, std::move(work));
+}
+
+// ---- Launch ------------------------------------------------------------------------
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    // The single-instance check ran in main(), before any window existed.
+    applyAppearance(m_config.get(Settings::appearanceMode));
+    setupStatusBarItem();
+    setupHotKey();
+    setupNotifications();
+    ShareInbox::prune(QDateTime::currentDateTimeUtc());
+}
+
+void AppDelegate::setupStatusBarItem()
+{
+    m_statusMenu = std::make_unique<QMenu>();
+    connect(m_statusMenu.get(), &QMenu::aboutToShow, this, &AppDelegate::rebuildMenu);
+    rebuildMenu();
+    if (!m_createTrayItem || !QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    m_statusItem = std::make_unique<QSystemTrayIcon>(symbolIcon(u"terminal.fill"_s));
+    m_statusItem->setToolTip(u"OrvOperator Terminal"_s);
+    m_statusItem->setContextMenu(m_statusMenu.get());
+    // A left click opens the same menu as a right click: one menu, whichever button the
+    // user reaches for, as the status items of most desktops behave.
+    connect(m_statusItem.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger)
+            m_statusMenu->popup(QCursor::pos());
+    });
+    m_statusItem->show();
+}
+
+void AppDelegate::setupHotKey()
+{
+    // The three global bindings ("dropDown", "quickAssist", "screenOCR") belong to the
+    // drop-down window and Quick Assist; until those exist no key is grabbed, because a
+    // grab without a handler would only take the keys away from other programs.
+    HotKeyManager::shared().syncTap();
+}
+
+void AppDelegate::setupNotifications()
+{
+    QPointer<AppDelegate> self(this);
+    m_notifications.setEnvironment(NotificationManager::Environment{
+        [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; },
+        [self] {
+            if (self)
+                self->showMainWindow();
+        },
+        [](const QString &text) { QGuiApplication::clipboard()->setText(text); }});
+    m_notifications.setup();
+    m_notifications.onViewResult = [self] {
+        if (self)
+            self->showMainWindow();
+    };
+}
+
+// ---- Application state and addresses ---------------------------------------------
+
+void AppDelegate::setAppState(AppState *state)
+{
+    m_appState = state;
+    m_dispatcher.setTarget(state ? this : nullptr);
+}
+
+AppState *AppDelegate::appState() const
+{
+    return m_appState;
+}
+
+void AppDelegate::setMainWindow(MainWindow *window)
+{
+    m_mainWindow = window;
+}
+
+void AppDelegate::handleLaunchRequest(const LaunchRequest &request)
+{
+    if (request.addresses.isEmpty()) {
+        applicationShouldHandleReopen();
+        return;
+    }
+    for (const LaunchRequest::Address &address : request.addresses)
+        m_dispatcher.openAddresses({address.text}, address.origin);
+}
+
+void AppDelegate::applicationShouldHandleReopen()
+{
+    showMainWindow();
+}
+
+void AppDelegate::showMainWindow()
+{
+    if (!m_mainWindow)
+        return;
+    if (m_mainWindow->isMinimized())
+        m_mainWindow->showNormal();
+    else
+        m_mainWindow->show();
+    m_mainWindow->raise();
+    m_mainWindow->activateWindow();
+}
+
+// ---- Launch at login ---------------------------------------------------------------
+
+void AppDelegate::setLaunchAtLogin(bool enabled)
+{
+    if (auto done = LoginItem::forCurrentUser().setEnabled(enabled); !done)
+        qCWarning(OrvLog::general, "Launch at login toggle failed: %s", qUtf8Printable(done.error().detail));
+}
+
+bool AppDelegate::isLaunchAtLoginEnabled()
+{
+    return LoginItem::forCurrentUser().status() == LoginItem::Status::enabled;
+}
+
+void AppDelegate::toggleLaunchAtLogin()
+{
+    setLaunchAtLogin(!isLaunchAtLoginEnabled());
+    refreshLaunchAtLoginMark();
+}
+
+void AppDelegate::refreshLaunchAtLoginMark()
+{
+    if (m_launchAtLoginAction)
+        m_launchAtLoginAction->setChecked(isLaunchAtLoginEnabled());
+}
+
+// ---- Tray menu -----------------------------------------------------------------------
+
+void AppDelegate::rebuildMenu()
+{
+    QMenu *menu = m_statusMenu.get();
+    menu->clear();
+    m_launchAtLoginAction = nullptr;
+    addDockSection(menu);
+
+    const auto addItem = [this, menu](const QString &title, int key, std::function<void()> run) {
+        QAction *action = menu->addAction(title);
+        if (key != 0) {
+            // Key equivalents answer while the menu is open.
+            action->setShortcut(KeyMapping::sequencesFor(ChordModifier::command, key).value(0));
+            action->setShortcutContext(Qt::WidgetShortcut);
+        }
+        connect(action, &QAction::triggered, this, [this, run = std::move(run)] { later(run); });
+        return action;
+    };
+
+    addItem(u"Abrir OrvOperator"_s, Qt::Key_O, [this] { showMainWindow(); });
+    menu->addSeparator();
+    addItem(u"Configurações…"_s, Qt::Key_Comma, [this] {
+        if (m_appState)
+            m_appState->openWorkspaceTab(TabMode::settings);
+        showMainWindow();
+    });
+    addItem(u"O que há de novo…"_s, 0, [this] {
+        showMainWindow();
+        if (m_appState)
+            m_appState->requestShowWhatsNew();
+    });
+    m_launchAtLoginAction = addItem(u"Abrir com o sistema"_s, 0, [this] { toggleLaunchAtLogin(); });
+    m_launchAtLoginAction->setCheckable(true);
+    refreshLaunchAtLoginMark();
+    menu->addSeparator();
+    addItem(u"Sair"_s, Qt::Key_Q, [] { QApplication::quit(); });
+}
+
+void AppDelegate::addDockSection(QMenu *menu)
+{
+    const QList<TerminalTab> *tabs = m_appState ? &m_appState->tabs() : nullptr;
+    const auto entries = DockMenu::build(m_config.get(Settings::dockMenuEnabled), tabs,
+                                         m_appState ? m_appState->activeTabId() : std::nullopt, m_recents.recents());
+    if (!entries || entries->isEmpty())
+        return;
+    for (const DockMenuEntry &entry : *entries) {
+        switch (entry.kind) {
+        case DockMenuEntry::Kind::separator:
+            menu->addSeparator();
+            break;
+        case DockMenuEntry::Kind::header:
+            menu->addAction(entry.title)->setEnabled(false);
+            break;
+        case DockMenuEntry::Kind::tab:
+            connect(menu->addAction(entry.title), &QAction::triggered, this,
+                    [this, tag = entry.tag] { dockMenuSelectTab(tag); });
+            break;
+        case DockMenuEntry::Kind::recent: {
+            QAction *action = menu->addAction(entry.title);
+            action->setToolTip(entry.toolTip);
+            connect(action, &QAction::triggered, this, [this, tag = entry.tag] { dockMenuOpenRecent(tag); });
+            break;
+        }
+        case DockMenuEntry::Kind::newTerminal:
+            connect(menu->addAction(entry.title), &QAction::triggered, this, [this] { dockMenuNewTab(); });
+            break;
+        }
+    }
+    menu->addSeparator();
+    menu->setToolTipsVisible(true);
+}
+
+void AppDelegate::dockMenuSelectTab(int tag)
+{
+    later([this, tag] {
+        if (m_appState)
+            m_appState->selectTabAt(tag);
+        showMainWindow();
+    });
+}
+
+void AppDelegate::dockMenuOpenRecent(int tag)
+{
+    const QList<RecentDirectory> recents = m_recents.recents().mid(0, DockMenu::kRecentFolders);
+    if (tag < 0 || tag >= recents.size())
+        return;
+    later([this, path = recents.at(tag).path] {
+        if (m_appState)
+            m_appState->createTab(path, false);
+        showMainWindow();
+    });
+}
+
+void AppDelegate::dockMenuNewTab()
+{
+    later([this] {
+        if (!m_appState)
+            return;
+        m_appState->createTab(m_config.get(Settings::defaultDirectory), false);
+        showMainWindow();
+    });
+}
+
+// ---- UrlActionTarget ---------------------------------------------------------------
+
+QString AppDelegate::defaultDirectory() const
+{
+    return m_config.get(Settings::defaultDirectory);
+}
+
+bool AppDelegate::hasTabs() const
+{
+    return m_appState && !m_appState->tabs().isEmpty();
+}
+
+void AppDelegate::setActiveTabDirectory(const QString &path)
+{
+    if (m_appState)
+        m_appState->modifyActiveTab([&path](TerminalTab &tab) { tab.currentDirectory = path; });
+}
+
+void AppDelegate::createTab(const QString &directory)
+{
+    if (m_appState)
+        m_appState->createTab(directory, false);
+}
+
+void AppDelegate::addExplorerTab(const QString &directory)
+{
+    if (m_appState)
+        m_appState->addExplorerTab(directory, false);
+}
+
+void AppDelegate::addGitTab(const QString &directory)
+{
+    if (m_appState)
+        m_appState->addGitTab(directory, false);
+}
+
+void AppDelegate::sendTerminalCommand(const QString &command)
+{
+    if (m_appState)
+        m_appState->sendTerminalCommand(command);
+}
+
+void AppDelegate::openFileInEditor(const QString &path)
+{
+    if (m_appState)
+        m_appState->openFileInEditor(path);
+}
+
+void AppDelegate::revealInExplorer(const QString &path)
+{
+    if (m_appState)
+        m_appState->revealInExplorer(path);
+}
+
+bool AppDelegate::opensInternally(const QString &) const
+{
+    // The editor's list of the file types it opens is not part of the application yet;
+    // until it is, a file opens a terminal tab on its folder.
+    return false;
+}
+
+void AppDelegate::startAgentRequest(const QString &)
+{
+    // Agent requests from outside go through the tab's request queue, which the agent
+    // run orchestration provides; there is no other road to start one.
+    qCWarning(OrvLog::general, "Agent request from outside not started: agent runs are not available");
+}
+
+} // namespace orv

@@ -1,0 +1,132 @@
+#include "ui/shell/OrvOperatorApp.h"
+
+#include "ai/LLMSession.h"
+#include "app/AppState.h"
+#include "app/TabAgentStates.h"
+#include "config/OrvPersistence.h"
+#include "config/StoreWriter.h"
+#include "platform/OrvLog.h"
+#include "ui/shell/AppDelegate.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/shell/RootView.h"
+#include "utils/RollbackStore.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QUrl>
+#include <QSocketNotifier>
+
+#include <csignal>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace orv {
+
+namespace {
+
+int g_quitSignalPipe[2] = {-1, -1};
+
+void onQuitSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(g_quitSignalPipe[1], &byte, 1);
+}
+
+} // namespace
+
+OrvOperatorApp::OrvOperatorApp() : m_delegate(std::make_unique<AppDelegate>(AppDelegate::sharedServices()))
+{
+    // The permissions screen that this flag selects belongs to the settings and
+    // permissions part of the application; until it exists the root view shows at once.
+    m_showOnboarding = !OrvPersistence::shared().getFlag(u"hasCompletedPermissionsOnboarding"_s);
+    QApplication::setQuitOnLastWindowClosed(false);
+    installQuitSignals();
+    // The termination observer: save the tabs, then stop every agent run.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &OrvOperatorApp::enterBackground);
+    // Connected after the save above, so its writes are in the queue being waited for.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [] { StoreWriter::shared().flush(); });
+}
+
+OrvOperatorApp::~OrvOperatorApp()
+{
+    m_window.reset();
+    m_delegate->setAppState(nullptr);
+    m_appState.reset();
+}
+
+void OrvOperatorApp::installQuitSignals()
+{
+    // A signal handler may only write(2); the notifier turns the byte into a quit.
+    if (g_quitSignalPipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_quitSignalPipe) != 0) {
+        qCWarning(OrvLog::general, "Quit signals not handled: socketpair failed");
+        return;
+    }
+    auto *notifier = new QSocketNotifier(g_quitSignalPipe[0], QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, [] {
+        char byte = 0;
+        [[maybe_unused]] const auto got = ::read(g_quitSignalPipe[0], &byte, 1);
+        QCoreApplication::quit();
+    });
+    struct sigaction action {};
+    action.sa_handler = onQuitSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(signal, &action, nullptr);
+}
+
+void OrvOperatorApp::start(const LaunchRequest &request)
+{
+    m_delegate->applicationDidFinishLaunching();
+    // Model requests made while offline wait for the network instead of failing at once.
+    LLMSession::watchConnectivity();
+    // An undo that cannot find its item in the Trash hands the search to the user.
+    RollbackStore::setManualRestoreHandler([](const QString &name, const QString &trashFiles) {
+        QGuiApplication::clipboard()->setText(name);
+        if (QFileInfo::exists(trashFiles))
+            QDesktopServices::openUrl(QUrl::fromLocalFile(trashFiles));
+    });
+    // Addresses of this start wait in the dispatcher until the state is attached.
+    if (!request.addresses.isEmpty())
+        m_delegate->handleLaunchRequest(request);
+    buildMainScene();
+}
+
+void OrvOperatorApp::buildMainScene()
+{
+    m_appState = std::make_unique<AppState>(AppState::sharedServices());
+    m_window = std::make_unique<MainWindow>(*m_appState);
+    m_window->setRootView(new RootView(*m_appState));
+    connect(m_window.get(), &MainWindow::closed, this, &OrvOperatorApp::enterBackground);
+    m_delegate->setMainWindow(m_window.get());
+    m_window->show();
+    // The content is on screen: from now on the delegate reaches the state, and what
+    // arrived before is replayed.
+    m_delegate->setAppState(m_appState.get());
+}
+
+void OrvOperatorApp::enterBackground()
+{
+    if (!m_appState)
+        return;
+    m_appState->saveSession();
+    m_appState->agents().cancelAllAgents();
+}
+
+void OrvOperatorApp::handleHandOff(const QByteArray &message)
+{
+    const auto request = LaunchRequest::fromMessage(message);
+    if (!request) {
+        qCWarning(OrvLog::general, "Ignored an unreadable hand-over from another start");
+        return;
+    }
+    qCInfo(OrvLog::general, "Hand-over from another start: %d address(es)", int(request->addresses.size()));
+    m_delegate->handleLaunchRequest(*request);
+}
+
+} // namespace orv

@@ -1,0 +1,544 @@
+#include "ui/shell/RootView.h"
+
+#include "app/AppState.h"
+#include "app/NotificationManager.h"
+#include "app/PanelState.h"
+#include "app/TabAgentState.h"
+#include "app/TabAgentStates.h"
+#include "app/TabListState.h"
+#include "app/WorkspaceState.h"
+#include "config/ConfigStore.h"
+#include "config/GeneralSettings.h"
+#include "config/MosaicPresetStore.h"
+#include "config/OrvWorkspaceStore.h"
+#include "config/RecentDirectoriesStore.h"
+#include "config/StandardDefaults.h"
+#include "terminal/TerminalSettings.h"
+#include "ui/base/KeyMapping.h"
+#include "ui/base/OrvTheme.h"
+#include "ui/shell/NoticeBanner.h"
+#include "platform/PathProbe.h"
+#include "ui/shell/RootViewSplitArea.h"
+#include "ui/shell/Toolbar.h"
+#include "ui/shell/WelcomeOverlay.h"
+#include "ui/tabs/TerminalContainerView.h"
+#include "ui/tabs/TerminalTabsView.h"
+#include "ui/terminal/OrvTerminalView.h"
+#include "ui/terminal/TerminalViewRegistry.h"
+#include "ui/workspaces/WorkspaceContinuityCard.h"
+#include "ui/workspaces/WorkspaceContinuityLogic.h"
+#include "ui/workspaces/WorkspacePanelView.h"
+#include "utils/CrashLog.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace orv {
+
+namespace {
+
+// Children laid over one another, each filling the whole holder.
+class LayeredHolder final : public QWidget {
+public:
+    explicit LayeredHolder(QWidget *parent = nullptr) : QWidget(parent) {}
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            child->setGeometry(rect());
+    }
+};
+
+// A one-pixel separator in the theme's border colour.
+class Divider final : public QWidget {
+public:
+    explicit Divider(QWidget *parent) : QWidget(parent) { setFixedHeight(1); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), OrvTheme::border());
+    }
+};
+
+std::optional<QString> chooseDirectory(QWidget *parent, const QString &startDirectory)
+{
+    const QString chosen = QFileDialog::getExistingDirectory(parent, QStringLiteral("Escolha a pasta do terminal"),
+                                                             startDirectory);
+    if (chosen.isEmpty())
+        return std::nullopt;
+    return chosen;
+}
+
+bool terminalHasFocus()
+{
+    QWidget *focus = QApplication::focusWidget();
+    return focus && qobject_cast<OrvTerminalView *>(focus);
+}
+
+} // namespace
+
+// Sees every key press of the application before its receiver does (an application
+// event filter): a shortcut of the main window is run and the key swallowed; any other
+// key goes on untouched. For a shortcut it also claims the ShortcutOverride that comes
+// first, so that no menu shortcut on the same keys fires instead.
+class RootView::KeyMonitor final : public QObject {
+public:
+    explicit KeyMonitor(RootView &view) : m_view(view) {}
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::ShortcutOverride) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (RootView::matchKey(*key) == RootShortcut::none)
+                return false;
+            key->accept();
+            return true;
+        }
+        if (event->type() == QEvent::KeyPress)
+            return m_view.handleKeyPress(*static_cast<QKeyEvent *>(event));
+        return false;
+    }
+
+private:
+    RootView &m_view;
+};
+
+RootView::RootView(AppState &state, QWidget *parent) : RootView(state, Services{}, parent) {}
+
+RootView::RootView(AppState &state, Services services, QWidget *parent)
+    : QWidget(parent), m_state(state), m_services(std::move(services)),
+      m_screenshots(m_services.screenshotPicker ? ScreenshotService(m_services.screenshotPicker) : ScreenshotService()),
+      m_terminalViews(std::make_unique<TerminalViewRegistry>())
+{
+    if (!m_services.directoryPicker)
+        m_services.directoryPicker = &chooseDirectory;
+    if (!m_services.sendCompletionNotice) {
+        m_services.sendCompletionNotice = [](const CompletionNotice &notice) {
+            NotificationManager::shared().sendAgentComplete(notice.summary, notice.userInput, notice.output,
+                                                            notice.tabTitle, notice.isError);
+        };
+    }
+    if (!m_services.crashLog)
+        m_services.crashLog = &CrashLog::shared();
+    if (!m_services.presets)
+        m_services.presets = &MosaicPresetStore::shared();
+    if (!m_services.recents)
+        m_services.recents = &RecentDirectoriesStore::shared();
+    if (!m_services.defaults)
+        m_services.defaults = &StandardDefaults::shared();
+    if (!m_services.probe)
+        m_services.probe = &PathProbe::shared();
+    setObjectName(QStringLiteral("rootView"));
+    setMinimumSize(kMinimumSize);
+    buildLayout();
+    connectState();
+    refresh();
+}
+
+RootView::~RootView()
+{
+    removeKeyMonitor();
+}
+
+void RootView::buildLayout()
+{
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    m_toolbar = new Toolbar(m_state, this);
+    connect(m_toolbar, &Toolbar::screenshotRequested, this, &RootView::captureAppScreenshot);
+    root->addWidget(m_toolbar);
+
+    // The main row: the explorer sidebar, the shelf and the history panel join the
+    // centre column here once they exist.
+    auto *mainRow = new QHBoxLayout;
+    mainRow->setContentsMargins(0, 0, 0, 0);
+    mainRow->setSpacing(0);
+    root->addLayout(mainRow, 1);
+
+    auto *centre = new QVBoxLayout;
+    centre->setContentsMargins(0, 0, 0, 0);
+    centre->setSpacing(0);
+    mainRow->addLayout(centre, 1);
+
+    centre->addWidget(new TerminalTabsView(
+        TerminalTabsView::Services{m_state, *m_services.presets, *m_services.recents, *m_services.probe}, this));
+    centre->addWidget(new Divider(this));
+
+    // Above the content, so that neither the welcome overlay nor a full-screen program
+    // hides it.
+    m_errorNotice = new NoticeBanner(NoticeBanner::Tone::error, this);
+    connect(m_errorNotice, &NoticeBanner::closeRequested, this, [this] { m_state.agents().setErrorMessage(std::nullopt); });
+    centre->addWidget(m_errorNotice);
+
+    auto *tabContent = new LayeredHolder;
+    tabContent->setObjectName(QStringLiteral("tabContent"));
+    new TerminalContainerView(TerminalContainerView::Services{m_state, *m_services.defaults, *m_terminalViews},
+                              tabContent);
+    m_welcome = new WelcomeOverlay(tabContent);
+    m_welcome->hide();
+    m_welcome->setGraphicsEffect(new QGraphicsOpacityEffect(m_welcome));
+    connect(m_welcome, &WelcomeOverlay::promptChosen, this, [this](const QString &prompt) {
+        setShowWelcome(false);
+        Q_EMIT agentRequested(prompt);
+    });
+    connect(m_welcome, &WelcomeOverlay::dismissChosen, this, [this, tabContent] {
+        setShowWelcome(false);
+        // "Ir para o terminal": the keyboard goes to the shell underneath.
+        for (auto *terminal : tabContent->findChildren<OrvTerminalView *>()) {
+            if (terminal->isVisible()) {
+                terminal->setFocus(Qt::OtherFocusReason);
+                break;
+            }
+        }
+    });
+
+    // The results column stays empty, and so collapsed, until its views exist.
+    m_resultsColumn = new QWidget;
+    m_resultsColumn->setObjectName(QStringLiteral("resultsColumn"));
+    auto *results = new QVBoxLayout(m_resultsColumn);
+    results->setContentsMargins(0, 0, 0, 0);
+    results->setSpacing(0);
+
+    m_splitArea = new RootViewSplitArea(tabContent, m_resultsColumn, this);
+    centre->addWidget(m_splitArea, 1);
+
+    // Laid over the bottom of the window: a status line must not resize the terminal.
+    m_statusNotice = new NoticeBanner(NoticeBanner::Tone::status, this);
+}
+
+void RootView::connectState()
+{
+    PanelState &panels = m_state.panels();
+    WorkspaceState &workspaces = m_state.workspaces();
+    connect(&m_state, &AppState::tabStateVersionChanged, this, &RootView::onTabStateChanged);
+    connect(&m_state.tabList(), &TabListState::activeTabIdChanged, this, &RootView::refresh);
+    connect(&m_state.tabList(), &TabListState::tabsChanged, this, &RootView::refresh);
+    connect(&m_state, &AppState::dismissWelcomeOverlayRequested, this, [this] { setShowWelcome(false); });
+    connect(&panels, &PanelState::transientStatusChanged, this, &RootView::showTransientStatus);
+    connect(&panels, &PanelState::planPreviewFocusRequestChanged, m_splitArea, &RootViewSplitArea::focusPlanPreview);
+    connect(&m_state, &AppState::workspaceOpenTerminalRequested, this, [this](const QString &path) {
+        if (!path.isEmpty())
+            m_state.createTab(path, true);
+    });
+    connect(&m_state, &AppState::workspaceOpenExplorerRequested, this, [this](const QString &path) {
+        if (!path.isEmpty())
+            m_state.addExplorerTab(path, true);
+    });
+    connect(&panels, &PanelState::isShowingDirectoryPickerChanged, this, &RootView::onDirectoryPickerFlagChanged);
+    connect(&panels, &PanelState::isShowingWorkspacePanelChanged, this, &RootView::onWorkspacePanelFlagChanged);
+    connect(&panels, &PanelState::isShowingWorkspaceContinuityChanged, this, &RootView::updateContinuityCard);
+    connect(&workspaces, &WorkspaceState::activeWorkspaceIdChanged, this, &RootView::updateContinuityCard);
+    connect(&workspaces.store(), &OrvWorkspaceStore::workspacesChanged, this, &RootView::updateContinuityCard);
+}
+
+void RootView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return; // the window came back from being minimised; the view never left
+    reportLastSession();
+    installKeyMonitor();
+    onDirectoryPickerFlagChanged();
+    onWorkspacePanelFlagChanged();
+    updateContinuityCard();
+}
+
+void RootView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeContinuityCard();
+    placeStatusNotice();
+}
+
+void RootView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (!event->spontaneous())
+        removeKeyMonitor();
+}
+
+void RootView::reportLastSession()
+{
+    if (const auto text = RootViewLogic::lastSessionErrorText(m_services.crashLog->loadAndClear()))
+        m_state.agents().setErrorMessage(*text);
+}
+
+// ---- Keyboard ------------------------------------------------------------------------
+
+void RootView::installKeyMonitor()
+{
+    if (m_keyMonitor)
+        return;
+    m_keyMonitor = std::make_unique<KeyMonitor>(*this);
+    qApp->installEventFilter(m_keyMonitor.get());
+}
+
+void RootView::removeKeyMonitor()
+{
+    if (!m_keyMonitor)
+        return;
+    qApp->removeEventFilter(m_keyMonitor.get());
+    m_keyMonitor.reset();
+}
+
+bool RootView::isKeyMonitorInstalled() const
+{
+    return m_keyMonitor != nullptr;
+}
+
+RootShortcut RootView::matchKey(const QKeyEvent &event)
+{
+    const KeyFocus focus = terminalHasFocus() ? KeyFocus::terminal : KeyFocus::other;
+    return RootViewKeyRules::match(KeyMapping::chordOf(event.key(), event.modifiers(), focus));
+}
+
+bool RootView::handleKeyPress(const QKeyEvent &event)
+{
+    const RootShortcut shortcut = matchKey(event);
+    if (shortcut == RootShortcut::none) {
+        // Typing while the greeting covers the terminal goes to the shell, and the
+        // greeting steps aside instead of hiding what is typed.
+        if (m_welcomeShown && !event.text().isEmpty())
+            setShowWelcome(false);
+        return false;
+    }
+    perform(shortcut);
+    return true;
+}
+
+void RootView::perform(RootShortcut shortcut)
+{
+    ConfigStore &config = m_state.configStore();
+    switch (shortcut) {
+    case RootShortcut::none:
+        return;
+    case RootShortcut::selectNextTab:
+        m_state.selectNextTab();
+        return;
+    case RootShortcut::selectPreviousTab:
+        m_state.selectPreviousTab();
+        return;
+    case RootShortcut::toggleGlobalSearch:
+        m_state.panels().setIsShowingGlobalSearch(!m_state.panels().isShowingGlobalSearch());
+        return;
+    case RootShortcut::toggleCommandPalette:
+        m_state.panels().setIsShowingCommandPalette(!m_state.panels().isShowingCommandPalette());
+        return;
+    case RootShortcut::focusInputBar:
+        m_state.requestFocusInputBar();
+        return;
+    case RootShortcut::openTimeline:
+        m_state.openWorkspaceTab(TabMode::timeline);
+        return;
+    case RootShortcut::openCockpit:
+        m_state.openWorkspaceTab(TabMode::cockpit);
+        return;
+    case RootShortcut::openGitTab:
+        if (const auto tab = m_state.activeTab())
+            m_state.addGitTab(tab->currentDirectory, false);
+        return;
+    case RootShortcut::increaseFontSize:
+        config.set(Settings::terminalFontSize, config.get(Settings::terminalFontSize) + 1);
+        return;
+    case RootShortcut::decreaseFontSize:
+        config.set(Settings::terminalFontSize, config.get(Settings::terminalFontSize) - 1);
+        return;
+    case RootShortcut::resetFontSize:
+        config.set(Settings::terminalFontSize, OrvTerminalView::kDefaultFontSize);
+        return;
+    }
+}
+
+// ---- Tab state -----------------------------------------------------------------------
+
+void RootView::refresh()
+{
+    m_errorNotice->setNotice(m_state.agents().errorMessage());
+    const RootViewFacts facts = RootViewFacts::read(m_state);
+    // The results column has no views yet: it stays collapsed while it is empty.
+    const bool resultsHaveContent = m_resultsColumn->layout()->count() > 0;
+    m_splitArea->setResultsShown(RootViewLogic::showsResultsColumn(facts) && resultsHaveContent);
+    updateWelcomeOverlay(facts, 200);
+}
+
+void RootView::setShowWelcome(bool value)
+{
+    // Once hidden for good, the overlay stays away for the life of the view.
+    if (value || !m_showWelcome)
+        return;
+    m_showWelcome = false;
+    updateWelcomeOverlay(RootViewFacts::read(m_state), 300);
+}
+
+void RootView::updateWelcomeOverlay(const RootViewFacts &facts, int fadeMilliseconds)
+{
+    const bool show = RootViewLogic::showsWelcome(m_showWelcome, facts);
+    if (show == m_welcomeShown)
+        return;
+    m_welcomeShown = show;
+    // The opacity effect renders the overlay off screen on every paint: it is on only
+    // while the overlay fades.
+    auto *effect = static_cast<QGraphicsOpacityEffect *>(m_welcome->graphicsEffect());
+    const double from = m_welcome->isVisible() ? (effect->isEnabled() ? effect->opacity() : 1.0) : 0.0;
+    effect->setOpacity(from);
+    effect->setEnabled(true);
+    if (m_welcomeFade)
+        m_welcomeFade->stop(); // deletes itself
+    auto *fade = new QPropertyAnimation(effect, "opacity", m_welcome);
+    m_welcomeFade = fade;
+    fade->setDuration(fadeMilliseconds);
+    fade->setEasingCurve(QEasingCurve::InOutQuad);
+    fade->setStartValue(from);
+    fade->setEndValue(show ? 1.0 : 0.0);
+    if (show) {
+        m_welcome->setGeometry(m_welcome->parentWidget()->rect());
+        m_welcome->show();
+        m_welcome->raise();
+    }
+    connect(fade, &QPropertyAnimation::finished, m_welcome, [this, effect, show] {
+        if (show)
+            effect->setEnabled(false);
+        else
+            m_welcome->hide();
+    });
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void RootView::onTabStateChanged()
+{
+    refresh();
+    const std::optional<QUuid> activeId = m_state.activeTabId();
+    if (!activeId)
+        return;
+    const std::shared_ptr<TabAgentState> agent = m_state.agents().find(*activeId);
+    if (!agent || agent->isAgentRunning || !agent->agentStatus)
+        return;
+    // The run has ended with a status text.
+    setShowWelcome(false);
+    QList<QUuid> ids;
+    for (const TerminalTab &tab : m_state.tabs())
+        ids.append(tab.id);
+    m_completionGate.retainOnly(ids);
+    if (m_completionGate.admit(*activeId, *agent))
+        m_services.sendCompletionNotice(CompletionNotice::of(m_state.activeTab(), agent.get()));
+}
+
+// ---- Screenshot and the start-folder prompt --------------------------------------------
+
+void RootView::captureAppScreenshot()
+{
+    if (const auto failure = m_screenshots.capture(window()))
+        m_state.panels().showTransientStatus(*failure);
+}
+
+void RootView::showTransientStatus()
+{
+    m_statusNotice->setNotice(m_state.panels().transientStatus());
+    placeStatusNotice();
+}
+
+void RootView::placeStatusNotice()
+{
+    if (!m_statusNotice->isVisible())
+        return;
+    const int maxWidth = std::max(200, width() - 80);
+    const QSize hint = m_statusNotice->sizeHint();
+    const int w = std::min(hint.width(), maxWidth);
+    m_statusNotice->setGeometry((width() - w) / 2, height() - hint.height() - 24, w, hint.height());
+    m_statusNotice->raise();
+}
+
+void RootView::onDirectoryPickerFlagChanged()
+{
+    if (!m_state.panels().isShowingDirectoryPicker() || m_directoryPickerOpen || !isVisible())
+        return;
+    m_directoryPickerOpen = true;
+    // Out of the signal that raised the flag: the prompt is modal and runs its own loop.
+    QTimer::singleShot(0, this, [this] {
+        if (!m_state.panels().isShowingDirectoryPicker()) {
+            m_directoryPickerOpen = false;
+            return;
+        }
+        const std::optional<QString> chosen =
+            m_services.directoryPicker(this, m_state.configStore().get(Settings::defaultDirectory));
+        m_directoryPickerOpen = false;
+        if (chosen)
+            m_state.createTab(*chosen, true);
+        m_state.panels().setIsShowingDirectoryPicker(false);
+    });
+}
+
+// ---- Workspaces ------------------------------------------------------------------------
+
+void RootView::onWorkspacePanelFlagChanged()
+{
+    if (!m_state.panels().isShowingWorkspacePanel()) {
+        if (m_workspaceSheet) {
+            m_workspaceSheet->hide();
+            m_workspaceSheet->deleteLater();
+        }
+        return;
+    }
+    if (m_workspaceSheet || !isVisible())
+        return;
+    auto *sheet = new QDialog(this);
+    sheet->setObjectName(QStringLiteral("workspaceSheet"));
+    sheet->setWindowTitle(QStringLiteral("Workspaces"));
+    sheet->setWindowModality(Qt::WindowModal);
+    auto *layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new WorkspacePanelView(m_state, m_state.workspaces().store(),
+                                             [this] { m_state.panels().setIsShowingWorkspacePanel(false); }, sheet));
+    // Closing the window itself is the same as "Fechar".
+    connect(sheet, &QDialog::finished, this, [this] { m_state.panels().setIsShowingWorkspacePanel(false); });
+    m_workspaceSheet = sheet;
+    sheet->open();
+}
+
+void RootView::updateContinuityCard()
+{
+    const std::optional<QUuid> id = isVisible() ? WorkspaceContinuityLogic::cardWorkspaceId(m_state) : std::nullopt;
+    if (m_continuityCard && (!id || m_continuityCard->workspaceId() != *id)) {
+        // A card belongs to one workspace: another resume gets a card of its own.
+        m_continuityCard->hide();
+        m_continuityCard->deleteLater();
+        m_continuityCard = nullptr;
+    }
+    if (!id)
+        return;
+    if (!m_continuityCard) {
+        m_continuityCard = new WorkspaceContinuityCard(
+            m_state, m_state.workspaces().store(), *id,
+            [this] { m_state.panels().setIsShowingWorkspaceContinuity(false); }, this);
+        placeContinuityCard();
+        m_continuityCard->show();
+        m_continuityCard->raise();
+    }
+    // The card redraws itself on the same store change; its height is known after that.
+    QTimer::singleShot(0, this, &RootView::placeContinuityCard);
+}
+
+void RootView::placeContinuityCard()
+{
+    if (!m_continuityCard)
+        return;
+    const int height = m_continuityCard->sizeHint().height();
+    m_continuityCard->setGeometry((width() - WorkspaceContinuityCard::kWidth) / 2, WorkspaceContinuityCard::kTopInset,
+                                  WorkspaceContinuityCard::kWidth, height);
+}
+
+} // namespace orv

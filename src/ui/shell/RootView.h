@@ -1,0 +1,143 @@
+#pragma once
+// The content of the main window: the toolbar, the tab strip, the active tab's content
+// with the welcome overlay of an idle terminal tab, and the split with the agent's
+// results column. It keeps only presentation state of its own (the welcome flag, the
+// divider ratio, which finished runs were announced); everything else it reads from
+// AppState, and every change goes through AppState's operations.
+//
+// While it is on screen it answers the main window's keyboard shortcuts itself, for
+// every window of the application, before the focused control sees the key
+// (RootViewKeyRules over KeyMapping). When it first appears it reports the last
+// session's crash or failed agent run once, as the active tab's agent error, which a
+// strip above the tab content shows until the user closes it; the state's short status
+// lines show over the bottom of the window for their few seconds. It owns the window's
+// terminal views (TerminalViewRegistry), which end with it. After a
+// run of the active tab has ended with a status text it hides the welcome overlay and
+// hands the outcome to the desktop notifications, once per run. While the state asks
+// for them it presents the workspace panel as a sheet and, after a resume, the active
+// workspace's continuity card at the top of the window. GUI thread only.
+#include "ui/shell/RootViewKeyRules.h"
+#include "ui/shell/RootViewLogic.h"
+#include "ui/shell/ScreenshotService.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QDialog;
+class QKeyEvent;
+class QPropertyAnimation;
+
+namespace orv {
+
+class AppState;
+class CrashLog;
+class MosaicPresetStore;
+class NoticeBanner;
+class PathProbe;
+class RecentDirectoriesStore;
+class RootViewSplitArea;
+class StandardDefaults;
+class TerminalViewRegistry;
+class Toolbar;
+class WelcomeOverlay;
+class WorkspaceContinuityCard;
+
+class RootView : public QWidget {
+    Q_OBJECT
+public:
+    // What the view works with besides the application state. The application leaves
+    // them empty, which stands for the shared instances and the real dialogs; a test
+    // passes its own.
+    struct Services {
+        CrashLog *crashLog = nullptr;
+        MosaicPresetStore *presets = nullptr;
+        RecentDirectoriesStore *recents = nullptr;
+        StandardDefaults *defaults = nullptr;
+        PathProbe *probe = nullptr;
+        // The desktop notice of a finished run (NotificationManager).
+        std::function<void(const CompletionNotice &)> sendCompletionNotice;
+        // The save dialog of the screenshot.
+        ScreenshotService::SavePicker screenshotPicker;
+        // Asks for the start folder of a new terminal tab, starting at the given one;
+        // none when cancelled.
+        std::function<std::optional<QString>(QWidget *parent, const QString &startDirectory)> directoryPicker;
+    };
+    explicit RootView(AppState &state, QWidget *parent = nullptr);
+    RootView(AppState &state, Services services, QWidget *parent = nullptr);
+    ~RootView() override;
+
+    // The window cannot be made smaller than this.
+    static constexpr QSize kMinimumSize{700, 500};
+
+    bool isKeyMonitorInstalled() const;
+    // Whether the welcome overlay is (or is fading towards being) shown.
+    bool isWelcomeShown() const { return m_welcomeShown; }
+    RootViewSplitArea *splitArea() const { return m_splitArea; }
+    NoticeBanner *errorNotice() const { return m_errorNotice; }
+    NoticeBanner *statusNotice() const { return m_statusNotice; }
+    TerminalViewRegistry *terminalViews() const { return m_terminalViews.get(); }
+
+    // Runs a shortcut of the main window as if its keys were pressed.
+    void perform(RootShortcut shortcut);
+    // Whether the key press is one of the main window's shortcuts; when it is, runs it.
+    bool handleKeyPress(const QKeyEvent &event);
+
+Q_SIGNALS:
+    // A welcome example was chosen: a request for the active tab's agent.
+    void agentRequested(const QString &prompt);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    class KeyMonitor;
+
+    static RootShortcut matchKey(const QKeyEvent &event);
+    void buildLayout();
+    void connectState();
+    void installKeyMonitor();
+    void removeKeyMonitor();
+    void reportLastSession();
+    void refresh();
+    void setShowWelcome(bool value);
+    void updateWelcomeOverlay(const RootViewFacts &facts, int fadeMilliseconds);
+    void onTabStateChanged();
+    void captureAppScreenshot();
+    void onDirectoryPickerFlagChanged();
+    void onWorkspacePanelFlagChanged();
+    void updateContinuityCard();
+    void placeContinuityCard();
+    void showTransientStatus();
+    void placeStatusNotice();
+
+    AppState &m_state;
+    Services m_services;
+    ScreenshotService m_screenshots;
+    // Destroyed before the child widgets that host them: the views go first, the
+    // hosts then find their view gone.
+    std::unique_ptr<TerminalViewRegistry> m_terminalViews;
+
+    Toolbar *m_toolbar = nullptr;
+    RootViewSplitArea *m_splitArea = nullptr;
+    QWidget *m_resultsColumn = nullptr;
+    WelcomeOverlay *m_welcome = nullptr;
+    NoticeBanner *m_errorNotice = nullptr;
+    NoticeBanner *m_statusNotice = nullptr;
+    QPointer<QPropertyAnimation> m_welcomeFade;
+    QPointer<QDialog> m_workspaceSheet;
+    QPointer<WorkspaceContinuityCard> m_continuityCard;
+
+    bool m_showWelcome = true;
+    bool m_welcomeShown = false;
+    bool m_directoryPickerOpen = false;
+    CompletionNoticeGate m_completionGate;
+    std::unique_ptr<KeyMonitor> m_keyMonitor;
+};
+
+} // namespace orv

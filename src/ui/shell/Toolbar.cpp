@@ -1,0 +1,71 @@
+#include "ui/shell/Toolbar.h"
+
+#include "app/AppState.h"
+#include "app/PanelState.h"
+#include "app/WorkspaceState.h"
+#include "config/OrvWorkspaceStore.h"
+#include "models/TabMode.h"
+#include "ui/base/KeyMapping.h"
+#include "platform/LocalizedStrings.h"
+#include "ui/base/SymbolIcons.h"
+
+#include <QAction>
+#include <QSizePolicy>
+#include <QWidget>
+
+namespace orv {
+
+Toolbar::Toolbar(AppState &state, QWidget *parent) : QToolBar(parent), m_state(state)
+{
+    setObjectName(QStringLiteral("rootToolbar"));
+    setMovable(false);
+    setFloatable(false);
+    setIconSize(QSize(16, 16));
+    setToolButtonStyle(Qt::ToolButtonIconOnly);
+
+    // The navigation side is empty for now; the primary actions sit on the trailing side.
+    auto *spacer = new QWidget(this);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    addWidget(spacer);
+
+    m_workspaceAction = addSymbolAction(QStringLiteral("toolbar.workspaces"), QStringLiteral("square.stack.3d.up"),
+                                        "Workspaces");
+    connect(m_workspaceAction, &QAction::triggered, this,
+            [this] { m_state.panels().setIsShowingWorkspacePanel(true); });
+    // The help names the active workspace, so it follows both the choice and renames.
+    connect(&m_state.workspaces(), &WorkspaceState::activeWorkspaceIdChanged, this, &Toolbar::updateWorkspaceHelp);
+    connect(&m_state.workspaces().store(), &OrvWorkspaceStore::workspacesChanged, this, &Toolbar::updateWorkspaceHelp);
+    updateWorkspaceHelp();
+
+    connect(addSymbolAction(QStringLiteral("toolbar.cockpit"), QStringLiteral("square.grid.2x2"),
+                            "Cockpit multi-repo (⌘⇧K)"),
+            &QAction::triggered, this, [this] { m_state.openWorkspaceTab(TabMode::cockpit); });
+    connect(addSymbolAction(QStringLiteral("toolbar.timeline"), QStringLiteral("list.bullet.rectangle.portrait"),
+                            "Execution Timeline (⌘⇧T)"),
+            &QAction::triggered, this, [this] { m_state.openWorkspaceTab(TabMode::timeline); });
+    connect(addSymbolAction(QStringLiteral("toolbar.screenshot"), QStringLiteral("camera.fill"), "Screenshot do App"),
+            &QAction::triggered, this, &Toolbar::screenshotRequested);
+    // In this window the settings open as the settings tab.
+    connect(addSymbolAction(QStringLiteral("toolbar.settings"), QStringLiteral("gearshape"), "Configurações (⌘,)"),
+            &QAction::triggered, this, [this] { m_state.openWorkspaceTab(TabMode::settings); });
+}
+
+void Toolbar::updateWorkspaceHelp()
+{
+    const std::optional<OrvWorkspace> active = m_state.workspaces().activeWorkspace();
+    const QString help = active ? localized("Workspace: ") + active->name : localized("Workspaces");
+    m_workspaceAction->setText(help);
+    m_workspaceAction->setToolTip(help);
+}
+
+QAction *Toolbar::addSymbolAction(const QString &objectName, const QString &symbol, const char *helpKey)
+{
+    // The help texts name their shortcut as this keyboard types it.
+    const QString help = KeyMapping::nativeShortcutText(localized(helpKey));
+    QAction *action = addAction(symbolIcon(symbol), help);
+    action->setObjectName(objectName);
+    action->setToolTip(help);
+    return action;
+}
+
+} // namespace orv

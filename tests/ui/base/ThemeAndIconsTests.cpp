@@ -1,0 +1,215 @@
+#include "ui/base/SymbolIcons.h"
+#include "ui/base/Appearance.h"
+#include "ui/base/OrvTheme.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QEvent>
+#include <QIcon>
+#include <QGlyphRun>
+#include <QImage>
+#include <QMenu>
+#include <QPainter>
+#include <QRawFont>
+#include <QTextLayout>
+#include <QPalette>
+#include <QThread>
+#include <QWidget>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+#include "support/QtPrinters.h"
+
+using namespace orv;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+bool hasInk(const QPixmap &pixmap)
+{
+    const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) > 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+bool isDarkWindow()
+{
+    return QGuiApplication::palette().color(QPalette::Window).lightnessF() < 0.5;
+}
+
+class Appearance : public ::testing::Test {
+protected:
+    void TearDown() override { applyAppearance(AppearanceMode::system); }
+};
+
+TEST_F(Appearance, LightAndDarkSetAPaletteAndSystemRestoresThePlatformOne)
+{
+    applyAppearance(AppearanceMode::system);
+    const QPalette platform = QGuiApplication::palette();
+
+    applyAppearance(AppearanceMode::dark);
+    EXPECT_TRUE(isDarkWindow());
+    EXPECT_LT(OrvTheme::bg().lightnessF(), 0.5) << "theme colours follow the palette";
+    EXPECT_GT(OrvTheme::textPrimary().lightnessF(), 0.5);
+
+    applyAppearance(AppearanceMode::light);
+    EXPECT_FALSE(isDarkWindow());
+    EXPECT_LT(OrvTheme::textPrimary().lightnessF(), 0.5);
+
+    // Going from dark back to system must not leave the dark palette behind.
+    applyAppearance(AppearanceMode::dark);
+    applyAppearance(AppearanceMode::system);
+    EXPECT_EQ(QGuiApplication::palette().color(QPalette::Window), platform.color(QPalette::Window));
+    EXPECT_EQ(QGuiApplication::palette().color(QPalette::Text), platform.color(QPalette::Text));
+}
+
+TEST_F(Appearance, FromAnotherThreadItIsQueuedToTheGuiThread)
+{
+    applyAppearance(AppearanceMode::light);
+    QThread *worker = QThread::create([] { applyAppearance(AppearanceMode::dark); });
+    worker->start();
+    worker->wait();
+    delete worker;
+    EXPECT_FALSE(isDarkWindow()) << "nothing changes off the GUI thread";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(isDarkWindow());
+}
+
+TEST(OrvThemeColours, AccentDimIsTheAccentAtTenPercent)
+{
+    const QColor accent = OrvTheme::accent();
+    const QColor dim = OrvTheme::accentDim();
+    EXPECT_EQ(dim.rgb(), accent.rgb());
+    EXPECT_NEAR(dim.alphaF(), accent.alphaF() * 0.1, 0.01);
+}
+
+TEST(GlassCard, FillsInsideTheRoundedShapeOnly)
+{
+    QImage image(40, 40, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        paintGlassCard(painter, QRectF(0, 0, 40, 40), 10);
+    }
+    EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << "the corner lies outside the radius";
+    const int centreAlpha = qAlpha(image.pixel(20, 20));
+    EXPECT_GT(centreAlpha, 0);
+    EXPECT_LT(centreAlpha, 255) << "the fill is translucent";
+}
+
+// The tray menu's tab and folder marks (📁 📌 🌐) were empty boxes: no installed font
+// had them. bootstrap installs a colour emoji font, and menus fall back to it.
+TEST(EmojiFallback, TheTrayMenusMarksComeFromAColourEmojiFont)
+{
+    QMenu menu;
+    for (const char32_t mark : {U'\U0001F4C1', U'\U0001F4CC', U'\U0001F310'}) {
+        SCOPED_TRACE(std::to_string(unsigned(mark)));
+        QTextLayout layout(QString::fromUcs4(&mark, 1) + u" home"_s, menu.font());
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        const QList<QGlyphRun> runs = layout.glyphRuns(0, 2);
+        ASSERT_FALSE(runs.isEmpty());
+        EXPECT_NE(runs.first().glyphIndexes().value(0), 0u) << "no glyph: an empty box";
+        EXPECT_TRUE(runs.first().rawFont().familyName().contains(u"Emoji"_s))
+            << runs.first().rawFont().familyName().toStdString();
+    }
+}
+
+TEST(CursorOnHover, EachEnterSetsAndEachLeaveUnsetsOnce)
+{
+    QWidget window; // a window always keeps a cursor of its own; a child does not
+    QWidget &widget = *new QWidget(&window);
+    cursorOnHover(&widget, QCursor(Qt::PointingHandCursor));
+    EXPECT_FALSE(widget.testAttribute(Qt::WA_SetCursor));
+
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&widget, &leave); // a leave without an enter changes nothing
+    EXPECT_FALSE(widget.testAttribute(Qt::WA_SetCursor));
+
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(&widget, &enter);
+    EXPECT_EQ(widget.cursor().shape(), Qt::PointingHandCursor);
+    QApplication::sendEvent(&widget, &enter);
+    QApplication::sendEvent(&widget, &leave);
+    EXPECT_FALSE(widget.testAttribute(Qt::WA_SetCursor));
+}
+
+class SymbolIconsWithoutTheme : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_theme = QIcon::themeName();
+        m_fallback = QIcon::fallbackThemeName();
+        QIcon::setThemeName(u"orv-test-no-such-theme"_s);
+        QIcon::setFallbackThemeName(u"orv-test-no-such-theme"_s);
+    }
+    void TearDown() override
+    {
+        QIcon::setThemeName(m_theme);
+        QIcon::setFallbackThemeName(m_fallback);
+    }
+
+private:
+    QString m_theme;
+    QString m_fallback;
+};
+
+TEST_F(SymbolIconsWithoutTheme, EveryMappedSymbolDrawsFromTheBundledSvg)
+{
+    for (const QString &name : symbolNames()) {
+        SCOPED_TRACE(name.toStdString());
+        const QIcon icon = symbolIcon(name);
+        ASSERT_FALSE(icon.isNull());
+        EXPECT_TRUE(hasInk(icon.pixmap(16, 16)));
+        EXPECT_TRUE(hasInk(symbolPixmap(name, 12, Qt::red, 2.0)));
+    }
+    EXPECT_FALSE(hasSymbol(u"no.such.symbol"_s));
+    EXPECT_TRUE(hasInk(symbolIcon(u"no.such.symbol"_s).pixmap(16, 16))) << "unmapped names get a placeholder";
+}
+
+TEST(SymbolIcons, TableCoversTheSymbolsTheViewsName)
+{
+    // Every symbol a built view names; a missing row shows the placeholder instead.
+    const QStringList used{
+        u"terminal.fill"_s, u"folder.fill"_s, u"rectangle.split.2x2.fill"_s, u"arrow.triangle.branch"_s,
+        u"chart.pie.fill"_s, u"message.fill"_s, u"doc.text.fill"_s, u"gear"_s, u"square.grid.2x2"_s,
+        u"timeline.selection"_s, u"globe"_s, u"questionmark.bubble"_s, u"person.fill"_s, u"sparkles"_s,
+        u"square.stack.3d.up"_s, u"square.stack.3d.up.slash"_s, u"xmark"_s, u"questionmark.circle"_s,
+        u"checkmark.circle.fill"_s, u"xmark.circle.fill"_s, u"doc.on.doc"_s, u"text.alignleft"_s,
+        u"arrow.clockwise"_s, u"folder"_s, u"doc"_s, u"clock.arrow.circlepath"_s, u"terminal"_s,
+        u"shippingbox"_s, u"plus"_s, u"pin.fill"_s, u"pin.slash.fill"_s, u"clock"_s, u"doc.text"_s,
+        u"folder.badge.plus"_s, u"gearshape"_s, u"trash"_s, u"trash.circle"_s, u"square.and.arrow.down"_s,
+        u"square.on.square"_s, u"rectangle.split.1x2"_s, u"rectangle.split.1x2.fill"_s, u"rectangle.split.2x1"_s,
+        u"rectangle.split.2x1.fill"_s, u"rectangle.split.2x2"_s, u"chevron.right"_s, u"camera.fill"_s,
+        u"list.bullet.rectangle.portrait"_s, u"arrow.up.circle"_s, u"bolt.circle"_s, u"internaldrive"_s,
+        u"speedometer"_s, u"wifi"_s};
+    for (const QString &name : used)
+        EXPECT_TRUE(hasSymbol(name)) << name.toStdString();
+}
+
+TEST(SymbolIcons, TintedPixmapKeepsTheShapeInTheNewColour)
+{
+    const QImage image = symbolPixmap(u"xmark"_s, 16, QColor(0, 200, 0), 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
+    int inked = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (qAlpha(p) < 200)
+                continue;
+            ++inked;
+            EXPECT_EQ(qRed(p), 0);
+            EXPECT_EQ(qBlue(p), 0);
+            EXPECT_GT(qGreen(p), 150);
+        }
+    }
+    EXPECT_GT(inked, 0);
+}
+
+} // namespace

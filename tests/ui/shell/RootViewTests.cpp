@@ -1,0 +1,508 @@
+#include "config/MosaicPresetStore.h"
+#include "config/StandardDefaults.h"
+#include "models/MosaicNode.h"
+#include "platform/PathProbe.h"
+#include "terminal/TerminalSession.h"
+#include "ui/shell/NoticeBanner.h"
+#include "platform/PathProbe.h"
+#include "ui/shell/RootView.h"
+#include "ui/shell/RootViewSplitArea.h"
+#include "ui/shell/Toolbar.h"
+#include "ui/shell/WelcomeOverlay.h"
+#include "ui/tabs/MosaicPaneView.h"
+#include "ui/tabs/MosaicView.h"
+#include "ui/tabs/TabItemView.h"
+#include "ui/tabs/TerminalTabsView.h"
+#include "ui/terminal/OrvTerminalView.h"
+#include "ui/terminal/TerminalViewRegistry.h"
+#include "ui/workspaces/WorkspaceContinuityCard.h"
+#include "ui/workspaces/WorkspacePanelView.h"
+#include "utils/CrashLog.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QPushButton>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QToolButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include "app/AppStateFixture.h"
+#include "config/GeneralSettings.h"
+#include "terminal/TerminalSettings.h"
+
+using namespace orv;
+
+namespace {
+
+class RootViewTest : public test::AppStateTest {
+public:
+    void SetUp() override
+    {
+        AppStateTest::SetUp();
+        crashLog = std::make_unique<CrashLog>(base);
+        presets = std::make_unique<MosaicPresetStore>(base);
+        defaults = std::make_unique<StandardDefaults>(base);
+    }
+
+    void TearDown() override
+    {
+        view.reset();
+        state.reset();
+    }
+
+    RootView::Services services()
+    {
+        RootView::Services s;
+        s.crashLog = crashLog.get();
+        s.presets = presets.get();
+        s.recents = recents.get();
+        s.defaults = defaults.get();
+        s.probe = &probe;
+        s.sendCompletionNotice = [this](const CompletionNotice &notice) { notices.append(notice); };
+        s.screenshotPicker = [this](QWidget *, const ScreenshotService::SaveRequest &request) {
+            savedRequests.append(request);
+            return screenshotAnswer;
+        };
+        s.directoryPicker = [this](QWidget *, const QString &start) {
+            directoryPrompts.append(start);
+            return directoryAnswer;
+        };
+        return s;
+    }
+
+    // The application state with one terminal tab selected, and the view on screen.
+    void open()
+    {
+        state = start();
+        state->createTab(folder(QStringLiteral("projeto")), true);
+        view = std::make_unique<RootView>(*state, services());
+        view->resize(1000, 700);
+        view->show();
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    }
+
+    std::shared_ptr<TabAgentState> activeAgent() { return state->agents().ensure(*state->activeTabId()); }
+
+    QAbstractButton *welcomeButton(const QString &text) const
+    {
+        for (auto *b : view->findChild<WelcomeOverlay *>()->findChildren<QAbstractButton *>()) {
+            if (b->text() == text)
+                return b;
+        }
+        return nullptr;
+    }
+
+    std::unique_ptr<CrashLog> crashLog;
+    std::unique_ptr<MosaicPresetStore> presets;
+    std::unique_ptr<StandardDefaults> defaults;
+    PathProbe probe;
+    std::unique_ptr<AppState> state;
+    std::unique_ptr<RootView> view;
+
+    QList<CompletionNotice> notices;
+    QList<ScreenshotService::SaveRequest> savedRequests;
+    std::optional<QString> screenshotAnswer;
+    QStringList directoryPrompts;
+    std::optional<QString> directoryAnswer;
+};
+
+TEST_F(RootViewTest, WelcomeCoversTheIdleTerminalUntilAnExampleIsChosen)
+{
+    open();
+    auto *overlay = view->findChild<WelcomeOverlay *>();
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_TRUE(view->isWelcomeShown());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return overlay->isVisible(); }));
+    EXPECT_EQ(overlay->size(), overlay->parentWidget()->size());
+
+    QSignalSpy requests(view.get(), &RootView::agentRequested);
+    QAbstractButton *card = welcomeButton(QStringLiteral("Verificar minha conexão"));
+    ASSERT_NE(card, nullptr);
+    QTest::mouseClick(card, Qt::LeftButton);
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests.first().first().toString(), QStringLiteral("Teste a internet, mostre IP, DNS e ping."));
+    EXPECT_FALSE(view->isWelcomeShown());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !overlay->isVisible(); }));
+
+    // Dismissed for the life of the view: a new idle terminal tab shows none.
+    state->createTab(folder(QStringLiteral("outro")), true);
+    EXPECT_FALSE(view->isWelcomeShown());
+}
+
+// With no input bar on screen, typing is meant for the shell under the greeting.
+TEST_F(RootViewTest, TypingStepsPastTheWelcome)
+{
+    open();
+    ASSERT_TRUE(view->isWelcomeShown());
+    QKeyEvent shift(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
+    view->handleKeyPress(shift);
+    EXPECT_TRUE(view->isWelcomeShown()) << "a modifier alone types nothing";
+    QKeyEvent letter(QEvent::KeyPress, Qt::Key_L, Qt::NoModifier, QStringLiteral("l"));
+    EXPECT_FALSE(view->handleKeyPress(letter)) << "the key still reaches the focused widget";
+    EXPECT_FALSE(view->isWelcomeShown());
+}
+
+TEST_F(RootViewTest, RunningAgentHidesTheWelcomeAndItsEndAnnouncesOnce)
+{
+    open();
+    auto agent = activeAgent();
+    agent->isAgentRunning = true;
+    agent->agentStatus = QStringLiteral("Executando");
+    agent->startTime = QDateTime::currentDateTimeUtc();
+    state->notifyTabStateChanged();
+    EXPECT_FALSE(view->isWelcomeShown());
+    EXPECT_TRUE(notices.isEmpty());
+
+    agent->isAgentRunning = false;
+    agent->agentStatus = QStringLiteral("Concluído");
+    agent->endTime = QDateTime::currentDateTimeUtc();
+    StepResult step;
+    step.command = QStringLiteral("ping -c 1 127.0.0.1");
+    step.output.stdoutText = QStringLiteral("1 packets transmitted");
+    agent->agentResults = {step};
+    state->notifyTabStateChanged();
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices.first().summary, QStringLiteral("Concluído"));
+    EXPECT_EQ(notices.first().userInput, step.command);
+    EXPECT_EQ(notices.first().tabTitle, state->activeTab()->title);
+
+    // The ended run stays in view through later changes; it is announced once.
+    state->notifyTabStateChanged();
+    state->selectNextTab();
+    state->selectPreviousTab();
+    EXPECT_EQ(notices.size(), 1);
+
+    // With everything cleared the welcome stays away: the run ended it.
+    agent->agentStatus.reset();
+    agent->agentResults.clear();
+    state->notifyTabStateChanged();
+    EXPECT_FALSE(view->isWelcomeShown());
+}
+
+TEST_F(RootViewTest, TheLastSessionsCrashBecomesTheActiveTabsErrorOnce)
+{
+    crashLog->save(QStringLiteral("SIGABRT - Abort"));
+    open();
+    const auto error = state->agents().errorMessage();
+    ASSERT_TRUE(error.has_value());
+    EXPECT_TRUE(error->startsWith(QStringLiteral("O app fechou inesperadamente na última sessão.\n[")));
+    EXPECT_TRUE(error->contains(QStringLiteral("SIGABRT - Abort")));
+    EXPECT_FALSE(QFileInfo::exists(crashLog->filePath()));
+
+    // The notice was read and deleted, yet shown nowhere: it shows above the tab's content.
+    NoticeBanner *notice = view->errorNotice();
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->text(), error->trimmed());
+    state->createTab(folder(QStringLiteral("outra")), true);
+    EXPECT_FALSE(notice->isVisible()) << "it is the error of the tab that was active";
+    state->selectPreviousTab();
+    EXPECT_TRUE(notice->isVisible());
+    notice->closeButton()->click();
+    EXPECT_FALSE(notice->isVisible());
+    EXPECT_EQ(state->agents().errorMessage(), std::nullopt);
+}
+
+// A new terminal, a clicked tab and the terminal at start-up did not take the keyboard:
+// the "+" button or the previous tab kept it, and what the user typed was lost.
+TEST_F(RootViewTest, TheTerminalOfTheSelectedTabOrFocusedPaneTakesTheKeyboard)
+{
+    open();
+    const auto keyboardScreen = [] {
+        auto *terminal = qobject_cast<OrvTerminalView *>(QApplication::focusWidget());
+        return terminal ? terminal->screen() : nullptr;
+    };
+    const auto activeScreen = [&] { return state->sessionManager().session(*state->activeTabId(), {})->screen(); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keyboardScreen() == activeScreen(); })) << "at start-up";
+
+    // Typing while the greeting shows reaches the shell beneath it.
+    ASSERT_TRUE(view->isWelcomeShown());
+    std::shared_ptr<TerminalSession> first = state->sessionManager().session(*state->activeTabId(), {});
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("echo chegou-$((6*7))\r"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return first->getTerminalText(20).contains(QStringLiteral("\nchegou-42")); },
+                                10000))
+        << first->getTerminalText(20).toStdString();
+    EXPECT_FALSE(view->isWelcomeShown());
+
+    auto *strip = view->findChild<TerminalTabsView *>();
+    QMenu *menu = strip->newTabButton()->menu();
+    Q_EMIT menu->aboutToShow();
+    QAction *newTerminal = nullptr;
+    for (QAction *action : menu->actions())
+        newTerminal = action->text() == QStringLiteral("Novo Terminal") ? action : newTerminal;
+    ASSERT_NE(newTerminal, nullptr);
+    newTerminal->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return keyboardScreen() == activeScreen(); })) << "a new terminal";
+
+    TabItemView *firstItem = nullptr;
+    for (TabItemView *item : strip->tabItems())
+        firstItem = item->tab().id == first->id() ? item : firstItem;
+    ASSERT_NE(firstItem, nullptr);
+    QTest::mouseClick(firstItem, Qt::LeftButton, {}, QPoint(4, firstItem->height() / 2));
+    ASSERT_EQ(state->activeTabId(), first->id());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return keyboardScreen() == first->screen(); })) << "a clicked tab";
+
+    state->addMosaicTab(MosaicNode::twoColumns(folder(QStringLiteral("mosaico"))), QStringLiteral("Mosaico"));
+    MosaicView *mosaic = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (mosaic = view->findChild<MosaicView *>()) != nullptr; }));
+    ASSERT_EQ(mosaic->paneViews().size(), 2);
+    MosaicPaneView *left = mosaic->paneViews()[0];
+    MosaicPaneView *right = mosaic->paneViews()[1];
+    EXPECT_TRUE(QTest::qWaitFor([&] { return keyboardScreen() == left->terminalView()->screen(); }))
+        << "a new mosaic: its first pane";
+    QTest::mouseClick(right, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return keyboardScreen() == right->terminalView()->screen(); }))
+        << "the focused pane";
+}
+
+// The views lived in a global table without an owner: they outlived the window and
+// were left for the shut-down of the application.
+TEST_F(RootViewTest, TheTerminalViewsEndWithTheWindowWhileTheSessionsLiveOn)
+{
+    open();
+    QPointer<OrvTerminalView> terminal;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (terminal = view->findChild<OrvTerminalView *>()) != nullptr; }));
+    state->createTab(folder(QStringLiteral("segunda")), true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->terminalViews()->viewCount() == 2; }));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return terminal->parentWidget()->objectName() == QStringLiteral("terminalViewParking"); }))
+        << "the hidden tab's view waits, owned, for its next host";
+    view.reset();
+    EXPECT_TRUE(terminal.isNull());
+    EXPECT_EQ(state->tabs().size(), 3) << "the state and its sessions are untouched";
+}
+
+TEST_F(RootViewTest, ShortcutsFollowTheFocusWhileTheViewIsOnScreen)
+{
+    open();
+    ASSERT_TRUE(view->isKeyMonitorInstalled());
+    auto *field = new QLineEdit(view.get());
+    field->show();
+    field->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == field; }));
+
+    // Ctrl+Shift+T is "Novo Terminal" (a menu command) with every focus; the timeline
+    // takes Alt as well.
+    QTest::keyClick(field, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(state->activeTab()->tabMode, TabMode::terminal);
+    QTest::keyClick(field, Qt::Key_T, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+    EXPECT_EQ(state->activeTab()->tabMode, TabMode::timeline);
+    EXPECT_TRUE(field->text().isEmpty()); // swallowed
+
+    QTest::keyClick(field, Qt::Key_P, Qt::ControlModifier);
+    EXPECT_TRUE(state->panels().isShowingGlobalSearch());
+    QTest::keyClick(field, Qt::Key_P, Qt::ControlModifier);
+    EXPECT_FALSE(state->panels().isShowingGlobalSearch());
+
+    const double size = state->configStore().get(Settings::terminalFontSize);
+    QTest::keyClick(field, Qt::Key_Equal, Qt::ControlModifier);
+    EXPECT_EQ(state->configStore().get(Settings::terminalFontSize), size + 1);
+    QTest::keyClick(field, Qt::Key_0, Qt::ControlModifier);
+    EXPECT_EQ(state->configStore().get(Settings::terminalFontSize), 13);
+
+    QTest::keyClick(field, Qt::Key_X);
+    EXPECT_EQ(field->text(), QStringLiteral("x"));
+
+    // Back on the terminal tab, with its terminal focused: Ctrl+K is the shell's.
+    state->selectPreviousTab();
+    ASSERT_EQ(state->activeTab()->tabMode, TabMode::terminal);
+    OrvTerminalView *terminal = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        terminal = view->findChild<OrvTerminalView *>();
+        return terminal && terminal->isVisible();
+    }));
+    terminal->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == terminal; }));
+    QTest::keyClick(terminal, Qt::Key_K, Qt::ControlModifier);
+    EXPECT_FALSE(state->panels().isShowingCommandPalette());
+    QTest::keyClick(terminal, Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(state->panels().isShowingCommandPalette());
+
+    view->hide();
+    EXPECT_FALSE(view->isKeyMonitorInstalled());
+}
+
+TEST_F(RootViewTest, FolderRequestsOpenNewTabs)
+{
+    open();
+    const QString projeto = folder(QStringLiteral("projeto"));
+    const qsizetype before = state->tabs().size();
+    state->requestWorkspaceOpenTerminal(projeto);
+    ASSERT_EQ(state->tabs().size(), before + 1);
+    EXPECT_EQ(state->activeTab()->tabMode, TabMode::terminal);
+    EXPECT_EQ(state->activeTab()->currentDirectory, projeto);
+    state->requestWorkspaceOpenExplorer(QString());
+    EXPECT_EQ(state->tabs().size(), before + 1);
+
+    // The start-folder prompt of a new terminal.
+    directoryAnswer = folder(QStringLiteral("escolhida"));
+    state->panels().setIsShowingDirectoryPicker(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !state->panels().isShowingDirectoryPicker(); }));
+    EXPECT_EQ(directoryPrompts, QStringList{state->configStore().get(Settings::defaultDirectory)});
+    EXPECT_EQ(state->activeTab()->currentDirectory, *directoryAnswer);
+
+    directoryAnswer.reset();
+    const qsizetype count = state->tabs().size();
+    state->panels().setIsShowingDirectoryPicker(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !state->panels().isShowingDirectoryPicker(); }));
+    EXPECT_EQ(state->tabs().size(), count);
+}
+
+// The panel is reached from the toolbar and closes by its own button or its window;
+// a resume brings the active workspace's card to the top of the window.
+TEST_F(RootViewTest, WorkspacesOpenFromTheToolbarAndAResumeShowsItsCard)
+{
+    open();
+    auto *action = view->findChild<QAction *>(QStringLiteral("toolbar.workspaces"));
+    ASSERT_TRUE(action);
+    EXPECT_EQ(action->toolTip(), u"Workspaces");
+
+    action->trigger();
+    ASSERT_TRUE(state->panels().isShowingWorkspacePanel());
+    auto *sheet = view->findChild<QDialog *>(QStringLiteral("workspaceSheet"));
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->isVisible());
+    auto *panel = sheet->findChild<WorkspacePanelView *>();
+    ASSERT_TRUE(panel);
+    panel->newNameField()->setText(QStringLiteral("Projeto"));
+    panel->saveCurrent();
+    const std::optional<OrvWorkspace> saved = state->workspaces().activeWorkspace();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(action->toolTip(), u"Workspace: Projeto");
+
+    panel->closeButton()->click();
+    EXPECT_FALSE(state->panels().isShowingWorkspacePanel());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(view->findChild<QDialog *>(QStringLiteral("workspaceSheet")));
+
+    action->trigger();
+    sheet = view->findChild<QDialog *>(QStringLiteral("workspaceSheet"));
+    ASSERT_TRUE(sheet);
+    sheet->reject();
+    EXPECT_FALSE(state->panels().isShowingWorkspacePanel());
+
+    EXPECT_FALSE(view->findChild<WorkspaceContinuityCard *>());
+    const int version = state->tabStateVersion();
+    state->resumeWorkspace(saved->id);
+    ASSERT_TRUE(tailRan(*state, version));
+    auto *card = view->findChild<WorkspaceContinuityCard *>();
+    ASSERT_TRUE(card);
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_EQ(card->workspaceId(), saved->id);
+    EXPECT_EQ(card->geometry().top(), WorkspaceContinuityCard::kTopInset);
+    EXPECT_EQ(card->geometry().center().x(), view->rect().center().x());
+
+    card->saveButton()->click();
+    EXPECT_FALSE(state->panels().isShowingWorkspaceContinuity());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(view->findChild<WorkspaceContinuityCard *>());
+}
+
+TEST_F(RootViewTest, ScreenshotIsSavedWhereTheUserChooses)
+{
+    open();
+    auto *toolbar = view->findChild<Toolbar *>();
+    ASSERT_NE(toolbar, nullptr);
+    auto *camera = toolbar->findChild<QAction *>(QStringLiteral("toolbar.screenshot"));
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(camera->toolTip(), QStringLiteral("Screenshot do App"));
+    EXPECT_EQ(toolbar->findChild<QAction *>(QStringLiteral("toolbar.cockpit"))->toolTip(),
+              QStringLiteral("Cockpit multi-repo (Ctrl+Alt+Shift+K)"));
+
+    const QString target = root.filePath(QStringLiteral("shot.png"));
+    screenshotAnswer = target;
+    camera->trigger();
+    ASSERT_EQ(savedRequests.size(), 1);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^OrvaneTerm-\\d{4}-\\d{2}-\\d{2}-\\d{6}\\.png$"))
+                    .match(savedRequests.first().suggestedName)
+                    .hasMatch());
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.read(8).startsWith("\x89PNG"));
+    EXPECT_EQ(state->panels().transientStatus(), std::nullopt);
+
+    screenshotAnswer.reset(); // cancelled: nothing written, nothing said
+    camera->trigger();
+    EXPECT_EQ(state->panels().transientStatus(), std::nullopt);
+
+    screenshotAnswer = root.filePath(QStringLiteral("sem/pasta/shot.png"));
+    camera->trigger();
+    ASSERT_TRUE(state->panels().transientStatus().has_value());
+    EXPECT_TRUE(state->panels().transientStatus()->startsWith(QStringLiteral("Falha ao salvar screenshot: ")));
+    EXPECT_GT(state->panels().transientStatus()->size(), QStringLiteral("Falha ao salvar screenshot: ").size());
+    // The failure used to be set and shown nowhere.
+    EXPECT_TRUE(view->statusNotice()->isVisible());
+    EXPECT_EQ(view->statusNotice()->text(), *state->panels().transientStatus());
+    EXPECT_TRUE(view->rect().contains(view->statusNotice()->geometry()));
+}
+
+// The save dialog opened in the folder the application was started from.
+TEST(ScreenshotDialog, OpensInThePicturesFolderOrElseTheHomeFolder)
+{
+    QTemporaryDir home;
+    const QByteArray previousHome = qgetenv("HOME");
+    const QByteArray previousConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toLocal8Bit()); // no user-dirs.dirs
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    EXPECT_EQ(ScreenshotService::saveRequest(QDateTime::currentDateTime()).directory, home.path());
+    ASSERT_TRUE(QDir().mkpath(pictures));
+    EXPECT_EQ(ScreenshotService::saveRequest(QDateTime::currentDateTime()).directory, pictures);
+    EXPECT_TRUE(pictures.startsWith(home.path()));
+    qputenv("HOME", previousHome);
+    if (previousConfig.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", previousConfig);
+}
+
+TEST(RootViewSplit, TheHandleMovesTheDividerWithThePointer)
+{
+    auto *content = new QWidget;
+    auto *results = new QWidget;
+    RootViewSplitArea area(content, results);
+    area.resize(400, 500);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    EXPECT_FALSE(results->isVisible());
+    EXPECT_EQ(content->height(), 500);
+
+    area.setResultsShown(true);
+    EXPECT_EQ(content->height(), 300);
+    EXPECT_EQ(area.dragHandle()->height(), 5);
+    EXPECT_EQ(content->height() + area.dragHandle()->height() + results->height(), 500);
+
+    QWidget *handle = area.dragHandle();
+    const QPointF local(200, 2);
+    const QPointF global = handle->mapToGlobal(local);
+    auto send = [&](QEvent::Type type, double dy, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, local + QPointF(0, dy), global + QPointF(0, dy), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(handle, &event);
+    };
+    send(QEvent::MouseButtonPress, 0, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, 50, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseMove, 50, Qt::NoButton, Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(area.terminalRatio(), 0.7);
+    send(QEvent::MouseMove, -1000, Qt::NoButton, Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(area.terminalRatio(), 0.15);
+    send(QEvent::MouseMove, 1000, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, 1000, Qt::LeftButton, Qt::NoButton);
+    EXPECT_DOUBLE_EQ(area.terminalRatio(), 0.85);
+
+    // The ratio outlives the column.
+    area.setResultsShown(false);
+    area.setResultsShown(true);
+    EXPECT_DOUBLE_EQ(area.terminalRatio(), 0.85);
+
+    area.focusPlanPreview();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return area.terminalRatio() == 0.55; }));
+}
+
+} // namespace
