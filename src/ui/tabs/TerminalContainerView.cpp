@@ -6,6 +6,7 @@
 #include "app/TabListState.h"
 #include "models/MosaicNode.h"
 #include "ui/base/OrvTheme.h"
+#include "ui/settings/AutonomySettingsView.h"
 #include "ui/tabs/MosaicView.h"
 #include "ui/terminal/OrvTerminalView.h"
 #include "ui/tabs/TabFallbackScreen.h"
@@ -148,6 +149,8 @@ QWidget *TerminalContainerView::makeView(const ContainerContent &content)
                 [this, tabId] { m_services.appState.closeTab(tabId, false); });
         return screen;
     }
+    case Kind::settings:
+        return new AutonomySettingsView(state.configStore(), this);
     case Kind::unavailable:
         break;
     }
