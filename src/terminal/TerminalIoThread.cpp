@@ -42,12 +42,36 @@ std::expected<void, Error> TerminalIoThread::start(const PtyLaunch &launch)
             // Parsed here, on the pty thread; the owner hears of it afterwards.
             connect(m_pty, &PtySession::outputReceived, m_context, [this, screen](const QByteArray &bytes) {
                 screen->feed(bytes);
-                Q_EMIT outputReceived(bytes);
+                handOver(bytes);
             });
             connect(m_pty, &PtySession::exited, this, &TerminalIoThread::exited);
         },
         Qt::BlockingQueuedConnection);
     return result;
+}
+
+void TerminalIoThread::handOver(const QByteArray &bytes)
+{
+    {
+        std::lock_guard lock(m_outMutex);
+        m_outPending += bytes;
+        if (std::exchange(m_outPosted, true))
+            return;
+    }
+    // One wake-up of the owner's thread at a time, however many chunks a flood brings.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            QByteArray out;
+            {
+                std::lock_guard lock(m_outMutex);
+                out = std::exchange(m_outPending, QByteArray());
+                m_outPosted = false;
+            }
+            if (!out.isEmpty())
+                Q_EMIT outputReceived(out);
+        },
+        Qt::QueuedConnection);
 }
 
 void TerminalIoThread::write(const QByteArray &bytes)

@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include <expected>
+#include <mutex>
 
 namespace orv {
 
@@ -35,12 +36,18 @@ public Q_SLOTS:
     void terminate();
 
 Q_SIGNALS:
-    // On the owner's thread, after the screen has taken the bytes.
+    // On the owner's thread, after the screen has taken the bytes. While the owner's
+    // thread is busy, later chunks are joined to the one on its way (in order).
     void outputReceived(const QByteArray &bytes);
     void exited(int status);
 
 private:
+    void handOver(const QByteArray &bytes); // pty thread
+
     TerminalScreen *m_screen;
+    std::mutex m_outMutex;
+    QByteArray m_outPending; // parsed, not yet handed to the owner's thread
+    bool m_outPosted = false;
     QThread m_thread;
     QObject *m_context;        // lives on m_thread; runs the calls made there
     PtySession *m_pty = nullptr; // lives on m_thread

@@ -61,6 +61,8 @@ public:
     void selectAll();
 
     QSize sizeHint() const override;
+    // What the last paint drew from (or the next will).
+    const TerminalFrame &frame() const { return m_frame; }
 
 public Q_SLOTS:
     void setFontSize(double points);
