@@ -92,7 +92,7 @@ int main(int argc, char **argv)
         return 1;
     }
     // The prompt, then a quiet moment.
-    if (!waitFor([&] { return screen.lineText(screen.cursor().row).startsWith(QLatin1String("$ ")); }, 5000)) {
+    if (!waitFor([&] { return screen.lineText(screen.cursor().row).startsWith(u'$'); }, 5000)) {
         std::fprintf(stderr, "no prompt from bash\n");
         return 1;
     }
@@ -110,7 +110,7 @@ int main(int argc, char **argv)
         const TerminalFrame &frame = view.frame();
         if (size_t(row) >= frame.rows.size() || size_t(expectedColumn) >= frame.rows[size_t(row)].size())
             return;
-        if (frame.rows[size_t(row)][size_t(expectedColumn)].text == QChar::fromLatin1(expected)) {
+        if (frame.rows[size_t(row)][size_t(expectedColumn)].chars[0] == char32_t(expected)) {
             seen = true;
             millis.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
         }
