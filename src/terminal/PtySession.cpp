@@ -3,6 +3,8 @@
 #include "platform/OrvLog.h"
 
 #include <QProcessEnvironment>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -32,6 +34,7 @@ constexpr qsizetype kReadChunk = 64 * 1024;
 // One notifier activation reads at most this much, so a flood of output still
 // lets the event loop paint and take keys between batches.
 constexpr qsizetype kMaxReadPerActivation = 1024 * 1024;
+constexpr qint64 kReadSpellMs = 4;
 // Replies and pastes wait here while the child does not read its input; a program
 // that floods us with queries (each answered) must not grow this without end.
 constexpr qsizetype kMaxPendingInput = 16 * 1024 * 1024;
@@ -362,6 +365,7 @@ PtySession::Drain PtySession::drainOutput()
     }
     batch.truncate(used);
     result.full = batch.size() >= kMaxReadPerActivation;
+    result.any = !batch.isEmpty();
     if (!batch.isEmpty())
         Q_EMIT outputReceived(batch);
     return result;
@@ -369,7 +373,19 @@ PtySession::Drain PtySession::drainOutput()
 
 void PtySession::onReadable()
 {
-    if (drainOutput().hungUp && m_readNotifier) {
+    // While a flood lasts, the program has usually written more by the time the last
+    // chunk is handled: read again at once instead of a round through the event loop,
+    // for a few milliseconds, so writes and resizes queued here still go out soon.
+    const QPointer<PtySession> alive(this);
+    QElapsedTimer spell;
+    spell.start();
+    Drain drained;
+    do {
+        drained = drainOutput();
+        if (!alive)
+            return;
+    } while (drained.any && !drained.hungUp && m_master >= 0 && spell.elapsed() < kReadSpellMs);
+    if (drained.hungUp && m_readNotifier) {
         m_readNotifier->setEnabled(false);
         onChildMaybeExited();
     }

@@ -69,6 +69,7 @@ private:
     struct Drain {
         bool hungUp = false;
         bool full = false; // stopped at the per-activation limit; more may wait
+        bool any = false;  // read something
     };
     Drain drainOutput();
     void reportExit(int waitStatus);

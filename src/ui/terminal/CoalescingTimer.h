@@ -16,6 +16,9 @@ public:
     explicit CoalescingTimer(std::chrono::milliseconds interval, QObject *parent = nullptr);
 
     void request();
+    // Takes effect from the next request on.
+    void setInterval(std::chrono::milliseconds interval) { m_interval = interval; }
+    std::chrono::milliseconds interval() const { return m_interval; }
     bool isPending() const { return m_timer.isActive(); }
 
 Q_SIGNALS:

@@ -31,6 +31,8 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr int kBlinkMs = 530;
+constexpr std::chrono::milliseconds kFrameInterval{16};
+constexpr std::chrono::milliseconds kSlowestFrameInterval{100};
 constexpr int kTextBlinkMs = 500;
 
 std::optional<MouseButton> mouseButtonOf(Qt::MouseButton b)
@@ -47,7 +49,7 @@ std::optional<MouseButton> mouseButtonOf(Qt::MouseButton b)
 
 
 OrvTerminalView::OrvTerminalView(QWidget *parent)
-    : QWidget(parent), m_colors(palette()), m_glyphs(std::make_unique<TerminalGlyphCache>()), m_paintThrottle(16ms),
+    : QWidget(parent), m_colors(palette()), m_glyphs(std::make_unique<TerminalGlyphCache>()), m_paintThrottle(kFrameInterval),
       m_resizeThrottle(40ms)
 {
     setFocusPolicy(Qt::StrongFocus);
@@ -574,6 +576,19 @@ void OrvTerminalView::drawCursor(QPainter &painter)
 }
 
 void OrvTerminalView::paintEvent(QPaintEvent *event)
+{
+    QElapsedTimer took;
+    took.start();
+    paintTerminal(event);
+    // Frame pacing: while output floods in, a costly frame (many fallback-font
+    // glyphs, a software display) spaces out the next ones, so painting keeps to
+    // about a quarter of this thread and leaves the processor to the program and
+    // the pty thread. A cheap frame brings the usual rate back at once.
+    const auto cost = std::chrono::milliseconds(took.elapsed());
+    m_paintThrottle.setInterval(std::clamp(4 * cost, kFrameInterval, kSlowestFrameInterval));
+}
+
+void OrvTerminalView::paintTerminal(QPaintEvent *event)
 {
     QPainter painter(this);
     const QRect area = terminalArea();

@@ -124,6 +124,7 @@ private:
     Style styleOf(const TerminalCell &cell, bool selected) const;
     void drawLine(QPainter &painter, int viewRow, const std::vector<TerminalCell> &cells, qint64 line);
     void drawCursor(QPainter &painter);
+    void paintTerminal(QPaintEvent *event);
     const QFont &fontFor(const TerminalCell &cell) const;
     int variantOf(const TerminalCell &cell) const;
     QRect viewRowRect(int viewRow) const;
