@@ -33,6 +33,7 @@ namespace {
 constexpr int kBlinkMs = 530;
 constexpr std::chrono::milliseconds kFrameInterval{16};
 constexpr std::chrono::milliseconds kSlowestFrameInterval{100};
+constexpr int kFillBand = 48; // pixel rows
 constexpr int kTextBlinkMs = 500;
 
 std::optional<MouseButton> mouseButtonOf(Qt::MouseButton b)
@@ -592,7 +593,13 @@ void OrvTerminalView::paintTerminal(QPaintEvent *event)
 {
     QPainter painter(this);
     const QRect area = terminalArea();
-    painter.fillRect(event->rect(), m_frame.reverseVideo ? m_colors.foreground() : m_colors.background());
+    // In bands: the raster engine hands a fill of more than about a hundred pixel rows
+    // to its thread pool, and waking those threads every frame of a flood costs more
+    // than the fill.
+    const QColor ground = m_frame.reverseVideo ? m_colors.foreground() : m_colors.background();
+    const QRect exposed = event->rect();
+    for (int y = exposed.top(); y <= exposed.bottom(); y += kFillBand)
+        painter.fillRect(QRect(exposed.left(), y, exposed.width(), std::min(kFillBand, exposed.bottom() + 1 - y)), ground);
     if (!m_screen || m_frame.rows.empty())
         return;
     painter.setClipRect(area.intersected(event->rect()));
