@@ -1,6 +1,7 @@
 #include "mcp/MCPServerList.h"
 
 #include "config/ConfigStore.h"
+#include "config/McpSettings.h"
 #include "config/SecretStoring.h"
 #include "platform/OrvLog.h"
 #include "safety/SecretRedactor.h"
@@ -38,7 +39,7 @@ std::expected<QList<MCPServerConfig>, Unreadable> parse(const QString &text)
 
 std::expected<QList<MCPServerConfig>, Unreadable> read(const ConfigStore &config)
 {
-    const auto stored = config.store().getConfig(QString::fromLatin1(ConfigKeys::kMcpServers));
+    const auto stored = config.text(Settings::mcpServers.key);
     if (!stored)
         return QList<MCPServerConfig>{};
     return parse(*stored);
@@ -50,7 +51,7 @@ std::expected<void, Unreadable> write(ConfigStore &config, const QList<MCPServer
         qCWarning(OrvLog::config, "mcpServers unreadable (%s); not written over", qUtf8Printable(current.error().reason));
         return std::unexpected(current.error());
     }
-    config.setMcpServers(servers);
+    config.set(Settings::mcpServers, servers);
     return {};
 }
 

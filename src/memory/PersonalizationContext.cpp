@@ -1,6 +1,7 @@
 #include "memory/PersonalizationContext.h"
 
 #include "config/ConfigStore.h"
+#include "config/MemorySettings.h"
 #include "memory/CockpitProfileStore.h"
 #include "memory/MemoryStore.h"
 #include "memory/PersonalizationSources.h"
@@ -21,13 +22,13 @@ Snapshot currentSnapshot()
 Snapshot currentSnapshot(const ConfigStore &config, MemoryStore &memories, const CockpitProfileStore &profile)
 {
     Snapshot s;
-    s.style = config.personalityStyle();
-    s.customInstructions = config.customInstructions();
-    s.memoryEnabled = config.memoryEnabled();
-    s.memoryAutoCapture = config.memoryAutoCapture();
+    s.style = config.get(Settings::personalityStyle);
+    s.customInstructions = config.get(Settings::customInstructions);
+    s.memoryEnabled = config.get(Settings::memoryEnabled);
+    s.memoryAutoCapture = config.get(Settings::memoryAutoCapture);
     if (s.memoryEnabled)
         s.memories = memories.all();
-    if (config.systemProfileEnabled()) {
+    if (config.get(Settings::systemProfileEnabled)) {
         if (SystemProfileSource *source = PersonalizationSources::systemProfile()) {
             const SystemProfile p = source->profile();
             if (p.isCollected())

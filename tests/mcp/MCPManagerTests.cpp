@@ -3,6 +3,7 @@
 #include "MCPTestSupport.h"
 
 #include "config/ConfigStore.h"
+#include "config/McpSettings.h"
 #include "config/OrvPersistence.h"
 #include "mcp/MCPConfigImporter.h"
 #include "mcp/MCPManager.h"
@@ -163,7 +164,7 @@ TEST(MCPManager, ImportStoresTheSelectedServersWithTheirSecretsAsideAndRestarts)
     OrvPersistence persistence(dir.path());
     InMemorySecretStore secrets;
     ConfigStore config(persistence, secrets);
-    config.setMcpServers({fakeServer("plain", "old")});
+    config.set(Settings::mcpServers, {fakeServer("plain", "old")});
     MCPManager manager(secrets, fastOptions());
 
     MCPServerConfig withToken = fakeServer("plain", "new");
@@ -172,7 +173,7 @@ TEST(MCPManager, ImportStoresTheSelectedServersWithTheirSecretsAsideAndRestarts)
                                                {"skip", "skip", fakeServer("plain", "skip"), false, false}};
     const auto imported = MCPConfigImporter::applyImport(candidates, MCPImportMergeStrategy::addNew, config, secrets, manager);
     ASSERT_EQ(imported.value(), 1);
-    const auto stored = config.mcpServers();
+    const auto stored = config.get(Settings::mcpServers);
     ASSERT_EQ(stored.size(), 2);
     EXPECT_EQ(stored.at(1).env.value("GITHUB_TOKEN"), "orv-secret:mcp_env.new.GITHUB_TOKEN");
     EXPECT_FALSE(persistence.getConfig("mcpServers")->contains("ghp_x"));
@@ -182,5 +183,5 @@ TEST(MCPManager, ImportStoresTheSelectedServersWithTheirSecretsAsideAndRestarts)
     (void)QTest::qWaitFor([&] { return manager.serverStatuses().size() == 2 && !manager.isRestarting(); }, 30000);
     EXPECT_EQ(statusText(manager, "new"), "Conectado (3 tools)");
     EXPECT_EQ(MCPConfigImporter::applyImport({}, MCPImportMergeStrategy::replaceAll, config, secrets, manager).value(), 0);
-    EXPECT_EQ(config.mcpServers().size(), 2);
+    EXPECT_EQ(config.get(Settings::mcpServers).size(), 2);
 }

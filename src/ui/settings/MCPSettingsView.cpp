@@ -1,6 +1,7 @@
 #include "ui/settings/MCPSettingsView.h"
 
 #include "config/ConfigStore.h"
+#include "config/McpSettings.h"
 #include "mcp/MCPManager.h"
 #include "mcp/MCPServerList.h"
 #include "ui/base/SymbolIcons.h"
@@ -116,8 +117,7 @@ MCPSettingsView::MCPSettingsView(ConfigStore &config, MCPManager &manager, QWidg
             m_problem->setText(QStringLiteral("A lista continua ilegível: ") + parsed.error().reason + QLatin1Char('.'));
             return;
         }
-        m_config.store().setConfig(QString::fromLatin1(ConfigKeys::kMcpServers), m_rawText->toPlainText());
-        Q_EMIT m_config.changed();
+        m_config.setText(Settings::mcpServers.key, m_rawText->toPlainText());
         reload();
         m_manager.startServers(m_servers);
     });

@@ -5,7 +5,6 @@
 
 #include <QPointer>
 #include <QRegularExpression>
-#include <QThreadPool>
 
 #include <cmath>
 
@@ -118,16 +117,6 @@ QString PersonalizationLogic::characterCount(const QString &text)
 
 namespace {
 
-// One thread: two writes of the same key never overtake each other.
-QThreadPool &writerPool()
-{
-    static QThreadPool *pool = [] {
-        auto *p = new QThreadPool;
-        p->setMaxThreadCount(1);
-        return p;
-    }();
-    return *pool;
-}
 
 } // namespace
 
@@ -157,14 +146,8 @@ void DebouncedConfigWriter::flush()
         return;
     const QString text = *std::exchange(m_pending, std::nullopt);
     ++m_writes;
-    ConfigStore *config = &m_config;
-    const QString key = m_key;
-    // OrvPersistence serialises its writes with its own lock; config.json is rewritten
-    // whole, which is too slow for the GUI thread at every pause in typing.
-    writerPool().start([config, key, text] {
-        config->store().setConfig(key, text);
-        QMetaObject::invokeMethod(config, [config] { Q_EMIT config->changed(); }, Qt::QueuedConnection);
-    });
+    // The store writer takes the disk off the GUI thread.
+    m_config.setText(m_key.toLatin1().constData(), text);
 }
 
 } // namespace orv

@@ -1,6 +1,7 @@
 #include "ui/settings/PersonalizationSettingsView.h"
 
 #include "config/ConfigStore.h"
+#include "config/MemorySettings.h"
 #include "memory/CockpitProfileStore.h"
 #include "memory/PersonalizationContext.h"
 #include "memory/PersonalizationSources.h"
@@ -99,7 +100,7 @@ PersonalizationSettingsView::PersonalizationSettingsView(ConfigStore &config, Co
                                                          SystemProfileSource *systemProfile, QWidget *parent)
     : QWidget(parent), m_config(config), m_profile(profile), m_insights(insights), m_systemProfile(systemProfile)
 {
-    m_writer = new DebouncedConfigWriter(config, QString::fromLatin1(ConfigKeys::kCustomInstructions), 400, this);
+    m_writer = new DebouncedConfigWriter(config, QString::fromLatin1(Settings::customInstructions.key), 400, this);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *scroll = new QScrollArea(this);
@@ -149,20 +150,20 @@ void PersonalizationSettingsView::load()
 {
     m_loading = true;
     m_writer->flush();
-    const PersonalityStyle style = m_config.personalityStyle();
+    const PersonalityStyle style = m_config.get(Settings::personalityStyle);
     for (QAbstractButton *b : m_styles->buttons())
         b->setChecked(b->property("style").toString() == toRaw(style));
     m_styleDescription->setText(PersonalizationLogic::styleDescription(style));
-    const QString instructions = m_config.customInstructions();
+    const QString instructions = m_config.get(Settings::customInstructions);
     if (m_instructions->toPlainText() != instructions)
         m_instructions->setPlainText(instructions);
     m_count->setText(PersonalizationLogic::characterCount(instructions));
     m_clearInstructions->setVisible(!instructions.isEmpty());
-    m_memory->setChecked(m_config.memoryEnabled());
-    m_autoCapture->setChecked(m_config.memoryAutoCapture());
+    m_memory->setChecked(m_config.get(Settings::memoryEnabled));
+    m_autoCapture->setChecked(m_config.get(Settings::memoryAutoCapture));
     m_autoCapture->setEnabled(m_memory->isChecked());
-    m_chatHistory->setChecked(m_config.referenceChatHistory());
-    m_sendProfile->setChecked(m_config.systemProfileEnabled());
+    m_chatHistory->setChecked(m_config.get(Settings::referenceChatHistory));
+    m_sendProfile->setChecked(m_config.get(Settings::systemProfileEnabled));
     m_loading = false;
     updateProfileStatus();
     rebuildSummary();
@@ -260,7 +261,7 @@ QWidget *PersonalizationSettingsView::styleSection()
             if (!on || m_loading)
                 return;
             m_styleDescription->setText(PersonalizationLogic::styleDescription(style));
-            m_config.setPersonalityStyle(style);
+            m_config.set(Settings::personalityStyle, style);
         });
     }
     row->addStretch();
@@ -315,19 +316,19 @@ QWidget *PersonalizationSettingsView::memorySection()
     auto *card = new SettingsStyle::SectionCard(
         QStringLiteral("Memória e Histórico"), QStringLiteral("brain"),
         QStringLiteral("Controle de quando e como o agente lembra de você entre conversas."), this);
-    const auto toggle = [&](const QString &text, void (ConfigStore::*set)(bool)) {
+    const auto toggle = [&](const QString &text, const Setting<bool> &setting) {
         auto *box = new QCheckBox(text, card);
-        connect(box, &QCheckBox::toggled, this, [this, set](bool on) {
+        connect(box, &QCheckBox::toggled, this, [this, setting = &setting](bool on) {
             if (!m_loading)
-                (m_config.*set)(on);
+                m_config.set(*setting, on);
         });
         card->content()->addWidget(box);
         return box;
     };
-    m_memory = toggle(QStringLiteral("Memória ativada"), &ConfigStore::setMemoryEnabled);
+    m_memory = toggle(QStringLiteral("Memória ativada"), Settings::memoryEnabled);
     m_autoCapture = toggle(QStringLiteral("Permitir captura automática (LLM identifica e salva)"),
-                           &ConfigStore::setMemoryAutoCapture);
-    m_chatHistory = toggle(QStringLiteral("Usar histórico desta aba como contexto"), &ConfigStore::setReferenceChatHistory);
+                           Settings::memoryAutoCapture);
+    m_chatHistory = toggle(QStringLiteral("Usar histórico desta aba como contexto"), Settings::referenceChatHistory);
     connect(m_memory, &QCheckBox::toggled, m_autoCapture, &QWidget::setEnabled);
     return card;
 }
@@ -342,7 +343,7 @@ QWidget *PersonalizationSettingsView::systemProfileSection()
     m_sendProfile = new QCheckBox(QStringLiteral("Enviar perfil do sistema ao agente"), card);
     connect(m_sendProfile, &QCheckBox::toggled, this, [this](bool on) {
         if (!m_loading)
-            m_config.setSystemProfileEnabled(on);
+            m_config.set(Settings::systemProfileEnabled, on);
     });
     card->content()->addWidget(m_sendProfile);
     m_summary = new QVBoxLayout;

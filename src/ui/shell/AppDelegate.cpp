@@ -7,6 +7,8 @@
 #include "app/NotificationManager.h"
 #include "app/ShareInbox.h"
 #include "config/ConfigStore.h"
+#include "config/GeneralSettings.h"
+#include "config/IntegrationSettings.h"
 #include "config/RecentDirectoriesStore.h"
 #include "ui/base/KeyMapping.h"
 #include "platform/OrvLog.h"
@@ -61,7 +63,7 @@ void AppDelegate::later(std::function<void()> work)
 void AppDelegate::applicationDidFinishLaunching()
 {
     // The single-instance check ran in main(), before any window existed.
-    applyAppearance(m_config.appearanceMode());
+    applyAppearance(m_config.get(Settings::appearanceMode));
     setupStatusBarItem();
     setupHotKey();
     setupNotifications();
@@ -169,7 +171,7 @@ void AppDelegate::showMainWindow()
 void AppDelegate::setLaunchAtLogin(bool enabled)
 {
     if (auto done = LoginItem::forCurrentUser().setEnabled(enabled); !done)
-        qCCritical(OrvLog::general, "Launch at login toggle failed: %s", qUtf8Printable(done.error().detail));
+        qCWarning(OrvLog::general, "Launch at login toggle failed: %s", qUtf8Printable(done.error().detail));
 }
 
 bool AppDelegate::isLaunchAtLoginEnabled()
@@ -231,7 +233,7 @@ void AppDelegate::rebuildMenu()
 void AppDelegate::addDockSection(QMenu *menu)
 {
     const QList<TerminalTab> *tabs = m_appState ? &m_appState->tabs() : nullptr;
-    const auto entries = DockMenu::build(m_config.dockMenuEnabled(), tabs,
+    const auto entries = DockMenu::build(m_config.get(Settings::dockMenuEnabled), tabs,
                                          m_appState ? m_appState->activeTabId() : std::nullopt, m_recents.recents());
     if (!entries || entries->isEmpty())
         return;
@@ -288,7 +290,7 @@ void AppDelegate::dockMenuNewTab()
     later([this] {
         if (!m_appState)
             return;
-        m_appState->createTab(m_config.defaultDirectory(), false);
+        m_appState->createTab(m_config.get(Settings::defaultDirectory), false);
         showMainWindow();
     });
 }
@@ -297,7 +299,7 @@ void AppDelegate::dockMenuNewTab()
 
 QString AppDelegate::defaultDirectory() const
 {
-    return m_config.defaultDirectory();
+    return m_config.get(Settings::defaultDirectory);
 }
 
 bool AppDelegate::hasTabs() const

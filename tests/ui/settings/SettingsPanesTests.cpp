@@ -1,6 +1,7 @@
 // The settings panes of the MCP servers, the learned context and personalisation: their
 // logic without a window, and what a person sees in the offscreen widgets.
 #include "config/ConfigStore.h"
+#include "config/McpSettings.h"
 #include "config/OrvPersistence.h"
 #include "mcp/MCPManager.h"
 #include "mcp/MCPServerList.h"
@@ -198,18 +199,17 @@ TEST(MCPSettingsView, ServersAreAddedShownAndAnUnreadableListIsNeverWrittenOver)
     pane.show();
     EXPECT_TRUE(showsText(&pane, "Nenhum servidor MCP configurado"));
     pane.addServer({"ghost", "orv-no-such-mcp-server", {"--x"}, {{"GITHUB_TOKEN", "ghp_x"}}, true});
-    ASSERT_EQ(f.config.mcpServers().size(), 1);
+    ASSERT_EQ(f.config.get(Settings::mcpServers).size(), 1);
     EXPECT_EQ(f.secrets.items.value("mcp_env.ghost.GITHUB_TOKEN"), "ghp_x");
     EXPECT_TRUE(QTest::qWaitFor([&] {
         return showsText(&pane, "Erro: Servidor MCP 'orv-no-such-mcp-server' não encontrado");
     }, 5000));
     pane.deleteServer("ghost");
-    EXPECT_TRUE(f.config.mcpServers().isEmpty());
+    EXPECT_TRUE(f.config.get(Settings::mcpServers).isEmpty());
     EXPECT_TRUE(f.secrets.items.isEmpty()) << "the deleted server's secret goes too";
 
     const QString broken = R"([{"name":"a","command":"node"}])";
-    f.persistence.setConfig("mcpServers", broken);
-    Q_EMIT f.config.changed();
+    f.config.setText(Settings::mcpServers.key, broken);
     EXPECT_FALSE(pane.problemText().isEmpty());
     EXPECT_FALSE(buttonNamed(&pane, "Adicionar")->isEnabled());
     pane.addServer({"b", "node", {}, {}, true});
