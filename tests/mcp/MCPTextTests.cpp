@@ -147,8 +147,10 @@ TEST(MCPToolsPrompt, BlockTextListsToolsFencedWithTheirArguments)
     const QString listing = MCPToolsPrompt::toolsListing(tools);
     EXPECT_EQ(listing, "Server: alpha\n  - list: Lista\n\nServer: zeta\n  - send: Envia\n      any [any]: \n"
                        "      to [string (obrigatório)]: número\n\n");
-    EXPECT_EQ(MCPToolsPrompt::toolsDescription(tools, listing, std::nullopt, {"zeta", "alpha"}, QString("oi")),
-              "=== MCP TOOLS DISPONÍVEIS ===\n"
+    const QString actual =
+        MCPToolsPrompt::toolsDescription(tools, listing, std::nullopt, {"zeta", "alpha"}, QString("oi"));
+    // Compared as text, not as a C string.
+    const QString expected = QString::fromUtf8("=== MCP TOOLS DISPONÍVEIS ===\n"
               "Você decide autonomamente quando usar MCP — o usuário NÃO precisa escrever @servidor.\n"
               "Se a pergunta puder ser respondida por uma tool MCP, use mcpToolCalls PRIMEIRO com commands: [].\n"
               "Para usar uma tool, inclua 'mcpToolCalls' no seu JSON de resposta.\n"
@@ -175,6 +177,7 @@ TEST(MCPToolsPrompt, BlockTextListsToolsFencedWithTheirArguments)
               "mcpToolCalls ou para a resposta final. NUNCA escreva \"aguardando\" ou \"vou fazer em seguida\".\n"
               "- Se NÃO precisa de tools MCP, omita o campo \"mcpToolCalls\".\n"
               "=== FIM MCP TOOLS ===");
+    EXPECT_EQ(actual, expected);
 
     EXPECT_EQ(MCPToolsPrompt::toolsDescription({}, {}, std::nullopt, {}, {}), "");
     EXPECT_EQ(MCPToolsPrompt::toolsDescription({}, {}, QStringList{}, {}, {}), "") << "an empty filter is no filter";

@@ -138,7 +138,7 @@ TEST(UntrustedContent, ContentCannotCloseItsBlockOrOpenAnotherAndIsRedacted)
 TEST(UntrustedContent, CappedBlockCutsRedactedTextAsAPersonCountsIt)
 {
     using O = UntrustedContent::Origin;
-    const auto block = [](const QString &body) {
+    const auto block = [](const QString &body) -> QString {
         return QStringLiteral("<dado-nao-confiavel origem=\"servidor MCP\" de=\"s.t\">\n---8<--- CONTEUDO ---8<---\n") +
                body + QStringLiteral("\n---8<--- CONTEUDO ---8<---\n</dado-nao-confiavel>");
     };
