@@ -1,5 +1,6 @@
 #include "agent/CapabilityScenarioCatalog.h"
 
+#include "agent/PromptText.h"
 #include "platform/Graphemes.h"
 #include "platform/OrvLog.h"
 
@@ -251,14 +252,7 @@ QString joinedRaw(const QList<E> &items)
 
 QString normalized(const QString &text)
 {
-    const QString decomposed = text.normalized(QString::NormalizationForm_D);
-    QString out;
-    out.reserve(decomposed.size());
-    for (QChar c : decomposed) {
-        if (c.category() != QChar::Mark_NonSpacing)
-            out.append(c);
-    }
-    return out.normalized(QString::NormalizationForm_C).toCaseFolded().toLower();
+    return PromptText::folded(text);
 }
 
 std::optional<QList<CapabilityScenario>> decode(const QByteArray &json, QString *error)

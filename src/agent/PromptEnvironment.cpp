@@ -2,6 +2,7 @@
 
 #include "agent/AgentScratchStore.h"
 #include "config/ConfigStore.h"
+#include "tools/ToolAvailabilityChecker.h"
 
 namespace orv {
 
@@ -9,6 +10,12 @@ PromptEnvironment PromptEnvironment::standard()
 {
     PromptEnvironment environment;
     environment.machineProfile = &MachineProfile::detect;
+    environment.suggestInstall = [](const QString &tool) -> std::optional<InstallSuggestion> {
+        const std::optional<ToolInstallSuggestion> s = ToolAvailabilityChecker::suggestInstall(tool, {});
+        if (!s)
+            return std::nullopt;
+        return InstallSuggestion{s->installCommand, s->alternativeCommand};
+    };
     environment.referenceChatHistory = [] { return ConfigStore::shared().referenceChatHistory(); };
     environment.scratch = AgentScratchStore::shared();
     return environment;

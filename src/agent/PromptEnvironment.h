@@ -56,8 +56,9 @@ struct PromptEnvironment {
     std::shared_ptr<AgentScratchStore> scratch;
 
     // This machine and the application's own services: the detected profile, the
-    // history setting of ConfigStore::shared() and the scratch folder of the base
-    // folder. The services of libraries not linked here stay empty.
+    // missing-tool catalogue, the history setting of ConfigStore::shared() and the
+    // scratch folder of the base folder. The services of libraries not linked here
+    // stay empty.
     static PromptEnvironment standard();
 
     // Calls that stand in for an empty function.

@@ -35,6 +35,18 @@ QString lastLines(const QString &text, qsizetype lines)
     return pieces.mid(pieces.size() - lines).join(u'\n');
 }
 
+QString folded(const QString &text)
+{
+    const QString decomposed = text.normalized(QString::NormalizationForm_D);
+    QString out;
+    out.reserve(decomposed.size());
+    for (QChar c : decomposed) {
+        if (c.category() != QChar::Mark_NonSpacing)
+            out.append(c);
+    }
+    return out.normalized(QString::NormalizationForm_C).toCaseFolded().toLower();
+}
+
 qsizetype length(const QString &text)
 {
     return Graphemes::count(text);

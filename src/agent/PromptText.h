@@ -17,6 +17,9 @@ QString inlineName(const QString &name);
 // The last `lines` pieces of `text` split at line feeds (all when fewer), joined again.
 QString lastLines(const QString &text, qsizetype lines);
 
+// Case and diacritics folded, lower case: "Ação" and "ACAO" both give "acao".
+QString folded(const QString &text);
+
 // "<n> caracteres" counts and cuts are in user-perceived characters.
 qsizetype length(const QString &text);
 
