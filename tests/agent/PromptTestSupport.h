@@ -4,6 +4,7 @@
 #include "agent/AgentScratchStore.h"
 #include "agent/PromptEnvironment.h"
 #include "models/AgentInput.h"
+#include "support/QtPrinters.h"
 
 #include <QDateTime>
 #include <QString>
