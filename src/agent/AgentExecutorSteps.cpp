@@ -166,6 +166,10 @@ StepResult AgentRun::executeStep(const AgentCommand &command, int index, int tot
         }
     }
 
+    // A cancel while the user was asked, or during the retry, ends the step as cancelled.
+    if (m_cancel.isCancelled())
+        return cancelled();
+
     if (m_log)
         m_log->logStepResult(index, line, output, risk);
 
