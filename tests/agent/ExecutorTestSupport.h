@@ -9,6 +9,7 @@
 #include "models/ApprovedPlanEnvelope.h"
 #include "models/PlanVerdict.h"
 #include "models/StepResult.h"
+#include "platform/Uuid.h"
 #include "support/InMemorySecretStore.h"
 #include "support/QtPrinters.h"
 #include "terminal/CommandExecutor.h"
@@ -38,10 +39,10 @@ inline QString u8(const char *utf8)
     return QString::fromUtf8(utf8);
 }
 
-inline AgentPlan planFrom(const char *json)
+inline AgentPlan planFrom(const QByteArray &json)
 {
-    auto plan = AgentPlan::fromJson(QJsonDocument::fromJson(QByteArray(json)).object());
-    EXPECT_TRUE(plan.has_value()) << json;
+    auto plan = AgentPlan::fromJson(QJsonDocument::fromJson(json).object());
+    EXPECT_TRUE(plan.has_value()) << json.toStdString();
     return plan ? *plan : AgentPlan{};
 }
 
