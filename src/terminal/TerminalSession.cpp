@@ -7,6 +7,7 @@
 #include "platform/SystemFacts.h"
 #include "platform/Uuid.h"
 #include "terminal/PtySession.h"
+#include "terminal/TerminalIoThread.h"
 #include "terminal/ShellIntegration.h"
 #include "terminal/TerminalBlockArchive.h"
 
@@ -251,23 +252,22 @@ void TerminalSession::startIfNeeded()
            qUtf8Printable(m_shellPath), environment.has_value() ? "true" : "false");
     const QStringList arguments = ShellIntegration::arguments(m_shellPath, integration);
 
-    auto pty = PtySession::start({m_shellPath, arguments, environment, m_screen->gridSize(), AppPaths::homeDirectory()});
-    if (!pty) {
+    auto io = std::make_unique<TerminalIoThread>(m_screen.get());
+    const auto started =
+        io->start({m_shellPath, arguments, environment, m_screen->gridSize(), AppPaths::homeDirectory()});
+    if (!started) {
         qCCritical(OrvLog::terminal, "Terminal session %s could not start its shell: %s",
-                   qUtf8Printable(uuidText(m_id)), qUtf8Printable(pty.error().detail));
+                   qUtf8Printable(uuidText(m_id)), qUtf8Printable(started.error().detail));
         // Shown where the user is looking: in the terminal itself, in red.
-        m_screen->feed(QByteArray("\x1b[31m" + pty.error().message.toUtf8() + "\x1b[0m\r\n"));
+        m_screen->feed(QByteArray("\x1b[31m" + started.error().message.toUtf8() + "\x1b[0m\r\n"));
         setState(ShellState::FailedToStart);
         return;
     }
-    m_pty = std::move(*pty);
-    PtySession *raw = m_pty.get();
-    // Every chunk is scanned for command marks before it is drawn.
-    connect(raw, &PtySession::outputReceived, this, [this](const QByteArray &bytes) {
-        m_recorder->ingest(bytes);
-        m_screen->feed(bytes);
-    });
-    connect(raw, &PtySession::exited, this, &TerminalSession::onShellExited);
+    m_pty = std::move(io);
+    TerminalIoThread *raw = m_pty.get();
+    // The screen has drawn each chunk on the pty thread; the recorder scans it here.
+    connect(raw, &TerminalIoThread::outputReceived, this, [this](const QByteArray &bytes) { m_recorder->ingest(bytes); });
+    connect(raw, &TerminalIoThread::exited, this, &TerminalSession::onShellExited);
     setState(ShellState::Running);
 
     const bool wantsFolder = m_initialDirectory && *m_initialDirectory != AppPaths::homeDirectory()

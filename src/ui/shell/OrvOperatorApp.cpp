@@ -8,6 +8,8 @@
 #include "ui/shell/AppDelegate.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/RootView.h"
+#include "models/JSONPlanParser.h"
+#include "safety/SecretRedactor.h"
 #include "utils/RollbackStore.h"
 
 #include <QApplication>
@@ -82,6 +84,8 @@ void OrvOperatorApp::start(const LaunchRequest &request)
     m_delegate->applicationDidFinishLaunching();
     // Model requests made while offline wait for the network instead of failing at once.
     LLMSession::watchConnectivity();
+    // Model replies that fail to parse are logged with their head; a reply can quote a key.
+    JSONPlanParser::setLogFilter([](const QString &text) { return SecretRedactor::redact(text).text; });
     // An undo that cannot find its item in the Trash hands the search to the user.
     RollbackStore::setManualRestoreHandler([](const QString &name, const QString &trashFiles) {
         QGuiApplication::clipboard()->setText(name);

@@ -23,6 +23,7 @@
 #include "ui/tabs/TerminalTabsView.h"
 #include "ui/terminal/OrvTerminalView.h"
 #include "ui/terminal/TerminalViewRegistry.h"
+#include "ui/agent/ToolboxView.h"
 #include "ui/workspaces/WorkspaceContinuityCard.h"
 #include "ui/workspaces/WorkspaceContinuityLogic.h"
 #include "ui/workspaces/WorkspacePanelView.h"
@@ -238,6 +239,7 @@ void RootView::connectState()
     });
     connect(&panels, &PanelState::isShowingDirectoryPickerChanged, this, &RootView::onDirectoryPickerFlagChanged);
     connect(&panels, &PanelState::isShowingWorkspacePanelChanged, this, &RootView::onWorkspacePanelFlagChanged);
+    connect(&panels, &PanelState::isShowingToolboxChanged, this, &RootView::onToolboxFlagChanged);
     connect(&panels, &PanelState::isShowingWorkspaceContinuityChanged, this, &RootView::updateContinuityCard);
     connect(&workspaces, &WorkspaceState::activeWorkspaceIdChanged, this, &RootView::updateContinuityCard);
     connect(&workspaces.store(), &OrvWorkspaceStore::workspacesChanged, this, &RootView::updateContinuityCard);
@@ -252,6 +254,7 @@ void RootView::showEvent(QShowEvent *event)
     installKeyMonitor();
     onDirectoryPickerFlagChanged();
     onWorkspacePanelFlagChanged();
+    onToolboxFlagChanged();
     updateContinuityCard();
 }
 
@@ -504,6 +507,32 @@ void RootView::onWorkspacePanelFlagChanged()
     // Closing the window itself is the same as "Fechar".
     connect(sheet, &QDialog::finished, this, [this] { m_state.panels().setIsShowingWorkspacePanel(false); });
     m_workspaceSheet = sheet;
+    sheet->open();
+}
+
+// ---- Toolbox ---------------------------------------------------------------------------
+
+void RootView::onToolboxFlagChanged()
+{
+    if (!m_state.panels().isShowingToolbox()) {
+        if (m_toolboxSheet) {
+            m_toolboxSheet->hide();
+            m_toolboxSheet->deleteLater();
+        }
+        return;
+    }
+    if (m_toolboxSheet || !isVisible())
+        return;
+    // A new panel for each opening: it starts on the JSON section with empty texts.
+    auto *sheet = new QDialog(this);
+    sheet->setObjectName(QStringLiteral("toolboxSheet"));
+    sheet->setWindowTitle(QStringLiteral("Ferramentas"));
+    sheet->setWindowModality(Qt::WindowModal);
+    auto *layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new ToolboxView(m_state, [this] { m_state.panels().setIsShowingToolbox(false); }, sheet));
+    connect(sheet, &QDialog::finished, this, [this] { m_state.panels().setIsShowingToolbox(false); });
+    m_toolboxSheet = sheet;
     sheet->open();
 }
 
