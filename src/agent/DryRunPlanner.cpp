@@ -2,6 +2,7 @@
 
 #include "agent/DryRunSteps.h"
 #include "agent/SuccessCriteriaDeriver.h"
+#include "agent/ToolBackends.h"
 #include "models/CanonicalJson.h"
 #include "platform/Graphemes.h"
 #include "platform/Uuid.h"
@@ -12,18 +13,6 @@
 namespace orv {
 
 namespace {
-
-class NoFolderPlanning final : public FolderPlanning {
-public:
-    std::expected<SortPlan, QString> organizeByType(const QString &) const override
-    {
-        return std::unexpected(QStringLiteral("folder planners are not available"));
-    }
-    std::expected<FlattenPlan, QString> flatten(const QString &, bool, int) const override
-    {
-        return std::unexpected(QStringLiteral("folder planners are not available"));
-    }
-};
 
 std::optional<RiskLevel> exactRisk(const QString &text)
 {
@@ -93,8 +82,7 @@ ExecutionStep stepForGitAction(const GitAction &action, const DryRunSteps::Commo
 
 const FolderPlanning &FolderPlanning::standard()
 {
-    static const NoFolderPlanning none;
-    return none;
+    return ToolBackends::folderPlanning();
 }
 
 namespace DryRunSteps {

@@ -51,8 +51,7 @@ public:
     virtual std::expected<SortPlan, QString> organizeByType(const QString &root) const = 0;
     virtual std::expected<FlattenPlan, QString> flatten(const QString &root, bool removeEmpty, int maxEntries) const = 0;
 
-    // The application's planners; while this build has none, every plan fails and
-    // the preview shows the general step.
+    // The tools library's planners.
     static const FolderPlanning &standard();
 };
 

@@ -4,6 +4,7 @@
 // answered, and the missing-tool request with its resolver. The run resumes exactly
 // once, by the first answer; later answers change nothing.
 #include "terminal/SudoManager.h"
+#include "tools/ToolAvailabilityChecker.h"
 
 #include <QString>
 
@@ -38,15 +39,6 @@ struct SudoPasswordRequest {
 
 enum class ToolInstallResponse { installTool, useAlternative, skip };
 
-// A program a command needed that is not installed, and how to install it. Filled by
-// the missing-tool detector of the tools library.
-struct MissingToolDescription {
-    QString toolName;
-    QString failedCommand;
-    std::optional<QString> installSuggestion; // the command that would install it
-    bool canAutoApply = false;
-};
-
 // Shared by the code that waits for the answer and the application that shows the
 // question. Thread-safe.
 class ToolInstallResolver {
@@ -71,7 +63,7 @@ private:
 };
 
 struct ToolInstallRequest {
-    MissingToolDescription missingTool;
+    MissingToolInfo missingTool;
     std::shared_ptr<ToolInstallResolver> resolver;
 };
 

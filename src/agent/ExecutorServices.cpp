@@ -1,5 +1,7 @@
 #include "agent/ExecutorServices.h"
 
+#include "agent/ToolBackends.h"
+
 #include "terminal/CommandExecutor.h"
 #include "terminal/SudoManager.h"
 #include "utils/CrashLog.h"
@@ -21,8 +23,10 @@ ExecutorServices ExecutorServices::shared()
                              const CancellationToken &cancel) {
         return CommandExecutor::run(command, workingDirectory, timeoutSeconds, sudoPassword, onInputPrompt, cancel);
     };
-    // Git actions, file actions, native tools, MCP calls, memories, skills, the pending
-    // WhatsApp check and the rich-output reader join here as their subsystems arrive.
+    services.files = ToolBackends::fileActions();
+    services.nativeTools = ToolBackends::nativeTools();
+    // Git actions, MCP calls, memories, skills, the pending WhatsApp check and the
+    // rich-output reader join here as their subsystems arrive.
     return services;
 }
 

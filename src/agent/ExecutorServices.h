@@ -1,9 +1,9 @@
 #pragma once
 // What an agent run calls outside itself, one small interface per kind of action, so
-// that each backend is wired in one place (ExecutorServices::shared()). A backend
-// that this build does not have yet is an "unavailable" one: every action it is
-// given fails with a text that says so, so a plan never reports success for work
-// that did not happen.
+// that each backend is wired in one place (ExecutorServices::shared()). Without a
+// backend (this build has no git engine, MCP manager, memory or skill store yet)
+// every action of its kind fails with a text that says so, so a plan never reports
+// success for work that did not happen.
 //
 // Every call is made from the run's worker thread; a backend that needs the GUI
 // thread (the git view model, the MCP manager) hops there itself and blocks the

@@ -7,17 +7,14 @@
 
 #include "platform/Graphemes.h"
 #include "terminal/CommandExecutor.h"
+#include "tools/DesktopEntries.h"
 
-#include <QDir>
-#include <QDirIterator>
 #include <QEventLoop>
-#include <QFile>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QStandardPaths>
-#include <QTextStream>
 
 namespace orv {
 
@@ -33,8 +30,7 @@ VerificationContext::VerificationContext(QString currentDirectory, QList<StepRes
     : currentDirectory(std::move(currentDirectory)),
       stepResults(std::move(stepResults)),
       commandProbe(defaultCommandProbe(cancel)),
-      httpProbe(defaultHttpProbe(cancel)),
-      applicationDirectories(defaultApplicationDirectories())
+      httpProbe(defaultHttpProbe(cancel))
 {
 }
 
@@ -84,21 +80,6 @@ VerificationContext::HttpProbe VerificationContext::defaultHttpProbe(const Cance
     };
 }
 
-QStringList VerificationContext::defaultApplicationDirectories()
-{
-    QStringList folders;
-    QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
-    if (dataHome.isEmpty())
-        dataHome = QDir::homePath() + QStringLiteral("/.local/share");
-    folders.append(dataHome + QStringLiteral("/applications"));
-    QString dataDirs = qEnvironmentVariable("XDG_DATA_DIRS");
-    if (dataDirs.isEmpty())
-        dataDirs = QStringLiteral("/usr/local/share:/usr/share");
-    for (const QString &dir : dataDirs.split(QLatin1Char(':'), Qt::SkipEmptyParts))
-        folders.append(dir + QStringLiteral("/applications"));
-    return folders;
-}
-
 namespace VerificationChecks {
 
 namespace {
@@ -144,39 +125,6 @@ CommandOutput probe(const VerificationContext &context, const QString &command)
     return context.commandProbe(command, context.currentDirectory);
 }
 
-// The desktop entry of an application: a file named after it (or whose reversed-domain
-// name ends with it), or one whose Name is it, in any letter case.
-std::optional<QString> desktopEntryFor(const QString &name, const QStringList &folders)
-{
-    const QString wanted = name.toLower();
-    for (const QString &folder : folders) {
-        QDirIterator it(folder, {QStringLiteral("*.desktop")}, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            const QString base = it.fileInfo().completeBaseName().toLower();
-            if (base == wanted || base.endsWith(QLatin1Char('.') + wanted))
-                return path;
-            QFile file(path);
-            if (!file.open(QIODevice::ReadOnly) || file.size() > 256 * 1024)
-                continue;
-            QTextStream in(&file);
-            bool inEntry = false;
-            while (!in.atEnd()) {
-                const QString line = in.readLine().trimmed();
-                if (line.startsWith(QLatin1Char('['))) {
-                    if (inEntry)
-                        break;
-                    inEntry = line == u"[Desktop Entry]";
-                    continue;
-                }
-                if (inEntry && line.startsWith(QStringLiteral("Name=")) && line.mid(5).trimmed().toLower() == wanted)
-                    return path;
-            }
-        }
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 CriterionResult evaluatePackageInstalled(const SuccessCriterion &criterion, const VerificationContext &context)
@@ -200,13 +148,15 @@ CriterionResult evaluateAppLaunchable(const SuccessCriterion &criterion, const V
         return missing(criterion, QStringLiteral("Aplicativo esperado não informado."));
     if (name->startsWith(QLatin1Char('/')))
         return pathCheck(criterion, *criterion.expected, context, true);
+    // The desktop's own list of applications: no folder of it at all means this
+    // machine cannot tell.
     bool anyFolder = false;
-    for (const QString &folder : context.applicationDirectories)
+    for (const QString &folder : DesktopEntries::searchFolders())
         anyFolder = anyFolder || QFileInfo(folder).isDir();
     if (!anyFolder)
         return result(criterion, CriterionVerificationStatus::awaitingConfirmation, std::nullopt, kUnavailable);
-    const std::optional<QString> entry = desktopEntryFor(*name, context.applicationDirectories);
-    return decided(criterion, entry.has_value(), entry.value_or(QStringLiteral("notFound")),
+    const std::optional<DesktopEntries::Application> entry = DesktopEntries::find(*name);
+    return decided(criterion, entry.has_value(), entry ? entry->filePath : QStringLiteral("notFound"),
                    QStringLiteral("Launch Services reconhece ") + *name + QStringLiteral("."));
 }
 

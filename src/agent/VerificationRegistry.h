@@ -36,8 +36,6 @@ struct VerificationContext {
     QList<StepResult> stepResults;
     CommandProbe commandProbe;
     HttpProbe httpProbe;
-    // Where desktop entries of applications are looked up, in order of precedence.
-    QStringList applicationDirectories;
 
     // The default probes run under `cancel`: a cancelled run gets answers at once.
     VerificationContext(QString currentDirectory, QList<StepResult> stepResults,
@@ -45,8 +43,6 @@ struct VerificationContext {
 
     static CommandProbe defaultCommandProbe(const CancellationToken &cancel);
     static HttpProbe defaultHttpProbe(const CancellationToken &cancel);
-    // $XDG_DATA_HOME/applications, then each of $XDG_DATA_DIRS followed by /applications.
-    static QStringList defaultApplicationDirectories();
 };
 
 namespace VerificationRegistry {

@@ -2,6 +2,7 @@
 // guard, run log, timeline and rollback stores, and small stand-ins for the backends
 // of the other subsystems.
 #include "agent/ExecutorServices.h"
+#include "agent/ToolBackends.h"
 #include "ExecutorTestSupport.h"
 #include "ai/RouterPromptSource.h"
 #include "models/AgentInput.h"
@@ -30,58 +31,6 @@ QByteArray readFile(const QString &path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
-
-// The file backend as the tools library behaves: each action logged under the
-// recorder's step, first running, then done with its undo. Only "mergetxt" is known.
-class BackingUpFiles final : public FileActionRunning {
-public:
-    BackingUpFiles(RollbackStore &rollback, ExecutionLogStore &log) : m_rollback(rollback), m_log(log) {}
-
-    QList<ActionOutcome> execute(const QList<FileAction> &actions, const QString &directory,
-                                 const ActionRecorder &recorder, const CancellationToken &) override
-    {
-        QList<ActionOutcome> outcomes;
-        for (const FileAction &action : actions) {
-            seen.append(recorder);
-            ExecutionStep record;
-            record.id = recorder.stepId.value_or(QUuid::createUuid());
-            record.sessionId = recorder.sessionId;
-            record.tabId = recorder.tabId;
-            record.timestamp = QDateTime::currentDateTimeUtc();
-            record.kind = ExecutionStepKind::fileWrite;
-            record.title = u8("Juntar");
-            record.status = ExecutionStepStatus::running;
-            m_log.upsert(record);
-            if (action.type.toLower() != u8("mergetxt")) {
-                outcomes.append({false, u8("Ação desconhecida: ") + action.type});
-                continue;
-            }
-            const QMap<QString, QString> params = action.params.value_or(QMap<QString, QString>{});
-            const QString target = directory + u8("/") + params.value(u8("name"));
-            std::optional<RollbackOperation> undo = m_rollback.backupForWrite(target, record.id);
-            QByteArray joined;
-            for (const QString &name : {u8("a.txt"), u8("b.txt")})
-                joined += readFile(directory + u8("/") + name);
-            QFile file(target);
-            file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-            file.write(joined);
-            file.close();
-            if (undo && undo->kind == RollbackOperation::Kind::deleteCreated)
-                undo = RollbackStore::confirmCreated(*undo);
-            record.status = ExecutionStepStatus::completed;
-            record.rollback = undo;
-            m_log.upsert(record);
-            outcomes.append({true, u8("Arquivo ") + params.value(u8("name")) + u8(" gerado.")});
-        }
-        return outcomes;
-    }
-
-    QList<ActionRecorder> seen;
-
-private:
-    RollbackStore &m_rollback;
-    ExecutionLogStore &m_log;
-};
 
 class ScriptedGit final : public GitActionRunning {
 public:
@@ -213,10 +162,10 @@ TEST_F(ApprovedRun, RunsAFrozenPlanFromTheModelEndToEndWithoutAskingTheModelAgai
     ASSERT_EQ(model.requestCount(), 1);
     const ApprovedPlanEnvelope envelope = freeze(*plan, u8("junte as notas"));
 
+    // The tools library's file actions, over this test's timeline and backups.
     RollbackStore rollback(base.path() + u8("/rollback"));
-    auto files = std::make_shared<BackingUpFiles>(rollback, log);
     ExecutorServices s = services();
-    s.files = files;
+    s.files = ToolBackends::fileActions(&log, &rollback);
     RunRecord record;
     auto executor = std::make_shared<AgentExecutor>(router, s);
     executors.append(executor);
@@ -234,7 +183,8 @@ TEST_F(ApprovedRun, RunsAFrozenPlanFromTheModelEndToEndWithoutAskingTheModelAgai
     ASSERT_EQ(record.steps.size(), 2);
     EXPECT_EQ(record.steps.at(0).command, u8("file:mergetxt"));
     EXPECT_EQ(record.steps.at(1).command, u8("cat notes.txt"));
-    EXPECT_EQ(record.steps.at(1).output.stdoutText.trimmed(), u8("alpha\nbeta"));
+    EXPECT_EQ(record.steps.at(0).output.stdoutText, u8("Juntos em: notes.txt"));
+    EXPECT_EQ(record.steps.at(1).output.stdoutText.trimmed(), u8("alpha\n\nbeta"));
     EXPECT_TRUE(session->getTerminalText(30).contains(u8("▸ agent $ cat notes.txt")));
     ASSERT_EQ(session->blockRecorder()->blocks().size(), 1);
     EXPECT_EQ(session->blockRecorder()->blocks().first().command, u8("cat notes.txt"));
@@ -258,7 +208,7 @@ TEST_F(ApprovedRun, RunsAFrozenPlanFromTheModelEndToEndWithoutAskingTheModelAgai
     }
     ASSERT_TRUE(undo.has_value());
     EXPECT_EQ(undo->kind, RollbackOperation::Kind::restoreFromBackup);
-    EXPECT_EQ(readFile(path(u8("notes.txt"))), QByteArray("alpha\nbeta\n"));
+    EXPECT_EQ(readFile(path(u8("notes.txt"))), QByteArray("alpha\n\nbeta\n"));
 
     // Criteria were checked: the model's content criterion and the derived ones passed.
     ASSERT_TRUE(record.verdict.has_value());
@@ -272,7 +222,7 @@ TEST_F(ApprovedRun, RunsAFrozenPlanFromTheModelEndToEndWithoutAskingTheModelAgai
     EXPECT_EQ(record.lastUpdate(u8("cat notes.txt"))->status, ExecutionStepStatus::completedVerified);
     ASSERT_TRUE(record.summary.has_value());
     EXPECT_TRUE(record.summary->contains(u8("Junto as notas e mostro o resultado.")));
-    EXPECT_TRUE(record.summary->endsWith(u8("Resultado:\nArquivo notes.txt gerado.\nalpha\nbeta")));
+    EXPECT_TRUE(record.summary->endsWith(u8("Resultado:\nJuntos em: notes.txt\nalpha\n\nbeta")));
     // Verdict then completion, after every step update.
     EXPECT_EQ(record.events.mid(record.events.size() - 2), (QStringList{u8("verdict"), u8("complete")}));
 
@@ -524,6 +474,30 @@ TEST_F(ApprovedRun, NativeToolsRunInTheFolderKeepTheirUndoAndAFailureStopsTheCom
     EXPECT_EQ(record.lastUpdate(u8("echo fim"))->status, ExecutionStepStatus::skipped);
     // The call id is the step's id.
     EXPECT_TRUE(tools->calls.first().startsWith(uuidText(written->id)));
+}
+
+TEST_F(ApprovedRun, AFileTheNativeToolOverwroteCanBeUndoneFromItsStep)
+{
+    writeFile(path(u8("x.txt")), "antes\n");
+    const AgentPlan plan = planFrom(R"({"title": "Escrever", "orvToolCalls": [{"name": "write_file",
+        "arguments": {"path": "x.txt", "content": "depois"}}]})");
+    RollbackStore rollback(base.path() + u8("/rollback"));
+    ExecutorServices s = services();
+    s.nativeTools = ToolBackends::nativeTools(&rollback);
+    RunRecord record;
+    run(record, freeze(plan), s);
+
+    ASSERT_EQ(record.steps.size(), 1);
+    EXPECT_EQ(record.steps.first().output.exitCode, 0) << record.steps.first().output.stdoutText.toStdString();
+    EXPECT_EQ(readFile(path(u8("x.txt"))), QByteArray("depois"));
+    std::optional<RollbackOperation> undo;
+    for (const ExecutionStep &step : record.updates) {
+        if (step.title == u8("write_file") && step.rollback)
+            undo = step.rollback;
+    }
+    ASSERT_TRUE(undo.has_value());
+    ASSERT_TRUE(rollback.undo(*undo).has_value());
+    EXPECT_EQ(readFile(path(u8("x.txt"))), QByteArray("antes\n"));
 }
 
 TEST_F(ApprovedRun, AFailedMCPCallRunsTheOtherCallsButNoActionOfThePlan)

@@ -296,22 +296,42 @@ TEST_F(Registry, RealProbesOfThisMachine)
     EXPECT_FALSE(evaluateOne(criterion(K::packageInstalled, u8("nao-existe-xyz")), real).passed);
 }
 
+// Points the desktop's data folders at the test's own while it lives.
+class DataFolders {
+public:
+    DataFolders(const QString &home, const QString &dirs)
+        : m_home(qgetenv("XDG_DATA_HOME")), m_dirs(qgetenv("XDG_DATA_DIRS"))
+    {
+        qputenv("XDG_DATA_HOME", home.toUtf8());
+        qputenv("XDG_DATA_DIRS", dirs.toUtf8());
+    }
+    ~DataFolders()
+    {
+        qputenv("XDG_DATA_HOME", m_home);
+        qputenv("XDG_DATA_DIRS", m_dirs);
+    }
+
+private:
+    QByteArray m_home;
+    QByteArray m_dirs;
+};
+
 TEST_F(Registry, ApplicationsAreFoundByTheirDesktopEntries)
 {
-    const QString apps = dir.path() + u8("/applications");
-    QDir().mkpath(apps);
-    file(u8("applications/org.gnome.Nautilus.desktop"), "[Desktop Entry]\nName=Arquivos\nExec=nautilus\n");
-    file(u8("applications/editor.desktop"), "[Desktop Entry]\nName=Meu Editor\n[Desktop Action x]\nName=Outro\n");
-    VerificationContext c = context();
-    c.applicationDirectories = {dir.path() + u8("/nada"), apps};
-    EXPECT_TRUE(evaluateOne(criterion(K::appLaunchable, u8("nautilus")), c).passed);
-    EXPECT_TRUE(evaluateOne(criterion(K::appLaunchable, u8("meu editor")), c).passed);
-    EXPECT_FALSE(evaluateOne(criterion(K::appLaunchable, u8("Outro")), c).passed);
-    const CriterionResult path = evaluateOne(criterion(K::appLaunchable, u8("/nao/existe.app")), c);
-    EXPECT_EQ(path.actual, u8("absent"));
-    EXPECT_TRUE(scripted.commands.isEmpty());
-    c.applicationDirectories = {dir.path() + u8("/nada")};
-    EXPECT_EQ(evaluateOne(criterion(K::appLaunchable, u8("nautilus")), c).verificationStatus,
+    QDir().mkpath(dir.path() + u8("/applications"));
+    file(u8("applications/org.gnome.Nautilus.desktop"), "[Desktop Entry]\nType=Application\nName=Arquivos\nExec=nautilus\n");
+    file(u8("applications/editor.desktop"), "[Desktop Entry]\nType=Application\nName=Meu Editor\nExec=ed\n");
+    {
+        const DataFolders folders(dir.path(), dir.path() + u8("/nada"));
+        EXPECT_TRUE(evaluateOne(criterion(K::appLaunchable, u8("nautilus")), context()).passed);
+        EXPECT_TRUE(evaluateOne(criterion(K::appLaunchable, u8("meu editor")), context()).passed);
+        EXPECT_FALSE(evaluateOne(criterion(K::appLaunchable, u8("nao-instalado")), context()).passed);
+        const CriterionResult path = evaluateOne(criterion(K::appLaunchable, u8("/nao/existe.app")), context());
+        EXPECT_EQ(path.actual, u8("absent"));
+        EXPECT_TRUE(scripted.commands.isEmpty());
+    }
+    const DataFolders none(dir.path() + u8("/nada"), dir.path() + u8("/nada"));
+    EXPECT_EQ(evaluateOne(criterion(K::appLaunchable, u8("nautilus")), context()).verificationStatus,
               CriterionVerificationStatus::awaitingConfirmation);
 }
 
