@@ -287,8 +287,11 @@ void AgentRun::intake()
     if (m_log)
         m_log->logPlan(m_plan);
 
+    // The run names its own records: the same plan run again keeps a timeline of its own.
     m_executionPlan = m_envelope->executionPlan;
+    m_executionPlan.sessionId = m_executor->currentSessionId;
     for (ExecutionStep &step : m_executionPlan.steps) {
+        step.sessionId = m_executor->currentSessionId;
         step.dryRun = false;
         step.status = ExecutionStepStatus::approved;
     }

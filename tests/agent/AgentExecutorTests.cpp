@@ -229,15 +229,34 @@ TEST_F(ApprovedRun, RunsAFrozenPlanFromTheModelEndToEndWithoutAskingTheModelAgai
     // The timeline keeps the run's steps, and the undo, after the later status updates.
     log.waitForFiles();
     QCoreApplication::processEvents();
-    const auto logged = log.step(envelope.executionPlan.sessionId, envelope.executionPlan.steps.at(0).id);
+    const QUuid runSession = record.plans.first().sessionId;
+    EXPECT_NE(runSession, envelope.executionPlan.sessionId);
+    const auto logged = log.step(runSession, envelope.executionPlan.steps.at(0).id);
     ASSERT_TRUE(logged.has_value());
     EXPECT_TRUE(logged->rollback.has_value());
     QStringList expected{u8("cat notes.txt=completedVerified"), fileStepTitle + u8("=completedVerified")};
     expected.sort();
-    EXPECT_EQ(statusesOf(log, envelope.executionPlan.sessionId), expected);
+    EXPECT_EQ(statusesOf(log, runSession), expected);
 
     ASSERT_TRUE(rollback.undo(*undo).has_value());
     EXPECT_EQ(readFile(path(u8("notes.txt"))), QByteArray("old notes\n"));
+}
+
+TEST_F(ApprovedRun, TheSamePlanRunTwiceKeepsTwoTimelines)
+{
+    const ApprovedPlanEnvelope envelope =
+        freeze(planFrom(R"({"title": "Eco", "commands": [{"command": "echo oi", "expectedRisk": "readOnly"}]})"));
+    RunRecord first, second;
+    first.onUpdate = second.onUpdate = [this](const ExecutionStep &step) { log.upsert(step); };
+    run(first, envelope);
+    run(second, envelope);
+    const QUuid a = first.plans.first().sessionId, b = second.plans.first().sessionId;
+    ASSERT_NE(a, b);
+    EXPECT_EQ(first.plans.first().steps.first().id, second.plans.first().steps.first().id);
+    log.waitForFiles();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(statusesOf(log, a), QStringList{u8("echo oi=completedVerified")});
+    EXPECT_EQ(statusesOf(log, b), QStringList{u8("echo oi=completedVerified")});
 }
 
 TEST_F(ApprovedRun, AFailedCommandStopsTheRestWhichIsReportedSkippedBeforeTheVerdict)
