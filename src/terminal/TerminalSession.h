@@ -11,10 +11,10 @@
 // may be called from any thread; they move to the GUI thread and do nothing when
 // the session is gone by then. Registered sessions are shared: the registry, the
 // views and the agent hold them while they use them.
-#include "config/ConfigStore.h"
 #include "terminal/InteractiveControlState.h"
 #include "terminal/TerminalBlockRecorder.h"
 #include "terminal/TerminalScreen.h"
+#include "terminal/TerminalSettings.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -65,7 +65,7 @@ public:
     static constexpr QSize kDetachedGrid{100, 30};
     static constexpr std::chrono::milliseconds kStartTypingDelay{300};
     static constexpr std::chrono::milliseconds kCommandAfterCdDelay{150};
-    static constexpr double kDefaultFontSize = ConfigStore::kDefaultTerminalFontSize;
+    static constexpr double kDefaultFontSize = Settings::kDefaultTerminalFontSize;
 
     TerminalSession(const QUuid &id, const std::optional<QString> &initialDirectory,
                     const std::optional<QString> &pendingCommand, const Services &services, QObject *parent = nullptr);

@@ -481,7 +481,7 @@ TEST(TerminalScreen, AResizeWhileTheAlternateScreenShowsKeepsTheMainCursorOnItsC
 
 TEST(TerminalScreen, DeccolmClearsHomesAndResetsTheMarginsWithoutChangingTheWidth)
 {
-    for (const QByteArray mode : {QByteArray("\x1b[?3h"), QByteArray("\x1b[?3l")}) {
+    for (const QByteArray &mode : {QByteArray("\x1b[?3h"), QByteArray("\x1b[?3l")}) {
         SCOPED_TRACE(mode.toStdString());
         TerminalScreen screen({20, 6});
         screen.feed("text\x1b[2;4r\x1b[5;3H");

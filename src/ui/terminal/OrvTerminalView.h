@@ -9,9 +9,9 @@
 // interval (at once after a quiet spell): only the rows that changed are copied
 // out of the screen, whichever thread feeds it. Runs of cells in one style are
 // drawn as one glyph run from a glyph cache.
-#include "config/ConfigStore.h"
 #include "terminal/TerminalCell.h"
 #include "terminal/TerminalScreen.h"
+#include "terminal/TerminalSettings.h"
 #include "ui/terminal/CoalescingTimer.h"
 #include "ui/terminal/TerminalColors.h"
 #include "ui/terminal/TerminalSelection.h"
@@ -35,7 +35,7 @@ class TerminalGlyphCache;
 class OrvTerminalView final : public QWidget {
     Q_OBJECT
 public:
-    static constexpr double kDefaultFontSize = ConfigStore::kDefaultTerminalFontSize;
+    static constexpr double kDefaultFontSize = Settings::kDefaultTerminalFontSize;
 
     explicit OrvTerminalView(QWidget *parent = nullptr);
     ~OrvTerminalView() override;
