@@ -148,6 +148,9 @@ constexpr std::array kSymbols{
     SymbolRow{"film.fill", "video-x-generic", "film"},
     SymbolRow{"gearshape.fill", "preferences-system", "gear"},
     SymbolRow{"doc.fill", "text-x-generic", "doc"},
+    SymbolRow{"house.fill", "user-home", "house"},
+    SymbolRow{"menubar.dock.rectangle", "user-desktop", "dock"},
+    SymbolRow{"arrow.down.circle.fill", "folder-download", "download-circle"},
 };
 
 QString text(std::string_view s)

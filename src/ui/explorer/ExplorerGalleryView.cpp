@@ -64,6 +64,7 @@ public:
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setAcceptDrops(true);
         viewport()->setAcceptDrops(true);
+        viewport()->setAutoFillBackground(false);
         setFocusPolicy(Qt::StrongFocus);
         connect(&ThumbnailCache::shared(), &ThumbnailCache::thumbnailReady, this,
                 [this](const QString &key, const QImage &image) {
