@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <memory>
 #include <sys/stat.h>
 
 namespace orv {
@@ -1100,7 +1101,9 @@ void FileExplorerLogic::handleAgentFileMutation(const AgentFileMutation &mutatio
     m_provider->load();
     const QUuid id = mutation.id;
     const QSet<QString> visible = m_agentHighlightedPaths;
-    QTimer::singleShot(kSelectAgentChangeMs, this, [this, id, visible] {
+    // The listing runs off this thread: the changed files join the selection once it
+    // has ended, and never before 0.15 s.
+    auto select = [this, id, visible] {
         if (m_highlightedMutationId != id)
             return;
         QSet<QString> added;
@@ -1113,6 +1116,17 @@ void FileExplorerLogic::handleAgentFileMutation(const AgentFileMutation &mutatio
         m_selection.unite(added);
         selectionDidChange();
         Q_EMIT changed();
+    };
+    QTimer::singleShot(kSelectAgentChangeMs, this, [this, select] {
+        if (!m_provider->isLoading()) {
+            select();
+            return;
+        }
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = connect(m_provider.get(), &FileItemProvider::loadFinished, this, [connection, select] {
+            QObject::disconnect(*connection);
+            select();
+        });
     });
     QTimer::singleShot(kClearAgentChangeMs, this, [this, id] {
         if (m_highlightedMutationId != id)

@@ -75,6 +75,7 @@ public:
     FileItemProvider &provider() const { return *m_provider; }
     FileSearchEngine &searchEngine() const { return *m_searchEngine; }
     ClickCoalescer &clickGuard() { return m_clickGuard; }
+    FileOperationCenter &operationCenter() const { return *m_services.center; }
 
     // ---- Shown items --------------------------------------------------------------
     // The folder's items narrowed by the type-ahead query, in the folder's order.

@@ -143,7 +143,7 @@ void FileExplorerView::build()
     m_searchBar->hide();
     column->addWidget(m_searchBar);
     column->addWidget(divider(this));
-    m_operations = new FileOperationsPanel(FileOperationCenter::shared(), this);
+    m_operations = new FileOperationsPanel(logic.operationCenter(), this);
     column->addWidget(m_operations);
     m_agentBanner = new AgentMutationBanner(logic, this);
     column->addWidget(m_agentBanner);
