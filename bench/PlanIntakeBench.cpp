@@ -4,6 +4,7 @@
 #include "models/ApprovedPlanEnvelope.h"
 #include "models/JSONPlanParser.h"
 #include "models/TerminalTab.h"
+#include "safety/CommandGuard.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -102,15 +103,18 @@ void BM_PlanHash(benchmark::State &state)
 }
 BENCHMARK(BM_PlanHash)->Unit(benchmark::kMicrosecond);
 
-// Decode, freeze (steps, canonical bytes, hash) and the context snapshot of a tab
-// without a selection: the whole intake.
+// Decode, classify every command through the guard, freeze (steps, canonical bytes,
+// hash) and the context snapshot of a tab without a selection: the whole intake.
 void BM_PlanIntake(benchmark::State &state)
 {
     const QString reply = fortyStepReply();
     const TerminalTab tab = benchTab();
     const StepPerCommand verification;
+    const CommandGuard guard;
     for (auto _ : state) {
         const auto plan = JSONPlanParser::parse(reply);
+        for (const AgentCommand &c : plan->commands)
+            benchmark::DoNotOptimize(guard.evaluate(c.command, ApprovalMode::riskBased));
         const auto snapshot = AgentContextSnapshot::capture(tab, QString(), QString(), {}, std::nullopt);
         auto envelope = ApprovedPlanEnvelope::freeze(QUuid::createUuid(), QDateTime::currentDateTimeUtc(),
                                                      QStringLiteral("cria os módulos"), *plan, snapshot, std::nullopt,

@@ -9,11 +9,11 @@ namespace orv::ExplorerListLogic {
 QList<HeaderCell> headerCells(FileSortField field, FileSortOrder order)
 {
     QList<HeaderCell> cells{
-        {QStringLiteral("Nome"), FileSortField::name, 0},
-        {QStringLiteral("Tamanho"), FileSortField::size, kSizeWidth},
-        {QStringLiteral("Modificado"), FileSortField::modified, kDateWidth},
-        {QStringLiteral("Tipo"), FileSortField::type, kKindWidth},
-        {QStringLiteral("Tags"), std::nullopt, kTagsWidth},
+        {QStringLiteral("Nome"), FileSortField::name, 0, false, QString()},
+        {QStringLiteral("Tamanho"), FileSortField::size, kSizeWidth, false, QString()},
+        {QStringLiteral("Modificado"), FileSortField::modified, kDateWidth, false, QString()},
+        {QStringLiteral("Tipo"), FileSortField::type, kKindWidth, false, QString()},
+        {QStringLiteral("Tags"), std::nullopt, kTagsWidth, false, QString()},
     };
     for (HeaderCell &cell : cells) {
         if (cell.field && *cell.field == field) {

@@ -115,6 +115,7 @@ private:
     void onWorkspacePanelFlagChanged();
     void updateFileBrowser();
     void onCompareFlagChanged();
+    void onToolboxFlagChanged();
     void updateContinuityCard();
     void placeContinuityCard();
     void showTransientStatus();
@@ -139,6 +140,7 @@ private:
     QHBoxLayout *m_mainRow = nullptr;
     QPointer<QWidget> m_fileBrowser;
     QWidget *m_fileBrowserDivider = nullptr;
+    QPointer<QDialog> m_toolboxSheet;
     QPointer<WorkspaceContinuityCard> m_continuityCard;
 
     bool m_showWelcome = true;
