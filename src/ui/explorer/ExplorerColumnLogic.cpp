@@ -8,6 +8,52 @@
 
 namespace orv {
 
+namespace {
+
+// Case-insensitive, with runs of digits compared by their value ("9" before "10").
+int naturalCompare(const QString &a, const QString &b)
+{
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i].isDigit() && b[j].isDigit()) {
+            qsizetype ei = i;
+            qsizetype ej = j;
+            while (ei < a.size() && a[ei].isDigit())
+                ++ei;
+            while (ej < b.size() && b[ej].isDigit())
+                ++ej;
+            QStringView da = QStringView(a).sliced(i, ei - i);
+            QStringView db = QStringView(b).sliced(j, ej - j);
+            while (da.size() > 1 && da.front() == u'0')
+                da = da.sliced(1);
+            while (db.size() > 1 && db.front() == u'0')
+                db = db.sliced(1);
+            if (da.size() != db.size())
+                return da.size() < db.size() ? -1 : 1;
+            if (const int c = da.compare(db); c != 0)
+                return c;
+            i = ei;
+            j = ej;
+            continue;
+        }
+        const char16_t ca = a[i].toCaseFolded().unicode();
+        const char16_t cb = b[j].toCaseFolded().unicode();
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+        ++i;
+        ++j;
+    }
+    if (i < a.size())
+        return 1;
+    if (j < b.size())
+        return -1;
+    return 0;
+}
+
+} // namespace
+
+
 QList<ColumnEntry> ExplorerColumnLogic::contents(const QString &folder, bool showHidden)
 {
     QDir dir(folder);
@@ -27,10 +73,12 @@ QList<ColumnEntry> ExplorerColumnLogic::contents(const QString &folder, bool sho
     QCollator collator;
     collator.setNumericMode(true);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(entries.begin(), entries.end(), [&collator](const ColumnEntry &a, const ColumnEntry &b) {
+    // The C locale's collator knows neither case folding nor numbers.
+    const bool plain = collator.locale().language() == QLocale::C;
+    std::stable_sort(entries.begin(), entries.end(), [&collator, plain](const ColumnEntry &a, const ColumnEntry &b) {
         if (a.isDirectory != b.isDirectory)
             return a.isDirectory;
-        return collator.compare(a.name, b.name) < 0;
+        return (plain ? naturalCompare(a.name, b.name) : collator.compare(a.name, b.name)) < 0;
     });
     return entries;
 }

@@ -205,8 +205,13 @@ void FileInfoPanel::rebuild()
 {
     QWidget *content = m_groups->parentWidget();
     while (QLayoutItem *item = m_groups->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
+        // Out of the tree at once (a rebuild can run inside one of its buttons' slots),
+        // deleted once control is back in the event loop.
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
         delete item;
     }
     if (!m_info)

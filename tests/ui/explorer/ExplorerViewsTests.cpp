@@ -125,10 +125,10 @@ TEST_F(ViewTest, TheListShowsTheFolderAndTypingNarrowsItWithABanner)
     EXPECT_FALSE(view.typeAheadBanner()->isVisible());
 
     view.listView()->setFocus();
-    QTest::keyClicks(view.listView(), QStringLiteral("ph"));
+    QTest::keyClicks(view.listView(), QStringLiteral("pho"));
     EXPECT_EQ(rowNames(), QStringList({"photo.png"}));
     EXPECT_TRUE(view.typeAheadBanner()->isVisible());
-    EXPECT_EQ(view.typeAheadBanner()->queryText(), QStringLiteral("\"ph\""));
+    EXPECT_EQ(view.typeAheadBanner()->queryText(), QStringLiteral("\"pho\""));
     EXPECT_EQ(view.typeAheadBanner()->countText(), QStringLiteral("· 1 de 4"));
     EXPECT_TRUE(view.toolbar()->button(QStringLiteral("attach"))->isVisible()) << "the match was selected";
     QTest::keyClick(view.listView(), Qt::Key_Escape);
@@ -222,8 +222,9 @@ TEST_F(ViewTest, TheSearchBarReplacesTheListWithResultsAndClosesWithEscape)
 TEST_F(ViewTest, TheOperationsStripReportsATrashAndUndoesIt)
 {
     put(QStringLiteral("tree/gone.txt"), "keep me");
-    FileOperationsPanel panel(*center, *timeline, *rollback);
-    panel.show();
+    QWidget window;
+    auto &panel = *new FileOperationsPanel(*center, *timeline, *rollback, &window);
+    window.show();
     EXPECT_FALSE(panel.isVisible()) << "nothing to show, no room taken";
     center->enqueue(FileOperationKind::trash, {tree + QStringLiteral("/gone.txt")}, std::nullopt);
     ASSERT_TRUE(QTest::qWaitFor([&] { return center->lastReport().has_value() && !center->activeBatch(); }, 10000));

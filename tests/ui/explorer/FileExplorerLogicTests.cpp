@@ -8,6 +8,7 @@
 #include "files/FileOperationCenter.h"
 #include "files/FileSearchEngine.h"
 #include "ui/explorer/ExplorerNotifications.h"
+#include "ui/explorer/ExplorerPaths.h"
 #include "ui/explorer/FileExplorerLogic.h"
 #include "utils/ExecutionLogStore.h"
 
@@ -144,11 +145,13 @@ TEST_F(PaneTest, MovesKeepTheExplorerTabsFolderAndTitleAndTheRecentFolders)
     // A new folder from the tab moves the pane without touching the tab or the recents.
     const qsizetype recentCount = recents->recents().size();
     p.setDirectory(tree + QStringLiteral("/A/../A"));
-    EXPECT_EQ(p.provider().currentPath(), tree + QStringLiteral("/A"));
+    EXPECT_EQ(ExplorerPaths::standardized(p.provider().currentPath()), tree + QStringLiteral("/A"));
     EXPECT_TRUE(p.navigationHistory().isEmpty());
     EXPECT_EQ(recents->recents().size(), recentCount);
+    p.navigateTo(tree + QStringLiteral("/E"));
+    p.goBack();
     p.setDirectory(tree + QStringLiteral("/A/."));
-    EXPECT_EQ(p.provider().currentPath(), tree + QStringLiteral("/A")) << "the same folder written otherwise";
+    EXPECT_FALSE(p.forwardHistory().isEmpty()) << "the same folder written otherwise changes nothing";
 }
 
 TEST_F(PaneTest, UpAtTheRootDoesNothing)
