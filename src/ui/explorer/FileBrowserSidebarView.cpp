@@ -28,6 +28,7 @@
 #include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -42,6 +43,7 @@
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QUrl>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
@@ -492,6 +494,22 @@ void SidebarList::mouseReleaseEvent(QMouseEvent *event)
     case Kind::tag:
         break;
     }
+}
+
+// The volume row's tool tip is its free space; over its eject button it names the eject.
+bool SidebarList::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const QPoint at = static_cast<QHelpEvent *>(event)->pos();
+        QTreeWidgetItem *item = itemAt(at);
+        if (item && kindOf(item) == Kind::volume && item->data(0, kDepthRole).toBool()
+            && ejectRect(visualItemRect(item)).contains(at)) {
+            QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(),
+                               QStringLiteral("Ejetar ") + item->text(0), viewport());
+            return true;
+        }
+    }
+    return QTreeWidget::viewportEvent(event);
 }
 
 void SidebarList::mouseDoubleClickEvent(QMouseEvent *event)

@@ -408,7 +408,13 @@ void FileExplorerView::refreshDialogs()
     if (d.showNewFolderAlert) {
         auto *input = new QInputDialog(this);
         input->setWindowTitle(QStringLiteral("Nova Pasta"));
-        input->setLabelText(QString());
+        // An alert's title is its heading: window titles are not drawn everywhere.
+        input->setLabelText(QStringLiteral("Nova Pasta"));
+        if (auto *heading = input->findChild<QLabel *>()) {
+            QFont bold = heading->font();
+            bold.setBold(true);
+            heading->setFont(bold);
+        }
         input->setOkButtonText(QStringLiteral("Criar"));
         input->setCancelButtonText(QStringLiteral("Cancelar"));
         input->setTextValue(d.newFolderName);
