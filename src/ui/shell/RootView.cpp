@@ -15,6 +15,9 @@
 #include "config/StandardDefaults.h"
 #include "terminal/TerminalSettings.h"
 #include "ui/base/KeyMapping.h"
+#include "ui/explorer/FileBrowserSidebarView.h"
+#include "ui/explorer/FileCompareLogic.h"
+#include "ui/explorer/FileCompareView.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/shell/NoticeBanner.h"
 #include "platform/PathProbe.h"
@@ -163,12 +166,13 @@ void RootView::buildLayout()
     connect(m_toolbar, &Toolbar::screenshotRequested, this, &RootView::captureAppScreenshot);
     root->addWidget(m_toolbar);
 
-    // The main row: the explorer sidebar, the shelf and the history panel join the
-    // centre column here once they exist.
+    // The main row: the explorer sidebar (while the flag asks for it), the centre
+    // column; the shelf and the history panel join it once they exist.
     auto *mainRow = new QHBoxLayout;
     mainRow->setContentsMargins(0, 0, 0, 0);
     mainRow->setSpacing(0);
     root->addLayout(mainRow, 1);
+    m_mainRow = mainRow;
 
     auto *centre = new QVBoxLayout;
     centre->setContentsMargins(0, 0, 0, 0);
@@ -239,6 +243,8 @@ void RootView::connectState()
         if (!path.isEmpty())
             m_state.addExplorerTab(path, true);
     });
+    connect(&panels, &PanelState::isShowingFileBrowserChanged, this, &RootView::updateFileBrowser);
+    connect(&panels, &PanelState::isShowingCompareChanged, this, &RootView::onCompareFlagChanged);
     connect(&panels, &PanelState::isShowingDirectoryPickerChanged, this, &RootView::onDirectoryPickerFlagChanged);
     connect(&panels, &PanelState::isShowingWorkspacePanelChanged, this, &RootView::onWorkspacePanelFlagChanged);
     connect(&panels, &PanelState::isShowingToolboxChanged, this, &RootView::onToolboxFlagChanged);
@@ -254,6 +260,8 @@ void RootView::showEvent(QShowEvent *event)
         return; // the window came back from being minimised; the view never left
     reportLastSession();
     installKeyMonitor();
+    updateFileBrowser();
+    onCompareFlagChanged();
     onDirectoryPickerFlagChanged();
     onWorkspacePanelFlagChanged();
     onToolboxFlagChanged();
@@ -486,6 +494,48 @@ void RootView::onDirectoryPickerFlagChanged()
 }
 
 // ---- Workspaces ------------------------------------------------------------------------
+
+void RootView::updateFileBrowser()
+{
+    const bool show = m_state.panels().isShowingFileBrowser();
+    if (show && !m_fileBrowser) {
+        m_fileBrowser = new FileBrowserSidebarView(m_state, this);
+        m_fileBrowserDivider = dividerLine(Qt::Vertical, this);
+        m_mainRow->insertWidget(0, m_fileBrowser);
+        m_mainRow->insertWidget(1, m_fileBrowserDivider);
+    } else if (!show && m_fileBrowser) {
+        // Later: the request may come from the sidebar's own close button.
+        m_fileBrowser->hide();
+        m_fileBrowser->deleteLater();
+        m_fileBrowserDivider->hide();
+        m_fileBrowserDivider->deleteLater();
+        m_fileBrowser = nullptr;
+        m_fileBrowserDivider = nullptr;
+    }
+}
+
+void RootView::onCompareFlagChanged()
+{
+    if (!m_state.panels().isShowingCompare()) {
+        if (m_compareSheet) {
+            m_compareSheet->hide();
+            m_compareSheet->deleteLater();
+        }
+        return;
+    }
+    if (m_compareSheet || !isVisible())
+        return;
+    const std::optional<FileCompareRequest> request = FileCompareLogic::storedRequest();
+    if (!request) {
+        m_state.panels().setIsShowingCompare(false);
+        return;
+    }
+    auto *sheet = new FileCompareView(*request, this);
+    m_compareSheet = sheet;
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    connect(sheet, &QDialog::finished, this, [this] { m_state.panels().setIsShowingCompare(false); });
+    sheet->open();
+}
 
 void RootView::onWorkspacePanelFlagChanged()
 {

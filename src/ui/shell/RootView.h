@@ -14,8 +14,9 @@
 // terminal views (TerminalViewRegistry), which end with it. After a
 // run of the active tab has ended with a status text it hides the welcome overlay and
 // hands the outcome to the desktop notifications, once per run. While the state asks
-// for them it presents the workspace panel as a sheet and, after a resume, the active
-// workspace's continuity card at the top of the window. GUI thread only.
+// for them it presents the workspace panel and the file comparison as sheets, the
+// explorer sidebar beside the tab content and, after a resume, the active workspace's
+// continuity card at the top of the window. GUI thread only.
 #include "ui/shell/RootViewKeyRules.h"
 #include "ui/shell/RootViewLogic.h"
 #include "ui/shell/ScreenshotService.h"
@@ -28,6 +29,7 @@
 #include <optional>
 
 class QDialog;
+class QHBoxLayout;
 class QKeyEvent;
 class QPropertyAnimation;
 
@@ -111,6 +113,8 @@ private:
     void captureAppScreenshot();
     void onDirectoryPickerFlagChanged();
     void onWorkspacePanelFlagChanged();
+    void updateFileBrowser();
+    void onCompareFlagChanged();
     void onToolboxFlagChanged();
     void updateContinuityCard();
     void placeContinuityCard();
@@ -132,6 +136,10 @@ private:
     NoticeBanner *m_statusNotice = nullptr;
     QPointer<QPropertyAnimation> m_welcomeFade;
     QPointer<QDialog> m_workspaceSheet;
+    QPointer<QDialog> m_compareSheet;
+    QHBoxLayout *m_mainRow = nullptr;
+    QPointer<QWidget> m_fileBrowser;
+    QWidget *m_fileBrowserDivider = nullptr;
     QPointer<QDialog> m_toolboxSheet;
     QPointer<WorkspaceContinuityCard> m_continuityCard;
 

@@ -1,6 +1,6 @@
 #pragma once
 // The tab content area below the tab strip: shows the active tab according to its mode
-// (the terminal pane, the mosaic, or one of the container's own screens) and hands the
+// (the terminal pane, the explorer pane, the mosaic, or one of the container's own screens) and hands the
 // events of that content to the application state. It owns no tab data and no session:
 // on every change of the tabs, the selection or per-tab state it looks the active tab
 // up again. A switch to another tab always builds fresh content; the same tab keeps
