@@ -1,6 +1,7 @@
 #include "agent/PlanTemplate.h"
 #include "agent/PromptEnvironment.h"
 #include "agent/RequestFit.h"
+#include "platform/SystemFacts.h"
 #include "models/AgentPlan.h"
 #include "models/ConversationTurn.h"
 
@@ -188,6 +189,34 @@ TEST(WallpaperRecipe, WritesARealPngThatTheDesktopCommandSets)
     EXPECT_EQ(PromptPlatform::desktopFrom(u8("ubuntu:GNOME")), PromptPlatform::Desktop::gnome);
     EXPECT_EQ(PromptPlatform::desktopFrom(u8("KDE")), PromptPlatform::Desktop::kde);
     EXPECT_EQ(PromptPlatform::desktopFrom(u8("XFCE")), PromptPlatform::Desktop::other);
+}
+
+} // namespace
+
+namespace {
+
+TEST(MachineFacts, TheSystemPackageManagerComesBeforeHomebrew)
+{
+    const auto onPath = [](QStringList programs) {
+        return [programs](const QString &program) { return programs.contains(program); };
+    };
+    EXPECT_EQ(SystemFacts::packageManagerFrom(onPath({u8("brew"), u8("dnf")})),
+              (SystemFacts::PackageManager{u8("dnf"), u8("sudo dnf install -y")}));
+    EXPECT_EQ(SystemFacts::packageManagerFrom(onPath({u8("brew")}))->installPrefix, u8("brew install"));
+    EXPECT_EQ(SystemFacts::packageManagerFrom(onPath({})), std::nullopt);
+    PromptPlatform brew;
+    brew.packageManager = u8("brew");
+    brew.installPrefix = u8("brew install");
+    EXPECT_EQ(brew.ollamaInstall(), u8("brew install ollama"));
+    EXPECT_EQ(brew.apply(u8("{install:jq} / {packageManager} / {MACHINE}")), u8("brew install jq / brew / LINUX"));
+}
+
+TEST(MachineFacts, TheProfileReadsProcessorAndMemoryFromProc)
+{
+    EXPECT_EQ(MachineProfile::chipFrom("processor\t: 0\nmodel name\t: AMD Ryzen 7 5800X 8-Core Processor\n"),
+              u8("AMD Ryzen 7 5800X 8-Core Processor"));
+    EXPECT_EQ(MachineProfile::memoryGBFrom("MemTotal:       32768000 kB\nMemFree: 1 kB\n"), 31);
+    EXPECT_EQ(MachineProfile::memoryGBFrom("garbage"), 0);
 }
 
 } // namespace
