@@ -13,6 +13,7 @@
 // its answer comes back queued to this object; an answer whose tab was cancelled,
 // closed or moved on meanwhile is dropped.
 #include "agent/ExecutorRecords.h"
+#include "agent/AgentRunReport.h"
 #include "agent/ExecutorServices.h"
 #include "agent/RunOrchestration.h"
 #include "ai/ModelRouter.h"
@@ -126,6 +127,12 @@ public:
     void cancelDryRun();
     std::optional<ExecutionPlan> pendingDryRunPlan() const { return m_pendingDryRunPlan; }
     bool isShowingDryRunPreview() const { return m_pendingDryRunPlan.has_value(); }
+
+    // ---- The run report --------------------------------------------------------------
+    // What the report of the active tab's run shows; changes nothing.
+    AgentRunReport::Snapshot makeAgentRunSnapshot() const;
+    // The Markdown report the copy buttons put on the clipboard.
+    QString runReportMarkdown() const { return AgentRunReport::markdown(makeAgentRunSnapshot()); }
 
     // ---- Context ---------------------------------------------------------------------
     // The context text of a request made in `tab`, packed to 6000 characters.

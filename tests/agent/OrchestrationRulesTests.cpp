@@ -1,5 +1,6 @@
 // The rules of a tab's request road: the approval decision, the queue's moves, how a
 // finished run counts, amended plans, follow-up rounds and suggested commands.
+#include "agent/AgentRunReport.h"
 #include "agent/ApprovalDecision.h"
 #include "agent/RunOrchestration.h"
 #include "agent/SuggestedCommandExtractor.h"
@@ -342,6 +343,80 @@ TEST(SuggestedCommands, OnlyAHarmlessSingleReadingCommandIsOffered)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(SuggestedCommandExtractor::extract(c.prose), c.offered);
     }
+}
+
+// ---- The run report -------------------------------------------------------------------------
+
+TEST(RunReport, AnEmptySnapshotIsTheTitleTheHintAndTheMetadata)
+{
+    AgentRunReport::Snapshot snapshot;
+    snapshot.timestamp = QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7));
+    snapshot.userMessage = u8(" \n ");
+    snapshot.error = u8("  ");
+    snapshot.thinkingDetails = {u8("sem fase")};
+    snapshot.elapsed = 59.9;
+    EXPECT_EQ(AgentRunReport::markdown(snapshot),
+              u8("# OrvaneTerm — relatório do agente\n\n"
+                 "_Cole este relatório no Cursor para revisar o plano, o contexto e a execução._\n\n"
+                 "- App: ? (?)\n- Quando: 2026-03-04 05:06:07\n- Aba: [none] \n- Pasta: \n- Modelo:  / \n"
+                 "- Aprovação: \n- Duração: 59s\n\n"));
+}
+
+TEST(RunReport, ClippingCountsCharactersAndSaysHowManyWereCut)
+{
+    EXPECT_EQ(AgentRunReport::clipped(QString(8000, u'a'), 8000), QString(8000, u'a'));
+    EXPECT_EQ(AgentRunReport::clipped(QString(8003, u'a'), 8000),
+              QString(8000, u'a') + u8("\n… [cortado, 3 chars]"));
+    const QString emoji = u8("😀");
+    EXPECT_EQ(AgentRunReport::clipped(emoji.repeated(3), 2), emoji.repeated(2) + u8("\n… [cortado, 1 chars]"));
+}
+
+TEST(RunReport, CredentialsAndAddressesAreRemoved)
+{
+    struct Case {
+        const char *name;
+        const char *in;
+        const char *out;
+    };
+    const Case cases[] = {
+        {"key word and value", "api_key: abc123", "api_key=[REDACTED]"},
+        {"bearer header", "Authorization: Bearer abc.def", "Authorization=[REDACTED] [REDACTED]"},
+        {"url credentials", "git clone https://ana:s3nha@host.com/repo", "git clone [REDACTED_URL_CREDENTIALS]@host.com/repo"},
+        {"e-mail", "enviado para ana@example.com hoje", "enviado para [EMAIL_REDACTED] hoje"},
+        {"key word inside an identifier", "my_token_name = x", "my_token_name = x"},
+        {"aws key", "AKIAABCDEFGHIJKLMNOP", "[REDACTED]"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(AgentRunReport::redacted(u8(c.in)), u8(c.out));
+    }
+}
+
+TEST(RunReport, TheChecklistCountsFinishedAndSuccessfulSteps)
+{
+    ExecutionPlan plan;
+    const ExecutionStepStatus statuses[] = {ExecutionStepStatus::completedVerified, ExecutionStepStatus::completedVerified,
+                                            ExecutionStepStatus::failed, ExecutionStepStatus::planned,
+                                            ExecutionStepStatus::planned};
+    for (const ExecutionStepStatus status : statuses) {
+        ExecutionStep step = stepAt(RiskLevel::low);
+        step.status = status;
+        plan.steps.append(step);
+    }
+    plan.steps[2].errorMessage = QString(600, u'e');
+    const QString section = AgentRunReport::executionPlanSection(plan);
+    EXPECT_TRUE(section.startsWith(u8("## Checklist canônica\n\nProgresso: 3/5; 2 com sucesso; 1 sem sucesso.\n\n")));
+    EXPECT_TRUE(section.contains(u8("3. [Falhou] `shellCommand` passo\n   - Erro: ") + QString(500, u'e')
+                                 + u8("\n… [cortado, 100 chars]\n")));
+    EXPECT_EQ(AgentRunReport::executionPlanSection({}), u8("## Checklist canônica\n\nProgresso: 0/0; 0 com sucesso; 0 sem sucesso.\n\n\n"));
+}
+
+TEST(RunReport, APlanWithOnlyATitleShowsItsTitleAndRisk)
+{
+    AgentPlan plan;
+    plan.title = u8("Nada");
+    EXPECT_EQ(AgentRunReport::planSection(u8("Plano em execução"), plan),
+              u8("## Plano em execução\n\n**Nada**\n\nRisco máx.: Read Only\n\n"));
 }
 
 } // namespace
