@@ -13,6 +13,7 @@
 #include "agent/PromptBuilder.h"
 #include "agent/PromptEnvironment.h"
 #include "agent/RequestContext.h"
+#include "agent/SessionSummarizer.h"
 #include "agent/SuggestedCommandExtractor.h"
 #include "ai/ContextEstimator.h"
 #include "ai/ModelCapabilities.h"
@@ -22,7 +23,9 @@
 #include "app/TabListState.h"
 #include "config/AgentSettings.h"
 #include "config/ConfigStore.h"
+#include "memory/MemoryStore.h"
 #include "models/AgentContextSnapshot.h"
+#include "models/AgentInput.h"
 #include "models/AgentFileMutation.h"
 #include "models/ContextDriftDetector.h"
 #include "models/MosaicContextBuilder.h"
@@ -151,6 +154,7 @@ struct AgentOrchestrator::GeneratedPlan {
 };
 
 struct AgentOrchestrator::Private {
+    Private(AppState &a, Services s) : app(a), services(std::move(s)) {}
     AppState &app;
     Services services;
     PromptEnvironment environment = PromptEnvironment::standard();
@@ -172,7 +176,7 @@ struct AgentOrchestrator::Private {
 };
 
 AgentOrchestrator::AgentOrchestrator(AppState &app, Services services, QObject *parent)
-    : QObject(parent), d(std::make_unique<Private>(Private{app, std::move(services)}))
+    : QObject(parent), d(std::make_unique<Private>(app, std::move(services)))
 {
 }
 
@@ -1156,6 +1160,85 @@ void AgentOrchestrator::cancelDryRun()
     if (answer)
         answer(DryRunDecision::cancel);
     Q_EMIT dryRunPreviewChanged();
+}
+
+// ---- Between runs -----------------------------------------------------------------------
+
+QString AgentOrchestrator::applyPinDirective(const PinDirective &directive)
+{
+    QString scope;
+    std::optional<QString> projectPath;
+    const std::optional<TerminalTab> tab = d->app.activeTab();
+    if (directive.scope == PinDirective::Scope::global) {
+        scope = QStringLiteral("globalmente");
+    } else if (!tab || tab->currentDirectory.isEmpty()) {
+        scope = QStringLiteral("globalmente (a aba não tem diretório válido)");
+    } else {
+        projectPath = QDir::cleanPath(tab->currentDirectory);
+        QString shown = *projectPath;
+        const QString home = QDir::homePath();
+        if (shown == home || shown.startsWith(home + QLatin1Char('/')))
+            shown = QLatin1Char('~') + shown.mid(home.size());
+        scope = QStringLiteral("no projeto ") + shown;
+    }
+    (void)MemoryStore::shared().add(directive.text, MemoryCategory::preference, MemorySource::explicit_, true,
+                                    projectPath);
+    return QStringLiteral("📌 Fixado ") + scope + QStringLiteral(": ") + directive.text;
+}
+
+bool AgentOrchestrator::canSummarizeActiveTab() const
+{
+    const auto state = d->app.agents().activeAgentState();
+    return state && !state->isAgentRunning && state->queue.isEmpty() && state->conversationTurns.size() >= 2;
+}
+
+void AgentOrchestrator::summarizeActiveTabConversation()
+{
+    const std::optional<TerminalTab> tab = d->app.activeTab();
+    if (!tab || !canSummarizeActiveTab())
+        return;
+    const auto state = d->app.agents().ensure(tab->id);
+    const QList<ConversationTurn> turns = state->conversationTurns;
+    state->agentStatus = QStringLiteral("Resumindo sessão...");
+    refresh();
+    const ModelRouter router = d->router();
+    const PromptEnvironment environment = d->environment;
+    const ProviderType provider = tab->provider;
+    const QString model = tab->model;
+    QPointer<AgentOrchestrator> self(this);
+    ++d->generationsInFlight;
+    QThreadPool::globalInstance()->start([=] {
+        const auto llm = router.provider(provider, model, false);
+        const LLMResult<QString> reply =
+            SessionSummarizer::summarize(turns, *llm, PromptBuilder(environment), CancellationToken());
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [=] {
+                if (!self)
+                    return;
+                --self->d->generationsInFlight;
+                const QString text = reply ? *reply : QString();
+                const bool unchanged = state->conversationTurns.size() >= turns.size()
+                    && std::equal(turns.begin(), turns.end(), state->conversationTurns.begin(),
+                                  [](const ConversationTurn &a, const ConversationTurn &b) { return a.id == b.id; });
+                if (!reply)
+                    state->errorMessage = reply.error().errorDescription();
+                if (text.isEmpty() || !unchanged) {
+                    state->agentStatus.reset();
+                } else {
+                    ConversationTurn summary;
+                    summary.id = QUuid::createUuid();
+                    summary.timestamp = QDateTime::currentDateTimeUtc();
+                    summary.planTitle = QStringLiteral("Resumo da sessão");
+                    summary.summary = text;
+                    summary.succeeded = true;
+                    state->conversationTurns = QList<ConversationTurn>{summary} + state->conversationTurns.mid(turns.size());
+                    state->agentStatus = QStringLiteral("Sessão resumida.");
+                }
+                self->refresh();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 bool AgentOrchestrator::waitForIdle(int milliseconds)

@@ -15,6 +15,7 @@
 #include "agent/ExecutorRecords.h"
 #include "agent/AgentRunReport.h"
 #include "agent/ExecutorServices.h"
+#include "agent/PinDirectiveParser.h"
 #include "agent/RunOrchestration.h"
 #include "ai/ModelRouter.h"
 #include "models/ApprovalMode.h"
@@ -127,6 +128,15 @@ public:
     void cancelDryRun();
     std::optional<ExecutionPlan> pendingDryRunPlan() const { return m_pendingDryRunPlan; }
     bool isShowingDryRunPreview() const { return m_pendingDryRunPlan.has_value(); }
+
+    // ---- Between runs -----------------------------------------------------------------
+    // "/fixar" and its kin: a pinned memory of the active tab's project (or global);
+    // returns the confirmation line for the status line.
+    QString applyPinDirective(const PinDirective &directive);
+    // The active tab is idle, its queue empty, and it holds at least two turns.
+    bool canSummarizeActiveTab() const;
+    // Condenses the active tab's turns into one "Resumo da sessão" turn, in the background.
+    void summarizeActiveTabConversation();
 
     // ---- The run report --------------------------------------------------------------
     // What the report of the active tab's run shows; changes nothing.

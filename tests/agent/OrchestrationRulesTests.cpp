@@ -62,11 +62,11 @@ struct DecisionCase {
     bool emptyPlan = false;
     bool needsAction = false;
     bool scenario = false;
-    std::optional<MCPToolCall> mcp;
+    std::optional<MCPToolCall> mcp = std::nullopt;
     bool nativeTool = false;
-    QStringList affected;
-    QStringList writable;
-    std::optional<PlanAmendment::Change> amendmentChange;
+    QStringList affected = {};
+    QStringList writable = {};
+    std::optional<PlanAmendment::Change> amendmentChange = std::nullopt;
     bool preview = true;
     ApprovalDecision::Reason reason = ApprovalDecision::Reason::mode;
 };

@@ -5,6 +5,7 @@
 #include "agent/AgentModelRouter.h"
 #include "agent/PromptEnvironment.h"
 #include "ai/LLMSession.h"
+#include "ai/ProviderSettings.h"
 #include "ai/ProviderTestSupport.h"
 #include "app/AgentOrchestrator.h"
 #include "terminal/CommandExecutor.h"
@@ -39,7 +40,7 @@ protected:
     void SetUp() override
     {
         AppStateTest::SetUp();
-        ASSERT_TRUE(config->setOpenAIAPIKey(QString::fromLatin1(OpenAIFake::kDefaultKey)));
+        ASSERT_TRUE(config->setSecret(Settings::openAIAPIKey, QString::fromLatin1(OpenAIFake::kDefaultKey)));
         app = start();
         app->createTab(folder(u8("proj")), true);
         app->modifyActiveTab([](TerminalTab &tab) {
