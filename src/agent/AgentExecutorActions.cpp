@@ -2,6 +2,7 @@
 // calls and MCP tool calls, each action as one step with a redacted result.
 #include "agent/AgentRun.h"
 
+#include "agent/DryRunPlanner.h"
 #include "agent/FollowUpRules.h"
 
 #include "platform/Uuid.h"
@@ -143,7 +144,7 @@ void AgentRun::filePhase()
 {
     const QString folder = workingFolder();
     const QList<FileAction> actions = *m_plan.fileActions;
-    const QList<ExecutionStep> steps = stepsOfKind([](const ExecutionStep &s) { return isFileKind(s.kind); });
+    const QList<ExecutionStep> steps = DryRunPlanner::fileActionSteps(m_plan, m_executionPlan.steps);
 
     for (qsizetype i = 0; i < actions.size(); ++i) {
         const FileAction &action = actions.at(i);

@@ -103,7 +103,9 @@ template <typename F>
 void AgentRun::onMain(F &&work)
 {
     QCoreApplication *app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() == app->thread()) {
+    if (!app)
+        throw RunCancelled{}; // the application is gone: nobody is left to report to
+    if (QThread::currentThread() == app->thread()) {
         work();
         return;
     }

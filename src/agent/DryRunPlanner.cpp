@@ -9,6 +9,7 @@
 #include "safety/SecretRedactor.h"
 
 #include <QCryptographicHash>
+#include <QSet>
 
 namespace orv {
 
@@ -138,6 +139,19 @@ QUuid idFrom(const std::optional<QByteArray> &bytes, int index)
 }
 
 } // namespace
+
+QList<ExecutionStep> fileActionSteps(const AgentPlan &plan, const QList<ExecutionStep> &steps)
+{
+    QSet<QString> general;
+    for (const FileAction &action : plan.fileActions.value_or(QList<FileAction>{}))
+        general.insert(QStringLiteral("Ação: ") + action.type);
+    QList<ExecutionStep> matched;
+    for (const ExecutionStep &step : steps) {
+        if (isFileKind(step.kind) || (step.kind == ExecutionStepKind::toolCall && general.contains(step.title)))
+            matched.append(step);
+    }
+    return matched;
+}
 
 QUuid stableStepID(const AgentPlan &plan, int index)
 {

@@ -63,6 +63,11 @@ ExecutionPlan buildPlan(const AgentPlan &plan, const QUuid &sessionId, const QSt
                         const QString &userPrompt, const QString &baseDirectory,
                         const FolderPlanning &folders = FolderPlanning::standard());
 
+// The steps that stand for the plan's file actions, in order: those of the file kinds,
+// and the general step ("Ação: <type>") the planner makes for a type it does not know,
+// so that every file action is paired with its own step.
+QList<ExecutionStep> fileActionSteps(const AgentPlan &plan, const QList<ExecutionStep> &steps);
+
 // The identifier of the step at `index` of the plan's execution plan: the first 16
 // bytes of SHA-256 over the canonical JSON of the plan without its criteria, contract
 // and verdict, followed by "|step:" and the index.

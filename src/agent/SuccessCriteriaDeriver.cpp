@@ -187,11 +187,11 @@ QList<SuccessCriterion> derive(const AgentPlan &plan, const ExecutionPlan &execu
             mcpSteps.append(step);
         else if (step.kind == ExecutionStepKind::gitAction)
             gitSteps.append(step);
-        else if (isFileKind(step.kind))
-            fileSteps.append(step);
         else if (step.kind == ExecutionStepKind::shellCommand)
             shellSteps.append(step);
     }
+
+    fileSteps = DryRunPlanner::fileActionSteps(plan, executionPlan.steps);
 
     QList<SuccessCriterion> criteria;
     for (const ExecutionStep &step : executionPlan.steps) {

@@ -222,6 +222,22 @@ TEST(SuccessCriteriaDeriver, FileActionsAreProvedOnDisk)
     }
 }
 
+TEST(SuccessCriteriaDeriver, AFileActionOfAnUnknownTypeKeepsItsOwnStep)
+{
+    const AgentPlan plan = planFrom(R"({"title":"t","fileActions":[{"type":"Zip2"},
+        {"type":"createFolder","params":{"name":"docs"}}]})");
+    const ExecutionPlan x = DryRunPlanner::buildPlan(plan, {}, u8("T"), u8("p"), u8("/srv/proj"));
+    ASSERT_EQ(DryRunPlanner::fileActionSteps(plan, x.steps).size(), 2);
+    const QList<SuccessCriterion> derived = SuccessCriteriaDeriver::derive(plan, x, u8("/srv/proj"));
+    const SuccessCriterion *folder = nullptr;
+    for (const SuccessCriterion &c : derived) {
+        if (c.kind == SuccessCriterion::Kind::pathExists)
+            folder = &c;
+    }
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(folder->sourceStepIds, QStringList{uuidText(x.steps.at(1).id)});
+}
+
 TEST(SuccessCriteriaDeriver, AFlattenIsProvedByItsFirstMovesAndFolders)
 {
     FlattenOnly folders;
