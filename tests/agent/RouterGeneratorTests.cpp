@@ -2,6 +2,7 @@
 // loopback fake of the OpenAI API.
 #include "agent/PlanPreviewGenerator.h"
 #include "agent/PromptBuilder.h"
+#include "ai/ProviderSettings.h"
 #include "ai/ProviderTestSupport.h"
 #include "ai/ToolCallExecuting.h"
 #include "config/ConfigStore.h"
@@ -45,7 +46,7 @@ public:
 
 class RouterGenerator : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(config.setOpenAIAPIKey(QString::fromLatin1(OpenAIFake::kDefaultKey))); }
+    void SetUp() override { ASSERT_TRUE(config.setSecret(Settings::openAIAPIKey, QString::fromLatin1(OpenAIFake::kDefaultKey))); }
 
     AgentInput input() const
     {
