@@ -23,13 +23,14 @@ QString u8(const char *text)
     return QString::fromUtf8(text);
 }
 
-QString planJson(const QString &title, const QStringList &commands, const QString &finalNote = {})
+QString planJson(const QString &title, const QStringList &commands, const QString &finalNote = {},
+                 const QString &explanation = QStringLiteral("Listagem da pasta."))
 {
     QJsonArray list;
     for (const QString &command : commands)
         list.append(QJsonObject{{u8("command"), command}, {u8("reason"), u8("ver")}, {u8("expectedRisk"), u8("readOnly")}});
     return QString::fromUtf8(QJsonDocument(QJsonObject{{u8("title"), title},
-                                                       {u8("explanation"), u8("Vou olhar a pasta.")},
+                                                       {u8("explanation"), explanation},
                                                        {u8("commands"), list},
                                                        {u8("finalNote"), finalNote}})
                                  .toJson(QJsonDocument::Compact));
@@ -75,7 +76,7 @@ protected:
         services.appendHistory = [this](const AgentHistoryEntry &entry) { history.append(entry); };
         runs().setServices(services);
         // Once the scripted replies are used up the model says it is done.
-        openAI.setReplyText(planJson(u8("Concluído"), {}, u8("Tudo pronto.")));
+        openAI.setReplyText(planJson(u8("Concluído"), {}, u8("Tudo pronto."), u8("Conferi a saída dos passos.")));
     }
 
     void TearDown() override
