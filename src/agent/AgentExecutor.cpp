@@ -2,6 +2,8 @@
 #include "agent/AgentExecutor.h"
 
 #include "agent/AgentRun.h"
+#include "config/ConfigStore.h"
+#include "config/MemorySettings.h"
 #include "models/PlanHarness.h"
 #include "platform/OrvLog.h"
 #include "safety/SecretRedactor.h"
@@ -314,7 +316,7 @@ int AgentRun::applyMemoryUpdatesIfNeeded()
     if (!m_plan.memoryUpdates || m_plan.memoryUpdates->isEmpty())
         return 0;
     ConfigStore &config = m_executor->router.configStore();
-    if (!config.memoryAutoCapture() || !config.memoryEnabled())
+    if (!config.get(Settings::memoryAutoCapture) || !config.get(Settings::memoryEnabled))
         return 0;
     if (!m_d.services.memory)
         return 0;

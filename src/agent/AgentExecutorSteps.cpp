@@ -2,6 +2,8 @@
 // warning, echo into the tab's terminal, the background run with sudo, the command
 // block and the timeline record.
 #include "agent/AgentRun.h"
+#include "config/AgentSettings.h"
+#include "config/ConfigStore.h"
 
 #include "platform/Graphemes.h"
 #include "platform/OrvLog.h"
@@ -138,7 +140,7 @@ StepResult AgentRun::executeStep(const AgentCommand &command, int index, int tot
         return cancelled();
 
     if (CommandExecutor::isSudoPasswordError(output)) {
-        const bool autoAuthorize = m_executor->router.configStore().sudoAutoAuthorize();
+        const bool autoAuthorize = m_executor->router.configStore().get(Settings::sudoAutoAuthorize);
         const std::optional<QString> saved = savedPassword();
         if (autoAuthorize && saved && !saved->isEmpty()) {
             status(QStringLiteral("🔓 Sudo auto-autorizado: ") + Graphemes::prefix(shownLine, 50));

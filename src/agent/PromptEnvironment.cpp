@@ -2,6 +2,7 @@
 
 #include "agent/AgentScratchStore.h"
 #include "config/ConfigStore.h"
+#include "config/MemorySettings.h"
 #include "tools/ToolAvailabilityChecker.h"
 
 namespace orv {
@@ -16,7 +17,7 @@ PromptEnvironment PromptEnvironment::standard()
             return std::nullopt;
         return InstallSuggestion{s->installCommand, s->alternativeCommand};
     };
-    environment.referenceChatHistory = [] { return ConfigStore::shared().referenceChatHistory(); };
+    environment.referenceChatHistory = [] { return ConfigStore::shared().get(Settings::referenceChatHistory); };
     environment.scratch = AgentScratchStore::shared();
     return environment;
 }
