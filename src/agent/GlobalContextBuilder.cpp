@@ -1,6 +1,7 @@
 #include "agent/GlobalContextBuilder.h"
 
 #include "agent/PromptText.h"
+#include "mcp/WhatsAppMessageChunker.h"
 #include "platform/Graphemes.h"
 
 #include <QDir>
@@ -283,7 +284,7 @@ std::optional<QString> whatsAppExportPlan(const QString &userMessage, const Term
     const QString countText = QString::number(count);
     const auto messages = [&](const QString &preamble) {
         return services.chunks ? services.chunks(file->text, preamble)
-                               : QStringList{preamble + u"\n\n"_s + file->text.trimmed()};
+                               : WhatsAppMessageChunker::chunks(file->text, preamble);
     };
 
     QString plan;
@@ -309,7 +310,7 @@ std::optional<QString> whatsAppExportPlan(const QString &userMessage, const Term
                    u"mensagem antes do conteúdo.\n- Use mcpToolCalls com UMA send_message por chunk (mesmo "
                    u"instanceId e destino).\n- NÃO prometa enviar — execute todas as send_message nesta sessão "
                    u"MCP.\n- O runtime também divide automaticamente se uma message exceder "_s +
-                   QString::number(kWhatsAppMessageLimit) + u" chars.\n=== FIM WHATSAPP ARQUIVO GRANDE ==="_s;
+                   QString::number(WhatsAppMessageChunker::kMessageLimit) + u" chars.\n=== FIM WHATSAPP ARQUIVO GRANDE ==="_s;
             plan += u"\n\nPrévia dos chunks ("_s + n + u"):\n"_s;
             for (qsizetype i = 0; i < std::min<qsizetype>(2, chunks.size()); ++i) {
                 plan += u"--- Chunk "_s + QString::number(i + 1) + u" ---\n"_s +

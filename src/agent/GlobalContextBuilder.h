@@ -33,13 +33,11 @@ struct GlobalContextServices {
     // A contact name cleaned of filler words, or nothing. Without it: its first three
     // words, nothing when shorter than 3 characters.
     std::function<std::optional<QString>(const QString &name)> cleanRecipientName;
-    // The messages the delivery sends a text in. Without it: one message.
+    // The messages the delivery sends a text in. Without it: the WhatsApp chunker's.
     std::function<QStringList(const QString &fullText, const QString &preamble)> chunks;
 };
 
 namespace GlobalContextBuilder {
-
-inline constexpr int kWhatsAppMessageLimit = 3800;
 
 struct ShareFile {
     QString path;

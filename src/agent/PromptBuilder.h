@@ -25,13 +25,9 @@ struct FileAttachment;
 struct PriorRequest;
 struct StepResult;
 
+struct MCPToolResult;
 // One MCP tool result as the results block renders it.
-struct MCPResultText {
-    QString server;
-    QString tool;
-    QString content;
-    bool isError = false;
-};
+using MCPResultText = MCPToolResult;
 
 class PromptBuilder final : public RouterPromptSource {
 public:

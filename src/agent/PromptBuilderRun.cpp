@@ -3,6 +3,7 @@
 #include "agent/BrowserActionResult.h"
 #include "agent/PromptBuilder.h"
 #include "agent/PromptText.h"
+#include "mcp/MCPModels.h"
 #include "models/AgentInput.h"
 #include "models/StepResult.h"
 #include "platform/Graphemes.h"

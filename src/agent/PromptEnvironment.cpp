@@ -3,6 +3,7 @@
 #include "agent/AgentScratchStore.h"
 #include "config/ConfigStore.h"
 #include "config/MemorySettings.h"
+#include "memory/PersonalizationContext.h"
 #include "tools/ToolAvailabilityChecker.h"
 
 namespace orv {
@@ -17,7 +18,18 @@ PromptEnvironment PromptEnvironment::standard()
             return std::nullopt;
         return InstallSuggestion{s->installCommand, s->alternativeCommand};
     };
-    environment.referenceChatHistory = [] { return ConfigStore::shared().get(Settings::referenceChatHistory); };
+    // One fresh snapshot per prompt build; the memory store hands a call from an agent
+    // thread over to its own.
+    environment.personalization = [](const QString &directory) {
+        const PersonalizationContext::Snapshot snapshot = PersonalizationContext::currentSnapshot();
+        const std::optional<QString> folder =
+            directory.isEmpty() ? std::nullopt : std::optional<QString>(directory);
+        return PersonalBlocks{PersonalizationContext::systemBlock(snapshot, folder),
+                              PersonalizationContext::memoryBlock(snapshot, folder)};
+    };
+    environment.referenceChatHistory = [] {
+        return ConfigStore::shared().get(Settings::referenceChatHistory);
+    };
     environment.scratch = AgentScratchStore::shared();
     return environment;
 }

@@ -56,9 +56,9 @@ struct PromptEnvironment {
     std::shared_ptr<AgentScratchStore> scratch;
 
     // This machine and the application's own services: the detected profile, the
-    // missing-tool catalogue, the history setting of ConfigStore::shared() and the
-    // scratch folder of the base folder. The services of libraries not linked here
-    // stay empty.
+    // missing-tool catalogue, the user's personalisation and memories, the history
+    // setting of ConfigStore::shared() and the scratch folder of the base folder. The
+    // skills and the image encoder stay empty until their libraries exist.
     static PromptEnvironment standard();
 
     // Calls that stand in for an empty function.

@@ -3,6 +3,7 @@
 #include "agent/CapabilityScenarioCatalog.h"
 #include "agent/ContextBudget.h"
 #include "agent/PromptText.h"
+#include "safety/SecretRedactor.h"
 #include "terminal/TerminalBlock.h"
 
 namespace orv::RequestContext {
@@ -25,7 +26,9 @@ ContextItem item(ContextItem::Origin origin, QString text, ContextItem::Priority
 
 QString failedBlockText(const TerminalBlock &block)
 {
-    return u"$ "_s + block.command + u"\nexit "_s + QString::number(block.exitCode.value_or(-1)) + u'\n' +
+    // A command line may carry a token typed inline; it goes to the model masked.
+    return u"$ "_s + SecretRedactor::redact(block.command).text + u"\nexit "_s +
+           QString::number(block.exitCode.value_or(-1)) + u'\n' +
            PromptText::fenced(UntrustedContent::Origin::terminalOutput, block.command,
                               PromptText::lastLines(block.output, 40));
 }
@@ -48,7 +51,8 @@ QList<ContextItem> items(const Sources &sources)
         if (!guidance.isEmpty())
             list.append(item(O::capability, guidance, P::high, F::current));
     }
-    for (const TerminalBlock &block : sources.failedBlocks.mid(std::max<qsizetype>(0, sources.failedBlocks.size() - 2)))
+    for (const TerminalBlock &block :
+         sources.failedBlocks.mid(std::max<qsizetype>(0, sources.failedBlocks.size() - 2)))
         list.append(item(O::terminalBlock, failedBlockText(block), P::high, F::direct,
                          block.finishedAt.value_or(block.startedAt)));
     return list;
@@ -56,7 +60,8 @@ QList<ContextItem> items(const Sources &sources)
 
 QString assemble(const Sources &sources)
 {
-    return ContextBudget::render(ContextBudget::fit(items(sources), ContextBudget::kRequestContextLimit).included);
+    return ContextBudget::render(
+        ContextBudget::fit(items(sources), ContextBudget::kRequestContextLimit).included);
 }
 
 } // namespace orv::RequestContext

@@ -146,6 +146,11 @@ TEST_F(SharePlan, ALargeFileIsPlannedInChunksWithFencedPreviews)
     EXPECT_TRUE(plan.contains(u8("--- Chunk 2 ---")));
     EXPECT_FALSE(plan.contains(u8("--- Chunk 3 ---")));
     EXPECT_FALSE(plan.contains(u8("recipientHint")));
+
+    // Without a chunker of its own the plan counts the messages the WhatsApp delivery sends.
+    services.chunks = nullptr;
+    EXPECT_TRUE(Global::whatsAppExportPlan(u8("enviar o arquivo inteiro"), editor, {editor}, services)
+                    ->contains(u8("Envio requer 3 mensagem(ns) sequenciais")));
 }
 
 TEST_F(SharePlan, TheShareFileComesFromTheActiveEditorThenTheFirstEditorThenTheProject)

@@ -3,6 +3,9 @@
 #include "agent/RoleTexts.h"
 #include "agent/SessionSummarizer.h"
 #include "ai/LLMProvider.h"
+#include "config/ConfigStore.h"
+#include "config/MemorySettings.h"
+#include "mcp/MCPModels.h"
 #include "models/ConversationTurn.h"
 #include "models/FileAttachment.h"
 #include "models/PriorRequest.h"
@@ -318,6 +321,36 @@ TEST_F(PromptBuilderTest, TheRepairRequestCarriesTheRepairText)
     ASSERT_EQ(repair.size(), 2);
     EXPECT_EQ(repair[0].content, QString::fromLatin1(kPlanRepairSystemPrompt));
     EXPECT_EQ(repair[1].content, QString(2000, u'x'));
+}
+
+} // namespace
+
+namespace {
+
+// The application's own environment reads the user's settings at each build: their
+// instructions reach the system message and the history setting switches the block off.
+TEST(StandardPromptEnvironment, ReadsPersonalisationAndTheHistorySettingAtEachBuild)
+{
+    ConfigStore &config = ConfigStore::shared();
+    const QString instructions = config.get(Settings::customInstructions);
+    const bool history = config.get(Settings::referenceChatHistory);
+    config.set(Settings::customInstructions, u8("Prefira respostas curtas."));
+    config.set(Settings::referenceChatHistory, false);
+
+    const PromptBuilder builder{PromptEnvironment::standard()};
+    AgentInput input;
+    input.userMessage = u8("lista os arquivos");
+    input.currentDirectory = u8("/home/ana");
+    input.priorRequests = {PriorRequest{QUuid::createUuid(), at(9, 5), u8("usa pnpm")}};
+    const QList<ChatMessage> messages = builder.buildMessages(input);
+    EXPECT_TRUE(messages.value(0).content.contains(u8("=== INSTRUÇÕES PERSONALIZADAS DO USUÁRIO ===\nPrefira respostas curtas.")));
+    EXPECT_FALSE(messages.value(1).content.contains(u8("PEDIDOS ANTERIORES")));
+
+    config.set(Settings::referenceChatHistory, true);
+    EXPECT_TRUE(builder.buildMessages(input).value(1).content.contains(u8("PEDIDOS ANTERIORES")));
+
+    config.set(Settings::customInstructions, instructions);
+    config.set(Settings::referenceChatHistory, history);
 }
 
 } // namespace

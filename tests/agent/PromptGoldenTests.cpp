@@ -7,6 +7,7 @@
 #include "agent/PromptBuilder.h"
 #include "agent/PromptShared.h"
 #include "agent/RoleTexts.h"
+#include "mcp/MCPModels.h"
 #include "models/StepResult.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,6 @@
+#include "PromptTestSupport.h"
 #include "agent/RequestContext.h"
 #include "terminal/TerminalBlock.h"
-
-#include "PromptTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +42,15 @@ TEST(RequestContext, ItemsComeInTheirOrderWithTheTwoNewestFailures)
     const QString text = RequestContext::assemble(sources);
     EXPECT_FALSE(text.contains(u8("xxxx")));
     EXPECT_TRUE(text.contains(u8("=== BLOCK DO TERMINAL (observado agora) ===\n$ make c")));
+}
+
+TEST(RequestContext, AFailedCommandLineReachesTheModelWithItsSecretsMasked)
+{
+    RequestContext::Sources sources;
+    sources.failedBlocks = {failed("curl -H 'Authorization: Bearer sk-proj-abcdefghijklmnop1234' x", 1)};
+    const QString text = RequestContext::assemble(sources);
+    EXPECT_TRUE(text.contains(u8("[oculto]")));
+    EXPECT_FALSE(text.contains(u8("sk-proj-abcdefghijklmnop1234")));
 }
 
 } // namespace
