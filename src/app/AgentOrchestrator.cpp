@@ -322,14 +322,11 @@ void AgentOrchestrator::startAgentExecution(const TerminalTab &tab, const QStrin
 
 void AgentOrchestrator::routeAgentExecution(const QString &text, const TerminalTab &tab)
 {
-    const auto state = d->app.agents().ensure(tab.id);
-    if (state->browserURL) {
-        // The browser agent is not part of this build: the request is refused where
-        // the user looks rather than silently planned against the wrong context.
-        state->errorMessage = QStringLiteral("O agente do navegador não está disponível nesta versão.");
-        refresh();
-        return;
-    }
+    // The page-driving loop of the embedded browser is not part of this build: a tab
+    // with a page open plans its requests like any other, so it is never left unable
+    // to take one.
+    if (d->app.agents().ensure(tab.id)->browserURL)
+        qCWarning(lcOrchestration, "Browser agent unavailable: the request takes the plan preview road");
     showPlanPreview(text, tab, std::nullopt);
 }
 
