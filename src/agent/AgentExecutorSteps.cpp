@@ -5,6 +5,8 @@
 #include "config/AgentSettings.h"
 #include "config/ConfigStore.h"
 
+#include "config/AgentSettings.h"
+#include "config/ConfigStore.h"
 #include "platform/Graphemes.h"
 #include "platform/OrvLog.h"
 #include "platform/Uuid.h"

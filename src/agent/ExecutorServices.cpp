@@ -25,8 +25,10 @@ ExecutorServices ExecutorServices::shared()
     };
     services.files = ToolBackends::fileActions();
     services.nativeTools = ToolBackends::nativeTools();
-    // Git actions, MCP calls, memories, skills, the pending WhatsApp check and the
-    // rich-output reader join here as their subsystems arrive.
+    services.mcp = ToolBackends::mcpCalls();
+    services.memory = ToolBackends::memories();
+    // Git actions, skills, the pending WhatsApp check and the rich-output reader join
+    // here as their subsystems arrive.
     return services;
 }
 

@@ -1,8 +1,15 @@
 #include "agent/ToolBackends.h"
 
+#include "mcp/MCPManager.h"
+#include "memory/MemoryStore.h"
 #include "tools/FileActionExecutor.h"
 #include "tools/FolderReorganizers.h"
 #include "tools/OrvToolExecutor.h"
+
+#include <QPointer>
+#include <QThread>
+
+#include <future>
 
 namespace orv::ToolBackends {
 
@@ -61,6 +68,57 @@ private:
     RollbackStore *m_rollback;
 };
 
+class MCPCalls final : public MCPToolRunning {
+public:
+    explicit MCPCalls(MCPManager *manager) : m_manager(manager) {}
+    MCPCallOutcome callTool(const MCPToolCall &call, const CancellationToken &cancel) override
+    {
+        MCPManager *manager = m_manager ? m_manager.data() : &MCPManager::shared();
+        const auto failed = [](const QString &text) { return MCPCallOutcome{text, true}; };
+        if (QThread::currentThread() == manager->thread())
+            return failed(QStringLiteral("Erro: a chamada MCP não pode esperar na própria thread do gerenciador."));
+        auto promise = std::make_shared<std::promise<MCPCallOutcome>>();
+        std::future<MCPCallOutcome> answer = promise->get_future();
+        QPointer<MCPManager> guarded(manager);
+        QMetaObject::invokeMethod(
+            manager,
+            [guarded, call, promise] {
+                if (!guarded)
+                    return;
+                guarded->callTool(call, [promise](const MCPToolResult &result) {
+                    promise->set_value({result.content, result.isError});
+                });
+            },
+            Qt::QueuedConnection);
+        // A dropped call (the manager went away) breaks the promise.
+        while (answer.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+            if (cancel.isCancelled())
+                return failed(QStringLiteral("Cancelado pelo usuário"));
+        }
+        try {
+            return answer.get();
+        } catch (const std::future_error &) {
+            return failed(QStringLiteral("Erro: o gerenciador MCP foi encerrado."));
+        }
+    }
+
+private:
+    QPointer<MCPManager> m_manager;
+};
+
+class Memories final : public MemoryUpdating {
+public:
+    explicit Memories(MemoryStore *store) : m_store(store) {}
+    int applyUpdates(const QList<MemoryUpdate> &updates) override
+    {
+        // The store hands a call from another thread over to its own and waits.
+        return (m_store ? *m_store : MemoryStore::shared()).applyUpdates(updates);
+    }
+
+private:
+    MemoryStore *m_store;
+};
+
 class Folders final : public FolderPlanning {
 public:
     std::expected<SortPlan, QString> organizeByType(const QString &root) const override
@@ -105,6 +163,16 @@ std::shared_ptr<FileActionRunning> fileActions(ExecutionLogStore *log, RollbackS
 std::shared_ptr<NativeToolRunning> nativeTools(RollbackStore *rollback)
 {
     return std::make_shared<NativeTools>(rollback);
+}
+
+std::shared_ptr<MCPToolRunning> mcpCalls(MCPManager *manager)
+{
+    return std::make_shared<MCPCalls>(manager);
+}
+
+std::shared_ptr<MemoryUpdating> memories(MemoryStore *store)
+{
+    return std::make_shared<Memories>(store);
 }
 
 const FolderPlanning &folderPlanning()

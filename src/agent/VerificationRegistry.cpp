@@ -12,6 +12,9 @@
 #include <QSet>
 #include <QStringDecoder>
 
+#include <future>
+#include <memory>
+#include <thread>
 
 namespace orv {
 
@@ -165,12 +168,21 @@ CriterionResult evaluateFileMoved(const SuccessCriterion &criterion, const Verif
 // matches nothing. The engine's match limit bounds the work of one search, so a
 // pattern that backtracks without end gives up (and matches nothing) instead of
 // holding the run.
-bool patternMatches(const QString &pattern, const QString &text)
+// Whether the pattern matches, or nothing when it is invalid or ran out of time. The
+// match runs on a thread of its own: a pattern that backtracks without end over a
+// large file cannot be interrupted, so the check stops waiting for it and lets it die
+// alone (the thread holds only its own copies).
+std::optional<bool> patternMatches(const QString &pattern, const QString &text)
 {
     const QRegularExpression expression(pattern, QRegularExpression::UseUnicodePropertiesOption);
     if (!expression.isValid())
         return false;
-    return expression.match(text).hasMatch();
+    auto found = std::make_shared<std::promise<bool>>();
+    std::future<bool> answer = found->get_future();
+    std::thread([expression, text, found] { found->set_value(expression.match(text).hasMatch()); }).detach();
+    if (answer.wait_for(VerificationRegistry::kMaxMatchTime) != std::future_status::ready)
+        return std::nullopt;
+    return answer.get();
 }
 
 CriterionResult evaluateFileContent(const SuccessCriterion &criterion, const VerificationContext &context)
@@ -196,7 +208,11 @@ CriterionResult evaluateFileContent(const SuccessCriterion &criterion, const Ver
     const QString text = decoder(bytes);
     if (decoder.hasError())
         return unreadable();
-    const bool found = patternMatches(pieces.at(1), text);
+    const std::optional<bool> matched = patternMatches(pieces.at(1), text);
+    if (!matched)
+        return result(criterion, CriterionVerificationStatus::awaitingConfirmation, std::nullopt,
+                      QStringLiteral("O padrão demorou demais para ser verificado."), QStringList{path});
+    const bool found = *matched;
     return decided(criterion, found, found ? QStringLiteral("matched") : QStringLiteral("notMatched"),
                    found ? QStringLiteral("O conteúdo corresponde ao padrão.")
                          : QStringLiteral("O padrão não foi encontrado."),

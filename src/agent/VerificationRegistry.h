@@ -20,6 +20,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -51,6 +52,8 @@ QList<CriterionResult> evaluate(const QList<SuccessCriterion> &criteria, const V
 
 // The largest file a content check reads; a larger one is reported unreadable.
 inline constexpr qint64 kMaxContentBytes = 8 * 1024 * 1024;
+// How long a content pattern may take; one that takes longer decides nothing.
+inline constexpr std::chrono::milliseconds kMaxMatchTime{2000};
 
 // Pieces of `text` split at "|", empty pieces dropped; after `limit` pieces the rest
 // (bars included) is the last piece.

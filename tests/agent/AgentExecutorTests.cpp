@@ -4,7 +4,12 @@
 #include "agent/ExecutorServices.h"
 #include "agent/ToolBackends.h"
 #include "ExecutorTestSupport.h"
+#include "mcp/MCPManager.h"
+#include "memory/MemoryStore.h"
+#include "ai/ProviderSettings.h"
 #include "ai/RouterPromptSource.h"
+#include "config/AgentSettings.h"
+#include "config/MemorySettings.h"
 #include "models/AgentInput.h"
 #include "platform/Uuid.h"
 #include "support/LogCapture.h"
@@ -150,7 +155,7 @@ TEST_F(ApprovedRun, RunsAFrozenPlanFromTheModelEndToEndWithoutAskingTheModelAgai
                              "expected": "notes.txt|alpha"}]
     })"));
     model.setModels({tab.model});
-    config.setOllamaBaseURL(model.baseUrl().toString());
+    config.set(Settings::ollamaBaseURL, model.baseUrl().toString());
     const ModelRouter router(config, std::make_shared<TinyPrompts>());
     AgentInput input;
     input.userMessage = u8("junte as notas");
@@ -216,8 +221,9 @@ TEST_F(ApprovedRun, RunsAFrozenPlanFromTheModelEndToEndWithoutAskingTheModelAgai
     EXPECT_EQ(record.verdict->levels.at(0).outcome, LeveledVerdict::Outcome::met);
     EXPECT_EQ(record.verdict->levels.at(1).outcome, LeveledVerdict::Outcome::met);
     for (const CriterionResult &result : record.verdict->evidence) {
-        if (result.criterionId == u8("conteudo"))
+        if (result.criterionId == u8("conteudo")) {
             EXPECT_EQ(result.verificationStatus, CriterionVerificationStatus::passed);
+        }
     }
     EXPECT_EQ(record.lastUpdate(u8("cat notes.txt"))->status, ExecutionStepStatus::completedVerified);
     ASSERT_TRUE(record.summary.has_value());
@@ -566,11 +572,34 @@ TEST_F(ApprovedRun, MemoryUpdatesFollowTheSettingsAndASkillWithoutAStoreIsNotCla
     EXPECT_EQ(skill->status, ExecutionStepStatus::failed);
 
     // Switched off: the step is skipped and nothing is applied.
-    config.setMemoryAutoCapture(false);
+    config.set(Settings::memoryAutoCapture, false);
     RunRecord off;
     run(off, freeze(plan), s);
     EXPECT_EQ(memory->applied, 3);
     EXPECT_EQ(off.lastUpdate(u8("Atualizar memória do agente"))->status, ExecutionStepStatus::skipped);
+}
+
+TEST_F(ApprovedRun, TheApplicationsMemoryStoreAndMCPManagerServeTheRun)
+{
+    const AgentPlan plan = planFrom(R"({"title": "Lembrar e ler", "memoryUpdates": [
+        {"action": "add", "content": "usa zsh"}, {"action": "add", "content": "prefere vim"}],
+        "mcpToolCalls": [{"server": "files", "tool": "read", "arguments": {}}], "analysis": {"understood": "x",
+        "target": "y", "observed": [{"source": "toolResult", "summary": "lido"}], "risks": []}})");
+    MemoryStore memories(base.path() + u8("/memory"));
+    MCPManager manager(secrets);
+    ExecutorServices s = services();
+    s.memory = ToolBackends::memories(&memories);
+    s.mcp = ToolBackends::mcpCalls(&manager);
+    RunRecord record;
+    run(record, freeze(plan), s);
+
+    ASSERT_EQ(memories.memories().size(), 2);
+    EXPECT_EQ(memories.memories().at(1).content, u8("prefere vim"));
+    // No server of that name runs: the manager's own answer fails the call.
+    ASSERT_EQ(record.steps.size(), 1);
+    EXPECT_EQ(record.steps.at(0).command, u8("mcp:files.read"));
+    EXPECT_EQ(record.steps.at(0).output.exitCode, 1);
+    EXPECT_EQ(record.steps.at(0).output.stdoutText, u8("Servidor MCP 'files' não está conectado."));
 }
 
 // ---- sudo
@@ -628,7 +657,7 @@ TEST_F(SudoRun, AnAnsweredPasswordIsUsedForTheRetryStoredWhenAskedAndShownNowher
 TEST_F(SudoRun, AutoAuthorizeRetriesWithTheSavedPasswordWithoutAsking)
 {
     ASSERT_TRUE(sudo.savePassword(u8("errada")).has_value());
-    config.setSudoAutoAuthorize(true);
+    config.set(Settings::sudoAutoAuthorize, true);
     RunRecord record;
     run(record, freeze(sudoPlan()), sudoServices());
 

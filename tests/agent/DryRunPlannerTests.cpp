@@ -104,7 +104,7 @@ TEST(DryRunPlanner, IdentifiersIgnoreCriteriaContractAndVerdictButFollowEverythi
     const AgentPlan plan = planFrom(R"({"title":"t","commands":[{"command":"ls","expectedRisk":"readOnly"},
         {"command":"ls","expectedRisk":"readOnly"}]})");
     AgentPlan withCriteria = plan;
-    withCriteria.successCriteria = QList<SuccessCriterion>{{u8("c"), u8("d"), SuccessCriterion::Kind::exitCode}};
+    withCriteria.successCriteria = QList<SuccessCriterion>{{u8("c"), u8("d"), SuccessCriterion::Kind::exitCode, std::nullopt, {}}};
     withCriteria.objectiveContract = ObjectiveContract{};
     withCriteria.verdict = PlanVerdict{};
     AgentPlan changed = plan;
@@ -213,8 +213,9 @@ TEST(DryRunPlanner, FileStepsNameTheirActionPathsKindAndRisk)
         EXPECT_EQ(step.kind, c.kind) << c.json;
         EXPECT_EQ(step.risk, c.risk) << c.json;
         EXPECT_EQ(step.title, u8(c.title)) << c.json;
-        if (c.detail)
+        if (c.detail) {
             EXPECT_EQ(step.detail, u8(c.detail)) << c.json;
+        }
         EXPECT_EQ(step.affectedPaths, c.paths) << c.json;
     }
 }

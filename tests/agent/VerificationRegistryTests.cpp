@@ -174,6 +174,15 @@ TEST_F(Registry, ContentChecksAreBounded)
     file(u8("x.txt"), QByteArray(200000, 'x'));
     EXPECT_EQ(evaluateOne(criterion(K::fileContentMatches, u8("x.txt|(x|xx)+[0-9]")), context()).actual,
               u8("notMatched"));
+    // Short runs that each backtrack a million times: the engine's own limits never
+    // stop it, the time limit does, and the criterion is left undecided.
+    QByteArray lines;
+    for (int i = 0; i < 5000; ++i)
+        lines += QByteArray(20, 'x') + '\n';
+    file(u8("lines.txt"), lines);
+    const CriterionResult slow = evaluateOne(criterion(K::fileContentMatches, u8("lines.txt|(x+x+)+[0-9]")), context());
+    EXPECT_EQ(slow.verificationStatus, CriterionVerificationStatus::awaitingConfirmation);
+    EXPECT_EQ(summaryOf(slow), u8("O padrão demorou demais para ser verificado."));
 }
 
 TEST_F(Registry, MCPResultsFailOnAnyFailedOrBlockedStep)
@@ -252,12 +261,14 @@ TEST_F(Registry, ProbesRunOneQuotedCommandAndReadItsAnswer)
         scripted.answer = c.answer;
         const CriterionResult r = evaluateOne(criterion(c.kind, u8(c.expected)), context());
         EXPECT_EQ(r.verificationStatus, c.status) << c.name;
-        if (c.summary)
+        if (c.summary) {
             EXPECT_EQ(summaryOf(r), u8(c.summary)) << c.name;
-        if (!c.command)
+        }
+        if (!c.command) {
             EXPECT_TRUE(scripted.commands.isEmpty() || QByteArray(c.name) == "package quoted") << c.name;
-        else if (*c.command)
+        } else if (*c.command) {
             EXPECT_EQ(scripted.commands, QStringList{u8(c.command)}) << c.name;
+        }
     }
     scripted.answer = output(1);
     evaluateOne(criterion(K::packageInstalled, u8("a'b")), context());
