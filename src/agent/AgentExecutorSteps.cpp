@@ -2,8 +2,6 @@
 // warning, echo into the tab's terminal, the background run with sudo, the command
 // block and the timeline record.
 #include "agent/AgentRun.h"
-#include "config/AgentSettings.h"
-#include "config/ConfigStore.h"
 
 #include "config/AgentSettings.h"
 #include "config/ConfigStore.h"
