@@ -179,6 +179,9 @@ TEST_F(AgentRoad, ManualModeNeverRunsAnApprovedPreview)
 
 TEST_F(AgentRoad, AFailedPreviewPutsTheRequestBackFirstAndPausesTheQueue)
 {
+    // The read-only tool phase fails first and falls back to the plain plan request,
+    // which fails too.
+    openAI.enqueue(OpenAIFake::error(400, u8("bad request"), u8("invalid_request_error")));
     openAI.enqueue(OpenAIFake::error(400, u8("bad request"), u8("invalid_request_error")));
     const QList<FileAttachment> attachments{FileAttachment{}};
     runs().submitOrEnqueue(u8("@srv faça algo"), attachments);
