@@ -43,15 +43,19 @@ QueuedMessagesBar::QueuedMessagesBar(AppState &state, const QUuid &tabId, QWidge
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(8, 4, 8, 4);
     m_column->setSpacing(6);
-    connect(&m_state, &AppState::tabStateVersionChanged, this, &QueuedMessagesBar::rebuild);
+    // Queued: a change often comes from a click inside the bar, whose button must not be
+    // deleted while it is still emitting.
+    connect(&m_state, &AppState::tabStateVersionChanged, this, &QueuedMessagesBar::rebuild, Qt::QueuedConnection);
     rebuild();
 }
 
 void QueuedMessagesBar::rebuild()
 {
     while (QLayoutItem *item = m_column->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            delete w; // at once: a stale chip must not take a click meant for the new one
+        if (QWidget *w = item->widget()) {
+            w->hide(); // a stale chip must not take a click meant for the new one
+            w->deleteLater();
+        }
         delete item;
     }
     const auto s = m_state.agents().find(m_tabId);
@@ -145,7 +149,7 @@ QWidget *QueuedMessagesBar::makeChip(const QueuedMessagesBarLogic::Chip &chip)
         connect(field, &QLineEdit::returnPressed, this, [this] {
             if (const auto edit = m_logic.commitEdit())
                 m_state.agentRuns().updateQueued(edit->first, m_tabId, edit->second);
-            rebuild();
+            QMetaObject::invokeMethod(this, &QueuedMessagesBar::rebuild, Qt::QueuedConnection);
         });
         row->addWidget(field);
         field->setFocus();
@@ -209,7 +213,7 @@ bool QueuedMessagesBar::eventFilter(QObject *watched, QEvent *event)
             drag->setMimeData(mime);
             drag->exec(Qt::MoveAction);
             m_logic.endDrag();
-            rebuild();
+            QMetaObject::invokeMethod(this, &QueuedMessagesBar::rebuild, Qt::QueuedConnection);
             return true;
         }
         break;

@@ -65,14 +65,23 @@ TEST(QueuedMessagesBarLogic, DraggingTowardsTheEndLandsAfterAndTowardsTheStartBe
     EXPECT_FALSE(logic.dropEntered(QUuid::createUuid(), queue));
 }
 
-class QueuedBar : public AppStateTest {};
+class QueuedBar : public AppStateTest {
+protected:
+    // The bar redraws on a later turn of the event loop and drops its old chips then.
+    static void flush()
+    {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
 
 TEST_F(QueuedBar, ShowsTheWaitingRequestsAndThePausedQuestion)
 {
     auto app = start();
     const QUuid tab = *app->activeTabId();
-    QueuedMessagesBar bar(*app, tab);
-    bar.show();
+    QWidget host;
+    auto &bar = *new QueuedMessagesBar(*app, tab, &host);
+    host.show();
     EXPECT_FALSE(bar.isVisible()) << "an empty queue takes no space";
 
     const auto state = app->agents().ensure(tab);
@@ -80,6 +89,7 @@ TEST_F(QueuedBar, ShowsTheWaitingRequestsAndThePausedQuestion)
     state->queuePaused = true;
     state->queuePauseReason = s("O item anterior falhou. Continuar ou descartar os restantes?");
     app->notifyTabStateChanged();
+    flush();
     EXPECT_TRUE(bar.isVisible());
 
     QStringList labels;
@@ -98,6 +108,7 @@ TEST_F(QueuedBar, ShowsTheWaitingRequestsAndThePausedQuestion)
             discard = b;
     ASSERT_NE(discard, nullptr);
     discard->click();
+    flush();
     EXPECT_TRUE(state->queue.isEmpty());
     EXPECT_FALSE(state->queuePaused);
     EXPECT_FALSE(bar.isVisible());
@@ -117,10 +128,14 @@ TEST_F(QueuedBar, DoubleClickEditsAChipInPlace)
     ASSERT_NE(second, nullptr);
     QTest::mouseDClick(second, Qt::LeftButton);
     QLineEdit *field = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (field = bar.findChild<QLineEdit *>(QStringLiteral("QueuedChipEditor"))); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        flush();
+        return (field = bar.findChild<QLineEdit *>(QStringLiteral("QueuedChipEditor"))) != nullptr;
+    }));
     field->selectAll();
     QTest::keyClicks(field, s("segundo, revisado"));
     QTest::keyClick(field, Qt::Key_Return);
+    flush();
     EXPECT_EQ(state->queue[1].text, s("segundo, revisado"));
     EXPECT_EQ(state->queue.size(), 3);
     state->isAgentRunning = false;
