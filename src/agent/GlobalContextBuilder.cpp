@@ -315,7 +315,7 @@ std::optional<QString> whatsAppExportPlan(const QString &userMessage, const Term
             for (qsizetype i = 0; i < std::min<qsizetype>(2, chunks.size()); ++i) {
                 plan += u"--- Chunk "_s + QString::number(i + 1) + u" ---\n"_s +
                         PromptText::fenced(UntrustedContent::Origin::file, fileName,
-                                           Graphemes::prefix(chunks[i], 400)) +
+                                           PromptText::redactedPrefix(chunks[i], 400)) +
                         u'\n';
             }
         }

@@ -38,10 +38,10 @@ QString stepBriefs(const QList<ConversationTurn::StepBrief> &briefs)
     for (qsizetype k = 0; k < briefs.size(); ++k) {
         const ConversationTurn::StepBrief &brief = briefs[k];
         text += u"  "_s + QString::number(k + 1) + u". "_s + (brief.exitCode == 0 ? u"✓"_s : u"✗"_s) + u" `"_s +
-                Graphemes::prefix(brief.command, 280) + u"` (exit "_s + QString::number(brief.exitCode) + u")\n"_s;
+                PromptText::redactedPrefix(brief.command, 280) + u"` (exit "_s + QString::number(brief.exitCode) + u")\n"_s;
         if (!brief.stdoutHead.isEmpty()) {
             QString lines;
-            for (const QString &line : Graphemes::prefix(brief.stdoutHead, 4000).split(u'\n').mid(0, 90))
+            for (const QString &line : PromptText::redactedPrefix(brief.stdoutHead, 4000).split(u'\n').mid(0, 90))
                 lines += u"       "_s + line + u'\n';
             lines.chop(1);
             text += u"     stdout:\n"_s +
@@ -50,7 +50,7 @@ QString stepBriefs(const QList<ConversationTurn::StepBrief> &briefs)
                     u'\n';
         }
         if (!brief.stderrHead.isEmpty()) {
-            QString oneLine = Graphemes::prefix(brief.stderrHead, 1200);
+            QString oneLine = PromptText::redactedPrefix(brief.stderrHead, 1200);
             oneLine.replace(u'\n', u" ⏎ "_s);
             text += u"     stderr: "_s +
                     PromptText::fenced(UntrustedContent::Origin::terminalOutput, u"passo "_s + QString::number(k + 1),

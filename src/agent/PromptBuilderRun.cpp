@@ -94,7 +94,7 @@ QString PromptBuilder::buildMCPResultsContext(const QList<MCPResultText> &result
     for (const MCPResultText &result : results) {
         const QString name = PromptText::inlineName(result.server) + u'.' + PromptText::inlineName(result.tool);
         text += u"Tool: "_s + name + u" ["_s + (result.isError ? u"ERRO"_s : u"OK"_s) + u"]\n"_s +
-                PromptText::fenced(UntrustedContent::Origin::mcpServer, name, Graphemes::prefix(result.content, 2000)) +
+                PromptText::fenced(UntrustedContent::Origin::mcpServer, name, PromptText::redactedPrefix(result.content, 2000)) +
                 u"\n\n"_s;
     }
     text += u"=== FIM RESULTADOS MCP ===\n"_s
@@ -155,7 +155,7 @@ QString PromptBuilder::buildBrowserUserPrompt(const AgentInput &input, const Per
     prompt += u"Current page info:\n"_s;
     if (!input.browserPageInfo.isEmpty())
         prompt += PromptText::fenced(UntrustedContent::Origin::webPage, u"página aberta"_s,
-                                     Graphemes::prefix(input.browserPageInfo, 4000)) +
+                                     PromptText::redactedPrefix(input.browserPageInfo, 4000)) +
                   u"\n\n"_s;
     else
         prompt += u"(No page info available yet - start with getPageInfo)\n\n"_s;
@@ -169,7 +169,7 @@ QString PromptBuilder::buildBrowserFollowUpMessage(const QString &originalReques
 {
     QString text = u"The user originally asked: \""_s + compacted(originalRequest) + u"\"\n\nCurrent page info:\n"_s +
                    PromptText::fenced(UntrustedContent::Origin::webPage, u"página aberta"_s,
-                                      Graphemes::prefix(pageInfo, 3000)) +
+                                      PromptText::redactedPrefix(pageInfo, 3000)) +
                    u"\n\nBrowser actions executed so far:\n"_s;
     for (qsizetype i = 0; i < results.size(); ++i) {
         const BrowserActionResult &result = results[i];
@@ -178,7 +178,7 @@ QString PromptBuilder::buildBrowserFollowUpMessage(const QString &originalReques
             text += u" ("_s + *result.action.selector + u')';
         text += u"\nSuccess: "_s + (result.success ? u"true"_s : u"false"_s) + u"\nOutput: "_s +
                 PromptText::fenced(UntrustedContent::Origin::webPage, u"ação "_s + QString::number(i + 1),
-                                   Graphemes::prefix(result.output, 1000)) +
+                                   PromptText::redactedPrefix(result.output, 1000)) +
                 u'\n';
     }
     text += u"\nAnalyze the results. Is the objective fully met?\n\nIf DONE: set browserActions to empty array [], "

@@ -14,6 +14,11 @@ QString fenced(UntrustedContent::Origin origin, const QString &source, const QSt
     return UntrustedContent{origin, source, content}.promptBlock();
 }
 
+QString redactedPrefix(const QString &text, qsizetype count)
+{
+    return Graphemes::prefix(SecretRedactor::redact(text).text, count);
+}
+
 QString inlineName(const QString &name)
 {
     QString out = SecretRedactor::redact(name).text;

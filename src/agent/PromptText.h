@@ -10,6 +10,10 @@ namespace orv::PromptText {
 // `content` redacted and fenced as untrusted data from `origin`, naming `source`.
 QString fenced(UntrustedContent::Origin origin, const QString &source, const QString &content);
 
+// The first `count` characters of `text` after its secrets are masked: a cut through a
+// credential would leave a head too short for the redactor to recognise.
+QString redactedPrefix(const QString &text, qsizetype count);
+
 // An outside name (a file name, a tab title, an address) for a line of our own: redacted,
 // on one line, and unable to open or close a block ("===" is broken up).
 QString inlineName(const QString &name);

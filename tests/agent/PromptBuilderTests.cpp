@@ -216,6 +216,12 @@ TEST_F(PromptBuilderTest, McpResultsAreCutFencedAndLabelled)
     EXPECT_TRUE(text.contains(u8("Tool: pg.query [ERRO]\n<dado-nao-confiavel origem=\"servidor MCP\"")));
     EXPECT_TRUE(text.contains(QString(2000, u'a')));
     EXPECT_FALSE(text.contains(u'b'));
+
+    // A key that the cut would halve is masked before the cut, not left as a stub.
+    const QString cutKey = PromptBuilder::buildMCPResultsContext(
+        {{u8("pg"), u8("query"), QString(1990, u'a') + u8(" sk-proj-abcdefghijklmnop1234 fim"), false}});
+    EXPECT_FALSE(cutKey.contains(u8("sk-proj")));
+    EXPECT_TRUE(cutKey.contains(u8("[oculto]")));
 }
 
 TEST_F(PromptBuilderTest, TheBrowserStartsWithGetPageInfoWithoutAPage)
