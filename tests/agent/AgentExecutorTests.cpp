@@ -16,7 +16,9 @@
 #include "support/fakes/OllamaFake.h"
 #include "utils/RollbackStore.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 
 using namespace orv;
@@ -713,4 +715,14 @@ TEST_F(ApprovedRun, TwoTabsRunAtOnceEachReportingOnlyToItsOwnCallbacks)
     EXPECT_EQ(b.steps.first().output.stdoutText.trimmed(), u8("bbb"));
     EXPECT_TRUE(secondSession->getTerminalText(30).contains(u8("echo bbb")));
     EXPECT_FALSE(session->getTerminalText(30).contains(u8("echo bbb")));
+    // Each run writes only into its own run log.
+    (void)logger.currentLogText(); // waits for the queued writes
+    int logs = 0;
+    for (const QFileInfo &info : QDir(logger.logDirectory()).entryInfoList(QDir::Files)) {
+        const QByteArray text = readFile(info.filePath());
+        SCOPED_TRACE(info.fileName().toStdString());
+        EXPECT_NE(text.contains("echo aaa"), text.contains("echo bbb"));
+        ++logs;
+    }
+    EXPECT_EQ(logs, 2);
 }
