@@ -2,6 +2,7 @@
 
 #include "ai/ProviderAvailability.h"
 #include "ai/ProviderSettings.h"
+#include "app/AgentOrchestrator.h"
 #include "app/BackgroundProcessState.h"
 #include "app/DockPresenter.h"
 #include "app/PanelState.h"
@@ -51,7 +52,8 @@ AppState::AppState(const Services &services, QObject *parent)
       m_background(std::make_unique<BackgroundProcessState>()),
       m_workspaceState(std::make_unique<WorkspaceState>(m_workspaces)),
       m_agents(std::make_unique<TabAgentStates>(*m_tabList, m_clock)),
-      m_sessionManager(std::make_unique<TerminalSessionManager>(services.sessions))
+      m_sessionManager(std::make_unique<TerminalSessionManager>(services.sessions)),
+      m_agentRuns(std::make_unique<AgentOrchestrator>(*this, AgentOrchestrator::Services{}))
 {
     // A write to a tab's agent state is a change of per-tab state like any other.
     connect(m_agents.get(), &TabAgentStates::changed, this, &AppState::notifyTabStateChanged);

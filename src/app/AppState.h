@@ -8,7 +8,8 @@
 //   (PanelState);
 // - background(): the commands running in shells without a tab (BackgroundProcessState);
 // - workspaces(): the active saved workspace (WorkspaceState);
-// - agents(): the agent state of every tab and the selected tab's (TabAgentStates).
+// - agents(): the agent state of every tab and the selected tab's (TabAgentStates);
+// - agentRuns(): the road of the agent requests of every tab (AgentOrchestrator).
 // A new subsystem adds its own state object beside these and is wired here; it does not
 // add members to this class.
 //
@@ -64,6 +65,7 @@
 
 namespace orv {
 
+class AgentOrchestrator;
 class BackgroundProcessState;
 class ConfigStore;
 class DockPresenter;
@@ -120,6 +122,8 @@ public:
     BackgroundProcessState &background() const { return *m_background; }
     WorkspaceState &workspaces() const { return *m_workspaceState; }
     TabAgentStates &agents() const { return *m_agents; }
+    // The road of every agent request: queues, previews, runs, follow-up rounds.
+    AgentOrchestrator &agentRuns() const { return *m_agentRuns; }
 
     ConfigStore &configStore() const;
     TerminalSessionManager &sessionManager() const;
@@ -305,6 +309,8 @@ private:
     std::unique_ptr<TabAgentStates> m_agents;
     // Declared last, destroyed first: the shells end before the state they report to.
     std::unique_ptr<TerminalSessionManager> m_sessionManager;
+    // After the shells, so it goes first: its runs are stopped while their shells live.
+    std::unique_ptr<AgentOrchestrator> m_agentRuns;
 };
 
 } // namespace orv
