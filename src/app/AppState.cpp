@@ -1,5 +1,7 @@
 #include "app/AppState.h"
 
+#include "app/AgentNotificationCenter.h"
+
 #include "ai/ProviderAvailability.h"
 #include "app/BackgroundProcessState.h"
 #include "app/DockPresenter.h"
@@ -45,6 +47,7 @@ AppState::AppState(const Services &services, QObject *parent)
       m_background(std::make_unique<BackgroundProcessState>()),
       m_workspaceState(std::make_unique<WorkspaceState>(m_workspaces)),
       m_agents(std::make_unique<TabAgentStates>(*m_tabList, m_clock)),
+      m_notifications(std::make_unique<AgentNotificationCenter>(m_clock)),
       m_sessionManager(std::make_unique<TerminalSessionManager>(services.sessions))
 {
     // A write to a tab's agent state is a change of per-tab state like any other.

@@ -8,7 +8,8 @@
 //   (PanelState);
 // - background(): the commands running in shells without a tab (BackgroundProcessState);
 // - workspaces(): the active saved workspace (WorkspaceState);
-// - agents(): the agent state of every tab and the selected tab's (TabAgentStates).
+// - agents(): the agent state of every tab and the selected tab's (TabAgentStates);
+// - notifications(): the in-app inbox of what waits for the user (AgentNotificationCenter).
 // A new subsystem adds its own state object beside these and is wired here; it does not
 // add members to this class.
 //
@@ -64,6 +65,7 @@
 
 namespace orv {
 
+class AgentNotificationCenter;
 class BackgroundProcessState;
 class ConfigStore;
 class DockPresenter;
@@ -120,10 +122,13 @@ public:
     BackgroundProcessState &background() const { return *m_background; }
     WorkspaceState &workspaces() const { return *m_workspaceState; }
     TabAgentStates &agents() const { return *m_agents; }
+    AgentNotificationCenter &notifications() const { return *m_notifications; }
 
     ConfigStore &configStore() const;
     TerminalSessionManager &sessionManager() const;
     PathProbe &pathProbe() const { return m_probe; }
+    // None when the state was made without one.
+    ProviderAvailability *providerAvailability() const { return m_providerAvailability; }
 
     // The reads of the tab list that nearly every view makes.
     const QList<TerminalTab> &tabs() const;
@@ -298,6 +303,7 @@ private:
     std::unique_ptr<BackgroundProcessState> m_background;
     std::unique_ptr<WorkspaceState> m_workspaceState;
     std::unique_ptr<TabAgentStates> m_agents;
+    std::unique_ptr<AgentNotificationCenter> m_notifications;
     // Declared last, destroyed first: the shells end before the state they report to.
     std::unique_ptr<TerminalSessionManager> m_sessionManager;
 };

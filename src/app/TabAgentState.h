@@ -8,12 +8,15 @@
 #include "app/SuggestedCommand.h"
 #include "models/AgentPlan.h"
 #include "models/ConversationTurn.h"
+#include "models/ExecutionPlan.h"
 #include "models/FileAttachment.h"
+#include "models/PlanAmendment.h"
 #include "models/PlanVerdict.h"
 #include "models/QueuedMessage.h"
 #include "models/RichOutput.h"
 #include "models/StepResult.h"
 #include "platform/Cancellation.h"
+#include "safety/CommandGuard.h"
 
 #include <QDateTime>
 #include <QList>
@@ -43,6 +46,12 @@ public:
     std::optional<AgentPlan> lastGeneratedPlan;
     std::optional<AgentPlan> previewPlan;
     bool isShowingPlanPreview = false;
+    // The guard's answer for each shell command of the previewed plan.
+    QList<CommandGuard::GuardResult> previewGuardResults;
+    // Set while a preview re-offers a failed approved plan.
+    std::optional<PlanAmendment> pendingAmendment;
+    // The executable steps of the previewed or running plan, as the checklist shows them.
+    std::optional<ExecutionPlan> executionPlan;
     std::optional<PlanVerdict> planVerdict;
     qint64 amendmentCount = 0;
     std::optional<QString> originalObjective;
