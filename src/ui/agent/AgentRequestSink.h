@@ -31,6 +31,9 @@ public:
     virtual void summarizeConversation() = 0;
     // The agent is idle, the queue empty and the tab has conversation turns.
     virtual bool canSummarize() const = 0;
+    // The Markdown report of the active tab's run, as the copy buttons put it on the
+    // clipboard.
+    virtual QString runReportMarkdown() const = 0;
 };
 
 } // namespace orv

@@ -90,15 +90,22 @@ InputIntent InputBarLogic::classify(const QString &text) const
     return m_services.classify ? m_services.classify(text, mode) : InputRouting::classify(text, mode);
 }
 
-std::optional<FileAttachment> InputBarLogic::extract(const QString &path) const
+std::function<std::optional<FileAttachment>(const QString &)> InputBarLogic::extractor() const
 {
     if (m_services.extract)
-        return m_services.extract(path);
-    // Documents need the document reader of the file-analysis library; until it is
-    // wired they are refused like any unreadable file.
-    static const FileAttachmentExtractor extractor(
-        [](const QString &) -> std::expected<QString, QString> { return std::unexpected(u"sem leitor"_s); });
-    return extractor.extract(path);
+        return m_services.extract;
+    return [](const QString &path) {
+        // Documents need the document reader of the file-analysis library; until it is
+        // wired they are refused like any unreadable file.
+        const FileAttachmentExtractor extractor(
+            [](const QString &) -> std::expected<QString, QString> { return std::unexpected(u"sem leitor"_s); });
+        return extractor.extract(path);
+    };
+}
+
+std::optional<FileAttachment> InputBarLogic::extract(const QString &path) const
+{
+    return extractor()(path);
 }
 
 QList<MCPServerConfig> InputBarLogic::configuredServers() const

@@ -156,6 +156,9 @@ public:
     void requestClearContext();
     // The confirmation's answer; "Limpar" clears the conversation of the tab active now.
     void answerClearContext(bool clear);
+    // How a file is read as an attachment, independent of this object, so that another
+    // thread may run it.
+    std::function<std::optional<FileAttachment>(const QString &)> extractor() const;
     // The gap between two attachment roads: what they add, without duplicates.
     QList<FileAttachment> newAttachments(const QStringList &paths) const;
 
