@@ -27,14 +27,22 @@
 #include <memory>
 #include <optional>
 
+class QAction;
 class QDialog;
 class QKeyEvent;
 class QPropertyAnimation;
 
 namespace orv {
 
+class AgentRequestSink;
+struct AgentNotification;
+class AgentRunningBadge;
 class AppState;
 class CrashLog;
+class InlineResultsView;
+class InputBarView;
+class NotificationCenterButton;
+class PlanPreviewView;
 class MosaicPresetStore;
 class NoticeBanner;
 class PathProbe;
@@ -58,6 +66,9 @@ public:
         RecentDirectoriesStore *recents = nullptr;
         StandardDefaults *defaults = nullptr;
         PathProbe *probe = nullptr;
+        // Where the agent views hand requests, approvals and stops; none: a stand-in
+        // until the run orchestration provides one.
+        AgentRequestSink *agentSink = nullptr;
         // The desktop notice of a finished run (NotificationManager).
         std::function<void(const CompletionNotice &)> sendCompletionNotice;
         // The save dialog of the screenshot.
@@ -80,6 +91,12 @@ public:
     NoticeBanner *errorNotice() const { return m_errorNotice; }
     NoticeBanner *statusNotice() const { return m_statusNotice; }
     TerminalViewRegistry *terminalViews() const { return m_terminalViews.get(); }
+    InputBarView *inputBar() const { return m_inputBar; }
+    InlineResultsView *resultsView() const { return m_results; }
+    PlanPreviewView *planPreview() const { return m_planPreview; }
+    NotificationCenterButton *notificationBell() const { return m_bell; }
+    AgentRunningBadge *runningBadge() const { return m_runningBadge; }
+    AgentRequestSink &agentSink() const { return *m_services.agentSink; }
 
     // Runs a shortcut of the main window as if its keys were pressed.
     void perform(RootShortcut shortcut);
@@ -116,6 +133,8 @@ private:
     void placeContinuityCard();
     void showTransientStatus();
     void placeStatusNotice();
+    void openNotification(const AgentNotification &entry);
+    void updateNotices();
 
     AppState &m_state;
     Services m_services;
@@ -123,6 +142,7 @@ private:
     // Destroyed before the child widgets that host them: the views go first, the
     // hosts then find their view gone.
     std::unique_ptr<TerminalViewRegistry> m_terminalViews;
+    std::unique_ptr<AgentRequestSink> m_ownSink;
 
     Toolbar *m_toolbar = nullptr;
     RootViewSplitArea *m_splitArea = nullptr;
@@ -130,6 +150,12 @@ private:
     WelcomeOverlay *m_welcome = nullptr;
     NoticeBanner *m_errorNotice = nullptr;
     NoticeBanner *m_statusNotice = nullptr;
+    InputBarView *m_inputBar = nullptr;
+    InlineResultsView *m_results = nullptr;
+    PlanPreviewView *m_planPreview = nullptr;
+    NotificationCenterButton *m_bell = nullptr;
+    AgentRunningBadge *m_runningBadge = nullptr;
+    QAction *m_runningBadgeAction = nullptr;
     QPointer<QPropertyAnimation> m_welcomeFade;
     QPointer<QDialog> m_workspaceSheet;
     QPointer<QDialog> m_toolboxSheet;
