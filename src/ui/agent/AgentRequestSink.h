@@ -6,10 +6,13 @@
 // the application state; until then the application installs a stand-in that cancels
 // and dismisses through the per-tab state and says that requests cannot run yet.
 // GUI thread.
+#include "models/ExecutionPlan.h"
 #include "models/FileAttachment.h"
 
 #include <QList>
 #include <QString>
+
+#include <optional>
 
 namespace orv {
 
@@ -24,7 +27,9 @@ public:
     virtual void dismissPreview() = 0;
     // Stops the active tab's run.
     virtual void cancel() = 0;
-    // The pending dry-run confirmation.
+    // The plan whose dry run waits for the user (shown while the dry-run flag of the
+    // panels is set), and the answer to it.
+    virtual std::optional<ExecutionPlan> pendingDryRunPlan() const = 0;
     virtual void approveDryRun() = 0;
     virtual void cancelDryRun() = 0;
     // Summarises the active tab's conversation; only while canSummarize().

@@ -20,6 +20,7 @@ public:
     void approvePreview() override;
     void dismissPreview() override;
     void cancel() override;
+    std::optional<ExecutionPlan> pendingDryRunPlan() const override { return std::nullopt; }
     void approveDryRun() override;
     void cancelDryRun() override;
     void summarizeConversation() override;

@@ -25,6 +25,7 @@
 #include "ui/terminal/OrvTerminalView.h"
 #include "ui/terminal/TerminalViewRegistry.h"
 #include "ui/agent/AgentRunningBadge.h"
+#include "ui/agent/DryRunPreviewView.h"
 #include "ui/agent/InlineResultsView.h"
 #include "ui/agent/InputBarView.h"
 #include "ui/agent/NotificationCenterButton.h"
@@ -278,6 +279,7 @@ void RootView::connectState()
     connect(&panels, &PanelState::isShowingDirectoryPickerChanged, this, &RootView::onDirectoryPickerFlagChanged);
     connect(&panels, &PanelState::isShowingWorkspacePanelChanged, this, &RootView::onWorkspacePanelFlagChanged);
     connect(&panels, &PanelState::isShowingToolboxChanged, this, &RootView::onToolboxFlagChanged);
+    connect(&panels, &PanelState::isShowingDryRunPreviewChanged, this, &RootView::onDryRunFlagChanged);
     connect(&panels, &PanelState::isShowingWorkspaceContinuityChanged, this, &RootView::updateContinuityCard);
     connect(&workspaces, &WorkspaceState::activeWorkspaceIdChanged, this, &RootView::updateContinuityCard);
     connect(&workspaces.store(), &OrvWorkspaceStore::workspacesChanged, this, &RootView::updateContinuityCard);
@@ -611,6 +613,34 @@ void RootView::onToolboxFlagChanged()
     layout->addWidget(new ToolboxView(m_state, [this] { m_state.panels().setIsShowingToolbox(false); }, sheet));
     connect(sheet, &QDialog::finished, this, [this] { m_state.panels().setIsShowingToolbox(false); });
     m_toolboxSheet = sheet;
+    sheet->open();
+}
+
+// ---- Dry-run confirmation -----------------------------------------------------------------
+
+void RootView::onDryRunFlagChanged()
+{
+    if (!m_state.panels().isShowingDryRunPreview()) {
+        if (m_dryRunSheet) {
+            m_dryRunSheet->hide();
+            m_dryRunSheet->deleteLater();
+        }
+        return;
+    }
+    const std::optional<ExecutionPlan> plan = m_services.agentSink->pendingDryRunPlan();
+    if (m_dryRunSheet || !isVisible() || !plan)
+        return;
+    // A sheet without a close of its own: only its two answers end it.
+    auto *sheet = new QDialog(this, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    sheet->setObjectName(QStringLiteral("dryRunSheet"));
+    sheet->setWindowTitle(QStringLiteral("Pré-visualização (Dry Run)"));
+    sheet->setWindowModality(Qt::WindowModal);
+    auto *layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new DryRunPreviewView(
+        *plan, [this] { m_services.agentSink->approveDryRun(); }, [this] { m_services.agentSink->cancelDryRun(); },
+        sheet));
+    m_dryRunSheet = sheet;
     sheet->open();
 }
 

@@ -129,6 +129,7 @@ private:
     void onDirectoryPickerFlagChanged();
     void onWorkspacePanelFlagChanged();
     void onToolboxFlagChanged();
+    void onDryRunFlagChanged();
     void updateContinuityCard();
     void placeContinuityCard();
     void showTransientStatus();
@@ -159,6 +160,7 @@ private:
     QPointer<QPropertyAnimation> m_welcomeFade;
     QPointer<QDialog> m_workspaceSheet;
     QPointer<QDialog> m_toolboxSheet;
+    QPointer<QDialog> m_dryRunSheet;
     QPointer<WorkspaceContinuityCard> m_continuityCard;
 
     bool m_showWelcome = true;

@@ -33,6 +33,8 @@ public:
     void approvePreview() override { ++approvals; }
     void dismissPreview() override { ++dismissals; }
     void cancel() override { ++cancels; }
+    std::optional<ExecutionPlan> pendingDryRunPlan() const override { return dryRun; }
+    std::optional<ExecutionPlan> dryRun;
     void approveDryRun() override {}
     void cancelDryRun() override {}
     void summarizeConversation() override { ++summaries; }
