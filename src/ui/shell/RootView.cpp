@@ -640,6 +640,8 @@ void RootView::onDryRunFlagChanged()
     layout->addWidget(new DryRunPreviewView(
         *plan, [this] { m_services.agentSink->approveDryRun(); }, [this] { m_services.agentSink->cancelDryRun(); },
         sheet));
+    // Escape closes the dialog itself: the same answer as "Cancelar".
+    connect(sheet, &QDialog::rejected, this, [this] { m_services.agentSink->cancelDryRun(); });
     m_dryRunSheet = sheet;
     sheet->open();
 }
