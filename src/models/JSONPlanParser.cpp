@@ -111,8 +111,8 @@ Result<AgentPlan> parse(const QString &reply)
     const auto &filter = logFilter();
     const QString head = filter ? filter(Graphemes::prefix(reply, 500))
                                 : QStringLiteral("<%1 characters>").arg(reply.size());
-    qCCritical(OrvLog::ai, "Failed to parse LLM response. Detail: %s. Raw (500 chars): %s", qUtf8Printable(detail),
-               qUtf8Printable(head));
+    qCWarning(OrvLog::ai, "Failed to parse LLM response. Detail: %s. Raw (500 chars): %s", qUtf8Printable(detail),
+              qUtf8Printable(head));
     return std::unexpected(Error::of(QStringLiteral("Could not extract a valid plan. ") + detail, detail));
 }
 

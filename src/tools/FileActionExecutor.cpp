@@ -115,7 +115,7 @@ FileActionResult Run::recorded(ExecutionStepKind kind, const QString &title, con
     const QUuid stepId = recorder && recorder->stepId ? *recorder->stepId : QUuid::createUuid();
     for (const QString &path : paths) {
         if (const auto violation = boundary.violation(path)) {
-            qCCritical(OrvLog::safety, "Ação de arquivo barrada pela fronteira: %s", qUtf8Printable(path));
+            qCWarning(OrvLog::safety, "Ação de arquivo barrada pela fronteira: %s", qUtf8Printable(path));
             return FileActionResult{action, false, QStringLiteral("Recusado: ") + *violation, stepId};
         }
     }
@@ -426,7 +426,7 @@ QList<FileActionResult> FileActionExecutor::execute(const QList<FileAction> &act
             result = handler(run);
         }
         if (!result.success)
-            qCCritical(OrvLog::ai, "File action '%s' failed: %s", qUtf8Printable(action.type),
+            qCWarning(OrvLog::ai, "File action '%s' failed: %s", qUtf8Printable(action.type),
                        qUtf8Printable(result.message));
         results.append(std::move(result));
     }

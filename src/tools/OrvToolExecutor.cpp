@@ -309,7 +309,7 @@ std::optional<QString> OrvToolExecutor::refusalIfBlocked(const QString &command)
 {
     if (!ToolSafety::isBlocked(command))
         return std::nullopt;
-    qCCritical(OrvLog::safety, "Tool bloqueada pelo guard: %s", qUtf8Printable(command));
+    qCWarning(OrvLog::safety, "Tool bloqueada pelo guard: %s", qUtf8Printable(command));
     return QStringLiteral(
         "BLOQUEADO: This command is blocked for safety. It could cause irreversible damage to your system.");
 }

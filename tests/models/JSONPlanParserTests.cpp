@@ -77,7 +77,7 @@ TEST(JSONPlanParser, FailureIsLoggedWithTheFiltered500CharactersOrOnlyTheLength)
         ASSERT_EQ(lines.size(), 1);
         EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Failed to parse LLM response. Detail: Malformed JSON: ")));
         EXPECT_TRUE(lines[0].endsWith(QStringLiteral(". Raw (500 chars): filtered:") + reply.left(500)));
-        EXPECT_EQ(log.lines().at(0).type, QtCriticalMsg);
+        EXPECT_EQ(log.lines().at(0).type, QtWarningMsg); // a bad reply is routine: the plan is repaired or refused
     }
     test::LogCapture log;
     ASSERT_FALSE(JSONPlanParser::parse(reply));

@@ -73,7 +73,9 @@ TEST(InventoryStore, DropsSnapshotsOlderThanItsTimeToLiveOnTheNextPut)
 {
     QDateTime now = QDateTime::currentDateTimeUtc();
     RecursiveInventoryStore store(1800, [&] { return now; });
-    RecursiveInventorySnapshot old{QUuid::createUuid()}, recent{QUuid::createUuid()}, next{QUuid::createUuid()};
+    RecursiveInventorySnapshot old, recent, next;
+    for (RecursiveInventorySnapshot *snapshot : {&old, &recent, &next})
+        snapshot->id = QUuid::createUuid();
     store.put(old);
     now = now.addSecs(2 * 60);
     store.put(recent);

@@ -18,10 +18,10 @@ CommandOutput failed(const char *command, const char *stderrText, int exitCode =
 struct DetectCase {
     std::string_view name;
     CommandOutput output;
-    std::optional<QString> tool;
+    std::optional<QString> tool = {};
     MissingToolKind kind = MissingToolKind::unknown;
-    QString install;
-    std::optional<QString> alternative;
+    QString install = {};
+    std::optional<QString> alternative = {};
     bool autoApply = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "config/ConfigStore.h"
+#include "config/GeneralSettings.h"
 #include "tools/ToolNotices.h"
 #include "ui/base/OrvTheme.h"
 
@@ -98,7 +99,7 @@ ToolboxView::ToolboxView(AppState &appState, std::function<void()> onClose, QWid
     env.destinationDirectory = [this] {
         if (const auto tab = d->state.activeTab())
             return tab->currentDirectory;
-        return d->state.configStore().defaultDirectory();
+        return d->state.configStore().get(Settings::defaultDirectory);
     };
     env.tabFile = [this]() -> std::optional<QString> {
         if (const auto tab = d->state.activeTab())

@@ -4,6 +4,7 @@
 #include "app/AppState.h"
 #include "app/TabAgentStates.h"
 #include "config/OrvPersistence.h"
+#include "config/StoreWriter.h"
 #include "platform/OrvLog.h"
 #include "ui/shell/AppDelegate.h"
 #include "ui/shell/MainWindow.h"
@@ -49,6 +50,8 @@ OrvOperatorApp::OrvOperatorApp() : m_delegate(std::make_unique<AppDelegate>(AppD
     installQuitSignals();
     // The termination observer: save the tabs, then stop every agent run.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &OrvOperatorApp::enterBackground);
+    // Connected after the save above, so its writes are in the queue being waited for.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [] { StoreWriter::shared().flush(); });
 }
 
 OrvOperatorApp::~OrvOperatorApp()

@@ -9,10 +9,12 @@
 #include "app/TabListState.h"
 #include "app/WorkspaceState.h"
 #include "config/ConfigStore.h"
+#include "config/GeneralSettings.h"
 #include "config/MosaicPresetStore.h"
 #include "config/OrvWorkspaceStore.h"
 #include "config/RecentDirectoriesStore.h"
 #include "config/StandardDefaults.h"
+#include "terminal/TerminalSettings.h"
 #include "ui/base/KeyMapping.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/shell/NoticeBanner.h"
@@ -393,13 +395,13 @@ void RootView::perform(RootShortcut shortcut)
             m_state.addGitTab(tab->currentDirectory, false);
         return;
     case RootShortcut::increaseFontSize:
-        config.setTerminalFontSize(config.terminalFontSize() + 1);
+        config.set(Settings::terminalFontSize, config.get(Settings::terminalFontSize) + 1);
         return;
     case RootShortcut::decreaseFontSize:
-        config.setTerminalFontSize(config.terminalFontSize() - 1);
+        config.set(Settings::terminalFontSize, config.get(Settings::terminalFontSize) - 1);
         return;
     case RootShortcut::resetFontSize:
-        config.setTerminalFontSize(OrvTerminalView::kDefaultFontSize);
+        config.set(Settings::terminalFontSize, OrvTerminalView::kDefaultFontSize);
         return;
     }
 }
@@ -555,7 +557,7 @@ void RootView::onDirectoryPickerFlagChanged()
             return;
         }
         const std::optional<QString> chosen =
-            m_services.directoryPicker(this, m_state.configStore().defaultDirectory());
+            m_services.directoryPicker(this, m_state.configStore().get(Settings::defaultDirectory));
         m_directoryPickerOpen = false;
         if (chosen)
             m_state.createTab(*chosen, true);
