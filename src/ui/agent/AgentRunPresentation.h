@@ -17,6 +17,7 @@
 #include "models/StepResult.h"
 #include "safety/CommandGuard.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -129,6 +130,12 @@ QList<ExecutionStep> filteredSteps(QList<ExecutionStep> steps, TimelineFilter fi
 QString stepCountText(qsizetype count);
 QString copiedStepDetails(const ExecutionStep &step);
 QString sessionTitle(const std::optional<QString> &prompt);
+// "há 5 min", "há 2 h", "há 3 dias", "em 1 min": `then` against `now`, short units.
+QString relativeTime(const QDateTime &then, const QDateTime &now);
+// The clear confirmation says what goes: the recorded history. The backups the undo
+// would use stay on disk (the rollback store keeps them), so it does not promise that.
+QString clearTimelineTitle();
+QString clearTimelineMessage();
 
 // ---- Notification bell ----------------------------------------------------------------------------
 QString bellSymbol(qsizetype pendingCount);

@@ -113,7 +113,7 @@ void DryRunPreviewView::rebuild()
     };
     card(u"totalCard"_s, u"Total de ações"_s, m_plan.steps.size(), u"list.bullet.rectangle"_s, OrvTheme::accent());
     card(u"pathsCard"_s, u"Caminhos afetados"_s, paths.size(), u"doc.text"_s, namedColor(u"blue"_s));
-    card(u"reversibleCard"_s, u"Reversíveis"_s, P::reversibleCount(m_plan), u"arrow.uturn.backward"_s,
+    card(u"reversibleCard"_s, u"Reversíveis"_s, P::reversibleCount(m_plan), u"arrow.uturn.backward.circle"_s,
          OrvTheme::green());
     m_content->addLayout(cards);
 

@@ -7,6 +7,8 @@
 #include "app/TabAgentState.h"
 #include "app/TabAgentStates.h"
 #include "config/ConfigStore.h"
+#include "config/GeneralSettings.h"
+#include "config/McpSettings.h"
 #include "config/StandardDefaults.h"
 #include "models/FileAttachmentExtractor.h"
 #include "terminal/CommandCompletionEngine.h"
@@ -81,7 +83,7 @@ QString InputBarLogic::activeDirectory() const
         return QDir::homePath();
     if (const auto tab = m_services.state->activeTab())
         return tab->currentDirectory;
-    return m_services.state->configStore().defaultDirectory();
+    return m_services.state->configStore().get(Settings::defaultDirectory);
 }
 
 InputIntent InputBarLogic::classify(const QString &text) const
@@ -112,7 +114,7 @@ QList<MCPServerConfig> InputBarLogic::configuredServers() const
 {
     if (m_services.mcpServers)
         return m_services.mcpServers();
-    return m_services.state ? m_services.state->configStore().mcpServers() : QList<MCPServerConfig>{};
+    return m_services.state ? m_services.state->configStore().get(Settings::mcpServers) : QList<MCPServerConfig>{};
 }
 
 void InputBarLogic::showStatus(const QString &text)

@@ -122,7 +122,7 @@ std::optional<QUrl> detectURL(const QString &text)
 
 QString strippedAgentMarker(const QString &text)
 {
-    for (const QString marker : {u"?"_s, u"ai "_s, u"ask "_s}) {
+    for (const QString &marker : {u"?"_s, u"ai "_s, u"ask "_s}) {
         if (!text.startsWith(marker))
             continue;
         qsizetype i = marker.size();

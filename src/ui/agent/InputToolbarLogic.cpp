@@ -2,10 +2,12 @@
 
 #include "ai/ModelCapabilities.h"
 #include "ai/ProviderAvailability.h"
+#include "ai/ProviderSettings.h"
 #include "app/AppState.h"
 #include "app/TabAgentState.h"
 #include "app/TabAgentStates.h"
 #include "app/TabListState.h"
+#include "config/AgentSettings.h"
 #include "config/ConfigStore.h"
 #include "platform/Graphemes.h"
 #include "terminal/TerminalSession.h"
@@ -48,15 +50,15 @@ void chooseProvider(AppState &state, ProviderType provider)
     if (!state.activeTab())
         return;
     ConfigStore &config = state.configStore();
-    QString model = config.model(provider);
+    QString model = config.get(Settings::model(provider));
     const QStringList available = modelOptions(state, provider);
     if (!available.contains(model))
-        model = available.isEmpty() ? ConfigStore::defaultModel(provider) : available.first();
+        model = available.isEmpty() ? Settings::defaultModel(provider) : available.first();
     state.modifyActiveTab([&](TerminalTab &tab) {
         tab.provider = provider;
         tab.model = model;
     });
-    config.setDefaultProvider(provider);
+    config.set(Settings::defaultProvider, provider);
 }
 
 void chooseModel(AppState &state, const QString &model)
@@ -66,7 +68,7 @@ void chooseModel(AppState &state, const QString &model)
         return;
     const ProviderType provider = tab->provider;
     state.modifyActiveTab([&](TerminalTab &t) { t.model = model; });
-    state.configStore().setModel(provider, model);
+    state.configStore().set(Settings::model(provider), model);
     // The probe of the chosen model belongs to the availability service's next refresh.
     state.refreshProviderAvailability();
 }
@@ -76,7 +78,7 @@ void chooseApprovalMode(AppState &state, ApprovalMode mode)
     if (!state.activeTab())
         return;
     state.modifyActiveTab([&](TerminalTab &tab) { tab.approvalMode = mode; });
-    state.configStore().setDefaultApprovalMode(mode);
+    state.configStore().set(Settings::defaultApprovalMode, mode);
 }
 
 QList<QuickAction> quickActions(TabMode mode)
@@ -194,7 +196,7 @@ qint64 charsToTokens(qsizetype characters)
 // The project rules of a folder as the prompt carries them, none when there are none.
 std::optional<QString> projectRules(const QString &directory)
 {
-    for (const QString name : {u"AGENTS.md"_s, u"CLAUDE.md"_s, u".cursorrules"_s}) {
+    for (const QString &name : {u"AGENTS.md"_s, u"CLAUDE.md"_s, u".cursorrules"_s}) {
         QFile file(QDir(directory).filePath(name));
         if (file.size() > 0 && file.size() < 200'000 && file.open(QIODevice::ReadOnly))
             return QString::fromUtf8(file.readAll());

@@ -187,6 +187,10 @@ constexpr std::array kSymbols{
     SymbolRow{"list.bullet", "", "list-bullet"},
     SymbolRow{"curlybraces", "", "code"},
     SymbolRow{"doc.on.clipboard", "edit-copy", "copy"},
+    SymbolRow{"arrow.uturn.backward.circle", "edit-undo", "undo"},
+    SymbolRow{"arrow.uturn.backward.circle.fill", "edit-undo", "undo"},
+    SymbolRow{"doc.badge.gearshape", "text-x-generic", "doc"},
+    SymbolRow{"exclamationmark.shield.fill", "security-low", "shield-exclamation"},
 };
 
 QString text(std::string_view s)

@@ -27,7 +27,9 @@
 #include "ui/terminal/OrvTerminalView.h"
 #include "ui/terminal/TerminalViewRegistry.h"
 #include "ui/agent/AgentRunningBadge.h"
+#include "ui/agent/ContextPackView.h"
 #include "ui/agent/DryRunPreviewView.h"
+#include "ui/agent/ExecutionTimelineView.h"
 #include "ui/agent/InlineResultsView.h"
 #include "ui/agent/InputBarView.h"
 #include "ui/agent/NotificationCenterButton.h"
@@ -211,8 +213,14 @@ void RootView::buildLayout()
 
     auto *tabContent = new LayeredHolder;
     tabContent->setObjectName(QStringLiteral("tabContent"));
-    new TerminalContainerView(TerminalContainerView::Services{m_state, *m_services.defaults, *m_terminalViews},
-                              tabContent);
+    auto *container = new TerminalContainerView(
+        TerminalContainerView::Services{m_state, *m_services.defaults, *m_terminalViews}, tabContent);
+    container->setModeViewFactory([](TabMode mode, QWidget *parent) -> QWidget * {
+        if (mode != TabMode::timeline)
+            return nullptr;
+        return new ExecutionTimelineView(
+            ExecutionTimelineView::Services{ExecutionLogStore::shared(), RollbackStore::shared(), {}, {}}, parent);
+    });
     m_welcome = new WelcomeOverlay(tabContent);
     m_welcome->hide();
     m_welcome->setGraphicsEffect(new QGraphicsOpacityEffect(m_welcome));
@@ -282,6 +290,7 @@ void RootView::connectState()
     connect(&panels, &PanelState::isShowingWorkspacePanelChanged, this, &RootView::onWorkspacePanelFlagChanged);
     connect(&panels, &PanelState::isShowingToolboxChanged, this, &RootView::onToolboxFlagChanged);
     connect(&panels, &PanelState::isShowingDryRunPreviewChanged, this, &RootView::onDryRunFlagChanged);
+    connect(&panels, &PanelState::isShowingContextPackChanged, this, &RootView::onContextPackFlagChanged);
     connect(&panels, &PanelState::isShowingWorkspaceContinuityChanged, this, &RootView::updateContinuityCard);
     connect(&workspaces, &WorkspaceState::activeWorkspaceIdChanged, this, &RootView::updateContinuityCard);
     connect(&workspaces.store(), &OrvWorkspaceStore::workspacesChanged, this, &RootView::updateContinuityCard);
@@ -615,6 +624,34 @@ void RootView::onToolboxFlagChanged()
     layout->addWidget(new ToolboxView(m_state, [this] { m_state.panels().setIsShowingToolbox(false); }, sheet));
     connect(sheet, &QDialog::finished, this, [this] { m_state.panels().setIsShowingToolbox(false); });
     m_toolboxSheet = sheet;
+    sheet->open();
+}
+
+void RootView::onContextPackFlagChanged()
+{
+    if (!m_state.panels().isShowingContextPack()) {
+        if (m_contextPackSheet) {
+            m_contextPackSheet->hide();
+            m_contextPackSheet->deleteLater();
+        }
+        return;
+    }
+    if (m_contextPackSheet || !isVisible())
+        return;
+    // A new sheet for each opening: its options start afresh.
+    auto *sheet = new QDialog(this);
+    sheet->setObjectName(QStringLiteral("contextPackSheet"));
+    sheet->setWindowTitle(QStringLiteral("Contexto para outro agente"));
+    sheet->setWindowModality(Qt::WindowModal);
+    auto *layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *view = new ContextPackView(
+        ContextPackView::Services{m_state, [this] { m_state.panels().setIsShowingContextPack(false); }, {}, {}, {}, {}},
+        sheet);
+    layout->addWidget(view);
+    view->seedSelection();
+    connect(sheet, &QDialog::finished, this, [this] { m_state.panels().setIsShowingContextPack(false); });
+    m_contextPackSheet = sheet;
     sheet->open();
 }
 

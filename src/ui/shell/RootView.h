@@ -130,6 +130,7 @@ private:
     void onWorkspacePanelFlagChanged();
     void onToolboxFlagChanged();
     void onDryRunFlagChanged();
+    void onContextPackFlagChanged();
     void updateContinuityCard();
     void placeContinuityCard();
     void showTransientStatus();
@@ -161,6 +162,7 @@ private:
     QPointer<QDialog> m_workspaceSheet;
     QPointer<QDialog> m_toolboxSheet;
     QPointer<QDialog> m_dryRunSheet;
+    QPointer<QDialog> m_contextPackSheet;
     QPointer<WorkspaceContinuityCard> m_continuityCard;
 
     bool m_showWelcome = true;

@@ -159,6 +159,21 @@ TEST(Timeline, FiltersSortStablyAndCopiesTheDetails)
     EXPECT_TRUE(P::copiedStepDetails(write).endsWith(u"\nErro: \n"_s));
 }
 
+TEST(Timeline, RelativeTimesUseTheLargestWholeUnit)
+{
+    const QDateTime now(QDate(2026, 5, 10), QTime(12, 0), Qt::UTC);
+    const struct {
+        qint64 secondsAgo = 0;
+        const char16_t *text = u"";
+    } cases[] = {
+        {0, u"agora"},          {1, u"há 1 s"},          {59, u"há 59 s"},       {60, u"há 1 min"},
+        {3599, u"há 59 min"},   {7200, u"há 2 h"},       {86400, u"há 1 dia"},   {3 * 86400, u"há 3 dias"},
+        {14 * 86400, u"há 2 sem."}, {61 * 86400, u"há 2 meses"}, {400 * 86400, u"há 1 ano"}, {-120, u"em 2 min"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(P::relativeTime(now.addSecs(-c.secondsAgo), now), QString::fromUtf16(c.text)) << c.secondsAgo;
+}
+
 TEST(CompletionCard, TheVerdictDecidesTitleAndRichOutputNeedsData)
 {
     EXPECT_EQ(P::completionLook(std::nullopt).label, u"Resposta concluída"_s);

@@ -3,13 +3,18 @@
 #include "app/AgentNotificationCenter.h"
 #include "app/AppStateFixture.h"
 #include "ui/agent/AgentRequestSink.h"
+#include "ui/agent/ContextPackView.h"
+#include "ui/agent/ExecutionTimelineView.h"
 #include "ui/agent/InlineResultsView.h"
 #include "ui/agent/NotificationCenterButton.h"
 #include "ui/agent/PlanPreviewView.h"
+#include "ui/base/ElidedLabel.h"
 #include "utils/ExecutionLogStore.h"
 #include "utils/RollbackStore.h"
 
+#include <QDir>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -237,6 +242,173 @@ TEST_F(AgentViews, TheBellOpensItsListAndAnEntryClosesItFirst)
     ASSERT_EQ(opened.size(), 1);
     EXPECT_TRUE(opened.first().startsWith(u"approval:"_s));
     EXPECT_FALSE(popoverOpenWhenHandled);
+}
+
+// The timeline over a real log: sessions newest first, the filter, one open card, the
+// undo of a file step and of one that fails, and a clear that removes the history only
+// after the user agreed.
+TEST_F(AgentViews, TimelineListsFiltersRevertsAndClearsOnlyWhenAgreed)
+{
+    const QString file = root.filePath(u"novo.txt"_s);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("x");
+    f.close();
+    const QDateTime t0 = QDateTime::currentDateTimeUtc().addSecs(-600);
+    const QUuid older = QUuid::createUuid(), newer = QUuid::createUuid();
+    const auto make = [&](const QUuid &session, int minutes, ExecutionStepStatus status,
+                          std::optional<RollbackOperation> rollback, std::optional<QString> prompt) {
+        ExecutionStep s;
+        s.id = QUuid::createUuid();
+        s.sessionId = session;
+        s.kind = ExecutionStepKind::fileWrite;
+        s.title = u"passo "_s + QString::number(minutes);
+        s.status = status;
+        s.rollback = std::move(rollback);
+        s.userPrompt = std::move(prompt);
+        s.timestamp = t0.addSecs(minutes * 60);
+        return s;
+    };
+    const ExecutionStep created = make(newer, 5, ExecutionStepStatus::completed,
+                                       RollbackStore::confirmCreated(RollbackOperation::deleteCreated(file)),
+                                       u"crie novo.txt"_s);
+    const ExecutionStep movedAway = make(newer, 4, ExecutionStepStatus::completed,
+                                         RollbackOperation::moveBack(root.filePath(u"sumiu"_s), root.filePath(u"a"_s)),
+                                         std::nullopt);
+    const ExecutionStep failed = make(newer, 6, ExecutionStepStatus::failed, std::nullopt, std::nullopt);
+    log->append({make(older, 1, ExecutionStepStatus::completed, std::nullopt, std::nullopt), created, movedAway,
+                 failed});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log->steps().size() == 4; }, 5000));
+
+    int confirmations = 0;
+    bool agree = false;
+    QStringList errors;
+    ExecutionTimelineView view({*log, *rollback,
+                                [&](const QString &, const QString &message) {
+                                    ++confirmations;
+                                    EXPECT_FALSE(message.contains(u"backups disponíveis"_s));
+                                    return agree;
+                                },
+                                [&](const QString &title, const QString &) { errors << title; }});
+    view.show();
+    QStringList texts = labelTexts(view);
+    EXPECT_TRUE(texts.contains(u"Selecione uma sessão"_s));
+    const qsizetype newerRow = texts.indexOf(u"crie novo.txt"_s);
+    const qsizetype olderRow = texts.indexOf(u"(sessão sem prompt)"_s);
+    ASSERT_GE(newerRow, 0);
+    ASSERT_GE(olderRow, 0);
+    EXPECT_LT(newerRow, olderRow);
+
+    view.selectSession(newer);
+    EXPECT_EQ(view.findChild<QLabel *>(u"timelineHeaderCount"_s)->text(), u"3 ações registradas"_s);
+    // Oldest first.
+    QStringList cards;
+    for (const QWidget *card : view.findChildren<QWidget *>(u"timelineStep"_s))
+        cards << card->findChild<ElidedLabel *>()->fullText();
+    EXPECT_EQ(cards, (QStringList{u"passo 4"_s, u"passo 5"_s, u"passo 6"_s}));
+    view.setFilter(AgentRunPresentation::TimelineFilter::failed);
+    EXPECT_EQ(view.findChildren<QWidget *>(u"timelineStep"_s).size(), 1);
+    view.setFilter(AgentRunPresentation::TimelineFilter::dryRun);
+    EXPECT_NE(view.findChild<QLabel *>(u"timelineNoSteps"_s), nullptr);
+    view.setFilter(AgentRunPresentation::TimelineFilter::all);
+
+    view.toggleStep(created.id);
+    view.toggleStep(movedAway.id);
+    EXPECT_EQ(view.expandedStepId(), movedAway.id);
+    EXPECT_EQ(view.findChildren<QWidget *>(u"timelineDetails"_s).size(), 1);
+
+    // A move whose file is gone: the error shows and the step stays reversible.
+    view.revert(newer, movedAway.id);
+    EXPECT_EQ(errors, QStringList{u"Falha no rollback"_s});
+    EXPECT_TRUE(log->step(newer, movedAway.id)->canRollback());
+    view.revert(newer, created.id);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log->step(newer, created.id)->rolledBackAt.has_value(); }, 5000));
+    EXPECT_FALSE(QFileInfo::exists(file));
+
+    view.confirmAndClear();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(log->steps().size(), 4);
+    EXPECT_EQ(view.selectedSessionId(), newer);
+    agree = true;
+    view.confirmAndClear();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log->steps().isEmpty(); }, 5000));
+    EXPECT_EQ(confirmations, 2);
+    EXPECT_FALSE(view.selectedSessionId());
+    QTest::qWait(10);
+    EXPECT_TRUE(labelTexts(view).contains(u"Sem execuções ainda"_s));
+}
+
+// The context pack of a folder: the sections it names, the files it could not read,
+// the last twelve commands with the tail of a failure, masked secrets, and the
+// Markdown that is copied and saved.
+TEST_F(AgentViews, ContextPackBuildsTheSectionsAndSavesItsMarkdown)
+{
+    const QString dir = root.filePath(u"projeto"_s);
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const auto write = [&](const QString &name, const QByteArray &bytes) {
+        QFile out(QDir(dir).filePath(name));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    };
+    write(u"AGENTS.md"_s, "use ninja\n");
+    write(u"main.cpp"_s, "int main() {}\n");
+    write(u"blob.bin"_s, QByteArray("a\0b", 3));
+    QList<TerminalBlock> blocks;
+    for (int i = 0; i < 13; ++i) {
+        TerminalBlock b;
+        b.command = u"cmd"_s + QString::number(i);
+        b.exitCode = 0;
+        blocks << b;
+    }
+    blocks.last().exitCode = 2;
+    blocks.last().output = u"1\n2\n\n3\n4\n5\n6\n7\n"_s;
+    blocks[5].exitCode.reset();
+
+    ContextPackOptions options;
+    options.objective = u"   "_s;
+    options.acceptance = u"token ghp_abcdefghijklmnopqrstuvwxyz0123456789 funciona"_s;
+    options.selectedFiles = {QDir(dir).filePath(u"main.cpp"_s), QDir(dir).filePath(u"blob.bin"_s)};
+    const ContextPack pack = ContextPackBuilder::build(dir, options, blocks,
+                                                       [](const QString &) { return std::optional<QString>(); });
+    QStringList titles;
+    for (const ContextPack::Section &section : pack.sections)
+        titles << section.title;
+    EXPECT_EQ(titles, (QStringList{u"Critérios de aceite"_s, u"Onde"_s, u"Regras do projeto"_s, u"Arquivos"_s,
+                                   u"Comandos e erros recentes"_s}));
+    EXPECT_EQ(pack.sections[1].body, u"`"_s + dir + u"`"_s);
+    EXPECT_EQ(pack.sections[2].body, u"### AGENTS.md\n\nuse ninja"_s);
+    EXPECT_EQ(pack.sections[3].body, u"### main.cpp\n\n```cpp\nint main() {}\n\n```\n\n"
+                                     u"### blob.bin\n\n_(não foi possível ler como texto)_"_s);
+    const QString commands = pack.sections[4].body;
+    EXPECT_FALSE(commands.contains(u"`cmd0`"_s));
+    EXPECT_TRUE(commands.contains(u"- `cmd5` → sem veredito"_s));
+    EXPECT_TRUE(commands.endsWith(u"- `cmd12` → exit 2\n  ```\n2\n3\n4\n5\n6\n7\n  ```"_s)) << commands.toStdString();
+    EXPECT_FALSE(pack.sections[0].body.contains(u"ghp_"_s));
+    EXPECT_FALSE(pack.redactedSecrets.isEmpty());
+    EXPECT_EQ(pack.sections[0].approximateCharacters, pack.sections[0].body.size());
+
+    // The sheet: an empty objective says so, the save writes the Markdown.
+    state->modifyActiveTab([&](TerminalTab &tab) { tab.currentDirectory = dir; });
+    const QString target = root.filePath(u"contexto.md"_s);
+    ContextPackView sheet({*state, {}, {}, [&](QWidget *, const QString &, const QString &) { return target; },
+                           [] { return QList<TerminalBlock>(); },
+                           [](const QString &) { return std::optional<QString>(u"+linha"_s); }});
+    sheet.addFiles({QDir(dir).filePath(u"main.cpp"_s), QDir(dir).filePath(u"AGENTS.md"_s),
+                    QDir(dir).filePath(u"main.cpp"_s)});
+    EXPECT_EQ(sheet.options().selectedFiles.size(), 2);
+    EXPECT_TRUE(sheet.options().selectedFiles.first().endsWith(u"AGENTS.md"_s));
+    QSignalSpy built(&sheet, &ContextPackView::packBuilt);
+    sheet.build();
+    EXPECT_TRUE(sheet.isBuilding());
+    ASSERT_TRUE(built.wait(10000));
+    ASSERT_TRUE(sheet.pack().has_value());
+    EXPECT_EQ(sheet.pack()->sections.first().body, u"não definido"_s);
+    EXPECT_TRUE(sheet.pack()->markdown().contains(u"## Diff atual\n\n```diff\n+linha\n```"_s));
+    sheet.save();
+    QFile saved(target);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(saved.readAll()), sheet.pack()->markdown());
+    EXPECT_EQ(state->panels().transientStatus(), u"Pacote salvo em contexto.md"_s);
 }
 
 } // namespace
