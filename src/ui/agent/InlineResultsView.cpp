@@ -500,9 +500,13 @@ public:
                 v->addWidget(line);
             }
         }
-        auto *text = plainLabel(summary, this);
+        // The summary is the model's Markdown; links are shown, never followed from here.
+        auto *text = new QLabel(this);
+        text->setTextFormat(Qt::MarkdownText);
+        text->setText(summary);
         text->setObjectName(u"completionSummary"_s);
         text->setWordWrap(true);
+        text->setOpenExternalLinks(false);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
         v->addWidget(text);
     }

@@ -417,6 +417,8 @@ InputBarView::InputBarView(Services services, QWidget *parent) : QWidget(parent)
     editorRow->addWidget(m_actions, 0, Qt::AlignVCenter);
     inner->addLayout(editorRow);
     m_toolbar = new QWidget(m_container);
+    // The chips draw their own chevron; the platform's menu arrow would be a second one.
+    m_toolbar->setStyleSheet(u"QToolButton::menu-indicator { image: none; width: 0px; }"_s);
     m_toolbar->setObjectName(u"inputToolbar"_s);
     row(m_toolbar, 4, {0, 4, 0, 0});
     inner->addWidget(m_toolbar);

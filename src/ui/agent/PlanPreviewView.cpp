@@ -25,6 +25,24 @@ namespace P = orv::AgentRunPresentation;
 
 namespace orv {
 
+namespace {
+
+// As tall as the plan needs, up to 300 points; longer plans scroll.
+class FittingScroll : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override
+    {
+        QSize size = QScrollArea::sizeHint();
+        if (widget())
+            size.setHeight(qMin(300, widget()->sizeHint().height() + 2 * frameWidth()));
+        return size;
+    }
+};
+
+} // namespace
+
+
 PlanPreviewView::PlanPreviewView(AppState &state, AgentRequestSink &sink, QWidget *parent)
     : QWidget(parent), m_state(state), m_sink(sink), m_layout(new QVBoxLayout(this))
 {
@@ -77,10 +95,11 @@ bool PlanPreviewView::refresh()
     m_layout->addWidget(dividerLine(Qt::Horizontal, this));
 
     // Body.
-    auto *scroll = new QScrollArea(this);
+    auto *scroll = new FittingScroll(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setMaximumHeight(300);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto *body = new QWidget;
     auto *b = new QVBoxLayout(body);
     b->setContentsMargins(12, 12, 12, 12);
@@ -155,7 +174,7 @@ bool PlanPreviewView::refresh()
     }
     b->addStretch();
     scroll->setWidget(body);
-    m_layout->addWidget(scroll, 1);
+    m_layout->addWidget(scroll);
     m_layout->addWidget(dividerLine(Qt::Horizontal, this));
 
     // Action bar.
