@@ -2,6 +2,7 @@
 
 #include "ai/ProviderAvailability.h"
 #include "ai/ProviderSettings.h"
+#include "app/AgentNotificationCenter.h"
 #include "app/AgentOrchestrator.h"
 #include "app/BackgroundProcessState.h"
 #include "app/DockPresenter.h"
@@ -52,6 +53,7 @@ AppState::AppState(const Services &services, QObject *parent)
       m_background(std::make_unique<BackgroundProcessState>()),
       m_workspaceState(std::make_unique<WorkspaceState>(m_workspaces)),
       m_agents(std::make_unique<TabAgentStates>(*m_tabList, m_clock)),
+      m_notifications(std::make_unique<AgentNotificationCenter>(m_clock)),
       m_sessionManager(std::make_unique<TerminalSessionManager>(services.sessions)),
       m_agentRuns(std::make_unique<AgentOrchestrator>(*this, AgentOrchestrator::Services{}))
 {

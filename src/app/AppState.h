@@ -10,6 +10,7 @@
 // - workspaces(): the active saved workspace (WorkspaceState);
 // - agents(): the agent state of every tab and the selected tab's (TabAgentStates);
 // - agentRuns(): the road of the agent requests of every tab (AgentOrchestrator).
+// - notifications(): the in-app inbox of what waits for the user (AgentNotificationCenter).
 // A new subsystem adds its own state object beside these and is wired here; it does not
 // add members to this class.
 //
@@ -65,6 +66,7 @@
 
 namespace orv {
 
+class AgentNotificationCenter;
 class AgentOrchestrator;
 class BackgroundProcessState;
 class ConfigStore;
@@ -124,10 +126,13 @@ public:
     TabAgentStates &agents() const { return *m_agents; }
     // The road of every agent request: queues, previews, runs, follow-up rounds.
     AgentOrchestrator &agentRuns() const { return *m_agentRuns; }
+    AgentNotificationCenter &notifications() const { return *m_notifications; }
 
     ConfigStore &configStore() const;
     TerminalSessionManager &sessionManager() const;
     PathProbe &pathProbe() const { return m_probe; }
+    // None when the state was made without one.
+    ProviderAvailability *providerAvailability() const { return m_providerAvailability; }
 
     // The reads of the tab list that nearly every view makes.
     const QList<TerminalTab> &tabs() const;
@@ -307,6 +312,7 @@ private:
     std::unique_ptr<BackgroundProcessState> m_background;
     std::unique_ptr<WorkspaceState> m_workspaceState;
     std::unique_ptr<TabAgentStates> m_agents;
+    std::unique_ptr<AgentNotificationCenter> m_notifications;
     // Declared last, destroyed first: the shells end before the state they report to.
     std::unique_ptr<TerminalSessionManager> m_sessionManager;
     // After the shells, so it goes first: its runs are stopped while their shells live.

@@ -28,6 +28,7 @@
 #include <memory>
 #include <optional>
 
+class QAction;
 class QDialog;
 class QHBoxLayout;
 class QKeyEvent;
@@ -35,8 +36,15 @@ class QPropertyAnimation;
 
 namespace orv {
 
+class AgentRequestSink;
+struct AgentNotification;
+class AgentRunningBadge;
 class AppState;
 class CrashLog;
+class InlineResultsView;
+class InputBarView;
+class NotificationCenterButton;
+class PlanPreviewView;
 class MosaicPresetStore;
 class NoticeBanner;
 class PathProbe;
@@ -60,6 +68,9 @@ public:
         RecentDirectoriesStore *recents = nullptr;
         StandardDefaults *defaults = nullptr;
         PathProbe *probe = nullptr;
+        // Where the agent views hand requests, approvals and stops; none: a stand-in
+        // until the run orchestration provides one.
+        AgentRequestSink *agentSink = nullptr;
         // The desktop notice of a finished run (NotificationManager).
         std::function<void(const CompletionNotice &)> sendCompletionNotice;
         // The save dialog of the screenshot.
@@ -82,6 +93,12 @@ public:
     NoticeBanner *errorNotice() const { return m_errorNotice; }
     NoticeBanner *statusNotice() const { return m_statusNotice; }
     TerminalViewRegistry *terminalViews() const { return m_terminalViews.get(); }
+    InputBarView *inputBar() const { return m_inputBar; }
+    InlineResultsView *resultsView() const { return m_results; }
+    PlanPreviewView *planPreview() const { return m_planPreview; }
+    NotificationCenterButton *notificationBell() const { return m_bell; }
+    AgentRunningBadge *runningBadge() const { return m_runningBadge; }
+    AgentRequestSink &agentSink() const { return *m_services.agentSink; }
 
     // Runs a shortcut of the main window as if its keys were pressed.
     void perform(RootShortcut shortcut);
@@ -116,10 +133,14 @@ private:
     void updateFileBrowser();
     void onCompareFlagChanged();
     void onToolboxFlagChanged();
+    void onDryRunFlagChanged();
+    void onContextPackFlagChanged();
     void updateContinuityCard();
     void placeContinuityCard();
     void showTransientStatus();
     void placeStatusNotice();
+    void openNotification(const AgentNotification &entry);
+    void updateNotices();
 
     AppState &m_state;
     Services m_services;
@@ -127,6 +148,7 @@ private:
     // Destroyed before the child widgets that host them: the views go first, the
     // hosts then find their view gone.
     std::unique_ptr<TerminalViewRegistry> m_terminalViews;
+    std::unique_ptr<AgentRequestSink> m_ownSink;
 
     Toolbar *m_toolbar = nullptr;
     RootViewSplitArea *m_splitArea = nullptr;
@@ -134,6 +156,12 @@ private:
     WelcomeOverlay *m_welcome = nullptr;
     NoticeBanner *m_errorNotice = nullptr;
     NoticeBanner *m_statusNotice = nullptr;
+    InputBarView *m_inputBar = nullptr;
+    InlineResultsView *m_results = nullptr;
+    PlanPreviewView *m_planPreview = nullptr;
+    NotificationCenterButton *m_bell = nullptr;
+    AgentRunningBadge *m_runningBadge = nullptr;
+    QAction *m_runningBadgeAction = nullptr;
     QPointer<QPropertyAnimation> m_welcomeFade;
     QPointer<QDialog> m_workspaceSheet;
     QPointer<QDialog> m_compareSheet;
@@ -141,6 +169,8 @@ private:
     QPointer<QWidget> m_fileBrowser;
     QWidget *m_fileBrowserDivider = nullptr;
     QPointer<QDialog> m_toolboxSheet;
+    QPointer<QDialog> m_dryRunSheet;
+    QPointer<QDialog> m_contextPackSheet;
     QPointer<WorkspaceContinuityCard> m_continuityCard;
 
     bool m_showWelcome = true;

@@ -46,6 +46,13 @@ void TerminalContainerView::setEditorBufferProbe(TerminalContainerLogic::EditorB
     refresh();
 }
 
+void TerminalContainerView::setModeViewFactory(ModeViewFactory factory)
+{
+    m_modeViewFactory = std::move(factory);
+    m_hasContent = false;
+    refresh();
+}
+
 void TerminalContainerView::refresh()
 {
     AppState &state = m_services.appState;
@@ -158,6 +165,10 @@ QWidget *TerminalContainerView::makeView(const ContainerContent &content)
     case Kind::settings:
         return new SettingsPanesView(state, this);
     case Kind::unavailable:
+        if (m_modeViewFactory && content.tab) {
+            if (QWidget *view = m_modeViewFactory(content.tab->tabMode, this))
+                return view;
+        }
         break;
     }
     const TabMode mode = content.tab ? content.tab->tabMode : TabMode::terminal;

@@ -11,6 +11,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 namespace orv {
 
 class AppState;
@@ -34,6 +36,10 @@ public:
 
     // The editor subsystem's answer to "does this editor tab have a buffer".
     void setEditorBufferProbe(TerminalContainerLogic::EditorBufferProbe probe);
+    // Builds the content of a tab mode this area has no screen of its own for (the
+    // timeline, say); none: the "not available" screen.
+    using ModeViewFactory = std::function<QWidget *(TabMode, QWidget *)>;
+    void setModeViewFactory(ModeViewFactory factory);
 
     const ContainerContent &content() const { return m_content; }
     QWidget *contentView() const { return m_view; }
@@ -49,6 +55,7 @@ private:
 
     Services m_services;
     TerminalContainerLogic::EditorBufferProbe m_editorBufferProbe;
+    ModeViewFactory m_modeViewFactory;
     ContainerContent m_content;
     bool m_hasContent = false;
     QWidget *m_view = nullptr;
