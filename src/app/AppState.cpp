@@ -62,10 +62,33 @@ AppState::AppState(const Services &services, QObject *parent)
     // A store write that failed on disk: the change is gone at the next start.
     connect(&m_persistence.writer(), &StoreWriter::writeFailed, m_panels.get(),
             [panels = m_panels.get()](const Error &error) { panels->showTransientStatus(error.message); });
+    wireAgentRuns();
     runStartUpWiring();
 }
 
 AppState::~AppState() = default;
+
+void AppState::wireAgentRuns()
+{
+    AgentNotificationCenter *inbox = m_notifications.get();
+    AgentOrchestrator::Services services;
+    services.postApprovalPending = [inbox](const QUuid &tabId, const QString &title) {
+        inbox->postApprovalPending(tabId, title);
+    };
+    services.removeApprovalNotifications = [inbox](const QUuid &tabId) {
+        inbox->remove(AgentNotificationCenter::approvalId(tabId));
+    };
+    services.postReviewReady = [inbox](const QUuid &tabId, const QString &title) {
+        inbox->postReviewReady(tabId, title);
+    };
+    m_agentRuns->setServices(std::move(services));
+    // The dry-run sheet and the preview's flash follow the road's own state.
+    connect(m_agentRuns.get(), &AgentOrchestrator::dryRunPreviewChanged, m_panels.get(), [this] {
+        m_panels->setIsShowingDryRunPreview(m_agentRuns->isShowingDryRunPreview());
+    });
+    connect(m_agentRuns.get(), &AgentOrchestrator::planPreviewFocusRequested, m_panels.get(),
+            [this] { m_panels->setPlanPreviewFocusRequest(m_panels->planPreviewFocusRequest() + 1); });
+}
 
 ConfigStore &AppState::configStore() const
 {

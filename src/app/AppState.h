@@ -272,6 +272,8 @@ private:
     // found a ".git" in them: the check runs off the GUI thread, so a hung mount never
     // stalls saving or pinning.
     void markRepositories(const QUuid &workspaceId, const QStringList &folders);
+    // The run orchestration meets the inbox and the panels.
+    void wireAgentRuns();
     void finishResume(const OrvWorkspace &workspace, const QList<SavedTab> &kept, qsizetype skipped,
                       const std::optional<QString> &explorerFolder);
 

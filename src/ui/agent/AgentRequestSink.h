@@ -2,10 +2,8 @@
 // Where the agent views hand what the user decides about the active tab's agent: a new
 // request (it starts at once or waits in the tab's queue), the approval or dismissal of
 // a plan preview, the answer to a dry-run confirmation, stopping the run and the
-// session actions on the tab's conversation. The run orchestration implements it over
-// the application state; until then the application installs a stand-in that cancels
-// and dismisses through the per-tab state and says that requests cannot run yet.
-// GUI thread.
+// session actions on the tab's conversation. AgentRunSink implements it over the run
+// orchestration of the application state; tests put their own in its place. GUI thread.
 #include "models/ExecutionPlan.h"
 #include "models/FileAttachment.h"
 

@@ -107,9 +107,6 @@ void OrvOperatorApp::buildMainScene()
     m_appState = std::make_unique<AppState>(AppState::sharedServices());
     m_window = std::make_unique<MainWindow>(*m_appState);
     auto *root = new RootView(*m_appState);
-    // A welcome example is a request of the active tab, like one typed in its bar.
-    connect(root, &RootView::agentRequested, m_appState.get(),
-            [state = m_appState.get()](const QString &prompt) { state->agentRuns().submitOrEnqueue(prompt); });
     m_window->setRootView(root);
     connect(m_window.get(), &MainWindow::closed, this, &OrvOperatorApp::enterBackground);
     m_delegate->setMainWindow(m_window.get());

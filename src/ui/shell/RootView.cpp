@@ -37,7 +37,7 @@
 #include "ui/agent/InputBarView.h"
 #include "ui/agent/NotificationCenterButton.h"
 #include "ui/agent/PlanPreviewView.h"
-#include "ui/agent/StandInAgentSink.h"
+#include "ui/agent/AgentRunSink.h"
 #include "ui/agent/ToolboxView.h"
 #include "terminal/CommandCompletionEngine.h"
 #include "utils/ExecutionLogStore.h"
@@ -159,7 +159,7 @@ RootView::RootView(AppState &state, Services services, QWidget *parent)
     if (!m_services.probe)
         m_services.probe = &PathProbe::shared();
     if (!m_services.agentSink) {
-        m_ownSink = std::make_unique<StandInAgentSink>(state);
+        m_ownSink = std::make_unique<AgentRunSink>(state);
         m_services.agentSink = m_ownSink.get();
     }
     setObjectName(QStringLiteral("rootView"));
