@@ -36,7 +36,8 @@ std::optional<QString> readUtf8(const QString &path)
         return std::nullopt;
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(file.readAll());
-    if (utf8.hasError())
+    // A NUL byte is valid UTF-8 yet says binary: it has no place in a Markdown document.
+    if (utf8.hasError() || text.contains(QChar(u'\0')))
         return std::nullopt;
     return text;
 }

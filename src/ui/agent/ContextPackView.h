@@ -67,7 +67,12 @@ private:
     void rebuildPreview();
 
     Services m_services;
-    ContextPackOptions m_options;
+    // The sheet starts with every optional section on.
+    ContextPackOptions m_options = [] {
+        ContextPackOptions options;
+        options.includeProjectRules = options.includeGitDiff = options.includeRecentCommands = true;
+        return options;
+    }();
     std::optional<ContextPack> m_pack;
     bool m_isBuilding = false;
     std::shared_ptr<bool> m_alive;

@@ -217,7 +217,7 @@ void RootView::buildLayout()
 
     auto *tabContent = new LayeredHolder;
     tabContent->setObjectName(QStringLiteral("tabContent"));
-    auto *container = new TerminalContainerView(
+    auto *container = m_tabContainer = new TerminalContainerView(
         TerminalContainerView::Services{m_state, *m_services.defaults, *m_terminalViews}, tabContent);
     container->setModeViewFactory([](TabMode mode, QWidget *parent) -> QWidget * {
         if (mode != TabMode::timeline)
@@ -309,6 +309,8 @@ void RootView::showEvent(QShowEvent *event)
         return; // the window came back from being minimised; the view never left
     reportLastSession();
     installKeyMonitor();
+    // The window's first focusable control would otherwise take the keyboard from the shell.
+    m_tabContainer->focusActiveTerminalSoon();
     updateFileBrowser();
     onCompareFlagChanged();
     onDirectoryPickerFlagChanged();

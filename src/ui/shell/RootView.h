@@ -50,6 +50,7 @@ class NoticeBanner;
 class PathProbe;
 class RecentDirectoriesStore;
 class RootViewSplitArea;
+class TerminalContainerView;
 class StandardDefaults;
 class TerminalViewRegistry;
 class Toolbar;
@@ -151,6 +152,7 @@ private:
     std::unique_ptr<AgentRequestSink> m_ownSink;
 
     Toolbar *m_toolbar = nullptr;
+    TerminalContainerView *m_tabContainer = nullptr;
     RootViewSplitArea *m_splitArea = nullptr;
     QWidget *m_resultsColumn = nullptr;
     WelcomeOverlay *m_welcome = nullptr;

@@ -23,6 +23,9 @@ class TerminalViewRegistry;
 class TerminalContainerView : public QWidget {
     Q_OBJECT
 public:
+    // On the next turn of the event loop: a menu that asked for the change closes
+    // first and would otherwise give the keyboard back to where it was.
+    void focusActiveTerminalSoon();
     // The main window and the drop-down window pass the shared standard defaults, so
     // the blocks panel setting is one for both.
     struct Services {
@@ -49,9 +52,6 @@ public:
 private:
     void refresh();
     QWidget *makeView(const ContainerContent &content);
-    // On the next turn of the event loop: a menu that asked for the change closes
-    // first and would otherwise give the keyboard back to where it was.
-    void focusActiveTerminalSoon();
 
     Services m_services;
     TerminalContainerLogic::EditorBufferProbe m_editorBufferProbe;
