@@ -56,8 +56,8 @@ struct InputBarServices {
     StandardDefaults *defaults = nullptr;
     // Null: no shell completions.
     CommandCompletionEngine *completionEngine = nullptr;
-    // Each empty hook falls back to what this build has: the bar's own classifier, no
-    // pin directives, no skills, no routines, the extractor without documents, the
+    // Each empty hook falls back to what this build has: the agent library's classifier,
+    // no pin directives (the view installs the orchestration's), no skills, no routines, the extractor without documents, the
     // configured MCP servers.
     std::function<InputIntent(const QString &, TabMode)> classify;
     std::function<PinOutcome(const QString &)> pinDirective;

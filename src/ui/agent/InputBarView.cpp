@@ -1,5 +1,7 @@
 #include "ui/agent/InputBarView.h"
 
+#include "agent/PinDirectiveParser.h"
+#include "app/AgentOrchestrator.h"
 #include "app/AppState.h"
 #include "app/PanelState.h"
 #include "app/TabAgentState.h"
@@ -466,6 +468,19 @@ InputBarLogic *InputBarView::makeLogic()
     services.sink = &m_services.sink;
     services.defaults = &m_services.defaults;
     services.completionEngine = m_services.completionEngine;
+    if (!services.pinDirective) {
+        // "/fixar" and "lembre que": the agent remembers it through the run orchestration.
+        services.pinDirective = [state = &m_services.state](const QString &line) {
+            const PinDirectiveParser::Result parsed = PinDirectiveParser::parse(line);
+            switch (parsed.kind) {
+            case PinDirectiveParser::Result::Kind::missingText: return PinOutcome{PinOutcome::Kind::usageError, {}};
+            case PinDirectiveParser::Result::Kind::pin:
+                return PinOutcome{PinOutcome::Kind::stored, state->agentRuns().applyPinDirective(parsed.directive)};
+            case PinDirectiveParser::Result::Kind::none: break;
+            }
+            return PinOutcome{};
+        };
+    }
     return new InputBarLogic(std::move(services), this);
 }
 

@@ -1,8 +1,6 @@
 #include "ui/agent/InputRouting.h"
 
 #include <QFileInfo>
-#include <QRegularExpression>
-#include <QSet>
 
 using namespace Qt::StringLiterals;
 
@@ -57,50 +55,9 @@ QString help(InputRoute route)
     return {};
 }
 
-namespace {
-
-const QSet<QString> &knownCommands()
-{
-    static const QSet<QString> commands{
-        u"ls"_s,     u"cd"_s,     u"pwd"_s,    u"cat"_s,   u"less"_s,   u"more"_s,   u"head"_s,    u"tail"_s,
-        u"grep"_s,   u"rg"_s,     u"find"_s,   u"mkdir"_s, u"rmdir"_s,  u"rm"_s,     u"cp"_s,      u"mv"_s,
-        u"touch"_s,  u"chmod"_s,  u"chown"_s,  u"ln"_s,    u"echo"_s,   u"printf"_s, u"export"_s,  u"source"_s,
-        u"git"_s,    u"npm"_s,    u"npx"_s,    u"yarn"_s,  u"pnpm"_s,   u"node"_s,   u"python"_s,  u"python3"_s,
-        u"pip"_s,    u"pip3"_s,   u"cargo"_s,  u"go"_s,    u"make"_s,   u"cmake"_s,  u"ninja"_s,   u"docker"_s,
-        u"kubectl"_s, u"ssh"_s,   u"scp"_s,    u"curl"_s,  u"wget"_s,   u"tar"_s,    u"zip"_s,     u"unzip"_s,
-        u"top"_s,    u"htop"_s,   u"ps"_s,     u"kill"_s,  u"killall"_s, u"df"_s,    u"du"_s,      u"free"_s,
-        u"vim"_s,    u"vi"_s,     u"nano"_s,   u"code"_s,  u"sudo"_s,   u"apt"_s,    u"apt-get"_s, u"brew"_s,
-        u"clear"_s,  u"history"_s, u"which"_s, u"man"_s,   u"env"_s,    u"uname"_s,  u"whoami"_s,  u"date"_s,
-        u"exit"_s,   u"tmux"_s,   u"bash"_s,   u"zsh"_s,   u"fish"_s,   u"sh"_s,     u"diff"_s,    u"sort"_s,
-        u"uniq"_s,   u"wc"_s,     u"sed"_s,    u"awk"_s,   u"xargs"_s,  u"tree"_s,   u"open"_s,    u"xdg-open"_s,
-        u"systemctl"_s, u"journalctl"_s, u"ping"_s, u"ip"_s, u"lsof"_s, u"jq"_s,     u"gcc"_s,     u"g++"_s,
-        u"clang"_s,  u"java"_s,   u"mvn"_s,    u"gradle"_s, u"ruby"_s,  u"gem"_s,    u"bundle"_s,  u"rails"_s};
-    return commands;
-}
-
-} // namespace
-
 InputIntent classify(const QString &text, TabMode mode)
 {
-    const QString t = text.trimmed();
-    if (t.isEmpty() || t.startsWith(u'!') || t.startsWith(u'>') || t.startsWith(u'$'))
-        return InputIntent::shell;
-    if (t.startsWith(u'?') || t.startsWith(u"ai "_s) || t.startsWith(u"ask "_s) || t.startsWith(u'@'))
-        return InputIntent::agent;
-    if (mode != TabMode::terminal)
-        return InputIntent::agent;
-    const QString first = t.section(u' ', 0, 0);
-    if (first.startsWith(u'/') || first.startsWith(u"./"_s) || first.startsWith(u"../"_s) || first.startsWith(u"~"_s))
-        return InputIntent::shell;
-    static const QRegularExpression assignment(u"^[A-Za-z_][A-Za-z0-9_]*=\\S*"_s);
-    if (assignment.match(first).hasMatch())
-        return InputIntent::shell;
-    // A short line that starts with a known command; a long sentence that happens to
-    // begin with one ("find the largest files in this folder") is a request.
-    const qsizetype words = t.split(u' ', Qt::SkipEmptyParts).size();
-    if (knownCommands().contains(first) && words <= 6)
-        return InputIntent::shell;
-    return InputIntent::agent;
+    return InputClassifier::classify(text, mode);
 }
 
 std::optional<QUrl> detectURL(const QString &text)

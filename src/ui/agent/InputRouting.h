@@ -3,6 +3,8 @@
 // headed (the intent and the badge that shows it), the placeholder, web addresses in a
 // line, the agent markers of a request and the slugs routines answer to. Pure
 // functions, any thread.
+#include "agent/InputClassifier.h"
+#include "agent/InputRoute.h"
 #include "models/MCPServerConfig.h"
 #include "models/TabMode.h"
 
@@ -13,11 +15,6 @@
 #include <optional>
 
 namespace orv {
-
-// The route setting shared by every input bar (standard default "input.route").
-enum class InputRoute { automatic, terminal, agent };
-// Where a line goes by the classifier's answer.
-enum class InputIntent { shell, agent };
 
 // A badge as the input bar draws it: a symbol, a text and a named colour
 // ("accent", "secondary", "cyan", "indigo", "orange", "mint", "green", "purple").
@@ -30,7 +27,7 @@ struct InputBadge {
 
 namespace InputRouting {
 
-inline constexpr char kRouteKey[] = "input.route";
+inline constexpr const char *kRouteKey = kInputRouteKey;
 
 // Any stored text other than the three raw values reads as automatic.
 InputRoute routeFromRaw(const std::optional<QString> &raw);
@@ -40,11 +37,7 @@ QString menuTitle(InputRoute route);
 QString symbol(InputRoute route);
 QString help(InputRoute route);
 
-// Whether a line is a shell command or a request. Stands in for the request
-// classifier of the agent library until it is there: an empty line or one starting
-// with "!", ">" or "$" is a shell line; "?", "ai ", "ask " or "@" a request; outside a
-// terminal tab every other line is a request; in a terminal tab paths, assignments
-// and short known commands are shell lines.
+// Whether a line is a shell command or a request: the agent library's classifier.
 InputIntent classify(const QString &text, TabMode mode);
 
 // http(s):// as typed, or "https://" + a "www." line; none otherwise or when invalid.
