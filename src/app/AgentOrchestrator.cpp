@@ -23,6 +23,8 @@
 #include "app/TabListState.h"
 #include "config/AgentSettings.h"
 #include "config/ConfigStore.h"
+#include "config/McpSettings.h"
+#include "mcp/MCPManager.h"
 #include "memory/MemoryStore.h"
 #include "models/AgentContextSnapshot.h"
 #include "models/AgentInput.h"
@@ -444,6 +446,8 @@ void AgentOrchestrator::showPlanPreview(const QString &text, const TerminalTab &
     input.contextExtra = contextExtra;
     input.conversationTurns = conversation.turns;
     input.priorRequests = conversation.priorRequests;
+    // The configured MCP servers' tools, narrowed to an "@server" the request names.
+    input.mcpToolsContext = MCPManager::shared().buildToolsContext(text, d->app.configStore().get(Settings::mcpServers));
 
     const AgentContextSnapshot snapshot =
         AgentContextSnapshot::capture(tab, contextExtra, terminalText, targetPaths(*state, tab), std::nullopt);
@@ -971,6 +975,8 @@ void AgentOrchestrator::requestFollowUp(const TerminalTab &tab)
     input.fileAttachments = state->fileAttachments;
     input.tabMode = tab.tabMode;
     input.contextExtra = contextExtra;
+    input.mcpToolsContext =
+        MCPManager::shared().buildToolsContext(chain.request, d->app.configStore().get(Settings::mcpServers));
     const AgentContextSnapshot snapshot =
         AgentContextSnapshot::capture(tab, contextExtra, terminalText, targetPaths(*state, tab), std::nullopt);
 
