@@ -10,6 +10,7 @@
 #include "agent/GlobalContextBuilder.h"
 #include "agent/PlanPreviewGenerator.h"
 #include "agent/PlanTemplate.h"
+#include "agent/ProfessionalScenarioRouter.h"
 #include "agent/PromptBuilder.h"
 #include "agent/PromptEnvironment.h"
 #include "agent/RequestContext.h"
@@ -355,7 +356,15 @@ QString AgentOrchestrator::buildFullAgentContext(const TerminalTab &tab, const Q
         }
         sources.failedBlocks = sources.failedBlocks.mid(std::max<qsizetype>(0, sources.failedBlocks.size() - kFailedBlocks));
     }
-    return RequestContext::assemble(sources);
+    QString context = RequestContext::assemble(sources);
+    // The built-in scenarios that fit the request, with the MCP tools at hand.
+    QList<ProfessionalScenarioRouter::AvailableTool> tools;
+    for (const MCPTool &tool : MCPManager::shared().availableTools())
+        tools.append({tool.serverName, tool.name});
+    const QString scenarios = ProfessionalScenarioRouter::buildScenarioBlock(userMessage, tab.tabMode, tools);
+    if (!scenarios.isEmpty())
+        context += QStringLiteral("\n\n") + scenarios;
+    return context;
 }
 
 AgentRunReport::Snapshot AgentOrchestrator::makeAgentRunSnapshot() const
