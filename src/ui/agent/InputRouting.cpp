@@ -8,31 +8,17 @@ namespace orv::InputRouting {
 
 InputRoute routeFromRaw(const std::optional<QString> &raw)
 {
-    if (raw == u"terminal"_s)
-        return InputRoute::terminal;
-    if (raw == u"agent"_s)
-        return InputRoute::agent;
-    return InputRoute::automatic;
+    return raw ? fromRawOr(QStringView(*raw), InputRoute::automatic) : InputRoute::automatic;
 }
 
 QString rawValue(InputRoute route)
 {
-    switch (route) {
-    case InputRoute::automatic: return u"automatic"_s;
-    case InputRoute::terminal: return u"terminal"_s;
-    case InputRoute::agent: return u"agent"_s;
-    }
-    return {};
+    return toRaw(route);
 }
 
 QString menuTitle(InputRoute route)
 {
-    switch (route) {
-    case InputRoute::automatic: return u"Auto"_s;
-    case InputRoute::terminal: return u"Terminal"_s;
-    case InputRoute::agent: return u"Agente"_s;
-    }
-    return {};
+    return label(route);
 }
 
 QString symbol(InputRoute route)
@@ -47,12 +33,7 @@ QString symbol(InputRoute route)
 
 QString help(InputRoute route)
 {
-    switch (route) {
-    case InputRoute::automatic: return u"O app decide entre terminal e agente. `!` força o terminal."_s;
-    case InputRoute::terminal: return u"Tudo vai direto para o shell."_s;
-    case InputRoute::agent: return u"Tudo vai para o agente, mesmo parecendo comando."_s;
-    }
-    return {};
+    return helpText(route);
 }
 
 InputIntent classify(const QString &text, TabMode mode)
