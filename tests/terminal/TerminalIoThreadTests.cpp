@@ -1,0 +1,73 @@
+// A real program's output through the pty thread and the parse thread.
+#include "terminal/PtySession.h"
+#include "terminal/TerminalIoThread.h"
+#include "terminal/TerminalScreen.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <semaphore>
+
+using namespace orv;
+
+namespace {
+
+constexpr int kTimeoutMs = 20000;
+
+// While the parser is held up, reading stops once the backlog is full, so the
+// program blocks instead of its output piling up; once the parser goes on,
+// everything reaches the screen and the owner in order, and the exit comes
+// after the last byte.
+TEST(TerminalIoThread, AHeldUpParserHoldsTheProgramBackAndTheExitComesAfterTheLastByte)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString marker = dir.filePath(QStringLiteral("written"));
+    constexpr qsizetype kFlood = 4 * 1024 * 1024;
+    const QString script = QStringLiteral("printf '\\033]0;held\\007'; head -c %1 /dev/zero | tr '\\0' x; "
+                                          "touch '%2'; printf END; exit 3")
+                               .arg(kFlood)
+                               .arg(marker);
+
+    TerminalScreen screen({80, 24});
+    std::binary_semaphore release{0};
+    // Emitted on the parse thread while it parses the title: it waits there.
+    QObject::connect(
+        &screen, &TerminalScreen::titleChanged, &screen,
+        [&release](const QString &) { (void)release.try_acquire_for(std::chrono::seconds(15)); },
+        Qt::DirectConnection);
+
+    TerminalIoThread io(&screen);
+    qsizetype received = 0;
+    bool endSeenBeforeExit = false;
+    std::optional<int> exitStatus;
+    QByteArray tail;
+    QObject::connect(&io, &TerminalIoThread::outputReceived, [&](const QByteArray &bytes) {
+        received += bytes.size();
+        tail = QByteArray(tail + bytes).right(16);
+    });
+    QObject::connect(&io, &TerminalIoThread::exited, [&](int status) {
+        endSeenBeforeExit = tail.endsWith("END");
+        exitStatus = status;
+    });
+    QStringList env = PtySession::defaultEnvironment();
+    ASSERT_TRUE(io.start({QStringLiteral("/bin/bash"), {QStringLiteral("-c"), script}, env, {80, 24}, QDir::tempPath()}));
+
+    EXPECT_FALSE(QTest::qWaitFor([&] { return QFile::exists(marker); }, 2000))
+        << "the program wrote everything while nothing was parsed";
+    release.release();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exitStatus.has_value(); }, kTimeoutMs));
+    EXPECT_EQ(*exitStatus, 3);
+    EXPECT_TRUE(endSeenBeforeExit);
+    EXPECT_EQ(received, qsizetype(sizeof "\033]0;held\007" - 1) + kFlood + 3);
+    EXPECT_EQ(screen.title(), QStringLiteral("held"));
+    EXPECT_TRUE(screen.lineText(screen.cursor().row).trimmed().endsWith(QStringLiteral("xEND")));
+}
+
+} // namespace
