@@ -9,6 +9,8 @@ namespace {
 // Read but not yet parsed: beyond this the pty thread stops reading until the
 // parser catches up, so a slow parse never piles up output in memory.
 constexpr qsizetype kParseBacklog = 1024 * 1024;
+// A chunk this small is parsed on the pty thread when the parser has nothing to do.
+constexpr qsizetype kParseHere = 1024;
 
 } // namespace
 
@@ -62,14 +64,25 @@ std::expected<void, Error> TerminalIoThread::start(const PtyLaunch &launch)
 
 void TerminalIoThread::queueForParsing(const QByteArray &bytes)
 {
+    bool parseHere = false;
     bool post = false;
     bool pause = false;
     {
         std::lock_guard lock(m_parseMutex);
-        m_parsePending += bytes;
-        post = !std::exchange(m_parsePosted, true);
-        if (m_parsePending.size() >= kParseBacklog && !m_readPaused)
-            pause = m_readPaused = true;
+        // With the parser idle nothing can overtake a small chunk (this thread alone
+        // queues): an echo or a prompt is parsed here, without a second wake-up.
+        parseHere = !m_parsePosted && bytes.size() <= kParseHere;
+        if (!parseHere) {
+            m_parsePending += bytes;
+            post = !std::exchange(m_parsePosted, true);
+            if (m_parsePending.size() >= kParseBacklog && !m_readPaused)
+                pause = m_readPaused = true;
+        }
+    }
+    if (parseHere) {
+        m_screen->feed(bytes);
+        handOver(bytes);
+        return;
     }
     if (pause)
         m_pty->setReadingPaused(true);

@@ -48,7 +48,7 @@ private:
     void queueForParsing(const QByteArray &bytes); // pty thread
     void queueExit(int status);                    // pty thread
     void parseQueued();                            // parse thread
-    void handOver(const QByteArray &bytes);        // parse thread
+    void handOver(const QByteArray &bytes);        // whichever thread parsed
 
     TerminalScreen *m_screen;
     std::mutex m_parseMutex;

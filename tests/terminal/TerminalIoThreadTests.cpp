@@ -7,9 +7,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <semaphore>
 
@@ -29,17 +31,23 @@ TEST(TerminalIoThread, AHeldUpParserHoldsTheProgramBackAndTheExitComesAfterTheLa
     ASSERT_TRUE(dir.isValid());
     const QString marker = dir.filePath(QStringLiteral("written"));
     constexpr qsizetype kFlood = 4 * 1024 * 1024;
-    const QString script = QStringLiteral("printf '\\033]0;held\\007'; head -c %1 /dev/zero | tr '\\0' x; "
-                                          "touch '%2'; printf END; exit 3")
+    // Titles among the output: one of them is parsed on the parse thread (a small
+    // chunk may be parsed on the pty thread while the parser is idle), which then
+    // waits in the title's handler until released.
+    const QString script = QStringLiteral("for i in $(seq 200); do printf '\\033]0;t%d\\007' $i; printf '%.0sy' {1..2048}; done; "
+                                          "head -c %1 /dev/zero | tr '\\0' x; touch '%2'; printf END; exit 3")
                                .arg(kFlood)
                                .arg(marker);
 
     TerminalScreen screen({80, 24});
     std::binary_semaphore release{0};
-    // Emitted on the parse thread while it parses the title: it waits there.
+    std::atomic<bool> held{false};
     QObject::connect(
         &screen, &TerminalScreen::titleChanged, &screen,
-        [&release](const QString &) { (void)release.try_acquire_for(std::chrono::seconds(15)); },
+        [&](const QString &) {
+            if (QThread::currentThread()->objectName() == u"terminal-parse" && !held.exchange(true))
+                (void)release.try_acquire_for(std::chrono::seconds(15));
+        },
         Qt::DirectConnection);
 
     TerminalIoThread io(&screen);
@@ -58,6 +66,7 @@ TEST(TerminalIoThread, AHeldUpParserHoldsTheProgramBackAndTheExitComesAfterTheLa
     QStringList env = PtySession::defaultEnvironment();
     ASSERT_TRUE(io.start({QStringLiteral("/bin/bash"), {QStringLiteral("-c"), script}, env, {80, 24}, QDir::tempPath()}));
 
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.load(); }, kTimeoutMs));
     EXPECT_FALSE(QTest::qWaitFor([&] { return QFile::exists(marker); }, 2000))
         << "the program wrote everything while nothing was parsed";
     release.release();
@@ -65,8 +74,11 @@ TEST(TerminalIoThread, AHeldUpParserHoldsTheProgramBackAndTheExitComesAfterTheLa
     ASSERT_TRUE(QTest::qWaitFor([&] { return exitStatus.has_value(); }, kTimeoutMs));
     EXPECT_EQ(*exitStatus, 3);
     EXPECT_TRUE(endSeenBeforeExit);
-    EXPECT_EQ(received, qsizetype(sizeof "\033]0;held\007" - 1) + kFlood + 3);
-    EXPECT_EQ(screen.title(), QStringLiteral("held"));
+    qsizetype titles = 0;
+    for (int i = 1; i <= 200; ++i)
+        titles += qsizetype(sizeof "\033]0;t\007" - 1) + QByteArray::number(i).size();
+    EXPECT_EQ(received, titles + 200 * 2048 + kFlood + 3);
+    EXPECT_EQ(screen.title(), QStringLiteral("t200"));
     EXPECT_TRUE(screen.lineText(screen.cursor().row).trimmed().endsWith(QStringLiteral("xEND")));
 }
 
