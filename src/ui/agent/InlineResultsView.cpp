@@ -3,7 +3,9 @@
 #include "app/AppState.h"
 #include "app/TabAgentState.h"
 #include "app/TabAgentStates.h"
+#include "agent/ApprovalDecision.h"
 #include "terminal/CommandDisplayText.h"
+#include "ui/agent/AgentPlanChecklistView.h"
 #include "ui/agent/AgentRequestSink.h"
 #include "ui/agent/AgentRunClock.h"
 #include "ui/agent/AgentRunPresentation.h"
@@ -572,6 +574,12 @@ void InlineResultsView::refresh()
     }
     if (m_thinking)
         m_column->removeWidget(m_thinking);
+    if (!sections.checklist && m_checklist) {
+        m_checklist->deleteLater();
+        m_checklist = nullptr;
+    }
+    if (m_checklist)
+        m_column->removeWidget(m_checklist);
     clearLayout(m_column);
     if (!sections.visible || !agent) {
         m_expandedSteps.clear();
@@ -603,21 +611,24 @@ void InlineResultsView::refresh()
     m_column->addLayout(reportRow);
 
     if (sections.checklist) {
-        // The execution plan's steps with their state.
-        auto *checklist = new Card(m_content);
-        checklist->setObjectName(u"planChecklist"_s);
-        auto *c = new QVBoxLayout(checklist);
-        c->setContentsMargins(10, 6, 10, 6);
-        for (const ExecutionStep &step : agent->executionPlan->steps) {
-            auto *line = hrow(6);
-            line->addWidget(symbolLabel(iconName(step.status), namedColor(colorName(step.status)), 12, checklist));
-            line->addWidget(new ElidedLabel(step.title, Qt::ElideRight, 1, checklist), 1);
-            line->addWidget(secondary(displayName(step.status), 10, checklist));
-            const Look risk = P::riskLook(step.risk);
-            line->addWidget(pill(risk.symbol, risk.label, namedColor(risk.color), 0.0, checklist));
-            c->addLayout(line);
+        // The execution plan's steps with the running plan's understanding and criteria.
+        AgentPlanChecklistView::Inputs inputs;
+        inputs.executionPlan = *agent->executionPlan;
+        if (agent->runningPlan) {
+            inputs.analysis = agent->runningPlan->analysis;
+            inputs.criteria = agent->runningPlan->successCriteria.value_or(QList<SuccessCriterion>{});
         }
-        m_column->addWidget(checklist);
+        inputs.verdict = agent->planVerdict;
+        inputs.showsDetails = true;
+        // The guard's answers of the approved plan, while the steps shown are its own.
+        const auto &approved = agent->lastApprovedEnvelope;
+        if (const auto tab = state.activeTab(); tab && approved && approved->executionPlan.id == inputs.executionPlan.id)
+            inputs.guardResults = ApprovalDecision::guardResults(approved->plan, tab->approvalMode);
+        if (m_checklist)
+            m_checklist->setInputs(std::move(inputs));
+        else
+            m_checklist = new AgentPlanChecklistView(state, std::move(inputs), m_content);
+        m_column->addWidget(m_checklist);
     } else {
         if (sections.banner)
             m_column->addWidget(new RunningPlanBanner(*agent->runningPlan, agent->runningPlanRound,

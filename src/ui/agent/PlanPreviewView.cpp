@@ -4,6 +4,7 @@
 #include "app/TabAgentState.h"
 #include "app/TabAgentStates.h"
 #include "app/TabListState.h"
+#include "ui/agent/AgentPlanChecklistView.h"
 #include "ui/agent/AgentRequestSink.h"
 #include "ui/agent/AgentRunPresentation.h"
 #include "ui/agent/AgentViewKit.h"
@@ -80,7 +81,9 @@ bool PlanPreviewView::refresh()
     setFontSize(title, 12, QFont::Bold);
     h->addWidget(title);
     h->addStretch();
-    const Look risk = P::riskLook(P::previewRisk(plan, guard, agent->executionPlan));
+    // The risk the approval decision used; worked out again only when it was not kept.
+    const Look risk =
+        P::riskLook(agent->previewRisk.value_or(P::previewRisk(plan, guard, agent->executionPlan)));
     auto *badge = pill({}, risk.label, namedColor(risk.color), 0.15, header);
     badge->setObjectName(u"previewRisk"_s);
     h->addWidget(badge);
@@ -143,14 +146,14 @@ bool PlanPreviewView::refresh()
     b->addWidget(explanation);
     b->addWidget(dividerLine(Qt::Horizontal, body));
     if (agent->executionPlan) {
-        for (const ExecutionStep &step : agent->executionPlan->steps) {
-            auto *line = new QHBoxLayout;
-            line->addWidget(symbolLabel(iconName(step.kind), OrvTheme::accent(), 12, body));
-            line->addWidget(new ElidedLabel(step.title, Qt::ElideRight, 1, body), 1);
-            const Look r = P::riskLook(step.risk);
-            line->addWidget(pill({}, r.label, namedColor(r.color), 0.0, body));
-            b->addLayout(line);
-        }
+        AgentPlanChecklistView::Inputs inputs;
+        inputs.executionPlan = *agent->executionPlan;
+        inputs.analysis = plan.analysis;
+        inputs.criteria = plan.successCriteria.value_or(QList<SuccessCriterion>{});
+        inputs.verdict = agent->planVerdict;
+        inputs.showsDetails = true;
+        inputs.guardResults = guard;
+        b->addWidget(new AgentPlanChecklistView(m_state, std::move(inputs), body));
     }
     if (!plan.finalNote.isEmpty()) {
         auto *note = new QWidget(body);
