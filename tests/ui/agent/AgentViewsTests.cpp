@@ -2,6 +2,7 @@
 // buttons and modes, the undo of a file step, and the bell with its popover.
 #include "app/AgentNotificationCenter.h"
 #include "app/AppStateFixture.h"
+#include "ui/agent/AgentPlanChecklistView.h"
 #include "ui/agent/AgentRequestSink.h"
 #include "ui/agent/ContextPackView.h"
 #include "ui/agent/ExecutionTimelineView.h"
@@ -13,6 +14,7 @@
 #include "utils/ExecutionLogStore.h"
 #include "utils/RollbackStore.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QLabel>
 #include <QSignalSpy>
@@ -139,6 +141,38 @@ TEST_F(AgentViews, TheResultsColumnFollowsTheRunFromThinkingToCompletion)
     EXPECT_FALSE(agent->agentStatus.has_value());
     EXPECT_TRUE(agent->agentResults.isEmpty());
     EXPECT_FALSE(column.hasContent());
+}
+
+TEST_F(AgentViews, TheResultsColumnKeepsOneChecklistWhoseOpenedRowsSurviveTheRun)
+{
+    InlineResultsView column({*state, sink, *log, *rollback});
+    column.show();
+    ExecutionStep step;
+    step.id = QUuid::createUuid();
+    step.title = u"ls"_s;
+    step.status = ExecutionStepStatus::completed;
+    step.output = u"a.txt"_s;
+    ExecutionPlan plan;
+    plan.id = QUuid::createUuid();
+    plan.steps = {step};
+    AgentPlan running;
+    running.analysis = PlanAnalysis{u"listar"_s, u"pasta"_s, {}, {}};
+    agent->runningPlan = running;
+    agent->executionPlan = plan;
+    agent->isAgentRunning = true;
+    agent->agentStatus = u"Executando"_s;
+    changed();
+    auto *checklist = column.findChild<AgentPlanChecklistView *>();
+    ASSERT_NE(checklist, nullptr);
+    EXPECT_TRUE(labelTexts(column).contains(u"listar"_s)) << "the running plan's understanding shows";
+    EXPECT_EQ(column.findChildren<QWidget *>(u"stepCard"_s).size(), 0);
+    column.findChild<QAbstractButton *>(u"checklistStepLine"_s)->click();
+
+    agent->isAgentRunning = false;
+    agent->agentStatus = u"Pronto"_s;
+    changed();
+    EXPECT_EQ(column.findChild<AgentPlanChecklistView *>(), checklist);
+    EXPECT_EQ(checklist->expandedStepIds(), QSet<QUuid>{step.id});
 }
 
 TEST_F(AgentViews, UndoingAFileStepMarksItAndTheButtonGoes)
