@@ -57,7 +57,6 @@ QVBoxLayout *stack(QWidget *owner, int spacing, int inset)
     auto *v = new QVBoxLayout(owner);
     v->setContentsMargins(inset, inset, inset, inset);
     v->setSpacing(spacing);
-    v->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return v;
 }
 
