@@ -76,7 +76,10 @@ protected:
     void changed()
     {
         state->agents().notifyChanged();
-        QCoreApplication::processEvents(); // widgets added to a layout show on the next turn
+        // Widgets added to a layout show through a queued call; one pass of the event loop
+        // may dispatch another ready source first, so the posted events are sent directly.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
     }
 
     std::unique_ptr<AppState> state;
@@ -164,7 +167,9 @@ TEST_F(AgentViews, TheResultsColumnKeepsOneChecklistWhoseOpenedRowsSurviveTheRun
     changed();
     auto *checklist = column.findChild<AgentPlanChecklistView *>();
     ASSERT_NE(checklist, nullptr);
-    EXPECT_TRUE(labelTexts(column).contains(u"listar"_s)) << "the running plan's understanding shows";
+    const auto labels = checklist->findChildren<QLabel *>();
+    EXPECT_TRUE(std::any_of(labels.cbegin(), labels.cend(), [](const QLabel *l) { return l->text() == u"listar"_s; }))
+        << "the running plan's understanding shows";
     EXPECT_EQ(column.findChildren<QWidget *>(u"stepCard"_s).size(), 0);
     column.findChild<QAbstractButton *>(u"checklistStepLine"_s)->click();
 
@@ -243,6 +248,31 @@ TEST_F(AgentViews, ThePreviewApprovesDismissesAndKeepsManualModeFromRunning)
     preview.flash();
     EXPECT_TRUE(preview.isHighlighted());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !preview.isHighlighted(); }, 3000));
+}
+
+TEST_F(AgentViews, ThePreviewsBadgesShowTheRisksTheDecisionWeighed)
+{
+    PlanPreviewView preview(*state, sink);
+    AgentPlan plan;
+    plan.commands = {{u"curl -O x"_s, {}, u"low"_s}};
+    ExecutionStep step;
+    step.id = QUuid::createUuid();
+    step.title = u"curl -O x"_s;
+    step.risk = RiskLevel::low;
+    ExecutionPlan steps;
+    steps.steps = {step};
+    agent->previewPlan = plan;
+    agent->executionPlan = steps;
+    agent->isShowingPlanPreview = true;
+    agent->previewGuardResults = {{u"curl -O x"_s, RiskLevel::medium, true, false, {}}};
+    agent->previewRisk = RiskLevel::high; // the decision's, even where the view would work out less
+    ASSERT_TRUE(preview.refresh());
+    preview.show();
+    const auto *header = preview.findChild<QWidget *>(u"previewRisk"_s);
+    EXPECT_EQ(header->findChild<QLabel *>(u"pillText"_s)->text(), u"High"_s);
+    const auto *row = preview.findChild<QWidget *>(u"checklistStep"_s);
+    ASSERT_NE(row, nullptr) << "the planned steps show as the checklist";
+    EXPECT_EQ(row->findChild<QLabel *>(u"pillText"_s)->text(), u"Medium"_s) << "the guard raised the model's low";
 }
 
 TEST_F(AgentViews, TheBellOpensItsListAndAnEntryClosesItFirst)
