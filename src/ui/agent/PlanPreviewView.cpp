@@ -62,11 +62,16 @@ bool PlanPreviewView::isManual() const
 
 bool PlanPreviewView::refresh()
 {
+    // The checklist leaves the old body before it goes.
+    if (m_checklist)
+        m_checklist->setParent(this);
     clearLayout(m_layout);
     const std::optional<QUuid> tabId = m_state.activeTabId();
     const auto agent = tabId ? m_state.agents().find(*tabId) : nullptr;
-    if (!agent || !agent->isShowingPlanPreview || !agent->previewPlan)
+    if (!agent || !agent->isShowingPlanPreview || !agent->previewPlan) {
+        dropChecklist();
         return false;
+    }
     const AgentPlan &plan = *agent->previewPlan;
     const QList<CommandGuard::GuardResult> &guard = agent->previewGuardResults;
     const bool manual = isManual();
@@ -153,7 +158,17 @@ bool PlanPreviewView::refresh()
         inputs.verdict = agent->planVerdict;
         inputs.showsDetails = true;
         inputs.guardResults = guard;
-        b->addWidget(new AgentPlanChecklistView(m_state, std::move(inputs), body));
+        if (m_checklist && m_checklistPlanId == inputs.executionPlan.id) {
+            m_checklist->setInputs(std::move(inputs));
+        } else {
+            dropChecklist();
+            m_checklistPlanId = inputs.executionPlan.id;
+            m_checklist = new AgentPlanChecklistView(m_state, std::move(inputs), body);
+        }
+        b->addWidget(m_checklist);
+        m_checklist->show();
+    } else {
+        dropChecklist();
     }
     if (!plan.finalNote.isEmpty()) {
         auto *note = new QWidget(body);
@@ -227,6 +242,16 @@ bool PlanPreviewView::refresh()
     }
     m_layout->addWidget(bar);
     return true;
+}
+
+void PlanPreviewView::dropChecklist()
+{
+    // Later: a press inside the checklist ("Ir para pasta") may be what changed the tab.
+    if (m_checklist) {
+        m_checklist->hide();
+        m_checklist->deleteLater();
+        m_checklist = nullptr;
+    }
 }
 
 void PlanPreviewView::flash()

@@ -259,7 +259,9 @@ TEST_F(AgentViews, ThePreviewsBadgesShowTheRisksTheDecisionWeighed)
     step.id = QUuid::createUuid();
     step.title = u"curl -O x"_s;
     step.risk = RiskLevel::low;
+    step.detail = u"baixa x"_s;
     ExecutionPlan steps;
+    steps.id = QUuid::createUuid();
     steps.steps = {step};
     agent->previewPlan = plan;
     agent->executionPlan = steps;
@@ -273,6 +275,14 @@ TEST_F(AgentViews, ThePreviewsBadgesShowTheRisksTheDecisionWeighed)
     const auto *row = preview.findChild<QWidget *>(u"checklistStep"_s);
     ASSERT_NE(row, nullptr) << "the planned steps show as the checklist";
     EXPECT_EQ(row->findChild<QLabel *>(u"pillText"_s)->text(), u"Medium"_s) << "the guard raised the model's low";
+
+    // A row opened in the preview stays open when the tab state changes around it.
+    preview.findChild<QAbstractButton *>(u"checklistStepLine"_s)->click();
+    ASSERT_TRUE(preview.refresh());
+    ASSERT_EQ(preview.findChildren<AgentPlanChecklistView *>().size(), 1);
+    EXPECT_EQ(preview.findChild<AgentPlanChecklistView *>()->expandedStepIds(), QSet<QUuid>{step.id});
+    agent->isShowingPlanPreview = false;
+    EXPECT_FALSE(preview.refresh());
 }
 
 TEST_F(AgentViews, TheBellOpensItsListAndAnEntryClosesItFirst)
