@@ -8,6 +8,7 @@
 #include "models/AgentInput.h"
 #include "platform/Cancellation.h"
 #include "platform/OrvLog.h"
+#include "platform/Uuid.h"
 #include "safety/SecretRedactor.h"
 
 #include <QCoreApplication>
@@ -147,6 +148,34 @@ StepResult BrowserAgentLoop::stepResult(const BrowserActionResult &result)
     step.risk = RiskLevel::readOnly;
     step.wasBlocked = false;
     return step;
+}
+
+ExecutionPlan BrowserAgentLoop::approvalPlan(const BrowserAction &action, const QString &message,
+                                            const QUuid &tabId)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    ExecutionPlan plan;
+    plan.id = QUuid::createUuid();
+    plan.sessionId = QUuid::createUuid();
+    plan.userPrompt = message;
+    plan.createdAt = now;
+
+    ExecutionStep step;
+    step.id = QUuid::createUuid();
+    step.sessionId = plan.sessionId;
+    step.tabId = uuidText(tabId);
+    step.timestamp = now;
+    step.kind = ExecutionStepKind::toolCall;
+    step.title = kGlobe + action.action + QStringLiteral(": ") + action.reason;
+    QString target = action.value.value_or(QString());
+    if (action.action == u"fill")
+        target = action.selector.value_or(QString()) + QStringLiteral(" = ") + target;
+    step.detail = SecretRedactor::redact(target).text;
+    step.risk = action.action == u"runJS" ? RiskLevel::high : RiskLevel::medium;
+    step.dryRun = true;
+    step.userPrompt = message;
+    plan.steps.append(step);
+    return plan;
 }
 
 QString BrowserAgentLoop::actionStatus(int number, const BrowserAction &action)
@@ -396,8 +425,10 @@ void BrowserAgentLoop::complete()
     outcome.turn = ConversationTurn::make(d->request.message, nullptr, d->steps,
                                          kGlobe + plan.title + QLatin1Char('\n') + outcome.summary, succeeded,
                                          plan.richOutput, std::nullopt);
-    if (d->callbacks.onComplete)
-        d->callbacks.onComplete(outcome);
+    // The owner may drop the loop from inside its callback: both stay alive until it returns.
+    const auto keep = shared_from_this();
+    if (const auto onComplete = d->callbacks.onComplete)
+        onComplete(outcome);
 }
 
 void BrowserAgentLoop::fail(const QString &description)
@@ -410,16 +441,18 @@ void BrowserAgentLoop::fail(const QString &description)
     outcome.results = d->steps;
     outcome.turn = ConversationTurn::make(d->request.message, nullptr, d->steps, kGlobe + outcome.summary, false,
                                          std::nullopt, std::nullopt);
-    if (d->callbacks.onFailed)
-        d->callbacks.onFailed(outcome);
+    const auto keep = shared_from_this();
+    if (const auto onFailed = d->callbacks.onFailed)
+        onFailed(outcome);
 }
 
 void BrowserAgentLoop::finishCancelled()
 {
     d->finished = true;
     d->awaitingApproval = false;
-    if (d->callbacks.onCancelled)
-        d->callbacks.onCancelled();
+    const auto keep = shared_from_this();
+    if (const auto onCancelled = d->callbacks.onCancelled)
+        onCancelled();
 }
 
 } // namespace orv

@@ -17,6 +17,7 @@
 #include "ai/LLMError.h"
 #include "ai/LLMMessage.h"
 #include "models/BrowserPlan.h"
+#include "models/ExecutionPlan.h"
 #include "models/ConversationTurn.h"
 #include "models/PriorRequest.h"
 #include "models/StepResult.h"
@@ -110,6 +111,9 @@ public:
     static bool needsApproval(const BrowserAction &action, const std::optional<QUrl> &page);
     // The step one action result shows on the tab, its texts redacted.
     static StepResult stepResult(const BrowserActionResult &result);
+    // The one-step plan the user approves or refuses for `action`: its target (script,
+    // field and value, or address) redacted as the detail.
+    static ExecutionPlan approvalPlan(const BrowserAction &action, const QString &message, const QUuid &tabId);
     // "[4] click: Abre o menu"; `number` counts over the whole request.
     static QString actionStatus(int number, const BrowserAction &action);
 
