@@ -210,7 +210,7 @@ void BrowserAgentLoop::start(const Request &request, const CancellationToken &ca
             const auto loop = weak.lock();
             if (!loop || loop->d->finished)
                 return;
-            loop->d->driver->getPageInfo([weak](const QString &pageInfo) {
+            loop->readPage([weak](const QString &pageInfo) {
                 if (const auto l = weak.lock())
                     l->onFirstPage(pageInfo);
             });
@@ -319,7 +319,7 @@ void BrowserAgentLoop::nextAction()
     // The end of a round: the check above is also the one after the round.
     if (d->actionIndex >= d->plan.browserActions.size() || d->results.size() >= kMaxActions) {
         const std::weak_ptr<BrowserAgentLoop> weak = weak_from_this();
-        d->driver->getPageInfo([weak](const QString &pageInfo) {
+        readPage([weak](const QString &pageInfo) {
             if (const auto loop = weak.lock())
                 loop->onRoundPage(pageInfo);
         });
@@ -353,8 +353,22 @@ void BrowserAgentLoop::nextAction()
     });
 }
 
+void BrowserAgentLoop::readPage(std::function<void(const QString &)> done)
+{
+    // The same answers the driver gives when its web view is gone.
+    if (!d->driver) {
+        done(QStringLiteral(R"({"error": "Browser not attached"})"));
+        return;
+    }
+    d->driver->getPageInfo(std::move(done));
+}
+
 void BrowserAgentLoop::perform(const BrowserAction &action)
 {
+    if (!d->driver) {
+        onActionDone({action, QStringLiteral("Browser não está aberto"), false});
+        return;
+    }
     const std::weak_ptr<BrowserAgentLoop> weak = weak_from_this();
     d->driver->executeAction(action, [weak](const BrowserActionResult &result) {
         if (const auto loop = weak.lock())

@@ -127,6 +127,7 @@ private:
     void onPlan(const LLMResult<BrowserPlan> &plan, bool followUp);
     void runRound();
     void nextAction();
+    void readPage(std::function<void(const QString &)> done);
     void perform(const BrowserAction &action);
     void onActionDone(const BrowserActionResult &result);
     void onRoundPage(const QString &pageInfo);
