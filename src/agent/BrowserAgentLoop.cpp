@@ -157,7 +157,6 @@ ExecutionPlan BrowserAgentLoop::approvalPlan(const BrowserAction &action, const 
     ExecutionPlan plan;
     plan.id = QUuid::createUuid();
     plan.sessionId = QUuid::createUuid();
-    plan.userPrompt = message;
     plan.createdAt = now;
 
     ExecutionStep step;
@@ -175,6 +174,9 @@ ExecutionPlan BrowserAgentLoop::approvalPlan(const BrowserAction &action, const 
     step.dryRun = true;
     step.userPrompt = message;
     plan.steps.append(step);
+    // The confirmation shows the plan's prompt in its header, while steps start folded:
+    // what is about to run must be readable without unfolding anything.
+    plan.userPrompt = step.detail.isEmpty() ? step.title : step.title + QLatin1Char('\n') + step.detail;
     return plan;
 }
 

@@ -112,7 +112,8 @@ public:
     // The step one action result shows on the tab, its texts redacted.
     static StepResult stepResult(const BrowserActionResult &result);
     // The one-step plan the user approves or refuses for `action`: its target (script,
-    // field and value, or address) redacted as the detail.
+    // field and value, or address) redacted as the detail, and the action with its target
+    // as the plan's prompt.
     static ExecutionPlan approvalPlan(const BrowserAction &action, const QString &message, const QUuid &tabId);
     // "[4] click: Abre o menu"; `number` counts over the whole request.
     static QString actionStatus(int number, const BrowserAction &action);

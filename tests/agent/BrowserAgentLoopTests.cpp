@@ -264,7 +264,8 @@ TEST(BrowserApprovalPlan, ShowsTheTargetOfTheActionWithSecretsMasked)
     const ExecutionPlan fill = BrowserAgentLoop::approvalPlan(act("fill", u8("#token"), kGitHubToken, "colar o token"),
                                                               u8("entre na conta"), tab);
     ASSERT_EQ(fill.steps.size(), 1);
-    EXPECT_EQ(fill.userPrompt, u8("entre na conta"));
+    EXPECT_EQ(fill.userPrompt, u8("\U0001F310 fill: colar o token\n#token = [oculto]"));
+    EXPECT_EQ(fill.steps[0].userPrompt, u8("entre na conta"));
     EXPECT_EQ(fill.steps[0].title, u8("\U0001F310 fill: colar o token"));
     EXPECT_EQ(fill.steps[0].detail, u8("#token = [oculto]"));
     EXPECT_EQ(fill.steps[0].sessionId, fill.sessionId);
