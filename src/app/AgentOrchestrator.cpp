@@ -49,6 +49,7 @@
 #include <QPointer>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <algorithm>
 #include <future>
@@ -413,7 +414,16 @@ void AgentOrchestrator::executeBrowserAgent(const QString &message, const Termin
             answer(false);
             return;
         }
-        self->askBrowserApproval(tab, message, action, std::move(answer));
+        // Asked on a later turn of the event loop: an answer that leads straight to the
+        // next question first closes the confirmation it came from, so that the next
+        // question opens a confirmation of its own instead of taking over the old one.
+        QTimer::singleShot(0, self.data(), [self, tab, message, action, answer, current] {
+            if (!current()) {
+                answer(false);
+                return;
+            }
+            self->askBrowserApproval(tab, message, action, answer);
+        });
     };
     callbacks.onComplete = [self, state, tab, message, current](const BrowserAgentLoop::Outcome &outcome) {
         if (!current())

@@ -332,7 +332,14 @@ TEST_F(BrowserRoad, AnAttachedPageDriverTakesTheRequestsOfATabWithAPageOpen)
 
 TEST_F(BrowserRoad, APageScriptWaitsForTheUserAndARefusalIsAFailedStep)
 {
-    reply(browserPlanJson(u8("Ler"), {browserAction("runJS", nullptr, "document.title", "ler título")}, u8("Leio.")));
+    reply(browserPlanJson(u8("Ler"),
+                          {browserAction("runJS", nullptr, "document.title", "ler título"),
+                           browserAction("fill", "#q", "tênis", "buscar")},
+                          u8("Leio.")));
+    int confirmationsOpened = 0;
+    QObject::connect(&runs(), &AgentOrchestrator::dryRunPreviewChanged, [&] {
+        confirmationsOpened += runs().isShowingDryRunPreview() ? 1 : 0;
+    });
     runs().submitOrEnqueue(u8("qual o título?"));
     ASSERT_TRUE(settle([&] { return runs().pendingDryRunPlan().has_value(); }));
     const ExecutionPlan asked = *runs().pendingDryRunPlan();
@@ -341,12 +348,20 @@ TEST_F(BrowserRoad, APageScriptWaitsForTheUserAndARefusalIsAFailedStep)
     EXPECT_EQ(asked.steps[0].detail, u8("document.title"));
 
     runs().cancelDryRun();
+    // The refusal closes that confirmation before the next question opens its own.
+    EXPECT_FALSE(runs().isShowingDryRunPreview());
+    ASSERT_TRUE(settle([&] { return runs().pendingDryRunPlan().has_value(); }));
+    EXPECT_EQ(runs().pendingDryRunPlan()->steps[0].title, u8("\U0001F310 fill: buscar"));
+    EXPECT_EQ(confirmationsOpened, 2);
+    runs().approveDryRun();
+
     ASSERT_TRUE(settle([&] { return idle() && !state()->conversationTurns.isEmpty(); }));
     const auto s = state();
-    ASSERT_EQ(s->agentResults.size(), 1);
+    ASSERT_EQ(s->agentResults.size(), 2);
     EXPECT_EQ(s->agentResults[0].output.stdoutText, u8("Ação recusada pelo usuário"));
     EXPECT_EQ(s->agentResults[0].output.exitCode, 1);
-    EXPECT_TRUE(driver->performed.isEmpty());
+    ASSERT_EQ(driver->performed.size(), 1);
+    EXPECT_EQ(driver->performed[0].action, u8("fill"));
     EXPECT_FALSE(s->conversationTurns[0].succeeded);
 }
 
