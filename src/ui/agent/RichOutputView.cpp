@@ -52,6 +52,17 @@ ElidedLabel *oneLine(const QString &text, qreal points, const QColor &color, QWi
     return label;
 }
 
+// A one-line label in a box of its own width. The fixed policy matters: a box layout
+// may place a neighbour over a label whose width policy is "ignored", fixed width or not.
+ElidedLabel *boxedLine(const QString &text, int width, qreal points, const QColor &color, QWidget *parent,
+                       QFont::Weight weight = QFont::Normal)
+{
+    auto *label = oneLine(text, points, color, parent, weight);
+    label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    label->setFixedWidth(width);
+    return label;
+}
+
 QLabel *cardTitle(const QString &title, QWidget *parent)
 {
     auto *label = oneLine(title, 11, OrvTheme::textPrimary(), parent, QFont::DemiBold);
@@ -211,10 +222,9 @@ QWidget *progressBars(const QList<RichChartItem> &items, QWidget *parent)
     for (const RichChartItem &item : items) {
         auto *row = new QHBoxLayout;
         row->setSpacing(6);
-        auto *label = oneLine(item.label, 10, OrvTheme::textSecondary(), body);
+        auto *label = boxedLine(item.label, 80, 10, OrvTheme::textSecondary(), body);
         label->setObjectName(u"progressLabel"_s);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        label->setFixedWidth(80);
         row->addWidget(label);
         row->addWidget(new ProgressTrack(L::fillFraction(item.value, maximum), body), 1);
         auto *value = plainLabel(L::progressValueText(item.value), body);
@@ -281,10 +291,10 @@ private:
         cells->setContentsMargins(0, 0, 0, 0);
         cells->setSpacing(0);
         for (qsizetype i = 0; i < texts.size(); ++i) {
-            auto *cell = header ? oneLine(texts.at(i), 10, OrvTheme::accent(), line, QFont::DemiBold)
-                                : oneLine(texts.at(i), 10, OrvTheme::textPrimary(), line);
+            const int width = L::cellWidth(widths, i);
+            auto *cell = header ? boxedLine(texts.at(i), width, 10, OrvTheme::accent(), line, QFont::DemiBold)
+                                : boxedLine(texts.at(i), width, 10, OrvTheme::textPrimary(), line);
             cell->setContentsMargins(6, header ? 4 : 3, 6, header ? 4 : 3);
-            cell->setFixedWidth(L::cellWidth(widths, i));
             cells->addWidget(cell);
         }
         return line;
@@ -389,6 +399,7 @@ MetricCard::MetricCard(const RichMetric &metric, QWidget *parent) : QWidget(pare
         subtitle->setObjectName(u"metricSubtitle"_s);
         v->addWidget(subtitle);
     }
+    v->addStretch(); // a card stretched to its row's height keeps its text at the top
 }
 
 void MetricCard::paintEvent(QPaintEvent *)

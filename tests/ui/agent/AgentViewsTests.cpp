@@ -164,6 +164,16 @@ TEST_F(AgentViews, TheCompletionCardShowsTheRunsFiguresTableOrChart)
     ASSERT_NE(rich, nullptr);
     EXPECT_TRUE(rich->isVisibleTo(card));
     EXPECT_EQ(rich->findChildren<QWidget *>(u"tableRow"_s).size(), 2);
+
+    RichOutput usage;
+    usage.chart = RichChart{std::nullopt, u"progress"_s, {{u"CPU"_s, 45, {}}, {u"Disco"_s, 82.5, {}}}};
+    agent->lastRichOutput = usage;
+    changed();
+    QCoreApplication::processEvents();
+    for (const QLabel *label : column.findChildren<QLabel *>(u"progressLabel"_s)) {
+        EXPECT_EQ(label->width(), 80);
+        EXPECT_FALSE(label->text().isEmpty());
+    }
 }
 
 TEST_F(AgentViews, UndoingAFileStepMarksItAndTheButtonGoes)

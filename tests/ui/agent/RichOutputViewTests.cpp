@@ -165,6 +165,10 @@ TEST(RichOutputView, ShowsMetricsThenTheChartThenTheTable)
 
     // Progress bars: labels, values to one decimal, no bar chart.
     EXPECT_EQ(fullTexts(view, u"progressLabel"_s), (QStringList{u"cpu"_s, u"ram"_s}));
+    for (const ElidedLabel *label : view.findChildren<ElidedLabel *>(u"progressLabel"_s)) {
+        EXPECT_EQ(label->width(), 80);
+        EXPECT_EQ(label->text(), label->fullText()) << "a short label shows whole";
+    }
     EXPECT_EQ(labelTexts(view, u"progressValue"_s), (QStringList{u"50.0"_s, u"100.0"_s}));
     EXPECT_EQ(view.findChild<QWidget *>(u"barChart"_s), nullptr);
 
