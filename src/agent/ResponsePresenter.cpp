@@ -168,6 +168,9 @@ std::optional<RichOutput> fromJSON(const QString &text)
             }
         }
     }
+    // Records without a single key would make a table with no column to show.
+    if (columns.isEmpty())
+        return std::nullopt;
     for (qsizetype i = 0; i < array.size() && i < kMaxRecordRows; ++i) {
         const QJsonObject object = array.at(i).toObject();
         QStringList row;

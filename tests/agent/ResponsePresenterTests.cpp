@@ -133,6 +133,8 @@ QList<Case> cases()
         {"an array mixing records and numbers is a table of items", u"[{\"a\":1}, 2]"_s,
          table({u"Item"_s}, {{u"{\"a\":1}"_s}, {u"2"_s}})},
         {"an empty JSON array yields nothing", u"[]"_s, nil},
+        // Used to give a table without a single column, shown as an empty card.
+        {"records without keys yield nothing", u"[{}, {}]"_s, nil},
         {"an empty JSON object yields nothing", u"{ }"_s, nil},
         {"a bracketed log level that is not JSON falls through to the line readers",
          u"[INFO] start\n[WARN] slow\n[INFO] done"_s,
