@@ -11,6 +11,8 @@
 #include "ui/agent/AgentRunPresentation.h"
 #include "ui/agent/AgentRunningBadge.h"
 #include "ui/agent/AgentViewKit.h"
+#include "ui/agent/RichOutputLayout.h"
+#include "ui/agent/RichOutputView.h"
 #include "ui/base/ElidedLabel.h"
 #include "ui/base/MiniSpinner.h"
 #include "ui/base/OrvTheme.h"
@@ -457,7 +459,8 @@ private:
 class InlineResultsView::CompletionCard final : public Card {
 public:
     CompletionCard(const QString &summary, const std::optional<PlanVerdict> &verdict,
-                   const std::optional<double> &elapsed, InlineResultsView &column, QWidget *parent)
+                   const std::optional<double> &elapsed, const std::optional<RichOutput> &richOutput,
+                   InlineResultsView &column, QWidget *parent)
         : Card(parent)
     {
         setObjectName(u"completionCard"_s);
@@ -511,6 +514,8 @@ public:
         text->setOpenExternalLinks(false);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
         v->addWidget(text);
+        if (richOutput && RichOutputLayout::sections(*richOutput).any())
+            v->addWidget(new RichOutputView(*richOutput, this));
     }
 };
 
@@ -658,7 +663,8 @@ void InlineResultsView::refresh()
     }
     if (sections.completion)
         m_column->addWidget(new CompletionCard(*agent->agentStatus, agent->planVerdict,
-                                               state.agents().agentElapsedTime(), *this, m_content));
+                                               state.agents().agentElapsedTime(), agent->lastRichOutput, *this,
+                                               m_content));
     m_column->addStretch();
 }
 

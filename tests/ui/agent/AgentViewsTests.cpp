@@ -180,6 +180,41 @@ TEST_F(AgentViews, TheResultsColumnKeepsOneChecklistWhoseOpenedRowsSurviveTheRun
     EXPECT_EQ(checklist->expandedStepIds(), QSet<QUuid>{step.id});
 }
 
+TEST_F(AgentViews, TheCompletionCardShowsTheRunsFiguresTableOrChart)
+{
+    InlineResultsView column({*state, sink, *log, *rollback});
+    column.resize(700, 500);
+    column.show();
+    agent->agentStatus = u"Pronto"_s;
+    RichOutput pageOnly;
+    pageOnly.html = u"<p>oi</p>"_s;
+    agent->lastRichOutput = pageOnly;
+    changed();
+    ASSERT_NE(column.findChild<QWidget *>(u"completionCard"_s), nullptr);
+    EXPECT_EQ(column.findChild<QWidget *>(u"richOutput"_s), nullptr) << "a page alone is shown elsewhere";
+
+    RichOutput listing;
+    listing.table = RichTable{std::nullopt, {u"Item"_s}, {{u"a.txt"_s}, {u"b.txt"_s}}};
+    agent->lastRichOutput = listing;
+    changed();
+    const auto *card = column.findChild<QWidget *>(u"completionCard"_s);
+    ASSERT_NE(card, nullptr);
+    const auto *rich = card->findChild<QWidget *>(u"richOutput"_s);
+    ASSERT_NE(rich, nullptr);
+    EXPECT_TRUE(rich->isVisibleTo(card));
+    EXPECT_EQ(rich->findChildren<QWidget *>(u"tableRow"_s).size(), 2);
+
+    RichOutput usage;
+    usage.chart = RichChart{std::nullopt, u"progress"_s, {{u"CPU"_s, 45, {}}, {u"Disco"_s, 82.5, {}}}};
+    agent->lastRichOutput = usage;
+    changed();
+    QCoreApplication::processEvents();
+    for (const QLabel *label : column.findChildren<QLabel *>(u"progressLabel"_s)) {
+        EXPECT_EQ(label->width(), 80);
+        EXPECT_FALSE(label->text().isEmpty());
+    }
+}
+
 TEST_F(AgentViews, UndoingAFileStepMarksItAndTheButtonGoes)
 {
     const QString file = root.filePath(u"criado.txt"_s);
