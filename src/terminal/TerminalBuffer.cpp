@@ -41,13 +41,17 @@ quint32 CellTables::intern(const CellStyle &style)
 {
     if (style == CellStyle{})
         return kDefaultStyle;
+    const size_t h = StyleHash{}(style);
+    quint32 &recent = m_recentStyles[(h ^ (h >> 29) ^ (h >> 58)) % m_recentStyles.size()];
+    if (m_styles[recent] == style)
+        return recent;
     const auto it = m_styleIds.find(style);
     if (it != m_styleIds.end())
-        return it->second;
+        return recent = it->second;
     const auto id = quint32(m_styles.size());
     m_styles.push_back(style);
     m_styleIds.emplace(style, id);
-    return id;
+    return recent = id;
 }
 
 quint32 CellTables::internCluster(std::u32string_view chars)
@@ -90,6 +94,7 @@ std::pair<std::vector<quint32>, std::vector<quint32>> CellTables::compact(const 
         }
     }
     m_styles = std::move(styles);
+    m_recentStyles.fill(kDefaultStyle);
 
     std::vector<quint32> clusterMap(m_clusters.size(), 0);
     std::vector<std::u32string> clusters;

@@ -10,6 +10,9 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -82,6 +85,8 @@ private:
     };
     std::vector<CellStyle> m_styles;
     std::unordered_map<CellStyle, quint32, StyleHash> m_styleIds;
+    // Recent ids by hash: programs switch among a few pens, line after line.
+    std::array<quint32, 64> m_recentStyles{};
     std::vector<std::u32string> m_clusters;
     std::unordered_map<std::u32string, quint32> m_clusterIds;
     std::unordered_map<quint64, quint32> m_pairIds;
@@ -95,7 +100,14 @@ struct TerminalLine {
 
     void clear(int columns, PackedCell blank)
     {
-        cells.assign(size_t(columns), blank);
+        // Every scroll blanks a line: a plain memory fill, no allocation when
+        // the recycled line already has the width.
+        if (cells.size() != size_t(columns))
+            cells.resize(size_t(columns));
+        if (blank == PackedCell{})
+            std::memset(static_cast<void *>(cells.data()), 0, cells.size() * sizeof(PackedCell));
+        else
+            std::fill(cells.begin(), cells.end(), blank);
         wrapped = false;
     }
 };

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace orv {
 
 namespace {
@@ -140,6 +144,31 @@ constexpr Table kTable = buildTable();
 constexpr char32_t kReplacement = 0xFFFD;
 constexpr int kMaxParamValue = 1 << 24;
 
+bool isPrintableAscii(quint8 c)
+{
+    return c >= 0x20 && c < 0x7F;
+}
+
+// The end of a run of printable ASCII: the first control, DEL or byte >= 0x80.
+const char *asciiRunEnd(const char *p, const char *end)
+{
+#if defined(__SSE2__)
+    // Sixteen bytes at a time; signed, every byte >= 0x80 is below 0x20 too.
+    const __m128i space = _mm_set1_epi8(0x20);
+    const __m128i del = _mm_set1_epi8(0x7F);
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const int stop = _mm_movemask_epi8(_mm_or_si128(_mm_cmplt_epi8(v, space), _mm_cmpeq_epi8(v, del)));
+        if (stop != 0)
+            return p + __builtin_ctz(unsigned(stop));
+        p += 16;
+    }
+#endif
+    while (p < end && isPrintableAscii(quint8(*p)))
+        ++p;
+    return p;
+}
+
 bool isString(State s)
 {
     return s == State::OscString || s == State::DcsPassthrough || s == State::DcsIgnore || s == State::IgnoredString;
@@ -171,6 +200,15 @@ void VtParser::feed(QByteArrayView bytes)
             flushText();
             byte(quint8(*p++));
             continue;
+        }
+        if (m_state == State::CsiEntry || m_state == State::CsiParam) {
+            // Parameters without a trip through the table for each digit.
+            while (p < end && quint8(*p) >= 0x30 && quint8(*p) <= 0x3B) {
+                param(quint8(*p++));
+                m_state = State::CsiParam;
+            }
+            if (p == end)
+                break;
         }
         if (m_state == State::OscString || m_state == State::DcsPassthrough) {
             // The body of a string, up to whatever may end it, in one piece.
@@ -211,9 +249,7 @@ const char *VtParser::ground(const char *p, const char *end)
         if (c >= 0x20 && c < 0x7F) {
             if (m_textLength == 0) {
                 const char *start = p;
-                do
-                    ++p;
-                while (p < end && quint8(*p) >= 0x20 && quint8(*p) < 0x7F);
+                p = asciiRunEnd(p + 1, end);
                 m_handler.printAscii(start, p - start);
             } else {
                 // Inside text that is mostly not ASCII: one call for the whole run.
