@@ -3,6 +3,7 @@
 #include "app/LaunchArguments.h"
 #include "app/SingleInstance.h"
 #include "ui/shell/OrvOperatorApp.h"
+#include "ui/shell/QtTranslations.h"
 #include "utils/CrashHandler.h"
 #include "utils/CrashLog.h"
 
@@ -31,6 +32,8 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("OrvaneTerm"));
     QApplication::setApplicationVersion(QStringLiteral(ORV_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("orvaneterm"));
+    // Before any window: Qt's dialogs speak the interface's language.
+    orv::QtTranslations::install(app);
 
     orv::CrashHandler::install(orv::CrashLog::shared());
 

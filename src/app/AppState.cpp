@@ -1,9 +1,13 @@
 #include "app/AppState.h"
 
 #include "ai/ProviderAvailability.h"
+#include "app/BackgroundProcessState.h"
 #include "app/DockPresenter.h"
+#include "app/PanelState.h"
 #include "app/PathText.h"
-#include "app/TabAgentState.h"
+#include "app/TabAgentStates.h"
+#include "app/TabListState.h"
+#include "app/WorkspaceState.h"
 #include "config/ConfigStore.h"
 #include "config/OrvPersistence.h"
 #include "config/OrvWorkspaceStore.h"
@@ -11,20 +15,14 @@
 #include "config/SharedDefaults.h"
 #include "platform/AppPaths.h"
 #include "platform/Check.h"
+#include "platform/PathProbe.h"
 #include "terminal/TerminalSessionManager.h"
 #include "utils/SessionLogger.h"
 
-#include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
 
 namespace orv {
-
-namespace {
-const QString kHistoryPanelOpenFlag = QStringLiteral("historyPanelOpen");
-const QString kFileBrowserOpenFlag = QStringLiteral("fileBrowserOpen");
-constexpr int kTransientStatusMs = 4000;
-} // namespace
 
 AppState::Services AppState::sharedServices()
 {
@@ -41,14 +39,16 @@ AppState::AppState(const Services &services, QObject *parent)
       m_sharedDefaults(services.sharedDefaults), m_sessionLogger(services.sessionLogger),
       m_dock(services.dock), m_homeDirectory(services.homeDirectory),
       m_providerAvailability(services.providerAvailability), m_clock(services.clock),
-      m_transientStatusTimer(std::make_unique<QTimer>()),
+      m_probe(services.probe ? *services.probe : PathProbe::shared()),
+      m_probePatience(services.probePatience), m_tabList(std::make_unique<TabListState>()),
+      m_panels(std::make_unique<PanelState>(m_persistence)),
+      m_background(std::make_unique<BackgroundProcessState>()),
+      m_workspaceState(std::make_unique<WorkspaceState>(m_workspaces)),
+      m_agents(std::make_unique<TabAgentStates>(*m_tabList, m_clock)),
       m_sessionManager(std::make_unique<TerminalSessionManager>(services.sessions))
 {
-    m_transientStatusTimer->setSingleShot(true);
-    connect(m_transientStatusTimer.get(), &QTimer::timeout, this, [this] {
-        m_transientStatus.reset();
-        Q_EMIT transientStatusChanged();
-    });
+    // A write to a tab's agent state is a change of per-tab state like any other.
+    connect(m_agents.get(), &TabAgentStates::changed, this, &AppState::notifyTabStateChanged);
     runStartUpWiring();
 }
 
@@ -64,14 +64,25 @@ TerminalSessionManager &AppState::sessionManager() const
     return *m_sessionManager;
 }
 
-// Each step completes before the next; what the design runs as tasks after the
-// initialiser is queued on the event loop, so the window appears while they run.
+const QList<TerminalTab> &AppState::tabs() const
+{
+    return m_tabList->tabs();
+}
+
+std::optional<QUuid> AppState::activeTabId() const
+{
+    return m_tabList->activeTabId();
+}
+
+std::optional<TerminalTab> AppState::activeTab() const
+{
+    return m_tabList->activeTab();
+}
+
+// Each step completes before the next; the slow services (servers, bridges, probes)
+// are queued on the event loop instead, so the window appears while they start.
 void AppState::runStartUpWiring()
 {
-    // Read directly: the values found at start are not written back.
-    m_isShowingHistory = m_persistence.getFlag(kHistoryPanelOpenFlag);
-    m_isShowingFileBrowser = m_persistence.getFlag(kFileBrowserOpenFlag);
-
     if (!restoreSession())
         addExplorerTab(m_homeDirectory, false);
 
@@ -90,132 +101,6 @@ QDateTime AppState::now() const
 QString AppState::expandTilde(const QString &path) const
 {
     return PathText::expandTilde(path, m_homeDirectory);
-}
-
-// ---- Published members ----------------------------------------------------------------
-
-void AppState::setFlag(bool &member, bool value, void (AppState::*changed)())
-{
-    if (member == value)
-        return;
-    member = value;
-    Q_EMIT(this->*changed)();
-}
-
-void AppState::setIsShowingHistory(bool value)
-{
-    m_persistence.setFlag(kHistoryPanelOpenFlag, value);
-    setFlag(m_isShowingHistory, value, &AppState::isShowingHistoryChanged);
-}
-
-void AppState::setIsShowingFileBrowser(bool value)
-{
-    m_persistence.setFlag(kFileBrowserOpenFlag, value);
-    setFlag(m_isShowingFileBrowser, value, &AppState::isShowingFileBrowserChanged);
-}
-
-void AppState::setIsShowingGlobalSearch(bool value)
-{
-    setFlag(m_isShowingGlobalSearch, value, &AppState::isShowingGlobalSearchChanged);
-}
-
-void AppState::setIsShowingCommandPalette(bool value)
-{
-    setFlag(m_isShowingCommandPalette, value, &AppState::isShowingCommandPaletteChanged);
-}
-
-void AppState::setIsShowingWorkspacePanel(bool value)
-{
-    setFlag(m_isShowingWorkspacePanel, value, &AppState::isShowingWorkspacePanelChanged);
-}
-
-void AppState::setIsShowingWorkspaceContinuity(bool value)
-{
-    setFlag(m_isShowingWorkspaceContinuity, value, &AppState::isShowingWorkspaceContinuityChanged);
-}
-
-void AppState::setIsShowingShelf(bool value)
-{
-    setFlag(m_isShowingShelf, value, &AppState::isShowingShelfChanged);
-}
-
-void AppState::setIsShowingClipboardPanel(bool value)
-{
-    setFlag(m_isShowingClipboardPanel, value, &AppState::isShowingClipboardPanelChanged);
-}
-
-void AppState::setIsShowingToolbox(bool value)
-{
-    setFlag(m_isShowingToolbox, value, &AppState::isShowingToolboxChanged);
-}
-
-void AppState::setIsShowingCompare(bool value)
-{
-    setFlag(m_isShowingCompare, value, &AppState::isShowingCompareChanged);
-}
-
-void AppState::setIsShowingProjectOps(bool value)
-{
-    setFlag(m_isShowingProjectOps, value, &AppState::isShowingProjectOpsChanged);
-}
-
-void AppState::setIsShowingContextPack(bool value)
-{
-    setFlag(m_isShowingContextPack, value, &AppState::isShowingContextPackChanged);
-}
-
-void AppState::setIsShowingAutomations(bool value)
-{
-    setFlag(m_isShowingAutomations, value, &AppState::isShowingAutomationsChanged);
-}
-
-void AppState::setIsShowingDryRunPreview(bool value)
-{
-    setFlag(m_isShowingDryRunPreview, value, &AppState::isShowingDryRunPreviewChanged);
-}
-
-void AppState::setIsShowingDirectoryPicker(bool value)
-{
-    setFlag(m_isShowingDirectoryPicker, value, &AppState::isShowingDirectoryPickerChanged);
-}
-
-void AppState::setPendingRevealPath(const std::optional<QString> &path)
-{
-    if (m_pendingRevealPath == path)
-        return;
-    m_pendingRevealPath = path;
-    Q_EMIT pendingRevealPathChanged();
-}
-
-void AppState::setPlanPreviewFocusRequest(int value)
-{
-    if (m_planPreviewFocusRequest == value)
-        return;
-    m_planPreviewFocusRequest = value;
-    Q_EMIT planPreviewFocusRequestChanged();
-}
-
-void AppState::setActiveTabIdValue(const std::optional<QUuid> &id)
-{
-    if (m_activeTabId == id)
-        return;
-    m_activeTabId = id;
-    Q_EMIT activeTabIdChanged();
-}
-
-void AppState::setActiveWorkspaceIdValue(const std::optional<QUuid> &id)
-{
-    if (m_activeWorkspaceId == id)
-        return;
-    m_activeWorkspaceId = id;
-    Q_EMIT activeWorkspaceIdChanged();
-}
-
-void AppState::showTransientStatus(const QString &text)
-{
-    m_transientStatus = text;
-    Q_EMIT transientStatusChanged();
-    m_transientStatusTimer->start(kTransientStatusMs); // restarts a pending clear
 }
 
 // ---- The after-change tail ------------------------------------------------------------
@@ -241,21 +126,10 @@ void AppState::notifyTabStateChanged()
     }
     ++m_tabStateVersion;
     Q_EMIT tabStateVersionChanged();
-    m_sharedDefaults.updateActiveTabs(m_tabs, m_activeTabId);
+    m_sharedDefaults.updateActiveTabs(m_tabList->tabs(), m_tabList->activeTabId());
     // Desktop widgets here read the tab list from the shared defaults file itself;
     // there is no timeline to reload.
-    m_dock.updateAgentBadge(int(runningAgentCount()));
-}
-
-qint64 AppState::runningAgentCount() const
-{
-    qint64 count = 0;
-    for (const TerminalTab &tab : m_tabs) {
-        const auto state = m_tabAgentStates.value(tab.id);
-        if (state && state->isAgentRunning)
-            ++count;
-    }
-    return count;
+    m_dock.updateAgentBadge(int(m_agents->runningCount()));
 }
 
 // ---- Providers ------------------------------------------------------------------------
@@ -286,29 +160,40 @@ void AppState::repairProvidersAfterRefresh()
         changed = true;
     }
 
-    bool tabsEdited = false;
-    const qsizetype count = m_tabs.size();
-    for (qsizetype i = 0; i < count && i < m_tabs.size(); ++i) {
-        TerminalTab &tab = m_tabs[i];
-        const ProviderType provider = tab.provider;
+    // The settings writes below run their listeners at once, and a listener may open or
+    // close tabs: every tab is looked up by id again after each of them, never held.
+    QList<QUuid> ids;
+    for (const TerminalTab &tab : m_tabList->tabs())
+        ids.append(tab.id);
+    for (const QUuid &id : std::as_const(ids)) {
+        std::optional<TerminalTab> tab = m_tabList->tab(id);
+        if (!tab)
+            continue;
+        const ProviderType provider = tab->provider;
         const QStringList models = availability.availableModels(provider);
         // A fallback list only stands in for a provider that could not be asked; the
         // user's model may well exist, so neither the tab nor the setting is touched.
-        if (!models.isEmpty() && !models.contains(tab.model) && !availability.modelsAreFallback(provider)) {
-            tab.model = models.first();
-            m_config.setModel(provider, models.first());
-            changed = tabsEdited = true;
+        if (!models.isEmpty() && !models.contains(tab->model) && !availability.modelsAreFallback(provider)) {
+            const QString model = models.first();
+            m_tabList->update(id, [&](TerminalTab &t) { t.model = model; });
+            changed = true;
+            m_config.setModel(provider, model);
+            tab = m_tabList->tab(id);
+            if (!tab)
+                continue;
         }
         if (!available.contains(provider) && best) {
             const QStringList bestModels = availability.availableModels(*best);
-            tab.provider = *best;
             // A provider whose offered list is empty gives its built-in model.
-            tab.model = bestModels.isEmpty() ? ConfigStore::defaultModel(*best) : bestModels.first();
-            changed = tabsEdited = true;
+            const QString model =
+                bestModels.isEmpty() ? ConfigStore::defaultModel(*best) : bestModels.first();
+            m_tabList->update(id, [&](TerminalTab &t) {
+                t.provider = *best;
+                t.model = model;
+            });
+            changed = true;
         }
     }
-    if (tabsEdited)
-        Q_EMIT tabsChanged();
     if (changed)
         notifyTabStateChanged();
 }
@@ -320,14 +205,34 @@ void AppState::saveSession()
     const QList<SavedTab> saved = currentTabsSnapshot();
     if (saved.isEmpty())
         return; // the previous file stays
+    const std::optional<QUuid> activeId = m_tabList->activeTabId();
     std::optional<qint64> activeIndex;
-    if (m_activeTabId) {
-        const qsizetype index = indexOfTab(*m_activeTabId);
+    if (activeId) {
+        const qsizetype index = m_tabList->indexOf(*activeId);
         if (index >= 0)
             activeIndex = index;
     }
-    m_persistence.saveTabs(saved, activeIndex, m_activeTabId);
+    m_persistence.saveTabs(saved, activeIndex, activeId);
 }
+
+namespace {
+// A folder counts as gone only when its check answered so; a check that gave no answer
+// in time (a hung mount) keeps its tab.
+bool isGone(const PathProbe::FactsByPath &facts, const QString &path)
+{
+    const auto it = facts.constFind(path);
+    return it != facts.cend() && !it->exists;
+}
+
+QStringList expandedFolders(const QList<SavedTab> &tabs,
+                            const std::function<QString(const QString &)> &expand)
+{
+    QStringList folders;
+    for (const SavedTab &saved : tabs)
+        folders.append(expand(saved.currentDirectory));
+    return folders;
+}
+} // namespace
 
 bool AppState::restoreSession()
 {
@@ -335,41 +240,35 @@ bool AppState::restoreSession()
     if (!session || session->tabs.isEmpty())
         return false;
 
+    // Before any window shows: the wait is bounded, and no window can freeze yet.
+    const auto expand = [this](const QString &path) { return expandTilde(path); };
+    const PathProbe::FactsByPath facts =
+        m_probe.checkAndWait(expandedFolders(session->tabs, expand), m_probePatience);
     QList<TerminalTab> restored;
     const ApprovalMode approvalMode = m_config.defaultApprovalMode();
     for (const SavedTab &saved : session->tabs) {
-        if (existsOnDisk(saved.currentDirectory))
+        if (!isGone(facts, expand(saved.currentDirectory)))
             restored.append(reopenedTab(saved, approvalMode));
     }
     if (restored.isEmpty())
         return false;
 
-    m_tabs = restored;
+    m_tabList->setTabs(restored);
     for (const TerminalTab &tab : restored) {
         if (tab.mosaicLayout)
-            m_focusedMosaicPaneIds.insert(tab.id, tab.mosaicLayout->allPaneIds().first());
+            m_tabList->setFocusedPane(tab.id, tab.mosaicLayout->allPaneIds().first());
     }
 
     std::optional<QUuid> selected;
-    if (session->activeTabId && indexOfTab(*session->activeTabId) >= 0)
+    if (session->activeTabId && m_tabList->contains(*session->activeTabId))
         selected = session->activeTabId;
     else if (session->activeTabIndex && *session->activeTabIndex >= 0 &&
              *session->activeTabIndex < restored.size())
         selected = restored.at(*session->activeTabIndex).id;
     else
         selected = restored.first().id;
-
-    Q_EMIT tabsChanged();
-    Q_EMIT focusedMosaicPaneIdsChanged();
-    setActiveTabIdValue(selected);
+    m_tabList->select(selected);
     return true;
-}
-
-bool AppState::existsOnDisk(const QString &path) const
-{
-    // Stored folders keep a leading "~" as the user gave it; the file system does not
-    // know it.
-    return QFileInfo::exists(expandTilde(path));
 }
 
 // The mode stored with a tab is not used: a reopened tab takes the current default.
@@ -383,8 +282,8 @@ TerminalTab AppState::reopenedTab(const SavedTab &saved, ApprovalMode approvalMo
 QList<SavedTab> AppState::currentTabsSnapshot() const
 {
     QList<SavedTab> saved;
-    saved.reserve(m_tabs.size());
-    for (const TerminalTab &tab : m_tabs) {
+    saved.reserve(m_tabList->tabs().size());
+    for (const TerminalTab &tab : m_tabList->tabs()) {
         saved.append(SavedTab{tab.id, tab.title, tab.currentDirectory, toRaw(tab.provider), tab.model,
                               toRaw(tab.approvalMode), toRaw(tab.tabMode), tab.isPinned, tab.mosaicLayout,
                               tab.editorFilePath});

@@ -3,6 +3,8 @@
 // process's shell is registered under the process's id, and the tab it is opened in
 // gets that same id, so the tab's view finds the running shell.
 #include "app/AppState.h"
+#include "app/BackgroundProcessState.h"
+#include "app/TabListState.h"
 #include "terminal/TerminalSession.h"
 #include "terminal/TerminalSessionManager.h"
 #include "utils/SessionLogger.h"
@@ -16,8 +18,9 @@ void AppState::createTabAndRun(const QString &directory, const QString &command,
         runInBackground(directory, command, title);
         return;
     }
-    const TerminalTab tab = makeNewTab(title.value_or(QStringLiteral("Terminal %1").arg(m_tabs.size() + 1)),
-                                       directory, TabMode::terminal);
+    const TerminalTab tab =
+        makeNewTab(title.value_or(QStringLiteral("Terminal %1").arg(m_tabList->tabs().size() + 1)), directory,
+                   TabMode::terminal);
     // The shell starts when the tab's view is first shown, then enters the folder and
     // types the command.
     m_sessionManager->session(tab.id, directory)->setPendingCommand(command);
@@ -35,8 +38,7 @@ void AppState::runInBackground(const QString &directory, const QString &command,
     const auto session = m_sessionManager->session(id, directory);
     session->setPendingCommand(command);
     session->startIfNeeded(); // no view shows it, so start it here
-    m_backgroundProcesses.append(BackgroundProcess{id, title.value_or(command), directory, command, now()});
-    Q_EMIT backgroundProcessesChanged();
+    m_background->add(BackgroundProcess{id, title.value_or(command), directory, command, now()});
     recordRecentDirectory(directory);
     m_sessionLogger.logTerminalCommand(command);
     notifyTabStateChanged();
@@ -44,45 +46,36 @@ void AppState::runInBackground(const QString &directory, const QString &command,
 
 void AppState::openBackgroundProcess(const QUuid &id)
 {
-    const auto found = std::find_if(m_backgroundProcesses.cbegin(), m_backgroundProcesses.cend(),
-                                    [&](const BackgroundProcess &p) { return p.id == id; });
-    if (found == m_backgroundProcesses.cend())
+    const std::optional<BackgroundProcess> process = m_background->process(id);
+    if (!process)
         return;
-    const BackgroundProcess process = *found;
-    if (indexOfTab(id) < 0) {
-        TerminalTab tab = makeNewTab(process.title, process.directory, TabMode::terminal);
-        tab.id = process.id;
-        m_tabs.append(tab);
-        Q_EMIT tabsChanged();
+    if (!m_tabList->contains(id)) {
+        TerminalTab tab = makeNewTab(process->title, process->directory, TabMode::terminal);
+        tab.id = process->id;
+        m_tabList->append(tab);
     }
-    removeBackgroundProcesses(id);
-    setActiveTabIdValue(id);
+    m_background->remove(id);
+    m_tabList->select(id);
     Q_EMIT dismissWelcomeOverlayRequested();
     notifyTabStateChanged();
 }
 
 void AppState::killBackgroundProcess(const QUuid &id)
 {
-    if (indexOfTab(id) >= 0) {
+    if (m_tabList->contains(id)) {
         closeTab(id, true); // opened in a tab: closing ends the shell and the entry
         return;
     }
     m_sessionManager->destroySession(id);
-    removeBackgroundProcesses(id);
+    m_background->remove(id);
     notifyTabStateChanged();
 }
 
 void AppState::killAllBackgroundProcesses()
 {
-    const QList<BackgroundProcess> snapshot = m_backgroundProcesses;
+    const QList<BackgroundProcess> snapshot = m_background->processes();
     for (const BackgroundProcess &process : snapshot)
         killBackgroundProcess(process.id);
-}
-
-void AppState::removeBackgroundProcesses(const QUuid &id)
-{
-    if (m_backgroundProcesses.removeIf([&](const BackgroundProcess &p) { return p.id == id; }) > 0)
-        Q_EMIT backgroundProcessesChanged();
 }
 
 } // namespace orv

@@ -1,50 +1,25 @@
-// Mosaic panes, the shell that a tab's typed lines reach, and the explorer selection
-// handed to the agent.
+// Mosaic panes and the shell that a tab's typed lines reach.
 #include "app/AppState.h"
-#include "app/PathText.h"
-#include "app/TabAgentState.h"
+#include "app/BackgroundProcessState.h"
+#include "app/TabListState.h"
 #include "config/ConfigStore.h"
 #include "terminal/TerminalSession.h"
 #include "terminal/TerminalSessionManager.h"
 #include "utils/SessionLogger.h"
 
+#include <QSet>
 #include <algorithm>
 
 namespace orv {
 
-void AppState::setFocusedPaneValue(const QUuid &tabId, const std::optional<QUuid> &paneId)
-{
-    if (paneId)
-        m_focusedMosaicPaneIds.insert(tabId, *paneId);
-    else
-        m_focusedMosaicPaneIds.remove(tabId);
-    Q_EMIT focusedMosaicPaneIdsChanged();
-}
-
 void AppState::setFocusedPane(const QUuid &paneId, const QUuid &tabId)
 {
-    const auto current = m_focusedMosaicPaneIds.constFind(tabId);
-    if (current != m_focusedMosaicPaneIds.cend() && *current == paneId)
+    const QHash<QUuid, QUuid> &focused = m_tabList->focusedMosaicPaneIds();
+    const auto current = focused.constFind(tabId);
+    if (current != focused.cend() && *current == paneId)
         return;
-    setFocusedPaneValue(tabId, paneId);
+    m_tabList->setFocusedPane(tabId, paneId);
     notifyTabStateChanged();
-}
-
-QUuid AppState::effectiveSessionId(const TerminalTab &tab) const
-{
-    if (tab.tabMode != TabMode::mosaic || !tab.mosaicLayout)
-        return tab.id;
-    QUuid paneId = m_focusedMosaicPaneIds.value(tab.id);
-    if (paneId.isNull()) {
-        const QList<QUuid> panes = tab.mosaicLayout->allPaneIds();
-        if (panes.isEmpty())
-            return tab.id;
-        paneId = panes.first();
-    }
-    const std::optional<MosaicNode> pane = tab.mosaicLayout->findPane(paneId);
-    if (pane && pane->content().isTerminal())
-        return pane->content().sessionId;
-    return tab.id;
 }
 
 void AppState::addMosaicTab(const MosaicNode &layout, const QString &title)
@@ -52,14 +27,14 @@ void AppState::addMosaicTab(const MosaicNode &layout, const QString &title)
     // A layout whose shells another tab or process already uses (a duplicated tab) gets
     // fresh ids: two panes must never show one shell.
     QSet<QUuid> inUse;
-    for (const TerminalTab &tab : std::as_const(m_tabs)) {
+    for (const TerminalTab &tab : m_tabList->tabs()) {
         inUse.insert(tab.id);
         if (tab.mosaicLayout) {
             for (const QUuid &sessionId : tab.mosaicLayout->allTerminalSessionIds())
                 inUse.insert(sessionId);
         }
     }
-    for (const BackgroundProcess &process : std::as_const(m_backgroundProcesses))
+    for (const BackgroundProcess &process : m_background->processes())
         inUse.insert(process.id);
     const QList<QUuid> sessions = layout.allTerminalSessionIds();
     const bool shared =
@@ -70,58 +45,42 @@ void AppState::addMosaicTab(const MosaicNode &layout, const QString &title)
     appendAndSelect(tab);
     const QList<QUuid> panes = tab.mosaicLayout->allPaneIds();
     if (!panes.isEmpty())
-        setFocusedPaneValue(tab.id, panes.first());
+        m_tabList->setFocusedPane(tab.id, panes.first());
     notifyTabStateChanged();
 }
 
 void AppState::updateMosaicLayout(const QUuid &tabId, const MosaicNode &layout)
 {
-    const qsizetype index = indexOfTab(tabId);
-    if (index < 0)
+    const std::optional<TerminalTab> tab = m_tabList->tab(tabId);
+    if (!tab)
         return;
-    TerminalTab &tab = m_tabs[index];
     const QList<QUuid> oldSessions =
-        tab.mosaicLayout ? tab.mosaicLayout->allTerminalSessionIds() : QList<QUuid>();
+        tab->mosaicLayout ? tab->mosaicLayout->allTerminalSessionIds() : QList<QUuid>();
     const QList<QUuid> newSessions = layout.allTerminalSessionIds();
     for (const QUuid &sessionId : oldSessions) {
         if (!newSessions.contains(sessionId))
             m_sessionManager->destroySession(sessionId);
     }
-    tab.mosaicLayout = layout;
-    Q_EMIT tabsChanged();
+    m_tabList->update(tabId, [&](TerminalTab &t) { t.mosaicLayout = layout; });
 
-    const auto focused = m_focusedMosaicPaneIds.constFind(tabId);
+    const QHash<QUuid, QUuid> &focused = m_tabList->focusedMosaicPaneIds();
+    const auto current = focused.constFind(tabId);
     const QList<QUuid> panes = layout.allPaneIds();
-    if (focused != m_focusedMosaicPaneIds.cend() && !panes.contains(*focused))
-        setFocusedPaneValue(tabId, panes.isEmpty() ? std::nullopt : std::optional(panes.first()));
+    if (current != focused.cend() && !panes.contains(*current))
+        m_tabList->setFocusedPane(tabId, panes.isEmpty() ? std::nullopt : std::optional(panes.first()));
     notifyTabStateChanged();
 }
 
 void AppState::sendTerminalCommand(const QString &command)
 {
-    const std::optional<TerminalTab> tab = activeTab();
+    const std::optional<TerminalTab> tab = m_tabList->activeTab();
     if (!tab)
         return;
-    const auto session = m_sessionManager->session(effectiveSessionId(*tab), tab->currentDirectory);
+    const auto session =
+        m_sessionManager->session(m_tabList->effectiveSessionId(*tab), tab->currentDirectory);
     // The run log first: a line that the shell drops (not started yet) is still noted.
     m_sessionLogger.logTerminalCommand(command);
     session->sendCommand(command);
-}
-
-void AppState::updateExplorerSelection(const QUuid &tabId, const QStringList &paths)
-{
-    QStringList normalized;
-    normalized.reserve(paths.size());
-    for (const QString &path : paths)
-        normalized.append(PathText::standardized(path));
-    std::sort(normalized.begin(), normalized.end());
-    normalized.erase(std::unique(normalized.begin(), normalized.end()), normalized.end());
-
-    const auto state = agentState(tabId);
-    if (state->explorerSelectionPaths == normalized)
-        return;
-    state->explorerSelectionPaths = normalized;
-    notifyTabStateChanged();
 }
 
 } // namespace orv

@@ -1,12 +1,14 @@
 // Opening, focusing, closing, selecting and pinning tabs.
 #include "app/AppState.h"
+#include "app/BackgroundProcessState.h"
+#include "app/PanelState.h"
 #include "app/PathText.h"
-#include "app/TabAgentState.h"
+#include "app/TabAgentStates.h"
+#include "app/TabListState.h"
 #include "config/ConfigStore.h"
 #include "config/RecentDirectoriesStore.h"
+#include "platform/PathProbe.h"
 #include "terminal/TerminalSessionManager.h"
-
-#include <QFileInfo>
 
 namespace orv {
 
@@ -24,20 +26,10 @@ TerminalTab AppState::makeNewTab(const QString &title, const QString &directory,
     return tab;
 }
 
-qsizetype AppState::indexOfTab(const QUuid &id) const
-{
-    for (qsizetype i = 0; i < m_tabs.size(); ++i) {
-        if (m_tabs.at(i).id == id)
-            return i;
-    }
-    return -1;
-}
-
 void AppState::appendAndSelect(const TerminalTab &tab)
 {
-    m_tabs.append(tab);
-    Q_EMIT tabsChanged();
-    setActiveTabIdValue(tab.id);
+    m_tabList->append(tab);
+    m_tabList->select(tab.id);
 }
 
 void AppState::recordRecentDirectory(const QString &directory)
@@ -50,9 +42,9 @@ void AppState::recordRecentDirectory(const QString &directory)
 bool AppState::focusExistingTab(TabMode mode, const QString &directory)
 {
     const QString wanted = expandTilde(directory);
-    for (const TerminalTab &tab : std::as_const(m_tabs)) {
+    for (const TerminalTab &tab : m_tabList->tabs()) {
         if (tab.tabMode == mode && expandTilde(tab.currentDirectory) == wanted) {
-            setActiveTabIdValue(tab.id);
+            m_tabList->select(tab.id);
             notifyTabStateChanged();
             return true;
         }
@@ -64,8 +56,8 @@ void AppState::createTab(const QString &directory, bool forceNewTab)
 {
     if (!forceNewTab && focusExistingTab(TabMode::terminal, directory))
         return;
-    appendAndSelect(
-        makeNewTab(QStringLiteral("Terminal %1").arg(m_tabs.size() + 1), directory, TabMode::terminal));
+    appendAndSelect(makeNewTab(QStringLiteral("Terminal %1").arg(m_tabList->tabs().size() + 1), directory,
+                               TabMode::terminal));
     recordRecentDirectory(directory);
     notifyTabStateChanged();
 }
@@ -97,17 +89,18 @@ void AppState::addDiskAnalyzerTab(const std::optional<QString> &directory)
     const TerminalTab tab =
         makeNewTab(QStringLiteral("Disco: ") + lastPathComponent(folder), folder, TabMode::diskAnalyzer);
     appendAndSelect(tab);
-    m_diskAnalyzerAutoScanTabs.insert(tab.id);
+    m_tabList->markDiskAnalyzerAutoScan(tab.id);
     recordRecentDirectory(folder);
     notifyTabStateChanged();
 }
 
 void AppState::selectOrAppendSingleTab(TabMode mode)
 {
+    const QList<TerminalTab> &tabs = m_tabList->tabs();
     const auto existing =
-        std::find_if(m_tabs.cbegin(), m_tabs.cend(), [&](const TerminalTab &t) { return t.tabMode == mode; });
-    if (existing != m_tabs.cend())
-        setActiveTabIdValue(existing->id);
+        std::find_if(tabs.cbegin(), tabs.cend(), [&](const TerminalTab &t) { return t.tabMode == mode; });
+    if (existing != tabs.cend())
+        m_tabList->select(existing->id);
     else
         appendAndSelect(makeNewTab(defaultTitle(mode), m_config.defaultDirectory(), mode));
 }
@@ -131,9 +124,9 @@ void AppState::addTextEditorTab(const QString &filePath)
 void AppState::openFileInEditor(const QString &path)
 {
     const QString expanded = expandTilde(path);
-    for (const TerminalTab &tab : std::as_const(m_tabs)) {
+    for (const TerminalTab &tab : m_tabList->tabs()) {
         if (tab.tabMode == TabMode::textEditor && tab.editorFilePath == expanded) {
-            setActiveTabIdValue(tab.id);
+            m_tabList->select(tab.id);
             notifyTabStateChanged();
             return;
         }
@@ -144,22 +137,25 @@ void AppState::openFileInEditor(const QString &path)
 void AppState::revealInExplorer(const QString &path)
 {
     const QString expanded = expandTilde(path);
-    const QFileInfo info(expanded);
-    if (!info.exists())
-        return;
-    if (info.isDir()) {
-        addExplorerTab(expanded, false);
-        setPendingRevealPath(std::nullopt);
-    } else {
-        addExplorerTab(PathText::parentPath(expanded), false);
-        setPendingRevealPath(expanded);
-    }
+    m_probe.check({expanded}, m_probePatience, this, [this, expanded](const PathProbe::FactsByPath &facts) {
+        const auto found = facts.constFind(expanded);
+        if (found == facts.cend() || !found->exists)
+            return;
+        if (found->isDirectory) {
+            addExplorerTab(expanded, false);
+            m_panels->setPendingRevealPath(std::nullopt);
+        } else {
+            addExplorerTab(PathText::parentPath(expanded), false);
+            m_panels->setPendingRevealPath(expanded);
+        }
+    });
 }
 
 void AppState::applyDefaultApprovalModeToAllTabs(ApprovalMode mode)
 {
+    QList<TerminalTab> tabs = m_tabList->tabs();
     bool changed = false;
-    for (TerminalTab &tab : m_tabs) {
+    for (TerminalTab &tab : tabs) {
         if (tab.approvalMode != mode) {
             tab.approvalMode = mode;
             changed = true;
@@ -167,19 +163,9 @@ void AppState::applyDefaultApprovalModeToAllTabs(ApprovalMode mode)
     }
     if (!changed)
         return;
-    Q_EMIT tabsChanged();
+    m_tabList->setTabs(tabs);
     saveSession();
     notifyTabStateChanged();
-}
-
-qint64 AppState::editorBufferReloadToken(const QUuid &tabId) const
-{
-    return m_editorBufferReloadGeneration.value(tabId, 0);
-}
-
-bool AppState::diskAnalyzerMayScanOnAppear(const std::optional<QUuid> &tabId) const
-{
-    return tabId && m_diskAnalyzerAutoScanTabs.contains(*tabId);
 }
 
 // ---- Closing --------------------------------------------------------------------------
@@ -193,42 +179,25 @@ void AppState::closeTab(const QUuid &id, bool force)
 
 void AppState::closeTabImpl(const QUuid &id, bool force, bool replaceLastTab)
 {
-    const qsizetype index = indexOfTab(id);
-    if (index < 0)
+    const std::optional<TerminalTab> tab = m_tabList->tab(id);
+    if (!tab)
         return;
-    const TerminalTab tab = m_tabs.at(index);
-    if (tab.isPinned && !force)
+    if (tab->isPinned && !force)
         return;
-    const bool wasSelected = m_activeTabId == id;
 
-    if (tab.mosaicLayout) {
-        for (const QUuid &sessionId : tab.mosaicLayout->allTerminalSessionIds())
+    if (tab->mosaicLayout) {
+        for (const QUuid &sessionId : tab->mosaicLayout->allTerminalSessionIds())
             m_sessionManager->destroySession(sessionId);
     }
-    if (const auto state = m_tabAgentStates.take(id))
-        state->cancel();
-    if (m_focusedMosaicPaneIds.remove(id) > 0)
-        Q_EMIT focusedMosaicPaneIdsChanged();
-    m_editorBufferReloadGeneration.remove(id);
-    m_diskAnalyzerAutoScanTabs.remove(id);
+    m_agents->remove(id);
+    m_tabList->forgetMarks(id);
     m_sessionManager->destroySession(id);
-    removeBackgroundProcesses(id);
+    m_background->remove(id);
+    m_tabList->remove(id);
 
-    m_tabs.removeIf([&](const TerminalTab &t) { return t.id == id; });
-    Q_EMIT tabsChanged();
-
-    if (wasSelected) {
-        if (m_tabs.isEmpty())
-            setActiveTabIdValue(std::nullopt);
-        else if (index < m_tabs.size())
-            setActiveTabIdValue(m_tabs.at(index).id); // the right-hand neighbour
-        else
-            setActiveTabIdValue(m_tabs.last().id);
-    }
-
-    if (m_tabs.isEmpty() && replaceLastTab) {
+    if (m_tabList->tabs().isEmpty() && replaceLastTab) {
         if (m_config.askDirectoryOnNewTab())
-            setIsShowingDirectoryPicker(true);
+            m_panels->setIsShowingDirectoryPicker(true);
         else
             createTab(m_config.defaultDirectory(), true);
     }
@@ -251,25 +220,25 @@ QList<QUuid> unpinnedIds(const QList<TerminalTab> &tabs, qsizetype from, qsizety
 
 void AppState::closeTabsToRight(const QUuid &id)
 {
-    const qsizetype index = indexOfTab(id);
+    const qsizetype index = m_tabList->indexOf(id);
     if (index < 0)
         return;
-    for (const QUuid &other : unpinnedIds(m_tabs, index + 1, m_tabs.size()))
+    for (const QUuid &other : unpinnedIds(m_tabList->tabs(), index + 1, m_tabList->tabs().size()))
         closeTab(other, false);
 }
 
 void AppState::closeTabsToLeft(const QUuid &id)
 {
-    const qsizetype index = indexOfTab(id);
+    const qsizetype index = m_tabList->indexOf(id);
     if (index <= 0)
         return;
-    for (const QUuid &other : unpinnedIds(m_tabs, 0, index))
+    for (const QUuid &other : unpinnedIds(m_tabList->tabs(), 0, index))
         closeTab(other, false);
 }
 
 void AppState::closeOtherTabs(const QUuid &id)
 {
-    for (const QUuid &other : unpinnedIds(m_tabs, 0, m_tabs.size(), id))
+    for (const QUuid &other : unpinnedIds(m_tabList->tabs(), 0, m_tabList->tabs().size(), id))
         closeTab(other, false);
 }
 
@@ -277,79 +246,51 @@ void AppState::closeOtherTabs(const QUuid &id)
 
 void AppState::togglePin(const QUuid &id)
 {
-    const qsizetype index = indexOfTab(id);
-    if (index < 0)
-        return;
-    m_tabs[index].isPinned = !m_tabs[index].isPinned;
-    if (m_tabs.at(index).isPinned) {
-        const TerminalTab tab = m_tabs.takeAt(index);
-        const qsizetype pinned =
-            std::count_if(m_tabs.cbegin(), m_tabs.cend(), [](const TerminalTab &t) { return t.isPinned; });
-        m_tabs.insert(pinned, tab);
-    }
-    Q_EMIT tabsChanged();
-    notifyTabStateChanged();
+    if (m_tabList->togglePin(id))
+        notifyTabStateChanged();
 }
 
 void AppState::selectNextTab()
 {
-    const qsizetype index = m_activeTabId ? indexOfTab(*m_activeTabId) : -1;
-    if (m_tabs.size() < 2 || index < 0)
-        return;
-    setActiveTabIdValue(m_tabs.at((index + 1) % m_tabs.size()).id);
-    notifyTabStateChanged();
+    if (const std::optional<QUuid> next = m_tabList->nextTabId()) {
+        m_tabList->select(next);
+        notifyTabStateChanged();
+    }
 }
 
 void AppState::selectPreviousTab()
 {
-    const qsizetype index = m_activeTabId ? indexOfTab(*m_activeTabId) : -1;
-    if (m_tabs.size() < 2 || index < 0)
-        return;
-    setActiveTabIdValue(m_tabs.at((index - 1 + m_tabs.size()) % m_tabs.size()).id);
-    notifyTabStateChanged();
+    if (const std::optional<QUuid> previous = m_tabList->previousTabId()) {
+        m_tabList->select(previous);
+        notifyTabStateChanged();
+    }
 }
 
 void AppState::selectTabAt(qsizetype index)
 {
-    if (index < 0 || index >= m_tabs.size())
+    if (index < 0 || index >= m_tabList->tabs().size())
         return;
-    setActiveTabIdValue(m_tabs.at(index).id);
+    m_tabList->select(m_tabList->tabs().at(index).id);
     notifyTabStateChanged();
 }
 
 void AppState::selectTab(const QUuid &id)
 {
-    if (indexOfTab(id) < 0)
+    if (!m_tabList->contains(id))
         return;
-    setActiveTabIdValue(id);
+    m_tabList->select(id);
     notifyTabStateChanged();
-}
-
-std::optional<TerminalTab> AppState::activeTab() const
-{
-    if (!m_activeTabId)
-        return std::nullopt;
-    const qsizetype index = indexOfTab(*m_activeTabId);
-    if (index < 0)
-        return std::nullopt;
-    return m_tabs.at(index);
 }
 
 void AppState::setActiveTab(const std::optional<TerminalTab> &tab)
 {
-    if (!tab)
-        return;
-    const qsizetype index = indexOfTab(tab->id);
-    if (index < 0)
-        return;
-    m_tabs[index] = *tab;
-    Q_EMIT tabsChanged();
-    notifyTabStateChanged();
+    if (tab && m_tabList->replace(*tab))
+        notifyTabStateChanged();
 }
 
 void AppState::modifyActiveTab(const std::function<void(TerminalTab &)> &change)
 {
-    std::optional<TerminalTab> tab = activeTab();
+    std::optional<TerminalTab> tab = m_tabList->activeTab();
     if (!tab)
         return;
     change(*tab);

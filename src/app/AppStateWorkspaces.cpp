@@ -1,8 +1,13 @@
 // Saved workspaces as the open tabs meet them: save, resume, pin and open resources,
 // and the single tab of each workspace-level mode.
 #include "app/AppState.h"
+#include "app/PanelState.h"
+#include "app/TabAgentStates.h"
+#include "app/TabListState.h"
+#include "app/WorkspaceState.h"
 #include "config/ConfigStore.h"
 #include "config/OrvWorkspaceStore.h"
+#include "platform/PathProbe.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,13 +21,6 @@ bool hasGitEntry(const QString &folder)
 }
 } // namespace
 
-std::optional<OrvWorkspace> AppState::activeWorkspace() const
-{
-    if (!m_activeWorkspaceId)
-        return std::nullopt;
-    return m_workspaces.workspace(*m_activeWorkspaceId);
-}
-
 std::optional<OrvWorkspace> AppState::saveCurrentAsWorkspace(const QString &name)
 {
     const QString trimmed = name.trimmed();
@@ -32,7 +30,7 @@ std::optional<OrvWorkspace> AppState::saveCurrentAsWorkspace(const QString &name
     // One resource per distinct folder of the open tabs, in order of first appearance.
     QList<OrvWorkspaceResource> resources;
     QStringList taken;
-    for (const TerminalTab &tab : std::as_const(m_tabs)) {
+    for (const TerminalTab &tab : m_tabList->tabs()) {
         const QString &folder = tab.currentDirectory;
         if (folder.isEmpty() || taken.contains(folder))
             continue;
@@ -50,22 +48,23 @@ std::optional<OrvWorkspace> AppState::saveCurrentAsWorkspace(const QString &name
     workspace.icon = QString::fromLatin1(OrvWorkspace::kDefaultIcon);
     workspace.resources = resources;
     workspace.tabs = currentTabsSnapshot();
-    workspace.activeTabId = m_activeTabId;
+    workspace.activeTabId = m_tabList->activeTabId();
     workspace.continuity = OrvWorkspaceContinuity{{}, {}, {}, stamp};
     workspace.updatedAt = stamp;
 
     const OrvWorkspace stored = m_workspaces.upsert(workspace);
-    setActiveWorkspaceIdValue(stored.id);
+    m_workspaceState->setActiveWorkspaceId(stored.id);
     // One pass of arg(): a name holding "%2" must stay as typed.
-    showTransientStatus(QStringLiteral("Workspace \"%1\" salvo com %2 aba(s)")
-                            .arg(stored.name, QString::number(stored.tabs.size())));
+    m_panels->showTransientStatus(QStringLiteral("Workspace \"%1\" salvo com %2 aba(s)")
+                                      .arg(stored.name, QString::number(stored.tabs.size())));
     return stored;
 }
 
 void AppState::syncActiveWorkspaceTabs()
 {
-    if (m_activeWorkspaceId) // a workspace deleted meanwhile is left alone by the store
-        m_workspaces.updateTabs(*m_activeWorkspaceId, currentTabsSnapshot(), m_activeTabId);
+    // A workspace deleted meanwhile is left alone by the store.
+    if (const std::optional<QUuid> active = m_workspaceState->activeWorkspaceId())
+        m_workspaces.updateTabs(*active, currentTabsSnapshot(), m_tabList->activeTabId());
 }
 
 void AppState::resumeWorkspace(const QUuid &id)
@@ -73,53 +72,84 @@ void AppState::resumeWorkspace(const QUuid &id)
     const std::optional<OrvWorkspace> workspace = m_workspaces.workspace(id);
     if (!workspace)
         return;
-    if (m_activeWorkspaceId && *m_activeWorkspaceId != id)
-        syncActiveWorkspaceTabs(); // the workspace being left keeps the tabs it had
-
-    QList<SavedTab> kept;
-    qsizetype skipped = 0;
-    for (const SavedTab &saved : workspace->tabs) {
-        if (existsOnDisk(saved.currentDirectory))
-            kept.append(saved);
-        else
-            ++skipped;
+    QStringList folders;
+    for (const SavedTab &saved : workspace->tabs)
+        folders.append(expandTilde(saved.currentDirectory));
+    for (const OrvWorkspaceResource &resource : workspace->resources) {
+        if (resource.kind != OrvWorkspaceResource::Kind::url)
+            folders.append(expandTilde(resource.target));
     }
+    const quint64 ticket = ++m_resumeTicket;
+    m_probe.check(folders, m_probePatience, this, [this, id, ticket](const PathProbe::FactsByPath &facts) {
+        if (ticket != m_resumeTicket)
+            return; // a newer resume replaced this one
+        // Read again: the workspace may have changed, or gone, while its folders were checked.
+        const std::optional<OrvWorkspace> workspace = m_workspaces.workspace(id);
+        if (!workspace)
+            return;
+        QList<SavedTab> kept;
+        qsizetype skipped = 0;
+        for (const SavedTab &saved : workspace->tabs) {
+            // Only an answer that the folder is gone closes a tab; a check that gave no
+            // answer in time (a hung mount) keeps it.
+            const auto found = facts.constFind(expandTilde(saved.currentDirectory));
+            if (found != facts.cend() && !found->exists)
+                ++skipped;
+            else
+                kept.append(saved);
+        }
+        // The fallback explorer opens only on a folder known to be there.
+        std::optional<QString> explorerFolder;
+        for (const OrvWorkspaceResource &resource : workspace->resources) {
+            if (resource.kind == OrvWorkspaceResource::Kind::url)
+                continue;
+            const auto found = facts.constFind(expandTilde(resource.target));
+            if (found != facts.cend() && found->exists) {
+                explorerFolder = resource.target;
+                break;
+            }
+        }
+        finishResume(*workspace, kept, skipped, explorerFolder);
+    });
+}
+
+void AppState::finishResume(const OrvWorkspace &workspace, const QList<SavedTab> &kept, qsizetype skipped,
+                            const std::optional<QString> &explorerFolder)
+{
+    const std::optional<QUuid> leaving = m_workspaceState->activeWorkspaceId();
+    if (leaving && *leaving != workspace.id)
+        syncActiveWorkspaceTabs(); // the workspace being left keeps the tabs it had
 
     {
         // Closing, reopening and selecting are one change of the tabs: one tail.
         TailBatch batch(*this);
-        const QList<TerminalTab> open = m_tabs;
+        const QList<TerminalTab> open = m_tabList->tabs();
         for (const TerminalTab &tab : open)
             closeTabImpl(tab.id, true, false);
 
         const ApprovalMode approvalMode = m_config.defaultApprovalMode();
+        QList<TerminalTab> reopened;
         for (const SavedTab &saved : kept)
-            m_tabs.append(reopenedTab(saved, approvalMode));
-        Q_EMIT tabsChanged();
+            reopened.append(reopenedTab(saved, approvalMode));
+        m_tabList->setTabs(reopened);
 
-        if (kept.isEmpty()) {
-            std::optional<QString> folder;
-            for (const OrvWorkspaceResource &resource : workspace->resources) {
-                if (resource.kind != OrvWorkspaceResource::Kind::url && existsOnDisk(resource.target)) {
-                    folder = resource.target;
-                    break;
-                }
-            }
-            addExplorerTab(folder.value_or(m_config.defaultDirectory()), true);
-        }
+        if (kept.isEmpty())
+            addExplorerTab(explorerFolder.value_or(m_config.defaultDirectory()), true);
 
-        if (workspace->activeTabId && indexOfTab(*workspace->activeTabId) >= 0)
-            setActiveTabIdValue(workspace->activeTabId);
+        if (workspace.activeTabId && m_tabList->contains(*workspace.activeTabId))
+            m_tabList->select(workspace.activeTabId);
         else
-            setActiveTabIdValue(m_tabs.isEmpty() ? std::nullopt : std::optional(m_tabs.first().id));
+            m_tabList->select(m_tabList->tabs().isEmpty() ? std::nullopt
+                                                          : std::optional(m_tabList->tabs().first().id));
 
-        setActiveWorkspaceIdValue(id);
-        setIsShowingWorkspaceContinuity(true);
+        m_workspaceState->setActiveWorkspaceId(workspace.id);
+        m_panels->setIsShowingWorkspaceContinuity(true);
         notifyTabStateChanged();
     }
     saveSession();
     if (skipped > 0)
-        showTransientStatus(QStringLiteral("%1 aba(s) não reabriram: a pasta não existe mais").arg(skipped));
+        m_panels->showTransientStatus(
+            QStringLiteral("%1 aba(s) não reabriram: a pasta não existe mais").arg(skipped));
 }
 
 void AppState::openWorkspaceResource(const OrvWorkspaceResource &resource)
@@ -138,7 +168,7 @@ void AppState::openWorkspaceResource(const OrvWorkspaceResource &resource)
     case OrvWorkspaceResource::Kind::url: {
         const QUrl url(resource.target, QUrl::StrictMode);
         if (url.isValid() && !url.isEmpty())
-            openBrowser(url);
+            m_agents->openBrowser(url);
         return;
     }
     }
@@ -146,7 +176,7 @@ void AppState::openWorkspaceResource(const OrvWorkspaceResource &resource)
 
 void AppState::pinCurrentToActiveWorkspace()
 {
-    const std::optional<TerminalTab> tab = activeTab();
+    const std::optional<TerminalTab> tab = m_tabList->activeTab();
     if (!tab)
         return;
     if (tab->editorFilePath)
@@ -157,7 +187,8 @@ void AppState::pinCurrentToActiveWorkspace()
 
 void AppState::pinPathToActiveWorkspace(const QString &path, bool isDirectory)
 {
-    if (!m_activeWorkspaceId)
+    const std::optional<QUuid> active = m_workspaceState->activeWorkspaceId();
+    if (!active)
         return;
     using Kind = OrvWorkspaceResource::Kind;
     const Kind kind = !isDirectory                     ? Kind::file
@@ -165,8 +196,8 @@ void AppState::pinPathToActiveWorkspace(const QString &path, bool isDirectory)
                                                        : Kind::folder;
     m_workspaces.addResource(
         OrvWorkspaceResource{QUuid::createUuid(), kind, OrvWorkspaceResource::defaultLabel(kind, path), path},
-        *m_activeWorkspaceId);
-    showTransientStatus(QStringLiteral("Fixado no workspace"));
+        *active);
+    m_panels->showTransientStatus(QStringLiteral("Fixado no workspace"));
 }
 
 void AppState::openWorkspaceTab(TabMode mode)

@@ -1,9 +1,10 @@
 #pragma once
 // The agent state of one tab: the request being planned, the plan waiting for approval,
 // the run, the conversation that later requests continue and the queue of requests
-// waiting their turn. A plain object that publishes nothing: whoever changes it ends
-// with AppState::notifyTabStateChanged(), and views re-read it when
-// AppState::tabStateVersion changes. Used on the GUI thread only; nothing of it is saved.
+// waiting their turn. A plain record that publishes nothing: TabAgentStates holds one per
+// tab, whoever changes its fields directly ends with TabAgentStates::notifyChanged(), and
+// views re-read it when AppState::tabStateVersion changes. Used on the GUI thread only;
+// nothing of it is saved.
 #include "app/SuggestedCommand.h"
 #include "models/AgentPlan.h"
 #include "models/ConversationTurn.h"

@@ -3,6 +3,7 @@
 #include "platform/Graphemes.h"
 #include "platform/OrvLog.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QRegularExpression>
@@ -29,9 +30,16 @@ Decoded<QJsonValue> readJson(const QString &text)
     // A QString can hold lone surrogates, which have no UTF-8 form.
     if (!QStringView(text).isValidUtf16())
         return std::unexpected(JsonDecodeError::dataCorrupted({}, QStringLiteral("Invalid UTF-8")));
+    const QByteArray utf8 = text.toUtf8();
     QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(utf8, &error);
     if (error.error != QJsonParseError::NoError) {
+        // Qt reads only an object or a list at the top; a bare string or number is JSON
+        // all the same, of the wrong shape, and is reported as such by the plan reader.
+        QJsonParseError wrappedError;
+        const QJsonDocument wrapped = QJsonDocument::fromJson('[' + utf8 + ']', &wrappedError);
+        if (wrappedError.error == QJsonParseError::NoError && wrapped.array().size() == 1)
+            return wrapped.array().first();
         return std::unexpected(JsonDecodeError::dataCorrupted(
             {}, error.errorString() + QStringLiteral(" (at byte ") + QString::number(error.offset) + QLatin1Char(')')));
     }
@@ -134,17 +142,7 @@ std::optional<QString> extractFirstJSONObject(const QString &text)
 
 QString describeDecodingError(const JsonDecodeError &error)
 {
-    switch (error.kind) {
-    case JsonDecodeError::Kind::typeMismatch:
-        return QStringLiteral("Wrong type for '") + error.path + QStringLiteral("': expected ") + error.detail;
-    case JsonDecodeError::Kind::valueMissing:
-        return QStringLiteral("Null value for '") + error.path + QStringLiteral("': expected ") + error.detail;
-    case JsonDecodeError::Kind::keyMissing:
-        return QStringLiteral("Missing required field: '") + error.detail + QLatin1Char('\'');
-    case JsonDecodeError::Kind::dataCorrupted:
-        return QStringLiteral("Malformed JSON: ") + error.detail;
-    }
-    return QStringLiteral("Decoding error: ") + error.detail;
+    return error.description();
 }
 
 } // namespace orv::JSONPlanParser

@@ -24,6 +24,10 @@ struct JsonDecodeError {
     static JsonDecodeError valueMissing(QString path, QString expectedType);
     static JsonDecodeError keyMissing(QString path, QString key);
     static JsonDecodeError dataCorrupted(QString path, QString description);
+
+    // One English line: "Wrong type for 'a.b': expected String", "Missing required
+    // field: 'risks'", "Malformed JSON: ...".
+    QString description() const;
 };
 
 template <typename T>

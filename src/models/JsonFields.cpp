@@ -1,6 +1,7 @@
 #include "models/JsonFields.h"
 
 #include "platform/DateCoding.h"
+#include "platform/OrvLog.h"
 #include "platform/Uuid.h"
 
 #include <cmath>
@@ -89,6 +90,11 @@ Decoded<JsonFields> JsonFields::open(const QJsonValue &value, const QString &pat
     if (!value.isObject())
         return std::unexpected(JsonDecodeError::typeMismatch(path, QStringLiteral("Object")));
     return JsonFields(value.toObject(), path);
+}
+
+void JsonFields::logDropped(const JsonDecodeError &error)
+{
+    qCWarning(OrvLog::ai, "Left out an unreadable part of a model reply: %s", qUtf8Printable(error.description()));
 }
 
 bool JsonFields::has(QStringView key) const

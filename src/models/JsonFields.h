@@ -157,19 +157,24 @@ public:
         return std::optional<JsonRead::ReadResult<Read>>{std::move(*v)};
     }
 
-    // Lenient: nothing when the key is missing, null or refused by `read`.
+    // Lenient: nothing when the key is missing, null or refused by `read`. A refused
+    // value is dropped, never silently: it is logged on the ai channel with its path.
     template <typename Read>
     auto lenient(QStringView key, Read read) const -> std::optional<JsonRead::ReadResult<Read>>
     {
         if (!has(key))
             return std::nullopt;
         auto v = read(m_object.value(key), pathOf(key));
-        if (!v)
+        if (!v) {
+            logDropped(v.error());
             return std::nullopt;
+        }
         return std::move(*v);
     }
 
 private:
+    static void logDropped(const JsonDecodeError &error);
+
     JsonFields(QJsonObject object, QString path) : m_object(std::move(object)), m_path(std::move(path)) {}
     QJsonObject m_object;
     QString m_path;

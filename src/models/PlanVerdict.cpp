@@ -1,6 +1,8 @@
 #include "models/PlanVerdict.h"
 
+#include "models/AgentPlan.h"
 #include "models/JsonFields.h"
+#include "models/PlanHarness.h"
 
 #include <QJsonArray>
 
@@ -13,6 +15,23 @@ std::optional<LeveledVerdict> PlanVerdict::objectiveLevel() const
             return l;
     }
     return std::nullopt;
+}
+
+PlanVerdict PlanVerdict::reconciled(const AgentPlan &plan) const
+{
+    const std::optional<LeveledVerdict> objective = objectiveLevel();
+    if (!objective)
+        return *this;
+    const bool notMet = objective->outcome == LeveledVerdict::Outcome::notMet &&
+                        (status == Status::success || status == Status::awaitingConfirmation);
+    const bool unproved = objective->outcome == LeveledVerdict::Outcome::unknown && status == Status::success &&
+                          PlanHarness::containsMutation(plan);
+    if (!notMet && !unproved)
+        return *this;
+    PlanVerdict lowered = *this;
+    lowered.status = Status::partial;
+    lowered.unmet.append(objective->detail);
+    return lowered;
 }
 
 QJsonObject PlanVerdict::toJson() const

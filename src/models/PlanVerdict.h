@@ -15,6 +15,8 @@
 
 namespace orv {
 
+struct AgentPlan;
+
 struct PlanVerdict {
     enum class Status { success, partial, failed, awaitingConfirmation, cancelled };
 
@@ -25,6 +27,11 @@ struct PlanVerdict {
 
     // The first level whose level is objective.
     std::optional<LeveledVerdict> objectiveLevel() const;
+
+    // The verdict lowered to partial, with the objective level's detail added to
+    // `unmet`, when the objective was not met (from success or awaitingConfirmation) or
+    // is unknown after a success of a plan that changed something; otherwise unchanged.
+    PlanVerdict reconciled(const AgentPlan &plan) const;
 
     bool operator==(const PlanVerdict &) const = default;
     // All four keys are written; only "status" is required when read.

@@ -21,6 +21,9 @@ constexpr Entry kCatalogue[] = {
     {"picker.context.textFile.title", "Escolha o arquivo a editar"},
     {"picker.context.terminalFolder.title", "Escolha a pasta do novo terminal"},
     {"picker.action.open", "Abrir"},
+    {"picker.context.autonomy.title", "Pastas de escrita automática"},
+    {"picker.context.autonomy.message", "Escolha as pastas onde o agente pode escrever sem pedir aprovação."},
+    {"picker.action.authorizeSelection", "Autorizar seleção"},
 };
 } // namespace
 

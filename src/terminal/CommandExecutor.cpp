@@ -4,7 +4,9 @@
 #include "platform/Check.h"
 #include "platform/Graphemes.h"
 #include "platform/OrvLog.h"
+#include "safety/CommandGuard.h"
 #include "safety/SecretRedactor.h"
+#include "safety/ShellCommandParser.h"
 #include "safety/ShellEscaping.h"
 #include "terminal/InteractivePromptDetector.h"
 
@@ -293,11 +295,14 @@ CommandOutput finishedRecord(const QString &command, QString stdoutText, QString
 {
     const SecretRedactor::Result out = SecretRedactor::redact(stdoutText);
     const SecretRedactor::Result err = SecretRedactor::redact(stderrText);
-    QStringList kinds = out.kinds + err.kinds;
+    // The line itself may carry a credential (curl -H "Authorization: Bearer …"); the
+    // record is stored, logged and sent back to the model, so it keeps the masked line.
+    const SecretRedactor::Result line = SecretRedactor::redact(command);
+    QStringList kinds = out.kinds + err.kinds + line.kinds;
     kinds.removeDuplicates();
     kinds.sort();
     CommandOutput record;
-    record.command = command;
+    record.command = line.text;
     record.stdoutText = out.text;
     record.stderrText = err.text;
     record.exitCode = exitCode;
@@ -528,6 +533,12 @@ CommandOutput CommandExecutor::run(const QString &command, const std::optional<Q
                                : timeoutFor(command);
     if (cancellation.isCancelled())
         return cancelledBeforeStart(command);
+    // Every caller (agent steps, the shell tool, probes) must never run a blocked line;
+    // the runner refuses it too, so that no road around the guard runs one.
+    if (CommandGuard().classifier.classify(command) == RiskLevel::blocked) {
+        qCWarning(OrvLog::terminal, "Blocked command refused: %s", qUtf8Printable(loggable(command, 80)));
+        return finishedRecord(command, {}, CommandGuard::blockedReason, -1, false);
+    }
 
     // The child and its timers need an event loop that nothing else uses: a thread of
     // the run's own, so that the caller's thread processes no stray events meanwhile.
@@ -541,8 +552,15 @@ CommandOutput CommandExecutor::run(const QString &command, const std::optional<Q
 
 bool CommandExecutor::needsSudo(const QString &command)
 {
-    return command.trimmed().startsWith(QStringLiteral("sudo ")) || command.contains(QStringLiteral("| sudo")) ||
-           command.contains(QStringLiteral("&& sudo"));
+    // Every command the shell would start counts: after any separator, in a pipe, in a
+    // substitution, in a nested script, or behind a wrapper (env X=1 sudo …).
+    for (const ParsedCommand &c : ShellCommandParser::commands(command)) {
+        if (c.executable == u"sudo" && !c.arguments.isEmpty())
+            return true;
+        if (ShellCommandParser::unwrap(c).wrappers.contains(QStringLiteral("sudo")))
+            return true;
+    }
+    return false;
 }
 
 bool CommandExecutor::isSudoPasswordError(const CommandOutput &output)

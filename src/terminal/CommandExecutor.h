@@ -6,7 +6,8 @@
 // run() blocks the calling thread until the child has ended; call it from a worker
 // thread, never from the GUI thread. The child runs in a private thread with its own
 // event loop, in a session and process group of its own, with the null device as its
-// standard input; time-outs and cancellation signal the whole group.
+// standard input; time-outs and cancellation signal the whole group. A line that the
+// risk classifier rates blocked never starts; the record carries the masked line.
 #include "models/CommandOutput.h"
 #include "platform/Cancellation.h"
 
@@ -54,7 +55,8 @@ public:
     // 60 s for anything else.
     static double timeoutFor(const QString &command);
 
-    // The line starts with "sudo " or holds "| sudo" or "&& sudo".
+    // Some command of the line, as the shell command parser reads it, is sudo with
+    // arguments.
     static bool needsSudo(const QString &command);
     // The output says that sudo wanted a password it could not read or that was wrong.
     static bool isSudoPasswordError(const CommandOutput &output);

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <pty.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -101,6 +101,47 @@ int openPidFd(pid_t pid)
     return -1;
 }
 
+// Both ends of a new pseudo-terminal, close-on-exec from the moment they exist: a
+// child that another thread starts meanwhile must not inherit them, or the terminal
+// would never hang up while that child lives. (openpty/forkpty open them without the
+// flag, and setting it afterwards leaves that window open.)
+struct PtyPair {
+    int master = -1;
+    int slave = -1;
+};
+
+std::expected<PtyPair, int> openPtyPair(const termios &term, const winsize &ws)
+{
+    PtyPair pair;
+    pair.master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (pair.master < 0)
+        return std::unexpected(errno);
+    const auto fail = [&pair] {
+        const int err = errno;
+        if (pair.slave >= 0)
+            ::close(pair.slave);
+        ::close(pair.master);
+        return std::unexpected(err);
+    };
+    if (::grantpt(pair.master) != 0 || ::unlockpt(pair.master) != 0)
+        return fail();
+#ifdef TIOCGPTPEER
+    // Opens the peer without a path lookup (Linux 4.13 and later).
+    pair.slave = ::ioctl(pair.master, TIOCGPTPEER, O_RDWR | O_NOCTTY | O_CLOEXEC);
+#endif
+    if (pair.slave < 0) {
+        char name[128];
+        if (::ptsname_r(pair.master, name, sizeof name) != 0)
+            return fail();
+        pair.slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (pair.slave < 0)
+            return fail();
+    }
+    if (::tcsetattr(pair.slave, TCSANOW, &term) != 0 || ::ioctl(pair.slave, TIOCSWINSZ, &ws) != 0)
+        return fail();
+    return pair;
+}
+
 // A child that we no longer watch (its session is gone) is still reaped, and
 // killed when it ignores the hang-up, so no zombie or stray shell is left behind.
 void reapInBackground(pid_t pid)
@@ -183,19 +224,33 @@ std::expected<std::unique_ptr<PtySession>, Error> PtySession::start(const PtyLau
     if (::pipe2(errorPipe, O_CLOEXEC) != 0)
         return failed(errno);
 
-    termios term = saneTermios();
-    winsize ws = windowSize(launch.grid);
-    int master = -1;
-    const pid_t pid = ::forkpty(&master, nullptr, &term, &ws);
+    const auto pair = openPtyPair(saneTermios(), windowSize(launch.grid));
+    if (!pair) {
+        ::close(errorPipe[0]);
+        ::close(errorPipe[1]);
+        return failed(pair.error());
+    }
+    const int master = pair->master;
+    const pid_t pid = ::fork();
     if (pid < 0) {
         const int err = errno;
         ::close(errorPipe[0]);
         ::close(errorPipe[1]);
+        ::close(pair->slave);
+        ::close(master);
         return failed(err);
     }
     if (pid == 0) {
-        // Child: forkpty has made it a session leader with the terminal as its
-        // controlling tty. Give it clean signal dispositions and no stray fds.
+        // Child: a session leader of its own with the terminal as its controlling tty
+        // and as its standard streams (dup2 clears close-on-exec on 0, 1 and 2 only).
+        // Then clean signal dispositions and no stray fds.
+        const int slave = pair->slave;
+        if (::setsid() < 0 || ::ioctl(slave, TIOCSCTTY, 0) != 0 || ::dup2(slave, STDIN_FILENO) < 0
+            || ::dup2(slave, STDOUT_FILENO) < 0 || ::dup2(slave, STDERR_FILENO) < 0) {
+            const int err = errno;
+            [[maybe_unused]] const ssize_t n = ::write(errorPipe[1], &err, sizeof err);
+            ::_exit(127);
+        }
         struct sigaction dfl{};
         dfl.sa_handler = SIG_DFL;
         for (int sig = 1; sig < NSIG; ++sig) {
@@ -216,6 +271,9 @@ std::expected<std::unique_ptr<PtySession>, Error> PtySession::start(const PtyLau
     }
 
     ::close(errorPipe[1]);
+    // Only the child holds the terminal's other end, so it hangs up when the child's
+    // session is gone.
+    ::close(pair->slave);
     int childErr = 0;
     ssize_t n;
     do {
@@ -230,7 +288,6 @@ std::expected<std::unique_ptr<PtySession>, Error> PtySession::start(const PtyLau
         return failed(childErr);
     }
 
-    ::fcntl(master, F_SETFD, FD_CLOEXEC);
     ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
     return std::unique_ptr<PtySession>(new PtySession(master, pid, openPidFd(pid), launch.grid));
 }

@@ -113,6 +113,36 @@ if [ -z "${ORVANE_BLOCKS_LOADED-}" ]; then
   # Os ganchos só agem depois do primeiro prompt: sem isto o trap DEBUG pegaria as
   # linhas deste script e o primeiro bloco seria a própria instalação.
   __orvane_ready=0
+  # O trap DEBUG só vê o primeiro comando simples da linha ("echo a" de "echo a | tr
+  # a-z A-Z"); a linha inteira vem do histórico. Ela entrou nele quando HISTCMD ainda
+  # é o número que o prompt viu; senão (ignoredups) a entrada anterior é a mesma linha
+  # se contém o comando. Sem histórico (set +o history, HISTIGNORE) fica o comando.
+  __orvane_histnext=
+  __orvane_histre='^ *([0-9]+)[* ] (.*)$'
+  # Quem pede ignorespace não quer no histórico as linhas que começam com espaço: elas
+  # entram só o tempo de serem lidas aqui e saem em seguida, antes de qualquer gravação.
+  __orvane_hidespace=0
+  __orvane_histcontrol() {
+    case ":${HISTCONTROL-}:" in
+      *:ignoreboth:*|*:ignorespace:*)
+        __orvane_hidespace=1
+        HISTCONTROL=${HISTCONTROL//ignoreboth/ignoredups}
+        HISTCONTROL=${HISTCONTROL//ignorespace/}
+        ;;
+    esac
+  }
+  __orvane_entry() {
+    local __orvane_e
+    __orvane_e=$(HISTTIMEFORMAT= builtin history 1)
+    [[ $__orvane_e =~ $__orvane_histre ]] || return 1
+    __orvane_entry_num=${BASH_REMATCH[1]}
+    __orvane_entry_text=${BASH_REMATCH[2]}
+  }
+  __orvane_forget_spaced() {
+    if [ "$__orvane_hidespace" = "1" ] && [[ $__orvane_entry_text == [[:space:]]* ]]; then
+      builtin history -d "$__orvane_entry_num"
+    fi
+  }
   __orvane_preexec() {
     [ "$__orvane_ready" = "1" ] || return
     [ -n "${COMP_LINE-}" ] && return
@@ -120,7 +150,17 @@ if [ -z "${ORVANE_BLOCKS_LOADED-}" ]; then
     [ "$BASH_COMMAND" = "${PROMPT_COMMAND-}" ] && return
     if [ "$__orvane_active" = "0" ]; then
       __orvane_active=1
-      __orvane_emit "C;cmd=$(__orvane_b64 "$BASH_COMMAND")"
+      local __orvane_line=$BASH_COMMAND
+      if __orvane_entry; then
+        if [ "${HISTCMD-}" = "$__orvane_histnext" ]; then
+          __orvane_line=$__orvane_entry_text
+          __orvane_forget_spaced
+        elif [[ $__orvane_entry_text == *"$BASH_COMMAND"* ]]; then
+          __orvane_line=$__orvane_entry_text
+        fi
+      fi
+      __orvane_line=${__orvane_line#"${__orvane_line%%[![:space:]]*}"}
+      __orvane_emit "C;cmd=$(__orvane_b64 "$__orvane_line")"
     fi
   }
   __orvane_precmd() {
@@ -129,7 +169,12 @@ if [ -z "${ORVANE_BLOCKS_LOADED-}" ]; then
     if [ "$__orvane_active" = "1" ]; then
       __orvane_emit "D;$__orvane_status"
       __orvane_active=0
+    elif [ -n "$__orvane_histnext" ] && [ "${HISTCMD-}" != "$__orvane_histnext" ] && __orvane_entry; then
+      # Uma linha sem comando (só um comentário) também entrou no histórico.
+      __orvane_forget_spaced
     fi
+    __orvane_histcontrol
+    __orvane_histnext=${HISTCMD-}
     __orvane_emit "A;cwd=$(__orvane_b64 "$PWD")"
   }
   __orvane_arm() { __orvane_ready=1; }

@@ -2,6 +2,7 @@
 
 #include "platform/DateCoding.h"
 #include "platform/Uuid.h"
+#include "safety/SecretRedactor.h"
 
 #include <QJsonArray>
 #include <QJsonValue>
@@ -42,6 +43,11 @@ qsizetype TerminalBlock::outputLineCount() const
             ++lines;
     }
     return lines;
+}
+
+bool TerminalBlock::canRerun() const
+{
+    return !command.isEmpty() && !isRunning() && !command.contains(SecretRedactor::mark);
 }
 
 QJsonObject TerminalBlock::toJson() const
@@ -150,6 +156,15 @@ std::optional<TerminalBlock> TerminalBlock::fromJson(const QJsonValue &value, co
         if (!parsed)
             return std::nullopt;
         b.agentRunId = *parsed;
+    }
+
+    const SecretRedactor::Result masked = SecretRedactor::redact(b.command);
+    if (!masked.kinds.isEmpty()) {
+        b.command = masked.text;
+        for (const QString &kind : masked.kinds) {
+            if (!b.redactedSecrets.contains(kind))
+                b.redactedSecrets.append(kind);
+        }
     }
     return b;
 }

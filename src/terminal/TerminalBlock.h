@@ -33,8 +33,9 @@ struct TerminalBlock {
     qsizetype outputLineCount() const;
 
     // A running block has a shell busy with it: typing its command again would go to
-    // the running program's input, not to the shell.
-    bool canRerun() const { return !command.isEmpty() && !isRunning(); }
+    // the running program's input, not to the shell. A command with a masked secret
+    // would run the mask in place of the secret.
+    bool canRerun() const;
 
     // The stored form of the block files: every field but `tabId` (the file name
     // carries it), dates as seconds since 2001-01-01, absent optionals left out.
@@ -42,6 +43,8 @@ struct TerminalBlock {
 
     // Missing keys (or null) take their defaults: a new id, empty texts, `startedAt`
     // = `now`. A key of the wrong type gives nothing, which makes the file unreadable.
+    // The command passes the secret redactor again: older files hold commands that
+    // were stored before command lines were redacted.
     static std::optional<TerminalBlock> fromJson(const QJsonValue &value, const QUuid &tabId,
                                                  const QDateTime &now);
 };

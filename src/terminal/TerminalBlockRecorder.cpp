@@ -192,6 +192,16 @@ std::optional<qint32> parseExitCode(QStringView mark)
     return qint32(value);
 }
 
+// The kinds masked in a block's command and in its output, each once.
+QStringList mergedKinds(QStringList kinds, const QStringList &more)
+{
+    for (const QString &kind : more) {
+        if (!kinds.contains(kind))
+            kinds.append(kind);
+    }
+    return kinds;
+}
+
 } // namespace
 
 struct TerminalBlockRecorder::Private {
@@ -351,7 +361,10 @@ struct TerminalBlockRecorder::Private {
         TerminalBlock block;
         block.id = QUuid::createUuid();
         block.tabId = tabId;
-        block.command = command;
+        // A key typed on the command line is as secret as one printed by the command.
+        const SecretRedactor::Result redacted = SecretRedactor::redact(command.trimmed());
+        block.command = redacted.text;
+        block.redactedSecrets = redacted.kinds;
         block.workingDirectory = lastKnownDirectory;
         block.startedAt = QDateTime::currentDateTimeUtc();
         blocks.append(block);
@@ -360,7 +373,7 @@ struct TerminalBlockRecorder::Private {
         currentOutput.resize(0);
         currentTruncated = false;
         if (externalAgents)
-            externalAgents->commandStarted(block.id, command, tabId);
+            externalAgents->commandStarted(block.id, block.command, tabId);
         Q_EMIT q->blocksChanged();
     }
 
@@ -376,7 +389,7 @@ struct TerminalBlockRecorder::Private {
         const SecretRedactor::Result redacted = SecretRedactor::redact(cleanOutput(currentOutput));
         TerminalBlock &block = blocks[*currentIndex];
         block.output = redacted.text;
-        block.redactedSecrets = redacted.kinds;
+        block.redactedSecrets = mergedKinds(block.redactedSecrets, redacted.kinds);
         block.outputTruncated = currentTruncated;
         block.exitCode = exitCode;
         block.finishedAt = QDateTime::currentDateTimeUtc();
@@ -499,16 +512,17 @@ void TerminalBlockRecorder::recordAgentCommand(const QString &command, const QSt
                                                const QUuid &agentRunId)
 {
     const SecretRedactor::Result redacted = SecretRedactor::redact(output);
+    const SecretRedactor::Result redactedCommand = SecretRedactor::redact(command);
     TerminalBlock block;
     block.id = QUuid::createUuid();
     block.tabId = d->tabId;
-    block.command = command;
+    block.command = redactedCommand.text;
     block.workingDirectory = workingDirectory;
     block.startedAt = startedAt;
     block.finishedAt = QDateTime::currentDateTimeUtc();
     block.exitCode = exitCode;
     block.output = redacted.text;
-    block.redactedSecrets = redacted.kinds;
+    block.redactedSecrets = mergedKinds(redactedCommand.kinds, redacted.kinds);
     block.agentRunId = agentRunId;
     d->blocks.append(block);
     d->trimIfNeeded();

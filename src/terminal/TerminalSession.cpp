@@ -3,6 +3,7 @@
 #include "config/ConfigStore.h"
 #include "platform/AppPaths.h"
 #include "platform/OrvLog.h"
+#include "platform/PathProbe.h"
 #include "platform/SystemFacts.h"
 #include "platform/Uuid.h"
 #include "terminal/PtySession.h"
@@ -269,12 +270,38 @@ void TerminalSession::startIfNeeded()
     connect(raw, &PtySession::exited, this, &TerminalSession::onShellExited);
     setState(ShellState::Running);
 
-    const bool folderUsed = m_initialDirectory && *m_initialDirectory != AppPaths::homeDirectory()
-                            && QFileInfo(*m_initialDirectory).isDir();
-    if (!folderUsed && !m_pendingCommand)
+    const bool wantsFolder = m_initialDirectory && *m_initialDirectory != AppPaths::homeDirectory()
+                             && QDir::isAbsolutePath(*m_initialDirectory);
+    if (!wantsFolder && !m_pendingCommand)
         return;
-    // The shell needs a moment to print its prompt and read its startup files.
-    QTimer::singleShot(kStartTypingDelay, this, [this, folderUsed] { typeStartLines(folderUsed); });
+    // The shell needs a moment to print its prompt and read its startup files; whether
+    // the folder is one is asked off this thread, where a hung mount freezes nothing.
+    // The lines follow once both are done; without an answer nothing is typed, so the
+    // pending command never runs in another folder.
+    struct StartLines {
+        bool delayed = false;
+        std::optional<bool> folderUsed;
+    };
+    auto start = std::make_shared<StartLines>();
+    const auto typeWhenReady = [this, start] {
+        if (start->delayed && start->folderUsed)
+            typeStartLines(*std::exchange(start->folderUsed, std::nullopt));
+    };
+    QTimer::singleShot(kStartTypingDelay, this, [start, typeWhenReady] {
+        start->delayed = true;
+        typeWhenReady();
+    });
+    if (!wantsFolder) {
+        start->folderUsed = false;
+        return;
+    }
+    PathProbe &probe = m_services.probe ? *m_services.probe : PathProbe::shared();
+    const QString folder = *m_initialDirectory;
+    probe.check({folder}, this, [start, typeWhenReady, folder](const PathProbe::FactsByPath &facts) {
+        const auto found = facts.constFind(folder);
+        start->folderUsed = found != facts.cend() && found->isDirectory;
+        typeWhenReady();
+    });
 }
 
 void TerminalSession::typeStartLines(bool folderUsed)

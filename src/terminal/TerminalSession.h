@@ -27,6 +27,7 @@
 namespace orv {
 
 class ConfigStore;
+class PathProbe;
 class PtySession;
 class TerminalBlockArchive;
 
@@ -50,6 +51,7 @@ public:
         ConfigStore *config = nullptr;           // none: the default font size, not followed
         QString shellPath;                       // empty: $SHELL, else /bin/zsh, else /bin/bash
         QString integrationDirectory;            // empty: the shell-integration folder of the base folder
+        PathProbe *probe = nullptr;              // none: the shared path probe
 
         static Services shared();
     };
@@ -83,7 +85,8 @@ public:
     qint64 processId() const;
 
     // Starts the shell once, at the current grid (deferred while the grid is empty);
-    // 0.3 s later types the cd to the initial folder and then the pending command.
+    // 0.3 s later, and once the path probe has said whether the initial folder is a
+    // folder, types the cd to it and then the pending command.
     void startIfNeeded();
     // Types the line and a line feed into the shell; dropped (and logged) before start.
     void sendCommand(const QString &line);

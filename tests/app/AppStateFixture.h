@@ -1,15 +1,22 @@
 #pragma once
 // An AppState over real stores in a temporary folder: its own base folder, home folder,
 // widget folder, run-log folder and a disconnected dock. Shells are real bash shells.
+// Folder checks go to the shared path probe unless a test sets `probe` before start().
 #include "ai/ProviderAvailability.h"
 #include "app/AppState.h"
+#include "app/BackgroundProcessState.h"
 #include "app/DockPresenter.h"
+#include "app/PanelState.h"
 #include "app/TabAgentState.h"
+#include "app/TabAgentStates.h"
+#include "app/TabListState.h"
+#include "app/WorkspaceState.h"
 #include "config/ConfigStore.h"
 #include "config/OrvPersistence.h"
 #include "config/OrvWorkspaceStore.h"
 #include "config/RecentDirectoriesStore.h"
 #include "config/SharedDefaults.h"
+#include "platform/PathProbe.h"
 #include "support/InMemorySecretStore.h"
 #include "support/QtPrinters.h"
 #include "terminal/TerminalSessionManager.h"
@@ -82,9 +89,12 @@ public:
         sessions.config = config.get();
         sessions.shellPath = QStringLiteral("/bin/bash");
         sessions.integrationDirectory = root.filePath(QStringLiteral("shell-integration"));
+        sessions.probe = probe.get();
         AppState::Services services{*config, *persistence, *workspaces, *recents, *sharedDefaults,
                                     *logger, *dock,        sessions,    home,     availability,
                                     clock};
+        services.probe = probe.get();
+        services.probePatience = probePatience;
         return std::make_unique<AppState>(services);
     }
 
@@ -149,6 +159,13 @@ public:
 
     static void processEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); }
 
+    // Waits for an operation that finishes on a later turn of the event loop (once the
+    // path probe has answered) to run its tail.
+    static bool tailRan(const AppState &state, int fromVersion)
+    {
+        return QTest::qWaitFor([&] { return state.tabStateVersion() != fromVersion; }, 5000);
+    }
+
     QTemporaryDir root;
     QByteArray previousHome;
     QString base;
@@ -162,6 +179,8 @@ public:
     std::unique_ptr<SessionLogger> logger;
     std::unique_ptr<DockPresenter> dock;
     AppState::Clock clock;
+    std::unique_ptr<PathProbe> probe;
+    std::chrono::milliseconds probePatience = AppState::kProbePatience;
 };
 
 } // namespace orv::test

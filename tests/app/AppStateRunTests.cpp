@@ -2,9 +2,13 @@
 // state of tabs, the provider repair, workspaces, and the one-tail-per-operation rule.
 #include "AppStateFixture.h"
 #include "platform/Uuid.h"
+#include "support/HeldPathExaminer.h"
 #include "support/LogCapture.h"
 
 #include <QSignalSpy>
+#include <QTimer>
+
+using namespace std::chrono_literals;
 
 namespace orv::test {
 namespace {
@@ -26,8 +30,8 @@ TEST_F(BackgroundTest, ABackgroundCommandRunsAndItsTabGetsTheSameShell)
     QSignalSpy dismissed(state.get(), &AppState::dismissWelcomeOverlayRequested);
 
     state->createTabAndRun(work, QStringLiteral("echo done > ran-here.txt"), std::nullopt, true);
-    ASSERT_EQ(state->backgroundProcesses().size(), 1);
-    const BackgroundProcess process = state->backgroundProcesses().first();
+    ASSERT_EQ(state->background().processes().size(), 1);
+    const BackgroundProcess process = state->background().processes().first();
     EXPECT_EQ(process.title, QStringLiteral("echo done > ran-here.txt"));
     EXPECT_EQ(state->tabs().size(), 1);
     EXPECT_EQ(state->activeTabId(), selectedBefore);
@@ -36,7 +40,7 @@ TEST_F(BackgroundTest, ABackgroundCommandRunsAndItsTabGetsTheSameShell)
 
     const auto shell = state->sessionManager().session(process.id, std::nullopt);
     state->openBackgroundProcess(process.id);
-    EXPECT_TRUE(state->backgroundProcesses().isEmpty());
+    EXPECT_TRUE(state->background().processes().isEmpty());
     EXPECT_EQ(state->activeTabId(), process.id);
     EXPECT_EQ(state->activeTab()->title, process.title);
     EXPECT_EQ(state->sessionManager().session(process.id, std::nullopt), shell);
@@ -80,12 +84,12 @@ TEST_F(BackgroundTest, KillingEndsEachShellWithItsOwnTail)
     for (int i = 0; i < 3; ++i)
         state->createTabAndRun(work, QStringLiteral("sleep 30"), QStringLiteral("job %1").arg(i), true);
     QList<std::shared_ptr<TerminalSession>> shells;
-    for (const BackgroundProcess &p : state->backgroundProcesses())
+    for (const BackgroundProcess &p : state->background().processes())
         shells.append(state->sessionManager().session(p.id, std::nullopt));
 
     int version = state->tabStateVersion();
     state->killAllBackgroundProcesses();
-    EXPECT_TRUE(state->backgroundProcesses().isEmpty());
+    EXPECT_TRUE(state->background().processes().isEmpty());
     EXPECT_EQ(state->tabStateVersion() - version, 3);
     for (const auto &shell : shells)
         EXPECT_FALSE(shell->hasStarted());
@@ -113,20 +117,20 @@ TEST_F(MosaicTest, TypedLinesReachTheFocusedTerminalPane)
     EXPECT_EQ(state->tabStateVersion() - version, 1);
     const TerminalTab tab = *state->activeTab();
     EXPECT_EQ(state->tabs().last().id, tab.id);
-    EXPECT_EQ(state->focusedMosaicPaneIds().value(tab.id), panes.first());
-    EXPECT_EQ(state->effectiveSessionId(tab), shells.first());
+    EXPECT_EQ(state->tabList().focusedMosaicPaneIds().value(tab.id), panes.first());
+    EXPECT_EQ(state->tabList().effectiveSessionId(tab), shells.first());
 
     version = state->tabStateVersion();
     state->setFocusedPane(panes.first(), tab.id);
     EXPECT_EQ(state->tabStateVersion(), version);
     state->setFocusedPane(panes.at(1), tab.id);
     EXPECT_EQ(state->tabStateVersion() - version, 1);
-    EXPECT_EQ(state->effectiveSessionId(tab), shells.at(1));
+    EXPECT_EQ(state->tabList().effectiveSessionId(tab), shells.at(1));
 
     // An explorer pane has no shell: lines go to one under the tab's own id, made in
     // the tab's folder.
     state->setFocusedPane(panes.at(2), tab.id);
-    EXPECT_EQ(state->effectiveSessionId(tab), tab.id);
+    EXPECT_EQ(state->tabList().effectiveSessionId(tab), tab.id);
     state->sendTerminalCommand(QStringLiteral("ls"));
     EXPECT_EQ(state->sessionManager().session(tab.id, QStringLiteral("/elsewhere"))->initialDirectory(),
               tab.currentDirectory);
@@ -149,14 +153,14 @@ TEST_F(MosaicTest, ALayoutChangeEndsOnlyTheShellsOfRemovedPanes)
 
     state->updateMosaicLayout(tabId, layout.updatingRatio(layout.id(), 0.3));
     EXPECT_TRUE(destroyedLines().isEmpty());
-    EXPECT_EQ(state->focusedMosaicPaneIds().value(tabId), kept);
+    EXPECT_EQ(state->tabList().focusedMosaicPaneIds().value(tabId), kept);
 
     state->setFocusedPane(removed, tabId);
     const int version = state->tabStateVersion();
     state->updateMosaicLayout(tabId, *layout.removingPane(removed));
     EXPECT_EQ(destroyedLines(), QStringList{QStringLiteral("Destroyed terminal session for tab ") +
                                             uuidText(layout.second().content().sessionId)});
-    EXPECT_EQ(state->focusedMosaicPaneIds().value(tabId), kept);
+    EXPECT_EQ(state->tabList().focusedMosaicPaneIds().value(tabId), kept);
     EXPECT_EQ(state->tabStateVersion() - version, 1);
 }
 
@@ -171,7 +175,7 @@ TEST_F(MosaicTest, ADuplicatedLayoutGetsItsOwnShells)
     EXPECT_EQ(first, layout.allTerminalSessionIds());
     for (const QUuid &id : second)
         EXPECT_FALSE(first.contains(id));
-    EXPECT_EQ(state->focusedMosaicPaneIds().value(state->tabs().at(2).id),
+    EXPECT_EQ(state->tabList().focusedMosaicPaneIds().value(state->tabs().at(2).id),
               state->tabs().at(2).mosaicLayout->allPaneIds().first());
 }
 
@@ -219,12 +223,12 @@ TEST_F(MosaicTest, TheExplorerSelectionIsStandardisedSortedAndDistinct)
     const auto state = start();
     const QUuid tabId = state->activeTabId().value();
     int version = state->tabStateVersion();
-    state->updateExplorerSelection(tabId, {"/z", "/a/./b", "/a/b", "/a/c/../b"});
-    EXPECT_EQ(state->agentState(tabId)->explorerSelectionPaths, (QStringList{"/a/b", "/z"}));
+    state->agents().updateExplorerSelection(tabId, {"/z", "/a/./b", "/a/b", "/a/c/../b"});
+    EXPECT_EQ(state->agents().ensure(tabId)->explorerSelectionPaths, (QStringList{"/a/b", "/z"}));
     EXPECT_EQ(state->tabStateVersion() - version, 1);
 
     version = state->tabStateVersion();
-    state->updateExplorerSelection(tabId, {"/a/b", "/z"});
+    state->agents().updateExplorerSelection(tabId, {"/a/b", "/z"});
     EXPECT_EQ(state->tabStateVersion(), version);
 }
 
@@ -239,11 +243,49 @@ TEST_F(AgentAccessTest, WritesWithoutASelectedTabAreDroppedButStillRunTheTail)
     const QUuid closed = state->tabs().first().id;
     state->closeTab(closed, false);
     const int version = state->tabStateVersion();
-    state->setErrorMessage(QStringLiteral("falhou"));
+    state->agents().setErrorMessage(QStringLiteral("falhou"));
     EXPECT_EQ(state->tabStateVersion() - version, 1);
-    EXPECT_EQ(state->errorMessage(), std::nullopt);
-    EXPECT_EQ(state->agentElapsedTime(), std::nullopt);
-    EXPECT_EQ(state->activeAgentState(), nullptr);
+    EXPECT_EQ(state->agents().errorMessage(), std::nullopt);
+    EXPECT_EQ(state->agents().agentElapsedTime(), std::nullopt);
+    EXPECT_EQ(state->agents().activeAgentState(), nullptr);
+}
+
+// Every reader of the selected tab's agent used to make the tab an agent state; an
+// idle tab then took the "Cancelado" status when the application went to the background.
+TEST_F(AgentAccessTest, ReadingTheSelectedTabsAgentMakesNoState)
+{
+    const auto state = start();
+    const QUuid tabId = state->activeTabId().value();
+    const TabAgentStates &agents = state->agents();
+    EXPECT_EQ(agents.activeAgentState(), nullptr);
+    EXPECT_EQ(agents.agentStatus(), std::nullopt);
+    EXPECT_TRUE(agents.agentResults().isEmpty());
+    EXPECT_EQ(agents.errorMessage(), std::nullopt);
+    EXPECT_EQ(agents.suggestedCommand(), std::nullopt);
+    EXPECT_FALSE(agents.isShowingSudoPrompt());
+    EXPECT_EQ(agents.agentElapsedTime(), std::nullopt);
+    EXPECT_EQ(agents.agentRunProgress(), std::nullopt);
+    EXPECT_FALSE(agents.isAgentRunning());
+    EXPECT_EQ(agents.lastRichOutput(), std::nullopt);
+    EXPECT_EQ(agents.agentStartTime(), std::nullopt);
+    EXPECT_EQ(agents.browserURL(), std::nullopt);
+    EXPECT_FALSE(agents.isShowingPlanPreview());
+    EXPECT_EQ(agents.previewPlan(), std::nullopt);
+    EXPECT_EQ(agents.planVerdict(), std::nullopt);
+    EXPECT_EQ(agents.runningPlan(), std::nullopt);
+    EXPECT_EQ(agents.runningPlanRound(), 0);
+    EXPECT_EQ(agents.thinkingPhase(), std::nullopt);
+    EXPECT_TRUE(agents.thinkingDetails().isEmpty());
+    EXPECT_EQ(agents.streamingText(), std::nullopt);
+    EXPECT_FALSE(agents.isShowingToolInstall());
+    EXPECT_EQ(agents.runningCount(), 0);
+    EXPECT_EQ(agents.find(tabId), nullptr);
+
+    state->agents().cancelAllAgents();
+    EXPECT_EQ(agents.find(tabId), nullptr);
+    state->agents().setAgentStatus(QStringLiteral("Executando"));
+    ASSERT_NE(agents.find(tabId), nullptr);
+    EXPECT_EQ(agents.agentStatus(), QStringLiteral("Executando"));
 }
 
 TEST_F(AgentAccessTest, ElapsedTimeFollowsTheClockUntilTheRunEnds)
@@ -251,40 +293,40 @@ TEST_F(AgentAccessTest, ElapsedTimeFollowsTheClockUntilTheRunEnds)
     QDateTime now = QDateTime(QDate(2024, 5, 1), QTime(12, 0, 0), Qt::UTC);
     clock = [&] { return now; };
     const auto state = start();
-    EXPECT_EQ(state->agentElapsedTime(), std::nullopt);
-    const auto agent = state->activeAgentState();
+    EXPECT_EQ(state->agents().agentElapsedTime(), std::nullopt);
+    const auto agent = state->agents().ensure(*state->activeTabId());
     agent->startTime = now;
     now = now.addSecs(5);
-    EXPECT_EQ(state->agentElapsedTime(), 5.0);
+    EXPECT_EQ(state->agents().agentElapsedTime(), 5.0);
     now = now.addSecs(5);
-    EXPECT_EQ(state->agentElapsedTime(), 10.0);
+    EXPECT_EQ(state->agents().agentElapsedTime(), 10.0);
     agent->endTime = agent->startTime->addSecs(7);
     now = now.addSecs(60);
-    EXPECT_EQ(state->agentElapsedTime(), 7.0);
+    EXPECT_EQ(state->agents().agentElapsedTime(), 7.0);
 }
 
 TEST_F(AgentAccessTest, ProgressOfARunningPlanCountsResultsAndCommands)
 {
     const auto state = start();
-    EXPECT_EQ(state->agentRunProgress(), std::nullopt);
+    EXPECT_EQ(state->agents().agentRunProgress(), std::nullopt);
     AgentPlan plan;
     plan.commands = QList<AgentCommand>(3);
-    const auto agent = state->activeAgentState();
+    const auto agent = state->agents().ensure(*state->activeTabId());
     agent->runningPlan = plan;
     agent->agentResults = QList<StepResult>(1);
-    EXPECT_EQ(state->agentRunProgress(), (AgentRunProgress{1, 4}));
+    EXPECT_EQ(state->agents().agentRunProgress(), (AgentRunProgress{1, 4}));
 }
 
 TEST_F(AgentAccessTest, ClearingTheConversationKeepsTheRestOfTheRun)
 {
     const auto state = start();
-    state->setAgentStatus(QStringLiteral("Executando"));
-    state->setAgentResults(QList<StepResult>(2));
-    state->activeAgentState()->appendTurn(ConversationTurn{});
-    state->clearActiveTabConversation();
-    EXPECT_TRUE(state->activeAgentState()->conversationTurns.isEmpty());
-    EXPECT_EQ(state->agentStatus(), QStringLiteral("Executando"));
-    EXPECT_EQ(state->agentResults().size(), 2);
+    state->agents().setAgentStatus(QStringLiteral("Executando"));
+    state->agents().setAgentResults(QList<StepResult>(2));
+    state->agents().activeAgentState()->appendTurn(ConversationTurn{});
+    state->agents().clearActiveTabConversation();
+    EXPECT_TRUE(state->agents().activeAgentState()->conversationTurns.isEmpty());
+    EXPECT_EQ(state->agents().agentStatus(), QStringLiteral("Executando"));
+    EXPECT_EQ(state->agents().agentResults().size(), 2);
 }
 
 TEST_F(AgentAccessTest, TheSuggestedCommandRunsInTheFocusedPaneShell)
@@ -299,12 +341,12 @@ TEST_F(AgentAccessTest, TheSuggestedCommandRunsInTheFocusedPaneShell)
     paneShell->startIfNeeded();
 
     const QString marker = work + QStringLiteral("/suggested-ran");
-    state->setSuggestedCommand(SuggestedCommand{QStringLiteral("touch '") + marker + u'\''});
-    state->setErrorMessage(QStringLiteral("Falha no plano"));
+    state->agents().setSuggestedCommand(SuggestedCommand{QStringLiteral("touch '") + marker + u'\''});
+    state->agents().setErrorMessage(QStringLiteral("Falha no plano"));
     const int version = state->tabStateVersion();
     state->runSuggestedCommand();
-    EXPECT_EQ(state->suggestedCommand(), std::nullopt);
-    EXPECT_EQ(state->errorMessage(), std::nullopt);
+    EXPECT_EQ(state->agents().suggestedCommand(), std::nullopt);
+    EXPECT_EQ(state->agents().errorMessage(), std::nullopt);
     EXPECT_EQ(state->tabStateVersion() - version, 2);
     EXPECT_TRUE(waitForFile(marker)) << paneShell->getTerminalText(40).toStdString();
 }
@@ -313,20 +355,20 @@ TEST_F(AgentAccessTest, CancellingPausesWaitingQueuesWithTheirCount)
 {
     persistence->saveTabs(savedStrip({"A", "B"}), 0, std::nullopt);
     const auto state = start();
-    const auto a = state->agentState(idOf(*state, QStringLiteral("A")));
-    const auto b = state->agentState(idOf(*state, QStringLiteral("B")));
+    const auto a = state->agents().ensure(idOf(*state, QStringLiteral("A")));
+    const auto b = state->agents().ensure(idOf(*state, QStringLiteral("B")));
     for (int i = 0; i < 3; ++i)
         a->enqueue(QueuedMessage{});
     a->isAgentRunning = true;
 
-    state->cancelAgent();
+    state->agents().cancelAgent();
     EXPECT_EQ(a->queuePauseReason, QStringLiteral("Execução cancelada. 3 item(ns) aguardando."));
     EXPECT_FALSE(a->isAgentRunning);
 
     a->clearQueue();
     a->enqueue(QueuedMessage{});
     const int version = state->tabStateVersion();
-    state->cancelAllAgents();
+    state->agents().cancelAllAgents();
     EXPECT_EQ(a->queuePauseReason, QStringLiteral("Execução interrompida. 1 item(ns) aguardando."));
     EXPECT_FALSE(b->queuePaused);
     EXPECT_EQ(b->agentStatus, QStringLiteral("Cancelado"));
@@ -485,6 +527,43 @@ INSTANTIATE_TEST_SUITE_P(
                    0}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// The repair used to keep a reference into the tab list across the settings write, whose
+// change signal runs listeners at once: a listener that closed a tab left the reference on
+// the next tab, which took the repair, while the tab being repaired kept its unusable
+// provider.
+TEST_F(AppStateTest, ProviderRepairSurvivesAListenerThatClosesTabs)
+{
+    SavedTab first = savedTab(QStringLiteral("X"), folder(QStringLiteral("x")), TabMode::terminal);
+    first.provider = QStringLiteral("openAI");
+    first.model = QStringLiteral("gpt-a");
+    SavedTab repaired = savedTab(QStringLiteral("A"), folder(QStringLiteral("a")), TabMode::terminal);
+    repaired.provider = QStringLiteral("gemini");
+    repaired.model = QStringLiteral("gemini-x");
+    SavedTab last = savedTab(QStringLiteral("B"), folder(QStringLiteral("b")), TabMode::terminal);
+    last.provider = QStringLiteral("ollama");
+    last.model = QStringLiteral("llama3");
+    persistence->saveTabs({first, repaired, last}, 0, std::nullopt);
+    FakeAvailability availability;
+    availability.providers = {ProviderType::openAI};
+    availability.models = {{ProviderType::openAI, {"gpt-a"}}, {ProviderType::gemini, {"gemini-y"}}};
+
+    const auto state = start(&availability);
+    bool closed = false;
+    QObject::connect(config.get(), &ConfigStore::changed, state.get(), [&] {
+        if (closed || config->model(ProviderType::gemini) != QStringLiteral("gemini-y"))
+            return;
+        closed = true;
+        state->closeTab(*first.id, true);
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return availability.refreshCount == 1; }, 2000));
+    ASSERT_TRUE(closed);
+    ASSERT_EQ(titles(*state), (QStringList{"A", "B"}));
+    for (const TerminalTab &tab : state->tabs()) {
+        EXPECT_EQ(tab.provider, ProviderType::openAI) << tab.title.toStdString();
+        EXPECT_EQ(tab.model, QStringLiteral("gpt-a")) << tab.title.toStdString();
+    }
+}
+
 // ---- Workspaces -----------------------------------------------------------------------
 
 using WorkspaceTest = AppStateTest;
@@ -504,13 +583,13 @@ TEST_F(WorkspaceTest, SavingSuggestsOneResourcePerFolderAndBecomesActive)
     const auto saved = state->saveCurrentAsWorkspace(QStringLiteral("  Projeto %2 "));
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->name, QStringLiteral("Projeto %2"));
-    EXPECT_EQ(state->activeWorkspaceId(), saved->id);
+    EXPECT_EQ(state->workspaces().activeWorkspaceId(), saved->id);
     ASSERT_EQ(saved->resources.size(), 2);
     EXPECT_EQ(saved->resources.at(0).kind, OrvWorkspaceResource::Kind::repository);
     EXPECT_EQ(saved->resources.at(0).label, QStringLiteral("A"));
     EXPECT_EQ(saved->resources.at(1).kind, OrvWorkspaceResource::Kind::folder);
     EXPECT_EQ(saved->tabs.size(), 3);
-    EXPECT_EQ(state->transientStatus(), QStringLiteral("Workspace \"Projeto %2\" salvo com 3 aba(s)"));
+    EXPECT_EQ(state->panels().transientStatus(), QStringLiteral("Workspace \"Projeto %2\" salvo com 3 aba(s)"));
 }
 
 TEST_F(WorkspaceTest, ResumingAnotherWorkspaceKeepsTheOneBeingLeftUpToDate)
@@ -531,15 +610,46 @@ TEST_F(WorkspaceTest, ResumingAnotherWorkspaceKeepsTheOneBeingLeftUpToDate)
 
     const int version = state->tabStateVersion();
     state->resumeWorkspace(second.id);
+    ASSERT_TRUE(tailRan(*state, version));
     EXPECT_EQ(workspaces->workspace(first.id)->tabs.size(), 2);
     EXPECT_EQ(titles(*state), QStringList{"K"}); // the pinned tab was closed too
     EXPECT_EQ(state->activeTabId(), kept.id);
     EXPECT_EQ(state->activeTab()->approvalMode, ApprovalMode::riskBased);
-    EXPECT_EQ(state->activeWorkspaceId(), second.id);
-    EXPECT_TRUE(state->isShowingWorkspaceContinuity());
+    EXPECT_EQ(state->workspaces().activeWorkspaceId(), second.id);
+    EXPECT_TRUE(state->panels().isShowingWorkspaceContinuity());
     EXPECT_EQ(state->tabStateVersion() - version, 1);
     EXPECT_EQ(persistence->loadTabs()->tabs.size(), 1);
-    EXPECT_EQ(state->transientStatus(), QStringLiteral("1 aba(s) não reabriram: a pasta não existe mais"));
+    EXPECT_EQ(state->panels().transientStatus(), QStringLiteral("1 aba(s) não reabriram: a pasta não existe mais"));
+}
+
+// Resuming used to stat every folder on the window's thread: a hung mount froze it.
+TEST_F(WorkspaceTest, AHungFolderNeitherBlocksTheResumeNorLosesItsTab)
+{
+    const QString hung = folder(QStringLiteral("mount"));
+    HeldPathExaminer held({hung});
+    probe = std::make_unique<PathProbe>(held.examiner());
+    probePatience = 200ms;
+    OrvWorkspace workspace;
+    workspace.id = QUuid::createUuid();
+    workspace.name = QStringLiteral("W");
+    workspace.tabs = {savedTab(QStringLiteral("M"), hung, TabMode::terminal),
+                      savedTab(QStringLiteral("L"), folder(QStringLiteral("local"))),
+                      savedTab(QStringLiteral("G"), root.filePath(QStringLiteral("gone")))};
+    workspaces->upsert(workspace);
+
+    const auto state = start();
+    const int version = state->tabStateVersion();
+    state->resumeWorkspace(workspace.id);
+    // Back at once, the event loop turning, the tabs as they were until the answers are in.
+    bool ticked = false;
+    QTimer::singleShot(0, [&] { ticked = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticked && held.waiting() == 1; }, 5000));
+    EXPECT_EQ(titles(*state), QStringList{"home"});
+
+    ASSERT_TRUE(tailRan(*state, version));
+    EXPECT_EQ(titles(*state), (QStringList{"M", "L"}));
+    EXPECT_EQ(state->workspaces().activeWorkspaceId(), workspace.id);
+    EXPECT_EQ(state->panels().transientStatus(), QStringLiteral("1 aba(s) não reabriram: a pasta não existe mais"));
 }
 
 TEST_F(WorkspaceTest, ResumingWithoutReopenableTabsOpensOneExplorer)
@@ -564,14 +674,18 @@ TEST_F(WorkspaceTest, ResumingWithoutReopenableTabsOpensOneExplorer)
     config->setDefaultDirectory(fallback);
 
     const auto state = start();
+    int version = state->tabStateVersion();
     state->resumeWorkspace(workspace.id);
+    ASSERT_TRUE(tailRan(*state, version));
     ASSERT_EQ(state->tabs().size(), 1);
     EXPECT_EQ(state->activeTab()->currentDirectory, pinned);
     EXPECT_EQ(state->activeTab()->tabMode, TabMode::explorer);
-    EXPECT_EQ(state->transientStatus(), QStringLiteral("3 aba(s) não reabriram: a pasta não existe mais"));
+    EXPECT_EQ(state->panels().transientStatus(), QStringLiteral("3 aba(s) não reabriram: a pasta não existe mais"));
 
-    QSignalSpy status(state.get(), &AppState::transientStatusChanged);
+    QSignalSpy status(&state->panels(), &PanelState::transientStatusChanged);
+    version = state->tabStateVersion();
     state->resumeWorkspace(empty.id);
+    ASSERT_TRUE(tailRan(*state, version));
     ASSERT_EQ(state->tabs().size(), 1);
     EXPECT_EQ(state->activeTab()->currentDirectory, fallback);
     EXPECT_EQ(status.count(), 0);
@@ -582,7 +696,7 @@ TEST_F(WorkspaceTest, PinningNeedsAnActiveWorkspaceAndKeepsOneResourcePerTarget)
     const QString repo = folder(QStringLiteral("repo"));
     QDir().mkpath(repo + QStringLiteral("/.git"));
     const auto state = start();
-    QSignalSpy status(state.get(), &AppState::transientStatusChanged);
+    QSignalSpy status(&state->panels(), &PanelState::transientStatusChanged);
     state->pinPathToActiveWorkspace(repo, true);
     EXPECT_EQ(status.count(), 0);
 
@@ -599,7 +713,7 @@ TEST_F(WorkspaceTest, PinningNeedsAnActiveWorkspaceAndKeepsOneResourcePerTarget)
     EXPECT_EQ(resources.at(suggested).kind, OrvWorkspaceResource::Kind::repository);
     EXPECT_EQ(resources.at(suggested + 1).kind, OrvWorkspaceResource::Kind::file);
     EXPECT_EQ(resources.at(suggested + 1).target, repo + QStringLiteral("/README.md"));
-    EXPECT_EQ(state->transientStatus(), QStringLiteral("Fixado no workspace"));
+    EXPECT_EQ(state->panels().transientStatus(), QStringLiteral("Fixado no workspace"));
 }
 
 TEST_F(WorkspaceTest, WorkspaceLevelTabsExistOnce)
@@ -630,10 +744,10 @@ TEST_F(WorkspaceTest, ResourcesOpenByTheirKind)
     EXPECT_EQ(state->activeTab()->tabMode, TabMode::git);
     state->openWorkspaceResource(
         {QUuid::createUuid(), OrvWorkspaceResource::Kind::url, {}, QStringLiteral("https://example.org/a")});
-    EXPECT_EQ(state->browserURL(), QUrl(QStringLiteral("https://example.org/a")));
+    EXPECT_EQ(state->agents().browserURL(), QUrl(QStringLiteral("https://example.org/a")));
     state->openWorkspaceResource(
         {QUuid::createUuid(), OrvWorkspaceResource::Kind::url, {}, QStringLiteral("http://[bad")});
-    EXPECT_EQ(state->browserURL(), QUrl(QStringLiteral("https://example.org/a")));
+    EXPECT_EQ(state->agents().browserURL(), QUrl(QStringLiteral("https://example.org/a")));
 }
 
 // ---- One tail per operation -----------------------------------------------------------
@@ -650,6 +764,7 @@ TEST_P(OneTailPerOperation, RaisesTheVersionByOne)
     const auto state = start();
     const int version = state->tabStateVersion();
     GetParam().operation(*this, *state);
+    tailRan(*state, version); // some finish once the path probe has answered
     EXPECT_EQ(state->tabStateVersion() - version, 1);
 }
 
@@ -675,7 +790,7 @@ INSTANTIATE_TEST_SUITE_P(
         TailCase{"running_in_the_background",
                  [](AppStateTest &t, AppState &s) { s.createTabAndRun(t.home, "true", std::nullopt, true); }},
         TailCase{"opening_the_browser",
-                 [](AppStateTest &, AppState &s) { s.openBrowser(QUrl("https://a.org")); }}),
+                 [](AppStateTest &, AppState &s) { s.agents().openBrowser(QUrl("https://a.org")); }}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -2,7 +2,12 @@
 // pin tabs.
 #include "AppStateFixture.h"
 #include "platform/Uuid.h"
+#include "support/HeldPathExaminer.h"
 #include "support/LogCapture.h"
+
+#include <QTimer>
+
+using namespace std::chrono_literals;
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -41,11 +46,11 @@ TEST_F(StartUpTest, PanelFlagsAreReadAtStartAndWrittenOnEveryAssignment)
 {
     persistence->setFlag(QStringLiteral("historyPanelOpen"), true);
     const auto state = start();
-    EXPECT_TRUE(state->isShowingHistory());
-    EXPECT_FALSE(state->isShowingFileBrowser());
+    EXPECT_TRUE(state->panels().isShowingHistory());
+    EXPECT_FALSE(state->panels().isShowingFileBrowser());
 
-    state->setIsShowingHistory(false);
-    state->setIsShowingFileBrowser(true);
+    state->panels().setIsShowingHistory(false);
+    state->panels().setIsShowingFileBrowser(true);
     OrvPersistence reread(base);
     EXPECT_FALSE(reread.getFlag(QStringLiteral("historyPanelOpen")));
     EXPECT_TRUE(reread.getFlag(QStringLiteral("fileBrowserOpen")));
@@ -100,6 +105,22 @@ INSTANTIATE_TEST_SUITE_P(
         RestoreCase{"every_folder_gone_opens_the_home_explorer", {"-X", "-Y"}, 0, 0, {"home"}, "home", 1}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// Start-up used to stat every saved folder with no bound: a hung mount kept the
+// application from ever showing its window.
+TEST_F(StartUpTest, AHungFolderDelaysStartUpOnlyByThePatienceAndKeepsItsTab)
+{
+    const QString hung = folder(QStringLiteral("mount"));
+    HeldPathExaminer held({hung});
+    probe = std::make_unique<PathProbe>(held.examiner());
+    probePatience = 200ms;
+    persistence->saveTabs({savedTab(QStringLiteral("M"), hung), savedTab(QStringLiteral("G"), root.filePath("gone")),
+                           savedTab(QStringLiteral("L"), folder(QStringLiteral("local")))},
+                          0, std::nullopt);
+    const auto state = start(); // returns while the check still hangs
+    EXPECT_EQ(held.waiting(), 1);
+    EXPECT_EQ(titles(*state), (QStringList{"M", "L"}));
+}
+
 TEST_F(StartUpTest, RestoredTabsTakeTheDefaultApprovalModeAndFocusTheirFirstPane)
 {
     const QString work = folder(QStringLiteral("work"));
@@ -115,7 +136,7 @@ TEST_F(StartUpTest, RestoredTabsTakeTheDefaultApprovalModeAndFocusTheirFirstPane
     ASSERT_EQ(titles(*state), (QStringList{"M", "notes.md", "T"}));
     for (const TerminalTab &tab : state->tabs())
         EXPECT_EQ(tab.approvalMode, ApprovalMode::alwaysAsk) << tab.title.toStdString();
-    EXPECT_EQ(state->focusedMosaicPaneIds().value(*mosaic.id), mosaic.mosaicLayout->allPaneIds().first());
+    EXPECT_EQ(state->tabList().focusedMosaicPaneIds().value(*mosaic.id), mosaic.mosaicLayout->allPaneIds().first());
 }
 
 TEST_F(StartUpTest, ASavedSessionComesBackInOrderWithItsSelection)
@@ -210,8 +231,8 @@ TEST_F(OpeningTest, DiskAndWhatsAppTabsExistOncePerFolderOrAtAll)
     state->addWhatsAppTab();
     EXPECT_EQ(titles(*state), (QStringList{"home", "Disco: disk", "WhatsApp"}));
     EXPECT_EQ(selectedTitle(*state), QStringLiteral("WhatsApp"));
-    EXPECT_TRUE(state->diskAnalyzerMayScanOnAppear(idOf(*state, QStringLiteral("Disco: disk"))));
-    EXPECT_FALSE(state->diskAnalyzerMayScanOnAppear(std::nullopt));
+    EXPECT_TRUE(state->tabList().diskAnalyzerMayScanOnAppear(idOf(*state, QStringLiteral("Disco: disk"))));
+    EXPECT_FALSE(state->tabList().diskAnalyzerMayScanOnAppear(std::nullopt));
 }
 
 TEST_F(OpeningTest, EditorTabsAreFoundByTheExpandedFilePathOnly)
@@ -239,17 +260,44 @@ TEST_F(OpeningTest, RevealingAFileMarksItInAnExplorerOnItsFolder)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
 
+    int version = state->tabStateVersion();
     state->revealInExplorer(docs + QStringLiteral("/a.txt"));
+    ASSERT_TRUE(tailRan(*state, version));
     EXPECT_EQ(state->activeTab()->currentDirectory, docs);
-    EXPECT_EQ(state->pendingRevealPath(), docs + QStringLiteral("/a.txt"));
+    EXPECT_EQ(state->panels().pendingRevealPath(), docs + QStringLiteral("/a.txt"));
 
+    version = state->tabStateVersion();
     state->revealInExplorer(docs);
-    EXPECT_EQ(state->pendingRevealPath(), std::nullopt);
+    ASSERT_TRUE(tailRan(*state, version));
+    EXPECT_EQ(state->panels().pendingRevealPath(), std::nullopt);
     EXPECT_EQ(state->tabs().size(), 2); // the explorer on docs was reused
 
-    const int version = state->tabStateVersion();
-    state->revealInExplorer(root.filePath(QStringLiteral("missing")));
+    version = state->tabStateVersion();
+    const QString missing = root.filePath(QStringLiteral("missing"));
+    state->revealInExplorer(missing);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->pathProbe().cached(missing).has_value(); }, 5000));
     EXPECT_EQ(state->tabStateVersion(), version);
+}
+
+// Revealing used to stat the path on the window's thread: a hung mount froze it.
+TEST_F(OpeningTest, RevealingWaitsForThePathProbeWithoutBlocking)
+{
+    const QString docs = folder(QStringLiteral("docs"));
+    HeldPathExaminer held({docs});
+    probe = std::make_unique<PathProbe>(held.examiner());
+    const auto state = start();
+    const int version = state->tabStateVersion();
+
+    state->revealInExplorer(docs);
+    bool ticked = false;
+    QTimer::singleShot(0, [&] { ticked = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticked && held.waiting() == 1; }, 5000));
+    EXPECT_EQ(state->tabStateVersion(), version);
+
+    held.release();
+    ASSERT_TRUE(tailRan(*state, version));
+    EXPECT_EQ(state->activeTab()->currentDirectory, docs);
+    EXPECT_EQ(state->activeTab()->tabMode, TabMode::explorer);
 }
 
 TEST_F(OpeningTest, ApplyingTheDefaultApprovalModeSavesOnlyWhenATabChanged)
@@ -382,7 +430,7 @@ TEST_F(AppStateTest, ClosingTheOnlyTabReplacesItOrAsksForAFolder)
     state->closeTab(state->tabs().first().id, false);
     EXPECT_TRUE(state->tabs().isEmpty());
     EXPECT_EQ(state->activeTabId(), std::nullopt);
-    EXPECT_TRUE(state->isShowingDirectoryPicker());
+    EXPECT_TRUE(state->panels().isShowingDirectoryPicker());
     EXPECT_EQ(state->tabStateVersion() - version, 1);
 }
 
@@ -404,9 +452,9 @@ TEST_F(AppStateTest, ClosingATabReleasesItsShellsAgentAndMarks)
     const QUuid mosaicId = state->activeTabId().value();
     state->addDiskAnalyzerTab(work);
     const QUuid diskId = state->activeTabId().value();
-    const auto agent = state->agentState(mosaicId);
+    const auto agent = state->agents().ensure(mosaicId);
     agent->isAgentRunning = true;
-    EXPECT_EQ(state->runningAgentCount(), 1);
+    EXPECT_EQ(state->agents().runningCount(), 1);
 
     LogCapture log;
     state->closeTab(mosaicId, false);
@@ -418,11 +466,11 @@ TEST_F(AppStateTest, ClosingATabReleasesItsShellsAgentAndMarks)
     EXPECT_EQ(seen, destroyed);
     EXPECT_FALSE(agent->isAgentRunning);
     EXPECT_EQ(agent->agentStatus, QStringLiteral("Cancelado"));
-    EXPECT_EQ(state->runningAgentCount(), 0);
-    EXPECT_FALSE(state->focusedMosaicPaneIds().contains(mosaicId));
+    EXPECT_EQ(state->agents().runningCount(), 0);
+    EXPECT_FALSE(state->tabList().focusedMosaicPaneIds().contains(mosaicId));
 
     state->closeTab(diskId, false);
-    EXPECT_FALSE(state->diskAnalyzerMayScanOnAppear(diskId));
+    EXPECT_FALSE(state->tabList().diskAnalyzerMayScanOnAppear(diskId));
 }
 
 } // namespace

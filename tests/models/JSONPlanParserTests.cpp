@@ -44,6 +44,7 @@ TEST(JSONPlanParser, FindsThePlanWhereverTheModelPutIt)
         {"command_without_command_only_empties_the_list",
          QStringLiteral(R"({"title":"Sem","commands":[{"reason":"r"}]})"), QStringLiteral("Sem")},
         {"a_list_is_not_a_plan", QStringLiteral("[1, 2]"), {}, QStringLiteral("Wrong type for '': expected Object")},
+        {"a_bare_string_is_not_a_plan", QStringLiteral(" \"ok\" "), {}, QStringLiteral("Wrong type for '': expected Object")},
         {"prose_only", QStringLiteral("Não sei."), {}, QStringLiteral("Malformed JSON: ")},
     };
     for (const ReplyCase &c : cases) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/LogCapture.h"
 #include "support/QtPrinters.h"
 
 #include <functional>
@@ -173,6 +174,17 @@ TEST(AgentPlanReading, MalformedPartsFallBackOrFailAsDocumented)
         if (plan && c.check)
             c.check(*plan);
     }
+}
+
+// Parts used to vanish without a trace, which hid why a plan lost its commands.
+TEST(AgentPlanReading, DroppedPartsAreLoggedWithTheirPath)
+{
+    test::LogCapture log;
+    const auto plan = readPlan(R"({"commands":[{"command":"a"},{"reason":"r"}],"richOutput":{"metrics":[{"label":"l","value":42}]}})");
+    ASSERT_TRUE(plan);
+    EXPECT_TRUE(log.contains(QStringLiteral("ai"), QStringLiteral("Missing required field: 'command'")));
+    EXPECT_TRUE(log.contains(QStringLiteral("ai"),
+                             QStringLiteral("Wrong type for 'richOutput.metrics.0.value': expected String")));
 }
 
 TEST(AgentPlanReading, NonObjectPlanFailsWithTypeMismatch)

@@ -108,6 +108,27 @@ TEST_F(Runner, MissingWorkingFolderFailsToStart)
     EXPECT_TRUE(log.contains(QStringLiteral("terminal"), QStringLiteral("Failed to start process: ")));
 }
 
+// The runner is the last door before a shell: a blocked line must not get through it
+// even when a caller forgot the guard.
+TEST_F(Runner, BlockedLineNeverStarts)
+{
+    test::LogCapture log;
+    const CommandOutput out = run(QStringLiteral("touch made; timeout 5 mkfs.ext4 /dev/null"));
+    EXPECT_EQ(out.exitCode, -1);
+    EXPECT_EQ(out.stderrText,
+              QStringLiteral("This command is blocked for safety. It could cause irreversible damage to your system."));
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("made"))));
+    EXPECT_TRUE(log.contains(QStringLiteral("terminal"), QStringLiteral("Blocked command refused: ")));
+}
+
+TEST_F(Runner, RecordKeepsTheLineWithItsSecretsMasked)
+{
+    const CommandOutput out = run(QStringLiteral("echo done # DB_PASSWORD=hunter22"));
+    EXPECT_EQ(out.stdoutText, QStringLiteral("done\n"));
+    EXPECT_EQ(out.command, QStringLiteral("echo done # DB_PASSWORD=[oculto]"));
+    EXPECT_EQ(out.redactedSecrets, QStringList{QStringLiteral("variável de ambiente")});
+}
+
 struct StopCase {
     std::string_view name;
     const char *command; // %1 is the file that receives the grandchild's pid
@@ -310,12 +331,17 @@ TEST(CommandExecutorTables, DefaultTimeOutFollowsTheBaseCommand)
         EXPECT_EQ(CommandExecutor::timeoutFor(QString::fromUtf8(line)), seconds) << line;
 }
 
-TEST(CommandExecutorTables, NeedsSudoSeesOnlyTheThreeForms)
+// Only "sudo ", "| sudo" and "&& sudo" used to count: a sudo after ";", "||", a bare
+// pipe, a line break or inside $( ) ran without the password and failed.
+TEST(CommandExecutorTables, NeedsSudoSeesEverySudoTheShellWouldStart)
 {
     const std::pair<const char *, bool> cases[] = {
-        {"  sudo whoami", true},        {"echo x | sudo tee f", true}, {"make && sudo make install", true},
-        {"cd /tmp; sudo ls", false},    {"echo pseudo x", false},
-        {"sudo", false},
+        {"  sudo whoami", true},         {"echo x | sudo tee f", true}, {"make && sudo make install", true},
+        {"cd /tmp; sudo ls", true},      {"cd /tmp;sudo ls", true},     {"echo x |sudo tee f", true},
+        {"false || sudo ls", true},      {"echo $(sudo cat /etc/shadow)", true}, {"make\nsudo make install", true},
+        {"env A=1 sudo ls", true},       {"bash -c 'sudo ls'", true},   {"echo pseudo x", false},
+        {"echo sudo ls", false},         {"echo 'a; sudo b'", false},   {"sudo", false},
+        {"doas ls", false},
     };
     for (const auto &[line, expected] : cases)
         EXPECT_EQ(CommandExecutor::needsSudo(QString::fromUtf8(line)), expected) << line;

@@ -7,7 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
+#include <atomic>
+#include <mutex>
 #include <csignal>
+#include <thread>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "ProcessProbes.h"
 #include "support/QtPrinters.h"
@@ -148,11 +158,88 @@ TEST(PtySession, AProgramThatCannotStartIsAnErrorNotAProcess)
 TEST(PtySession, LargeInputIsDeliveredWhole)
 {
     // More than the terminal's input queue holds: the rest waits for the reader.
-    auto cat = startBash({QStringLiteral("-c"), QStringLiteral("stty raw -echo; head -c 200000 | wc -c")});
+    auto cat = startBash({QStringLiteral("-c"), QStringLiteral("stty raw -echo; echo ready; head -c 200000 | wc -c")});
     ASSERT_TRUE(cat);
-    QTest::qWait(200);
+    // Written before stty has run, the input would be echoed and cut into lines.
+    ASSERT_TRUE(waitForOutput(*cat, "ready"));
     cat->pty->write(QByteArray(200000, 'x'));
     EXPECT_TRUE(waitForOutput(*cat, "200000")) << cat->output.right(200).toStdString();
+}
+
+// The descriptors that a plain fork and exec from another thread would hand to a
+// child, as the child itself lists them: "3 -> /dev/ptmx", one entry per line.
+QStringList descriptorsOfAFreshChild()
+{
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0)
+        return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    char ls[] = "/bin/ls", dashL[] = "-l", folder[] = "/proc/self/fd";
+    char *argv[] = {ls, dashL, folder, nullptr};
+    char *envp[] = {nullptr};
+    pid_t pid = -1;
+    const int spawned = ::posix_spawn(&pid, ls, &actions, nullptr, argv, envp);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    QByteArray listing;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) != 0;) {
+        if (n > 0)
+            listing.append(buffer, n);
+        else if (errno != EINTR)
+            break;
+    }
+    ::close(out[0]);
+    if (spawned == 0)
+        ::waitpid(pid, nullptr, 0);
+    QStringList entries;
+    static const QRegularExpression entry(QStringLiteral(R"((\d+) -> (.*)$)"));
+    for (const QByteArray &line : listing.split('\n')) {
+        const QRegularExpressionMatch m = entry.match(QString::fromUtf8(line));
+        if (m.hasMatch())
+            entries.append(m.captured(1) + QStringLiteral(" -> ") + m.captured(2));
+    }
+    return entries;
+}
+
+// The terminal was made close-on-exec only after the shell had started, so a child
+// that another thread started in that moment kept the terminal open: the shell's
+// terminal then never hung up while that child lived.
+TEST(PtySession, AChildStartedByAnotherThreadNeverInheritsTheTerminal)
+{
+    std::atomic<bool> stop{false};
+    std::atomic<int> listings{0};
+    std::mutex lock;
+    QStringList leaked;
+    std::thread spawner([&] {
+        while (!stop) {
+            const QStringList entries = descriptorsOfAFreshChild();
+            listings += entries.isEmpty() ? 0 : 1;
+            for (const QString &e : entries) {
+                // 0 to 2 are the test's own streams, which may be a terminal.
+                if (e.section(u' ', 0, 0).toInt() >= 3 && (e.endsWith(u"/dev/ptmx") || e.contains(u"/dev/pts/"))) {
+                    const std::lock_guard guard(lock);
+                    leaked.append(e);
+                }
+            }
+        }
+    });
+    for (int i = 0; i < 200; ++i) {
+        auto pty = PtySession::start({QStringLiteral("/bin/true"), {}, std::nullopt, {80, 24}, {}});
+        if (!pty) { // no ASSERT here: the spawner must be joined first
+            ADD_FAILURE() << pty.error().detail.toStdString();
+            break;
+        }
+        const std::lock_guard guard(lock);
+        if (!leaked.isEmpty())
+            break;
+    }
+    stop = true;
+    spawner.join();
+    EXPECT_GT(listings.load(), 0) << "the witness never listed its descriptors";
+    EXPECT_TRUE(leaked.isEmpty()) << leaked.join(u", ").toStdString();
 }
 
 } // namespace

@@ -29,6 +29,15 @@ namespace {
 const QString kHeaderLines = u"# OrvaneTerm — shell integration (arquivo gerado pelo app, não editar).\n"
                              u"# Carrega a configuração do usuário e instala os marcadores de comando.\n"_s;
 
+const QString kBash = u"/bin/bash"_s;
+const QString kZsh = u"/usr/bin/zsh"_s;
+const QString kFish = u"/usr/bin/fish"_s;
+
+bool installed(const QString &shell)
+{
+    return QFileInfo(shell).isExecutable();
+}
+
 const QStringList kScripts{u".zshenv"_s, u".zprofile"_s, u".zshrc"_s, u".zlogin"_s, u"orvane.bash"_s,
                            u"fish/vendor_conf.d/orvane.fish"_s};
 
@@ -85,9 +94,9 @@ TEST_F(Installation, ACurrentMarkerLeavesTheFolderAlone)
 TEST_F(Installation, AnOldMarkerOrAMissingZshrcReinstalls)
 {
     const std::function<void(const QString &)> spoil[] = {
-        [](const QString &dir) { ASSERT_TRUE(writeFileAtomically(dir + u"/.orvane-version"_s, "4").has_value()); },
-        [](const QString &dir) { ASSERT_TRUE(QFile::remove(dir + u"/.zshrc"_s)); },
-        [](const QString &dir) { ASSERT_TRUE(QFile::remove(dir + u"/.orvane-version"_s)); },
+        [](const QString &dir) { EXPECT_TRUE(writeFileAtomically(dir + u"/.orvane-version"_s, "4").has_value()); },
+        [](const QString &dir) { EXPECT_TRUE(QFile::remove(dir + u"/.zshrc"_s)); },
+        [](const QString &dir) { EXPECT_TRUE(QFile::remove(dir + u"/.orvane-version"_s)); },
     };
     ASSERT_TRUE(ShellIntegration::installedDirectory(folder()));
     for (const auto &how : spoil) {
@@ -245,18 +254,21 @@ protected:
     void writeHomeFile(const QString &name, const QByteArray &content)
     {
         QDir().mkpath(QFileInfo(home() + u'/' + name).absolutePath());
-        ASSERT_TRUE(writeFileAtomically(home() + u'/' + name, content).has_value());
+        EXPECT_TRUE(writeFileAtomically(home() + u'/' + name, content).has_value());
     }
 
     int readyCount() const { return int(output.count("\x1b[?2004h")); } // the line editor waits for a line
 
-    void launch(const QString &shell, QProcessEnvironment app = QProcessEnvironment::systemEnvironment())
+    // Starts the shell and waits for its first prompt. A helper cannot end the test:
+    // the caller asserts on the result, and decides before that whether the shell is
+    // installed at all (installed()), so that a missing shell is reported as skipped.
+    ::testing::AssertionResult launch(const QString &shell,
+                                      QProcessEnvironment app = QProcessEnvironment::systemEnvironment())
     {
-        if (!QFileInfo(shell).isExecutable())
-            GTEST_SKIP() << shell.toStdString() << " is not installed";
         app.insert(u"HOME"_s, home());
         const auto env = ShellIntegration::environment(shell, nonce, folder(), app);
-        ASSERT_TRUE(env);
+        if (!env)
+            return ::testing::AssertionFailure() << "no integration environment for " << shell.toStdString();
         recorder = std::make_unique<TerminalBlockRecorder>(QUuid::createUuid(), nullptr, nonce);
         PtyLaunch how;
         how.program = shell;
@@ -264,23 +276,30 @@ protected:
         how.environment = *env;
         how.workingDirectory = home();
         auto started = PtySession::start(how);
-        ASSERT_TRUE(started) << started.error().detail.toStdString();
+        if (!started)
+            return ::testing::AssertionFailure() << started.error().detail.toStdString();
         pty = std::move(*started);
+        exited = -1;
         QObject::connect(pty.get(), &PtySession::outputReceived, pty.get(), [this](const QByteArray &bytes) {
             output += bytes;
             recorder->ingest(bytes);
         });
         QObject::connect(pty.get(), &PtySession::exited, pty.get(), [this](int status) { exited = status; });
-        ASSERT_TRUE(waitFor([this] { return readyCount() >= 1; }, 10000)) << output.toStdString();
+        if (!waitFor([this] { return readyCount() >= 1; }, 10000))
+            return ::testing::AssertionFailure() << "no prompt: " << output.toStdString();
+        return ::testing::AssertionSuccess();
     }
 
-    // Types a line and waits until the shell reads the next one.
-    void type(const QByteArray &line)
+    // Types a line and waits until the shell reads the next one (the end mark and the
+    // prompt mark of the command come before the line editor).
+    ::testing::AssertionResult type(const QByteArray &line)
     {
         const int before = readyCount();
         pty->write(QByteArray(line + "\r"));
-        ASSERT_TRUE(waitFor([&] { return readyCount() > before; }, 10000)) << output.toStdString();
-        // the end mark and prompt mark of the command come before the line editor
+        if (!waitFor([&] { return readyCount() > before; }, 10000))
+            return ::testing::AssertionFailure() << "no prompt after \"" << line.toStdString() << "\": "
+                                                 << output.toStdString();
+        return ::testing::AssertionSuccess();
     }
 
     std::vector<Mark> marks(bool withOurNonce = true) const
@@ -303,11 +322,14 @@ protected:
 
     // The common session: a command with non-ASCII and quotes, a failure, the
     // environment of a child written to a file.
-    void runTheUsualLines()
+    ::testing::AssertionResult runTheUsualLines()
     {
-        type(u"echo \"açaí 'x'\" \\\"y\\\""_s.toUtf8());
-        type("false");
-        type("env > env.txt");
+        for (const QByteArray &line : {u"echo \"açaí 'x'\" \\\"y\\\""_s.toUtf8(), QByteArray("false"),
+                                       QByteArray("env > env.txt")}) {
+            if (auto typed = type(line); !typed)
+                return typed;
+        }
+        return ::testing::AssertionSuccess();
     }
 
     void expectTheUsualOutcome(bool promptMarkAtStart)
@@ -338,37 +360,92 @@ protected:
 
 TEST_F(RealShell, BashMarksEveryCommandAndHidesTheNonce)
 {
-    launch(u"/bin/bash"_s);
-    runTheUsualLines();
+    if (!installed(kBash))
+        GTEST_SKIP() << "bash is not installed";
+    ASSERT_TRUE(launch(kBash));
+    ASSERT_TRUE(runTheUsualLines());
     expectTheUsualOutcome(true);
 }
 
 TEST_F(RealShell, ZshMarksEveryCommandAndHidesTheNonce)
 {
-    launch(u"/usr/bin/zsh"_s);
-    runTheUsualLines();
+    if (!installed(kZsh))
+        GTEST_SKIP() << "zsh is not installed";
+    ASSERT_TRUE(launch(kZsh));
+    ASSERT_TRUE(runTheUsualLines());
     expectTheUsualOutcome(true);
 }
 
 TEST_F(RealShell, FishMarksEveryCommandAndHidesTheNonce)
 {
-    launch(u"/usr/bin/fish"_s);
-    runTheUsualLines();
+    if (!installed(kFish))
+        GTEST_SKIP() << "fish is not installed";
+    ASSERT_TRUE(launch(kFish));
+    ASSERT_TRUE(runTheUsualLines());
     expectTheUsualOutcome(false); // fish prints no mark at its first prompt
+}
+
+// Under bash a block used to hold only the first simple command of the line ("echo
+// hello" of "echo hello | tr a-z A-Z", "seq 3" of "time seq 3"), so "Executar de
+// novo" ran something else.
+class WholeLines : public RealShell, public ::testing::WithParamInterface<QString> {};
+
+TEST_P(WholeLines, ABlockHoldsTheWholeLineTheUserEntered)
+{
+    const QString shell = GetParam();
+    if (!installed(shell))
+        GTEST_SKIP() << shell.toStdString() << " is not installed";
+    // Debian's own ~/.bashrc: repeated lines and lines after a space stay out of the history.
+    writeHomeFile(u".bashrc"_s, "HISTCONTROL=ignoreboth\n");
+    ASSERT_TRUE(launch(shell));
+    const QStringList lines{u"echo hello | tr a-z A-Z"_s, u"echo hello | tr a-z A-Z"_s, u"clear; echo after"_s,
+                            u"time seq 3"_s, u"true && echo both"_s, u" echo spaced | cat"_s};
+    for (const QString &line : lines)
+        ASSERT_TRUE(type(line.toUtf8()));
+    QStringList commands;
+    for (const TerminalBlock &block : recorder->blocks())
+        commands << block.command;
+    QStringList expected = lines;
+    expected.last() = expected.last().trimmed();
+    EXPECT_EQ(commands, expected);
+    ASSERT_EQ(recorder->blocks().size(), lines.size());
+    EXPECT_EQ(recorder->blocks()[1].output, u"HELLO"_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(RealShells, WholeLines, ::testing::Values(kBash, kZsh, kFish),
+                         [](const auto &info) { return QFileInfo(info.param).fileName().toStdString(); });
+
+// Reading the whole line from the history must not keep there what the user keeps out.
+TEST_F(RealShell, BashKeepsLinesAfterASpaceOutOfTheHistory)
+{
+    if (!installed(kBash))
+        GTEST_SKIP() << "bash is not installed";
+    writeHomeFile(u".bashrc"_s, "HISTCONTROL=ignoreboth\n");
+    ASSERT_TRUE(launch(kBash));
+    ASSERT_TRUE(type(" echo hidden-line | cat"));
+    ASSERT_TRUE(type(" # hidden-comment"));
+    ASSERT_TRUE(type("echo kept-line"));
+    ASSERT_TRUE(type("history > history.txt"));
+    const QString history = fileText(home() + u"/history.txt"_s);
+    EXPECT_TRUE(history.contains(u"echo kept-line"_s)) << history.toStdString();
+    EXPECT_FALSE(history.contains(u"hidden"_s)) << history.toStdString();
+    EXPECT_EQ(recorder->blocks().first().command, u"echo hidden-line | cat"_s);
 }
 
 // The user's prompt command used to run under the DEBUG trap and open every block
 // in place of the typed line.
 TEST_F(RealShell, BashKeepsTheUsersPromptCommandAfterOurs)
 {
+    if (!installed(kBash))
+        GTEST_SKIP() << "bash is not installed";
     for (const QByteArray &promptCommand : {QByteArray("printf '[pc]'"), QByteArray("printf '[pc]';")}) {
         SCOPED_TRACE(promptCommand.toStdString());
         output.clear();
         writeHomeFile(u".bashrc"_s, "PROMPT_COMMAND=\"" + promptCommand + "\"\n");
-        launch(u"/bin/bash"_s);
-        type("true");
-        type("");
-        type("echo hi");
+        ASSERT_TRUE(launch(kBash));
+        ASSERT_TRUE(type("true"));
+        ASSERT_TRUE(type(""));
+        ASSERT_TRUE(type("echo hi"));
         EXPECT_EQ(marks(), (std::vector<Mark>{{u'A', home()},
                                               {u'C', u"true"_s},
                                               {u'D', u"0"_s},
@@ -380,7 +457,6 @@ TEST_F(RealShell, BashKeepsTheUsersPromptCommandAfterOurs)
         EXPECT_GE(output.count("[pc]"), 4);
         pty->terminate();
         ASSERT_TRUE(waitFor([this] { return exited >= 0; }, 5000));
-        exited = -1;
     }
 }
 
@@ -388,10 +464,12 @@ TEST_F(RealShell, BashKeepsTheUsersPromptCommandAfterOurs)
 // prompt: the script inherited BASH_ENV, which sourced ~/.bashrc again, without end.
 TEST_F(RealShell, BashStartsWhenTheUsersBashrcRunsABashScript)
 {
+    if (!installed(kBash))
+        GTEST_SKIP() << "bash is not installed";
     writeHomeFile(u"helper.sh"_s, "#!/bin/bash\necho helper-ran >> \"$HOME/ran.txt\"\n");
     writeHomeFile(u".bashrc"_s, "bash \"$HOME/helper.sh\"\n");
-    launch(u"/bin/bash"_s);
-    type("echo ok");
+    ASSERT_TRUE(launch(kBash));
+    ASSERT_TRUE(type("echo ok"));
     EXPECT_EQ(fileText(home() + u"/ran.txt"_s), u"helper-ran\n"_s);
     ASSERT_EQ(recorder->blocks().size(), 1);
     EXPECT_EQ(recorder->blocks()[0].output, u"ok"_s);
@@ -399,6 +477,8 @@ TEST_F(RealShell, BashStartsWhenTheUsersBashrcRunsABashScript)
 
 TEST_F(RealShell, ZshFollowsTheUsersZdotdirAndWhereItsZshenvMovesIt)
 {
+    if (!installed(kZsh))
+        GTEST_SKIP() << "zsh is not installed";
     const QString first = tmp.filePath(u"zdot"_s);
     const QString second = tmp.filePath(u"zdot2"_s);
     QDir().mkpath(first);
@@ -408,8 +488,8 @@ TEST_F(RealShell, ZshFollowsTheUsersZdotdirAndWhereItsZshenvMovesIt)
     ASSERT_TRUE(writeFileAtomically(second + u"/.zshrc"_s, "ORV_RC=second\n").has_value());
     QProcessEnvironment app = QProcessEnvironment::systemEnvironment();
     app.insert(u"ZDOTDIR"_s, first);
-    launch(u"/usr/bin/zsh"_s, app);
-    type("echo \"rc=$ORV_RC dot=$ZDOTDIR\"");
+    ASSERT_TRUE(launch(kZsh, app));
+    ASSERT_TRUE(type("echo \"rc=$ORV_RC dot=$ZDOTDIR\""));
     ASSERT_EQ(recorder->blocks().size(), 1);
     EXPECT_EQ(recorder->blocks()[0].output, QString(u"rc=second dot="_s + second));
 }

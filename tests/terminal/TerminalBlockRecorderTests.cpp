@@ -1,9 +1,11 @@
 #include "terminal/TerminalBlockRecorder.h"
 
+#include "platform/AtomicFile.h"
 #include "terminal/TerminalBlockArchive.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDirIterator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
@@ -378,6 +380,43 @@ TEST_F(RecorderWithArchive, BlocksRecordedBeforeTheRestoreArrivesWin)
     ASSERT_TRUE(waitFor([&] { return !witness.blocks().isEmpty(); }));
     ASSERT_EQ(recorder.blocks().size(), 1);
     EXPECT_EQ(recorder.blocks()[0].command, QStringLiteral("new"));
+}
+
+// A key typed on a command line used to be stored in the block file and shown in the
+// panel in the clear, and "Executar de novo" offered the line for another run.
+TEST_F(RecorderWithArchive, SecretsOnCommandLinesAreMaskedEverywhereAndNotOfferedForRerun)
+{
+    const QString key = u"sk-proj-"_s + QString(40, u'k');
+    const QString bearer = u"eyJhbGciOiJIUzI1NiJ9"_s + QString(20, u'b');
+    const QString older = u"ghp_"_s + QString(36, u'o');
+    // Written before command lines were masked.
+    archive.save({stored(u"git push https://x:"_s + older + u"@github.com/a/b"_s)}, kTab).waitForFinished();
+    TerminalBlockRecorder recorder(kTab, &archive, kNonce);
+    ASSERT_TRUE(waitFor([&] { return recorder.blocks().size() == 1; }));
+    feed(recorder, start(u"echo "_s + key) + key.toUtf8() + "\r\n" + endMark("0") +
+                       start(u"curl -H \"Authorization: Bearer "_s + bearer + u"\" https://api.example.com"_s) +
+                       endMark("0") + start(u"ls"_s) + endMark("0"));
+
+    const QList<TerminalBlock> &blocks = recorder.blocks();
+    ASSERT_EQ(blocks.size(), 4);
+    EXPECT_EQ(blocks[1].command, u"echo [oculto]"_s);
+    EXPECT_EQ(blocks[1].output, u"[oculto]"_s);
+    EXPECT_EQ(blocks[1].redactedSecrets.size(), 1) << "one kind, named once for command and output";
+    for (int i : {0, 1, 2}) {
+        SCOPED_TRACE(blocks[i].command.toStdString());
+        EXPECT_TRUE(blocks[i].command.contains(u"[oculto]"_s));
+        EXPECT_FALSE(blocks[i].redactedSecrets.isEmpty());
+        EXPECT_FALSE(blocks[i].canRerun());
+    }
+    EXPECT_TRUE(blocks[3].canRerun());
+
+    ASSERT_EQ(archive.load(kTab).result(), blocks); // also waits for the write
+    QDirIterator files(tmp.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QByteArray bytes = readWholeFile(files.next()).value_or(QByteArray());
+        for (const QString &secret : {key, bearer, older})
+            EXPECT_FALSE(bytes.contains(secret.toUtf8())) << files.filePath().toStdString();
+    }
 }
 
 // ---------------------------------------------------------------------------------

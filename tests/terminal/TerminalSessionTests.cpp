@@ -2,6 +2,7 @@
 #include "config/ConfigStore.h"
 #include "config/OrvPersistence.h"
 #include "platform/AppPaths.h"
+#include "platform/PathProbe.h"
 #include "platform/Uuid.h"
 #include "terminal/TerminalBlockArchive.h"
 #include "terminal/TerminalSession.h"
@@ -19,6 +20,7 @@
 #include <thread>
 
 #include "ProcessProbes.h"
+#include "support/HeldPathExaminer.h"
 #include "support/InMemorySecretStore.h"
 #include "support/LogCapture.h"
 #include "support/QtPrinters.h"
@@ -133,29 +135,64 @@ TEST(TerminalSession, NoCdIsTypedForTheHomeFolderOrAMissingOne)
     }
 }
 
-TEST(TerminalSession, FolderNamesAreEnteredLiterallyByEveryShell)
+// Whether the folder is one used to be asked on the window's thread: a hung mount froze it.
+TEST(TerminalSession, TheFolderCheckRunsOffThisThreadAndTheStartLinesWaitForIt)
 {
+    Sandbox box;
+    const QString folder = box.path(QStringLiteral("mount"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString out = box.path(QStringLiteral("out.txt"));
+    test::HeldPathExaminer held({folder});
+    PathProbe probe(held.examiner());
+    TerminalSession::Services services = box.services();
+    services.probe = &probe;
+    TerminalSession session(QUuid::createUuid(), folder, u"printf '%s' \"$PWD\" > '" + out + u"'", services);
+
+    session.startIfNeeded();
+    EXPECT_EQ(session.shellState(), TerminalSession::ShellState::Running);
+    // Well past the typing delay the command still waits for the answer, never typed
+    // in another folder.
+    QTest::qWait(int(3 * TerminalSession::kStartTypingDelay.count()));
+    EXPECT_EQ(held.waiting(), 1);
+    EXPECT_TRUE(session.pendingCommand().has_value());
+    EXPECT_FALSE(QFile::exists(out));
+
+    held.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !readFile(out).isEmpty(); }, kTimeoutMs));
+    EXPECT_EQ(readFile(out), folder);
+}
+
+// One run per shell, so that a shell that is not installed shows as skipped instead
+// of passing having tested nothing.
+class FolderNames : public ::testing::TestWithParam<QString> {};
+
+TEST_P(FolderNames, AreEnteredLiterallyByTheShell)
+{
+    const QString shell = GetParam();
+    if (!QFileInfo(shell).isExecutable())
+        GTEST_SKIP() << shell.toStdString() << " is not installed";
     Sandbox box;
     const QStringList names = {QStringLiteral("it's $HOME `id` \"q\" !x \\y *"),
                                QStringLiteral("line\nbreak \x1b[31m\ttab\x7f")};
-    for (const QString &shell : {QStringLiteral("/bin/bash"), QStringLiteral("/bin/zsh"), QStringLiteral("/usr/bin/fish")}) {
-        if (!QFileInfo(shell).isExecutable())
-            continue;
-        for (qsizetype i = 0; i < names.size(); ++i) {
-            SCOPED_TRACE(QString(shell + u" / name " + QString::number(i)).toStdString());
-            const QString folder = box.path(names[i]);
-            ASSERT_TRUE(QDir().mkpath(folder));
-            const QString out = box.path(QStringLiteral("pwd-%1.txt").arg(i));
-            QFile::remove(out);
-            TerminalSession session(QUuid::createUuid(), folder, u"printf '%s' \"$PWD\" > '" + out + u"'",
-                                    box.services(shell));
-            session.startIfNeeded();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !readFile(out).isEmpty(); }, kTimeoutMs))
-                << session.getTerminalText(30).toStdString();
-            EXPECT_EQ(readFile(out), folder);
-        }
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE("name " + std::to_string(i));
+        const QString folder = box.path(names[i]);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString out = box.path(QStringLiteral("pwd-%1.txt").arg(i));
+        QFile::remove(out);
+        TerminalSession session(QUuid::createUuid(), folder, u"printf '%s' \"$PWD\" > '" + out + u"'",
+                                box.services(shell));
+        session.startIfNeeded();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !readFile(out).isEmpty(); }, kTimeoutMs))
+            << session.getTerminalText(30).toStdString();
+        EXPECT_EQ(readFile(out), folder);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryShell, FolderNames,
+                         ::testing::Values(QStringLiteral("/bin/bash"), QStringLiteral("/bin/zsh"),
+                                           QStringLiteral("/usr/bin/fish")),
+                         [](const auto &info) { return QFileInfo(info.param).fileName().toStdString(); });
 
 TEST(TerminalSession, ACdLineIsOnlyOfferedWhereTheShellCanQuoteTheName)
 {

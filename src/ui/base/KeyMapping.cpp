@@ -46,7 +46,18 @@ int qtKeyForCharacter(QChar c)
     return c.isLetter() ? int(c.toUpper().unicode()) : int(c.unicode());
 }
 
+bool isPairedLetter(int qtKey)
+{
+    return pairedLetters().contains(qtKey);
+}
+
 } // namespace
+
+const QList<int> &pairedLetters()
+{
+    static const QList<int> letters{Qt::Key_T, Qt::Key_K};
+    return letters;
+}
 
 KeyChord chordOf(int qtKey, Qt::KeyboardModifiers modifiers, KeyFocus focus)
 {
@@ -55,6 +66,18 @@ KeyChord chordOf(int qtKey, Qt::KeyboardModifiers modifiers, KeyFocus focus)
 
     KeyChord chord;
     chord.key = qtKey == Qt::Key_Backtab ? int(Qt::Key_Tab) : qtKey;
+    if (ctrl && shift && isPairedLetter(qtKey)) {
+        // The same with every focus: Ctrl+Shift is ⌘, Ctrl+Alt+Shift is ⌘⇧.
+        const bool alt = modifiers.testFlag(Qt::AltModifier);
+        chord.modifiers = ChordModifier::command;
+        if (alt)
+            chord.modifiers |= ChordModifier::shift;
+        if (modifiers.testFlag(Qt::MetaModifier))
+            chord.modifiers |= ChordModifier::control;
+        const QChar letter{char16_t(qtKey)};
+        chord.characters = QString(alt ? letter.toUpper() : letter.toLower());
+        return chord;
+    }
     bool shiftStandsForCommand = false;
     if (focus == KeyFocus::terminal) {
         // Ctrl alone is the shell's; Ctrl+Shift is ⌘.
@@ -87,10 +110,43 @@ KeyChord chordOf(int qtKey, Qt::KeyboardModifiers modifiers, KeyFocus focus)
 
 QList<QKeySequence> sequencesFor(ChordModifiers modifiers, int key)
 {
+    const ChordModifiers commandShift = ChordModifier::command | ChordModifier::shift;
+    if ((modifiers & commandShift) == commandShift && !modifiers.testFlag(ChordModifier::option) && isPairedLetter(key))
+        return {QKeySequence(QKeyCombination(qtModifiers(modifiers) | Qt::AltModifier, Qt::Key(key)))};
     QList<QKeySequence> out{QKeySequence(QKeyCombination(qtModifiers(modifiers), Qt::Key(key)))};
     if (modifiers.testFlag(ChordModifier::command) && !modifiers.testFlag(ChordModifier::shift))
         out.append(QKeySequence(QKeyCombination(qtModifiers(modifiers) | Qt::ShiftModifier, Qt::Key(key))));
     return out;
+}
+
+QList<QKeySequence> menuSequencesFor(ChordModifiers modifiers, int key)
+{
+    QList<QKeySequence> keys = sequencesFor(modifiers, key);
+    if (keys.size() == 2 && key >= Qt::Key_A && key <= Qt::Key_Z)
+        keys.swapItemsAt(0, 1);
+    return keys;
+}
+
+QList<QKeySequence> menuSequences(const QString &chord)
+{
+    ChordModifiers modifiers;
+    qsizetype i = 0;
+    for (; i < chord.size(); ++i) {
+        const char16_t c = chord.at(i).unicode();
+        if (c == u'⌘')
+            modifiers |= ChordModifier::command;
+        else if (c == u'⌥')
+            modifiers |= ChordModifier::option;
+        else if (c == u'⌃')
+            modifiers |= ChordModifier::control;
+        else if (c == u'⇧')
+            modifiers |= ChordModifier::shift;
+        else
+            break;
+    }
+    if (i == 0 || i + 1 != chord.size())
+        return {};
+    return menuSequencesFor(modifiers, qtKeyForCharacter(chord.at(i)));
 }
 
 QString nativeShortcutText(const QString &text)
@@ -124,7 +180,7 @@ QString nativeShortcutText(const QString &text)
             i = j;
             continue;
         }
-        const QKeySequence sequence(QKeyCombination(qtModifiers(modifiers), Qt::Key(qtKeyForCharacter(text.at(j)))));
+        const QKeySequence sequence = sequencesFor(modifiers, qtKeyForCharacter(text.at(j))).constFirst();
         out.append(sequence.toString(QKeySequence::NativeText));
         i = j + 1;
     }

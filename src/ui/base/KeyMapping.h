@@ -5,7 +5,12 @@
 // Here ⌘ is Ctrl, ⌥ is Alt and ⌃ is Meta. While a terminal view has the focus,
 // Ctrl+letter belongs to the shell, so the shortcuts written with ⌘ answer to
 // Ctrl+Shift there instead (as in GNOME Terminal and Konsole); plain Ctrl then means
-// nothing to the application. Pure functions; usable from any thread.
+// nothing to the application.
+//
+// A letter whose ⌘ and ⌘⇧ chords are both shortcuts (pairedLetters()) would make
+// Ctrl+Shift+letter mean the one in a terminal and the other elsewhere: for those
+// Ctrl+Shift+letter is the ⌘ chord with every focus, and the ⌘⇧ chord is
+// Ctrl+Alt+Shift+letter with every focus. Pure functions; usable from any thread.
 #include <QFlags>
 #include <QKeySequence>
 #include <QList>
@@ -39,6 +44,10 @@ struct KeyChord {
 
 namespace KeyMapping {
 
+// ⌘T "Novo Terminal" and ⌘⇧T the timeline; ⌘K the command palette and ⌘⇧K the cockpit.
+// A new shortcut whose ⌘ and ⌘⇧ chords are both taken adds its letter here.
+const QList<int> &pairedLetters();
+
 // How the shortcuts see a key press.
 KeyChord chordOf(int qtKey, Qt::KeyboardModifiers modifiers, KeyFocus focus);
 
@@ -46,6 +55,14 @@ KeyChord chordOf(int qtKey, Qt::KeyboardModifiers modifiers, KeyFocus focus);
 // code; letters as Qt::Key_A ...): the form used outside a terminal first, then,
 // when it differs, the form that works while a terminal has the focus.
 QList<QKeySequence> sequencesFor(ChordModifiers modifiers, int key);
+
+// The keys of a menu command, for QAction::setShortcuts: those of sequencesFor, in the
+// order a menu wants them. A menu shows only the first key, so the one that works with
+// every focus comes first: Ctrl+Shift+letter, which reaches the command from a
+// terminal too, before Ctrl+letter, which there is the shell's.
+QList<QKeySequence> menuSequencesFor(ChordModifiers modifiers, int key);
+// The same for a chord written as text ("⌘W"); empty for a text that is not one chord.
+QList<QKeySequence> menuSequences(const QString &chord);
 
 // A user text with its chords written the way this keyboard types them:
 // "Busca Global (⌘P)" becomes "Busca Global (Ctrl+P)", "(⌘⇧K)" "(Ctrl+Shift+K)".

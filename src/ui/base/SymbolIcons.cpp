@@ -86,6 +86,11 @@ constexpr std::array kSymbols{
     SymbolRow{"internaldrive", "drive-harddisk", "drive"},
     SymbolRow{"speedometer", "utilities-system-monitor", "speedometer"},
     SymbolRow{"wifi", "network-wireless", "wifi"},
+    // autonomy settings
+    SymbolRow{"hand.raised.square", "", "hand-raised-square"},
+    SymbolRow{"exclamationmark.shield", "security-low", "shield-exclamation"},
+    SymbolRow{"minus.circle", "list-remove", "minus-circle"},
+    SymbolRow{"lock.fill", "changes-prevent", "lock"},
 };
 
 QString text(std::string_view s)

@@ -75,7 +75,8 @@ void AppDelegate::setupStatusBarItem()
     m_statusItem = std::make_unique<QSystemTrayIcon>(symbolIcon(u"terminal.fill"_s));
     m_statusItem->setToolTip(u"OrvOperator Terminal"_s);
     m_statusItem->setContextMenu(m_statusMenu.get());
-    // A click on the item opens the same menu, as the status item of the design does.
+    // A left click opens the same menu as a right click: one menu, whichever button the
+    // user reaches for, as the status items of most desktops behave.
     connect(m_statusItem.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger)
             m_statusMenu->popup(QCursor::pos());

@@ -1,6 +1,7 @@
 #include "ui/shell/MainWindow.h"
 
 #include "app/AppState.h"
+#include "app/PanelState.h"
 #include "config/ConfigStore.h"
 #include "ui/base/KeyMapping.h"
 #include "ui/terminal/OrvTerminalView.h"
@@ -21,12 +22,12 @@ namespace {
 
 QList<QKeySequence> command(int key)
 {
-    return KeyMapping::sequencesFor(ChordModifier::command, key);
+    return KeyMapping::menuSequencesFor(ChordModifier::command, key);
 }
 
 QList<QKeySequence> shiftCommand(int key)
 {
-    return KeyMapping::sequencesFor(ChordModifier::command | ChordModifier::shift, key);
+    return KeyMapping::menuSequencesFor(ChordModifier::command | ChordModifier::shift, key);
 }
 
 } // namespace
@@ -98,7 +99,7 @@ void MainWindow::buildMenus()
     QMenu *file = menuBar()->addMenu(u"Arquivo"_s);
     addCommand(file, u"Novo Terminal"_s, command(Qt::Key_T), [&state, &config] {
         if (config.askDirectoryOnNewTab())
-            state.setIsShowingDirectoryPicker(true);
+            state.panels().setIsShowingDirectoryPicker(true);
         else
             state.createTab(config.defaultDirectory(), true);
     });
@@ -118,12 +119,12 @@ void MainWindow::buildMenus()
                    [&state, n] { state.selectTabAt(n - 1); });
     view->addSeparator();
     addCommand(view, u"Busca Global"_s, command(Qt::Key_P),
-               [&state] { state.setIsShowingGlobalSearch(!state.isShowingGlobalSearch()); });
+               [&state] { state.panels().setIsShowingGlobalSearch(!state.panels().isShowingGlobalSearch()); });
     // The state stores the panel flags ("fileBrowserOpen", "historyPanelOpen") itself.
     addCommand(view, u"Alternar Sidebar"_s, command(Qt::Key_B),
-               [&state] { state.setIsShowingFileBrowser(!state.isShowingFileBrowser()); });
+               [&state] { state.panels().setIsShowingFileBrowser(!state.panels().isShowingFileBrowser()); });
     addCommand(view, u"Alternar Histórico"_s, command(Qt::Key_Y),
-               [&state] { state.setIsShowingHistory(!state.isShowingHistory()); });
+               [&state] { state.panels().setIsShowingHistory(!state.panels().isShowingHistory()); });
     view->addSeparator();
     addCommand(view, u"Aumentar Fonte"_s, command(Qt::Key_Plus),
                [&config] { config.setTerminalFontSize(config.terminalFontSize() + 1); });

@@ -2,13 +2,19 @@
 
 #include "ai/LLMSession.h"
 #include "app/AppState.h"
+#include "app/TabAgentStates.h"
 #include "config/OrvPersistence.h"
 #include "platform/OrvLog.h"
 #include "ui/shell/AppDelegate.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/RootView.h"
+#include "utils/RollbackStore.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QUrl>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -76,6 +82,12 @@ void OrvOperatorApp::start(const LaunchRequest &request)
     m_delegate->applicationDidFinishLaunching();
     // Model requests made while offline wait for the network instead of failing at once.
     LLMSession::watchConnectivity();
+    // An undo that cannot find its item in the Trash hands the search to the user.
+    RollbackStore::setManualRestoreHandler([](const QString &name, const QString &trashFiles) {
+        QGuiApplication::clipboard()->setText(name);
+        if (QFileInfo::exists(trashFiles))
+            QDesktopServices::openUrl(QUrl::fromLocalFile(trashFiles));
+    });
     // Addresses of this start wait in the dispatcher until the state is attached.
     if (!request.addresses.isEmpty())
         m_delegate->handleLaunchRequest(request);
@@ -100,7 +112,7 @@ void OrvOperatorApp::enterBackground()
     if (!m_appState)
         return;
     m_appState->saveSession();
-    m_appState->cancelAllAgents();
+    m_appState->agents().cancelAllAgents();
 }
 
 void OrvOperatorApp::handleHandOff(const QByteArray &message)

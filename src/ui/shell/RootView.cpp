@@ -2,7 +2,11 @@
 
 #include "app/AppState.h"
 #include "app/NotificationManager.h"
+#include "app/PanelState.h"
 #include "app/TabAgentState.h"
+#include "app/TabAgentStates.h"
+#include "app/TabListState.h"
+#include "app/WorkspaceState.h"
 #include "config/ConfigStore.h"
 #include "config/MosaicPresetStore.h"
 #include "config/OrvWorkspaceStore.h"
@@ -10,13 +14,15 @@
 #include "config/StandardDefaults.h"
 #include "ui/base/KeyMapping.h"
 #include "ui/base/OrvTheme.h"
-#include "ui/PathProbe.h"
+#include "ui/shell/NoticeBanner.h"
+#include "platform/PathProbe.h"
 #include "ui/shell/RootViewSplitArea.h"
 #include "ui/shell/Toolbar.h"
 #include "ui/shell/WelcomeOverlay.h"
 #include "ui/tabs/TerminalContainerView.h"
 #include "ui/tabs/TerminalTabsView.h"
 #include "ui/terminal/OrvTerminalView.h"
+#include "ui/terminal/TerminalViewRegistry.h"
 #include "ui/workspaces/WorkspaceContinuityCard.h"
 #include "ui/workspaces/WorkspaceContinuityLogic.h"
 #include "ui/workspaces/WorkspacePanelView.h"
@@ -111,7 +117,8 @@ RootView::RootView(AppState &state, QWidget *parent) : RootView(state, Services{
 
 RootView::RootView(AppState &state, Services services, QWidget *parent)
     : QWidget(parent), m_state(state), m_services(std::move(services)),
-      m_screenshots(m_services.screenshotPicker ? ScreenshotService(m_services.screenshotPicker) : ScreenshotService())
+      m_screenshots(m_services.screenshotPicker ? ScreenshotService(m_services.screenshotPicker) : ScreenshotService()),
+      m_terminalViews(std::make_unique<TerminalViewRegistry>())
 {
     if (!m_services.directoryPicker)
         m_services.directoryPicker = &chooseDirectory;
@@ -169,9 +176,16 @@ void RootView::buildLayout()
         TerminalTabsView::Services{m_state, *m_services.presets, *m_services.recents, *m_services.probe}, this));
     centre->addWidget(new Divider(this));
 
+    // Above the content, so that neither the welcome overlay nor a full-screen program
+    // hides it.
+    m_errorNotice = new NoticeBanner(NoticeBanner::Tone::error, this);
+    connect(m_errorNotice, &NoticeBanner::closeRequested, this, [this] { m_state.agents().setErrorMessage(std::nullopt); });
+    centre->addWidget(m_errorNotice);
+
     auto *tabContent = new LayeredHolder;
     tabContent->setObjectName(QStringLiteral("tabContent"));
-    new TerminalContainerView(TerminalContainerView::Services{m_state, *m_services.defaults}, tabContent);
+    new TerminalContainerView(TerminalContainerView::Services{m_state, *m_services.defaults, *m_terminalViews},
+                              tabContent);
     m_welcome = new WelcomeOverlay(tabContent);
     m_welcome->hide();
     m_welcome->setGraphicsEffect(new QGraphicsOpacityEffect(m_welcome));
@@ -199,15 +213,21 @@ void RootView::buildLayout()
 
     m_splitArea = new RootViewSplitArea(tabContent, m_resultsColumn, this);
     centre->addWidget(m_splitArea, 1);
+
+    // Laid over the bottom of the window: a status line must not resize the terminal.
+    m_statusNotice = new NoticeBanner(NoticeBanner::Tone::status, this);
 }
 
 void RootView::connectState()
 {
+    PanelState &panels = m_state.panels();
+    WorkspaceState &workspaces = m_state.workspaces();
     connect(&m_state, &AppState::tabStateVersionChanged, this, &RootView::onTabStateChanged);
-    connect(&m_state, &AppState::activeTabIdChanged, this, &RootView::refresh);
-    connect(&m_state, &AppState::tabsChanged, this, &RootView::refresh);
+    connect(&m_state.tabList(), &TabListState::activeTabIdChanged, this, &RootView::refresh);
+    connect(&m_state.tabList(), &TabListState::tabsChanged, this, &RootView::refresh);
     connect(&m_state, &AppState::dismissWelcomeOverlayRequested, this, [this] { setShowWelcome(false); });
-    connect(&m_state, &AppState::planPreviewFocusRequestChanged, m_splitArea, &RootViewSplitArea::focusPlanPreview);
+    connect(&panels, &PanelState::transientStatusChanged, this, &RootView::showTransientStatus);
+    connect(&panels, &PanelState::planPreviewFocusRequestChanged, m_splitArea, &RootViewSplitArea::focusPlanPreview);
     connect(&m_state, &AppState::workspaceOpenTerminalRequested, this, [this](const QString &path) {
         if (!path.isEmpty())
             m_state.createTab(path, true);
@@ -216,11 +236,11 @@ void RootView::connectState()
         if (!path.isEmpty())
             m_state.addExplorerTab(path, true);
     });
-    connect(&m_state, &AppState::isShowingDirectoryPickerChanged, this, &RootView::onDirectoryPickerFlagChanged);
-    connect(&m_state, &AppState::isShowingWorkspacePanelChanged, this, &RootView::onWorkspacePanelFlagChanged);
-    connect(&m_state, &AppState::isShowingWorkspaceContinuityChanged, this, &RootView::updateContinuityCard);
-    connect(&m_state, &AppState::activeWorkspaceIdChanged, this, &RootView::updateContinuityCard);
-    connect(&m_state.workspaceStore(), &OrvWorkspaceStore::workspacesChanged, this, &RootView::updateContinuityCard);
+    connect(&panels, &PanelState::isShowingDirectoryPickerChanged, this, &RootView::onDirectoryPickerFlagChanged);
+    connect(&panels, &PanelState::isShowingWorkspacePanelChanged, this, &RootView::onWorkspacePanelFlagChanged);
+    connect(&panels, &PanelState::isShowingWorkspaceContinuityChanged, this, &RootView::updateContinuityCard);
+    connect(&workspaces, &WorkspaceState::activeWorkspaceIdChanged, this, &RootView::updateContinuityCard);
+    connect(&workspaces.store(), &OrvWorkspaceStore::workspacesChanged, this, &RootView::updateContinuityCard);
 }
 
 void RootView::showEvent(QShowEvent *event)
@@ -239,6 +259,7 @@ void RootView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     placeContinuityCard();
+    placeStatusNotice();
 }
 
 void RootView::hideEvent(QHideEvent *event)
@@ -251,7 +272,7 @@ void RootView::hideEvent(QHideEvent *event)
 void RootView::reportLastSession()
 {
     if (const auto text = RootViewLogic::lastSessionErrorText(m_services.crashLog->loadAndClear()))
-        m_state.setErrorMessage(*text);
+        m_state.agents().setErrorMessage(*text);
 }
 
 // ---- Keyboard ------------------------------------------------------------------------
@@ -310,10 +331,10 @@ void RootView::perform(RootShortcut shortcut)
         m_state.selectPreviousTab();
         return;
     case RootShortcut::toggleGlobalSearch:
-        m_state.setIsShowingGlobalSearch(!m_state.isShowingGlobalSearch());
+        m_state.panels().setIsShowingGlobalSearch(!m_state.panels().isShowingGlobalSearch());
         return;
     case RootShortcut::toggleCommandPalette:
-        m_state.setIsShowingCommandPalette(!m_state.isShowingCommandPalette());
+        m_state.panels().setIsShowingCommandPalette(!m_state.panels().isShowingCommandPalette());
         return;
     case RootShortcut::focusInputBar:
         m_state.requestFocusInputBar();
@@ -344,6 +365,7 @@ void RootView::perform(RootShortcut shortcut)
 
 void RootView::refresh()
 {
+    m_errorNotice->setNotice(m_state.agents().errorMessage());
     const RootViewFacts facts = RootViewFacts::read(m_state);
     // The results column has no views yet: it stays collapsed while it is empty.
     const bool resultsHaveContent = m_resultsColumn->layout()->count() > 0;
@@ -400,8 +422,8 @@ void RootView::onTabStateChanged()
     const std::optional<QUuid> activeId = m_state.activeTabId();
     if (!activeId)
         return;
-    const std::shared_ptr<TabAgentState> agent = m_state.agentState(*activeId);
-    if (agent->isAgentRunning || !agent->agentStatus)
+    const std::shared_ptr<TabAgentState> agent = m_state.agents().find(*activeId);
+    if (!agent || agent->isAgentRunning || !agent->agentStatus)
         return;
     // The run has ended with a status text.
     setShowWelcome(false);
@@ -418,17 +440,34 @@ void RootView::onTabStateChanged()
 void RootView::captureAppScreenshot()
 {
     if (const auto failure = m_screenshots.capture(window()))
-        m_state.showTransientStatus(*failure);
+        m_state.panels().showTransientStatus(*failure);
+}
+
+void RootView::showTransientStatus()
+{
+    m_statusNotice->setNotice(m_state.panels().transientStatus());
+    placeStatusNotice();
+}
+
+void RootView::placeStatusNotice()
+{
+    if (!m_statusNotice->isVisible())
+        return;
+    const int maxWidth = std::max(200, width() - 80);
+    const QSize hint = m_statusNotice->sizeHint();
+    const int w = std::min(hint.width(), maxWidth);
+    m_statusNotice->setGeometry((width() - w) / 2, height() - hint.height() - 24, w, hint.height());
+    m_statusNotice->raise();
 }
 
 void RootView::onDirectoryPickerFlagChanged()
 {
-    if (!m_state.isShowingDirectoryPicker() || m_directoryPickerOpen || !isVisible())
+    if (!m_state.panels().isShowingDirectoryPicker() || m_directoryPickerOpen || !isVisible())
         return;
     m_directoryPickerOpen = true;
     // Out of the signal that raised the flag: the prompt is modal and runs its own loop.
     QTimer::singleShot(0, this, [this] {
-        if (!m_state.isShowingDirectoryPicker()) {
+        if (!m_state.panels().isShowingDirectoryPicker()) {
             m_directoryPickerOpen = false;
             return;
         }
@@ -437,7 +476,7 @@ void RootView::onDirectoryPickerFlagChanged()
         m_directoryPickerOpen = false;
         if (chosen)
             m_state.createTab(*chosen, true);
-        m_state.setIsShowingDirectoryPicker(false);
+        m_state.panels().setIsShowingDirectoryPicker(false);
     });
 }
 
@@ -445,7 +484,7 @@ void RootView::onDirectoryPickerFlagChanged()
 
 void RootView::onWorkspacePanelFlagChanged()
 {
-    if (!m_state.isShowingWorkspacePanel()) {
+    if (!m_state.panels().isShowingWorkspacePanel()) {
         if (m_workspaceSheet) {
             m_workspaceSheet->hide();
             m_workspaceSheet->deleteLater();
@@ -460,10 +499,10 @@ void RootView::onWorkspacePanelFlagChanged()
     sheet->setWindowModality(Qt::WindowModal);
     auto *layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new WorkspacePanelView(m_state, m_state.workspaceStore(),
-                                             [this] { m_state.setIsShowingWorkspacePanel(false); }, sheet));
+    layout->addWidget(new WorkspacePanelView(m_state, m_state.workspaces().store(),
+                                             [this] { m_state.panels().setIsShowingWorkspacePanel(false); }, sheet));
     // Closing the window itself is the same as "Fechar".
-    connect(sheet, &QDialog::finished, this, [this] { m_state.setIsShowingWorkspacePanel(false); });
+    connect(sheet, &QDialog::finished, this, [this] { m_state.panels().setIsShowingWorkspacePanel(false); });
     m_workspaceSheet = sheet;
     sheet->open();
 }
@@ -481,7 +520,8 @@ void RootView::updateContinuityCard()
         return;
     if (!m_continuityCard) {
         m_continuityCard = new WorkspaceContinuityCard(
-            m_state, m_state.workspaceStore(), *id, [this] { m_state.setIsShowingWorkspaceContinuity(false); }, this);
+            m_state, m_state.workspaces().store(), *id,
+            [this] { m_state.panels().setIsShowingWorkspaceContinuity(false); }, this);
         placeContinuityCard();
         m_continuityCard->show();
         m_continuityCard->raise();

@@ -8,7 +8,10 @@
 // While it is on screen it answers the main window's keyboard shortcuts itself, for
 // every window of the application, before the focused control sees the key
 // (RootViewKeyRules over KeyMapping). When it first appears it reports the last
-// session's crash or failed agent run once, as the active tab's agent error. After a
+// session's crash or failed agent run once, as the active tab's agent error, which a
+// strip above the tab content shows until the user closes it; the state's short status
+// lines show over the bottom of the window for their few seconds. It owns the window's
+// terminal views (TerminalViewRegistry), which end with it. After a
 // run of the active tab has ended with a status text it hides the welcome overlay and
 // hands the outcome to the desktop notifications, once per run. While the state asks
 // for them it presents the workspace panel as a sheet and, after a resume, the active
@@ -33,10 +36,12 @@ namespace orv {
 class AppState;
 class CrashLog;
 class MosaicPresetStore;
+class NoticeBanner;
 class PathProbe;
 class RecentDirectoriesStore;
 class RootViewSplitArea;
 class StandardDefaults;
+class TerminalViewRegistry;
 class Toolbar;
 class WelcomeOverlay;
 class WorkspaceContinuityCard;
@@ -72,6 +77,9 @@ public:
     // Whether the welcome overlay is (or is fading towards being) shown.
     bool isWelcomeShown() const { return m_welcomeShown; }
     RootViewSplitArea *splitArea() const { return m_splitArea; }
+    NoticeBanner *errorNotice() const { return m_errorNotice; }
+    NoticeBanner *statusNotice() const { return m_statusNotice; }
+    TerminalViewRegistry *terminalViews() const { return m_terminalViews.get(); }
 
     // Runs a shortcut of the main window as if its keys were pressed.
     void perform(RootShortcut shortcut);
@@ -105,15 +113,22 @@ private:
     void onWorkspacePanelFlagChanged();
     void updateContinuityCard();
     void placeContinuityCard();
+    void showTransientStatus();
+    void placeStatusNotice();
 
     AppState &m_state;
     Services m_services;
     ScreenshotService m_screenshots;
+    // Destroyed before the child widgets that host them: the views go first, the
+    // hosts then find their view gone.
+    std::unique_ptr<TerminalViewRegistry> m_terminalViews;
 
     Toolbar *m_toolbar = nullptr;
     RootViewSplitArea *m_splitArea = nullptr;
     QWidget *m_resultsColumn = nullptr;
     WelcomeOverlay *m_welcome = nullptr;
+    NoticeBanner *m_errorNotice = nullptr;
+    NoticeBanner *m_statusNotice = nullptr;
     QPointer<QPropertyAnimation> m_welcomeFade;
     QPointer<QDialog> m_workspaceSheet;
     QPointer<WorkspaceContinuityCard> m_continuityCard;

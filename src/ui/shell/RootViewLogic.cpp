@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/TabAgentState.h"
+#include "app/TabAgentStates.h"
 #include "platform/Graphemes.h"
 #include "ui/base/DividerRatio.h"
 
@@ -14,7 +15,9 @@ RootViewFacts RootViewFacts::read(AppState &state)
     if (!tab)
         return facts;
     facts.activeTabMode = tab->tabMode;
-    const std::shared_ptr<TabAgentState> agent = state.agentState(tab->id);
+    const std::shared_ptr<TabAgentState> agent = state.agents().find(tab->id);
+    if (!agent)
+        return facts; // a tab without agent state reads as idle
     facts.isAgentRunning = agent->isAgentRunning;
     facts.hasAgentStatus = agent->agentStatus.has_value();
     facts.hasAgentResults = !agent->agentResults.isEmpty();

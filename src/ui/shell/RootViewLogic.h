@@ -28,7 +28,7 @@ struct RootViewFacts {
     bool hasPreviewPlan = false;
     bool hasBrowserURL = false;
 
-    // Reads the active tab's agent state (made on first use, as AppState does).
+    // Reads the active tab's agent state; a tab without one reads as idle.
     static RootViewFacts read(AppState &state);
 };
 

@@ -1,10 +1,13 @@
 #include "ui/shell/ScreenshotService.h"
 
+#include "platform/AppPaths.h"
 #include "platform/AtomicFile.h"
 #include "platform/LocalizedStrings.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFileDialog>
+#include <QStandardPaths>
 #include <QPixmap>
 #include <QWidget>
 
@@ -21,6 +24,7 @@ std::optional<QString> runSaveDialog(QWidget *parent, const ScreenshotService::S
     dialog.setNameFilters(request.nameFilters);
     dialog.setDefaultSuffix(QStringLiteral("png"));
     dialog.setOption(QFileDialog::ReadOnly, !request.canCreateDirectories);
+    dialog.setDirectory(request.directory);
     dialog.selectFile(request.suggestedName);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
@@ -47,9 +51,20 @@ ScreenshotService::SaveRequest ScreenshotService::saveRequest(const QDateTime &l
     request.title = localized("picker.context.screenshot.title");
     request.prompt = localized("picker.action.save");
     request.suggestedName = suggestedFileName(localTime);
+    request.directory = defaultDirectory();
     request.nameFilters = {QStringLiteral("PNG (*.png)")};
     request.canCreateDirectories = true;
     return request;
+}
+
+QString ScreenshotService::defaultDirectory()
+{
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    const QString home = AppPaths::homeDirectory();
+    // Without a pictures folder of its own Qt names the home folder itself.
+    if (!pictures.isEmpty() && pictures != home && QDir(pictures).exists())
+        return pictures;
+    return home;
 }
 
 std::optional<QString> ScreenshotService::capture(QWidget *window) const

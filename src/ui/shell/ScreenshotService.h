@@ -20,6 +20,9 @@ public:
         QString title;
         QString prompt; // the accept button
         QString suggestedName;
+        // Where the dialog opens: the user's pictures folder, or the home folder when
+        // there is none (never the folder the application was started from).
+        QString directory;
         QStringList nameFilters; // PNG only
         bool canCreateDirectories = true;
     };
@@ -33,6 +36,7 @@ public:
     // "OrvaneTerm-yyyy-MM-dd-HHmmss.png" in local time.
     static QString suggestedFileName(const QDateTime &localTime);
     static SaveRequest saveRequest(const QDateTime &localTime);
+    static QString defaultDirectory();
 
     // Pictures `window`, asks where to save it and writes the file atomically. Returns
     // the status line to show when the write failed; none when it was saved, when the

@@ -1,6 +1,8 @@
 #include "ui/shell/Toolbar.h"
 
 #include "app/AppState.h"
+#include "app/PanelState.h"
+#include "app/WorkspaceState.h"
 #include "config/OrvWorkspaceStore.h"
 #include "models/TabMode.h"
 #include "ui/base/KeyMapping.h"
@@ -28,10 +30,11 @@ Toolbar::Toolbar(AppState &state, QWidget *parent) : QToolBar(parent), m_state(s
 
     m_workspaceAction = addSymbolAction(QStringLiteral("toolbar.workspaces"), QStringLiteral("square.stack.3d.up"),
                                         "Workspaces");
-    connect(m_workspaceAction, &QAction::triggered, this, [this] { m_state.setIsShowingWorkspacePanel(true); });
+    connect(m_workspaceAction, &QAction::triggered, this,
+            [this] { m_state.panels().setIsShowingWorkspacePanel(true); });
     // The help names the active workspace, so it follows both the choice and renames.
-    connect(&m_state, &AppState::activeWorkspaceIdChanged, this, &Toolbar::updateWorkspaceHelp);
-    connect(&m_state.workspaceStore(), &OrvWorkspaceStore::workspacesChanged, this, &Toolbar::updateWorkspaceHelp);
+    connect(&m_state.workspaces(), &WorkspaceState::activeWorkspaceIdChanged, this, &Toolbar::updateWorkspaceHelp);
+    connect(&m_state.workspaces().store(), &OrvWorkspaceStore::workspacesChanged, this, &Toolbar::updateWorkspaceHelp);
     updateWorkspaceHelp();
 
     connect(addSymbolAction(QStringLiteral("toolbar.cockpit"), QStringLiteral("square.grid.2x2"),
@@ -49,7 +52,7 @@ Toolbar::Toolbar(AppState &state, QWidget *parent) : QToolBar(parent), m_state(s
 
 void Toolbar::updateWorkspaceHelp()
 {
-    const std::optional<OrvWorkspace> active = m_state.activeWorkspace();
+    const std::optional<OrvWorkspace> active = m_state.workspaces().activeWorkspace();
     const QString help = active ? localized("Workspace: ") + active->name : localized("Workspaces");
     m_workspaceAction->setText(help);
     m_workspaceAction->setToolTip(help);

@@ -2,7 +2,7 @@
 
 #include "ui/base/SymbolIcons.h"
 #include "ui/base/OrvTheme.h"
-#include "ui/base/DesignFont.h"
+#include "ui/base/ScaledFont.h"
 
 #include <QAbstractButton>
 #include <QFontMetrics>
@@ -22,12 +22,13 @@ namespace orv {
 
 namespace {
 
-QFont systemFont(qreal designPoints, QFont::Weight weight = QFont::Normal)
+QFont systemFont(qreal points, QFont::Weight weight = QFont::Normal)
 {
-    return designFont(QFont(), designPoints, weight);
+    return scaledFont(QFont(), points, weight);
 }
 
-// Symbol sizes of the design are in device-independent pixels.
+// Symbol sizes are in device-independent pixels: unlike the texts, they do not follow
+// the desktop's font size.
 constexpr int kBadgeGlyph = 34;
 constexpr int kCardGlyph = 12;
 constexpr int kDismissGlyph = 11;
@@ -73,6 +74,8 @@ public:
         setText(example.text);
         setToolTip(example.text);
         setCursor(Qt::PointingHandCursor);
+        // The keyboard stays with the terminal underneath: typing reaches the shell.
+        setFocusPolicy(Qt::NoFocus);
         setFont(systemFont(12));
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         setMinimumWidth(10);
@@ -116,6 +119,7 @@ public:
     {
         setText(QStringLiteral("Ir para o terminal"));
         setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::NoFocus);
         setFont(systemFont(12, QFont::Medium));
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }

@@ -1,11 +1,12 @@
 #include "ui/tabs/MosaicPaneView.h"
 
 #include "app/AppState.h"
+#include "app/TabListState.h"
 #include "models/TabMode.h"
 #include "ui/base/SymbolIcons.h"
 #include "terminal/TerminalSessionManager.h"
 #include "ui/base/OrvTheme.h"
-#include "ui/base/DesignFont.h"
+#include "ui/base/ScaledFont.h"
 #include "ui/tabs/TabFallbackScreen.h"
 #include "ui/tabs/TerminalContainerLogic.h"
 #include "ui/terminal/TerminalViewHost.h"
@@ -78,8 +79,9 @@ QToolButton *controlButton(const QString &symbol, const QString &toolTip, QWidge
 }
 } // namespace
 
-MosaicPaneView::MosaicPaneView(AppState &appState, const QUuid &tabId, const QUuid &paneId, QWidget *parent)
-    : QWidget(parent), m_appState(appState), m_tabId(tabId), m_paneId(paneId)
+MosaicPaneView::MosaicPaneView(AppState &appState, TerminalViewRegistry &terminalViews, const QUuid &tabId,
+                               const QUuid &paneId, QWidget *parent)
+    : QWidget(parent), m_appState(appState), m_terminalViews(terminalViews), m_tabId(tabId), m_paneId(paneId)
 {
     const auto focused = [this] { return header().isFocused; };
     auto *column = new QVBoxLayout(this);
@@ -96,7 +98,7 @@ MosaicPaneView::MosaicPaneView(AppState &appState, const QUuid &tabId, const QUu
     m_icon = new QLabel(m_header);
     m_title = new QLabel(m_header);
     m_title->setTextFormat(Qt::PlainText);
-    m_title->setFont(designFont(font(), 10, QFont::Medium));
+    m_title->setFont(scaledFont(font(), 10, QFont::Medium));
     row->addWidget(m_dot, 0, Qt::AlignVCenter);
     row->addWidget(m_icon, 0, Qt::AlignVCenter);
     row->addWidget(m_title, 0, Qt::AlignVCenter);
@@ -130,7 +132,7 @@ MosaicPaneView::MosaicPaneView(AppState &appState, const QUuid &tabId, const QUu
     column->addWidget(m_header);
     column->addWidget(dividerLine(Qt::Horizontal, this));
 
-    connect(&m_appState, &AppState::focusedMosaicPaneIdsChanged, this, [this] {
+    connect(&m_appState.tabList(), &TabListState::focusedMosaicPaneIdsChanged, this, [this] {
         refreshHeader();
         update();
     });
@@ -139,9 +141,15 @@ MosaicPaneView::MosaicPaneView(AppState &appState, const QUuid &tabId, const QUu
 
 MosaicPaneView::~MosaicPaneView() = default;
 
+OrvTerminalView *MosaicPaneView::terminalView() const
+{
+    const auto *host = qobject_cast<TerminalViewHost *>(m_contentView);
+    return host ? host->terminalView() : nullptr;
+}
+
 MosaicPaneHeader MosaicPaneView::header() const
 {
-    const bool focused = MosaicPaneLogic::isFocused(m_appState.focusedMosaicPaneIds(), m_tabId, m_paneId);
+    const bool focused = MosaicPaneLogic::isFocused(m_appState.tabList().focusedMosaicPaneIds(), m_tabId, m_paneId);
     return MosaicPaneLogic::header(m_content, m_totalPanes, focused);
 }
 
@@ -187,7 +195,7 @@ void MosaicPaneView::rebuildContent()
     if (m_content.isTerminal()) {
         // The tab's folder is where a new shell starts; an existing session ignores it.
         m_contentView = new TerminalViewHost(m_appState.sessionManager().session(m_content.sessionId, m_tabDirectory),
-                                             this);
+                                             m_terminalViews, this);
     } else {
         // The explorer view belongs to a subsystem that is not part of this build.
         auto *screen = new TabFallbackScreen(tabIcon(TabMode::explorer), defaultTitle(TabMode::explorer), this);

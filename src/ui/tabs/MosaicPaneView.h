@@ -19,11 +19,14 @@ class QToolButton;
 namespace orv {
 
 class AppState;
+class OrvTerminalView;
+class TerminalViewRegistry;
 
 class MosaicPaneView : public QWidget {
     Q_OBJECT
 public:
-    MosaicPaneView(AppState &appState, const QUuid &tabId, const QUuid &paneId, QWidget *parent = nullptr);
+    MosaicPaneView(AppState &appState, TerminalViewRegistry &terminalViews, const QUuid &tabId, const QUuid &paneId,
+                   QWidget *parent = nullptr);
     ~MosaicPaneView() override;
 
     // `tabDirectory` is the tab's folder (new explorers open there), not the pane's.
@@ -34,6 +37,8 @@ public:
     MosaicPaneHeader header() const;
     bool controlsVisible() const;
     QWidget *contentView() const { return m_contentView; }
+    // The pane's terminal; none for an explorer.
+    OrvTerminalView *terminalView() const;
     QToolButton *contentMenuButton() const { return m_menuButton; }
     QToolButton *splitVerticalButton() const { return m_splitV; }
     QToolButton *splitHorizontalButton() const { return m_splitH; }
@@ -56,6 +61,7 @@ private:
     void setControlsVisible(bool visible);
 
     AppState &m_appState;
+    TerminalViewRegistry &m_terminalViews;
     QUuid m_tabId;
     QUuid m_paneId;
     PaneContent m_content;

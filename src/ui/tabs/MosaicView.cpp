@@ -1,8 +1,10 @@
 #include "ui/tabs/MosaicView.h"
 
+#include "app/AppState.h"
 #include "ui/tabs/MosaicDivider.h"
 #include "ui/tabs/MosaicPaneView.h"
 #include "ui/tabs/MosaicViewLogic.h"
+#include "app/TabListState.h"
 
 #include <QResizeEvent>
 
@@ -39,8 +41,8 @@ void discard(W *widget)
 }
 } // namespace
 
-MosaicView::MosaicView(AppState &appState, const QUuid &tabId, QWidget *parent)
-    : QWidget(parent), m_appState(appState), m_tabId(tabId)
+MosaicView::MosaicView(AppState &appState, TerminalViewRegistry &terminalViews, const QUuid &tabId, QWidget *parent)
+    : QWidget(parent), m_appState(appState), m_terminalViews(terminalViews), m_tabId(tabId)
 {
 }
 
@@ -56,6 +58,20 @@ QList<MosaicPaneView *> MosaicView::paneViews() const
             views.append(view);
     }
     return views;
+}
+
+OrvTerminalView *MosaicView::focusedTerminal() const
+{
+    const auto focused = m_appState.tabList().focusedMosaicPaneIds().constFind(m_tabId);
+    if (focused != m_appState.tabList().focusedMosaicPaneIds().cend()) {
+        if (const MosaicPaneView *pane = m_panes.value(*focused); pane && pane->terminalView())
+            return pane->terminalView();
+    }
+    for (const MosaicPaneView *pane : paneViews()) {
+        if (OrvTerminalView *terminal = pane->terminalView())
+            return terminal;
+    }
+    return nullptr;
 }
 
 void MosaicView::setMosaicLayout(const MosaicNode &layout, const QString &directory)
@@ -75,7 +91,7 @@ void MosaicView::setMosaicLayout(const MosaicNode &layout, const QString &direct
             continue; // a hand-edited file may repeat an id; one view per id
         MosaicPaneView *view = m_panes.take(paneId);
         if (!view) {
-            view = new MosaicPaneView(m_appState, m_tabId, paneId, this);
+            view = new MosaicPaneView(m_appState, m_terminalViews, m_tabId, paneId, this);
             connect(view, &MosaicPaneView::splitRequested, this, [this, paneId](MosaicAxis axis) {
                 if (m_layout)
                     report(MosaicViewLogic::splitPane(*m_layout, paneId, axis, m_directory));

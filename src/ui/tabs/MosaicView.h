@@ -22,12 +22,15 @@ namespace orv {
 class AppState;
 class MosaicDivider;
 class MosaicPaneView;
+class OrvTerminalView;
+class TerminalViewRegistry;
 struct MosaicFrames;
 
 class MosaicView : public QWidget {
     Q_OBJECT
 public:
-    MosaicView(AppState &appState, const QUuid &tabId, QWidget *parent = nullptr);
+    MosaicView(AppState &appState, TerminalViewRegistry &terminalViews, const QUuid &tabId,
+               QWidget *parent = nullptr);
     ~MosaicView() override;
 
     // The tab's whole layout and the tab's folder.
@@ -38,6 +41,9 @@ public:
     MosaicPaneView *paneView(const QUuid &paneId) const { return m_panes.value(paneId); }
     MosaicDivider *divider(const QUuid &splitId) const { return m_dividers.value(splitId); }
     QList<MosaicPaneView *> paneViews() const;
+    // The terminal that takes the keyboard: the focused pane's, or, when that pane shows
+    // no terminal or none is focused yet, the first terminal of the layout.
+    OrvTerminalView *focusedTerminal() const;
 
 Q_SIGNALS:
     void layoutChangeRequested(const orv::MosaicNode &layout);
@@ -51,6 +57,7 @@ private:
     void report(const std::optional<MosaicNode> &layout);
 
     AppState &m_appState;
+    TerminalViewRegistry &m_terminalViews;
     QUuid m_tabId;
     QString m_directory;
     std::optional<MosaicNode> m_layout;

@@ -3,7 +3,7 @@
 #include "ui/base/SymbolIcons.h"
 #include "ui/base/ElidedLabel.h"
 #include "ui/base/OrvTheme.h"
-#include "ui/base/DesignFont.h"
+#include "ui/base/ScaledFont.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -55,12 +55,12 @@ QLabel *TabFallbackScreen::addDetail(const QString &text, qreal points, const QC
         // A path: two lines at most, cut in the middle.
         auto *elided = new ElidedLabel(text, Qt::ElideMiddle, 2, this);
         QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        elided->setFont(designFont(font, points));
+        elided->setFont(scaledFont(font, points));
         label = elided;
     } else {
         label = new QLabel(text, this);
         label->setTextFormat(Qt::PlainText);
-        label->setFont(designFont(font(), points));
+        label->setFont(scaledFont(font(), points));
         // A text that fits stays on one line; a longer one wraps at the full width, so
         // its height follows from that width.
         if (QFontMetrics(label->font()).horizontalAdvance(text) > maxWidth) {

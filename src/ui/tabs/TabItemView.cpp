@@ -3,7 +3,7 @@
 #include "ui/base/SymbolIcons.h"
 #include "ui/base/MiniSpinner.h"
 #include "ui/base/OrvTheme.h"
-#include "ui/base/DesignFont.h"
+#include "ui/base/ScaledFont.h"
 
 #include <QContextMenuEvent>
 #include <QEnterEvent>
@@ -107,7 +107,7 @@ void TabItemView::refresh()
         m_git->setPixmap(symbolPixmap(QString::fromLatin1(TabItemLogic::kGitSymbol), 8, kGitGreen, dpr));
 
     m_title->setText(c.title);
-    m_title->setFont(designFont(font(), 12));
+    m_title->setFont(scaledFont(font(), 12));
     QPalette titlePalette = m_title->palette();
     titlePalette.setColor(QPalette::WindowText, c.primaryTitle ? OrvTheme::textPrimary() : secondary);
     m_title->setPalette(titlePalette);

@@ -42,8 +42,7 @@ void populateMenu(QMenu *menu, const QList<MenuEntry> &entries,
                 action->setIcon(entry.destructive ? symbolIcon(entry.symbol, QColor(Qt::red)) : symbolIcon(entry.symbol));
             action->setEnabled(entry.enabled);
             if (!entry.shortcut.isEmpty())
-                action->setShortcut(
-                    QKeySequence::fromString(KeyMapping::nativeShortcutText(entry.shortcut), QKeySequence::NativeText));
+                action->setShortcuts(KeyMapping::menuSequences(entry.shortcut));
             const TabMenuAction what = entry.action;
             QObject::connect(action, &QAction::triggered, menu, [onTriggered, what] { onTriggered(what); });
             break;

@@ -24,11 +24,12 @@ ContainerContent TerminalContainerLogic::choose(const QList<TerminalTab> &tabs,
         if (hasEditorBuffer && !hasEditorBuffer(active->id))
             return {Kind::editorCannotOpen, *active};
         return {Kind::unavailable, *active};
+    case TabMode::settings:
+        return {Kind::settings, *active};
     case TabMode::explorer:
     case TabMode::git:
     case TabMode::diskAnalyzer:
     case TabMode::whatsapp:
-    case TabMode::settings:
     case TabMode::cockpit:
     case TabMode::timeline:
     case TabMode::remoteRepos:

@@ -2,14 +2,19 @@
 
 #include "app/AppState.h"
 #include "app/TabAgentState.h"
+#include "app/TabAgentStates.h"
+#include "app/TabListState.h"
 #include "models/MosaicNode.h"
 #include "ui/base/OrvTheme.h"
+#include "ui/settings/AutonomySettingsView.h"
 #include "ui/tabs/MosaicView.h"
+#include "ui/terminal/OrvTerminalView.h"
 #include "ui/tabs/TabFallbackScreen.h"
 #include "ui/tabs/TerminalPaneView.h"
 #include "ui/tabs/TerminalTabsLogic.h"
 
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace orv {
@@ -23,6 +28,10 @@ TerminalContainerView::TerminalContainerView(const Services &services, QWidget *
     // Only the after-change tail: mid-operation (a closed tab gone, its neighbour not
     // yet selected) the content would be built for a state that is not whole.
     connect(&m_services.appState, &AppState::tabStateVersionChanged, this, &TerminalContainerView::refresh);
+    connect(&m_services.appState.tabList(), &TabListState::focusedMosaicPaneIdsChanged, this, [this] {
+        if (m_content.kind == ContainerContent::Kind::mosaic)
+            focusActiveTerminalSoon();
+    });
     refresh();
 }
 
@@ -42,10 +51,16 @@ void TerminalContainerView::refresh()
     if (m_hasContent && m_content.sameView(next)) {
         m_content = next;
         // The same tab changed: its content follows without losing its state.
-        if (next.kind == ContainerContent::Kind::terminalPane)
+        if (next.kind == ContainerContent::Kind::terminalPane) {
             static_cast<TerminalPaneView *>(m_view)->setTab(*next.tab);
-        else if (next.kind == ContainerContent::Kind::mosaic)
-            static_cast<MosaicView *>(m_view)->setMosaicLayout(*next.tab->mosaicLayout, next.tab->currentDirectory);
+        } else if (next.kind == ContainerContent::Kind::mosaic) {
+            auto *mosaic = static_cast<MosaicView *>(m_view);
+            const bool panesChanged = mosaic->mosaicLayout() != next.tab->mosaicLayout;
+            mosaic->setMosaicLayout(*next.tab->mosaicLayout, next.tab->currentDirectory);
+            // A split or a closed pane: the keyboard follows the focused pane.
+            if (panesChanged)
+                focusActiveTerminalSoon();
+        }
         return;
     }
     m_content = next;
@@ -58,6 +73,27 @@ void TerminalContainerView::refresh()
     m_view = makeView(next);
     layout()->addWidget(m_view);
     m_view->show();
+    focusActiveTerminalSoon();
+}
+
+OrvTerminalView *TerminalContainerView::activeTerminal() const
+{
+    switch (m_content.kind) {
+    case ContainerContent::Kind::terminalPane:
+        return static_cast<TerminalPaneView *>(m_view)->terminalView();
+    case ContainerContent::Kind::mosaic:
+        return static_cast<MosaicView *>(m_view)->focusedTerminal();
+    default:
+        return nullptr;
+    }
+}
+
+void TerminalContainerView::focusActiveTerminalSoon()
+{
+    QTimer::singleShot(0, this, [this] {
+        if (OrvTerminalView *terminal = activeTerminal())
+            terminal->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 QWidget *TerminalContainerView::makeView(const ContainerContent &content)
@@ -74,10 +110,10 @@ QWidget *TerminalContainerView::makeView(const ContainerContent &content)
         return screen;
     }
     case Kind::terminalPane:
-        return new TerminalPaneView(state, m_services.defaults, *content.tab, this);
+        return new TerminalPaneView(state, m_services.defaults, m_services.terminalViews, *content.tab, this);
     case Kind::mosaic: {
         const QUuid tabId = content.tab->id;
-        auto *view = new MosaicView(state, tabId, this);
+        auto *view = new MosaicView(state, m_services.terminalViews, tabId, this);
         view->setMosaicLayout(*content.tab->mosaicLayout, content.tab->currentDirectory);
         connect(view, &MosaicView::layoutChangeRequested, this,
                 [this, tabId](const MosaicNode &layout) { m_services.appState.updateMosaicLayout(tabId, layout); });
@@ -102,8 +138,8 @@ QWidget *TerminalContainerView::makeView(const ContainerContent &content)
         const TerminalTab &tab = *content.tab;
         if (tab.editorFilePath)
             screen->addDetail(*tab.editorFilePath, 11, detail, 420, true);
-        if (const std::optional<QString> error = state.agentState(tab.id)->errorMessage)
-            screen->addDetail(*error, 11, QColor(Qt::red), 420);
+        if (const std::shared_ptr<TabAgentState> agent = state.agents().find(tab.id); agent && agent->errorMessage)
+            screen->addDetail(*agent->errorMessage, 11, QColor(Qt::red), 420);
         if (const std::optional<QString> path = tab.editorFilePath) {
             connect(screen->addButton(QStringLiteral("Tentar novamente"), true), &QPushButton::clicked, this,
                     [this, path] { m_services.appState.openFileInEditor(*path); });
@@ -113,6 +149,8 @@ QWidget *TerminalContainerView::makeView(const ContainerContent &content)
                 [this, tabId] { m_services.appState.closeTab(tabId, false); });
         return screen;
     }
+    case Kind::settings:
+        return new AutonomySettingsView(state.configStore(), this);
     case Kind::unavailable:
         break;
     }

@@ -4,7 +4,9 @@
 // events of that content to the application state. It owns no tab data and no session:
 // on every change of the tabs, the selection or per-tab state it looks the active tab
 // up again. A switch to another tab always builds fresh content; the same tab keeps
-// its content and follows its changes. GUI thread only.
+// its content and follows its changes. After every change of tab or of focused pane,
+// the terminal of the active tab (of its focused pane in a mosaic) takes the keyboard,
+// so typing goes on in the shell the user now sees. GUI thread only.
 #include "ui/tabs/TerminalContainerLogic.h"
 
 #include <QWidget>
@@ -12,7 +14,9 @@
 namespace orv {
 
 class AppState;
+class OrvTerminalView;
 class StandardDefaults;
+class TerminalViewRegistry;
 
 class TerminalContainerView : public QWidget {
     Q_OBJECT
@@ -22,6 +26,7 @@ public:
     struct Services {
         AppState &appState;
         StandardDefaults &defaults;
+        TerminalViewRegistry &terminalViews;
     };
 
     explicit TerminalContainerView(const Services &services, QWidget *parent = nullptr);
@@ -32,10 +37,15 @@ public:
 
     const ContainerContent &content() const { return m_content; }
     QWidget *contentView() const { return m_view; }
+    // The terminal that should have the keyboard now; none when the content shows none.
+    OrvTerminalView *activeTerminal() const;
 
 private:
     void refresh();
     QWidget *makeView(const ContainerContent &content);
+    // On the next turn of the event loop: a menu that asked for the change closes
+    // first and would otherwise give the keyboard back to where it was.
+    void focusActiveTerminalSoon();
 
     Services m_services;
     TerminalContainerLogic::EditorBufferProbe m_editorBufferProbe;

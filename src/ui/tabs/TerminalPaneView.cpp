@@ -19,8 +19,8 @@
 
 namespace orv {
 
-TerminalPaneView::TerminalPaneView(AppState &appState, StandardDefaults &defaults, const TerminalTab &tab,
-                                   QWidget *parent)
+TerminalPaneView::TerminalPaneView(AppState &appState, StandardDefaults &defaults,
+                                   TerminalViewRegistry &terminalViews, const TerminalTab &tab, QWidget *parent)
     : QWidget(parent), m_appState(appState), m_defaults(defaults), m_tab(tab),
       m_session(appState.sessionManager().session(tab.id, tab.currentDirectory))
 {
@@ -58,7 +58,7 @@ TerminalPaneView::TerminalPaneView(AppState &appState, StandardDefaults &default
     auto *row = new QHBoxLayout(m_terminalRow);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    m_host = new TerminalViewHost(m_session, m_terminalRow);
+    m_host = new TerminalViewHost(m_session, terminalViews, m_terminalRow);
     row->addWidget(m_host, 1);
     column->addWidget(m_terminalRow, 1);
 
@@ -70,6 +70,11 @@ TerminalPaneView::TerminalPaneView(AppState &appState, StandardDefaults &default
 }
 
 TerminalPaneView::~TerminalPaneView() = default;
+
+OrvTerminalView *TerminalPaneView::terminalView() const
+{
+    return m_host->terminalView();
+}
 
 void TerminalPaneView::setTab(const TerminalTab &tab)
 {

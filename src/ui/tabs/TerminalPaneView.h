@@ -20,14 +20,16 @@ class InteractiveControlBanner;
 class StandardDefaults;
 class TerminalBlocksPanel;
 class TerminalPathBar;
+class OrvTerminalView;
 class TerminalSession;
 class TerminalViewHost;
+class TerminalViewRegistry;
 
 class TerminalPaneView : public QWidget {
     Q_OBJECT
 public:
-    TerminalPaneView(AppState &appState, StandardDefaults &defaults, const TerminalTab &tab,
-                     QWidget *parent = nullptr);
+    TerminalPaneView(AppState &appState, StandardDefaults &defaults, TerminalViewRegistry &terminalViews,
+                     const TerminalTab &tab, QWidget *parent = nullptr);
     ~TerminalPaneView() override;
 
     // The same tab changed (its folder).
@@ -38,6 +40,7 @@ public:
     QToolButton *blocksToggle() const { return m_toggle; }
     InteractiveControlBanner *banner() const { return m_banner; }
     TerminalViewHost *terminalHost() const { return m_host; }
+    OrvTerminalView *terminalView() const;
     TerminalBlocksPanel *blocksPanel() const { return m_panel; } // null while hidden
 
 private:

@@ -2,7 +2,7 @@
 
 #include "ui/base/SymbolIcons.h"
 #include "ui/base/OrvTheme.h"
-#include "ui/base/DesignFont.h"
+#include "ui/base/ScaledFont.h"
 #include "ui/tabs/TerminalPaneLogic.h"
 
 #include <QHBoxLayout>
@@ -39,7 +39,7 @@ void TerminalPathBar::setDirectory(const QString &directory)
     m_chevrons.clear();
 
     const QList<TerminalPaneLogic::PathSegment> segments = TerminalPaneLogic::pathSegments(directory);
-    const QFont font = designFont(this->font(), 11);
+    const QFont font = scaledFont(this->font(), 11);
     for (qsizetype i = 0; i < segments.size(); ++i) {
         if (i > 0) {
             auto *chevron = new QLabel(this);

@@ -1,6 +1,7 @@
 #include "ui/tabs/TerminalTabsLogic.h"
 
 #include "app/AppState.h"
+#include "app/PanelState.h"
 #include "config/ConfigStore.h"
 #include "config/MosaicPresetStore.h"
 #include "config/RecentDirectoriesStore.h"
@@ -21,7 +22,7 @@ std::optional<TerminalTab> TerminalTabsLogic::findTab(const QList<TerminalTab> &
 void TerminalTabsLogic::openNewTerminal(AppState &appState)
 {
     if (appState.configStore().askDirectoryOnNewTab()) {
-        appState.setIsShowingDirectoryPicker(true);
+        appState.panels().setIsShowingDirectoryPicker(true);
         return;
     }
     appState.createTab(appState.configStore().defaultDirectory(), true);

@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/TabAgentState.h"
+#include "app/TabAgentStates.h"
 #include "config/ConfigStore.h"
 #include "config/MosaicPresetStore.h"
 #include "config/RecentDirectoriesStore.h"
@@ -9,7 +10,7 @@
 #include "platform/LocalizedStrings.h"
 #include "ui/base/SymbolIcons.h"
 #include "ui/base/OrvTheme.h"
-#include "ui/PathProbe.h"
+#include "platform/PathProbe.h"
 #include "ui/tabs/NewTabMenuLogic.h"
 #include "ui/tabs/SavePresetDialog.h"
 #include "ui/tabs/TabContextMenuLogic.h"
@@ -137,8 +138,8 @@ void TerminalTabsView::rebuild()
                     [this, id](const QPoint &pos) { showContextMenu(id, pos); });
         }
         const QString previousDirectory = appeared ? QString() : item->tab().currentDirectory;
-        // Drawing a tab gives it an agent state, as every reader of the strip expects.
-        const bool running = state.agentState(tab.id)->isAgentRunning;
+        const std::shared_ptr<TabAgentState> agent = state.agents().find(tab.id);
+        const bool running = agent && agent->isAgentRunning;
         item->setTab(tab, state.activeTabId() == tab.id, running);
         if (appeared || previousDirectory != tab.currentDirectory) {
             // The cached answer shows at once; the fresh one follows from the probe.

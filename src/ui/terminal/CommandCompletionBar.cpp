@@ -3,7 +3,7 @@
 #include "ui/base/SymbolIcons.h"
 #include "terminal/CommandCompletionEngine.h"
 #include "ui/base/OrvTheme.h"
-#include "ui/base/DesignFont.h"
+#include "ui/base/ScaledFont.h"
 
 #include <QAbstractButton>
 #include <QEvent>
@@ -34,10 +34,10 @@ public:
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::NoFocus); // the text field keeps the keyboard
         const QFont base = font();
-        m_iconFont = designFont(base, 9);
+        m_iconFont = scaledFont(base, 9);
         m_valueFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        m_valueFont.setPointSizeF(designFont(base, 11).pointSizeF());
-        m_badgeFont = designFont(base, 9, QFont::DemiBold);
+        m_valueFont.setPointSizeF(scaledFont(base, 11).pointSizeF());
+        m_badgeFont = scaledFont(base, 9, QFont::DemiBold);
     }
 
     const CompletionChip &chip() const { return m_chip; }

@@ -5,7 +5,7 @@
 #include "terminal/TerminalSession.h"
 #include "ui/base/ElidedLabel.h"
 #include "ui/base/OrvTheme.h"
-#include "ui/base/DesignFont.h"
+#include "ui/base/ScaledFont.h"
 
 #include <QEvent>
 #include <QFontDatabase>
@@ -57,10 +57,10 @@ QLabel *plainLabel(QWidget *parent)
     return label;
 }
 
-QFont monospaced(const QFont &base, qreal designPoints)
+QFont monospaced(const QFont &base, qreal points)
 {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSizeF(designFont(base, designPoints).pointSizeF());
+    font.setPointSizeF(scaledFont(base, points).pointSizeF());
     return font;
 }
 
@@ -150,7 +150,7 @@ InteractiveControlBanner::InteractiveControlBanner(InteractiveControlState *stat
     waitingTexts->setSpacing(0);
     m_waitingTitle = plainLabel(m_waitingSection);
     m_waitingTitle->setText(kWaitingTitle);
-    m_waitingTitle->setFont(designFont(base, 11, QFont::Medium));
+    m_waitingTitle->setFont(scaledFont(base, 11, QFont::Medium));
     m_question = new ElidedLabel(QString(), Qt::ElideMiddle, 1, m_waitingSection);
     m_question->setObjectName(QStringLiteral("question"));
     m_question->setFont(monospaced(base, 10));
@@ -163,7 +163,7 @@ InteractiveControlBanner::InteractiveControlBanner(InteractiveControlState *stat
     auto *dismissButton = new QPushButton(kDismiss, m_waitingSection);
     dismissButton->setAutoDefault(false);
     for (QPushButton *button : {runButton, dismissButton}) {
-        button->setFont(designFont(base, 11));
+        button->setFont(scaledFont(base, 11));
         waitingRow->addWidget(button);
     }
     column->addWidget(m_waitingSection);
@@ -177,16 +177,16 @@ InteractiveControlBanner::InteractiveControlBanner(InteractiveControlState *stat
     auto *operatingTexts = new QVBoxLayout;
     operatingTexts->setSpacing(0);
     m_operatingTitle = plainLabel(m_operatingSection);
-    m_operatingTitle->setFont(designFont(base, 11, QFont::Medium));
+    m_operatingTitle->setFont(scaledFont(base, 11, QFont::Medium));
     m_lastAction = new ElidedLabel(QString(), Qt::ElideRight, 1, m_operatingSection);
     m_lastAction->setObjectName(QStringLiteral("lastAction"));
-    m_lastAction->setFont(designFont(base, 10));
+    m_lastAction->setFont(scaledFont(base, 10));
     operatingTexts->addWidget(m_operatingTitle);
     operatingTexts->addWidget(m_lastAction);
     operatingRow->addLayout(operatingTexts, 1);
     m_keyboardButton = new QPushButton(m_operatingSection);
     m_keyboardButton->setAutoDefault(false);
-    m_keyboardButton->setFont(designFont(base, 11));
+    m_keyboardButton->setFont(scaledFont(base, 11));
     operatingRow->addWidget(m_keyboardButton);
     column->addWidget(m_operatingSection);
 

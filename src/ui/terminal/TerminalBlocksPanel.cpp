@@ -6,7 +6,7 @@
 #include "ui/base/ElidedLabel.h"
 #include "ui/base/MiniSpinner.h"
 #include "ui/base/OrvTheme.h"
-#include "ui/base/DesignFont.h"
+#include "ui/base/ScaledFont.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -46,10 +46,10 @@ QString rgba(const QColor &c)
     return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
 }
 
-QFont monospaced(const QFont &base, qreal designPoints)
+QFont monospaced(const QFont &base, qreal points)
 {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSizeF(designFont(base, designPoints).pointSizeF());
+    font.setPointSizeF(scaledFont(base, points).pointSizeF());
     return font;
 }
 
@@ -358,7 +358,7 @@ void TerminalBlockRow::rebuild()
     for (const TerminalBlockRowLogic::MetaItem &item : m_logic.metaItems()) {
         QLabel *label = item.isFolder ? new ElidedLabel(item.text, Qt::ElideLeft, 1, m_meta)
                                       : plainLabel(item.text, m_meta);
-        label->setFont(designFont(base, 10));
+        label->setFont(scaledFont(base, 10));
         label->setToolTip(item.toolTip);
         OrvTheme::setTextColor(label, toneColor(item.tone));
         metaLayout->addWidget(label, item.isFolder ? 1 : 0);
@@ -515,7 +515,7 @@ TerminalBlocksPanel::TerminalBlocksPanel(TerminalBlockRecorder *recorder, QWidge
     m_headerIcon = new QLabel(header);
     headerRow->addWidget(m_headerIcon);
     auto *title = plainLabel(QStringLiteral("Blocks"), header);
-    title->setFont(designFont(base, 12, QFont::DemiBold));
+    title->setFont(scaledFont(base, 12, QFont::DemiBold));
     headerRow->addWidget(title);
     m_count = plainLabel(QString(), header);
     m_count->setObjectName(QStringLiteral("blockCount"));
@@ -547,13 +547,13 @@ TerminalBlocksPanel::TerminalBlocksPanel(TerminalBlockRecorder *recorder, QWidge
     m_emptyTitle = plainLabel(QString(), empty);
     m_emptyTitle->setObjectName(QStringLiteral("emptyTitle"));
     m_emptyTitle->setAlignment(Qt::AlignCenter);
-    m_emptyTitle->setFont(designFont(base, 12));
+    m_emptyTitle->setFont(scaledFont(base, 12));
     emptyColumn->addWidget(m_emptyTitle);
     m_emptyHint = plainLabel(QString(), empty);
     m_emptyHint->setObjectName(QStringLiteral("emptyHint"));
     m_emptyHint->setAlignment(Qt::AlignCenter);
     m_emptyHint->setWordWrap(true);
-    m_emptyHint->setFont(designFont(base, 11));
+    m_emptyHint->setFont(scaledFont(base, 11));
     emptyColumn->addWidget(m_emptyHint);
     emptyColumn->addStretch(1);
     m_content->addWidget(empty);

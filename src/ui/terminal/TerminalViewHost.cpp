@@ -1,55 +1,22 @@
 #include "ui/terminal/TerminalViewHost.h"
 
 #include "ui/terminal/OrvTerminalView.h"
+#include "ui/terminal/TerminalViewRegistry.h"
 
-#include <QHash>
-#include <QPointer>
 #include <QTimer>
 #include <QPainter>
 #include <QVBoxLayout>
 
 namespace orv {
 
-namespace {
-
-QHash<const TerminalSession *, QPointer<OrvTerminalView>> &views()
-{
-    static QHash<const TerminalSession *, QPointer<OrvTerminalView>> cache;
-    return cache;
-}
-
-} // namespace
-
-OrvTerminalView *TerminalViewHost::viewFor(TerminalSession *session)
-{
-    if (!session)
-        return nullptr;
-    if (OrvTerminalView *existing = views().value(session))
-        return existing;
-    auto *view = new OrvTerminalView;
-    view->setFontSize(session->fontSize());
-    view->setScreen(session->screen());
-    // The only place a view and a session meet: keys and pastes go to the shell,
-    // the view's grid to the screen and the pseudo-terminal.
-    QObject::connect(view, &OrvTerminalView::inputProduced, session, &TerminalSession::sendInput);
-    QObject::connect(view, &OrvTerminalView::gridResized, session, &TerminalSession::resize);
-    QObject::connect(session, &TerminalSession::fontSizeChanged, view, &OrvTerminalView::setFontSize);
-    QObject::connect(session, &QObject::destroyed, view, [session, view] {
-        views().remove(session);
-        view->setScreen(nullptr);
-        view->deleteLater();
-    });
-    views().insert(session, view);
-    return view;
-}
-
-TerminalViewHost::TerminalViewHost(std::shared_ptr<TerminalSession> session, QWidget *parent)
-    : QWidget(parent), m_session(std::move(session))
+TerminalViewHost::TerminalViewHost(std::shared_ptr<TerminalSession> session, TerminalViewRegistry &views,
+                                   QWidget *parent)
+    : QWidget(parent), m_session(std::move(session)), m_views(&views)
 {
     auto *layout = new QVBoxLayout(this);
     // A little air between the window's edge and the first column and row of text.
     layout->setContentsMargins(8, 6, 0, 0);
-    m_view = viewFor(m_session.get());
+    m_view = views.viewFor(m_session.get());
     if (m_view) {
         layout->addWidget(m_view);
         m_view->show();
@@ -57,13 +24,16 @@ TerminalViewHost::TerminalViewHost(std::shared_ptr<TerminalSession> session, QWi
     }
 }
 
+OrvTerminalView *TerminalViewHost::terminalView() const
+{
+    return m_view;
+}
+
 TerminalViewHost::~TerminalViewHost()
 {
     // The view outlives the host: hand it back, hidden, for the next host.
-    if (m_view && m_view->parent() == this) {
-        m_view->hide();
-        m_view->setParent(nullptr);
-    }
+    if (m_view && m_views && m_view->parent() == this)
+        m_views->park(m_view);
 }
 
 void TerminalViewHost::showEvent(QShowEvent *event)

@@ -1,10 +1,12 @@
 #pragma once
 // Shows a terminal session's view and starts the session's shell once the view
-// is on screen with a real size. A session has one view for its whole life: the
-// host takes it when it is shown and gives it back when it goes, so scrollback
-// position and selection survive tab switches. GUI thread.
+// is on screen with a real size. A session has one view for its whole life, kept by
+// the window's TerminalViewRegistry: the host takes it when it is shown and gives it
+// back when it goes, so scrollback position and selection survive tab switches.
+// GUI thread.
 #include "terminal/TerminalSession.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -12,18 +14,18 @@
 namespace orv {
 
 class OrvTerminalView;
+class TerminalViewRegistry;
 
 class TerminalViewHost final : public QWidget {
     Q_OBJECT
 public:
-    explicit TerminalViewHost(std::shared_ptr<TerminalSession> session, QWidget *parent = nullptr);
+    TerminalViewHost(std::shared_ptr<TerminalSession> session, TerminalViewRegistry &views,
+                     QWidget *parent = nullptr);
     ~TerminalViewHost() override;
 
     TerminalSession *session() const { return m_session.get(); }
-    OrvTerminalView *terminalView() const { return m_view; }
-
-    // The session's view, created and wired on first use; it is deleted with the session.
-    static OrvTerminalView *viewFor(TerminalSession *session);
+    // None once the registry has ended the view.
+    OrvTerminalView *terminalView() const;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -34,7 +36,8 @@ private:
     void startWhenSized();
 
     std::shared_ptr<TerminalSession> m_session;
-    OrvTerminalView *m_view = nullptr;
+    QPointer<TerminalViewRegistry> m_views;
+    QPointer<OrvTerminalView> m_view;
 };
 
 } // namespace orv

@@ -4,8 +4,8 @@
 #include "config/OrvWorkspaceStore.h"
 #include "ui/base/SymbolIcons.h"
 #include "ui/base/OrvTheme.h"
-#include "ui/PathProbe.h"
-#include "ui/base/DesignFont.h"
+#include "platform/PathProbe.h"
+#include "ui/base/ScaledFont.h"
 #include "ui/workspaces/WorkspaceResourcesLogic.h"
 #include "ui/workspaces/WorkspaceStyle.h"
 
@@ -185,7 +185,7 @@ void WorkspaceContinuityCard::redraw(bool askForChecks)
             button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
             button->setText(chip.resource.label);
             button->setToolTip(chip.resource.target);
-            button->setFont(designFont(button->font(), 10));
+            button->setFont(scaledFont(button->font(), 10));
             button->setIcon(symbolIcon(chip.symbol, OrvTheme::accent()));
             button->setIconSize(QSize(9, 9));
             button->setStyleSheet(styleSheet);

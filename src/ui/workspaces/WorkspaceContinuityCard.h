@@ -34,7 +34,7 @@ class PathProbe;
 class WorkspaceContinuityCard : public QWidget {
     Q_OBJECT
 public:
-    // onDismiss hides the card; the root view's clears AppState::isShowingWorkspaceContinuity.
+    // onDismiss hides the card; the root view's clears PanelState::isShowingWorkspaceContinuity.
     WorkspaceContinuityCard(AppState &appState, OrvWorkspaceStore &store, const QUuid &workspaceId,
                             std::function<void()> onDismiss, QWidget *parent = nullptr);
     ~WorkspaceContinuityCard() override;

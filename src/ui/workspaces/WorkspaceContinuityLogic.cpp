@@ -1,6 +1,8 @@
 #include "ui/workspaces/WorkspaceContinuityLogic.h"
 
 #include "app/AppState.h"
+#include "app/PanelState.h"
+#include "app/WorkspaceState.h"
 #include "config/OrvWorkspaceStore.h"
 #include "ui/workspaces/WorkspaceResourcesLogic.h"
 
@@ -59,9 +61,9 @@ QString WorkspaceContinuityLogic::updatedAtText(const QDateTime &updatedAt, cons
 
 std::optional<QUuid> WorkspaceContinuityLogic::cardWorkspaceId(const AppState &appState)
 {
-    if (!appState.isShowingWorkspaceContinuity())
+    if (!appState.panels().isShowingWorkspaceContinuity())
         return std::nullopt;
-    const std::optional<OrvWorkspace> workspace = appState.activeWorkspace();
+    const std::optional<OrvWorkspace> workspace = appState.workspaces().activeWorkspace();
     if (!workspace)
         return std::nullopt;
     return workspace->id;

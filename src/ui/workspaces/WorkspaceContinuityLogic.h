@@ -4,7 +4,7 @@
 // the save, and the "Atualizado em" line. Also which workspace the root view's card
 // shows, if any.
 #include "config/OrvWorkspace.h"
-#include "ui/PathProbe.h"
+#include "platform/PathProbe.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,6 +1,7 @@
 #include "ui/workspaces/WorkspaceDetailLogic.h"
 
 #include "app/AppState.h"
+#include "app/WorkspaceState.h"
 #include "config/OrvWorkspaceStore.h"
 
 namespace orv {
@@ -30,8 +31,8 @@ QStringList WorkspaceDetailLogic::probedPaths(const OrvWorkspace &workspace)
 
 void WorkspaceDetailLogic::deleteWorkspace(AppState &appState, OrvWorkspaceStore &store, const QUuid &workspaceId)
 {
-    if (appState.activeWorkspaceId() == workspaceId)
-        appState.setActiveWorkspaceId(std::nullopt);
+    if (appState.workspaces().activeWorkspaceId() == workspaceId)
+        appState.workspaces().setActiveWorkspaceId(std::nullopt);
     store.deleteWorkspace(workspaceId);
 }
 

@@ -3,7 +3,7 @@
 // missing-folder marks, and what the trash button does. WorkspaceDetailView only
 // draws them.
 #include "config/OrvWorkspace.h"
-#include "ui/PathProbe.h"
+#include "platform/PathProbe.h"
 
 #include <QList>
 #include <QString>

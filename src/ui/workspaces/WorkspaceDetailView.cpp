@@ -5,7 +5,7 @@
 #include "ui/base/SymbolIcons.h"
 #include "ui/base/ElidedLabel.h"
 #include "ui/base/OrvTheme.h"
-#include "ui/PathProbe.h"
+#include "platform/PathProbe.h"
 #include "ui/workspaces/WorkspaceContinuitySection.h"
 #include "ui/workspaces/WorkspaceResourcesSection.h"
 #include "ui/workspaces/WorkspaceStyle.h"

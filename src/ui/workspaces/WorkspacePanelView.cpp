@@ -1,11 +1,12 @@
 #include "ui/workspaces/WorkspacePanelView.h"
 
 #include "app/AppState.h"
+#include "app/WorkspaceState.h"
 #include "config/OrvWorkspaceStore.h"
 #include "ui/base/SymbolIcons.h"
 #include "ui/base/ElidedLabel.h"
 #include "ui/base/OrvTheme.h"
-#include "ui/base/DesignFont.h"
+#include "ui/base/ScaledFont.h"
 #include "ui/workspaces/WorkspaceDetailView.h"
 #include "ui/workspaces/WorkspaceStyle.h"
 
@@ -43,7 +44,7 @@ public:
         m_name = WorkspaceStyle::label(QString(), 12, QFont::Medium, OrvTheme::textPrimary(), this);
         texts->addWidget(m_name);
         m_subtitle = new ElidedLabel(QString(), Qt::ElideRight, 1, this);
-        m_subtitle->setFont(designFont(m_subtitle->font(), 10));
+        m_subtitle->setFont(scaledFont(m_subtitle->font(), 10));
         OrvTheme::setTextColor(m_subtitle, OrvTheme::textSecondary());
         m_subtitle->setMinimumWidth(20);
         texts->addWidget(m_subtitle);
@@ -195,7 +196,7 @@ WorkspacePanelView::WorkspacePanelView(AppState &appState, OrvWorkspaceStore &st
     column->addLayout(footer);
 
     connect(&m_store, &OrvWorkspaceStore::workspacesChanged, this, &WorkspacePanelView::redraw);
-    connect(&m_appState, &AppState::activeWorkspaceIdChanged, this, &WorkspacePanelView::redraw);
+    connect(&m_appState.workspaces(), &WorkspaceState::activeWorkspaceIdChanged, this, &WorkspacePanelView::redraw);
     redraw();
 }
 
@@ -228,20 +229,21 @@ void WorkspacePanelView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (!event->spontaneous())
-        select(WorkspacePanelLogic::firstSelection(m_appState.activeWorkspaceId(), m_store.workspaces()));
+        select(WorkspacePanelLogic::firstSelection(m_appState.workspaces().activeWorkspaceId(), m_store.workspaces()));
 }
 
 void WorkspacePanelView::redraw()
 {
     redrawList();
     redrawDetail();
-    m_updateButton->setVisible(WorkspacePanelLogic::showsUpdateButton(m_appState.activeWorkspaceId(), m_store));
+    m_updateButton->setVisible(
+        WorkspacePanelLogic::showsUpdateButton(m_appState.workspaces().activeWorkspaceId(), m_store));
 }
 
 void WorkspacePanelView::redrawList()
 {
     const QList<OrvWorkspace> workspaces = m_store.workspaces();
-    m_shownRows = WorkspacePanelLogic::rows(workspaces, m_appState.activeWorkspaceId(), m_selectedId);
+    m_shownRows = WorkspacePanelLogic::rows(workspaces, m_appState.workspaces().activeWorkspaceId(), m_selectedId);
     m_emptyListLabel->setVisible(workspaces.isEmpty());
 
     bool sameWorkspaces = m_shownRows.size() == m_rowButtons.size();

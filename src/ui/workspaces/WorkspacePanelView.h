@@ -35,7 +35,7 @@ class WorkspacePanelView : public QWidget {
     Q_OBJECT
 public:
     // The root view passes OrvWorkspaceStore::shared() and an action that clears
-    // AppState::isShowingWorkspacePanel.
+    // PanelState::isShowingWorkspacePanel.
     WorkspacePanelView(AppState &appState, OrvWorkspaceStore &store, std::function<void()> onClose,
                        QWidget *parent = nullptr);
     ~WorkspacePanelView() override;

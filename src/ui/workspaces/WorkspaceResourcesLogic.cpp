@@ -1,6 +1,7 @@
 #include "ui/workspaces/WorkspaceResourcesLogic.h"
 
 #include "app/AppState.h"
+#include "app/WorkspaceState.h"
 
 namespace orv {
 
@@ -55,10 +56,10 @@ void WorkspaceResourcesLogic::pinCurrentTab(AppState &appState, const QUuid &sho
 {
     // The application state pins into the active workspace; the shown one stands in
     // for it during the one call.
-    const std::optional<QUuid> previous = appState.activeWorkspaceId();
-    appState.setActiveWorkspaceId(shownWorkspaceId);
+    const std::optional<QUuid> previous = appState.workspaces().activeWorkspaceId();
+    appState.workspaces().setActiveWorkspaceId(shownWorkspaceId);
     appState.pinCurrentToActiveWorkspace();
-    appState.setActiveWorkspaceId(previous);
+    appState.workspaces().setActiveWorkspaceId(previous);
 }
 
 } // namespace orv

@@ -4,7 +4,7 @@
 // workspace on screen. The continuity card's chips use the same symbol and
 // availability rules. WorkspaceResourcesSection only draws them.
 #include "config/OrvWorkspace.h"
-#include "ui/PathProbe.h"
+#include "platform/PathProbe.h"
 
 #include <QList>
 #include <QString>

@@ -5,8 +5,8 @@
 #include "ui/base/SymbolIcons.h"
 #include "ui/base/ElidedLabel.h"
 #include "ui/base/OrvTheme.h"
-#include "ui/PathProbe.h"
-#include "ui/base/DesignFont.h"
+#include "platform/PathProbe.h"
+#include "ui/base/ScaledFont.h"
 #include "ui/workspaces/WorkspaceStyle.h"
 
 #include <QHBoxLayout>
@@ -44,7 +44,7 @@ WorkspaceResourcesSection::WorkspaceResourcesSection(AppState &appState, OrvWork
         WorkspaceStyle::label(QStringLiteral("Recursos fixados"), 12, QFont::DemiBold, OrvTheme::textPrimary(), this));
     header->addStretch(1);
     m_pinButton = WorkspaceStyle::button(QStringLiteral("Fixar aba atual"), this);
-    m_pinButton->setFont(designFont(m_pinButton->font(), 11));
+    m_pinButton->setFont(scaledFont(m_pinButton->font(), 11));
     connect(m_pinButton, &QPushButton::clicked, this,
             [this] { WorkspaceResourcesLogic::pinCurrentTab(m_appState, m_workspace.id); });
     header->addWidget(m_pinButton);
@@ -142,7 +142,7 @@ void WorkspaceResourcesSection::rebuildRows()
         line->addLayout(texts, 1);
 
         widgets.open = WorkspaceStyle::button(QStringLiteral("Abrir"), widgets.box);
-        widgets.open->setFont(designFont(widgets.open->font(), 11));
+        widgets.open->setFont(scaledFont(widgets.open->font(), 11));
         const QUuid resourceId = row.resource.id;
         connect(widgets.open, &QPushButton::clicked, this, [this, resourceId] {
             const auto &resources = m_workspace.resources;

@@ -1,7 +1,7 @@
 #include "ui/workspaces/WorkspaceStyle.h"
 
 #include "ui/base/OrvTheme.h"
-#include "ui/base/DesignFont.h"
+#include "ui/base/ScaledFont.h"
 
 #include <QFontDatabase>
 #include <QLabel>
@@ -12,11 +12,11 @@
 
 namespace orv::WorkspaceStyle {
 
-QLabel *label(const QString &text, qreal designPoints, QFont::Weight weight, const QColor &color, QWidget *parent)
+QLabel *label(const QString &text, qreal points, QFont::Weight weight, const QColor &color, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
-    label->setFont(designFont(label->font(), designPoints, weight));
+    label->setFont(scaledFont(label->font(), points, weight));
     OrvTheme::setTextColor(label, color);
     return label;
 }
@@ -39,9 +39,9 @@ QPushButton *prominentButton(const QString &text, QWidget *parent)
     return prominent;
 }
 
-QFont monospaced(qreal designPoints)
+QFont monospaced(qreal points)
 {
-    return designFont(QFontDatabase::systemFont(QFontDatabase::FixedFont), designPoints);
+    return scaledFont(QFontDatabase::systemFont(QFontDatabase::FixedFont), points);
 }
 
 RoundedBox::RoundedBox(const QColor &fill, qreal radius, QWidget *parent)

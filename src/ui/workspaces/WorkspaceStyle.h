@@ -1,5 +1,5 @@
 #pragma once
-// What the workspace views share: labels in a design size and theme
+// What the workspace views share: labels in a scaled font size (ScaledFont) and a theme
 // colour, buttons that never act as a dialog's default, the accent-filled button and
 // the rounded box behind rows and cards. GUI thread only.
 #include <QColor>
@@ -13,7 +13,7 @@ class QPushButton;
 namespace orv::WorkspaceStyle {
 
 // Plain text, never rich text.
-QLabel *label(const QString &text, qreal designPoints, QFont::Weight weight, const QColor &color,
+QLabel *label(const QString &text, qreal points, QFont::Weight weight, const QColor &color,
               QWidget *parent);
 
 // Neither default nor auto-default: inside a dialog, Return in a text field must only
@@ -22,7 +22,7 @@ QPushButton *button(const QString &text, QWidget *parent);
 // The same, filled with the accent colour.
 QPushButton *prominentButton(const QString &text, QWidget *parent);
 
-QFont monospaced(qreal designPoints);
+QFont monospaced(qreal points);
 
 // A rounded rectangle of one colour behind its children.
 class RoundedBox : public QWidget {

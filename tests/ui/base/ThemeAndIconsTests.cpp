@@ -6,8 +6,12 @@
 #include <QCursor>
 #include <QEvent>
 #include <QIcon>
+#include <QGlyphRun>
 #include <QImage>
+#include <QMenu>
 #include <QPainter>
+#include <QRawFont>
+#include <QTextLayout>
 #include <QPalette>
 #include <QThread>
 #include <QWidget>
@@ -97,6 +101,25 @@ TEST(GlassCard, FillsInsideTheRoundedShapeOnly)
     const int centreAlpha = qAlpha(image.pixel(20, 20));
     EXPECT_GT(centreAlpha, 0);
     EXPECT_LT(centreAlpha, 255) << "the fill is translucent";
+}
+
+// The tray menu's tab and folder marks (📁 📌 🌐) were empty boxes: no installed font
+// had them. bootstrap installs a colour emoji font, and menus fall back to it.
+TEST(EmojiFallback, TheTrayMenusMarksComeFromAColourEmojiFont)
+{
+    QMenu menu;
+    for (const char32_t mark : {U'\U0001F4C1', U'\U0001F4CC', U'\U0001F310'}) {
+        SCOPED_TRACE(std::to_string(unsigned(mark)));
+        QTextLayout layout(QString::fromUcs4(&mark, 1) + u" home"_s, menu.font());
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        const QList<QGlyphRun> runs = layout.glyphRuns(0, 2);
+        ASSERT_FALSE(runs.isEmpty());
+        EXPECT_NE(runs.first().glyphIndexes().value(0), 0u) << "no glyph: an empty box";
+        EXPECT_TRUE(runs.first().rawFont().familyName().contains(u"Emoji"_s))
+            << runs.first().rawFont().familyName().toStdString();
+    }
 }
 
 TEST(CursorOnHover, EachEnterSetsAndEachLeaveUnsetsOnce)

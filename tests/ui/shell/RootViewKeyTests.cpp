@@ -16,6 +16,7 @@ namespace {
 constexpr Qt::KeyboardModifiers kCtrl = Qt::ControlModifier;
 constexpr Qt::KeyboardModifiers kCtrlShift = Qt::ControlModifier | Qt::ShiftModifier;
 constexpr Qt::KeyboardModifiers kCtrlAlt = Qt::ControlModifier | Qt::AltModifier;
+constexpr Qt::KeyboardModifiers kCtrlAltShift = kCtrlAlt | Qt::ShiftModifier;
 
 struct KeyCase {
     std::string name;
@@ -56,9 +57,14 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"ctrl_p_toggles_global_search", kOther, Qt::Key_P, kCtrl, RootShortcut::toggleGlobalSearch},
         KeyCase{"ctrl_shift_p_goes_to_the_focused_control", kOther, Qt::Key_P, kCtrlShift, RootShortcut::none},
         KeyCase{"ctrl_k_toggles_the_palette", kOther, Qt::Key_K, kCtrl, RootShortcut::toggleCommandPalette},
-        KeyCase{"ctrl_shift_k_opens_the_cockpit", kOther, Qt::Key_K, kCtrlShift, RootShortcut::openCockpit},
+        KeyCase{"ctrl_shift_k_toggles_the_palette_as_in_a_terminal", kOther, Qt::Key_K, kCtrlShift,
+                RootShortcut::toggleCommandPalette},
+        KeyCase{"ctrl_alt_shift_k_opens_the_cockpit", kOther, Qt::Key_K, kCtrlAltShift, RootShortcut::openCockpit},
         KeyCase{"ctrl_l_focuses_the_input_bar", kOther, Qt::Key_L, kCtrl, RootShortcut::focusInputBar},
-        KeyCase{"ctrl_shift_t_opens_the_timeline", kOther, Qt::Key_T, kCtrlShift, RootShortcut::openTimeline},
+        // Ctrl+Shift+T opened the timeline here and a new terminal in a terminal: it is
+        // "Novo Terminal" (a menu command) everywhere now.
+        KeyCase{"ctrl_shift_t_is_the_new_tab_command_here_too", kOther, Qt::Key_T, kCtrlShift, RootShortcut::none},
+        KeyCase{"ctrl_alt_shift_t_opens_the_timeline", kOther, Qt::Key_T, kCtrlAltShift, RootShortcut::openTimeline},
         KeyCase{"ctrl_g_opens_a_git_tab", kOther, Qt::Key_G, kCtrl, RootShortcut::openGitTab},
         KeyCase{"ctrl_alt_g_goes_on", kOther, Qt::Key_G, kCtrlAlt, RootShortcut::none},
         KeyCase{"ctrl_alt_equals_goes_on", kOther, Qt::Key_Equal, kCtrlAlt, RootShortcut::none},
@@ -80,6 +86,10 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"terminal_ctrl_shift_l_focuses_the_input_bar", kTerminal, Qt::Key_L, kCtrlShift,
                 RootShortcut::focusInputBar},
         KeyCase{"terminal_ctrl_shift_t_is_the_new_tab_command", kTerminal, Qt::Key_T, kCtrlShift, RootShortcut::none},
+        KeyCase{"terminal_ctrl_alt_shift_t_opens_the_timeline", kTerminal, Qt::Key_T, kCtrlAltShift,
+                RootShortcut::openTimeline},
+        KeyCase{"terminal_ctrl_alt_shift_k_opens_the_cockpit", kTerminal, Qt::Key_K, kCtrlAltShift,
+                RootShortcut::openCockpit},
         KeyCase{"terminal_ctrl_shift_g_opens_a_git_tab", kTerminal, Qt::Key_G, kCtrlShift, RootShortcut::openGitTab},
         KeyCase{"terminal_ctrl_shift_minus_shrinks_the_font", kTerminal, Qt::Key_Underscore, kCtrlShift,
                 RootShortcut::decreaseFontSize},
@@ -106,24 +116,41 @@ TEST(KeyMappingTable, CommandShortcutsAlsoAnswerToCtrlShiftForTerminals)
               (QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Shift+E"))}));
     EXPECT_EQ(KeyMapping::sequencesFor(ChordModifier::control, Qt::Key_Tab),
               (QList<QKeySequence>{QKeySequence(QStringLiteral("Meta+Tab"))}));
+    // ⌘⇧T would share Ctrl+Shift+T with ⌘T's terminal form.
+    EXPECT_EQ(KeyMapping::sequencesFor(ChordModifier::command | ChordModifier::shift, Qt::Key_T),
+              (QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Alt+Shift+T"))}));
+}
+
+// A menu shows only an action's first key, and Ctrl+W/T/Q shown there went to the shell
+// while a terminal had the focus.
+TEST(KeyMappingTable, MenusShowTheKeyThatWorksWithEveryFocusFirst)
+{
+    EXPECT_EQ(KeyMapping::menuSequencesFor(ChordModifier::command, Qt::Key_W),
+              (QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Shift+W")), QKeySequence(QStringLiteral("Ctrl+W"))}));
+    EXPECT_EQ(KeyMapping::menuSequences(QStringLiteral("⌘W")), KeyMapping::menuSequencesFor(ChordModifier::command, Qt::Key_W));
+    // Ctrl+Shift+digit types a symbol: the digit keeps its plain form first.
+    EXPECT_EQ(KeyMapping::menuSequencesFor(ChordModifier::command, Qt::Key_3).value(0), QKeySequence(QStringLiteral("Ctrl+3")));
+    EXPECT_TRUE(KeyMapping::menuSequences(QStringLiteral("⌘")).isEmpty());
+    EXPECT_TRUE(KeyMapping::menuSequences(QStringLiteral("⌘WX")).isEmpty());
 }
 
 TEST(KeyMappingTable, HelpTextsNameTheKeysOfThisKeyboard)
 {
     const struct {
-        const char16_t *design;
+        const char16_t *written; // as the help texts write it, with ⌘ ⌥ ⌃ ⇧
         const char16_t *native;
     } cases[] = {
         {u"Busca Global (⌘P)", u"Busca Global (Ctrl+P)"},
-        {u"Cockpit multi-repo (⌘⇧K)", u"Cockpit multi-repo (Ctrl+Shift+K)"},
+        {u"Cockpit multi-repo (⌘⇧K)", u"Cockpit multi-repo (Ctrl+Alt+Shift+K)"},
+        {u"Novo Explorer (⌘⇧E)", u"Novo Explorer (Ctrl+Shift+E)"},
         {u"Configurações (⌘,)", u"Configurações (Ctrl+,)"},
         {u"Próxima (⌘⌥→)", u"Próxima (Ctrl+Alt+→)"},
         {u"Screenshot do App", u"Screenshot do App"},
         {u"só ⌘ sozinho", u"só ⌘ sozinho"},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(QString::fromUtf16(c.design).toStdString());
-        EXPECT_EQ(KeyMapping::nativeShortcutText(QString::fromUtf16(c.design)), QString::fromUtf16(c.native));
+        SCOPED_TRACE(QString::fromUtf16(c.written).toStdString());
+        EXPECT_EQ(KeyMapping::nativeShortcutText(QString::fromUtf16(c.written)), QString::fromUtf16(c.native));
     }
 }
 

@@ -1,11 +1,20 @@
 #include "config/MosaicPresetStore.h"
 #include "config/StandardDefaults.h"
-#include "ui/PathProbe.h"
+#include "models/MosaicNode.h"
+#include "platform/PathProbe.h"
+#include "terminal/TerminalSession.h"
+#include "ui/shell/NoticeBanner.h"
+#include "platform/PathProbe.h"
 #include "ui/shell/RootView.h"
 #include "ui/shell/RootViewSplitArea.h"
 #include "ui/shell/Toolbar.h"
 #include "ui/shell/WelcomeOverlay.h"
+#include "ui/tabs/MosaicPaneView.h"
+#include "ui/tabs/MosaicView.h"
+#include "ui/tabs/TabItemView.h"
+#include "ui/tabs/TerminalTabsView.h"
 #include "ui/terminal/OrvTerminalView.h"
+#include "ui/terminal/TerminalViewRegistry.h"
 #include "ui/workspaces/WorkspaceContinuityCard.h"
 #include "ui/workspaces/WorkspacePanelView.h"
 #include "utils/CrashLog.h"
@@ -16,9 +25,13 @@
 #include <QDialog>
 #include <QPushButton>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QToolButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include "app/AppStateFixture.h"
 
@@ -74,7 +87,7 @@ public:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
     }
 
-    std::shared_ptr<TabAgentState> activeAgent() { return state->agentState(*state->activeTabId()); }
+    std::shared_ptr<TabAgentState> activeAgent() { return state->agents().ensure(*state->activeTabId()); }
 
     QAbstractButton *welcomeButton(const QString &text) const
     {
@@ -176,11 +189,92 @@ TEST_F(RootViewTest, TheLastSessionsCrashBecomesTheActiveTabsErrorOnce)
 {
     crashLog->save(QStringLiteral("SIGABRT - Abort"));
     open();
-    const auto error = state->errorMessage();
+    const auto error = state->agents().errorMessage();
     ASSERT_TRUE(error.has_value());
     EXPECT_TRUE(error->startsWith(QStringLiteral("O app fechou inesperadamente na última sessão.\n[")));
     EXPECT_TRUE(error->contains(QStringLiteral("SIGABRT - Abort")));
     EXPECT_FALSE(QFileInfo::exists(crashLog->filePath()));
+
+    // The notice was read and deleted, yet shown nowhere: it shows above the tab's content.
+    NoticeBanner *notice = view->errorNotice();
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->text(), error->trimmed());
+    state->createTab(folder(QStringLiteral("outra")), true);
+    EXPECT_FALSE(notice->isVisible()) << "it is the error of the tab that was active";
+    state->selectPreviousTab();
+    EXPECT_TRUE(notice->isVisible());
+    notice->closeButton()->click();
+    EXPECT_FALSE(notice->isVisible());
+    EXPECT_EQ(state->agents().errorMessage(), std::nullopt);
+}
+
+// A new terminal, a clicked tab and the terminal at start-up did not take the keyboard:
+// the "+" button or the previous tab kept it, and what the user typed was lost.
+TEST_F(RootViewTest, TheTerminalOfTheSelectedTabOrFocusedPaneTakesTheKeyboard)
+{
+    open();
+    const auto keyboardScreen = [] {
+        auto *terminal = qobject_cast<OrvTerminalView *>(QApplication::focusWidget());
+        return terminal ? terminal->screen() : nullptr;
+    };
+    const auto activeScreen = [&] { return state->sessionManager().session(*state->activeTabId(), {})->screen(); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keyboardScreen() == activeScreen(); })) << "at start-up";
+
+    // Typing while the greeting shows reaches the shell beneath it.
+    ASSERT_TRUE(view->isWelcomeShown());
+    std::shared_ptr<TerminalSession> first = state->sessionManager().session(*state->activeTabId(), {});
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("echo chegou-$((6*7))\r"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return first->getTerminalText(20).contains(QStringLiteral("\nchegou-42")); },
+                                10000))
+        << first->getTerminalText(20).toStdString();
+    EXPECT_FALSE(view->isWelcomeShown());
+
+    auto *strip = view->findChild<TerminalTabsView *>();
+    QMenu *menu = strip->newTabButton()->menu();
+    Q_EMIT menu->aboutToShow();
+    QAction *newTerminal = nullptr;
+    for (QAction *action : menu->actions())
+        newTerminal = action->text() == QStringLiteral("Novo Terminal") ? action : newTerminal;
+    ASSERT_NE(newTerminal, nullptr);
+    newTerminal->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return keyboardScreen() == activeScreen(); })) << "a new terminal";
+
+    TabItemView *firstItem = nullptr;
+    for (TabItemView *item : strip->tabItems())
+        firstItem = item->tab().id == first->id() ? item : firstItem;
+    ASSERT_NE(firstItem, nullptr);
+    QTest::mouseClick(firstItem, Qt::LeftButton, {}, QPoint(4, firstItem->height() / 2));
+    ASSERT_EQ(state->activeTabId(), first->id());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return keyboardScreen() == first->screen(); })) << "a clicked tab";
+
+    state->addMosaicTab(MosaicNode::twoColumns(folder(QStringLiteral("mosaico"))), QStringLiteral("Mosaico"));
+    MosaicView *mosaic = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (mosaic = view->findChild<MosaicView *>()) != nullptr; }));
+    ASSERT_EQ(mosaic->paneViews().size(), 2);
+    MosaicPaneView *left = mosaic->paneViews()[0];
+    MosaicPaneView *right = mosaic->paneViews()[1];
+    EXPECT_TRUE(QTest::qWaitFor([&] { return keyboardScreen() == left->terminalView()->screen(); }))
+        << "a new mosaic: its first pane";
+    QTest::mouseClick(right, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return keyboardScreen() == right->terminalView()->screen(); }))
+        << "the focused pane";
+}
+
+// The views lived in a global table without an owner: they outlived the window and
+// were left for the shut-down of the application.
+TEST_F(RootViewTest, TheTerminalViewsEndWithTheWindowWhileTheSessionsLiveOn)
+{
+    open();
+    QPointer<OrvTerminalView> terminal;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (terminal = view->findChild<OrvTerminalView *>()) != nullptr; }));
+    state->createTab(folder(QStringLiteral("segunda")), true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->terminalViews()->viewCount() == 2; }));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return terminal->parentWidget()->objectName() == QStringLiteral("terminalViewParking"); }))
+        << "the hidden tab's view waits, owned, for its next host";
+    view.reset();
+    EXPECT_TRUE(terminal.isNull());
+    EXPECT_EQ(state->tabs().size(), 3) << "the state and its sessions are untouched";
 }
 
 TEST_F(RootViewTest, ShortcutsFollowTheFocusWhileTheViewIsOnScreen)
@@ -192,14 +286,18 @@ TEST_F(RootViewTest, ShortcutsFollowTheFocusWhileTheViewIsOnScreen)
     field->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == field; }));
 
+    // Ctrl+Shift+T is "Novo Terminal" (a menu command) with every focus; the timeline
+    // takes Alt as well.
     QTest::keyClick(field, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(state->activeTab()->tabMode, TabMode::terminal);
+    QTest::keyClick(field, Qt::Key_T, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
     EXPECT_EQ(state->activeTab()->tabMode, TabMode::timeline);
     EXPECT_TRUE(field->text().isEmpty()); // swallowed
 
     QTest::keyClick(field, Qt::Key_P, Qt::ControlModifier);
-    EXPECT_TRUE(state->isShowingGlobalSearch());
+    EXPECT_TRUE(state->panels().isShowingGlobalSearch());
     QTest::keyClick(field, Qt::Key_P, Qt::ControlModifier);
-    EXPECT_FALSE(state->isShowingGlobalSearch());
+    EXPECT_FALSE(state->panels().isShowingGlobalSearch());
 
     const double size = state->configStore().terminalFontSize();
     QTest::keyClick(field, Qt::Key_Equal, Qt::ControlModifier);
@@ -221,9 +319,9 @@ TEST_F(RootViewTest, ShortcutsFollowTheFocusWhileTheViewIsOnScreen)
     terminal->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == terminal; }));
     QTest::keyClick(terminal, Qt::Key_K, Qt::ControlModifier);
-    EXPECT_FALSE(state->isShowingCommandPalette());
+    EXPECT_FALSE(state->panels().isShowingCommandPalette());
     QTest::keyClick(terminal, Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_TRUE(state->isShowingCommandPalette());
+    EXPECT_TRUE(state->panels().isShowingCommandPalette());
 
     view->hide();
     EXPECT_FALSE(view->isKeyMonitorInstalled());
@@ -243,15 +341,15 @@ TEST_F(RootViewTest, FolderRequestsOpenNewTabs)
 
     // The start-folder prompt of a new terminal.
     directoryAnswer = folder(QStringLiteral("escolhida"));
-    state->setIsShowingDirectoryPicker(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !state->isShowingDirectoryPicker(); }));
+    state->panels().setIsShowingDirectoryPicker(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !state->panels().isShowingDirectoryPicker(); }));
     EXPECT_EQ(directoryPrompts, QStringList{state->configStore().defaultDirectory()});
     EXPECT_EQ(state->activeTab()->currentDirectory, *directoryAnswer);
 
     directoryAnswer.reset();
     const qsizetype count = state->tabs().size();
-    state->setIsShowingDirectoryPicker(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !state->isShowingDirectoryPicker(); }));
+    state->panels().setIsShowingDirectoryPicker(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !state->panels().isShowingDirectoryPicker(); }));
     EXPECT_EQ(state->tabs().size(), count);
 }
 
@@ -265,7 +363,7 @@ TEST_F(RootViewTest, WorkspacesOpenFromTheToolbarAndAResumeShowsItsCard)
     EXPECT_EQ(action->toolTip(), u"Workspaces");
 
     action->trigger();
-    ASSERT_TRUE(state->isShowingWorkspacePanel());
+    ASSERT_TRUE(state->panels().isShowingWorkspacePanel());
     auto *sheet = view->findChild<QDialog *>(QStringLiteral("workspaceSheet"));
     ASSERT_TRUE(sheet);
     EXPECT_TRUE(sheet->isVisible());
@@ -273,12 +371,12 @@ TEST_F(RootViewTest, WorkspacesOpenFromTheToolbarAndAResumeShowsItsCard)
     ASSERT_TRUE(panel);
     panel->newNameField()->setText(QStringLiteral("Projeto"));
     panel->saveCurrent();
-    const std::optional<OrvWorkspace> saved = state->activeWorkspace();
+    const std::optional<OrvWorkspace> saved = state->workspaces().activeWorkspace();
     ASSERT_TRUE(saved);
     EXPECT_EQ(action->toolTip(), u"Workspace: Projeto");
 
     panel->closeButton()->click();
-    EXPECT_FALSE(state->isShowingWorkspacePanel());
+    EXPECT_FALSE(state->panels().isShowingWorkspacePanel());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(view->findChild<QDialog *>(QStringLiteral("workspaceSheet")));
 
@@ -286,10 +384,12 @@ TEST_F(RootViewTest, WorkspacesOpenFromTheToolbarAndAResumeShowsItsCard)
     sheet = view->findChild<QDialog *>(QStringLiteral("workspaceSheet"));
     ASSERT_TRUE(sheet);
     sheet->reject();
-    EXPECT_FALSE(state->isShowingWorkspacePanel());
+    EXPECT_FALSE(state->panels().isShowingWorkspacePanel());
 
     EXPECT_FALSE(view->findChild<WorkspaceContinuityCard *>());
+    const int version = state->tabStateVersion();
     state->resumeWorkspace(saved->id);
+    ASSERT_TRUE(tailRan(*state, version));
     auto *card = view->findChild<WorkspaceContinuityCard *>();
     ASSERT_TRUE(card);
     EXPECT_TRUE(card->isVisible());
@@ -298,7 +398,7 @@ TEST_F(RootViewTest, WorkspacesOpenFromTheToolbarAndAResumeShowsItsCard)
     EXPECT_EQ(card->geometry().center().x(), view->rect().center().x());
 
     card->saveButton()->click();
-    EXPECT_FALSE(state->isShowingWorkspaceContinuity());
+    EXPECT_FALSE(state->panels().isShowingWorkspaceContinuity());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(view->findChild<WorkspaceContinuityCard *>());
 }
@@ -312,7 +412,7 @@ TEST_F(RootViewTest, ScreenshotIsSavedWhereTheUserChooses)
     ASSERT_NE(camera, nullptr);
     EXPECT_EQ(camera->toolTip(), QStringLiteral("Screenshot do App"));
     EXPECT_EQ(toolbar->findChild<QAction *>(QStringLiteral("toolbar.cockpit"))->toolTip(),
-              QStringLiteral("Cockpit multi-repo (Ctrl+Shift+K)"));
+              QStringLiteral("Cockpit multi-repo (Ctrl+Alt+Shift+K)"));
 
     const QString target = root.filePath(QStringLiteral("shot.png"));
     screenshotAnswer = target;
@@ -324,17 +424,41 @@ TEST_F(RootViewTest, ScreenshotIsSavedWhereTheUserChooses)
     QFile file(target);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.read(8).startsWith("\x89PNG"));
-    EXPECT_EQ(state->transientStatus(), std::nullopt);
+    EXPECT_EQ(state->panels().transientStatus(), std::nullopt);
 
     screenshotAnswer.reset(); // cancelled: nothing written, nothing said
     camera->trigger();
-    EXPECT_EQ(state->transientStatus(), std::nullopt);
+    EXPECT_EQ(state->panels().transientStatus(), std::nullopt);
 
     screenshotAnswer = root.filePath(QStringLiteral("sem/pasta/shot.png"));
     camera->trigger();
-    ASSERT_TRUE(state->transientStatus().has_value());
-    EXPECT_TRUE(state->transientStatus()->startsWith(QStringLiteral("Falha ao salvar screenshot: ")));
-    EXPECT_GT(state->transientStatus()->size(), QStringLiteral("Falha ao salvar screenshot: ").size());
+    ASSERT_TRUE(state->panels().transientStatus().has_value());
+    EXPECT_TRUE(state->panels().transientStatus()->startsWith(QStringLiteral("Falha ao salvar screenshot: ")));
+    EXPECT_GT(state->panels().transientStatus()->size(), QStringLiteral("Falha ao salvar screenshot: ").size());
+    // The failure used to be set and shown nowhere.
+    EXPECT_TRUE(view->statusNotice()->isVisible());
+    EXPECT_EQ(view->statusNotice()->text(), *state->panels().transientStatus());
+    EXPECT_TRUE(view->rect().contains(view->statusNotice()->geometry()));
+}
+
+// The save dialog opened in the folder the application was started from.
+TEST(ScreenshotDialog, OpensInThePicturesFolderOrElseTheHomeFolder)
+{
+    QTemporaryDir home;
+    const QByteArray previousHome = qgetenv("HOME");
+    const QByteArray previousConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toLocal8Bit()); // no user-dirs.dirs
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    EXPECT_EQ(ScreenshotService::saveRequest(QDateTime::currentDateTime()).directory, home.path());
+    ASSERT_TRUE(QDir().mkpath(pictures));
+    EXPECT_EQ(ScreenshotService::saveRequest(QDateTime::currentDateTime()).directory, pictures);
+    EXPECT_TRUE(pictures.startsWith(home.path()));
+    qputenv("HOME", previousHome);
+    if (previousConfig.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", previousConfig);
 }
 
 TEST(RootViewSplit, TheHandleMovesTheDividerWithThePointer)

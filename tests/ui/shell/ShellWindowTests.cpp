@@ -5,6 +5,7 @@
 #include "ui/shell/AppDelegate.h"
 #include "ui/shell/ExternalRequestDialog.h"
 #include "ui/shell/MainWindow.h"
+#include "ui/shell/QtTranslations.h"
 
 #include <QAction>
 #include <QApplication>
@@ -14,6 +15,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSysInfo>
+#include <QTemporaryDir>
+#include <QTranslator>
 
 #include "app/AppStateFixture.h"
 
@@ -65,11 +68,32 @@ TEST_F(ShellWindowTest, MenuCommandsAnswerToCtrlAndToCtrlShiftInATerminal)
     for (QAction *menu : window->menuBar()->actions())
         menus << menu->text();
     EXPECT_EQ(menus, (QStringList{u"OrvaneTerm"_s, u"Arquivo"_s, u"Visualizar"_s}));
+    // The menu shows the first key: the one that also works while a terminal has the focus.
     EXPECT_EQ(window->action(u"Novo Terminal"_s)->shortcuts(),
-              (QList<QKeySequence>{QKeySequence(u"Ctrl+T"_s), QKeySequence(u"Ctrl+Shift+T"_s)}));
+              (QList<QKeySequence>{QKeySequence(u"Ctrl+Shift+T"_s), QKeySequence(u"Ctrl+T"_s)}));
+    EXPECT_EQ(window->action(u"Fechar Aba"_s)->shortcut(), QKeySequence(u"Ctrl+Shift+W"_s));
+    EXPECT_EQ(window->action(u"Sair"_s)->shortcut(), QKeySequence(u"Ctrl+Shift+Q"_s));
     EXPECT_EQ(window->action(u"Novo Explorer"_s)->shortcuts().value(0), QKeySequence(u"Ctrl+Shift+E"_s));
     EXPECT_EQ(window->action(u"Aba 3"_s)->shortcuts().value(0), QKeySequence(u"Ctrl+3"_s));
     EXPECT_EQ(window->action(u"Verificar Atualizações…"_s), nullptr) << "no update framework here";
+}
+
+// Qt's own dialogs spoke English in a Portuguese interface.
+TEST(QtTranslations, QtsOwnTextsSpeakPortugueseWhateverTheDesktopSpeaks)
+{
+    EXPECT_EQ(QtTranslations::interfaceLocale(QLocale(u"pt_PT"_s)).name(), u"pt_PT"_s);
+    for (const QLocale &desktop : {QLocale(u"en_US"_s), QLocale(u"de_DE"_s), QLocale::c(), QLocale(u"pt_BR"_s)}) {
+        SCOPED_TRACE(desktop.name().toStdString());
+        EXPECT_EQ(QtTranslations::interfaceLocale(desktop).name(), u"pt_BR"_s);
+        QTranslator *installed = QtTranslations::install(*QCoreApplication::instance(), desktop);
+        ASSERT_NE(installed, nullptr) << "qt6-translations-l10n is installed by scripts/bootstrap";
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), u"Cancelar"_s);
+        QCoreApplication::removeTranslator(installed);
+        delete installed;
+    }
+    QTemporaryDir empty;
+    EXPECT_EQ(QtTranslations::install(*QCoreApplication::instance(), QLocale(u"en_US"_s), empty.path()), nullptr);
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), u"Cancel"_s);
 }
 
 TEST_F(ShellWindowTest, TabCommandsActOnTheState)
@@ -99,16 +123,16 @@ TEST_F(ShellWindowTest, NewTerminalAsksForTheFolderWhenTheSettingsSaySo)
     config->setAskDirectoryOnNewTab(true);
     const qsizetype before = state->tabs().size();
     trigger(u"Novo Terminal"_s);
-    EXPECT_TRUE(state->isShowingDirectoryPicker());
+    EXPECT_TRUE(state->panels().isShowingDirectoryPicker());
     EXPECT_EQ(state->tabs().size(), before);
 }
 
 TEST_F(ShellWindowTest, PanelAndFontCommands)
 {
-    const bool shown = state->isShowingFileBrowser();
+    const bool shown = state->panels().isShowingFileBrowser();
     trigger(u"Alternar Sidebar"_s);
     trigger(u"Alternar Sidebar"_s);
-    EXPECT_EQ(state->isShowingFileBrowser(), shown);
+    EXPECT_EQ(state->panels().isShowingFileBrowser(), shown);
     EXPECT_EQ(persistence->getFlag(u"fileBrowserOpen"_s), shown);
     trigger(u"Alternar Histórico"_s);
     EXPECT_TRUE(persistence->getFlag(u"historyPanelOpen"_s));

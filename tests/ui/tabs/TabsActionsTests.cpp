@@ -128,12 +128,12 @@ TEST_F(TabActionsTest, NewTerminalAlwaysOpensOneOrOnlyAsksForAFolder)
     EXPECT_TRUE(perform({Kind::newTerminal, {}, {}, {}}));
     EXPECT_EQ(state->tabs().size(), before + 1);
     EXPECT_EQ(state->activeTab()->currentDirectory, config->defaultDirectory());
-    EXPECT_FALSE(state->isShowingDirectoryPicker());
+    EXPECT_FALSE(state->panels().isShowingDirectoryPicker());
 
     config->setAskDirectoryOnNewTab(true);
     EXPECT_TRUE(perform({Kind::newTerminal, {}, {}, {}}));
     EXPECT_EQ(state->tabs().size(), before + 1);
-    EXPECT_TRUE(state->isShowingDirectoryPicker());
+    EXPECT_TRUE(state->panels().isShowingDirectoryPicker());
 }
 
 TEST_F(TabActionsTest, FixedLayoutsOpenOnTheDefaultFolderWithTheirTitles)

@@ -432,6 +432,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ChoiceCase{"editor_without_buffer", TabMode::textEditor, false, 0, K::editorCannotOpen},
                       ChoiceCase{"editor_without_editor_subsystem", TabMode::textEditor, false, -1, K::unavailable},
                       ChoiceCase{"explorer_not_built", TabMode::explorer, false, -1, K::unavailable},
+                      ChoiceCase{"settings_shows_its_pages", TabMode::settings, false, -1, K::settings},
                       ChoiceCase{"remote_repos_not_built", TabMode::remoteRepos, false, -1, K::unavailable}),
     [](const auto &info) { return std::string(info.param.name); });
 

@@ -4,7 +4,7 @@
 #include "config/MosaicPresetStore.h"
 #include "config/StandardDefaults.h"
 #include "ui/base/MiniSpinner.h"
-#include "ui/PathProbe.h"
+#include "platform/PathProbe.h"
 #include "ui/tabs/MosaicDivider.h"
 #include "ui/tabs/MosaicPaneView.h"
 #include "ui/tabs/MosaicView.h"
@@ -16,6 +16,7 @@
 #include "ui/tabs/TerminalPathBar.h"
 #include "ui/tabs/TerminalTabsView.h"
 #include "ui/terminal/TerminalBlocksPanel.h"
+#include "ui/terminal/TerminalViewRegistry.h"
 
 #include <QAction>
 #include <QApplication>
@@ -97,7 +98,8 @@ public:
 
     void showContainer()
     {
-        container = std::make_unique<TerminalContainerView>(TerminalContainerView::Services{*state, *defaults});
+        container = std::make_unique<TerminalContainerView>(
+            TerminalContainerView::Services{*state, *defaults, terminalViews});
         container->resize(1000, 600);
         container->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(container.get()));
@@ -123,6 +125,7 @@ public:
     MosaicView *mosaicView() const { return qobject_cast<MosaicView *>(container->contentView()); }
 
     PathProbe probe;
+    TerminalViewRegistry terminalViews;
     std::unique_ptr<MosaicPresetStore> presets;
     std::unique_ptr<StandardDefaults> defaults;
     std::unique_ptr<AppState> state;
@@ -182,7 +185,7 @@ TEST_F(TabsViewTest, AnAgentRunOnATabSwapsItsIconForTheSpinner)
     }
     ASSERT_NE(spinner, nullptr);
     EXPECT_FALSE(spinner->isVisibleTo(tab));
-    state->agentState(tab->tab().id)->isAgentRunning = true;
+    state->agents().ensure(tab->tab().id)->isAgentRunning = true;
     state->notifyTabStateChanged();
     EXPECT_EQ(strip->tabItems().first(), tab) << "the item stays; only what it shows changes";
     EXPECT_TRUE(spinner->isVisibleTo(tab));
@@ -272,7 +275,7 @@ TEST_F(TabsViewTest, WithNoTabTheContainerOffersANewTab)
 
     buttonNamed(container.get(), QStringLiteral("Nova Aba"))->click();
     EXPECT_TRUE(state->tabs().isEmpty());
-    EXPECT_TRUE(state->isShowingDirectoryPicker());
+    EXPECT_TRUE(state->panels().isShowingDirectoryPicker());
 
     config->setAskDirectoryOnNewTab(false);
     buttonNamed(container.get(), QStringLiteral("Nova Aba"))->click();
@@ -292,8 +295,9 @@ TEST_F(TabsViewTest, TheBlocksPanelIsOneSettingForEveryTerminalPane)
     EXPECT_EQ(pane->blocksPanel(), nullptr);
     EXPECT_EQ(pane->blocksToggle()->toolTip(), QStringLiteral("Mostrar Blocks (comandos desta aba)"));
 
-    // The drop-down window's container reads the same setting.
-    TerminalContainerView second(TerminalContainerView::Services{*state, *defaults});
+    // The drop-down window's container, with the views of its own window, reads the same setting.
+    TerminalViewRegistry secondViews;
+    TerminalContainerView second(TerminalContainerView::Services{*state, *defaults, secondViews});
     second.resize(800, 400);
     second.show();
     pane->blocksToggle()->click();
@@ -380,7 +384,7 @@ TEST_F(TabsViewTest, PanesSplitCloseAndTakeTheFocusByClick)
     EXPECT_TRUE(terminal->splitVerticalButton()->isVisibleTo(terminal));
 
     QTest::mouseClick(explorer, Qt::LeftButton, {}, QPoint(10, 10));
-    EXPECT_EQ(state->focusedMosaicPaneIds().value(tabId), explorer->paneId());
+    EXPECT_EQ(state->tabList().focusedMosaicPaneIds().value(tabId), explorer->paneId());
     EXPECT_TRUE(explorer->header().isFocused);
     EXPECT_FALSE(terminal->header().isFocused);
 

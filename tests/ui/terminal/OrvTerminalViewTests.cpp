@@ -5,6 +5,7 @@
 #include "ui/terminal/OrvTerminalView.h"
 #include "ui/terminal/TerminalColors.h"
 #include "ui/terminal/TerminalViewHost.h"
+#include "ui/terminal/TerminalViewRegistry.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -198,9 +199,10 @@ TEST(TerminalViewHost, StartsTheShellAtTheViewsSizeAndKeepsTheViewForTheSession)
     auto session = std::make_shared<TerminalSession>(
         QUuid::createUuid(), std::nullopt, std::nullopt,
         TerminalSession::Services{&archive, nullptr, QStringLiteral("/bin/bash"), dir.filePath(QStringLiteral("si"))});
-    OrvTerminalView *view = nullptr;
+    TerminalViewRegistry views;
+    QPointer<OrvTerminalView> view;
     {
-        TerminalViewHost host(session);
+        TerminalViewHost host(session, views);
         view = host.terminalView();
         ASSERT_NE(view, nullptr);
         EXPECT_FALSE(session->hasStarted()); // not before it is on screen
@@ -213,9 +215,16 @@ TEST(TerminalViewHost, StartsTheShellAtTheViewsSizeAndKeepsTheViewForTheSession)
             [&] { return session->getTerminalText(20).contains(QStringLiteral("\ntyped-in-the-view")); }, 10000))
             << session->getTerminalText(20).toStdString();
     }
-    TerminalViewHost again(session);
-    EXPECT_EQ(again.terminalView(), view);
+    EXPECT_FALSE(view.isNull()) << "the registry keeps it while no host shows it";
+    {
+        TerminalViewHost again(session, views);
+        EXPECT_EQ(again.terminalView(), view);
+    }
     session->terminate();
+    session.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(view.isNull()) << "a view ends with its session";
+    EXPECT_EQ(views.viewCount(), 0);
     qputenv("HOME", previousHome);
 }
 

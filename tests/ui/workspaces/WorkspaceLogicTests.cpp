@@ -5,7 +5,7 @@
 #include "ui/workspaces/WorkspacePanelLogic.h"
 #include "ui/workspaces/WorkspaceResourcesLogic.h"
 
-#include "ui/PathProbe.h"
+#include "platform/PathProbe.h"
 
 #include "app/AppStateFixture.h"
 
@@ -163,63 +163,6 @@ TEST(WorkspaceResourcesLogic, RowsShowAvailabilityAndNeverCheckAnAddress)
               (QStringList{QStringLiteral("/gone"), QStringLiteral("/repo"), QStringLiteral("/new.txt")}));
 }
 
-// The views' probe: a saved "~" path is the home folder, a file exists without being
-// a folder, and only a folder holds a ".git" entry.
-TEST(PathProbe, FactsFollowTheFileSystemWithTildeAsTheHomeFolder)
-{
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("repo/.git")));
-    QFile file(dir.filePath(QStringLiteral("notes.txt")));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.close();
-
-    using Facts = PathProbe::Facts;
-    const struct {
-        const char *name;
-        QString path;
-        Facts facts;
-    } cases[] = {
-        {"missing", dir.filePath(QStringLiteral("gone")), Facts{false, false, false}},
-        {"file", file.fileName(), Facts{true, false, false}},
-        {"folder", dir.path(), Facts{true, true, false}},
-        {"repository", dir.filePath(QStringLiteral("repo")), Facts{true, true, true}},
-        {"repository_under_home", QStringLiteral("~/repo"), Facts{true, true, true}},
-    };
-    const QByteArray previousHome = qgetenv("HOME");
-    qputenv("HOME", dir.path().toLocal8Bit());
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        const Facts facts = PathProbe::examine(c.path);
-        EXPECT_EQ(facts.exists, c.facts.exists);
-        EXPECT_EQ(facts.isDirectory, c.facts.isDirectory);
-        EXPECT_EQ(facts.hasGitEntry, c.facts.hasGitEntry);
-    }
-    qputenv("HOME", previousHome);
-}
-
-// A request made while an older check of the same path ran used to be answered by
-// that older check: a folder removed in between stayed shown as present.
-TEST(PathProbe, ARequestDuringACheckGetsAnAnswerFromAfterIt)
-{
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString folder = dir.filePath(QStringLiteral("gone-soon"));
-    ASSERT_TRUE(QDir().mkpath(folder));
-    PathProbe probe;
-    probe.request(folder);
-    // Without events the first answer is computed but not yet taken in: still running.
-    QThread::msleep(200);
-    ASSERT_TRUE(QDir(folder).removeRecursively());
-    probe.request(folder);
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            const std::optional<PathProbe::Facts> facts = probe.cached(folder);
-            return facts && !facts->exists;
-        },
-        5000));
-}
-
 // ---- Continuity ------------------------------------------------------------------
 
 TEST(WorkspaceContinuityLogic, ChipsAreTheFirstSixResourcesAndFollowAvailability)
@@ -294,22 +237,22 @@ TEST_F(WorkspaceOperations, SaveCurrentGivesTheNewWorkspaceOrNothingForABlankNam
     const auto id = WorkspacePanelLogic::saveCurrent(*state, QStringLiteral("  Projeto  "));
     ASSERT_TRUE(id);
     EXPECT_EQ(workspaces->workspace(*id)->name, QStringLiteral("Projeto"));
-    EXPECT_EQ(state->activeWorkspaceId(), id);
+    EXPECT_EQ(state->workspaces().activeWorkspaceId(), id);
 }
 
 TEST_F(WorkspaceOperations, DeletingClearsTheActiveIdOnlyWhenItNamesTheDeletedWorkspace)
 {
     const OrvWorkspace kept = stored(QStringLiteral("kept"));
     const OrvWorkspace other = stored(QStringLiteral("other"));
-    state->setActiveWorkspaceId(kept.id);
+    state->workspaces().setActiveWorkspaceId(kept.id);
     const QList<TerminalTab> tabsBefore = state->tabs();
 
     WorkspaceDetailLogic::deleteWorkspace(*state, *workspaces, other.id);
-    EXPECT_EQ(state->activeWorkspaceId(), kept.id);
+    EXPECT_EQ(state->workspaces().activeWorkspaceId(), kept.id);
     EXPECT_FALSE(workspaces->workspace(other.id));
 
     WorkspaceDetailLogic::deleteWorkspace(*state, *workspaces, kept.id);
-    EXPECT_EQ(state->activeWorkspaceId(), std::nullopt);
+    EXPECT_EQ(state->workspaces().activeWorkspaceId(), std::nullopt);
     EXPECT_TRUE(workspaces->workspaces().isEmpty());
     EXPECT_EQ(state->tabs(), tabsBefore) << "deleting never touches the open tabs";
 }
@@ -330,10 +273,10 @@ TEST_F(WorkspaceOperations, PinningGoesIntoTheShownWorkspaceAndLeavesTheActiveOn
                           {"the shown one active", shown.id}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        state->setActiveWorkspaceId(c.activeBefore);
+        state->workspaces().setActiveWorkspaceId(c.activeBefore);
         WorkspaceResourcesLogic::pinCurrentTab(*state, shown.id);
-        EXPECT_EQ(state->activeWorkspaceId(), c.activeBefore);
-        EXPECT_EQ(state->transientStatus(), QStringLiteral("Fixado no workspace"));
+        EXPECT_EQ(state->workspaces().activeWorkspaceId(), c.activeBefore);
+        EXPECT_EQ(state->panels().transientStatus(), QStringLiteral("Fixado no workspace"));
         // The same folder twice is one resource.
         const auto resources = workspaces->workspace(shown.id)->resources;
         ASSERT_EQ(resources.size(), 1);
@@ -367,9 +310,9 @@ TEST_F(WorkspaceOperations, SavingNotesStoresThemUnchangedForThatWorkspaceOnly)
 TEST_F(WorkspaceOperations, TheCardIsForTheActiveStoredWorkspaceWhileTheFlagIsSet)
 {
     const OrvWorkspace w = stored(QStringLiteral("W"));
-    state->setActiveWorkspaceId(w.id);
+    state->workspaces().setActiveWorkspaceId(w.id);
     EXPECT_EQ(WorkspaceContinuityLogic::cardWorkspaceId(*state), std::nullopt);
-    state->setIsShowingWorkspaceContinuity(true);
+    state->panels().setIsShowingWorkspaceContinuity(true);
     EXPECT_EQ(WorkspaceContinuityLogic::cardWorkspaceId(*state), w.id);
     workspaces->deleteWorkspace(w.id);
     EXPECT_EQ(WorkspaceContinuityLogic::cardWorkspaceId(*state), std::nullopt);

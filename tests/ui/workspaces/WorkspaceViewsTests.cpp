@@ -150,13 +150,13 @@ TEST_F(WorkspaceViewTest, PanelSelectsOnClickAndShowsTheEmptyStateAfterADelete)
     EXPECT_EQ(panel->selectedId(), older.id);
     EXPECT_TRUE(panel->shownRows()[1].isSelected);
     EXPECT_EQ(tabTitles(), before);
-    EXPECT_EQ(state->activeWorkspaceId(), std::nullopt);
+    EXPECT_EQ(state->workspaces().activeWorkspaceId(), std::nullopt);
     ASSERT_TRUE(panel->detailView());
     EXPECT_EQ(panel->detailView()->workspaceId(), older.id);
 
     // The active workspace's row is green whether selected or not; the update
     // button shows, and writes the open tabs into it (which moves it to the top).
-    state->setActiveWorkspaceId(newer.id);
+    state->workspaces().setActiveWorkspaceId(newer.id);
     EXPECT_TRUE(panel->shownRows()[0].isActive);
     EXPECT_FALSE(panel->shownRows()[0].isSelected);
     ASSERT_TRUE(panel->updateButton()->isVisibleTo(panel));
@@ -169,7 +169,7 @@ TEST_F(WorkspaceViewTest, PanelSelectsOnClickAndShowsTheEmptyStateAfterADelete)
     ASSERT_EQ(panel->detailView()->workspaceId(), newer.id);
     QTest::mouseClick(panel->detailView()->deleteButton(), Qt::LeftButton);
     EXPECT_FALSE(workspaces->workspace(newer.id));
-    EXPECT_EQ(state->activeWorkspaceId(), std::nullopt);
+    EXPECT_EQ(state->workspaces().activeWorkspaceId(), std::nullopt);
     EXPECT_TRUE(showsText(panel, QStringLiteral("Escolha um workspace")));
     for (const WorkspacePanelRow &row : panel->shownRows())
         EXPECT_FALSE(row.isSelected);
@@ -180,10 +180,10 @@ TEST_F(WorkspaceViewTest, PanelSelectsOnClickAndShowsTheEmptyStateAfterADelete)
 TEST_F(WorkspaceViewTest, PanelShownWithADeletedActiveIdShowsTheEmptyState)
 {
     store(QStringLiteral("W"));
-    state->setActiveWorkspaceId(QUuid::createUuid());
+    state->workspaces().setActiveWorkspaceId(QUuid::createUuid());
     auto *panel = new WorkspacePanelView(*state, *workspaces, [] {});
     show(panel);
-    EXPECT_EQ(panel->selectedId(), state->activeWorkspaceId());
+    EXPECT_EQ(panel->selectedId(), state->workspaces().activeWorkspaceId());
     EXPECT_TRUE(showsText(panel, QStringLiteral("Escolha um workspace")));
     EXPECT_FALSE(panel->updateButton()->isVisibleTo(panel));
 }
@@ -218,11 +218,13 @@ TEST_F(WorkspaceViewTest, DetailMarksGoneFoldersRenamesOnReturnAndResumes)
     EXPECT_EQ(workspaces->workspace(w.id)->name, QStringLiteral("Novo nome"));
     EXPECT_EQ(name->text(), QStringLiteral("  Novo nome "));
 
+    const int version = state->tabStateVersion();
     QTest::mouseClick(detail->resumeButton(), Qt::LeftButton);
+    ASSERT_TRUE(tailRan(*state, version));
     EXPECT_EQ(tabTitles(), (QStringList{QStringLiteral("alpha"), QStringLiteral("alpha")}));
-    EXPECT_EQ(state->activeWorkspaceId(), w.id);
-    EXPECT_TRUE(state->isShowingWorkspaceContinuity());
-    EXPECT_EQ(state->transientStatus(), QStringLiteral("1 aba(s) não reabriram: a pasta não existe mais"));
+    EXPECT_EQ(state->workspaces().activeWorkspaceId(), w.id);
+    EXPECT_TRUE(state->panels().isShowingWorkspaceContinuity());
+    EXPECT_EQ(state->panels().transientStatus(), QStringLiteral("1 aba(s) não reabriram: a pasta não existe mais"));
 }
 
 TEST_F(WorkspaceViewTest, DetailKeepsTypedTextsWhenTheStoreChangesTheWorkspace)
@@ -287,9 +289,9 @@ TEST_F(WorkspaceViewTest, ResourcesMarkGoneTargetsOpenAndRemove)
 
     // "Fixar aba atual" pins into this workspace while another one is active.
     const OrvWorkspace other = store(QStringLiteral("other"));
-    state->setActiveWorkspaceId(other.id);
+    state->workspaces().setActiveWorkspaceId(other.id);
     QTest::mouseClick(section->pinButton(), Qt::LeftButton);
-    EXPECT_EQ(state->activeWorkspaceId(), other.id);
+    EXPECT_EQ(state->workspaces().activeWorkspaceId(), other.id);
     EXPECT_EQ(workspaces->workspace(w.id)->resources.size(), 2);
     EXPECT_TRUE(workspaces->workspace(other.id)->resources.isEmpty());
 }

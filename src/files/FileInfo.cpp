@@ -1,0 +1,219 @@
+#include "files/FileInfo.h"
+
+#include "files/FileTags.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orv {
+
+namespace {
+
+QDateTime fromTimestamp(const struct statx_timestamp &t)
+{
+    return QDateTime::fromMSecsSinceEpoch(qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000, Qt::UTC);
+}
+
+qint64 treeSize(const QByteArray &folder, const std::function<bool()> &isCancelled, bool &stopped)
+{
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return 0;
+    qint64 total = 0;
+    while (dirent *entry = ::readdir(dir)) {
+        if (stopped || (isCancelled && isCancelled())) {
+            stopped = true;
+            break;
+        }
+        if (entry->d_name[0] == '.') // hidden entries, and "." and ".."
+            continue;
+        const QByteArray child = folder + '/' + entry->d_name;
+        struct stat st {};
+        if (::lstat(child.constData(), &st) != 0)
+            continue;
+        if (S_ISREG(st.st_mode))
+            total += qint64(st.st_blocks) * 512;
+        else if (S_ISDIR(st.st_mode))
+            total += treeSize(child, isCancelled, stopped);
+    }
+    ::closedir(dir);
+    return total;
+}
+
+QStringList applicationDirectories()
+{
+    return QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
+}
+
+std::optional<QString> desktopFile(const QString &id)
+{
+    for (const QString &dir : applicationDirectories()) {
+        const QString candidate = dir + u'/' + id;
+        if (QFileInfo::exists(candidate))
+            return candidate;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+FileInfo FileInfo::read(const QString &path)
+{
+    FileInfo info;
+    info.path = path;
+    QString trimmed = path;
+    while (trimmed.size() > 1 && trimmed.endsWith(u'/'))
+        trimmed.chop(1);
+    info.name = trimmed == u"/" ? trimmed : trimmed.mid(trimmed.lastIndexOf(u'/') + 1);
+
+    const QByteArray native = QFile::encodeName(path);
+    struct statx sx {};
+    const bool read = ::statx(AT_FDCWD, native.constData(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) == 0;
+    if (read) {
+        info.isSymbolicLink = S_ISLNK(sx.stx_mode);
+        struct stat target {};
+        info.isDirectory = info.isSymbolicLink ? (::stat(native.constData(), &target) == 0 && S_ISDIR(target.st_mode))
+                                               : S_ISDIR(sx.stx_mode);
+        info.modified = fromTimestamp(sx.stx_mtime);
+        if (sx.stx_mask & STATX_BTIME)
+            info.created = fromTimestamp(sx.stx_btime);
+        info.posixPermissions = qint16(sx.stx_mode & 07777);
+        if (const passwd *pw = ::getpwuid(sx.stx_uid))
+            info.ownerName = QString::fromLocal8Bit(pw->pw_name);
+        if (const group *gr = ::getgrgid(sx.stx_gid))
+            info.groupName = QString::fromLocal8Bit(gr->gr_name);
+        info.isWritable = ::access(native.constData(), W_OK) == 0;
+        info.tags = FileTags::tags(path);
+    }
+    if (read) {
+        const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
+        info.kind = type.comment();
+    }
+    if (info.kind.isEmpty())
+        info.kind = info.isDirectory ? QStringLiteral("Pasta") : QStringLiteral("Documento");
+    info.symlinkDestination = resolveSymlink(path);
+    if (info.isDirectory) {
+        info.itemCount = shallowItemCount(path);
+    } else {
+        info.byteSize = read ? qint64(sx.stx_size) : 0;
+    }
+    return info;
+}
+
+QString FileInfo::symbolicPermissions(qint16 permissions)
+{
+    QString out;
+    for (int shift : {6, 3, 0}) {
+        const int bits = (permissions >> shift) & 7;
+        out += (bits & 4) ? u'r' : u'-';
+        out += (bits & 2) ? u'w' : u'-';
+        out += (bits & 1) ? u'x' : u'-';
+    }
+    return out;
+}
+
+qint64 FileInfo::directorySize(const QString &folder, const std::function<bool()> &isCancelled)
+{
+    bool stopped = false;
+    if (isCancelled && isCancelled())
+        return 0;
+    return treeSize(QFile::encodeName(folder), isCancelled, stopped);
+}
+
+QStringList FileInfo::applications(const QString &path)
+{
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
+    QStringList wanted{type.name()};
+    wanted += type.aliases();
+    wanted += type.allAncestors();
+
+    QStringList all;
+    QSet<QString> seenIds;
+    for (const QString &dir : applicationDirectories()) {
+        const QStringList files = QDir(dir).entryList({QStringLiteral("*.desktop")}, QDir::Files);
+        for (const QString &file : files) {
+            if (seenIds.contains(file))
+                continue; // the first directory wins, as in the XDG lookup
+            seenIds.insert(file);
+            QSettings entry(dir + u'/' + file, QSettings::IniFormat);
+            entry.beginGroup(QStringLiteral("Desktop Entry"));
+            const QStringList types = entry.value(QStringLiteral("MimeType")).toString().split(u';', Qt::SkipEmptyParts);
+            if (entry.value(QStringLiteral("NoDisplay")).toString() == u"true")
+                continue;
+            if (std::any_of(types.begin(), types.end(), [&](const QString &t) { return wanted.contains(t); }))
+                all.append(dir + u'/' + file);
+        }
+    }
+    // The default: the first [Default Applications] entry of mimeapps.list that exists.
+    std::optional<QString> preferred;
+    QStringList lists;
+    for (const QString &dir : QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation))
+        lists << dir + QStringLiteral("/mimeapps.list");
+    for (const QString &dir : applicationDirectories())
+        lists << dir + QStringLiteral("/mimeapps.list");
+    for (const QString &list : std::as_const(lists)) {
+        if (preferred || !QFileInfo::exists(list))
+            continue;
+        QSettings settings(list, QSettings::IniFormat);
+        settings.beginGroup(QStringLiteral("Default Applications"));
+        for (const QString &id : settings.value(type.name()).toString().split(u';', Qt::SkipEmptyParts)) {
+            if (auto file = desktopFile(id)) {
+                preferred = file;
+                break;
+            }
+        }
+    }
+    if (!preferred)
+        return all;
+    QStringList out{*preferred};
+    for (const QString &app : std::as_const(all)) {
+        if (app != *preferred)
+            out.append(app);
+    }
+    return out;
+}
+
+std::optional<QString> FileInfo::comment(const QString &path)
+{
+    return FileTags::comment(path);
+}
+
+std::optional<QString> FileInfo::resolveSymlink(const QString &path)
+{
+    QByteArray raw(4096, '\0');
+    const ssize_t n = ::readlink(QFile::encodeName(path).constData(), raw.data(), size_t(raw.size()));
+    if (n < 0)
+        return std::nullopt;
+    const QString target = QFile::decodeName(raw.left(n));
+    if (target.startsWith(u'/'))
+        return target;
+    return QDir::cleanPath(QFileInfo(path).absolutePath() + u'/' + target);
+}
+
+std::optional<qint64> FileInfo::shallowItemCount(const QString &folder)
+{
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return std::nullopt;
+    qint64 count = 0;
+    while (dirent *entry = ::readdir(dir)) {
+        const char *n = entry->d_name;
+        if (!(n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'))))
+            ++count;
+    }
+    ::closedir(dir);
+    return count;
+}
+
+} // namespace orv

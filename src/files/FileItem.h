@@ -1,0 +1,73 @@
+#pragma once
+// One entry of a listed folder, or one member of an archive being browsed: everything
+// the explorer's rows, columns and menus show about it. Items are equal when their ids
+// are ("/a/b.txt" on disk, "archive:///a/b.zip#docs/x.txt" for a member).
+// On this system: hidden means a leading dot; an application is a .desktop file;
+// tags are the user.xdg.tags attribute.
+#include "files/ArchiveTypes.h"
+#include "platform/RawEnum.h"
+
+#include <QDateTime>
+#include <QHashFunctions>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace orv {
+
+// Sorted folder < app < file < symlink (sortRank), not in declaration order.
+enum class FileItemType { folder, file, symlink, app };
+
+template <>
+struct RawEnum<FileItemType> {
+    using T = FileItemType;
+    static constexpr std::pair<T, std::string_view> table[] = {
+        {T::folder, "folder"}, {T::file, "file"}, {T::symlink, "symlink"}, {T::app, "app"}};
+};
+
+int sortRank(FileItemType type);
+
+struct ArchiveOrigin {
+    QString archivePath;
+    QString internalPath; // exactly as listed
+    bool isDirectory = false;
+    bool operator==(const ArchiveOrigin &) const = default;
+};
+
+struct FileItem {
+    QString id;
+    QString path; // on disk; for a member the archive's path + "/" + inner path
+    QString name;
+    qint64 size = 0;
+    std::optional<QDateTime> createdDate;
+    std::optional<QDateTime> modifiedDate;
+    FileItemType fileType = FileItemType::file;
+    bool isHidden = false;
+    QStringList tags;
+    QString fileExtension; // lower case, no dot
+    bool isDirectory = false; // for a link: whether its target is a folder
+    std::optional<ArchiveOrigin> archiveOrigin;
+
+    // Reads the item at `path` (links not followed, except for isDirectory). Never
+    // fails: what cannot be read keeps its default.
+    static FileItem fromPath(const QString &path);
+    static FileItem fromArchiveEntry(const ArchiveEntry &entry, const QString &archivePath);
+
+    // "--" for folders, else a decimal byte count ("1,5 MB").
+    QString formattedSize() const;
+    // The symbol name of the item's icon.
+    QString sfSymbol() const;
+    // "Pasta", "Atalho", "Aplicativo", the upper-case extension, or "Arquivo".
+    QString typeDescription() const;
+
+    bool operator==(const FileItem &other) const { return id == other.id; }
+};
+
+inline size_t qHash(const FileItem &item, size_t seed = 0) { return qHash(item.id, seed); }
+
+// The system's file-size text in decimal units with Portuguese separators:
+// "Zero KB", "1 byte", "532 bytes", "2 KB", "1,5 MB", "1,23 GB".
+QString formattedByteCount(qint64 bytes);
+
+} // namespace orv

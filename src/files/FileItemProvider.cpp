@@ -1,0 +1,499 @@
+#include "files/FileItemProvider.h"
+
+#include "files/ArchiveService.h"
+#include "files/FileNames.h"
+#include "files/FileTags.h"
+#include "utils/SafeFileOps.h"
+#include "utils/Trash.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QFutureWatcher>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+#include <QPointer>
+#include <QSet>
+#include <QThreadPool>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <sys/stat.h>
+
+namespace orv {
+
+namespace {
+
+// Listings of every pane share a small pool, so a slow disk cannot take every thread.
+QThreadPool &listingPool()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(2);
+        return p;
+    }();
+    return *pool;
+}
+
+std::expected<QStringList, QString> entryNames(const QString &folder, bool showHidden)
+{
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return std::unexpected(QString::fromLocal8Bit(std::strerror(errno)));
+    QStringList names;
+    while (dirent *entry = ::readdir(dir)) {
+        const char *n = entry->d_name;
+        if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0')))
+            continue;
+        if (!showHidden && n[0] == '.')
+            continue;
+        names.append(QFile::decodeName(n));
+    }
+    ::closedir(dir);
+    return names;
+}
+
+struct Listing {
+    std::expected<QList<FileItem>, QString> items;
+};
+
+Listing listFolder(const QString &folder, bool showHidden, FileSortField field, FileSortOrder order)
+{
+    auto names = entryNames(folder, showHidden);
+    if (!names)
+        return Listing{std::unexpected(names.error())};
+    const QString prefix = folder.endsWith(u'/') ? folder : folder + u'/';
+    QList<FileItem> items;
+    items.reserve(names->size());
+    for (const QString &name : std::as_const(*names))
+        items.append(FileItem::fromPath(prefix + name));
+    sortFileItems(items, field, order);
+    return Listing{std::move(items)};
+}
+
+Error plain(const QString &message)
+{
+    return Error::of(message);
+}
+
+} // namespace
+
+struct FileItemProvider::Private {
+    QList<FileItem> items;
+    QString currentPath;
+    bool isLoading = false;
+    std::optional<QString> error;
+    std::optional<ArchiveLocation> archiveLocation;
+    QList<ArchiveEntry> archiveEntriesCache;
+    quint64 generation = 0;        // folder listings and archive listings
+    quint64 pollGeneration = 0;
+    std::unique_ptr<QFileSystemWatcher> watcher;
+    QTimer debounce;
+    QTimer poll;
+};
+
+QStringList &FileItemProvider::clipboardPaths()
+{
+    static QStringList paths;
+    return paths;
+}
+
+FileItemProvider::ClipboardOperation &FileItemProvider::clipboardOperation()
+{
+    static ClipboardOperation operation = ClipboardOperation::copy;
+    return operation;
+}
+
+FileItemProvider::FileItemProvider(const QString &path, QObject *parent)
+    : QObject(parent), d(std::make_unique<Private>())
+{
+    d->currentPath = path;
+    d->debounce.setSingleShot(true);
+    d->debounce.setInterval(kReloadDebounceMs);
+    connect(&d->debounce, &QTimer::timeout, this, &FileItemProvider::load);
+    d->poll.setInterval(kPollIntervalMs);
+    connect(&d->poll, &QTimer::timeout, this, &FileItemProvider::refreshIfChanged);
+}
+
+FileItemProvider::~FileItemProvider()
+{
+    stopWatching();
+}
+
+QList<FileItem> FileItemProvider::items() const { return d->items; }
+QString FileItemProvider::currentPath() const { return d->currentPath; }
+bool FileItemProvider::isLoading() const { return d->isLoading; }
+std::optional<QString> FileItemProvider::error() const { return d->error; }
+std::optional<ArchiveLocation> FileItemProvider::archiveLocation() const { return d->archiveLocation; }
+bool FileItemProvider::isWatching() const { return d->watcher != nullptr; }
+
+void FileItemProvider::setLoading(bool loading)
+{
+    if (d->isLoading == loading)
+        return;
+    d->isLoading = loading;
+    Q_EMIT loadingChanged();
+}
+
+void FileItemProvider::setError(std::optional<QString> error)
+{
+    if (d->error == error)
+        return;
+    d->error = std::move(error);
+    Q_EMIT errorChanged();
+}
+
+void FileItemProvider::load()
+{
+    if (d->archiveLocation) {
+        rebuildArchiveItems();
+        return;
+    }
+    setLoading(true);
+    setError(std::nullopt);
+    const quint64 generation = ++d->generation;
+    const QString folder = d->currentPath;
+    auto *watcher = new QFutureWatcher<Listing>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation, folder] {
+        watcher->deleteLater();
+        if (generation != d->generation)
+            return; // a newer listing or an archive went out since
+        Listing listing = watcher->result();
+        if (!listing.items) {
+            setError(listing.items.error());
+            d->items.clear();
+            Q_EMIT itemsChanged();
+        } else {
+            d->items = std::move(*listing.items);
+            Q_EMIT itemsChanged();
+            if (folder == d->currentPath)
+                startWatching();
+        }
+        setLoading(false);
+        Q_EMIT loadFinished();
+    });
+    watcher->setFuture(QtConcurrent::run(&listingPool(), listFolder, folder, showHidden, sortField, sortOrder));
+}
+
+void FileItemProvider::navigate(const QString &path)
+{
+    stopWatching();
+    const bool leftArchive = d->archiveLocation.has_value();
+    d->archiveLocation.reset();
+    d->archiveEntriesCache.clear();
+    d->currentPath = path;
+    if (leftArchive)
+        Q_EMIT archiveLocationChanged();
+    Q_EMIT currentPathChanged();
+    load();
+}
+
+void FileItemProvider::sortItems()
+{
+    sortFileItems(d->items, sortField, sortOrder);
+    Q_EMIT itemsChanged();
+}
+
+void FileItemProvider::startWatching()
+{
+    stopWatching();
+    auto watcher = std::make_unique<QFileSystemWatcher>();
+    if (!watcher->addPath(d->currentPath))
+        return; // cannot be watched: listing works, nothing follows it
+    connect(watcher.get(), &QFileSystemWatcher::directoryChanged, this, &FileItemProvider::scheduleDebouncedReload);
+    d->watcher = std::move(watcher);
+    d->poll.start();
+}
+
+void FileItemProvider::stopWatching()
+{
+    d->watcher.reset();
+    d->poll.stop();
+    d->debounce.stop();
+    ++d->pollGeneration;
+}
+
+void FileItemProvider::scheduleDebouncedReload()
+{
+    d->debounce.start(); // restarts: a burst ends in one reload after its last event
+}
+
+void FileItemProvider::refreshIfChanged()
+{
+    const quint64 generation = d->pollGeneration;
+    const QString folder = d->currentPath;
+    const bool hidden = showHidden;
+    auto *watcher = new QFutureWatcher<qsizetype>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
+        watcher->deleteLater();
+        if (generation != d->pollGeneration || d->archiveLocation)
+            return;
+        const qsizetype count = watcher->result();
+        if (count >= 0 && count != d->items.size())
+            load();
+    });
+    watcher->setFuture(QtConcurrent::run(&listingPool(), [folder, hidden]() -> qsizetype {
+        auto names = entryNames(folder, hidden);
+        return names ? names->size() : -1;
+    }));
+}
+
+// --- archives ---
+
+void FileItemProvider::enterArchive(const QString &archivePath)
+{
+    const auto kind = detectArchiveKind(archivePath);
+    if (!kind) {
+        Q_EMIT archiveFailed(ArchiveError::of(ArchiveError::Kind::unsupportedExtension));
+        return;
+    }
+    setLoading(true);
+    setError(std::nullopt);
+    const quint64 generation = ++d->generation;
+    using ListResult = std::expected<QList<ArchiveEntry>, ArchiveError>;
+    auto *watcher = new QFutureWatcher<ListResult>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation, archivePath, kind] {
+        watcher->deleteLater();
+        if (generation != d->generation)
+            return;
+        ListResult result = watcher->result();
+        setLoading(false);
+        if (!result) {
+            Q_EMIT archiveFailed(result.error());
+            return;
+        }
+        stopWatching();
+        d->archiveEntriesCache = std::move(*result);
+        d->archiveLocation = ArchiveLocation{archivePath, *kind, QString()};
+        d->currentPath = archivePath;
+        Q_EMIT currentPathChanged();
+        Q_EMIT archiveLocationChanged();
+        rebuildArchiveItems();
+        Q_EMIT archiveEntered();
+    });
+    watcher->setFuture(
+        QtConcurrent::run(&listingPool(), [archivePath]() -> ListResult { return ArchiveService::list(archivePath); }));
+}
+
+void FileItemProvider::navigateInsideArchive(const QString &subPath)
+{
+    if (!d->archiveLocation)
+        return;
+    d->archiveLocation->subPath = subPath;
+    Q_EMIT archiveLocationChanged();
+    rebuildArchiveItems();
+}
+
+void FileItemProvider::exitArchive()
+{
+    if (!d->archiveLocation)
+        return;
+    const QString parent = QFileInfo(d->archiveLocation->archivePath).absolutePath();
+    d->archiveLocation.reset();
+    d->archiveEntriesCache.clear();
+    d->currentPath = parent;
+    Q_EMIT archiveLocationChanged();
+    Q_EMIT currentPathChanged();
+    load();
+}
+
+void FileItemProvider::rebuildArchiveItems()
+{
+    if (!d->archiveLocation)
+        return;
+    const ArchiveLocation &location = *d->archiveLocation;
+    const QString prefix = location.subPath.isEmpty() ? QString() : location.subPath + u'/';
+    QList<QString> folders; // first-seen order, each once
+    QSet<QString> seen;
+    QList<FileItem> items;
+    for (const ArchiveEntry &entry : std::as_const(d->archiveEntriesCache)) {
+        if (!entry.path.startsWith(prefix))
+            continue;
+        const QString rest = entry.path.mid(prefix.size());
+        if (rest.isEmpty())
+            continue;
+        const qsizetype slash = rest.indexOf(u'/');
+        QString folder;
+        if (slash >= 0)
+            folder = rest.left(slash);
+        else if (entry.isDirectory)
+            folder = rest;
+        else
+            items.append(FileItem::fromArchiveEntry(entry, location.archivePath));
+        if (!folder.isEmpty() && !seen.contains(folder)) {
+            seen.insert(folder);
+            folders.append(folder);
+        }
+    }
+    for (const QString &name : std::as_const(folders))
+        items.append(FileItem::fromArchiveEntry(ArchiveEntry{prefix + name, true, 0, std::nullopt, std::nullopt},
+                                                location.archivePath));
+    d->items = std::move(items);
+    sortItems();
+}
+
+// --- file actions ---
+
+Result<void> FileItemProvider::rename(const FileItem &item, const QString &newName)
+{
+    auto name = FileNames::validated(newName);
+    if (!name)
+        return std::unexpected(plain(name.error()));
+    const QString destination = QFileInfo(item.path).absolutePath() + u'/' + *name;
+    if (auto moved = SafeFileOps::renameNoReplace(item.path, destination); !moved)
+        return std::unexpected(plain(moved.error().message));
+    load();
+    return {};
+}
+
+Result<void> FileItemProvider::deleteItems(const QList<FileItem> &items)
+{
+    for (const FileItem &item : items) {
+        if (auto trashed = Trash::moveToTrash(item.path); !trashed)
+            return std::unexpected(plain(trashed.error().message));
+    }
+    load();
+    return {};
+}
+
+Result<void> FileItemProvider::permanentDeleteItems(const QList<FileItem> &items)
+{
+    for (const FileItem &item : items) {
+        if (!SafeFileOps::exists(item.path))
+            return std::unexpected(plain(QString::fromLocal8Bit(std::strerror(ENOENT))));
+        if (auto removed = SafeFileOps::removeTree(item.path); !removed)
+            return std::unexpected(plain(removed.error().message));
+    }
+    load();
+    return {};
+}
+
+Result<void> FileItemProvider::duplicateItem(const FileItem &item)
+{
+    const QFileInfo info(item.path);
+    const QString name = info.fileName();
+    const QString ext = FileNames::extensionOf(name);
+    const QString base = FileNames::baseOf(name);
+    QString copyName = base + QStringLiteral(" copy");
+    if (!ext.isEmpty())
+        copyName += u'.' + ext;
+    if (auto copied = SafeFileOps::copyNoReplace(item.path, info.absolutePath() + u'/' + copyName); !copied)
+        return std::unexpected(plain(copied.error().message));
+    load();
+    return {};
+}
+
+Result<void> FileItemProvider::createFolder(const QString &typed)
+{
+    auto name = FileNames::validated(typed);
+    if (!name)
+        return std::unexpected(plain(name.error()));
+    if (::mkdir(QFile::encodeName(d->currentPath + u'/' + *name).constData(), 0777) != 0)
+        return std::unexpected(plain(QString::fromLocal8Bit(std::strerror(errno))));
+    load();
+    return {};
+}
+
+Result<void> FileItemProvider::setTags(const FileItem &item, const QStringList &tags)
+{
+    if (auto set = FileTags::setTags(item.path, tags); !set)
+        return std::unexpected(plain(set.error()));
+    load();
+    return {};
+}
+
+namespace {
+
+const QMimeData *clipboardData()
+{
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return nullptr;
+    return QGuiApplication::clipboard()->mimeData();
+}
+
+// Writes beside the target and renames in: never over an existing file.
+Result<QString> writeNew(const QString &wanted, const QByteArray &bytes)
+{
+    const auto target = FileNames::uniqueDestination(wanted);
+    if (!target)
+        return std::unexpected(plain(QStringLiteral("Não há nome livre para ") + QFileInfo(wanted).fileName()));
+    const QString staging = SafeFileOps::temporarySibling(QFileInfo(*target).absolutePath(), QStringLiteral("save"));
+    QFile file(staging);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
+        const QString why = file.errorString();
+        file.remove();
+        return std::unexpected(plain(why));
+    }
+    file.close();
+    if (auto moved = SafeFileOps::renameNoReplace(staging, *target); !moved) {
+        QFile::remove(staging);
+        return std::unexpected(plain(moved.error().message));
+    }
+    return *target;
+}
+
+} // namespace
+
+Result<QString> FileItemProvider::saveImageFromClipboard(const QString &typed, const QString &folder)
+{
+    const QMimeData *data = clipboardData();
+    if (!data || !data->hasImage())
+        return std::unexpected(Error::of(QStringLiteral("Sem dados de imagem no clipboard"), {}, 1));
+    const QImage image = qvariant_cast<QImage>(data->imageData());
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (image.isNull() || !image.save(&buffer, "PNG"))
+        return std::unexpected(Error::of(QStringLiteral("Falha ao processar imagem"), {}, 2));
+    auto name = FileNames::validated(typed);
+    if (!name)
+        return std::unexpected(plain(name.error()));
+    QString fileName = *name;
+    static const QStringList kept{QStringLiteral(".png"), QStringLiteral(".jpg"), QStringLiteral(".jpeg"),
+                                  QStringLiteral(".webp"), QStringLiteral(".gif")};
+    if (std::none_of(kept.begin(), kept.end(), [&](const QString &ext) { return fileName.toLower().endsWith(ext); }))
+        fileName += QStringLiteral(".png");
+    auto written = writeNew(folder + u'/' + fileName, png);
+    if (written)
+        load();
+    return written;
+}
+
+Result<QString> FileItemProvider::saveTextFromClipboard(const QString &typed, const QString &folder)
+{
+    const QMimeData *data = clipboardData();
+    const QString text = data ? data->text() : QString();
+    if (text.isEmpty())
+        return std::unexpected(Error::of(QStringLiteral("Sem texto no clipboard"), {}, 3));
+    auto name = FileNames::validated(typed);
+    if (!name)
+        return std::unexpected(plain(name.error()));
+    QString fileName = *name;
+    if (!fileName.contains(u'.'))
+        fileName += QStringLiteral(".txt");
+    auto written = writeNew(folder + u'/' + fileName, text.toUtf8());
+    if (written)
+        load();
+    return written;
+}
+
+FileItemProvider::ClipboardContentType FileItemProvider::detectClipboardContent()
+{
+    const QMimeData *data = clipboardData();
+    if (!data || data->hasUrls())
+        return ClipboardContentType::none;
+    if (data->hasImage())
+        return ClipboardContentType::image;
+    if (!data->text().isEmpty())
+        return ClipboardContentType::text;
+    return ClipboardContentType::none;
+}
+
+} // namespace orv

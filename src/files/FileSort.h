@@ -1,0 +1,33 @@
+#pragma once
+// The sort key and direction of a listing, stored by raw value in the per-folder view
+// settings.
+#include "files/FileItem.h"
+#include "platform/RawEnum.h"
+
+#include <QList>
+
+namespace orv {
+
+enum class FileSortField { name, size, modified, created, type };
+enum class FileSortOrder { ascending, descending };
+
+template <>
+struct RawEnum<FileSortField> {
+    using F = FileSortField;
+    static constexpr std::pair<F, std::string_view> table[] = {
+        {F::name, "name"}, {F::size, "size"}, {F::modified, "modified"}, {F::created, "created"}, {F::type, "type"}};
+};
+
+template <>
+struct RawEnum<FileSortOrder> {
+    using O = FileSortOrder;
+    static constexpr std::pair<O, std::string_view> table[] = {{O::ascending, "ascending"},
+                                                               {O::descending, "descending"}};
+};
+
+// Folders first whatever the order, then by the key; a stable sort. Names compare
+// case-insensitively in the user's locale (not numerically); a missing date is the
+// distant past; the type compares extensions by character code.
+void sortFileItems(QList<FileItem> &items, FileSortField field, FileSortOrder order);
+
+} // namespace orv

@@ -1,0 +1,82 @@
+#include "files/ToolRunner.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <csignal>
+#include <unistd.h>
+
+namespace orv::ToolRunner {
+
+std::optional<QString> resolve(const QString &name)
+{
+    QStringList dirs = qEnvironmentVariable("PATH").split(u':', Qt::SkipEmptyParts);
+    dirs << QStringLiteral("/usr/bin") << QStringLiteral("/bin");
+    for (const QString &dir : dirs) {
+        const QFileInfo candidate(QDir(dir).filePath(name));
+        if (QDir::isAbsolutePath(dir) && candidate.isFile() && candidate.isExecutable())
+            return candidate.absoluteFilePath();
+    }
+    return std::nullopt;
+}
+
+ToolResult run(const ToolRun &spec)
+{
+    ToolResult result;
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    env.remove(QStringLiteral("LANGUAGE"));
+    process.setProcessEnvironment(env);
+    process.setProgram(spec.program);
+    process.setArguments(spec.arguments);
+    process.setStandardInputFile(QProcess::nullDevice());
+    if (!spec.workingDirectory.isEmpty())
+        process.setWorkingDirectory(spec.workingDirectory);
+    if (!spec.standardOutputFile.isEmpty())
+        process.setStandardOutputFile(spec.standardOutputFile, QIODevice::Truncate);
+    // Its own process group, so that a kill reaches whatever the tool started.
+    process.setChildProcessModifier([] { ::setpgid(0, 0); });
+    process.start();
+    if (!process.waitForStarted(-1)) {
+        result.startError = process.errorString();
+        return result;
+    }
+    result.started = true;
+    const qint64 pid = process.processId();
+    const auto killGroup = [&] {
+        if (pid > 0)
+            ::kill(-pid_t(pid), SIGKILL);
+        process.kill();
+        process.waitForFinished(-1);
+    };
+    const auto deadline = std::chrono::steady_clock::now() + spec.timeout;
+    for (;;) {
+        // Drain both pipes while it runs, so that a chatty tool never stalls.
+        if (process.waitForFinished(50))
+            break;
+        result.standardOutput += process.readAllStandardOutput();
+        result.standardError += process.readAllStandardError();
+        if (spec.cancel && spec.cancel->isCancelled()) {
+            result.cancelled = true;
+            killGroup();
+            break;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            result.timedOut = true;
+            killGroup();
+            break;
+        }
+        if (process.state() == QProcess::NotRunning)
+            break;
+    }
+    result.standardOutput += process.readAllStandardOutput();
+    result.standardError += process.readAllStandardError();
+    if (process.exitStatus() == QProcess::NormalExit && !result.timedOut && !result.cancelled)
+        result.exitCode = process.exitCode();
+    return result;
+}
+
+} // namespace orv::ToolRunner

@@ -1,0 +1,48 @@
+#pragma once
+// The one place where the explorer's child programs (unzip, zip, tar, 7z, unar, lsar,
+// qpdf, udisksctl) are started: resolved from PATH, an argument list (no shell),
+// LC_ALL=C.UTF-8 so that their output is parsed in one form, standard input from
+// /dev/null, their own process group, a time-out, and the whole group killed on
+// time-out or cancellation. Blocking: call it from a worker thread.
+#include "platform/Cancellation.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <optional>
+
+namespace orv {
+
+struct ToolRun {
+    QString program;                 // absolute path
+    QStringList arguments;
+    QString workingDirectory;        // empty: the application's
+    QString standardOutputFile;      // empty: captured; else written there (truncated first)
+    std::chrono::milliseconds timeout{std::chrono::minutes(10)};
+    std::optional<CancellationToken> cancel;
+};
+
+struct ToolResult {
+    bool started = false;
+    QString startError;
+    int exitCode = -1;      // -1 when it did not end normally
+    bool timedOut = false;
+    bool cancelled = false;
+    QByteArray standardOutput;
+    QByteArray standardError;
+
+    bool succeeded() const { return started && !timedOut && !cancelled && exitCode == 0; }
+};
+
+namespace ToolRunner {
+
+// The executable of `name` on PATH (then /usr/bin, /bin), or nothing.
+std::optional<QString> resolve(const QString &name);
+
+ToolResult run(const ToolRun &run);
+
+} // namespace ToolRunner
+
+} // namespace orv

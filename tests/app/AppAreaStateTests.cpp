@@ -1,0 +1,249 @@
+// The state objects of the application's areas, each on its own: the tab list, the
+// panels, the background processes, the active workspace and the agent state of tabs.
+#include "app/BackgroundProcessState.h"
+#include "app/PanelState.h"
+#include "app/TabAgentState.h"
+#include "app/TabAgentStates.h"
+#include "app/TabListState.h"
+#include "app/WorkspaceState.h"
+#include "config/OrvPersistence.h"
+#include "config/OrvWorkspaceStore.h"
+#include "support/QtPrinters.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace orv::test {
+namespace {
+
+TerminalTab tabNamed(const QString &title, bool pinned = false)
+{
+    TerminalTab tab;
+    tab.id = QUuid::createUuid();
+    tab.title = title;
+    tab.isPinned = pinned;
+    return tab;
+}
+
+// Tabs named by their titles; "A*" is pinned.
+void fill(TabListState &list, const QStringList &titles)
+{
+    for (QString title : titles) {
+        const bool pinned = title.endsWith(u'*');
+        if (pinned)
+            title.chop(1);
+        list.append(tabNamed(title, pinned));
+    }
+}
+
+QUuid idOf(const TabListState &list, const QString &title)
+{
+    for (const TerminalTab &tab : list.tabs()) {
+        if (tab.title == title)
+            return tab.id;
+    }
+    return {};
+}
+
+QStringList titles(const TabListState &list)
+{
+    QStringList out;
+    for (const TerminalTab &tab : list.tabs())
+        out.append(tab.isPinned ? tab.title + u'*' : tab.title);
+    return out;
+}
+
+QString selectedTitle(const TabListState &list)
+{
+    const auto tab = list.activeTab();
+    return tab ? tab->title : QStringLiteral("<none>");
+}
+
+// ---- Tab list -------------------------------------------------------------------------
+
+struct RemovalCase {
+    const char *name;
+    QStringList tabs;
+    QString selected;
+    QString removed;
+    QString selectedAfter;
+    int selectionSignals;
+};
+
+class TabListRemoval : public ::testing::TestWithParam<RemovalCase> {};
+
+TEST_P(TabListRemoval, SelectsTheRightNeighbourElseTheLastTab)
+{
+    const RemovalCase &c = GetParam();
+    TabListState list;
+    fill(list, c.tabs);
+    list.select(idOf(list, c.selected));
+    QSignalSpy tabsChanged(&list, &TabListState::tabsChanged);
+    QSignalSpy selection(&list, &TabListState::activeTabIdChanged);
+
+    EXPECT_TRUE(list.remove(idOf(list, c.removed)));
+    EXPECT_EQ(selectedTitle(list), c.selectedAfter);
+    EXPECT_EQ(tabsChanged.count(), 1);
+    EXPECT_EQ(selection.count(), c.selectionSignals);
+    EXPECT_FALSE(list.remove(QUuid::createUuid()));
+    EXPECT_EQ(tabsChanged.count(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AppArea, TabListRemoval,
+    ::testing::Values(RemovalCase{"selected_in_the_middle", {"A", "B", "C"}, "B", "B", "C", 1},
+                      RemovalCase{"selected_last", {"A", "B", "C"}, "C", "C", "B", 1},
+                      RemovalCase{"the_only_tab", {"A"}, "A", "A", "<none>", 1},
+                      RemovalCase{"another_tab", {"A", "B", "C"}, "C", "A", "C", 0}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(TabListState, PinningMovesBehindThePinnedTabsAndCyclingWraps)
+{
+    TabListState list;
+    fill(list, {"A*", "B", "C", "D"});
+    EXPECT_TRUE(list.togglePin(idOf(list, QStringLiteral("D"))));
+    EXPECT_EQ(titles(list), (QStringList{"A*", "D*", "B", "C"}));
+    EXPECT_TRUE(list.togglePin(idOf(list, QStringLiteral("A"))));
+    EXPECT_EQ(titles(list), (QStringList{"A", "D*", "B", "C"})); // unpinning leaves it in place
+
+    EXPECT_EQ(list.nextTabId(), std::nullopt); // nothing selected
+    list.select(idOf(list, QStringLiteral("C")));
+    EXPECT_EQ(list.nextTabId(), idOf(list, QStringLiteral("A")));
+    EXPECT_EQ(list.previousTabId(), idOf(list, QStringLiteral("B")));
+
+    TabListState single;
+    fill(single, {"A"});
+    single.select(idOf(single, QStringLiteral("A")));
+    EXPECT_EQ(single.nextTabId(), std::nullopt);
+}
+
+TEST(TabListState, MarksAreForgottenWithTheirTab)
+{
+    TabListState list;
+    fill(list, {"A", "B"});
+    const QUuid a = idOf(list, QStringLiteral("A"));
+    const QUuid pane = QUuid::createUuid();
+    list.setFocusedPane(a, pane);
+    list.markDiskAnalyzerAutoScan(a);
+    QSignalSpy focused(&list, &TabListState::focusedMosaicPaneIdsChanged);
+
+    list.forgetMarks(idOf(list, QStringLiteral("B")));
+    EXPECT_EQ(focused.count(), 0);
+    list.forgetMarks(a);
+    EXPECT_EQ(focused.count(), 1);
+    EXPECT_FALSE(list.focusedMosaicPaneIds().contains(a));
+    EXPECT_FALSE(list.diskAnalyzerMayScanOnAppear(a));
+}
+
+// ---- Panels ---------------------------------------------------------------------------
+
+TEST(PanelState, OnlyTheHistoryAndFileBrowserFlagsPersistAndOnlyChangesAreSignalled)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    OrvPersistence persistence(dir.path());
+    persistence.setFlag(QStringLiteral("fileBrowserOpen"), true);
+    PanelState panels(persistence);
+    EXPECT_TRUE(panels.isShowingFileBrowser());
+    EXPECT_FALSE(panels.isShowingHistory());
+
+    QSignalSpy history(&panels, &PanelState::isShowingHistoryChanged);
+    QSignalSpy shelf(&panels, &PanelState::isShowingShelfChanged);
+    panels.setIsShowingHistory(true);
+    panels.setIsShowingHistory(true);
+    panels.setIsShowingShelf(true);
+    EXPECT_EQ(history.count(), 1);
+    EXPECT_EQ(shelf.count(), 1);
+
+    OrvPersistence reread(dir.path());
+    EXPECT_TRUE(reread.getFlag(QStringLiteral("historyPanelOpen")));
+    PanelState again(reread);
+    EXPECT_TRUE(again.isShowingHistory());
+    EXPECT_FALSE(again.isShowingShelf());
+}
+
+// ---- Background processes and workspaces ----------------------------------------------
+
+TEST(BackgroundProcessState, OnlyARealRemovalIsSignalled)
+{
+    BackgroundProcessState processes;
+    QSignalSpy changed(&processes, &BackgroundProcessState::processesChanged);
+    const BackgroundProcess job{
+        QUuid::createUuid(), QStringLiteral("job"), QStringLiteral("/"), QStringLiteral("sleep 1"), {}};
+    processes.add(job);
+    EXPECT_EQ(processes.process(job.id), job);
+    EXPECT_FALSE(processes.remove(QUuid::createUuid()));
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_TRUE(processes.remove(job.id));
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_EQ(processes.process(job.id), std::nullopt);
+}
+
+TEST(WorkspaceState, TheActiveWorkspaceIsReadFromTheStore)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    OrvWorkspaceStore store(dir.path());
+    WorkspaceState state(store);
+    OrvWorkspace workspace;
+    workspace.id = QUuid::createUuid();
+    workspace.name = QStringLiteral("W");
+    store.upsert(workspace);
+
+    QSignalSpy changed(&state, &WorkspaceState::activeWorkspaceIdChanged);
+    state.setActiveWorkspaceId(workspace.id);
+    state.setActiveWorkspaceId(workspace.id);
+    EXPECT_EQ(changed.count(), 1);
+    ASSERT_TRUE(state.activeWorkspace());
+    EXPECT_EQ(state.activeWorkspace()->name, QStringLiteral("W"));
+    store.deleteWorkspace(workspace.id);
+    EXPECT_EQ(state.activeWorkspaceId(), workspace.id); // the views clear it themselves
+    EXPECT_EQ(state.activeWorkspace(), std::nullopt);
+}
+
+// ---- Agent state of tabs --------------------------------------------------------------
+
+TEST(TabAgentStates, OnlyOpenTabsCountAsRunningAndAClosedTabsRunIsCancelled)
+{
+    TabListState list;
+    fill(list, {"A", "B"});
+    TabAgentStates agents(list);
+    agents.ensure(idOf(list, QStringLiteral("A")))->isAgentRunning = true;
+    agents.ensure(QUuid::createUuid())->isAgentRunning = true; // no such tab
+    EXPECT_EQ(agents.runningCount(), 1);
+
+    const auto held = agents.find(idOf(list, QStringLiteral("A")));
+    CancellationToken task;
+    held->agentTask = task;
+    QSignalSpy changed(&agents, &TabAgentStates::changed);
+    agents.remove(idOf(list, QStringLiteral("A")));
+    EXPECT_TRUE(task.isCancelled());
+    EXPECT_FALSE(held->isAgentRunning);
+    EXPECT_EQ(agents.find(idOf(list, QStringLiteral("A"))), nullptr);
+    EXPECT_EQ(agents.runningCount(), 0);
+    EXPECT_EQ(changed.count(), 0);
+}
+
+TEST(TabAgentStates, WritesGoToTheSelectedTabAndAreAlwaysSignalled)
+{
+    TabListState list;
+    fill(list, {"A", "B"});
+    TabAgentStates agents(list);
+    QSignalSpy changed(&agents, &TabAgentStates::changed);
+
+    agents.setErrorMessage(QStringLiteral("sem aba"));
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(agents.find(idOf(list, QStringLiteral("A"))), nullptr);
+
+    list.select(idOf(list, QStringLiteral("B")));
+    agents.setErrorMessage(QStringLiteral("falhou"));
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_EQ(agents.find(idOf(list, QStringLiteral("B")))->errorMessage, QStringLiteral("falhou"));
+    list.select(idOf(list, QStringLiteral("A")));
+    EXPECT_EQ(agents.errorMessage(), std::nullopt);
+    EXPECT_EQ(agents.find(idOf(list, QStringLiteral("A"))), nullptr);
+}
+
+} // namespace
+} // namespace orv::test

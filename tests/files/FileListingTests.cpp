@@ -1,0 +1,186 @@
+#include "files/FileItemProvider.h"
+#include "files/FileNames.h"
+#include "files/FileTags.h"
+#include "support/QtPrinters.h"
+#include "files/FilesTestSupport.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <sys/xattr.h>
+
+using namespace orv;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QStringList namesOf(const QList<FileItem> &items)
+{
+    QStringList out;
+    for (const FileItem &item : items)
+        out.append(item.name);
+    return out;
+}
+
+class Listing : public test::TempTree {
+protected:
+    // Lists and waits for the result.
+    static void loadAndWait(FileItemProvider &p)
+    {
+        QSignalSpy done(&p, &FileItemProvider::loadFinished);
+        p.load();
+        ASSERT_TRUE(done.wait(10000));
+    }
+};
+
+TEST_F(Listing, FoldersComeFirstAndNamesIgnoreCaseButNotNumbers)
+{
+    put(u"dir/A.txt"_s);
+    folder(u"dir/b"_s);
+    put(u"dir/item10"_s);
+    put(u"dir/Item2"_s);
+    put(u"dir/item1"_s);
+    FileItemProvider provider(path(u"dir"_s));
+    loadAndWait(provider);
+    EXPECT_EQ(namesOf(provider.items()), (QStringList{u"b"_s, u"A.txt"_s, u"item1"_s, u"item10"_s, u"Item2"_s}));
+
+    provider.sortOrder = FileSortOrder::descending;
+    EXPECT_EQ(namesOf(provider.items()).first(), u"b"_s); // unchanged until sortItems()
+    provider.sortItems();
+    EXPECT_EQ(namesOf(provider.items()), (QStringList{u"b"_s, u"Item2"_s, u"item10"_s, u"item1"_s, u"A.txt"_s}));
+}
+
+TEST_F(Listing, HiddenEntriesShowOnlyWhenAskedFor)
+{
+    put(u"dir/visible.txt"_s);
+    put(u"dir/.profile"_s);
+    folder(u"dir/.git"_s);
+    FileItemProvider provider(path(u"dir"_s));
+    loadAndWait(provider);
+    EXPECT_EQ(namesOf(provider.items()), QStringList{u"visible.txt"_s});
+    provider.showHidden = true;
+    loadAndWait(provider);
+    EXPECT_EQ(namesOf(provider.items()), (QStringList{u".git"_s, u".profile"_s, u"visible.txt"_s}));
+    EXPECT_TRUE(provider.items().first().isHidden);
+}
+
+TEST_F(Listing, AChangeMadeByAnotherProgramShowsUp)
+{
+    put(u"dir/a.txt"_s);
+    FileItemProvider provider(path(u"dir"_s));
+    loadAndWait(provider);
+    ASSERT_TRUE(provider.isWatching());
+    put(u"dir/new.txt"_s);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return provider.items().size() == 2; }, 5000));
+    EXPECT_EQ(namesOf(provider.items()), (QStringList{u"a.txt"_s, u"new.txt"_s}));
+
+    // A burst of changes ends in one listing after the last of them.
+    QSignalSpy listings(&provider, &FileItemProvider::loadFinished);
+    for (int i = 0; i < 10; ++i)
+        put(u"dir/burst%1"_s.arg(i));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return provider.items().size() == 12; }, 5000));
+    QTest::qWait(FileItemProvider::kReloadDebounceMs * 2);
+    EXPECT_LE(listings.size(), 2);
+}
+
+TEST_F(Listing, AFolderThatCannotBeListedShowsTheSystemMessage)
+{
+    FileItemProvider provider(path(u"dir"_s));
+    folder(u"dir"_s);
+    put(u"dir/a"_s);
+    QSignalSpy done(&provider, &FileItemProvider::loadFinished);
+    provider.navigate(path(u"missing"_s));
+    ASSERT_TRUE(done.wait(5000));
+    EXPECT_TRUE(provider.items().isEmpty());
+    EXPECT_EQ(provider.error(), u"No such file or directory"_s);
+    EXPECT_FALSE(provider.isLoading());
+    EXPECT_FALSE(provider.isWatching());
+}
+
+TEST_F(Listing, ItemsDescribeWhatTheyAre)
+{
+    folder(u"repo/.git"_s);
+    put(u"Archive.TAR.GZ"_s);
+    put(u"notes"_s);
+    put(u"app.desktop"_s);
+    ASSERT_TRUE(QFile::link(path(u"repo"_s), path(u"link"_s)));
+    ASSERT_TRUE(FileTags::setTags(path(u"notes"_s), {u"Vermelho"_s, u"Azul"_s}).has_value());
+
+    const FileItem link = FileItem::fromPath(path(u"link"_s));
+    EXPECT_EQ(link.fileType, FileItemType::symlink);
+    EXPECT_TRUE(link.isDirectory);
+    EXPECT_EQ(link.typeDescription(), u"Atalho"_s);
+    EXPECT_NE(link.formattedSize(), u"--"_s);
+    const FileItem gz = FileItem::fromPath(path(u"Archive.TAR.GZ"_s));
+    EXPECT_EQ(gz.fileExtension, u"gz"_s);
+    EXPECT_EQ(gz.sfSymbol(), u"doc.zipper"_s);
+    EXPECT_EQ(gz.typeDescription(), u"GZ"_s);
+    const FileItem notes = FileItem::fromPath(path(u"notes"_s));
+    EXPECT_EQ(notes.typeDescription(), u"Arquivo"_s);
+    EXPECT_EQ(notes.sfSymbol(), u"doc.fill"_s);
+    EXPECT_EQ(notes.tags, (QStringList{u"Vermelho"_s, u"Azul"_s}));
+    EXPECT_EQ(FileItem::fromPath(path(u"repo"_s)).sfSymbol(), u"arrow.triangle.branch"_s);
+    EXPECT_EQ(FileItem::fromPath(path(u"app.desktop"_s)).fileType, FileItemType::app);
+
+    const FileItem member = FileItem::fromArchiveEntry(ArchiveEntry{u"docs/x.txt"_s, false, 5, {}, {}}, u"/a/b.zip"_s);
+    EXPECT_EQ(member.id, u"archive:///a/b.zip#docs/x.txt"_s);
+    EXPECT_EQ(member.path, u"/a/b.zip/docs/x.txt"_s);
+    EXPECT_FALSE(member.createdDate);
+    FileItem other = member;
+    other.size = 99;
+    EXPECT_EQ(other, member);
+
+    EXPECT_EQ(formattedByteCount(0), u"Zero KB"_s);
+    EXPECT_EQ(formattedByteCount(532), u"532 bytes"_s);
+    EXPECT_EQ(formattedByteCount(1'500'000), u"1,5 MB"_s);
+}
+
+TEST_F(Listing, FileActionsNeverReplaceAndValidateTypedNames)
+{
+    put(u"dir/a.txt"_s, "a");
+    put(u"dir/b.txt"_s, "b");
+    FileItemProvider provider(path(u"dir"_s));
+    loadAndWait(provider);
+    const FileItem a = FileItem::fromPath(path(u"dir/a.txt"_s));
+    EXPECT_FALSE(provider.rename(a, u"b.txt"_s).has_value());
+    EXPECT_EQ(read(u"dir/b.txt"_s), "b");
+    for (const QString &bad : {u""_s, u"  "_s, u"."_s, u".."_s, u"x/y"_s})
+        EXPECT_FALSE(provider.createFolder(bad).has_value()) << bad.toStdString();
+    ASSERT_TRUE(provider.createFolder(u"  Nova  "_s).has_value());
+    EXPECT_TRUE(exists(u"dir/Nova"_s));
+    EXPECT_FALSE(provider.createFolder(u"Nova"_s).has_value());
+
+    ASSERT_TRUE(provider.duplicateItem(a).has_value());
+    EXPECT_EQ(read(u"dir/a copy.txt"_s), "a");
+    EXPECT_FALSE(provider.duplicateItem(a).has_value()); // "a copy.txt" is taken
+
+    ASSERT_TRUE(provider.deleteItems({a}).has_value());
+    EXPECT_FALSE(exists(u"dir/a.txt"_s));
+    EXPECT_TRUE(QFileInfo::exists(qEnvironmentVariable("XDG_DATA_HOME") + u"/Trash/files/a.txt"_s));
+}
+
+TEST(FileNameRules, CompareWholeComponentsAndNumberFreeNames)
+{
+    EXPECT_TRUE(FileNames::isSameOrUnder(u"/home/u/x"_s, u"/home/u"_s));
+    EXPECT_TRUE(FileNames::isSameOrUnder(u"/home/u/"_s, u"/home/u"_s));
+    EXPECT_FALSE(FileNames::isSameOrUnder(u"/home/u2"_s, u"/home/u"_s));
+    EXPECT_FALSE(FileNames::isSameOrUnder(u"/a/bc"_s, u"/a/b"_s));
+
+    QSet<QString> taken{u"report.pdf"_s, u"report (2).pdf"_s, u"Notes"_s};
+    EXPECT_EQ(FileNames::collisionFreeName(u"report.pdf"_s, taken), u"report (3).pdf"_s);
+    EXPECT_EQ(FileNames::collisionFreeName(u"Notes"_s, taken), u"Notes (2)"_s);
+    EXPECT_EQ(FileNames::collisionFreeName(u"archive.tar.gz"_s, taken), u"archive.tar.gz"_s);
+    EXPECT_EQ(FileNames::collisionFreeName(u"archive.tar.gz"_s, taken), u"archive.tar (2).gz"_s);
+    EXPECT_EQ(FileNames::sanitized(u"   "_s), u"Nova pasta"_s);
+    EXPECT_EQ(FileNames::sanitized(u"a/b"_s), u"a_b"_s);
+
+    QTemporaryDir dir;
+    const QString wanted = dir.filePath(u"r.pdf"_s);
+    ASSERT_TRUE(writeFileAtomically(wanted, "x").has_value());
+    EXPECT_EQ(FileNames::uniqueDestination(wanted), dir.filePath(u"r 2.pdf"_s));
+    for (int n = 2; n <= 100; ++n)
+        ASSERT_TRUE(writeFileAtomically(dir.filePath(u"r %1.pdf"_s.arg(n)), "x").has_value());
+    EXPECT_FALSE(FileNames::uniqueDestination(wanted)); // every candidate taken: no answer, never the original
+}
+
+} // namespace
