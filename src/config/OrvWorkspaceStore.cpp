@@ -65,7 +65,7 @@ void sortNewestFirst(QList<OrvWorkspace> &list)
                      [](const OrvWorkspace &a, const OrvWorkspace &b) { return a.updatedAt > b.updatedAt; });
 }
 
-std::optional<QList<OrvWorkspace>> decode(const QJsonDocument &doc)
+std::optional<QList<OrvWorkspace>> decodeWorkspaces(const QJsonDocument &doc)
 {
     if (!doc.isArray())
         return std::nullopt;
@@ -85,7 +85,7 @@ void OrvWorkspaceStore::load()
     if (!QFileInfo::exists(m_filePath))
         return;
     const auto doc = readJsonFile(m_filePath);
-    const auto list = doc ? decode(*doc) : std::nullopt;
+    const auto list = doc ? decodeWorkspaces(*doc) : std::nullopt;
     if (!list) {
         // A file that exists but cannot be read is as lost to the user as a garbled
         // one, so it gets the same line: either way it is never written over.
