@@ -1,10 +1,13 @@
 // How fast program output reaches the screen: the same bytes read raw from a
-// pipe, fed to the emulation core from memory, and carried the whole way a
-// session carries them (pseudo-terminal, block recorder's scan, libvterm screen).
+// pipe, fed to the engine (parser and screen model) from memory, and carried
+// the whole way a session carries them (pseudo-terminal read and parsed on the
+// session's pty thread, block recorder's scan on the main thread).
 // Payloads after vtebench: scrolling coloured text, random cursor writes on the
-// alternate screen, and mixed-width Unicode. 100 MB each by default; the first
-// argument of a benchmark is the size in MB.
+// alternate screen, and mixed-width Unicode; 20 MiB each, as in the side-by-side
+// runs with other terminals (bench/terminal-peers). The second argument of a
+// benchmark is the size in MiB.
 #include "terminal/PtySession.h"
+#include "terminal/TerminalIoThread.h"
 #include "terminal/TerminalBlockRecorder.h"
 #include "terminal/TerminalScreen.h"
 
@@ -24,6 +27,7 @@ namespace {
 
 using orv::PtySession;
 using orv::TerminalBlockRecorder;
+using orv::TerminalIoThread;
 using orv::TerminalScreen;
 
 enum Payload { Scrolling, AlternateScreen, Unicode };
@@ -120,6 +124,13 @@ void BM_ScreenFeed(benchmark::State &state)
     }
     const QByteArray bytes = f.readAll();
     constexpr qsizetype kChunk = 64 * 1024;
+    {
+        // Once untimed: the first touch of fresh memory (the payload, the
+        // history's lines) costs more on a virtual machine than the parsing.
+        TerminalScreen warm({80, 24});
+        for (qsizetype at = 0; at < bytes.size(); at += kChunk)
+            warm.feed(QByteArrayView(bytes).sliced(at, std::min(kChunk, bytes.size() - at)));
+    }
     for (auto _ : state) {
         TerminalScreen screen({80, 24});
         for (qsizetype at = 0; at < bytes.size(); at += kChunk)
@@ -136,19 +147,20 @@ void BM_PtyRecorderScreen(benchmark::State &state)
     for (auto _ : state) {
         TerminalScreen screen({80, 24});
         TerminalBlockRecorder recorder(QUuid::createUuid(), nullptr, QByteArray("0123456789abcdef"));
-        auto pty = PtySession::start({QStringLiteral("/bin/cat"), {path}, std::nullopt, {80, 24}, {}});
-        if (!pty) {
+        TerminalIoThread io(&screen);
+        QEventLoop loop;
+        // As a session wires it: parsed on the pty thread, scanned here after.
+        QObject::connect(&io, &TerminalIoThread::outputReceived, &loop, [&](const QByteArray &chunk) {
+            total += chunk.size();
+            recorder.ingest(chunk);
+        });
+        QObject::connect(&io, &TerminalIoThread::exited, &loop, &QEventLoop::quit);
+        if (!io.start({QStringLiteral("/bin/cat"), {path}, std::nullopt, {80, 24}, {}})) {
             state.SkipWithError("cat did not start");
             return;
         }
-        QEventLoop loop;
-        QObject::connect(pty->get(), &PtySession::outputReceived, &loop, [&](const QByteArray &chunk) {
-            total += chunk.size();
-            recorder.ingest(chunk); // scanned before it is drawn, as a session does
-            screen.feed(chunk);
-        });
-        QObject::connect(pty->get(), &PtySession::exited, &loop, &QEventLoop::quit);
         loop.exec();
+        benchmark::DoNotOptimize(screen.cursor());
     }
     state.SetBytesProcessed(total);
 }
@@ -156,8 +168,10 @@ void BM_PtyRecorderScreen(benchmark::State &state)
 void payloads(benchmark::internal::Benchmark *b)
 {
     for (int kind : {Scrolling, AlternateScreen, Unicode})
-        b->Args({kind, 100});
-    b->ArgNames({"payload", "MB"})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+        b->Args({kind, 20});
+    // One pass each, three times: the median is the figure (the machine is shared).
+    b->ArgNames({"payload", "MB"})->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
 }
 
 } // namespace

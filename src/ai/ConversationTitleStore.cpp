@@ -165,8 +165,8 @@ void ConversationTitleStore::loadFromDisk()
         }
     }
     if (!error.isEmpty()) {
-        qCCritical(OrvLog::config, "Failed to load conversation_titles.json: %s", qUtf8Printable(error));
-        qCCritical(OrvLog::config, "Títulos de conversa: arquivo ilegível, preservado sem reescrita");
+        qCWarning(OrvLog::config, "Failed to load conversation_titles.json: %s", qUtf8Printable(error));
+        qCWarning(OrvLog::config, "Títulos de conversa: arquivo ilegível, preservado sem reescrita");
         d->fileUnreadable = true;
         return;
     }

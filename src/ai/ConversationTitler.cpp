@@ -1,6 +1,7 @@
 #include "ai/ConversationTitler.h"
 
 #include "ai/ConversationTitleStore.h"
+#include "ai/ProviderSettings.h"
 #include "config/ConfigStore.h"
 #include "platform/Graphemes.h"
 #include "platform/OrvLog.h"
@@ -155,7 +156,7 @@ void ConversationTitler::updateTitleIfNeeded(const QUuid &id, const QList<Entry>
         {QStringLiteral("user"), userPrompt(SecretRedactor::redact((*seed)->userInput).text, recent)},
     };
 
-    const ProviderType provider = m_configStore.defaultProvider();
+    const ProviderType provider = m_configStore.get(Settings::defaultProvider);
 
     const CancellationToken cancel;
     m_running.insert(id, cancel);
@@ -174,7 +175,7 @@ void ConversationTitler::finish(const QUuid &id, const LLMResult<QString> &reply
 {
     m_running.remove(id);
     if (!reply)
-        qCCritical(OrvLog::ai, "ConversationTitler failed: %s", qUtf8Printable(reply.error().errorDescription()));
+        qCWarning(OrvLog::ai, "ConversationTitler failed: %s", qUtf8Printable(reply.error().errorDescription()));
     else if (!reply->isEmpty())
         m_titleStore.setTitle(*reply, id, agentEntries);
 

@@ -4,6 +4,7 @@
 #include "ai/ModelCapabilities.h"
 #include "ai/OllamaProvider.h"
 #include "ai/OpenAIProvider.h"
+#include "ai/ProviderSettings.h"
 #include "ai/ProviderSupport.h"
 #include "ai/RouterPromptSource.h"
 #include "ai/ToolCallExecuting.h"
@@ -84,21 +85,21 @@ std::unique_ptr<LLMProvider> ModelRouter::provider(ProviderType type, const std:
     const ConfigStore &config = *m_configStore;
     switch (type) {
     case ProviderType::ollama:
-        return std::make_unique<OllamaProvider>(config.ollamaBaseURL(), model.value_or(config.ollamaModel()),
+        return std::make_unique<OllamaProvider>(config.get(Settings::ollamaBaseURL), model.value_or(config.get(Settings::ollamaModel)),
                                                 jsonMode, m_prompts, m_endpoints.session);
     case ProviderType::openAI:
         return std::make_unique<OpenAIProvider>(
-            config.openAIAPIKey(), model.value_or(config.openAIModel()), jsonMode, m_prompts,
+            config.secret(Settings::openAIAPIKey), model.value_or(config.get(Settings::openAIModel)), jsonMode, m_prompts,
             m_endpoints.openAI.isEmpty() ? OpenAIProvider::defaultEndpoint() : m_endpoints.openAI,
             m_endpoints.session);
     case ProviderType::gemini:
         return std::make_unique<GeminiProvider>(
-            config.geminiAPIKey(), model.value_or(config.geminiModel()), jsonMode, m_prompts,
+            config.secret(Settings::geminiAPIKey), model.value_or(config.get(Settings::geminiModel)), jsonMode, m_prompts,
             m_endpoints.gemini.isEmpty() ? GeminiProvider::defaultBaseURL() : m_endpoints.gemini,
             m_endpoints.session);
     }
     ORV_CHECK(false, );
-    return std::make_unique<OllamaProvider>(config.ollamaBaseURL(), model.value_or(config.ollamaModel()), jsonMode,
+    return std::make_unique<OllamaProvider>(config.get(Settings::ollamaBaseURL), model.value_or(config.get(Settings::ollamaModel)), jsonMode,
                                             m_prompts, m_endpoints.session);
 }
 
@@ -235,7 +236,7 @@ LLMResult<ToolCallingResult> ModelRouter::executeWithTools(const AgentInput &inp
         }
 
         if (round == kMaxToolRounds) {
-            qCCritical(OrvLog::ai, "Tool calling reached max rounds (%lld)", static_cast<long long>(kMaxToolRounds));
+            qCWarning(OrvLog::ai, "Tool calling reached max rounds (%lld)", static_cast<long long>(kMaxToolRounds));
             return ToolCallingResult::maxRoundsReached(std::move(results));
         }
     }

@@ -269,7 +269,7 @@ LLMResult<QString> OpenAIProvider::performChatStreaming(const LLMRequest &reques
             if (std::optional<LLMError> tooLarge = appendPiece(accumulated, piece, textLimit, onChunk))
                 return std::unexpected(*tooLarge);
         } else if (const QString refusal = delta.value(u"refusal").toString(); !refusal.isEmpty()) {
-            qCCritical(OrvLog::ai, "OpenAI stream refusal: %s", qUtf8Printable(refusal));
+            qCWarning(OrvLog::ai, "OpenAI stream refusal: %s", qUtf8Printable(refusal));
             return std::unexpected(LLMError::api(QStringLiteral("Model refused request: ") + refusal));
         }
         if (choice.value(u"finish_reason").toString() == u"stop")
@@ -283,7 +283,7 @@ LLMResult<QString> OpenAIProvider::performChatStreaming(const LLMRequest &reques
     if (response->status != 200)
         return std::unexpected(statusError(*response));
     if (accumulated.isEmpty()) {
-        qCCritical(OrvLog::ai, "Streaming returned empty content for model %s", qUtf8Printable(m_model));
+        qCWarning(OrvLog::ai, "Streaming returned empty content for model %s", qUtf8Printable(m_model));
         return std::unexpected(LLMError::invalidResponse());
     }
     return accumulated;
@@ -371,7 +371,7 @@ LLMResult<LLMToolResponse> OpenAIProvider::sendWithTools(const QJsonArray &messa
                                                          const CancellationToken &cancel) const
 {
     if (!supportsToolCalling()) {
-        qCCritical(OrvLog::ai,
+        qCWarning(OrvLog::ai,
                    "Model %s cannot use tools on /v1/chat/completions (reasoning model without tool support)",
                    qUtf8Printable(m_model));
         return std::unexpected(LLMError::api(

@@ -107,7 +107,7 @@ LLMResult<AgentPlan> planFromReply(const LLMProvider &provider, const PlanPrompt
     if (first)
         return std::move(*first);
 
-    qCCritical(OrvLog::ai, "%s", failureLog);
+    qCWarning(OrvLog::ai, "%s", failureLog);
     const LLMResult<QString> repaired = provider.sendRaw(prompts.buildRepairPrompt(reply), cancel);
     if (!repaired)
         return std::unexpected(repaired.error());

@@ -1,6 +1,7 @@
 #include "app/AppState.h"
 
 #include "ai/ProviderAvailability.h"
+#include "ai/ProviderSettings.h"
 #include "app/BackgroundProcessState.h"
 #include "app/DockPresenter.h"
 #include "app/PanelState.h"
@@ -8,13 +9,18 @@
 #include "app/TabAgentStates.h"
 #include "app/TabListState.h"
 #include "app/WorkspaceState.h"
+#include "config/AgentSettings.h"
 #include "config/ConfigStore.h"
 #include "config/OrvPersistence.h"
 #include "config/OrvWorkspaceStore.h"
 #include "config/RecentDirectoriesStore.h"
 #include "config/SharedDefaults.h"
+#include "config/StoreWriter.h"
+#include "mcp/MCPManager.h"
+#include "mcp/MCPServerList.h"
 #include "platform/AppPaths.h"
 #include "platform/Check.h"
+#include "platform/OrvLog.h"
 #include "platform/PathProbe.h"
 #include "terminal/TerminalSessionManager.h"
 #include "utils/SessionLogger.h"
@@ -49,6 +55,9 @@ AppState::AppState(const Services &services, QObject *parent)
 {
     // A write to a tab's agent state is a change of per-tab state like any other.
     connect(m_agents.get(), &TabAgentStates::changed, this, &AppState::notifyTabStateChanged);
+    // A store write that failed on disk: the change is gone at the next start.
+    connect(&m_persistence.writer(), &StoreWriter::writeFailed, m_panels.get(),
+            [panels = m_panels.get()](const Error &error) { panels->showTransientStatus(error.message); });
     runStartUpWiring();
 }
 
@@ -90,7 +99,22 @@ void AppState::runStartUpWiring()
     // arrive: the history load before the restore; the MCP servers and the system
     // profile before the provider refresh; the WhatsApp bridge, the history analysis,
     // the editor bridges, clipboard history and folder automations after it.
+    startMCPServers();
     refreshProviderAvailability();
+}
+
+// Only when servers are configured: the manager and its children cost nothing otherwise.
+// Queued, so the window appears while the servers start.
+void AppState::startMCPServers()
+{
+    const auto servers = MCPServerList::read(m_config);
+    if (!servers) {
+        qCWarning(OrvLog::ai, "MCP servers not started: %s", qUtf8Printable(servers.error().reason));
+        return;
+    }
+    if (servers->isEmpty())
+        return;
+    QTimer::singleShot(0, this, [list = *servers] { MCPManager::shared().startServers(list); });
 }
 
 QDateTime AppState::now() const
@@ -155,8 +179,8 @@ void AppState::repairProvidersAfterRefresh()
     const std::optional<ProviderType> best = availability.bestAvailableProvider();
     bool changed = false;
 
-    if (availability.hasChecked() && best && !available.contains(m_config.defaultProvider())) {
-        m_config.setDefaultProvider(*best);
+    if (availability.hasChecked() && best && !available.contains(m_config.get(Settings::defaultProvider))) {
+        m_config.set(Settings::defaultProvider, *best);
         changed = true;
     }
 
@@ -177,7 +201,7 @@ void AppState::repairProvidersAfterRefresh()
             const QString model = models.first();
             m_tabList->update(id, [&](TerminalTab &t) { t.model = model; });
             changed = true;
-            m_config.setModel(provider, model);
+            m_config.set(Settings::model(provider), model);
             tab = m_tabList->tab(id);
             if (!tab)
                 continue;
@@ -186,7 +210,7 @@ void AppState::repairProvidersAfterRefresh()
             const QStringList bestModels = availability.availableModels(*best);
             // A provider whose offered list is empty gives its built-in model.
             const QString model =
-                bestModels.isEmpty() ? ConfigStore::defaultModel(*best) : bestModels.first();
+                bestModels.isEmpty() ? Settings::defaultModel(*best) : bestModels.first();
             m_tabList->update(id, [&](TerminalTab &t) {
                 t.provider = *best;
                 t.model = model;
@@ -245,7 +269,7 @@ bool AppState::restoreSession()
     const PathProbe::FactsByPath facts =
         m_probe.checkAndWait(expandedFolders(session->tabs, expand), m_probePatience);
     QList<TerminalTab> restored;
-    const ApprovalMode approvalMode = m_config.defaultApprovalMode();
+    const ApprovalMode approvalMode = m_config.get(Settings::defaultApprovalMode);
     for (const SavedTab &saved : session->tabs) {
         if (!isGone(facts, expand(saved.currentDirectory)))
             restored.append(reopenedTab(saved, approvalMode));

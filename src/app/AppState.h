@@ -42,7 +42,7 @@
 //   the request...() methods; the views listen.
 // - "openFileInEditor" is the slot openFileInEditorRequested(path): it opens the file
 //   in an editor tab on the next turn of the event loop, unless the state is gone.
-// - The terminal font size change is ConfigStore::terminalFontSizeChanged.
+// - The terminal font size change is ConfigStore::changed for Settings::terminalFontSize.
 #include "config/OrvWorkspace.h"
 #include "config/SavedSession.h"
 #include "models/ApprovalMode.h"
@@ -255,6 +255,7 @@ private:
         AppState &m_state;
     };
 
+    void startMCPServers();
     void runStartUpWiring();
     bool restoreSession();
     void repairProvidersAfterRefresh();

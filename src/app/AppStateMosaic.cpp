@@ -3,6 +3,7 @@
 #include "app/BackgroundProcessState.h"
 #include "app/TabListState.h"
 #include "config/ConfigStore.h"
+#include "config/GeneralSettings.h"
 #include "terminal/TerminalSession.h"
 #include "terminal/TerminalSessionManager.h"
 #include "utils/SessionLogger.h"
@@ -40,7 +41,7 @@ void AppState::addMosaicTab(const MosaicNode &layout, const QString &title)
     const bool shared =
         std::any_of(sessions.cbegin(), sessions.cend(), [&](const QUuid &id) { return inUse.contains(id); });
 
-    TerminalTab tab = makeNewTab(title, m_config.defaultDirectory(), TabMode::mosaic);
+    TerminalTab tab = makeNewTab(title, m_config.get(Settings::defaultDirectory), TabMode::mosaic);
     tab.mosaicLayout = shared ? layout.withFreshIds() : layout;
     appendAndSelect(tab);
     const QList<QUuid> panes = tab.mosaicLayout->allPaneIds();

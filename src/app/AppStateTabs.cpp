@@ -1,11 +1,14 @@
 // Opening, focusing, closing, selecting and pinning tabs.
+#include "ai/ProviderSettings.h"
 #include "app/AppState.h"
 #include "app/BackgroundProcessState.h"
 #include "app/PanelState.h"
 #include "app/PathText.h"
 #include "app/TabAgentStates.h"
 #include "app/TabListState.h"
+#include "config/AgentSettings.h"
 #include "config/ConfigStore.h"
+#include "config/GeneralSettings.h"
 #include "config/RecentDirectoriesStore.h"
 #include "platform/PathProbe.h"
 #include "terminal/TerminalSessionManager.h"
@@ -19,9 +22,9 @@ TerminalTab AppState::makeNewTab(const QString &title, const QString &directory,
     tab.id = QUuid::createUuid();
     tab.title = title;
     tab.currentDirectory = directory;
-    tab.provider = m_config.defaultProvider();
-    tab.model = m_config.model(tab.provider);
-    tab.approvalMode = m_config.defaultApprovalMode();
+    tab.provider = m_config.get(Settings::defaultProvider);
+    tab.model = m_config.get(Settings::model(tab.provider));
+    tab.approvalMode = m_config.get(Settings::defaultApprovalMode);
     tab.tabMode = mode;
     return tab;
 }
@@ -64,7 +67,7 @@ void AppState::createTab(const QString &directory, bool forceNewTab)
 
 void AppState::addExplorerTab(const std::optional<QString> &directory, bool forceNewTab)
 {
-    const QString folder = directory.value_or(m_config.defaultDirectory());
+    const QString folder = directory.value_or(m_config.get(Settings::defaultDirectory));
     if (!forceNewTab && focusExistingTab(TabMode::explorer, folder))
         return;
     appendAndSelect(makeNewTab(lastPathComponent(folder), folder, TabMode::explorer));
@@ -74,7 +77,7 @@ void AppState::addExplorerTab(const std::optional<QString> &directory, bool forc
 
 void AppState::addGitTab(const std::optional<QString> &directory, bool forceNewTab)
 {
-    const QString folder = directory.value_or(m_config.defaultDirectory());
+    const QString folder = directory.value_or(m_config.get(Settings::defaultDirectory));
     if (!forceNewTab && focusExistingTab(TabMode::git, folder))
         return;
     appendAndSelect(makeNewTab(QStringLiteral("Git: ") + lastPathComponent(folder), folder, TabMode::git));
@@ -83,7 +86,7 @@ void AppState::addGitTab(const std::optional<QString> &directory, bool forceNewT
 
 void AppState::addDiskAnalyzerTab(const std::optional<QString> &directory)
 {
-    const QString folder = directory.value_or(m_config.defaultDirectory());
+    const QString folder = directory.value_or(m_config.get(Settings::defaultDirectory));
     if (focusExistingTab(TabMode::diskAnalyzer, folder))
         return;
     const TerminalTab tab =
@@ -102,7 +105,7 @@ void AppState::selectOrAppendSingleTab(TabMode mode)
     if (existing != tabs.cend())
         m_tabList->select(existing->id);
     else
-        appendAndSelect(makeNewTab(defaultTitle(mode), m_config.defaultDirectory(), mode));
+        appendAndSelect(makeNewTab(defaultTitle(mode), m_config.get(Settings::defaultDirectory), mode));
 }
 
 void AppState::addWhatsAppTab()
@@ -196,10 +199,10 @@ void AppState::closeTabImpl(const QUuid &id, bool force, bool replaceLastTab)
     m_tabList->remove(id);
 
     if (m_tabList->tabs().isEmpty() && replaceLastTab) {
-        if (m_config.askDirectoryOnNewTab())
+        if (m_config.get(Settings::askDirectoryOnNewTab))
             m_panels->setIsShowingDirectoryPicker(true);
         else
-            createTab(m_config.defaultDirectory(), true);
+            createTab(m_config.get(Settings::defaultDirectory), true);
     }
     notifyTabStateChanged();
 }

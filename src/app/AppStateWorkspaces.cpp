@@ -5,7 +5,9 @@
 #include "app/TabAgentStates.h"
 #include "app/TabListState.h"
 #include "app/WorkspaceState.h"
+#include "config/AgentSettings.h"
 #include "config/ConfigStore.h"
+#include "config/GeneralSettings.h"
 #include "config/OrvWorkspaceStore.h"
 #include "platform/PathProbe.h"
 
@@ -54,6 +56,10 @@ std::optional<OrvWorkspace> AppState::saveCurrentAsWorkspace(const QString &name
 
     const OrvWorkspace stored = m_workspaces.upsert(workspace);
     m_workspaceState->setActiveWorkspaceId(stored.id);
+    if (const Result<void> written = m_workspaces.writable(); !written) {
+        m_panels->showTransientStatus(written.error().message); // held in memory only: no "salvo"
+        return stored;
+    }
     // One pass of arg(): a name holding "%2" must stay as typed.
     m_panels->showTransientStatus(QStringLiteral("Workspace \"%1\" salvo com %2 aba(s)")
                                       .arg(stored.name, QString::number(stored.tabs.size())));
@@ -127,14 +133,14 @@ void AppState::finishResume(const OrvWorkspace &workspace, const QList<SavedTab>
         for (const TerminalTab &tab : open)
             closeTabImpl(tab.id, true, false);
 
-        const ApprovalMode approvalMode = m_config.defaultApprovalMode();
+        const ApprovalMode approvalMode = m_config.get(Settings::defaultApprovalMode);
         QList<TerminalTab> reopened;
         for (const SavedTab &saved : kept)
             reopened.append(reopenedTab(saved, approvalMode));
         m_tabList->setTabs(reopened);
 
         if (kept.isEmpty())
-            addExplorerTab(explorerFolder.value_or(m_config.defaultDirectory()), true);
+            addExplorerTab(explorerFolder.value_or(m_config.get(Settings::defaultDirectory)), true);
 
         if (workspace.activeTabId && m_tabList->contains(*workspace.activeTabId))
             m_tabList->select(workspace.activeTabId);

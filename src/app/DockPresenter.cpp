@@ -1,6 +1,7 @@
 #include "app/DockPresenter.h"
 
 #include "config/ConfigStore.h"
+#include "config/IntegrationSettings.h"
 #include "platform/OrvLog.h"
 
 #include <QDBusMessage>
@@ -20,7 +21,7 @@ DockPresenter::DockPresenter(std::function<bool()> badgeEnabled, QDBusConnection
 }
 
 DockPresenter::DockPresenter(ConfigStore &config, QDBusConnection bus)
-    : DockPresenter([&config] { return config.dockAgentBadgeEnabled(); }, std::move(bus))
+    : DockPresenter([&config] { return config.get(Settings::dockAgentBadgeEnabled); }, std::move(bus))
 {
 }
 

@@ -1,6 +1,7 @@
 #include "app/HotKeyManager.h"
 
 #include "config/ConfigStore.h"
+#include "config/IntegrationSettings.h"
 #include "platform/OrvLog.h"
 
 #include <QByteArray>
@@ -167,8 +168,8 @@ unsigned long HotKeyManager::keysymForKeyCode(quint16 keyCode)
 
 void HotKeyManager::configure(std::function<void()> onHotKey, const ConfigStore &config)
 {
-    registerBinding(QStringLiteral("dropDown"), config.hotKeyCode(), config.hotKeyModifiers(),
-                    config.hotKeyEnabled(), std::move(onHotKey));
+    registerBinding(QStringLiteral("dropDown"), config.get(Settings::hotKeyCode), config.get(Settings::hotKeyModifiers),
+                    config.get(Settings::hotKeyEnabled), std::move(onHotKey));
 }
 
 void HotKeyManager::registerBinding(const QString &id, qint64 keyCode, qint64 modifiers, bool isEnabled,
@@ -276,7 +277,7 @@ void HotKeyManager::grabEnabled()
         const unsigned long keysym = keysymForKeyCode(binding.keyCode);
         const unsigned int keycode = keysym ? XKeysymToKeycode(x->display, keysym) : 0;
         if (keycode == 0) {
-            qCCritical(OrvLog::general, "Hot key %s failed: no key for code %d", qUtf8Printable(binding.id),
+            qCWarning(OrvLog::general, "Hot key %s failed: no key for code %d", qUtf8Printable(binding.id),
                        int(binding.keyCode));
             m_failed.append(binding.id);
             continue;
@@ -293,7 +294,7 @@ void HotKeyManager::grabEnabled()
         XSync(x->display, False);
         if (g_grabError != 0) {
             // BadAccess: another program holds the combination.
-            qCCritical(OrvLog::general, "Hot key %s failed: %d", qUtf8Printable(binding.id), g_grabError);
+            qCWarning(OrvLog::general, "Hot key %s failed: %d", qUtf8Printable(binding.id), g_grabError);
             for (unsigned int lock : kLockVariants)
                 XUngrabKey(x->display, int(keycode), modifiers | lock, x->root);
             XSync(x->display, False);

@@ -406,7 +406,7 @@ void UrlDispatcher::handleSharedItem(UrlActionTarget &target, const QString &id,
 {
     const auto item = m_shareTaker ? m_shareTaker(id) : std::nullopt;
     if (!item) {
-        qCCritical(OrvLog::general, "Compartilhamento %s não encontrado na caixa de entrada", qUtf8Printable(id));
+        qCWarning(OrvLog::general, "Compartilhamento %s não encontrado na caixa de entrada", qUtf8Printable(id));
         done();
         return;
     }

@@ -61,7 +61,7 @@ SecretResult KeychainStore::setItem(const QString &key, const QString &value)
 {
     const QByteArray data = value.toUtf8();
     if (QString::fromUtf8(data) != value) {
-        qCCritical(OrvLog::config, "Keychain set failed for %s: encoding", qUtf8Printable(key));
+        qCWarning(OrvLog::config, "Keychain set failed for %s: encoding", qUtf8Printable(key));
         return std::unexpected(SecretStoreError::encoding(key));
     }
     Attributes attributes(m_service, key);
@@ -75,7 +75,7 @@ SecretResult KeychainStore::setItem(const QString &key, const QString &value)
     ErrorPtr error(raw);
     if (error) {
         const SecretStoreError e = mapError(error.get(), key);
-        qCCritical(OrvLog::config, "Keychain set failed for %s: %d", qUtf8Printable(key), e.status);
+        qCWarning(OrvLog::config, "Keychain set failed for %s: %d", qUtf8Printable(key), e.status);
         return std::unexpected(e);
     }
     return {};
@@ -89,7 +89,7 @@ SecretResult KeychainStore::deleteItem(const QString &key)
     ErrorPtr error(raw);
     if (error) {
         const SecretStoreError e = mapError(error.get(), key);
-        qCCritical(OrvLog::config, "Keychain delete failed for %s: %d", qUtf8Printable(key), e.status);
+        qCWarning(OrvLog::config, "Keychain delete failed for %s: %d", qUtf8Printable(key), e.status);
         return std::unexpected(e);
     }
     return {}; // removing a missing item is success
@@ -104,7 +104,7 @@ std::expected<std::optional<QString>, SecretStoreError> KeychainStore::getItem(c
     ErrorPtr error(raw);
     if (error) {
         const SecretStoreError e = mapError(error.get(), key);
-        qCCritical(OrvLog::config, "Keychain get failed for %s: %d", qUtf8Printable(key), e.status);
+        qCWarning(OrvLog::config, "Keychain get failed for %s: %d", qUtf8Printable(key), e.status);
         return std::unexpected(e);
     }
     if (!secret)
@@ -115,7 +115,7 @@ std::expected<std::optional<QString>, SecretStoreError> KeychainStore::getItem(c
     secret_value_unref(secret);
     const QString text = QString::fromUtf8(data);
     if (text.toUtf8() != data) {
-        qCCritical(OrvLog::config, "Keychain get failed for %s: decoding", qUtf8Printable(key));
+        qCWarning(OrvLog::config, "Keychain get failed for %s: decoding", qUtf8Printable(key));
         return std::unexpected(SecretStoreError::encoding(key));
     }
     return std::optional<QString>(text);

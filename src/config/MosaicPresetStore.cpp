@@ -1,12 +1,12 @@
 #include "config/MosaicPresetStore.h"
 
 #include "config/OrvPersistence.h"
+#include "config/StoreWriter.h"
 #include "models/JsonFields.h"
 #include "platform/AppPaths.h"
 #include "platform/AtomicFile.h"
 #include "platform/OrvLog.h"
 
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -19,13 +19,22 @@ MosaicPresetStore &MosaicPresetStore::shared()
 }
 
 MosaicPresetStore::MosaicPresetStore(const QString &directory, QObject *parent)
-    : QObject(parent), m_filePath(directory + QStringLiteral("/mosaic_presets.json"))
+    : MosaicPresetStore(directory, StoreWriter::shared(), parent)
+{
+}
+
+MosaicPresetStore::MosaicPresetStore(const QString &directory, StoreWriter &writer, QObject *parent)
+    : QObject(parent), m_writer(writer), m_filePath(directory + QStringLiteral("/mosaic_presets.json"))
 {
     AppPaths::ensurePrivateDirectory(directory); // a failure shows up as failed saves
     load();
 }
 
-MosaicPresetStore::~MosaicPresetStore() = default;
+// Its queued writes land before whoever made it removes the folder.
+MosaicPresetStore::~MosaicPresetStore()
+{
+    m_writer.flush();
+}
 
 QList<MosaicPreset> MosaicPresetStore::presets() const
 {
@@ -37,7 +46,7 @@ QString MosaicPresetStore::filePath() const
 }
 bool MosaicPresetStore::fileIsUnreadable() const
 {
-    return m_fileIsUnreadable;
+    return m_loadError.has_value();
 }
 
 void MosaicPresetStore::setPresets(const QList<MosaicPreset> &presets)
@@ -48,10 +57,12 @@ void MosaicPresetStore::setPresets(const QList<MosaicPreset> &presets)
 
 void MosaicPresetStore::load()
 {
-    if (!QFileInfo::exists(m_filePath))
+    if (!m_writer.exists(m_filePath))
         return;
     QString error;
-    if (auto doc = readJsonFile(m_filePath); !doc) {
+    const auto bytes = m_writer.read(m_filePath);
+    if (auto doc = bytes ? parseJson(*bytes) : std::expected<QJsonDocument, QString>(std::unexpected(bytes.error()));
+        !doc) {
         error = doc.error();
     } else if (!doc->isArray()) {
         error = QStringLiteral("the file does not hold a list of presets");
@@ -71,30 +82,38 @@ void MosaicPresetStore::load()
         }
     }
     // All or nothing: one bad preset keeps the whole file out of reach of our writes.
-    qCCritical(OrvLog::config, "Failed to load mosaic presets: %s", qUtf8Printable(error));
-    m_fileIsUnreadable = true;
+    // Nothing is lost while the file stays, so this is no critical event.
+    qCWarning(OrvLog::config, "Failed to load mosaic presets: %s", qUtf8Printable(error));
+    m_loadError = error;
 }
 
-void MosaicPresetStore::add(const MosaicPreset &preset)
+Result<void> MosaicPresetStore::add(const MosaicPreset &preset)
 {
     m_presets.append(preset);
-    persist();
+    Result<void> saved = persist();
     Q_EMIT presetsChanged();
+    return saved;
 }
 
-void MosaicPresetStore::remove(const QUuid &id)
+Result<void> MosaicPresetStore::remove(const QUuid &id)
 {
     m_presets.removeIf([&](const MosaicPreset &p) { return p.id == id; });
-    persist();
+    Result<void> saved = persist();
     Q_EMIT presetsChanged();
+    return saved;
 }
 
-void MosaicPresetStore::persist()
+Result<void> MosaicPresetStore::persist()
 {
-    if (m_fileIsUnreadable)
-        return;
-    if (auto written = writeJsonAtomically(m_filePath, QJsonDocument(JsonWrite::array(m_presets))); !written)
-        qCCritical(OrvLog::config, "Failed to save mosaic presets: %s", qUtf8Printable(written.error()));
+    if (m_loadError) {
+        return std::unexpected(Error::of(
+            QStringLiteral("O layout não foi salvo: o arquivo de layouts (mosaic_presets.json) não pôde ser lido "
+                           "(%1) e foi mantido como está. O layout vale só até fechar o OrvaneTerm.")
+                .arg(*m_loadError),
+            *m_loadError));
+    }
+    (void)m_writer.write(m_filePath, indentedJson(QJsonDocument(JsonWrite::array(m_presets))));
+    return {};
 }
 
 } // namespace orv

@@ -1,19 +1,25 @@
 #pragma once
 // The saved mosaic layouts of mosaic_presets.json, oldest first. Loads once when it is
-// made and rewrites the whole file after every add or remove. A file that exists but
-// cannot be read or decoded is logged ("Failed to load mosaic presets: %s"), left as
-// it is and never written in this run; the list then changes in memory only.
+// made and rewrites the whole file after every add or remove, through the store
+// writer. A file that exists but cannot be read or decoded is logged ("Failed to load
+// mosaic presets: %s"), left as it is and never written in this run; the list then
+// changes in memory only, and every change says so in its error.
 //
 // A GUI-thread object: every call, the published list and presetsChanged() belong to
-// the thread it lives on; the file is read and written synchronously there.
+// the thread it lives on.
 #include "models/MosaicPreset.h"
+#include "platform/Error.h"
 
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QUuid>
 
+#include <optional>
+
 namespace orv {
+
+class StoreWriter;
 
 class MosaicPresetStore : public QObject {
     Q_OBJECT
@@ -23,6 +29,7 @@ public:
 
     // Creates `directory` when it is missing and loads mosaic_presets.json from it.
     explicit MosaicPresetStore(const QString &directory, QObject *parent = nullptr);
+    MosaicPresetStore(const QString &directory, StoreWriter &writer, QObject *parent = nullptr);
     ~MosaicPresetStore() override;
 
     QList<MosaicPreset> presets() const;
@@ -31,10 +38,12 @@ public:
     QString filePath() const;
     bool fileIsUnreadable() const;
 
-    void add(const MosaicPreset &preset);
+    // The change holds for the run either way; the error says why the file was not
+    // written.
+    Result<void> add(const MosaicPreset &preset);
     // Removes every preset with that id; the file is written even when none matched.
-    void remove(const QUuid &id);
-    void persist();
+    Result<void> remove(const QUuid &id);
+    Result<void> persist();
 
 Q_SIGNALS:
     void presetsChanged();
@@ -42,9 +51,10 @@ Q_SIGNALS:
 private:
     void load();
 
+    StoreWriter &m_writer;
     QString m_filePath;
     QList<MosaicPreset> m_presets;
-    bool m_fileIsUnreadable = false;
+    std::optional<QString> m_loadError; // set when the file exists but could not be used
 };
 
 } // namespace orv

@@ -1,10 +1,10 @@
 #include "config/OrvPersistence.h"
 
+#include "config/StoreWriter.h"
 #include "platform/AppPaths.h"
 #include "platform/AtomicFile.h"
 #include "platform/OrvLog.h"
 
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -21,7 +21,10 @@ const QString kSidebarFile = QStringLiteral("sidebar_state.json");
 } // namespace
 
 struct OrvPersistence::Private {
+    explicit Private(StoreWriter &w) : writer(w) {}
+
     QString baseDir;
+    StoreWriter &writer;
     mutable std::mutex lock; // guards everything below and all file writes
     QMap<QString, QString> configCache;
     QMap<QString, bool> flagsCache;
@@ -34,9 +37,10 @@ struct OrvPersistence::Private {
     std::optional<T> read(const QString &name, Decode decode) const
     {
         const QString file = path(name);
-        if (!QFileInfo::exists(file))
+        if (!writer.exists(file))
             return std::nullopt;
-        auto doc = readJsonFile(file);
+        const auto bytes = writer.read(file);
+        auto doc = bytes ? parseJson(*bytes) : std::expected<QJsonDocument, QString>(std::unexpected(bytes.error()));
         QString error;
         if (doc) {
             const QJsonValue root = doc->isObject() ? QJsonValue(doc->object())
@@ -49,19 +53,24 @@ struct OrvPersistence::Private {
         } else {
             error = doc.error();
         }
-        qCCritical(OrvLog::config, "Failed to load %s: %s", qUtf8Printable(name), qUtf8Printable(error));
+        // Nothing is lost yet: the file stays as it is and is never written over.
+        qCWarning(OrvLog::config, "Failed to load %s: %s", qUtf8Printable(name), qUtf8Printable(error));
         unreadable.insert(name, error);
         return std::nullopt;
     }
 
-    void write(const QString &name, const QJsonObject &object) const
+    Result<void> write(const QString &name, const QJsonObject &object) const
     {
-        if (unreadable.contains(name))
-            return; // keep the file the user may still recover
-        auto written = writeJsonAtomically(path(name), QJsonDocument(object));
-        if (!written)
-            qCCritical(OrvLog::config, "Failed to save %s: %s", qUtf8Printable(name),
-                       qUtf8Printable(written.error()));
+        if (const auto it = unreadable.constFind(name); it != unreadable.cend()) {
+            // Keep the file the user may still recover.
+            return std::unexpected(
+                Error::of(QStringLiteral("Alteração não salva: %1 não pôde ser lido (%2) e foi preservado sem "
+                                         "alterações.")
+                              .arg(name, *it),
+                          *it));
+        }
+        (void)writer.write(path(name), indentedJson(QJsonDocument(object)));
+        return {};
     }
 };
 
@@ -71,7 +80,12 @@ OrvPersistence &OrvPersistence::shared()
     return instance;
 }
 
-OrvPersistence::OrvPersistence(const QString &baseDirectory) : d(std::make_unique<Private>())
+OrvPersistence::OrvPersistence(const QString &baseDirectory) : OrvPersistence(baseDirectory, StoreWriter::shared())
+{
+}
+
+OrvPersistence::OrvPersistence(const QString &baseDirectory, StoreWriter &writer)
+    : d(std::make_unique<Private>(writer))
 {
     d->baseDir = baseDirectory;
     AppPaths::ensurePrivateDirectory(d->baseDir); // a failure shows up as failed saves
@@ -105,11 +119,20 @@ OrvPersistence::OrvPersistence(const QString &baseDirectory) : d(std::make_uniqu
                      }).value_or(QMap<QString, bool>{});
 }
 
-OrvPersistence::~OrvPersistence() = default;
+// Its queued writes land before whoever made it removes the folder.
+OrvPersistence::~OrvPersistence()
+{
+    d->writer.flush();
+}
 
 QString OrvPersistence::baseDirectory() const
 {
     return d->baseDir;
+}
+
+StoreWriter &OrvPersistence::writer() const
+{
+    return d->writer;
 }
 
 std::optional<QString> OrvPersistence::getConfig(const QString &key) const
@@ -121,14 +144,16 @@ std::optional<QString> OrvPersistence::getConfig(const QString &key) const
     return *it;
 }
 
-void OrvPersistence::setConfig(const QString &key, const QString &value)
+// The bytes are handed to the writer under the lock, so the queue holds the changes in
+// the order the map took them.
+Result<void> OrvPersistence::setConfig(const QString &key, const QString &value)
 {
     std::lock_guard guard(d->lock);
     d->configCache.insert(key, value);
     QJsonObject o;
     for (auto it = d->configCache.cbegin(); it != d->configCache.cend(); ++it)
         o.insert(it.key(), it.value());
-    d->write(kConfigFile, o);
+    return d->write(kConfigFile, o);
 }
 
 bool OrvPersistence::getFlag(const QString &key) const
@@ -137,22 +162,22 @@ bool OrvPersistence::getFlag(const QString &key) const
     return d->flagsCache.value(key, false);
 }
 
-void OrvPersistence::setFlag(const QString &key, bool value)
+Result<void> OrvPersistence::setFlag(const QString &key, bool value)
 {
     std::lock_guard guard(d->lock);
     d->flagsCache.insert(key, value);
     QJsonObject o;
     for (auto it = d->flagsCache.cbegin(); it != d->flagsCache.cend(); ++it)
         o.insert(it.key(), it.value());
-    d->write(kFlagsFile, o);
+    return d->write(kFlagsFile, o);
 }
 
-void OrvPersistence::saveTabs(const QList<SavedTab> &tabs, std::optional<qint64> activeTabIndex,
-                              std::optional<QUuid> activeTabId)
+Result<void> OrvPersistence::saveTabs(const QList<SavedTab> &tabs, std::optional<qint64> activeTabIndex,
+                                      std::optional<QUuid> activeTabId)
 {
     const SavedSession session{tabs, activeTabIndex, activeTabId};
     std::lock_guard guard(d->lock);
-    d->write(kTabsFile, session.toJson());
+    return d->write(kTabsFile, session.toJson());
 }
 
 std::optional<SavedSession> OrvPersistence::loadTabs() const
@@ -161,10 +186,10 @@ std::optional<SavedSession> OrvPersistence::loadTabs() const
     return d->read<SavedSession>(kTabsFile, [](const QJsonValue &v) { return SavedSession::fromJson(v); });
 }
 
-void OrvPersistence::saveSidebarState(const SidebarState &state)
+Result<void> OrvPersistence::saveSidebarState(const SidebarState &state)
 {
     std::lock_guard guard(d->lock);
-    d->write(kSidebarFile, state.toJson());
+    return d->write(kSidebarFile, state.toJson());
 }
 
 std::optional<SidebarState> OrvPersistence::loadSidebarState() const

@@ -1,12 +1,12 @@
 #include "config/OrvWorkspaceStore.h"
 
 #include "config/OrvPersistence.h"
+#include "config/StoreWriter.h"
 #include "models/JsonFields.h"
 #include "platform/AppPaths.h"
 #include "platform/AtomicFile.h"
 #include "platform/OrvLog.h"
 
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <algorithm>
@@ -20,13 +20,22 @@ OrvWorkspaceStore &OrvWorkspaceStore::shared()
 }
 
 OrvWorkspaceStore::OrvWorkspaceStore(const QString &directory, QObject *parent)
-    : QObject(parent), m_filePath(directory + QStringLiteral("/orv-workspaces.json"))
+    : OrvWorkspaceStore(directory, StoreWriter::shared(), parent)
+{
+}
+
+OrvWorkspaceStore::OrvWorkspaceStore(const QString &directory, StoreWriter &writer, QObject *parent)
+    : QObject(parent), m_writer(writer), m_filePath(directory + QStringLiteral("/orv-workspaces.json"))
 {
     AppPaths::ensurePrivateDirectory(directory); // a failure shows up as failed saves
     load();
 }
 
-OrvWorkspaceStore::~OrvWorkspaceStore() = default;
+// Its queued writes land before whoever made it removes the folder.
+OrvWorkspaceStore::~OrvWorkspaceStore()
+{
+    m_writer.flush();
+}
 
 QList<OrvWorkspace> OrvWorkspaceStore::workspaces() const
 {
@@ -38,7 +47,18 @@ QString OrvWorkspaceStore::filePath() const
 }
 bool OrvWorkspaceStore::fileIsUnreadable() const
 {
-    return m_fileIsUnreadable;
+    return m_loadError.has_value();
+}
+
+Result<void> OrvWorkspaceStore::writable() const
+{
+    if (!m_loadError)
+        return {};
+    return std::unexpected(Error::of(
+        QStringLiteral("O workspace não foi salvo: o arquivo de workspaces (orv-workspaces.json) não pôde ser lido "
+                       "(%1) e foi mantido como está. As mudanças valem só até fechar o OrvaneTerm.")
+            .arg(*m_loadError),
+        *m_loadError));
 }
 
 std::optional<OrvWorkspace> OrvWorkspaceStore::workspace(const QUuid &id) const
@@ -65,15 +85,15 @@ void sortNewestFirst(QList<OrvWorkspace> &list)
                      [](const OrvWorkspace &a, const OrvWorkspace &b) { return a.updatedAt > b.updatedAt; });
 }
 
-std::optional<QList<OrvWorkspace>> decodeWorkspaces(const QJsonDocument &doc)
+std::expected<QList<OrvWorkspace>, QString> decodeWorkspaces(const QJsonDocument &doc)
 {
     if (!doc.isArray())
-        return std::nullopt;
+        return std::unexpected(QStringLiteral("the file does not hold a list of workspaces"));
     QList<OrvWorkspace> list;
     for (const QJsonValue &value : doc.array()) {
         auto workspace = OrvWorkspace::fromJson(value);
-        if (!workspace)
-            return std::nullopt; // all or nothing
+        if (!workspace) // all or nothing
+            return std::unexpected(QStringLiteral("workspace %1 is not in the expected format").arg(list.size()));
         list.append(*workspace);
     }
     return list;
@@ -82,15 +102,17 @@ std::optional<QList<OrvWorkspace>> decodeWorkspaces(const QJsonDocument &doc)
 
 void OrvWorkspaceStore::load()
 {
-    if (!QFileInfo::exists(m_filePath))
+    if (!m_writer.exists(m_filePath))
         return;
-    const auto doc = readJsonFile(m_filePath);
-    const auto list = doc ? decodeWorkspaces(*doc) : std::nullopt;
+    const auto bytes = m_writer.read(m_filePath);
+    const auto doc = bytes ? parseJson(*bytes) : std::expected<QJsonDocument, QString>(std::unexpected(bytes.error()));
+    const auto list = doc ? decodeWorkspaces(*doc) : std::expected<QList<OrvWorkspace>, QString>(std::unexpected(doc.error()));
     if (!list) {
         // A file that exists but cannot be read is as lost to the user as a garbled
-        // one, so it gets the same line: either way it is never written over.
-        qCCritical(OrvLog::config, "Workspaces: arquivo ilegível, preservado sem reescrita");
-        m_fileIsUnreadable = true;
+        // one, so it gets the same line: either way it is never written over, and
+        // nothing is lost while it stays.
+        qCWarning(OrvLog::config, "Workspaces: arquivo ilegível, preservado sem reescrita");
+        m_loadError = list.error();
         return;
     }
     m_workspaces = *list;
@@ -99,10 +121,9 @@ void OrvWorkspaceStore::load()
 
 void OrvWorkspaceStore::persist()
 {
-    if (m_fileIsUnreadable)
+    if (m_loadError)
         return;
-    if (auto written = writeJsonAtomically(m_filePath, QJsonDocument(JsonWrite::array(m_workspaces))); !written)
-        qCCritical(OrvLog::config, "Falha ao salvar workspaces: %s", qUtf8Printable(written.error()));
+    (void)m_writer.write(m_filePath, indentedJson(QJsonDocument(JsonWrite::array(m_workspaces))));
 }
 
 void OrvWorkspaceStore::commit()

@@ -1,13 +1,15 @@
 #pragma once
 // The saved workspaces of orv-workspaces.json, newest first by updatedAt. Loads once
 // when it is made; every change stamps the changed workspace with the current time,
-// re-sorts and rewrites the whole file. A file that exists but cannot be read or
-// decoded is logged ("Workspaces: arquivo ilegível, preservado sem reescrita"), left
-// as it is and never written in this run; changes then live in memory only.
+// re-sorts and rewrites the whole file through the store writer. A file that exists
+// but cannot be read or decoded is logged ("Workspaces: arquivo ilegível, preservado
+// sem reescrita"), left as it is and never written in this run; changes then live in
+// memory only, and writable() says why.
 //
 // A GUI-thread object: every call, the published list and workspacesChanged() belong
-// to the thread it lives on; the file is read and written synchronously there.
+// to the thread it lives on.
 #include "config/OrvWorkspace.h"
+#include "platform/Error.h"
 
 #include <QDateTime>
 #include <QList>
@@ -18,6 +20,8 @@
 
 namespace orv {
 
+class StoreWriter;
+
 class OrvWorkspaceStore : public QObject {
     Q_OBJECT
 public:
@@ -26,12 +30,15 @@ public:
 
     // Creates `directory` when it is missing and loads orv-workspaces.json from it.
     explicit OrvWorkspaceStore(const QString &directory, QObject *parent = nullptr);
+    OrvWorkspaceStore(const QString &directory, StoreWriter &writer, QObject *parent = nullptr);
     ~OrvWorkspaceStore() override;
 
     QList<OrvWorkspace> workspaces() const;
     std::optional<OrvWorkspace> workspace(const QUuid &id) const;
     QString filePath() const;
     bool fileIsUnreadable() const;
+    // Success when changes reach the file; otherwise why they live in memory only.
+    Result<void> writable() const;
 
     // Replaces the workspace with the same id, else adds it; returns the stored,
     // freshly stamped value.
@@ -58,9 +65,10 @@ private:
     void commit();
     void persist();
 
+    StoreWriter &m_writer;
     QString m_filePath;
     QList<OrvWorkspace> m_workspaces;
-    bool m_fileIsUnreadable = false;
+    std::optional<QString> m_loadError; // set when the file exists but could not be used
 };
 
 } // namespace orv

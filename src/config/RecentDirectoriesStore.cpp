@@ -2,12 +2,12 @@
 
 #include "config/OrvPersistence.h"
 #include "config/SharedDefaults.h"
+#include "config/StoreWriter.h"
 #include "platform/AppPaths.h"
 #include "platform/AtomicFile.h"
 #include "platform/DateCoding.h"
 #include "platform/OrvLog.h"
 
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -49,24 +49,35 @@ RecentDirectoriesStore &RecentDirectoriesStore::shared()
 
 RecentDirectoriesStore::RecentDirectoriesStore(const QString &directory, SharedDefaults &sharedDefaults,
                                                QObject *parent)
+    : RecentDirectoriesStore(directory, sharedDefaults, StoreWriter::shared(), parent)
+{
+}
+
+RecentDirectoriesStore::RecentDirectoriesStore(const QString &directory, SharedDefaults &sharedDefaults,
+                                               StoreWriter &writer, QObject *parent)
     : QObject(parent), m_filePath(directory + QStringLiteral("/recent_directories.json")),
-      m_sharedDefaults(sharedDefaults)
+      m_sharedDefaults(sharedDefaults), m_writer(writer)
 {
     AppPaths::ensurePrivateDirectory(directory); // a failure shows up as failed saves
     load();
 }
 
-RecentDirectoriesStore::~RecentDirectoriesStore() = default;
+// Its queued writes land before whoever made it removes the folder.
+RecentDirectoriesStore::~RecentDirectoriesStore()
+{
+    m_writer.flush();
+}
 
 void RecentDirectoriesStore::load()
 {
-    if (!QFileInfo::exists(m_filePath))
+    if (!m_writer.exists(m_filePath))
         return;
-    const auto doc = readJsonFile(m_filePath);
+    const auto bytes = m_writer.read(m_filePath);
+    const auto doc = bytes ? parseJson(*bytes) : std::expected<QJsonDocument, QString>(std::unexpected(bytes.error()));
     const auto list =
         doc ? decodeRecents(*doc) : std::expected<QList<RecentDirectory>, QString>(std::unexpected(doc.error()));
     if (!list) {
-        qCCritical(OrvLog::config, "Failed to load recent directories: %s", qUtf8Printable(list.error()));
+        qCWarning(OrvLog::config, "Failed to load recent directories: %s", qUtf8Printable(list.error()));
         m_fileIsUnreadable = true;
         return;
     }
@@ -111,10 +122,7 @@ void RecentDirectoriesStore::persist()
     for (const RecentDirectory &r : m_recents)
         array.append(
             QJsonObject{{kPathKey, r.path}, {kNameKey, r.name}, {kVisitedAtKey, iso8601(r.visitedAt)}});
-    if (auto written = writeJsonAtomically(m_filePath, QJsonDocument(array)); !written) {
-        qCCritical(OrvLog::config, "Failed to save recent directories: %s", qUtf8Printable(written.error()));
-        return;
-    }
+    (void)m_writer.write(m_filePath, indentedJson(QJsonDocument(array)));
     m_sharedDefaults.updateRecentDirectories(m_recents);
 }
 

@@ -1,12 +1,12 @@
 #pragma once
 // The folders visited last, newest first, kept in recent_directories.json of the base
-// folder. Loads once when it is made and rewrites the whole file after every change;
-// each successful write is handed on to the widget data. A file that exists but cannot
-// be read or decoded is logged ("Failed to load recent directories: %s"), left as it is
-// and never written in this run; the list then lives in memory only.
+// folder. Loads once when it is made and rewrites the whole file after every change,
+// through the store writer; each written list is handed on to the widget data. A file
+// that exists but cannot be read or decoded is logged ("Failed to load recent
+// directories: %s"), left as it is and never written in this run; the list then lives
+// in memory only.
 //
-// A GUI-thread object: every call and recentsChanged() belong to the thread it lives on;
-// the file is read and written synchronously there.
+// A GUI-thread object: every call and recentsChanged() belong to the thread it lives on.
 #include "models/RecentDirectory.h"
 #include "platform/PathNames.h"
 
@@ -17,6 +17,7 @@
 namespace orv {
 
 class SharedDefaults;
+class StoreWriter;
 
 class RecentDirectoriesStore : public QObject {
     Q_OBJECT
@@ -28,6 +29,8 @@ public:
 
     // Creates `directory` when it is missing and loads recent_directories.json from it.
     RecentDirectoriesStore(const QString &directory, SharedDefaults &sharedDefaults,
+                           QObject *parent = nullptr);
+    RecentDirectoriesStore(const QString &directory, SharedDefaults &sharedDefaults, StoreWriter &writer,
                            QObject *parent = nullptr);
     ~RecentDirectoriesStore() override;
 
@@ -52,6 +55,7 @@ private:
 
     QString m_filePath;
     SharedDefaults &m_sharedDefaults;
+    StoreWriter &m_writer;
     QList<RecentDirectory> m_recents;
     bool m_fileIsUnreadable = false;
 };

@@ -44,7 +44,7 @@ SecretMigrator::Outcome SecretMigrator::migrate(SecretStoring &store) const
 
     const QString fileName = QFileInfo(m_fileURL).fileName();
     const auto unreadable = [&] {
-        qCCritical(OrvLog::config, "Secret migration: legacy file unreadable, preserved at %s",
+        qCWarning(OrvLog::config, "Secret migration: legacy file unreadable, preserved at %s",
                    qUtf8Printable(fileName));
         return Outcome::preservedUnreadable();
     };
@@ -72,7 +72,7 @@ SecretMigrator::Outcome SecretMigrator::migrate(SecretStoring &store) const
             continue;
         const SecretState current = store.state(key);
         if (current.kind == SecretState::Kind::unreadable) {
-            qCCritical(OrvLog::config, "Secret migration: cannot read %s in keychain: %s", qUtf8Printable(key),
+            qCWarning(OrvLog::config, "Secret migration: cannot read %s in keychain: %s", qUtf8Printable(key),
                        qUtf8Printable(current.error->reason()));
             failed.append(key);
             continue;
@@ -83,7 +83,7 @@ SecretMigrator::Outcome SecretMigrator::migrate(SecretStoring &store) const
             continue;
         }
         if (auto written = store.set(value, key); !written) {
-            qCCritical(OrvLog::config, "Secret migration: write failed for %s: %s", qUtf8Printable(key),
+            qCWarning(OrvLog::config, "Secret migration: write failed for %s: %s", qUtf8Printable(key),
                        qUtf8Printable(written.error().reason()));
             failed.append(key);
             continue;
@@ -92,18 +92,18 @@ SecretMigrator::Outcome SecretMigrator::migrate(SecretStoring &store) const
         if (check.kind == SecretState::Kind::present && check.value == value) {
             migrated.append(key);
         } else {
-            qCCritical(OrvLog::config, "Secret migration: verification failed for %s", qUtf8Printable(key));
+            qCWarning(OrvLog::config, "Secret migration: verification failed for %s", qUtf8Printable(key));
             failed.append(key);
         }
     }
 
     if (!failed.isEmpty()) {
-        qCCritical(OrvLog::config, "Secret migration incomplete (%lld failed); legacy file preserved",
+        qCWarning(OrvLog::config, "Secret migration incomplete (%lld failed); legacy file preserved",
                    qlonglong(failed.size()));
         return Outcome::incomplete(failed);
     }
     if (!QFile::remove(m_fileURL)) {
-        qCCritical(OrvLog::config, "Secret migration: keys are in the keychain but the legacy file could not be removed");
+        qCWarning(OrvLog::config, "Secret migration: keys are in the keychain but the legacy file could not be removed");
         return Outcome::incomplete({QString::fromLatin1(kFileRemovalMarker)});
     }
     qCInfo(OrvLog::config, "Secret migration complete: %lld moved to keychain, legacy file removed",

@@ -1,9 +1,9 @@
 #include "config/SharedDefaults.h"
 
+#include "config/StoreWriter.h"
 #include "platform/AppPaths.h"
 #include "platform/AtomicFile.h"
 
-#include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -21,6 +21,9 @@ constexpr qsizetype kMaxRecentDirectories = 10;
 } // namespace
 
 struct SharedDefaults::Private {
+    explicit Private(StoreWriter &w) : writer(w) {}
+
+    StoreWriter &writer;
     QString directory;
     QString path;
     std::mutex lock; // one read-modify-write at a time
@@ -36,21 +39,22 @@ struct SharedDefaults::Private {
         if (known != published.cend() && *known == value)
             return;
         QJsonObject root;
-        if (QFileInfo::exists(path)) {
-            auto doc = readJsonFile(path);
-            if (!doc || !doc->isObject())
+        if (writer.exists(path)) {
+            const auto bytes = writer.read(path);
+            const auto doc = bytes ? parseJson(*bytes) : std::expected<QJsonDocument, QString>();
+            if (!bytes || !doc || !doc->isObject())
                 return; // not ours to repair: the other members may matter to someone
             root = doc->object();
             if (root.value(key) == QJsonValue(value)) {
                 published.insert(key, value);
                 return;
             }
-        } else if (!QFileInfo(directory).isDir() && !AppPaths::ensurePrivateDirectory(directory)) {
-            return;
         }
         root.insert(key, value);
-        if (writeFileAtomically(path, QJsonDocument(root).toJson(QJsonDocument::Compact)))
-            published.insert(key, value);
+        (void)writer.write(path, QJsonDocument(root).toJson(QJsonDocument::Compact), StoreWriter::Folder::create);
+        // A failed write is the writer's to report; the widget then shows the old
+        // member until this one changes again.
+        published.insert(key, value);
     }
 };
 
@@ -60,13 +64,21 @@ SharedDefaults &SharedDefaults::shared()
     return instance;
 }
 
-SharedDefaults::SharedDefaults(const QString &directory) : d(std::make_unique<Private>())
+SharedDefaults::SharedDefaults(const QString &directory) : SharedDefaults(directory, StoreWriter::shared())
+{
+}
+
+SharedDefaults::SharedDefaults(const QString &directory, StoreWriter &writer) : d(std::make_unique<Private>(writer))
 {
     d->directory = directory;
     d->path = directory + u"/defaults.json";
 }
 
-SharedDefaults::~SharedDefaults() = default;
+// Its queued writes land before whoever made it removes the folder.
+SharedDefaults::~SharedDefaults()
+{
+    d->writer.flush();
+}
 
 QString SharedDefaults::filePath() const
 {

@@ -3,8 +3,8 @@
 // them from the application-group defaults: one JSON object in defaults.json of
 // the group container, whose members "widget_activeTabs" and
 // "widget_recentDirectories" hold the two arrays. Other members are kept. Calls
-// may come from any thread and fail silently: a file that cannot be read as a
-// JSON object, or a folder that cannot be written, leaves everything as it was.
+// may come from any thread. A file that cannot be read as a JSON object is left as
+// it was; the write itself goes through the store writer, which reports a failure.
 #include "models/RecentDirectory.h"
 #include "models/TerminalTab.h"
 
@@ -17,6 +17,8 @@
 
 namespace orv {
 
+class StoreWriter;
+
 class SharedDefaults {
 public:
     // Over AppPaths::groupContainerDirectory().
@@ -24,6 +26,7 @@ public:
 
     // The folder is created (0700) at the first write when it is missing.
     explicit SharedDefaults(const QString &directory);
+    SharedDefaults(const QString &directory, StoreWriter &writer);
     ~SharedDefaults();
     SharedDefaults(const SharedDefaults &) = delete;
     SharedDefaults &operator=(const SharedDefaults &) = delete;

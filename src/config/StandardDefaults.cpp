@@ -24,7 +24,7 @@ StandardDefaults::StandardDefaults(const QString &directory, QObject *parent)
     auto settings = std::make_unique<QSettings>(m_filePath, QSettings::IniFormat);
     const QStringList keys = settings->allKeys(); // the file is read here, and status() set
     if ((info.exists() && (!info.isFile() || !info.isReadable())) || settings->status() != QSettings::NoError) {
-        qCCritical(OrvLog::config, "%s: arquivo ilegível, preservado sem reescrita", kFileName);
+        qCWarning(OrvLog::config, "%s: arquivo ilegível, preservado sem reescrita", kFileName);
         m_fileIsUnreadable = true;
         return;
     }

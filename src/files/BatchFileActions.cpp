@@ -119,7 +119,7 @@ void TemporaryArchive::cleanup() const
     if (!SafeFileOps::exists(workspacePath))
         return;
     if (auto removed = SafeFileOps::removeTree(workspacePath); !removed)
-        qCCritical(OrvLog::general, "Falha ao limpar ZIP temporário %s: %s", qUtf8Printable(workspacePath),
+        qCWarning(OrvLog::general, "Falha ao limpar ZIP temporário %s: %s", qUtf8Printable(workspacePath),
                    qUtf8Printable(removed.error().message));
 }
 

@@ -154,7 +154,7 @@ void ExplorerFolderViewStore::load()
     }
     if (!ok) {
         m_fileIsUnreadable = true;
-        qCCritical(OrvLog::config, "ExplorerFolderView: arquivo ilegível, preservado sem reescrita");
+        qCWarning(OrvLog::config, "ExplorerFolderView: arquivo ilegível, preservado sem reescrita");
         return;
     }
     m_folders = std::move(folders);

@@ -59,7 +59,7 @@ void FavoritesStore::load()
                     : Decoded<QList<FavoriteItem>>(std::unexpected(JsonDecodeError::dataCorrupted({}, doc.error())));
     if (!list) {
         m_fileIsUnreadable = true;
-        qCCritical(OrvLog::config, "Favoritos: arquivo ilegível, preservado sem reescrita");
+        qCWarning(OrvLog::config, "Favoritos: arquivo ilegível, preservado sem reescrita");
         return;
     }
     m_favorites = *list;

@@ -274,7 +274,7 @@ void FileOperationCenter::loadJournal()
     }
     if (!decoded) {
         d->journalIsUnreadable = true;
-        qCCritical(OrvLog::persistence, "Journal de operações ilegível, preservado sem reescrita");
+        qCWarning(OrvLog::persistence, "Journal de operações ilegível, preservado sem reescrita");
         return;
     }
     d->journal = batches;

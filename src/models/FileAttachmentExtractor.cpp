@@ -31,7 +31,7 @@ Type textTypeFor(const QString &extension)
 
 void logTooLarge(const QString &fileName, qint64 size)
 {
-    qCCritical(OrvLog::ai, "File too large to attach: %s (%lld bytes)", qUtf8Printable(fileName),
+    qCWarning(OrvLog::ai, "File too large to attach: %s (%lld bytes)", qUtf8Printable(fileName),
                static_cast<long long>(size));
 }
 
@@ -80,12 +80,12 @@ std::optional<FileAttachment> readAsText(const QString &path, const QString &fil
     FileAttachment attachment{fileName, textTypeFor(extension), {}, path, size};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        qCCritical(OrvLog::ai, "Could not read: %s", qUtf8Printable(fileName));
+        qCWarning(OrvLog::ai, "Could not read: %s", qUtf8Printable(fileName));
         return std::nullopt;
     }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        qCCritical(OrvLog::ai, "Could not read: %s", qUtf8Printable(fileName));
+        qCWarning(OrvLog::ai, "Could not read: %s", qUtf8Printable(fileName));
         return std::nullopt;
     }
 
@@ -105,7 +105,7 @@ std::optional<FileAttachment> readAsText(const QString &path, const QString &fil
     }
 
     if (view.first(std::min<qsizetype>(view.size(), 4096)).contains('\0')) {
-        qCCritical(OrvLog::ai, "Refusing to attach binary file as text: %s", qUtf8Printable(fileName));
+        qCWarning(OrvLog::ai, "Refusing to attach binary file as text: %s", qUtf8Printable(fileName));
         attachment.fileType = Type::unknown;
         attachment.textContent = QStringLiteral("[Não foi possível anexar \"") + fileName +
                                  QStringLiteral("\" como texto — o arquivo parece ser binário (ex: .zip, executável). "
@@ -172,7 +172,7 @@ std::optional<FileAttachment> FileAttachmentExtractor::extract(const QString &pa
                                        : std::expected<QString, QString>(std::unexpect, QStringLiteral("leitor de documentos indisponível"));
         if (markdown)
             return FileAttachment{fileName, isPdf ? Type::pdf : Type::markdown, *markdown, path, size};
-        qCCritical(OrvLog::ai, "Document extract failed: %s — %s", qUtf8Printable(fileName),
+        qCWarning(OrvLog::ai, "Document extract failed: %s — %s", qUtf8Printable(fileName),
                    qUtf8Printable(markdown.error()));
         return FileAttachment{fileName, isPdf ? Type::pdf : Type::unknown,
                               QStringLiteral("[Não foi possível extrair texto de \"") + fileName +

@@ -21,7 +21,7 @@ Result<BrowserPlan> parse(const QString &reply)
         return std::move(*plan);
 
     const QString detail = failure ? JSONPlanParser::describeDecodingError(*failure) : QString();
-    qCCritical(OrvLog::ai, "Failed to parse browser plan. Detail: %s. Raw (500 chars): %s", qUtf8Printable(detail),
+    qCWarning(OrvLog::ai, "Failed to parse browser plan. Detail: %s. Raw (500 chars): %s", qUtf8Printable(detail),
                qUtf8Printable(Graphemes::prefix(reply, 500)));
     return std::unexpected(Error::of(QStringLiteral("Could not extract a valid browser plan. ") + detail, detail));
 }

@@ -81,6 +81,19 @@ std::optional<JsonDecodeError> tryCandidates(const QString &reply, const Accepto
     return error;
 }
 
+namespace {
+std::function<QString(const QString &)> &logFilter()
+{
+    static std::function<QString(const QString &)> filter;
+    return filter;
+}
+} // namespace
+
+void setLogFilter(std::function<QString(const QString &)> filter)
+{
+    logFilter() = std::move(filter);
+}
+
 Result<AgentPlan> parse(const QString &reply)
 {
     std::optional<AgentPlan> plan;
@@ -95,8 +108,11 @@ Result<AgentPlan> parse(const QString &reply)
         return std::move(*plan);
 
     const QString detail = failure ? describeDecodingError(*failure) : QString();
-    qCCritical(OrvLog::ai, "Failed to parse LLM response. Detail: %s. Raw (500 chars): %s", qUtf8Printable(detail),
-               qUtf8Printable(Graphemes::prefix(reply, 500)));
+    const auto &filter = logFilter();
+    const QString head = filter ? filter(Graphemes::prefix(reply, 500))
+                                : QStringLiteral("<%1 characters>").arg(reply.size());
+    qCWarning(OrvLog::ai, "Failed to parse LLM response. Detail: %s. Raw (500 chars): %s", qUtf8Printable(detail),
+              qUtf8Printable(head));
     return std::unexpected(Error::of(QStringLiteral("Could not extract a valid plan. ") + detail, detail));
 }
 

@@ -18,8 +18,13 @@ namespace orv::JSONPlanParser {
 // The plan, or an error whose `message` is "Could not extract a valid plan. " followed
 // by the detail of the last attempt (also in `detail`). The ai layer hands `message`
 // on as its parsing error. A failure is logged on the ai channel with the head of the
-// reply.
+// reply, passed through the filter installed below (a reply can quote a secret).
 [[nodiscard]] Result<AgentPlan> parse(const QString &reply);
+
+// The filter every reply passes before it reaches the log; the secret redactor sits
+// above this library, so the application installs it. Without one only the reply's
+// length is logged.
+void setLogFilter(std::function<QString(const QString &)> filter);
 
 // parse(), or else a plan that only answers: titled "Resposta", the trimmed reply as
 // its explanation (a fixed sentence when the reply is blank). Never fails.

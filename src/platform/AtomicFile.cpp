@@ -21,9 +21,14 @@ std::expected<void, QString> writeFileAtomically(const QString &path, const QByt
     return {};
 }
 
+QByteArray indentedJson(const QJsonDocument &doc)
+{
+    return doc.toJson(QJsonDocument::Indented);
+}
+
 std::expected<void, QString> writeJsonAtomically(const QString &path, const QJsonDocument &doc)
 {
-    return writeFileAtomically(path, doc.toJson(QJsonDocument::Indented));
+    return writeFileAtomically(path, indentedJson(doc));
 }
 
 std::expected<QByteArray, QString> readWholeFile(const QString &path)
@@ -42,8 +47,13 @@ std::expected<QJsonDocument, QString> readJsonFile(const QString &path)
     auto bytes = readWholeFile(path);
     if (!bytes)
         return std::unexpected(bytes.error());
+    return parseJson(*bytes);
+}
+
+std::expected<QJsonDocument, QString> parseJson(const QByteArray &bytes)
+{
     QJsonParseError error{};
-    QJsonDocument doc = QJsonDocument::fromJson(*bytes, &error);
+    QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError)
         return std::unexpected(QStringLiteral("%1 at offset %2").arg(error.errorString()).arg(error.offset));
     return doc;

@@ -19,5 +19,9 @@ namespace orv {
 
 // Reads and parses a JSON file; the error names what went wrong.
 [[nodiscard]] std::expected<QJsonDocument, QString> readJsonFile(const QString &path);
+[[nodiscard]] std::expected<QJsonDocument, QString> parseJson(const QByteArray &bytes);
+
+// The bytes writeJsonAtomically writes.
+QByteArray indentedJson(const QJsonDocument &doc);
 
 } // namespace orv

@@ -313,7 +313,7 @@ CommandOutput finishedRecord(const QString &command, QString stdoutText, QString
 
 CommandOutput failedToStart(const QString &command, const QString &description)
 {
-    qCCritical(OrvLog::terminal, "Failed to start process: %s", qUtf8Printable(description));
+    qCWarning(OrvLog::terminal, "Failed to start process: %s", qUtf8Printable(description));
     return finishedRecord(command, {}, QStringLiteral("Failed to execute: ") + description, -1, false);
 }
 
@@ -426,7 +426,7 @@ CommandOutput execute(const RunRequest &request)
     QObject::connect(&killTimer, &QTimer::timeout, [&] { signalGroup(pid, SIGKILL); });
     QObject::connect(&timeoutTimer, &QTimer::timeout, [&] {
         timedOut = true;
-        qCCritical(OrvLog::terminal, "Command timed out after %llds: %s", qint64(request.timeoutSeconds),
+        qCWarning(OrvLog::terminal, "Command timed out after %llds: %s", qint64(request.timeoutSeconds),
                    qUtf8Printable(loggable(command, 80)));
         if (!stopping)
             stop(tuning.interruptAfterTimeout);

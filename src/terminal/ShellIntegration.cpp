@@ -307,7 +307,7 @@ std::optional<QString> installedDirectory(const QString &directory)
     if (isCurrent(directory))
         return directory;
     if (auto installed = install(directory); !installed) {
-        qCCritical(OrvLog::terminal, "Falha ao instalar shell integration: %s", qUtf8Printable(installed.error()));
+        qCWarning(OrvLog::terminal, "Falha ao instalar shell integration: %s", qUtf8Printable(installed.error()));
         return std::nullopt;
     }
     qCInfo(OrvLog::terminal, "Shell integration instalada em %s", qUtf8Printable(directory));

@@ -43,7 +43,7 @@ SecretResult SudoManager::savePassword(const QString &password)
     if (result)
         qCInfo(OrvLog::config, "Sudo password saved to keychain");
     else
-        qCCritical(OrvLog::config, "Sudo password not persisted: %s", qUtf8Printable(result.error().reason()));
+        qCWarning(OrvLog::config, "Sudo password not persisted: %s", qUtf8Printable(result.error().reason()));
     return result;
 }
 
@@ -57,7 +57,7 @@ SecretResult SudoManager::clear()
     if (result)
         qCInfo(OrvLog::config, "Sudo password cleared");
     else
-        qCCritical(OrvLog::config, "Sudo password not cleared: %s", qUtf8Printable(result.error().reason()));
+        qCWarning(OrvLog::config, "Sudo password not cleared: %s", qUtf8Printable(result.error().reason()));
     return result;
 }
 

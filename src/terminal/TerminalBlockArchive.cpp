@@ -50,7 +50,7 @@ struct TerminalBlockArchive::Private {
 
     void markUnreadable(const QUuid &tabId)
     {
-        qCCritical(OrvLog::persistence, "Blocks da aba %s ilegíveis; arquivo preservado",
+        qCWarning(OrvLog::persistence, "Blocks da aba %s ilegíveis; arquivo preservado",
                    qUtf8Printable(uuidText(tabId)));
         unreadable.insert(tabId);
         checked.remove(tabId);

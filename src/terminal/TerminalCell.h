@@ -34,6 +34,7 @@ enum class CellAttribute : quint16 {
     Strike = 1 << 6,
     Dim = 1 << 7,
     Blink = 1 << 8,
+    Conceal = 1 << 9, // drawn in the background colour
 };
 Q_DECLARE_FLAGS(CellAttributes, CellAttribute)
 Q_DECLARE_OPERATORS_FOR_FLAGS(CellAttributes)

@@ -4,7 +4,15 @@
 // reads. It decides nothing: a title, a bell, a directory report or a clipboard
 // write leaves as a typed signal for a policy layer above, and the answers the
 // terminal owes the program (device attributes, cursor reports) leave as
-// replyReady. QtCore only; one instance lives on one thread (the GUI thread).
+// replyReady. QtCore only, no third-party library: the parser (VtParser) and
+// the screen model (TerminalEmulator, TerminalBuffer) are our own.
+//
+// Threads: the object lives on the GUI thread, but feed() may run on another
+// (the session's pty thread) while the GUI thread reads; every read and the
+// parsing of each slice of a feed hold one lock. Signals come from the thread
+// that fed, so receivers on the GUI thread get them queued. A view does not
+// read cell by cell: once a frame it brings a TerminalFrame up to date, which
+// copies only the rows that changed.
 //
 // Rows: 0 .. rows()-1 are the visible grid; -1 is the newest scrollback line and
 // -scrollbackLineCount() the oldest. Line numbers count every line that ever
@@ -25,15 +33,32 @@
 
 namespace orv {
 
+// What a view draws, kept up to date by TerminalScreen::updateFrame().
+struct TerminalFrame {
+    QSize grid;
+    std::vector<std::vector<TerminalCell>> rows; // the visible rows
+    std::vector<bool> wrapped;                   // row r continues on row r+1
+    std::vector<quint8> changed;                 // rows the last update copied
+    CellPosition cursor;
+    bool cursorVisible = true;
+    bool cursorBlinking = true;
+    CursorShape cursorShape = CursorShape::Block;
+    bool alternateScreen = false;
+    bool reverseVideo = false;
+    MouseTracking mouseTracking = MouseTracking::None;
+    qint64 firstVisibleLineNumber = 0;
+    int scrollbackLineCount = 0;
+    quint64 generation = 0; // what the rows are up to date with; 0: nothing yet
+    quint64 layout = 0;
+};
+
 class TerminalScreen final : public QObject {
     Q_OBJECT
 public:
     static constexpr int kDefaultScrollbackLines = 10000;
     // An OSC, DCS or other string sequence longer than this is dropped unread.
     static constexpr qsizetype kMaxStringSequence = 1024 * 1024;
-    // libvterm 0.1.4 erases instead of scrolling a one-row screen, so a line fed
-    // to it would never reach the history: the grid has at least two rows.
-    static constexpr int kMinRows = 2;
+    static constexpr int kMinRows = 1;
     static constexpr int kMaxGridSide = 4096;
 
     explicit TerminalScreen(QSize grid, QObject *parent = nullptr);
@@ -48,6 +73,8 @@ public:
     std::vector<TerminalCell> lineCells(int row) const;
     // The line as text: wide characters once, trailing blanks trimmed.
     QString lineText(int row) const;
+    // Whether the line was soft-wrapped: its text goes on in the next line.
+    bool isLineWrapped(int row) const;
     QStringList visibleLines() const;
     // The visible screen as text for a reader: rows from the top, blank rows at the
     // end dropped, the last maxLines kept, joined with "\n".
@@ -69,6 +96,10 @@ public:
     bool isBracketedPasteEnabled() const;
     QString title() const;
 
+    // Copies into `frame` what changed since it was last brought up to date: the
+    // rows that changed and the cursor and modes. Returns whether anything did.
+    bool updateFrame(TerminalFrame &frame) const;
+
     // Input: the bytes to send to the program for a key, typed text, a paste (framed
     // when the program asked for bracketed paste), a mouse action (empty when the
     // program does not track the mouse) or a focus change (empty unless asked for).
@@ -81,11 +112,13 @@ public:
 
 public Q_SLOTS:
     // Takes any chunk: a sequence or character split across calls reads as if whole.
+    // Any thread; see the top of this file.
     void feed(QByteArrayView bytes);
     void resize(int columns, int rows);
 
 Q_SIGNALS:
-    // The visible cells that changed, merged over one feed or resize (x = column, y = row).
+    // The visible cells that changed, merged over one feed or resize (x = column, y = row);
+    // the cursor's old and new cells count as changed.
     void damaged(const QRect &cells);
     // Cursor shape or visibility, alternate screen, mouse tracking or reverse video changed.
     void modesChanged();

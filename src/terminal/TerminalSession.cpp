@@ -7,6 +7,7 @@
 #include "platform/SystemFacts.h"
 #include "platform/Uuid.h"
 #include "terminal/PtySession.h"
+#include "terminal/TerminalIoThread.h"
 #include "terminal/ShellIntegration.h"
 #include "terminal/TerminalBlockArchive.h"
 
@@ -187,10 +188,12 @@ TerminalSession::TerminalSession(const QUuid &id, const std::optional<QString> &
     m_screen = std::make_unique<TerminalScreen>(kDetachedGrid);
     m_recorder = std::make_unique<TerminalBlockRecorder>(id, services.archive, m_markNonce);
     if (services.config) {
-        m_fontSize = services.config->terminalFontSize();
-        connect(services.config, &ConfigStore::terminalFontSizeChanged, this, [this](double size) {
-            m_fontSize = size;
-            Q_EMIT fontSizeChanged(size);
+        m_fontSize = services.config->get(Settings::terminalFontSize);
+        connect(services.config, &ConfigStore::changed, this, [this, config = services.config](const QString &key) {
+            if (!Settings::terminalFontSize.is(key))
+                return;
+            m_fontSize = config->get(Settings::terminalFontSize);
+            Q_EMIT fontSizeChanged(m_fontSize);
         });
     }
     // The screen's answers to the program's queries go back to it.
@@ -236,7 +239,7 @@ void TerminalSession::startIfNeeded()
     if (m_hasStarted)
         return;
     if (m_grid.width() < 1 || m_grid.height() < 1) {
-        qCCritical(OrvLog::terminal, "Terminal view has zero frame, deferring process start");
+        qCDebug(OrvLog::terminal, "Terminal view has zero frame, deferring process start");
         return;
     }
     m_hasStarted = true;
@@ -251,23 +254,22 @@ void TerminalSession::startIfNeeded()
            qUtf8Printable(m_shellPath), environment.has_value() ? "true" : "false");
     const QStringList arguments = ShellIntegration::arguments(m_shellPath, integration);
 
-    auto pty = PtySession::start({m_shellPath, arguments, environment, m_screen->gridSize(), AppPaths::homeDirectory()});
-    if (!pty) {
-        qCCritical(OrvLog::terminal, "Terminal session %s could not start its shell: %s",
-                   qUtf8Printable(uuidText(m_id)), qUtf8Printable(pty.error().detail));
+    auto io = std::make_unique<TerminalIoThread>(m_screen.get());
+    const auto started =
+        io->start({m_shellPath, arguments, environment, m_screen->gridSize(), AppPaths::homeDirectory()});
+    if (!started) {
+        qCWarning(OrvLog::terminal, "Terminal session %s could not start its shell: %s",
+                   qUtf8Printable(uuidText(m_id)), qUtf8Printable(started.error().detail));
         // Shown where the user is looking: in the terminal itself, in red.
-        m_screen->feed(QByteArray("\x1b[31m" + pty.error().message.toUtf8() + "\x1b[0m\r\n"));
+        m_screen->feed(QByteArray("\x1b[31m" + started.error().message.toUtf8() + "\x1b[0m\r\n"));
         setState(ShellState::FailedToStart);
         return;
     }
-    m_pty = std::move(*pty);
-    PtySession *raw = m_pty.get();
-    // Every chunk is scanned for command marks before it is drawn.
-    connect(raw, &PtySession::outputReceived, this, [this](const QByteArray &bytes) {
-        m_recorder->ingest(bytes);
-        m_screen->feed(bytes);
-    });
-    connect(raw, &PtySession::exited, this, &TerminalSession::onShellExited);
+    m_pty = std::move(io);
+    TerminalIoThread *raw = m_pty.get();
+    // The screen has drawn each chunk on the pty thread; the recorder scans it here.
+    connect(raw, &TerminalIoThread::outputReceived, this, [this](const QByteArray &bytes) { m_recorder->ingest(bytes); });
+    connect(raw, &TerminalIoThread::exited, this, &TerminalSession::onShellExited);
     setState(ShellState::Running);
 
     const bool wantsFolder = m_initialDirectory && *m_initialDirectory != AppPaths::homeDirectory()
@@ -341,7 +343,7 @@ void TerminalSession::sendCommand(const QString &line)
         return;
     }
     if (!m_hasStarted || !m_pty) {
-        qCCritical(OrvLog::terminal, "Cannot send command: terminal not started");
+        qCWarning(OrvLog::terminal, "Cannot send command: terminal not started");
         return;
     }
     if (m_state == ShellState::Ended) {

@@ -2,17 +2,19 @@
 // One interactive shell of a terminal tab or mosaic pane: the user's shell in a
 // pseudo-terminal, the screen that shows it, the block recorder that reads the
 // shell-integration marks out of its output, and its interactive control state.
-// The only place that joins the pseudo-terminal, the recorder and the screen:
-// every output chunk reaches the recorder before it is drawn.
+// The only place that joins the pseudo-terminal, the recorder and the screen.
+// The pty is read and its output parsed into the screen on a thread of the
+// session's own (TerminalIoThread); the recorder then gets every chunk, in
+// order, on the GUI thread.
 //
 // Lives on the GUI thread. sendCommand() and echoText() (and echoAgentOutput())
 // may be called from any thread; they move to the GUI thread and do nothing when
 // the session is gone by then. Registered sessions are shared: the registry, the
 // views and the agent hold them while they use them.
-#include "config/ConfigStore.h"
 #include "terminal/InteractiveControlState.h"
 #include "terminal/TerminalBlockRecorder.h"
 #include "terminal/TerminalScreen.h"
+#include "terminal/TerminalSettings.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -28,8 +30,8 @@ namespace orv {
 
 class ConfigStore;
 class PathProbe;
-class PtySession;
 class TerminalBlockArchive;
+class TerminalIoThread;
 
 // The text echoed into a terminal for the agent may carry colours and nothing
 // else: every other escape sequence (above all queries, whose answers the
@@ -63,7 +65,7 @@ public:
     static constexpr QSize kDetachedGrid{100, 30};
     static constexpr std::chrono::milliseconds kStartTypingDelay{300};
     static constexpr std::chrono::milliseconds kCommandAfterCdDelay{150};
-    static constexpr double kDefaultFontSize = ConfigStore::kDefaultTerminalFontSize;
+    static constexpr double kDefaultFontSize = Settings::kDefaultTerminalFontSize;
 
     TerminalSession(const QUuid &id, const std::optional<QString> &initialDirectory,
                     const std::optional<QString> &pendingCommand, const Services &services, QObject *parent = nullptr);
@@ -127,12 +129,12 @@ private:
     QString m_shellPath;
     QByteArray m_markNonce;
 
-    // Destroyed bottom-up: the pseudo-terminal goes first, so no output reaches a
-    // recorder or screen that is being torn down.
+    // Destroyed bottom-up: the pseudo-terminal (and its thread) goes first, so no
+    // output reaches a recorder or screen that is being torn down.
     std::unique_ptr<InteractiveControlState> m_control;
     std::unique_ptr<TerminalBlockRecorder> m_recorder;
     std::unique_ptr<TerminalScreen> m_screen;
-    std::unique_ptr<PtySession> m_pty;
+    std::unique_ptr<TerminalIoThread> m_pty;
 };
 
 } // namespace orv

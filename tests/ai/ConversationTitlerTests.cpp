@@ -1,6 +1,7 @@
 #include "ai/ConversationTitleStore.h"
 #include "ai/ConversationTitler.h"
 #include "ai/LLMSession.h"
+#include "ai/ProviderSettings.h"
 #include "ai/ProviderTestSupport.h"
 #include "config/ConfigStore.h"
 #include "config/OrvPersistence.h"
@@ -37,9 +38,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        config.setOllamaBaseURL(ollama.baseUrl().toString());
-        ASSERT_TRUE(config.setOpenAIAPIKey(QString::fromLatin1(OpenAIFake::kDefaultKey)));
-        ASSERT_TRUE(config.setGeminiAPIKey(QString::fromLatin1(GeminiFake::kDefaultKey)));
+        config.set(Settings::ollamaBaseURL, ollama.baseUrl().toString());
+        ASSERT_TRUE(config.setSecret(Settings::openAIAPIKey, QString::fromLatin1(OpenAIFake::kDefaultKey)));
+        ASSERT_TRUE(config.setSecret(Settings::geminiAPIKey, QString::fromLatin1(GeminiFake::kDefaultKey)));
         ollama.setReplyText(s("Organização de fotos"));
         openAI.setReplyText(s("Organização de fotos"));
         gemini.setReplyText(s("Organização de fotos"));

@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
                      R"({"id":"c1","function":{"name":"read_file","arguments":"{\"path\":\"/tmp\",\"max_lines\":20,\"all\":true,\"ratio\":0.5,\"list\":[1,2]}"}})",
                      call({{QStringLiteral("path"), QStringLiteral("/tmp")},
                            {QStringLiteral("max_lines"), QStringLiteral("20")},
-                           {QStringLiteral("all"), QStringLiteral("1")},
+                           {QStringLiteral("all"), QStringLiteral("true")},
                            {QStringLiteral("ratio"), QStringLiteral("0.5")},
                            {QStringLiteral("list"), QStringLiteral("[1,2]")}})},
         ToolCallCase{"empty_arguments_text", R"({"id":"c1","function":{"name":"read_file","arguments":""}})", call({})},

@@ -2,6 +2,7 @@
 #include "ai/ModelRouter.h"
 #include "ai/OllamaProvider.h"
 #include "ai/OpenAIProvider.h"
+#include "ai/ProviderSettings.h"
 #include "ai/ProviderTestSupport.h"
 #include "ai/RouterPromptSource.h"
 #include "ai/ToolCallExecuting.h"
@@ -127,9 +128,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        ASSERT_TRUE(config.setOpenAIAPIKey(QString::fromLatin1(OpenAIFake::kDefaultKey)));
-        ASSERT_TRUE(config.setGeminiAPIKey(QString::fromLatin1(GeminiFake::kDefaultKey)));
-        config.setOllamaBaseURL(ollama.baseUrl().toString());
+        ASSERT_TRUE(config.setSecret(Settings::openAIAPIKey, QString::fromLatin1(OpenAIFake::kDefaultKey)));
+        ASSERT_TRUE(config.setSecret(Settings::geminiAPIKey, QString::fromLatin1(GeminiFake::kDefaultKey)));
+        config.set(Settings::ollamaBaseURL, ollama.baseUrl().toString());
     }
 
     ModelRouter router() const
@@ -234,7 +235,7 @@ TEST_F(ModelRouterTest, KeysComeFromTheSecretStoreOnEveryCall)
 
     // A key changed in the settings takes effect with the next request of the same router.
     const QString newKey = s("sk-orv-fake-rotated-9876543210");
-    ASSERT_TRUE(config.setOpenAIAPIKey(newKey));
+    ASSERT_TRUE(config.setSecret(Settings::openAIAPIKey, newKey));
     openAI.setApiKey(newKey);
     ASSERT_TRUE(r.provider(ProviderType::openAI, s("gpt-4o"), false)->sendRaw(hello, {}));
     EXPECT_EQ(openAI.requests().last().header("authorization"), "Bearer " + newKey.toUtf8());
@@ -242,8 +243,8 @@ TEST_F(ModelRouterTest, KeysComeFromTheSecretStoreOnEveryCall)
 
 TEST_F(ModelRouterTest, AMissingKeyStillGivesAClientThatFailsBeforeSending)
 {
-    ASSERT_TRUE(config.setOpenAIAPIKey(QString()));
-    ASSERT_TRUE(config.setGeminiAPIKey(QString()));
+    ASSERT_TRUE(config.setSecret(Settings::openAIAPIKey, QString()));
+    ASSERT_TRUE(config.setSecret(Settings::geminiAPIKey, QString()));
     for (const auto &[type, model] : {std::pair{ProviderType::openAI, s("gpt-4o")},
                                       std::pair{ProviderType::gemini, s("gemini-2.5-pro")}}) {
         SCOPED_TRACE(toRaw(type).toStdString());

@@ -1,6 +1,8 @@
 // What runs inside tabs: background processes, mosaic panes and typed lines, the agent
 // state of tabs, the provider repair, workspaces, and the one-tail-per-operation rule.
 #include "AppStateFixture.h"
+#include "ai/ProviderSettings.h"
+#include "config/GeneralSettings.h"
 #include "platform/Uuid.h"
 #include "support/HeldPathExaminer.h"
 #include "support/LogCapture.h"
@@ -207,7 +209,7 @@ TEST_F(MosaicTest, ATypedLineIsInTheRunLogBeforeItIsSent)
 
 TEST_F(MosaicTest, WithoutASelectedTabNothingIsSentOrLogged)
 {
-    config->setAskDirectoryOnNewTab(true);
+    config->set(Settings::askDirectoryOnNewTab, true);
     const auto state = start();
     state->closeTab(state->tabs().first().id, false);
     logger->startSession(QStringLiteral("pedido"), QStringLiteral("Ollama"), QStringLiteral("m"));
@@ -238,7 +240,7 @@ using AgentAccessTest = AppStateTest;
 
 TEST_F(AgentAccessTest, WritesWithoutASelectedTabAreDroppedButStillRunTheTail)
 {
-    config->setAskDirectoryOnNewTab(true);
+    config->set(Settings::askDirectoryOnNewTab, true);
     const auto state = start();
     const QUuid closed = state->tabs().first().id;
     state->closeTab(closed, false);
@@ -550,7 +552,7 @@ TEST_F(AppStateTest, ProviderRepairSurvivesAListenerThatClosesTabs)
     const auto state = start(&availability);
     bool closed = false;
     QObject::connect(config.get(), &ConfigStore::changed, state.get(), [&] {
-        if (closed || config->model(ProviderType::gemini) != QStringLiteral("gemini-y"))
+        if (closed || config->get(Settings::model(ProviderType::gemini)) != QStringLiteral("gemini-y"))
             return;
         closed = true;
         state->closeTab(*first.id, true);
@@ -671,7 +673,7 @@ TEST_F(WorkspaceTest, ResumingWithoutReopenableTabsOpensOneExplorer)
     empty.id = QUuid::createUuid();
     workspaces->upsert(empty);
     const QString fallback = folder(QStringLiteral("default"));
-    config->setDefaultDirectory(fallback);
+    config->set(Settings::defaultDirectory, fallback);
 
     const auto state = start();
     int version = state->tabStateVersion();

@@ -1,6 +1,10 @@
 // Start-up, session save and restore, and the operations that open, close, select and
 // pin tabs.
 #include "AppStateFixture.h"
+#include "app/PanelState.h"
+#include "config/AgentSettings.h"
+#include "config/GeneralSettings.h"
+#include "config/StoreWriter.h"
 #include "platform/Uuid.h"
 #include "support/HeldPathExaminer.h"
 #include "support/LogCapture.h"
@@ -32,6 +36,7 @@ TEST_F(StartUpTest, WithoutASavedSessionOneExplorerTabOpensAtHome)
 
     // The opening ran the tail: the widget lists the tab as the active one.
     EXPECT_EQ(state->tabStateVersion(), 1);
+    StoreWriter::shared().flush();
     QFile widget(sharedDefaults->filePath());
     ASSERT_TRUE(widget.open(QIODevice::ReadOnly));
     const QJsonArray listed = QJsonDocument::fromJson(widget.readAll())
@@ -130,7 +135,7 @@ TEST_F(StartUpTest, RestoredTabsTakeTheDefaultApprovalModeAndFocusTheirFirstPane
     editor.editorFilePath = work + QStringLiteral("/deleted.md"); // the file is gone, its folder is not
     SavedTab tilde = savedTab(QStringLiteral("T"), QStringLiteral("~"), TabMode::terminal);
     persistence->saveTabs({mosaic, editor, tilde}, 0, std::nullopt);
-    config->setDefaultApprovalMode(ApprovalMode::alwaysAsk);
+    config->set(Settings::defaultApprovalMode, ApprovalMode::alwaysAsk);
 
     const auto state = start();
     ASSERT_EQ(titles(*state), (QStringList{"M", "notes.md", "T"}));
@@ -154,18 +159,34 @@ TEST_F(StartUpTest, ASavedSessionComesBackInOrderWithItsSelection)
     EXPECT_EQ(selectedTitle(*restored), QStringLiteral("B"));
 }
 
+// A store write that fails on disk is lost at the next start: the user hears of it.
+TEST_F(StartUpTest, AFailedStoreWriteBecomesTheTransientStatus)
+{
+    const auto state = start();
+    StoreWriter::shared().flush();
+    QDir(base).removeRecursively();
+    PanelState &panels = state->panels();
+    panels.setIsShowingHistory(true);
+    StoreWriter::shared().flush();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panels.transientStatus().has_value(); }, 5000));
+    EXPECT_TRUE(panels.transientStatus()->startsWith(QStringLiteral("Não foi possível salvar flags.json: ")))
+        << panels.transientStatus()->toStdString();
+}
+
 TEST_F(StartUpTest, SavingWithoutTabsKeepsThePreviousFile)
 {
     persistence->saveTabs(savedStrip({"A"}), 0, std::nullopt);
+    StoreWriter::shared().flush();
     const QByteArray before = [&] {
         QFile f(base + QStringLiteral("/session_tabs.json"));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }();
-    config->setAskDirectoryOnNewTab(true);
+    config->set(Settings::askDirectoryOnNewTab, true);
     const auto state = start();
     state->closeTab(state->tabs().first().id, false);
     ASSERT_TRUE(state->tabs().isEmpty());
     state->saveSession();
+    StoreWriter::shared().flush();
     QFile after(base + QStringLiteral("/session_tabs.json"));
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
     EXPECT_EQ(after.readAll(), before);
@@ -416,7 +437,7 @@ INSTANTIATE_TEST_SUITE_P(AppState, StripOperations, ::testing::Values(
 TEST_F(AppStateTest, ClosingTheOnlyTabReplacesItOrAsksForAFolder)
 {
     const QString fallback = folder(QStringLiteral("default"));
-    config->setDefaultDirectory(fallback);
+    config->set(Settings::defaultDirectory, fallback);
     const auto state = start();
     int version = state->tabStateVersion();
     state->closeTab(state->tabs().first().id, false);
@@ -425,7 +446,7 @@ TEST_F(AppStateTest, ClosingTheOnlyTabReplacesItOrAsksForAFolder)
     EXPECT_EQ(state->activeTab()->currentDirectory, fallback);
     EXPECT_EQ(state->tabStateVersion() - version, 1); // the replacement is part of the same change
 
-    config->setAskDirectoryOnNewTab(true);
+    config->set(Settings::askDirectoryOnNewTab, true);
     version = state->tabStateVersion();
     state->closeTab(state->tabs().first().id, false);
     EXPECT_TRUE(state->tabs().isEmpty());

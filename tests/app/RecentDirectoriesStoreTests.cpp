@@ -1,5 +1,6 @@
 #include "config/RecentDirectoriesStore.h"
 #include "config/SharedDefaults.h"
+#include "config/StoreWriter.h"
 #include "support/LogCapture.h"
 #include "support/QtPrinters.h"
 
@@ -23,6 +24,7 @@ protected:
 
     void writeFile(const QByteArray &bytes) const
     {
+        StoreWriter::shared().flush();
         QFile file(filePath());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
@@ -30,6 +32,7 @@ protected:
 
     QByteArray readFile(const QString &path) const
     {
+        StoreWriter::shared().flush();
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }

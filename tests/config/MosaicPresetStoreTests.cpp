@@ -1,4 +1,5 @@
 #include "config/MosaicPresetStore.h"
+#include "config/StoreWriter.h"
 #include "platform/AtomicFile.h"
 #include "platform/DateCoding.h"
 #include "support/LogCapture.h"
@@ -20,14 +21,20 @@ namespace {
 class PresetStore : public ::testing::Test {
 protected:
     QTemporaryDir tmp;
+    StoreWriter writer;
     QString base() const { return tmp.filePath(u"OrvOperator"_s); }
     QString file() const { return base() + u"/mosaic_presets.json"_s; }
     void put(const QByteArray &bytes)
     {
+        writer.flush();
         QDir().mkpath(base());
         ASSERT_TRUE(writeFileAtomically(file(), bytes).has_value());
     }
-    QByteArray bytes() const { return readWholeFile(file()).value_or(QByteArray()); }
+    QByteArray bytes()
+    {
+        writer.flush();
+        return readWholeFile(file()).value_or(QByteArray());
+    }
 };
 
 MosaicPreset presetOf(const QString &name, const MosaicNode &layout)
@@ -95,7 +102,7 @@ TEST_F(PresetStore, PresetsSurviveARestartInTheOrderTheyWereAdded)
 {
     QList<MosaicPreset> added;
     {
-        MosaicPresetStore store(base());
+        MosaicPresetStore store(base(), writer);
         EXPECT_TRUE(store.presets().isEmpty());
         EXPECT_FALSE(QFile::exists(file())); // nothing written before the first preset
         added = {presetOf(u"B"_s, MosaicNode::grid2x2(u"/"_s)),
@@ -112,11 +119,12 @@ TEST_F(PresetStore, PresetsSurviveARestartInTheOrderTheyWereAdded)
     EXPECT_EQ(array[0].toObject().value(u"createdAt"), u"2025-03-01T14:05:09Z"_s);
     EXPECT_EQ(array[0].toObject().keys(),
               (QStringList{u"createdAt"_s, u"icon"_s, u"id"_s, u"layout"_s, u"name"_s}));
-    EXPECT_EQ(MosaicPresetStore(base()).presets(), added);
+    EXPECT_EQ(MosaicPresetStore(base(), writer).presets(), added);
 
     // Removing an id that is not there still writes the file.
     QFile::remove(file());
-    MosaicPresetStore(base()).remove(QUuid::createUuid());
+    (void)MosaicPresetStore(base(), writer).remove(QUuid::createUuid());
+    writer.flush();
     EXPECT_TRUE(QFile::exists(file()));
 }
 
@@ -137,15 +145,19 @@ TEST_F(PresetStore, UnreadableFileIsLoggedAndNeverWrittenOver)
     for (const QByteArray &original : contents) {
         put(original);
         test::LogCapture log;
-        MosaicPresetStore store(base());
+        MosaicPresetStore store(base(), writer);
         EXPECT_TRUE(store.presets().isEmpty());
         EXPECT_TRUE(store.fileIsUnreadable());
         EXPECT_TRUE(log.contains(u"config"_s, u"Failed to load mosaic presets: "_s)) << original.constData();
 
+        // Saving used to look successful while the preset was gone at the next start.
         const MosaicPreset p = presetOf(u"Novo"_s, MosaicNode::twoColumns(u"/"_s));
-        store.add(p);
-        store.add(presetOf(u"Outro"_s, MosaicNode::twoColumns(u"/"_s)));
-        store.remove(p.id);
+        const Result<void> saved = store.add(p);
+        ASSERT_FALSE(saved.has_value());
+        EXPECT_TRUE(saved.error().message.contains(u"mosaic_presets.json"_s)) << saved.error().message.toStdString();
+        EXPECT_TRUE(saved.error().message.contains(saved.error().detail)) << "the reason is part of the message";
+        EXPECT_FALSE(store.add(presetOf(u"Outro"_s, MosaicNode::twoColumns(u"/"_s))).has_value());
+        EXPECT_FALSE(store.remove(p.id).has_value());
         EXPECT_EQ(store.presets().size(), 1); // the run goes on in memory
         EXPECT_EQ(bytes(), original);
     }

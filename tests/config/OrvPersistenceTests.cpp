@@ -1,10 +1,13 @@
 #include "config/OrvPersistence.h"
 
+#include "config/StoreWriter.h"
+
 #include "platform/AtomicFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -19,20 +22,26 @@ namespace {
 class Persistence : public ::testing::Test {
 protected:
     QTemporaryDir tmp;
+    StoreWriter writer;
     QString base() const { return tmp.filePath(QStringLiteral("OrvOperator")); }
     QString file(const QString &name) const { return base() + u'/' + name; }
     void put(const QString &name, const QByteArray &bytes)
     {
+        writer.flush();
         QDir().mkpath(base());
         ASSERT_TRUE(writeFileAtomically(file(name), bytes).has_value());
     }
-    QByteArray bytesOf(const QString &name) const { return *readWholeFile(file(name)); }
-    QJsonObject jsonOf(const QString &name) const { return QJsonDocument::fromJson(bytesOf(name)).object(); }
+    QByteArray bytesOf(const QString &name)
+    {
+        writer.flush();
+        return *readWholeFile(file(name));
+    }
+    QJsonObject jsonOf(const QString &name) { return QJsonDocument::fromJson(bytesOf(name)).object(); }
 };
 
 TEST_F(Persistence, FirstSettingCreatesConfigWithThatOneMember)
 {
-    OrvPersistence p(base());
+    OrvPersistence p(base(), writer);
     EXPECT_FALSE(p.getConfig(QStringLiteral("defaultProvider")));
     p.setConfig(QStringLiteral("defaultProvider"), QStringLiteral("gemini"));
     p.setConfig(QStringLiteral("defaultProvider"), QStringLiteral("ollama"));
@@ -40,12 +49,12 @@ TEST_F(Persistence, FirstSettingCreatesConfigWithThatOneMember)
     EXPECT_EQ(jsonOf(QStringLiteral("config.json")),
               (QJsonObject{{QStringLiteral("DefaultProvider"), QStringLiteral("x")},
                            {QStringLiteral("defaultProvider"), QStringLiteral("ollama")}}));
-    EXPECT_EQ(OrvPersistence(base()).getConfig(QStringLiteral("defaultProvider")), QStringLiteral("ollama"));
+    EXPECT_EQ(OrvPersistence(base(), writer).getConfig(QStringLiteral("defaultProvider")), QStringLiteral("ollama"));
 }
 
 TEST_F(Persistence, BaseFolderIsCreatedOwnerOnly)
 {
-    OrvPersistence p(base());
+    OrvPersistence p(base(), writer);
     EXPECT_EQ(p.baseDirectory(), base());
     EXPECT_FALSE(QFile::permissions(base()) & (QFileDevice::ReadOther | QFileDevice::ReadGroup));
 }
@@ -53,7 +62,7 @@ TEST_F(Persistence, BaseFolderIsCreatedOwnerOnly)
 TEST_F(Persistence, MissingFlagsReadFalse)
 {
     put(QStringLiteral("flags.json"), R"({"historyPanelOpen": true})");
-    OrvPersistence p(base());
+    OrvPersistence p(base(), writer);
     EXPECT_TRUE(p.getFlag(QStringLiteral("historyPanelOpen")));
     EXPECT_FALSE(p.getFlag(QStringLiteral("fileBrowserOpen")));
     EXPECT_FALSE(p.getFlag(QStringLiteral("hasCompletedPermissionsOnboarding")));
@@ -66,10 +75,12 @@ TEST_F(Persistence, UnreadableConfigIsLoggedKeptAndNeverWrittenOver)
     const QByteArray original = R"({"defaultProvider": "gemini", "terminalFontSize": 14})";
     put(QStringLiteral("config.json"), original);
     test::LogCapture log;
-    OrvPersistence p(base());
+    OrvPersistence p(base(), writer);
     EXPECT_FALSE(p.getConfig(QStringLiteral("defaultProvider")));
     EXPECT_TRUE(log.contains(QStringLiteral("config"), QStringLiteral("Failed to load config.json: ")));
-    p.setConfig(QStringLiteral("defaultProvider"), QStringLiteral("openAI"));
+    const Result<void> saved = p.setConfig(QStringLiteral("defaultProvider"), QStringLiteral("openAI"));
+    ASSERT_FALSE(saved.has_value()) << "the refusal is the caller's to show";
+    EXPECT_TRUE(saved.error().message.contains(QStringLiteral("config.json")));
     EXPECT_EQ(p.getConfig(QStringLiteral("defaultProvider")), QStringLiteral("openAI")); // in effect for the run
     EXPECT_EQ(bytesOf(QStringLiteral("config.json")), original);
     ASSERT_EQ(p.unreadableFiles().size(), 1);
@@ -81,7 +92,7 @@ TEST_F(Persistence, SessionWithoutActiveTabLoadsButATabWithoutIsPinnedDoesNot)
     put(QStringLiteral("session_tabs.json"),
         R"({"tabs":[{"title":"T","currentDirectory":"/","provider":"x","model":"m",
                      "approvalMode":"y","tabMode":"z","isPinned":false}]})");
-    OrvPersistence p(base());
+    OrvPersistence p(base(), writer);
     auto s = p.loadTabs();
     ASSERT_TRUE(s);
     EXPECT_FALSE(s->activeTabIndex);
@@ -104,7 +115,7 @@ TEST_F(Persistence, SessionWithoutActiveTabLoadsButATabWithoutIsPinnedDoesNot)
 
 TEST_F(Persistence, SavedTabsListMembersSortedAndOmitAbsentOptionals)
 {
-    OrvPersistence p(base());
+    OrvPersistence p(base(), writer);
     SavedTab t;
     t.id = QUuid::fromString(QStringLiteral("3f2504e0-4f89-11d3-9a0c-0305e82c3301"));
     t.title = QStringLiteral("Mosaico");
@@ -148,7 +159,7 @@ TEST_F(Persistence, RawValuesAreComparedWithTheirCase)
 
 TEST_F(Persistence, SidebarStateRoundTripsAndAMalformedOneIsNotReplaced)
 {
-    OrvPersistence p(base());
+    OrvPersistence p(base(), writer);
     EXPECT_FALSE(p.loadSidebarState());
     const SidebarState s{{QStringLiteral("/a"), QStringLiteral("/a/b")}, 240.5, QStringLiteral("/a")};
     p.saveSidebarState(s);
@@ -162,12 +173,17 @@ TEST_F(Persistence, SidebarStateRoundTripsAndAMalformedOneIsNotReplaced)
 
 TEST_F(Persistence, DeletedFolderMakesWritesFailLoudlyWhileReadsKeepTheRunsValues)
 {
-    OrvPersistence p(base());
+    OrvPersistence p(base(), writer);
     p.setFlag(QStringLiteral("fileBrowserOpen"), true);
+    writer.flush();
     QDir(base()).removeRecursively();
     test::LogCapture log;
-    p.setFlag(QStringLiteral("historyPanelOpen"), true);
+    QSignalSpy failed(&writer, &StoreWriter::writeFailed);
+    EXPECT_TRUE(p.setFlag(QStringLiteral("historyPanelOpen"), true).has_value()) << "queued; the writer reports";
+    writer.flush();
     EXPECT_TRUE(log.contains(QStringLiteral("config"), QStringLiteral("Failed to save flags.json: ")));
+    ASSERT_TRUE(failed.wait(5000));
+    EXPECT_TRUE(failed.first().value(0).value<Error>().message.contains(QStringLiteral("flags.json")));
     EXPECT_TRUE(p.getFlag(QStringLiteral("fileBrowserOpen")));
     EXPECT_TRUE(p.getFlag(QStringLiteral("historyPanelOpen")));
 }

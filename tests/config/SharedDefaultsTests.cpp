@@ -1,5 +1,7 @@
 #include "config/SharedDefaults.h"
 
+#include "config/StoreWriter.h"
+
 #include "platform/AtomicFile.h"
 
 #include <QDir>
@@ -20,14 +22,18 @@ namespace {
 class WidgetData : public ::testing::Test {
 protected:
     QTemporaryDir tmp;
+    StoreWriter writer;
     QString dir() const { return tmp.filePath(QStringLiteral("group")); }
     QString path() const { return dir() + u"/defaults.json"; }
-    QJsonObject stored() const
+    QByteArray onDisk()
     {
-        return QJsonDocument::fromJson(readWholeFile(path()).value_or(QByteArray())).object();
+        writer.flush();
+        return readWholeFile(path()).value_or(QByteArray());
     }
-    void put(const QByteArray &bytes) const
+    QJsonObject stored() { return QJsonDocument::fromJson(onDisk()).object(); }
+    void put(const QByteArray &bytes)
     {
+        writer.flush();
         QDir().mkpath(dir());
         ASSERT_TRUE(writeFileAtomically(path(), bytes).has_value());
     }
@@ -57,7 +63,7 @@ TEST_F(WidgetData, TabsArePublishedInOrderBesideOtherMembers)
     const QList<TerminalTab> tabs = {tab("zsh", "/home/ana", TabMode::terminal),
                                      tab("Repos", "/home/ana/src", TabMode::remoteRepos),
                                      tab("Arquivos", "/tmp", TabMode::explorer)};
-    SharedDefaults defaults(dir());
+    SharedDefaults defaults(dir(), writer);
     defaults.updateActiveTabs(tabs, tabs[1].id);
     EXPECT_EQ(stored(),
               (QJsonObject{{QStringLiteral("otherApp"), QJsonObject{{QStringLiteral("keep"), true}}},
@@ -89,7 +95,7 @@ TEST_F(WidgetData, OnlyTheTenMostRecentFoldersArePublished)
         if (i < 10)
             expected.append(QJsonObject{{QStringLiteral("path"), QString(u"/home/ana/" + name)}, {QStringLiteral("name"), name}});
     }
-    SharedDefaults defaults(dir());
+    SharedDefaults defaults(dir(), writer);
     defaults.updateRecentDirectories(recent);
     EXPECT_EQ(stored(), (QJsonObject{{QStringLiteral("widget_recentDirectories"), expected}}));
     EXPECT_EQ(QFile::permissions(dir()) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions{});
@@ -98,13 +104,13 @@ TEST_F(WidgetData, OnlyTheTenMostRecentFoldersArePublished)
 TEST_F(WidgetData, PublishingWhatIsAlreadyThereLeavesTheFileAlone)
 {
     const QList<TerminalTab> tabs = {tab("zsh", "/home/ana", TabMode::terminal)};
-    SharedDefaults defaults(dir());
+    SharedDefaults defaults(dir(), writer);
     defaults.updateActiveTabs(tabs, tabs[0].id);
     // The same member, laid out as another writer might: a rewrite would make it compact.
     const QByteArray laidOut = QJsonDocument(stored()).toJson(QJsonDocument::Indented);
     put(laidOut);
     defaults.updateActiveTabs(tabs, tabs[0].id);
-    EXPECT_EQ(readWholeFile(path()).value_or(QByteArray()), laidOut);
+    EXPECT_EQ(onDisk(), laidOut);
 
     defaults.updateActiveTabs(tabs, std::nullopt);
     EXPECT_FALSE(stored().value(QStringLiteral("widget_activeTabs"))[0][QStringLiteral("isActive")].toBool());
@@ -115,10 +121,10 @@ class UnreadableDefaults : public WidgetData, public ::testing::WithParamInterfa
 TEST_P(UnreadableDefaults, AreLeftUntouched)
 {
     put(GetParam());
-    SharedDefaults defaults(dir());
+    SharedDefaults defaults(dir(), writer);
     defaults.updateActiveTabs({tab("zsh", "/", TabMode::terminal)}, std::nullopt);
     defaults.updateRecentDirectories({RecentDirectory{QStringLiteral("/tmp"), QStringLiteral("tmp"), {}}});
-    EXPECT_EQ(readWholeFile(path()).value_or(QByteArray()), GetParam());
+    EXPECT_EQ(onDisk(), GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(SharedDefaults, UnreadableDefaults,

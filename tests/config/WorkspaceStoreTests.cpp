@@ -1,4 +1,5 @@
 #include "config/OrvWorkspaceStore.h"
+#include "config/StoreWriter.h"
 #include "platform/AtomicFile.h"
 #include "platform/DateCoding.h"
 #include "platform/Uuid.h"
@@ -162,15 +163,26 @@ TEST(OrvWorkspace, SubtitleAndEmptyNotes)
 class WorkspaceStore : public ::testing::Test {
 protected:
     QTemporaryDir tmp;
+    StoreWriter writer;
     QString base() const { return tmp.filePath(u"OrvOperator"_s); }
     QString file() const { return base() + u"/orv-workspaces.json"_s; }
     void put(const QByteArray &bytes)
     {
+        writer.flush();
         QDir().mkpath(base());
         ASSERT_TRUE(writeFileAtomically(file(), bytes).has_value());
     }
-    QByteArray bytes() const { return readWholeFile(file()).value_or(QByteArray()); }
-    QJsonArray fileArray() const { return QJsonDocument::fromJson(bytes()).array(); }
+    QByteArray bytes()
+    {
+        writer.flush();
+        return readWholeFile(file()).value_or(QByteArray());
+    }
+    bool fileExists()
+    {
+        writer.flush();
+        return QFile::exists(file());
+    }
+    QJsonArray fileArray() { return QJsonDocument::fromJson(bytes()).array(); }
     static QStringList names(const OrvWorkspaceStore &store)
     {
         QStringList out;
@@ -182,9 +194,9 @@ protected:
 
 TEST_F(WorkspaceStore, FirstUpsertCreatesTheFileAndTheNextStartReadsIt)
 {
-    OrvWorkspaceStore store(base());
+    OrvWorkspaceStore store(base(), writer);
     EXPECT_TRUE(store.workspaces().isEmpty());
-    EXPECT_FALSE(QFile::exists(file()));
+    EXPECT_FALSE(fileExists());
 
     QSignalSpy changed(&store, &OrvWorkspaceStore::workspacesChanged);
     const Window window;
@@ -194,13 +206,13 @@ TEST_F(WorkspaceStore, FirstUpsertCreatesTheFileAndTheNextStartReadsIt)
     ASSERT_EQ(fileArray().size(), 1);
     EXPECT_EQ(fileArray()[0].toObject().value(u"name"), u"Site"_s);
 
-    const OrvWorkspaceStore again(base());
+    const OrvWorkspaceStore again(base(), writer);
     ASSERT_EQ(again.workspaces().size(), 1);
     EXPECT_EQ(again.workspaces()[0].id, stored.id);
     EXPECT_EQ(again.workspaces()[0].updatedAt, stored.updatedAt.addMSecs(-stored.updatedAt.time().msec()));
 
     put("[]");
-    OrvWorkspaceStore empty(base());
+    OrvWorkspaceStore empty(base(), writer);
     EXPECT_TRUE(empty.workspaces().isEmpty());
     empty.upsert(sample(u"Novo"_s, "2020-01-01T00:00:00Z"));
     EXPECT_EQ(fileArray().size(), 1);
@@ -215,7 +227,7 @@ TEST_F(WorkspaceStore, ListIsNewestFirstAndTheLastChangedMovesToTheFront)
         array.append(w.toJson());
     put(QJsonDocument(array).toJson());
 
-    OrvWorkspaceStore store(base());
+    OrvWorkspaceStore store(base(), writer);
     EXPECT_EQ(names(store), (QStringList{u"A"_s, u"B"_s, u"C"_s}));
     const QUuid a = store.workspaces()[0].id, b = store.workspaces()[1].id, c = store.workspaces()[2].id;
 
@@ -245,17 +257,18 @@ TEST_F(WorkspaceStore, ListIsNewestFirstAndTheLastChangedMovesToTheFront)
 // a write brings it back.
 TEST_F(WorkspaceStore, OnlyRealChangesAndDeletesWrite)
 {
-    OrvWorkspaceStore store(base());
+    OrvWorkspaceStore store(base(), writer);
     const QUuid id = store.upsert(sample(u"W"_s, "2025-01-01T00:00:00Z")).id;
 
     store.addResource({QUuid::createUuid(), OrvWorkspaceResource::Kind::folder, u"a"_s, u"/srv/a"_s}, id);
+    writer.flush();
     QFile::remove(file());
     store.addResource({QUuid::createUuid(), OrvWorkspaceResource::Kind::repository, u"other"_s, u"/srv/a"_s},
                       id);
     store.rename(id, u" \n\t"_s);
     store.rename(QUuid::createUuid(), u"X"_s);
     store.updateTabs(QUuid::createUuid(), {}, std::nullopt);
-    EXPECT_FALSE(QFile::exists(file()));
+    EXPECT_FALSE(fileExists());
     ASSERT_EQ(store.workspace(id)->resources.size(), 1);
     EXPECT_EQ(store.workspace(id)->resources[0].label, u"a"_s);
     EXPECT_EQ(store.workspace(id)->name, u"W"_s);
@@ -269,7 +282,7 @@ TEST_F(WorkspaceStore, OnlyRealChangesAndDeletesWrite)
 
 TEST_F(WorkspaceStore, ContinuityIsStampedWithNowWhateverItCarried)
 {
-    OrvWorkspaceStore store(base());
+    OrvWorkspaceStore store(base(), writer);
     const QUuid id = store.upsert(sample(u"W"_s, "2025-01-01T00:00:00Z")).id;
     const Window window;
     store.updateContinuity(id, {u"o"_s, u"r"_s, u"n"_s, at("2001-01-01T00:00:00Z")});
@@ -292,12 +305,13 @@ TEST_F(WorkspaceStore, UnreadableFileIsLoggedAndNeverWrittenOver)
     for (const QByteArray &original : contents) {
         put(original);
         test::LogCapture log;
-        OrvWorkspaceStore store(base());
+        OrvWorkspaceStore store(base(), writer);
         EXPECT_TRUE(store.workspaces().isEmpty());
         EXPECT_TRUE(store.fileIsUnreadable());
         EXPECT_EQ(log.messages(u"config"_s),
                   QStringList{u"Workspaces: arquivo ilegível, preservado sem reescrita"_s});
 
+        EXPECT_FALSE(store.writable().has_value()) << "the panel shows why";
         const QUuid id = store.upsert(sample(u"Novo"_s, "2025-01-01T00:00:00Z")).id;
         store.rename(id, u"Renomeado"_s);
         store.deleteWorkspace(QUuid::createUuid());
@@ -309,7 +323,7 @@ TEST_F(WorkspaceStore, UnreadableFileIsLoggedAndNeverWrittenOver)
     QFile::remove(file());
     QDir().mkpath(file());
     test::LogCapture log;
-    OrvWorkspaceStore store(base());
+    OrvWorkspaceStore store(base(), writer);
     EXPECT_TRUE(store.fileIsUnreadable());
     EXPECT_TRUE(log.contains(u"config"_s, u"arquivo ilegível, preservado sem reescrita"_s));
     store.upsert(sample(u"Novo"_s, "2025-01-01T00:00:00Z"));

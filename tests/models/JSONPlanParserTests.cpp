@@ -64,16 +64,26 @@ TEST(JSONPlanParser, FindsThePlanWhereverTheModelPutIt)
     EXPECT_EQ(braced->explanation, QStringLiteral("use {x} e \"}\" aqui"));
 }
 
-TEST(JSONPlanParser, FailureIsLoggedWithTheFirst500Characters)
+// A reply can quote a secret: its head reaches the log only through the installed filter.
+TEST(JSONPlanParser, FailureIsLoggedWithTheFiltered500CharactersOrOnlyTheLength)
 {
-    test::LogCapture log;
     const QString reply = QStringLiteral("{\"title\":\"") + QString(600, u'x');
+    {
+        JSONPlanParser::setLogFilter([](const QString &text) -> QString { return QStringLiteral("filtered:") + text; });
+        test::LogCapture log;
+        ASSERT_FALSE(JSONPlanParser::parse(reply));
+        JSONPlanParser::setLogFilter({});
+        const QStringList lines = log.messages(QStringLiteral("ai"));
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Failed to parse LLM response. Detail: Malformed JSON: ")));
+        EXPECT_TRUE(lines[0].endsWith(QStringLiteral(". Raw (500 chars): filtered:") + reply.left(500)));
+        EXPECT_EQ(log.lines().at(0).type, QtWarningMsg); // a bad reply is routine: the plan is repaired or refused
+    }
+    test::LogCapture log;
     ASSERT_FALSE(JSONPlanParser::parse(reply));
     const QStringList lines = log.messages(QStringLiteral("ai"));
     ASSERT_EQ(lines.size(), 1);
-    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Failed to parse LLM response. Detail: Malformed JSON: ")));
-    EXPECT_TRUE(lines[0].endsWith(QStringLiteral(". Raw (500 chars): ") + reply.left(500)));
-    EXPECT_EQ(log.lines().at(0).type, QtCriticalMsg);
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral(". Raw (500 chars): <%1 characters>").arg(reply.size())));
 }
 
 TEST(JSONPlanParser, TextOnlyFallbackTurnsAnyReplyIntoAnAnswer)

@@ -361,6 +361,208 @@ TEST(TerminalScreen, RandomResizesNeverLoseOrReorderLines)
     }
 }
 
+// ---- reflow ------------------------------------------------------------------------
+
+// The screen and history as the logical lines a program wrote: soft-wrapped rows
+// joined, blank rows at the end dropped.
+QStringList logicalLines(const TerminalScreen &screen)
+{
+    QStringList lines;
+    QString current;
+    bool continues = false;
+    for (int r = -screen.scrollbackLineCount(); r < screen.rows(); ++r) {
+        const std::vector<TerminalCell> cells = screen.lineCells(r);
+        QString text;
+        for (const TerminalCell &c : cells) {
+            if (!c.isWideContinuation())
+                text += c.text();
+        }
+        if (!screen.isLineWrapped(r)) {
+            while (text.endsWith(u' '))
+                text.chop(1);
+        }
+        current = continues ? current + text : text;
+        continues = screen.isLineWrapped(r);
+        if (!continues)
+            lines << std::exchange(current, QString());
+    }
+    while (!lines.isEmpty() && lines.constLast().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+struct ReflowCase {
+    std::string_view name;
+    QSize grid;
+    QByteArray bytes;
+    std::vector<QSize> resizes;
+    QStringList rows; // history and screen rows after the last resize, blank rows at the end dropped
+    CellPosition cursor;
+};
+void PrintTo(const ReflowCase &c, std::ostream *os) { *os << c.name; }
+
+class Reflow : public ::testing::TestWithParam<ReflowCase> {};
+
+TEST_P(Reflow, RewrapsTheTextAndKeepsTheCursorOnItsCharacter)
+{
+    const ReflowCase &c = GetParam();
+    TerminalScreen screen(c.grid);
+    screen.feed(c.bytes);
+    for (const QSize &size : c.resizes)
+        screen.resize(size.width(), size.height());
+    QStringList rows;
+    for (int r = -screen.scrollbackLineCount(); r < screen.rows(); ++r)
+        rows << screen.lineText(r);
+    while (!rows.isEmpty() && rows.constLast().isEmpty())
+        rows.removeLast();
+    EXPECT_EQ(rows, c.rows);
+    EXPECT_EQ(screen.cursor(), c.cursor);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Resize, Reflow,
+    ::testing::Values(
+        ReflowCase{"shrinking_rewraps_a_long_line", {20, 6}, "abcdefghijklmnopqrstuvwxyz\r\n$ ", {{10, 6}},
+                   {u"abcdefghij"_qs, u"klmnopqrst"_qs, u"uvwxyz"_qs, u"$"_qs}, {3, 2}},
+        ReflowCase{"widening_after_a_shrink_restores_the_lines", {20, 6}, "abcdefghijklmnopqrstuvwxyz\r\n$ ",
+                   {{7, 6}, {20, 6}}, {u"abcdefghijklmnopqrst"_qs, u"uvwxyz"_qs, u"$"_qs}, {2, 2}},
+        ReflowCase{"hard_line_ends_stay", {10, 4}, "one\r\ntwo\r\nthree", {{4, 4}, {10, 4}},
+                   {u"one"_qs, u"two"_qs, u"three"_qs}, {2, 5}},
+        ReflowCase{"a_wide_character_that_no_longer_fits_moves_down_whole", {10, 4}, "ab\xe4\xb8\xad" "cd",
+                   {{3, 4}}, {u"ab"_qs, QString::fromUtf8("中c"), u"d"_qs}, {2, 1}},
+        ReflowCase{"the_pad_left_by_a_wide_character_goes_when_widened", {3, 4}, "ab\xe4\xb8\xad" "cd", {{10, 4}},
+                   {QString::fromUtf8("ab中cd")}, {0, 6}},
+        ReflowCase{"the_cursor_stays_on_its_character", {20, 4}, "0123456789ABCDEF\x1b[1;13H", {{5, 4}},
+                   {u"01234"_qs, u"56789"_qs, u"ABCDE"_qs, u"F"_qs}, {2, 2}},
+        ReflowCase{"lines_in_the_history_rewrap_too", {10, 2}, "0123456789abcde\r\nx\r\ny", {{5, 2}, {10, 2}},
+                   {u"0123456789"_qs, u"abcde"_qs, u"x"_qs, u"y"_qs}, {1, 1}},
+        ReflowCase{"a_shorter_screen_sends_rows_to_the_history", {10, 4}, "1\r\n2\r\n3\r\n4", {{10, 2}, {10, 4}},
+                   {u"1"_qs, u"2"_qs, u"3"_qs, u"4"_qs}, {3, 1}},
+        ReflowCase{"the_alternate_screen_is_cut_not_rewrapped", {10, 3},
+                   "main line!\x1b[?1049h\x1b[Halternate!", {{5, 3}},
+                   {u"alter"_qs}, {0, 4}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Narrowing and widening back must give every logical line back as it was, with
+// wide and combining characters, colours, and history past the screen.
+TEST(TerminalScreen, RandomShrinkAndWidenRoundTripsKeepEveryLine)
+{
+    static const char *const pieces[] = {"a", "b", "xyz ", "\xe4\xb8\xad", "\xf0\x9f\xa5\xb0", "e\xcc\x81",
+                                         "\x1b[31m", "\x1b[m", "-"};
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        std::mt19937 rng(seed);
+        TerminalScreen screen({30, 8});
+        for (int line = 0; line < 20; ++line) {
+            QByteArray text;
+            const int n = int(rng() % 40);
+            for (int i = 0; i < n; ++i)
+                text += pieces[rng() % std::size(pieces)];
+            screen.feed(QByteArray(text + "\r\n"));
+        }
+        const QStringList before = logicalLines(screen);
+        for (int step = 0; step < 4; ++step)
+            screen.resize(3 + int(rng() % 40), 2 + int(rng() % 10));
+        screen.resize(30, 8);
+        EXPECT_EQ(logicalLines(screen), before) << "seed " << seed;
+    }
+}
+
+TEST(TerminalScreen, AResizeWhileTheAlternateScreenShowsKeepsTheMainCursorOnItsCharacter)
+{
+    TerminalScreen screen({20, 4});
+    screen.feed("0123456789ABCDEFGHIJ\x1b[1;15H"); // on 'E'
+    screen.feed("\x1b[?1049h");
+    screen.resize(10, 4);
+    screen.feed("\x1b[?1049l");
+    EXPECT_EQ(screen.cell(screen.cursor().row, screen.cursor().column).text(), u"E"_qs);
+}
+
+// ---- faults found against xterm with vttest -----------------------------------------
+
+TEST(TerminalScreen, DeccolmClearsHomesAndResetsTheMarginsWithoutChangingTheWidth)
+{
+    for (const QByteArray &mode : {QByteArray("\x1b[?3h"), QByteArray("\x1b[?3l")}) {
+        SCOPED_TRACE(mode.toStdString());
+        TerminalScreen screen({20, 6});
+        screen.feed("text\x1b[2;4r\x1b[5;3H");
+        screen.feed(mode);
+        EXPECT_EQ(screen.gridSize(), QSize(20, 6));
+        EXPECT_EQ(screen.visibleLines().join(QString()), QString());
+        EXPECT_EQ(screen.cursor(), (CellPosition{0, 0}));
+        // No region any more: a line feed at the last row scrolls the whole screen.
+        screen.feed("top\x1b[6;1H\n");
+        EXPECT_EQ(screen.scrollbackLineCount(), 1);
+        EXPECT_EQ(screen.lineText(-1), u"top"_qs);
+    }
+}
+
+TEST(TerminalScreen, ReverseScreenIsAModeNotAnAttributeOfTheCells)
+{
+    // It used to be applied twice: once in the cells and once more by the view.
+    TerminalScreen screen({20, 4});
+    QSignalSpy modes(&screen, &TerminalScreen::modesChanged);
+    screen.feed("a\x1b[7mb\x1b[m\x1b[?5hc");
+    EXPECT_TRUE(screen.isReverseVideo());
+    EXPECT_EQ(modes.count(), 1);
+    EXPECT_FALSE(screen.cell(0, 0).attributes.testFlag(CellAttribute::Inverse));
+    EXPECT_TRUE(screen.cell(0, 1).attributes.testFlag(CellAttribute::Inverse));
+    EXPECT_FALSE(screen.cell(0, 2).attributes.testFlag(CellAttribute::Inverse));
+    screen.feed("\x1b[?5l");
+    EXPECT_FALSE(screen.isReverseVideo());
+}
+
+struct CharsetCase {
+    std::string_view name;
+    QByteArray bytes;
+    QString line;
+};
+void PrintTo(const CharsetCase &c, std::ostream *os) { *os << c.name; }
+
+class Charsets : public ::testing::TestWithParam<CharsetCase> {};
+
+TEST_P(Charsets, DrawWhatTheProgramSelected)
+{
+    TerminalScreen screen({20, 2});
+    screen.feed(GetParam().bytes);
+    EXPECT_EQ(screen.lineText(0), GetParam().line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Vt, Charsets,
+    ::testing::Values(
+        CharsetCase{"line_drawing_in_g0", "\x1b(0lqk\x1b(Bx", QString::fromUtf8("┌─┐x")},
+        CharsetCase{"shift_out_selects_g1", "\x1b)0a\x0eq\x0fq", QString::fromUtf8("a─q")},
+        CharsetCase{"uk_pound", "\x1b(A#", QString::fromUtf8("£")},
+        // DECRC used to leave the character sets as they were: line drawing leaked as "qqqq".
+        CharsetCase{"restore_brings_back_line_drawing", "\x1b(0\x1b" "7\x1b(Bq\x1b" "8q", QString::fromUtf8("─")},
+        CharsetCase{"restore_brings_back_ascii", "\x1b" "7\x1b(0q\x1b" "8q", u"q"_qs},
+        CharsetCase{"restore_brings_back_the_shift", "\x1b)0\x0e\x1b" "7\x0fq\x1b" "8q", QString::fromUtf8("─")},
+        CharsetCase{"rep_repeats_a_line_drawing_character", "\x1b(0q\x1b[3b", QString::fromUtf8("────")}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(TerminalScreen, ErasingLeavesTheBackgroundColour)
+{
+    // As xterm does: the pen's background, none of its other attributes.
+    TerminalScreen screen({10, 3});
+    screen.feed("abcdef\x1b[1;4;44m\x1b[1;3H\x1b[K\x1b[2;1H\x1b[2X\x1b[3;5H\x1b[1K");
+    for (const CellPosition p : {CellPosition{0, 2}, CellPosition{0, 9}, CellPosition{1, 1}, CellPosition{2, 4}}) {
+        const TerminalCell c = screen.cell(p.row, p.column);
+        EXPECT_TRUE(c.isBlank());
+        EXPECT_EQ(c.background, TerminalColor::palette(4));
+        EXPECT_EQ(c.attributes.toInt(), 0);
+    }
+    EXPECT_EQ(screen.cell(0, 1).background, TerminalColor{});
+    EXPECT_EQ(screen.cell(1, 2).background, TerminalColor{});
+}
+
+TEST(TerminalScreen, BlinkingTextKeepsItsAttribute)
+{
+    TerminalScreen screen({20, 2});
+    screen.feed("\x1b[5mon\x1b[25moff");
+    EXPECT_TRUE(screen.cell(0, 0).attributes.testFlag(CellAttribute::Blink));
+    EXPECT_FALSE(screen.cell(0, 2).attributes.testFlag(CellAttribute::Blink));
+}
+
 // Sequences that libvterm 0.1.4 alone gets wrong: it hung on a REP with no
 // character before it, and moved the cursor off the grid (where the next glyph is
 // written outside its buffer) on UTF-8 C1 controls and on a DECRC of a cursor

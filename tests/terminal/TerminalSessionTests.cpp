@@ -7,6 +7,7 @@
 #include "terminal/TerminalBlockArchive.h"
 #include "terminal/TerminalSession.h"
 #include "terminal/TerminalSessionManager.h"
+#include "terminal/TerminalSettings.h"
 
 #include <QDir>
 #include <QFile>
@@ -397,11 +398,11 @@ TEST(TerminalSession, TerminateEndsTheShellWithoutCallingItAnExit)
 TEST(TerminalSession, TheFontSizeFollowsTheSetting)
 {
     Sandbox box;
-    box.config->setTerminalFontSize(15);
+    box.config->set(Settings::terminalFontSize, 15);
     TerminalSession session(QUuid::createUuid(), std::nullopt, std::nullopt, box.services());
     EXPECT_EQ(session.fontSize(), 15);
     QSignalSpy changed(&session, &TerminalSession::fontSizeChanged);
-    box.config->setTerminalFontSize(18);
+    box.config->set(Settings::terminalFontSize, 18);
     ASSERT_EQ(changed.count(), 1);
     EXPECT_EQ(changed.at(0).at(0).toDouble(), 18);
     EXPECT_EQ(session.fontSize(), 18);

@@ -14,7 +14,9 @@ QString argumentText(const QJsonValue &v)
 {
     switch (v.type()) {
     case QJsonValue::String: return v.toString();
-    case QJsonValue::Bool: return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    // "true"/"false": the tools read flags by those exact words, so a JSON true must
+    // turn a flag on.
+    case QJsonValue::Bool: return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     case QJsonValue::Double: {
         const double d = v.toDouble();
         if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.0e15)

@@ -19,7 +19,7 @@ struct OrvToolCall {
     // One element of a chat-completions "tool_calls" array:
     // {"id", "function": {"name", "arguments": JSON text}}. Nothing when a part is
     // missing or has the wrong type; arguments that are not a JSON object give an
-    // empty argument map. Numbers become decimal text, true/false "1"/"0", any other
+    // empty argument map. Numbers become decimal text, true/false "true"/"false", any other
     // value its compact JSON text.
     static std::optional<OrvToolCall> fromOpenAI(const QJsonObject &element);
 

@@ -1,5 +1,6 @@
 #include "ui/settings/AutonomySettingsLogic.h"
 
+#include "config/AgentSettings.h"
 #include "config/ConfigStore.h"
 #include "platform/LocalizedStrings.h"
 
@@ -11,7 +12,7 @@ AutonomySettingsLogic::AutonomySettingsLogic(ConfigStore &config) : m_config(con
 
 void AutonomySettingsLogic::load()
 {
-    m_paths = m_config.autonomyWritablePaths();
+    m_paths = m_config.get(Settings::autonomyWritablePaths);
 }
 
 void AutonomySettingsLogic::add(const QStringList &picked)
@@ -38,7 +39,7 @@ void AutonomySettingsLogic::removeAll()
 
 void AutonomySettingsLogic::save()
 {
-    m_config.setAutonomyWritablePaths(m_paths);
+    m_config.set(Settings::autonomyWritablePaths, m_paths);
 }
 
 AutonomySettingsLogic::PickerRequest AutonomySettingsLogic::pickerRequest()

@@ -7,6 +7,8 @@
 #include "app/NotificationManager.h"
 #include "app/ShareInbox.h"
 #include "config/ConfigStore.h"
+#include "config/GeneralSettings.h"
+#include "config/IntegrationSettings.h"
 #include "config/RecentDirectoriesStore.h"
 #include "ui/base/KeyMapping.h"
 #include "platform/OrvLog.h"
@@ -17,6 +19,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include "memory/LearningStore.h"
+#include "memory/MemoryStore.h"
+
 #include <QCursor>
 #include <QDateTime>
 #include <QGuiApplication>
@@ -58,7 +63,7 @@ void AppDelegate::later(std::function<void()> work)
 void AppDelegate::applicationDidFinishLaunching()
 {
     // The single-instance check ran in main(), before any window existed.
-    applyAppearance(m_config.appearanceMode());
+    applyAppearance(m_config.get(Settings::appearanceMode));
     setupStatusBarItem();
     setupHotKey();
     setupNotifications();
@@ -103,6 +108,13 @@ void AppDelegate::setupNotifications()
         },
         [](const QString &text) { QGuiApplication::clipboard()->setText(text); }});
     m_notifications.setup();
+    // A damaged or unwritable memories.json or learnings.json is told at once.
+    NotificationManager *notifications = &m_notifications;
+    const auto alert = [notifications](const QString &title, const QString &body) {
+        notifications->sendDataIntegrityAlert(title, body);
+    };
+    connect(&MemoryStore::shared(), &MemoryStore::alertRequested, notifications, alert);
+    connect(&LearningStore::shared(), &LearningStore::alertRequested, notifications, alert);
     m_notifications.onViewResult = [self] {
         if (self)
             self->showMainWindow();
@@ -159,7 +171,7 @@ void AppDelegate::showMainWindow()
 void AppDelegate::setLaunchAtLogin(bool enabled)
 {
     if (auto done = LoginItem::forCurrentUser().setEnabled(enabled); !done)
-        qCCritical(OrvLog::general, "Launch at login toggle failed: %s", qUtf8Printable(done.error().detail));
+        qCWarning(OrvLog::general, "Launch at login toggle failed: %s", qUtf8Printable(done.error().detail));
 }
 
 bool AppDelegate::isLaunchAtLoginEnabled()
@@ -221,7 +233,7 @@ void AppDelegate::rebuildMenu()
 void AppDelegate::addDockSection(QMenu *menu)
 {
     const QList<TerminalTab> *tabs = m_appState ? &m_appState->tabs() : nullptr;
-    const auto entries = DockMenu::build(m_config.dockMenuEnabled(), tabs,
+    const auto entries = DockMenu::build(m_config.get(Settings::dockMenuEnabled), tabs,
                                          m_appState ? m_appState->activeTabId() : std::nullopt, m_recents.recents());
     if (!entries || entries->isEmpty())
         return;
@@ -278,7 +290,7 @@ void AppDelegate::dockMenuNewTab()
     later([this] {
         if (!m_appState)
             return;
-        m_appState->createTab(m_config.defaultDirectory(), false);
+        m_appState->createTab(m_config.get(Settings::defaultDirectory), false);
         showMainWindow();
     });
 }
@@ -287,7 +299,7 @@ void AppDelegate::dockMenuNewTab()
 
 QString AppDelegate::defaultDirectory() const
 {
-    return m_config.defaultDirectory();
+    return m_config.get(Settings::defaultDirectory);
 }
 
 bool AppDelegate::hasTabs() const

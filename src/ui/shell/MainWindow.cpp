@@ -3,6 +3,8 @@
 #include "app/AppState.h"
 #include "app/PanelState.h"
 #include "config/ConfigStore.h"
+#include "config/GeneralSettings.h"
+#include "terminal/TerminalSettings.h"
 #include "ui/base/KeyMapping.h"
 #include "ui/terminal/OrvTerminalView.h"
 
@@ -98,10 +100,10 @@ void MainWindow::buildMenus()
 
     QMenu *file = menuBar()->addMenu(u"Arquivo"_s);
     addCommand(file, u"Novo Terminal"_s, command(Qt::Key_T), [&state, &config] {
-        if (config.askDirectoryOnNewTab())
+        if (config.get(Settings::askDirectoryOnNewTab))
             state.panels().setIsShowingDirectoryPicker(true);
         else
-            state.createTab(config.defaultDirectory(), true);
+            state.createTab(config.get(Settings::defaultDirectory), true);
     });
     addCommand(file, u"Novo Explorer"_s, shiftCommand(Qt::Key_E), [&state] { state.addExplorerTab(std::nullopt, false); });
     file->addSeparator();
@@ -127,11 +129,11 @@ void MainWindow::buildMenus()
                [&state] { state.panels().setIsShowingHistory(!state.panels().isShowingHistory()); });
     view->addSeparator();
     addCommand(view, u"Aumentar Fonte"_s, command(Qt::Key_Plus),
-               [&config] { config.setTerminalFontSize(config.terminalFontSize() + 1); });
+               [&config] { config.set(Settings::terminalFontSize, config.get(Settings::terminalFontSize) + 1); });
     addCommand(view, u"Diminuir Fonte"_s, command(Qt::Key_Minus),
-               [&config] { config.setTerminalFontSize(config.terminalFontSize() - 1); });
+               [&config] { config.set(Settings::terminalFontSize, config.get(Settings::terminalFontSize) - 1); });
     addCommand(view, u"Restaurar Fonte"_s, command(Qt::Key_0),
-               [&config] { config.setTerminalFontSize(OrvTerminalView::kDefaultFontSize); });
+               [&config] { config.set(Settings::terminalFontSize, OrvTerminalView::kDefaultFontSize); });
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

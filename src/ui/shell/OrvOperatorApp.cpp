@@ -4,10 +4,13 @@
 #include "app/AppState.h"
 #include "app/TabAgentStates.h"
 #include "config/OrvPersistence.h"
+#include "config/StoreWriter.h"
 #include "platform/OrvLog.h"
 #include "ui/shell/AppDelegate.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/RootView.h"
+#include "models/JSONPlanParser.h"
+#include "safety/SecretRedactor.h"
 #include "utils/RollbackStore.h"
 
 #include <QApplication>
@@ -47,6 +50,8 @@ OrvOperatorApp::OrvOperatorApp() : m_delegate(std::make_unique<AppDelegate>(AppD
     installQuitSignals();
     // The termination observer: save the tabs, then stop every agent run.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &OrvOperatorApp::enterBackground);
+    // Connected after the save above, so its writes are in the queue being waited for.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [] { StoreWriter::shared().flush(); });
 }
 
 OrvOperatorApp::~OrvOperatorApp()
@@ -82,6 +87,8 @@ void OrvOperatorApp::start(const LaunchRequest &request)
     m_delegate->applicationDidFinishLaunching();
     // Model requests made while offline wait for the network instead of failing at once.
     LLMSession::watchConnectivity();
+    // Model replies that fail to parse are logged with their head; a reply can quote a key.
+    JSONPlanParser::setLogFilter([](const QString &text) { return SecretRedactor::redact(text).text; });
     // An undo that cannot find its item in the Trash hands the search to the user.
     RollbackStore::setManualRestoreHandler([](const QString &name, const QString &trashFiles) {
         QGuiApplication::clipboard()->setText(name);

@@ -8,10 +8,12 @@
 #include "app/TabListState.h"
 #include "app/WorkspaceState.h"
 #include "config/ConfigStore.h"
+#include "config/GeneralSettings.h"
 #include "config/MosaicPresetStore.h"
 #include "config/OrvWorkspaceStore.h"
 #include "config/RecentDirectoriesStore.h"
 #include "config/StandardDefaults.h"
+#include "terminal/TerminalSettings.h"
 #include "ui/base/KeyMapping.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/shell/NoticeBanner.h"
@@ -23,6 +25,7 @@
 #include "ui/tabs/TerminalTabsView.h"
 #include "ui/terminal/OrvTerminalView.h"
 #include "ui/terminal/TerminalViewRegistry.h"
+#include "ui/agent/ToolboxView.h"
 #include "ui/workspaces/WorkspaceContinuityCard.h"
 #include "ui/workspaces/WorkspaceContinuityLogic.h"
 #include "ui/workspaces/WorkspacePanelView.h"
@@ -238,6 +241,7 @@ void RootView::connectState()
     });
     connect(&panels, &PanelState::isShowingDirectoryPickerChanged, this, &RootView::onDirectoryPickerFlagChanged);
     connect(&panels, &PanelState::isShowingWorkspacePanelChanged, this, &RootView::onWorkspacePanelFlagChanged);
+    connect(&panels, &PanelState::isShowingToolboxChanged, this, &RootView::onToolboxFlagChanged);
     connect(&panels, &PanelState::isShowingWorkspaceContinuityChanged, this, &RootView::updateContinuityCard);
     connect(&workspaces, &WorkspaceState::activeWorkspaceIdChanged, this, &RootView::updateContinuityCard);
     connect(&workspaces.store(), &OrvWorkspaceStore::workspacesChanged, this, &RootView::updateContinuityCard);
@@ -252,6 +256,7 @@ void RootView::showEvent(QShowEvent *event)
     installKeyMonitor();
     onDirectoryPickerFlagChanged();
     onWorkspacePanelFlagChanged();
+    onToolboxFlagChanged();
     updateContinuityCard();
 }
 
@@ -350,13 +355,13 @@ void RootView::perform(RootShortcut shortcut)
             m_state.addGitTab(tab->currentDirectory, false);
         return;
     case RootShortcut::increaseFontSize:
-        config.setTerminalFontSize(config.terminalFontSize() + 1);
+        config.set(Settings::terminalFontSize, config.get(Settings::terminalFontSize) + 1);
         return;
     case RootShortcut::decreaseFontSize:
-        config.setTerminalFontSize(config.terminalFontSize() - 1);
+        config.set(Settings::terminalFontSize, config.get(Settings::terminalFontSize) - 1);
         return;
     case RootShortcut::resetFontSize:
-        config.setTerminalFontSize(OrvTerminalView::kDefaultFontSize);
+        config.set(Settings::terminalFontSize, OrvTerminalView::kDefaultFontSize);
         return;
     }
 }
@@ -472,7 +477,7 @@ void RootView::onDirectoryPickerFlagChanged()
             return;
         }
         const std::optional<QString> chosen =
-            m_services.directoryPicker(this, m_state.configStore().defaultDirectory());
+            m_services.directoryPicker(this, m_state.configStore().get(Settings::defaultDirectory));
         m_directoryPickerOpen = false;
         if (chosen)
             m_state.createTab(*chosen, true);
@@ -504,6 +509,32 @@ void RootView::onWorkspacePanelFlagChanged()
     // Closing the window itself is the same as "Fechar".
     connect(sheet, &QDialog::finished, this, [this] { m_state.panels().setIsShowingWorkspacePanel(false); });
     m_workspaceSheet = sheet;
+    sheet->open();
+}
+
+// ---- Toolbox ---------------------------------------------------------------------------
+
+void RootView::onToolboxFlagChanged()
+{
+    if (!m_state.panels().isShowingToolbox()) {
+        if (m_toolboxSheet) {
+            m_toolboxSheet->hide();
+            m_toolboxSheet->deleteLater();
+        }
+        return;
+    }
+    if (m_toolboxSheet || !isVisible())
+        return;
+    // A new panel for each opening: it starts on the JSON section with empty texts.
+    auto *sheet = new QDialog(this);
+    sheet->setObjectName(QStringLiteral("toolboxSheet"));
+    sheet->setWindowTitle(QStringLiteral("Ferramentas"));
+    sheet->setWindowModality(Qt::WindowModal);
+    auto *layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new ToolboxView(m_state, [this] { m_state.panels().setIsShowingToolbox(false); }, sheet));
+    connect(sheet, &QDialog::finished, this, [this] { m_state.panels().setIsShowingToolbox(false); });
+    m_toolboxSheet = sheet;
     sheet->open();
 }
 

@@ -111,6 +111,7 @@ private:
     void captureAppScreenshot();
     void onDirectoryPickerFlagChanged();
     void onWorkspacePanelFlagChanged();
+    void onToolboxFlagChanged();
     void updateContinuityCard();
     void placeContinuityCard();
     void showTransientStatus();
@@ -131,6 +132,7 @@ private:
     NoticeBanner *m_statusNotice = nullptr;
     QPointer<QPropertyAnimation> m_welcomeFade;
     QPointer<QDialog> m_workspaceSheet;
+    QPointer<QDialog> m_toolboxSheet;
     QPointer<WorkspaceContinuityCard> m_continuityCard;
 
     bool m_showWelcome = true;

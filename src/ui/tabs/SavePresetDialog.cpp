@@ -1,5 +1,7 @@
 #include "ui/tabs/SavePresetDialog.h"
 
+#include "ui/base/OrvTheme.h"
+
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,17 +22,23 @@ SavePresetDialog::SavePresetDialog(QWidget *parent) : QDialog(parent)
     message->setTextFormat(Qt::PlainText);
     m_name = new QLineEdit(this);
     m_name->setPlaceholderText(QStringLiteral("Nome do layout"));
+    m_error = new QLabel(this);
+    m_error->setTextFormat(Qt::PlainText);
+    m_error->setWordWrap(true);
+    OrvTheme::setTextColor(m_error, OrvTheme::red());
+    m_error->hide();
 
     auto *buttons = new QDialogButtonBox(this);
     m_cancel = buttons->addButton(QStringLiteral("Cancelar"), QDialogButtonBox::RejectRole);
     m_save = buttons->addButton(QStringLiteral("Salvar"), QDialogButtonBox::AcceptRole);
     m_save->setDefault(true);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::accepted, this, &SavePresetDialog::saveRequested);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     column->addWidget(title);
     column->addWidget(message);
     column->addWidget(m_name);
+    column->addWidget(m_error);
     column->addWidget(buttons);
 }
 
@@ -43,6 +51,24 @@ void SavePresetDialog::setName(const QString &name)
 {
     m_name->setText(name);
     m_name->selectAll();
+    m_error->clear();
+    m_error->hide();
+    m_name->setEnabled(true);
+    m_save->setVisible(true);
+    m_cancel->setText(QStringLiteral("Cancelar"));
+    adjustSize();
+}
+
+// The preset holds for this run only; saving again would only add copies of it.
+void SavePresetDialog::showSaveError(const QString &message)
+{
+    m_error->setText(message);
+    m_error->show();
+    m_name->setEnabled(false);
+    m_save->setVisible(false);
+    m_cancel->setText(QStringLiteral("Fechar"));
+    m_cancel->setFocus();
+    adjustSize(); // room for the wrapped reason
 }
 
 } // namespace orv

@@ -18,7 +18,7 @@ struct ContainerContent {
         mosaic,
         mosaicWithoutLayout, // "Layout do mosaico indisponível"
         editorCannotOpen,    // "Não foi possível abrir o arquivo"
-        settings,            // the settings pages this build has, until a settings window hosts them
+        settings,            // the settings panes
         unavailable,         // a mode whose view is not part of this build
     };
     Kind kind = Kind::noTab;

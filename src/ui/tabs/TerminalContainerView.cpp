@@ -9,6 +9,7 @@
 #include "ui/settings/AutonomySettingsView.h"
 #include "ui/tabs/MosaicView.h"
 #include "ui/terminal/OrvTerminalView.h"
+#include "ui/settings/SettingsPanesView.h"
 #include "ui/tabs/TabFallbackScreen.h"
 #include "ui/tabs/TerminalPaneView.h"
 #include "ui/tabs/TerminalTabsLogic.h"
@@ -150,7 +151,7 @@ QWidget *TerminalContainerView::makeView(const ContainerContent &content)
         return screen;
     }
     case Kind::settings:
-        return new AutonomySettingsView(state.configStore(), this);
+        return new SettingsPanesView(state, this);
     case Kind::unavailable:
         break;
     }

@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "app/PanelState.h"
 #include "config/ConfigStore.h"
+#include "config/GeneralSettings.h"
 #include "config/MosaicPresetStore.h"
 #include "config/RecentDirectoriesStore.h"
 #include "models/MosaicPreset.h"
@@ -21,11 +22,11 @@ std::optional<TerminalTab> TerminalTabsLogic::findTab(const QList<TerminalTab> &
 
 void TerminalTabsLogic::openNewTerminal(AppState &appState)
 {
-    if (appState.configStore().askDirectoryOnNewTab()) {
+    if (appState.configStore().get(Settings::askDirectoryOnNewTab)) {
         appState.panels().setIsShowingDirectoryPicker(true);
         return;
     }
-    appState.createTab(appState.configStore().defaultDirectory(), true);
+    appState.createTab(appState.configStore().get(Settings::defaultDirectory), true);
 }
 
 void TerminalTabsLogic::duplicateTab(AppState &appState, const TerminalTab &tab)
@@ -66,16 +67,16 @@ void TerminalTabsLogic::duplicateTab(AppState &appState, const TerminalTab &tab)
     }
 }
 
-bool TerminalTabsLogic::saveLayoutAsPreset(MosaicPresetStore &presets, const std::optional<TerminalTab> &tab,
-                                           const QString &typedName, const QDateTime &now)
+std::optional<Result<void>> TerminalTabsLogic::saveLayoutAsPreset(MosaicPresetStore &presets,
+                                                                  const std::optional<TerminalTab> &tab,
+                                                                  const QString &typedName, const QDateTime &now)
 {
     if (!tab || !tab->mosaicLayout)
-        return false;
+        return std::nullopt;
     const std::optional<MosaicPreset> preset = MosaicPreset::capture(typedName, *tab->mosaicLayout, now);
     if (!preset)
-        return false;
-    presets.add(*preset);
-    return true;
+        return std::nullopt;
+    return presets.add(*preset);
 }
 
 bool TerminalTabsLogic::perform(const TabMenuAction &action, const Stores &stores)
@@ -117,14 +118,14 @@ bool TerminalTabsLogic::perform(const TabMenuAction &action, const Stores &store
     case Kind::openFixedLayout:
         // Built on the default folder, like addMosaicTab and the presets, so the panes
         // and the tab agree on their folder.
-        state.addMosaicTab(NewTabMenuLogic::makeFixedLayout(action.layout, state.configStore().defaultDirectory()),
+        state.addMosaicTab(NewTabMenuLogic::makeFixedLayout(action.layout, state.configStore().get(Settings::defaultDirectory)),
                            NewTabMenuLogic::fixedLayoutTitle(action.layout));
         return true;
     case Kind::openPreset: {
         const QList<MosaicPreset> presets = stores.presets.presets();
         for (const MosaicPreset &preset : presets) {
             if (preset.id == action.id) {
-                state.addMosaicTab(preset.layout.instantiate(state.configStore().defaultDirectory()), preset.name);
+                state.addMosaicTab(preset.layout.instantiate(state.configStore().get(Settings::defaultDirectory)), preset.name);
                 break;
             }
         }

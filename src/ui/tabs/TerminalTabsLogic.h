@@ -3,6 +3,7 @@
 // needs no dialog is carried out here on the application state and the two shared
 // stores. The folder and file pickers and the save-layout prompt belong to the widget.
 #include "models/TerminalTab.h"
+#include "platform/Error.h"
 #include "ui/tabs/MenuEntry.h"
 
 #include <QDateTime>
@@ -38,10 +39,12 @@ public:
     // modes and an editor already showing the file are selected instead.
     static void duplicateTab(AppState &appState, const TerminalTab &tab);
 
-    // Saves the mosaic layout of `tab` as a new preset named by the trimmed name.
-    // False, and nothing saved, without a tab, without a layout or with a blank name.
-    static bool saveLayoutAsPreset(MosaicPresetStore &presets, const std::optional<TerminalTab> &tab,
-                                   const QString &typedName, const QDateTime &now);
+    // Saves the mosaic layout of `tab` as a new preset named by the trimmed name, and
+    // gives the store's answer: an error when the preset could not reach the file.
+    // Nothing, and nothing saved, without a tab, without a layout or with a blank name.
+    static std::optional<Result<void>> saveLayoutAsPreset(MosaicPresetStore &presets,
+                                                          const std::optional<TerminalTab> &tab,
+                                                          const QString &typedName, const QDateTime &now);
 
     // Carries out an action that needs no dialog; false for the kinds the widget must
     // handle (pickers, the save-layout prompt) and for none.

@@ -227,7 +227,7 @@ void TerminalTabsView::promptToSaveLayout(const QUuid &tabId)
     m_newPresetName = tab ? tab->title : QString();
     if (!m_saveDialog) {
         m_saveDialog = new SavePresetDialog(this);
-        connect(m_saveDialog, &SavePresetDialog::accepted, this, [this] {
+        connect(m_saveDialog, &SavePresetDialog::saveRequested, this, [this] {
             m_newPresetName = m_saveDialog->name();
             saveCurrentLayout();
         });
@@ -244,9 +244,16 @@ void TerminalTabsView::saveCurrentLayout()
     const std::optional<TerminalTab> tab =
         m_presetSourceTabId ? TerminalTabsLogic::findTab(m_services.appState.tabs(), *m_presetSourceTabId)
                             : m_services.appState.activeTab();
-    if (TerminalTabsLogic::saveLayoutAsPreset(m_services.presets, tab, m_newPresetName,
-                                              QDateTime::currentDateTimeUtc()))
+    const std::optional<Result<void>> saved = TerminalTabsLogic::saveLayoutAsPreset(
+        m_services.presets, tab, m_newPresetName, QDateTime::currentDateTimeUtc());
+    if (saved)
         m_newPresetName.clear();
+    if (saved && !*saved && m_saveDialog) {
+        m_saveDialog->showSaveError(saved->error().message);
+        return;
+    }
+    if (m_saveDialog)
+        m_saveDialog->accept();
 }
 
 void TerminalTabsView::refreshClipboardPath()

@@ -2,12 +2,14 @@
 
 #include "terminal/TerminalScreen.h"
 #include "ui/base/OrvTheme.h"
+#include "ui/terminal/TerminalGlyphCache.h"
 #include "ui/terminal/TerminalKeyMapper.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -16,6 +18,7 @@
 #include <QPainterPath>
 #include <QScrollBar>
 #include <QStyle>
+#include <QVarLengthArray>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -28,6 +31,7 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr int kBlinkMs = 530;
+constexpr int kTextBlinkMs = 500;
 
 std::optional<MouseButton> mouseButtonOf(Qt::MouseButton b)
 {
@@ -39,22 +43,12 @@ std::optional<MouseButton> mouseButtonOf(Qt::MouseButton b)
     }
 }
 
-// One ASCII character in one cell: such cells are drawn in runs.
-bool isAsciiCell(const TerminalCell &cell)
-{
-    return cell.chars[0] < 0x80 && cell.chars[1] == 0 && cell.width == 1;
-}
-
 } // namespace
 
-struct OrvTerminalView::Style {
-    QColor foreground;
-    QColor background;
-    bool defaultBackground = true;
-};
 
 OrvTerminalView::OrvTerminalView(QWidget *parent)
-    : QWidget(parent), m_colors(palette()), m_paintThrottle(16ms), m_resizeThrottle(40ms)
+    : QWidget(parent), m_colors(palette()), m_glyphs(std::make_unique<TerminalGlyphCache>()), m_paintThrottle(16ms),
+      m_resizeThrottle(40ms)
 {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
@@ -77,6 +71,14 @@ OrvTerminalView::OrvTerminalView(QWidget *parent)
         m_blinkOn = !m_blinkOn;
         update(cursorRect());
     });
+    m_textBlinkTimer.setInterval(kTextBlinkMs);
+    connect(&m_textBlinkTimer, &QTimer::timeout, this, [this] {
+        m_textBlinkOn = !m_textBlinkOn;
+        for (int r = 0; r < int(m_blinkRows.size()); ++r) {
+            if (m_blinkRows[size_t(r)])
+                update(viewRowRect(viewRowOfScreenRow(r)));
+        }
+    });
     setFontSize(kDefaultFontSize);
 }
 
@@ -95,7 +97,10 @@ void OrvTerminalView::setScreen(TerminalScreen *screen)
     m_screen = screen;
     m_selection.clear();
     m_scrollOffset = 0;
+    m_frame = TerminalFrame{};
+    m_blinkRows.clear();
     if (screen) {
+        // The screen may be fed on another thread: its signals arrive queued.
         m_screenConnections << connect(screen, &TerminalScreen::damaged, this, &OrvTerminalView::onDamaged)
                             << connect(screen, &TerminalScreen::modesChanged, this, &OrvTerminalView::onModesChanged)
                             << connect(screen, &TerminalScreen::bellRang, this, &OrvTerminalView::onBell)
@@ -123,8 +128,8 @@ void OrvTerminalView::setFontSize(double points)
     m_cellWidth = std::max(1, int(std::ceil(advance)));
     m_cellHeight = std::max(1, int(std::ceil(metrics.height())));
     m_ascent = int(std::round(metrics.ascent()));
-    // Every glyph of a run advances exactly one cell, so a line of text drawn in
-    // one call stays on the grid.
+    // Glyphs are placed on the grid one by one; the spacing only matters to the
+    // input method's preedit text, drawn as a string.
     const auto spaced = [this](QFont f) {
         f.setLetterSpacing(QFont::AbsoluteSpacing, 0);
         const qreal own = QFontMetricsF(f).horizontalAdvance(QLatin1Char('M'));
@@ -141,6 +146,7 @@ void OrvTerminalView::setFontSize(double points)
     QFont boldItalic = bold;
     boldItalic.setItalic(true);
     m_boldItalicFont = spaced(boldItalic);
+    m_glyphs->setFonts({base, bold, italic, boldItalic});
     updateGeometry();
     requestGridUpdate();
     invalidateAll();
@@ -194,7 +200,8 @@ void OrvTerminalView::resizeEvent(QResizeEvent *event)
 
 qint64 OrvTerminalView::topLine() const
 {
-    return m_screen ? m_screen->firstVisibleLineNumber() - m_scrollOffset : 0;
+    // Scrolled back, the view stays on its lines while output pushes the history on.
+    return m_scrollOffset > 0 ? m_anchorTop : m_frame.firstVisibleLineNumber;
 }
 
 void OrvTerminalView::setScrollOffset(int lines)
@@ -238,7 +245,17 @@ void OrvTerminalView::invalidateAll()
     m_paintThrottle.request();
 }
 
-void OrvTerminalView::onDamaged(const QRect &cells)
+QRect OrvTerminalView::viewRowRect(int viewRow) const
+{
+    return QRect(0, viewRow * m_cellHeight, width(), m_cellHeight);
+}
+
+int OrvTerminalView::viewRowOfScreenRow(int row) const
+{
+    return int(m_frame.firstVisibleLineNumber + row - topLine());
+}
+
+void OrvTerminalView::onDamaged(const QRect &)
 {
     if (!m_screen)
         return;
@@ -248,22 +265,67 @@ void OrvTerminalView::onDamaged(const QRect &cells)
                                                   m_screen->scrollbackLineCount()));
         if (offset != m_scrollOffset) {
             m_scrollOffset = offset;
-            m_dirty = QRegion(rect());
+            m_anchorTop = m_screen->firstVisibleLineNumber() - offset;
         }
     }
-    m_dirty += QRect(cells.x() * m_cellWidth, (cells.y() + m_scrollOffset) * m_cellHeight,
-                     cells.width() * m_cellWidth, cells.height() * m_cellHeight);
     m_paintThrottle.request();
 }
 
 void OrvTerminalView::flushPaint()
 {
-    // Output grows the history chunk by chunk; the scroll bar follows once a frame.
-    updateScrollBar();
+    if (m_screen) {
+        const CellPosition oldCursor = m_frame.cursor;
+        const int oldCursorViewRow = viewRowOfScreenRow(oldCursor.row);
+        const qint64 oldFirst = m_frame.firstVisibleLineNumber;
+        const bool oldReverse = m_frame.reverseVideo;
+        if (m_screen->updateFrame(m_frame)) {
+            if (m_scrollOffset > 0 || oldFirst != m_frame.firstVisibleLineNumber || oldReverse != m_frame.reverseVideo) {
+                m_dirty = QRegion(rect());
+            } else {
+                for (int r = 0; r < int(m_frame.changed.size()); ++r) {
+                    if (m_frame.changed[size_t(r)])
+                        m_dirty += viewRowRect(r);
+                }
+                if (!(oldCursor == m_frame.cursor)) {
+                    m_dirty += viewRowRect(oldCursorViewRow);
+                    m_dirty += cursorRect();
+                }
+            }
+            updateTextBlink();
+        }
+        // Output grows the history chunk by chunk; the scroll bar follows once a frame.
+        updateScrollBar();
+    }
     if (m_dirty.isEmpty())
         return;
     update(m_dirty);
     m_dirty = QRegion();
+}
+
+void OrvTerminalView::updateTextBlink()
+{
+    m_blinkRows.resize(m_frame.rows.size(), false);
+    bool any = false;
+    for (size_t r = 0; r < m_frame.rows.size(); ++r) {
+        if (r < m_frame.changed.size() && m_frame.changed[r]) {
+            const auto &cells = m_frame.rows[r];
+            m_blinkRows[r] = std::any_of(cells.begin(), cells.end(), [](const TerminalCell &c) {
+                return c.attributes.testFlag(CellAttribute::Blink) && !c.isBlank();
+            });
+        }
+        any = any || m_blinkRows[r];
+    }
+    // Blinking stops, text shown, while the window is not the active one.
+    const bool run = any && isActiveWindow();
+    if (run && !m_textBlinkTimer.isActive()) {
+        m_textBlinkTimer.start();
+    } else if (!run && m_textBlinkTimer.isActive()) {
+        m_textBlinkTimer.stop();
+        if (!m_textBlinkOn) {
+            m_textBlinkOn = true;
+            invalidateAll();
+        }
+    }
 }
 
 void OrvTerminalView::onModesChanged()
@@ -277,8 +339,9 @@ void OrvTerminalView::onModesChanged()
         m_blinkTimer.stop();
     m_blinkOn = true;
     // Motion reports without a button need every move.
-    setMouseTracking(m_screen->mouseTracking() == MouseTracking::Move);
-    setCursor(m_screen->mouseTracking() == MouseTracking::None ? Qt::IBeamCursor : Qt::ArrowCursor);
+    const MouseTracking mouse = m_screen->mouseTracking();
+    setMouseTracking(mouse == MouseTracking::Move);
+    setCursor(mouse == MouseTracking::None ? Qt::IBeamCursor : Qt::ArrowCursor);
     if (m_screen->isAlternateScreen())
         m_scrollOffset = 0;
     updateScrollBar();
@@ -313,19 +376,23 @@ OrvTerminalView::Style OrvTerminalView::styleOf(const TerminalCell &cell, bool s
     Style s;
     s.foreground = m_colors.resolve(cell.foreground, true);
     s.background = m_colors.resolve(cell.background, false);
-    s.defaultBackground = cell.background.isDefault();
-    const bool inverse = cell.attributes.testFlag(CellAttribute::Inverse) != m_screen->isReverseVideo();
-    if (inverse) {
+    // The screen keeps cells as the program wrote them; reverse screen mode is
+    // applied here, once.
+    const bool inverse = cell.attributes.testFlag(CellAttribute::Inverse) != m_frame.reverseVideo;
+    if (inverse)
         std::swap(s.foreground, s.background);
-        s.defaultBackground = false;
-    }
     if (cell.attributes.testFlag(CellAttribute::Dim))
         s.foreground = mixColors(s.foreground, s.background, 0.45);
+    if (cell.attributes.testFlag(CellAttribute::Conceal)
+        || (cell.attributes.testFlag(CellAttribute::Blink) && !m_textBlinkOn))
+        s.foreground = s.background;
     if (selected) {
         s.foreground = m_colors.selectionText();
         s.background = m_colors.selection();
-        s.defaultBackground = false;
     }
+    // paintEvent has laid the screen's own background (the text colour in
+    // reverse screen mode) under every cell; only other colours are filled.
+    s.defaultBackground = s.background == (m_frame.reverseVideo ? m_colors.foreground() : m_colors.background());
     return s;
 }
 
@@ -336,23 +403,30 @@ const QFont &OrvTerminalView::fontFor(const TerminalCell &cell) const
     return bold ? (italic ? m_boldItalicFont : m_boldFont) : (italic ? m_italicFont : m_font);
 }
 
-void OrvTerminalView::drawLine(QPainter &painter, int viewRow, qint64 line)
+int OrvTerminalView::variantOf(const TerminalCell &cell) const
 {
-    const std::vector<TerminalCell> cells = cellsOfLine(line);
+    return (cell.attributes.testFlag(CellAttribute::Bold) ? 1 : 0)
+           + (cell.attributes.testFlag(CellAttribute::Italic) ? 2 : 0);
+}
+
+void OrvTerminalView::drawLine(QPainter &painter, int viewRow, const std::vector<TerminalCell> &cells, qint64 line)
+{
     const int y = viewRow * m_cellHeight;
     const int columns = std::min(int(cells.size()), terminalArea().width() / m_cellWidth + 1);
     const bool anySelected = !m_selection.isEmpty() && line >= m_selection.start().line
                              && line <= m_selection.end().line;
 
-    std::vector<Style> styles(size_t(std::max(0, columns)));
+    m_styles.resize(size_t(std::max(0, columns)));
     for (int c = 0; c < columns; ++c)
-        styles[size_t(c)] = styleOf(cells[size_t(c)], anySelected && m_selection.contains(line, c));
+        m_styles[size_t(c)] = styleOf(cells[size_t(c)], anySelected && m_selection.contains(line, c));
+    const std::vector<Style> &styles = m_styles;
 
     // Backgrounds first, in runs, so a wide glyph is not cut by its neighbour's fill.
     // paintEvent has already laid the default background under everything.
     for (int c = 0; c < columns;) {
         int end = c + 1;
-        while (end < columns && styles[size_t(end)].background == styles[size_t(c)].background)
+        while (end < columns && styles[size_t(end)].background == styles[size_t(c)].background
+               && styles[size_t(end)].defaultBackground == styles[size_t(c)].defaultBackground)
             ++end;
         if (!styles[size_t(c)].defaultBackground)
             painter.fillRect(QRect(c * m_cellWidth, y, (end - c) * m_cellWidth, m_cellHeight),
@@ -360,42 +434,55 @@ void OrvTerminalView::drawLine(QPainter &painter, int viewRow, qint64 line)
         c = end;
     }
 
-    // Text: ASCII runs of one style in one call (the font's spacing keeps them on
-    // the grid); anything else one cell at a time at its own position.
-    const int baseline = y + m_ascent;
-    for (int c = 0; c < columns;) {
+    // Text: the cells of one colour and one font go out as one glyph run, each
+    // glyph at its cell's position; a character with combining marks, which
+    // needs shaping, is drawn as text on its own.
+    const qreal baseline = y + m_ascent;
+    QVarLengthArray<quint32, 256> glyphs;
+    QVarLengthArray<QPointF, 256> positions;
+    int runFont = -1;
+    QColor runColor;
+    const auto flush = [&] {
+        if (glyphs.isEmpty())
+            return;
+        QGlyphRun run;
+        run.setRawFont(m_glyphs->rawFont(runFont));
+        run.setGlyphIndexes(QList<quint32>(glyphs.begin(), glyphs.end()));
+        run.setPositions(QList<QPointF>(positions.begin(), positions.end()));
+        painter.setPen(runColor);
+        painter.drawGlyphRun(QPointF(0, 0), run);
+        glyphs.clear();
+        positions.clear();
+    };
+    for (int c = 0; c < columns; ++c) {
         const TerminalCell &cell = cells[size_t(c)];
-        if (cell.isWideContinuation() || cell.isBlank()) {
-            ++c;
+        if (cell.isWideContinuation() || cell.isBlank() || (cell.chars[0] == u' ' && cell.chars[1] == 0))
             continue;
-        }
         const Style &style = styles[size_t(c)];
-        const QFont &font = fontFor(cell);
-        if (!isAsciiCell(cell)) {
-            painter.setFont(font);
+        if (style.foreground == style.background)
+            continue;
+        const auto variant = TerminalGlyphCache::Variant(variantOf(cell));
+        const TerminalGlyphCache::Glyph g =
+            cell.chars[1] == 0 ? m_glyphs->glyph(cell.chars[0], variant) : TerminalGlyphCache::Glyph{};
+        if (g.font < 0) {
+            flush();
+            painter.setFont(fontFor(cell));
             painter.setPen(style.foreground);
             painter.drawText(QPointF(c * m_cellWidth, baseline), cell.text());
-            c += cell.width == 2 ? 2 : 1;
             continue;
         }
-        QString run;
-        int end = c;
-        while (end < columns) {
-            const TerminalCell &next = cells[size_t(end)];
-            if (!isAsciiCell(next) || &fontFor(next) != &font
-                || styles[size_t(end)].foreground != style.foreground)
-                break;
-            run += next.isBlank() ? QLatin1Char(' ') : QLatin1Char(char(next.chars[0]));
-            ++end;
+        if (g.font != runFont || style.foreground != runColor) {
+            flush();
+            runFont = g.font;
+            runColor = style.foreground;
         }
-        painter.setFont(font);
-        painter.setPen(style.foreground);
-        painter.drawText(QPointF(c * m_cellWidth, baseline), run);
-        c = end;
+        glyphs.append(g.index);
+        positions.append(QPointF(c * m_cellWidth, baseline));
     }
+    flush();
 
     // Decorations.
-    const int underlineY = std::min(y + m_cellHeight - 1, baseline + 2);
+    const int underlineY = std::min(y + m_cellHeight - 1, int(baseline) + 2);
     for (int c = 0; c < columns; ++c) {
         const TerminalCell &cell = cells[size_t(c)];
         const CellAttributes a = cell.attributes;
@@ -429,25 +516,30 @@ void OrvTerminalView::drawLine(QPainter &painter, int viewRow, qint64 line)
 
 QRect OrvTerminalView::cursorRect() const
 {
-    if (!m_screen)
+    if (!m_screen || m_frame.rows.empty())
         return {};
-    const CellPosition pos = m_screen->cursor();
-    const int viewRow = pos.row + m_scrollOffset;
-    const bool wide = m_screen->cell(pos.row, pos.column).width == 2;
+    const CellPosition pos = m_frame.cursor;
+    const int viewRow = viewRowOfScreenRow(pos.row);
+    bool wide = false;
+    if (pos.row >= 0 && pos.row < int(m_frame.rows.size()) && pos.column >= 0
+        && pos.column < int(m_frame.rows[size_t(pos.row)].size()))
+        wide = m_frame.rows[size_t(pos.row)][size_t(pos.column)].width == 2;
     return QRect(pos.column * m_cellWidth, viewRow * m_cellHeight, m_cellWidth * (wide ? 2 : 1), m_cellHeight);
 }
 
 void OrvTerminalView::drawCursor(QPainter &painter)
 {
-    if (!m_screen->isCursorVisible() || m_scrollOffset >= m_screen->rows() - m_screen->cursor().row)
+    const int viewRow = viewRowOfScreenRow(m_frame.cursor.row);
+    if (!m_frame.cursorVisible || viewRow < 0 || viewRow >= m_frame.grid.height())
         return;
     const QRect r = cursorRect();
-    const QColor color = m_colors.foreground();
+    const QColor color = m_frame.reverseVideo ? m_colors.background() : m_colors.foreground();
+    const QColor under = m_frame.reverseVideo ? m_colors.foreground() : m_colors.background();
     if (!m_preedit.isEmpty()) {
         // Text being composed by the input method sits at the cursor, underlined.
         painter.setFont(m_font);
         const int w = std::max(r.width(), int(QFontMetricsF(m_font).horizontalAdvance(m_preedit)));
-        painter.fillRect(QRect(r.topLeft(), QSize(w, r.height())), m_colors.background());
+        painter.fillRect(QRect(r.topLeft(), QSize(w, r.height())), under);
         painter.setPen(color);
         painter.drawText(QPointF(r.x(), r.y() + m_ascent), m_preedit);
         painter.drawLine(r.x(), r.bottom(), r.x() + w, r.bottom());
@@ -461,13 +553,13 @@ void OrvTerminalView::drawCursor(QPainter &painter)
     }
     if (!m_blinkOn)
         return;
-    switch (m_screen->cursorShape()) {
+    switch (m_frame.cursorShape) {
     case CursorShape::Block: {
         painter.fillRect(r, color);
-        const TerminalCell cell = m_screen->cell(m_screen->cursor().row, m_screen->cursor().column);
+        const TerminalCell &cell = m_frame.rows[size_t(m_frame.cursor.row)][size_t(m_frame.cursor.column)];
         if (!cell.isBlank()) {
             painter.setFont(fontFor(cell));
-            painter.setPen(m_colors.background());
+            painter.setPen(under);
             painter.drawText(QPointF(r.x(), r.y() + m_ascent), cell.text());
         }
         break;
@@ -485,20 +577,30 @@ void OrvTerminalView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     const QRect area = terminalArea();
-    painter.fillRect(event->rect(), m_colors.background());
-    if (!m_screen)
+    painter.fillRect(event->rect(), m_frame.reverseVideo ? m_colors.foreground() : m_colors.background());
+    if (!m_screen || m_frame.rows.empty())
         return;
     painter.setClipRect(area.intersected(event->rect()));
     const int first = std::max(0, event->rect().top() / m_cellHeight);
-    const int last = std::min(m_screen->rows() - 1, event->rect().bottom() / m_cellHeight);
+    const int last = std::min(m_frame.grid.height() - 1, event->rect().bottom() / m_cellHeight);
     const qint64 top = topLine();
-    for (int viewRow = first; viewRow <= last; ++viewRow)
-        drawLine(painter, viewRow, top + viewRow);
+    for (int viewRow = first; viewRow <= last; ++viewRow) {
+        const qint64 line = top + viewRow;
+        const qint64 row = line - m_frame.firstVisibleLineNumber;
+        if (row >= 0 && row < qint64(m_frame.rows.size())) {
+            drawLine(painter, viewRow, m_frame.rows[size_t(row)], line);
+        } else {
+            // History: read from the screen, only while scrolled back.
+            drawLine(painter, viewRow, cellsOfLine(line), line);
+        }
+    }
     drawCursor(painter);
 }
 
 void OrvTerminalView::changeEvent(QEvent *event)
 {
+    if (event->type() == QEvent::ActivationChange)
+        updateTextBlink();
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
         m_colors = TerminalColors(palette());
         invalidateAll();

@@ -4,9 +4,14 @@
 // (inputProduced). It keeps its own history scroll position and selection.
 // It knows the screen only; whoever attaches it (TerminalViewHost) sends its
 // bytes and grid size on. GUI thread.
-#include "config/ConfigStore.h"
+//
+// Painting reads a TerminalFrame, brought up to date at most once a frame
+// interval (at once after a quiet spell): only the rows that changed are copied
+// out of the screen, whichever thread feeds it. Runs of cells in one style are
+// drawn as one glyph run from a glyph cache.
 #include "terminal/TerminalCell.h"
 #include "terminal/TerminalScreen.h"
+#include "terminal/TerminalSettings.h"
 #include "ui/terminal/CoalescingTimer.h"
 #include "ui/terminal/TerminalColors.h"
 #include "ui/terminal/TerminalSelection.h"
@@ -19,14 +24,18 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <memory>
+
 class QScrollBar;
 
 namespace orv {
 
+class TerminalGlyphCache;
+
 class OrvTerminalView final : public QWidget {
     Q_OBJECT
 public:
-    static constexpr double kDefaultFontSize = ConfigStore::kDefaultTerminalFontSize;
+    static constexpr double kDefaultFontSize = Settings::kDefaultTerminalFontSize;
 
     explicit OrvTerminalView(QWidget *parent = nullptr);
     ~OrvTerminalView() override;
@@ -84,7 +93,11 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
-    struct Style;
+    struct Style {
+        QColor foreground;
+        QColor background;
+        bool defaultBackground = true;
+    };
 
     void onDamaged(const QRect &cells);
     void onModesChanged();
@@ -107,9 +120,13 @@ private:
     bool programTakesMouse(Qt::KeyboardModifiers modifiers) const;
     QRect cursorRect() const;
     Style styleOf(const TerminalCell &cell, bool selected) const;
-    void drawLine(QPainter &painter, int viewRow, qint64 line);
+    void drawLine(QPainter &painter, int viewRow, const std::vector<TerminalCell> &cells, qint64 line);
     void drawCursor(QPainter &painter);
     const QFont &fontFor(const TerminalCell &cell) const;
+    int variantOf(const TerminalCell &cell) const;
+    QRect viewRowRect(int viewRow) const;
+    int viewRowOfScreenRow(int row) const;
+    void updateTextBlink();
 
     QPointer<TerminalScreen> m_screen;
     QList<QMetaObject::Connection> m_screenConnections;
@@ -140,10 +157,17 @@ private:
     QString m_preedit;
     bool m_blinkOn = true;
     QTimer m_blinkTimer;
+    // Text with the blink attribute: shown and hidden in turn while the window is active.
+    bool m_textBlinkOn = true;
+    QTimer m_textBlinkTimer;
+    std::vector<bool> m_blinkRows;
     QElapsedTimer m_lastBell;
 
     QSize m_wantedGrid;
     QRegion m_dirty;
+    TerminalFrame m_frame;
+    std::unique_ptr<TerminalGlyphCache> m_glyphs;
+    std::vector<Style> m_styles; // per cell of the line being drawn
     CoalescingTimer m_paintThrottle;
     CoalescingTimer m_resizeThrottle;
 };

@@ -55,4 +55,12 @@ std::optional<QUuid> WorkspacePanelLogic::saveCurrent(AppState &appState, const 
     return saved->id;
 }
 
+std::optional<QString> WorkspacePanelLogic::saveError(const OrvWorkspaceStore &store)
+{
+    const Result<void> writable = store.writable();
+    if (writable)
+        return std::nullopt;
+    return writable.error().message;
+}
+
 } // namespace orv

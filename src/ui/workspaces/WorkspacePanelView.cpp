@@ -173,6 +173,14 @@ WorkspacePanelView::WorkspacePanelView(AppState &appState, OrvWorkspaceStore &st
 
     column->addWidget(dividerLine(Qt::Horizontal, this));
 
+    m_saveError = new QLabel(this);
+    m_saveError->setTextFormat(Qt::PlainText);
+    m_saveError->setWordWrap(true);
+    m_saveError->setContentsMargins(10, 8, 10, 0);
+    OrvTheme::setTextColor(m_saveError, OrvTheme::red());
+    m_saveError->hide();
+    column->addWidget(m_saveError);
+
     // Footer.
     auto *footer = new QHBoxLayout;
     footer->setContentsMargins(10, 10, 10, 10);
@@ -182,8 +190,11 @@ WorkspacePanelView::WorkspacePanelView(AppState &appState, OrvWorkspaceStore &st
     m_newName->setFixedWidth(240);
     // Return saves whether or not the button is enabled; a blank name saves nothing.
     connect(m_newName, &QLineEdit::returnPressed, this, &WorkspacePanelView::saveCurrent);
-    connect(m_newName, &QLineEdit::textChanged, this,
-            [this](const QString &text) { m_saveButton->setEnabled(WorkspacePanelLogic::canSave(text)); });
+    connect(m_newName, &QLineEdit::textChanged, this, [this](const QString &text) {
+        m_saveButton->setEnabled(WorkspacePanelLogic::canSave(text));
+        if (!text.isEmpty())
+            m_saveError->hide();
+    });
     footer->addWidget(m_newName);
     m_saveButton = WorkspaceStyle::button(QStringLiteral("Salvar abas atuais"), this);
     m_saveButton->setEnabled(false);
@@ -215,6 +226,9 @@ void WorkspacePanelView::saveCurrent()
         return;
     m_newName->clear();
     select(saved);
+    const std::optional<QString> error = WorkspacePanelLogic::saveError(m_store);
+    m_saveError->setText(error.value_or(QString()));
+    m_saveError->setVisible(error.has_value());
 }
 
 QList<QAbstractButton *> WorkspacePanelView::rowButtons() const

@@ -55,6 +55,7 @@ public:
     WorkspaceDetailView *detailView() const { return m_detail; }
     QLineEdit *newNameField() const { return m_newName; }
     QPushButton *saveButton() const { return m_saveButton; }
+    QLabel *saveErrorLabel() const { return m_saveError; }
     QPushButton *updateButton() const { return m_updateButton; }
     QPushButton *closeButton() const { return m_closeButton; }
 
@@ -83,6 +84,7 @@ private:
     QPointer<WorkspaceDetailView> m_detail;
     QLineEdit *m_newName = nullptr;
     QPushButton *m_saveButton = nullptr;
+    QLabel *m_saveError = nullptr;
     QPushButton *m_updateButton = nullptr;
 };
 

@@ -1,5 +1,6 @@
 #include "ui/settings/AutonomySettingsLogic.h"
 
+#include "config/AgentSettings.h"
 #include "config/ConfigStore.h"
 #include "config/OrvPersistence.h"
 
@@ -28,13 +29,13 @@ protected:
     QStringList stored()
     {
         OrvPersistence fresh{tmp.filePath(u"OrvOperator"_s)};
-        return ConfigStore(fresh, secrets).autonomyWritablePaths();
+        return ConfigStore(fresh, secrets).get(Settings::autonomyWritablePaths);
     }
 };
 
 TEST_F(AutonomySettings, PickedFoldersAreMergedSortedAndSavedAtOnce)
 {
-    config.setAutonomyWritablePaths({u"/srv/b"_s, u"/srv/d"_s});
+    config.set(Settings::autonomyWritablePaths, {u"/srv/b"_s, u"/srv/d"_s});
     logic.load();
     QSignalSpy changed(&config, &ConfigStore::changed);
 
@@ -50,7 +51,7 @@ TEST_F(AutonomySettings, PickedFoldersAreMergedSortedAndSavedAtOnce)
 
 TEST_F(AutonomySettings, RemovingTheLastFolderShowsTheEmptyStateAgain)
 {
-    config.setAutonomyWritablePaths({u"/srv/a"_s, u"/srv/b"_s});
+    config.set(Settings::autonomyWritablePaths, {u"/srv/a"_s, u"/srv/b"_s});
     logic.load();
     EXPECT_FALSE(logic.showsEmptyState());
     EXPECT_TRUE(logic.showsRemoveAll());

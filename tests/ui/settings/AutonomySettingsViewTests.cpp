@@ -1,5 +1,6 @@
 #include "ui/settings/AutonomySettingsView.h"
 
+#include "config/AgentSettings.h"
 #include "config/ConfigStore.h"
 #include "config/OrvPersistence.h"
 #include "ui/base/ElidedLabel.h"
@@ -71,7 +72,7 @@ TEST_F(AutonomyPage, AddingAndRemovingFoldersShowsWhatIsSaved)
     EXPECT_EQ(picks, 1);
     EXPECT_FALSE(emptyStateShown(page));
     EXPECT_EQ(shownFolders(page), (QStringList{u"/srv/alpha"_s, u"/srv/zeta"_s}));
-    EXPECT_EQ(config.autonomyWritablePaths(), (QStringList{u"/srv/alpha"_s, u"/srv/zeta"_s}));
+    EXPECT_EQ(config.get(Settings::autonomyWritablePaths), (QStringList{u"/srv/alpha"_s, u"/srv/zeta"_s}));
     EXPECT_TRUE(button(page, u"Remover todas"_s)->isVisibleTo(&page));
 
     QToolButton *removeAlpha = nullptr;
@@ -85,13 +86,13 @@ TEST_F(AutonomyPage, AddingAndRemovingFoldersShowsWhatIsSaved)
 
     button(page, u"Remover todas"_s)->click();
     EXPECT_TRUE(emptyStateShown(page));
-    EXPECT_TRUE(config.autonomyWritablePaths().isEmpty());
+    EXPECT_TRUE(config.get(Settings::autonomyWritablePaths).isEmpty());
 }
 
 TEST_F(AutonomyPage, ShowsTheStoredListAndTheFourRulesWhenShown)
 {
     AutonomySettingsView page(config);
-    config.setAutonomyWritablePaths({u"/opt/work"_s}); // changed elsewhere before the page shows
+    config.set(Settings::autonomyWritablePaths, {u"/opt/work"_s}); // changed elsewhere before the page shows
     page.show();
     EXPECT_EQ(shownFolders(page), QStringList{u"/opt/work"_s});
     QStringList rules;

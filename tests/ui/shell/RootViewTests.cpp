@@ -34,6 +34,8 @@
 #include <QTemporaryDir>
 
 #include "app/AppStateFixture.h"
+#include "config/GeneralSettings.h"
+#include "terminal/TerminalSettings.h"
 
 using namespace orv;
 
@@ -299,11 +301,11 @@ TEST_F(RootViewTest, ShortcutsFollowTheFocusWhileTheViewIsOnScreen)
     QTest::keyClick(field, Qt::Key_P, Qt::ControlModifier);
     EXPECT_FALSE(state->panels().isShowingGlobalSearch());
 
-    const double size = state->configStore().terminalFontSize();
+    const double size = state->configStore().get(Settings::terminalFontSize);
     QTest::keyClick(field, Qt::Key_Equal, Qt::ControlModifier);
-    EXPECT_EQ(state->configStore().terminalFontSize(), size + 1);
+    EXPECT_EQ(state->configStore().get(Settings::terminalFontSize), size + 1);
     QTest::keyClick(field, Qt::Key_0, Qt::ControlModifier);
-    EXPECT_EQ(state->configStore().terminalFontSize(), 13);
+    EXPECT_EQ(state->configStore().get(Settings::terminalFontSize), 13);
 
     QTest::keyClick(field, Qt::Key_X);
     EXPECT_EQ(field->text(), QStringLiteral("x"));
@@ -343,7 +345,7 @@ TEST_F(RootViewTest, FolderRequestsOpenNewTabs)
     directoryAnswer = folder(QStringLiteral("escolhida"));
     state->panels().setIsShowingDirectoryPicker(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !state->panels().isShowingDirectoryPicker(); }));
-    EXPECT_EQ(directoryPrompts, QStringList{state->configStore().defaultDirectory()});
+    EXPECT_EQ(directoryPrompts, QStringList{state->configStore().get(Settings::defaultDirectory)});
     EXPECT_EQ(state->activeTab()->currentDirectory, *directoryAnswer);
 
     directoryAnswer.reset();

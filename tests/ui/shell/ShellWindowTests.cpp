@@ -19,6 +19,9 @@
 #include <QTranslator>
 
 #include "app/AppStateFixture.h"
+#include "config/GeneralSettings.h"
+#include "config/IntegrationSettings.h"
+#include "terminal/TerminalSettings.h"
 
 using namespace Qt::StringLiterals;
 
@@ -120,7 +123,7 @@ TEST_F(ShellWindowTest, TabCommandsActOnTheState)
 
 TEST_F(ShellWindowTest, NewTerminalAsksForTheFolderWhenTheSettingsSaySo)
 {
-    config->setAskDirectoryOnNewTab(true);
+    config->set(Settings::askDirectoryOnNewTab, true);
     const qsizetype before = state->tabs().size();
     trigger(u"Novo Terminal"_s);
     EXPECT_TRUE(state->panels().isShowingDirectoryPicker());
@@ -137,13 +140,13 @@ TEST_F(ShellWindowTest, PanelAndFontCommands)
     trigger(u"Alternar Histórico"_s);
     EXPECT_TRUE(persistence->getFlag(u"historyPanelOpen"_s));
 
-    config->setTerminalFontSize(ConfigStore::kMaxTerminalFontSize);
+    config->set(Settings::terminalFontSize, Settings::kMaxTerminalFontSize);
     trigger(u"Aumentar Fonte"_s);
-    EXPECT_EQ(config->terminalFontSize(), ConfigStore::kMaxTerminalFontSize);
+    EXPECT_EQ(config->get(Settings::terminalFontSize), Settings::kMaxTerminalFontSize);
     trigger(u"Diminuir Fonte"_s);
-    EXPECT_EQ(config->terminalFontSize(), ConfigStore::kMaxTerminalFontSize - 1);
+    EXPECT_EQ(config->get(Settings::terminalFontSize), Settings::kMaxTerminalFontSize - 1);
     trigger(u"Restaurar Fonte"_s);
-    EXPECT_EQ(config->terminalFontSize(), 13);
+    EXPECT_EQ(config->get(Settings::terminalFontSize), 13);
 }
 
 TEST_F(ShellWindowTest, ClosingTheWindowIsGoingToTheBackground)
@@ -222,7 +225,7 @@ TEST_F(DelegateTest, TheTrayMenuCarriesTheDockMenuOnTop)
     EXPECT_TRUE(titles.contains(u"\u25CF \u2328 "_s + tabTitle));
     EXPECT_TRUE(titles.contains(u"Novo Terminal"_s));
 
-    config->setDockMenuEnabled(false);
+    config->set(Settings::dockMenuEnabled, false);
     EXPECT_EQ(menuTitles(), statusItems);
 }
 

@@ -1,6 +1,7 @@
 // What the tab strip's menus and the terminal pane's path bar do to a real application
 // state over a temporary base folder.
 #include "config/MosaicPresetStore.h"
+#include "config/StoreWriter.h"
 #include "platform/AtomicFile.h"
 #include "ui/tabs/TerminalPaneLogic.h"
 #include "ui/tabs/TerminalTabsLogic.h"
@@ -12,6 +13,7 @@
 #include <functional>
 
 #include "app/AppStateFixture.h"
+#include "config/GeneralSettings.h"
 
 using namespace orv;
 
@@ -26,7 +28,7 @@ public:
         AppStateTest::SetUp();
         presets = std::make_unique<MosaicPresetStore>(base);
         state = start();
-        config->setDefaultDirectory(folder(QStringLiteral("default")));
+        config->set(Settings::defaultDirectory, folder(QStringLiteral("default")));
     }
 
     void TearDown() override { state.reset(); }
@@ -123,14 +125,14 @@ TEST_F(TabActionsTest, ADuplicatedMosaicHasItsOwnPanesAndShells)
 
 TEST_F(TabActionsTest, NewTerminalAlwaysOpensOneOrOnlyAsksForAFolder)
 {
-    state->createTab(config->defaultDirectory(), true);
+    state->createTab(config->get(Settings::defaultDirectory), true);
     const qsizetype before = state->tabs().size();
     EXPECT_TRUE(perform({Kind::newTerminal, {}, {}, {}}));
     EXPECT_EQ(state->tabs().size(), before + 1);
-    EXPECT_EQ(state->activeTab()->currentDirectory, config->defaultDirectory());
+    EXPECT_EQ(state->activeTab()->currentDirectory, config->get(Settings::defaultDirectory));
     EXPECT_FALSE(state->panels().isShowingDirectoryPicker());
 
-    config->setAskDirectoryOnNewTab(true);
+    config->set(Settings::askDirectoryOnNewTab, true);
     EXPECT_TRUE(perform({Kind::newTerminal, {}, {}, {}}));
     EXPECT_EQ(state->tabs().size(), before + 1);
     EXPECT_TRUE(state->panels().isShowingDirectoryPicker());
@@ -146,8 +148,8 @@ TEST_F(TabActionsTest, FixedLayoutsOpenOnTheDefaultFolderWithTheirTitles)
     perform(threePane);
     const TerminalTab tab = *state->activeTab();
     EXPECT_EQ(tab.title, QStringLiteral("3 Painéis"));
-    EXPECT_EQ(tab.currentDirectory, config->defaultDirectory());
-    EXPECT_EQ(tab.mosaicLayout->second().second().content(), PaneContent::explorer(config->defaultDirectory()))
+    EXPECT_EQ(tab.currentDirectory, config->get(Settings::defaultDirectory));
+    EXPECT_EQ(tab.mosaicLayout->second().second().content(), PaneContent::explorer(config->get(Settings::defaultDirectory)))
         << "panes and tab agree on their folder";
 }
 
@@ -164,7 +166,7 @@ TEST_F(TabActionsTest, APresetOpenedTwiceGivesTwoTabsWithDifferentPanes)
 
     EXPECT_NE(first.id, second.id);
     EXPECT_EQ(first.title, QStringLiteral("Meu layout"));
-    EXPECT_EQ(first.mosaicLayout->second().content(), PaneContent::explorer(config->defaultDirectory()));
+    EXPECT_EQ(first.mosaicLayout->second().content(), PaneContent::explorer(config->get(Settings::defaultDirectory)));
     EXPECT_NE(first.mosaicLayout->allPaneIds(), second.mosaicLayout->allPaneIds());
     EXPECT_NE(first.mosaicLayout->allTerminalSessionIds(), second.mosaicLayout->allTerminalSessionIds());
 }
@@ -180,6 +182,7 @@ TEST_F(TabActionsTest, RemovingAPresetRemovesEveryCopyOfItsIdAndWritesTheFile)
     perform({Kind::removePreset, {}, a.id, {}});
     ASSERT_EQ(presets->presets().size(), 1);
     EXPECT_EQ(presets->presets().first().name, QStringLiteral("B"));
+    StoreWriter::shared().flush();
     const auto stored = readJsonFile(presets->filePath());
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->array().size(), 1);
@@ -190,6 +193,7 @@ TEST_F(TabActionsTest, ClearRecentsEmptiesTheListAndTheFile)
     recents->add(folder(QStringLiteral("r1")));
     perform({Kind::clearRecents, {}, {}, {}});
     EXPECT_TRUE(recents->recents().isEmpty());
+    StoreWriter::shared().flush();
     const auto stored = readJsonFile(recents->filePath());
     ASSERT_TRUE(stored);
     EXPECT_TRUE(stored->array().isEmpty());

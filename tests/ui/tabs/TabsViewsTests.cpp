@@ -3,6 +3,7 @@
 #include "app/TabAgentState.h"
 #include "config/MosaicPresetStore.h"
 #include "config/StandardDefaults.h"
+#include "config/StoreWriter.h"
 #include "ui/base/MiniSpinner.h"
 #include "platform/PathProbe.h"
 #include "ui/tabs/MosaicDivider.h"
@@ -21,6 +22,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -29,6 +31,7 @@
 #include <QToolButton>
 
 #include "app/AppStateFixture.h"
+#include "config/GeneralSettings.h"
 
 using namespace orv;
 
@@ -77,7 +80,7 @@ public:
         presets = std::make_unique<MosaicPresetStore>(base);
         defaults = std::make_unique<StandardDefaults>(base);
         state = start();
-        config->setDefaultDirectory(folder(QStringLiteral("default")));
+        config->set(Settings::defaultDirectory, folder(QStringLiteral("default")));
     }
 
     void TearDown() override
@@ -201,7 +204,7 @@ TEST_F(TabsViewTest, TheNewTabMenuListsItsEntriesAndOpensTabs)
     const qsizetype before = state->tabs().size();
     actionNamed(menu, QStringLiteral("Novo Terminal"))->trigger();
     EXPECT_EQ(strip->tabItems().size(), before + 1);
-    EXPECT_EQ(state->activeTab()->currentDirectory, config->defaultDirectory());
+    EXPECT_EQ(state->activeTab()->currentDirectory, config->get(Settings::defaultDirectory));
 
     QMenu *mosaic = actionNamed(menu, QStringLiteral("Novo Mosaico"))->menu();
     ASSERT_NE(mosaic, nullptr);
@@ -232,6 +235,48 @@ TEST_F(TabsViewTest, AFolderOnTheClipboardAddsItsSectionWhenThePointerComesToPlu
     EXPECT_TRUE(QTest::qWaitFor([&] { return !strip->detectedClipboardPath(); }, 5000));
     Q_EMIT menu->aboutToShow();
     EXPECT_FALSE(actionTexts(menu).contains(QStringLiteral("Clipboard: Projects")));
+}
+
+// Saving a layout while the presets file could not be read used to close the prompt as
+// if it had worked, and the preset was gone at the next start.
+TEST_F(TabsViewTest, TheSaveLayoutPromptSaysWhyAPresetCouldNotBeSaved)
+{
+    const QString file = base + QStringLiteral("/mosaic_presets.json");
+    const QByteArray original = "[{\"name\": \"sem o resto\"}]";
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(original);
+    }
+    presets = std::make_unique<MosaicPresetStore>(base);
+    state->addMosaicTab(MosaicNode::threePane(folder(QStringLiteral("w"))), QStringLiteral("Três"));
+    const QUuid mosaicId = *state->activeTabId();
+    showStrip();
+    strip->promptToSaveLayout(mosaicId);
+    SavePresetDialog *dialog = strip->savePresetDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(dialog->errorLabel()->isVisibleTo(dialog));
+
+    dialog->nameField()->setText(QStringLiteral("Dev"));
+    dialog->saveButton()->click();
+    EXPECT_TRUE(dialog->isVisible()) << "the prompt stays to say why";
+    ASSERT_TRUE(dialog->errorLabel()->isVisibleTo(dialog));
+    EXPECT_TRUE(dialog->errorLabel()->text().contains(QStringLiteral("mosaic_presets.json")))
+        << dialog->errorLabel()->text().toStdString();
+    EXPECT_FALSE(dialog->saveButton()->isVisibleTo(dialog)) << "saving again would only add copies";
+    EXPECT_EQ(dialog->cancelButton()->text(), QStringLiteral("Fechar"));
+    dialog->cancelButton()->click();
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_FALSE(strip->showSavePresetAlert());
+
+    StoreWriter::shared().flush();
+    QFile in(file);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    EXPECT_EQ(in.readAll(), original);
+
+    strip->promptToSaveLayout(mosaicId);
+    EXPECT_FALSE(dialog->errorLabel()->isVisibleTo(dialog)) << "the next prompt starts clean";
+    EXPECT_TRUE(dialog->saveButton()->isVisibleTo(dialog));
 }
 
 TEST_F(TabsViewTest, TheSaveLayoutPromptSavesTheTrimmedName)
@@ -266,7 +311,7 @@ TEST_F(TabsViewTest, TheSaveLayoutPromptSavesTheTrimmedName)
 
 TEST_F(TabsViewTest, WithNoTabTheContainerOffersANewTab)
 {
-    config->setAskDirectoryOnNewTab(true);
+    config->set(Settings::askDirectoryOnNewTab, true);
     state->closeTab(*state->activeTabId(), true);
     ASSERT_TRUE(state->tabs().isEmpty());
     showContainer();
@@ -277,10 +322,10 @@ TEST_F(TabsViewTest, WithNoTabTheContainerOffersANewTab)
     EXPECT_TRUE(state->tabs().isEmpty());
     EXPECT_TRUE(state->panels().isShowingDirectoryPicker());
 
-    config->setAskDirectoryOnNewTab(false);
+    config->set(Settings::askDirectoryOnNewTab, false);
     buttonNamed(container.get(), QStringLiteral("Nova Aba"))->click();
     ASSERT_EQ(state->tabs().size(), 1);
-    EXPECT_EQ(state->tabs().first().currentDirectory, config->defaultDirectory());
+    EXPECT_EQ(state->tabs().first().currentDirectory, config->get(Settings::defaultDirectory));
     EXPECT_NE(qobject_cast<TerminalPaneView *>(container->contentView()), nullptr);
 }
 

@@ -176,17 +176,61 @@ TEST(OrvTerminalView, PaintsTheColoursAndTheCursorWhereTheScreenHasThem)
 {
     ViewFixture f;
     f.screen.feed("\x1b[41m  \x1b[m \x1b[48;2;0;128;255m \x1b[m");
-    QTest::qWait(50);
-    const QImage image = f.view.grab().toImage();
     const TerminalColors colors(f.view.palette());
+    QImage image;
     const auto pixelIn = [&](int column) {
         const QPoint p = f.centreOf(0, column);
         return image.pixelColor(p * image.devicePixelRatio());
     };
+    // The view paints the screen as of its last frame, at most a frame interval behind.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        image = f.view.grab().toImage();
+        return pixelIn(4) == colors.foreground();
+    }, 5000));
     EXPECT_EQ(pixelIn(0), colors.paletteColor(1));
     EXPECT_EQ(pixelIn(2), colors.background());
     EXPECT_EQ(pixelIn(3), QColor(0, 128, 255));
     EXPECT_EQ(pixelIn(4), colors.foreground()); // the focused block cursor
+}
+
+// Reverse screen used to have no visible effect: the cells carried it and the
+// view flipped them back.
+TEST(OrvTerminalView, ReverseScreenSwapsTheDefaultColoursOnce)
+{
+    ViewFixture f;
+    f.screen.feed("\x1b[?25l\x1b[?5h \x1b[7m ");
+    const TerminalColors colors(f.view.palette());
+    QImage image;
+    const auto pixelIn = [&](int column) { return image.pixelColor(f.centreOf(0, column) * image.devicePixelRatio()); };
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        image = f.view.grab().toImage();
+        return pixelIn(10) == colors.foreground();
+    }, 5000));
+    EXPECT_EQ(pixelIn(0), colors.foreground());
+    EXPECT_EQ(pixelIn(1), colors.background()); // inverse inside reverse screen: normal again
+    EXPECT_EQ(pixelIn(10), colors.foreground());
+}
+
+TEST(OrvTerminalView, BlinkingTextBlinksWhileTheWindowIsActiveAndHoldsStillOtherwise)
+{
+    ViewFixture f;
+    QApplication::setActiveWindow(&f.view);
+    f.screen.feed("\x1b[?25l\x1b[5;31m\xe2\x96\x88\xe2\x96\x88\xe2\x96\x88"); // full blocks
+    const TerminalColors colors(f.view.palette());
+    const auto shown = [&] {
+        const QImage image = f.view.grab().toImage();
+        return image.pixelColor(f.centreOf(0, 1) * image.devicePixelRatio()) == colors.paletteColor(1);
+    };
+    ASSERT_TRUE(QTest::qWaitFor(shown, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shown(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor(shown, 2000));
+
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    ASSERT_TRUE(QTest::qWaitFor(shown, 2000));
+    QTest::qWait(1200); // longer than two blink periods
+    EXPECT_TRUE(shown());
 }
 
 TEST(TerminalViewHost, StartsTheShellAtTheViewsSizeAndKeepsTheViewForTheSession)

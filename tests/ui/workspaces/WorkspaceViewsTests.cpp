@@ -9,8 +9,11 @@
 #include "ui/workspaces/WorkspaceResourcesSection.h"
 
 #include "app/AppStateFixture.h"
+#include "config/GeneralSettings.h"
+#include "config/StoreWriter.h"
 
 #include <QAbstractButton>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -46,7 +49,7 @@ public:
     {
         AppStateTest::SetUp();
         state = start();
-        config->setDefaultDirectory(folder(QStringLiteral("default")));
+        config->set(Settings::defaultDirectory, folder(QStringLiteral("default")));
     }
 
     void TearDown() override
@@ -91,6 +94,41 @@ public:
 };
 
 // ---- Panel -----------------------------------------------------------------------
+
+// Saving over a workspaces file that could not be read used to say "salvo" while the
+// workspace was gone at the next start.
+TEST_F(WorkspaceViewTest, SavingOverAnUnreadableWorkspacesFileSaysWhyInThePanel)
+{
+    state.reset();
+    const QString file = base + QStringLiteral("/orv-workspaces.json");
+    const QByteArray original = "isto não é JSON";
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(original);
+    }
+    workspaces = std::make_unique<OrvWorkspaceStore>(base);
+    state = start();
+    auto *panel = new WorkspacePanelView(*state, *workspaces, [] {});
+    show(panel);
+    EXPECT_FALSE(panel->saveErrorLabel()->isVisibleTo(panel));
+
+    QTest::keyClicks(panel->newNameField(), QStringLiteral("Projeto"));
+    panel->saveButton()->click();
+    ASSERT_TRUE(panel->saveErrorLabel()->isVisibleTo(panel));
+    const QString error = panel->saveErrorLabel()->text();
+    EXPECT_TRUE(error.startsWith(QStringLiteral("O workspace não foi salvo"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("orv-workspaces.json")));
+    EXPECT_EQ(state->panels().transientStatus(), error) << "no \"salvo\" for a save that will not last";
+
+    StoreWriter::shared().flush();
+    QFile in(file);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    EXPECT_EQ(in.readAll(), original);
+
+    QTest::keyClicks(panel->newNameField(), QStringLiteral("x"));
+    EXPECT_FALSE(panel->saveErrorLabel()->isVisibleTo(panel)) << "typing again clears the notice";
+}
 
 TEST_F(WorkspaceViewTest, PanelWithoutWorkspacesSavesTheOpenTabsUnderATrimmedName)
 {

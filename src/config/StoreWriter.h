@@ -1,0 +1,61 @@
+#pragma once
+// The one writer of the stores' files: every write is queued on a single worker
+// thread and runs there in call order, so the caller never waits for the disk (the
+// atomic replace syncs the file) and two writes of one file land in the order they
+// were asked for. A write whose bytes equal what the file already holds is skipped,
+// and a queued write that a newer one of the same file overtakes is dropped.
+//
+// Until a write has reached the disk, read() answers with its bytes, so a store that
+// reloads its file sees what it last asked to write.
+//
+// A failed write is returned in the write's future and announced by writeFailed() on
+// the thread the writer lives on (the GUI thread for the shared one). flush() waits
+// for the queue; the application calls it when it quits.
+#include "platform/Error.h"
+
+#include <QByteArray>
+#include <QFuture>
+#include <QObject>
+#include <QString>
+
+#include <expected>
+#include <memory>
+#include <optional>
+
+namespace orv {
+
+class StoreWriter : public QObject {
+    Q_OBJECT
+public:
+    static StoreWriter &shared();
+
+    explicit StoreWriter(QObject *parent = nullptr);
+    // Flushes.
+    ~StoreWriter() override;
+
+    enum class Folder { mustExist, create };
+
+    // Queues `bytes` to replace the file at `path` atomically. With Folder::create a
+    // missing folder is made (0700) first; otherwise a missing folder fails the write.
+    // The future finishes once the bytes are on disk, skipped or overtaken.
+    QFuture<Result<void>> write(const QString &path, const QByteArray &bytes, Folder folder = Folder::mustExist);
+
+    // The bytes of the newest write of `path` that has not reached the disk.
+    std::optional<QByteArray> pending(const QString &path) const;
+    // What the file holds once the queue is done: the pending bytes, else the file's.
+    std::expected<QByteArray, QString> read(const QString &path) const;
+    bool exists(const QString &path) const;
+
+    // Waits until every queued write has finished.
+    void flush();
+
+Q_SIGNALS:
+    // One failed write; `message` names the file and the reason.
+    void writeFailed(const orv::Error &error);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace orv

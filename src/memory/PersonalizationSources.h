@@ -1,0 +1,50 @@
+#pragma once
+// What the personalisation blocks and panes need of two services that live elsewhere:
+// the analysis of the conversation history and the collected profile of the machine.
+// The application registers them once they exist; until then the blocks leave those
+// parts out and the panes show their empty states. GUI thread.
+#include "models/HistoryInsight.h"
+#include "models/SystemProfile.h"
+
+#include <QObject>
+#include <QSet>
+
+namespace orv {
+
+class HistoryInsightsSource : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    virtual HistoryAnalysisReport report() const = 0;
+    virtual bool isAnalyzing() const = 0;
+    // Undismissed insights of the current report, in priority order, at most `limit`.
+    virtual QList<HistoryInsight> topActionable(int limit) const = 0;
+    virtual QSet<QString> dismissedKeys() const = 0;
+    virtual void dismiss(const HistoryInsight &insight) = 0;
+    virtual bool historyIsEmpty() const = 0;
+    // Analyses the whole conversation history now / after a delay.
+    virtual void analyze() = 0;
+    virtual void scheduleAnalysis(int delayMs) = 0;
+Q_SIGNALS:
+    void changed(); // report or isAnalyzing
+};
+
+class SystemProfileSource : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    virtual SystemProfile profile() const = 0;
+    virtual bool isRefreshing() const = 0;
+    virtual void refresh(bool force) = 0;
+Q_SIGNALS:
+    void changed(); // profile or isRefreshing
+};
+
+namespace PersonalizationSources {
+HistoryInsightsSource *historyInsights();
+SystemProfileSource *systemProfile();
+void setHistoryInsights(HistoryInsightsSource *source);
+void setSystemProfile(SystemProfileSource *source);
+} // namespace PersonalizationSources
+
+} // namespace orv

@@ -1,0 +1,188 @@
+#pragma once
+// The screen model. A screen's lines live in a ring together with its history:
+// a line feed at the bottom hands the top line to the history by moving an
+// index, and the history's oldest line lends its cells to the new bottom line.
+// Cells are eight bytes: a character (or an interned cluster of a character and
+// its combining marks) and an interned style. Each line knows whether it was
+// soft-wrapped into the next, so a width change can rewrap the text.
+// Internal to the terminal engine; not thread-safe (TerminalScreen locks it).
+#include "terminal/TerminalCell.h"
+
+#include <QtGlobal>
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace orv {
+
+struct PackedCell {
+    static constexpr quint32 kCodeMask = 0x1FFFFF;
+    static constexpr quint32 kWide = 1u << 31;     // left half of a wide character
+    static constexpr quint32 kWideTail = 1u << 30; // right half: nothing of its own
+    static constexpr quint32 kCluster = 1u << 29;  // the code is a cluster index
+    static constexpr quint32 kPad = 1u << 28;      // left blank where a wide character did not fit
+
+    quint32 code = 0;
+    quint32 style = 0;
+
+    bool hasText() const { return (code & (kCodeMask | kCluster)) != 0; }
+    bool isWide() const { return code & kWide; }
+    bool isWideTail() const { return code & kWideTail; }
+    friend bool operator==(const PackedCell &, const PackedCell &) = default;
+};
+
+struct CellStyle {
+    quint32 foreground = 0; // packed TerminalColor; 0 is the default colour
+    quint32 background = 0;
+    quint16 attributes = 0; // CellAttributes
+    friend bool operator==(const CellStyle &, const CellStyle &) = default;
+
+    static quint32 pack(const TerminalColor &c);
+    static TerminalColor unpack(quint32 v);
+};
+
+// Styles and character clusters, interned for a whole screen (both buffers and
+// the history). Ids stay valid until compacted, which only the owner of every
+// line may do.
+class CellTables {
+public:
+    static constexpr quint32 kDefaultStyle = 0;
+    static constexpr size_t kMaxStyles = 1u << 18;
+    static constexpr size_t kMaxClusters = 1u << 16;
+
+    CellTables();
+
+    quint32 intern(const CellStyle &style);
+    const CellStyle &style(quint32 id) const { return m_styles[id]; }
+    // A base character and its marks (at most TerminalCell::kMaxChars).
+    quint32 internCluster(std::u32string_view chars);
+    // The same for a character and one mark, found without allocating.
+    quint32 internPair(char32_t base, char32_t mark);
+    std::u32string_view cluster(quint32 index) const { return m_clusters[index]; }
+    // Time to drop what no line uses any more (see compact()).
+    bool isFull() const { return m_styles.size() >= m_styleLimit || m_clusters.size() >= m_clusterLimit; }
+
+    // Keeps only what `usedStyles` / `usedClusters` mark; returns the new ids by old id.
+    std::pair<std::vector<quint32>, std::vector<quint32>> compact(const std::vector<bool> &usedStyles,
+                                                                 const std::vector<bool> &usedClusters);
+    size_t styleCount() const { return m_styles.size(); }
+    size_t clusterCount() const { return m_clusters.size(); }
+
+    TerminalCell unpack(PackedCell cell) const;
+
+private:
+    struct StyleHash {
+        size_t operator()(const CellStyle &s) const
+        {
+            return (size_t(s.foreground) * 0x9E3779B97F4A7C15ull) ^ (size_t(s.background) * 0xC2B2AE3D27D4EB4Full)
+                   ^ s.attributes;
+        }
+    };
+    std::vector<CellStyle> m_styles;
+    std::unordered_map<CellStyle, quint32, StyleHash> m_styleIds;
+    std::vector<std::u32string> m_clusters;
+    std::unordered_map<std::u32string, quint32> m_clusterIds;
+    std::unordered_map<quint64, quint32> m_pairIds;
+    size_t m_styleLimit = kMaxStyles;
+    size_t m_clusterLimit = kMaxClusters;
+};
+
+struct TerminalLine {
+    std::vector<PackedCell> cells;
+    bool wrapped = false; // the text goes on in the next line (soft wrap)
+
+    void clear(int columns, PackedCell blank)
+    {
+        cells.assign(size_t(columns), blank);
+        wrapped = false;
+    }
+};
+
+// Lines oldest first; a full ring reuses its oldest slot for the next line.
+class LineRing {
+public:
+    explicit LineRing(size_t capacity = 1) : m_lines(std::max<size_t>(1, capacity)) {}
+
+    size_t size() const { return m_size; }
+    size_t capacity() const { return m_lines.size(); }
+    TerminalLine &operator[](size_t i) { return m_lines[slot(i)]; }
+    const TerminalLine &operator[](size_t i) const { return m_lines[slot(i)]; }
+
+    // The slot after the last line; when the ring is full it is the oldest
+    // line's, which is dropped (returns true then). Its cells are left as they were.
+    TerminalLine &append(bool *dropped);
+    void dropOldest(size_t n);
+    void swapLines(size_t a, size_t b) { std::swap(m_lines[slot(a)], m_lines[slot(b)]); }
+
+private:
+    size_t slot(size_t i) const
+    {
+        size_t k = m_start + i;
+        return k >= m_lines.size() ? k - m_lines.size() : k;
+    }
+    std::vector<TerminalLine> m_lines;
+    size_t m_start = 0;
+    size_t m_size = 0;
+};
+
+// One screen (the main one with its history, or the alternate one without).
+class ScreenBuffer {
+public:
+    ScreenBuffer(int columns, int rows, int historyLimit);
+
+    int columns() const { return m_columns; }
+    int rows() const { return m_rows; }
+    int historySize() const { return int(m_ring.size()) - m_rows; }
+    int historyLimit() const { return m_historyLimit; }
+
+    TerminalLine &row(int r) { return m_ring[m_ring.size() - size_t(m_rows) + size_t(r)]; }
+    const TerminalLine &row(int r) const { return m_ring[m_ring.size() - size_t(m_rows) + size_t(r)]; }
+    // -historySize() .. rows()-1; -1 is the newest history line.
+    const TerminalLine &line(int r) const { return m_ring[size_t(historySize() + r)]; }
+    TerminalLine &line(int r) { return m_ring[size_t(historySize() + r)]; }
+
+    // Moves rows top..bottom up by n, blank rows coming in at the bottom. With
+    // `toHistory` (and top == 0) the lines leaving go to the history. Returns how
+    // many lines left the top of the screen for the history.
+    int scrollUp(int top, int bottom, int n, PackedCell blank, bool toHistory);
+    void scrollDown(int top, int bottom, int n, PackedCell blank);
+
+    void setHistoryLimit(int lines);
+    void clearHistory();
+
+    // Positions a resize keeps on their character (rows are screen rows).
+    struct Tracked {
+        int row = 0;
+        int column = 0;
+        bool valid = false;
+    };
+    // Rewraps soft-wrapped lines to the new width, history included. Blank rows
+    // below the last text and below every tracked position are not kept.
+    // Returns how many lines the history gained (negative: lost).
+    int reflow(int columns, int rows, Tracked *tracked, int trackedCount);
+    // Cuts or pads lines to the new size without rewrapping (the alternate screen).
+    void resizeWithoutReflow(int columns, int rows, int keepRow);
+
+    void fill(PackedCell blank);
+
+    // For compaction of the shared tables.
+    template <typename F>
+    void forEachLine(F &&f)
+    {
+        for (size_t i = 0; i < m_ring.size(); ++i)
+            f(m_ring[i]);
+    }
+
+private:
+    void rotateUp(int top, int bottom, int n);
+    void rebuild(std::vector<TerminalLine> &&lines, int columns, int rows);
+
+    LineRing m_ring;
+    int m_columns;
+    int m_rows;
+    int m_historyLimit;
+};
+
+} // namespace orv

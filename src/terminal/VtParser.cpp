@@ -1,0 +1,487 @@
+#include "terminal/VtParser.h"
+
+#include <algorithm>
+
+namespace orv {
+
+namespace {
+
+using State = VtParser::State;
+
+enum class Action : quint8 {
+    Ignore,
+    Execute,
+    Collect,   // an intermediate, or the private marker of a CSI/DCS
+    Param,
+    EscDispatch,
+    CsiDispatch,
+    Hook,      // the final byte of a DCS: its text follows
+    Put,       // a byte of an OSC or DCS string
+    OscEnd,    // BEL ends an OSC
+    Transition,
+};
+
+struct Transition {
+    Action action = Action::Ignore;
+    State next = State::Count; // Count: stay
+};
+
+using Row = std::array<Transition, 128>;
+using Table = std::array<Row, size_t(State::Count)>;
+
+constexpr void set(Row &row, int from, int to, Action action, State next = State::Count)
+{
+    for (int c = from; c <= to; ++c)
+        row[size_t(c)] = {action, next};
+}
+
+// C0 controls other than ESC, CAN and SUB (those three act the same everywhere
+// and are handled before the table).
+constexpr void controls(Row &row, Action action)
+{
+    set(row, 0x00, 0x17, action);
+    set(row, 0x19, 0x19, action);
+    set(row, 0x1C, 0x1F, action);
+}
+
+constexpr Table buildTable()
+{
+    Table t{};
+    // Every entry set by hand: g++ 12 value-initialises a constexpr array this
+    // size without the members' default initialisers.
+    for (Row &row : t)
+        set(row, 0x00, 0x7F, Action::Ignore, State::Count);
+    {
+        Row &r = t[size_t(State::Ground)];
+        controls(r, Action::Execute);
+        // Printable bytes never reach the table: the ground fast path takes them.
+    }
+    {
+        Row &r = t[size_t(State::Escape)];
+        controls(r, Action::Execute);
+        set(r, 0x20, 0x2F, Action::Collect, State::EscapeIntermediate);
+        set(r, 0x30, 0x7E, Action::EscDispatch, State::Ground);
+        set(r, 'P', 'P', Action::Transition, State::DcsEntry);
+        set(r, 'X', 'X', Action::Transition, State::IgnoredString);
+        set(r, '^', '_', Action::Transition, State::IgnoredString);
+        set(r, '[', '[', Action::Transition, State::CsiEntry);
+        set(r, ']', ']', Action::Transition, State::OscString);
+    }
+    {
+        Row &r = t[size_t(State::EscapeIntermediate)];
+        controls(r, Action::Execute);
+        set(r, 0x20, 0x2F, Action::Collect);
+        set(r, 0x30, 0x7E, Action::EscDispatch, State::Ground);
+    }
+    {
+        Row &r = t[size_t(State::CsiEntry)];
+        controls(r, Action::Execute);
+        set(r, 0x20, 0x2F, Action::Collect, State::CsiIntermediate);
+        set(r, 0x30, 0x3B, Action::Param, State::CsiParam);
+        set(r, 0x3C, 0x3F, Action::Collect, State::CsiParam);
+        set(r, 0x40, 0x7E, Action::CsiDispatch, State::Ground);
+    }
+    {
+        Row &r = t[size_t(State::CsiParam)];
+        controls(r, Action::Execute);
+        set(r, 0x20, 0x2F, Action::Collect, State::CsiIntermediate);
+        set(r, 0x30, 0x3B, Action::Param);
+        set(r, 0x3C, 0x3F, Action::Transition, State::CsiIgnore);
+        set(r, 0x40, 0x7E, Action::CsiDispatch, State::Ground);
+    }
+    {
+        Row &r = t[size_t(State::CsiIntermediate)];
+        controls(r, Action::Execute);
+        set(r, 0x20, 0x2F, Action::Collect);
+        set(r, 0x30, 0x3F, Action::Transition, State::CsiIgnore);
+        set(r, 0x40, 0x7E, Action::CsiDispatch, State::Ground);
+    }
+    {
+        Row &r = t[size_t(State::CsiIgnore)];
+        controls(r, Action::Execute);
+        set(r, 0x40, 0x7E, Action::Transition, State::Ground);
+    }
+    {
+        Row &r = t[size_t(State::DcsEntry)];
+        set(r, 0x20, 0x2F, Action::Collect, State::DcsIntermediate);
+        set(r, 0x30, 0x3B, Action::Param, State::DcsParam);
+        set(r, 0x3C, 0x3F, Action::Collect, State::DcsParam);
+        set(r, 0x40, 0x7E, Action::Hook, State::DcsPassthrough);
+    }
+    {
+        Row &r = t[size_t(State::DcsParam)];
+        set(r, 0x20, 0x2F, Action::Collect, State::DcsIntermediate);
+        set(r, 0x30, 0x3B, Action::Param);
+        set(r, 0x3C, 0x3F, Action::Transition, State::DcsIgnore);
+        set(r, 0x40, 0x7E, Action::Hook, State::DcsPassthrough);
+    }
+    {
+        Row &r = t[size_t(State::DcsIntermediate)];
+        set(r, 0x20, 0x2F, Action::Collect);
+        set(r, 0x30, 0x3F, Action::Transition, State::DcsIgnore);
+        set(r, 0x40, 0x7E, Action::Hook, State::DcsPassthrough);
+    }
+    {
+        Row &r = t[size_t(State::DcsPassthrough)];
+        controls(r, Action::Put);
+        set(r, 0x20, 0x7E, Action::Put);
+    }
+    {
+        Row &r = t[size_t(State::OscString)];
+        set(r, 0x07, 0x07, Action::OscEnd, State::Ground);
+        set(r, 0x20, 0x7F, Action::Put);
+    }
+    // DcsIgnore and IgnoredString ignore everything until ESC, CAN or SUB.
+    return t;
+}
+
+constexpr Table kTable = buildTable();
+
+constexpr char32_t kReplacement = 0xFFFD;
+constexpr int kMaxParamValue = 1 << 24;
+
+bool isString(State s)
+{
+    return s == State::OscString || s == State::DcsPassthrough || s == State::DcsIgnore || s == State::IgnoredString;
+}
+
+} // namespace
+
+VtParser::VtParser(VtHandler &handler) : m_handler(handler) {}
+
+void VtParser::reset()
+{
+    m_state = State::Ground;
+    m_utf8Need = 0;
+    m_textLength = 0;
+    m_string.clear();
+    m_stringOverflow = false;
+    clearSequence();
+}
+
+void VtParser::feed(QByteArrayView bytes)
+{
+    const char *p = bytes.data();
+    const char *const end = p + bytes.size();
+    while (p < end) {
+        if (m_state == State::Ground) {
+            p = ground(p, end);
+            if (p == end)
+                break;
+            flushText();
+            byte(quint8(*p++));
+            continue;
+        }
+        if (m_state == State::OscString || m_state == State::DcsPassthrough) {
+            // The body of a string, up to whatever may end it, in one piece.
+            const char *start = p;
+            while (p < end) {
+                const auto c = quint8(*p);
+                if (c == 0x1B || c == 0x18 || c == 0x1A || (c == 0x07 && m_state == State::OscString))
+                    break;
+                if (c < 0x20 && m_state == State::OscString)
+                    break; // ignored, taken by the table below
+                ++p;
+            }
+            if (p != start) {
+                const qsizetype cap = m_state == State::OscString ? kMaxOscLength : kMaxDcsLength;
+                const qsizetype n = p - start;
+                if (!m_stringOverflow && qsizetype(m_string.size()) + n <= cap) {
+                    m_string.append(start, size_t(n));
+                } else if (!m_stringOverflow) {
+                    m_stringOverflow = true;
+                    m_string.clear();
+                }
+                continue;
+            }
+        }
+        byte(quint8(*p++));
+    }
+    flushText();
+}
+
+const char *VtParser::ground(const char *p, const char *end)
+{
+    while (p < end) {
+        if (m_utf8Need != 0) {
+            p = decodeUtf8(p, end);
+            continue;
+        }
+        const auto c = quint8(*p);
+        if (c >= 0x20 && c < 0x7F) {
+            if (m_textLength == 0) {
+                const char *start = p;
+                do
+                    ++p;
+                while (p < end && quint8(*p) >= 0x20 && quint8(*p) < 0x7F);
+                m_handler.printAscii(start, p - start);
+            } else {
+                // Inside text that is mostly not ASCII: one call for the whole run.
+                if (m_textLength == int(m_text.size()))
+                    flushText();
+                m_text[size_t(m_textLength++)] = c;
+                ++p;
+            }
+            continue;
+        }
+        if (c >= 0x80) {
+            // A whole, valid sequence in this chunk is decoded here at once; a cut
+            // or broken one goes the long way, byte by byte.
+            const int need = c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : 0;
+            if (need > 0 && end - p > need) {
+                const auto b1 = quint8(p[1]);
+                const quint8 low = c == 0xE0 ? 0xA0 : c == 0xF0 ? 0x90 : 0x80;
+                const quint8 high = c == 0xED ? 0x9F : c == 0xF4 ? 0x8F : 0xBF;
+                bool valid = b1 >= low && b1 <= high;
+                char32_t cp = 0;
+                if (need == 1) {
+                    cp = (char32_t(c & 0x1F) << 6) | (b1 & 0x3F);
+                    valid = valid && cp >= 0xA0; // C1 controls go the long way (and are dropped)
+                } else if (need == 2) {
+                    const auto b2 = quint8(p[2]);
+                    valid = valid && (b2 & 0xC0) == 0x80;
+                    cp = (char32_t(c & 0x0F) << 12) | (char32_t(b1 & 0x3F) << 6) | (b2 & 0x3F);
+                } else {
+                    const auto b2 = quint8(p[2]);
+                    const auto b3 = quint8(p[3]);
+                    valid = valid && (b2 & 0xC0) == 0x80 && (b3 & 0xC0) == 0x80;
+                    cp = (char32_t(c & 0x07) << 18) | (char32_t(b1 & 0x3F) << 12) | (char32_t(b2 & 0x3F) << 6)
+                         | (b3 & 0x3F);
+                }
+                if (valid) {
+                    if (m_textLength == int(m_text.size()))
+                        flushText();
+                    m_text[size_t(m_textLength++)] = cp;
+                    p += need + 1;
+                    continue;
+                }
+            }
+            p = decodeUtf8(p, end);
+            continue;
+        }
+        return p; // a control, ESC or DEL
+    }
+    return p;
+}
+
+const char *VtParser::decodeUtf8(const char *p, const char *end)
+{
+    const auto pushText = [this](char32_t c) {
+        if (m_textLength == int(m_text.size()))
+            flushText();
+        m_text[size_t(m_textLength++)] = c;
+    };
+    if (m_utf8Need == 0) {
+        const auto c = quint8(*p++);
+        if (c < 0xC2 || c > 0xF4) {
+            pushText(kReplacement); // a stray continuation byte, or a lead no valid UTF-8 has
+            return p;
+        }
+        m_nextLow = 0x80;
+        m_nextHigh = 0xBF;
+        if (c < 0xE0) {
+            m_codepoint = c & 0x1F;
+            m_utf8Need = 1;
+        } else if (c < 0xF0) {
+            m_codepoint = c & 0x0F;
+            m_utf8Need = 2;
+            if (c == 0xE0)
+                m_nextLow = 0xA0; // overlong
+            else if (c == 0xED)
+                m_nextHigh = 0x9F; // surrogates
+        } else {
+            m_codepoint = c & 0x07;
+            m_utf8Need = 3;
+            if (c == 0xF0)
+                m_nextLow = 0x90; // overlong
+            else if (c == 0xF4)
+                m_nextHigh = 0x8F; // beyond U+10FFFF
+        }
+    }
+    while (m_utf8Need != 0 && p < end) {
+        const auto c = quint8(*p);
+        if (c < m_nextLow || c > m_nextHigh) {
+            // The sequence is cut short: one replacement for it, and this byte
+            // is read afresh (it may be a control or the start of the next).
+            m_utf8Need = 0;
+            pushText(kReplacement);
+            return p;
+        }
+        ++p;
+        m_codepoint = (m_codepoint << 6) | (c & 0x3F);
+        m_nextLow = 0x80;
+        m_nextHigh = 0xBF;
+        if (--m_utf8Need == 0 && !(m_codepoint >= 0x80 && m_codepoint < 0xA0))
+            pushText(m_codepoint); // C1 controls sent as UTF-8 are dropped
+    }
+    return p;
+}
+
+void VtParser::flushText()
+{
+    if (m_textLength == 0)
+        return;
+    const int n = m_textLength;
+    m_textLength = 0;
+    m_handler.print(m_text.data(), n);
+}
+
+void VtParser::clearSequence()
+{
+    m_seq.paramCount = 0;
+    m_seq.subParams = 0;
+    m_seq.leader = 0;
+    m_seq.intermediateCount = 0;
+    m_seq.final = 0;
+    m_paramsFull = false;
+    m_seqBroken = false;
+    m_seqLength = 0;
+}
+
+void VtParser::enter(State next)
+{
+    switch (next) {
+    case State::Escape:
+    case State::CsiEntry:
+    case State::DcsEntry:
+        clearSequence();
+        break;
+    case State::OscString:
+    case State::DcsPassthrough:
+        m_string.clear();
+        if (m_string.capacity() > 64 * 1024)
+            m_string.shrink_to_fit();
+        m_stringOverflow = false;
+        break;
+    default:
+        break;
+    }
+    m_state = next;
+}
+
+void VtParser::leaveString(bool dispatch)
+{
+    if (dispatch && !m_stringOverflow) {
+        if (m_state == State::OscString)
+            m_handler.oscDispatch(QByteArrayView(m_string.data(), qsizetype(m_string.size())));
+        else if (m_state == State::DcsPassthrough && !m_seqBroken)
+            m_handler.dcsDispatch(m_seq, QByteArrayView(m_string.data(), qsizetype(m_string.size())));
+    }
+    m_string.clear();
+    m_stringOverflow = false;
+}
+
+void VtParser::collect(quint8 c)
+{
+    if (++m_seqLength > kMaxCsiLength)
+        m_seqBroken = true;
+    if (c >= 0x3C && c <= 0x3F) {
+        m_seq.leader = char(c);
+        return;
+    }
+    if (m_seq.intermediateCount == VtSequence::kMaxIntermediates) {
+        m_seqBroken = true;
+        return;
+    }
+    m_seq.intermediates[size_t(m_seq.intermediateCount++)] = char(c);
+}
+
+void VtParser::param(quint8 c)
+{
+    if (++m_seqLength > kMaxCsiLength)
+        m_seqBroken = true;
+    if (m_seq.paramCount == 0) {
+        m_seq.params[0] = -1;
+        m_seq.paramCount = 1;
+    }
+    if (c == ';' || c == ':') {
+        if (m_seq.paramCount == VtSequence::kMaxParams) {
+            m_paramsFull = true;
+            return;
+        }
+        if (c == ':')
+            m_seq.subParams |= 1u << m_seq.paramCount;
+        m_seq.params[size_t(m_seq.paramCount++)] = -1;
+        return;
+    }
+    if (m_paramsFull)
+        return;
+    int &value = m_seq.params[size_t(m_seq.paramCount - 1)];
+    value = std::min((value < 0 ? 0 : value) * 10 + (c - '0'), kMaxParamValue);
+}
+
+void VtParser::byte(quint8 c)
+{
+    if (c == 0x1B) {
+        if (isString(m_state))
+            leaveString(true); // an ESC ends a string; ESC "\" is its proper end
+        enter(State::Escape);
+        return;
+    }
+    if (c == 0x18 || c == 0x1A) {
+        // CAN and SUB abandon whatever was in progress, a string included.
+        if (isString(m_state))
+            leaveString(false);
+        else
+            m_handler.execute(c);
+        m_state = State::Ground;
+        return;
+    }
+    if (c >= 0x80) {
+        // UTF-8 text inside a string is kept; elsewhere inside a sequence it is ignored.
+        if (m_state == State::OscString || m_state == State::DcsPassthrough)
+            putString(c);
+        return;
+    }
+    const Transition t = kTable[size_t(m_state)][c];
+    switch (t.action) {
+    case Action::Ignore:
+    case Action::Transition:
+        break;
+    case Action::Execute:
+        m_handler.execute(c);
+        break;
+    case Action::Collect:
+        collect(c);
+        break;
+    case Action::Param:
+        param(c);
+        break;
+    case Action::EscDispatch:
+        m_seq.final = char(c);
+        if (!m_seqBroken)
+            m_handler.escDispatch(m_seq);
+        break;
+    case Action::CsiDispatch:
+        m_seq.final = char(c);
+        if (!m_seqBroken)
+            m_handler.csiDispatch(m_seq);
+        break;
+    case Action::Hook:
+        m_seq.final = char(c);
+        break;
+    case Action::Put:
+        putString(c);
+        break;
+    case Action::OscEnd:
+        leaveString(true);
+        break;
+    }
+    if (t.next != State::Count)
+        enter(t.next);
+}
+
+void VtParser::putString(quint8 c)
+{
+    if (m_stringOverflow)
+        return;
+    const qsizetype cap = m_state == State::OscString ? kMaxOscLength : kMaxDcsLength;
+    if (qsizetype(m_string.size()) >= cap) {
+        m_stringOverflow = true;
+        m_string.clear();
+        return;
+    }
+    m_string.push_back(char(c));
+}
+
+} // namespace orv

@@ -1,0 +1,98 @@
+#pragma once
+// A bounded recursive inventory of a folder: the records of one scan, the scan itself
+// and the in-memory store that keeps recent scans for half an hour. The native
+// inventory tool answers from a snapshot; the flatten planner plans from one.
+//
+// The scan walks depth-first, children in Finder-like order (case-insensitive, digit
+// runs by value), never follows links, keeps project folders (a folder holding
+// .git, package.json and the like) whole, and stops at its depth and entry limits.
+// Blocking; any thread. The store is thread-safe.
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QUuid>
+
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace orv {
+
+struct RecursiveInventoryEntry {
+    enum class Kind { file, directory, symbolicLink, package };
+    QUuid id;
+    QString relativePath; // "/"-separated below the root, never empty
+    Kind kind = Kind::file;
+    qint64 byteSize = 0;  // files only
+    std::optional<QDateTime> modificationDate;
+    QString fileExtension; // files only, lower-cased
+    QString topLevelComponent;
+
+    bool operator==(const RecursiveInventoryEntry &) const = default;
+};
+
+struct RecursiveInventorySummary {
+    int fileCount = 0;
+    int directoryCount = 0; // folders and packages
+    int atomicPackageCount = 0;
+    qint64 totalBytes = 0;
+    QMap<QString, int> extensionCounts;
+    QMap<QString, int> topLevelCounts;
+    QList<RecursiveInventoryEntry> largestFiles; // at most 20, largest first
+    bool truncated = false;
+
+    bool operator==(const RecursiveInventorySummary &) const = default;
+};
+
+struct RecursiveInventorySnapshot {
+    QUuid id;
+    QString rootPath; // resolved
+    QDateTime capturedAt;
+    int maxDepth = 1;
+    QList<RecursiveInventoryEntry> entries;
+    RecursiveInventorySummary summary;
+
+    bool operator==(const RecursiveInventorySnapshot &) const = default;
+};
+
+struct RecursiveInventoryError {
+    enum class Kind { rootNotDirectory, enumerationFailed };
+    Kind kind = Kind::rootNotDirectory;
+    QString payload;
+    // "A raiz do inventário não é uma pasta acessível: <path>" /
+    // "Não foi possível inventariar recursivamente: <reason>".
+    QString description() const;
+};
+
+namespace RecursiveInventoryService {
+
+// Depth and entry limits below 1 count as 1.
+std::expected<RecursiveInventorySnapshot, RecursiveInventoryError> scan(const QString &root, int maxDepth,
+                                                                         int maxEntries, bool includeHidden);
+
+// Finder-like ordering of names and paths.
+bool lessInFinderOrder(const QString &a, const QString &b);
+
+} // namespace RecursiveInventoryService
+
+class RecursiveInventoryStore {
+public:
+    static constexpr double kSharedTimeToLive = 1800;
+
+    static RecursiveInventoryStore &shared();
+    explicit RecursiveInventoryStore(double timeToLiveSeconds, std::function<QDateTime()> clock = {});
+
+    // Drops every snapshot older than the time to live, then keeps this one.
+    void put(const RecursiveInventorySnapshot &snapshot);
+    std::optional<RecursiveInventorySnapshot> snapshot(const QUuid &id) const;
+    void remove(const QUuid &id);
+
+private:
+    struct Private;
+    std::shared_ptr<Private> d;
+};
+
+} // namespace orv

@@ -1,0 +1,25 @@
+#pragma once
+// Requests and notices from the tools to the application: open a file in the text
+// editor, list changed folders again. Emitted from any thread; the application state
+// connects on the GUI thread (queued).
+#include <QObject>
+#include <QString>
+
+namespace orv {
+
+class ToolNotices : public QObject {
+    Q_OBJECT
+public:
+    static ToolNotices &shared();
+
+    // Something (the application's editor) handles openFileInEditorRequested.
+    bool editorListens() const;
+
+Q_SIGNALS:
+    // The "openfile" file action wants `path` in the application's text editor.
+    void openFileInEditorRequested(const QString &path);
+    // Files changed where open file views may be showing them.
+    void fileOperationsChanged();
+};
+
+} // namespace orv

@@ -1,0 +1,33 @@
+#pragma once
+// The Toolbox panel: five offline utilities (JSON, Unix timestamps, web addresses,
+// file fingerprints and folder templates) under a section selector, with a shared
+// status line, result area and copy button. Shown as a sheet while
+// AppState::isShowingToolbox is set; "Fechar" and Escape call `onClose`.
+// What shows and what each button does is ToolboxLogic; this widget only draws it.
+#include "ui/agent/ToolboxLogic.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace orv {
+
+class AppState;
+
+class ToolboxView : public QWidget {
+    Q_OBJECT
+public:
+    ToolboxView(AppState &appState, std::function<void()> onClose, QWidget *parent = nullptr);
+    ~ToolboxView() override;
+
+    ToolboxLogic &logic();
+    // Redraws every section from the logic's state.
+    void refresh();
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace orv
