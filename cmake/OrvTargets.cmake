@@ -20,6 +20,14 @@ function(_orv_build_speed name pch)
     endif()
     if(ORV_UNITY_BUILD)
         set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ORV_UNITY_BATCH})
+        # C headers full of macros (X11's Status and Bool, GLib's) would leak into the
+        # files after them in a batch: their files are compiled alone.
+        foreach(_source IN LISTS _sources)
+            file(STRINGS ${_source} _c_headers REGEX "#include <(X11/|glib|libsecret/)")
+            if(_c_headers)
+                set_source_files_properties(${_source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+            endif()
+        endforeach()
         # A type of one file's anonymous namespace used by a class of that file is fine;
         # g++ warns only because the file is no longer the main file of its batch.
         target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
