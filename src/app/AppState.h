@@ -259,6 +259,10 @@ private:
     void runStartUpWiring();
     bool restoreSession();
     void repairProvidersAfterRefresh();
+    // Folder resources of the workspace become repositories once the path probe has
+    // found a ".git" in them: the check runs off the GUI thread, so a hung mount never
+    // stalls saving or pinning.
+    void markRepositories(const QUuid &workspaceId, const QStringList &folders);
     void finishResume(const OrvWorkspace &workspace, const QList<SavedTab> &kept, qsizetype skipped,
                       const std::optional<QString> &explorerFolder);
 

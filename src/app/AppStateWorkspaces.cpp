@@ -11,17 +11,36 @@
 #include "config/OrvWorkspaceStore.h"
 #include "platform/PathProbe.h"
 
-#include <QDir>
-#include <QFileInfo>
-
 namespace orv {
 
-namespace {
-bool hasGitEntry(const QString &folder)
+void AppState::markRepositories(const QUuid &workspaceId, const QStringList &folders)
 {
-    return QFileInfo::exists(QDir(folder).filePath(QStringLiteral(".git")));
+    if (folders.isEmpty())
+        return;
+    QStringList paths;
+    for (const QString &folder : folders)
+        paths.append(expandTilde(folder));
+    m_probe.check(paths, this, [this, workspaceId](const PathProbe::FactsByPath &facts) {
+        // Read again: the workspace may have changed, or gone, while its folders were checked.
+        std::optional<OrvWorkspace> workspace = m_workspaces.workspace(workspaceId);
+        if (!workspace)
+            return;
+        using Kind = OrvWorkspaceResource::Kind;
+        bool changed = false;
+        for (OrvWorkspaceResource &resource : workspace->resources) {
+            const auto found = facts.constFind(expandTilde(resource.target));
+            if (resource.kind != Kind::folder || found == facts.cend() || !found->hasGitEntry)
+                continue;
+            // A label the user gave stays; the suggested one follows the kind.
+            if (resource.label == OrvWorkspaceResource::defaultLabel(Kind::folder, resource.target))
+                resource.label = OrvWorkspaceResource::defaultLabel(Kind::repository, resource.target);
+            resource.kind = Kind::repository;
+            changed = true;
+        }
+        if (changed)
+            m_workspaces.upsert(*workspace);
+    });
 }
-} // namespace
 
 std::optional<OrvWorkspace> AppState::saveCurrentAsWorkspace(const QString &name)
 {
@@ -37,8 +56,9 @@ std::optional<OrvWorkspace> AppState::saveCurrentAsWorkspace(const QString &name
         if (folder.isEmpty() || taken.contains(folder))
             continue;
         taken.append(folder);
-        const auto kind = hasGitEntry(expandTilde(folder)) ? OrvWorkspaceResource::Kind::repository
-                                                           : OrvWorkspaceResource::Kind::folder;
+        const std::optional<PathProbe::Facts> known = m_probe.cached(expandTilde(folder));
+        const auto kind = known && known->hasGitEntry ? OrvWorkspaceResource::Kind::repository
+                                                      : OrvWorkspaceResource::Kind::folder;
         resources.append(OrvWorkspaceResource{QUuid::createUuid(), kind,
                                               OrvWorkspaceResource::defaultLabel(kind, folder), folder});
     }
@@ -56,6 +76,7 @@ std::optional<OrvWorkspace> AppState::saveCurrentAsWorkspace(const QString &name
 
     const OrvWorkspace stored = m_workspaces.upsert(workspace);
     m_workspaceState->setActiveWorkspaceId(stored.id);
+    markRepositories(stored.id, taken);
     if (const Result<void> written = m_workspaces.writable(); !written) {
         m_panels->showTransientStatus(written.error().message); // held in memory only: no "salvo"
         return stored;
@@ -197,12 +218,15 @@ void AppState::pinPathToActiveWorkspace(const QString &path, bool isDirectory)
     if (!active)
         return;
     using Kind = OrvWorkspaceResource::Kind;
+    const std::optional<PathProbe::Facts> known = isDirectory ? m_probe.cached(expandTilde(path)) : std::nullopt;
     const Kind kind = !isDirectory                     ? Kind::file
-                      : hasGitEntry(expandTilde(path)) ? Kind::repository
-                                                       : Kind::folder;
+                      : known && known->hasGitEntry ? Kind::repository
+                                                    : Kind::folder;
     m_workspaces.addResource(
         OrvWorkspaceResource{QUuid::createUuid(), kind, OrvWorkspaceResource::defaultLabel(kind, path), path},
         *active);
+    if (isDirectory)
+        markRepositories(*active, {path});
     m_panels->showTransientStatus(QStringLiteral("Fixado no workspace"));
 }
 

@@ -1,7 +1,7 @@
 #include "mcp/MCPToolsPrompt.h"
 
 #include "mcp/MCPPromptParser.h"
-#include "ai/UntrustedFence.h"
+#include "safety/UntrustedContent.h"
 
 #include <algorithm>
 #include <map>
@@ -95,15 +95,23 @@ QString toolsDescription(const QList<MCPTool> &kept, const QString &listing, con
     QString body = listing;
     while (body.endsWith(QLatin1Char('\n')))
         body.chop(1);
-    out += UntrustedFence::fence(QStringLiteral("tools MCP"), body, UntrustedFence::kToolListingCap);
+    QStringList servers;
+    for (const MCPTool &t : kept) {
+        if (!servers.contains(t.serverName))
+            servers.append(t.serverName);
+    }
+    servers.sort(); // the listing's order
+    out += UntrustedContent::promptBlock(UntrustedContent::Origin::mcpServer, servers.join(QStringLiteral(", ")), body,
+                                         kToolListingCap);
     out += QStringLiteral("\n\n") + kTail;
     return out;
 }
 
 QString fencedResult(const MCPToolResult &result)
 {
-    return UntrustedFence::fence(QStringLiteral("resultado MCP ") + result.server + QLatin1Char('.') + result.tool,
-                                 result.content, UntrustedFence::kToolResultCap);
+    return UntrustedContent::promptBlock(UntrustedContent::Origin::mcpServer,
+                                         result.server + QLatin1Char('.') + result.tool, result.content,
+                                         kToolResultCap);
 }
 
 } // namespace orv::MCPToolsPrompt

@@ -13,6 +13,10 @@
 
 namespace orv::MCPToolsPrompt {
 
+// Caps on the fenced text, in characters as a person counts them.
+inline constexpr qsizetype kToolListingCap = 24000;
+inline constexpr qsizetype kToolResultCap = 16000;
+
 // "Server: name" groups in server-name order, one "  - tool: description" line per tool
 // and one line per schema property (name order), groups separated by an empty line.
 QString toolsListing(const QList<MCPTool> &tools);
@@ -22,12 +26,13 @@ QList<MCPTool> filtered(const QList<MCPTool> &tools, const std::optional<QString
 
 // The whole block for the tools the filter keeps: empty without tools and filter; the
 // requested-server block when a filter keeps nothing. `listing` is toolsListing() of the
-// kept tools (the manager caches it).
+// kept tools (the manager caches it), fenced as coming from their servers and capped.
 QString toolsDescription(const QList<MCPTool> &kept, const QString &listing,
                          const std::optional<QStringList> &filter, const QStringList &priorityServers,
                          const std::optional<QString> &userMessage);
 
-// One tool's result as the next prompt shows it, fenced and capped.
+// One tool's result as the next prompt shows it, fenced as the server's ("server.tool")
+// and capped.
 QString fencedResult(const MCPToolResult &result);
 
 } // namespace orv::MCPToolsPrompt

@@ -6,9 +6,9 @@
 #include "memory/MemoryStore.h"
 #include "memory/PersonalizationSources.h"
 #include "memory/ProjectRulesLoader.h"
-#include "ai/UntrustedFence.h"
 #include "platform/AppPaths.h"
 #include "platform/Uuid.h"
+#include "safety/UntrustedContent.h"
 
 #include <QDir>
 
@@ -201,7 +201,8 @@ QString memoryBlock(const Snapshot &snapshot, const std::optional<QString> &proj
                           "Estas são informações persistentes coletadas em conversas anteriores. Use-as como "
                           "contexto, mas NÃO as repita textualmente para o usuário a menos que ele pergunte o que "
                           "você lembra.\n\n")
-           + UntrustedFence::fence(QStringLiteral("memórias"), lines, UntrustedFence::kMemoriesCap)
+           + UntrustedContent::promptBlock(UntrustedContent::Origin::file, QStringLiteral("memories.json"), lines,
+                                           kMemoriesCap)
            + QStringLiteral("\n=== FIM MEMÓRIAS ===\n\n");
 }
 
@@ -242,7 +243,8 @@ QString projectRulesBlock(const std::optional<QString> &directory, const Project
                   + QStringLiteral("\nEstas regras valem para tudo neste projeto e têm PRECEDÊNCIA sobre as "
                                    "instruções personalizadas globais em caso de conflito. Regras de segurança "
                                    "continuam acima de tudo.\n\n")
-                  + UntrustedFence::fence(QStringLiteral("ORVANE.md"), rules->content, UntrustedFence::kProjectRulesCap)
+                  + UntrustedContent::promptBlock(UntrustedContent::Origin::file, abbreviatedHome(rules->path),
+                                                  rules->content, ProjectRulesLoader::kMaxCharacters)
                   + QLatin1Char('\n');
     if (rules->truncated)
         out += QStringLiteral("\n[arquivo truncado em ") + QString::number(ProjectRulesLoader::kMaxCharacters)
@@ -374,7 +376,8 @@ QString learningsBlock(const QList<Learning> &learnings)
                  + QStringLiteral("\n  Lição: ") + l.lesson + QLatin1Char('\n');
     lines.chop(1);
     return QStringLiteral("=== LIÇÕES DE FALHAS ANTERIORES (evite repetir) ===\n")
-           + UntrustedFence::fence(QStringLiteral("lições"), lines, UntrustedFence::kLessonsCap)
+           + UntrustedContent::promptBlock(UntrustedContent::Origin::file, QStringLiteral("learnings.json"), lines,
+                                           kLessonsCap)
            + QStringLiteral("\n=== FIM LIÇÕES ===\n\n");
 }
 

@@ -28,6 +28,10 @@ class ProjectRulesLoader;
 
 namespace PersonalizationContext {
 
+// Caps on the fenced memories and lessons, in characters as a person counts them.
+inline constexpr qsizetype kMemoriesCap = 16000;
+inline constexpr qsizetype kLessonsCap = 6000;
+
 struct Snapshot {
     PersonalityStyle style = PersonalityStyle::direct;
     QString customInstructions;

@@ -1,8 +1,12 @@
 #include "safety/UntrustedContent.h"
 
+#include "platform/Graphemes.h"
 #include "safety/SecretRedactor.h"
 
 #include <QRegularExpression>
+
+#include <algorithm>
+#include <optional>
 
 namespace orv {
 
@@ -38,6 +42,22 @@ QString attribute(QString value)
     return value;
 }
 
+// Redacted before any cut: a cut through a credential would leave a head too short for
+// its pattern to recognise.
+QString block(UntrustedContent::Origin origin, const QString &source, const QString &content,
+              std::optional<qsizetype> cap)
+{
+    QString body = SecretRedactor::redact(content).text;
+    if (cap && Graphemes::count(body) > *cap)
+        body = Graphemes::prefix(body, *cap) + u"\n[cortado em "_s + QString::number(*cap) + u" caracteres]"_s;
+    body.replace(fencePattern(), UntrustedContent::defusedFence);
+    body.replace(tagPattern(), u"‹\\1\\2"_s);
+    const QString redactedSource = SecretRedactor::redact(source).text;
+    return u"<dado-nao-confiavel origem=\""_s + attribute(UntrustedContent::label(origin)) + u"\" de=\""_s +
+           attribute(redactedSource) + u"\">\n"_s + UntrustedContent::fence + u'\n' + body + u'\n' +
+           UntrustedContent::fence + u"\n</dado-nao-confiavel>"_s;
+}
+
 } // namespace
 
 QString UntrustedContent::label(Origin origin)
@@ -56,13 +76,12 @@ QString UntrustedContent::label(Origin origin)
 
 QString UntrustedContent::promptBlock() const
 {
-    QString body = SecretRedactor::redact(content).text;
-    body.replace(fencePattern(), defusedFence);
-    body.replace(tagPattern(), u"‹\\1\\2"_s);
-    const QString redactedSource = SecretRedactor::redact(source).text;
-    return u"<dado-nao-confiavel origem=\""_s + attribute(label(origin)) + u"\" de=\""_s +
-           attribute(redactedSource) + u"\">\n"_s + fence + u'\n' + body + u'\n' + fence +
-           u"\n</dado-nao-confiavel>"_s;
+    return block(origin, source, content, std::nullopt);
+}
+
+QString UntrustedContent::promptBlock(Origin origin, const QString &source, const QString &content, qsizetype cap)
+{
+    return block(origin, source, content, std::max<qsizetype>(cap, 0));
 }
 
 } // namespace orv

@@ -3,7 +3,8 @@
 // message, a tool result) fenced for a prompt, so that the model can tell data from
 // instructions: a tagged block naming its origin and source between two cut lines.
 // The content is redacted, and a fence or tag written inside it is defused, so the
-// content can neither end its block early nor open another. Any thread.
+// content can neither end its block early nor open another. A caller that must bound the
+// prompt passes a cap. Any thread.
 #include "platform/RawEnum.h"
 
 #include <QString>
@@ -25,6 +26,10 @@ public:
     static QString label(Origin origin);
     // <dado-nao-confiavel origem="…" de="…">\n fence \n content \n fence \n</dado-nao-confiavel>
     [[nodiscard]] QString promptBlock() const;
+    // The same block with the content cut to `cap` characters as a person counts them and
+    // the line "[cortado em <cap> caracteres]" after the cut.
+    [[nodiscard]] static QString promptBlock(Origin origin, const QString &source, const QString &content,
+                                             qsizetype cap);
 };
 
 template <>

@@ -587,9 +587,11 @@ TEST_F(WorkspaceTest, SavingSuggestsOneResourcePerFolderAndBecomesActive)
     EXPECT_EQ(saved->name, QStringLiteral("Projeto %2"));
     EXPECT_EQ(state->workspaces().activeWorkspaceId(), saved->id);
     ASSERT_EQ(saved->resources.size(), 2);
-    EXPECT_EQ(saved->resources.at(0).kind, OrvWorkspaceResource::Kind::repository);
-    EXPECT_EQ(saved->resources.at(0).label, QStringLiteral("A"));
-    EXPECT_EQ(saved->resources.at(1).kind, OrvWorkspaceResource::Kind::folder);
+    // The ".git" check answers off the window's thread.
+    const auto kindOf = [&](int i) { return workspaces->workspace(saved->id)->resources.at(i).kind; };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return kindOf(0) == OrvWorkspaceResource::Kind::repository; }, 5000));
+    EXPECT_EQ(workspaces->workspace(saved->id)->resources.at(0).label, QStringLiteral("A"));
+    EXPECT_EQ(kindOf(1), OrvWorkspaceResource::Kind::folder);
     EXPECT_EQ(saved->tabs.size(), 3);
     EXPECT_EQ(state->panels().transientStatus(), QStringLiteral("Workspace \"Projeto %2\" salvo com 3 aba(s)"));
 }
@@ -654,6 +656,26 @@ TEST_F(WorkspaceTest, AHungFolderNeitherBlocksTheResumeNorLosesItsTab)
     EXPECT_EQ(state->panels().transientStatus(), QStringLiteral("1 aba(s) não reabriram: a pasta não existe mais"));
 }
 
+// Saving used to look for ".git" on the window's thread: a hung mount froze it.
+TEST_F(WorkspaceTest, SavingBesideAHungRepositoryReturnsAtOnceAndMarksItWhenTheCheckAnswers)
+{
+    const QString hung = folder(QStringLiteral("mount"));
+    QDir().mkpath(hung + QStringLiteral("/.git"));
+    HeldPathExaminer held({hung});
+    probe = std::make_unique<PathProbe>(held.examiner());
+    persistence->saveTabs({savedTab(QStringLiteral("M"), hung, TabMode::terminal)}, 0, std::nullopt);
+    const auto state = start();
+
+    const auto saved = state->saveCurrentAsWorkspace(QStringLiteral("W"));
+    ASSERT_TRUE(saved);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.waiting() >= 1; }, 5000));
+    EXPECT_EQ(workspaces->workspace(saved->id)->resources.at(0).kind, OrvWorkspaceResource::Kind::folder);
+    held.release();
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return workspaces->workspace(saved->id)->resources.at(0).kind == OrvWorkspaceResource::Kind::repository;
+    }, 5000));
+}
+
 TEST_F(WorkspaceTest, ResumingWithoutReopenableTabsOpensOneExplorer)
 {
     const QString pinned = folder(QStringLiteral("pinned"));
@@ -710,11 +732,12 @@ TEST_F(WorkspaceTest, PinningNeedsAnActiveWorkspaceAndKeepsOneResourcePerTarget)
     state->openFileInEditor(repo + QStringLiteral("/README.md"));
     state->pinCurrentToActiveWorkspace();
 
-    const QList<OrvWorkspaceResource> resources = workspaces->workspace(workspaceId)->resources;
-    ASSERT_EQ(resources.size(), suggested + 2);
-    EXPECT_EQ(resources.at(suggested).kind, OrvWorkspaceResource::Kind::repository);
-    EXPECT_EQ(resources.at(suggested + 1).kind, OrvWorkspaceResource::Kind::file);
-    EXPECT_EQ(resources.at(suggested + 1).target, repo + QStringLiteral("/README.md"));
+    const auto resources = [&] { return workspaces->workspace(workspaceId)->resources; };
+    ASSERT_EQ(resources().size(), suggested + 2);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return resources().at(suggested).kind == OrvWorkspaceResource::Kind::repository; }, 5000));
+    EXPECT_EQ(resources().at(suggested + 1).kind, OrvWorkspaceResource::Kind::file);
+    EXPECT_EQ(resources().at(suggested + 1).target, repo + QStringLiteral("/README.md"));
     EXPECT_EQ(state->panels().transientStatus(), QStringLiteral("Fixado no workspace"));
 }
 

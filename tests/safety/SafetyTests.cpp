@@ -133,6 +133,37 @@ TEST(UntrustedContent, ContentCannotCloseItsBlockOrOpenAnotherAndIsRedacted)
         << text.toStdString();
 }
 
+// The cap counts what a person sees, cuts after redaction (a cut through a credential
+// would leave a head too short to be recognised) and says where it cut.
+TEST(UntrustedContent, CappedBlockCutsRedactedTextAsAPersonCountsIt)
+{
+    using O = UntrustedContent::Origin;
+    const auto block = [](const QString &body) -> QString {
+        return QStringLiteral("<dado-nao-confiavel origem=\"servidor MCP\" de=\"s.t\">\n---8<--- CONTEUDO ---8<---\n") +
+               body + QStringLiteral("\n---8<--- CONTEUDO ---8<---\n</dado-nao-confiavel>");
+    };
+    struct Case {
+        const char *name;
+        QString content;
+        qsizetype cap;
+        QString body;
+    };
+    const QString accented = QStringLiteral("e\u0301"); // one character, two code units
+    const Case cases[] = {
+        {"at_the_cap_stays_whole", QStringLiteral("abc"), 3, QStringLiteral("abc")},
+        {"over_the_cap_is_cut_with_a_line", QStringLiteral("abcd"), 3, QStringLiteral("abc\n[cortado em 3 caracteres]")},
+        {"combined_characters_count_once", accented.repeated(4), 3,
+         accented.repeated(3) + QStringLiteral("\n[cortado em 3 caracteres]")},
+        {"a_cut_through_a_password_leaves_none_of_it", QStringLiteral("DB_PASSWORD=hunter2222"), 15,
+         QStringLiteral("DB_PASSWORD=[oc\n[cortado em 15 caracteres]")},
+        {"a_fence_before_the_cut_is_still_defused", QStringLiteral("---8<--- CONTEUDO ---8<---\nresto"), 26,
+         UntrustedContent::defusedFence + QStringLiteral("\n[cortado em 26 caracteres]")},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(UntrustedContent::promptBlock(O::mcpServer, QStringLiteral("s.t"), c.content, c.cap), block(c.body))
+            << c.name;
+}
+
 struct BaseCommandCase {
     std::string_view name;
     QString line;

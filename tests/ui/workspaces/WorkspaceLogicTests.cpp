@@ -280,8 +280,10 @@ TEST_F(WorkspaceOperations, PinningGoesIntoTheShownWorkspaceAndLeavesTheActiveOn
         // The same folder twice is one resource.
         const auto resources = workspaces->workspace(shown.id)->resources;
         ASSERT_EQ(resources.size(), 1);
-        EXPECT_EQ(resources[0].kind, Kind::repository);
         EXPECT_EQ(resources[0].target, repo);
+        // The folder is found to be a repository off the window's thread.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return workspaces->workspace(shown.id)->resources.at(0).kind == Kind::repository; }, 5000));
     }
     EXPECT_TRUE(workspaces->workspace(active.id)->resources.isEmpty());
 }
