@@ -2,6 +2,8 @@
 
 #include "ai/ProviderAvailability.h"
 #include "ai/ProviderSettings.h"
+#include "app/AgentNotificationCenter.h"
+#include "app/AgentOrchestrator.h"
 #include "app/BackgroundProcessState.h"
 #include "app/DockPresenter.h"
 #include "app/PanelState.h"
@@ -51,17 +53,42 @@ AppState::AppState(const Services &services, QObject *parent)
       m_background(std::make_unique<BackgroundProcessState>()),
       m_workspaceState(std::make_unique<WorkspaceState>(m_workspaces)),
       m_agents(std::make_unique<TabAgentStates>(*m_tabList, m_clock)),
-      m_sessionManager(std::make_unique<TerminalSessionManager>(services.sessions))
+      m_notifications(std::make_unique<AgentNotificationCenter>(m_clock)),
+      m_sessionManager(std::make_unique<TerminalSessionManager>(services.sessions)),
+      m_agentRuns(std::make_unique<AgentOrchestrator>(*this, AgentOrchestrator::Services{}))
 {
     // A write to a tab's agent state is a change of per-tab state like any other.
     connect(m_agents.get(), &TabAgentStates::changed, this, &AppState::notifyTabStateChanged);
     // A store write that failed on disk: the change is gone at the next start.
     connect(&m_persistence.writer(), &StoreWriter::writeFailed, m_panels.get(),
             [panels = m_panels.get()](const Error &error) { panels->showTransientStatus(error.message); });
+    wireAgentRuns();
     runStartUpWiring();
 }
 
 AppState::~AppState() = default;
+
+void AppState::wireAgentRuns()
+{
+    AgentNotificationCenter *inbox = m_notifications.get();
+    AgentOrchestrator::Services services;
+    services.postApprovalPending = [inbox](const QUuid &tabId, const QString &title) {
+        inbox->postApprovalPending(tabId, title);
+    };
+    services.removeApprovalNotifications = [inbox](const QUuid &tabId) {
+        inbox->remove(AgentNotificationCenter::approvalId(tabId));
+    };
+    services.postReviewReady = [inbox](const QUuid &tabId, const QString &title) {
+        inbox->postReviewReady(tabId, title);
+    };
+    m_agentRuns->setServices(std::move(services));
+    // The dry-run sheet and the preview's flash follow the road's own state.
+    connect(m_agentRuns.get(), &AgentOrchestrator::dryRunPreviewChanged, m_panels.get(), [this] {
+        m_panels->setIsShowingDryRunPreview(m_agentRuns->isShowingDryRunPreview());
+    });
+    connect(m_agentRuns.get(), &AgentOrchestrator::planPreviewFocusRequested, m_panels.get(),
+            [this] { m_panels->setPlanPreviewFocusRequest(m_panels->planPreviewFocusRequest() + 1); });
+}
 
 ConfigStore &AppState::configStore() const
 {

@@ -8,7 +8,9 @@
 //   (PanelState);
 // - background(): the commands running in shells without a tab (BackgroundProcessState);
 // - workspaces(): the active saved workspace (WorkspaceState);
-// - agents(): the agent state of every tab and the selected tab's (TabAgentStates).
+// - agents(): the agent state of every tab and the selected tab's (TabAgentStates);
+// - agentRuns(): the road of the agent requests of every tab (AgentOrchestrator).
+// - notifications(): the in-app inbox of what waits for the user (AgentNotificationCenter).
 // A new subsystem adds its own state object beside these and is wired here; it does not
 // add members to this class.
 //
@@ -64,6 +66,8 @@
 
 namespace orv {
 
+class AgentNotificationCenter;
+class AgentOrchestrator;
 class BackgroundProcessState;
 class ConfigStore;
 class DockPresenter;
@@ -120,10 +124,15 @@ public:
     BackgroundProcessState &background() const { return *m_background; }
     WorkspaceState &workspaces() const { return *m_workspaceState; }
     TabAgentStates &agents() const { return *m_agents; }
+    // The road of every agent request: queues, previews, runs, follow-up rounds.
+    AgentOrchestrator &agentRuns() const { return *m_agentRuns; }
+    AgentNotificationCenter &notifications() const { return *m_notifications; }
 
     ConfigStore &configStore() const;
     TerminalSessionManager &sessionManager() const;
     PathProbe &pathProbe() const { return m_probe; }
+    // None when the state was made without one.
+    ProviderAvailability *providerAvailability() const { return m_providerAvailability; }
 
     // The reads of the tab list that nearly every view makes.
     const QList<TerminalTab> &tabs() const;
@@ -263,6 +272,8 @@ private:
     // found a ".git" in them: the check runs off the GUI thread, so a hung mount never
     // stalls saving or pinning.
     void markRepositories(const QUuid &workspaceId, const QStringList &folders);
+    // The run orchestration meets the inbox and the panels.
+    void wireAgentRuns();
     void finishResume(const OrvWorkspace &workspace, const QList<SavedTab> &kept, qsizetype skipped,
                       const std::optional<QString> &explorerFolder);
 
@@ -303,8 +314,11 @@ private:
     std::unique_ptr<BackgroundProcessState> m_background;
     std::unique_ptr<WorkspaceState> m_workspaceState;
     std::unique_ptr<TabAgentStates> m_agents;
+    std::unique_ptr<AgentNotificationCenter> m_notifications;
     // Declared last, destroyed first: the shells end before the state they report to.
     std::unique_ptr<TerminalSessionManager> m_sessionManager;
+    // After the shells, so it goes first: its runs are stopped while their shells live.
+    std::unique_ptr<AgentOrchestrator> m_agentRuns;
 };
 
 } // namespace orv

@@ -35,6 +35,11 @@ NotificationManager::NotificationManager(QDBusConnection bus, QString service, Q
 
 NotificationManager::~NotificationManager() = default;
 
+QString NotificationManager::categoryHint(const QString &category)
+{
+    return u"x-orvaneterm."_s + category;
+}
+
 QStringList NotificationManager::actionsFor(const QString &category)
 {
     // "default" is the click on the notification itself: it shows the result too.
@@ -89,6 +94,8 @@ void NotificationManager::sendAgentComplete(const QString &summary, const QStrin
     QVariantMap hints;
     hints.insert(u"sound-name"_s, QString::fromLatin1(isError ? kCriticalSound : kDefaultSound));
     const QString category = QString::fromLatin1(kAgentCompleteCategory);
+    // The service has no registered categories; the hint names ours as a vendor one.
+    hints.insert(u"category"_s, categoryHint(category));
     notify(title, body, actionsFor(category), hints,
            Sent{category, userInput, Graphemes::prefix(output, kOutputCharacters)});
 }

@@ -59,6 +59,8 @@ public:
     // The action pairs (identifier, title) sent with a notification of the category;
     // empty for an unknown one.
     static QStringList actionsFor(const QString &category);
+    // The "category" hint of a notification of the category ("x-orvaneterm.AGENT_COMPLETE").
+    static QString categoryHint(const QString &category);
 
     // Called after the application was brought forward, when the user picks
     // "Ver Resultado" or clicks the notification.

@@ -35,30 +35,30 @@ QString decoded(const QByteArray &bytes)
 }
 
 // The runner's failure text: "(tool saiu com N) " and up to 300 characters of what it said.
-Error failureOf(const ToolRun &spec, const ToolResult &r)
+Error failureOf(const ToolRun &job, const ToolResult &r)
 {
     if (r.cancelled)
         return Error::of(K::cancelled);
     if (!r.started)
         return Error::of(K::extractFailed, r.startError);
     if (r.timedOut)
-        return Error::of(K::extractFailed, QStringLiteral("(") + spec.program + QStringLiteral(" excedeu o tempo)"));
+        return Error::of(K::extractFailed, QStringLiteral("(") + job.program + QStringLiteral(" excedeu o tempo)"));
     QString detail = decoded(r.standardError);
     if (detail.isEmpty())
         detail = decoded(r.standardOutput);
-    return Error::of(K::extractFailed, QStringLiteral("(") + spec.program + QStringLiteral(" saiu com ")
+    return Error::of(K::extractFailed, QStringLiteral("(") + job.program + QStringLiteral(" saiu com ")
                                            + QString::number(r.exitCode) + QStringLiteral(") ") + detail.left(300));
 }
 
 std::expected<QString, Error> runForText(const QString &program, const QStringList &args, const Cancel &cancel)
 {
-    ToolRun spec;
-    spec.program = program;
-    spec.arguments = args;
-    spec.cancel = cancel;
-    const ToolResult r = ToolRunner::run(spec);
+    ToolRun job;
+    job.program = program;
+    job.arguments = args;
+    job.cancel = cancel;
+    const ToolResult r = ToolRunner::run(job);
     if (!r.succeeded())
-        return std::unexpected(failureOf(spec, r));
+        return std::unexpected(failureOf(job, r));
     return decoded(r.standardOutput);
 }
 
@@ -260,16 +260,16 @@ std::expected<void, ArchiveError> extractEntry(const ArchiveEntry &entry, const 
             return std::unexpected(Error::toolNotInstalled(toolName, *kind));
         const QString streamed = *staging + QStringLiteral("/member");
         const auto attempt = [&](const QString &member) {
-            ToolRun spec;
-            spec.program = *tool;
-            spec.cancel = cancel;
-            spec.standardOutputFile = streamed;
+            ToolRun job;
+            job.program = *tool;
+            job.cancel = cancel;
+            job.standardOutputFile = streamed;
             if (*kind == ArchiveKind::zip)
-                spec.arguments = {QStringLiteral("-p"), archive, unzipPattern(member)};
+                job.arguments = {QStringLiteral("-p"), archive, unzipPattern(member)};
             else
-                spec.arguments = QStringList{QStringLiteral("-xOf"), archive} + compressionFlag(*kind)
+                job.arguments = QStringList{QStringLiteral("-xOf"), archive} + compressionFlag(*kind)
                     + QStringList{QStringLiteral("--no-wildcards"), QStringLiteral("--"), member};
-            return ToolRunner::run(spec);
+            return ToolRunner::run(job);
         };
         ToolResult r = attempt(entry.path);
         // tar keeps the "./" that the listing dropped.

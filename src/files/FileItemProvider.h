@@ -78,6 +78,10 @@ public:
     [[nodiscard]] Result<QString> saveTextFromClipboard(const QString &name, const QString &folder);
     static ClipboardContentType detectClipboardContent();
 
+    // A failure of the explorer's own archive operations, shown in place of the items
+    // until the next listing.
+    void reportError(const QString &text) { setError(text); }
+
     // Whether a watcher is running (tests).
     bool isWatching() const;
 

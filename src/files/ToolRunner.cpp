@@ -22,7 +22,7 @@ std::optional<QString> resolve(const QString &name)
     return std::nullopt;
 }
 
-ToolResult run(const ToolRun &spec)
+ToolResult run(const ToolRun &job)
 {
     ToolResult result;
     QProcess process;
@@ -30,13 +30,13 @@ ToolResult run(const ToolRun &spec)
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     env.remove(QStringLiteral("LANGUAGE"));
     process.setProcessEnvironment(env);
-    process.setProgram(spec.program);
-    process.setArguments(spec.arguments);
+    process.setProgram(job.program);
+    process.setArguments(job.arguments);
     process.setStandardInputFile(QProcess::nullDevice());
-    if (!spec.workingDirectory.isEmpty())
-        process.setWorkingDirectory(spec.workingDirectory);
-    if (!spec.standardOutputFile.isEmpty())
-        process.setStandardOutputFile(spec.standardOutputFile, QIODevice::Truncate);
+    if (!job.workingDirectory.isEmpty())
+        process.setWorkingDirectory(job.workingDirectory);
+    if (!job.standardOutputFile.isEmpty())
+        process.setStandardOutputFile(job.standardOutputFile, QIODevice::Truncate);
     // Its own process group, so that a kill reaches whatever the tool started.
     process.setChildProcessModifier([] { ::setpgid(0, 0); });
     process.start();
@@ -52,14 +52,14 @@ ToolResult run(const ToolRun &spec)
         process.kill();
         process.waitForFinished(-1);
     };
-    const auto deadline = std::chrono::steady_clock::now() + spec.timeout;
+    const auto deadline = std::chrono::steady_clock::now() + job.timeout;
     for (;;) {
         // Drain both pipes while it runs, so that a chatty tool never stalls.
         if (process.waitForFinished(50))
             break;
         result.standardOutput += process.readAllStandardOutput();
         result.standardError += process.readAllStandardError();
-        if (spec.cancel && spec.cancel->isCancelled()) {
+        if (job.cancel && job.cancel->isCancelled()) {
             result.cancelled = true;
             killGroup();
             break;

@@ -1,6 +1,6 @@
 #pragma once
 // One configured MCP server as a child process, spoken to over JSON-RPC 2.0 on its
-// standard input and output (MCP specification 2024-11-05, stdio transport).
+// standard input and output (the MCP stdio transport, protocol version 2024-11-05).
 //
 // The client lives on the thread that created it and must be used only there; that
 // thread needs an event loop, since the child's output, the time-outs and the stop

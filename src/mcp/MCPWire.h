@@ -1,6 +1,6 @@
 #pragma once
 // The MCP stdio wire, without a process: JSON-RPC 2.0 messages, one compact JSON
-// object per line ended by "\n" (MCP specification, "Transports: stdio"), cut from
+// object per line ended by "\n" (the MCP stdio transport), cut from
 // arbitrary chunks, and the readers of the replies the client uses. Pure; any thread.
 #include "mcp/MCPModels.h"
 

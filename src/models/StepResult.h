@@ -1,5 +1,6 @@
 #pragma once
-// The result of one executed command step of an agent run.
+// The result of one executed step of an agent run (a shell command, a git or file
+// action, a native or MCP tool call).
 #include "models/CommandOutput.h"
 #include "models/RiskLevel.h"
 
@@ -11,13 +12,17 @@
 namespace orv {
 
 struct StepResult {
+    // Why a step that did not run was stopped; shown as blocked or as cancelled.
+    enum class BlockReason { none, guard, cancelled };
+
     QUuid id;
     QString command;
     CommandOutput output;
     RiskLevel risk = RiskLevel::low;
-    bool wasBlocked = false; // the safety layer refused the command, which did not run
+    bool wasBlocked = false; // the step did not run: refused by the guard, or the run was cancelled
     std::optional<QString> filePath;
     std::optional<QUuid> executionStepId;
+    BlockReason blockReason = BlockReason::none; // set exactly when wasBlocked
 };
 
 } // namespace orv

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
+#include <QStandardPaths>
 #include <QSysInfo>
 
 namespace orv::SystemFacts {
@@ -60,6 +61,35 @@ QString operatingSystemName()
         return QSysInfo::prettyProductName();
     }();
     return name;
+}
+
+std::optional<PackageManager> packageManagerFrom(const std::function<bool(const QString &program)> &onPath)
+{
+    // System package managers first: a Homebrew on Linux is the user's extra, not the system's.
+    static const struct {
+        const char *program;
+        const char *name;
+        const char *installPrefix;
+    } known[] = {
+        {"apt-get", "apt", "sudo apt-get install -y"},
+        {"dnf", "dnf", "sudo dnf install -y"},
+        {"zypper", "zypper", "sudo zypper --non-interactive install"},
+        {"pacman", "pacman", "sudo pacman -S --noconfirm"},
+        {"apk", "apk", "sudo apk add"},
+        {"brew", "brew", "brew install"},
+    };
+    for (const auto &entry : known) {
+        if (onPath(QString::fromLatin1(entry.program)))
+            return PackageManager{QString::fromLatin1(entry.name), QString::fromLatin1(entry.installPrefix)};
+    }
+    return std::nullopt;
+}
+
+std::optional<PackageManager> packageManager()
+{
+    static const std::optional<PackageManager> found = packageManagerFrom(
+        [](const QString &program) { return !QStandardPaths::findExecutable(program).isEmpty(); });
+    return found;
 }
 
 std::optional<QString> prettyName(QByteArrayView osRelease)

@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace orv::SystemFacts {
@@ -15,6 +16,21 @@ QString userShell();
 // ("Debian GNU/Linux 12 (bookworm)"): /etc/os-release, else /usr/lib/os-release; where
 // neither says, Qt's own product name. Read once.
 QString operatingSystemName();
+
+// The program that installs packages here and the start of its non-interactive
+// install command line; the package names follow it.
+struct PackageManager {
+    QString name;          // "apt", "dnf", "zypper", "pacman", "apk", "brew"
+    QString installPrefix; // "sudo apt-get install -y"
+
+    bool operator==(const PackageManager &) const = default;
+};
+
+// The first of apt-get, dnf, zypper, pacman, apk and brew that `onPath` finds;
+// nothing when none is there.
+std::optional<PackageManager> packageManagerFrom(const std::function<bool(const QString &program)> &onPath);
+// packageManagerFrom() over the PATH of this process, looked up once.
+std::optional<PackageManager> packageManager();
 
 // The PRETTY_NAME value of os-release text (os-release(5)), without its quotes and
 // escapes; nothing when the line is missing or empty. The last assignment wins.

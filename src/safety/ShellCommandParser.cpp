@@ -557,7 +557,7 @@ Segment readSegment(QStringView text, const QStringList &hereDocuments)
 
 // ---- wrappers -----------------------------------------------------------------------
 
-struct WrapperSpec {
+struct WrapperRule {
     const char16_t *name;
     const char16_t *shortWithValue;   // option letters that take a value
     const char16_t *longWithValue;    // option names that take a value, joined by "|"
@@ -568,7 +568,7 @@ struct WrapperSpec {
 
 // The commands that start the command written after them. Option tables follow each
 // program's manual page; an option not listed is read as a flag.
-constexpr WrapperSpec kWrappers[] = {
+constexpr WrapperRule kWrappers[] = {
     {u"sudo", u"ughpCDrtUT", u"user|group|host|prompt|chdir|role|type|close-from|other-user|command-timeout",
      u"lVeKv", 0, true},
     {u"doas", u"uC", u"", u"C", 0, true},
@@ -610,13 +610,13 @@ constexpr WrapperSpec kWrappers[] = {
     {u"su-exec", u"", u"", u"", 1, false},
 };
 
-const WrapperSpec *wrapperFor(const QString &executable)
+const WrapperRule *wrapperFor(const QString &executable)
 {
     // Asked for every command several times per classification; most are no wrapper.
-    static const QHash<QString, const WrapperSpec *> byName = [] {
-        QHash<QString, const WrapperSpec *> out;
-        for (const WrapperSpec &spec : kWrappers)
-            out.insert(QString::fromUtf16(spec.name), &spec);
+    static const QHash<QString, const WrapperRule *> byName = [] {
+        QHash<QString, const WrapperRule *> out;
+        for (const WrapperRule &rule : kWrappers)
+            out.insert(QString::fromUtf16(rule.name), &rule);
         return out;
     }();
     return byName.value(executable, nullptr);
@@ -646,8 +646,8 @@ bool isAssignmentWord(const QString &w)
 
 const QSet<QString> &shells()
 {
-    // The POSIX and interactive shells of a Linux system beside the ones of the spec'd
-    // list; each runs its -c argument as a script.
+    // The POSIX and interactive shells a Linux system may have; each runs its -c argument
+    // as a script.
     static const QSet<QString> names = {
         QStringLiteral("sh"),   QStringLiteral("bash"), QStringLiteral("zsh"),  QStringLiteral("dash"),
         QStringLiteral("ksh"),  QStringLiteral("fish"), QStringLiteral("mksh"), QStringLiteral("ash"),
@@ -1109,9 +1109,9 @@ UnwrappedCommand unwrap(const ParsedCommand &command)
     UnwrappedCommand out{command, false, {}};
     ParsedCommand &c = out.command;
     // Every round takes at least one word, so chains of any length end.
-    while (const WrapperSpec *spec = wrapperFor(c.executable)) {
+    while (const WrapperRule *rule = wrapperFor(c.executable)) {
         QStringList args = c.arguments;
-        const bool isEnv = QStringView(spec->name) == u"env";
+        const bool isEnv = QStringView(rule->name) == u"env";
         // env -S splits its value into the words of the command: they replace the option.
         auto splitString = [&args](qsizetype at, qsizetype used, const QString &value) {
             args.remove(at, qMin(used, args.size() - at));
@@ -1137,7 +1137,7 @@ UnwrappedCommand unwrap(const ParsedCommand &command)
                     splitString(k, eq < 0 ? 2 : 1, eq < 0 ? args.value(k + 1) : a.sliced(eq + 1));
                     continue;
                 }
-                k += (listHas(spec->longWithValue, name) && eq < 0) ? 2 : 1;
+                k += (listHas(rule->longWithValue, name) && eq < 0) ? 2 : 1;
                 continue;
             }
             if (!optionsOver && a.size() >= 2 && a[0] == u'-') {
@@ -1147,9 +1147,9 @@ UnwrappedCommand unwrap(const ParsedCommand &command)
                 bool reread = false;
                 for (qsizetype l = 1; l < a.size(); ++l) {
                     const QChar letter = a[l];
-                    if (QStringView(spec->shortStops).contains(letter))
+                    if (QStringView(rule->shortStops).contains(letter))
                         stop = true;
-                    if (!QStringView(spec->shortWithValue).contains(letter))
+                    if (!QStringView(rule->shortWithValue).contains(letter))
                         continue;
                     const bool attached = l + 1 < a.size();
                     if (isEnv && letter == u'S') {
@@ -1168,7 +1168,7 @@ UnwrappedCommand unwrap(const ParsedCommand &command)
                 ++k;
                 continue;
             }
-            if (positionals < spec->positionalsBefore) {
+            if (positionals < rule->positionalsBefore) {
                 ++positionals;
                 ++k;
                 continue;
@@ -1177,7 +1177,7 @@ UnwrappedCommand unwrap(const ParsedCommand &command)
         }
         if (stop || k >= args.size())
             break;
-        if (spec->privileged)
+        if (rule->privileged)
             out.privileged = true;
         out.wrappers.append(c.executable);
         c.executable = commandName(args[k]);

@@ -23,6 +23,8 @@ public:
     // The registered session, or a new one (not yet started) for the folder; the
     // folder is ignored when the session exists.
     std::shared_ptr<TerminalSession> session(const QUuid &id, const std::optional<QString> &initialDirectory);
+    // The registered session, or null; never creates one.
+    std::shared_ptr<TerminalSession> find(const QUuid &id) const { return m_sessions.value(id); }
     // Terminates and unregisters the session; the object lives on while others hold it.
     void destroySession(const QUuid &id);
 

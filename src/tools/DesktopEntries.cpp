@@ -38,7 +38,7 @@ std::optional<Parsed> parse(const QString &path)
     return parsed;
 }
 
-// The string escapes of the specification: \s \n \t \r \\.
+// The string escapes of a .desktop value: \s \n \t \r \\.
 QString unescaped(const QString &value)
 {
     QString out;

@@ -1,6 +1,6 @@
 #pragma once
 // Applications as the desktop knows them: the .desktop files of the XDG data folders
-// (Desktop Entry Specification 1.5), found by a name a person would use, and started
+// (the freedesktop .desktop format, version 1.5), found by a name a person would use, and started
 // from their Exec line without a shell.
 #include <QString>
 #include <QStringList>

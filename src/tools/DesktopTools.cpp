@@ -103,7 +103,7 @@ Answer sendNotification(Context &, const QString &title, const QString &message,
                                  QStringLiteral("/org/freedesktop/Notifications"),
                                  QStringLiteral("org.freedesktop.Notifications"), QDBusConnection::sessionBus());
     notifications.setTimeout(kDBusTimeoutMs);
-    // The specification has no subtitle; it leads the body instead.
+    // Desktop notifications have no subtitle; it leads the body instead.
     const QString body = subtitle ? (subtitle->isEmpty() ? message : *subtitle + u'\n' + message) : message;
     QVariantMap hints;
     if (sound)

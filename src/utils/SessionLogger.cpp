@@ -7,6 +7,7 @@
 #include "safety/SecretRedactor.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 #include <QStringList>
 
@@ -229,6 +230,14 @@ struct RunLog::Private {
 RunLog::RunLog(std::unique_ptr<Private> d) : d(std::move(d)) {}
 
 RunLog::~RunLog() = default;
+
+QString RunLog::fileName() const
+{
+    std::promise<QString> promise;
+    std::future<QString> result = promise.get_future();
+    d->worker->post([run = d->run, &promise] { promise.set_value(QFileInfo(run->path).fileName()); });
+    return result.get();
+}
 
 void RunLog::append(const QString &text)
 {

@@ -45,6 +45,10 @@ public:
     void logError(const QString &text);
     void logCompletion(const QString &summary);
 
+    // The name of the run's file in the logs folder, once it has been created (waits
+    // for the writes queued before); empty when it could not be created.
+    QString fileName() const;
+
 private:
     friend class SessionLogger;
     struct Private;

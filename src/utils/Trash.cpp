@@ -50,7 +50,7 @@ QString topDirectoryOf(const QString &path)
 bool isUsableSharedTrash(const QString &dotTrash)
 {
     struct stat st {};
-    // The specification: a real folder (not a link) with the sticky bit set.
+    // A shared trash counts only as a real folder (not a link) with the sticky bit set.
     return ::lstat(QFile::encodeName(dotTrash).constData(), &st) == 0 && S_ISDIR(st.st_mode)
         && (st.st_mode & S_ISVTX);
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The user's Trash in the freedesktop layout (Trash specification 1.0): the home trash
+// The user's Trash in the freedesktop layout (version 1.0 of the trash format): the home trash
 // $XDG_DATA_HOME/Trash, and on other volumes $topdir/.Trash/$uid or
 // $topdir/.Trash-$uid. Each trashed item lives in files/ with an
 // info/<name>.trashinfo that records where it came from, so that undo can put it

@@ -183,6 +183,7 @@ TEST_F(Notifications, AgentCompleteCarriesTitlesActionsAndTheBeginningOfTheSumma
                                        u"RETRY"_s, u"Repetir"_s, u"COPY_OUTPUT"_s, u"Copiar Output"_s}));
     EXPECT_EQ(ok.hints.value(u"sound-name"_s).toString(), u"message-new-instant"_s);
     EXPECT_EQ(ok.hints.value(u"desktop-entry"_s).toString(), u"orvaneterm"_s);
+    EXPECT_EQ(ok.hints.value(u"category"_s).toString(), u"x-orvaneterm.AGENT_COMPLETE"_s);
 
     const auto &failed = m_service.calls[1];
     EXPECT_EQ(failed.summary, u"Agente falhou"_s);
@@ -210,6 +211,7 @@ TEST_F(Notifications, NothingIsSentWhileTheApplicationIsActiveButAlertsAre)
     ASSERT_EQ(m_service.calls.size(), 1);
     EXPECT_EQ(m_service.calls[0].summary, u"Memórias ilegíveis"_s);
     EXPECT_TRUE(m_service.calls[0].actions.isEmpty());
+    EXPECT_FALSE(m_service.calls[0].hints.contains(u"category"_s)) << "the alert has no category";
     EXPECT_EQ(m_service.calls[0].hints.value(u"sound-name"_s).toString(), u"dialog-error"_s);
 }
 

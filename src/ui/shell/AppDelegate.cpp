@@ -1,5 +1,6 @@
 #include "ui/shell/AppDelegate.h"
 
+#include "app/AgentOrchestrator.h"
 #include "app/AppState.h"
 #include "app/DockMenu.h"
 #include "app/HotKeyManager.h"
@@ -118,6 +119,11 @@ void AppDelegate::setupNotifications()
     m_notifications.onViewResult = [self] {
         if (self)
             self->showMainWindow();
+    };
+    // "Repetir" asks again on the selected tab, through its queue.
+    m_notifications.onRetry = [self](const QString &request) {
+        if (self && self->m_appState)
+            self->m_appState->agentRuns().submitOrEnqueue(request);
     };
 }
 
@@ -356,11 +362,11 @@ bool AppDelegate::opensInternally(const QString &) const
     return false;
 }
 
-void AppDelegate::startAgentRequest(const QString &)
+void AppDelegate::startAgentRequest(const QString &text)
 {
-    // Agent requests from outside go through the tab's request queue, which the agent
-    // run orchestration provides; there is no other road to start one.
-    qCWarning(OrvLog::general, "Agent request from outside not started: agent runs are not available");
+    // Requests from outside go through the selected tab's queue like typed ones.
+    if (m_appState)
+        m_appState->agentRuns().submitOrEnqueue(text);
 }
 
 } // namespace orv

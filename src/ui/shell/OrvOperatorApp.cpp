@@ -1,6 +1,7 @@
 #include "ui/shell/OrvOperatorApp.h"
 
 #include "ai/LLMSession.h"
+#include "app/AgentOrchestrator.h"
 #include "app/AppState.h"
 #include "app/TabAgentStates.h"
 #include "config/OrvPersistence.h"
@@ -105,7 +106,8 @@ void OrvOperatorApp::buildMainScene()
 {
     m_appState = std::make_unique<AppState>(AppState::sharedServices());
     m_window = std::make_unique<MainWindow>(*m_appState);
-    m_window->setRootView(new RootView(*m_appState));
+    auto *root = new RootView(*m_appState);
+    m_window->setRootView(root);
     connect(m_window.get(), &MainWindow::closed, this, &OrvOperatorApp::enterBackground);
     m_delegate->setMainWindow(m_window.get());
     m_window->show();
@@ -119,7 +121,7 @@ void OrvOperatorApp::enterBackground()
     if (!m_appState)
         return;
     m_appState->saveSession();
-    m_appState->agents().cancelAllAgents();
+    m_appState->agentRuns().cancelAllAgents();
 }
 
 void OrvOperatorApp::handleHandOff(const QByteArray &message)

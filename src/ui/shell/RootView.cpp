@@ -1,5 +1,6 @@
 #include "ui/shell/RootView.h"
 
+#include "app/AgentNotificationCenter.h"
 #include "app/AppState.h"
 #include "app/NotificationManager.h"
 #include "app/PanelState.h"
@@ -15,6 +16,9 @@
 #include "config/StandardDefaults.h"
 #include "terminal/TerminalSettings.h"
 #include "ui/base/KeyMapping.h"
+#include "ui/explorer/FileBrowserSidebarView.h"
+#include "ui/explorer/FileCompareLogic.h"
+#include "ui/explorer/FileCompareView.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/shell/NoticeBanner.h"
 #include "platform/PathProbe.h"
@@ -25,7 +29,19 @@
 #include "ui/tabs/TerminalTabsView.h"
 #include "ui/terminal/OrvTerminalView.h"
 #include "ui/terminal/TerminalViewRegistry.h"
+#include "ui/agent/AgentRunningBadge.h"
+#include "ui/agent/ContextPackView.h"
+#include "ui/agent/DryRunPreviewView.h"
+#include "ui/agent/ExecutionTimelineView.h"
+#include "ui/agent/InlineResultsView.h"
+#include "ui/agent/InputBarView.h"
+#include "ui/agent/NotificationCenterButton.h"
+#include "ui/agent/PlanPreviewView.h"
+#include "ui/agent/AgentRunSink.h"
 #include "ui/agent/ToolboxView.h"
+#include "terminal/CommandCompletionEngine.h"
+#include "utils/ExecutionLogStore.h"
+#include "utils/RollbackStore.h"
 #include "ui/workspaces/WorkspaceContinuityCard.h"
 #include "ui/workspaces/WorkspaceContinuityLogic.h"
 #include "ui/workspaces/WorkspacePanelView.h"
@@ -34,6 +50,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -141,6 +158,10 @@ RootView::RootView(AppState &state, Services services, QWidget *parent)
         m_services.defaults = &StandardDefaults::shared();
     if (!m_services.probe)
         m_services.probe = &PathProbe::shared();
+    if (!m_services.agentSink) {
+        m_ownSink = std::make_unique<AgentRunSink>(state);
+        m_services.agentSink = m_ownSink.get();
+    }
     setObjectName(QStringLiteral("rootView"));
     setMinimumSize(kMinimumSize);
     buildLayout();
@@ -162,13 +183,22 @@ void RootView::buildLayout()
     m_toolbar = new Toolbar(m_state, this);
     connect(m_toolbar, &Toolbar::screenshotRequested, this, &RootView::captureAppScreenshot);
     root->addWidget(m_toolbar);
+    // The running badge and the bell lead the toolbar's trailing side.
+    QAction *firstTrailing = m_toolbar->actions().value(1);
+    m_runningBadge = new AgentRunningBadge([this] { m_services.agentSink->cancel(); });
+    m_runningBadgeAction = m_toolbar->insertWidget(firstTrailing, m_runningBadge);
+    m_runningBadgeAction->setVisible(false);
+    m_bell = new NotificationCenterButton(m_state.notifications(),
+                                          [this](const AgentNotification &entry) { openNotification(entry); });
+    m_toolbar->insertWidget(firstTrailing, m_bell);
 
-    // The main row: the explorer sidebar, the shelf and the history panel join the
-    // centre column here once they exist.
+    // The main row: the explorer sidebar (while the flag asks for it), the centre
+    // column; the shelf and the history panel join it once they exist.
     auto *mainRow = new QHBoxLayout;
     mainRow->setContentsMargins(0, 0, 0, 0);
     mainRow->setSpacing(0);
     root->addLayout(mainRow, 1);
+    m_mainRow = mainRow;
 
     auto *centre = new QVBoxLayout;
     centre->setContentsMargins(0, 0, 0, 0);
@@ -187,14 +217,21 @@ void RootView::buildLayout()
 
     auto *tabContent = new LayeredHolder;
     tabContent->setObjectName(QStringLiteral("tabContent"));
-    new TerminalContainerView(TerminalContainerView::Services{m_state, *m_services.defaults, *m_terminalViews},
-                              tabContent);
+    auto *container = m_tabContainer = new TerminalContainerView(
+        TerminalContainerView::Services{m_state, *m_services.defaults, *m_terminalViews}, tabContent);
+    container->setModeViewFactory([](TabMode mode, QWidget *parent) -> QWidget * {
+        if (mode != TabMode::timeline)
+            return nullptr;
+        return new ExecutionTimelineView(
+            ExecutionTimelineView::Services{ExecutionLogStore::shared(), RollbackStore::shared(), {}, {}}, parent);
+    });
     m_welcome = new WelcomeOverlay(tabContent);
     m_welcome->hide();
     m_welcome->setGraphicsEffect(new QGraphicsOpacityEffect(m_welcome));
     connect(m_welcome, &WelcomeOverlay::promptChosen, this, [this](const QString &prompt) {
         setShowWelcome(false);
         Q_EMIT agentRequested(prompt);
+        m_services.agentSink->submitOrEnqueue(prompt, {});
     });
     connect(m_welcome, &WelcomeOverlay::dismissChosen, this, [this, tabContent] {
         setShowWelcome(false);
@@ -207,15 +244,28 @@ void RootView::buildLayout()
         }
     });
 
-    // The results column stays empty, and so collapsed, until its views exist.
+    // The results column: the plan preview while one waits, above the run's results.
     m_resultsColumn = new QWidget;
     m_resultsColumn->setObjectName(QStringLiteral("resultsColumn"));
     auto *results = new QVBoxLayout(m_resultsColumn);
     results->setContentsMargins(0, 0, 0, 0);
     results->setSpacing(0);
+    m_planPreview = new PlanPreviewView(m_state, *m_services.agentSink, m_resultsColumn);
+    m_planPreview->hide();
+    results->addWidget(m_planPreview);
+    m_results = new InlineResultsView(InlineResultsView::Services{m_state, *m_services.agentSink,
+                                                                  ExecutionLogStore::shared(), RollbackStore::shared()},
+                                      m_resultsColumn);
+    results->addWidget(m_results, 1);
 
     m_splitArea = new RootViewSplitArea(tabContent, m_resultsColumn, this);
     centre->addWidget(m_splitArea, 1);
+
+    m_inputBar = new InputBarView(InputBarView::Services{m_state, *m_services.agentSink, *m_services.defaults,
+                                                         &CommandCompletionEngine::shared(), {}, {}, {}},
+                                  this);
+    connect(m_inputBar, &InputBarView::presenceChanged, this, &RootView::updateNotices);
+    centre->addWidget(m_inputBar);
 
     // Laid over the bottom of the window: a status line must not resize the terminal.
     m_statusNotice = new NoticeBanner(NoticeBanner::Tone::status, this);
@@ -231,6 +281,7 @@ void RootView::connectState()
     connect(&m_state, &AppState::dismissWelcomeOverlayRequested, this, [this] { setShowWelcome(false); });
     connect(&panels, &PanelState::transientStatusChanged, this, &RootView::showTransientStatus);
     connect(&panels, &PanelState::planPreviewFocusRequestChanged, m_splitArea, &RootViewSplitArea::focusPlanPreview);
+    connect(&panels, &PanelState::planPreviewFocusRequestChanged, m_planPreview, &PlanPreviewView::flash);
     connect(&m_state, &AppState::workspaceOpenTerminalRequested, this, [this](const QString &path) {
         if (!path.isEmpty())
             m_state.createTab(path, true);
@@ -239,9 +290,13 @@ void RootView::connectState()
         if (!path.isEmpty())
             m_state.addExplorerTab(path, true);
     });
+    connect(&panels, &PanelState::isShowingFileBrowserChanged, this, &RootView::updateFileBrowser);
+    connect(&panels, &PanelState::isShowingCompareChanged, this, &RootView::onCompareFlagChanged);
     connect(&panels, &PanelState::isShowingDirectoryPickerChanged, this, &RootView::onDirectoryPickerFlagChanged);
     connect(&panels, &PanelState::isShowingWorkspacePanelChanged, this, &RootView::onWorkspacePanelFlagChanged);
     connect(&panels, &PanelState::isShowingToolboxChanged, this, &RootView::onToolboxFlagChanged);
+    connect(&panels, &PanelState::isShowingDryRunPreviewChanged, this, &RootView::onDryRunFlagChanged);
+    connect(&panels, &PanelState::isShowingContextPackChanged, this, &RootView::onContextPackFlagChanged);
     connect(&panels, &PanelState::isShowingWorkspaceContinuityChanged, this, &RootView::updateContinuityCard);
     connect(&workspaces, &WorkspaceState::activeWorkspaceIdChanged, this, &RootView::updateContinuityCard);
     connect(&workspaces.store(), &OrvWorkspaceStore::workspacesChanged, this, &RootView::updateContinuityCard);
@@ -254,6 +309,10 @@ void RootView::showEvent(QShowEvent *event)
         return; // the window came back from being minimised; the view never left
     reportLastSession();
     installKeyMonitor();
+    // The window's first focusable control would otherwise take the keyboard from the shell.
+    m_tabContainer->focusActiveTerminalSoon();
+    updateFileBrowser();
+    onCompareFlagChanged();
     onDirectoryPickerFlagChanged();
     onWorkspacePanelFlagChanged();
     onToolboxFlagChanged();
@@ -370,12 +429,53 @@ void RootView::perform(RootShortcut shortcut)
 
 void RootView::refresh()
 {
-    m_errorNotice->setNotice(m_state.agents().errorMessage());
+    updateNotices();
     const RootViewFacts facts = RootViewFacts::read(m_state);
-    // The results column has no views yet: it stays collapsed while it is empty.
-    const bool resultsHaveContent = m_resultsColumn->layout()->count() > 0;
-    m_splitArea->setResultsShown(RootViewLogic::showsResultsColumn(facts) && resultsHaveContent);
+    m_planPreview->setVisible(RootViewLogic::showsPlanPreview(facts) && m_planPreview->refresh());
+    m_splitArea->setResultsShown(RootViewLogic::showsResultsColumn(facts));
+    const auto agent = m_state.agents().activeAgentState();
+    const bool running = m_state.activeTabId() && agent && agent->isAgentRunning;
+    if (running)
+        m_runningBadge->setStartTime(agent->startTime);
+    m_runningBadgeAction->setVisible(running);
     updateWelcomeOverlay(facts, 200);
+}
+
+void RootView::updateNotices()
+{
+    // The input bar shows the error and the status line while it is on screen; the
+    // window's own strip and pill stand in while it is not (a settings tab, say).
+    const bool barShown = m_inputBar && m_inputBar->isShownForActiveTab();
+    const bool barShowsError = barShown && m_state.activeTabId().has_value();
+    m_errorNotice->setNotice(barShowsError ? std::nullopt : m_state.agents().errorMessage());
+    m_statusNotice->setNotice(barShown ? std::nullopt : m_state.panels().transientStatus());
+    placeStatusNotice();
+}
+
+void RootView::openNotification(const AgentNotification &entry)
+{
+    AgentNotificationCenter &center = m_state.notifications();
+    switch (entry.source.type) {
+    case AgentNotification::Source::Type::nativeAgent: {
+        const QUuid tabId = entry.source.id;
+        m_state.selectTab(tabId);
+        if (entry.kind == AgentNotification::Kind::approvalPending) {
+            const auto agent = m_state.agents().find(tabId);
+            if (agent && agent->isShowingPlanPreview)
+                m_state.panels().setPlanPreviewFocusRequest(m_state.panels().planPreviewFocusRequest() + 1);
+        } else if (entry.kind == AgentNotification::Kind::reviewReady) {
+            center.remove(entry.id);
+        }
+        return;
+    }
+    case AgentNotification::Source::Type::externalAgent:
+        m_state.openWorkspaceTab(TabMode::timeline);
+        return;
+    case AgentNotification::Source::Type::automation:
+        m_state.revealInExplorer(QFileInfo(entry.source.path).absolutePath());
+        center.remove(entry.id);
+        return;
+    }
 }
 
 void RootView::setShowWelcome(bool value)
@@ -450,8 +550,7 @@ void RootView::captureAppScreenshot()
 
 void RootView::showTransientStatus()
 {
-    m_statusNotice->setNotice(m_state.panels().transientStatus());
-    placeStatusNotice();
+    updateNotices();
 }
 
 void RootView::placeStatusNotice()
@@ -486,6 +585,48 @@ void RootView::onDirectoryPickerFlagChanged()
 }
 
 // ---- Workspaces ------------------------------------------------------------------------
+
+void RootView::updateFileBrowser()
+{
+    const bool show = m_state.panels().isShowingFileBrowser();
+    if (show && !m_fileBrowser) {
+        m_fileBrowser = new FileBrowserSidebarView(m_state, this);
+        m_fileBrowserDivider = dividerLine(Qt::Vertical, this);
+        m_mainRow->insertWidget(0, m_fileBrowser);
+        m_mainRow->insertWidget(1, m_fileBrowserDivider);
+    } else if (!show && m_fileBrowser) {
+        // Later: the request may come from the sidebar's own close button.
+        m_fileBrowser->hide();
+        m_fileBrowser->deleteLater();
+        m_fileBrowserDivider->hide();
+        m_fileBrowserDivider->deleteLater();
+        m_fileBrowser = nullptr;
+        m_fileBrowserDivider = nullptr;
+    }
+}
+
+void RootView::onCompareFlagChanged()
+{
+    if (!m_state.panels().isShowingCompare()) {
+        if (m_compareSheet) {
+            m_compareSheet->hide();
+            m_compareSheet->deleteLater();
+        }
+        return;
+    }
+    if (m_compareSheet || !isVisible())
+        return;
+    const std::optional<FileCompareRequest> request = FileCompareLogic::storedRequest();
+    if (!request) {
+        m_state.panels().setIsShowingCompare(false);
+        return;
+    }
+    auto *sheet = new FileCompareView(*request, this);
+    m_compareSheet = sheet;
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    connect(sheet, &QDialog::finished, this, [this] { m_state.panels().setIsShowingCompare(false); });
+    sheet->open();
+}
 
 void RootView::onWorkspacePanelFlagChanged()
 {
@@ -535,6 +676,64 @@ void RootView::onToolboxFlagChanged()
     layout->addWidget(new ToolboxView(m_state, [this] { m_state.panels().setIsShowingToolbox(false); }, sheet));
     connect(sheet, &QDialog::finished, this, [this] { m_state.panels().setIsShowingToolbox(false); });
     m_toolboxSheet = sheet;
+    sheet->open();
+}
+
+void RootView::onContextPackFlagChanged()
+{
+    if (!m_state.panels().isShowingContextPack()) {
+        if (m_contextPackSheet) {
+            m_contextPackSheet->hide();
+            m_contextPackSheet->deleteLater();
+        }
+        return;
+    }
+    if (m_contextPackSheet || !isVisible())
+        return;
+    // A new sheet for each opening: its options start afresh.
+    auto *sheet = new QDialog(this);
+    sheet->setObjectName(QStringLiteral("contextPackSheet"));
+    sheet->setWindowTitle(QStringLiteral("Contexto para outro agente"));
+    sheet->setWindowModality(Qt::WindowModal);
+    auto *layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *view = new ContextPackView(
+        ContextPackView::Services{m_state, [this] { m_state.panels().setIsShowingContextPack(false); }, {}, {}, {}, {}},
+        sheet);
+    layout->addWidget(view);
+    view->seedSelection();
+    connect(sheet, &QDialog::finished, this, [this] { m_state.panels().setIsShowingContextPack(false); });
+    m_contextPackSheet = sheet;
+    sheet->open();
+}
+
+// ---- Dry-run confirmation -----------------------------------------------------------------
+
+void RootView::onDryRunFlagChanged()
+{
+    if (!m_state.panels().isShowingDryRunPreview()) {
+        if (m_dryRunSheet) {
+            m_dryRunSheet->hide();
+            m_dryRunSheet->deleteLater();
+        }
+        return;
+    }
+    const std::optional<ExecutionPlan> plan = m_services.agentSink->pendingDryRunPlan();
+    if (m_dryRunSheet || !isVisible() || !plan)
+        return;
+    // A sheet without a close of its own: only its two answers end it.
+    auto *sheet = new QDialog(this, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    sheet->setObjectName(QStringLiteral("dryRunSheet"));
+    sheet->setWindowTitle(QStringLiteral("Pré-visualização (Dry Run)"));
+    sheet->setWindowModality(Qt::WindowModal);
+    auto *layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new DryRunPreviewView(
+        *plan, [this] { m_services.agentSink->approveDryRun(); }, [this] { m_services.agentSink->cancelDryRun(); },
+        sheet));
+    // Escape closes the dialog itself: the same answer as "Cancelar".
+    connect(sheet, &QDialog::rejected, this, [this] { m_services.agentSink->cancelDryRun(); });
+    m_dryRunSheet = sheet;
     sheet->open();
 }
 

@@ -14,8 +14,9 @@
 // terminal views (TerminalViewRegistry), which end with it. After a
 // run of the active tab has ended with a status text it hides the welcome overlay and
 // hands the outcome to the desktop notifications, once per run. While the state asks
-// for them it presents the workspace panel as a sheet and, after a resume, the active
-// workspace's continuity card at the top of the window. GUI thread only.
+// for them it presents the workspace panel and the file comparison as sheets, the
+// explorer sidebar beside the tab content and, after a resume, the active workspace's
+// continuity card at the top of the window. GUI thread only.
 #include "ui/shell/RootViewKeyRules.h"
 #include "ui/shell/RootViewLogic.h"
 #include "ui/shell/ScreenshotService.h"
@@ -27,19 +28,29 @@
 #include <memory>
 #include <optional>
 
+class QAction;
 class QDialog;
+class QHBoxLayout;
 class QKeyEvent;
 class QPropertyAnimation;
 
 namespace orv {
 
+class AgentRequestSink;
+struct AgentNotification;
+class AgentRunningBadge;
 class AppState;
 class CrashLog;
+class InlineResultsView;
+class InputBarView;
+class NotificationCenterButton;
+class PlanPreviewView;
 class MosaicPresetStore;
 class NoticeBanner;
 class PathProbe;
 class RecentDirectoriesStore;
 class RootViewSplitArea;
+class TerminalContainerView;
 class StandardDefaults;
 class TerminalViewRegistry;
 class Toolbar;
@@ -58,6 +69,9 @@ public:
         RecentDirectoriesStore *recents = nullptr;
         StandardDefaults *defaults = nullptr;
         PathProbe *probe = nullptr;
+        // Where the agent views hand requests, approvals and stops; none: a stand-in
+        // until the run orchestration provides one.
+        AgentRequestSink *agentSink = nullptr;
         // The desktop notice of a finished run (NotificationManager).
         std::function<void(const CompletionNotice &)> sendCompletionNotice;
         // The save dialog of the screenshot.
@@ -80,6 +94,12 @@ public:
     NoticeBanner *errorNotice() const { return m_errorNotice; }
     NoticeBanner *statusNotice() const { return m_statusNotice; }
     TerminalViewRegistry *terminalViews() const { return m_terminalViews.get(); }
+    InputBarView *inputBar() const { return m_inputBar; }
+    InlineResultsView *resultsView() const { return m_results; }
+    PlanPreviewView *planPreview() const { return m_planPreview; }
+    NotificationCenterButton *notificationBell() const { return m_bell; }
+    AgentRunningBadge *runningBadge() const { return m_runningBadge; }
+    AgentRequestSink &agentSink() const { return *m_services.agentSink; }
 
     // Runs a shortcut of the main window as if its keys were pressed.
     void perform(RootShortcut shortcut);
@@ -111,11 +131,17 @@ private:
     void captureAppScreenshot();
     void onDirectoryPickerFlagChanged();
     void onWorkspacePanelFlagChanged();
+    void updateFileBrowser();
+    void onCompareFlagChanged();
     void onToolboxFlagChanged();
+    void onDryRunFlagChanged();
+    void onContextPackFlagChanged();
     void updateContinuityCard();
     void placeContinuityCard();
     void showTransientStatus();
     void placeStatusNotice();
+    void openNotification(const AgentNotification &entry);
+    void updateNotices();
 
     AppState &m_state;
     Services m_services;
@@ -123,16 +149,30 @@ private:
     // Destroyed before the child widgets that host them: the views go first, the
     // hosts then find their view gone.
     std::unique_ptr<TerminalViewRegistry> m_terminalViews;
+    std::unique_ptr<AgentRequestSink> m_ownSink;
 
     Toolbar *m_toolbar = nullptr;
+    TerminalContainerView *m_tabContainer = nullptr;
     RootViewSplitArea *m_splitArea = nullptr;
     QWidget *m_resultsColumn = nullptr;
     WelcomeOverlay *m_welcome = nullptr;
     NoticeBanner *m_errorNotice = nullptr;
     NoticeBanner *m_statusNotice = nullptr;
+    InputBarView *m_inputBar = nullptr;
+    InlineResultsView *m_results = nullptr;
+    PlanPreviewView *m_planPreview = nullptr;
+    NotificationCenterButton *m_bell = nullptr;
+    AgentRunningBadge *m_runningBadge = nullptr;
+    QAction *m_runningBadgeAction = nullptr;
     QPointer<QPropertyAnimation> m_welcomeFade;
     QPointer<QDialog> m_workspaceSheet;
+    QPointer<QDialog> m_compareSheet;
+    QHBoxLayout *m_mainRow = nullptr;
+    QPointer<QWidget> m_fileBrowser;
+    QWidget *m_fileBrowserDivider = nullptr;
     QPointer<QDialog> m_toolboxSheet;
+    QPointer<QDialog> m_dryRunSheet;
+    QPointer<QDialog> m_contextPackSheet;
     QPointer<WorkspaceContinuityCard> m_continuityCard;
 
     bool m_showWelcome = true;

@@ -23,7 +23,11 @@ Toolbar::Toolbar(AppState &state, QWidget *parent) : QToolBar(parent), m_state(s
     setIconSize(QSize(16, 16));
     setToolButtonStyle(Qt::ToolButtonIconOnly);
 
-    // The navigation side is empty for now; the primary actions sit on the trailing side.
+    // The navigation side: the explorer sidebar's toggle (the state stores its flag).
+    connect(addSymbolAction(QStringLiteral("toolbar.fileBrowser"), QStringLiteral("sidebar.leading"), "Explorer"),
+            &QAction::triggered, this,
+            [this] { m_state.panels().setIsShowingFileBrowser(!m_state.panels().isShowingFileBrowser()); });
+    // The primary actions sit on the trailing side.
     auto *spacer = new QWidget(this);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     addWidget(spacer);

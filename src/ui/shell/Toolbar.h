@@ -1,6 +1,6 @@
 #pragma once
-// The main window's toolbar, at the top of the root view: the buttons that open the
-// workspace panel and the workspace-level tabs, take a screenshot of the window and
+// The main window's toolbar, at the top of the root view: the explorer sidebar's toggle,
+// the buttons that open the workspace panel and the workspace-level tabs, take a screenshot of the window and
 // open the settings. Its
 // buttons act on the shared application state; the screenshot is asked of the root
 // view, which owns the window. GUI thread only.

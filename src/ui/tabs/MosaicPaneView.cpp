@@ -7,8 +7,7 @@
 #include "terminal/TerminalSessionManager.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/base/ScaledFont.h"
-#include "ui/tabs/TabFallbackScreen.h"
-#include "ui/tabs/TerminalContainerLogic.h"
+#include "ui/explorer/FileExplorerView.h"
 #include "ui/terminal/TerminalViewHost.h"
 
 #include <QChildEvent>
@@ -170,6 +169,8 @@ void MosaicPaneView::setPane(const PaneContent &content, const QString &tabDirec
     refreshHeader();
     if (rebuild)
         rebuildContent();
+    else if (!content.isTerminal())
+        static_cast<FileExplorerView *>(m_contentView)->setDirectory(content.directory);
 }
 
 void MosaicPaneView::refreshHeader()
@@ -197,11 +198,7 @@ void MosaicPaneView::rebuildContent()
         m_contentView = new TerminalViewHost(m_appState.sessionManager().session(m_content.sessionId, m_tabDirectory),
                                              m_terminalViews, this);
     } else {
-        // The explorer view belongs to a subsystem that is not part of this build.
-        auto *screen = new TabFallbackScreen(tabIcon(TabMode::explorer), defaultTitle(TabMode::explorer), this);
-        screen->addDetail(TerminalContainerLogic::unavailableText(), 12, withAlpha(OrvTheme::textSecondary(), 0.8),
-                          360);
-        m_contentView = screen;
+        m_contentView = new FileExplorerView(m_appState, m_content.directory, this);
     }
     static_cast<QVBoxLayout *>(layout())->addWidget(m_contentView, 1);
     m_contentView->show();

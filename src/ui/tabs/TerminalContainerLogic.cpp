@@ -27,6 +27,7 @@ ContainerContent TerminalContainerLogic::choose(const QList<TerminalTab> &tabs,
     case TabMode::settings:
         return {Kind::settings, *active};
     case TabMode::explorer:
+        return {Kind::explorer, *active};
     case TabMode::git:
     case TabMode::diskAnalyzer:
     case TabMode::whatsapp:

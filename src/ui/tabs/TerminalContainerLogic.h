@@ -15,6 +15,7 @@ struct ContainerContent {
     enum class Kind {
         noTab,               // "Nenhuma aba aberta"
         terminalPane,
+        explorer,
         mosaic,
         mosaicWithoutLayout, // "Layout do mosaico indisponível"
         editorCannotOpen,    // "Não foi possível abrir o arquivo"

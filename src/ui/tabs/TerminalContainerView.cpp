@@ -6,6 +6,7 @@
 #include "app/TabListState.h"
 #include "models/MosaicNode.h"
 #include "ui/base/OrvTheme.h"
+#include "ui/explorer/FileExplorerView.h"
 #include "ui/settings/AutonomySettingsView.h"
 #include "ui/tabs/MosaicView.h"
 #include "ui/terminal/OrvTerminalView.h"
@@ -45,6 +46,13 @@ void TerminalContainerView::setEditorBufferProbe(TerminalContainerLogic::EditorB
     refresh();
 }
 
+void TerminalContainerView::setModeViewFactory(ModeViewFactory factory)
+{
+    m_modeViewFactory = std::move(factory);
+    m_hasContent = false;
+    refresh();
+}
+
 void TerminalContainerView::refresh()
 {
     AppState &state = m_services.appState;
@@ -54,6 +62,8 @@ void TerminalContainerView::refresh()
         // The same tab changed: its content follows without losing its state.
         if (next.kind == ContainerContent::Kind::terminalPane) {
             static_cast<TerminalPaneView *>(m_view)->setTab(*next.tab);
+        } else if (next.kind == ContainerContent::Kind::explorer) {
+            static_cast<FileExplorerView *>(m_view)->setDirectory(next.tab->currentDirectory);
         } else if (next.kind == ContainerContent::Kind::mosaic) {
             auto *mosaic = static_cast<MosaicView *>(m_view);
             const bool panesChanged = mosaic->mosaicLayout() != next.tab->mosaicLayout;
@@ -112,6 +122,8 @@ QWidget *TerminalContainerView::makeView(const ContainerContent &content)
     }
     case Kind::terminalPane:
         return new TerminalPaneView(state, m_services.defaults, m_services.terminalViews, *content.tab, this);
+    case Kind::explorer:
+        return new FileExplorerView(state, content.tab->currentDirectory, this);
     case Kind::mosaic: {
         const QUuid tabId = content.tab->id;
         auto *view = new MosaicView(state, m_services.terminalViews, tabId, this);
@@ -153,6 +165,10 @@ QWidget *TerminalContainerView::makeView(const ContainerContent &content)
     case Kind::settings:
         return new SettingsPanesView(state, this);
     case Kind::unavailable:
+        if (m_modeViewFactory && content.tab) {
+            if (QWidget *view = m_modeViewFactory(content.tab->tabMode, this))
+                return view;
+        }
         break;
     }
     const TabMode mode = content.tab ? content.tab->tabMode : TabMode::terminal;

@@ -1,5 +1,6 @@
 #include "ui/terminal/TerminalBlocksPanel.h"
 
+#include "safety/CommandGuard.h"
 #include "ui/base/SymbolIcons.h"
 #include "terminal/TerminalBlockRecorder.h"
 #include "terminal/TerminalSession.h"
@@ -27,6 +28,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -587,8 +589,17 @@ TerminalBlocksPanel *TerminalBlocksPanel::forSession(TerminalSession *session, Q
 {
     auto *panel = new TerminalBlocksPanel(session ? session->blockRecorder() : nullptr, parent);
     if (session) {
-        connect(panel, &TerminalBlocksPanel::rerunRequested, session,
-                [session](const TerminalBlock &block) { session->sendCommand(block.command); });
+        connect(panel, &TerminalBlocksPanel::rerunRequested, session, [session, panel](const TerminalBlock &block) {
+            // The same guard as every command the agent runs: a blocked line is not typed.
+            const CommandGuard::GuardResult answer = CommandGuard().evaluate(block.command, ApprovalMode::riskBased);
+            if (answer.isBlocked) {
+                const QString reason = answer.blockReason.value_or(CommandGuard::blockedReason);
+                QToolTip::showText(panel->mapToGlobal(QPoint(8, 8)), reason, panel);
+                Q_EMIT panel->rerunRefused(reason);
+                return;
+            }
+            session->sendCommand(block.command);
+        });
     }
     return panel;
 }

@@ -165,6 +165,9 @@ public:
 Q_SIGNALS:
     // The host types the block's command into the same session.
     void rerunRequested(const orv::TerminalBlock &block);
+    // forSession() refused to type a recorded line the command guard blocks; the reason
+    // shows beside the panel.
+    void rerunRefused(const QString &reason);
     // The host hides the panel.
     void closeRequested();
 

@@ -34,6 +34,9 @@ TerminalViewHost::~TerminalViewHost()
     // The view outlives the host: hand it back, hidden, for the next host.
     if (m_view && m_views && m_view->parent() == this)
         m_views->park(m_view);
+    // A host going away while the view already lives in the next one must not take the
+    // keyboard from it: through the proxy, QWidget's destructor would clear its focus.
+    setFocusProxy(nullptr);
 }
 
 void TerminalViewHost::showEvent(QShowEvent *event)

@@ -3,7 +3,7 @@
 // libraries). Prints the port on the first line of standard output, then serves
 // until standard input closes, so the fake never outlives whoever started it.
 //
-//   orv_fake_llm_server --provider openai|gemini|ollama [--scenario NAME]
+//   orv_fake_llm_server --provider openai|gemini|ollama [--scenario NAME] [--reply-text TEXT]
 #include "support/fakes/GeminiFake.h"
 #include "support/fakes/OllamaFake.h"
 #include "support/fakes/OpenAIFake.h"
@@ -18,15 +18,18 @@ using namespace orv::test;
 
 namespace {
 
-using Starter = std::shared_ptr<void> (*)(const QString &scenario, quint16 *port);
+using Starter = std::shared_ptr<void> (*)(const QString &scenario, const QString &replyText, quint16 *port);
 
 // Each fake offers forScenario(name) -> unique_ptr (nothing for an unknown name),
 // scenarioNames() and port().
-template <typename Fake> std::shared_ptr<void> start(const QString &scenario, quint16 *port)
+template <typename Fake> std::shared_ptr<void> start(const QString &scenario, const QString &replyText, quint16 *port)
 {
     std::shared_ptr<Fake> fake = Fake::forScenario(scenario);
-    if (fake)
+    if (fake) {
         *port = fake->port();
+        if (!replyText.isEmpty())
+            fake->setReplyText(replyText);
+    }
     return fake;
 }
 
@@ -56,6 +59,9 @@ int main(int argc, char **argv)
         {QStringLiteral("provider"), QStringLiteral("The API to serve."), QStringLiteral("name")});
     parser.addOption({QStringLiteral("scenario"), QStringLiteral("How the fake answers (default: ok)."),
                       QStringLiteral("name"), QStringLiteral("ok")});
+    // What the model answers, e.g. a plan in JSON for an agent run shown by hand.
+    parser.addOption({QStringLiteral("reply-text"), QStringLiteral("The text of the fake's own answers."),
+                      QStringLiteral("text")});
     parser.process(app);
 
     const QString name = parser.value(QStringLiteral("provider"));
@@ -64,7 +70,7 @@ int main(int argc, char **argv)
         if (name != QLatin1StringView(provider.name))
             continue;
         quint16 port = 0;
-        const std::shared_ptr<void> fake = provider.start(scenario, &port);
+        const std::shared_ptr<void> fake = provider.start(scenario, parser.value(QStringLiteral("reply-text")), &port);
         if (!fake) {
             std::fprintf(stderr, "unknown scenario '%s' for %s; known: %s\n", qPrintable(scenario),
                          provider.name, qPrintable(provider.scenarios().join(QStringLiteral(", "))));

@@ -5,6 +5,7 @@
 #include "terminal/TerminalSession.h"
 #include "ui/shell/NoticeBanner.h"
 #include "platform/PathProbe.h"
+#include "ui/agent/InputBarView.h"
 #include "ui/shell/RootView.h"
 #include "ui/shell/RootViewSplitArea.h"
 #include "ui/shell/Toolbar.h"
@@ -28,6 +29,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QToolButton>
+#include <QLabel>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -197,16 +199,23 @@ TEST_F(RootViewTest, TheLastSessionsCrashBecomesTheActiveTabsErrorOnce)
     EXPECT_TRUE(error->contains(QStringLiteral("SIGABRT - Abort")));
     EXPECT_FALSE(QFileInfo::exists(crashLog->filePath()));
 
-    // The notice was read and deleted, yet shown nowhere: it shows above the tab's content.
-    NoticeBanner *notice = view->errorNotice();
-    EXPECT_TRUE(notice->isVisible());
-    EXPECT_EQ(notice->text(), error->trimmed());
+    // The notice was read and deleted, yet shown nowhere: it shows in the input bar's
+    // error banner, under the tab's content.
+    const auto banner = [&] { return view->inputBar()->findChild<QWidget *>(QStringLiteral("inputErrorBanner")); };
+    const auto bannerText = [&] {
+        auto *text = view->inputBar()->findChild<QLabel *>(QStringLiteral("inputErrorText"));
+        return text ? text->text() : QString();
+    };
+    ASSERT_NE(banner(), nullptr);
+    EXPECT_TRUE(banner()->isVisible());
+    EXPECT_EQ(bannerText(), *error);
+    EXPECT_FALSE(view->errorNotice()->isVisible()) << "shown once, in the bar";
     state->createTab(folder(QStringLiteral("outra")), true);
-    EXPECT_FALSE(notice->isVisible()) << "it is the error of the tab that was active";
+    EXPECT_FALSE(banner()->isVisible()) << "it is the error of the tab that was active";
     state->selectPreviousTab();
-    EXPECT_TRUE(notice->isVisible());
-    notice->closeButton()->click();
-    EXPECT_FALSE(notice->isVisible());
+    EXPECT_TRUE(banner()->isVisible());
+    view->inputBar()->findChild<QAbstractButton *>(QStringLiteral("inputErrorDismiss"))->click();
+    EXPECT_FALSE(banner()->isVisible());
     EXPECT_EQ(state->agents().errorMessage(), std::nullopt);
 }
 
@@ -437,10 +446,11 @@ TEST_F(RootViewTest, ScreenshotIsSavedWhereTheUserChooses)
     ASSERT_TRUE(state->panels().transientStatus().has_value());
     EXPECT_TRUE(state->panels().transientStatus()->startsWith(QStringLiteral("Falha ao salvar screenshot: ")));
     EXPECT_GT(state->panels().transientStatus()->size(), QStringLiteral("Falha ao salvar screenshot: ").size());
-    // The failure used to be set and shown nowhere.
-    EXPECT_TRUE(view->statusNotice()->isVisible());
-    EXPECT_EQ(view->statusNotice()->text(), *state->panels().transientStatus());
-    EXPECT_TRUE(view->rect().contains(view->statusNotice()->geometry()));
+    // The failure used to be set and shown nowhere: the input bar's status line shows it.
+    auto *statusLine = view->inputBar()->findChild<QLabel *>(QStringLiteral("inputStatusLine"));
+    ASSERT_NE(statusLine, nullptr);
+    EXPECT_TRUE(statusLine->isVisible());
+    EXPECT_EQ(statusLine->text(), *state->panels().transientStatus());
 }
 
 // The save dialog opened in the folder the application was started from.

@@ -431,7 +431,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ChoiceCase{"mosaic_restored_without_layout", TabMode::mosaic, false, -1, K::mosaicWithoutLayout},
                       ChoiceCase{"editor_without_buffer", TabMode::textEditor, false, 0, K::editorCannotOpen},
                       ChoiceCase{"editor_without_editor_subsystem", TabMode::textEditor, false, -1, K::unavailable},
-                      ChoiceCase{"explorer_not_built", TabMode::explorer, false, -1, K::unavailable},
+                      ChoiceCase{"explorer_shows_its_pane", TabMode::explorer, false, -1, K::explorer},
                       ChoiceCase{"settings_shows_its_pages", TabMode::settings, false, -1, K::settings},
                       ChoiceCase{"remote_repos_not_built", TabMode::remoteRepos, false, -1, K::unavailable}),
     [](const auto &info) { return std::string(info.param.name); });

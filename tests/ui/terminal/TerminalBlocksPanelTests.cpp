@@ -344,6 +344,20 @@ protected:
     }
 };
 
+// "Executar de novo" used to type any recorded line back into the shell.
+TEST_F(SessionWiring, ARecordedLineTheGuardBlocksIsNotTypedAgain)
+{
+    std::unique_ptr<TerminalBlocksPanel> panel(TerminalBlocksPanel::forSession(session.get()));
+    QSignalSpy refused(panel.get(), &TerminalBlocksPanel::rerunRefused);
+    TerminalBlock block;
+    block.command = u"rm -rf / --no-preserve-root"_s;
+    Q_EMIT panel->rerunRequested(block);
+    ASSERT_EQ(refused.size(), 1);
+    EXPECT_FALSE(refused.first().first().toString().isEmpty());
+    EXPECT_EQ(finishedBlocks(block.command), 0);
+    EXPECT_FALSE(session->getTerminalText(20).contains(u"no-preserve-root"_s));
+}
+
 TEST_F(SessionWiring, RerunAndRunHereTypeIntoTheSessionsShell)
 {
     std::unique_ptr<TerminalBlocksPanel> panel(TerminalBlocksPanel::forSession(session.get()));

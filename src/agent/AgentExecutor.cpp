@@ -1,0 +1,484 @@
+// The executor's entry, the run wrapper and the stages up to the execution round.
+#include "agent/AgentExecutor.h"
+
+#include "agent/AgentRun.h"
+#include "config/ConfigStore.h"
+#include "config/MemorySettings.h"
+#include "models/PlanHarness.h"
+#include "platform/OrvLog.h"
+#include "safety/SecretRedactor.h"
+#include "terminal/TerminalSession.h"
+#include "utils/CrashLog.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+
+#include <thread>
+
+namespace orv {
+
+AgentExecutor::AgentExecutor(ModelRouter router, ExecutorServices services)
+    : router(std::move(router)), d(std::make_shared<Private>())
+{
+    d->services = std::move(services);
+}
+
+AgentExecutor::~AgentExecutor() = default;
+
+void AgentExecutor::execute(const QString &userMessage, const TerminalTab &tab, std::shared_ptr<TerminalSession> session,
+                            const std::optional<ApprovedPlanEnvelope> &approvedEnvelope, Callbacks callbacks,
+                            CancellationToken cancel)
+{
+    {
+        std::lock_guard guard(d->lock);
+        d->running = true;
+    }
+    auto run = std::make_shared<AgentRun>(shared_from_this(), userMessage, tab, std::move(session), approvedEnvelope,
+                                          std::move(callbacks), std::move(cancel));
+    std::thread([run, d = d]() mutable {
+        run->run();
+        run.reset();
+        {
+            std::lock_guard guard(d->lock);
+            d->running = false;
+        }
+        d->ended.notify_all();
+    }).detach();
+}
+
+bool AgentExecutor::waitUntilFinished(int milliseconds) const
+{
+    std::unique_lock guard(d->lock);
+    return d->ended.wait_for(guard, std::chrono::milliseconds(milliseconds), [this] { return !d->running; });
+}
+
+bool AgentExecutor::isFailed(const StepResult &result)
+{
+    return result.wasBlocked || result.output.exitCode != 0 || result.output.timedOut;
+}
+
+QStringList NewSkill::extractParameters(const QString &instruction)
+{
+    static const QRegularExpression placeholder(QStringLiteral("\\{\\{\\s*(\\w+)\\s*\\}\\}"),
+                                                QRegularExpression::UseUnicodePropertiesOption);
+    QStringList names;
+    for (auto it = placeholder.globalMatch(instruction); it.hasNext();) {
+        const QString name = it.next().captured(1);
+        if (!names.contains(name))
+            names.append(name);
+    }
+    return names;
+}
+
+AgentRun::AgentRun(std::shared_ptr<AgentExecutor> executor, QString userMessage, TerminalTab tab,
+                   std::shared_ptr<TerminalSession> session, std::optional<ApprovedPlanEnvelope> envelope,
+                   AgentExecutor::Callbacks callbacks, CancellationToken cancel)
+    : m_executor(std::move(executor)),
+      m_d(*m_executor->d),
+      m_request(std::move(userMessage)),
+      m_tab(std::move(tab)),
+      m_session(std::move(session)),
+      m_envelope(std::move(envelope)),
+      m_cb(std::move(callbacks)),
+      m_cancel(std::move(cancel))
+{
+}
+
+void AgentRun::run()
+{
+    std::optional<QString> errorText;
+    try {
+        body();
+    } catch (const RunCancelled &) {
+        qCInfo(OrvLog::ai, "Agent execution cancelled");
+        errorText = QStringLiteral("Execução cancelada pelo usuário.");
+    } catch (const RunFailed &failure) {
+        const QString detail = buildErrorDetail(failure.error);
+        qCWarning(OrvLog::ai, "Agent execution failed: %s", qUtf8Printable(detail));
+        // Only this run's own log: an error before the log is started is recorded in no log.
+        if (m_log)
+            m_log->logError(detail);
+        if (m_d.services.crashLog)
+            m_d.services.crashLog->save(QStringLiteral("AgentExecutor error: ") + detail);
+        errorText = detail;
+    } catch (const std::exception &e) {
+        const QString detail = buildErrorDetail(OtherError{QStringLiteral("exception"), QString::fromUtf8(e.what())});
+        qCWarning(OrvLog::ai, "Agent execution failed: %s", qUtf8Printable(detail));
+        if (m_log)
+            m_log->logError(detail);
+        if (m_d.services.crashLog)
+            m_d.services.crashLog->save(QStringLiteral("AgentExecutor error: ") + detail);
+        errorText = detail;
+    }
+    if (errorText) {
+        try {
+            onMain([this, &errorText] {
+                if (m_cb.onError)
+                    m_cb.onError(*errorText);
+            });
+        } catch (...) {
+            // The application is going away; nobody is left to tell.
+        }
+    }
+    // The session is a GUI-thread object: let go of it there.
+    if (m_session) {
+        if (QCoreApplication *app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, [s = std::move(m_session)] {}, Qt::QueuedConnection);
+    }
+}
+
+void AgentRun::body()
+{
+    if (!m_envelope) {
+        // Every run carries an approved plan; without one nothing may run.
+        throw RunFailed{OtherError{QStringLiteral("AgentExecutor"),
+                                   QStringLiteral("Nenhum plano aprovado foi entregue à execução.")}};
+    }
+    assembleContext();
+    intake();
+    const bool mcpFailed = preExecution();
+    round(mcpFailed);
+}
+
+void AgentRun::checkCancelled() const
+{
+    if (m_cancel.isCancelled())
+        throw RunCancelled{};
+}
+
+void AgentRun::postToMain(std::function<void()> work)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return;
+    QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
+}
+
+void AgentRun::status(const QString &text)
+{
+    onMain([this, &text] {
+        if (m_cb.onStatus)
+            m_cb.onStatus(text);
+    });
+}
+
+void AgentRun::thinking(const std::optional<QString> &phase, const QStringList &details)
+{
+    if (!m_executor->onThinking)
+        return;
+    onMain([this, &phase, &details] { m_executor->onThinking(phase, details); });
+}
+
+void AgentRun::stepUpdate(const ExecutionStep &step)
+{
+    m_latest.insert(step.id, step);
+    onMain([this, &step] {
+        if (m_cb.onExecutionStepUpdate)
+            m_cb.onExecutionStepUpdate(step);
+    });
+}
+
+QList<ExecutionStep> AgentRun::stepsOfKind(const std::function<bool(const ExecutionStep &)> &test) const
+{
+    QList<ExecutionStep> steps;
+    for (const ExecutionStep &step : m_executionPlan.steps) {
+        if (test(step))
+            steps.append(step);
+    }
+    return steps;
+}
+
+QString AgentRun::workingFolder() const
+{
+    return m_executor->fileExplorerDirectory.value_or(m_tab.currentDirectory);
+}
+
+QString AgentRun::shown(const QString &commandLine) const
+{
+    return SecretRedactor::redact(commandLine).text;
+}
+
+namespace {
+
+std::optional<QString> modeLine(TabMode mode)
+{
+    switch (mode) {
+    case TabMode::explorer: return QStringLiteral("📁 Modo Explorer: contexto de arquivos injetado");
+    case TabMode::mosaic: return QStringLiteral("◫ Modo Mosaic: layout e painel foco injetados");
+    case TabMode::git: return QStringLiteral("🔀 Modo Git: contexto do repositório injetado");
+    case TabMode::diskAnalyzer: return QStringLiteral("💿 Modo Disk: snapshot do scan injetado");
+    case TabMode::whatsapp: return QStringLiteral("💬 Modo WhatsApp: histórico da conversa injetado");
+    case TabMode::textEditor: return QStringLiteral("✎ Modo Editor: conteúdo do arquivo aberto injetado");
+    default: return std::nullopt;
+    }
+}
+
+} // namespace
+
+void AgentRun::assembleContext()
+{
+    const AgentContextSnapshot &snapshot = m_envelope->contextSnapshot;
+    m_request = m_envelope->userMessage;
+    if (snapshot.tabId != m_tab.id)
+        throw RunFailed{ApprovedPlanExecutionError{snapshot.tabId, m_tab.id}};
+
+    m_tab.currentDirectory = snapshot.currentDirectory;
+    if (const auto mode = fromRaw<TabMode>(snapshot.tabMode))
+        m_tab.tabMode = *mode;
+    m_tab.editorFilePath = snapshot.editorFilePath;
+    m_terminalText = snapshot.terminalText;
+    m_executor->contextExtra = snapshot.contextExtra;
+    m_executor->fileExplorerDirectory = snapshot.currentDirectory;
+    m_executor->currentSessionId = QUuid::createUuid();
+    m_executor->currentUserPrompt = m_request;
+
+    SessionLogger *logger = m_d.services.logger;
+    if (logger) {
+        m_log = logger->startSession(m_request, displayName(m_tab.provider), m_tab.model);
+        qCInfo(OrvLog::ai, "Session log: %s", qUtf8Printable(m_log->fileName()));
+    }
+
+    status(QStringLiteral("Coletando contexto..."));
+    thinking(QStringLiteral("Coletando contexto"), {QStringLiteral("Lendo terminal...")});
+
+    QStringList details{QStringLiteral("📂 Diretório: ") + m_tab.currentDirectory};
+    if (!m_terminalText.isEmpty()) {
+        const qsizetype lines = m_terminalText.count(QLatin1Char('\n')) + 1;
+        details.append(QStringLiteral("🖥️ Terminal: ") + QString::number(lines) +
+                       QStringLiteral(" linhas de contexto"));
+    }
+    details.append(QStringLiteral("🤖 Provider: ") + displayName(m_tab.provider) + QStringLiteral(" / ") +
+                   m_tab.model);
+    thinking(QStringLiteral("Montando prompt"), details);
+
+    if (!m_executor->fileAttachments.isEmpty()) {
+        QStringList files;
+        for (const FileAttachment &file : m_executor->fileAttachments)
+            files.append(file.fileName + QStringLiteral(" (") + QLocale(QLocale::Portuguese, QLocale::Brazil).formattedDataSize(file.fileSize, 1, QLocale::DataSizeSIFormat) +
+                         QStringLiteral(")"));
+        details.append(QStringLiteral("📎 Arquivos anexados: ") + files.join(QStringLiteral(", ")));
+    }
+    if (m_d.services.pendingWhatsApp) {
+        bool pending = false;
+        onMain([this, &pending] {
+            pending = m_d.services.pendingWhatsApp(m_request, m_executor->priorTurns, m_executor->contextExtra);
+        });
+        if (pending)
+            details.append(QStringLiteral("💬 WhatsApp pendente: priorizar chatrelay"));
+    }
+    if (const auto line = modeLine(m_tab.tabMode))
+        details.append(*line);
+    if (m_executor->contextExtra.contains(QStringLiteral("ABAS ABERTAS")))
+        details.append(QStringLiteral("🗂️ Contexto global: outras abas incluídas"));
+
+    checkCancelled();
+    status(QStringLiteral("Executando plano aprovado..."));
+    thinking(QStringLiteral("Plano aprovado"),
+             details + QStringList{QStringLiteral("🔒 Snapshot congelado"), QStringLiteral("🧾 Sem regeneração por LLM")});
+}
+
+void AgentRun::intake()
+{
+    m_results.clear();
+    m_plan = m_envelope->plan;
+    const RiskClassifier &classifier = m_d.classifier;
+    const auto valid =
+        PlanHarness::validatePreview(m_plan, [&classifier](const QString &line) { return classifier.classify(line); });
+    if (!valid)
+        throw RunFailed{valid.error()};
+    if (m_log)
+        m_log->logPlan(m_plan);
+
+    // The run names its own records: the same plan run again keeps a timeline of its own.
+    m_executionPlan = m_envelope->executionPlan;
+    m_executionPlan.sessionId = m_executor->currentSessionId;
+    for (ExecutionStep &step : m_executionPlan.steps) {
+        step.sessionId = m_executor->currentSessionId;
+        step.dryRun = false;
+        step.status = ExecutionStepStatus::approved;
+    }
+    onMain([this] {
+        if (m_cb.onExecutionPlanUpdate)
+            m_cb.onExecutionPlanUpdate(m_executionPlan);
+    });
+    if (m_executor->onStreaming || m_executor->onThinking) {
+        onMain([this] {
+            if (m_executor->onStreaming)
+                m_executor->onStreaming(std::nullopt);
+            if (m_executor->onThinking)
+                m_executor->onThinking(std::nullopt, {});
+        });
+    }
+}
+
+int AgentRun::applyMemoryUpdatesIfNeeded()
+{
+    if (!m_plan.memoryUpdates || m_plan.memoryUpdates->isEmpty())
+        return 0;
+    ConfigStore &config = m_executor->router.configStore();
+    if (!config.get(Settings::memoryAutoCapture) || !config.get(Settings::memoryEnabled))
+        return 0;
+    if (!m_d.services.memory)
+        return 0;
+    const int applied = m_d.services.memory->applyUpdates(*m_plan.memoryUpdates);
+    if (applied < 1)
+        return 0;
+    qCInfo(OrvLog::ai, "Memory auto-capture: %d update(s) applied", applied);
+    postToMain([cb = m_cb.onStatus, applied] {
+        if (cb)
+            cb(QStringLiteral("🧠 ") + QString::number(applied) + QStringLiteral(" memória(s) atualizada(s)"));
+    });
+    return applied;
+}
+
+bool AgentRun::preExecution()
+{
+    m_executedStepIds.clear();
+
+    // Memory updates: the planner puts their step first, as the first tool-call step.
+    std::optional<ExecutionStep> memoryStep;
+    if (m_plan.memoryUpdates && !m_plan.memoryUpdates->isEmpty()) {
+        for (const ExecutionStep &step : m_executionPlan.steps) {
+            if (step.kind == ExecutionStepKind::toolCall) {
+                memoryStep = step;
+                break;
+            }
+        }
+    }
+    if (!memoryStep) {
+        applyMemoryUpdatesIfNeeded();
+    } else {
+        ExecutionStep copy = *memoryStep;
+        copy.dryRun = false;
+        copy.status = ExecutionStepStatus::running;
+        stepUpdate(copy);
+        const int applied = applyMemoryUpdatesIfNeeded();
+        if (applied >= 1) {
+            copy.status = ExecutionStepStatus::completedUnverified;
+            copy.verification = StepVerification{StepVerification::Status::unverified,
+                                                 QString::number(applied) +
+                                                     QStringLiteral(" atualização(ões) aplicada(s)."),
+                                                 {}};
+        } else {
+            copy.status = ExecutionStepStatus::skipped;
+            copy.verification = StepVerification{
+                StepVerification::Status::skipped,
+                QStringLiteral("Nenhuma atualização aplicada; memória automática pode estar desativada."),
+                {}};
+        }
+        stepUpdate(copy);
+        m_executedStepIds.insert(copy.id);
+    }
+
+    if (m_plan.hasSkillCreation()) {
+        std::optional<ExecutionStep> skillStep;
+        for (const ExecutionStep &step : m_executionPlan.steps) {
+            if (step.kind == ExecutionStepKind::skillCreation) {
+                skillStep = step;
+                break;
+            }
+        }
+        ExecutionStep copy;
+        if (skillStep) {
+            copy = *skillStep;
+            copy.dryRun = false;
+            copy.status = ExecutionStepStatus::running;
+            stepUpdate(copy);
+        }
+        const SkillCreation &creation = *m_plan.skillCreation;
+        NewSkill skill;
+        skill.id = QUuid::createUuid();
+        skill.name = creation.name.toLower().trimmed();
+        skill.instruction = creation.instruction;
+        skill.parameters = NewSkill::extractParameters(creation.instruction);
+        skill.icon = creation.icon.value_or(QStringLiteral("bolt.fill"));
+        skill.createdAt = QDateTime::currentDateTimeUtc();
+        skill.updatedAt = QDateTime::currentDateTimeUtc();
+        bool stored = false;
+        if (m_d.services.skills)
+            onMain([this, &skill, &stored] { stored = m_d.services.skills->add(skill); });
+        if (stored)
+            qCInfo(OrvLog::ai, "Skill created via AI: %s", qUtf8Printable(creation.name));
+        else
+            qCWarning(OrvLog::ai, "Skill could not be stored: %s", qUtf8Printable(creation.name));
+        if (skillStep) {
+            if (stored) {
+                copy.status = ExecutionStepStatus::completedUnverified;
+                copy.verification = StepVerification{StepVerification::Status::unverified,
+                                                     QStringLiteral("Skill persistida; confirmação final pendente."),
+                                                     {}};
+            } else {
+                // No skill store in this build: the step must not claim it was saved.
+                const QString reason = QStringLiteral("A skill não pôde ser salva.");
+                copy.status = ExecutionStepStatus::failed;
+                copy.errorMessage = reason;
+                copy.verification = StepVerification{StepVerification::Status::failed, reason, {}};
+            }
+            stepUpdate(copy);
+            m_executedStepIds.insert(copy.id);
+        }
+    }
+
+    if (!m_plan.hasMCPToolCalls())
+        return false;
+    const QList<StepResult> mcp =
+        executeApprovedMCPToolCalls(stepsOfKind([](const ExecutionStep &s) { return s.kind == ExecutionStepKind::mcpToolCall; }));
+    bool failed = false;
+    for (const StepResult &result : mcp) {
+        m_results.append(result);
+        if (result.executionStepId)
+            m_executedStepIds.insert(*result.executionStepId);
+        failed = failed || AgentExecutor::isFailed(result);
+    }
+    return failed;
+}
+
+void AgentRun::round(bool mcpFailed)
+{
+    onMain([this] {
+        if (m_cb.onPlanUpdate)
+            m_cb.onPlanUpdate(m_plan, 0);
+    });
+    status(QStringLiteral("Plano: ") + m_plan.title);
+    m_executionStopped = mcpFailed;
+
+    if (!m_executionStopped && m_plan.hasGitActions()) {
+        checkCancelled();
+        status(QStringLiteral("Executando ") + QString::number(m_plan.gitActions->size()) +
+               QStringLiteral(" ação(ões) Git..."));
+        gitPhase();
+    }
+    if (!m_executionStopped && m_plan.hasFileActions()) {
+        checkCancelled();
+        status(QStringLiteral("Executando ") + QString::number(m_plan.fileActions->size()) +
+               QStringLiteral(" ação(ões) de arquivo..."));
+        filePhase();
+    }
+    if (!m_executionStopped && m_plan.hasOrvToolCalls()) {
+        QSet<QString> names;
+        for (const OrvPlanToolCall &call : *m_plan.orvToolCalls)
+            names.insert(call.name);
+        const QList<StepResult> results = executeApprovedOrvToolCalls(
+            workingFolder(), stepsOfKind([&names](const ExecutionStep &s) {
+                return s.kind == ExecutionStepKind::toolCall && names.contains(s.title);
+            }));
+        bool failed = false;
+        for (const StepResult &result : results) {
+            m_results.append(result);
+            if (result.executionStepId)
+                m_executedStepIds.insert(*result.executionStepId);
+            failed = failed || AgentExecutor::isFailed(result);
+        }
+        if (failed)
+            m_executionStopped = true;
+    }
+
+    if (m_plan.hasNoWork()) {
+        closingStage(evaluateVerdict());
+        return;
+    }
+    checkCancelled();
+    commandStage();
+}
+
+} // namespace orv

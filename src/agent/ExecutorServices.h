@@ -1,0 +1,172 @@
+#pragma once
+// What an agent run calls outside itself, one small interface per kind of action, so
+// that each backend is wired in one place (ExecutorServices::shared()). Without a
+// backend (this build has no git engine or skill store yet)
+// every action of its kind fails with a text that says so, so a plan never reports
+// success for work that did not happen.
+//
+// Every call is made from the run's worker thread; a backend that needs the GUI
+// thread (the git view model, the MCP manager) hops there itself and blocks the
+// worker until it has the answer.
+#include "ai/tools/OrvToolCall.h"
+#include "ai/tools/OrvToolResult.h"
+#include "models/AgentPlan.h"
+#include "models/CommandOutput.h"
+#include "models/ExecutionStep.h"
+#include "platform/Cancellation.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace orv {
+
+class CrashLog;
+class ExecutionLogStore;
+class SessionLogger;
+class SudoManager;
+struct ConversationTurn;
+
+// The outcome of one git or file action.
+struct ActionOutcome {
+    bool success = false;
+    QString message; // for the user
+};
+
+// Where and under which step the file-action backend logs an action.
+struct ActionRecorder {
+    QUuid sessionId;
+    std::optional<QString> tabId;
+    std::optional<QString> userPrompt;
+    std::optional<QUuid> stepId;
+};
+
+class GitActionRunning {
+public:
+    virtual ~GitActionRunning() = default;
+    // One outcome per action, in order; an empty list means no result.
+    virtual QList<ActionOutcome> execute(const QList<GitAction> &actions, const QString &repository,
+                                         const CancellationToken &cancel) = 0;
+};
+
+class FileActionRunning {
+public:
+    virtual ~FileActionRunning() = default;
+    // One outcome per action, in order, each logged in the execution log under the
+    // recorder's step; an empty list means no result.
+    virtual QList<ActionOutcome> execute(const QList<FileAction> &actions, const QString &directory,
+                                         const ActionRecorder &recorder, const CancellationToken &cancel) = 0;
+};
+
+// One approved batch of native tool calls, run one after another in one folder.
+class NativeToolSession {
+public:
+    virtual ~NativeToolSession() = default;
+    virtual OrvToolResult execute(const OrvToolCall &call, const CancellationToken &cancel) = 0;
+    // The undo of what the call with this id wrote, when it wrote something.
+    virtual std::optional<RollbackOperation> rollbackFor(const QString &callId) const = 0;
+};
+
+class NativeToolRunning {
+public:
+    virtual ~NativeToolRunning() = default;
+    // A session that may run every tool of the catalogue.
+    virtual std::unique_ptr<NativeToolSession> openApproved(const QString &workingDirectory, int maxOutputChars) = 0;
+};
+
+// The outcome of one MCP tool call.
+struct MCPCallOutcome {
+    QString content;
+    bool isError = false;
+};
+
+class MCPToolRunning {
+public:
+    virtual ~MCPToolRunning() = default;
+    virtual MCPCallOutcome callTool(const MCPToolCall &call, const CancellationToken &cancel) = 0;
+};
+
+class MemoryUpdating {
+public:
+    virtual ~MemoryUpdating() = default;
+    // How many updates were applied.
+    virtual int applyUpdates(const QList<MemoryUpdate> &updates) = 0;
+};
+
+// A skill to store, as a plan's skill creation makes it.
+struct NewSkill {
+    QUuid id;
+    QString name; // lower-cased, trimmed
+    QString instruction;
+    QStringList parameters; // the {{placeholders}} of the instruction, each once, in order
+    QString icon;
+    QDateTime createdAt;
+    QDateTime updatedAt;
+
+    // The names of "{{ name }}" placeholders, in order of first appearance, each once.
+    static QStringList extractParameters(const QString &instruction);
+};
+
+class SkillStoring {
+public:
+    virtual ~SkillStoring() = default;
+    // Called on the GUI thread. False when the skill could not be stored.
+    virtual bool add(const NewSkill &skill) = 0;
+};
+
+// Whether a WhatsApp send asked for earlier is still pending; asked on the GUI thread.
+using PendingDeliveryCheck = std::function<bool(const QString &userMessage, const QList<ConversationTurn> &priorTurns,
+                                                const QString &contextExtra)>;
+
+// The rich output read from a command's output (JSON, percentages, key and value
+// lines, columns, plain lines), or none.
+using RichOutputReader = std::function<std::optional<RichOutput>(const QString &output)>;
+
+// The background command runner: the line, its folder, a time-out in seconds (none
+// for the runner's default), the sudo password (reaches sudo only), the callback of
+// an input prompt, the run's cancellation.
+using CommandRunner = std::function<CommandOutput(
+    const QString &command, const std::optional<QString> &workingDirectory, std::optional<double> timeoutSeconds,
+    const std::optional<QString> &sudoPassword, const std::function<void(const QString &)> &onInputPrompt,
+    const CancellationToken &cancel)>;
+
+struct ExecutorServices {
+    SessionLogger *logger = nullptr;
+    CrashLog *crashLog = nullptr;
+    ExecutionLogStore *executionLog = nullptr; // none: nothing is written to the timeline
+    SudoManager *sudo = nullptr;               // none: no saved password, nothing stored
+    CommandRunner runCommand;
+
+    std::shared_ptr<GitActionRunning> git;
+    std::shared_ptr<FileActionRunning> files;
+    std::shared_ptr<NativeToolRunning> nativeTools;
+    std::shared_ptr<MCPToolRunning> mcp;
+    std::shared_ptr<MemoryUpdating> memory;
+    std::shared_ptr<SkillStoring> skills;
+    PendingDeliveryCheck pendingWhatsApp; // none: never pending
+    RichOutputReader readRichOutput;       // none: nothing is read
+
+    // The pause after a slow-command warning.
+    std::chrono::milliseconds slowCommandPause{1500};
+
+    // The application's own: the shared stores, the background runner, and the
+    // backends this build has.
+    static ExecutorServices shared();
+};
+
+// The texts of the backends this build does not have.
+namespace UnavailableBackend {
+QString gitText();
+QString fileText();
+QString nativeToolText();
+QString mcpText();
+} // namespace UnavailableBackend
+
+} // namespace orv

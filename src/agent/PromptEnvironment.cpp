@@ -1,0 +1,42 @@
+#include "agent/PromptEnvironment.h"
+
+#include "agent/AgentScratchStore.h"
+#include "config/ConfigStore.h"
+#include "config/MemorySettings.h"
+#include "memory/PersonalizationContext.h"
+#include "tools/ToolAvailabilityChecker.h"
+
+namespace orv {
+
+PromptEnvironment PromptEnvironment::standard()
+{
+    PromptEnvironment environment;
+    environment.machineProfile = &MachineProfile::detect;
+    environment.suggestInstall = [](const QString &tool) -> std::optional<InstallSuggestion> {
+        const std::optional<ToolInstallSuggestion> s = ToolAvailabilityChecker::suggestInstall(tool, {});
+        if (!s)
+            return std::nullopt;
+        return InstallSuggestion{s->installCommand, s->alternativeCommand};
+    };
+    // One fresh snapshot per prompt build; the memory store hands a call from an agent
+    // thread over to its own.
+    environment.personalization = [](const QString &directory) {
+        const PersonalizationContext::Snapshot snapshot = PersonalizationContext::currentSnapshot();
+        const std::optional<QString> folder =
+            directory.isEmpty() ? std::nullopt : std::optional<QString>(directory);
+        return PersonalBlocks{PersonalizationContext::systemBlock(snapshot, folder),
+                              PersonalizationContext::memoryBlock(snapshot, folder)};
+    };
+    environment.referenceChatHistory = [] {
+        return ConfigStore::shared().get(Settings::referenceChatHistory);
+    };
+    environment.scratch = AgentScratchStore::shared();
+    return environment;
+}
+
+const AgentScratchStore &PromptEnvironment::scratchStore() const
+{
+    return scratch ? *scratch : *AgentScratchStore::shared();
+}
+
+} // namespace orv

@@ -1,0 +1,79 @@
+#pragma once
+// Everything the prompt builders read from outside their own texts: this machine's
+// facts and profile, the missing-tool catalogue, the user's personalisation, the
+// skills, the image encoder, the history setting and the scratch folder. Services
+// that live in other libraries arrive as functions, so that a test hands in fixed
+// answers and the application its real services. A plain value; every function may
+// be called from any thread, and an empty one means "nothing known".
+#include "agent/MachineProfile.h"
+#include "agent/PromptPlatform.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace orv {
+
+class AgentScratchStore;
+
+// How a missing program is installed, from the missing-tool catalogue.
+struct InstallSuggestion {
+    QString installCommand;
+    std::optional<QString> alternativeCommand;
+
+    bool operator==(const InstallSuggestion &) const = default;
+};
+
+// The personal blocks of one prompt build, taken once: the text that opens the system
+// message and the memory block of the user message (either may be empty).
+struct PersonalBlocks {
+    QString systemBlock;
+    QString memoryBlock;
+};
+
+struct SkillInfo {
+    QString name;
+    QString instruction;
+};
+
+// An image ready for a model: its MIME type and Base64 bytes.
+struct EncodedImage {
+    QString mime;
+    QString base64;
+};
+
+struct PromptEnvironment {
+    PromptPlatform platform = PromptPlatform::current();
+    std::function<MachineProfile()> machineProfile;
+    std::function<std::optional<InstallSuggestion>(const QString &tool)> suggestInstall;
+    // The blocks for a project folder.
+    std::function<PersonalBlocks(const QString &directory)> personalization;
+    std::function<std::optional<SkillInfo>(const QString &name)> findSkill;
+    std::function<std::optional<EncodedImage>(const QString &path)> encodeImage;
+    std::function<bool()> referenceChatHistory;
+    std::shared_ptr<AgentScratchStore> scratch;
+
+    // This machine and the application's own services: the detected profile, the
+    // missing-tool catalogue, the user's personalisation and memories, the history
+    // setting of ConfigStore::shared() and the scratch folder of the base folder. The
+    // skills and the image encoder stay empty until their libraries exist.
+    static PromptEnvironment standard();
+
+    // Calls that stand in for an empty function.
+    MachineProfile profile() const { return machineProfile ? machineProfile() : MachineProfile{}; }
+    std::optional<InstallSuggestion> installSuggestion(const QString &tool) const
+    {
+        return suggestInstall ? suggestInstall(tool) : std::nullopt;
+    }
+    PersonalBlocks personal(const QString &directory) const
+    {
+        return personalization ? personalization(directory) : PersonalBlocks{};
+    }
+    bool historyEnabled() const { return referenceChatHistory ? referenceChatHistory() : true; }
+    // The store of `scratch`, else the application's shared one.
+    const AgentScratchStore &scratchStore() const;
+};
+
+} // namespace orv

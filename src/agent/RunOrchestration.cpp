@@ -1,0 +1,147 @@
+#include "agent/RunOrchestration.h"
+
+#include "platform/Graphemes.h"
+
+#include <algorithm>
+
+namespace orv::RunOrchestration {
+
+bool moveQueued(QList<QueuedMessage> &queue, const QUuid &id, const QUuid &relativeTo, QueueMovePosition position)
+{
+    if (id == relativeTo)
+        return false;
+    const auto indexOf = [&queue](const QUuid &wanted) {
+        const auto it = std::find_if(queue.begin(), queue.end(), [&](const QueuedMessage &m) { return m.id == wanted; });
+        return it == queue.end() ? qsizetype(-1) : qsizetype(it - queue.begin());
+    };
+    const qsizetype from = indexOf(id);
+    if (from < 0 || indexOf(relativeTo) < 0)
+        return false;
+    const QueuedMessage moved = queue.takeAt(from);
+    qsizetype to = indexOf(relativeTo) + (position == QueueMovePosition::after ? 1 : 0);
+    queue.insert(std::min(to, queue.size()), moved);
+    return true;
+}
+
+bool headMatches(const QList<QueuedMessage> &queue, const QString &finishedRequest)
+{
+    return !queue.isEmpty() && queue.first().text.trimmed() == finishedRequest.trimmed();
+}
+
+QString cancelPauseReason(qsizetype waiting)
+{
+    return QStringLiteral("Execução cancelada. %1 item(ns) aguardando.").arg(waiting);
+}
+
+QString interruptPauseReason(qsizetype waiting)
+{
+    return QStringLiteral("Execução interrompida. %1 item(ns) aguardando.").arg(waiting);
+}
+
+QString driftMessage(const QList<ContextDrift> &drifts)
+{
+    QStringList lines{QStringLiteral("O alvo mudou após a aprovação. Revise e aprove um novo plano.")};
+    for (const ContextDrift &drift : drifts)
+        lines.append(QStringLiteral("• ") + drift.detail);
+    return lines.join(QLatin1Char('\n'));
+}
+
+Success runSuccess(const std::optional<PlanVerdict> &verdict, const QList<StepResult> &results)
+{
+    if (verdict) {
+        if (const auto objective = verdict->objectiveLevel())
+            return {objective->outcome == LeveledVerdict::Outcome::met, objective->outcome};
+        return {verdict->status == PlanVerdict::Status::success, std::nullopt};
+    }
+    const bool allOk = std::all_of(results.begin(), results.end(), [](const StepResult &r) {
+        return r.output.exitCode == 0 && !r.output.timedOut && !r.wasBlocked;
+    });
+    return {allOk, std::nullopt};
+}
+
+bool shouldProposeAmendment(bool wasApproved, bool hasVersionedPlan, qint64 amendmentCount,
+                            const std::optional<PlanVerdict> &verdict)
+{
+    return wasApproved && hasVersionedPlan && amendmentCount <= 1 && verdict
+        && (verdict->status == PlanVerdict::Status::partial || verdict->status == PlanVerdict::Status::failed);
+}
+
+std::optional<QString> amendmentRequest(const QString &originalObjective, const QList<StepResult> &results)
+{
+    QList<StepResult> failed;
+    for (const StepResult &r : results) {
+        if (r.wasBlocked || r.output.exitCode != 0 || r.output.timedOut)
+            failed.append(r);
+    }
+    if (failed.isEmpty())
+        return std::nullopt;
+    failed = failed.mid(std::max<qsizetype>(0, failed.size() - 3));
+    QStringList lines;
+    for (const StepResult &r : failed) {
+        const QString reason = r.wasBlocked
+            ? QStringLiteral("bloqueado pela segurança")
+            : QStringLiteral("saiu com código %1: %2")
+                  .arg(r.output.exitCode)
+                  .arg(Graphemes::prefix(r.output.truncatedOutput(), 400));
+        lines.append(QStringLiteral("- `") + r.command + QStringLiteral("` \u2014 ") + reason);
+    }
+    return QStringLiteral("O plano aprovado parou no meio. Objetivo original: ") + originalObjective
+        + QStringLiteral("\n\nO que falhou:\n") + lines.join(QLatin1Char('\n'))
+        + QStringLiteral("\n\nProponha um plano novo que alcance o mesmo objetivo levando essa falha em conta. "
+                         "Não repita o passo que falhou do mesmo jeito.");
+}
+
+bool isFileStepKind(ExecutionStepKind kind)
+{
+    switch (kind) {
+    case ExecutionStepKind::fileWrite:
+    case ExecutionStepKind::fileMove:
+    case ExecutionStepKind::fileRename:
+    case ExecutionStepKind::fileDelete:
+    case ExecutionStepKind::fileCreateFolder:
+    case ExecutionStepKind::fileDuplicate:
+    case ExecutionStepKind::fileCompress:
+    case ExecutionStepKind::fileOpen:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isPastRunning(ExecutionStepStatus status)
+{
+    return status != ExecutionStepStatus::planned && status != ExecutionStepStatus::approved
+        && status != ExecutionStepStatus::running;
+}
+
+bool hasFinishedFileStep(const ExecutionPlan &plan)
+{
+    return std::any_of(plan.steps.begin(), plan.steps.end(), [](const ExecutionStep &step) {
+        return isFileStepKind(step.kind) && isPastRunning(step.status);
+    });
+}
+
+bool wantsFollowUp(const AgentPlan &plan, const QList<StepResult> &roundResults,
+                   const std::optional<ExecutionPlan> &executionPlan, const std::optional<PlanVerdict> &verdict)
+{
+    const bool stepsRan = executionPlan && std::any_of(executionPlan->steps.begin(), executionPlan->steps.end(),
+                                                       [](const ExecutionStep &step) {
+                                                           return isPastRunning(step.status)
+                                                               && step.status != ExecutionStepStatus::skipped
+                                                               && step.status != ExecutionStepStatus::cancelled;
+                                                       });
+    if (plan.hasNoWork() || (roundResults.isEmpty() && !stepsRan))
+        return false;
+    const bool cancelled = std::any_of(roundResults.begin(), roundResults.end(), [](const StepResult &r) {
+        return r.blockReason == StepResult::BlockReason::cancelled;
+    });
+    if (cancelled || (verdict && verdict->status == PlanVerdict::Status::cancelled))
+        return false;
+    if (!verdict)
+        return true;
+    if (const auto objective = verdict->objectiveLevel())
+        return objective->outcome != LeveledVerdict::Outcome::met;
+    return verdict->status != PlanVerdict::Status::success;
+}
+
+} // namespace orv::RunOrchestration

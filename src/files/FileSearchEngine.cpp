@@ -1,0 +1,215 @@
+#include "files/FileSearchEngine.h"
+
+#include "files/FileNames.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFutureWatcher>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <dirent.h>
+#include <sys/stat.h>
+
+namespace orv {
+
+namespace {
+
+QThreadPool &searchPool()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(1);
+        return p;
+    }();
+    return *pool;
+}
+
+// Lower is better.
+int matchKind(const QString &name, const QString &path, const QString &query)
+{
+    if (name.compare(query, Qt::CaseInsensitive) == 0)
+        return 0;
+    if (name.startsWith(query, Qt::CaseInsensitive))
+        return 1;
+    if (name.contains(query, Qt::CaseInsensitive))
+        return 2;
+    if (path.contains(query, Qt::CaseInsensitive))
+        return 3;
+    return -1;
+}
+
+struct Ranked {
+    int kind;
+    FileSearchEngine::FileSearchResult result;
+};
+
+bool better(const Ranked &a, const Ranked &b)
+{
+    if (a.kind != b.kind)
+        return a.kind < b.kind;
+    const int byName = a.result.name.compare(b.result.name, Qt::CaseInsensitive);
+    if (byName != 0)
+        return byName < 0;
+    return a.result.path < b.result.path;
+}
+
+} // namespace
+
+QString FileSearchEngine::FileSearchResult::displayPath() const
+{
+    const QString home = QDir::homePath();
+    if (home != u"/" && FileNames::isSameOrUnder(path, home))
+        return u'~' + QDir::cleanPath(path).mid(QDir::cleanPath(home).size());
+    return path;
+}
+
+FileSearchEngine::FileSearchEngine(QObject *parent) : QObject(parent)
+{
+    m_debounce.setSingleShot(true);
+    m_debounce.setInterval(kDebounceMs);
+    connect(&m_debounce, &QTimer::timeout, this, &FileSearchEngine::startWalk);
+}
+
+FileSearchEngine::~FileSearchEngine()
+{
+    if (m_running)
+        m_running->cancel();
+}
+
+void FileSearchEngine::setSearchText(const QString &text)
+{
+    if (text == m_searchText)
+        return;
+    m_searchText = text;
+    Q_EMIT searchTextChanged();
+}
+
+void FileSearchEngine::setSearching(bool searching)
+{
+    if (searching == m_isSearching)
+        return;
+    m_isSearching = searching;
+    Q_EMIT isSearchingChanged();
+}
+
+void FileSearchEngine::searchLocal(const QString &query, const QString &folder, bool showHidden)
+{
+    m_debounce.stop();
+    ++m_generation;
+    if (m_running) {
+        m_running->cancel();
+        m_running.reset();
+    }
+    const QString trimmed = query.trimmed();
+    if (trimmed.isEmpty()) {
+        if (!m_results.isEmpty()) {
+            m_results.clear();
+            Q_EMIT resultsChanged();
+        }
+        setSearching(false);
+        return;
+    }
+    m_pendingQuery = trimmed;
+    m_pendingFolder = folder;
+    m_pendingShowHidden = showHidden;
+    m_debounce.start();
+}
+
+void FileSearchEngine::clear()
+{
+    m_debounce.stop();
+    ++m_generation;
+    if (m_running) {
+        m_running->cancel();
+        m_running.reset();
+    }
+    if (!m_results.isEmpty()) {
+        m_results.clear();
+        Q_EMIT resultsChanged();
+    }
+    setSearching(false);
+    setSearchText(QString());
+}
+
+void FileSearchEngine::startWalk()
+{
+    const quint64 generation = m_generation;
+    CancellationToken token;
+    m_running = token;
+    setSearching(true);
+    auto *watcher = new QFutureWatcher<QList<FileSearchResult>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
+        watcher->deleteLater();
+        if (generation != m_generation)
+            return; // a newer query or a clear went out since
+        m_running.reset();
+        m_results = watcher->result();
+        Q_EMIT resultsChanged();
+        setSearching(false);
+    });
+    watcher->setFuture(QtConcurrent::run(&searchPool(), &FileSearchEngine::search, m_pendingQuery, m_pendingFolder,
+                                         m_pendingShowHidden, std::optional<CancellationToken>(token)));
+}
+
+QList<FileSearchEngine::FileSearchResult> FileSearchEngine::search(const QString &query, const QString &folder,
+                                                                   bool showHidden,
+                                                                   const std::optional<CancellationToken> &cancel)
+{
+    const QString needle = query.trimmed();
+    QList<Ranked> ranked;
+    if (needle.isEmpty())
+        return {};
+    struct stat rootStat {};
+    if (::lstat(QFile::encodeName(folder).constData(), &rootStat) != 0)
+        return {};
+    const dev_t device = rootStat.st_dev;
+    // Keeps memory bounded on huge trees: the list is cut back to the best results
+    // whenever it grows well past the limit.
+    auto trim = [&ranked] {
+        std::sort(ranked.begin(), ranked.end(), better);
+        if (ranked.size() > kMaxResults)
+            ranked.resize(kMaxResults);
+    };
+    QStringList pending{QDir::cleanPath(folder)};
+    while (!pending.isEmpty()) {
+        if (cancel && cancel->isCancelled())
+            return {};
+        const QString dirPath = pending.takeLast();
+        DIR *dir = ::opendir(QFile::encodeName(dirPath).constData());
+        if (!dir)
+            continue;
+        const QString prefix = dirPath == u"/" ? dirPath : dirPath + u'/';
+        while (dirent *entry = ::readdir(dir)) {
+            const char *n = entry->d_name;
+            if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0')))
+                continue;
+            if (!showHidden && n[0] == '.')
+                continue;
+            const QString name = QFile::decodeName(n);
+            const QString path = prefix + name;
+            struct stat st {};
+            if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+                continue;
+            const bool isDir = S_ISDIR(st.st_mode);
+            const int kind = matchKind(name, path, needle);
+            if (kind >= 0) {
+                ranked.append(Ranked{kind, FileSearchResult{path, path, name, isDir, isDir ? 0 : qint64(st.st_size)}});
+                if (ranked.size() > kMaxResults * 8)
+                    trim();
+            }
+            if (isDir && st.st_dev == device)
+                pending.append(path);
+        }
+        ::closedir(dir);
+    }
+    trim();
+    QList<FileSearchResult> results;
+    results.reserve(ranked.size());
+    for (const Ranked &r : std::as_const(ranked))
+        results.append(r.result);
+    return results;
+}
+
+} // namespace orv

@@ -1,0 +1,654 @@
+#include "ui/agent/InlineResultsView.h"
+
+#include "app/AppState.h"
+#include "app/TabAgentState.h"
+#include "app/TabAgentStates.h"
+#include "terminal/CommandDisplayText.h"
+#include "ui/agent/AgentRequestSink.h"
+#include "ui/agent/AgentRunClock.h"
+#include "ui/agent/AgentRunPresentation.h"
+#include "ui/agent/AgentRunningBadge.h"
+#include "ui/agent/AgentViewKit.h"
+#include "ui/base/ElidedLabel.h"
+#include "ui/base/MiniSpinner.h"
+#include "ui/base/OrvTheme.h"
+#include "ui/base/SymbolIcons.h"
+#include "utils/ExecutionLogStore.h"
+#include "utils/RollbackStore.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+using namespace orv::AgentViewKit;
+namespace P = orv::AgentRunPresentation;
+
+namespace orv {
+
+namespace {
+
+// A rounded card with the theme's glass look.
+class Card : public QWidget {
+public:
+    explicit Card(QWidget *parent = nullptr, QColor outline = {}) : QWidget(parent), m_outline(outline) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        paintGlassCard(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8);
+        if (m_outline.isValid()) {
+            p.setPen(QPen(m_outline, 1));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        }
+    }
+
+private:
+    QColor m_outline;
+};
+
+QHBoxLayout *hrow(int spacing = 6)
+{
+    auto *r = new QHBoxLayout;
+    r->setSpacing(spacing);
+    r->setContentsMargins(0, 0, 0, 0);
+    return r;
+}
+
+QLabel *secondary(const QString &text, qreal size, QWidget *parent)
+{
+    auto *label = plainLabel(text, parent);
+    setFontSize(label, size);
+    OrvTheme::setTextColor(label, OrvTheme::textSecondary());
+    return label;
+}
+
+QPlainTextEdit *outputBlock(const QString &text, QWidget *parent, int maxHeight = 220)
+{
+    auto *block = new QPlainTextEdit(text, parent);
+    block->setReadOnly(true);
+    block->setFrameShape(QFrame::NoFrame);
+    setFontSize(block, 11, QFont::Normal, true);
+    QPalette p = block->palette();
+    p.setColor(QPalette::Base, withAlpha(OrvTheme::bg(), 0.6));
+    p.setColor(QPalette::Text, OrvTheme::textSecondary());
+    block->setPalette(p);
+    const int lines = int(text.count(u'\n')) + 1;
+    block->setFixedHeight(std::min(maxHeight, block->fontMetrics().lineSpacing() * lines + 12));
+    return block;
+}
+
+} // namespace
+
+// ---- File-action bar -------------------------------------------------------------------------
+
+class InlineResultsView::FileActionBar final : public QWidget {
+public:
+    FileActionBar(const StepResult &result, InlineResultsView &column, QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(u"fileActionBar"_s);
+        const QString path = *result.filePath;
+        const bool isWrite = P::stepIsWrite(result);
+        m_fill = isWrite ? withAlpha(OrvTheme::green(), 0.05) : withAlpha(OrvTheme::surface(), 0.5);
+        m_border = isWrite ? withAlpha(OrvTheme::green(), 0.15) : withAlpha(OrvTheme::border(), 0.3);
+        auto *r = new QHBoxLayout(this);
+        r->setContentsMargins(8, 4, 8, 4);
+        r->setSpacing(6);
+        r->addWidget(symbolLabel(isWrite ? u"doc.badge.plus"_s : u"doc.text"_s,
+                                 isWrite ? OrvTheme::green() : OrvTheme::accent(), 12, this));
+        auto *pathLabel = new ElidedLabel(path, Qt::ElideMiddle, 1, this);
+        setFontSize(pathLabel, 10, QFont::Normal, true);
+        OrvTheme::setTextColor(pathLabel, OrvTheme::textSecondary());
+        r->addWidget(pathLabel, 1);
+        const QFileInfo info(path);
+        if (info.exists()) {
+            auto *open = textButton(u"arrow.up.right.square"_s, u"Abrir"_s, OrvTheme::accent(), this);
+            open->setToolTip(u"Abrir arquivo: "_s + info.fileName());
+            connect(open, &QToolButton::clicked, this, [path] { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); });
+            r->addWidget(open);
+        }
+        auto *folder = textButton(u"folder"_s, u"Pasta"_s, OrvTheme::textSecondary(), this);
+        folder->setToolTip(u"Revelar no Finder: "_s + info.absolutePath());
+        connect(folder, &QToolButton::clicked, this,
+                [dir = info.absolutePath()] { QDesktopServices::openUrl(QUrl::fromLocalFile(dir)); });
+        r->addWidget(folder);
+        auto *copy = symbolButton(u"doc.on.doc"_s, u"Copiar caminho"_s, this);
+        copy->setFixedSize(20, 20);
+        connect(copy, &QToolButton::clicked, this, [path] { copyPlainText(path); });
+        r->addWidget(copy);
+
+        // The undo, while the logged step can still be taken back.
+        if (result.executionStepId) {
+            std::optional<ExecutionStep> step;
+            for (const ExecutionStep &s : column.m_services.log.steps()) {
+                if (s.id == *result.executionStepId && s.canRollback()) {
+                    step = s;
+                    break;
+                }
+            }
+            if (step) {
+                auto *undo = textButton(u"arrow.uturn.backward"_s, u"Desfazer"_s, OrvTheme::orange(), this);
+                undo->setObjectName(u"undoButton"_s);
+                undo->setToolTip(step->rollback->summary());
+                InlineResultsView *view = &column;
+                connect(undo, &QToolButton::clicked, this, [view, step = *step] {
+                    const auto done = view->m_services.rollback.undo(*step.rollback);
+                    if (done) {
+                        view->m_services.log.markRolledBack(step.sessionId, step.id);
+                        return;
+                    }
+                    QMessageBox::warning(view, u"Não foi possível desfazer"_s, done.error().message);
+                });
+                r->addWidget(undo);
+            }
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(m_border, 1));
+        p.setBrush(m_fill);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+    }
+
+private:
+    QColor m_fill;
+    QColor m_border;
+};
+
+// ---- Step card ---------------------------------------------------------------------------------
+
+class InlineResultsView::StepCard final : public Card {
+public:
+    StepCard(const StepResult &result, bool expanded, InlineResultsView &column, QWidget *parent) : Card(parent)
+    {
+        setObjectName(u"stepCard"_s);
+        auto *v = new QVBoxLayout(this);
+        v->setContentsMargins(10, 6, 6, 6);
+        v->setSpacing(4);
+        auto *header = hrow(6);
+        const Look status = P::stepStatusLook(result);
+        header->addWidget(symbolLabel(status.symbol, namedColor(status.color), 13, this));
+        auto *command = new ElidedLabel(strippingANSICodes(result.command), Qt::ElideRight, 1, this);
+        command->setObjectName(u"stepCommand"_s);
+        setFontSize(command, 12, QFont::Normal, true);
+        header->addWidget(command, 1);
+        if (result.output.timedOut)
+            header->addWidget(pill(u"clock.badge.xmark"_s, u"TIMEOUT"_s, OrvTheme::red(), 0.12, this));
+        const Look risk = P::riskLook(result.risk);
+        header->addWidget(pill(risk.symbol, risk.label, namedColor(risk.color), 0.0, this));
+        if (!result.output.redactedSecrets.isEmpty()) {
+            auto *secret = pill(u"eye.slash"_s, u"segredo oculto"_s, OrvTheme::orange(), 0.0, this);
+            secret->setToolTip(P::redactionTooltip(result.output.redactedSecrets));
+            header->addWidget(secret);
+        }
+        if (P::stepShowsToggle(result)) {
+            auto *toggle = symbolButton(expanded ? u"chevron.up"_s : u"chevron.down"_s, {}, this);
+            toggle->setObjectName(u"stepToggle"_s);
+            const QUuid id = result.id;
+            InlineResultsView *view = &column;
+            connect(toggle, &QToolButton::clicked, this, [view, id, expanded] {
+                view->m_expandedSteps[id] = !expanded;
+                view->refresh();
+            });
+            header->addWidget(toggle);
+        }
+        v->addLayout(header);
+        if (result.filePath)
+            v->addWidget(new FileActionBar(result, column, this));
+        if (expanded)
+            v->addWidget(outputBlock(result.output.truncatedOutput(), this));
+    }
+};
+
+// ---- Running-plan banner --------------------------------------------------------------------------
+
+class InlineResultsView::RunningPlanBanner final : public Card {
+public:
+    RunningPlanBanner(const AgentPlan &plan, qint64 round, qint64 completed, bool expanded, InlineResultsView &column,
+                      QWidget *parent)
+        : Card(parent, withAlpha(OrvTheme::accent(), 0.25))
+    {
+        setObjectName(u"runningPlanBanner"_s);
+        auto *v = new QVBoxLayout(this);
+        v->setContentsMargins(10, 6, 6, 8);
+        v->setSpacing(4);
+        auto *header = hrow(6);
+        header->addWidget(symbolLabel(u"list.bullet.clipboard"_s, OrvTheme::accent(), 13, this));
+        auto *title = new ElidedLabel(plan.title, Qt::ElideRight, 1, this);
+        setFontSize(title, 11, QFont::Bold);
+        header->addWidget(title, 1);
+        if (const auto badge = P::roundBadge(round))
+            header->addWidget(pill({}, *badge, OrvTheme::accent(), 0.1, this));
+        auto *counter = secondary(P::bannerCounter(plan.commands.size(), completed), 10, this);
+        counter->setObjectName(u"bannerCounter"_s);
+        header->addWidget(counter);
+        auto *fold = symbolButton(expanded ? u"chevron.up"_s : u"chevron.down"_s, {}, this);
+        InlineResultsView *view = &column;
+        connect(fold, &QToolButton::clicked, this, [view, expanded] {
+            view->m_bannerExpanded = !expanded;
+            view->refresh();
+        });
+        header->addWidget(fold);
+        v->addLayout(header);
+        if (!expanded)
+            return;
+        if (P::hasSlowCommands(plan)) {
+            auto *warning = new QWidget(this);
+            auto *w = new QHBoxLayout(warning);
+            w->setContentsMargins(6, 3, 6, 3);
+            w->addWidget(symbolLabel(u"tortoise.fill"_s, OrvTheme::orange(), 11, warning));
+            auto *text = plainLabel(
+                u"Este plano contém comandos que podem demorar. Você pode derrubar a qualquer momento."_s, warning);
+            text->setWordWrap(true);
+            OrvTheme::setTextColor(text, OrvTheme::orange());
+            w->addWidget(text, 1);
+            warning->setStyleSheet(u"background: %1; border-radius: 4px;"_s.arg(withAlpha(OrvTheme::orange(), 0.08).name(QColor::HexArgb)));
+            v->addWidget(warning);
+        }
+        auto *explanation = new ElidedLabel(plan.explanation, Qt::ElideRight, 2, this);
+        OrvTheme::setTextColor(explanation, OrvTheme::textSecondary());
+        v->addWidget(explanation);
+        for (qsizetype i = 0; i < plan.commands.size(); ++i) {
+            const AgentCommand &command = plan.commands[i];
+            const bool done = P::commandIsDone(i, plan.commands.size(), completed);
+            auto *line = hrow(6);
+            line->addWidget(symbolLabel(done ? u"checkmark.circle.fill"_s : u"circle"_s,
+                                        done ? OrvTheme::green() : withAlpha(OrvTheme::textSecondary(), 0.5), 11, this));
+            auto *text = new ElidedLabel(strippingANSICodes(command.command), Qt::ElideRight, 1, this);
+            QFont f = text->font();
+            setFontSize(text, 11, QFont::Normal, true);
+            f = text->font();
+            f.setStrikeOut(done);
+            text->setFont(f);
+            OrvTheme::setTextColor(text, done ? OrvTheme::textSecondary() : OrvTheme::textPrimary());
+            line->addWidget(text, 1);
+            if (!done) {
+                if (const auto slow = P::slowBadge(command.command))
+                    line->addWidget(pill({}, *slow, OrvTheme::orange(), 0.1, this));
+            }
+            auto *risk = plainLabel(command.expectedRisk, this);
+            setFontSize(risk, 10);
+            OrvTheme::setTextColor(risk, namedColor(P::expectedRiskColor(command.expectedRisk)));
+            line->addWidget(risk);
+            v->addLayout(line);
+        }
+    }
+};
+
+// ---- Thinking card ------------------------------------------------------------------------------
+
+class InlineResultsView::ThinkingCard final : public Card {
+public:
+    ThinkingCard(InlineResultsView &column, QWidget *parent) : Card(parent), m_column(column)
+    {
+        setObjectName(u"thinkingCard"_s);
+        m_layout = new QVBoxLayout(this);
+        m_layout->setContentsMargins(8, 6, 8, 6);
+        m_layout->setSpacing(4);
+        m_tick.setInterval(1000);
+        connect(&m_tick, &QTimer::timeout, this, [this] { rebuild(); });
+        m_tick.start();
+        m_reveal.setInterval(150);
+        connect(&m_reveal, &QTimer::timeout, this, [this] {
+            if (m_visibleDetails >= m_details.size()) {
+                m_reveal.stop();
+                return;
+            }
+            ++m_visibleDetails;
+            rebuild();
+        });
+    }
+
+    struct Facts {
+        QString status;
+        QString provider;
+        QString model;
+        std::optional<QDateTime> startTime;
+        std::optional<QString> phase;
+        QStringList details;
+        std::optional<QString> streaming;
+        std::optional<AgentRunProgress> progress;
+    };
+
+    void setFacts(const Facts &facts)
+    {
+        const bool restart = facts.details.size() != m_details.size() || m_first;
+        m_first = false;
+        m_facts = facts;
+        m_details = facts.details;
+        if (restart) {
+            // Every change of the number of lines reveals them again from the first.
+            m_visibleDetails = 0;
+            m_reveal.stop();
+            if (!m_details.isEmpty())
+                m_reveal.start();
+        }
+        rebuild();
+    }
+
+    bool m_streamExpanded = true;
+
+private:
+    void rebuild()
+    {
+        clearLayout(m_layout);
+        const double elapsed = AgentRunClock::elapsed(m_facts.startTime, QDateTime::currentDateTimeUtc());
+        const AgentRunClock::Pace pace = AgentRunClock::pace(elapsed);
+        auto *header = hrow(8);
+        auto *spinner = new MiniSpinner(this);
+        header->addWidget(spinner);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(1);
+        auto *headline = new ElidedLabel(m_facts.phase.value_or(m_facts.status), Qt::ElideRight, 1, this);
+        headline->setObjectName(u"thinkingHeadline"_s);
+        setFontSize(headline, 12, QFont::Medium);
+        OrvTheme::setTextColor(headline, namedColor(AgentRunClock::labelColor(pace)));
+        texts->addWidget(headline);
+        QString modelLine = m_facts.provider + u"  ·  "_s + m_facts.model;
+        if (m_facts.progress)
+            modelLine += u"  ·  "_s + QString::number(m_facts.progress->finished) + u'/' +
+                         QString::number(m_facts.progress->total);
+        auto *model = secondary(modelLine, 10, this);
+        OrvTheme::setTextColor(model, withAlpha(OrvTheme::textSecondary(), 0.7));
+        texts->addWidget(model);
+        header->addLayout(texts, 1);
+        if (m_facts.streaming)
+            header->addWidget(pill({}, u"● STREAMING"_s, OrvTheme::accent(), 0.1, this));
+        auto *stop = new AgentStopButton(false, [this] { m_column.m_services.sink.cancel(); }, this);
+        stop->setElapsed(elapsed);
+        header->addWidget(stop);
+        header->addWidget(new AgentElapsedLabel(m_facts.startTime, 12, this));
+        m_layout->addLayout(header);
+
+        if (const auto slow = P::slowBannerText(elapsed)) {
+            const QColor color = pace == AgentRunClock::Pace::verySlow ? OrvTheme::red() : OrvTheme::orange();
+            auto *banner = new QWidget(this);
+            banner->setObjectName(u"slowBanner"_s);
+            auto *b = new QHBoxLayout(banner);
+            b->setContentsMargins(6, 3, 6, 3);
+            b->addWidget(symbolLabel(pace == AgentRunClock::Pace::verySlow ? u"exclamationmark.triangle.fill"_s
+                                                                          : u"clock.badge.exclamationmark"_s,
+                                     color, 11, banner));
+            auto *text = plainLabel(*slow, banner);
+            setFontSize(text, 11, QFont::Medium);
+            OrvTheme::setTextColor(text, color);
+            b->addWidget(text, 1);
+            m_layout->addWidget(banner);
+        }
+        if (!m_details.isEmpty() && !m_facts.streaming) {
+            m_layout->addWidget(dividerLine(Qt::Horizontal, this));
+            for (qsizetype i = 0; i < std::min<qsizetype>(m_visibleDetails, m_details.size()); ++i) {
+                auto *line = new ElidedLabel(m_details[i], Qt::ElideRight, 1, this);
+                setFontSize(line, 10, QFont::Normal, true);
+                OrvTheme::setTextColor(line, withAlpha(OrvTheme::textSecondary(), 0.8));
+                m_layout->addWidget(line);
+            }
+        }
+        if (m_facts.streaming && !m_facts.streaming->isEmpty()) {
+            m_layout->addWidget(dividerLine(Qt::Horizontal, this));
+            auto *streamHeader = hrow(6);
+            streamHeader->addWidget(symbolLabel(u"text.word.spacing"_s, withAlpha(OrvTheme::textSecondary(), 0.6), 11, this));
+            streamHeader->addWidget(secondary(u"Resposta da LLM"_s, 11, this));
+            streamHeader->addWidget(secondary(P::streamCountText(*m_facts.streaming), 10, this));
+            streamHeader->addStretch();
+            auto *toggle = symbolButton(m_streamExpanded ? u"chevron.up"_s : u"chevron.down"_s, {}, this);
+            connect(toggle, &QToolButton::clicked, this, [this] {
+                m_streamExpanded = !m_streamExpanded;
+                rebuild();
+            });
+            streamHeader->addWidget(toggle);
+            m_layout->addLayout(streamHeader);
+            if (m_streamExpanded) {
+                auto *stream = outputBlock(P::visibleStream(*m_facts.streaming), this, 120);
+                stream->setObjectName(u"streamText"_s);
+                stream->setFixedHeight(120);
+                QPalette p = stream->palette();
+                p.setColor(QPalette::Text, withAlpha(OrvTheme::accent(), 0.7));
+                stream->setPalette(p);
+                stream->verticalScrollBar()->setValue(stream->verticalScrollBar()->maximum());
+                m_layout->addWidget(stream);
+            }
+        }
+        auto *bar = new QProgressBar(this);
+        bar->setTextVisible(false);
+        bar->setFixedHeight(3);
+        if (m_facts.progress) {
+            bar->setRange(0, 1000);
+            bar->setValue(int(P::progressValue(m_facts.progress->finished, m_facts.progress->total) * 1000));
+            bar->setAccessibleName(QString::number(m_facts.progress->finished) + u" de "_s +
+                                   QString::number(m_facts.progress->total) + u" passos concluídos"_s);
+        } else {
+            bar->setRange(0, 0);
+        }
+        m_layout->addWidget(bar);
+    }
+
+    InlineResultsView &m_column;
+    QVBoxLayout *m_layout;
+    QTimer m_tick;
+    QTimer m_reveal;
+    Facts m_facts;
+    QStringList m_details;
+    qsizetype m_visibleDetails = 0;
+    bool m_first = true;
+};
+
+// ---- Completion card ------------------------------------------------------------------------------
+
+class InlineResultsView::CompletionCard final : public Card {
+public:
+    CompletionCard(const QString &summary, const std::optional<PlanVerdict> &verdict,
+                   const std::optional<double> &elapsed, InlineResultsView &column, QWidget *parent)
+        : Card(parent)
+    {
+        setObjectName(u"completionCard"_s);
+        auto *v = new QVBoxLayout(this);
+        v->setContentsMargins(10, 6, 6, 8);
+        v->setSpacing(4);
+        const Look look = P::completionLook(verdict);
+        const QColor color = namedColor(look.color);
+        auto *header = hrow(6);
+        header->addWidget(symbolLabel(look.symbol, color, 12, this));
+        auto *title = plainLabel(look.label, this);
+        title->setObjectName(u"completionTitle"_s);
+        setFontSize(title, 11, QFont::Bold);
+        OrvTheme::setTextColor(title, color);
+        header->addWidget(title);
+        if (elapsed) {
+            auto *time = secondary(u"("_s + AgentRunClock::format(*elapsed) + u')', 10, this);
+            time->setObjectName(u"completionTime"_s);
+            header->addWidget(time);
+        }
+        header->addStretch();
+        InlineResultsView *view = &column;
+        auto *report =
+            symbolButton(u"doc.text"_s, u"Copiar relatório completo (plano + contexto + execução)"_s, this);
+        connect(report, &QToolButton::clicked, this, [view] { copyPlainText(view->m_services.sink.runReportMarkdown()); });
+        header->addWidget(report);
+        auto *copy = symbolButton(u"doc.on.doc"_s, u"Copiar resumo"_s, this);
+        connect(copy, &QToolButton::clicked, this, [summary] { copyPlainText(summary); });
+        header->addWidget(copy);
+        auto *close = symbolButton(u"xmark"_s, {}, this);
+        close->setObjectName(u"completionClose"_s);
+        connect(close, &QToolButton::clicked, this, [view] {
+            view->m_services.state.agents().setAgentStatus(std::nullopt);
+            view->m_services.state.agents().setAgentResults({});
+        });
+        header->addWidget(close);
+        v->addLayout(header);
+        if (verdict) {
+            for (const LeveledVerdict &level : verdict->levels) {
+                auto *line = secondary(level.detail, 10, this);
+                line->setWordWrap(true);
+                v->addWidget(line);
+            }
+        }
+        // The summary is the model's Markdown; links are shown, never followed from here.
+        auto *text = new QLabel(this);
+        text->setTextFormat(Qt::MarkdownText);
+        text->setText(summary);
+        text->setObjectName(u"completionSummary"_s);
+        text->setWordWrap(true);
+        text->setOpenExternalLinks(false);
+        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        v->addWidget(text);
+    }
+};
+
+// ---- The column ---------------------------------------------------------------------------------
+
+InlineResultsView::InlineResultsView(Services services, QWidget *parent)
+    : QWidget(parent), m_services(services)
+{
+    setObjectName(u"inlineResults"_s);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_content = new QWidget;
+    m_content->setObjectName(u"resultsContent"_s);
+    m_column = new QVBoxLayout(m_content);
+    m_column->setContentsMargins(10, 8, 10, 8);
+    m_column->setSpacing(6);
+    m_scroll->setWidget(m_content);
+    outer->addWidget(m_scroll);
+    connect(&m_services.state, &AppState::tabStateVersionChanged, this, [this] {
+        refresh();
+        // Every change of the tab state keeps the foot in view.
+        QTimer::singleShot(0, this, [this] {
+            m_scroll->verticalScrollBar()->setValue(m_scroll->verticalScrollBar()->maximum());
+        });
+    });
+    connect(&m_services.log, &ExecutionLogStore::stepsChanged, this, &InlineResultsView::refresh);
+    refresh();
+}
+
+InlineResultsView::~InlineResultsView() = default;
+
+bool InlineResultsView::hasContent() const
+{
+    return m_hasContent;
+}
+
+void InlineResultsView::refresh()
+{
+    AppState &state = m_services.state;
+    const std::optional<QUuid> tabId = state.activeTabId();
+    const std::shared_ptr<TabAgentState> agent = tabId ? state.agents().find(*tabId) : nullptr;
+    P::ResultsFacts facts;
+    facts.hasActiveTab = tabId.has_value();
+    if (agent) {
+        facts.isAgentRunning = agent->isAgentRunning;
+        facts.agentStatus = agent->agentStatus;
+        facts.resultCount = agent->agentResults.size();
+        facts.hasExecutionPlan = agent->executionPlan.has_value();
+        facts.hasRunningPlan = agent->runningPlan.has_value();
+    }
+    const P::ResultsSections sections = P::resultsSections(facts);
+    m_hasContent = sections.visible;
+
+    // The thinking card survives the rebuild while it stays, with its reveal.
+    if (!sections.thinking && m_thinking) {
+        m_thinking->deleteLater();
+        m_thinking = nullptr;
+    }
+    if (m_thinking)
+        m_column->removeWidget(m_thinking);
+    clearLayout(m_column);
+    if (!sections.visible || !agent) {
+        m_expandedSteps.clear();
+        m_bannerExpanded = true;
+        return;
+    }
+
+    const P::ConversationHeader header = P::conversationHeader(agent->runningUserMessage, agent->conversationTurns);
+    if (!header.isEmpty()) {
+        if (!header.current.isEmpty()) {
+            auto *current = new ElidedLabel(header.current, Qt::ElideRight, 2, m_content);
+            current->setObjectName(u"currentRequest"_s);
+            setFontSize(current, 12, QFont::Medium);
+            m_column->addWidget(current);
+        }
+        for (const QString &earlier : header.earlier) {
+            auto *line = new ElidedLabel(earlier, Qt::ElideRight, 1, m_content);
+            OrvTheme::setTextColor(line, OrvTheme::textSecondary());
+            m_column->addWidget(line);
+        }
+    }
+    auto *reportRow = hrow();
+    reportRow->addStretch();
+    auto *report = new QPushButton(symbolIcon(u"doc.text"_s), u"Copiar relatório"_s, m_content);
+    report->setObjectName(u"copyReport"_s);
+    report->setToolTip(u"Copia pedido, contexto da pasta, plano e cada passo para colar no Cursor"_s);
+    connect(report, &QPushButton::clicked, this, [this] { copyPlainText(m_services.sink.runReportMarkdown()); });
+    reportRow->addWidget(report);
+    m_column->addLayout(reportRow);
+
+    if (sections.checklist) {
+        // The execution plan's steps with their state.
+        auto *checklist = new Card(m_content);
+        checklist->setObjectName(u"planChecklist"_s);
+        auto *c = new QVBoxLayout(checklist);
+        c->setContentsMargins(10, 6, 10, 6);
+        for (const ExecutionStep &step : agent->executionPlan->steps) {
+            auto *line = hrow(6);
+            line->addWidget(symbolLabel(iconName(step.status), namedColor(colorName(step.status)), 12, checklist));
+            line->addWidget(new ElidedLabel(step.title, Qt::ElideRight, 1, checklist), 1);
+            line->addWidget(secondary(displayName(step.status), 10, checklist));
+            const Look risk = P::riskLook(step.risk);
+            line->addWidget(pill(risk.symbol, risk.label, namedColor(risk.color), 0.0, checklist));
+            c->addLayout(line);
+        }
+        m_column->addWidget(checklist);
+    } else {
+        if (sections.banner)
+            m_column->addWidget(new RunningPlanBanner(*agent->runningPlan, agent->runningPlanRound,
+                                                      agent->agentResults.size(), m_bannerExpanded, *this, m_content));
+        QSet<QUuid> present;
+        for (const StepResult &result : agent->agentResults) {
+            present.insert(result.id);
+            m_column->addWidget(new StepCard(result, m_expandedSteps.value(result.id), *this, m_content));
+        }
+        for (auto it = m_expandedSteps.begin(); it != m_expandedSteps.end();)
+            it = present.contains(it.key()) ? std::next(it) : m_expandedSteps.erase(it);
+    }
+    if (sections.thinking) {
+        if (!m_thinking)
+            m_thinking = new ThinkingCard(*this, m_content);
+        const auto tab = state.activeTab();
+        ThinkingCard::Facts thinking{*agent->agentStatus,
+                                     tab ? displayName(tab->provider) : QString(),
+                                     tab ? tab->model : QString(),
+                                     agent->startTime,
+                                     agent->thinkingPhase,
+                                     agent->thinkingDetails,
+                                     agent->streamingText,
+                                     state.agents().agentRunProgress()};
+        m_thinking->setFacts(thinking);
+        m_column->addWidget(m_thinking);
+    }
+    if (sections.completion)
+        m_column->addWidget(new CompletionCard(*agent->agentStatus, agent->planVerdict,
+                                               state.agents().agentElapsedTime(), *this, m_content));
+    m_column->addStretch();
+}
+
+} // namespace orv

@@ -1,0 +1,59 @@
+#pragma once
+// The results column: the active tab's agent run from the request to its end. Top to
+// bottom: the current and earlier requests, "Copiar relatório", the execution-plan
+// checklist or the running-plan banner with one card per executed step (with the
+// file-action bar of a step that touched a file), the thinking card while the agent
+// works, the completion card once it has ended with a status text, and an anchor at
+// the foot to which the column scrolls on every change of the tab state. Everything is
+// read from the application state at each change; the column's only writes are the
+// stop, the completion card's close and the clipboard. GUI thread.
+#include <QHash>
+#include <QUuid>
+#include <QWidget>
+
+class QScrollArea;
+class QVBoxLayout;
+
+namespace orv {
+
+class AgentRequestSink;
+class AppState;
+class ExecutionLogStore;
+class RollbackStore;
+
+class InlineResultsView : public QWidget {
+    Q_OBJECT
+public:
+    struct Services {
+        AppState &state;
+        AgentRequestSink &sink;
+        ExecutionLogStore &log;
+        RollbackStore &rollback;
+    };
+    explicit InlineResultsView(Services services, QWidget *parent = nullptr);
+    ~InlineResultsView() override;
+
+    // Whether the column has anything to show for the active tab.
+    bool hasContent() const;
+    // Rebuilds from the state; the tab-state signal calls it.
+    void refresh();
+
+private:
+    class StepCard;
+    class FileActionBar;
+    class ThinkingCard;
+    class CompletionCard;
+    class RunningPlanBanner;
+
+    Services m_services;
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_content = nullptr;
+    QVBoxLayout *m_column = nullptr;
+    bool m_hasContent = false;
+    // View-local state of the cards, kept while their section stays.
+    QHash<QUuid, bool> m_expandedSteps;
+    bool m_bannerExpanded = true;
+    ThinkingCard *m_thinking = nullptr;
+};
+
+} // namespace orv

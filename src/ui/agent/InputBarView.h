@@ -1,0 +1,117 @@
+#pragma once
+// The input bar at the bottom of the main window: one bar state per tab (each tab keeps
+// its text, history and attachments; the route is shared), shown for the active tab
+// and hidden while a settings, cockpit, timeline or remote-repositories tab is active.
+// Top to bottom: the status line, the @-reference and skill popups, the shell
+// completions, the quick actions, the no-provider notice, the tab's agent error with
+// the suggested command, then the input container (attachments, resize grip, editor
+// with its action buttons, toolbar). Its rules live in InputBarLogic; this widget only
+// draws them and passes the user's actions on. GUI thread.
+#include "ui/agent/InputBarLogic.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QStringList>
+#include <QUuid>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QToolButton;
+class QVBoxLayout;
+
+namespace orv {
+
+class AgentRequestSink;
+class AppState;
+class CommandCompletionBar;
+class GrowingTextEditor;
+class StandardDefaults;
+
+class InputBarView : public QWidget {
+    Q_OBJECT
+public:
+    struct Services {
+        AppState &state;
+        AgentRequestSink &sink;
+        StandardDefaults &defaults;
+        CommandCompletionEngine *completionEngine = nullptr;
+        // The file picker of the attach button: the chosen paths, empty when cancelled.
+        // Empty: the platform's dialog.
+        std::function<QStringList(QWidget *parent, const QString &startDirectory)> pickFiles;
+        // The clear-context confirmation: true for "Limpar". Empty: a message box.
+        std::function<bool(QWidget *parent)> confirmClearContext;
+        // Hooks the logic takes as they are (skills, routines, pins, extraction).
+        InputBarServices logicHooks;
+    };
+
+    explicit InputBarView(Services services, QWidget *parent = nullptr);
+    ~InputBarView() override;
+
+    // The bar state of the active tab (or of the window without a tab).
+    InputBarLogic &logic() const { return *m_logic; }
+    GrowingTextEditor *editor() const { return m_editor; }
+    // Whether the bar takes part for the active tab's mode.
+    bool isShownForActiveTab() const;
+    // The status line is on screen in the bar (the window shows it elsewhere otherwise).
+    bool showsStatusLine() const;
+
+Q_SIGNALS:
+    // The bar came or went with the active tab's mode.
+    void presenceChanged();
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    class ResizeGrip;
+    class AtReferencePopup;
+
+    void bindActiveTab();
+    void rebind(InputBarLogic *logic);
+    InputBarLogic *makeLogic();
+    void refresh();
+    void rebuildStatus();
+    void rebuildPopups();
+    void rebuildQuickActions();
+    void rebuildHint();
+    void rebuildError();
+    void rebuildAttachments();
+    void rebuildActions();
+    void rebuildToolbar();
+    void openFilePicker(bool fromPopup);
+    void confirmClearContext();
+    void runSuggestedCommand();
+
+    Services m_services;
+    QHash<QUuid, InputBarLogic *> m_logics;
+    InputBarLogic *m_noTabLogic = nullptr;
+    InputBarLogic *m_logic = nullptr;
+    QMetaObject::Connection m_logicChanged;
+    QMetaObject::Connection m_logicText;
+    QMetaObject::Connection m_logicFocus;
+    QMetaObject::Connection m_logicConfirm;
+    bool m_dragOver = false;
+    bool m_focused = false;
+    bool m_shown = true;
+
+    QLabel *m_status = nullptr;
+    AtReferencePopup *m_atPopup = nullptr;
+    QWidget *m_skillPopup = nullptr;
+    CommandCompletionBar *m_completionBar = nullptr;
+    QWidget *m_quickActions = nullptr;
+    QWidget *m_hint = nullptr;
+    QWidget *m_errorBand = nullptr;
+    QWidget *m_container = nullptr;
+    QWidget *m_attachmentsRow = nullptr;
+    GrowingTextEditor *m_editor = nullptr;
+    QLabel *m_placeholder = nullptr;
+    QWidget *m_actions = nullptr;
+    QWidget *m_toolbar = nullptr;
+};
+
+} // namespace orv

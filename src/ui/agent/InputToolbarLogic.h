@@ -1,0 +1,62 @@
+#pragma once
+// The input toolbar's choices without a window: the provider, model and approval-mode
+// chips of the active tab and what picking one does (the tab changes, and the choice
+// becomes the default of new tabs), the quick actions of each tab mode, and the
+// context-size gauge. GUI thread where it reads the application state.
+#include "ai/ContextEstimator.h"
+#include "models/ApprovalMode.h"
+#include "models/FileAttachment.h"
+#include "models/ProviderType.h"
+#include "models/TabMode.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace orv {
+
+class AppState;
+
+namespace InputToolbarLogic {
+
+// The available providers, or all three when none is.
+QList<ProviderType> providerOptions(const AppState &state);
+QStringList modelOptions(const AppState &state, ProviderType provider);
+// The model area while the list is empty: "Validando modelos…" while the first check
+// runs, else nothing.
+bool isValidatingModels(const AppState &state);
+
+// The active tab takes the provider and a model of it (the configured one when
+// available, else the first available, else the provider's default); the provider
+// becomes "defaultProvider".
+void chooseProvider(AppState &state, ProviderType provider);
+// The active tab takes the model; it becomes the tab's provider's model setting.
+void chooseModel(AppState &state, const QString &model);
+// The active tab takes the mode; it becomes "defaultApprovalMode".
+void chooseApprovalMode(AppState &state, ApprovalMode mode);
+
+// ---- Quick actions ---------------------------------------------------------------------
+struct QuickAction {
+    QString icon;
+    QString label;
+    QString prompt;
+};
+QList<QuickAction> quickActions(TabMode mode);
+// "cyan", "indigo", "orange", "mint", "green", "purple" or "accent".
+QString quickActionColor(TabMode mode);
+
+// ---- Context-size gauge ------------------------------------------------------------------
+using Breakdown = ContextEstimator::Breakdown;
+// The estimate of the active tab's next request with the bar's text and attachments.
+Breakdown contextBreakdown(AppState &state, const QString &inputText, const QList<FileAttachment> &attachments);
+qint64 usedTokens(const Breakdown &b);
+double fill(const Breakdown &b);
+QString color(const Breakdown &b); // "green", "yellow", "orange", "red"
+QString percentLabel(const Breakdown &b);
+QString tokensLabel(const Breakdown &b);
+QString tooltipText(const Breakdown &b);
+qint64 systemPromptBase(TabMode mode);
+
+} // namespace InputToolbarLogic
+
+} // namespace orv

@@ -1,0 +1,266 @@
+#include "ui/agent/PlanPreviewView.h"
+
+#include "app/AppState.h"
+#include "app/TabAgentState.h"
+#include "app/TabAgentStates.h"
+#include "app/TabListState.h"
+#include "ui/agent/AgentRequestSink.h"
+#include "ui/agent/AgentRunPresentation.h"
+#include "ui/agent/AgentViewKit.h"
+#include "ui/base/ElidedLabel.h"
+#include "ui/base/OrvTheme.h"
+#include "ui/base/SymbolIcons.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+using namespace orv::AgentViewKit;
+namespace P = orv::AgentRunPresentation;
+
+namespace orv {
+
+namespace {
+
+// As tall as the plan needs, up to 300 points; longer plans scroll.
+class FittingScroll : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override
+    {
+        QSize size = QScrollArea::sizeHint();
+        if (widget())
+            size.setHeight(qMin(300, widget()->sizeHint().height() + 2 * frameWidth()));
+        return size;
+    }
+};
+
+} // namespace
+
+
+PlanPreviewView::PlanPreviewView(AppState &state, AgentRequestSink &sink, QWidget *parent)
+    : QWidget(parent), m_state(state), m_sink(sink), m_layout(new QVBoxLayout(this))
+{
+    setObjectName(u"planPreview"_s);
+    setFocusPolicy(Qt::StrongFocus);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+}
+
+bool PlanPreviewView::isManual() const
+{
+    // The mode of the tab whose preview is pending: the active tab here.
+    const auto tab = m_state.activeTab();
+    return tab && tab->approvalMode == ApprovalMode::manualOnly;
+}
+
+bool PlanPreviewView::refresh()
+{
+    clearLayout(m_layout);
+    const std::optional<QUuid> tabId = m_state.activeTabId();
+    const auto agent = tabId ? m_state.agents().find(*tabId) : nullptr;
+    if (!agent || !agent->isShowingPlanPreview || !agent->previewPlan)
+        return false;
+    const AgentPlan &plan = *agent->previewPlan;
+    const QList<CommandGuard::GuardResult> &guard = agent->previewGuardResults;
+    const bool manual = isManual();
+
+    // Header.
+    auto *header = new QWidget(this);
+    auto *h = new QHBoxLayout(header);
+    h->setContentsMargins(12, 8, 12, 8);
+    h->setSpacing(8);
+    h->addWidget(symbolLabel(u"doc.text.magnifyingglass"_s, OrvTheme::accent(), 13, header));
+    auto *title = plainLabel(u"Plano do Agente"_s, header);
+    setFontSize(title, 12, QFont::Bold);
+    h->addWidget(title);
+    h->addStretch();
+    const Look risk = P::riskLook(P::previewRisk(plan, guard, agent->executionPlan));
+    auto *badge = pill({}, risk.label, namedColor(risk.color), 0.15, header);
+    badge->setObjectName(u"previewRisk"_s);
+    h->addWidget(badge);
+    auto *count = plainLabel(QString::number(P::previewActionCount(plan, agent->executionPlan)) + u" ações"_s, header);
+    count->setObjectName(u"previewActionCount"_s);
+    OrvTheme::setTextColor(count, OrvTheme::textSecondary());
+    h->addWidget(count);
+    auto *close = symbolButton(u"xmark"_s, {}, header);
+    connect(close, &QToolButton::clicked, this, [this] { m_sink.dismissPreview(); });
+    h->addWidget(close);
+    m_layout->addWidget(header);
+    m_layout->addWidget(dividerLine(Qt::Horizontal, this));
+
+    // Body.
+    auto *scroll = new FittingScroll(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    auto *body = new QWidget;
+    auto *b = new QVBoxLayout(body);
+    b->setContentsMargins(12, 12, 12, 12);
+    b->setSpacing(10);
+    if (const auto &amendment = agent->pendingAmendment) {
+        auto *banner = new QWidget(body);
+        banner->setObjectName(u"amendmentBanner"_s);
+        banner->setStyleSheet(u"#amendmentBanner { background: %1; border-radius: 6px; }"_s.arg(
+            withAlpha(OrvTheme::orange(), 0.08).name(QColor::HexArgb)));
+        auto *a = new QVBoxLayout(banner);
+        a->setContentsMargins(8, 8, 8, 8);
+        a->setSpacing(6);
+        auto *first = new QHBoxLayout;
+        first->addWidget(symbolLabel(u"arrow.triangle.branch"_s, OrvTheme::orange(), 12, banner));
+        auto *heading = plainLabel(P::amendmentHeading(amendment->toVersion, amendment->reason), banner);
+        setFontSize(heading, 12, QFont::DemiBold);
+        OrvTheme::setTextColor(heading, OrvTheme::orange());
+        first->addWidget(heading, 1);
+        auto *summary = plainLabel(amendment->summary(), banner);
+        OrvTheme::setTextColor(summary, OrvTheme::textSecondary());
+        first->addWidget(summary);
+        a->addLayout(first);
+        for (const PlanAmendment::Change &change : amendment->changes) {
+            auto *line = new ElidedLabel(change.description(), Qt::ElideMiddle, 2, banner);
+            setFontSize(line, 11, QFont::Normal, true);
+            const QColor color = change.kind == PlanAmendment::Change::Kind::added     ? OrvTheme::green()
+                                 : change.kind == PlanAmendment::Change::Kind::removed ? OrvTheme::textSecondary()
+                                                                                       : OrvTheme::orange();
+            OrvTheme::setTextColor(line, color);
+            a->addWidget(line);
+        }
+        b->addWidget(banner);
+    }
+    auto *planTitle = plainLabel(plan.title, body);
+    planTitle->setWordWrap(true);
+    setFontSize(planTitle, 13, QFont::DemiBold);
+    b->addWidget(planTitle);
+    auto *explanation = plainLabel(plan.explanation, body);
+    explanation->setWordWrap(true);
+    OrvTheme::setTextColor(explanation, OrvTheme::textSecondary());
+    b->addWidget(explanation);
+    b->addWidget(dividerLine(Qt::Horizontal, body));
+    if (agent->executionPlan) {
+        for (const ExecutionStep &step : agent->executionPlan->steps) {
+            auto *line = new QHBoxLayout;
+            line->addWidget(symbolLabel(iconName(step.kind), OrvTheme::accent(), 12, body));
+            line->addWidget(new ElidedLabel(step.title, Qt::ElideRight, 1, body), 1);
+            const Look r = P::riskLook(step.risk);
+            line->addWidget(pill({}, r.label, namedColor(r.color), 0.0, body));
+            b->addLayout(line);
+        }
+    }
+    if (!plan.finalNote.isEmpty()) {
+        auto *note = new QWidget(body);
+        note->setObjectName(u"finalNote"_s);
+        note->setStyleSheet(u"#finalNote { background: %1; border-radius: 6px; }"_s.arg(
+            withAlpha(namedColor(u"blue"_s), 0.04).name(QColor::HexArgb)));
+        auto *n = new QVBoxLayout(note);
+        n->setContentsMargins(8, 8, 8, 8);
+        n->setSpacing(2);
+        auto *caption = plainLabel(u"Observação:"_s, note);
+        setFontSize(caption, 11, QFont::DemiBold);
+        OrvTheme::setTextColor(caption, OrvTheme::textSecondary());
+        n->addWidget(caption);
+        auto *text = plainLabel(plan.finalNote, note);
+        text->setWordWrap(true);
+        QFont f = text->font();
+        f.setItalic(true);
+        text->setFont(f);
+        n->addWidget(text);
+        b->addWidget(note);
+    }
+    b->addStretch();
+    scroll->setWidget(body);
+    m_layout->addWidget(scroll);
+    m_layout->addWidget(dividerLine(Qt::Horizontal, this));
+
+    // Action bar.
+    auto *bar = new QWidget(this);
+    auto *a = new QHBoxLayout(bar);
+    a->setContentsMargins(12, 8, 12, 8);
+    a->setSpacing(8);
+    if (const qsizetype blocked = P::blockedCount(guard); blocked > 0) {
+        a->addWidget(symbolLabel(u"exclamationmark.octagon.fill"_s, OrvTheme::red(), 11, bar));
+        auto *text = plainLabel(QString::number(blocked) + u" bloqueado(s)"_s, bar);
+        text->setObjectName(u"blockedCount"_s);
+        OrvTheme::setTextColor(text, OrvTheme::red());
+        a->addWidget(text);
+    }
+    if (manual) {
+        a->addWidget(symbolLabel(u"hand.raised.fill"_s, OrvTheme::textSecondary(), 11, bar));
+        auto *notice = plainLabel(u"Modo Manual — a IA sugere, você executa"_s, bar);
+        notice->setObjectName(u"manualNotice"_s);
+        OrvTheme::setTextColor(notice, OrvTheme::textSecondary());
+        a->addWidget(notice);
+    }
+    a->addStretch();
+    auto *report = new QPushButton(u"Relatório"_s, bar);
+    report->setToolTip(u"Copia plano, contexto e execução para colar no Cursor"_s);
+    connect(report, &QPushButton::clicked, this, [this] { copyPlainText(m_sink.runReportMarkdown()); });
+    a->addWidget(report);
+    auto *copy = new QPushButton(u"Copiar"_s, bar);
+    copy->setObjectName(u"copyCommands"_s);
+    copy->setToolTip(u"Copia só os comandos de shell"_s);
+    connect(copy, &QPushButton::clicked, this, [plan, guard] { copyPlainText(P::copiedCommands(plan, guard)); });
+    a->addWidget(copy);
+    auto *cancel = new QPushButton(manual ? u"Fechar"_s : u"Cancelar"_s, bar);
+    cancel->setObjectName(u"dismissPreview"_s);
+    connect(cancel, &QPushButton::clicked, this, [this] { m_sink.dismissPreview(); });
+    a->addWidget(cancel);
+    if (!manual) {
+        auto *run = new QPushButton(symbolIcon(u"play.fill"_s, Qt::white), u"Executar"_s, bar);
+        run->setObjectName(u"approvePreview"_s);
+        run->setDefault(true);
+        QFont f = run->font();
+        f.setBold(true);
+        run->setFont(f);
+        run->setStyleSheet(u"QPushButton { background: %1; color: white; border-radius: 5px; padding: 3px 10px; }"_s.arg(
+            OrvTheme::accent().name()));
+        connect(run, &QPushButton::clicked, this, [this] { m_sink.approvePreview(); });
+        a->addWidget(run);
+    }
+    m_layout->addWidget(bar);
+    return true;
+}
+
+void PlanPreviewView::flash()
+{
+    // Each request resets only its own flash, 1.2 s after it.
+    m_highlighted = true;
+    update();
+    QTimer::singleShot(1200, this, [this] {
+        m_highlighted = false;
+        update();
+    });
+}
+
+void PlanPreviewView::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        m_sink.dismissPreview();
+        return;
+    }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & Qt::ControlModifier)) {
+        if (!isManual())
+            m_sink.approvePreview();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void PlanPreviewView::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), OrvTheme::bg());
+    if (m_highlighted) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(OrvTheme::accent(), 2));
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
+    }
+}
+
+} // namespace orv

@@ -1,0 +1,43 @@
+#pragma once
+// The card on which the user decides about a plan waiting for approval: the header with
+// the risk the approval decision used and the number of actions, the amendment banner
+// of a re-offered plan, the title and explanation, the planned steps, the final note,
+// and the action bar (blocked count, manual-mode notice, "Relatório", "Copiar",
+// "Cancelar"/"Fechar", "Executar"). Escape dismisses; Ctrl+Return approves outside
+// manual mode. Each focus request flashes an accent border for 1.2 s. GUI thread.
+#include "models/AgentPlan.h"
+
+#include <QWidget>
+
+class QVBoxLayout;
+
+namespace orv {
+
+class AgentRequestSink;
+class AppState;
+
+class PlanPreviewView : public QWidget {
+    Q_OBJECT
+public:
+    PlanPreviewView(AppState &state, AgentRequestSink &sink, QWidget *parent = nullptr);
+
+    // Rebuilds from the active tab's preview; false when there is none to show.
+    bool refresh();
+    bool isHighlighted() const { return m_highlighted; }
+    // The flash of a focus request.
+    void flash();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    bool isManual() const;
+
+    AppState &m_state;
+    AgentRequestSink &m_sink;
+    QVBoxLayout *m_layout;
+    bool m_highlighted = false;
+};
+
+} // namespace orv

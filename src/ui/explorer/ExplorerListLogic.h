@@ -1,0 +1,54 @@
+#pragma once
+// How the explorer's list draws an item, without a window: the header's columns and
+// which of them sorts, the icon colour of an item, the date text, the tag dots, and
+// the look of a row from its selection and agent marks.
+#include "files/FileItem.h"
+#include "files/FileSort.h"
+
+#include <QColor>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace orv::ExplorerListLogic {
+
+struct HeaderCell {
+    QString title;
+    std::optional<FileSortField> field; // none: a plain label ("Tags")
+    int width = 0;                      // 0: fills the free width
+    bool isSortField = false;
+    QString chevron; // "chevron.up" / "chevron.down" on the sort field
+};
+QList<HeaderCell> headerCells(FileSortField field, FileSortOrder order);
+
+// Fixed widths of the size, date, kind and tag columns.
+constexpr int kSizeWidth = 80;
+constexpr int kDateWidth = 120;
+constexpr int kKindWidth = 70;
+constexpr int kTagsWidth = 60;
+constexpr int kInset = 8;
+
+// "dd/MM/yyyy HH:mm" in local time, "--" without a date.
+QString formatDate(const std::optional<QDateTime> &date);
+
+enum class IconTint { accent, green, cyan, secondary, orange, pink, purple, indigo, red, brown, blue, dimmed };
+// A folder is green when it holds ".git", else accent; other items by type and extension.
+IconTint iconTint(const FileItem &item, bool folderIsGitRepository);
+QColor color(IconTint tint);
+
+struct TagDots {
+    QList<QString> shown; // the first four
+    QString more;         // "+3" beyond four, else empty
+};
+TagDots tagDots(const QStringList &tags);
+
+struct RowLook {
+    QColor background;
+    QColor border;
+    qreal borderWidth = 0.5;
+};
+RowLook rowLook(bool selected, bool agentHighlighted);
+
+} // namespace orv::ExplorerListLogic

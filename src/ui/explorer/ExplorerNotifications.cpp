@@ -1,0 +1,16 @@
+#include "ui/explorer/ExplorerNotifications.h"
+
+namespace orv {
+
+ExplorerNotifications &ExplorerNotifications::shared()
+{
+    static auto *notifications = new ExplorerNotifications;
+    return *notifications;
+}
+
+void ExplorerNotifications::postAgentFileMutation(const AgentFileMutation &mutation, const QUuid &tabId)
+{
+    Q_EMIT agentFileMutationPosted(QVariantMap{{QStringLiteral("tabId"), tabId}}, QVariant::fromValue(mutation));
+}
+
+} // namespace orv

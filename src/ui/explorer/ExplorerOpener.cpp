@@ -1,0 +1,79 @@
+#include "ui/explorer/ExplorerOpener.h"
+
+#include "files/ToolRunner.h"
+#include "ui/explorer/ExplorerPaths.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QProcess>
+#include <QSet>
+#include <QUrl>
+
+namespace orv::ExplorerOpener {
+
+OpenKind classify(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isDir())
+        return OpenKind::document;
+    const QString mime = QMimeDatabase().mimeTypeForFile(info).name();
+    if (path.endsWith(QStringLiteral(".desktop"), Qt::CaseInsensitive) || mime == u"application/x-desktop")
+        return OpenKind::desktopEntry;
+    static const QSet<QString> programs{
+        QStringLiteral("application/x-executable"), QStringLiteral("application/x-pie-executable"),
+        QStringLiteral("application/x-sharedlib"), QStringLiteral("application/vnd.appimage"),
+        QStringLiteral("application/x-ms-dos-executable")};
+    const auto execBits = QFileDevice::ExeUser | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+    if ((info.permissions() & execBits) || programs.contains(mime))
+        return OpenKind::executable;
+    return OpenKind::document;
+}
+
+QString refusalText(const QString &path, OpenKind kind)
+{
+    const QString name = ExplorerPaths::lastComponent(path);
+    if (kind == OpenKind::desktopEntry)
+        return QStringLiteral("“%1” é um atalho de aplicativo (.desktop) e não é iniciado com um clique duplo.")
+            .arg(name);
+    return QStringLiteral("“%1” é um programa executável e não é iniciado com um clique duplo.").arg(name);
+}
+
+void openWithDefaultApplication(const QString &path)
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+bool openWithApplication(const QString &desktopFile, const QString &path)
+{
+    if (const auto gio = ToolRunner::resolve(QStringLiteral("gio")))
+        return QProcess::startDetached(*gio, {QStringLiteral("launch"), desktopFile, path});
+    if (const auto gtk = ToolRunner::resolve(QStringLiteral("gtk-launch")))
+        return QProcess::startDetached(*gtk, {QFileInfo(desktopFile).fileName(), path});
+    return false;
+}
+
+void reveal(const QStringList &paths)
+{
+    if (paths.isEmpty())
+        return;
+    QStringList uris;
+    for (const QString &p : paths)
+        uris << QUrl::fromLocalFile(p).toString();
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << uris << QString();
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected()) {
+        const QDBusMessage reply = bus.call(call, QDBus::Block, 2000);
+        if (reply.type() == QDBusMessage::ReplyMessage)
+            return;
+    }
+    // No file manager answers on the bus: the folder opens instead.
+    QDesktopServices::openUrl(QUrl::fromLocalFile(ExplorerPaths::parentOf(paths.first())));
+}
+
+} // namespace orv::ExplorerOpener

@@ -1,0 +1,77 @@
+#pragma once
+// What a comparison compares (two files or two texts, each side with a label) and the
+// comparison itself: `diff -u -N` of the two sides read into hunks of context, added
+// and removed lines. Files whose bytes are equal are never handed to diff; differing
+// files over 8 MiB are refused. Blocking; any thread.
+#include <QList>
+#include <QString>
+
+#include <expected>
+#include <optional>
+#include <variant>
+
+namespace orv {
+
+class AppState;
+
+struct FileCompareRequest {
+    struct Files {
+        QString left;
+        QString right;
+        bool operator==(const Files &) const = default;
+    };
+    struct Texts {
+        QString left;
+        QString right;
+        bool operator==(const Texts &) const = default;
+    };
+    std::variant<Files, Texts> source;
+    QString leftLabel;
+    QString rightLabel;
+
+    static FileCompareRequest files(const QString &left, const QString &right);
+    bool operator==(const FileCompareRequest &) const = default;
+};
+
+struct DiffLine {
+    enum class Kind { context, added, removed };
+    Kind kind = Kind::context;
+    QString text;
+    bool operator==(const DiffLine &) const = default;
+};
+
+struct DiffHunk {
+    QString header;
+    QList<DiffLine> lines;
+    bool operator==(const DiffHunk &) const = default;
+};
+
+struct DiffFile {
+    QString path;
+    QList<DiffHunk> hunks;
+    int addedCount() const;
+    int removedCount() const;
+    bool operator==(const DiffFile &) const = default;
+};
+
+namespace FileCompareLogic {
+
+constexpr qint64 kMaxFileBytes = 8'388'608;
+
+// The hunks of unified diff output (the lines after the ---/+++ header).
+QList<DiffHunk> parseUnifiedDiff(const QString &output);
+// True when both files hold the same bytes; read in chunks.
+bool filesAreEqual(const QString &left, const QString &right);
+// Nothing listed when the sides do not differ; the error is the text to show.
+std::expected<QList<DiffFile>, QString> diff(const FileCompareRequest &request);
+// "Arquivo grande demais para comparar aqui (9,1 MB)."
+QString tooLargeText(qint64 bytes);
+
+// The request of the comparison sheet, kept once it is opened (nothing clears it).
+std::optional<FileCompareRequest> &storedRequest();
+// Stores the request and raises the sheet; without one, asks for two files first.
+void openCompare(AppState &state, const std::optional<FileCompareRequest> &request);
+
+} // namespace FileCompareLogic
+
+} // namespace orv

@@ -1,0 +1,62 @@
+#pragma once
+// The right-click menu of an explorer item, or of the selection it belongs to: a short
+// menu for a member of a browsed archive, and for everything else the open, open-with,
+// new-tab, clipboard, batch, share, tools, organise and delete sections. The entries
+// are built as plain values each time the menu opens (entries()), every condition read
+// at that moment; build() turns them into a QMenu. Actions that take time (PDF, ZIP,
+// images, archives, hashes) run off the GUI thread and report one Portuguese line
+// through the host's onBatchResult. GUI thread.
+#include "config/RecentDirectoriesStore.h"
+#include "files/FileItem.h"
+#include "ui/explorer/ExplorerItemCallbacks.h"
+#include "ui/explorer/ExplorerMenu.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <expected>
+
+class QMenu;
+class QWidget;
+
+namespace orv {
+
+class AppState;
+class FileItemProvider;
+
+namespace FileContextMenu {
+
+struct Context {
+    AppState *state = nullptr;
+    FileItem item;
+    FileItemProvider *provider = nullptr;
+    QList<FileItem> selectedItems;
+    QString currentDirectory;
+    ExplorerItemCallbacks callbacks;
+    QWidget *parent = nullptr; // dialogs of the actions
+};
+
+// The selection when it is not empty, else the item alone.
+QList<FileItem> targets(const Context &context);
+QStringList targetPaths(const Context &context);
+// "Em Lote (3 itens)" with two or more selected, else "Ações Avançadas".
+QString batchTitle(qsizetype selectedCount);
+// The recent folders a move may go to: not the folder listed, not a folder that holds
+// a target, not a folder that is gone; newest first, as stored.
+QList<RecentDirectory> moveCandidates(const QList<RecentDirectory> &recents, const QStringList &targetPaths,
+                                      const QString &currentFolder);
+// The SHA-256 and metadata text copied by "Copiar hash e metadados"; the error text when
+// the file cannot be read. Blocking.
+std::expected<QString, QString> fingerprintMarkdown(const QString &path);
+// The directory an archive is unpacked into: the folder plus the archive's name
+// without its last extension (fotos.zip → fotos, logs.tar.gz → logs.tar).
+QString extractionFolder(const QString &folder, const QString &archivePath);
+
+QList<ExplorerMenuEntry> entries(const Context &context);
+QMenu *build(QWidget *parent, AppState &state, const FileItem &item, FileItemProvider &provider,
+             const ExplorerItemCallbacks &callbacks);
+
+} // namespace FileContextMenu
+
+} // namespace orv

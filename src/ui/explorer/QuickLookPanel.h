@@ -1,0 +1,46 @@
+#pragma once
+// The explorer's own quick preview window: one shared, non-modal window that shows the
+// file it was last asked for, large (pictures fitted to the window, PDFs page by page,
+// text files as text, anything else by its icon, name and size). Asking again replaces
+// the file shown. Space or Escape closes it. GUI thread.
+#include <QDialog>
+
+class QStackedWidget;
+class QLabel;
+class QPdfDocument;
+class QPlainTextEdit;
+
+namespace orv {
+
+class QuickLookPanel : public QDialog {
+    Q_OBJECT
+public:
+    // The shared window; made on first use.
+    static QuickLookPanel &shared();
+    static void show(const QString &path);
+
+    QString path() const { return m_path; }
+    void setFile(const QString &path);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QuickLookPanel();
+    void refitPicture();
+
+    QString m_path;
+    QImage m_image;
+    quint64 m_generation = 0;
+    QStackedWidget *m_pages = nullptr;
+    QLabel *m_picture = nullptr;
+    QPdfDocument *m_pdf = nullptr;
+    QPlainTextEdit *m_text = nullptr;
+    QWidget *m_iconPage = nullptr;
+    QLabel *m_icon = nullptr;
+    QLabel *m_name = nullptr;
+    QLabel *m_detail = nullptr;
+};
+
+} // namespace orv

@@ -1,0 +1,263 @@
+// The road of a request typed in a terminal tab, through the real application state,
+// plan preview, executor and shell, against the loopback fake of a model service.
+#include "AppStateFixture.h"
+
+#include "agent/AgentModelRouter.h"
+#include "agent/PromptEnvironment.h"
+#include "ai/LLMSession.h"
+#include "ai/ProviderSettings.h"
+#include "ai/ProviderTestSupport.h"
+#include "app/AgentOrchestrator.h"
+#include "terminal/CommandExecutor.h"
+#include "utils/ExecutionLogStore.h"
+#include "support/fakes/OpenAIFake.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace orv::test {
+namespace {
+
+QString u8(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+QString planJson(const QString &title, const QStringList &commands, const QString &finalNote = {},
+                 const QString &explanation = QStringLiteral("Listagem da pasta."))
+{
+    QJsonArray list;
+    for (const QString &command : commands)
+        list.append(QJsonObject{{u8("command"), command}, {u8("reason"), u8("ver")}, {u8("expectedRisk"), u8("readOnly")}});
+    return QString::fromUtf8(QJsonDocument(QJsonObject{{u8("title"), title},
+                                                       {u8("explanation"), explanation},
+                                                       {u8("commands"), list},
+                                                       {u8("finalNote"), finalNote}})
+                                 .toJson(QJsonDocument::Compact));
+}
+
+class AgentRoad : public AppStateTest {
+protected:
+    void SetUp() override
+    {
+        AppStateTest::SetUp();
+        ASSERT_TRUE(config->setSecret(Settings::openAIAPIKey, QString::fromLatin1(OpenAIFake::kDefaultKey)));
+        app = start();
+        app->createTab(folder(u8("proj")), true);
+        app->modifyActiveTab([](TerminalTab &tab) {
+            tab.tabMode = TabMode::terminal;
+            tab.provider = ProviderType::openAI;
+            tab.model = u8("gpt-4o");
+            tab.approvalMode = ApprovalMode::autoAll;
+        });
+        tabId = *app->activeTabId();
+        executionLog = std::make_unique<ExecutionLogStore>(root.filePath(u8("sessions")));
+        AgentOrchestrator::Services services;
+        services.router = [this] {
+            PromptEnvironment environment = PromptEnvironment::standard();
+            return makeAgentModelRouter(*config, environment, {openAI.endpoint(), {}, &session});
+        };
+        services.executorServices = [this] {
+            ExecutorServices s;
+            s.logger = logger.get();
+            s.executionLog = executionLog.get();
+            s.runCommand = [](const QString &command, const std::optional<QString> &folder,
+                              std::optional<double> timeout, const std::optional<QString> &password,
+                              const std::function<void(const QString &)> &prompt, const CancellationToken &cancel) {
+                return CommandExecutor::run(command, folder, timeout, password, prompt, cancel);
+            };
+            s.slowCommandPause = std::chrono::milliseconds(0);
+            return s;
+        };
+        services.postApprovalPending = [this](const QUuid &id, const QString &title) {
+            approvals.append(id.toString() + u8(":") + title);
+        };
+        services.removeApprovalNotifications = [this](const QUuid &) { ++approvalsRemoved; };
+        services.appendHistory = [this](const AgentHistoryEntry &entry) { history.append(entry); };
+        runs().setServices(services);
+        // Once the scripted replies are used up the model says it is done.
+        openAI.setReplyText(planJson(u8("Concluído"), {}, u8("Tudo pronto."), u8("Conferi a saída dos passos.")));
+    }
+
+    void TearDown() override
+    {
+        EXPECT_TRUE(runs().waitForIdle(30000));
+        app.reset();
+        AppStateTest::TearDown();
+    }
+
+    AgentOrchestrator &runs() const { return app->agentRuns(); }
+    std::shared_ptr<TabAgentState> state() const { return app->agents().ensure(tabId); }
+    void reply(const QString &json) { openAI.enqueue(OpenAIFake::chatCompletion(json)); }
+    bool settle(const std::function<bool()> &done) { return QTest::qWaitFor(done, 30000); }
+    bool idle() const { return !state()->isAgentRunning && !state()->isShowingPlanPreview; }
+
+    OpenAIFake openAI;
+    LLMSession session{quick()};
+    std::unique_ptr<AppState> app;
+    std::unique_ptr<ExecutionLogStore> executionLog;
+    QUuid tabId;
+    QStringList approvals;
+    int approvalsRemoved = 0;
+    QList<AgentHistoryEntry> history;
+};
+
+TEST_F(AgentRoad, ARequestRunsStraightThroughAndFollowsUpUntilTheModelIsDone)
+{
+    reply(planJson(u8("Listar"), {u8("echo orv-round-1")}));
+    reply(planJson(u8("Conferir"), {u8("echo orv-round-2")}));
+
+    runs().submitOrEnqueue(u8("liste o que tem nesta pasta e confira"));
+    EXPECT_TRUE(state()->isAgentRunning);
+    EXPECT_EQ(state()->agentStatus, u8("Gerando plano..."));
+
+    ASSERT_TRUE(settle([&] { return idle() && !state()->conversationTurns.isEmpty() && state()->followUp.round == 0
+                                    && openAI.requestCount() >= 3; }))
+        << state()->errorMessage.value_or(u8("-")).toStdString();
+    const auto s = state();
+    EXPECT_FALSE(s->errorMessage) << s->errorMessage->toStdString();
+    EXPECT_TRUE(approvals.isEmpty()) << "autoAll runs read-only plans without a preview";
+
+    // Two runs, each with its own envelope and conversation turn, then the model's
+    // empty answer ends the chain with its own words.
+    ASSERT_EQ(s->conversationTurns.size(), 2);
+    EXPECT_EQ(s->conversationTurns[0].planTitle, u8("Listar"));
+    ASSERT_EQ(s->conversationTurns[0].stepBriefs.size(), 1);
+    EXPECT_TRUE(s->conversationTurns[0].stepBriefs[0].stdoutHead.contains(u8("orv-round-1")));
+    EXPECT_EQ(s->conversationTurns[1].planTitle, u8("Conferir"));
+    EXPECT_TRUE(s->conversationTurns[1].stepBriefs.value(0).stdoutHead.contains(u8("orv-round-2")));
+    EXPECT_TRUE(s->agentStatus && s->agentStatus->contains(u8("Tudo pronto."))) << s->agentStatus.value_or(u8("-")).toStdString();
+    EXPECT_TRUE(s->planVerdict.has_value());
+    EXPECT_EQ(history.size(), 2);
+
+    // The follow-up request carried the first round's results to the model.
+    const QString followUp = QString::fromUtf8(QJsonDocument(openAI.bodies().value(1)).toJson());
+    EXPECT_TRUE(followUp.contains(u8("orv-round-1"))) << followUp.left(2000).toStdString();
+}
+
+TEST_F(AgentRoad, APreviewHoldsTheQueueUntilItIsDismissedOrApproved)
+{
+    app->modifyActiveTab([](TerminalTab &tab) { tab.approvalMode = ApprovalMode::alwaysAsk; });
+    reply(planJson(u8("Primeiro"), {u8("echo primeiro")}));
+    reply(planJson(u8("Segundo"), {u8("echo segundo")}));
+
+    runs().submitOrEnqueue(u8("primeiro pedido"));
+    ASSERT_TRUE(settle([&] { return state()->isShowingPlanPreview; }));
+    EXPECT_EQ(approvals, QStringList{tabId.toString() + u8(":Primeiro")});
+    EXPECT_EQ(state()->previewGuardResults.size(), 1);
+    EXPECT_EQ(state()->previewRisk, RiskLevel::readOnly);
+
+    runs().submitOrEnqueue(u8("segundo pedido"));
+    ASSERT_EQ(state()->queue.size(), 1);
+    EXPECT_EQ(openAI.requestCount(), 1) << "a waiting preview holds new requests";
+
+    // Dismissing lets the queued request start; it comes to its own preview.
+    runs().dismissPlanPreview();
+    EXPECT_TRUE(state()->queue.isEmpty());
+    ASSERT_TRUE(settle([&] { return state()->isShowingPlanPreview && state()->previewPlan->title == u8("Segundo"); }));
+
+    runs().approvePlanPreview();
+    EXPECT_FALSE(state()->isShowingPlanPreview);
+    EXPECT_EQ(approvalsRemoved, 2);
+    // The follow-up round's plan is a preview of its own in this mode, or the end.
+    ASSERT_TRUE(settle([&] { return idle() && state()->conversationTurns.size() == 1; }));
+    EXPECT_TRUE(state()->conversationTurns[0].stepBriefs.value(0).stdoutHead.contains(u8("segundo")));
+}
+
+TEST_F(AgentRoad, ManualModeNeverRunsAnApprovedPreview)
+{
+    app->modifyActiveTab([](TerminalTab &tab) { tab.approvalMode = ApprovalMode::manualOnly; });
+    reply(planJson(u8("Listar"), {u8("echo nunca")}));
+    runs().submitOrEnqueue(u8("liste a pasta"));
+    ASSERT_TRUE(settle([&] { return state()->isShowingPlanPreview; }));
+
+    runs().approvePlanPreview();
+    EXPECT_TRUE(state()->isShowingPlanPreview);
+    EXPECT_FALSE(state()->isAgentRunning);
+    EXPECT_EQ(approvalsRemoved, 0);
+}
+
+TEST_F(AgentRoad, AFailedPreviewPutsTheRequestBackFirstAndPausesTheQueue)
+{
+    // The read-only tool phase fails first and falls back to the plain plan request,
+    // which fails too.
+    openAI.enqueue(OpenAIFake::error(400, u8("bad request"), u8("invalid_request_error")));
+    openAI.enqueue(OpenAIFake::error(400, u8("bad request"), u8("invalid_request_error")));
+    const QList<FileAttachment> attachments{FileAttachment{}};
+    runs().submitOrEnqueue(u8("@srv faça algo"), attachments);
+
+    ASSERT_TRUE(settle([&] { return !state()->isAgentRunning; }));
+    const auto s = state();
+    EXPECT_TRUE(s->errorMessage.has_value());
+    ASSERT_EQ(s->queue.size(), 1);
+    EXPECT_EQ(s->queue[0].text, u8("@srv faça algo"));
+    EXPECT_EQ(s->queue[0].attachments.size(), 1);
+    EXPECT_TRUE(s->queuePaused);
+    EXPECT_EQ(s->queuePauseReason, u8("Falha ao gerar o plano do item anterior. Continuar ou descartar os restantes?"));
+
+    // "Descartar" empties it; nothing starts.
+    runs().discardQueue(tabId);
+    EXPECT_TRUE(s->queue.isEmpty());
+    EXPECT_FALSE(s->queuePaused);
+    EXPECT_FALSE(s->isAgentRunning);
+}
+
+TEST_F(AgentRoad, StoppingAPlanGenerationDoesNotRequeueTheRequest)
+{
+    openAI.enqueue(HttpReply::hanging());
+    runs().submitOrEnqueue(u8("liste a pasta"));
+    ASSERT_TRUE(settle([&] { return openAI.requestCount() == 1; }));
+
+    runs().cancelAgent();
+    EXPECT_FALSE(state()->isAgentRunning);
+    EXPECT_EQ(state()->agentStatus, u8("Cancelado"));
+    ASSERT_TRUE(runs().waitForIdle(30000));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(state()->queue.isEmpty());
+    EXPECT_FALSE(state()->errorMessage);
+    EXPECT_EQ(state()->agentStatus, u8("Cancelado"));
+}
+
+TEST_F(AgentRoad, CancellingARunEndsItAsCancelledAndHoldsTheQueue)
+{
+    reply(planJson(u8("Esperar"), {u8("sleep 20")}));
+    runs().submitOrEnqueue(u8("espere um pouco"));
+    ASSERT_TRUE(settle([&] {
+        const auto plan = state()->executionPlan;
+        return state()->isAgentRunning && plan && !plan->steps.isEmpty()
+            && plan->steps[0].status == ExecutionStepStatus::running;
+    }));
+    runs().submitOrEnqueue(u8("depois disso"));
+    ASSERT_EQ(state()->queue.size(), 1);
+
+    runs().cancelAgent();
+    EXPECT_EQ(state()->queuePauseReason, u8("Execução cancelada. 1 item(ns) aguardando."));
+    ASSERT_TRUE(settle([&] { return state()->errorMessage.has_value(); }));
+    const auto s = state();
+    EXPECT_EQ(s->errorMessage, u8("Execução cancelada pelo usuário."));
+    EXPECT_FALSE(s->isAgentRunning);
+    ASSERT_EQ(s->conversationTurns.size(), 1);
+    EXPECT_FALSE(s->conversationTurns[0].succeeded);
+    EXPECT_EQ(s->conversationTurns[0].summary, u8("Erro: Execução cancelada pelo usuário."));
+    EXPECT_EQ(s->queue.size(), 1) << "the waiting request does not start on its own";
+    EXPECT_EQ(s->queuePauseReason, u8("O item anterior falhou. Continuar ou descartar os restantes?"));
+}
+
+TEST_F(AgentRoad, AnEnvelopeOfAnotherTabIsRefused)
+{
+    reply(planJson(u8("Listar"), {u8("echo x")}));
+    app->modifyActiveTab([](TerminalTab &tab) { tab.approvalMode = ApprovalMode::alwaysAsk; });
+    runs().submitOrEnqueue(u8("liste"));
+    ASSERT_TRUE(settle([&] { return state()->isShowingPlanPreview; }));
+    const ApprovedPlanEnvelope envelope = *state()->previewEnvelope;
+
+    app->createTab(folder(u8("outra")), true);
+    const TerminalTab other = *app->activeTab();
+    runs().executeApprovedPlan(envelope, other);
+    EXPECT_EQ(app->agents().ensure(other.id)->errorMessage,
+              u8("O plano aprovado pertence a outra aba e não foi executado."));
+    EXPECT_FALSE(app->agents().ensure(other.id)->isAgentRunning);
+}
+
+} // namespace
+} // namespace orv::test

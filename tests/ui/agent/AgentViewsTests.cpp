@@ -1,0 +1,419 @@
+// The run views offscreen: which sections the results column shows, the plan preview's
+// buttons and modes, the undo of a file step, and the bell with its popover.
+#include "app/AgentNotificationCenter.h"
+#include "app/AppStateFixture.h"
+#include "ui/agent/AgentRequestSink.h"
+#include "ui/agent/ContextPackView.h"
+#include "ui/agent/ExecutionTimelineView.h"
+#include "ui/agent/InlineResultsView.h"
+#include "ui/agent/NotificationCenterButton.h"
+#include "ui/agent/PlanPreviewView.h"
+#include "ui/base/ElidedLabel.h"
+#include "models/CommandOutput.h"
+#include "utils/ExecutionLogStore.h"
+#include "utils/RollbackStore.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+
+namespace orv::test {
+
+class RecordingSink;
+
+namespace {
+
+class CountingSink final : public AgentRequestSink {
+public:
+    int approvals = 0, dismissals = 0, cancels = 0;
+    void submitOrEnqueue(const QString &, const QList<FileAttachment> &) override {}
+    void approvePreview() override { ++approvals; }
+    void dismissPreview() override { ++dismissals; }
+    void cancel() override { ++cancels; }
+    std::optional<ExecutionPlan> pendingDryRunPlan() const override { return dryRun; }
+    std::optional<ExecutionPlan> dryRun;
+    void approveDryRun() override {}
+    void cancelDryRun() override {}
+    void summarizeConversation() override {}
+    bool canSummarize() const override { return false; }
+    QString runReportMarkdown() const override { return {}; }
+};
+
+QStringList labelTexts(const QWidget &root)
+{
+    QStringList texts;
+    for (const QLabel *label : root.findChildren<QLabel *>())
+        if (label->isVisibleTo(&root))
+            texts << label->text();
+    return texts;
+}
+
+class AgentViews : public AppStateTest {
+protected:
+    void SetUp() override
+    {
+        AppStateTest::SetUp();
+        state = start();
+        log = std::make_unique<ExecutionLogStore>(root.filePath(u"log"_s));
+        rollback = std::make_unique<RollbackStore>(root.filePath(u"rollback"_s));
+        tabId = *state->activeTabId();
+        agent = state->agents().ensure(tabId);
+    }
+    void TearDown() override
+    {
+        agent.reset();
+        log.reset();
+        state.reset();
+        AppStateTest::TearDown();
+    }
+    void changed()
+    {
+        state->agents().notifyChanged();
+        QCoreApplication::processEvents(); // widgets added to a layout show on the next turn
+    }
+
+    std::unique_ptr<AppState> state;
+    std::unique_ptr<ExecutionLogStore> log;
+    std::unique_ptr<RollbackStore> rollback;
+    QUuid tabId;
+    std::shared_ptr<TabAgentState> agent;
+    CountingSink sink;
+};
+
+TEST_F(AgentViews, TheResultsColumnFollowsTheRunFromThinkingToCompletion)
+{
+    InlineResultsView column({*state, sink, *log, *rollback});
+    column.resize(700, 500);
+    column.show();
+    agent->conversationTurns.append(ConversationTurn{});
+    changed();
+    EXPECT_FALSE(column.hasContent()) << "earlier turns alone show nothing";
+
+    agent->isAgentRunning = true;
+    agent->agentStatus = u"Pensando…"_s;
+    agent->runningUserMessage = u"liste os arquivos"_s;
+    agent->startTime = QDateTime::currentDateTimeUtc();
+    AgentPlan plan;
+    plan.title = u"Listar"_s;
+    plan.commands = {{u"ls"_s, {}, u"readOnly"_s}, {u"du -sh ."_s, {}, u"low"_s}};
+    agent->runningPlan = plan;
+    StepResult first;
+    first.id = QUuid::createUuid();
+    first.command = u"ls"_s;
+    first.output.exitCode = 0;
+    first.output.stdoutText = u"a\nb"_s;
+    agent->agentResults = {first};
+    changed();
+    EXPECT_TRUE(column.hasContent());
+    EXPECT_NE(column.findChild<QWidget *>(u"thinkingCard"_s), nullptr);
+    EXPECT_NE(column.findChild<QWidget *>(u"runningPlanBanner"_s), nullptr);
+    EXPECT_EQ(column.findChildren<QWidget *>(u"stepCard"_s).size(), 1);
+    EXPECT_TRUE(labelTexts(column).contains(u"1/3"_s)) << "the banner counts results over the plan";
+    EXPECT_TRUE(labelTexts(column).contains(u"Você: liste os arquivos"_s));
+    EXPECT_EQ(column.findChild<QWidget *>(u"completionCard"_s), nullptr);
+
+    // Opening a card keeps it open while more results arrive.
+    column.findChild<QToolButton *>(u"stepToggle"_s)->click();
+    StepResult second = first;
+    second.id = QUuid::createUuid();
+    agent->agentResults.append(second);
+    changed();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(column.findChildren<QPlainTextEdit *>().size(), 1);
+
+    agent->isAgentRunning = false;
+    agent->agentStatus = u"Pronto: 2 arquivos."_s;
+    agent->endTime = agent->startTime->addSecs(65);
+    changed();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(column.findChild<QWidget *>(u"thinkingCard"_s), nullptr);
+    ASSERT_NE(column.findChild<QWidget *>(u"completionCard"_s), nullptr);
+    EXPECT_EQ(column.findChild<QLabel *>(u"completionTitle"_s)->text(), u"Resposta concluída"_s);
+    EXPECT_EQ(column.findChild<QLabel *>(u"completionTime"_s)->text(), u"(1m 05s)"_s);
+    column.findChild<QToolButton *>(u"completionClose"_s)->click();
+    EXPECT_FALSE(agent->agentStatus.has_value());
+    EXPECT_TRUE(agent->agentResults.isEmpty());
+    EXPECT_FALSE(column.hasContent());
+}
+
+TEST_F(AgentViews, UndoingAFileStepMarksItAndTheButtonGoes)
+{
+    const QString file = root.filePath(u"criado.txt"_s);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("x");
+    f.close();
+    ExecutionStep step;
+    step.id = QUuid::createUuid();
+    step.sessionId = QUuid::createUuid();
+    step.kind = ExecutionStepKind::fileWrite;
+    step.status = ExecutionStepStatus::completed;
+    step.rollback = RollbackStore::confirmCreated(RollbackOperation::deleteCreated(file));
+    step.timestamp = QDateTime::currentDateTimeUtc();
+    log->upsert(step);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !log->steps().isEmpty(); }, 5000));
+
+    InlineResultsView column({*state, sink, *log, *rollback});
+    column.show();
+    StepResult result;
+    result.id = QUuid::createUuid();
+    result.command = u"write_file criado.txt"_s;
+    result.output.exitCode = 0;
+    result.filePath = file;
+    result.executionStepId = step.id;
+    agent->agentResults = {result};
+    agent->agentStatus = u"feito"_s;
+    changed();
+    auto *undo = column.findChild<QToolButton *>(u"undoButton"_s);
+    ASSERT_NE(undo, nullptr);
+    undo->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return column.findChild<QToolButton *>(u"undoButton"_s) == nullptr; }, 5000));
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_EQ(log->steps().first().status, ExecutionStepStatus::rolledBack);
+}
+
+TEST_F(AgentViews, ThePreviewApprovesDismissesAndKeepsManualModeFromRunning)
+{
+    PlanPreviewView preview(*state, sink);
+    EXPECT_FALSE(preview.refresh());
+    AgentPlan plan;
+    plan.title = u"Limpar caches"_s;
+    plan.commands = {{u"ls"_s, {}, u"low"_s}, {u"rm -rf /"_s, {}, u"low"_s}};
+    agent->previewPlan = plan;
+    agent->isShowingPlanPreview = true;
+    agent->previewGuardResults = {{u"ls"_s, RiskLevel::readOnly, false, false, {}},
+                                  {u"rm -rf /"_s, RiskLevel::blocked, true, true, u"perigoso"_s}};
+    ASSERT_TRUE(preview.refresh());
+    preview.show();
+    EXPECT_EQ(preview.findChild<QLabel *>(u"previewActionCount"_s)->text(), u"2 ações"_s);
+    EXPECT_EQ(preview.findChild<QLabel *>(u"blockedCount"_s)->text(), u"1 bloqueado(s)"_s);
+    EXPECT_TRUE(labelTexts(preview).contains(u"Blocked"_s)) << "the badge shows the risk the guard found";
+    preview.findChild<QPushButton *>(u"approvePreview"_s)->click();
+    EXPECT_EQ(sink.approvals, 1);
+    QTest::keyClick(&preview, Qt::Key_Escape);
+    EXPECT_EQ(sink.dismissals, 1);
+
+    state->modifyActiveTab([](TerminalTab &tab) { tab.approvalMode = ApprovalMode::manualOnly; });
+    ASSERT_TRUE(preview.refresh());
+    EXPECT_EQ(preview.findChild<QPushButton *>(u"approvePreview"_s), nullptr);
+    EXPECT_EQ(preview.findChild<QPushButton *>(u"dismissPreview"_s)->text(), u"Fechar"_s);
+    EXPECT_NE(preview.findChild<QLabel *>(u"manualNotice"_s), nullptr);
+    QTest::keyClick(&preview, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(sink.approvals, 1) << "manual mode never runs the plan";
+
+    preview.flash();
+    EXPECT_TRUE(preview.isHighlighted());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !preview.isHighlighted(); }, 3000));
+}
+
+TEST_F(AgentViews, TheBellOpensItsListAndAnEntryClosesItFirst)
+{
+    AgentNotificationCenter &center = state->notifications();
+    QList<QString> opened;
+    bool popoverOpenWhenHandled = true;
+    NotificationCenterButton *bellPtr = nullptr;
+    NotificationCenterButton bell(center, [&](const AgentNotification &entry) {
+        opened << entry.id;
+        popoverOpenWhenHandled = bellPtr->isShowing();
+    });
+    bellPtr = &bell;
+    bell.show();
+    EXPECT_EQ(bell.symbol(), u"bell"_s);
+    center.post({u"s"_s, AgentNotification::Kind::suggestion, AgentNotification::Source::automation(QUuid::createUuid(), u"/a"_s),
+                 u"Arquivar"_s, std::nullopt, QDateTime::currentDateTimeUtc()});
+    EXPECT_EQ(bell.symbol(), u"bell"_s) << "information alone does not ring";
+    center.postApprovalPending(tabId, u"Plano pronto"_s);
+    EXPECT_EQ(bell.symbol(), u"bell.badge.fill"_s);
+    EXPECT_EQ(bell.toolTip(), u"1 item(ns) esperando por você"_s);
+
+    bell.click();
+    ASSERT_TRUE(bell.isShowing());
+    auto rows = bell.popover()->findChildren<QWidget *>(u"notificationRow"_s);
+    ASSERT_EQ(rows.size(), 2);
+    bell.popover()->findChild<QToolButton *>(u"dismissInformational"_s)->click();
+    QCoreApplication::processEvents();
+    rows = bell.popover()->findChildren<QWidget *>(u"notificationRow"_s);
+    ASSERT_EQ(rows.size(), 1);
+    QTest::mouseClick(rows.first(), Qt::LeftButton);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened.first().startsWith(u"approval:"_s));
+    EXPECT_FALSE(popoverOpenWhenHandled);
+}
+
+// The timeline over a real log: sessions newest first, the filter, one open card, the
+// undo of a file step and of one that fails, and a clear that removes the history only
+// after the user agreed.
+TEST_F(AgentViews, TimelineListsFiltersRevertsAndClearsOnlyWhenAgreed)
+{
+    const QString file = root.filePath(u"novo.txt"_s);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("x");
+    f.close();
+    const QDateTime t0 = QDateTime::currentDateTimeUtc().addSecs(-600);
+    const QUuid older = QUuid::createUuid(), newer = QUuid::createUuid();
+    const auto make = [&](const QUuid &session, int minutes, ExecutionStepStatus status,
+                          std::optional<RollbackOperation> rollback, std::optional<QString> prompt) {
+        ExecutionStep s;
+        s.id = QUuid::createUuid();
+        s.sessionId = session;
+        s.kind = ExecutionStepKind::fileWrite;
+        s.title = u"passo "_s + QString::number(minutes);
+        s.status = status;
+        s.rollback = std::move(rollback);
+        s.userPrompt = std::move(prompt);
+        s.timestamp = t0.addSecs(minutes * 60);
+        return s;
+    };
+    const ExecutionStep created = make(newer, 5, ExecutionStepStatus::completed,
+                                       RollbackStore::confirmCreated(RollbackOperation::deleteCreated(file)),
+                                       u"crie novo.txt"_s);
+    const ExecutionStep movedAway = make(newer, 4, ExecutionStepStatus::completed,
+                                         RollbackOperation::moveBack(root.filePath(u"sumiu"_s), root.filePath(u"a"_s)),
+                                         std::nullopt);
+    const ExecutionStep failed = make(newer, 6, ExecutionStepStatus::failed, std::nullopt, std::nullopt);
+    log->append({make(older, 1, ExecutionStepStatus::completed, std::nullopt, std::nullopt), created, movedAway,
+                 failed});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log->steps().size() == 4; }, 5000));
+
+    int confirmations = 0;
+    bool agree = false;
+    QStringList errors;
+    ExecutionTimelineView view({*log, *rollback,
+                                [&](const QString &, const QString &message) {
+                                    ++confirmations;
+                                    EXPECT_FALSE(message.contains(u"backups disponíveis"_s));
+                                    return agree;
+                                },
+                                [&](const QString &title, const QString &) { errors << title; }});
+    view.show();
+    QStringList texts = labelTexts(view);
+    EXPECT_TRUE(texts.contains(u"Selecione uma sessão"_s));
+    const qsizetype newerRow = texts.indexOf(u"crie novo.txt"_s);
+    const qsizetype olderRow = texts.indexOf(u"(sessão sem prompt)"_s);
+    ASSERT_GE(newerRow, 0);
+    ASSERT_GE(olderRow, 0);
+    EXPECT_LT(newerRow, olderRow);
+
+    view.selectSession(newer);
+    EXPECT_EQ(view.findChild<QLabel *>(u"timelineHeaderCount"_s)->text(), u"3 ações registradas"_s);
+    // Oldest first.
+    QStringList cards;
+    for (const QWidget *card : view.findChildren<QWidget *>(u"timelineStep"_s))
+        cards << card->findChild<ElidedLabel *>()->fullText();
+    EXPECT_EQ(cards, (QStringList{u"passo 4"_s, u"passo 5"_s, u"passo 6"_s}));
+    view.setFilter(AgentRunPresentation::TimelineFilter::failed);
+    EXPECT_EQ(view.findChildren<QWidget *>(u"timelineStep"_s).size(), 1);
+    view.setFilter(AgentRunPresentation::TimelineFilter::dryRun);
+    EXPECT_NE(view.findChild<QLabel *>(u"timelineNoSteps"_s), nullptr);
+    view.setFilter(AgentRunPresentation::TimelineFilter::all);
+
+    view.toggleStep(created.id);
+    view.toggleStep(movedAway.id);
+    EXPECT_EQ(view.expandedStepId(), movedAway.id);
+    EXPECT_EQ(view.findChildren<QWidget *>(u"timelineDetails"_s).size(), 1);
+
+    // A move whose file is gone: the error shows and the step stays reversible.
+    view.revert(newer, movedAway.id);
+    EXPECT_EQ(errors, QStringList{u"Falha no rollback"_s});
+    EXPECT_TRUE(log->step(newer, movedAway.id)->canRollback());
+    view.revert(newer, created.id);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log->step(newer, created.id)->rolledBackAt.has_value(); }, 5000));
+    EXPECT_FALSE(QFileInfo::exists(file));
+
+    view.confirmAndClear();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(log->steps().size(), 4);
+    EXPECT_EQ(view.selectedSessionId(), newer);
+    agree = true;
+    view.confirmAndClear();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log->steps().isEmpty(); }, 5000));
+    EXPECT_EQ(confirmations, 2);
+    EXPECT_FALSE(view.selectedSessionId());
+    QTest::qWait(10);
+    EXPECT_TRUE(labelTexts(view).contains(u"Sem execuções ainda"_s));
+}
+
+// The context pack of a folder: the sections it names, the files it could not read,
+// the last twelve commands with the tail of a failure, masked secrets, and the
+// Markdown that is copied and saved.
+TEST_F(AgentViews, ContextPackBuildsTheSectionsAndSavesItsMarkdown)
+{
+    const QString dir = root.filePath(u"projeto"_s);
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const auto write = [&](const QString &name, const QByteArray &bytes) {
+        QFile out(QDir(dir).filePath(name));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    };
+    write(u"AGENTS.md"_s, "use ninja\n");
+    write(u"main.cpp"_s, "int main() {}\n");
+    write(u"blob.bin"_s, QByteArray("a\0b", 3));
+    QList<TerminalBlock> blocks;
+    for (int i = 0; i < 13; ++i) {
+        TerminalBlock b;
+        b.command = u"cmd"_s + QString::number(i);
+        b.exitCode = 0;
+        blocks << b;
+    }
+    blocks.last().exitCode = 2;
+    blocks.last().output = u"1\n2\n\n3\n4\n5\n6\n7\n"_s;
+    blocks[5].exitCode.reset();
+
+    ContextPackOptions options;
+    options.objective = u"   "_s;
+    options.acceptance = u"token ghp_abcdefghijklmnopqrstuvwxyz0123456789 funciona"_s;
+    options.selectedFiles = {QDir(dir).filePath(u"main.cpp"_s), QDir(dir).filePath(u"blob.bin"_s)};
+    options.includeProjectRules = options.includeRecentCommands = true;
+    const ContextPack pack = ContextPackBuilder::build(dir, options, blocks, CancellationToken(),
+                                                       [](const QString &, const CancellationToken &) {
+                                                           return CommandOutput{};
+                                                       });
+    QStringList titles;
+    for (const ContextPack::Section &section : pack.sections)
+        titles << section.title;
+    EXPECT_EQ(titles, (QStringList{u"Critérios de aceite"_s, u"Onde"_s, u"Regras do projeto"_s, u"Arquivos"_s,
+                                   u"Comandos e erros recentes"_s}));
+    EXPECT_EQ(pack.sections[1].body, u"`"_s + dir + u"`"_s);
+    EXPECT_EQ(pack.sections[2].body, u"### AGENTS.md\n\nuse ninja"_s);
+    EXPECT_EQ(pack.sections[3].body, u"### main.cpp\n\n```cpp\nint main() {}\n\n```\n\n"
+                                     u"### blob.bin\n\n_(não foi possível ler como texto)_"_s);
+    const QString commands = pack.sections[4].body;
+    EXPECT_FALSE(commands.contains(u"`cmd0`"_s));
+    EXPECT_TRUE(commands.contains(u"- `cmd5` → sem veredito"_s));
+    EXPECT_TRUE(commands.endsWith(u"- `cmd12` → exit 2\n  ```\n2\n3\n4\n5\n6\n7\n  ```"_s)) << commands.toStdString();
+    EXPECT_FALSE(pack.sections[0].body.contains(u"ghp_"_s));
+    EXPECT_FALSE(pack.redactedSecrets.isEmpty());
+    EXPECT_EQ(pack.sections[0].approximateCharacters, pack.sections[0].body.size());
+
+    // The sheet: an empty objective says so, the save writes the Markdown.
+    state->modifyActiveTab([&](TerminalTab &tab) { tab.currentDirectory = dir; });
+    const QString target = root.filePath(u"contexto.md"_s);
+    ContextPackView sheet({*state, {}, {}, [&](QWidget *, const QString &, const QString &) { return target; },
+                           [] { return QList<TerminalBlock>(); },
+                           [](const QString &) { return std::optional<QString>(u"+linha"_s); }});
+    sheet.addFiles({QDir(dir).filePath(u"main.cpp"_s), QDir(dir).filePath(u"AGENTS.md"_s),
+                    QDir(dir).filePath(u"main.cpp"_s)});
+    EXPECT_EQ(sheet.options().selectedFiles.size(), 2);
+    EXPECT_TRUE(sheet.options().selectedFiles.first().endsWith(u"AGENTS.md"_s));
+    QSignalSpy built(&sheet, &ContextPackView::packBuilt);
+    sheet.build();
+    EXPECT_TRUE(sheet.isBuilding());
+    ASSERT_TRUE(built.wait(10000));
+    ASSERT_TRUE(sheet.pack().has_value());
+    EXPECT_EQ(sheet.pack()->sections.first().body, u"não definido"_s);
+    EXPECT_TRUE(sheet.pack()->markdown().contains(u"## Diff atual\n\n```diff\n+linha\n```"_s));
+    sheet.save();
+    QFile saved(target);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(saved.readAll()), sheet.pack()->markdown());
+    EXPECT_EQ(state->panels().transientStatus(), u"Pacote salvo em contexto.md"_s);
+}
+
+} // namespace
+} // namespace orv::test

@@ -1,0 +1,382 @@
+// The input bar over a real application state: where a submitted line goes, the bar's
+// history and keys, the typing aids, attachments, and the widget that keeps one bar
+// state per tab.
+#include "app/AppStateFixture.h"
+#include "config/StandardDefaults.h"
+#include "terminal/CommandCompletionEngine.h"
+#include "ui/agent/AgentRequestSink.h"
+#include "ui/agent/GrowingTextEditor.h"
+#include "ui/agent/InputBarLogic.h"
+#include "ui/agent/InputBarView.h"
+
+#include <QKeyEvent>
+#include <QSignalSpy>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+
+namespace orv::test {
+
+// Records what the bar hands to the agent.
+class RecordingSink final : public AgentRequestSink {
+public:
+    struct Request {
+        QString text;
+        QList<FileAttachment> attachments;
+    };
+    QList<Request> requests;
+    int approvals = 0, dismissals = 0, cancels = 0, summaries = 0;
+    void submitOrEnqueue(const QString &text, const QList<FileAttachment> &attachments) override
+    {
+        requests.append({text, attachments});
+    }
+    void approvePreview() override { ++approvals; }
+    void dismissPreview() override { ++dismissals; }
+    void cancel() override { ++cancels; }
+    std::optional<ExecutionPlan> pendingDryRunPlan() const override { return dryRun; }
+    std::optional<ExecutionPlan> dryRun;
+    void approveDryRun() override {}
+    void cancelDryRun() override {}
+    void summarizeConversation() override { ++summaries; }
+    bool canSummarize() const override { return false; }
+    QString runReportMarkdown() const override { return u"# relatório"_s; }
+};
+
+namespace {
+
+FileAttachment fakeAttachment(const QString &path)
+{
+    FileAttachment a;
+    a.originalPath = path;
+    a.fileName = QFileInfo(path).fileName();
+    a.fileType = path.endsWith(u".png"_s) ? FileAttachment::AttachmentType::image : FileAttachment::AttachmentType::text;
+    a.textContent = u"conteúdo"_s;
+    return a;
+}
+
+class InputBar : public AppStateTest {
+protected:
+    void SetUp() override
+    {
+        AppStateTest::SetUp();
+        availability.checked = false;
+        state = start(&availability);
+        defaults = std::make_unique<StandardDefaults>(root.filePath(u"defaults"_s));
+    }
+    void TearDown() override
+    {
+        logic.reset();
+        state.reset();
+        AppStateTest::TearDown();
+    }
+    InputBarLogic &makeLogic(InputBarServices hooks = {})
+    {
+        hooks.state = state.get();
+        hooks.sink = &sink;
+        hooks.defaults = defaults.get();
+        if (!hooks.extract)
+            hooks.extract = [](const QString &path) -> std::optional<FileAttachment> {
+                if (path.contains(u"unreadable"_s))
+                    return std::nullopt;
+                return fakeAttachment(path);
+            };
+        logic = std::make_unique<InputBarLogic>(std::move(hooks));
+        return *logic;
+    }
+    void type(const QString &text) { logic->setInputText(text); }
+    void submit(const QString &text)
+    {
+        type(text);
+        logic->submit();
+    }
+
+    FakeAvailability availability;
+    std::unique_ptr<AppState> state;
+    std::unique_ptr<StandardDefaults> defaults;
+    RecordingSink sink;
+    std::unique_ptr<InputBarLogic> logic;
+};
+
+TEST_F(InputBar, TheRouteSendsLinesToTheAgentWithTheirMarkersHandled)
+{
+    InputBarLogic &bar = makeLogic();
+    bar.setRoute(InputRoute::agent);
+    EXPECT_EQ(defaults->stringValue(InputRouting::kRouteKey), u"agent"_s);
+    submit(u"  !ls -la  "_s);
+    submit(u"?liste os arquivos"_s);
+    submit(u"ai   resuma"_s);
+    ASSERT_EQ(sink.requests.size(), 3);
+    EXPECT_EQ(sink.requests[0].text, u"!ls -la"_s) << "the agent route keeps the shell marker";
+    EXPECT_EQ(sink.requests[1].text, u"liste os arquivos"_s);
+    EXPECT_EQ(sink.requests[2].text, u"resuma"_s);
+    EXPECT_EQ(bar.inputHistory(), (QStringList{u"!ls -la"_s, u"?liste os arquivos"_s, u"ai   resuma"_s}));
+    EXPECT_TRUE(bar.inputText().isEmpty());
+
+    // A web address opens in the tab's browser even with the route set to the shell.
+    bar.setRoute(InputRoute::terminal);
+    submit(u"www.exemplo.com"_s);
+    EXPECT_EQ(state->agents().browserURL(), QUrl(u"https://www.exemplo.com"_s));
+    // With a page open, a shell-looking line goes to the agent.
+    submit(u"ls"_s);
+    ASSERT_EQ(sink.requests.size(), 4);
+    EXPECT_EQ(sink.requests[3].text, u"ls"_s);
+}
+
+TEST_F(InputBar, AttachmentsGoWithTheRequestWhateverTheLine)
+{
+    InputBarLogic &bar = makeLogic();
+    bar.setRoute(InputRoute::terminal);
+    bar.attachPaths({u"/p/a.txt"_s, u"/p/unreadable.bin"_s, u"/p/a.txt"_s});
+    ASSERT_EQ(bar.attachments().size(), 1) << "the unreadable file and the duplicate are left out";
+    EXPECT_TRUE(bar.isSendable());
+    bar.submit();
+    ASSERT_EQ(sink.requests.size(), 1);
+    EXPECT_EQ(sink.requests[0].text, u"Execute o que está descrito neste arquivo"_s);
+    EXPECT_EQ(sink.requests[0].attachments.size(), 1);
+    EXPECT_TRUE(bar.attachments().isEmpty());
+    EXPECT_TRUE(bar.inputHistory().isEmpty());
+
+    bar.attachPaths({u"/p/1.txt"_s, u"/p/2.txt"_s, u"/p/3.txt"_s});
+    submit(u"/skill-inexistente"_s);
+    ASSERT_EQ(sink.requests.size(), 2);
+    EXPECT_EQ(sink.requests[1].text, u"/skill-inexistente"_s) << "no skill lookup with attachments";
+    bar.attachPaths({u"/p/1.txt"_s, u"/p/2.txt"_s, u"/p/3.txt"_s});
+    bar.submit();
+    EXPECT_EQ(sink.requests[2].text, u"Analise os 3 arquivos anexados"_s);
+}
+
+TEST_F(InputBar, AnImageForAModelWithoutVisionIsWarnedButKept)
+{
+    InputBarLogic &bar = makeLogic();
+    state->modifyActiveTab([](TerminalTab &tab) { tab.model = u"qwen2.5-coder:7b"_s; });
+    bar.attachPaths({u"/p/doc.txt"_s});
+    EXPECT_FALSE(state->panels().transientStatus());
+    bar.attachPaths({u"/p/doc.txt"_s, u"/p/shot.png"_s});
+    EXPECT_EQ(bar.attachments().size(), 2);
+    EXPECT_EQ(state->panels().transientStatus(),
+              u"O modelo qwen2.5-coder:7b não analisa imagens. Troque de modelo ou remova o anexo."_s);
+    bar.removeAttachment(u"/p/doc.txt"_s);
+    EXPECT_EQ(bar.attachments().size(), 1);
+}
+
+TEST_F(InputBar, SkillsRoutinesAndSessionCommands)
+{
+    QList<InputRoutine> started;
+    InputBarServices hooks;
+    hooks.findSkill = [](const QString &name) -> std::optional<InputSkill> {
+        if (name == u"revisar"_s)
+            return InputSkill{u"revisar"_s, u"Revise com cuidado."_s, {}};
+        return std::nullopt;
+    };
+    hooks.routines = [] { return QList<InputRoutine>{{u"r1"_s, u"Diagnosticar projeto que não sobe"_s}}; };
+    hooks.startRoutine = [&](const InputRoutine &r) { started.append(r); };
+    InputBarLogic &bar = makeLogic(hooks);
+    submit(u"/Revisar o módulo de login"_s);
+    ASSERT_EQ(sink.requests.size(), 1);
+    EXPECT_EQ(sink.requests[0].text,
+              u"[SKILL: revisar] Revise com cuidado.\n\nUser request: o módulo de login"_s);
+    submit(u"/diagnosticar-projeto-que-nao-sobe agora"_s);
+    ASSERT_EQ(started.size(), 1);
+    EXPECT_EQ(sink.requests.size(), 1);
+
+    QSignalSpy confirm(&bar, &InputBarLogic::clearContextConfirmRequested);
+    state->agents().ensure(*state->activeTabId())->conversationTurns.append(ConversationTurn{});
+    submit(u"/limpar-contexto"_s);
+    EXPECT_EQ(confirm.size(), 1);
+    EXPECT_TRUE(bar.showClearContextConfirm());
+    bar.answerClearContext(true);
+    EXPECT_TRUE(state->agents().activeAgentState()->conversationTurns.isEmpty());
+    submit(u"/resumir"_s);
+    EXPECT_EQ(sink.summaries, 1);
+    EXPECT_EQ(bar.inputHistory(), (QStringList{u"/Revisar o módulo de login"_s,
+                                               u"/diagnosticar-projeto-que-nao-sobe agora"_s}));
+}
+
+TEST_F(InputBar, WithoutAProviderTheTextComesBackWithTheHint)
+{
+    availability.checked = true; // checked, and nothing available
+    InputBarLogic &bar = makeLogic();
+    bar.setRoute(InputRoute::agent);
+    bar.attachPaths({u"/p/a.txt"_s});
+    submit(u"  explique  "_s);
+    EXPECT_TRUE(sink.requests.isEmpty());
+    EXPECT_EQ(bar.inputText(), u"explique"_s);
+    EXPECT_TRUE(bar.showNoProviderHint());
+    EXPECT_EQ(bar.attachments().size(), 1) << "the files stay for the next try";
+    bar.quickAction(u"Mostre os processos que mais usam CPU agora."_s);
+    EXPECT_EQ(bar.inputText(), u"Mostre os processos que mais usam CPU agora."_s);
+    bar.dismissNoProviderHint();
+    EXPECT_FALSE(bar.showNoProviderHint());
+}
+
+TEST_F(InputBar, HistoryAndEscapeFollowTheirOrder)
+{
+    InputBarLogic &bar = makeLogic();
+    bar.navigateHistory(InputBarLogic::HistoryDirection::up); // empty history: nothing
+    EXPECT_TRUE(bar.inputText().isEmpty());
+    bar.setRoute(InputRoute::agent);
+    submit(u"um"_s);
+    submit(u"dois"_s);
+    using D = InputBarLogic::HistoryDirection;
+    bar.navigateHistory(D::up);
+    EXPECT_EQ(bar.inputText(), u"dois"_s);
+    bar.navigateHistory(D::up);
+    bar.navigateHistory(D::up); // at the oldest: stays
+    EXPECT_EQ(bar.inputText(), u"um"_s);
+    bar.navigateHistory(D::down);
+    EXPECT_EQ(bar.inputText(), u"dois"_s);
+    bar.navigateHistory(D::down);
+    EXPECT_TRUE(bar.inputText().isEmpty());
+
+    type(u"texto"_s);
+    bar.attachPaths({u"/p/a.txt"_s});
+    bar.setShowQuickActions(true);
+    bar.escape();
+    EXPECT_TRUE(bar.attachments().isEmpty());
+    EXPECT_TRUE(bar.showQuickActions());
+    EXPECT_EQ(bar.inputText(), u"texto"_s);
+    bar.escape();
+    EXPECT_FALSE(bar.showQuickActions());
+    bar.escape();
+    EXPECT_TRUE(bar.inputText().isEmpty());
+    EXPECT_FALSE(bar.tab()) << "Tab is the editor's without completions";
+}
+
+TEST_F(InputBar, PopupsOpenAndCloseWithTheWordTyped)
+{
+    MCPServerConfig server;
+    server.name = u"github"_s;
+    server.command = u"npx"_s;
+    InputBarServices hooks;
+    hooks.mcpServers = [server] { return QList<MCPServerConfig>{server}; };
+    InputBarLogic &bar = makeLogic(hooks);
+    type(u"/"_s);
+    EXPECT_TRUE(bar.showSkillAutocomplete()) << "a lone slash opens even without skills";
+    type(u"/zz"_s);
+    EXPECT_FALSE(bar.showSkillAutocomplete());
+    EXPECT_EQ(bar.skillQuery(), u"zz"_s);
+    type(u"/zz "_s);
+    EXPECT_TRUE(bar.skillQuery().isEmpty());
+
+    const QString folder = state->activeTab()->currentDirectory;
+    type(u"@"_s);
+    EXPECT_TRUE(bar.showMCPAutocomplete());
+    EXPECT_EQ(bar.browseDirectory(), folder);
+    type(u"@gi"_s);
+    EXPECT_EQ(bar.mcpQuery(), u"gi"_s);
+    ASSERT_EQ(bar.serverMatches().size(), 1);
+    bar.pickServer(bar.serverMatches().first());
+    EXPECT_EQ(bar.inputText(), u"@github "_s);
+    EXPECT_FALSE(bar.showMCPAutocomplete());
+
+    type(u"@a"_s);
+    bar.pickFileReference(u"/p/notas.md"_s);
+    EXPECT_TRUE(bar.inputText().isEmpty()) << "the @ word that opened the popup goes";
+    EXPECT_EQ(bar.attachments().size(), 1);
+    EXPECT_FALSE(bar.showMCPAutocomplete());
+}
+
+TEST_F(InputBar, ShellCompletionsArriveOnlyForTheTextTheyWereAskedFor)
+{
+    CommandCompletionEngine engine;
+    InputBarServices hooks;
+    hooks.completionEngine = &engine;
+    hooks.completionDelayMs = 20;
+    InputBarLogic &bar = makeLogic(hooks);
+    bar.setRoute(InputRoute::terminal);
+    submit(u"echo primeira-linha"_s); // into the history (and the tab's shell)
+    EXPECT_TRUE(sink.requests.isEmpty());
+
+    type(u"echo pri"_s);
+    type(u"echo prim"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !bar.completions().isEmpty(); }, 5000));
+    EXPECT_EQ(bar.completions().first().value, u"echo primeira-linha"_s);
+    EXPECT_TRUE(bar.completionsVisible());
+    EXPECT_TRUE(bar.tab());
+    EXPECT_EQ(bar.inputText(), u"echo primeira-linha"_s);
+    EXPECT_TRUE(bar.completions().isEmpty());
+
+    // A lookup overtaken by a newer text never shows.
+    type(u"echo pri"_s);
+    type(u"/nada"_s);
+    QTest::qWait(200);
+    EXPECT_TRUE(bar.completions().isEmpty());
+    bar.setRoute(InputRoute::agent);
+    type(u"echo pri"_s);
+    QTest::qWait(200);
+    EXPECT_TRUE(bar.completions().isEmpty()) << "the agent route never completes";
+}
+
+// ---- The widget ---------------------------------------------------------------------------
+
+class InputBarWidget : public InputBar {
+protected:
+    std::unique_ptr<InputBarView> makeView()
+    {
+        InputBarView::Services services{*state, sink, *defaults, nullptr, {}, {}, {}};
+        services.logicHooks.extract = [](const QString &path) { return std::optional(fakeAttachment(path)); };
+        return std::make_unique<InputBarView>(services);
+    }
+};
+
+TEST_F(InputBarWidget, EveryTabKeepsItsOwnTextAndSettingsTabsHaveNoBar)
+{
+    auto view = makeView();
+    view->resize(800, 160);
+    view->show();
+    const QUuid first = *state->activeTabId();
+    QTest::keyClicks(view->editor(), u"primeira aba"_s);
+    EXPECT_EQ(view->logic().inputText(), u"primeira aba"_s);
+    view->logic().attachPaths({u"/p/a.txt"_s});
+
+    state->createTab(folder(u"outra"_s), true);
+    EXPECT_TRUE(view->editor()->toPlainText().isEmpty());
+    EXPECT_TRUE(view->logic().attachments().isEmpty());
+    QTest::keyClicks(view->editor(), u"segunda"_s);
+
+    state->selectTab(first);
+    EXPECT_EQ(view->editor()->toPlainText(), u"primeira aba"_s);
+    EXPECT_EQ(view->logic().attachments().size(), 1);
+
+    state->openWorkspaceTab(TabMode::settings);
+    EXPECT_FALSE(view->isShownForActiveTab());
+    EXPECT_FALSE(view->isVisible());
+    state->selectTab(first);
+    EXPECT_TRUE(view->isVisible());
+}
+
+TEST_F(InputBarWidget, KeysOfTheEditorReachTheBar)
+{
+    auto view = makeView();
+    view->show();
+    view->logic().setRoute(InputRoute::agent);
+    GrowingTextEditor *editor = view->editor();
+    QTest::keyClicks(editor, u"linha um"_s);
+    QTest::keyClick(editor, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(editor, u"dois"_s);
+    EXPECT_EQ(view->logic().inputText(), u"linha um\ndois"_s);
+    QTest::keyClick(editor, Qt::Key_Up); // two lines: the caret moves, no history
+    EXPECT_EQ(view->logic().inputText(), u"linha um\ndois"_s);
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_EQ(sink.requests.size(), 1);
+    EXPECT_EQ(sink.requests[0].text, u"linha um\ndois"_s);
+    EXPECT_TRUE(editor->toPlainText().isEmpty());
+    QTest::keyClick(editor, Qt::Key_Up);
+    EXPECT_EQ(editor->toPlainText(), u"linha um\ndois"_s);
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_TRUE(editor->toPlainText().isEmpty());
+    QTest::keyClick(editor, Qt::Key_Tab);
+    EXPECT_EQ(editor->toPlainText(), u"\t"_s) << "without completions Tab types itself";
+
+    // While the agent runs the bar offers stop and queue.
+    auto agent = state->agents().ensure(*state->activeTabId());
+    agent->isAgentRunning = true;
+    state->agents().notifyChanged();
+    auto *stop = view->findChild<QToolButton *>(u"stopButton"_s);
+    ASSERT_NE(stop, nullptr);
+    stop->click();
+    EXPECT_EQ(sink.cancels, 1);
+}
+
+} // namespace
+} // namespace orv::test

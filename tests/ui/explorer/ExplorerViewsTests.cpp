@@ -1,0 +1,334 @@
+// The explorer's widgets on screen (offscreen), over a real application state and real
+// folders: what a person sees in the pane, the operations strip, the comparison, the
+// information sheet, the context menu and the sidebar.
+#include "app/AppStateFixture.h"
+#include "config/RecentDirectoriesStore.h"
+#include "files/ExplorerFolderViewStore.h"
+#include "files/FavoritesStore.h"
+#include "files/FileOperationCenter.h"
+#include "files/SidebarLocationsStore.h"
+#include "ui/explorer/ExplorerBanners.h"
+#include "ui/explorer/ExplorerColumnView.h"
+#include "ui/explorer/ExplorerGalleryView.h"
+#include "ui/explorer/ExplorerListView.h"
+#include "ui/explorer/ExplorerMenu.h"
+#include "ui/explorer/ExplorerSearchViews.h"
+#include "ui/explorer/FileBrowserSidebarView.h"
+#include "ui/explorer/FileCompareView.h"
+#include "ui/explorer/FileContextMenu.h"
+#include "ui/explorer/FileExplorerPathBar.h"
+#include "ui/explorer/FileExplorerToolbar.h"
+#include "ui/explorer/FileExplorerView.h"
+#include "ui/explorer/FileInfoPanel.h"
+#include "ui/explorer/FileOperationsPanel.h"
+#include "utils/ExecutionLogStore.h"
+#include "utils/RollbackStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QToolButton>
+
+using namespace orv;
+
+namespace {
+
+class ViewTest : public test::AppStateTest {
+public:
+    void SetUp() override
+    {
+        AppStateTest::SetUp();
+        savedDataHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", root.filePath(QStringLiteral("xdg")).toUtf8());
+        state = start();
+        views = std::make_unique<ExplorerFolderViewStore>(root.filePath(QStringLiteral("views.json")));
+        timeline = std::make_unique<ExecutionLogStore>(root.filePath(QStringLiteral("log")));
+        rollback = std::make_unique<RollbackStore>(root.filePath(QStringLiteral("rollback")));
+        center = std::make_unique<FileOperationCenter>(root.filePath(QStringLiteral("journal.json")), timeline.get());
+        tree = folder(QStringLiteral("tree"));
+        QDir(tree).mkpath(QStringLiteral("sub/deeper"));
+        put(QStringLiteral("tree/alpha.txt"), "alpha");
+        put(QStringLiteral("tree/beta.md"), "beta");
+        QImage(64, 32, QImage::Format_RGB32).save(tree + QStringLiteral("/photo.png"));
+    }
+
+    void TearDown() override
+    {
+        pane.reset();
+        center.reset();
+        state.reset();
+        qputenv("XDG_DATA_HOME", savedDataHome);
+        AppStateTest::TearDown();
+    }
+
+    void put(const QString &relative, const QByteArray &bytes = "x")
+    {
+        const QString path = root.filePath(relative);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    FileExplorerView &show(const QString &directory)
+    {
+        FileExplorerLogic::Services services;
+        services.folderViews = views.get();
+        services.recents = recents.get();
+        services.center = center.get();
+        services.openWithDefaultApplication = [](const QString &) {};
+        services.reveal = [](const QStringList &) {};
+        pane = std::make_unique<FileExplorerView>(*state, directory, services);
+        pane->resize(900, 600);
+        pane->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(pane.get()));
+        settle();
+        return *pane;
+    }
+
+    void settle()
+    {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !pane->logic().provider().isLoading(); }, 5000));
+        QCoreApplication::processEvents();
+    }
+
+    QStringList rowNames() const
+    {
+        QStringList names;
+        for (const FileItem &item : pane->listView()->rows())
+            names << item.name;
+        return names;
+    }
+
+    std::unique_ptr<AppState> state;
+    std::unique_ptr<ExplorerFolderViewStore> views;
+    std::unique_ptr<ExecutionLogStore> timeline;
+    std::unique_ptr<RollbackStore> rollback;
+    std::unique_ptr<FileOperationCenter> center;
+    std::unique_ptr<FileExplorerView> pane;
+    QString tree;
+    QByteArray savedDataHome;
+};
+
+} // namespace
+
+TEST_F(ViewTest, TheListShowsTheFolderAndTypingNarrowsItWithABanner)
+{
+    FileExplorerView &view = show(tree);
+    EXPECT_EQ(view.content(), FileExplorerView::Content::list);
+    EXPECT_TRUE(view.listHeader()->isVisible());
+    EXPECT_EQ(rowNames(), QStringList({"sub", "alpha.txt", "beta.md", "photo.png"}));
+    EXPECT_EQ(view.pathBar()->segmentTitles().last(), QStringLiteral("tree"));
+    EXPECT_FALSE(view.typeAheadBanner()->isVisible());
+
+    view.listView()->setFocus();
+    QTest::keyClicks(view.listView(), QStringLiteral("pho"));
+    EXPECT_EQ(rowNames(), QStringList({"photo.png"}));
+    EXPECT_TRUE(view.typeAheadBanner()->isVisible());
+    EXPECT_EQ(view.typeAheadBanner()->queryText(), QStringLiteral("\"pho\""));
+    EXPECT_EQ(view.typeAheadBanner()->countText(), QStringLiteral("· 1 de 4"));
+    EXPECT_TRUE(view.toolbar()->button(QStringLiteral("attach"))->isVisible()) << "the match was selected";
+    QTest::keyClick(view.listView(), Qt::Key_Escape);
+    EXPECT_EQ(rowNames().size(), 4);
+}
+
+TEST_F(ViewTest, EmptyAndMissingFoldersShowTheirOwnScreensUnderTheHeader)
+{
+    FileExplorerView &view = show(folder(QStringLiteral("empty")));
+    EXPECT_EQ(view.content(), FileExplorerView::Content::empty);
+    EXPECT_TRUE(view.listHeader()->isVisible());
+    view.logic().navigateTo(root.filePath(QStringLiteral("missing")));
+    settle();
+    EXPECT_EQ(view.content(), FileExplorerView::Content::error);
+    EXPECT_FALSE(view.errorText().isEmpty());
+}
+
+TEST_F(ViewTest, DoubleClickingAFolderRowOpensItAndTheToolbarFollows)
+{
+    FileExplorerView &view = show(tree);
+    EXPECT_FALSE(view.toolbar()->button(QStringLiteral("back"))->isEnabled());
+    EXPECT_FALSE(view.toolbar()->button(QStringLiteral("record"))->isVisibleTo(&view)) << "no recorder in this build";
+    ExplorerListView *list = view.listView();
+    const QPoint firstRow = list->rowRect(0).center();
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, firstRow);
+    settle();
+    EXPECT_EQ(view.logic().provider().currentPath(), tree + QStringLiteral("/sub"));
+    EXPECT_TRUE(view.toolbar()->button(QStringLiteral("back"))->isEnabled());
+    EXPECT_EQ(rowNames(), QStringList({"deeper"}));
+    EXPECT_EQ(state->activeTab()->title, QStringLiteral("sub"));
+}
+
+TEST_F(ViewTest, ClickingEmptySpaceClearsTheSelectionAndTheRubberBandSelectsRows)
+{
+    FileExplorerView &view = show(tree);
+    ExplorerListView *list = view.listView();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->rowRect(1).center());
+    EXPECT_EQ(view.logic().selectedItems().size(), 1);
+    const QPoint below(list->viewport()->width() / 2, list->rowRect(3).bottom() + 40);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, below);
+    EXPECT_TRUE(view.logic().selectedItems().isEmpty());
+
+    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, below);
+    QMouseEvent move(QEvent::MouseMove, QPointF(below.x() + 20, list->rowRect(2).center().y()),
+                     list->viewport()->mapToGlobal(QPointF(below.x() + 20, list->rowRect(2).center().y())),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(list->viewport(), &move);
+    EXPECT_EQ(view.logic().selectedItems().size(), 2) << "the band touches the last two rows";
+    EXPECT_TRUE(list->marqueeRect());
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, below);
+    EXPECT_FALSE(list->marqueeRect());
+}
+
+TEST_F(ViewTest, TheGalleryAndTheColumnsShowTheSameFolder)
+{
+    FileExplorerView &view = show(tree);
+    view.logic().setViewMode(ExplorerViewMode::gallery);
+    EXPECT_EQ(view.content(), FileExplorerView::Content::gallery);
+    EXPECT_FALSE(view.listHeader()->isVisible());
+    EXPECT_EQ(view.galleryView()->countText(), QStringLiteral("1 imagens de 4 itens"));
+    EXPECT_EQ(view.galleryView()->items().size(), 4);
+
+    view.logic().setViewMode(ExplorerViewMode::columns);
+    EXPECT_EQ(view.content(), FileExplorerView::Content::columns);
+    ExplorerColumnView *columns = view.columnView();
+    ASSERT_EQ(columns->logic().path(), QStringList({tree}));
+    columns->clickEntry(0, tree + QStringLiteral("/sub"), false);
+    EXPECT_EQ(columns->logic().path(), QStringList({tree, tree + QStringLiteral("/sub")}));
+    columns->clickEntry(0, tree + QStringLiteral("/alpha.txt"), false);
+    ASSERT_NE(columns->preview(), nullptr);
+    EXPECT_EQ(columns->preview()->metadata().last(), (std::pair<QString, QString>{"Tipo", "TXT"}));
+    EXPECT_EQ(view.logic().selectedItems(), QSet<QString>{tree + QStringLiteral("/alpha.txt")})
+        << "the column's click reaches the pane";
+}
+
+TEST_F(ViewTest, TheSearchBarReplacesTheListWithResultsAndClosesWithEscape)
+{
+    FileExplorerView &view = show(tree);
+    view.toolbar()->button(QStringLiteral("search"))->click();
+    ASSERT_TRUE(view.searchBar()->isVisible());
+    QTest::keyClicks(view.searchBar()->field(), QStringLiteral("deep"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.content() == FileExplorerView::Content::searchResults; }, 5000));
+    EXPECT_EQ(view.searchBar()->countText(), QStringLiteral("1"));
+    QTest::keyClicks(view.searchBar()->field(), QStringLiteral("zzz"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.content() == FileExplorerView::Content::noResults; }, 5000));
+    QTest::keyClick(view.searchBar()->field(), Qt::Key_Escape);
+    EXPECT_FALSE(view.searchBar()->isVisible());
+    EXPECT_EQ(view.content(), FileExplorerView::Content::list);
+}
+
+TEST_F(ViewTest, TheOperationsStripReportsATrashAndUndoesIt)
+{
+    put(QStringLiteral("tree/gone.txt"), "keep me");
+    QWidget window;
+    auto &panel = *new FileOperationsPanel(*center, *timeline, *rollback, &window);
+    window.show();
+    EXPECT_FALSE(panel.isVisible()) << "nothing to show, no room taken";
+    center->enqueue(FileOperationKind::trash, {tree + QStringLiteral("/gone.txt")}, std::nullopt);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return center->lastReport().has_value() && !center->activeBatch(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.findChild<QPushButton *>(QStringLiteral("undoButton")); }, 5000));
+    EXPECT_TRUE(panel.isVisible());
+    EXPECT_FALSE(QFile::exists(tree + QStringLiteral("/gone.txt")));
+    panel.findChild<QPushButton *>(QStringLiteral("undoButton"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(tree + QStringLiteral("/gone.txt")); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.undoMessage().isEmpty(); }, 5000));
+    EXPECT_EQ(panel.undoMessage(), QStringLiteral("1 item(ns) desfeito(s)"));
+}
+
+TEST_F(ViewTest, TheComparisonShowsHunksOrSaysTheSidesAreEqual)
+{
+    put(QStringLiteral("a.txt"), "one\ntwo\n");
+    put(QStringLiteral("b.txt"), "one\nthree\n");
+    put(QStringLiteral("c.txt"), "one\ntwo\n");
+    FileCompareView differ(FileCompareRequest::files(root.filePath(QStringLiteral("a.txt")), root.filePath(QStringLiteral("b.txt"))));
+    QSignalSpy loaded(&differ, &FileCompareView::loaded);
+    differ.show();
+    ASSERT_TRUE(loaded.wait(10000));
+    EXPECT_EQ(differ.state(), FileCompareView::State::shown);
+    EXPECT_EQ(differ.countsText(), QStringLiteral("+1 −1"));
+
+    FileCompareView same(FileCompareRequest::files(root.filePath(QStringLiteral("a.txt")), root.filePath(QStringLiteral("c.txt"))));
+    QSignalSpy sameLoaded(&same, &FileCompareView::loaded);
+    same.show();
+    ASSERT_TRUE(sameLoaded.wait(10000));
+    EXPECT_EQ(same.state(), FileCompareView::State::identical);
+    EXPECT_EQ(same.messageText(), QStringLiteral("Os dois lados são iguais."));
+    EXPECT_TRUE(same.countsText().isEmpty());
+}
+
+TEST_F(ViewTest, TheInformationSheetOfAFolderCountsItsEntriesAndSumsItsSizeLater)
+{
+    FileInfoPanel panel(*state, tree);
+    QSignalSpy sized(&panel, &FileInfoPanel::sizeComputed);
+    panel.show();
+    ASSERT_TRUE(sized.wait(10000));
+    EXPECT_EQ(panel.groupTitles(), QStringList({"Geral", "Permissões"}));
+    EXPECT_EQ(panel.rowValue(QStringLiteral("Itens")), QStringLiteral("4"));
+    EXPECT_NE(panel.rowValue(QStringLiteral("Tamanho")), QStringLiteral("Calculando…"));
+    EXPECT_EQ(panel.rowValue(QStringLiteral("Onde")), root.path());
+}
+
+TEST_F(ViewTest, TheContextMenuOffersWhatFitsTheItemAndTheSelection)
+{
+    FileItemProvider provider(tree);
+    FileContextMenu::Context context;
+    context.state = state.get();
+    context.provider = &provider;
+    context.currentDirectory = tree;
+    context.callbacks.onGetInfo = [](const FileItem &) {};
+
+    context.item = FileItem::fromPath(tree + QStringLiteral("/sub"));
+    QStringList outline = ExplorerMenu::outline(FileContextMenu::entries(context));
+    EXPECT_EQ(outline.mid(0, 3), QStringList({"Abrir", "Abrir no Gerenciador de Arquivos", "---"}));
+    EXPECT_TRUE(outline.contains(QStringLiteral("Analisar Espaço em Disco")));
+    EXPECT_FALSE(outline.contains(QStringLiteral("Copiar hash e metadados"))) << "not for a folder";
+
+    context.item = FileItem::fromPath(tree + QStringLiteral("/photo.png"));
+    context.selectedItems = {context.item, FileItem::fromPath(tree + QStringLiteral("/alpha.txt"))};
+    outline = ExplorerMenu::outline(FileContextMenu::entries(context));
+    EXPECT_TRUE(outline.contains(QStringLiteral("Em Lote (2 itens) >")));
+    EXPECT_TRUE(outline.contains(QStringLiteral("Em Lote (2 itens) > Comprimir em ZIP")));
+    EXPECT_TRUE(outline.contains(QStringLiteral("Comparar estes dois")));
+    EXPECT_TRUE(outline.contains(QStringLiteral("Anexar Selecionados ao Prompt")));
+    EXPECT_TRUE(outline.contains(QStringLiteral("Quick Look")));
+    EXPECT_FALSE(outline.contains(QStringLiteral("Fixar no workspace"))) << "no active workspace";
+
+    context.item = FileItem::fromArchiveEntry(ArchiveEntry{QStringLiteral("docs/a.txt"), false, 1, std::nullopt, std::nullopt},
+                                              tree + QStringLiteral("/x.zip"));
+    EXPECT_EQ(ExplorerMenu::outline(FileContextMenu::entries(context)),
+              QStringList({"Abrir", "Extrair este arquivo...", "---", "Copiar nome", "Copiar caminho dentro do archive"}));
+}
+
+TEST_F(ViewTest, TheSidebarListsItsSectionsAndOpensTheTreeToTheActiveFolder)
+{
+    const QString deeper = home + QStringLiteral("/proj/a");
+    QDir().mkpath(deeper);
+    state->addExplorerTab(deeper, true);
+    OrvPersistence persistence(root.filePath(QStringLiteral("sidebar")));
+    FavoritesStore favorites(root.filePath(QStringLiteral("favorites.json")), home);
+    favorites.add(tree, QStringLiteral("Árvore"));
+    SidebarLocationsStore locations(root.filePath(QStringLiteral("no-mountinfo")));
+    FileBrowserSidebarView::Services services{&persistence, &favorites, recents.get(), &locations};
+    FileBrowserSidebarView sidebar(*state, services);
+    sidebar.resize(260, 700);
+    sidebar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sidebar));
+    EXPECT_EQ(sidebar.activeTabDirectory(), deeper);
+    EXPECT_TRUE(sidebar.activeFolderLine()->isVisible());
+    EXPECT_TRUE(sidebar.sectionRows(QStringLiteral("Favoritos")).contains(QStringLiteral("Árvore")));
+    EXPECT_EQ(sidebar.sectionRows(QStringLiteral("Tags")).size(), 7);
+    EXPECT_TRUE(sidebar.sectionRows(QStringLiteral("Volumes")).isEmpty());
+    EXPECT_EQ(sidebar.expandedFolders(), (QSet<QString>{home, home + QStringLiteral("/proj"), deeper}))
+        << "the tree opens from the home folder down to the active tab's folder";
+
+    sidebar.setSidebarWidth(300);
+    const auto saved = persistence.loadSidebarState();
+    ASSERT_TRUE(saved);
+    EXPECT_DOUBLE_EQ(saved->sidebarWidth, 300);
+
+    sidebar.navigateOrOpenExplorer(tree);
+    EXPECT_EQ(state->activeTab()->currentDirectory, tree) << "the active explorer tab moves in place";
+    EXPECT_EQ(state->activeTab()->title, QStringLiteral("tree"));
+}
