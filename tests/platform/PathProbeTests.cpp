@@ -117,6 +117,9 @@ TEST(PathProbe, ACheckReturnsAtOnceAndItsAnswerArrivesOnTheCallersThread)
 
 TEST(PathProbe, PatienceAnswersWithWhatArrivedAndAGoneContextHearsNothing)
 {
+    // Long enough for the local check to arrive on a loaded two-core machine; the hung
+    // one never does, so the answer still proves the patience cut it off.
+    constexpr auto kPatience = 750ms;
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString hung = dir.filePath(QStringLiteral("mount"));
@@ -126,7 +129,7 @@ TEST(PathProbe, PatienceAnswersWithWhatArrivedAndAGoneContextHearsNothing)
     PathProbe probe(held.examiner());
 
     std::optional<PathProbe::FactsByPath> answer;
-    probe.check({hung, local}, 50ms, &probe, [&](const PathProbe::FactsByPath &facts) { answer = facts; });
+    probe.check({hung, local}, kPatience, &probe, [&](const PathProbe::FactsByPath &facts) { answer = facts; });
     bool late = false;
     {
         QObject context;
@@ -136,7 +139,7 @@ TEST(PathProbe, PatienceAnswersWithWhatArrivedAndAGoneContextHearsNothing)
     EXPECT_EQ(answer->keys(), QStringList{local});
     EXPECT_EQ(held.waiting(), 1);
 
-    const PathProbe::FactsByPath waited = probe.checkAndWait({hung, local}, 50ms);
+    const PathProbe::FactsByPath waited = probe.checkAndWait({hung, local}, kPatience);
     EXPECT_EQ(waited.keys(), QStringList{local});
     QTest::qWait(20);
     EXPECT_FALSE(late);
