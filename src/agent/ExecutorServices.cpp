@@ -1,5 +1,6 @@
 #include "agent/ExecutorServices.h"
 
+#include "agent/ResponsePresenter.h"
 #include "agent/ToolBackends.h"
 
 #include "terminal/CommandExecutor.h"
@@ -27,8 +28,9 @@ ExecutorServices ExecutorServices::shared()
     services.nativeTools = ToolBackends::nativeTools();
     services.mcp = ToolBackends::mcpCalls();
     services.memory = ToolBackends::memories();
-    // Git actions, skills, the pending WhatsApp check and the rich-output reader join
-    // here as their subsystems arrive.
+    services.readRichOutput = &ResponsePresenter::derive;
+    // Git actions, skills and the pending WhatsApp check join here as their subsystems
+    // arrive.
     return services;
 }
 

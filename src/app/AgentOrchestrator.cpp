@@ -4,6 +4,8 @@
 #include "agent/AgentModelRouter.h"
 #include "agent/AgentScratchStore.h"
 #include "agent/ApprovalDecision.h"
+#include "agent/BrowserAgent.h"
+#include "agent/BrowserAgentLoop.h"
 #include "agent/CapabilityScenarioCatalog.h"
 #include "agent/DryRunPlanner.h"
 #include "agent/FollowUpRules.h"
@@ -47,6 +49,7 @@
 #include <QPointer>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <algorithm>
 #include <future>
@@ -169,6 +172,18 @@ struct AgentOrchestrator::Private {
     QSet<QUuid> followUpsInFlight;
     int generationsInFlight = 0;
     std::function<void(DryRunDecision)> dryRunAnswer;
+    // The page drivers the embedded browser attached, by tab.
+    QHash<QUuid, std::weak_ptr<BrowserAgent>> browserAgents;
+    // The browser-agent request of a tab, with its own ticket: callbacks of a replaced
+    // loop are ignored.
+    struct BrowserRun {
+        std::shared_ptr<BrowserAgentLoop> loop;
+        quint64 ticket = 0;
+    };
+    QHash<QUuid, BrowserRun> browserRuns;
+    quint64 browserTickets = 0;
+    // The tab whose browser action waits in the dry-run slot for the user's answer.
+    std::optional<QUuid> browserApprovalTab;
 
     ModelRouter router() const
     {
@@ -190,6 +205,10 @@ AgentOrchestrator::~AgentOrchestrator()
         std::exchange(d->dryRunAnswer, {})(DryRunDecision::cancel);
     for (const RunContext &run : std::as_const(d->runs)) {
         if (const auto state = d->app.agents().find(run.tab.id))
+            state->cancel();
+    }
+    for (auto it = d->browserRuns.cbegin(); it != d->browserRuns.cend(); ++it) {
+        if (const auto state = d->app.agents().find(it.key()))
             state->cancel();
     }
     for (const RunContext &run : std::as_const(d->runs))
@@ -318,19 +337,179 @@ void AgentOrchestrator::startAgentExecution(const TerminalTab &tab, const QStrin
         return;
     const auto state = d->app.agents().ensure(tab.id);
     state->runningUserMessage = text;
-    if (!state->browserURL)
+    // Attachments are not sent on the browser agent's road.
+    if (!state->browserURL || !browserAgentFor(tab))
         state->fileAttachments = attachments;
     routeAgentExecution(text, tab);
 }
 
 void AgentOrchestrator::routeAgentExecution(const QString &text, const TerminalTab &tab)
 {
-    // The page-driving loop of the embedded browser is not part of this build: a tab
-    // with a page open plans its requests like any other, so it is never left unable
-    // to take one.
-    if (d->app.agents().ensure(tab.id)->browserURL)
+    if (d->app.agents().ensure(tab.id)->browserURL) {
+        if (auto driver = browserAgentFor(tab)) {
+            executeBrowserAgent(text, tab, std::move(driver));
+            return;
+        }
+        // No page driver for the tab's page: it plans its requests like any other tab,
+        // so it is never left unable to take one.
         qCWarning(lcOrchestration, "Browser agent unavailable: the request takes the plan preview road");
+    }
     showPlanPreview(text, tab, std::nullopt);
+}
+
+// ---- Browser agent ----------------------------------------------------------------------
+
+void AgentOrchestrator::setBrowserAgent(const QUuid &tabId, const std::shared_ptr<BrowserAgent> &agent)
+{
+    if (agent)
+        d->browserAgents.insert(tabId, agent);
+    else
+        d->browserAgents.remove(tabId);
+}
+
+std::shared_ptr<BrowserAgent> AgentOrchestrator::browserAgentFor(const TerminalTab &tab) const
+{
+    return d->browserAgents.value(tab.id).lock();
+}
+
+void AgentOrchestrator::executeBrowserAgent(const QString &message, const TerminalTab &tab,
+                                            std::shared_ptr<BrowserAgent> driver)
+{
+    const auto state = d->app.agents().ensure(tab.id);
+    state->isAgentRunning = true;
+    state->agentStatus = BrowserAgentLoop::kAnalysingPageStatus;
+    state->agentResults.clear();
+    state->errorMessage.reset();
+    state->startTime = QDateTime::currentDateTimeUtc();
+    state->endTime.reset();
+    refresh();
+
+    QPointer<AgentOrchestrator> self(this);
+    const QUuid tabId = tab.id;
+    const quint64 ticket = ++d->browserTickets;
+    const auto current = [self, tabId, ticket] {
+        return self && self->d->browserRuns.contains(tabId) && self->d->browserRuns.value(tabId).ticket == ticket;
+    };
+
+    BrowserAgentLoop::Callbacks callbacks;
+    callbacks.conversation = [state, mode = tab.tabMode](int contextWindow, int otherTokens) {
+        const TabAgentState::PromptContext context = state->promptContext(contextWindow, mode, otherTokens, std::nullopt);
+        return BrowserAgentLoop::Conversation{context.turns, context.priorRequests};
+    };
+    callbacks.onStatus = [self, state, current](const QString &status) {
+        if (!current())
+            return;
+        state->agentStatus = status;
+        self->refresh();
+    };
+    callbacks.onStep = [self, state, current](const StepResult &step) {
+        if (!current())
+            return;
+        state->agentResults.append(step);
+        self->refresh();
+    };
+    callbacks.onApprovalNeeded = [self, tab, message, current](const BrowserAction &action,
+                                                               std::function<void(bool)> answer) {
+        if (!current()) {
+            answer(false);
+            return;
+        }
+        // Asked on a later turn of the event loop: an answer that leads straight to the
+        // next question first closes the confirmation it came from, so that the next
+        // question opens a confirmation of its own instead of taking over the old one.
+        QTimer::singleShot(0, self.data(), [self, tab, message, action, answer, current] {
+            if (!current()) {
+                answer(false);
+                return;
+            }
+            self->askBrowserApproval(tab, message, action, answer);
+        });
+    };
+    callbacks.onComplete = [self, state, tab, message, current](const BrowserAgentLoop::Outcome &outcome) {
+        if (!current())
+            return;
+        self->endBrowserRun(tab.id);
+        state->agentStatus = outcome.summary;
+        state->isAgentRunning = false;
+        state->endTime = QDateTime::currentDateTimeUtc();
+        state->agentTask.reset();
+        state->lastRichOutput = outcome.richOutput;
+        state->appendTurn(outcome.turn);
+        self->advanceQueueIfPossible(tab.id);
+        self->refresh();
+        if (self->d->services.appendHistory) {
+            AgentHistoryEntry entry = historyEntry(message, outcome.results, outcome.summary, tab);
+            entry.userInput = QStringLiteral("\U0001F310 ") + message;
+            self->d->services.appendHistory(entry);
+        }
+    };
+    callbacks.onFailed = [self, state, tab, message, current](const BrowserAgentLoop::Outcome &outcome) {
+        if (!current())
+            return;
+        self->endBrowserRun(tab.id);
+        state->errorMessage = outcome.error;
+        state->agentStatus.reset();
+        state->isAgentRunning = false;
+        state->endTime = QDateTime::currentDateTimeUtc();
+        state->agentTask.reset();
+        state->appendTurn(outcome.turn);
+        self->pauseQueue(tab.id, BrowserAgentLoop::kFailedPause);
+        self->refresh();
+        if (self->d->services.appendHistory) {
+            // A failed request keeps no commands and no outputs.
+            AgentHistoryEntry entry = historyEntry(message, {}, outcome.summary, tab);
+            entry.userInput = QStringLiteral("\U0001F310 ") + message;
+            self->d->services.appendHistory(entry);
+        }
+    };
+    callbacks.onCancelled = [self, state, tabId, current] {
+        if (!current())
+            return;
+        self->endBrowserRun(tabId);
+        state->errorMessage = BrowserAgentLoop::kCancelledMessage;
+        state->isAgentRunning = false;
+        state->endTime = QDateTime::currentDateTimeUtc();
+        self->refresh();
+    };
+
+    auto loop = BrowserAgentLoop::create(std::move(driver), BrowserAgentLoop::Model::from(d->router()),
+                                         PromptBuilder(d->environment), std::move(callbacks));
+    // A task handle already there is replaced without being cancelled.
+    CancellationToken token;
+    state->agentTask = token;
+    d->browserRuns.insert(tabId, Private::BrowserRun{loop, ticket});
+    loop->start({message, tab, state->browserURL}, token);
+}
+
+void AgentOrchestrator::askBrowserApproval(const TerminalTab &tab, const QString &message,
+                                           const BrowserAction &action, std::function<void(bool)> answer)
+{
+    // A manual-only tab runs nothing of the agent's own accord; a slot already taken by
+    // another question is a refusal rather than a wait.
+    const TerminalTab live = d->app.tabList().tab(tab.id).value_or(tab);
+    if (live.approvalMode == ApprovalMode::manualOnly || d->dryRunAnswer) {
+        answer(false);
+        return;
+    }
+    d->browserApprovalTab = tab.id;
+    QPointer<AgentOrchestrator> self(this);
+    requestDryRunApproval(BrowserAgentLoop::approvalPlan(action, message, tab.id),
+                          [self, answer](DryRunDecision decision) {
+                              if (self)
+                                  self->d->browserApprovalTab.reset();
+                              answer(decision == DryRunDecision::approve);
+                          });
+}
+
+void AgentOrchestrator::endBrowserRun(const QUuid &tabId)
+{
+    d->browserRuns.remove(tabId);
+    // A question the ended request left open is withdrawn.
+    if (d->browserApprovalTab != tabId)
+        return;
+    d->browserApprovalTab.reset();
+    if (d->dryRunAnswer)
+        cancelDryRun();
 }
 
 // ---- Context ----------------------------------------------------------------------------
@@ -1256,7 +1435,9 @@ void AgentOrchestrator::summarizeActiveTabConversation()
 bool AgentOrchestrator::waitForIdle(int milliseconds)
 {
     QDeadlineTimer deadline(milliseconds);
-    const auto idle = [this] { return d->runs.isEmpty() && d->generationsInFlight == 0; };
+    const auto idle = [this] {
+        return d->runs.isEmpty() && d->browserRuns.isEmpty() && d->generationsInFlight == 0;
+    };
     while (!idle() && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(2);

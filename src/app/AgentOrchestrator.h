@@ -41,6 +41,7 @@ namespace orv {
 
 class AgentExecutor;
 class AppState;
+class BrowserAgent;
 class CancellationToken;
 class TabAgentState;
 struct AgentFileMutation;
@@ -116,6 +117,12 @@ public:
     // Whether the run left changes to review in the git working tree at `directory`.
     static bool hasReviewableChanges(const TabAgentState &state, const QString &directory);
 
+    // ---- The browser agent -------------------------------------------------------------
+    // The embedded browser attaches the page driver of a tab's web view when it is made
+    // and detaches it (null) when it goes; held weakly. While one is attached, requests
+    // of a tab with a page open go to the browser-agent loop, else to the plan preview.
+    void setBrowserAgent(const QUuid &tabId, const std::shared_ptr<BrowserAgent> &agent);
+
     // ---- Stopping and the user's replies ---------------------------------------------
     void cancelAgent();
     void cancelAllAgents();
@@ -173,6 +180,11 @@ private:
 
     void startAgentExecution(const TerminalTab &tab, const QString &text, const QList<FileAttachment> &attachments);
     void routeAgentExecution(const QString &text, const TerminalTab &tab);
+    std::shared_ptr<BrowserAgent> browserAgentFor(const TerminalTab &tab) const;
+    void executeBrowserAgent(const QString &message, const TerminalTab &tab, std::shared_ptr<BrowserAgent> driver);
+    void askBrowserApproval(const TerminalTab &tab, const QString &message, const BrowserAction &action,
+                            std::function<void(bool approved)> answer);
+    void endBrowserRun(const QUuid &tabId);
     void showPlanPreview(const QString &text, const TerminalTab &tab, const std::optional<QString> &amendingObjective);
     void requestFollowUp(const TerminalTab &tab);
     void executeAgent(const QString &userMessage, const TerminalTab &tab, const ApprovedPlanEnvelope &envelope);

@@ -3,6 +3,7 @@
 #include "AppStateFixture.h"
 
 #include "agent/AgentModelRouter.h"
+#include "agent/BrowserAgent.h"
 #include "agent/PromptEnvironment.h"
 #include "ai/LLMSession.h"
 #include "ai/ProviderSettings.h"
@@ -257,6 +258,139 @@ TEST_F(AgentRoad, AnEnvelopeOfAnotherTabIsRefused)
     EXPECT_EQ(app->agents().ensure(other.id)->errorMessage,
               u8("O plano aprovado pertence a outra aba e não foi executado."));
     EXPECT_FALSE(app->agents().ensure(other.id)->isAgentRunning);
+}
+
+// ---- The browser agent ------------------------------------------------------------------
+
+class PageDriver final : public BrowserAgent {
+public:
+    QList<BrowserAction> performed;
+    void getPageInfo(std::function<void(const QString &)> done) override
+    {
+        done(u8(R"({"url":"https://shop.example/","title":"Loja"})"));
+    }
+    void executeAction(const BrowserAction &action, std::function<void(const BrowserActionResult &)> done) override
+    {
+        performed.append(action);
+        done({action, u8("Clicado: Comprar"), true});
+    }
+};
+
+QString browserPlanJson(const QString &title, const QJsonArray &actions, const QString &explanation,
+                        const QString &finalNote = {})
+{
+    return QString::fromUtf8(QJsonDocument(QJsonObject{{u8("title"), title},
+                                                       {u8("explanation"), explanation},
+                                                       {u8("browserActions"), actions},
+                                                       {u8("finalNote"), finalNote}})
+                                 .toJson(QJsonDocument::Compact));
+}
+
+QJsonObject browserAction(const char *name, const char *selector, const char *value, const char *reason)
+{
+    QJsonObject action{{u8("action"), u8(name)}, {u8("reason"), u8(reason)}};
+    if (selector)
+        action.insert(u8("selector"), u8(selector));
+    if (value)
+        action.insert(u8("value"), u8(value));
+    return action;
+}
+
+class BrowserRoad : public AgentRoad {
+protected:
+    void SetUp() override
+    {
+        AgentRoad::SetUp();
+        state()->browserURL = QUrl(u8("https://shop.example/"));
+        runs().setBrowserAgent(tabId, driver);
+    }
+    std::shared_ptr<PageDriver> driver = std::make_shared<PageDriver>();
+};
+
+TEST_F(BrowserRoad, AnAttachedPageDriverTakesTheRequestsOfATabWithAPageOpen)
+{
+    reply(browserPlanJson(u8("Comprar"), {browserAction("click", "#buy", nullptr, "botão comprar")}, u8("Clico.")));
+    reply(browserPlanJson(u8("Comprado"), {}, u8("Item no carrinho."), u8("Pronto.")));
+    runs().submitOrEnqueue(u8("coloque no carrinho"));
+    EXPECT_EQ(state()->agentStatus, u8("Analisando página..."));
+
+    ASSERT_TRUE(settle([&] { return idle() && !state()->conversationTurns.isEmpty(); }));
+    const auto s = state();
+    EXPECT_FALSE(s->errorMessage) << s->errorMessage->toStdString();
+    EXPECT_EQ(s->agentStatus, u8("Item no carrinho.\n\nPronto."));
+    ASSERT_EQ(s->agentResults.size(), 1);
+    EXPECT_EQ(s->agentResults[0].command, u8("\U0001F310 click (#buy)"));
+    EXPECT_EQ(s->conversationTurns[0].summary, u8("\U0001F310 Comprado\nItem no carrinho.\n\nPronto."));
+    EXPECT_TRUE(s->conversationTurns[0].succeeded);
+    EXPECT_EQ(driver->performed.size(), 1);
+    EXPECT_TRUE(approvals.isEmpty());
+    ASSERT_EQ(history.size(), 1);
+    EXPECT_EQ(history[0].userInput, u8("\U0001F310 coloque no carrinho"));
+    EXPECT_EQ(history[0].commands, QStringList{u8("\U0001F310 click (#buy)")});
+    EXPECT_EQ(history[0].summary, u8("Item no carrinho.\n\nPronto."));
+}
+
+TEST_F(BrowserRoad, APageScriptWaitsForTheUserAndARefusalIsAFailedStep)
+{
+    reply(browserPlanJson(u8("Ler"),
+                          {browserAction("runJS", nullptr, "document.title", "ler título"),
+                           browserAction("fill", "#q", "tênis", "buscar")},
+                          u8("Leio.")));
+    int confirmationsOpened = 0;
+    QObject::connect(&runs(), &AgentOrchestrator::dryRunPreviewChanged, [&] {
+        confirmationsOpened += runs().isShowingDryRunPreview() ? 1 : 0;
+    });
+    runs().submitOrEnqueue(u8("qual o título?"));
+    ASSERT_TRUE(settle([&] { return runs().pendingDryRunPlan().has_value(); }));
+    const ExecutionPlan asked = *runs().pendingDryRunPlan();
+    ASSERT_EQ(asked.steps.size(), 1);
+    EXPECT_EQ(asked.steps[0].title, u8("\U0001F310 runJS: ler título"));
+    EXPECT_EQ(asked.steps[0].detail, u8("document.title"));
+
+    runs().cancelDryRun();
+    // The refusal closes that confirmation before the next question opens its own.
+    EXPECT_FALSE(runs().isShowingDryRunPreview());
+    ASSERT_TRUE(settle([&] { return runs().pendingDryRunPlan().has_value(); }));
+    EXPECT_EQ(runs().pendingDryRunPlan()->steps[0].title, u8("\U0001F310 fill: buscar"));
+    EXPECT_EQ(confirmationsOpened, 2);
+    runs().approveDryRun();
+
+    ASSERT_TRUE(settle([&] { return idle() && !state()->conversationTurns.isEmpty(); }));
+    const auto s = state();
+    ASSERT_EQ(s->agentResults.size(), 2);
+    EXPECT_EQ(s->agentResults[0].output.stdoutText, u8("Ação recusada pelo usuário"));
+    EXPECT_EQ(s->agentResults[0].output.exitCode, 1);
+    ASSERT_EQ(driver->performed.size(), 1);
+    EXPECT_EQ(driver->performed[0].action, u8("fill"));
+    EXPECT_FALSE(s->conversationTurns[0].succeeded);
+}
+
+TEST_F(BrowserRoad, AFailedBrowserRequestPausesTheQueueAndKeepsNoCommands)
+{
+    openAI.enqueue(OpenAIFake::error(400, u8("bad request"), u8("invalid_request_error")));
+    runs().submitOrEnqueue(u8("faça algo na página"));
+    runs().submitOrEnqueue(u8("depois isto"));
+    ASSERT_TRUE(settle([&] { return !state()->isAgentRunning && state()->errorMessage.has_value(); }));
+    const auto s = state();
+    EXPECT_FALSE(s->agentStatus);
+    EXPECT_TRUE(s->queuePaused);
+    EXPECT_EQ(s->queuePauseReason, u8("O item anterior falhou. Continuar ou descartar os restantes?"));
+    ASSERT_EQ(s->queue.size(), 1);
+    ASSERT_EQ(s->conversationTurns.size(), 1);
+    EXPECT_TRUE(s->conversationTurns[0].summary.startsWith(u8("\U0001F310 Erro: ")));
+    ASSERT_EQ(history.size(), 1);
+    EXPECT_TRUE(history[0].commands.isEmpty());
+    EXPECT_EQ(history[0].summary, u8("Erro: ") + *s->errorMessage);
+}
+
+TEST_F(BrowserRoad, WithoutAPageDriverThePageTabTakesThePlanPreviewRoad)
+{
+    driver.reset(); // the browser pane went away: the weak hold lapses
+    reply(planJson(u8("Listar"), {u8("echo orv-no-browser")}));
+    runs().submitOrEnqueue(u8("liste a pasta"));
+    EXPECT_EQ(state()->agentStatus, u8("Gerando plano..."));
+    ASSERT_TRUE(settle([&] { return idle() && !state()->conversationTurns.isEmpty(); }));
+    EXPECT_EQ(state()->agentResults.value(0).command, u8("echo orv-no-browser"));
 }
 
 } // namespace

@@ -3,12 +3,16 @@
 #include "app/AppState.h"
 #include "app/TabAgentState.h"
 #include "app/TabAgentStates.h"
+#include "agent/ApprovalDecision.h"
 #include "terminal/CommandDisplayText.h"
+#include "ui/agent/AgentPlanChecklistView.h"
 #include "ui/agent/AgentRequestSink.h"
 #include "ui/agent/AgentRunClock.h"
 #include "ui/agent/AgentRunPresentation.h"
 #include "ui/agent/AgentRunningBadge.h"
 #include "ui/agent/AgentViewKit.h"
+#include "ui/agent/RichOutputLayout.h"
+#include "ui/agent/RichOutputView.h"
 #include "ui/base/ElidedLabel.h"
 #include "ui/base/MiniSpinner.h"
 #include "ui/base/OrvTheme.h"
@@ -455,7 +459,8 @@ private:
 class InlineResultsView::CompletionCard final : public Card {
 public:
     CompletionCard(const QString &summary, const std::optional<PlanVerdict> &verdict,
-                   const std::optional<double> &elapsed, InlineResultsView &column, QWidget *parent)
+                   const std::optional<double> &elapsed, const std::optional<RichOutput> &richOutput,
+                   InlineResultsView &column, QWidget *parent)
         : Card(parent)
     {
         setObjectName(u"completionCard"_s);
@@ -509,6 +514,8 @@ public:
         text->setOpenExternalLinks(false);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
         v->addWidget(text);
+        if (richOutput && RichOutputLayout::sections(*richOutput).any())
+            v->addWidget(new RichOutputView(*richOutput, this));
     }
 };
 
@@ -572,6 +579,12 @@ void InlineResultsView::refresh()
     }
     if (m_thinking)
         m_column->removeWidget(m_thinking);
+    if (!sections.checklist && m_checklist) {
+        m_checklist->deleteLater();
+        m_checklist = nullptr;
+    }
+    if (m_checklist)
+        m_column->removeWidget(m_checklist);
     clearLayout(m_column);
     if (!sections.visible || !agent) {
         m_expandedSteps.clear();
@@ -603,21 +616,24 @@ void InlineResultsView::refresh()
     m_column->addLayout(reportRow);
 
     if (sections.checklist) {
-        // The execution plan's steps with their state.
-        auto *checklist = new Card(m_content);
-        checklist->setObjectName(u"planChecklist"_s);
-        auto *c = new QVBoxLayout(checklist);
-        c->setContentsMargins(10, 6, 10, 6);
-        for (const ExecutionStep &step : agent->executionPlan->steps) {
-            auto *line = hrow(6);
-            line->addWidget(symbolLabel(iconName(step.status), namedColor(colorName(step.status)), 12, checklist));
-            line->addWidget(new ElidedLabel(step.title, Qt::ElideRight, 1, checklist), 1);
-            line->addWidget(secondary(displayName(step.status), 10, checklist));
-            const Look risk = P::riskLook(step.risk);
-            line->addWidget(pill(risk.symbol, risk.label, namedColor(risk.color), 0.0, checklist));
-            c->addLayout(line);
+        // The execution plan's steps with the running plan's understanding and criteria.
+        AgentPlanChecklistView::Inputs inputs;
+        inputs.executionPlan = *agent->executionPlan;
+        if (agent->runningPlan) {
+            inputs.analysis = agent->runningPlan->analysis;
+            inputs.criteria = agent->runningPlan->successCriteria.value_or(QList<SuccessCriterion>{});
         }
-        m_column->addWidget(checklist);
+        inputs.verdict = agent->planVerdict;
+        inputs.showsDetails = true;
+        // The guard's answers of the approved plan, while the steps shown are its own.
+        const auto &approved = agent->lastApprovedEnvelope;
+        if (const auto tab = state.activeTab(); tab && approved && approved->executionPlan.id == inputs.executionPlan.id)
+            inputs.guardResults = ApprovalDecision::guardResults(approved->plan, tab->approvalMode);
+        if (m_checklist)
+            m_checklist->setInputs(std::move(inputs));
+        else
+            m_checklist = new AgentPlanChecklistView(state, std::move(inputs), m_content);
+        m_column->addWidget(m_checklist);
     } else {
         if (sections.banner)
             m_column->addWidget(new RunningPlanBanner(*agent->runningPlan, agent->runningPlanRound,
@@ -647,7 +663,8 @@ void InlineResultsView::refresh()
     }
     if (sections.completion)
         m_column->addWidget(new CompletionCard(*agent->agentStatus, agent->planVerdict,
-                                               state.agents().agentElapsedTime(), *this, m_content));
+                                               state.agents().agentElapsedTime(), agent->lastRichOutput, *this,
+                                               m_content));
     m_column->addStretch();
 }
 

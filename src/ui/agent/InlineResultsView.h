@@ -16,6 +16,7 @@ class QVBoxLayout;
 
 namespace orv {
 
+class AgentPlanChecklistView;
 class AgentRequestSink;
 class AppState;
 class ExecutionLogStore;
@@ -54,6 +55,8 @@ private:
     QHash<QUuid, bool> m_expandedSteps;
     bool m_bannerExpanded = true;
     ThinkingCard *m_thinking = nullptr;
+    // Kept while the checklist section stays, so that its opened rows stay open.
+    AgentPlanChecklistView *m_checklist = nullptr;
 };
 
 } // namespace orv

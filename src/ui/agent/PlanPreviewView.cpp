@@ -4,6 +4,7 @@
 #include "app/TabAgentState.h"
 #include "app/TabAgentStates.h"
 #include "app/TabListState.h"
+#include "ui/agent/AgentPlanChecklistView.h"
 #include "ui/agent/AgentRequestSink.h"
 #include "ui/agent/AgentRunPresentation.h"
 #include "ui/agent/AgentViewKit.h"
@@ -61,11 +62,16 @@ bool PlanPreviewView::isManual() const
 
 bool PlanPreviewView::refresh()
 {
+    // The checklist leaves the old body before it goes.
+    if (m_checklist)
+        m_checklist->setParent(this);
     clearLayout(m_layout);
     const std::optional<QUuid> tabId = m_state.activeTabId();
     const auto agent = tabId ? m_state.agents().find(*tabId) : nullptr;
-    if (!agent || !agent->isShowingPlanPreview || !agent->previewPlan)
+    if (!agent || !agent->isShowingPlanPreview || !agent->previewPlan) {
+        dropChecklist();
         return false;
+    }
     const AgentPlan &plan = *agent->previewPlan;
     const QList<CommandGuard::GuardResult> &guard = agent->previewGuardResults;
     const bool manual = isManual();
@@ -80,7 +86,9 @@ bool PlanPreviewView::refresh()
     setFontSize(title, 12, QFont::Bold);
     h->addWidget(title);
     h->addStretch();
-    const Look risk = P::riskLook(P::previewRisk(plan, guard, agent->executionPlan));
+    // The risk the approval decision used; worked out again only when it was not kept.
+    const Look risk =
+        P::riskLook(agent->previewRisk.value_or(P::previewRisk(plan, guard, agent->executionPlan)));
     auto *badge = pill({}, risk.label, namedColor(risk.color), 0.15, header);
     badge->setObjectName(u"previewRisk"_s);
     h->addWidget(badge);
@@ -143,14 +151,24 @@ bool PlanPreviewView::refresh()
     b->addWidget(explanation);
     b->addWidget(dividerLine(Qt::Horizontal, body));
     if (agent->executionPlan) {
-        for (const ExecutionStep &step : agent->executionPlan->steps) {
-            auto *line = new QHBoxLayout;
-            line->addWidget(symbolLabel(iconName(step.kind), OrvTheme::accent(), 12, body));
-            line->addWidget(new ElidedLabel(step.title, Qt::ElideRight, 1, body), 1);
-            const Look r = P::riskLook(step.risk);
-            line->addWidget(pill({}, r.label, namedColor(r.color), 0.0, body));
-            b->addLayout(line);
+        AgentPlanChecklistView::Inputs inputs;
+        inputs.executionPlan = *agent->executionPlan;
+        inputs.analysis = plan.analysis;
+        inputs.criteria = plan.successCriteria.value_or(QList<SuccessCriterion>{});
+        inputs.verdict = agent->planVerdict;
+        inputs.showsDetails = true;
+        inputs.guardResults = guard;
+        if (m_checklist && m_checklistPlanId == inputs.executionPlan.id) {
+            m_checklist->setInputs(std::move(inputs));
+        } else {
+            dropChecklist();
+            m_checklistPlanId = inputs.executionPlan.id;
+            m_checklist = new AgentPlanChecklistView(m_state, std::move(inputs), body);
         }
+        b->addWidget(m_checklist);
+        m_checklist->show();
+    } else {
+        dropChecklist();
     }
     if (!plan.finalNote.isEmpty()) {
         auto *note = new QWidget(body);
@@ -224,6 +242,16 @@ bool PlanPreviewView::refresh()
     }
     m_layout->addWidget(bar);
     return true;
+}
+
+void PlanPreviewView::dropChecklist()
+{
+    // Later: a press inside the checklist ("Ir para pasta") may be what changed the tab.
+    if (m_checklist) {
+        m_checklist->hide();
+        m_checklist->deleteLater();
+        m_checklist = nullptr;
+    }
 }
 
 void PlanPreviewView::flash()

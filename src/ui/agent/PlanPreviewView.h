@@ -1,18 +1,21 @@
 #pragma once
 // The card on which the user decides about a plan waiting for approval: the header with
 // the risk the approval decision used and the number of actions, the amendment banner
-// of a re-offered plan, the title and explanation, the planned steps, the final note,
+// of a re-offered plan, the title and explanation, the plan checklist, the final note,
 // and the action bar (blocked count, manual-mode notice, "Relatório", "Copiar",
 // "Cancelar"/"Fechar", "Executar"). Escape dismisses; Ctrl+Return approves outside
 // manual mode. Each focus request flashes an accent border for 1.2 s. GUI thread.
 #include "models/AgentPlan.h"
 
+#include <QPointer>
+#include <QUuid>
 #include <QWidget>
 
 class QVBoxLayout;
 
 namespace orv {
 
+class AgentPlanChecklistView;
 class AgentRequestSink;
 class AppState;
 
@@ -33,11 +36,15 @@ protected:
 
 private:
     bool isManual() const;
+    void dropChecklist();
 
     AppState &m_state;
     AgentRequestSink &m_sink;
     QVBoxLayout *m_layout;
     bool m_highlighted = false;
+    // Kept across rebuilds while the same plan is shown, so that opened rows stay open.
+    QPointer<AgentPlanChecklistView> m_checklist;
+    QUuid m_checklistPlanId;
 };
 
 } // namespace orv

@@ -715,6 +715,8 @@ void RootView::onDryRunFlagChanged()
         if (m_dryRunSheet) {
             m_dryRunSheet->hide();
             m_dryRunSheet->deleteLater();
+            // A question that follows at once gets a sheet of its own, not the dying one.
+            m_dryRunSheet.clear();
         }
         return;
     }

@@ -2,6 +2,7 @@
 // buttons and modes, the undo of a file step, and the bell with its popover.
 #include "app/AgentNotificationCenter.h"
 #include "app/AppStateFixture.h"
+#include "ui/agent/AgentPlanChecklistView.h"
 #include "ui/agent/AgentRequestSink.h"
 #include "ui/agent/ContextPackView.h"
 #include "ui/agent/ExecutionTimelineView.h"
@@ -13,6 +14,7 @@
 #include "utils/ExecutionLogStore.h"
 #include "utils/RollbackStore.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QLabel>
 #include <QSignalSpy>
@@ -74,7 +76,10 @@ protected:
     void changed()
     {
         state->agents().notifyChanged();
-        QCoreApplication::processEvents(); // widgets added to a layout show on the next turn
+        // Widgets added to a layout show through a queued call; one pass of the event loop
+        // may dispatch another ready source first, so the posted events are sent directly.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
     }
 
     std::unique_ptr<AppState> state;
@@ -139,6 +144,75 @@ TEST_F(AgentViews, TheResultsColumnFollowsTheRunFromThinkingToCompletion)
     EXPECT_FALSE(agent->agentStatus.has_value());
     EXPECT_TRUE(agent->agentResults.isEmpty());
     EXPECT_FALSE(column.hasContent());
+}
+
+TEST_F(AgentViews, TheResultsColumnKeepsOneChecklistWhoseOpenedRowsSurviveTheRun)
+{
+    InlineResultsView column({*state, sink, *log, *rollback});
+    column.show();
+    ExecutionStep step;
+    step.id = QUuid::createUuid();
+    step.title = u"ls"_s;
+    step.status = ExecutionStepStatus::completed;
+    step.output = u"a.txt"_s;
+    ExecutionPlan plan;
+    plan.id = QUuid::createUuid();
+    plan.steps = {step};
+    AgentPlan running;
+    running.analysis = PlanAnalysis{u"listar"_s, u"pasta"_s, {}, {}};
+    agent->runningPlan = running;
+    agent->executionPlan = plan;
+    agent->isAgentRunning = true;
+    agent->agentStatus = u"Executando"_s;
+    changed();
+    auto *checklist = column.findChild<AgentPlanChecklistView *>();
+    ASSERT_NE(checklist, nullptr);
+    const auto labels = checklist->findChildren<QLabel *>();
+    EXPECT_TRUE(std::any_of(labels.cbegin(), labels.cend(), [](const QLabel *l) { return l->text() == u"listar"_s; }))
+        << "the running plan's understanding shows";
+    EXPECT_EQ(column.findChildren<QWidget *>(u"stepCard"_s).size(), 0);
+    column.findChild<QAbstractButton *>(u"checklistStepLine"_s)->click();
+
+    agent->isAgentRunning = false;
+    agent->agentStatus = u"Pronto"_s;
+    changed();
+    EXPECT_EQ(column.findChild<AgentPlanChecklistView *>(), checklist);
+    EXPECT_EQ(checklist->expandedStepIds(), QSet<QUuid>{step.id});
+}
+
+TEST_F(AgentViews, TheCompletionCardShowsTheRunsFiguresTableOrChart)
+{
+    InlineResultsView column({*state, sink, *log, *rollback});
+    column.resize(700, 500);
+    column.show();
+    agent->agentStatus = u"Pronto"_s;
+    RichOutput pageOnly;
+    pageOnly.html = u"<p>oi</p>"_s;
+    agent->lastRichOutput = pageOnly;
+    changed();
+    ASSERT_NE(column.findChild<QWidget *>(u"completionCard"_s), nullptr);
+    EXPECT_EQ(column.findChild<QWidget *>(u"richOutput"_s), nullptr) << "a page alone is shown elsewhere";
+
+    RichOutput listing;
+    listing.table = RichTable{std::nullopt, {u"Item"_s}, {{u"a.txt"_s}, {u"b.txt"_s}}};
+    agent->lastRichOutput = listing;
+    changed();
+    const auto *card = column.findChild<QWidget *>(u"completionCard"_s);
+    ASSERT_NE(card, nullptr);
+    const auto *rich = card->findChild<QWidget *>(u"richOutput"_s);
+    ASSERT_NE(rich, nullptr);
+    EXPECT_TRUE(rich->isVisibleTo(card));
+    EXPECT_EQ(rich->findChildren<QWidget *>(u"tableRow"_s).size(), 2);
+
+    RichOutput usage;
+    usage.chart = RichChart{std::nullopt, u"progress"_s, {{u"CPU"_s, 45, {}}, {u"Disco"_s, 82.5, {}}}};
+    agent->lastRichOutput = usage;
+    changed();
+    QCoreApplication::processEvents();
+    for (const QLabel *label : column.findChildren<QLabel *>(u"progressLabel"_s)) {
+        EXPECT_EQ(label->width(), 80);
+        EXPECT_FALSE(label->text().isEmpty());
+    }
 }
 
 TEST_F(AgentViews, UndoingAFileStepMarksItAndTheButtonGoes)
@@ -209,6 +283,41 @@ TEST_F(AgentViews, ThePreviewApprovesDismissesAndKeepsManualModeFromRunning)
     preview.flash();
     EXPECT_TRUE(preview.isHighlighted());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !preview.isHighlighted(); }, 3000));
+}
+
+TEST_F(AgentViews, ThePreviewsBadgesShowTheRisksTheDecisionWeighed)
+{
+    PlanPreviewView preview(*state, sink);
+    AgentPlan plan;
+    plan.commands = {{u"curl -O x"_s, {}, u"low"_s}};
+    ExecutionStep step;
+    step.id = QUuid::createUuid();
+    step.title = u"curl -O x"_s;
+    step.risk = RiskLevel::low;
+    step.detail = u"baixa x"_s;
+    ExecutionPlan steps;
+    steps.id = QUuid::createUuid();
+    steps.steps = {step};
+    agent->previewPlan = plan;
+    agent->executionPlan = steps;
+    agent->isShowingPlanPreview = true;
+    agent->previewGuardResults = {{u"curl -O x"_s, RiskLevel::medium, true, false, {}}};
+    agent->previewRisk = RiskLevel::high; // the decision's, even where the view would work out less
+    ASSERT_TRUE(preview.refresh());
+    preview.show();
+    const auto *header = preview.findChild<QWidget *>(u"previewRisk"_s);
+    EXPECT_EQ(header->findChild<QLabel *>(u"pillText"_s)->text(), u"High"_s);
+    const auto *row = preview.findChild<QWidget *>(u"checklistStep"_s);
+    ASSERT_NE(row, nullptr) << "the planned steps show as the checklist";
+    EXPECT_EQ(row->findChild<QLabel *>(u"pillText"_s)->text(), u"Medium"_s) << "the guard raised the model's low";
+
+    // A row opened in the preview stays open when the tab state changes around it.
+    preview.findChild<QAbstractButton *>(u"checklistStepLine"_s)->click();
+    ASSERT_TRUE(preview.refresh());
+    ASSERT_EQ(preview.findChildren<AgentPlanChecklistView *>().size(), 1);
+    EXPECT_EQ(preview.findChild<AgentPlanChecklistView *>()->expandedStepIds(), QSet<QUuid>{step.id});
+    agent->isShowingPlanPreview = false;
+    EXPECT_FALSE(preview.refresh());
 }
 
 TEST_F(AgentViews, TheBellOpensItsListAndAnEntryClosesItFirst)
