@@ -3,6 +3,8 @@
 #include "platform/OrvLog.h"
 
 #include <QProcessEnvironment>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -32,6 +34,7 @@ constexpr qsizetype kReadChunk = 64 * 1024;
 // One notifier activation reads at most this much, so a flood of output still
 // lets the event loop paint and take keys between batches.
 constexpr qsizetype kMaxReadPerActivation = 1024 * 1024;
+constexpr qint64 kReadSpellMs = 4;
 // Replies and pastes wait here while the child does not read its input; a program
 // that floods us with queries (each answered) must not grow this without end.
 constexpr qsizetype kMaxPendingInput = 16 * 1024 * 1024;
@@ -337,19 +340,26 @@ void PtySession::closeMaster()
     m_pending.clear();
 }
 
-PtySession::Drain PtySession::drainOutput()
+PtySession::Drain PtySession::drainOutput(bool heedPause)
 {
     Drain result;
     if (m_master < 0)
         return result;
-    // Read straight into the batch: no copy from a staging buffer per chunk.
-    QByteArray batch;
+    // Each read is handed on at once: the pty holds only a few KiB, so the program
+    // writes the next chunk while this one is parsed, instead of waiting for a
+    // whole batch of reads to be parsed after the last one.
+    const QPointer<PtySession> alive(this);
     qsizetype used = 0;
-    while (used < kMaxReadPerActivation) {
-        batch.resize(used + kReadChunk);
-        const ssize_t n = ::read(m_master, batch.data() + used, size_t(kReadChunk));
+    while (used < kMaxReadPerActivation && !(m_readingPaused && heedPause)) {
+        QByteArray chunk(kReadChunk, Qt::Uninitialized);
+        const ssize_t n = ::read(m_master, chunk.data(), size_t(kReadChunk));
         if (n > 0) {
             used += n;
+            chunk.truncate(n);
+            result.any = true;
+            Q_EMIT outputReceived(chunk);
+            if (!alive || m_master < 0)
+                return result;
             continue;
         }
         if (n < 0 && errno == EINTR)
@@ -360,16 +370,33 @@ PtySession::Drain PtySession::drainOutput()
             result.hungUp = true;
         break;
     }
-    batch.truncate(used);
-    result.full = batch.size() >= kMaxReadPerActivation;
-    if (!batch.isEmpty())
-        Q_EMIT outputReceived(batch);
+    result.full = used >= kMaxReadPerActivation;
     return result;
+}
+
+void PtySession::setReadingPaused(bool paused)
+{
+    m_readingPaused = paused;
+    if (m_readNotifier && !m_hungUp)
+        m_readNotifier->setEnabled(!paused);
 }
 
 void PtySession::onReadable()
 {
-    if (drainOutput().hungUp && m_readNotifier) {
+    // While a flood lasts, the program has usually written more by the time the last
+    // chunk is handled: read again at once instead of a round through the event loop,
+    // for a few milliseconds, so writes and resizes queued here still go out soon.
+    const QPointer<PtySession> alive(this);
+    QElapsedTimer spell;
+    spell.start();
+    Drain drained;
+    do {
+        drained = drainOutput();
+        if (!alive)
+            return;
+    } while (drained.any && !drained.hungUp && !m_readingPaused && m_master >= 0 && spell.elapsed() < kReadSpellMs);
+    if (drained.hungUp && m_readNotifier) {
+        m_hungUp = true;
         m_readNotifier->setEnabled(false);
         onChildMaybeExited();
     }
@@ -481,7 +508,7 @@ void PtySession::onChildMaybeExited()
     if (r < 0)
         status = 0; // reaped elsewhere: the status is lost
     // Output written just before the exit is still in the terminal's buffer.
-    while (drainOutput().full) {
+    while (drainOutput(false).full) {
     }
     reportExit(status);
 }

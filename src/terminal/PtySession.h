@@ -51,6 +51,12 @@ public:
     // that outlives both is killed after a grace period. exited still follows once.
     void terminate();
 
+    // While paused, nothing more is read: the program blocks once the pty's own
+    // buffer is full, as it would with a slow terminal. Output read before the
+    // program's exit is still reported in full.
+    void setReadingPaused(bool paused);
+    bool isReadingPaused() const { return m_readingPaused; }
+
 public Q_SLOTS:
     // Buffered when the terminal would block; dropped after exit.
     void write(QByteArrayView bytes);
@@ -69,8 +75,10 @@ private:
     struct Drain {
         bool hungUp = false;
         bool full = false; // stopped at the per-activation limit; more may wait
+        bool any = false;  // read something
     };
-    Drain drainOutput();
+    // Stops early once reading is paused, unless the program has ended.
+    Drain drainOutput(bool heedPause = true);
     void reportExit(int waitStatus);
     void closeMaster();
     void hangUp();
@@ -82,6 +90,8 @@ private:
     QByteArray m_pending;
     bool m_exitReported = false;
     bool m_terminating = false;
+    bool m_readingPaused = false;
+    bool m_hungUp = false;
     // Declared last, destroyed first: no notifier fires on a closed descriptor.
     std::unique_ptr<QSocketNotifier> m_readNotifier;
     std::unique_ptr<QSocketNotifier> m_writeNotifier;

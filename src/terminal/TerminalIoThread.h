@@ -1,9 +1,11 @@
 #pragma once
-// A program in a pseudo-terminal, read on a thread of its own: each chunk of
-// output is parsed into the TerminalScreen on that thread, and only then handed
-// to the owner's thread (outputReceived), so a flood of output never holds up
-// the GUI thread. Keys, resizes and the end of the program are passed to the
-// pty thread in order. The screen must outlive this object.
+// A program in a pseudo-terminal, read on a thread of its own and parsed into
+// the TerminalScreen on a second one, and only then handed to the owner's
+// thread (outputReceived), so a flood of output never holds up the GUI thread.
+// The pty holds only a few KiB: reading on while the last chunk is parsed keeps
+// the program writing. Keys, resizes and the end of the program are passed to
+// the pty thread in order; the end reaches the owner after the last output.
+// The screen must outlive this object.
 #include "platform/Error.h"
 #include "terminal/PtySession.h"
 
@@ -12,6 +14,8 @@
 #include <QThread>
 
 #include <expected>
+#include <mutex>
+#include <optional>
 
 namespace orv {
 
@@ -35,14 +39,30 @@ public Q_SLOTS:
     void terminate();
 
 Q_SIGNALS:
-    // On the owner's thread, after the screen has taken the bytes.
+    // On the owner's thread, after the screen has taken the bytes. While the owner's
+    // thread is busy, later chunks are joined to the one on its way (in order).
     void outputReceived(const QByteArray &bytes);
     void exited(int status);
 
 private:
+    void queueForParsing(const QByteArray &bytes); // pty thread
+    void queueExit(int status);                    // pty thread
+    void parseQueued();                            // parse thread
+    void handOver(const QByteArray &bytes);        // whichever thread parsed
+
     TerminalScreen *m_screen;
+    std::mutex m_parseMutex;
+    QByteArray m_parsePending; // read, not yet parsed
+    std::optional<int> m_exitPending;
+    bool m_parsePosted = false;
+    bool m_readPaused = false; // the backlog is full; the pty thread reads no more
+    std::mutex m_outMutex;
+    QByteArray m_outPending; // parsed, not yet handed to the owner's thread
+    bool m_outPosted = false;
     QThread m_thread;
     QObject *m_context;        // lives on m_thread; runs the calls made there
+    QThread m_parseThread;
+    QObject *m_parseContext;   // lives on m_parseThread
     PtySession *m_pty = nullptr; // lives on m_thread
     qint64 m_pid = -1;
 };

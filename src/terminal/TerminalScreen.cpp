@@ -3,6 +3,8 @@
 #include "terminal/TerminalEmulator.h"
 #include "terminal/VtParser.h"
 
+#include <QThread>
+
 #include <algorithm>
 #include <mutex>
 #include <optional>
@@ -80,7 +82,14 @@ struct TerminalScreen::Private {
     QByteArray mouseMoveLocked(CellPosition position, KeyModifiers modifiers);
     void finish(TerminalScreen *q, const TerminalModes &before, CellPosition cursorBefore);
 
+    // Damage from a feed on another thread is merged here until the owner's thread
+    // takes it: one queued wake-up per frame's worth of output, not one per chunk.
+    void announceDamage(TerminalScreen *q, const QRect &cells);
+
     mutable std::mutex mutex;
+    std::mutex damageMutex;
+    QRect pendingDamage;
+    bool damagePosted = false;
     TerminalEmulator emulator;
     VtParser parser;
     // The mouse as the encoders last reported it.
@@ -161,8 +170,12 @@ void TerminalScreen::Private::finish(TerminalScreen *q, const TerminalModes &bef
                       .united(QRect(cursorAfter.column, cursorAfter.row, 1, 1));
     }
     changed = changed.intersected(QRect(0, 0, columns, q->rows()));
-    if (!changed.isEmpty())
-        Q_EMIT q->damaged(changed);
+    if (!changed.isEmpty()) {
+        if (QThread::currentThread() == q->thread())
+            Q_EMIT q->damaged(changed);
+        else
+            announceDamage(q, changed);
+    }
     for (const TerminalEvent &e : out.events) {
         switch (e.kind) {
         case TerminalEvent::Kind::Title:
@@ -182,6 +195,29 @@ void TerminalScreen::Private::finish(TerminalScreen *q, const TerminalModes &bef
         Q_EMIT q->replyReady(out.replies);
     if (!(before == after))
         Q_EMIT q->modesChanged();
+}
+
+void TerminalScreen::Private::announceDamage(TerminalScreen *q, const QRect &cells)
+{
+    {
+        std::lock_guard lock(damageMutex);
+        pendingDamage = pendingDamage.united(cells);
+        if (std::exchange(damagePosted, true))
+            return;
+    }
+    QMetaObject::invokeMethod(
+        q,
+        [this, q] {
+            QRect merged;
+            {
+                std::lock_guard lock(damageMutex);
+                merged = std::exchange(pendingDamage, QRect());
+                damagePosted = false;
+            }
+            if (!merged.isEmpty())
+                Q_EMIT q->damaged(merged);
+        },
+        Qt::QueuedConnection);
 }
 
 // ---- TerminalScreen ------------------------------------------------------------

@@ -10,7 +10,9 @@
 // Threads: the object lives on the GUI thread, but feed() may run on another
 // (the session's pty thread) while the GUI thread reads; every read and the
 // parsing of each slice of a feed hold one lock. Signals come from the thread
-// that fed, so receivers on the GUI thread get them queued. A view does not
+// that fed, so receivers on the GUI thread get them queued; damaged is the
+// exception: it is always emitted on the screen's own thread, and the damage of
+// feeds made elsewhere is merged while one emission is on its way. A view does not
 // read cell by cell: once a frame it brings a TerminalFrame up to date, which
 // copies only the rows that changed.
 //
@@ -117,7 +119,8 @@ public Q_SLOTS:
     void resize(int columns, int rows);
 
 Q_SIGNALS:
-    // The visible cells that changed, merged over one feed or resize (x = column, y = row);
+    // The visible cells that changed, merged over one feed or resize, or over every
+    // feed on another thread since the last emission (x = column, y = row);
     // the cursor's old and new cells count as changed.
     void damaged(const QRect &cells);
     // Cursor shape or visibility, alternate screen, mouse tracking or reverse video changed.

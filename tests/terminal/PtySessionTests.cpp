@@ -2,6 +2,8 @@
 #include "terminal/PtySession.h"
 
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -164,6 +166,35 @@ TEST(PtySession, LargeInputIsDeliveredWhole)
     ASSERT_TRUE(waitForOutput(*cat, "ready"));
     cat->pty->write(QByteArray(200000, 'x'));
     EXPECT_TRUE(waitForOutput(*cat, "200000")) << cat->output.right(200).toStdString();
+}
+
+TEST(PtySession, PausedReadingHoldsTheProgramBackAndLosesNothing)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString marker = dir.filePath(QStringLiteral("written"));
+    // 4 MiB is far more than the pty holds: the writer blocks until it is read.
+    auto bash = startBash({QStringLiteral("-c"),
+                           QStringLiteral("head -c 4194304 /dev/zero | tr '\\0' x; touch '%1'; printf END; exit 5")
+                               .arg(marker)});
+    ASSERT_TRUE(bash);
+    bash->pty->setReadingPaused(true);
+    QTest::qWait(500);
+    EXPECT_FALSE(QFile::exists(marker));
+    EXPECT_LT(bash->output.size(), 4194304);
+    bash->pty->setReadingPaused(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bash->exitStatus.has_value(); }, kTimeoutMs));
+    EXPECT_EQ(*bash->exitStatus, 5);
+    EXPECT_EQ(bash->output.count('x'), 4194304);
+    EXPECT_TRUE(bash->output.endsWith("END"));
+
+    // A program that ends while reading is paused: what it wrote still arrives.
+    auto brief = startBash({QStringLiteral("-c"), QStringLiteral("sleep 0.3; printf last-words; exit 2")});
+    ASSERT_TRUE(brief);
+    brief->pty->setReadingPaused(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return brief->exitStatus.has_value(); }, kTimeoutMs));
+    EXPECT_EQ(*brief->exitStatus, 2);
+    EXPECT_TRUE(brief->output.contains("last-words"));
 }
 
 // The descriptors that a plain fork and exec from another thread would hand to a

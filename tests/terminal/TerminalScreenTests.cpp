@@ -1,11 +1,13 @@
 // The emulation core, fed bytes and read back as cells, text and events.
 #include "terminal/TerminalScreen.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
 #include <random>
+#include <thread>
 
 #include "support/QtPrinters.h"
 
@@ -217,6 +219,25 @@ TEST(TerminalScreen, OneFeedReportsOneMergedDamage)
     EXPECT_TRUE(r.contains(0, 2));
     EXPECT_TRUE(r.contains(5, 3));
     EXPECT_TRUE(QRect(0, 0, 40, 10).contains(r));
+}
+
+TEST(TerminalScreen, FeedsOnAnotherThreadReachTheOwnerAsOneMergedDamage)
+{
+    TerminalScreen screen({40, 10});
+    QSignalSpy damage(&screen, &TerminalScreen::damaged);
+    std::thread feeder([&screen] {
+        screen.feed("\x1b[2;1Htop");
+        screen.feed("\x1b[9;1Hbottom");
+    });
+    feeder.join();
+    EXPECT_EQ(damage.count(), 0); // nothing is emitted on the feeding thread
+    QCoreApplication::processEvents();
+    ASSERT_EQ(damage.count(), 1);
+    const QRect r = damage.at(0).at(0).toRect();
+    EXPECT_TRUE(r.contains(0, 1));
+    EXPECT_TRUE(r.contains(5, 8));
+    screen.feed("again"); // on the owner's thread: at once
+    EXPECT_EQ(damage.count(), 2);
 }
 
 // ---- events and replies ----------------------------------------------------------

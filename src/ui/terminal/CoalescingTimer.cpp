@@ -3,7 +3,7 @@
 namespace orv {
 
 CoalescingTimer::CoalescingTimer(std::chrono::milliseconds interval, QObject *parent)
-    : QObject(parent), m_interval(interval)
+    : QObject(parent), m_quiet(interval), m_interval(interval)
 {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &CoalescingTimer::fire);
@@ -14,7 +14,7 @@ void CoalescingTimer::request()
     if (m_timer.isActive())
         return;
     const qint64 since = m_sinceLast.isValid() ? m_sinceLast.elapsed() : m_interval.count();
-    if (since >= m_interval.count()) {
+    if (since >= m_quiet.count()) {
         fire();
         return;
     }

@@ -16,6 +16,10 @@ public:
     explicit CoalescingTimer(std::chrono::milliseconds interval, QObject *parent = nullptr);
 
     void request();
+    // The spacing of firings while requests keep coming; a request after a quiet
+    // spell of the first interval still fires at once. From the next request on.
+    void setInterval(std::chrono::milliseconds interval) { m_interval = interval; }
+    std::chrono::milliseconds interval() const { return m_interval; }
     bool isPending() const { return m_timer.isActive(); }
 
 Q_SIGNALS:
@@ -24,6 +28,7 @@ Q_SIGNALS:
 private:
     void fire();
 
+    std::chrono::milliseconds m_quiet;
     std::chrono::milliseconds m_interval;
     QTimer m_timer;
     QElapsedTimer m_sinceLast;

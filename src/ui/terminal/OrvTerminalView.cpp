@@ -31,6 +31,9 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr int kBlinkMs = 530;
+constexpr std::chrono::milliseconds kFrameInterval{16};
+constexpr std::chrono::milliseconds kSlowestFrameInterval{100};
+constexpr int kFillBand = 48; // pixel rows
 constexpr int kTextBlinkMs = 500;
 
 std::optional<MouseButton> mouseButtonOf(Qt::MouseButton b)
@@ -47,7 +50,7 @@ std::optional<MouseButton> mouseButtonOf(Qt::MouseButton b)
 
 
 OrvTerminalView::OrvTerminalView(QWidget *parent)
-    : QWidget(parent), m_colors(palette()), m_glyphs(std::make_unique<TerminalGlyphCache>()), m_paintThrottle(16ms),
+    : QWidget(parent), m_colors(palette()), m_glyphs(std::make_unique<TerminalGlyphCache>()), m_paintThrottle(kFrameInterval),
       m_resizeThrottle(40ms)
 {
     setFocusPolicy(Qt::StrongFocus);
@@ -575,9 +578,28 @@ void OrvTerminalView::drawCursor(QPainter &painter)
 
 void OrvTerminalView::paintEvent(QPaintEvent *event)
 {
+    QElapsedTimer took;
+    took.start();
+    paintTerminal(event);
+    // Frame pacing: while output floods in, a costly frame (many fallback-font
+    // glyphs, a software display) spaces out the next ones, so painting keeps to
+    // about a quarter of this thread and leaves the processor to the program and
+    // the pty thread. A cheap frame brings the usual rate back at once.
+    const auto cost = std::chrono::milliseconds(took.elapsed());
+    m_paintThrottle.setInterval(std::clamp(4 * cost, kFrameInterval, kSlowestFrameInterval));
+}
+
+void OrvTerminalView::paintTerminal(QPaintEvent *event)
+{
     QPainter painter(this);
     const QRect area = terminalArea();
-    painter.fillRect(event->rect(), m_frame.reverseVideo ? m_colors.foreground() : m_colors.background());
+    // In bands: the raster engine hands a fill of more than about a hundred pixel rows
+    // to its thread pool, and waking those threads every frame of a flood costs more
+    // than the fill.
+    const QColor ground = m_frame.reverseVideo ? m_colors.foreground() : m_colors.background();
+    const QRect exposed = event->rect();
+    for (int y = exposed.top(); y <= exposed.bottom(); y += kFillBand)
+        painter.fillRect(QRect(exposed.left(), y, exposed.width(), std::min(kFillBand, exposed.bottom() + 1 - y)), ground);
     if (!m_screen || m_frame.rows.empty())
         return;
     painter.setClipRect(area.intersected(event->rect()));

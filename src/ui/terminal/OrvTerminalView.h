@@ -61,6 +61,8 @@ public:
     void selectAll();
 
     QSize sizeHint() const override;
+    // What the last paint drew from (or the next will).
+    const TerminalFrame &frame() const { return m_frame; }
 
 public Q_SLOTS:
     void setFontSize(double points);
@@ -122,6 +124,7 @@ private:
     Style styleOf(const TerminalCell &cell, bool selected) const;
     void drawLine(QPainter &painter, int viewRow, const std::vector<TerminalCell> &cells, qint64 line);
     void drawCursor(QPainter &painter);
+    void paintTerminal(QPaintEvent *event);
     const QFont &fontFor(const TerminalCell &cell) const;
     int variantOf(const TerminalCell &cell) const;
     QRect viewRowRect(int viewRow) const;

@@ -214,4 +214,21 @@ TEST(CoalescingTimer, ABurstGivesOneImmediateAndOneTrailingFiring)
     EXPECT_EQ(fired.count(), 2);
 }
 
+TEST(CoalescingTimer, AStretchedSpacingHoldsABurstButNotTheFirstRequestAfterQuiet)
+{
+    CoalescingTimer timer(20ms);
+    timer.setInterval(400ms); // as after a costly frame
+    QSignalSpy fired(&timer, &CoalescingTimer::triggered);
+    timer.request();
+    timer.request();
+    EXPECT_EQ(fired.count(), 1);
+    QTest::qWait(100);
+    EXPECT_EQ(fired.count(), 1); // the burst waits for the stretched spacing
+    EXPECT_TRUE(fired.wait(1000));
+    EXPECT_EQ(fired.count(), 2);
+    QTest::qWait(60);            // quiet for longer than the base interval
+    timer.request();             // a keystroke's echo: drawn at once
+    EXPECT_EQ(fired.count(), 3);
+}
+
 } // namespace
