@@ -1,14 +1,43 @@
-# Precompiled headers are off by default: with g++ 12 a PCH of <QString> alone is
-# over 100 MB, and loading it in every parallel job made the whole build 1.4x (2 jobs)
-# to 2.6x (8 jobs) slower than plain compiles (see docs/architecture.md, Build).
-# With ORV_USE_PCH=ON one Qt Core PCH is built by orv_platform and reused by every
-# QtCore-only target, and the widget targets share one built by orv_ui.
-option(ORV_USE_PCH "Use precompiled Qt headers" OFF)
+# Build cost (see docs/architecture.md, Build): every file parses about 100,000 lines of
+# Qt and std headers before its own code, so a cold build is mostly that parse.
+# ORV_USE_PCH gives each target its own precompiled header from cmake/pch (the flags
+# and Qt modules differ between targets, so one header is not shared between them).
+# ORV_UNITY_BUILD compiles the files of a target in batches, so the headers are parsed
+# once per batch; ORV_UNITY_BATCH says how many files go together.
+option(ORV_USE_PCH "Precompile the common Qt, std and GoogleTest headers per target" OFF)
+option(ORV_UNITY_BUILD "Compile the sources of each target in batches" OFF)
+set(ORV_UNITY_BATCH 8 CACHE STRING "Files per batch of a unity build")
+
+function(_orv_build_speed name pch)
+    get_target_property(_sources ${name} SOURCES)
+    list(FILTER _sources INCLUDE REGEX "\\.cpp$")
+    list(LENGTH _sources _count)
+    # Building the header costs about as much as one file: a target of one or two
+    # files gains nothing from it.
+    if(ORV_USE_PCH AND _count GREATER 2)
+        target_precompile_headers(${name} PRIVATE
+            "$<$<COMPILE_LANGUAGE:CXX>:${PROJECT_SOURCE_DIR}/cmake/pch/${pch}.h>")
+    endif()
+    if(ORV_UNITY_BUILD)
+        set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ORV_UNITY_BATCH})
+        # C headers full of macros (X11's Status and Bool, GLib's) would leak into the
+        # files after them in a batch: their files are compiled alone.
+        foreach(_source IN LISTS _sources)
+            file(STRINGS ${_source} _c_headers REGEX "#include <(X11/|glib|libsecret/)")
+            if(_c_headers)
+                set_source_files_properties(${_source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+            endif()
+        endforeach()
+        # A type of one file's anonymous namespace used by a class of that file is fine;
+        # g++ warns only because the file is no longer the main file of its batch.
+        target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    endif()
+endfunction()
 
 # orv_library(<name> SOURCES ... [PUBLIC ...] [PRIVATE ...] [GUI])
 # One static library per src/ folder.
 function(orv_library name)
-    cmake_parse_arguments(ARG "GUI;PCH_OWNER" "" "SOURCES;PUBLIC;PRIVATE" ${ARGN})
+    cmake_parse_arguments(ARG "GUI" "" "SOURCES;PUBLIC;PRIVATE" ${ARGN})
     list(FILTER ARG_SOURCES EXCLUDE REGEX "^$")
     set(_cpp ${ARG_SOURCES})
     list(FILTER _cpp INCLUDE REGEX "\\.cpp$")
@@ -18,17 +47,10 @@ function(orv_library name)
     add_library(${name} STATIC ${ARG_SOURCES})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
-    if(NOT ORV_USE_PCH)
-        return()
-    endif()
-    if(ARG_PCH_OWNER AND ARG_GUI)
-        target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src/ui/GuiPch.h)
-    elseif(ARG_PCH_OWNER)
-        target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src/platform/CorePch.h)
-    elseif(ARG_GUI)
-        target_precompile_headers(${name} REUSE_FROM orv_ui_base)
+    if(ARG_GUI)
+        _orv_build_speed(${name} Gui)
     else()
-        target_precompile_headers(${name} REUSE_FROM orv_platform)
+        _orv_build_speed(${name} Core)
     endif()
 endfunction()
 
@@ -42,13 +64,12 @@ function(orv_test name)
     add_executable(${name} ${ARG_SOURCES})
     if(ARG_GUI)
         target_link_libraries(${name} PRIVATE orv_test_main_gui)
+        _orv_build_speed(${name} GuiTest)
     else()
         target_link_libraries(${name} PRIVATE orv_test_main_core)
+        _orv_build_speed(${name} Test)
     endif()
-    if(ORV_USE_PCH)
-        target_precompile_headers(${name} REUSE_FROM $<IF:$<BOOL:${ARG_GUI}>,orv_ui_base,orv_platform>)
-    endif()
-    target_link_libraries(${name} PRIVATE ${ARG_LIBS} orv_test_support GTest::gmock)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} orv_test_support GTest::gtest)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                          PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

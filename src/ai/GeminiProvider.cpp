@@ -13,11 +13,6 @@ namespace orv {
 
 namespace {
 
-QString str(const char *latin1)
-{
-    return QString::fromLatin1(latin1);
-}
-
 QJsonObject textPart(const QString &text)
 {
     return QJsonObject{{str("text"), text}};

@@ -15,11 +15,6 @@ namespace orv {
 
 namespace {
 
-QString str(const char *latin1)
-{
-    return QString::fromLatin1(latin1);
-}
-
 constexpr int kMinContext = 8192;
 constexpr int kMaxContext = 32768;
 

@@ -15,11 +15,6 @@ namespace {
 constexpr int kTimeout = 300;
 constexpr int kLongTimeout = 600; // streamed reasoning, Responses, tools of reasoning models
 
-QString str(const char *latin1)
-{
-    return QString::fromLatin1(latin1);
-}
-
 QString dataUrl(const ContentPart &part)
 {
     return QStringLiteral("data:") + part.mime + QStringLiteral(";base64,") + part.base64;

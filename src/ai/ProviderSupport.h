@@ -24,6 +24,12 @@ namespace orv {
 class PlanPromptSource;
 struct AgentInput;
 
+// A key or word of a wire format, written as a Latin-1 C string.
+inline QString str(const char *latin1)
+{
+    return QString::fromLatin1(latin1);
+}
+
 // The wire form of plain chat messages: [{"role", "content"}, ...].
 QJsonArray chatMessagesJson(const QList<ChatMessage> &messages);
 

@@ -85,7 +85,7 @@ void sortNewestFirst(QList<OrvWorkspace> &list)
                      [](const OrvWorkspace &a, const OrvWorkspace &b) { return a.updatedAt > b.updatedAt; });
 }
 
-std::expected<QList<OrvWorkspace>, QString> decode(const QJsonDocument &doc)
+std::expected<QList<OrvWorkspace>, QString> decodeWorkspaces(const QJsonDocument &doc)
 {
     if (!doc.isArray())
         return std::unexpected(QStringLiteral("the file does not hold a list of workspaces"));
@@ -106,7 +106,7 @@ void OrvWorkspaceStore::load()
         return;
     const auto bytes = m_writer.read(m_filePath);
     const auto doc = bytes ? parseJson(*bytes) : std::expected<QJsonDocument, QString>(std::unexpected(bytes.error()));
-    const auto list = doc ? decode(*doc) : std::expected<QList<OrvWorkspace>, QString>(std::unexpected(doc.error()));
+    const auto list = doc ? decodeWorkspaces(*doc) : std::expected<QList<OrvWorkspace>, QString>(std::unexpected(doc.error()));
     if (!list) {
         // A file that exists but cannot be read is as lost to the user as a garbled
         // one, so it gets the same line: either way it is never written over, and

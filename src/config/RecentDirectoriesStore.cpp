@@ -20,7 +20,7 @@ const QString kNameKey = QStringLiteral("name");
 const QString kVisitedAtKey = QStringLiteral("visitedAt");
 
 // Every record needs all three keys; one bad record fails the whole file.
-std::expected<QList<RecentDirectory>, QString> decode(const QJsonDocument &doc)
+std::expected<QList<RecentDirectory>, QString> decodeRecents(const QJsonDocument &doc)
 {
     if (!doc.isArray())
         return std::unexpected(QStringLiteral("expected an array"));
@@ -75,7 +75,7 @@ void RecentDirectoriesStore::load()
     const auto bytes = m_writer.read(m_filePath);
     const auto doc = bytes ? parseJson(*bytes) : std::expected<QJsonDocument, QString>(std::unexpected(bytes.error()));
     const auto list =
-        doc ? decode(*doc) : std::expected<QList<RecentDirectory>, QString>(std::unexpected(doc.error()));
+        doc ? decodeRecents(*doc) : std::expected<QList<RecentDirectory>, QString>(std::unexpected(doc.error()));
     if (!list) {
         qCWarning(OrvLog::config, "Failed to load recent directories: %s", qUtf8Printable(list.error()));
         m_fileIsUnreadable = true;

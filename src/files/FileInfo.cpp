@@ -20,7 +20,7 @@ namespace orv {
 
 namespace {
 
-QDateTime fromTimestamp(const struct statx_timestamp &t)
+QDateTime infoTime(const struct statx_timestamp &t)
 {
     return QDateTime::fromMSecsSinceEpoch(qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000, Qt::UTC);
 }
@@ -85,9 +85,9 @@ FileInfo FileInfo::read(const QString &path)
         struct stat target {};
         info.isDirectory = info.isSymbolicLink ? (::stat(native.constData(), &target) == 0 && S_ISDIR(target.st_mode))
                                                : S_ISDIR(sx.stx_mode);
-        info.modified = fromTimestamp(sx.stx_mtime);
+        info.modified = infoTime(sx.stx_mtime);
         if (sx.stx_mask & STATX_BTIME)
-            info.created = fromTimestamp(sx.stx_btime);
+            info.created = infoTime(sx.stx_btime);
         info.posixPermissions = qint16(sx.stx_mode & 07777);
         if (const passwd *pw = ::getpwuid(sx.stx_uid))
             info.ownerName = QString::fromLocal8Bit(pw->pw_name);

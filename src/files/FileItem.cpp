@@ -27,7 +27,7 @@ int sortRank(FileItemType type)
 
 namespace {
 
-QDateTime fromTimestamp(const struct statx_timestamp &t)
+QDateTime itemTime(const struct statx_timestamp &t)
 {
     return QDateTime::fromMSecsSinceEpoch(qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000, Qt::UTC);
 }
@@ -62,9 +62,9 @@ FileItem FileItem::fromPath(const QString &path)
     if (read) {
         item.size = qint64(sx.stx_size);
         if (sx.stx_mask & STATX_MTIME)
-            item.modifiedDate = fromTimestamp(sx.stx_mtime);
+            item.modifiedDate = itemTime(sx.stx_mtime);
         if (sx.stx_mask & STATX_BTIME)
-            item.createdDate = fromTimestamp(sx.stx_btime);
+            item.createdDate = itemTime(sx.stx_btime);
         if (isLink) {
             struct stat target {};
             item.isDirectory = ::stat(native.constData(), &target) == 0 && S_ISDIR(target.st_mode);

@@ -23,7 +23,7 @@ StepResult ran(const QString &command, int exitCode, const QString &out = {}, bo
     return r;
 }
 
-PlanVerdict verdict(PlanVerdict::Status status, std::optional<LeveledVerdict::Outcome> objective = std::nullopt,
+PlanVerdict textsVerdict(PlanVerdict::Status status, std::optional<LeveledVerdict::Outcome> objective = std::nullopt,
                     LeveledVerdict::Outcome execution = LeveledVerdict::Outcome::met)
 {
     PlanVerdict v;
@@ -52,22 +52,22 @@ TEST(CompletionLabels, FollowTheRequestTheObjectiveAndThenTheVerdict)
         const char *label;
     };
     const Case cases[] = {
-        {"informational without work", verdict(S::failed), kNoWork, "explica o projeto", "Resposta entregue"},
-        {"ok after a failure", verdict(S::failed), kReadPlan, "ok", "Resposta entregue"},
-        {"status follow-up not met", verdict(S::success, O::notMet), kReadPlan, "concluiu?", "Não atingiu o objetivo"},
-        {"objective met", verdict(S::partial, O::met), kReadPlan, "liste", "Concluído e verificado"},
-        {"unknown, a change", verdict(S::success, O::unknown), kMovePlan, "mova",
+        {"informational without work", textsVerdict(S::failed), kNoWork, "explica o projeto", "Resposta entregue"},
+        {"ok after a failure", textsVerdict(S::failed), kReadPlan, "ok", "Resposta entregue"},
+        {"status follow-up not met", textsVerdict(S::success, O::notMet), kReadPlan, "concluiu?", "Não atingiu o objetivo"},
+        {"objective met", textsVerdict(S::partial, O::met), kReadPlan, "liste", "Concluído e verificado"},
+        {"unknown, a change", textsVerdict(S::success, O::unknown), kMovePlan, "mova",
          "Executado; não dá para afirmar que o pedido foi atendido"},
-        {"unknown, read only", verdict(S::success, O::unknown), kReadPlan, "liste", "Resposta entregue"},
-        {"unknown, read only whose command failed", verdict(S::failed, O::unknown, O::notMet), kReadPlan, "liste",
+        {"unknown, read only", textsVerdict(S::success, O::unknown), kReadPlan, "liste", "Resposta entregue"},
+        {"unknown, read only whose command failed", textsVerdict(S::failed, O::unknown, O::notMet), kReadPlan, "liste",
          "Falhou na verificação"},
-        {"ok whose command failed", verdict(S::failed, std::nullopt, O::notMet), kReadPlan, "ok",
+        {"ok whose command failed", textsVerdict(S::failed, std::nullopt, O::notMet), kReadPlan, "ok",
          "Falhou na verificação"},
-        {"partial", verdict(S::partial), kReadPlan, "liste", "Parcialmente concluído"},
-        {"awaiting, no work", verdict(S::awaitingConfirmation), kNoWork, "oi", "Resposta entregue"},
-        {"awaiting, work", verdict(S::awaitingConfirmation), kReadPlan, "liste",
+        {"partial", textsVerdict(S::partial), kReadPlan, "liste", "Parcialmente concluído"},
+        {"awaiting, no work", textsVerdict(S::awaitingConfirmation), kNoWork, "oi", "Resposta entregue"},
+        {"awaiting, work", textsVerdict(S::awaitingConfirmation), kReadPlan, "liste",
          "Execução concluída; confirmação pendente"},
-        {"cancelled", verdict(S::cancelled), kReadPlan, "liste", "Execução cancelada"},
+        {"cancelled", textsVerdict(S::cancelled), kReadPlan, "liste", "Execução cancelada"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(AgentExecutor::completionPrefix(c.verdict, c.plan, u8(c.request)), u8(c.label)) << c.name;
@@ -75,7 +75,7 @@ TEST(CompletionLabels, FollowTheRequestTheObjectiveAndThenTheVerdict)
 
 TEST(CompletionSummary, ShowsNoDataOutputSectionOrLabelAsTheRunEarned)
 {
-    const PlanVerdict ok = verdict(PlanVerdict::Status::success);
+    const PlanVerdict ok = textsVerdict(PlanVerdict::Status::success);
     AgentPlan plan = planFrom(R"({"title":"Buscar","explanation":"Procurei.","finalNote":"Fim.",
         "commands":[{"command":"jq .x a.json","expectedRisk":"readOnly"}]})");
     const auto summary = [&](const QList<StepResult> &results, const RichOutputReader &read = {}) {

@@ -26,7 +26,7 @@ TerminalTab tab(TabMode mode, const char *title, const QString &directory = u8("
     return t;
 }
 
-void writeFile(const QString &path, const QByteArray &bytes)
+void writeGlobalFile(const QString &path, const QByteArray &bytes)
 {
     QDir().mkpath(QFileInfo(path).path());
     QFile f(path);
@@ -59,7 +59,7 @@ TEST(BackgroundEditors, FourAreShownAndTheRestCounted)
     QList<TerminalTab> tabs{tab(TabMode::terminal, "zsh")};
     for (int i = 1; i <= 6; ++i) {
         const QString path = dir.filePath(u8("f%1.txt").arg(i));
-        writeFile(path, "conteúdo " + QByteArray::number(i));
+        writeGlobalFile(path, "conteúdo " + QByteArray::number(i));
         tabs.append(tab(TabMode::textEditor, "f", dir.path(), path));
     }
     tabs.append(tab(TabMode::textEditor, "foto", dir.path(), dir.filePath(u8("foto.PNG"))));
@@ -85,7 +85,7 @@ TEST(BackgroundEditors, FourAreShownAndTheRestCounted)
 TEST(GlobalContext, ARequestFromAnEditorGetsNoBackgroundEditorsAndNothingGivesNothing)
 {
     QTemporaryDir dir;
-    writeFile(dir.filePath(u8("a.txt")), "texto a");
+    writeGlobalFile(dir.filePath(u8("a.txt")), "texto a");
     const TerminalTab editorA = tab(TabMode::textEditor, "a", dir.path(), dir.filePath(u8("a.txt")));
     const TerminalTab editorB = tab(TabMode::textEditor, "b", dir.path(), dir.filePath(u8("a.txt")));
     const QString context =
@@ -111,7 +111,7 @@ protected:
 
 TEST_F(SharePlan, ASummaryOfTheProjectReadmeIsOneMessage)
 {
-    writeFile(dir.filePath(u8("README.md")), "# Projeto\nUm app.");
+    writeGlobalFile(dir.filePath(u8("README.md")), "# Projeto\nUm app.");
     const TerminalTab terminal = tab(TabMode::terminal, "zsh", dir.path());
     GlobalContextServices services;
     services.deliveryIntent = [](const QString &) { return u8("summaryOnly"); };
@@ -130,7 +130,7 @@ TEST_F(SharePlan, ASummaryOfTheProjectReadmeIsOneMessage)
 
 TEST_F(SharePlan, ALargeFileIsPlannedInChunksWithFencedPreviews)
 {
-    writeFile(dir.filePath(u8("relatorio.txt")), QByteArray(9000, 'r'));
+    writeGlobalFile(dir.filePath(u8("relatorio.txt")), QByteArray(9000, 'r'));
     const TerminalTab editor = tab(TabMode::textEditor, "relatorio", dir.path(), dir.filePath(u8("relatorio.txt")));
     GlobalContextServices services;
     services.deliveryIntent = [](const QString &) { return u8("fullContent"); };
@@ -155,10 +155,10 @@ TEST_F(SharePlan, ALargeFileIsPlannedInChunksWithFencedPreviews)
 
 TEST_F(SharePlan, TheShareFileComesFromTheActiveEditorThenTheFirstEditorThenTheProject)
 {
-    writeFile(dir.filePath(u8("proj/go.mod")), "module x");
-    writeFile(dir.filePath(u8("notas.txt")), "notas");
-    writeFile(dir.filePath(u8("vazio.txt")), "");
-    writeFile(dir.filePath(u8("latin.txt")), "caf\xe9");
+    writeGlobalFile(dir.filePath(u8("proj/go.mod")), "module x");
+    writeGlobalFile(dir.filePath(u8("notas.txt")), "notas");
+    writeGlobalFile(dir.filePath(u8("vazio.txt")), "");
+    writeGlobalFile(dir.filePath(u8("latin.txt")), "caf\xe9");
     const TerminalTab terminal = tab(TabMode::terminal, "zsh", dir.filePath(u8("proj")));
     const TerminalTab empty = tab(TabMode::textEditor, "vazio", dir.path(), dir.filePath(u8("vazio.txt")));
     const TerminalTab notes = tab(TabMode::textEditor, "notas", dir.path(), dir.filePath(u8("notas.txt")));

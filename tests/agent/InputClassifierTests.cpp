@@ -10,18 +10,18 @@ using namespace orv::test;
 
 namespace {
 
-struct LineCase {
+struct InputLineCase {
     const char *line;
     TabMode mode;
     InputIntent intent;
 };
 
-void PrintTo(const LineCase &c, std::ostream *os)
+void PrintTo(const InputLineCase &c, std::ostream *os)
 {
     *os << '"' << c.line << "\" in " << toRaw(c.mode).toStdString();
 }
 
-class Classification : public ::testing::TestWithParam<LineCase> {};
+class Classification : public ::testing::TestWithParam<InputLineCase> {};
 
 TEST_P(Classification, SendsTheLineWhereTheRulesSay)
 {
@@ -34,22 +34,22 @@ constexpr auto A = InputIntent::agent;
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, Classification,
-    ::testing::Values(LineCase{"", T, S}, LineCase{"   \n", TabMode::git, S},
+    ::testing::Values(InputLineCase{"", T, S}, InputLineCase{"   \n", TabMode::git, S},
                       // Markers win in every tab mode.
-                      LineCase{"!ls", TabMode::explorer, S}, LineCase{"> ls", TabMode::git, S},
-                      LineCase{"$ ls", TabMode::textEditor, S}, LineCase{"? como libero espaço", T, A},
-                      LineCase{"@notes.md resume", T, A}, LineCase{"AI explica isto", T, A},
-                      LineCase{"ask what is this", T, A},
+                      InputLineCase{"!ls", TabMode::explorer, S}, InputLineCase{"> ls", TabMode::git, S},
+                      InputLineCase{"$ ls", TabMode::textEditor, S}, InputLineCase{"? como libero espaço", T, A},
+                      InputLineCase{"@notes.md resume", T, A}, InputLineCase{"AI explica isto", T, A},
+                      InputLineCase{"ask what is this", T, A},
                       // Only terminal tabs look at commands.
-                      LineCase{"ls -la", T, S}, LineCase{"ls -la", TabMode::explorer, A},
-                      LineCase{"/usr/bin/env python3", T, S}, LineCase{"./build.sh", T, S},
-                      LineCase{"~/bin/run", T, S}, LineCase{"../x", T, S},
-                      LineCase{"make install now please", T, S}, LineCase{"find . -name x -print", T, A},
-                      LineCase{"git log --oneline | head -n 20 x y", T, S}, LineCase{"cat a && cat b c d e", T, S},
-                      LineCase{"echo $(date) a b c d", T, S}, LineCase{"LS -la", T, A}, LineCase{"FOO=1 make", T, S},
-                      LineCase{"explique o erro acima", T, A},
+                      InputLineCase{"ls -la", T, S}, InputLineCase{"ls -la", TabMode::explorer, A},
+                      InputLineCase{"/usr/bin/env python3", T, S}, InputLineCase{"./build.sh", T, S},
+                      InputLineCase{"~/bin/run", T, S}, InputLineCase{"../x", T, S},
+                      InputLineCase{"make install now please", T, S}, InputLineCase{"find . -name x -print", T, A},
+                      InputLineCase{"git log --oneline | head -n 20 x y", T, S}, InputLineCase{"cat a && cat b c d e", T, S},
+                      InputLineCase{"echo $(date) a b c d", T, S}, InputLineCase{"LS -la", T, A}, InputLineCase{"FOO=1 make", T, S},
+                      InputLineCase{"explique o erro acima", T, A},
                       // A tab after the command is no word break: the first word runs to the first space.
-                      LineCase{"ls\t-la", T, A}, LineCase{"A=1\tmake", T, S}));
+                      InputLineCase{"ls\t-la", T, A}, InputLineCase{"A=1\tmake", T, S}));
 
 TEST(InputRoute, TheRouteIsAppliedBeforeTheClassifier)
 {
@@ -87,20 +87,20 @@ TEST_P(PinDirectives, AreRecognisedWithTheirScope)
     }
 }
 
-using K = PinDirectiveParser::Result::Kind;
+using PinKind = PinDirectiveParser::Result::Kind;
 constexpr auto P = PinDirective::Scope::project;
 constexpr auto G = PinDirective::Scope::global;
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, PinDirectives,
-    ::testing::Values(PinCase{"/fixar usar pnpm", K::pin, "usar pnpm", P},
-                      PinCase{"  /fixar-global responder curto ", K::pin, "responder curto", G},
-                      PinCase{"/fixar", K::missingText, "", P}, PinCase{"/fixar    ", K::missingText, "", P},
-                      PinCase{"/fixar-global", K::missingText, "", G}, PinCase{"/fixarx", K::none, "", P},
-                      PinCase{"/FIXAR x", K::none, "", P},
-                      PinCase{"Lembre que meu editor é o Vim", K::pin, "meu editor é o Vim", G},
-                      PinCase{"MEMORIZE QUE Uso Fish", K::pin, "Uso Fish", G},
+    ::testing::Values(PinCase{"/fixar usar pnpm", PinKind::pin, "usar pnpm", P},
+                      PinCase{"  /fixar-global responder curto ", PinKind::pin, "responder curto", G},
+                      PinCase{"/fixar", PinKind::missingText, "", P}, PinCase{"/fixar    ", PinKind::missingText, "", P},
+                      PinCase{"/fixar-global", PinKind::missingText, "", G}, PinCase{"/fixarx", PinKind::none, "", P},
+                      PinCase{"/FIXAR x", PinKind::none, "", P},
+                      PinCase{"Lembre que meu editor é o Vim", PinKind::pin, "meu editor é o Vim", G},
+                      PinCase{"MEMORIZE QUE Uso Fish", PinKind::pin, "Uso Fish", G},
                       // The trimmed line lacks the prefix's trailing space.
-                      PinCase{"lembre que", K::none, "", G}, PinCase{"", K::none, "", G}));
+                      PinCase{"lembre que", PinKind::none, "", G}, PinCase{"", PinKind::none, "", G}));
 
 } // namespace

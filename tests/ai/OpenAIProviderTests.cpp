@@ -45,7 +45,7 @@ void expectOutcome(const LLMResult<T> &actual, const std::variant<T, LLMError> &
     }
 }
 
-const QString kKey = QString::fromLatin1(OpenAIFake::kDefaultKey);
+const QString kOpenAIKey = QString::fromLatin1(OpenAIFake::kDefaultKey);
 
 const QList<ChatMessage> kMessages = {{QStringLiteral("system"), QStringLiteral("Answer in json.")},
                                       {QStringLiteral("user"), QStringLiteral("Olá")}};
@@ -54,7 +54,7 @@ constexpr std::string_view kMessagesJson =
 
 class OpenAIProviderTest : public ::testing::Test {
 protected:
-    OpenAIProvider provider(const QString &model, bool jsonMode = false, const QString &key = kKey) const
+    OpenAIProvider provider(const QString &model, bool jsonMode = false, const QString &key = kOpenAIKey) const
     {
         return OpenAIProvider(key, model, jsonMode, std::make_shared<TinyPrompts>(), fake.endpoint(),
                               &session);
@@ -63,7 +63,7 @@ protected:
     // Nothing that names where we sent it or with which key.
     void expectNoSecretsIn(const QString &text) const
     {
-        EXPECT_FALSE(text.contains(kKey)) << text.toStdString();
+        EXPECT_FALSE(text.contains(kOpenAIKey)) << text.toStdString();
         EXPECT_FALSE(text.contains(QStringLiteral("127.0.0.1"))) << text.toStdString();
         EXPECT_FALSE(text.contains(QString::number(fake.port()))) << text.toStdString();
     }
@@ -111,7 +111,7 @@ TEST_P(RequestBodies, CarryExactlyTheKeysOfTheirOperationAndModel)
     ASSERT_EQ(fake.requestCount(), 1);
     const HttpRequest request = fake.requests().first();
     EXPECT_EQ(request.path(), c.path);
-    EXPECT_EQ(request.header("authorization"), "Bearer " + kKey.toUtf8());
+    EXPECT_EQ(request.header("authorization"), "Bearer " + kOpenAIKey.toUtf8());
     EXPECT_EQ(request.header("content-type"), QByteArray("application/json"));
     QJsonObject expected = json(c.body);
     expected.insert(c.path.endsWith("responses") ? QStringLiteral("input") : QStringLiteral("messages"),
@@ -307,7 +307,7 @@ TEST_F(OpenAIProviderTest, StreamedTextIsHeldToTheSizeOfAWholeReply)
     small.maxBodyBytes = 5;
     const LLMSession tight(small);
     fake.enqueue(OpenAIFake::chatStream({QStringLiteral("abc"), QStringLiteral("def")}));
-    const OpenAIProvider client(kKey, QStringLiteral("gpt-4o"), false, std::make_shared<TinyPrompts>(),
+    const OpenAIProvider client(kOpenAIKey, QStringLiteral("gpt-4o"), false, std::make_shared<TinyPrompts>(),
                                 fake.endpoint(), &tight);
     QStringList seen;
     const auto text = client.sendRawStreaming(
@@ -373,7 +373,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"a_body_that_is_not_utf8", HttpReply::text(502, "\xff\xfe"),
                     LLMError::api(QStringLiteral("OpenAI returned status 502: Unknown error"))},
         FailureCase{"a_server_quoting_our_key_back_does_not_show_it",
-                    HttpReply::text(400, "bad key " + kKey.toUtf8() + " here"),
+                    HttpReply::text(400, "bad key " + kOpenAIKey.toUtf8() + " here"),
                     LLMError::api(QStringLiteral("OpenAI returned status 400: bad key [oculto] here"))},
         FailureCase{"content_may_be_empty", OpenAIFake::chatCompletion(QString()), QString(), false},
         FailureCase{"null_content_is_no_reply", OpenAIFake::chatCompletion(QJsonValue::Null),
@@ -419,7 +419,7 @@ TEST_F(OpenAIProviderTest, NothingIsSentWithoutAKeyOrAUsableEndpoint)
 
     for (const QUrl &endpoint :
          {QUrl(QStringLiteral("not an address")), QUrl(QStringLiteral("ftp://127.0.0.1/v1"))}) {
-        const OpenAIProvider badEndpoint(kKey, QStringLiteral("gpt-4o"), false,
+        const OpenAIProvider badEndpoint(kOpenAIKey, QStringLiteral("gpt-4o"), false,
                                          std::make_shared<TinyPrompts>(), endpoint, &session);
         EXPECT_TRUE(
             sameError(badEndpoint.sendRaw(kMessages, CancellationToken()).error(), LLMError::invalidURL()));
@@ -440,7 +440,7 @@ TEST_F(OpenAIProviderTest, ADeadPeerOrASilentOneIsANetworkErrorWithoutTheAddress
         LoopbackHttpServer gone;
         deadEndpoint = gone.url(QStringLiteral("/v1"));
     }
-    const OpenAIProvider toDead(kKey, QStringLiteral("gpt-4o"), false, std::make_shared<TinyPrompts>(),
+    const OpenAIProvider toDead(kOpenAIKey, QStringLiteral("gpt-4o"), false, std::make_shared<TinyPrompts>(),
                                 deadEndpoint, &session);
     const auto refused = toDead.sendRaw(kMessages, CancellationToken());
     ASSERT_FALSE(refused);
@@ -452,7 +452,7 @@ TEST_F(OpenAIProviderTest, ADeadPeerOrASilentOneIsANetworkErrorWithoutTheAddress
     const LLMSession shortSession(impatient);
     for (const bool streamed : {false, true}) {
         fake.enqueue(HttpReply::hanging());
-        const OpenAIProvider client(kKey, QStringLiteral("gpt-4o"), false, std::make_shared<TinyPrompts>(),
+        const OpenAIProvider client(kOpenAIKey, QStringLiteral("gpt-4o"), false, std::make_shared<TinyPrompts>(),
                                     fake.endpoint(), &shortSession);
         const auto text = streamed ? client.sendRawStreaming(kMessages, {}, CancellationToken())
                                    : client.sendRaw(kMessages, CancellationToken());
@@ -591,7 +591,7 @@ TEST_F(OpenAIProviderTest, PlansOfResponsesModelsAreRepairedOnTheResponsesRoad)
 
 TEST(OpenAIResponses, TheReplyTextIsFoundWhereverTheServiceLeftIt)
 {
-    const OpenAIProvider client(kKey, QStringLiteral("gpt-5.5-pro"), false, nullptr);
+    const OpenAIProvider client(kOpenAIKey, QStringLiteral("gpt-5.5-pro"), false, nullptr);
     const struct {
         const char *name;
         QByteArray body;
@@ -635,7 +635,7 @@ TEST(OpenAITools, OnlyModelsThatMayCallToolsSayTheyCan)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.model);
-        EXPECT_EQ(OpenAIProvider(kKey, QString::fromLatin1(c.model), false, nullptr).supportsToolCalling(),
+        EXPECT_EQ(OpenAIProvider(kOpenAIKey, QString::fromLatin1(c.model), false, nullptr).supportsToolCalling(),
                   c.supports);
     }
 }

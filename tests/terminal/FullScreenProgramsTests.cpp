@@ -20,7 +20,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kTimeoutMs = 15000;
+constexpr int kProgramTimeoutMs = 15000;
 
 // The pty's output goes to the screen and the screen's replies (device attributes,
 // cursor reports) go back, as a terminal session wires them.
@@ -54,13 +54,13 @@ public:
         if (pty && pty->isRunning()) {
             pty->terminate();
             // Best effort: terminate() kills a child that ignores it after a grace period.
-            [[maybe_unused]] const bool ended = QTest::qWaitFor([this] { return exitStatus.has_value(); }, kTimeoutMs);
+            [[maybe_unused]] const bool ended = QTest::qWaitFor([this] { return exitStatus.has_value(); }, kProgramTimeoutMs);
         }
     }
 
     QString text() const { return screen.visibleLines().join(u'\n'); }
     bool shows(const QString &needle) const { return text().contains(needle); }
-    bool waitUntil(const std::function<bool()> &condition) { return QTest::qWaitFor(condition, kTimeoutMs); }
+    bool waitUntil(const std::function<bool()> &condition) { return QTest::qWaitFor(condition, kProgramTimeoutMs); }
     bool waitFor(const QString &needle) { return waitUntil([&] { return shows(needle); }); }
     bool waitForExit() { return waitUntil([this] { return exitStatus.has_value(); }); }
 

@@ -9,12 +9,12 @@ using namespace orv;
 
 namespace {
 
-using Kind = SlowCommandEstimate::Kind;
+using EstimateKind = SlowCommandEstimate::Kind;
 
 struct EstimateCase {
     std::string_view name;
     QString line;
-    Kind kind;
+    EstimateKind kind;
     QString reason;
 };
 
@@ -28,38 +28,38 @@ TEST_P(SlowCommand, IsEstimatedFromTheFirstMatchingTable)
 INSTANTIATE_TEST_SUITE_P(
     SlowCommandClassifier, SlowCommand,
     ::testing::Values(
-        EstimateCase{"network_scan", QStringLiteral("sudo NMAP -sn 192.168.0.0/24"), Kind::verySlow,
+        EstimateCase{"network_scan", QStringLiteral("sudo NMAP -sn 192.168.0.0/24"), EstimateKind::verySlow,
                      QStringLiteral("scan de rede com nmap")},
-        EstimateCase{"cmake_reads_as_make", QStringLiteral("cmake --build build"), Kind::likelySlow,
+        EstimateCase{"cmake_reads_as_make", QStringLiteral("cmake --build build"), EstimateKind::likelySlow,
                      QStringLiteral("compilação via make")},
-        EstimateCase{"linux_install", QStringLiteral("sudo dnf install -y jq"), Kind::likelySlow,
+        EstimateCase{"linux_install", QStringLiteral("sudo dnf install -y jq"), EstimateKind::likelySlow,
                      QStringLiteral("instalação de pacote")},
-        EstimateCase{"linux_upgrade", QStringLiteral("sudo apt-get upgrade -y"), Kind::likelySlow,
+        EstimateCase{"linux_upgrade", QStringLiteral("sudo apt-get upgrade -y"), EstimateKind::likelySlow,
                      QStringLiteral("atualização do sistema")},
-        EstimateCase{"download_ignores_case", QStringLiteral("curl -O https://x/y.tgz"), Kind::mayTakeAWhile,
+        EstimateCase{"download_ignores_case", QStringLiteral("curl -O https://x/y.tgz"), EstimateKind::mayTakeAWhile,
                      QStringLiteral("download de arquivo")},
-        EstimateCase{"heavy_walk", QStringLiteral("find / -name x"), Kind::mayTakeAWhile,
+        EstimateCase{"heavy_walk", QStringLiteral("find / -name x"), EstimateKind::mayTakeAWhile,
                      QStringLiteral("busca recursiva no disco")},
-        EstimateCase{"loop_with_pipe", QStringLiteral("for f in *.log; do cat $f | wc -l; done"), Kind::likelySlow,
+        EstimateCase{"loop_with_pipe", QStringLiteral("for f in *.log; do cat $f | wc -l; done"), EstimateKind::likelySlow,
                      QStringLiteral("loop em shell com pipes")},
-        EstimateCase{"loop_without_pipe", QStringLiteral("while sleep 1; do date; done"), Kind::mayTakeAWhile,
+        EstimateCase{"loop_without_pipe", QStringLiteral("while sleep 1; do date; done"), EstimateKind::mayTakeAWhile,
                      QStringLiteral("loop em shell")},
-        EstimateCase{"batch_without_pipe", QStringLiteral("xargs -n1 echo < list"), Kind::mayTakeAWhile,
+        EstimateCase{"batch_without_pipe", QStringLiteral("xargs -n1 echo < list"), EstimateKind::mayTakeAWhile,
                      QStringLiteral("execução em lote")},
-        EstimateCase{"chained_pipeline", QStringLiteral("ls | wc -l && pwd"), Kind::mayTakeAWhile,
+        EstimateCase{"chained_pipeline", QStringLiteral("ls | wc -l && pwd"), EstimateKind::mayTakeAWhile,
                      QStringLiteral("múltiplos comandos encadeados")},
-        EstimateCase{"pipe_alone", QStringLiteral("ls | wc -l"), Kind::none, QString()},
-        EstimateCase{"chain_without_pipe", QStringLiteral("ls; pwd"), Kind::none, QString()},
-        EstimateCase{"plain", QStringLiteral("ls"), Kind::none, QString()}),
+        EstimateCase{"pipe_alone", QStringLiteral("ls | wc -l"), EstimateKind::none, QString()},
+        EstimateCase{"chain_without_pipe", QStringLiteral("ls; pwd"), EstimateKind::none, QString()},
+        EstimateCase{"plain", QStringLiteral("ls"), EstimateKind::none, QString()}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(SlowCommandEstimate, WarningTextCarriesTheReason)
 {
-    EXPECT_EQ((SlowCommandEstimate{Kind::verySlow, QStringLiteral("x")}.warningText()),
+    EXPECT_EQ((SlowCommandEstimate{EstimateKind::verySlow, QStringLiteral("x")}.warningText()),
               QStringLiteral("🐢 Comando muito lento: x"));
-    EXPECT_EQ((SlowCommandEstimate{Kind::likelySlow, QStringLiteral("x")}.warningText()),
+    EXPECT_EQ((SlowCommandEstimate{EstimateKind::likelySlow, QStringLiteral("x")}.warningText()),
               QStringLiteral("⏳ Provavelmente lento: x"));
-    EXPECT_EQ((SlowCommandEstimate{Kind::mayTakeAWhile, QStringLiteral("x")}.warningText()),
+    EXPECT_EQ((SlowCommandEstimate{EstimateKind::mayTakeAWhile, QStringLiteral("x")}.warningText()),
               QStringLiteral("⏱ Pode demorar: x"));
     EXPECT_EQ(SlowCommandEstimate::none().warningText(), std::nullopt);
 }

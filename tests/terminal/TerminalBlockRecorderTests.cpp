@@ -26,7 +26,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QByteArray kNonce = "0f1e2d3c4b5a69788796a5b4c3d2e1f0";
-const QUuid kTab = QUuid::fromString(u"6F1C2A4E-0B7D-4C3A-9E51-2D8F3B6A7C10");
+const QUuid kRecorderTab = QUuid::fromString(u"6F1C2A4E-0B7D-4C3A-9E51-2D8F3B6A7C10");
 
 QByteArray osc(const QByteArray &payload, const QByteArray &end = "\x07")
 {
@@ -49,32 +49,32 @@ void feed(TerminalBlockRecorder &r, const QByteArray &bytes)
 }
 
 // What a test compares of a block: everything but identity and clock.
-struct Seen {
+struct SeenBlock {
     QString command;
     std::optional<QString> cwd;
     std::optional<qint32> exitCode;
     QString output;
     bool running = false;
     bool truncated = false;
-    bool operator==(const Seen &) const = default;
+    bool operator==(const SeenBlock &) const = default;
 };
 
-void PrintTo(const Seen &s, std::ostream *os)
+void PrintTo(const SeenBlock &s, std::ostream *os)
 {
     *os << "{cmd=\"" << s.command.toStdString() << "\" cwd=" << (s.cwd ? s.cwd->toStdString() : "-")
         << " exit=" << (s.exitCode ? std::to_string(*s.exitCode) : "-") << " out=\"" << s.output.toStdString()
         << "\"" << (s.running ? " running" : "") << (s.truncated ? " truncated" : "") << "}";
 }
 
-std::vector<Seen> seen(const TerminalBlockRecorder &r)
+std::vector<SeenBlock> seen(const TerminalBlockRecorder &r)
 {
-    std::vector<Seen> out;
+    std::vector<SeenBlock> out;
     for (const TerminalBlock &b : r.blocks())
         out.push_back({b.command, b.workingDirectory, b.exitCode, b.output, b.isRunning(), b.outputTruncated});
     return out;
 }
 
-bool waitFor(const std::function<bool()> &condition, int ms = 5000)
+bool waitUntil(const std::function<bool()> &condition, int ms = 5000)
 {
     QDeadlineTimer deadline(ms);
     while (!condition()) {
@@ -92,14 +92,14 @@ bool waitFor(const std::function<bool()> &condition, int ms = 5000)
 struct StreamCase {
     std::string_view name;
     QByteArray bytes;
-    std::vector<Seen> expected;
+    std::vector<SeenBlock> expected;
 };
 
 class RecordedStreams : public ::testing::TestWithParam<StreamCase> {};
 
 TEST_P(RecordedStreams, BecomeTheseBlocks)
 {
-    TerminalBlockRecorder recorder(kTab, nullptr, kNonce);
+    TerminalBlockRecorder recorder(kRecorderTab, nullptr, kNonce);
     recorder.ingest(GetParam().bytes);
     EXPECT_EQ(seen(recorder), GetParam().expected);
 }
@@ -170,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Recorder, ForgedMarksDoNotSwitchTheIntegrationOn)
 {
-    TerminalBlockRecorder recorder(kTab, nullptr, kNonce);
+    TerminalBlockRecorder recorder(kRecorderTab, nullptr, kNonce);
     feed(recorder, osc("133;A;cwd=" + QByteArray("/").toBase64()));
     EXPECT_FALSE(recorder.isShellIntegrationActive());
     EXPECT_FALSE(recorder.lastKnownDirectory());
@@ -181,7 +181,7 @@ TEST(Recorder, ForgedMarksDoNotSwitchTheIntegrationOn)
 
 TEST(Recorder, AnEmptyNonceAcceptsNoMark)
 {
-    TerminalBlockRecorder recorder(kTab, nullptr, QByteArray());
+    TerminalBlockRecorder recorder(kRecorderTab, nullptr, QByteArray());
     feed(recorder, osc("133;C;cmd=eA==;nonce=") + osc("133;C;cmd=eA==") + osc("133;D;0;nonce="));
     EXPECT_TRUE(recorder.blocks().isEmpty());
     EXPECT_FALSE(recorder.isShellIntegrationActive());
@@ -196,19 +196,19 @@ TEST(Recorder, AnySplitOfTheStreamGivesTheSameBlocks)
                             "ol\xc3\xa1\r\n\x1b[31mred\x1b[0m" + osc("0;title", "\x1b\\") + "10%\r100%\r\n" +
                             osc("133;D;0;nonce=" + kNonce, "\x1b\\") + prompt(QStringLiteral("/tmp")) +
                             start(QStringLiteral("false")) + endMark("1");
-    TerminalBlockRecorder whole(kTab, nullptr, kNonce);
+    TerminalBlockRecorder whole(kRecorderTab, nullptr, kNonce);
     feed(whole, wire);
     const auto expected = seen(whole);
     ASSERT_EQ(expected.size(), 2u);
-    EXPECT_EQ(expected[0], (Seen{u"printf 'olá\\n'"_s, u"/home/ana/código"_s, 0, u"olá\n100%"_s}));
+    EXPECT_EQ(expected[0], (SeenBlock{u"printf 'olá\\n'"_s, u"/home/ana/código"_s, 0, u"olá\n100%"_s}));
 
     for (qsizetype cut = 1; cut < wire.size(); ++cut) {
-        TerminalBlockRecorder split(kTab, nullptr, kNonce);
+        TerminalBlockRecorder split(kRecorderTab, nullptr, kNonce);
         split.ingest(QByteArrayView(wire).first(cut));
         split.ingest(QByteArrayView(wire).sliced(cut));
         ASSERT_EQ(seen(split), expected) << "cut at byte " << cut;
     }
-    TerminalBlockRecorder bytewise(kTab, nullptr, kNonce);
+    TerminalBlockRecorder bytewise(kRecorderTab, nullptr, kNonce);
     for (qsizetype i = 0; i < wire.size(); ++i)
         bytewise.ingest(QByteArrayView(wire).sliced(i, 1));
     EXPECT_EQ(seen(bytewise), expected);
@@ -219,7 +219,7 @@ TEST(Recorder, AnySplitOfTheStreamGivesTheSameBlocks)
 
 TEST(Recorder, OutputBeyondTheCapIsDroppedAndMarked)
 {
-    TerminalBlockRecorder recorder(kTab, nullptr, kNonce);
+    TerminalBlockRecorder recorder(kRecorderTab, nullptr, kNonce);
     feed(recorder, start(QStringLiteral("yes")));
     const QByteArray line = "y\r\n";
     QByteArray flood;
@@ -236,7 +236,7 @@ TEST(Recorder, OutputBeyondTheCapIsDroppedAndMarked)
 
 TEST(Recorder, AnUnterminatedOscStopsGrowingAndMarksStillWorkAfterIt)
 {
-    TerminalBlockRecorder recorder(kTab, nullptr, kNonce);
+    TerminalBlockRecorder recorder(kRecorderTab, nullptr, kNonce);
     feed(recorder, start(QStringLiteral("cat junk")));
     // A genuine-looking mark whose payload outgrows the cap is void as a whole.
     QByteArray huge = "\x1b]133;D;7;nonce=" + kNonce + ";";
@@ -245,12 +245,12 @@ TEST(Recorder, AnUnterminatedOscStopsGrowingAndMarksStillWorkAfterIt)
     feed(recorder, "\x07");
     EXPECT_TRUE(recorder.hasOpenBlock());
     feed(recorder, "tail" + endMark("0"));
-    ASSERT_EQ(seen(recorder), (std::vector<Seen>{{"cat junk", {}, 0, "tail"}}));
+    ASSERT_EQ(seen(recorder), (std::vector<SeenBlock>{{"cat junk", {}, 0, "tail"}}));
 }
 
 TEST(Recorder, TheOldestBlocksGoBeyond500AndTheOpenOneStaysRight)
 {
-    TerminalBlockRecorder recorder(kTab, nullptr, kNonce);
+    TerminalBlockRecorder recorder(kRecorderTab, nullptr, kNonce);
     for (int i = 0; i < 499; ++i)
         feed(recorder, start(QString::number(i)) + endMark("0"));
     feed(recorder, start(QStringLiteral("open")) + "partial ");
@@ -272,7 +272,7 @@ TEST(Recorder, TheOldestBlocksGoBeyond500AndTheOpenOneStaysRight)
 
 TEST(Recorder, AnAgentCommandIsListedAfterTheOpenBlockWithoutClosingIt)
 {
-    TerminalBlockRecorder recorder(kTab, nullptr, kNonce);
+    TerminalBlockRecorder recorder(kRecorderTab, nullptr, kNonce);
     QSignalSpy changed(&recorder, &TerminalBlockRecorder::blocksChanged);
     feed(recorder, start(QStringLiteral("npm run dev")) + "ready\r\n");
     const QUuid run = QUuid::createUuid();
@@ -285,7 +285,7 @@ TEST(Recorder, AnAgentCommandIsListedAfterTheOpenBlockWithoutClosingIt)
     EXPECT_TRUE(recorder.hasOpenBlock());
     const TerminalBlock &agent = recorder.blocks()[1];
     EXPECT_EQ(agent.agentRunId, run);
-    EXPECT_EQ(agent.tabId, kTab);
+    EXPECT_EQ(agent.tabId, kRecorderTab);
     EXPECT_EQ(agent.startedAt, began);
     EXPECT_FALSE(agent.isRunning());
     EXPECT_EQ(agent.exitCode, 1);
@@ -300,7 +300,7 @@ TEST(Recorder, AnAgentCommandIsListedAfterTheOpenBlockWithoutClosingIt)
 
 TEST(Recorder, FinishedShellOutputIsRedactedAndAnnounced)
 {
-    TerminalBlockRecorder recorder(kTab, nullptr, kNonce);
+    TerminalBlockRecorder recorder(kRecorderTab, nullptr, kNonce);
     QSignalSpy finished(&recorder, &TerminalBlockRecorder::blockFinished);
     feed(recorder, start(QStringLiteral("env")) + "GITHUB_TOKEN=ghp_" + QByteArray(36, 'b') + "\r\n" + endMark("0"));
     ASSERT_EQ(finished.count(), 1);
@@ -316,7 +316,7 @@ TEST(Recorder, TheOutsideAgentMonitorHearsStartsThrottledOutputAndEnds)
         QStringList calls;
         void commandStarted(const QUuid &, const QString &command, const QUuid &tabId) override
         {
-            calls << u"start "_s + command + (tabId == kTab ? u" tab"_s : u""_s);
+            calls << u"start "_s + command + (tabId == kRecorderTab ? u" tab"_s : u""_s);
         }
         bool isFollowing(const QUuid &) const override { return true; }
         void outputChanged(const QUuid &, const QString &recent) override { calls << u"output "_s + recent; }
@@ -325,7 +325,7 @@ TEST(Recorder, TheOutsideAgentMonitorHearsStartsThrottledOutputAndEnds)
             calls << u"end "_s + QString::number(exitCode) + u' ' + output;
         }
     };
-    TerminalBlockRecorder recorder(kTab, nullptr, kNonce);
+    TerminalBlockRecorder recorder(kRecorderTab, nullptr, kNonce);
     auto monitor = std::make_unique<Monitor>();
     Monitor *calls = monitor.get();
     recorder.setExternalAgentMonitor(std::move(monitor));
@@ -347,7 +347,7 @@ protected:
     {
         TerminalBlock b;
         b.id = QUuid::createUuid();
-        b.tabId = kTab;
+        b.tabId = kRecorderTab;
         b.command = command;
         b.startedAt = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000, QTimeZone::utc());
         b.finishedAt = b.startedAt.addSecs(1);
@@ -358,26 +358,26 @@ protected:
 
 TEST_F(RecorderWithArchive, SavedBlocksComeBackAndNewOnesAreSaved)
 {
-    archive.save({stored(QStringLiteral("make")), stored(QStringLiteral("make test"))}, kTab).waitForFinished();
-    TerminalBlockRecorder recorder(kTab, &archive, kNonce);
-    ASSERT_TRUE(waitFor([&] { return recorder.blocks().size() == 2; }));
+    archive.save({stored(QStringLiteral("make")), stored(QStringLiteral("make test"))}, kRecorderTab).waitForFinished();
+    TerminalBlockRecorder recorder(kRecorderTab, &archive, kNonce);
+    ASSERT_TRUE(waitUntil([&] { return recorder.blocks().size() == 2; }));
     EXPECT_EQ(recorder.blocks()[1].command, QStringLiteral("make test"));
 
     feed(recorder, start(QStringLiteral("make install")) + "ok" + endMark("0"));
-    const QList<TerminalBlock> onDisk = archive.load(kTab).result();
+    const QList<TerminalBlock> onDisk = archive.load(kRecorderTab).result();
     ASSERT_EQ(onDisk.size(), 3);
     EXPECT_EQ(onDisk, recorder.blocks());
 }
 
 TEST_F(RecorderWithArchive, BlocksRecordedBeforeTheRestoreArrivesWin)
 {
-    archive.save({stored(QStringLiteral("old"))}, kTab).waitForFinished();
-    TerminalBlockRecorder recorder(kTab, &archive, kNonce);
+    archive.save({stored(QStringLiteral("old"))}, kRecorderTab).waitForFinished();
+    TerminalBlockRecorder recorder(kRecorderTab, &archive, kNonce);
     feed(recorder, start(QStringLiteral("new")) + endMark("0")); // before any event is processed
     // A witness restoring later gets its blocks only after the first restore's
     // result was delivered: the archive answers in order, the events come in order.
-    TerminalBlockRecorder witness(kTab, &archive, kNonce);
-    ASSERT_TRUE(waitFor([&] { return !witness.blocks().isEmpty(); }));
+    TerminalBlockRecorder witness(kRecorderTab, &archive, kNonce);
+    ASSERT_TRUE(waitUntil([&] { return !witness.blocks().isEmpty(); }));
     ASSERT_EQ(recorder.blocks().size(), 1);
     EXPECT_EQ(recorder.blocks()[0].command, QStringLiteral("new"));
 }
@@ -390,9 +390,9 @@ TEST_F(RecorderWithArchive, SecretsOnCommandLinesAreMaskedEverywhereAndNotOffere
     const QString bearer = u"eyJhbGciOiJIUzI1NiJ9"_s + QString(20, u'b');
     const QString older = u"ghp_"_s + QString(36, u'o');
     // Written before command lines were masked.
-    archive.save({stored(u"git push https://x:"_s + older + u"@github.com/a/b"_s)}, kTab).waitForFinished();
-    TerminalBlockRecorder recorder(kTab, &archive, kNonce);
-    ASSERT_TRUE(waitFor([&] { return recorder.blocks().size() == 1; }));
+    archive.save({stored(u"git push https://x:"_s + older + u"@github.com/a/b"_s)}, kRecorderTab).waitForFinished();
+    TerminalBlockRecorder recorder(kRecorderTab, &archive, kNonce);
+    ASSERT_TRUE(waitUntil([&] { return recorder.blocks().size() == 1; }));
     feed(recorder, start(u"echo "_s + key) + key.toUtf8() + "\r\n" + endMark("0") +
                        start(u"curl -H \"Authorization: Bearer "_s + bearer + u"\" https://api.example.com"_s) +
                        endMark("0") + start(u"ls"_s) + endMark("0"));
@@ -410,7 +410,7 @@ TEST_F(RecorderWithArchive, SecretsOnCommandLinesAreMaskedEverywhereAndNotOffere
     }
     EXPECT_TRUE(blocks[3].canRerun());
 
-    ASSERT_EQ(archive.load(kTab).result(), blocks); // also waits for the write
+    ASSERT_EQ(archive.load(kRecorderTab).result(), blocks); // also waits for the write
     QDirIterator files(tmp.path(), QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext()) {
         const QByteArray bytes = readWholeFile(files.next()).value_or(QByteArray());
@@ -422,46 +422,46 @@ TEST_F(RecorderWithArchive, SecretsOnCommandLinesAreMaskedEverywhereAndNotOffere
 // ---------------------------------------------------------------------------------
 // Output clean-up
 
-struct TextCase {
+struct RecorderTextCase {
     std::string_view name;
     QString input;
     QString expected;
 };
 
-class EscapeRemoval : public ::testing::TestWithParam<TextCase> {};
+class EscapeRemoval : public ::testing::TestWithParam<RecorderTextCase> {};
 TEST_P(EscapeRemoval, LeavesThisText)
 {
     EXPECT_EQ(TerminalOutputText::removingEscapeSequences(GetParam().input), GetParam().expected);
 }
 INSTANTIATE_TEST_SUITE_P(
     Recorder, EscapeRemoval,
-    ::testing::Values(TextCase{"sgr_and_cursor_sequences_go", u"\x1b[1;31mA\x1b[0m\x1b[10;4HB"_s, u"AB"_s},
-                      TextCase{"a_crlf_inside_a_sequence_goes_with_it", u"\x1b[1\r\nmX"_s, u"X"_s},
-                      TextCase{"a_sequence_cut_at_the_end_goes", u"ok\x1b[38;5"_s, u"ok"_s},
-                      TextCase{"esc_esc_restarts", u"\x1b\x1b[2Kz"_s, u"z"_s},
-                      TextCase{"a_two_character_escape_goes", u"\x1b" "7a\x1b" "8"_s, u"a"_s},
-                      TextCase{"a_lone_esc_at_the_end_goes", u"a\x1b"_s, u"a"_s},
+    ::testing::Values(RecorderTextCase{"sgr_and_cursor_sequences_go", u"\x1b[1;31mA\x1b[0m\x1b[10;4HB"_s, u"AB"_s},
+                      RecorderTextCase{"a_crlf_inside_a_sequence_goes_with_it", u"\x1b[1\r\nmX"_s, u"X"_s},
+                      RecorderTextCase{"a_sequence_cut_at_the_end_goes", u"ok\x1b[38;5"_s, u"ok"_s},
+                      RecorderTextCase{"esc_esc_restarts", u"\x1b\x1b[2Kz"_s, u"z"_s},
+                      RecorderTextCase{"a_two_character_escape_goes", u"\x1b" "7a\x1b" "8"_s, u"a"_s},
+                      RecorderTextCase{"a_lone_esc_at_the_end_goes", u"a\x1b"_s, u"a"_s},
                       // "B" of the charset reset in terminfo's sgr0 used to stay behind.
-                      TextCase{"a_charset_designation_goes_whole", u"\x1b(B\x1b[mok\x1b)0\x1b#8"_s, u"ok"_s},
-                      TextCase{"bel_backspace_and_tab_stay", u"a\x07\x08\tb"_s, u"a\x07\x08\tb"_s},
+                      RecorderTextCase{"a_charset_designation_goes_whole", u"\x1b(B\x1b[mok\x1b)0\x1b#8"_s, u"ok"_s},
+                      RecorderTextCase{"bel_backspace_and_tab_stay", u"a\x07\x08\tb"_s, u"a\x07\x08\tb"_s},
                       // The final byte must be one code point: a letter with a combining
                       // accent does not end the sequence.
-                      TextCase{"a_final_letter_with_an_accent_does_not_end_it", u"\x1b[e\u0301mZ"_s, u"Z"_s}),
+                      RecorderTextCase{"a_final_letter_with_an_accent_does_not_end_it", u"\x1b[e\u0301mZ"_s, u"Z"_s}),
     [](const auto &info) { return std::string(info.param.name); });
 
-class CarriageReturns : public ::testing::TestWithParam<TextCase> {};
+class CarriageReturns : public ::testing::TestWithParam<RecorderTextCase> {};
 TEST_P(CarriageReturns, ResolveToThisText)
 {
     EXPECT_EQ(TerminalOutputText::resolvingCarriageReturns(GetParam().input), GetParam().expected);
 }
 INSTANTIATE_TEST_SUITE_P(
     Recorder, CarriageReturns,
-    ::testing::Values(TextCase{"crlf_is_a_plain_line_end", u"a\r\nb"_s, u"a\nb"_s},
-                      TextCase{"the_last_redraw_wins", u"10%\r55%\rdone"_s, u"done"_s},
-                      TextCase{"a_trailing_cr_keeps_the_text_before_it", u"abc\r\nx\r"_s, u"abc\nx"_s},
-                      TextCase{"a_shorter_redraw_does_not_keep_the_longer_tail", u"abcdef\rxy"_s, u"xy"_s},
-                      TextCase{"a_line_of_carriage_returns_stays", u"a\n\r\r\nb\rc"_s, u"a\n\r\nc"_s},
-                      TextCase{"empty_lines_stay", u"\n\nx\ry\n"_s, u"\n\ny\n"_s}),
+    ::testing::Values(RecorderTextCase{"crlf_is_a_plain_line_end", u"a\r\nb"_s, u"a\nb"_s},
+                      RecorderTextCase{"the_last_redraw_wins", u"10%\r55%\rdone"_s, u"done"_s},
+                      RecorderTextCase{"a_trailing_cr_keeps_the_text_before_it", u"abc\r\nx\r"_s, u"abc\nx"_s},
+                      RecorderTextCase{"a_shorter_redraw_does_not_keep_the_longer_tail", u"abcdef\rxy"_s, u"xy"_s},
+                      RecorderTextCase{"a_line_of_carriage_returns_stays", u"a\n\r\r\nb\rc"_s, u"a\n\r\nc"_s},
+                      RecorderTextCase{"empty_lines_stay", u"\n\nx\ry\n"_s, u"\n\ny\n"_s}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

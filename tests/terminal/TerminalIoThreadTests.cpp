@@ -19,7 +19,7 @@ using namespace orv;
 
 namespace {
 
-constexpr int kTimeoutMs = 20000;
+constexpr int kIoThreadTimeoutMs = 20000;
 
 // While the parser is held up, reading stops once the backlog is full, so the
 // program blocks instead of its output piling up; once the parser goes on,
@@ -66,12 +66,12 @@ TEST(TerminalIoThread, AHeldUpParserHoldsTheProgramBackAndTheExitComesAfterTheLa
     QStringList env = PtySession::defaultEnvironment();
     ASSERT_TRUE(io.start({QStringLiteral("/bin/bash"), {QStringLiteral("-c"), script}, env, {80, 24}, QDir::tempPath()}));
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return held.load(); }, kTimeoutMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.load(); }, kIoThreadTimeoutMs));
     EXPECT_FALSE(QTest::qWaitFor([&] { return QFile::exists(marker); }, 2000))
         << "the program wrote everything while nothing was parsed";
     release.release();
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return exitStatus.has_value(); }, kTimeoutMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exitStatus.has_value(); }, kIoThreadTimeoutMs));
     EXPECT_EQ(*exitStatus, 3);
     EXPECT_TRUE(endSeenBeforeExit);
     qsizetype titles = 0;

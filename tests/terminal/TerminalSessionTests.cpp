@@ -33,7 +33,7 @@ using orv::test::processGone;
 
 namespace {
 
-constexpr int kTimeoutMs = 15000;
+constexpr int kSessionTimeoutMs = 15000;
 
 // HOME points into the sandbox while it lives, so the shells read none of the
 // machine's own startup files.
@@ -93,7 +93,7 @@ TEST(TerminalSessionManager, OneSessionPerIdentifierUntilDestroyed)
     manager.destroySession(id);
     EXPECT_TRUE(log.contains(QStringLiteral("terminal"), u"Destroyed terminal session for tab " + uuidText(id)));
     EXPECT_FALSE(first->hasStarted());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return processGone(pid); }, kTimeoutMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return processGone(pid); }, kSessionTimeoutMs));
     EXPECT_NE(manager.session(id, std::nullopt).get(), first.get());
 
     // An unknown identifier changes nothing and is still logged.
@@ -115,7 +115,7 @@ TEST(TerminalSession, StartsInTheFolderAndTypesThePendingCommandAfterTheCd)
     session.startIfNeeded();
     session.startIfNeeded(); // once only
     EXPECT_EQ(session.shellState(), TerminalSession::ShellState::Running);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(out) && !readFile(out).isEmpty(); }, kTimeoutMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(out) && !readFile(out).isEmpty(); }, kSessionTimeoutMs));
     EXPECT_EQ(readFile(out), folder);
     EXPECT_FALSE(session.pendingCommand().has_value());
 }
@@ -130,7 +130,7 @@ TEST(TerminalSession, NoCdIsTypedForTheHomeFolderOrAMissingOne)
         TerminalSession session(QUuid::createUuid(), folder, u"printf '%s' \"$PWD\" > '" + out + u"'",
                                 box.services());
         session.startIfNeeded();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !readFile(out).isEmpty(); }, kTimeoutMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !readFile(out).isEmpty(); }, kSessionTimeoutMs));
         EXPECT_EQ(readFile(out), AppPaths::homeDirectory());
         EXPECT_FALSE(session.screen()->visibleLines().join(u'\n').contains(QStringLiteral("cd ")));
     }
@@ -159,7 +159,7 @@ TEST(TerminalSession, TheFolderCheckRunsOffThisThreadAndTheStartLinesWaitForIt)
     EXPECT_FALSE(QFile::exists(out));
 
     held.release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !readFile(out).isEmpty(); }, kTimeoutMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !readFile(out).isEmpty(); }, kSessionTimeoutMs));
     EXPECT_EQ(readFile(out), folder);
 }
 
@@ -184,7 +184,7 @@ TEST_P(FolderNames, AreEnteredLiterallyByTheShell)
         TerminalSession session(QUuid::createUuid(), folder, u"printf '%s' \"$PWD\" > '" + out + u"'",
                                 box.services(shell));
         session.startIfNeeded();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !readFile(out).isEmpty(); }, kTimeoutMs))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !readFile(out).isEmpty(); }, kSessionTimeoutMs))
             << session.getTerminalText(30).toStdString();
         EXPECT_EQ(readFile(out), folder);
     }
@@ -249,11 +249,11 @@ TEST(TerminalSession, CommandsAreTypedOnlyIntoAStartedShell)
     session.startIfNeeded();
     session.sendCommand(QStringLiteral("echo typed-$((6*7))"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return session.getTerminalText(50).contains(QStringLiteral("typed-42")); },
-                                kTimeoutMs));
+                                kSessionTimeoutMs));
     // From another thread the line is moved to the session's thread.
     std::thread([&] { session.sendCommand(QStringLiteral("echo from-$((1+1))-threads")); }).join();
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return session.getTerminalText(50).contains(QStringLiteral("from-2-threads")); }, kTimeoutMs));
+        [&] { return session.getTerminalText(50).contains(QStringLiteral("from-2-threads")); }, kSessionTimeoutMs));
 }
 
 TEST(TerminalSession, AgentOutputIsEchoedWithItsTrailer)
@@ -345,10 +345,10 @@ TEST(TerminalSession, TheShellsExitClosesTheOpenBlockAndIsReported)
     TerminalSession session(QUuid::createUuid(), std::nullopt, std::nullopt, box.services());
     QSignalSpy ended(&session, &TerminalSession::shellEnded);
     session.startIfNeeded();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return session.blockRecorder()->isShellIntegrationActive(); }, kTimeoutMs))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.blockRecorder()->isShellIntegrationActive(); }, kSessionTimeoutMs))
         << session.getTerminalText(20).toStdString();
     session.sendCommand(QStringLiteral("exit 3"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() == 1; }, kTimeoutMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() == 1; }, kSessionTimeoutMs));
     EXPECT_EQ(ended.at(0).at(0).toInt(), 3);
     EXPECT_EQ(session.shellState(), TerminalSession::ShellState::Ended);
     EXPECT_TRUE(session.hasStarted()); // nothing restarts it
@@ -369,7 +369,7 @@ TEST(TerminalSession, TerminateEndsTheShellWithoutCallingItAnExit)
     TerminalSession session(QUuid::createUuid(), std::nullopt, std::nullopt, box.services());
     QSignalSpy ended(&session, &TerminalSession::shellEnded);
     session.startIfNeeded();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return session.blockRecorder()->isShellIntegrationActive(); }, kTimeoutMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.blockRecorder()->isShellIntegrationActive(); }, kSessionTimeoutMs));
     session.sendCommand(QStringLiteral("sleep 1000"));
     const qint64 pid = session.processId();
     // Once the child runs sleep itself, the shell has made it the foreground job.
@@ -379,8 +379,8 @@ TEST(TerminalSession, TerminateEndsTheShellWithoutCallingItAnExit)
             children = childrenOf(pid);
             return !children.isEmpty() && commandOf(children.first()) == "sleep";
         },
-        kTimeoutMs));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return session.blockRecorder()->hasOpenBlock(); }, kTimeoutMs));
+        kSessionTimeoutMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.blockRecorder()->hasOpenBlock(); }, kSessionTimeoutMs));
     test::LogCapture log;
     session.terminate();
     EXPECT_FALSE(session.hasStarted());
@@ -388,9 +388,9 @@ TEST(TerminalSession, TerminateEndsTheShellWithoutCallingItAnExit)
     EXPECT_FALSE(session.blockRecorder()->blocks().constLast().exitCode.has_value());
     EXPECT_TRUE(log.contains(QStringLiteral("terminal"),
                              QStringLiteral("Terminated terminal session %1 (pid=%2)").arg(uuidText(session.id())).arg(pid)));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return processGone(pid); }, kTimeoutMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return processGone(pid); }, kSessionTimeoutMs));
     for (const qint64 child : children) // the command running in the foreground ends too
-        EXPECT_TRUE(QTest::qWaitFor([&] { return processGone(child); }, kTimeoutMs)) << child;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return processGone(child); }, kSessionTimeoutMs)) << child;
     QTest::qWait(50);
     EXPECT_EQ(ended.count(), 0);
 }

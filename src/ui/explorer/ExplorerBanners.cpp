@@ -22,7 +22,7 @@ namespace {
 
 const QColor kPurple(175, 82, 222);
 
-QFont monospaced(const QFont &base, qreal points, QFont::Weight weight = QFont::Normal)
+QFont bannerMonoFont(const QFont &base, qreal points, QFont::Weight weight = QFont::Normal)
 {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPointSizeF(scaledFont(base, points).pointSizeF());
@@ -137,13 +137,13 @@ ArchiveBanner::ArchiveBanner(FileExplorerLogic &pane, QWidget *parent) : QWidget
     m_title->setFont(scaledFont(font(), 11, QFont::DemiBold));
     OrvTheme::setTextColor(m_title, OrvTheme::textPrimary());
     m_name = new ElidedLabel(QString(), Qt::ElideMiddle, 1, this);
-    m_name->setFont(monospaced(font(), 11));
+    m_name->setFont(bannerMonoFont(font(), 11));
     OrvTheme::setTextColor(m_name, OrvTheme::textSecondary());
     first->addWidget(m_title);
     first->addWidget(m_name, 1);
     texts->addLayout(first);
     m_subPath = new ElidedLabel(QString(), Qt::ElideMiddle, 1, this);
-    m_subPath->setFont(monospaced(font(), 10));
+    m_subPath->setFont(bannerMonoFont(font(), 10));
     OrvTheme::setTextColor(m_subPath, OrvTheme::textSecondary());
     texts->addWidget(m_subPath);
     row->addLayout(texts, 1);
@@ -215,7 +215,7 @@ TypeAheadBanner::TypeAheadBanner(FileExplorerLogic &pane, QWidget *parent) : QWi
     OrvTheme::setTextColor(label, OrvTheme::textSecondary());
     row->addWidget(label);
     m_query = plainLabel(this);
-    m_query->setFont(monospaced(font(), 11, QFont::DemiBold));
+    m_query->setFont(bannerMonoFont(font(), 11, QFont::DemiBold));
     OrvTheme::setTextColor(m_query, OrvTheme::textPrimary());
     row->addWidget(m_query);
     m_count = plainLabel(this);

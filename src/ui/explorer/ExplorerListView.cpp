@@ -45,7 +45,7 @@ QList<QRect> columns(const QRect &rect)
     return cells;
 }
 
-QFont monospaced(const QFont &base, qreal points)
+QFont listMonoFont(const QFont &base, qreal points)
 {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPointSizeF(scaledFont(base, points).pointSizeF());
@@ -320,7 +320,7 @@ void ExplorerListView::paintRow(QPainter &p, int row, const QRect &rect)
                    QFontMetrics(nameFont).elidedText(item.name, Qt::ElideMiddle, textRect.width()));
     }
     p.setPen(OrvTheme::textSecondary());
-    p.setFont(monospaced(font(), 11));
+    p.setFont(listMonoFont(font(), 11));
     p.drawText(cells.at(1), Qt::AlignLeft | Qt::AlignVCenter, item.formattedSize());
     p.setFont(scaledFont(font(), 11));
     p.drawText(cells.at(2), Qt::AlignLeft | Qt::AlignVCenter, formatDate(item.modifiedDate));

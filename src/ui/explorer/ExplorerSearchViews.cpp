@@ -26,7 +26,7 @@ namespace orv {
 
 namespace {
 
-QFont monospaced(const QFont &base, qreal points, QFont::Weight weight = QFont::Normal)
+QFont searchMonoFont(const QFont &base, qreal points, QFont::Weight weight = QFont::Normal)
 {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPointSizeF(scaledFont(base, points).pointSizeF());
@@ -58,7 +58,7 @@ ExplorerSearchBar::ExplorerSearchBar(FileExplorerLogic &pane, QWidget *parent) :
     row->addWidget(m_spinner);
     m_count = new QLabel(this);
     m_count->setObjectName(QStringLiteral("searchCount"));
-    m_count->setFont(monospaced(font(), 10, QFont::Medium));
+    m_count->setFont(searchMonoFont(font(), 10, QFont::Medium));
     m_count->setStyleSheet(QStringLiteral("QLabel { padding: 1px 5px; border-radius: 3px; background: %1; color: %2; }")
                                .arg(OrvTheme::surface().name(), OrvTheme::textSecondary().name()));
     row->addWidget(m_count);
@@ -181,7 +181,7 @@ void ExplorerSearchResultsView::paintEvent(QPaintEvent *)
     const int last = (offset + viewport()->height()) / m_rowHeight;
     QFileIconProvider icons;
     const QFont nameFont = scaledFont(font(), 12, QFont::Medium);
-    const QFont pathFont = monospaced(font(), 10);
+    const QFont pathFont = searchMonoFont(font(), 10);
     for (int row = std::max(0, first); row <= last && row < results.size(); ++row) {
         const auto &result = results.at(row);
         const QRect rect(0, row * m_rowHeight - offset, viewport()->width(), m_rowHeight);

@@ -34,7 +34,7 @@ Outcome compare(const FileCompareRequest &request)
     return {false, FileCompareLogic::diff(request)};
 }
 
-QFont monospaced(const QFont &base, qreal points)
+QFont compareMonoFont(const QFont &base, qreal points)
 {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPointSizeF(scaledFont(base, points).pointSizeF());
@@ -46,8 +46,8 @@ class HunkView final : public QWidget {
 public:
     HunkView(const DiffHunk &hunk, QWidget *parent) : QWidget(parent), m_hunk(hunk)
     {
-        m_font = monospaced(font(), 11);
-        m_headerFont = monospaced(font(), 10);
+        m_font = compareMonoFont(font(), 11);
+        m_headerFont = compareMonoFont(font(), 10);
         setMinimumHeight(sizeHint().height());
     }
     QSize sizeHint() const override
@@ -129,7 +129,7 @@ FileCompareView::FileCompareView(const FileCompareRequest &request, QWidget *par
     row->addLayout(titles, 1);
     m_counts = new QLabel(header);
     m_counts->setObjectName(QStringLiteral("compareCounts"));
-    m_counts->setFont(monospaced(font(), 11));
+    m_counts->setFont(compareMonoFont(font(), 11));
     OrvTheme::setTextColor(m_counts, OrvTheme::textSecondary());
     m_counts->hide();
     row->addWidget(m_counts);

@@ -29,7 +29,7 @@ namespace orv {
 
 namespace {
 
-QFont monospaced(const QFont &base, qreal points, QFont::Weight weight = QFont::Normal)
+QFont pathBarMonoFont(const QFont &base, qreal points, QFont::Weight weight = QFont::Normal)
 {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPointSizeF(scaledFont(base, points).pointSizeF());
@@ -48,7 +48,7 @@ public:
         setAcceptDrops(acceptsDrops);
         setCursor(Qt::PointingHandCursor);
         setToolTip(component.path);
-        setFont(monospaced(font(), 11, current ? QFont::DemiBold : QFont::Normal));
+        setFont(pathBarMonoFont(font(), 11, current ? QFont::DemiBold : QFont::Normal));
         const QSize text = QFontMetrics(font()).size(Qt::TextSingleLine, component.name);
         setFixedSize(text.width() + 12, text.height() + 8);
     }
@@ -219,7 +219,7 @@ FileExplorerPathBar::FileExplorerPathBar(AppState &state, bool showsEdit, QWidge
     m_field = new PathTextField(m_editRow);
     m_field->setObjectName(QStringLiteral("pathField"));
     m_field->setFrame(false);
-    m_field->setFont(monospaced(font(), 11));
+    m_field->setFont(pathBarMonoFont(font(), 11));
     connect(m_field, &QLineEdit::textEdited, this, &FileExplorerPathBar::textChanged);
     connect(m_field, &PathTextField::commitRequested, this, &FileExplorerPathBar::commit);
     connect(m_field, &PathTextField::cancelRequested, this, &FileExplorerPathBar::cancelEditing);

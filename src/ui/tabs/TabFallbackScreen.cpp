@@ -16,7 +16,7 @@
 namespace orv {
 
 namespace {
-constexpr int kSpacing = 12;
+constexpr int kColumnSpacing = 12;
 constexpr int kLargeTitleSymbol = 34;
 } // namespace
 
@@ -26,7 +26,7 @@ TabFallbackScreen::TabFallbackScreen(const QString &symbol, const QString &title
     auto *outer = new QVBoxLayout(this);
     outer->addStretch(1);
     m_column = new QVBoxLayout;
-    m_column->setSpacing(kSpacing);
+    m_column->setSpacing(kColumnSpacing);
     outer->addLayout(m_column);
     outer->addStretch(1);
 

@@ -19,7 +19,7 @@
 namespace orv {
 
 namespace {
-constexpr int kSpacing = 5;
+constexpr int kRowSpacing = 5;
 constexpr int kVerticalPadding = 6;
 constexpr qreal kCornerRadius = 6;
 const QColor kGitGreen(52, 199, 89);
@@ -29,7 +29,7 @@ TabItemView::TabItemView(QWidget *parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_Hover);
     auto *row = new QHBoxLayout(this);
-    row->setSpacing(kSpacing);
+    row->setSpacing(kRowSpacing);
 
     m_pin = new QLabel(this);
     m_pin->setFixedWidth(10);

@@ -57,7 +57,7 @@ QLabel *plainLabel(QWidget *parent)
     return label;
 }
 
-QFont monospaced(const QFont &base, qreal points)
+QFont bannerMonospaced(const QFont &base, qreal points)
 {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPointSizeF(scaledFont(base, points).pointSizeF());
@@ -153,7 +153,7 @@ InteractiveControlBanner::InteractiveControlBanner(InteractiveControlState *stat
     m_waitingTitle->setFont(scaledFont(base, 11, QFont::Medium));
     m_question = new ElidedLabel(QString(), Qt::ElideMiddle, 1, m_waitingSection);
     m_question->setObjectName(QStringLiteral("question"));
-    m_question->setFont(monospaced(base, 10));
+    m_question->setFont(bannerMonospaced(base, 10));
     waitingTexts->addWidget(m_waitingTitle);
     waitingTexts->addWidget(m_question);
     waitingRow->addLayout(waitingTexts, 1);

@@ -33,7 +33,7 @@ std::optional<SudoPasswordResponse> SudoPromptLogic::refuse()
 
 namespace {
 
-QFont scaledFont(const QFont &base, double factor, bool bold = false)
+QFont fontScaledBy(const QFont &base, double factor, bool bold = false)
 {
     QFont font = base;
     font.setPointSizeF(base.pointSizeF() * factor);
@@ -74,10 +74,10 @@ SudoPromptView::SudoPromptView(SudoManager &manager, ResponseHandler onResponse,
     titles->setSpacing(2);
     auto *title = new QLabel(QStringLiteral("Senha sudo necessária"), this);
     title->setTextFormat(Qt::PlainText);
-    title->setFont(scaledFont(base, 1.1, true));
+    title->setFont(fontScaledBy(base, 1.1, true));
     auto *subtitle = new QLabel(QStringLiteral("O comando requer privilégios de administrador"), this);
     subtitle->setTextFormat(Qt::PlainText);
-    subtitle->setFont(scaledFont(base, 0.85));
+    subtitle->setFont(fontScaledBy(base, 0.85));
     QPalette subtitlePalette = subtitle->palette();
     subtitlePalette.setColor(QPalette::WindowText, secondary);
     subtitle->setPalette(subtitlePalette);
@@ -94,7 +94,7 @@ SudoPromptView::SudoPromptView(SudoManager &manager, ResponseHandler onResponse,
     column->addWidget(m_passwordField);
 
     m_saveToggle = new QCheckBox(QStringLiteral("Salvar senha para próximas execuções"), this);
-    m_saveToggle->setFont(scaledFont(base, 0.85));
+    m_saveToggle->setFont(fontScaledBy(base, 0.85));
     column->addWidget(m_saveToggle);
 
     m_savedRow = new QWidget(this);
@@ -104,14 +104,14 @@ SudoPromptView::SudoPromptView(SudoManager &manager, ResponseHandler onResponse,
     savedLayout->addWidget(iconLabel(QStringLiteral("emblem-ok"), QStyle::SP_DialogApplyButton, 12, m_savedRow));
     auto *savedLabel = new QLabel(QStringLiteral("Senha salva anteriormente"), m_savedRow);
     savedLabel->setTextFormat(Qt::PlainText);
-    savedLabel->setFont(scaledFont(base, 0.8));
+    savedLabel->setFont(fontScaledBy(base, 0.8));
     savedLabel->setPalette(subtitlePalette);
     savedLayout->addWidget(savedLabel);
     savedLayout->addStretch();
     auto *clearButton = new QPushButton(QStringLiteral("Limpar senha salva"), m_savedRow);
     clearButton->setFlat(true);
     clearButton->setAutoDefault(false);
-    clearButton->setFont(scaledFont(base, 0.8));
+    clearButton->setFont(fontScaledBy(base, 0.8));
     clearButton->setStyleSheet(QStringLiteral("QPushButton { color: rgba(255, 59, 48, 178); border: none; }"));
     savedLayout->addWidget(clearButton);
     column->addWidget(m_savedRow);

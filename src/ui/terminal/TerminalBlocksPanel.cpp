@@ -48,7 +48,7 @@ QString rgba(const QColor &c)
     return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
 }
 
-QFont monospaced(const QFont &base, qreal points)
+QFont panelMonospaced(const QFont &base, qreal points)
 {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPointSizeF(scaledFont(base, points).pointSizeF());
@@ -279,7 +279,7 @@ TerminalBlockRow::TerminalBlockRow(const TerminalBlock &block, bool expanded, QW
     commandRow->addWidget(m_agentMark, 0, Qt::AlignTop);
     m_command = new ElidedLabel(QString(), Qt::ElideMiddle, 2, this);
     m_command->setObjectName(QStringLiteral("command"));
-    m_command->setFont(monospaced(base, 12));
+    m_command->setFont(panelMonospaced(base, 12));
     m_command->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_command->installEventFilter(this);
     commandRow->addWidget(m_command, 1);
@@ -302,7 +302,7 @@ TerminalBlockRow::TerminalBlockRow(const TerminalBlock &block, bool expanded, QW
     m_output = new QPlainTextEdit(this);
     m_output->setObjectName(QStringLiteral("output"));
     m_output->setReadOnly(true);
-    m_output->setFont(monospaced(base, 11));
+    m_output->setFont(panelMonospaced(base, 11));
     m_output->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_output->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_output->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -521,7 +521,7 @@ TerminalBlocksPanel::TerminalBlocksPanel(TerminalBlockRecorder *recorder, QWidge
     headerRow->addWidget(title);
     m_count = plainLabel(QString(), header);
     m_count->setObjectName(QStringLiteral("blockCount"));
-    m_count->setFont(monospaced(base, 10));
+    m_count->setFont(panelMonospaced(base, 10));
     m_count->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     headerRow->addWidget(m_count, 0, Qt::AlignVCenter);
     headerRow->addStretch(1);

@@ -14,11 +14,6 @@ namespace orv::test {
 
 namespace {
 
-QString str(const char *latin1)
-{
-    return QString::fromLatin1(latin1);
-}
-
 // The service answers every request with these headers beside its content type.
 HttpReply withServiceHeaders(HttpReply reply)
 {
@@ -263,7 +258,7 @@ HttpReply GeminiFake::Private::answer(const HttpRequest &request)
 }
 
 namespace {
-const NamedScenario<GeminiFake::Scenario> kScenarios[] = {
+const NamedScenario<GeminiFake::Scenario> kGeminiScenarios[] = {
     {"ok", GeminiFake::Scenario::ok},
     {"rate-limited", GeminiFake::Scenario::rateLimited},
     {"server-error", GeminiFake::Scenario::serverError},
@@ -280,12 +275,12 @@ GeminiFake::~GeminiFake() = default;
 
 std::unique_ptr<GeminiFake> GeminiFake::forScenario(const QString &scenario)
 {
-    return fakeForScenario<GeminiFake>(kScenarios, scenario);
+    return fakeForScenario<GeminiFake>(kGeminiScenarios, scenario);
 }
 
 QStringList GeminiFake::scenarioNames()
 {
-    return namesOf(kScenarios);
+    return namesOf(kGeminiScenarios);
 }
 
 void GeminiFake::setScenario(Scenario scenario)

@@ -56,6 +56,12 @@ private:
     LoopbackHttpServer m_server;
 };
 
+// A key or word of a wire format, written as a Latin-1 C string.
+inline QString str(const char *latin1)
+{
+    return QString::fromLatin1(latin1);
+}
+
 // One scenario of a fake under the name orv_fake_llm_server takes ("rate-limited").
 template <typename Scenario>
 struct NamedScenario {

@@ -15,11 +15,6 @@ namespace {
 const char kCreatedAt[] = "2026-01-01T00:00:00.000000000Z";
 const char kModel[] = "qwen2.5-coder:7b";
 
-QString str(const char *latin1)
-{
-    return QString::fromLatin1(latin1);
-}
-
 // The server's own name for a model: a name without a tag is its "latest".
 QString canonical(const QString &name)
 {
@@ -182,7 +177,7 @@ HttpReply OllamaFake::Private::chat(const HttpRequest &request, Scenario current
 }
 
 namespace {
-const NamedScenario<OllamaFake::Scenario> kScenarios[] = {
+const NamedScenario<OllamaFake::Scenario> kOllamaScenarios[] = {
     {"ok", OllamaFake::Scenario::ok},
     {"server-error", OllamaFake::Scenario::serverError},
     {"stream-error", OllamaFake::Scenario::streamError},
@@ -199,12 +194,12 @@ OllamaFake::~OllamaFake() = default;
 
 std::unique_ptr<OllamaFake> OllamaFake::forScenario(const QString &scenario)
 {
-    return fakeForScenario<OllamaFake>(kScenarios, scenario);
+    return fakeForScenario<OllamaFake>(kOllamaScenarios, scenario);
 }
 
 QStringList OllamaFake::scenarioNames()
 {
-    return namesOf(kScenarios);
+    return namesOf(kOllamaScenarios);
 }
 
 void OllamaFake::setScenario(Scenario scenario)

@@ -13,11 +13,6 @@ namespace {
 // A fixed creation time keeps replies reproducible.
 constexpr qint64 kCreated = 1767225600;
 
-QString str(const char *latin1)
-{
-    return QString::fromLatin1(latin1);
-}
-
 HttpReply jsonReply(int status, const QJsonObject &body)
 {
     HttpReply reply = HttpReply::json(status, compactJson(body));
@@ -293,7 +288,7 @@ HttpReply OpenAIFake::Private::responses(const QJsonObject &body, const QString 
 }
 
 namespace {
-const NamedScenario<OpenAIFake::Scenario> kScenarios[] = {
+const NamedScenario<OpenAIFake::Scenario> kOpenAIScenarios[] = {
     {"ok", OpenAIFake::Scenario::ok},
     {"rate-limited", OpenAIFake::Scenario::rateLimited},
     {"server-error", OpenAIFake::Scenario::serverError},
@@ -310,12 +305,12 @@ OpenAIFake::~OpenAIFake() = default;
 
 std::unique_ptr<OpenAIFake> OpenAIFake::forScenario(const QString &scenario)
 {
-    return fakeForScenario<OpenAIFake>(kScenarios, scenario);
+    return fakeForScenario<OpenAIFake>(kOpenAIScenarios, scenario);
 }
 
 QStringList OpenAIFake::scenarioNames()
 {
-    return namesOf(kScenarios);
+    return namesOf(kOpenAIScenarios);
 }
 
 QUrl OpenAIFake::endpoint() const

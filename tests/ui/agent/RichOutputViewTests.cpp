@@ -14,7 +14,7 @@
 #include <cmath>
 
 using namespace Qt::StringLiterals;
-namespace L = orv::RichOutputLayout;
+namespace RichLayout = orv::RichOutputLayout;
 
 namespace orv::test {
 namespace {
@@ -38,47 +38,47 @@ TEST(RichOutputLayout, ColumnWidthsFollowTheLongestTextOfTheShownRows)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(L::columnWidths(RichTable{std::nullopt, {c.header}, {{c.cell}}}), QList<int>{c.expected});
+        EXPECT_EQ(RichLayout::columnWidths(RichTable{std::nullopt, {c.header}, {{c.cell}}}), QList<int>{c.expected});
     }
 
     RichTable table{std::nullopt, {u"a"_s, u"b"_s}, {}};
     for (int i = 0; i < 25; ++i)
         table.rows.append({u"x"_s, i < 20 ? u"1234567890"_s : QString(40, u'y')});
     table.rows.append({u"short"_s}); // row 26: beyond the measured rows
-    EXPECT_EQ(L::columnWidths(table), (QList<int>{60, 90})) << "rows 21 to 25 are not measured";
-    EXPECT_EQ(L::cellWidth({60, 90}, 2), 100) << "a cell beyond the headers";
+    EXPECT_EQ(RichLayout::columnWidths(table), (QList<int>{60, 90})) << "rows 21 to 25 are not measured";
+    EXPECT_EQ(RichLayout::cellWidth({60, 90}, 2), 100) << "a cell beyond the headers";
 }
 
 TEST(RichOutputLayout, ExactWordsPickTheChartBodyAndTheMetricTint)
 {
     for (const QString &type : {u"bar"_s, u"Bar"_s, u"Progress"_s, u"pie"_s, QString()})
-        EXPECT_EQ(L::chartBody(type), L::ChartBody::bar) << type.toStdString();
-    EXPECT_EQ(L::chartBody(u"progress"_s), L::ChartBody::progress);
+        EXPECT_EQ(RichLayout::chartBody(type), RichLayout::ChartBody::bar) << type.toStdString();
+    EXPECT_EQ(RichLayout::chartBody(u"progress"_s), RichLayout::ChartBody::progress);
 
-    const std::pair<std::optional<QString>, L::MetricTint> tints[] = {
-        {u"green"_s, L::MetricTint::green},   {u"red"_s, L::MetricTint::red},
-        {u"orange"_s, L::MetricTint::orange}, {u"yellow"_s, L::MetricTint::yellow},
-        {u"blue"_s, L::MetricTint::blue},     {u"purple"_s, L::MetricTint::accent},
-        {u"Green"_s, L::MetricTint::primary}, {u" red"_s, L::MetricTint::primary},
-        {std::nullopt, L::MetricTint::primary},
+    const std::pair<std::optional<QString>, RichLayout::MetricTint> tints[] = {
+        {u"green"_s, RichLayout::MetricTint::green},   {u"red"_s, RichLayout::MetricTint::red},
+        {u"orange"_s, RichLayout::MetricTint::orange}, {u"yellow"_s, RichLayout::MetricTint::yellow},
+        {u"blue"_s, RichLayout::MetricTint::blue},     {u"purple"_s, RichLayout::MetricTint::accent},
+        {u"Green"_s, RichLayout::MetricTint::primary}, {u" red"_s, RichLayout::MetricTint::primary},
+        {std::nullopt, RichLayout::MetricTint::primary},
     };
     for (const auto &[word, tint] : tints)
-        EXPECT_EQ(L::metricTint(word), tint) << word.value_or(u"(absent)"_s).toStdString();
+        EXPECT_EQ(RichLayout::metricTint(word), tint) << word.value_or(u"(absent)"_s).toStdString();
 }
 
 TEST(RichOutputLayout, ProgressFillsAreSharesOfTheLargestValue)
 {
     const QList<RichChartItem> items{{u"a"_s, 50, {}}, {u"b"_s, 100, {}}};
-    const double maximum = L::progressMaximum(items);
-    EXPECT_DOUBLE_EQ(L::fillFraction(50, maximum), 0.5);
-    EXPECT_DOUBLE_EQ(L::fillFraction(100, maximum), 1.0);
-    EXPECT_EQ(L::progressValueText(50), u"50.0"_s);
-    EXPECT_EQ(L::progressValueText(12.345), u"12.3"_s);
-    EXPECT_DOUBLE_EQ(L::progressMaximum({}), 1.0);
+    const double maximum = RichLayout::progressMaximum(items);
+    EXPECT_DOUBLE_EQ(RichLayout::fillFraction(50, maximum), 0.5);
+    EXPECT_DOUBLE_EQ(RichLayout::fillFraction(100, maximum), 1.0);
+    EXPECT_EQ(RichLayout::progressValueText(50), u"50.0"_s);
+    EXPECT_EQ(RichLayout::progressValueText(12.345), u"12.3"_s);
+    EXPECT_DOUBLE_EQ(RichLayout::progressMaximum({}), 1.0);
     // Nothing to fill against a maximum of zero or below, and a negative value fills nothing.
-    EXPECT_DOUBLE_EQ(L::fillFraction(0, 0), 0.0);
-    EXPECT_DOUBLE_EQ(L::fillFraction(-5, -1), 0.0);
-    EXPECT_DOUBLE_EQ(L::fillFraction(-5, 10), 0.0);
+    EXPECT_DOUBLE_EQ(RichLayout::fillFraction(0, 0), 0.0);
+    EXPECT_DOUBLE_EQ(RichLayout::fillFraction(-5, -1), 0.0);
+    EXPECT_DOUBLE_EQ(RichLayout::fillFraction(-5, 10), 0.0);
 }
 
 TEST(RichOutputLayout, AxisMarksCoverTheValuesInEvenRoundSteps)
@@ -86,7 +86,7 @@ TEST(RichOutputLayout, AxisMarksCoverTheValuesInEvenRoundSteps)
     const std::pair<double, double> ranges[] = {{0, 100}, {0, 45}, {0, 0.3}, {-20, 75}, {0, 0}, {7, 7}, {0, 1e9}};
     for (const auto &[low, high] : ranges) {
         SCOPED_TRACE(testing::Message() << low << " .. " << high);
-        const QList<double> marks = L::axisMarks(low, high);
+        const QList<double> marks = RichLayout::axisMarks(low, high);
         ASSERT_GE(marks.size(), 2);
         EXPECT_LE(marks.size(), 7);
         EXPECT_LE(marks.first(), std::min(low, 0.0));
@@ -95,7 +95,7 @@ TEST(RichOutputLayout, AxisMarksCoverTheValuesInEvenRoundSteps)
         for (qsizetype i = 1; i < marks.size(); ++i)
             EXPECT_NEAR(marks.at(i) - marks.at(i - 1), step, step * 1e-6);
     }
-    EXPECT_EQ(L::axisMarks(0, 100), (QList<double>{0, 25, 50, 75, 100}));
+    EXPECT_EQ(RichLayout::axisMarks(0, 100), (QList<double>{0, 25, 50, 75, 100}));
 }
 
 // ---- Widgets ---------------------------------------------------------------------------------

@@ -11,7 +11,7 @@
 namespace orv::test {
 namespace {
 
-QString s(const char *utf8)
+QString toolboxText(const char *utf8)
 {
     return QString::fromUtf8(utf8);
 }
@@ -31,7 +31,7 @@ public:
 class Toolbox : public ::testing::Test {
 protected:
     FakeClipboard clipboard;
-    QString destination = s("/work/projeto");
+    QString destination = toolboxText("/work/projeto");
     std::optional<QString> tabFile;
     int filesChanged = 0;
     ToolboxLogic logic{ToolboxLogic::Environment{&clipboard, [this] { return destination; }, [this] { return tabFile; },
@@ -42,37 +42,37 @@ protected:
 TEST_F(Toolbox, JsonSectionValidatesMinifiesAndComparesWithTheClipboard)
 {
     logic.formatJSON();
-    EXPECT_TRUE(logic.status->startsWith(s("JSON inválido: ")));
+    EXPECT_TRUE(logic.status->startsWith(toolboxText("JSON inválido: ")));
     EXPECT_TRUE(logic.isError);
     EXPECT_FALSE(logic.canCopyResult());
 
-    logic.input = s(R"({"b": 1, "a": [true]})");
+    logic.input = toolboxText(R"({"b": 1, "a": [true]})");
     logic.minifyJSON();
-    EXPECT_EQ(logic.output, s(R"({"a":[true],"b":1})"));
-    EXPECT_EQ(logic.status, s("JSON válido"));
+    EXPECT_EQ(logic.output, toolboxText(R"({"a":[true],"b":1})"));
+    EXPECT_EQ(logic.status, toolboxText("JSON válido"));
 
-    clipboard.content = s("{ \"a\":[ true ],\n \"b\":1 }");
+    clipboard.content = toolboxText("{ \"a\":[ true ],\n \"b\":1 }");
     logic.compareWithClipboard();
-    EXPECT_EQ(logic.status, s("Equivalentes (mesma estrutura, ordem e espaço não contam)"));
+    EXPECT_EQ(logic.status, toolboxText("Equivalentes (mesma estrutura, ordem e espaço não contam)"));
     EXPECT_FALSE(logic.isError);
-    EXPECT_EQ(logic.output, s(R"({"a":[true],"b":1})")); // the result stays
+    EXPECT_EQ(logic.output, toolboxText(R"({"a":[true],"b":1})")); // the result stays
     clipboard.content.reset();
     logic.compareWithClipboard();
-    EXPECT_EQ(logic.status, s("Diferentes"));
+    EXPECT_EQ(logic.status, toolboxText("Diferentes"));
     EXPECT_TRUE(logic.isError);
 
     logic.copyResult();
-    EXPECT_EQ(clipboard.content, s(R"({"a":[true],"b":1})"));
-    EXPECT_EQ(logic.status, s("Diferentes")); // a copy leaves the status alone
+    EXPECT_EQ(clipboard.content, toolboxText(R"({"a":[true],"b":1})"));
+    EXPECT_EQ(logic.status, toolboxText("Diferentes")); // a copy leaves the status alone
 }
 
 TEST_F(Toolbox, ChangingSectionKeepsTheInputAndClearsTheRest)
 {
-    logic.input = s("[1]");
+    logic.input = toolboxText("[1]");
     logic.formatJSON();
-    logic.plannedPaths = {s("x")};
+    logic.plannedPaths = {toolboxText("x")};
     logic.setTool(ToolboxLogic::Tool::timestamp);
-    EXPECT_EQ(logic.input, s("[1]"));
+    EXPECT_EQ(logic.input, toolboxText("[1]"));
     EXPECT_TRUE(logic.output.isEmpty());
     EXPECT_FALSE(logic.status);
     EXPECT_FALSE(logic.isError);
@@ -82,42 +82,42 @@ TEST_F(Toolbox, ChangingSectionKeepsTheInputAndClearsTheRest)
 TEST_F(Toolbox, TimestampSectionReadsNowAsSeconds)
 {
     logic.fillNow();
-    EXPECT_EQ(logic.input, s("1735696800"));
+    EXPECT_EQ(logic.input, toolboxText("1735696800"));
     logic.convertTimestamp();
-    EXPECT_EQ(logic.status, s("Interpretado em segundos"));
+    EXPECT_EQ(logic.status, toolboxText("Interpretado em segundos"));
     const QStringList lines = logic.output.split(u'\n');
     ASSERT_EQ(lines.size(), 3);
-    EXPECT_TRUE(lines[0].startsWith(s("Local: ")));
-    EXPECT_EQ(lines[1], s("UTC:   2025-01-01T02:00:00Z"));
-    EXPECT_EQ(lines[2], s("Quando: em 0 segundos"));
-    logic.input = s("ontem");
+    EXPECT_TRUE(lines[0].startsWith(toolboxText("Local: ")));
+    EXPECT_EQ(lines[1], toolboxText("UTC:   2025-01-01T02:00:00Z"));
+    EXPECT_EQ(lines[2], toolboxText("Quando: em 0 segundos"));
+    logic.input = toolboxText("ontem");
     logic.convertTimestamp();
-    EXPECT_EQ(logic.status, s("Não parece um timestamp"));
+    EXPECT_EQ(logic.status, toolboxText("Não parece um timestamp"));
     EXPECT_TRUE(logic.output.isEmpty());
 }
 
 TEST_F(Toolbox, UrlSectionMarksTrackingAndCopiesTheCleanAddress)
 {
-    logic.input = s("https://ex.com/p?UTM_Source=news&id=42#frag");
+    logic.input = toolboxText("https://ex.com/p?UTM_Source=news&id=42#frag");
     logic.inspectURL();
-    EXPECT_EQ(logic.status, s("2 parâmetro(s)"));
-    EXPECT_EQ(logic.output, s("Esquema: https\nHost:    ex.com\nCaminho: /p\n\nParâmetros:\n"
+    EXPECT_EQ(logic.status, toolboxText("2 parâmetro(s)"));
+    EXPECT_EQ(logic.output, toolboxText("Esquema: https\nHost:    ex.com\nCaminho: /p\n\nParâmetros:\n"
                               "  UTM_Source = news   ← rastreamento\n  id = 42\n\nLimpa: https://ex.com/p?id=42"));
     logic.copyCleanURL();
-    EXPECT_EQ(clipboard.content, s("https://ex.com/p?id=42"));
-    EXPECT_EQ(logic.status, s("URL limpa copiada"));
+    EXPECT_EQ(clipboard.content, toolboxText("https://ex.com/p?id=42"));
+    EXPECT_EQ(logic.status, toolboxText("URL limpa copiada"));
 
-    logic.input = s("https://ex.com");
+    logic.input = toolboxText("https://ex.com");
     logic.inspectURL();
-    EXPECT_TRUE(logic.output.contains(s("Parâmetros:\n  (nenhum)")));
+    EXPECT_TRUE(logic.output.contains(toolboxText("Parâmetros:\n  (nenhum)")));
 
-    logic.input = s("not an address");
+    logic.input = toolboxText("not an address");
     const int before = clipboard.copies;
     logic.copyCleanURL();
     EXPECT_EQ(clipboard.copies, before);
-    EXPECT_EQ(logic.status, s("0 parâmetro(s)")); // unchanged
+    EXPECT_EQ(logic.status, toolboxText("0 parâmetro(s)")); // unchanged
     logic.inspectURL();
-    EXPECT_EQ(logic.status, s("URL inválida"));
+    EXPECT_EQ(logic.status, toolboxText("URL inválida"));
 }
 
 TEST_F(Toolbox, FolderSectionPreviewsAndCreatesInTheActiveFolder)
@@ -125,22 +125,22 @@ TEST_F(Toolbox, FolderSectionPreviewsAndCreatesInTheActiveFolder)
     QTemporaryDir tmp;
     destination = tmp.path();
     EXPECT_FALSE(logic.canCreateTemplate());
-    logic.folderName = s(" \t ");
+    logic.folderName = toolboxText(" \t ");
     EXPECT_FALSE(logic.canCreateTemplate());
     logic.previewTemplate();
-    EXPECT_EQ(logic.plannedPaths.first(), tmp.path() + s("/Nova pasta"));
-    EXPECT_EQ(logic.status, s("Nada foi criado ainda — isto é o que será criado."));
-    EXPECT_FALSE(QFileInfo::exists(tmp.path() + s("/Nova pasta")));
+    EXPECT_EQ(logic.plannedPaths.first(), tmp.path() + toolboxText("/Nova pasta"));
+    EXPECT_EQ(logic.status, toolboxText("Nada foi criado ainda — isto é o que será criado."));
+    EXPECT_FALSE(QFileInfo::exists(tmp.path() + toolboxText("/Nova pasta")));
 
-    logic.selectedTemplate = s("projeto");
-    logic.folderName = s("App: v2");
+    logic.selectedTemplate = toolboxText("projeto");
+    logic.folderName = toolboxText("App: v2");
     logic.createTemplate();
-    EXPECT_EQ(logic.status, s("Criado em ") + tmp.path() + s("/App_ v2"));
+    EXPECT_EQ(logic.status, toolboxText("Criado em ") + tmp.path() + toolboxText("/App_ v2"));
     EXPECT_EQ(logic.plannedPaths.size(), 5);
-    EXPECT_TRUE(QFileInfo(tmp.path() + s("/App_ v2/scripts")).isDir());
+    EXPECT_TRUE(QFileInfo(tmp.path() + toolboxText("/App_ v2/scripts")).isDir());
     EXPECT_EQ(filesChanged, 1);
 
-    logic.fingerprint(tmp.path() + s("/missing"));
+    logic.fingerprint(tmp.path() + toolboxText("/missing"));
     EXPECT_TRUE(logic.isError);
     EXPECT_FALSE(logic.canCopyResult());
 }
@@ -164,23 +164,23 @@ TEST_F(ToolboxPanel, ShowsTheSectionsAndClosesOnEscape)
     view = std::make_unique<ToolboxView>(*state, [&] { ++closed; });
     view->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-    auto *copy = view->findChild<QPushButton *>(s("toolbox.copy.JSON"));
+    auto *copy = view->findChild<QPushButton *>(toolboxText("toolbox.copy.JSON"));
     ASSERT_TRUE(copy);
     EXPECT_FALSE(copy->isEnabled());
 
-    auto *editor = view->findChild<QPlainTextEdit *>(s("toolbox.jsonEditor"));
-    QTest::keyClicks(editor, s("[1, 2]"));
+    auto *editor = view->findChild<QPlainTextEdit *>(toolboxText("toolbox.jsonEditor"));
+    QTest::keyClicks(editor, toolboxText("[1, 2]"));
     for (auto *b : view->findChildren<QPushButton *>())
-        if (b->text() == s("Validar e formatar"))
+        if (b->text() == toolboxText("Validar e formatar"))
             b->click();
-    auto *result = view->findChild<QPlainTextEdit *>(s("toolbox.result.JSON"));
+    auto *result = view->findChild<QPlainTextEdit *>(toolboxText("toolbox.result.JSON"));
     EXPECT_TRUE(result->isVisible());
-    EXPECT_EQ(result->toPlainText(), s("[\n    1,\n    2\n]"));
+    EXPECT_EQ(result->toPlainText(), toolboxText("[\n    1,\n    2\n]"));
     EXPECT_TRUE(copy->isEnabled());
 
     // The same input waits in the timestamp field, the result does not.
-    view->findChild<QPushButton *>(s("toolbox.section.Timestamp"))->click();
-    EXPECT_EQ(view->findChild<QLineEdit *>(s("toolbox.timestampField"))->text(), s("[1, 2]"));
+    view->findChild<QPushButton *>(toolboxText("toolbox.section.Timestamp"))->click();
+    EXPECT_EQ(view->findChild<QLineEdit *>(toolboxText("toolbox.timestampField"))->text(), toolboxText("[1, 2]"));
     EXPECT_EQ(view->logic().tool(), ToolboxLogic::Tool::timestamp);
     EXPECT_TRUE(view->logic().output.isEmpty());
 

@@ -17,7 +17,7 @@ namespace {
 
 const QString kKey = QStringLiteral("sudoPassword");
 
-QPushButton *button(QWidget &view, const QString &text)
+QPushButton *sudoButton(QWidget &view, const QString &text)
 {
     for (QPushButton *b : view.findChildren<QPushButton *>()) {
         if (b->text() == text)
@@ -26,7 +26,7 @@ QPushButton *button(QWidget &view, const QString &text)
     return nullptr;
 }
 
-bool showsText(QWidget &view, const QString &text)
+bool sudoShowsText(QWidget &view, const QString &text)
 {
     for (QLabel *label : view.findChildren<QLabel *>()) {
         if (label->text() == text && label->isVisibleTo(&view))
@@ -67,13 +67,13 @@ TEST(SudoPromptLogic, AnswersOnceAndNeverWithAnEmptyPassword)
 TEST_F(SudoPrompt, ShowsTheQuestionWithAuthoriseDisabledUntilTyped)
 {
     open();
-    EXPECT_TRUE(showsText(*view, QStringLiteral("Senha sudo necessária")));
-    EXPECT_TRUE(showsText(*view, QStringLiteral("O comando requer privilégios de administrador")));
+    EXPECT_TRUE(sudoShowsText(*view, QStringLiteral("Senha sudo necessária")));
+    EXPECT_TRUE(sudoShowsText(*view, QStringLiteral("O comando requer privilégios de administrador")));
     ASSERT_NE(field(), nullptr);
     EXPECT_EQ(field()->echoMode(), QLineEdit::Password);
     EXPECT_EQ(field()->placeholderText(), QStringLiteral("Digite sua senha do Linux"));
-    EXPECT_FALSE(showsText(*view, QStringLiteral("Senha salva anteriormente")));
-    QPushButton *authorize = button(*view, QStringLiteral("Autorizar"));
+    EXPECT_FALSE(sudoShowsText(*view, QStringLiteral("Senha salva anteriormente")));
+    QPushButton *authorize = sudoButton(*view, QStringLiteral("Autorizar"));
     ASSERT_NE(authorize, nullptr);
     EXPECT_FALSE(authorize->isEnabled());
 
@@ -104,7 +104,7 @@ TEST_F(SudoPrompt, AnyCloseWithoutAnAnswerIsARefusal)
     EXPECT_FALSE(view->isVisible());
 
     open();
-    button(*view, QStringLiteral("Cancelar"))->click();
+    sudoButton(*view, QStringLiteral("Cancelar"))->click();
     EXPECT_EQ(answers.size(), 2u);
     EXPECT_EQ(answers.back(), (SudoPasswordResponse{std::nullopt, false}));
 }
@@ -113,10 +113,10 @@ TEST_F(SudoPrompt, SavedPasswordRowClearsTheStoredPassword)
 {
     store.items.insert(kKey, QStringLiteral("old"));
     open();
-    EXPECT_TRUE(showsText(*view, QStringLiteral("Senha salva anteriormente")));
-    button(*view, QStringLiteral("Limpar senha salva"))->click();
+    EXPECT_TRUE(sudoShowsText(*view, QStringLiteral("Senha salva anteriormente")));
+    sudoButton(*view, QStringLiteral("Limpar senha salva"))->click();
     EXPECT_FALSE(store.items.contains(kKey));
-    EXPECT_FALSE(showsText(*view, QStringLiteral("Senha salva anteriormente")));
+    EXPECT_FALSE(sudoShowsText(*view, QStringLiteral("Senha salva anteriormente")));
     EXPECT_TRUE(view->isVisible());
     EXPECT_TRUE(answers.empty());
 }

@@ -1,5 +1,6 @@
-// Precompiled headers of the QtCore-only libraries: the Qt and std headers that
-// nearly every file pulls in.
+// Precompiled for every QtCore-only library: the Qt and std headers that nearly
+// every file of the project pulls in. A file still includes what it uses; this only
+// saves parsing them again in each file.
 #pragma once
 #include <QByteArray>
 #include <QDateTime>
@@ -14,8 +15,12 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
+#include <QUrl>
 #include <QUuid>
 #include <QVariant>
 
