@@ -26,6 +26,7 @@
 #include "app/TabListState.h"
 #include "config/AgentSettings.h"
 #include "config/ConfigStore.h"
+#include "config/GeneralSettings.h"
 #include "config/McpSettings.h"
 #include "mcp/MCPManager.h"
 #include "memory/MemoryStore.h"
@@ -233,6 +234,22 @@ void AgentOrchestrator::submitOrEnqueue(const QString &text, const QList<FileAtt
     if (!id)
         return;
     submitOrEnqueue(*id, text, attachments);
+}
+
+void AgentOrchestrator::startRoutine(const std::function<QString(const QString &folder)> &renderPrompt)
+{
+    const auto active = d->app.activeTab();
+    if (!active || !modeTakesRequests(active->tabMode)) {
+        for (const TerminalTab &tab : d->app.tabs()) {
+            if (modeTakesRequests(tab.tabMode)) {
+                d->app.selectTab(tab.id);
+                break;
+            }
+        }
+    }
+    const auto chosen = d->app.activeTab();
+    const QString folder = chosen ? chosen->currentDirectory : d->app.configStore().get(Settings::defaultDirectory);
+    submitOrEnqueue(renderPrompt(folder));
 }
 
 void AgentOrchestrator::submitOrEnqueue(const QUuid &tabId, const QString &text,

@@ -92,6 +92,9 @@ public:
     void submitOrEnqueue(const QString &text, const QList<FileAttachment> &attachments = {});
     // The same for a named tab (notification actions, replays of a tab's history).
     void submitOrEnqueue(const QUuid &tabId, const QString &text, const QList<FileAttachment> &attachments = {});
+    // A stored routine as a request: on the active tab when it can run the agent, else on
+    // the first tab that can; `renderPrompt` turns the chosen tab's folder into the text.
+    void startRoutine(const std::function<QString(const QString &folder)> &renderPrompt);
     void removeQueued(const QUuid &id, const QUuid &tabId);
     void updateQueued(const QUuid &id, const QUuid &tabId, const QString &text);
     void moveQueued(const QUuid &id, const QUuid &relativeTo, RunOrchestration::QueueMovePosition position,

@@ -219,6 +219,44 @@ TEST_F(AgentRoad, StoppingAPlanGenerationDoesNotRequeueTheRequest)
     EXPECT_EQ(state()->agentStatus, u8("Cancelado"));
 }
 
+// A routine started from a tab that cannot run the agent goes to the first tab that can,
+// with that tab's folder in its text; with no such tab the selection stays.
+TEST_F(AgentRoad, ARoutineRunsOnTheFirstTabThatCanTakeARequest)
+{
+    // The tabs before ours (the start-up one) cannot take requests either.
+    for (const TerminalTab &tab : QList<TerminalTab>(app->tabs())) {
+        if (tab.id == tabId)
+            break;
+        app->selectTab(tab.id);
+        app->modifyActiveTab([](TerminalTab &t) { t.tabMode = TabMode::timeline; });
+    }
+    app->createTab(folder(u8("config")), true);
+    app->modifyActiveTab([](TerminalTab &tab) { tab.tabMode = TabMode::settings; });
+    const QUuid settingsTab = *app->activeTabId();
+    ASSERT_NE(settingsTab, tabId);
+
+    QString renderedFor;
+    runs().startRoutine([&](const QString &folderPath) {
+        renderedFor = folderPath;
+        return u8("[ROTINA: listar]");
+    });
+    EXPECT_EQ(app->activeTabId(), tabId);
+    EXPECT_EQ(renderedFor, folder(u8("proj")));
+    ASSERT_TRUE(settle([&] {
+        const auto turns = state()->conversationTurns;
+        return !turns.isEmpty() && turns.last().userMessage == u8("[ROTINA: listar]");
+    }));
+
+    app->modifyActiveTab([](TerminalTab &tab) { tab.tabMode = TabMode::timeline; });
+    app->selectTab(settingsTab);
+    runs().startRoutine([&](const QString &folderPath) {
+        renderedFor = folderPath;
+        return QString();
+    });
+    EXPECT_EQ(app->activeTabId(), settingsTab);
+    EXPECT_EQ(renderedFor, folder(u8("config")));
+}
+
 TEST_F(AgentRoad, CancellingARunEndsItAsCancelledAndHoldsTheQueue)
 {
     reply(planJson(u8("Esperar"), {u8("sleep 20")}));
