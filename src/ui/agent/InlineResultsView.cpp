@@ -570,7 +570,10 @@ void InlineResultsView::refresh()
         facts.hasRunningPlan = agent->runningPlan.has_value();
     }
     const P::ResultsSections sections = P::resultsSections(facts);
-    m_hasContent = sections.visible;
+    if (m_hasContent != sections.visible) {
+        m_hasContent = sections.visible;
+        Q_EMIT contentChanged();
+    }
 
     // The thinking card survives the rebuild while it stays, with its reveal.
     if (!sections.thinking && m_thinking) {

@@ -39,6 +39,10 @@ public:
     // Rebuilds from the state; the tab-state signal calls it.
     void refresh();
 
+Q_SIGNALS:
+    // hasContent() changed.
+    void contentChanged();
+
 private:
     class StepCard;
     class FileActionBar;

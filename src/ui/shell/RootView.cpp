@@ -257,6 +257,10 @@ void RootView::buildLayout()
                                                                   ExecutionLogStore::shared(), RollbackStore::shared()},
                                       m_resultsColumn);
     results->addWidget(m_results, 1);
+    // An empty results column leaves its room to the plan preview above it.
+    m_results->setVisible(m_results->hasContent());
+    connect(m_results, &InlineResultsView::contentChanged, this,
+            [this] { m_results->setVisible(m_results->hasContent()); });
 
     m_splitArea = new RootViewSplitArea(tabContent, m_resultsColumn, this);
     centre->addWidget(m_splitArea, 1);

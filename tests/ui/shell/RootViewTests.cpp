@@ -5,7 +5,9 @@
 #include "terminal/TerminalSession.h"
 #include "ui/shell/NoticeBanner.h"
 #include "platform/PathProbe.h"
+#include "ui/agent/InlineResultsView.h"
 #include "ui/agent/InputBarView.h"
+#include "ui/agent/PlanPreviewView.h"
 #include "ui/shell/RootView.h"
 #include "ui/shell/RootViewSplitArea.h"
 #include "ui/shell/Toolbar.h"
@@ -187,6 +189,33 @@ TEST_F(RootViewTest, RunningAgentHidesTheWelcomeAndItsEndAnnouncesOnce)
     agent->agentResults.clear();
     state->notifyTabStateChanged();
     EXPECT_FALSE(view->isWelcomeShown());
+}
+
+// A plan preview with nothing run yet has the whole results column: the empty run view
+// below it takes no room until the run has something to show.
+TEST_F(RootViewTest, APlanPreviewHasTheResultsColumnToItselfUntilTheRunShowsSomething)
+{
+    open();
+    auto agent = activeAgent();
+    AgentPlan plan;
+    plan.title = QStringLiteral("Ler o uso");
+    plan.explanation = QStringLiteral("Leitura do uso de CPU e disco.");
+    AgentCommand command;
+    command.command = QStringLiteral("cat uso.txt");
+    plan.commands = {command};
+    agent->previewPlan = plan;
+    agent->isShowingPlanPreview = true;
+    state->notifyTabStateChanged();
+    auto *preview = view->findChild<PlanPreviewView *>();
+    auto *results = view->findChild<InlineResultsView *>();
+    ASSERT_TRUE(preview && results);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return preview->isVisible(); }, 2000));
+    EXPECT_FALSE(results->isVisible());
+
+    agent->isAgentRunning = true;
+    agent->agentStatus = QStringLiteral("Executando");
+    state->notifyTabStateChanged();
+    EXPECT_TRUE(results->isVisible());
 }
 
 TEST_F(RootViewTest, TheLastSessionsCrashBecomesTheActiveTabsErrorOnce)
