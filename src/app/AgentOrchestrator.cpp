@@ -1354,19 +1354,21 @@ void AgentOrchestrator::requestDryRunApproval(const ExecutionPlan &plan, std::fu
 
 void AgentOrchestrator::approveDryRun()
 {
-    const auto answer = std::exchange(d->dryRunAnswer, {});
-    m_pendingDryRunPlan.reset();
-    if (answer)
-        answer(DryRunDecision::approve);
-    Q_EMIT dryRunPreviewChanged();
+    answerDryRun(DryRunDecision::approve);
 }
 
 void AgentOrchestrator::cancelDryRun()
 {
+    answerDryRun(DryRunDecision::cancel);
+}
+
+void AgentOrchestrator::answerDryRun(DryRunDecision decision)
+{
+    // The slot is free before the answer runs, so the answer may ask again.
     const auto answer = std::exchange(d->dryRunAnswer, {});
     m_pendingDryRunPlan.reset();
     if (answer)
-        answer(DryRunDecision::cancel);
+        answer(decision);
     Q_EMIT dryRunPreviewChanged();
 }
 

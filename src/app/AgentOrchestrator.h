@@ -171,6 +171,7 @@ Q_SIGNALS:
     void planPreviewFocusRequested(const QUuid &tabId);
 
 private:
+    void answerDryRun(DryRunDecision decision);
     struct Private;
     struct GeneratedPlan;
     std::unique_ptr<Private> d;

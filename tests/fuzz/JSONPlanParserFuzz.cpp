@@ -7,21 +7,10 @@
 #include "models/JSONPlanParser.h"
 #include "models/PlanDigest.h"
 
-#include <cstdlib>
-
-namespace {
-
-void check(bool holds)
-{
-    if (!holds)
-        std::abort();
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     using namespace orv;
+    using fuzz::check;
     const QString reply = fuzz::textOf(data, size);
 
     const auto plan = JSONPlanParser::parse(reply);

@@ -6,21 +6,10 @@
 #include "agent/ResponsePresenter.h"
 #include "platform/Graphemes.h"
 
-#include <cstdlib>
-
-namespace {
-
-void check(bool holds)
-{
-    if (!holds)
-        std::abort();
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     using namespace orv;
+    using fuzz::check;
     const QString output = fuzz::textOf(data, size);
     const std::optional<RichOutput> rich = ResponsePresenter::derive(output);
     if (!rich)

@@ -23,26 +23,6 @@ namespace orv {
 
 namespace {
 
-// A rounded rectangle filled with one colour behind its children.
-class FilledCard : public QWidget {
-public:
-    FilledCard(QColor fill, qreal radius, QWidget *parent) : QWidget(parent), m_fill(fill), m_radius(radius) {}
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(m_fill);
-        p.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
-    }
-
-private:
-    QColor m_fill;
-    qreal m_radius;
-};
-
 // The whole main line of a step row answers a click; the row paints the background.
 class RowButton : public QAbstractButton {
 public:
@@ -153,7 +133,7 @@ void AgentPlanChecklistView::rebuild()
     // Analysis card.
     if (m_inputs.showsDetails && m_inputs.analysis) {
         const PlanAnalysis &analysis = *m_inputs.analysis;
-        auto *card = new FilledCard(withAlpha(namedColor(u"blue"_s), 0.06), 7, this);
+        auto *card = filledCard(withAlpha(namedColor(u"blue"_s), 0.06), 7, this);
         card->setObjectName(u"checklistAnalysis"_s);
         auto *v = stack(card, 4, 8);
         v->addWidget(iconText(u"scope"_s, u"Entendimento e alvo"_s, 10, QFont::DemiBold, OrvTheme::textSecondary(), card));
@@ -167,7 +147,7 @@ void AgentPlanChecklistView::rebuild()
 
     // Criteria card.
     if (m_inputs.showsDetails && !m_inputs.criteria.isEmpty()) {
-        auto *card = new FilledCard(withAlpha(OrvTheme::surface(), 0.55), 7, this);
+        auto *card = filledCard(withAlpha(OrvTheme::surface(), 0.55), 7, this);
         card->setObjectName(u"checklistCriteria"_s);
         auto *v = stack(card, 5, 8);
         v->addWidget(iconText(u"checkmark.seal"_s, u"Critérios de sucesso"_s, 10, QFont::DemiBold,
@@ -206,7 +186,7 @@ void AgentPlanChecklistView::rebuild()
     if (const auto &verdict = m_inputs.verdict) {
         const Look look = P::completionLook(verdict);
         const QColor color = namedColor(look.color);
-        auto *card = new FilledCard(withAlpha(color, 0.08), 7, this);
+        auto *card = filledCard(withAlpha(color, 0.08), 7, this);
         card->setObjectName(u"checklistVerdict"_s);
         card->setAccessibleName(u"Veredito: "_s + look.label);
         auto *v = stack(card, 4, 8);
@@ -228,7 +208,7 @@ void AgentPlanChecklistView::rebuild()
 QWidget *AgentPlanChecklistView::stepRow(const ExecutionStep &step, qsizetype index, RiskLevel badgeRisk)
 {
     const bool running = step.status == ExecutionStepStatus::running;
-    auto *row = new FilledCard(running ? withAlpha(OrvTheme::accent(), 0.08) : withAlpha(OrvTheme::surface(), 0.55),
+    auto *row = filledCard(running ? withAlpha(OrvTheme::accent(), 0.08) : withAlpha(OrvTheme::surface(), 0.55),
                                6, this);
     row->setObjectName(u"checklistStep"_s);
     auto *v = new QVBoxLayout(row);

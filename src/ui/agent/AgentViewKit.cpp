@@ -92,22 +92,9 @@ QToolButton *textButton(const QString &symbol, const QString &text, const QColor
 
 namespace {
 
-class Pill final : public QWidget {
+class FilledCard final : public QWidget {
 public:
-    Pill(const QString &symbol, const QString &text, const QColor &color, qreal fillAlpha, QWidget *parent)
-        : QWidget(parent), m_fill(withAlpha(color, fillAlpha))
-    {
-        auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(6, 2, 6, 2);
-        row->setSpacing(3);
-        if (!symbol.isEmpty())
-            row->addWidget(symbolLabel(symbol, color, 10, this));
-        auto *label = plainLabel(text, this);
-        label->setObjectName(u"pillText"_s);
-        setFontSize(label, 10, QFont::DemiBold);
-        OrvTheme::setTextColor(label, color);
-        row->addWidget(label);
-    }
+    FilledCard(const QColor &fill, qreal radius, QWidget *parent) : QWidget(parent), m_fill(fill), m_radius(radius) {}
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -116,18 +103,35 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(m_fill);
-        p.drawRoundedRect(QRectF(rect()), 5, 5);
+        p.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
     }
 
 private:
     QColor m_fill;
+    qreal m_radius;
 };
 
 } // namespace
 
+QWidget *filledCard(const QColor &fill, qreal radius, QWidget *parent)
+{
+    return new FilledCard(fill, radius, parent);
+}
+
 QWidget *pill(const QString &symbol, const QString &text, const QColor &color, qreal fillAlpha, QWidget *parent)
 {
-    return new Pill(symbol, text, color, fillAlpha, parent);
+    QWidget *pill = filledCard(withAlpha(color, fillAlpha), 5, parent);
+    auto *row = new QHBoxLayout(pill);
+    row->setContentsMargins(6, 2, 6, 2);
+    row->setSpacing(3);
+    if (!symbol.isEmpty())
+        row->addWidget(symbolLabel(symbol, color, 10, pill));
+    auto *label = plainLabel(text, pill);
+    label->setObjectName(u"pillText"_s);
+    setFontSize(label, 10, QFont::DemiBold);
+    OrvTheme::setTextColor(label, color);
+    row->addWidget(label);
+    return pill;
 }
 
 void copyPlainText(const QString &text)

@@ -22,6 +22,8 @@ QToolButton *symbolButton(const QString &symbol, const QString &toolTip, QWidget
                           const QColor &tint = {});
 // A borderless button with a symbol and a text beside it.
 QToolButton *textButton(const QString &symbol, const QString &text, const QColor &tint, QWidget *parent = nullptr);
+// A widget that paints a rounded rectangle of one colour behind its children.
+QWidget *filledCard(const QColor &fill, qreal radius, QWidget *parent = nullptr);
 // A rounded label: symbol and text in `color` on the same colour at `fillAlpha`.
 QWidget *pill(const QString &symbol, const QString &text, const QColor &color, qreal fillAlpha = 0.12,
               QWidget *parent = nullptr);
