@@ -55,7 +55,7 @@ function(orv_library name)
 endfunction()
 
 # orv_test(<name> SOURCES ... LIBS ... [GUI])
-# One GoogleTest executable per library, discovered by CTest when the tests run.
+# One GoogleTest executable per library; CTest runs it once per test suite.
 function(orv_test name)
     cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS" ${ARGN})
     if(NOT ARG_SOURCES)
@@ -70,6 +70,19 @@ function(orv_test name)
         _orv_build_speed(${name} Test)
     endif()
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} orv_test_support GTest::gtest)
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    # One CTest test per suite, listed when the executable is linked.
+    set(_suites ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
+    add_custom_command(TARGET ${name} POST_BUILD
+        COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
+                ${CMAKE_COMMAND} -D EXE=$<TARGET_FILE:${name}> -D OUT=${_suites}
+                -P ${PROJECT_SOURCE_DIR}/cmake/OrvTestSuites.cmake
+        VERBATIM)
+    set(_include ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
+    file(WRITE ${_include}
+        "if(EXISTS [==[${_suites}]==])\n"
+        "    include([==[${_suites}]==])\n"
+        "else()\n"
+        "    add_test([==[${name}_NOT_BUILT]==] [==[${name}_NOT_BUILT]==])\n"
+        "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_include})
 endfunction()

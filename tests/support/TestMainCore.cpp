@@ -2,11 +2,11 @@
 // timers and queued calls work.
 #include <QCoreApplication>
 
-#include <gtest/gtest.h>
+#include "TestRunResult.h"
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return orvTestRunResult(RUN_ALL_TESTS());
 }

@@ -1,7 +1,7 @@
 // Test entry for widget tests; runs on the offscreen platform unless told otherwise.
 #include <QApplication>
 
-#include <gtest/gtest.h>
+#include "TestRunResult.h"
 
 int main(int argc, char **argv)
 {
@@ -9,5 +9,5 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return orvTestRunResult(RUN_ALL_TESTS());
 }
