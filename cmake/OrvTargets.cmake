@@ -30,7 +30,9 @@ function(_orv_build_speed name pch)
         endforeach()
         # A type of one file's anonymous namespace used by a class of that file is fine;
         # g++ warns only because the file is no longer the main file of its batch.
-        target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+        if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+            target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+        endif()
     endif()
 endfunction()
 

@@ -83,8 +83,8 @@ TEST(OrvWorkspaceJson, AnyBadValueFailsTheWholeWorkspace)
         R"({"updatedAt":"01/03/2025"})",
         R"({"continuity":{"nextStep":["x"]}})",
         R"({"tabs":[{"title":"T"}]})",
-        R"({"tabs":[{"title":"T","currentDirectory":"/","provider":"ollama","model":"m","approvalMode":"autoAll",)"
-        R"("tabMode":"mosaic","isPinned":false,"mosaicLayout":{"type":"pane","id":"x"}}]})",
+        (R"({"tabs":[{"title":"T","currentDirectory":"/","provider":"ollama","model":"m","approvalMode":"autoAll",)"
+         R"("tabMode":"mosaic","isPinned":false,"mosaicLayout":{"type":"pane","id":"x"}}]})"),
     };
     for (const char *json : bad)
         EXPECT_FALSE(decode(json)) << json;
