@@ -6,7 +6,7 @@
 # once per batch; ORV_UNITY_BATCH says how many files go together.
 option(ORV_USE_PCH "Precompile the common Qt, std and GoogleTest headers per target" OFF)
 option(ORV_UNITY_BUILD "Compile the sources of each target in batches" OFF)
-set(ORV_UNITY_BATCH 8 CACHE STRING "Files per batch of a unity build")
+set(ORV_UNITY_BATCH 16 CACHE STRING "Files per batch of a unity build")
 
 function(_orv_build_speed name pch)
     get_target_property(_sources ${name} SOURCES)

@@ -135,9 +135,9 @@ int lookup(char32_t c)
 
 // The first two planes (all scripts in use, emoji) are looked up in a table
 // made once; the rest by search.
-struct Table {
+struct CharWidthTable {
     std::array<quint8, 0x20000> width{};
-    Table()
+    CharWidthTable()
     {
         for (char32_t c = 0; c < 0x20000; ++c)
             width[c] = quint8(c < 0xA0 ? 1 : lookup(c));
@@ -148,7 +148,7 @@ struct Table {
 
 int terminalCharWidth(char32_t c)
 {
-    static const Table table;
+    static const CharWidthTable table;
     if (c < 0x20000)
         return table.width[c];
     return c > 0x10FFFF ? 1 : lookup(c);

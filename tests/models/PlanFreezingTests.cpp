@@ -24,7 +24,7 @@ using namespace orv;
 
 namespace {
 
-AgentPlan planOf(const QByteArray &json)
+AgentPlan frozenPlanOf(const QByteArray &json)
 {
     const auto plan = AgentPlan::fromJson(QJsonDocument::fromJson(json).object());
     EXPECT_TRUE(plan) << json.toStdString();
@@ -49,10 +49,10 @@ TEST(CanonicalJson, SortedCompactEscapedSlashesAndPlainUtf8)
 // The bytes of a small plan, fixed: a change here changes every stored plan hash.
 TEST(PlanDigest, SamePlanGivesTheSameBytesWhateverTheKeyOrder)
 {
-    const AgentPlan a = planOf(R"({"title":"Limpar","commands":[{"command":"rm -r /tmp/x","reason":"limpar",)"
+    const AgentPlan a = frozenPlanOf(R"({"title":"Limpar","commands":[{"command":"rm -r /tmp/x","reason":"limpar",)"
                                R"("risk":"ALTO"}],"finalNote":"ok","fileActions":[{"type":"move",)"
                                R"("params":{"to":"/b","from":"/a"}}]})");
-    const AgentPlan b = planOf(R"({"fileActions":[{"params":{"from":"/a","to":"/b"},"type":"move"}],)"
+    const AgentPlan b = frozenPlanOf(R"({"fileActions":[{"params":{"from":"/a","to":"/b"},"type":"move"}],)"
                                R"("finalNote":"ok","commands":[{"expectedRisk":"high","reason":"limpar",)"
                                R"("command":"rm -r /tmp/x"}],"title":"Limpar","extra":1})");
     const auto da = PlanDigest::of(a);
@@ -122,7 +122,7 @@ TEST(ApprovedPlanEnvelope, FreezesTheCompletedPlanWithItsBytesHashAndSteps)
     const TerminalTab tab = tabAt(QStringLiteral("/home/u/proj"));
     const QUuid planId = QUuid::createUuid();
     const QDateTime at = QDateTime::fromSecsSinceEpoch(1'700'000'100, QTimeZone::utc());
-    const AgentPlan plan = planOf(R"({"title":"Build","commands":[{"command":"make","expectedRisk":"low"}]})");
+    const AgentPlan plan = frozenPlanOf(R"({"title":"Build","commands":[{"command":"make","expectedRisk":"low"}]})");
 
     const auto envelope = ApprovedPlanEnvelope::freeze(planId, at, QStringLiteral("ok, pode"), plan, snapshotOf(tab),
                                                        QStringLiteral("compilar o projeto"), verification);

@@ -18,7 +18,7 @@
 
 using namespace Qt::StringLiterals;
 using namespace orv::AgentViewKit;
-namespace L = orv::RichOutputLayout;
+namespace RichLayout = orv::RichOutputLayout;
 
 namespace orv {
 
@@ -70,16 +70,16 @@ QLabel *cardTitle(const QString &title, QWidget *parent)
     return label;
 }
 
-QColor tintColor(L::MetricTint tint)
+QColor tintColor(RichLayout::MetricTint tint)
 {
     switch (tint) {
-    case L::MetricTint::green: return namedColor(u"green"_s);
-    case L::MetricTint::red: return namedColor(u"red"_s);
-    case L::MetricTint::orange: return namedColor(u"orange"_s);
-    case L::MetricTint::yellow: return namedColor(u"yellow"_s);
-    case L::MetricTint::blue: return namedColor(u"blue"_s);
-    case L::MetricTint::accent: return OrvTheme::accent();
-    case L::MetricTint::primary: break;
+    case RichLayout::MetricTint::green: return namedColor(u"green"_s);
+    case RichLayout::MetricTint::red: return namedColor(u"red"_s);
+    case RichLayout::MetricTint::orange: return namedColor(u"orange"_s);
+    case RichLayout::MetricTint::yellow: return namedColor(u"yellow"_s);
+    case RichLayout::MetricTint::blue: return namedColor(u"blue"_s);
+    case RichLayout::MetricTint::accent: return OrvTheme::accent();
+    case RichLayout::MetricTint::primary: break;
     }
     return OrvTheme::textPrimary();
 }
@@ -135,7 +135,7 @@ protected:
                 high = std::max(high, item.value);
             }
         }
-        const QList<double> marks = L::axisMarks(low, high);
+        const QList<double> marks = RichLayout::axisMarks(low, high);
         const double bottom = marks.first(), top = marks.last();
         const double step = marks.size() > 1 ? marks.at(1) - marks.at(0) : 1;
         const int decimals = std::max(0, int(-std::floor(std::log10(step))));
@@ -218,7 +218,7 @@ QWidget *progressBars(const QList<RichChartItem> &items, QWidget *parent)
     auto *rows = new QVBoxLayout(body);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(6);
-    const double maximum = L::progressMaximum(items);
+    const double maximum = RichLayout::progressMaximum(items);
     for (const RichChartItem &item : items) {
         auto *row = new QHBoxLayout;
         row->setSpacing(6);
@@ -226,8 +226,8 @@ QWidget *progressBars(const QList<RichChartItem> &items, QWidget *parent)
         label->setObjectName(u"progressLabel"_s);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         row->addWidget(label);
-        row->addWidget(new ProgressTrack(L::fillFraction(item.value, maximum), body), 1);
-        auto *value = plainLabel(L::progressValueText(item.value), body);
+        row->addWidget(new ProgressTrack(RichLayout::fillFraction(item.value, maximum), body), 1);
+        auto *value = plainLabel(RichLayout::progressValueText(item.value), body);
         value->setObjectName(u"progressValue"_s);
         setFontSize(value, 10, QFont::Normal, true);
         OrvTheme::setTextColor(value, OrvTheme::textPrimary());
@@ -250,10 +250,10 @@ public:
         stack->setContentsMargins(0, 0, 0, 0);
         stack->setSpacing(0);
         stack->setSizeConstraint(QLayout::SetFixedSize);
-        const QList<int> widths = L::columnWidths(table);
+        const QList<int> widths = RichLayout::columnWidths(table);
         m_rows.append(row(table.headers, widths, true));
         stack->addWidget(m_rows.last(), 0, Qt::AlignLeft);
-        for (qsizetype r = 0; r < std::min(table.rows.size(), L::kShownRows); ++r) {
+        for (qsizetype r = 0; r < std::min(table.rows.size(), RichLayout::kShownRows); ++r) {
             m_rows.append(row(table.rows.at(r), widths, false));
             stack->addWidget(m_rows.last(), 0, Qt::AlignLeft);
         }
@@ -291,7 +291,7 @@ private:
         cells->setContentsMargins(0, 0, 0, 0);
         cells->setSpacing(0);
         for (qsizetype i = 0; i < texts.size(); ++i) {
-            const int width = L::cellWidth(widths, i);
+            const int width = RichLayout::cellWidth(widths, i);
             auto *cell = header ? boxedLine(texts.at(i), width, 10, OrvTheme::accent(), line, QFont::DemiBold)
                                 : boxedLine(texts.at(i), width, 10, OrvTheme::textPrimary(), line);
             cell->setContentsMargins(6, header ? 4 : 3, 6, header ? 4 : 3);
@@ -346,7 +346,7 @@ RichOutputView::RichOutputView(const RichOutput &output, QWidget *parent) : QWid
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(10);
-    const L::Sections sections = L::sections(output);
+    const RichLayout::Sections sections = RichLayout::sections(output);
     if (sections.metrics)
         v->addWidget(new MetricCardsView(*output.metrics, this));
     if (sections.chart)
@@ -392,7 +392,7 @@ MetricCard::MetricCard(const RichMetric &metric, QWidget *parent) : QWidget(pare
     QFont valueFont = scaledFont(font(), 16, QFont::Bold);
     valueFont.setStyleHint(QFont::SansSerif); // no rounded face on every desktop; a bold sans stands in
     value->setFont(valueFont);
-    OrvTheme::setTextColor(value, tintColor(L::metricTint(metric.color)));
+    OrvTheme::setTextColor(value, tintColor(RichLayout::metricTint(metric.color)));
     v->addWidget(value);
     if (metric.subtitle) {
         auto *subtitle = oneLine(*metric.subtitle, 9, OrvTheme::textSecondary(), this);
@@ -413,7 +413,7 @@ RichChartView::RichChartView(const RichChart &chart, QWidget *parent) : QWidget(
     auto *v = cardColumn(this, 6);
     if (chart.title)
         v->addWidget(cardTitle(*chart.title, this));
-    if (L::chartBody(chart.type) == L::ChartBody::progress)
+    if (RichLayout::chartBody(chart.type) == RichLayout::ChartBody::progress)
         v->addWidget(progressBars(chart.items, this));
     else
         v->addWidget(new BarChart(chart.items, this));

@@ -54,7 +54,7 @@ namespace orv {
 namespace {
 
 using Kind = SidebarList::Kind;
-constexpr int kRowHeight = 22;
+constexpr int kSidebarRowHeight = 22;
 constexpr int kVolumeRowHeight = 34;
 
 Kind kindOf(const QTreeWidgetItem *item)
@@ -92,7 +92,7 @@ public:
             return QSize(option.rect.width(), 26);
         if (kind == Kind::volume && !index.data(Qt::ToolTipRole).toString().isEmpty())
             return QSize(option.rect.width(), kVolumeRowHeight);
-        return QSize(option.rect.width(), kRowHeight);
+        return QSize(option.rect.width(), kSidebarRowHeight);
     }
 
     void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
