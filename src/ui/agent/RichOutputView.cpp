@@ -28,13 +28,6 @@ constexpr qreal kCardRadius = 8;
 constexpr int kCardPadding = 8;
 constexpr qreal kBarRadius = 3;
 
-void paintCard(QWidget *card)
-{
-    QPainter p(card);
-    p.setRenderHint(QPainter::Antialiasing);
-    paintGlassCard(p, QRectF(card->rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCardRadius);
-}
-
 QVBoxLayout *cardColumn(QWidget *card, int spacing)
 {
     auto *v = new QVBoxLayout(card);
@@ -373,7 +366,7 @@ MetricCardsView::MetricCardsView(const QList<RichMetric> &metrics, QWidget *pare
         grid->addWidget(new MetricCard(metrics.at(i), this), int(i / kColumns), int(i % kColumns));
 }
 
-MetricCard::MetricCard(const RichMetric &metric, QWidget *parent) : QWidget(parent)
+MetricCard::MetricCard(const RichMetric &metric, QWidget *parent) : RichCard(parent)
 {
     setObjectName(u"metricCard"_s);
     // Equal grid columns: the card's own text width must not widen its column.
@@ -402,12 +395,14 @@ MetricCard::MetricCard(const RichMetric &metric, QWidget *parent) : QWidget(pare
     v->addStretch(); // a card stretched to its row's height keeps its text at the top
 }
 
-void MetricCard::paintEvent(QPaintEvent *)
+void RichCard::paintEvent(QPaintEvent *)
 {
-    paintCard(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    paintGlassCard(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCardRadius);
 }
 
-RichChartView::RichChartView(const RichChart &chart, QWidget *parent) : QWidget(parent)
+RichChartView::RichChartView(const RichChart &chart, QWidget *parent) : RichCard(parent)
 {
     setObjectName(u"richChart"_s);
     auto *v = cardColumn(this, 6);
@@ -419,23 +414,13 @@ RichChartView::RichChartView(const RichChart &chart, QWidget *parent) : QWidget(
         v->addWidget(new BarChart(chart.items, this));
 }
 
-void RichChartView::paintEvent(QPaintEvent *)
-{
-    paintCard(this);
-}
-
-RichTableView::RichTableView(const RichTable &table, QWidget *parent) : QWidget(parent)
+RichTableView::RichTableView(const RichTable &table, QWidget *parent) : RichCard(parent)
 {
     setObjectName(u"richTable"_s);
     auto *v = cardColumn(this, 4);
     if (table.title)
         v->addWidget(cardTitle(*table.title, this));
     v->addWidget(new TableScroll(new TableGrid(table, this), this));
-}
-
-void RichTableView::paintEvent(QPaintEvent *)
-{
-    paintCard(this);
 }
 
 } // namespace orv

@@ -24,34 +24,35 @@ public:
     explicit MetricCardsView(const QList<RichMetric> &metrics, QWidget *parent = nullptr);
 };
 
+// The compact glass card behind a metric, the chart and the table.
+class RichCard : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
 // An optional symbol and the label, the value in large type, an optional subtitle.
-class MetricCard final : public QWidget {
+class MetricCard final : public RichCard {
     Q_OBJECT
 public:
     explicit MetricCard(const RichMetric &metric, QWidget *parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
 };
 
 // An optional title over a bar chart, or over progress bars for the type "progress".
-class RichChartView final : public QWidget {
+class RichChartView final : public RichCard {
     Q_OBJECT
 public:
     explicit RichChartView(const RichChart &chart, QWidget *parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
 };
 
 // An optional title over a horizontally scrolling table of the first 20 rows.
-class RichTableView final : public QWidget {
+class RichTableView final : public RichCard {
     Q_OBJECT
 public:
     explicit RichTableView(const RichTable &table, QWidget *parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
 };
 
 } // namespace orv
