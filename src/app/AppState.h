@@ -49,6 +49,7 @@
 #include "config/SavedSession.h"
 #include "models/ApprovalMode.h"
 #include "models/MosaicNode.h"
+#include "models/SettingsPane.h"
 #include "models/TabMode.h"
 #include "models/TerminalTab.h"
 #include "terminal/TerminalSession.h"
@@ -228,8 +229,10 @@ public:
     void pinCurrentToActiveWorkspace();
     void pinPathToActiveWorkspace(const QString &path, bool isDirectory);
     // Selects the tab of a workspace-level mode (WhatsApp, settings, cockpit, timeline,
-    // remote repositories), else opens it; other modes do nothing.
-    void openWorkspaceTab(TabMode mode);
+    // remote repositories), else opens it; other modes do nothing. A pane given with
+    // the settings mode becomes panels().settingsPane() first; with another mode it is
+    // ignored.
+    void openWorkspaceTab(TabMode mode, std::optional<SettingsPane> pane = std::nullopt);
 
     // ---- Requests between views ---------------------------------------------------
     void requestFocusInputBar() { Q_EMIT focusInputBarRequested(); }

@@ -230,7 +230,7 @@ void AppState::pinPathToActiveWorkspace(const QString &path, bool isDirectory)
     m_panels->showTransientStatus(QStringLiteral("Fixado no workspace"));
 }
 
-void AppState::openWorkspaceTab(TabMode mode)
+void AppState::openWorkspaceTab(TabMode mode, std::optional<SettingsPane> pane)
 {
     switch (mode) {
     case TabMode::whatsapp:
@@ -242,6 +242,9 @@ void AppState::openWorkspaceTab(TabMode mode)
     default:
         return;
     }
+    // Before the tab is looked up, so an open settings tab switches to the pane.
+    if (mode == TabMode::settings && pane)
+        m_panels->setSettingsPane(*pane);
     selectOrAppendSingleTab(mode);
     notifyTabStateChanged();
 }

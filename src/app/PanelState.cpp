@@ -102,6 +102,14 @@ void PanelState::setIsShowingAutomations(bool value)
     setFlag(m_isShowingAutomations, value, &PanelState::isShowingAutomationsChanged);
 }
 
+void PanelState::setSettingsPane(SettingsPane pane)
+{
+    if (m_settingsPane == pane)
+        return;
+    m_settingsPane = pane;
+    Q_EMIT settingsPaneChanged();
+}
+
 void PanelState::setIsShowingDryRunPreview(bool value)
 {
     setFlag(m_isShowingDryRunPreview, value, &PanelState::isShowingDryRunPreviewChanged);

@@ -1,13 +1,15 @@
 #pragma once
 // The panels and sheets of the main window (which of them show), the status line that
-// clears itself, the path the explorer selects once it shows, and the plan preview's
-// focus request. The history panel and the file browser persist every assignment
-// under the flags "historyPanelOpen" and "fileBrowserOpen", read once when this object
-// is made; the other flags start closed.
+// clears itself, the path the explorer selects once it shows, the plan preview's focus
+// request, and the pane the settings tab shows. The history panel and the file browser
+// persist every assignment under the flags "historyPanelOpen" and "fileBrowserOpen",
+// read once when this object is made; the other flags start closed.
 //
 // A GUI-thread object. Every published member has a getter, a setter that emits its
 // `<member>Changed` signal when the value changed, and nothing else: none of them runs
 // AppState's after-change tail.
+#include "models/SettingsPane.h"
+
 #include <QObject>
 #include <QString>
 #include <memory>
@@ -94,6 +96,10 @@ public:
     int planPreviewFocusRequest() const { return m_planPreviewFocusRequest; }
     void setPlanPreviewFocusRequest(int value);
 
+    // Providers until something asks for another pane.
+    SettingsPane settingsPane() const { return m_settingsPane; }
+    void setSettingsPane(SettingsPane pane);
+
     std::optional<QString> pendingRevealPath() const { return m_pendingRevealPath; }
     // The explorer clears it once it has shown the path.
     void setPendingRevealPath(const std::optional<QString> &path);
@@ -119,6 +125,7 @@ Q_SIGNALS:
     void isShowingDryRunPreviewChanged();
     void isShowingDirectoryPickerChanged();
     void planPreviewFocusRequestChanged();
+    void settingsPaneChanged();
     void pendingRevealPathChanged();
     void transientStatusChanged();
 
@@ -138,6 +145,7 @@ private:
     bool m_isShowingCompare = false;
     bool m_isShowingProjectOps = false;
     bool m_isShowingContextPack = false;
+    SettingsPane m_settingsPane = SettingsPane::providers;
     bool m_isShowingAutomations = false;
     bool m_isShowingDryRunPreview = false;
     bool m_isShowingDirectoryPicker = false;

@@ -2,6 +2,7 @@
 #include "models/ApprovalMode.h"
 #include "models/CommandOutput.h"
 #include "models/MCPServerConfig.h"
+#include "models/SettingsPane.h"
 #include "models/TabMode.h"
 
 #include <QJsonDocument>
@@ -38,6 +39,30 @@ TEST(RawEnums, RiskOrderFollowsDeclarationNotSpelling)
     EXPECT_EQ(label(ApprovalMode::autoAll).toUtf8().size(), 8);
     EXPECT_EQ(defaultTitle(TabMode::settings), QStringLiteral("Configurações"));
     EXPECT_EQ(tabIcon(TabMode::textEditor), QStringLiteral("doc.text.fill"));
+}
+
+TEST(SettingsPanes, EachSectionListsItsPanesInDeclarationOrderAndTogetherAllOfThemOnce)
+{
+    using P = SettingsPane;
+    EXPECT_EQ(panes(SettingsPaneSection::integrations), (QList<P>{P::integration, P::mcp, P::whatsapp}));
+    // Declared after the integration panes, listed after the terminal pane.
+    EXPECT_EQ(panes(SettingsPaneSection::app),
+              (QList<P>{P::clipboard, P::automations, P::general, P::releaseNotes, P::terminal, P::shortcuts,
+                        P::permissions, P::autonomy}));
+    QList<P> all;
+    for (const SettingsPaneSection section : allCases<SettingsPaneSection>())
+        all += panes(section);
+    EXPECT_EQ(all.size(), 19);
+    for (const P pane : allCases<P>())
+        EXPECT_EQ(all.count(pane), 1) << toRaw(pane).toStdString();
+    EXPECT_EQ(title(P::providers), QStringLiteral("Provedores IA"));
+    EXPECT_EQ(title(P::releaseNotes), QStringLiteral("Pacotes"));
+    EXPECT_EQ(icon(P::autonomy), QStringLiteral("hand.raised.square"));
+    EXPECT_EQ(title(SettingsPaneSection::ai), QStringLiteral("Inteligência Artificial"));
+
+    EXPECT_FALSE(fromRaw<P>(u"Providers"));
+    EXPECT_FALSE(fromRaw<P>(u"whatsApp"));
+    EXPECT_EQ(fromRaw<P>(u"learnedContext"), P::learnedContext);
 }
 
 TEST(CommandOutput, CombinesAndTruncatesByCharacters)
