@@ -90,12 +90,12 @@ std::unique_ptr<LLMProvider> ModelRouter::provider(ProviderType type, const std:
     case ProviderType::openAI:
         return std::make_unique<OpenAIProvider>(
             config.secret(Settings::openAIAPIKey), model.value_or(config.get(Settings::openAIModel)), jsonMode, m_prompts,
-            m_endpoints.openAI.isEmpty() ? OpenAIProvider::defaultEndpoint() : m_endpoints.openAI,
+            m_endpoints.openAI.isEmpty() ? QUrl(config.get(Settings::openAIBaseURL)) : m_endpoints.openAI,
             m_endpoints.session);
     case ProviderType::gemini:
         return std::make_unique<GeminiProvider>(
             config.secret(Settings::geminiAPIKey), model.value_or(config.get(Settings::geminiModel)), jsonMode, m_prompts,
-            m_endpoints.gemini.isEmpty() ? GeminiProvider::defaultBaseURL() : m_endpoints.gemini,
+            m_endpoints.gemini.isEmpty() ? QUrl(config.get(Settings::geminiBaseURL)) : m_endpoints.gemini,
             m_endpoints.session);
     }
     ORV_CHECK(false, );

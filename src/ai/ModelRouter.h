@@ -58,8 +58,9 @@ struct ToolCallingResult {
     bool operator==(const ToolCallingResult &) const = default;
 };
 
-// Where the router's clients send: empty addresses mean the public services, and no
-// session means LLMSession::shared(). The Ollama address is a setting.
+// Where the router's clients send: empty addresses mean the address settings (the
+// public services unless changed), and no session means LLMSession::shared(). The
+// Ollama address is a setting only.
 struct ProviderEndpoints {
     QUrl openAI;
     QUrl gemini;

@@ -1,5 +1,7 @@
 #include "ai/ProviderSettings.h"
 
+#include "ai/GeminiProvider.h"
+#include "ai/OpenAIProvider.h"
 #include "config/SettingForms.h"
 
 namespace orv::Settings {
@@ -28,6 +30,10 @@ constinit const Setting<QString> geminiModel =
     text("geminiModel", [](const ConfigStore &) { return defaultModel(ProviderType::gemini); });
 constinit const Setting<QString> ollamaBaseURL =
     text("ollamaBaseURL", [](const ConfigStore &) { return QStringLiteral("http://127.0.0.1:11434"); });
+constinit const Setting<QString> openAIBaseURL =
+    text("openAIBaseURL", [](const ConfigStore &) { return OpenAIProvider::defaultEndpoint().toString(); });
+constinit const Setting<QString> geminiBaseURL =
+    text("geminiBaseURL", [](const ConfigStore &) { return GeminiProvider::defaultBaseURL().toString(); });
 
 constinit const SecretSetting openAIAPIKey{"openAIAPIKey"};
 constinit const SecretSetting geminiAPIKey{"geminiAPIKey"};

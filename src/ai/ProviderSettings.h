@@ -12,6 +12,10 @@ extern const Setting<QString> ollamaModel;
 extern const Setting<QString> openAIModel;
 extern const Setting<QString> geminiModel;
 extern const Setting<QString> ollamaBaseURL;
+// Where the OpenAI and Gemini clients send: the public services unless the user points
+// them at a compatible server (a proxy, a local gateway). Not shown in the settings.
+extern const Setting<QString> openAIBaseURL;
+extern const Setting<QString> geminiBaseURL;
 
 extern const SecretSetting openAIAPIKey;
 extern const SecretSetting geminiAPIKey;

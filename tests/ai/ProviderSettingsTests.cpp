@@ -28,6 +28,10 @@ TEST(ProviderSettings, EveryKeyKeepsItsDefaultAndStoredText)
         pin(Settings::geminiModel, "geminiModel", S("gemini-2.5-pro"), {{S("g"), S("g")}}),
         pin(Settings::ollamaBaseURL, "ollamaBaseURL", S("http://127.0.0.1:11434"),
             {{S("http://h:1/"), S("http://h:1/")}}),
+        pin(Settings::openAIBaseURL, "openAIBaseURL", S("https://api.openai.com/v1"),
+            {{S("http://127.0.0.1:8080/v1"), S("http://127.0.0.1:8080/v1")}}),
+        pin(Settings::geminiBaseURL, "geminiBaseURL", S("https://generativelanguage.googleapis.com"),
+            {{S("http://127.0.0.1:8081"), S("http://127.0.0.1:8081")}}),
 
         pin(Settings::fileAnalysisProvider, "fileAnalysisProvider", ProviderType::ollama,
             {{ProviderType::gemini, S("gemini")}}),
