@@ -166,6 +166,34 @@ unsigned long HotKeyManager::keysymForKeyCode(quint16 keyCode)
     return it == kKeyTable.end() ? 0 : it->second;
 }
 
+QString HotKeyManager::describe(qint64 keyCode, qint64 modifiers)
+{
+    QStringList parts;
+    const quint64 held = modifiers < 0 ? 0 : quint64(modifiers);
+    const std::pair<quint64, const char *> names[] = {
+        {kControl, "Meta"}, {kOption, "Alt"}, {kShift, "Shift"}, {kCommand, "Ctrl"}};
+    for (const auto &[flag, name] : names) {
+        if (held & flag)
+            parts.append(QString::fromLatin1(name));
+    }
+    const unsigned long keysym = keyCode >= 0 && keyCode <= 0xFFFF ? keysymForKeyCode(quint16(keyCode)) : 0;
+    QString key;
+    switch (keysym) {
+    case 0: key = QStringLiteral("Tecla ") + QString::number(keyCode); break;
+    case XK_space: key = QStringLiteral("Espaço"); break;
+    case XK_Return: key = QStringLiteral("Enter"); break;
+    case XK_Tab: key = QStringLiteral("Tab"); break;
+    case XK_BackSpace: key = QStringLiteral("Backspace"); break;
+    case XK_Escape: key = QStringLiteral("Esc"); break;
+    default:
+        // Latin-1 keysyms are their characters; the function keys have their X names.
+        key = keysym < 0x100 ? QString(QChar(char16_t(keysym))).toUpper()
+                             : QString::fromLatin1(XKeysymToString(KeySym(keysym)));
+    }
+    parts.append(key);
+    return parts.join(u'+');
+}
+
 void HotKeyManager::configure(std::function<void()> onHotKey, const ConfigStore &config)
 {
     registerBinding(QStringLiteral("dropDown"), config.get(Settings::hotKeyCode), config.get(Settings::hotKeyModifiers),

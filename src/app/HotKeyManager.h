@@ -85,6 +85,11 @@ public:
 
     // The X keysym for a stored key code; 0 for a code that no binding can use.
     static unsigned long keysymForKeyCode(quint16 keyCode);
+    // The combination as this keyboard types it, "Meta+`": the held modifiers in the
+    // order control, option, shift, command under their names here (Meta, Alt, Shift,
+    // Ctrl), then the key. Negative modifiers count as none; a key code no binding can
+    // use reads "Tecla <code>".
+    static QString describe(qint64 keyCode, qint64 modifiers);
 
 private:
     struct X11;

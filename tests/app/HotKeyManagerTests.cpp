@@ -95,6 +95,21 @@ TEST(HotKeyRules, ConflictsCountOnlyOtherEnabledBindingsAndTheFourModifiers)
     }
 }
 
+TEST(HotKeyRules, ACombinationReadsAsThisKeyboardTypesIt)
+{
+    using M = HotKeyManager;
+    const std::tuple<qint64, qint64, const char *> cases[] = {
+        {50, M::kControl, "Meta+`"}, // the stored default
+        {0x00, M::kCommand | M::kShift, "Shift+Ctrl+A"},
+        {0x31, M::kControl | M::kOption | M::kShift | M::kCommand, "Meta+Alt+Shift+Ctrl+Espaço"},
+        {0x7A, 0, "F1"},
+        {0x24, -1, "Enter"}, // negative modifiers count as none
+        {0x34, M::kOption, "Alt+Tecla 52"},
+    };
+    for (const auto &[keyCode, modifiers, text] : cases)
+        EXPECT_EQ(M::describe(keyCode, modifiers), QString::fromUtf8(text)) << text;
+}
+
 TEST(HotKeyRules, OnWaylandNothingIsGrabbedAndTheStateSaysSo)
 {
     NoDisplay noDisplay;
