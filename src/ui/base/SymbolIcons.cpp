@@ -247,6 +247,22 @@ constexpr std::array kSymbols{
     SymbolRow{"arrow.uturn.backward.circle.fill", "edit-undo", "undo"},
     SymbolRow{"doc.badge.gearshape", "text-x-generic", "doc"},
     SymbolRow{"exclamationmark.shield.fill", "security-low", "shield-exclamation"},
+    // The settings screen's sidebar and panes.
+    SymbolRow{"bolt.badge.clock", "", "bolt-clock"},
+    SymbolRow{"shippingbox.fill", "package-x-generic", "package"},
+    SymbolRow{"puzzlepiece.extension", "application-x-addon", "puzzle"},
+    SymbolRow{"keyboard", "input-keyboard", "keyboard"},
+    SymbolRow{"lock.shield", "", "lock-shield"},
+    SymbolRow{"key", "dialog-password", "key"},
+    SymbolRow{"circle.lefthalf.filled", "", "circle-half"},
+    SymbolRow{"textformat.size", "format-text-bold", "textformat"},
+    SymbolRow{"plus.rectangle.on.rectangle", "", "plus-rect-stack"},
+    SymbolRow{"command", "", "command"},
+    SymbolRow{"lock.trianglebadge.exclamationmark", "", "lock-warning"},
+    SymbolRow{"sun.max", "weather-clear", "sun"},
+    SymbolRow{"moon", "weather-clear-night", "moon"},
+    SymbolRow{"circle.fill", "", "circle-fill"},
+    SymbolRow{"dock.rectangle", "user-desktop", "dock"},
 };
 
 QString text(std::string_view s)

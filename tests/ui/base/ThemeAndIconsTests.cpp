@@ -189,7 +189,15 @@ TEST(SymbolIcons, TableCoversTheSymbolsTheViewsName)
         u"square.on.square"_s, u"rectangle.split.1x2"_s, u"rectangle.split.1x2.fill"_s, u"rectangle.split.2x1"_s,
         u"rectangle.split.2x1.fill"_s, u"rectangle.split.2x2"_s, u"chevron.right"_s, u"camera.fill"_s,
         u"list.bullet.rectangle.portrait"_s, u"arrow.up.circle"_s, u"bolt.circle"_s, u"internaldrive"_s,
-        u"speedometer"_s, u"wifi"_s};
+        u"speedometer"_s, u"wifi"_s,
+        // the settings screen
+        u"cpu"_s, u"waveform"_s, u"brain"_s, u"sparkle"_s, u"list.bullet.clipboard"_s, u"doc.on.clipboard"_s,
+        u"bolt.badge.clock"_s, u"shippingbox.fill"_s, u"puzzlepiece.extension"_s, u"server.rack"_s, u"keyboard"_s,
+        u"lock.shield"_s, u"hand.raised.square"_s, u"key"_s, u"checkmark.shield"_s, u"arrow.triangle.2.circlepath"_s,
+        u"macwindow.on.rectangle"_s, u"circle.lefthalf.filled"_s, u"sun.max"_s, u"moon"_s, u"textformat.size"_s,
+        u"plus.rectangle.on.rectangle"_s, u"bolt.horizontal.circle"_s, u"command"_s, u"wand.and.stars"_s,
+        u"lock.trianglebadge.exclamationmark"_s, u"circle.fill"_s,
+        u"exclamationmark.triangle.fill"_s, u"macwindow"_s, u"doc.badge.gearshape"_s, u"dock.rectangle"_s};
     for (const QString &name : used)
         EXPECT_TRUE(hasSymbol(name)) << name.toStdString();
 }
