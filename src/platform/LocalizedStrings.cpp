@@ -24,6 +24,12 @@ constexpr Entry kCatalogue[] = {
     {"picker.context.autonomy.title", "Pastas de escrita automática"},
     {"picker.context.autonomy.message", "Escolha as pastas onde o agente pode escrever sem pedir aprovação."},
     {"picker.action.authorizeSelection", "Autorizar seleção"},
+    {"picker.context.defaultFolder.title", "Escolha a pasta padrão dos novos terminais"},
+    {"picker.action.choose", "Escolher"},
+    {"settings.credential.saved", "Chave salva no chaveiro."},
+    {"settings.credential.removed", "Chave removida do chaveiro."},
+    {"settings.credential.saveFailed", "Não foi possível salvar a chave:"},
+    {"settings.credential.inaccessible", "A chave salva não pôde ser lida:"},
 };
 } // namespace
 

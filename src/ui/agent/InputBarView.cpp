@@ -8,6 +8,7 @@
 #include "app/TabAgentStates.h"
 #include "app/TabListState.h"
 #include "config/ConfigStore.h"
+#include "config/SettingsOpener.h"
 #include "models/FileAttachmentExtractor.h"
 #include "safety/CommandGuard.h"
 #include "ui/agent/AgentRequestSink.h"
@@ -375,7 +376,7 @@ InputBarView::InputBarView(Services services, QWidget *parent) : QWidget(parent)
         auto *configure = textButton({}, u"Configurar provedor"_s, OrvTheme::accent(), m_hint);
         connect(configure, &QToolButton::clicked, this, [this] {
             m_logic->dismissNoProviderHint();
-            m_services.state.openWorkspaceTab(TabMode::settings);
+            SettingsOpener::open(SettingsPane::providers);
         });
         r->addWidget(configure);
         auto *close = symbolButton(u"xmark.circle.fill"_s, {}, m_hint);
@@ -883,7 +884,7 @@ void InputBarView::rebuildToolbar()
     }
 
     auto *settings = symbolButton(u"gearshape"_s, u"Configurar provedores de IA"_s, m_toolbar, dim);
-    connect(settings, &QToolButton::clicked, this, [this] { m_services.state.openWorkspaceTab(TabMode::settings); });
+    connect(settings, &QToolButton::clicked, this, [] { SettingsOpener::open(SettingsPane::providers); });
     layout->addWidget(settings);
 
     QList<std::pair<QString, std::function<void()>>> modes;

@@ -4,6 +4,7 @@
 #include "ui/base/OrvTheme.h"
 #include "ui/base/SymbolIcons.h"
 
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -98,6 +99,32 @@ SettingsScroll::SettingsScroll(QWidget *parent) : QScrollArea(parent)
     m_column->setSpacing(16);
     m_column->setAlignment(Qt::AlignTop);
     setWidget(page);
+}
+
+HotKeyBadge::HotKeyBadge(const QString &text, QWidget *parent) : QLabel(parent)
+{
+    setTextFormat(Qt::PlainText);
+    setText(text);
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPointSizeF(font().pointSizeF());
+    setFont(scaledFont(mono, 12, QFont::Medium));
+    setContentsMargins(10, 4, 10, 4);
+    setAlignment(Qt::AlignCenter);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void HotKeyBadge::paintEvent(QPaintEvent *event)
+{
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), 5, 5);
+        painter.fillPath(path, withAlpha(OrvTheme::textSecondary(), 0.15));
+        painter.setPen(QPen(OrvTheme::border(), 0.5));
+        painter.drawPath(path);
+    }
+    QLabel::paintEvent(event);
 }
 
 } // namespace orv

@@ -4,11 +4,12 @@
 // window background. SettingsSection is one titled group: a header with a symbol and
 // the title, a rounded card (radius 10, 14 inset, rows 12 apart, hairline outline)
 // holding the rows, and an optional caption under the card that wraps and is never
-// cut off. They keep no state and read no setting. GUI thread.
+// cut off. They keep no state and read no setting. HotKeyBadge shows a key combination
+// as a key cap. GUI thread.
+#include <QLabel>
 #include <QScrollArea>
 #include <QWidget>
 
-class QLabel;
 class QVBoxLayout;
 
 namespace orv {
@@ -41,6 +42,17 @@ public:
 
 private:
     QVBoxLayout *m_column = nullptr;
+};
+
+// The text of a key combination, already formatted, in a rounded key cap (12-point
+// monospaced medium text, 10 by 4 inset, radius 5, a faint fill and a hairline outline).
+class HotKeyBadge : public QLabel {
+    Q_OBJECT
+public:
+    explicit HotKeyBadge(const QString &text, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 };
 
 } // namespace orv

@@ -45,6 +45,90 @@ QPushButton *iconButton(const QString &symbol, const QColor &tint, const QString
     return b;
 }
 
+QHBoxLayout *labelledRow(const QString &text, QWidget *control, QWidget *labelParent)
+{
+    auto *row = new QHBoxLayout;
+    row->setSpacing(12);
+    QLabel *name = label(text, 13, OrvTheme::textPrimary(), labelParent);
+    name->setMinimumWidth(90);
+    name->setBuddy(control);
+    row->addWidget(name);
+    row->addWidget(control);
+    row->addStretch(1);
+    return row;
+}
+
+QPushButton *destructiveButton(const QString &text, QWidget *parent)
+{
+    QPushButton *b = smallButton(text, {}, parent);
+    QPalette p = b->palette();
+    p.setColor(QPalette::ButtonText, OrvTheme::red());
+    b->setPalette(p);
+    return b;
+}
+
+QPushButton *prominentButton(const QString &text, QWidget *parent)
+{
+    QPushButton *b = smallButton(text, {}, parent);
+    QPalette p = b->palette();
+    p.setColor(QPalette::Button, OrvTheme::accent());
+    p.setColor(QPalette::ButtonText, Qt::white);
+    b->setPalette(p);
+    b->setDefault(false);
+    return b;
+}
+
+namespace {
+constexpr int kSwitchWidth = 30;
+constexpr int kSwitchHeight = 18;
+constexpr int kSwitchGap = 10;
+} // namespace
+
+Switch::Switch(const QString &text, QWidget *parent) : QCheckBox(text, parent)
+{
+    setCursor(Qt::PointingHandCursor);
+}
+
+QSize Switch::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    const int textWidth = text().isEmpty() ? 0 : metrics.horizontalAdvance(text()) + kSwitchGap;
+    return {textWidth + kSwitchWidth + 4, std::max(metrics.height(), kSwitchHeight) + 4};
+}
+
+bool Switch::hitButton(const QPoint &pos) const
+{
+    return rect().contains(pos);
+}
+
+void Switch::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool on = isChecked();
+    const QRectF track(width() - kSwitchWidth - 2, (height() - kSwitchHeight) / 2.0, kSwitchWidth, kSwitchHeight);
+    QColor trackColor = on ? OrvTheme::accent() : withAlpha(OrvTheme::textSecondary(), 0.35);
+    if (!isEnabled())
+        trackColor = withAlpha(trackColor, 0.4);
+    p.setPen(Qt::NoPen);
+    p.setBrush(trackColor);
+    p.drawRoundedRect(track, kSwitchHeight / 2.0, kSwitchHeight / 2.0);
+    const qreal knob = kSwitchHeight - 4;
+    const qreal knobX = on ? track.right() - knob - 2 : track.left() + 2;
+    p.setBrush(isEnabled() ? QColor(Qt::white) : QColor(235, 235, 235));
+    p.drawEllipse(QRectF(knobX, track.top() + 2, knob, knob));
+    if (hasFocus()) {
+        p.setPen(QPen(withAlpha(OrvTheme::accent(), 0.6), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(track.adjusted(-1.5, -1.5, 1.5, 1.5), kSwitchHeight / 2.0 + 1.5, kSwitchHeight / 2.0 + 1.5);
+    }
+    if (!text().isEmpty()) {
+        p.setPen(isEnabled() ? OrvTheme::textPrimary() : OrvTheme::textSecondary());
+        p.setFont(font());
+        p.drawText(QRectF(0, 0, track.left() - kSwitchGap, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    }
+}
+
 RoundedFrame::RoundedFrame(qreal radius, QColor fill, QColor stroke, QWidget *parent)
     : QFrame(parent), m_radius(radius), m_fill(std::move(fill)), m_stroke(std::move(stroke))
 {

@@ -2,11 +2,13 @@
 // The pieces every settings pane draws with: section cards (a header of symbol and
 // title, a rounded card, a caption under it), rounded rows, plain-text labels in the
 // panes' point sizes, and the short date of the panes' rows.
+#include <QCheckBox>
 #include <QColor>
 #include <QDateTime>
 #include <QFrame>
 #include <QString>
 
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -19,6 +21,28 @@ QLabel *label(const QString &text, qreal points, const QColor &color, QWidget *p
               int weight = 400, bool monospaced = false);
 // A small push button with an optional symbol.
 QPushButton *smallButton(const QString &text, const QString &symbol = {}, QWidget *parent = nullptr);
+// A row of the label (leading, plain text) and the control after it, as the panes'
+// labelled fields are laid out. The control keeps its own width.
+QHBoxLayout *labelledRow(const QString &text, QWidget *control, QWidget *labelParent);
+// A small button whose role is destructive: red text.
+QPushButton *destructiveButton(const QString &text, QWidget *parent = nullptr);
+// A small button whose role is the prominent one: filled with the accent.
+QPushButton *prominentButton(const QString &text, QWidget *parent = nullptr);
+
+// An on/off setting drawn as a switch: the text, then a rounded track with a knob at its
+// trailing end. Checkable like any check box (toggled, click, keyboard).
+class Switch : public QCheckBox {
+    Q_OBJECT
+public:
+    explicit Switch(const QString &text, QWidget *parent = nullptr);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool hitButton(const QPoint &pos) const override;
+};
+
 // A borderless icon button of 22 x 22 points with a tooltip.
 QPushButton *iconButton(const QString &symbol, const QColor &tint, const QString &tooltip, QWidget *parent = nullptr);
 

@@ -8,6 +8,7 @@
 #include "app/NotificationManager.h"
 #include "app/ShareInbox.h"
 #include "config/ConfigStore.h"
+#include "config/SettingsOpener.h"
 #include "config/GeneralSettings.h"
 #include "config/IntegrationSettings.h"
 #include "config/RecentDirectoriesStore.h"
@@ -219,11 +220,7 @@ void AppDelegate::rebuildMenu()
 
     addItem(u"Abrir OrvOperator"_s, Qt::Key_O, [this] { showMainWindow(); });
     menu->addSeparator();
-    addItem(u"Configurações…"_s, Qt::Key_Comma, [this] {
-        if (m_appState)
-            m_appState->openWorkspaceTab(TabMode::settings);
-        showMainWindow();
-    });
+    addItem(u"Configurações…"_s, Qt::Key_Comma, [] { SettingsOpener::open(); });
     addItem(u"O que há de novo…"_s, 0, [this] {
         showMainWindow();
         if (m_appState)

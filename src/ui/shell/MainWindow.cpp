@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "app/PanelState.h"
 #include "config/ConfigStore.h"
+#include "config/SettingsOpener.h"
 #include "config/GeneralSettings.h"
 #include "terminal/TerminalSettings.h"
 #include "ui/base/KeyMapping.h"
@@ -85,10 +86,8 @@ void MainWindow::buildMenus()
     ConfigStore &config = state.configStore();
 
     QMenu *app = menuBar()->addMenu(u"OrvaneTerm"_s);
-    // Both open the settings tab; choosing its pane belongs to the settings window.
-    addCommand(app, u"Configurações…"_s, command(Qt::Key_Comma),
-               [&state] { state.openWorkspaceTab(TabMode::settings); });
-    addCommand(app, u"Provedores de IA…"_s, {}, [&state] { state.openWorkspaceTab(TabMode::settings); });
+    addCommand(app, u"Configurações…"_s, command(Qt::Key_Comma), [] { SettingsOpener::open(); });
+    addCommand(app, u"Provedores de IA…"_s, {}, [] { SettingsOpener::open(SettingsPane::providers); });
     addCommand(app, u"O que há de novo…"_s, {}, [this, &state] {
         show();
         raise();

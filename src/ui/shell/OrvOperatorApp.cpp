@@ -5,6 +5,7 @@
 #include "app/AppState.h"
 #include "app/TabAgentStates.h"
 #include "config/OrvPersistence.h"
+#include "config/SettingsOpener.h"
 #include "config/StoreWriter.h"
 #include "platform/OrvLog.h"
 #include "ui/shell/AppDelegate.h"
@@ -57,6 +58,7 @@ OrvOperatorApp::OrvOperatorApp() : m_delegate(std::make_unique<AppDelegate>(AppD
 
 OrvOperatorApp::~OrvOperatorApp()
 {
+    SettingsOpener::setOpenInApp({});
     m_window.reset();
     m_delegate->setAppState(nullptr);
     m_appState.reset();
@@ -112,8 +114,12 @@ void OrvOperatorApp::buildMainScene()
     m_delegate->setMainWindow(m_window.get());
     m_window->show();
     // The content is on screen: from now on the delegate reaches the state, and what
-    // arrived before is replayed.
+    // arrived before is replayed; the settings open as the settings tab.
     m_delegate->setAppState(m_appState.get());
+    SettingsOpener::setOpenInApp([this](SettingsPane pane) {
+        m_delegate->showMainWindow();
+        m_appState->openWorkspaceTab(TabMode::settings, pane);
+    });
 }
 
 void OrvOperatorApp::enterBackground()

@@ -4,6 +4,7 @@
 #include "app/PanelState.h"
 #include "app/WorkspaceState.h"
 #include "config/OrvWorkspaceStore.h"
+#include "config/SettingsOpener.h"
 #include "models/TabMode.h"
 #include "ui/base/KeyMapping.h"
 #include "platform/LocalizedStrings.h"
@@ -54,7 +55,7 @@ Toolbar::Toolbar(AppState &state, QWidget *parent) : QToolBar(parent), m_state(s
             &QAction::triggered, this, &Toolbar::screenshotRequested);
     // In this window the settings open as the settings tab.
     connect(addSymbolAction(QStringLiteral("toolbar.settings"), QStringLiteral("gearshape"), "Configurações (⌘,)"),
-            &QAction::triggered, this, [this] { m_state.openWorkspaceTab(TabMode::settings); });
+            &QAction::triggered, this, [] { SettingsOpener::open(); });
 }
 
 void Toolbar::updateWorkspaceHelp()

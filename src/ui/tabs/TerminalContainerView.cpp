@@ -10,7 +10,7 @@
 #include "ui/settings/AutonomySettingsView.h"
 #include "ui/tabs/MosaicView.h"
 #include "ui/terminal/OrvTerminalView.h"
-#include "ui/settings/SettingsPanesView.h"
+#include "ui/settings/SettingsView.h"
 #include "ui/tabs/TabFallbackScreen.h"
 #include "ui/tabs/TerminalPaneView.h"
 #include "ui/tabs/TerminalTabsLogic.h"
@@ -163,7 +163,7 @@ QWidget *TerminalContainerView::makeView(const ContainerContent &content)
         return screen;
     }
     case Kind::settings:
-        return new SettingsPanesView(state, this);
+        return new SettingsView(state, this);
     case Kind::unavailable:
         if (m_modeViewFactory && content.tab) {
             if (QWidget *view = m_modeViewFactory(content.tab->tabMode, this))

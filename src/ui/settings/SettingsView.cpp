@@ -1,0 +1,324 @@
+#include "ui/settings/SettingsView.h"
+
+#include "app/AppState.h"
+#include "app/HotKeyManager.h"
+#include "app/LoginItem.h"
+#include "app/PanelState.h"
+#include "config/ConfigStore.h"
+#include "config/SettingsOpener.h"
+#include "mcp/MCPManager.h"
+#include "memory/CockpitProfileStore.h"
+#include "memory/LearnedContextStore.h"
+#include "memory/LearningStore.h"
+#include "memory/MemoryStore.h"
+#include "memory/PersonalizationSources.h"
+#include "memory/ProjectRulesLoader.h"
+#include "models/SettingsPane.h"
+#include "platform/AppPaths.h"
+#include "platform/LocalizedStrings.h"
+#include "platform/OrvLog.h"
+#include "terminal/SudoManager.h"
+#include "ui/base/OrvTheme.h"
+#include "ui/base/SymbolIcons.h"
+#include "ui/settings/AutonomySettingsView.h"
+#include "ui/settings/LearnedContextSettingsView.h"
+#include "ui/settings/MCPSettingsView.h"
+#include "ui/settings/PersonalizationSettingsView.h"
+#include "ui/settings/SettingsSection.h"
+#include "ui/settings/SettingsStyle.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QScrollArea>
+#include <QShowEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace orv {
+
+namespace {
+
+constexpr int kPaneRole = Qt::UserRole + 1;
+
+std::optional<QString> pickDefaultFolder(const QString &start, QWidget *parent)
+{
+    QFileDialog dialog(parent, localized("picker.context.defaultFolder.title"), start);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setLabelText(QFileDialog::Accept, localized("picker.action.choose"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
+} // namespace
+
+SettingsView::Services SettingsView::sharedServices(AppState &state)
+{
+    Services services{state, SudoManager::shared()};
+    services.hotKeys = &HotKeyManager::shared();
+    services.launchAtLogin = [] { return LoginItem::forCurrentUser().status() == LoginItem::Status::enabled; };
+    services.setLaunchAtLogin = [](bool enabled) {
+        if (auto done = LoginItem::forCurrentUser().setEnabled(enabled); !done)
+            qCWarning(OrvLog::general, "Launch at login toggle failed: %s", qUtf8Printable(done.error().detail));
+    };
+    services.pickFolder = pickDefaultFolder;
+    services.homeDirectory = AppPaths::homeDirectory();
+    return services;
+}
+
+SettingsView::SettingsView(AppState &state, QWidget *parent) : SettingsView(sharedServices(state), parent) {}
+
+SettingsView::SettingsView(const Services &services, QWidget *parent)
+    : QWidget(parent), m_services(services), m_logic(services.state.configStore())
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    m_sidebar = new QListWidget(this);
+    m_sidebar->setObjectName(QStringLiteral("settingsSidebar"));
+    m_sidebar->setFixedWidth(208);
+    m_sidebar->setFrameShape(QFrame::NoFrame);
+    m_sidebar->setIconSize(QSize(16, 16));
+    m_sidebar->setAccessibleName(QStringLiteral("Configurações"));
+    m_sidebar->setContentsMargins(8, 4, 8, 8);
+    const int rowHeight = QFontMetrics(m_sidebar->font()).height() + 8;
+    for (const SettingsPaneSection group : allCases<SettingsPaneSection>()) {
+        auto *header = new QListWidgetItem(title(group), m_sidebar);
+        header->setFlags(Qt::NoItemFlags);
+        QFont font = m_sidebar->font();
+        font.setPointSizeF(font.pointSizeF() * 0.85);
+        font.setWeight(QFont::DemiBold);
+        header->setFont(font);
+        header->setForeground(OrvTheme::textSecondary());
+        header->setSizeHint(QSize(0, QFontMetrics(font).height() + 14));
+        header->setTextAlignment(Qt::AlignLeft | Qt::AlignBottom);
+        for (const SettingsPane pane : panes(group)) {
+            auto *item = new QListWidgetItem(symbolIcon(icon(pane)), title(pane), m_sidebar);
+            item->setData(kPaneRole, int(pane));
+            item->setSizeHint(QSize(0, rowHeight));
+        }
+    }
+    row->addWidget(m_sidebar);
+    row->addWidget(dividerLine(Qt::Vertical, this));
+
+    auto *detail = new QWidget(this);
+    m_detail = new QVBoxLayout(detail);
+    m_detail->setContentsMargins(0, 0, 0, 0);
+    m_detail->setSpacing(0);
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(16, 10, 16, 10);
+    m_picker = new QComboBox(detail);
+    m_picker->setAccessibleName(QStringLiteral("Seção"));
+    m_picker->setMaximumWidth(260);
+    for (const SettingsPane pane : allCases<SettingsPane>())
+        m_picker->addItem(title(pane), int(pane));
+    header->addWidget(m_picker);
+    header->addStretch(1);
+    m_detail->addLayout(header);
+    m_detail->addWidget(dividerLine(Qt::Horizontal, detail));
+    row->addWidget(detail, 1);
+
+    PanelState &panels = m_services.state.panels();
+    connect(m_sidebar, &QListWidget::currentItemChanged, this, [&panels](QListWidgetItem *item) {
+        if (item && item->data(kPaneRole).isValid())
+            panels.setSettingsPane(SettingsPane(item->data(kPaneRole).toInt()));
+    });
+    connect(m_picker, &QComboBox::activated, this,
+            [this, &panels](int index) { panels.setSettingsPane(SettingsPane(m_picker->itemData(index).toInt())); });
+    connect(&panels, &PanelState::settingsPaneChanged, this, &SettingsView::showPane);
+    connect(&SettingsOpener::shared(), &SettingsOpener::openSettingsPane, this, [&panels](SettingsPane pane) {
+        panels.setSettingsPane(pane);
+        (void)SettingsOpener::takePendingPane();
+    });
+    // Another program may have taken a hot key while the application was in the back.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive && m_services.hotKeys)
+            m_services.hotKeys->syncTap();
+    });
+    showPane();
+}
+
+SettingsView::~SettingsView()
+{
+    // Destroyed while on screen (the window goes away with the application): the
+    // values are saved as on any other way out.
+    if (m_shown)
+        leave();
+}
+
+QLineEdit *SettingsView::keyField(SettingsViewLogic::CredentialField field) const
+{
+    return field == SettingsViewLogic::CredentialField::openAI ? m_openAIKeyField : m_geminiKeyField;
+}
+
+void SettingsView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // A window restored from the taskbar shows its children again: nothing was hidden.
+    if (!m_shown && !event->spontaneous())
+        enter();
+}
+
+void SettingsView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (m_shown && !event->spontaneous())
+        leave();
+}
+
+void SettingsView::enter()
+{
+    m_shown = true;
+    m_logic.load(m_services.launchAtLogin && m_services.launchAtLogin());
+    PanelState &panels = m_services.state.panels();
+    if (const std::optional<SettingsPane> pending = SettingsOpener::takePendingPane();
+        pending && *pending != panels.settingsPane()) {
+        panels.setSettingsPane(*pending); // builds the pane
+        return;
+    }
+    showPane(); // the loaded values
+}
+
+void SettingsView::leave()
+{
+    m_shown = false;
+    m_logic.commitPendingCredentials();
+    m_logic.save();
+    // On the next turn: the tab container is swapping this view out right now, and
+    // the tabs' change would reach it half done.
+    AppState *state = &m_services.state;
+    const ApprovalMode mode = m_logic.values().defaultApprovalMode;
+    QTimer::singleShot(0, state, [state, mode] { state->applyDefaultApprovalModeToAllTabs(mode); });
+    state->refreshProviderAvailability();
+}
+
+void SettingsView::showPane()
+{
+    const SettingsPane pane = m_services.state.panels().settingsPane();
+    // Leaving a key field by switching panes commits it, as leaving it any other way.
+    for (const auto field : {SettingsViewLogic::CredentialField::openAI, SettingsViewLogic::CredentialField::gemini}) {
+        if (QLineEdit *edit = keyField(field)) {
+            edit->removeEventFilter(this);
+            if (edit->hasFocus())
+                m_logic.commitKey(field);
+        }
+    }
+    m_openAIKeyField = m_geminiKeyField = nullptr;
+    m_openAIFeedback = m_geminiFeedback = nullptr;
+
+    {
+        const QSignalBlocker sidebarBlocker(m_sidebar);
+        const QSignalBlocker pickerBlocker(m_picker);
+        m_picker->setCurrentIndex(m_picker->findData(int(pane)));
+        for (int i = 0; i < m_sidebar->count(); ++i) {
+            QListWidgetItem *item = m_sidebar->item(i);
+            if (item->data(kPaneRole).isValid() && SettingsPane(item->data(kPaneRole).toInt()) == pane)
+                m_sidebar->setCurrentItem(item);
+        }
+    }
+    if (m_pane) {
+        // Later: the request may come from a control of the pane being replaced.
+        m_pane->hide();
+        m_pane->deleteLater();
+    }
+    m_pane = paneContent(pane);
+    m_pane->setObjectName(QStringLiteral("settingsPane.") + toRaw(pane));
+    m_detail->addWidget(m_pane, 1);
+    m_pane->show();
+}
+
+QWidget *SettingsView::paneContent(SettingsPane pane)
+{
+    AppState &state = m_services.state;
+    ConfigStore &config = state.configStore();
+    switch (pane) {
+    case SettingsPane::providers: return providersContent();
+    case SettingsPane::general: return generalContent();
+    case SettingsPane::terminal: return terminalContent();
+    case SettingsPane::integration: return integrationContent();
+    case SettingsPane::personalization:
+        return new PersonalizationSettingsView(config, CockpitProfileStore::shared(),
+                                               PersonalizationSources::historyInsights(),
+                                               PersonalizationSources::systemProfile(), this);
+    case SettingsPane::learnedContext: {
+        AppState *s = &state;
+        return new LearnedContextSettingsView(
+            LearnedContextSettingsView::Environment{
+                LearnedContextStore::shared(), MemoryStore::shared(), LearningStore::shared(),
+                ProjectRulesLoader::shared(),
+                [s] { return LearnedContextLogic::projectDirectory(s->tabs(), s->activeTabId()); },
+                [s](const QString &path) { s->addTextEditorTab(path); }},
+            this);
+    }
+    case SettingsPane::mcp: return hostedScroll(new MCPSettingsView(config, MCPManager::shared()));
+    case SettingsPane::autonomy: return new AutonomySettingsView(config, this);
+    case SettingsPane::transcription:
+    case SettingsPane::fileAnalysis:
+    case SettingsPane::quickAssist:
+    case SettingsPane::skills:
+    case SettingsPane::routines:
+    case SettingsPane::clipboard:
+    case SettingsPane::automations:
+    case SettingsPane::releaseNotes:
+    case SettingsPane::whatsapp:
+    case SettingsPane::shortcuts:
+    case SettingsPane::permissions:
+        break;
+    }
+    return comingSoon(pane);
+}
+
+QWidget *SettingsView::comingSoon(SettingsPane pane)
+{
+    auto *scroll = new SettingsScroll(this);
+    auto *section = new SettingsSection(title(pane), icon(pane), QString(), scroll->widget());
+    section->content()->addWidget(
+        SettingsStyle::label(QStringLiteral("Em breve."), 12, OrvTheme::textSecondary(), section));
+    scroll->column()->addWidget(section);
+    return scroll;
+}
+
+QWidget *SettingsView::hostedScroll(QWidget *content)
+{
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    content->setAutoFillBackground(true);
+    QPalette p = content->palette();
+    p.setColor(QPalette::Window, OrvTheme::bg());
+    content->setPalette(p);
+    scroll->setWidget(content);
+    return scroll;
+}
+
+void SettingsView::commitKey(SettingsViewLogic::CredentialField field)
+{
+    m_logic.commitKey(field);
+    refreshCredentialFeedback(field);
+    m_services.state.refreshProviderAvailability();
+}
+
+bool SettingsView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusOut) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        // The window or a popup took the keyboard: the field still has the focus.
+        const bool left = reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
+        if (left && watched == m_openAIKeyField)
+            commitKey(SettingsViewLogic::CredentialField::openAI);
+        else if (left && watched == m_geminiKeyField)
+            commitKey(SettingsViewLogic::CredentialField::gemini);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace orv

@@ -1,0 +1,99 @@
+#pragma once
+// The settings screen: the content of the settings tab. A sidebar lists the panes by
+// section, a header picker lists them all, and the detail area shows the pane of
+// panels().settingsPane(), built afresh whenever the pane changes. Its own panes
+// (providers, general, terminal, integration) edit SettingsViewLogic's values; the panes
+// of other areas are hosted as they are; the panes whose area is not built yet say so.
+//
+// Shown: the values are loaded and a pane asked for before the screen existed is taken.
+// Hidden (another tab selected, the tab closed, the window closed): the typed keys that
+// changed are stored, the other values saved, the default approval mode applied to the
+// open tabs and the providers refreshed. An API key reaches the secret store as soon
+// as its field is left or Return is pressed. GUI thread.
+#include "ui/settings/SettingsViewLogic.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QComboBox;
+class QLineEdit;
+class QListWidget;
+class QVBoxLayout;
+
+namespace orv {
+
+class AppState;
+class HotKeyManager;
+class SudoManager;
+enum class SettingsPane;
+
+class SettingsView : public QWidget {
+    Q_OBJECT
+public:
+    // What the screen works with besides the application state; the application passes
+    // the shared instances, a test its own.
+    struct Services {
+        AppState &state;
+        SudoManager &sudo;
+        // None: no hot key is armed or disarmed.
+        HotKeyManager *hotKeys = nullptr;
+        // Whether the application opens at login, and the switch's action.
+        std::function<bool()> launchAtLogin = {};
+        std::function<void(bool)> setLaunchAtLogin = {};
+        // The folder picker of the terminal pane: none when cancelled.
+        std::function<std::optional<QString>(const QString &start, QWidget *parent)> pickFolder = {};
+        QString homeDirectory = {};
+    };
+    static Services sharedServices(AppState &state);
+
+    explicit SettingsView(AppState &state, QWidget *parent = nullptr);
+    SettingsView(const Services &services, QWidget *parent = nullptr);
+    ~SettingsView() override;
+
+    SettingsViewLogic &logic() { return m_logic; }
+    // The pane on screen.
+    QWidget *paneWidget() const { return m_pane; }
+    QLineEdit *keyField(SettingsViewLogic::CredentialField field) const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void enter();
+    void leave();
+    void showPane();
+    QWidget *paneContent(SettingsPane pane);
+    QWidget *comingSoon(SettingsPane pane);
+    QWidget *hostedScroll(QWidget *content);
+    void commitKey(SettingsViewLogic::CredentialField field);
+
+    // The own panes, each a SettingsScroll of sections (SettingsViewPanes.cpp).
+    QWidget *providersContent();
+    QWidget *generalContent();
+    QWidget *terminalContent();
+    QWidget *integrationContent();
+    QWidget *credentialFeedback(SettingsViewLogic::CredentialField field, QWidget *parent);
+    void refreshCredentialFeedback(SettingsViewLogic::CredentialField field);
+    void fillBackgroundProcesses(QVBoxLayout *column, QWidget *parent);
+    void chooseDefaultDirectory();
+
+    Services m_services;
+    SettingsViewLogic m_logic;
+    bool m_shown = false;
+
+    QListWidget *m_sidebar = nullptr;
+    QComboBox *m_picker = nullptr;
+    QVBoxLayout *m_detail = nullptr;
+    QWidget *m_pane = nullptr;
+    // The providers pane's key fields and the feedback line under each, while shown.
+    QLineEdit *m_openAIKeyField = nullptr;
+    QLineEdit *m_geminiKeyField = nullptr;
+    QVBoxLayout *m_openAIFeedback = nullptr;
+    QVBoxLayout *m_geminiFeedback = nullptr;
+};
+
+} // namespace orv

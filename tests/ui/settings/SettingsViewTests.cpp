@@ -1,0 +1,384 @@
+// The settings screen: what it loads when shown and saves when hidden, the API-key
+// commits (into the real keyring, then used by the model router against the loopback
+// fakes), requests for a pane, and what a person sees and changes on its own panes.
+#include "ai/LLMProvider.h"
+#include "ai/ModelRouter.h"
+#include "ai/ProviderSettings.h"
+#include "app/AppStateFixture.h"
+#include "app/HotKeyManager.h"
+#include "config/AgentSettings.h"
+#include "config/GeneralSettings.h"
+#include "config/IntegrationSettings.h"
+#include "config/KeychainStore.h"
+#include "config/StoreWriter.h"
+#include "config/SettingsOpener.h"
+#include "platform/LocalizedStrings.h"
+#include "support/fakes/GeminiFake.h"
+#include "support/fakes/OpenAIFake.h"
+#include "terminal/SudoManager.h"
+#include "terminal/TerminalSettings.h"
+#include "ui/base/Appearance.h"
+#include "ui/base/ElidedLabel.h"
+#include "ui/settings/SettingsSection.h"
+#include "ui/settings/SettingsView.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QToolButton>
+#include <QUuid>
+
+using namespace orv;
+using namespace orv::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using KeyField = SettingsViewLogic::CredentialField;
+
+// Widgets added to a shown pane are shown by a queued call.
+void settle()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
+bool screenShows(QWidget *root, const QString &text)
+{
+    settle();
+    for (QLabel *l : root->findChildren<QLabel *>()) {
+        if (l->isVisibleTo(root) && l->text() == text)
+            return true;
+    }
+    return false;
+}
+
+// The visible text of a pane that starts with `prefix`, empty when none.
+QString screenLine(QWidget *root, const QString &prefix)
+{
+    settle();
+    for (QLabel *l : root->findChildren<QLabel *>()) {
+        if (l->isVisibleTo(root) && l->text().startsWith(prefix))
+            return l->text();
+    }
+    return {};
+}
+
+template <typename W>
+W *screenWidget(QWidget *root, const QString &name)
+{
+    settle();
+    for (W *w : root->findChildren<W *>(name)) {
+        if (w->isVisibleTo(root))
+            return w;
+    }
+    return nullptr;
+}
+
+QPushButton *screenButton(QWidget *root, const QString &text)
+{
+    settle();
+    for (QPushButton *b : root->findChildren<QPushButton *>()) {
+        if (b->isVisibleTo(root) && b->text() == text)
+            return b;
+    }
+    return nullptr;
+}
+
+class SettingsScreen : public AppStateTest {
+protected:
+    void SetUp() override
+    {
+        AppStateTest::SetUp();
+        SettingsOpener::setOpenInApp({});
+        (void)SettingsOpener::takePendingPane();
+    }
+    void TearDown() override
+    {
+        SettingsOpener::setOpenInApp({});
+        (void)SettingsOpener::takePendingPane();
+        AppStateTest::TearDown();
+    }
+
+    SettingsView::Services services(AppState &state)
+    {
+        SettingsView::Services s{state, sudo};
+        s.launchAtLogin = [this] { return loginEnabled; };
+        s.setLaunchAtLogin = [this](bool on) { loginCalls.append(on); };
+        s.pickFolder = [this](const QString &, QWidget *) { return pickedFolder; };
+        s.homeDirectory = home;
+        return s;
+    }
+
+    // The screen as the settings tab shows it, on `pane`.
+    std::unique_ptr<SettingsView> showScreen(AppState &state, SettingsPane pane)
+    {
+        state.openWorkspaceTab(TabMode::settings, pane);
+        auto view = std::make_unique<SettingsView>(services(state));
+        view->resize(900, 700);
+        view->show();
+        settle();
+        return view;
+    }
+
+    QString stored(const char *key) const { return persistence->getConfig(QString::fromLatin1(key)).value_or(u"<missing>"_s); }
+
+    InMemorySecretStore sudoSecrets;
+    SudoManager sudo{sudoSecrets};
+    bool loginEnabled = false;
+    QList<bool> loginCalls;
+    std::optional<QString> pickedFolder;
+};
+
+TEST_F(SettingsScreen, AKeyTypedIntoTheProvidersPaneLandsInTheKeyringAndTheRouterAnswersWithIt)
+{
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        GTEST_FAIL() << "needs the Secret Service of scripts/test's private D-Bus session";
+    KeychainStore keyring(u"com.vorda.orvoperator.test."_s + QUuid::createUuid().toString(QUuid::WithoutBraces));
+    config = std::make_unique<ConfigStore>(*persistence, keyring);
+    OpenAIFake openAI;
+    GeminiFake gemini;
+    config->set(Settings::openAIBaseURL, openAI.endpoint().toString());
+    config->set(Settings::geminiBaseURL, gemini.baseUrl().toString());
+    const auto state = start();
+    // The hook the application installs once its window shows.
+    SettingsOpener::setOpenInApp([&](SettingsPane pane) { state->openWorkspaceTab(TabMode::settings, pane); });
+
+    SettingsOpener::open(SettingsPane::providers);
+    ASSERT_EQ(state->activeTab()->tabMode, TabMode::settings);
+    auto view = std::make_unique<SettingsView>(services(*state));
+    view->show();
+    settle();
+    ASSERT_EQ(view->paneWidget()->objectName(), u"settingsPane.providers"_s);
+    QTest::keyClicks(view->keyField(KeyField::openAI), u" "_s + QLatin1String(OpenAIFake::kDefaultKey) + u" "_s);
+    QTest::keyClicks(view->keyField(KeyField::gemini), QLatin1String(GeminiFake::kDefaultKey));
+    // Neither field was left: hiding the screen stores both.
+    view->hide();
+
+    EXPECT_EQ(keyring.state(u"openAIAPIKey"_s).value, QLatin1String(OpenAIFake::kDefaultKey)) << "stored trimmed";
+    EXPECT_EQ(keyring.state(u"geminiAPIKey"_s).value, QLatin1String(GeminiFake::kDefaultKey));
+    persistence->writer().flush();
+    QFile file(base + u"/config.json"_s);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray json = file.readAll();
+    EXPECT_TRUE(json.contains("openAIModel")) << "the other values were saved";
+    EXPECT_FALSE(json.contains(OpenAIFake::kDefaultKey));
+    EXPECT_FALSE(json.contains(GeminiFake::kDefaultKey));
+
+    const ModelRouter router(*config);
+    const QList<ChatMessage> hello{{u"user"_s, u"Olá"_s}};
+    const LLMResult<QString> fromOpenAI = router.provider(ProviderType::openAI, std::nullopt, false)->sendRaw(hello, {});
+    ASSERT_TRUE(fromOpenAI) << fromOpenAI.error().errorDescription().toStdString();
+    EXPECT_FALSE(fromOpenAI->isEmpty());
+    EXPECT_EQ(openAI.requests().last().header("authorization"), QByteArray("Bearer ") + OpenAIFake::kDefaultKey);
+    const LLMResult<QString> fromGemini = router.provider(ProviderType::gemini, std::nullopt, false)->sendRaw(hello, {});
+    ASSERT_TRUE(fromGemini) << fromGemini.error().errorDescription().toStdString();
+    EXPECT_EQ(gemini.requests().last().header("x-goog-api-key"), QByteArray(GeminiFake::kDefaultKey));
+
+    view.reset();
+    (void)keyring.remove(u"openAIAPIKey"_s);
+    (void)keyring.remove(u"geminiAPIKey"_s);
+}
+
+TEST_F(SettingsScreen, LeavingAKeyFieldCommitsThatKeyEveryTimeAndSaysWhatHappened)
+{
+    const auto state = start();
+    const auto view = showScreen(*state, SettingsPane::providers);
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    QLineEdit *openAIField = view->keyField(KeyField::openAI);
+    QLineEdit *geminiField = view->keyField(KeyField::gemini);
+
+    openAIField->setFocus();
+    QTest::keyClicks(openAIField, u"  sk-1"_s);
+    QTest::keyClick(openAIField, Qt::Key_Return);
+    EXPECT_EQ(secrets.items.value(u"openAIAPIKey"_s), u"sk-1"_s);
+    EXPECT_EQ(secrets.writeCount, 1) << "Return commits that key and no other";
+    EXPECT_TRUE(screenShows(view.get(), localized("settings.credential.saved")));
+
+    geminiField->setFocus(Qt::MouseFocusReason); // clicking into the Gemini field leaves the OpenAI one
+    EXPECT_EQ(secrets.writeCount, 2) << "every commit writes, changed or not";
+
+    QTest::keyClick(geminiField, Qt::Key_Tab); // leaving the empty Gemini field removes a key never stored
+    EXPECT_FALSE(secrets.items.contains(u"geminiAPIKey"_s));
+    EXPECT_TRUE(screenShows(view.get(), localized("settings.credential.removed")));
+
+    secrets.failingWrites.insert(u"openAIAPIKey"_s);
+    openAIField->setFocus();
+    QTest::keyClicks(openAIField, u"2"_s);
+    QTest::keyClick(openAIField, Qt::Key_Return);
+    EXPECT_TRUE(screenLine(view.get(), localized("settings.credential.saveFailed") + u' ').size() >
+                localized("settings.credential.saveFailed").size() + 1)
+        << "the failure text with the store's reason";
+    EXPECT_EQ(openAIField->text(), u"  sk-12"_s) << "the field keeps what was typed for the next try";
+    EXPECT_EQ(secrets.items.value(u"openAIAPIKey"_s), u"sk-1"_s);
+}
+
+TEST_F(SettingsScreen, AnUnreadableKeyIsWarnedUnderItsOwnFieldWhateverItsStatus)
+{
+    secrets.items.insert(u"openAIAPIKey"_s, u"sk-unreadable"_s);
+    secrets.failingReads.insert(u"openAIAPIKey"_s);
+    const auto state = start();
+    const auto view = showScreen(*state, SettingsPane::providers);
+    EXPECT_TRUE(view->keyField(KeyField::openAI)->text().isEmpty()) << "the field starts empty";
+    const QString warning = localized("settings.credential.inaccessible");
+    EXPECT_FALSE(screenLine(screenWidget<QWidget>(view.get(), u"openAIFeedback"_s), warning).isEmpty());
+    EXPECT_EQ(screenWidget<QWidget>(view.get(), u"geminiFeedback"_s), nullptr) << "nothing under a key without news";
+
+    QTest::keyClicks(view->keyField(KeyField::gemini), u"g-1"_s);
+    QTest::keyClick(view->keyField(KeyField::gemini), Qt::Key_Return);
+    QTest::keyClicks(view->keyField(KeyField::openAI), u"sk-new"_s);
+    QTest::keyClick(view->keyField(KeyField::openAI), Qt::Key_Return); // written, still unreadable
+    EXPECT_FALSE(screenLine(screenWidget<QWidget>(view.get(), u"openAIFeedback"_s), warning).isEmpty())
+        << "the warning takes the place of the status";
+    EXPECT_FALSE(screenShows(screenWidget<QWidget>(view.get(), u"openAIFeedback"_s), localized("settings.credential.saved")));
+    EXPECT_TRUE(screenShows(screenWidget<QWidget>(view.get(), u"geminiFeedback"_s), localized("settings.credential.saved")));
+}
+
+TEST_F(SettingsScreen, LeavingTheScreenSavesWhatWaitedAndGivesEveryTabTheDefaultMode)
+{
+    const auto state = start();
+    state->createTab(folder(u"a"_s), true);
+    state->modifyActiveTab([](TerminalTab &t) { t.approvalMode = ApprovalMode::autoAll; });
+    auto view = showScreen(*state, SettingsPane::providers);
+    QLineEdit *ollama = screenWidget<QLineEdit>(view.get(), u"ollamaBaseURL"_s);
+    ASSERT_EQ(ollama->text(), u"http://127.0.0.1:11434"_s);
+    ollama->selectAll();
+    QTest::keyClick(ollama, Qt::Key_Delete);
+    state->panels().setSettingsPane(SettingsPane::terminal);
+    screenWidget<QCheckBox>(view.get(), u"askDirectoryOnNewTab"_s)->click();
+    EXPECT_EQ(stored("askDirectoryOnNewTab"), u"<missing>"_s) << "the switch waits for the screen to be hidden";
+
+    view->hide();
+    EXPECT_EQ(stored("askDirectoryOnNewTab"), u"true"_s);
+    EXPECT_EQ(stored("ollamaBaseURL"), u""_s) << "an emptied address is stored empty";
+    EXPECT_EQ(stored("defaultApprovalMode"), u"riskBased"_s) << "a missing mode loads and saves as riskBased";
+    QTest::qWait(0);
+    settle();
+    for (const TerminalTab &tab : state->tabs())
+        EXPECT_EQ(tab.approvalMode, ApprovalMode::riskBased) << tab.title.toStdString();
+
+    view = showScreen(*state, SettingsPane::providers);
+    EXPECT_EQ(screenWidget<QLineEdit>(view.get(), u"ollamaBaseURL"_s)->text(), QString()) << "not the default again";
+}
+
+TEST_F(SettingsScreen, APaneAskedForFromAnywhereIsTheOneShown)
+{
+    const auto state = start();
+    SettingsOpener::open(SettingsPane::whatsapp); // before the screen exists, without the hook
+    auto view = showScreen(*state, SettingsPane::providers);
+    EXPECT_EQ(state->panels().settingsPane(), SettingsPane::whatsapp);
+    EXPECT_EQ(view->paneWidget()->objectName(), u"settingsPane.whatsapp"_s);
+    EXPECT_EQ(SettingsOpener::pendingPane(), std::nullopt) << "taken once";
+    EXPECT_TRUE(screenShows(view.get(), u"Em breve."_s)) << "a pane whose area is not built yet says so";
+
+    state->panels().setSettingsPane(SettingsPane::providers);
+    QTest::keyClicks(screenWidget<QLineEdit>(view.get(), u"ollamaModel"_s), u"-x"_s);
+    SettingsOpener::open(SettingsPane::general); // while shown: switches at once
+    EXPECT_EQ(view->paneWidget()->objectName(), u"settingsPane.general"_s);
+    EXPECT_EQ(SettingsOpener::pendingPane(), std::nullopt);
+    screenButton(view.get(), localized("Configurar chaves e modelos…"))->click();
+    EXPECT_EQ(screenWidget<QLineEdit>(view.get(), u"ollamaModel"_s)->text(), u"qwen2.5-coder:7b-x"_s)
+        << "switching panes keeps what was typed";
+}
+
+TEST_F(SettingsScreen, TheGeneralPaneOffersUsableProvidersAndAppliesTheModeAtOnce)
+{
+    FakeAvailability availability;
+    const auto state = start(&availability);
+    state->createTab(folder(u"a"_s), true);
+    const auto optionsShown = [&] {
+        const auto view = showScreen(*state, SettingsPane::general);
+        QStringList texts;
+        QComboBox *picker = screenWidget<QComboBox>(view.get(), u"defaultProvider"_s);
+        for (int i = 0; i < picker->count(); ++i)
+            texts.append(picker->itemText(i));
+        return texts;
+    };
+    EXPECT_EQ(optionsShown(), (QStringList{u"Ollama"_s, u"OpenAI"_s, u"Gemini"_s})) << "none usable: all three";
+    availability.providers = {ProviderType::gemini};
+    EXPECT_EQ(optionsShown(), QStringList{u"Gemini"_s});
+
+    const auto view = showScreen(*state, SettingsPane::general);
+    QComboBox *mode = screenWidget<QComboBox>(view.get(), u"defaultApprovalMode"_s);
+    EXPECT_EQ(mode->currentText(), u"Por Risco"_s);
+    mode->setCurrentIndex(mode->findText(u"Perguntar"_s));
+    Q_EMIT mode->activated(mode->currentIndex());
+    EXPECT_EQ(stored("defaultApprovalMode"), u"alwaysAsk"_s);
+    for (const TerminalTab &tab : state->tabs())
+        EXPECT_EQ(tab.approvalMode, ApprovalMode::alwaysAsk) << "before the settings are left";
+
+    screenWidget<QCheckBox>(view.get(), u"launchAtLogin"_s)->click();
+    EXPECT_EQ(loginCalls, QList<bool>{true});
+}
+
+TEST_F(SettingsScreen, TheTerminalPaneAppliesFontAndAppearanceAtOnce)
+{
+    const auto state = start();
+    const auto view = showScreen(*state, SettingsPane::terminal);
+    EXPECT_TRUE(screenShows(view.get(), u"Nenhum processo em background."_s));
+    EXPECT_EQ(screenButton(view.get(), u"Matar Todos"_s), nullptr);
+
+    auto *path = screenWidget<QLabel>(view.get(), u"defaultDirectory"_s);
+    EXPECT_EQ(path->text(), u"~"_s);
+    pickedFolder = home + u"/projetos/app"_s;
+    screenButton(view.get(), u"Escolher..."_s)->click();
+    EXPECT_EQ(static_cast<ElidedLabel *>(path)->fullText(), u"~/projetos/app"_s);
+    EXPECT_EQ(stored("defaultDirectory"), u"<missing>"_s) << "the folder waits for the screen to be hidden";
+
+    auto *slider = screenWidget<QSlider>(view.get(), u"terminalFontSize"_s);
+    slider->setValue(slider->maximum());
+    EXPECT_TRUE(screenShows(view.get(), u"36pt"_s));
+    EXPECT_EQ(stored("terminalFontSize"), u"36"_s);
+    screenButton(view.get(), u"Reset"_s)->click();
+    EXPECT_EQ(slider->value(), 13);
+    EXPECT_TRUE(screenShows(view.get(), u"13pt"_s));
+    EXPECT_EQ(stored("terminalFontSize"), u"13"_s);
+
+    screenWidget<QToolButton>(view.get(), u"appearance.dark"_s)->click();
+    EXPECT_EQ(stored("appearanceMode"), u"dark"_s);
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), darkPalette().color(QPalette::Window));
+    screenWidget<QToolButton>(view.get(), u"appearance.system"_s)->click();
+}
+
+TEST_F(SettingsScreen, TheIntegrationPaneFollowsItsSwitchesAndTheSavedSudoPassword)
+{
+    const auto state = start();
+    ASSERT_TRUE(sudo.savePassword(u"segredo"_s));
+    const auto view = showScreen(*state, SettingsPane::integration);
+    EXPECT_EQ(screenWidget<HotKeyBadge>(view.get(), u"hotKeyBadge"_s), nullptr) << "hot key off: no rows";
+    screenWidget<QCheckBox>(view.get(), u"hotKeyEnabled"_s)->click();
+    EXPECT_EQ(stored("hotKeyEnabled"), u"true"_s);
+    EXPECT_EQ(screenWidget<HotKeyBadge>(view.get(), u"hotKeyBadge"_s)->text(), u"Meta+`"_s);
+    EXPECT_TRUE(screenWidget<QCheckBox>(view.get(), u"hotKeyHideOnFocusLost"_s)->isChecked())
+        << "on when never stored";
+
+    // Switch off with a saved password: no status line, but the password can be cleared.
+    EXPECT_TRUE(screenLine(view.get(), u"Senha salva"_s).isEmpty());
+    QPushButton *clear = screenButton(view.get(), u"Limpar senha salva"_s);
+    ASSERT_TRUE(clear);
+    clear->click();
+    EXPECT_FALSE(sudo.hasSavedPassword());
+    EXPECT_EQ(screenButton(view.get(), u"Limpar senha salva"_s), nullptr);
+
+    screenWidget<QCheckBox>(view.get(), u"sudoAutoAuthorize"_s)->click();
+    EXPECT_EQ(stored("sudoAutoAuthorize"), u"true"_s);
+    EXPECT_FALSE(screenLine(view.get(), u"Nenhuma senha salva."_s).isEmpty());
+}
+
+TEST(SettingsViewLogic, FoldersInsideTheHomeReadWithATilde)
+{
+    const std::tuple<const char *, const char *> cases[] = {
+        {"/home/ana", "~"},
+        {"/home/ana/projetos", "~/projetos"},
+        {"/home/ana2/x", "/home/ana2/x"}, // a longer name is another folder
+        {"/srv/app", "/srv/app"},
+    };
+    for (const auto &[path, shown] : cases)
+        EXPECT_EQ(SettingsViewLogic::shownPath(QString::fromUtf8(path), u"/home/ana"_s), QString::fromUtf8(shown))
+            << path;
+}
+
+} // namespace
