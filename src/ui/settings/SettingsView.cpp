@@ -46,6 +46,12 @@ namespace {
 
 constexpr int kPaneRole = Qt::UserRole + 1;
 
+// The list of panes with room around its rows, as a sidebar has.
+class PaneSidebar : public QListWidget {
+public:
+    explicit PaneSidebar(QWidget *parent) : QListWidget(parent) { setViewportMargins(8, 4, 8, 8); }
+};
+
 std::optional<QString> pickDefaultFolder(const QString &start, QWidget *parent)
 {
     QFileDialog dialog(parent, localized("picker.context.defaultFolder.title"), start);
@@ -82,13 +88,12 @@ SettingsView::SettingsView(const Services &services, QWidget *parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
 
-    m_sidebar = new QListWidget(this);
+    m_sidebar = new PaneSidebar(this);
     m_sidebar->setObjectName(QStringLiteral("settingsSidebar"));
     m_sidebar->setFixedWidth(208);
     m_sidebar->setFrameShape(QFrame::NoFrame);
     m_sidebar->setIconSize(QSize(16, 16));
     m_sidebar->setAccessibleName(QStringLiteral("Configurações"));
-    m_sidebar->setContentsMargins(8, 4, 8, 8);
     const int rowHeight = QFontMetrics(m_sidebar->font()).height() + 8;
     for (const SettingsPaneSection group : allCases<SettingsPaneSection>()) {
         auto *header = new QListWidgetItem(title(group), m_sidebar);
