@@ -104,11 +104,12 @@ AgentTransition transition(AgentPhase phase, const AgentEvent &event)
             return {AgentPhase::running, E::none};
         return refused(phase);
     case AgentEventKind::runSucceeded:
-        if (phase == AgentPhase::running)
+        // At rest: the late end of a run that was cancelled; it still counts.
+        if (phase == AgentPhase::running || free)
             return {restingPhase(event), E::endChain | E::advanceQueue};
         return refused(phase);
     case AgentEventKind::runFailed:
-        if (phase == AgentPhase::running || waitsForUser(phase))
+        if (phase == AgentPhase::running || waitsForUser(phase) || free)
             return {event.queueWaiting ? AgentPhase::paused : AgentPhase::idle, E::endChain | E::pauseQueue};
         return refused(phase);
     case AgentEventKind::followUpWanted:

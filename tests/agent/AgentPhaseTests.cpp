@@ -1,6 +1,7 @@
 // The phase table of a tab's agent: every phase, the events that move it and the
 // effects the session must carry out, plus the events a phase must ignore.
 #include "agent/AgentPhase.h"
+#include "agent/AgentSessionServices.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,9 @@ constexpr PhaseRow kPhaseRows[] = {
     {P::idle, K::submit, false, false, P::planning, "startPlanning"},
     {P::idle, K::browserStarted, false, false, P::running, "none"},
     {P::idle, K::approve, false, false, P::idle, "refused"},
-    {P::idle, K::runSucceeded, false, false, P::idle, "refused"},
+    // The end of a run cancelled meanwhile still lands, and may hold the queue.
+    {P::idle, K::runSucceeded, false, false, P::idle, "endChain|advanceQueue"},
+    {P::idle, K::runFailed, true, false, P::paused, "pauseQueue|endChain"},
     {P::idle, K::answered, false, false, P::idle, "refused"},
     {P::idle, K::cancel, false, false, P::idle, "cancelTask|endChain"},
     {P::idle, K::cancel, true, false, P::paused, "pauseQueue|cancelTask|endChain"},
@@ -137,6 +140,20 @@ TEST(AgentPhaseTable, BusyPhasesQueueRequestsAndCancelToRest)
         EXPECT_FALSE(isBusy(cancelled.phase));
         EXPECT_TRUE(cancelled.effects.testFlag(AgentEffect::cancelTask));
     }
+}
+
+// The start-up wiring checks this list: an unset hook the session cannot run without is
+// named, never silently skipped.
+TEST(AgentSessionServices, NameTheRequiredHooksLeftUnset)
+{
+    AgentSessionServices services;
+    EXPECT_EQ(services.missingRequired(),
+              (QStringList{"liveTab", "terminal", "requestContext", "router", "executorServices", "writablePaths",
+                           "askDryRun", "withdrawDryRun"}));
+    services.liveTab = [](const QUuid &) { return std::optional<TerminalTab>(); };
+    services.appendHistory = [](const AgentHistoryEntry &) {};
+    EXPECT_FALSE(services.missingRequired().contains(QStringLiteral("liveTab")));
+    EXPECT_EQ(services.missingRequired().size(), 7) << "optional hooks are not required";
 }
 
 } // namespace
