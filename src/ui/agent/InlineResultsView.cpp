@@ -306,8 +306,19 @@ public:
         m_layout->setContentsMargins(8, 6, 8, 6);
         m_layout->setSpacing(4);
         m_tick.setInterval(1000);
-        connect(&m_tick, &QTimer::timeout, this, [this] { rebuild(); });
+        // Each second: the card is drawn again only when the pace changes (the slow
+        // banner, the headline's colour); otherwise the stop button's clock moves.
+        connect(&m_tick, &QTimer::timeout, this, [this] {
+            const double elapsed = AgentRunClock::elapsed(m_facts.startTime, QDateTime::currentDateTimeUtc());
+            if (AgentRunClock::pace(elapsed) != m_pace || !m_stop)
+                rebuild();
+            else
+                m_stop->setElapsed(elapsed);
+        });
         m_tick.start();
+        m_streamFlush.setSingleShot(true);
+        m_streamFlush.setInterval(16);
+        connect(&m_streamFlush, &QTimer::timeout, this, [this] { drawStream(); });
         m_reveal.setInterval(150);
         connect(&m_reveal, &QTimer::timeout, this, [this] {
             if (m_visibleDetails >= m_details.size()) {
@@ -346,14 +357,45 @@ public:
         rebuild();
     }
 
+    // The streamed text only: drawn in place, at most once a frame, while the card
+    // already shows a stream; the first chunk or the end of the stream draws the card.
+    void setStream(const std::optional<QString> &text)
+    {
+        const bool sameShape = m_facts.streaming.has_value() == text.has_value()
+            && m_facts.streaming.value_or(QString()).isEmpty() == text.value_or(QString()).isEmpty();
+        m_facts.streaming = text;
+        if (!sameShape || !m_streamCount) {
+            rebuild();
+            return;
+        }
+        if (!m_streamFlush.isActive())
+            m_streamFlush.start();
+    }
+
     bool m_streamExpanded = true;
 
 private:
+    void drawStream()
+    {
+        if (!m_facts.streaming || !m_streamCount)
+            return;
+        m_streamCount->setText(P::streamCountText(*m_facts.streaming));
+        if (m_streamText) {
+            m_streamText->setPlainText(P::visibleStream(*m_facts.streaming));
+            m_streamText->verticalScrollBar()->setValue(m_streamText->verticalScrollBar()->maximum());
+        }
+    }
+
     void rebuild()
     {
+        m_streamFlush.stop();
+        m_stop = nullptr;
+        m_streamCount = nullptr;
+        m_streamText = nullptr;
         clearLayout(m_layout);
         const double elapsed = AgentRunClock::elapsed(m_facts.startTime, QDateTime::currentDateTimeUtc());
         const AgentRunClock::Pace pace = AgentRunClock::pace(elapsed);
+        m_pace = pace;
         auto *header = hrow(8);
         auto *spinner = new MiniSpinner(this);
         header->addWidget(spinner);
@@ -376,6 +418,7 @@ private:
             header->addWidget(pill({}, u"● STREAMING"_s, OrvTheme::accent(), 0.1, this));
         auto *stop = new AgentStopButton(false, [this] { m_column.m_services.sink.cancel(); }, this);
         stop->setElapsed(elapsed);
+        m_stop = stop;
         header->addWidget(stop);
         header->addWidget(new AgentElapsedLabel(m_facts.startTime, 12, this));
         m_layout->addLayout(header);
@@ -409,7 +452,8 @@ private:
             auto *streamHeader = hrow(6);
             streamHeader->addWidget(symbolLabel(u"text.word.spacing"_s, withAlpha(OrvTheme::textSecondary(), 0.6), 11, this));
             streamHeader->addWidget(secondary(u"Resposta da LLM"_s, 11, this));
-            streamHeader->addWidget(secondary(P::streamCountText(*m_facts.streaming), 10, this));
+            m_streamCount = secondary(P::streamCountText(*m_facts.streaming), 10, this);
+            streamHeader->addWidget(m_streamCount);
             streamHeader->addStretch();
             auto *toggle = symbolButton(m_streamExpanded ? u"chevron.up"_s : u"chevron.down"_s, {}, this);
             connect(toggle, &QToolButton::clicked, this, [this] {
@@ -427,6 +471,7 @@ private:
                 stream->setPalette(p);
                 stream->verticalScrollBar()->setValue(stream->verticalScrollBar()->maximum());
                 m_layout->addWidget(stream);
+                m_streamText = stream;
             }
         }
         auto *bar = new QProgressBar(this);
@@ -447,6 +492,11 @@ private:
     QVBoxLayout *m_layout;
     QTimer m_tick;
     QTimer m_reveal;
+    QTimer m_streamFlush;
+    QLabel *m_streamCount = nullptr;
+    AgentStopButton *m_stop = nullptr;
+    AgentRunClock::Pace m_pace = AgentRunClock::Pace::normal;
+    QPlainTextEdit *m_streamText = nullptr;
     Facts m_facts;
     QStringList m_details;
     qsizetype m_visibleDetails = 0;
@@ -554,8 +604,8 @@ InlineResultsView::InlineResultsView(Services services, QWidget *parent)
     connect(&agents, &AgentSessions::activeConversationChanged, this, redraw);
     connect(&agents, &AgentSessions::activeStatusChanged, this, &InlineResultsView::updateStatus);
     connect(&agents, &AgentSessions::activeThinkingChanged, this, &InlineResultsView::updateThinking);
-    connect(&agents, &AgentSessions::activeStreamAppended, this, &InlineResultsView::updateThinking);
-    connect(&agents, &AgentSessions::activeStreamReset, this, &InlineResultsView::updateThinking);
+    connect(&agents, &AgentSessions::activeStreamAppended, this, &InlineResultsView::updateStream);
+    connect(&agents, &AgentSessions::activeStreamReset, this, &InlineResultsView::updateStream);
     connect(&agents, &AgentSessions::activeStepUpdated, this, &InlineResultsView::updateStep);
     connect(&m_services.log, &ExecutionLogStore::stepsChanged, this, &InlineResultsView::refresh);
     refresh();
@@ -689,6 +739,13 @@ void InlineResultsView::updateThinking()
     m_thinking->setFacts(ThinkingCard::Facts{*s.agentStatus, tab ? displayName(tab->provider) : QString(),
                                              tab ? tab->model : QString(), s.startTime, s.thinkingPhase,
                                              s.thinkingDetails, s.streamingText, state.agents().agentRunProgress()});
+}
+
+void InlineResultsView::updateStream()
+{
+    const std::shared_ptr<AgentSession> agent = m_services.state.agents().activeSession();
+    if (m_thinking && agent)
+        m_thinking->setStream(agent->state().streamingText);
 }
 
 void InlineResultsView::updateStatus()

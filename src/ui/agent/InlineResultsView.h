@@ -48,6 +48,7 @@ Q_SIGNALS:
 private:
     // In place: the thinking card's facts, the status line, one checklist step.
     void updateThinking();
+    void updateStream();
     void updateStatus();
     void updateStep(int index);
 
