@@ -152,6 +152,42 @@ TEST_F(AgentViews, TheResultsColumnFollowsTheRunFromThinkingToCompletion)
     EXPECT_FALSE(column.hasContent());
 }
 
+// Every streamed token used to rebuild every card of the column (and six other views).
+TEST_F(AgentViews, AStreamedChunkTouchesOnlyTheThinkingCardsStream)
+{
+    InlineResultsView column({*state, sink, *log, *rollback});
+    column.resize(700, 500);
+    column.show();
+    StepResult step;
+    step.id = QUuid::createUuid();
+    step.command = u"ls"_s;
+    AgentPlan plan;
+    plan.commands = {{u"ls"_s, {}, u"readOnly"_s}, {u"df"_s, {}, u"readOnly"_s}};
+    AgentSessionTestAccess::set(*agent, [&](AgentSessionState &s) {
+        s.agentStatus = u"Pensando…"_s;
+        s.startTime = QDateTime::currentDateTimeUtc();
+        s.runningPlan = plan;
+        s.agentResults = {step};
+    }, AgentPhase::running);
+    changed();
+    QWidget *card = column.findChild<QWidget *>(u"stepCard"_s);
+    QWidget *thinking = column.findChild<QWidget *>(u"thinkingCard"_s);
+    ASSERT_TRUE(card && thinking);
+
+    QSignalSpy status(agent.get(), &AgentSession::statusChanged);
+    agent->appendStream(u"primeira "_s);
+    changed();
+    auto *stream = column.findChild<QPlainTextEdit *>(u"streamText"_s);
+    ASSERT_NE(stream, nullptr) << "the first chunk opens the stream box";
+    for (int i = 0; i < 50; ++i)
+        agent->appendStream(u"palavra "_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stream->toPlainText().endsWith(u"palavra "_s); }, 2000));
+    EXPECT_EQ(column.findChild<QPlainTextEdit *>(u"streamText"_s), stream) << "the box is written, not rebuilt";
+    EXPECT_EQ(column.findChild<QWidget *>(u"stepCard"_s), card);
+    EXPECT_EQ(column.findChild<QWidget *>(u"thinkingCard"_s), thinking);
+    EXPECT_EQ(status.count(), 0);
+}
+
 TEST_F(AgentViews, TheResultsColumnKeepsOneChecklistWhoseOpenedRowsSurviveTheRun)
 {
     InlineResultsView column({*state, sink, *log, *rollback});
