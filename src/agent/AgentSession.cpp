@@ -7,8 +7,6 @@
 #include "agent/BrowserAgentLoop.h"
 #include "ai/ContextEstimator.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QLoggingCategory>
 
 #include <algorithm>
@@ -133,11 +131,10 @@ AgentSession::PromptContext AgentSession::promptContext(int contextWindow, TabMo
     return {fit.kept, lastPrior(older + fit.dropped)};
 }
 
-bool AgentSession::hasReviewableChanges(const QString &directory) const
+bool AgentSession::changedFiles() const
 {
-    const bool changedFiles = m_state.latestFileMutation.has_value()
+    return m_state.latestFileMutation.has_value()
         || (m_state.executionPlan && RunOrchestration::hasFinishedFileStep(*m_state.executionPlan));
-    return changedFiles && QFileInfo::exists(QDir(directory).filePath(QStringLiteral(".git")));
 }
 
 // ---- Queue ------------------------------------------------------------------------------

@@ -147,8 +147,9 @@ public:
     QList<ConversationTurn> recentTurnsForPrompt() const;
     PromptContext promptContext(int contextWindow, TabMode tabMode, int otherTokens,
                                 const std::optional<QString> &projectRules) const;
-    // Whether the run left changes to review in the git working tree at `directory`.
-    bool hasReviewableChanges(const QString &directory) const;
+    // Whether the last run changed files (a file step got past running, or a file
+    // change was announced).
+    bool changedFiles() const;
     // A generation, run or summary of this session is still on its way.
     bool isWorking() const;
 

@@ -626,8 +626,9 @@ void AgentSession::completeRun(const QString &summary, const std::optional<RichO
         if (effects.testFlag(AgentEffect::advanceQueue))
             advanceQueue();
     }
-    if (hasReviewableChanges(tab.currentDirectory) && services().postReviewReady)
-        services().postReviewReady(m_tabId, plan ? plan->title : RunOrchestration::kReviewTitleFallback);
+    if (changedFiles() && services().postReviewReady)
+        services().postReviewReady(m_tabId, plan ? plan->title : RunOrchestration::kReviewTitleFallback,
+                                   tab.currentDirectory);
     if (services().appendHistory)
         services().appendHistory(makeHistoryEntry(run.request, m_state.agentResults, summary, tab));
 }

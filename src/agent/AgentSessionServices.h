@@ -74,7 +74,9 @@ struct AgentSessionServices {
     // The in-app notices of a tab ("approval:" + tab id; review ready).
     std::function<void(const QUuid &tabId, const QString &title)> postApprovalPending;
     std::function<void(const QUuid &tabId)> removeApprovalNotifications;
-    std::function<void(const QUuid &tabId, const QString &title)> postReviewReady;
+    // A run changed files in `folder`: the notice goes up when the folder is a git working
+    // tree (asked off the GUI thread).
+    std::function<void(const QUuid &tabId, const QString &title, const QString &folder)> postReviewReady;
     // The conversation history of finished requests.
     std::function<void(const AgentHistoryEntry &)> appendHistory;
     // A typed request of a run (open a terminal in a folder).

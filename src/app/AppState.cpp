@@ -79,8 +79,12 @@ void AppState::wireAgentRuns()
     services.removeApprovalNotifications = [inbox](const QUuid &tabId) {
         inbox->remove(AgentNotificationCenter::approvalId(tabId));
     };
-    services.postReviewReady = [inbox](const QUuid &tabId, const QString &title) {
-        inbox->postReviewReady(tabId, title);
+    // Whether the folder holds a ".git" is asked of the path probe, never on this thread.
+    services.postReviewReady = [inbox, this](const QUuid &tabId, const QString &title, const QString &folder) {
+        m_probe.check({folder}, inbox, [inbox, tabId, title, folder](const PathProbe::FactsByPath &facts) {
+            if (facts.value(folder).hasGitEntry)
+                inbox->postReviewReady(tabId, title);
+        });
     };
     m_agentRuns->setServices(std::move(services));
     // The dry-run sheet and the preview's flash follow the road's own state.
