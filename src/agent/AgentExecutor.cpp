@@ -35,15 +35,32 @@ void AgentExecutor::execute(const QString &userMessage, const TerminalTab &tab, 
     }
     auto run = std::make_shared<AgentRun>(shared_from_this(), userMessage, tab, std::move(session), approvedEnvelope,
                                           std::move(callbacks), std::move(cancel));
-    std::thread([run, d = d]() mutable {
+    // The thread keeps only the Private alive, never the executor: the owner's last
+    // reference may then join it.
+    std::weak_ptr<Private> weak = d;
+    d->worker = std::thread([run, weak]() mutable {
         run->run();
         run.reset();
-        {
-            std::lock_guard guard(d->lock);
-            d->running = false;
+        if (const auto d = weak.lock()) {
+            {
+                std::lock_guard guard(d->lock);
+                d->running = false;
+            }
+            d->ended.notify_all();
         }
-        d->ended.notify_all();
-    }).detach();
+    });
+}
+
+bool AgentExecutor::join(std::chrono::milliseconds patience)
+{
+    if (!d->worker.joinable() || d->worker.get_id() == std::this_thread::get_id())
+        return true;
+    if (waitUntilFinished(int(patience.count()))) {
+        d->worker.join();
+        return true;
+    }
+    d->worker.detach();
+    return false;
 }
 
 bool AgentExecutor::waitUntilFinished(int milliseconds) const
@@ -112,9 +129,9 @@ void AgentRun::run()
     }
     if (errorText) {
         try {
-            onMain([this, &errorText] {
-                if (m_cb.onError)
-                    m_cb.onError(*errorText);
+            post([cb = m_cb.onError, text = *errorText] {
+                if (cb)
+                    cb(text);
             });
         } catch (...) {
             // The application is going away; nobody is left to tell.
@@ -146,7 +163,7 @@ void AgentRun::checkCancelled() const
         throw RunCancelled{};
 }
 
-void AgentRun::postToMain(std::function<void()> work)
+void AgentRun::post(std::function<void()> work)
 {
     QCoreApplication *app = QCoreApplication::instance();
     if (!app)
@@ -156,9 +173,9 @@ void AgentRun::postToMain(std::function<void()> work)
 
 void AgentRun::status(const QString &text)
 {
-    onMain([this, &text] {
-        if (m_cb.onStatus)
-            m_cb.onStatus(text);
+    post([cb = m_cb.onStatus, text] {
+        if (cb)
+            cb(text);
     });
 }
 
@@ -166,15 +183,15 @@ void AgentRun::thinking(const std::optional<QString> &phase, const QStringList &
 {
     if (!m_executor->onThinking)
         return;
-    onMain([this, &phase, &details] { m_executor->onThinking(phase, details); });
+    post([cb = m_executor->onThinking, phase, details] { cb(phase, details); });
 }
 
 void AgentRun::stepUpdate(const ExecutionStep &step)
 {
     m_latest.insert(step.id, step);
-    onMain([this, &step] {
-        if (m_cb.onExecutionStepUpdate)
-            m_cb.onExecutionStepUpdate(step);
+    post([cb = m_cb.onExecutionStepUpdate, step] {
+        if (cb)
+            cb(step);
     });
 }
 
@@ -259,9 +276,9 @@ void AgentRun::assembleContext()
         details.append(QStringLiteral("📎 Arquivos anexados: ") + files.join(QStringLiteral(", ")));
     }
     if (m_d.services.pendingWhatsApp) {
-        bool pending = false;
-        onMain([this, &pending] {
-            pending = m_d.services.pendingWhatsApp(m_request, m_executor->priorTurns, m_executor->contextExtra);
+        const bool pending = askMain<bool>([check = m_d.services.pendingWhatsApp, request = m_request,
+                                            turns = m_executor->priorTurns, extra = m_executor->contextExtra] {
+            return check(request, turns, extra);
         });
         if (pending)
             details.append(QStringLiteral("💬 WhatsApp pendente: priorizar chatrelay"));
@@ -297,16 +314,16 @@ void AgentRun::intake()
         step.dryRun = false;
         step.status = ExecutionStepStatus::approved;
     }
-    onMain([this] {
-        if (m_cb.onExecutionPlanUpdate)
-            m_cb.onExecutionPlanUpdate(m_executionPlan);
+    post([cb = m_cb.onExecutionPlanUpdate, plan = m_executionPlan] {
+        if (cb)
+            cb(plan);
     });
     if (m_executor->onStreaming || m_executor->onThinking) {
-        onMain([this] {
-            if (m_executor->onStreaming)
-                m_executor->onStreaming(std::nullopt);
-            if (m_executor->onThinking)
-                m_executor->onThinking(std::nullopt, {});
+        post([streaming = m_executor->onStreaming, thinking = m_executor->onThinking] {
+            if (streaming)
+                streaming(std::nullopt);
+            if (thinking)
+                thinking(std::nullopt, {});
         });
     }
 }
@@ -324,7 +341,7 @@ int AgentRun::applyMemoryUpdatesIfNeeded()
     if (applied < 1)
         return 0;
     qCInfo(OrvLog::ai, "Memory auto-capture: %d update(s) applied", applied);
-    postToMain([cb = m_cb.onStatus, applied] {
+    post([cb = m_cb.onStatus, applied] {
         if (cb)
             cb(QStringLiteral("🧠 ") + QString::number(applied) + QStringLiteral(" memória(s) atualizada(s)"));
     });
@@ -396,7 +413,7 @@ bool AgentRun::preExecution()
         skill.updatedAt = QDateTime::currentDateTimeUtc();
         bool stored = false;
         if (m_d.services.skills)
-            onMain([this, &skill, &stored] { stored = m_d.services.skills->add(skill); });
+            stored = askMain<bool>([skills = m_d.services.skills, skill] { return skills->add(skill); });
         if (stored)
             qCInfo(OrvLog::ai, "Skill created via AI: %s", qUtf8Printable(creation.name));
         else
@@ -435,9 +452,9 @@ bool AgentRun::preExecution()
 
 void AgentRun::round(bool mcpFailed)
 {
-    onMain([this] {
-        if (m_cb.onPlanUpdate)
-            m_cb.onPlanUpdate(m_plan, 0);
+    post([cb = m_cb.onPlanUpdate, plan = m_plan] {
+        if (cb)
+            cb(plan, 0);
     });
     status(QStringLiteral("Plano: ") + m_plan.title);
     m_executionStopped = mcpFailed;

@@ -3,10 +3,11 @@
 // exactly one round, and makes no model request of its own. The application creates
 // one executor per approved plan (std::make_shared), fills in its context fields and
 // calls execute() once; the run goes on in a worker thread of its own and reports
-// only through the callbacks, each called on the GUI thread and awaited, so nothing
-// of a run ever runs beside itself. Cancelling the token given to execute() cancels
+// only through the callbacks, each posted to the GUI thread in order and never waited
+// for. Only a question to the user (the sudo password) suspends the run, on a one-shot
+// continuation that a cancel answers. Cancelling the token given to execute() cancels
 // the run at its next test, reported once as onError("Execução cancelada pelo
-// usuário.").
+// usuário."). The run's thread is joined by join() or when the executor goes.
 //
 // The stages, in order: context (the snapshot must belong to the tab), plan intake
 // (validated once more, every step approved), memory updates, skill and MCP calls,
@@ -29,6 +30,7 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -45,7 +47,8 @@ struct CriterionResult;
 
 class AgentExecutor : public std::enable_shared_from_this<AgentExecutor> {
 public:
-    // The callbacks of one run, all called on the GUI thread.
+    // The callbacks of one run, all called on the GUI thread, in the order the run
+    // posted them.
     struct Callbacks {
         std::function<void(const QString &status)> onStatus;
         std::function<void(const StepResult &)> onStep;
@@ -57,6 +60,8 @@ public:
         std::function<void(const ExecutionPlan &)> onExecutionPlanUpdate;
         std::function<void(const ExecutionStep &)> onExecutionStepUpdate;
         std::function<void(const PlanVerdict &)> onVerdict;
+        // A typed request of a step that succeeded (open a terminal in a folder).
+        std::function<void(const AgentActionRequest &)> onAction;
     };
 
     explicit AgentExecutor(ModelRouter router, ExecutorServices services = ExecutorServices::shared());
@@ -95,6 +100,11 @@ public:
     // true when it has ended or was never started. Not on the GUI thread while the
     // run still needs it.
     bool waitUntilFinished(int milliseconds) const;
+    // Waits at most `patience` for the run's thread to end (after a cancel, at its next
+    // test) and joins it; past that the thread is let go to end on its own (a child
+    // program slow to die) and false comes back. The run never waits for the GUI thread
+    // once cancelled, so joining there cannot deadlock.
+    bool join(std::chrono::milliseconds patience);
 
     // The verification marks that criterion results give the steps that ran: the
     // updated copies, in plan order; steps that did not run, or ended failed,

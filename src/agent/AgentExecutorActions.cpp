@@ -99,9 +99,9 @@ void AgentRun::gitPhase()
 
         QList<ActionOutcome> outcomes;
         if (!repository)
-            outcomes = {ActionOutcome{false, kNoRepository}};
+            outcomes = {ActionOutcome{false, kNoRepository, std::nullopt}};
         else if (!m_d.services.git)
-            outcomes = {ActionOutcome{false, UnavailableBackend::gitText()}};
+            outcomes = {ActionOutcome{false, UnavailableBackend::gitText(), std::nullopt}};
         else
             outcomes = m_d.services.git->execute({action}, *repository, m_cancel);
 
@@ -127,11 +127,11 @@ void AgentRun::gitPhase()
                  : std::nullopt;
         if (update)
             m_latest.insert(update->id, *update);
-        onMain([this, &result, &update] {
-            if (m_cb.onStep)
-                m_cb.onStep(result);
-            if (update && m_cb.onExecutionStepUpdate)
-                m_cb.onExecutionStepUpdate(*update);
+        post([onStep = m_cb.onStep, onUpdate = m_cb.onExecutionStepUpdate, result, update] {
+            if (onStep)
+                onStep(result);
+            if (update && onUpdate)
+                onUpdate(*update);
         });
         if (!outcome.success) {
             m_executionStopped = true;
@@ -161,7 +161,7 @@ void AgentRun::filePhase()
 
         QList<ActionOutcome> outcomes;
         if (!m_d.services.files)
-            outcomes = {ActionOutcome{false, UnavailableBackend::fileText()}};
+            outcomes = {ActionOutcome{false, UnavailableBackend::fileText(), std::nullopt}};
         else
             outcomes = m_d.services.files->execute({action}, folder, recorder, m_cancel);
 
@@ -188,16 +188,21 @@ void AgentRun::filePhase()
                                  std::nullopt);
         }
         ExecutionLogStore *log = m_d.services.executionLog;
-        onMain([this, &result, &update, log] {
+        // The log is read on its own (the GUI) thread, after the backend's writes that
+        // were posted there before this call.
+        post([onStep = m_cb.onStep, onUpdate = m_cb.onExecutionStepUpdate, onAction = m_cb.onAction, result,
+              update, log, request = outcome.success ? outcome.request : std::nullopt]() mutable {
             // The undo that the file backend wrote for the step stays on the step the tab holds.
             if (update && log && !update->rollback) {
                 if (const auto logged = log->step(update->sessionId, update->id))
                     update->rollback = logged->rollback;
             }
-            if (m_cb.onStep)
-                m_cb.onStep(result);
-            if (update && m_cb.onExecutionStepUpdate)
-                m_cb.onExecutionStepUpdate(*update);
+            if (onStep)
+                onStep(result);
+            if (update && onUpdate)
+                onUpdate(*update);
+            if (request && onAction)
+                onAction(*request);
         });
         if (update)
             m_latest.insert(update->id, *update);
@@ -257,11 +262,11 @@ QList<StepResult> AgentRun::executeApprovedOrvToolCalls(const QString &workingDi
                 update->rollback = session->rollbackFor(call.id);
             m_latest.insert(update->id, *update);
         }
-        onMain([this, &result, &update] {
-            if (m_cb.onStep)
-                m_cb.onStep(result);
-            if (update && m_cb.onExecutionStepUpdate)
-                m_cb.onExecutionStepUpdate(*update);
+        post([onStep = m_cb.onStep, onUpdate = m_cb.onExecutionStepUpdate, result, update] {
+            if (onStep)
+                onStep(result);
+            if (update && onUpdate)
+                onUpdate(*update);
         });
     }
     return results;
@@ -306,11 +311,11 @@ QList<StepResult> AgentRun::executeApprovedMCPToolCalls(const QList<ExecutionSte
                                  QStringLiteral("A MCP tool retornou erro."));
             m_latest.insert(update->id, *update);
         }
-        onMain([this, &result, &update] {
-            if (m_cb.onStep)
-                m_cb.onStep(result);
-            if (update && m_cb.onExecutionStepUpdate)
-                m_cb.onExecutionStepUpdate(*update);
+        post([onStep = m_cb.onStep, onUpdate = m_cb.onExecutionStepUpdate, result, update] {
+            if (onStep)
+                onStep(result);
+            if (update && onUpdate)
+                onUpdate(*update);
         });
     }
     return results;

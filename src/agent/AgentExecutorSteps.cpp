@@ -80,9 +80,9 @@ StepResult AgentRun::executeStep(const AgentCommand &command, int index, int tot
         StepResult blocked =
             notRunResult(shownLine, QStringLiteral("BLOQUEADO: ") + guard.blockReason.value_or(QStringLiteral("Segurança")),
                          StepResult::BlockReason::guard, stepId);
-        onMain([this, &blocked] {
-            if (m_cb.onStep)
-                m_cb.onStep(blocked);
+        post([cb = m_cb.onStep, blocked] {
+            if (cb)
+                cb(blocked);
         });
         return blocked;
     }
@@ -151,7 +151,7 @@ StepResult AgentRun::executeStep(const AgentCommand &command, int index, int tot
             // The tab's cancel answers with a refusal, should the application not.
             const CancellationToken::Registration onCancel =
                 m_cancel.onCancel([continuation = request.continuation] { continuation.resume({}); });
-            postToMain([cb = m_cb.onSudoNeeded, request] {
+            post([cb = m_cb.onSudoNeeded, request] {
                 if (cb)
                     cb(request);
                 else
@@ -176,10 +176,10 @@ StepResult AgentRun::executeStep(const AgentCommand &command, int index, int tot
         m_log->logStepResult(index, line, output, risk);
 
     if (m_session) {
-        onMain([this, &line, &startedAt, &output] {
-            if (TerminalBlockRecorder *recorder = m_session->blockRecorder())
-                recorder->recordAgentCommand(line, m_tab.currentDirectory, startedAt, output.exitCode,
-                                             output.truncatedOutput(), m_executor->currentSessionId);
+        post([session = m_session, line, folder = m_tab.currentDirectory, startedAt, exitCode = output.exitCode,
+              text = output.truncatedOutput(), runId = m_executor->currentSessionId] {
+            if (TerminalBlockRecorder *recorder = session->blockRecorder())
+                recorder->recordAgentCommand(line, folder, startedAt, exitCode, text, runId);
         });
     }
 
@@ -215,9 +215,9 @@ StepResult AgentRun::executeStep(const AgentCommand &command, int index, int tot
         log->upsert(record);
     }
 
-    onMain([this, &result] {
-        if (m_cb.onStep)
-            m_cb.onStep(result);
+    post([cb = m_cb.onStep, result] {
+        if (cb)
+            cb(result);
     });
     return result;
 }

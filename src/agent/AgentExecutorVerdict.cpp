@@ -163,19 +163,19 @@ void AgentRun::closingStage(const PlanVerdict &verdict)
         }
     }
 
-    onMain([&] {
+    post([cb = m_cb, verified, skipped, verdict, summary, richOutput] {
         for (const ExecutionStep &step : verified) {
-            if (m_cb.onExecutionStepUpdate)
-                m_cb.onExecutionStepUpdate(step);
+            if (cb.onExecutionStepUpdate)
+                cb.onExecutionStepUpdate(step);
         }
         for (const ExecutionStep &step : skipped) {
-            if (m_cb.onExecutionStepUpdate)
-                m_cb.onExecutionStepUpdate(step);
+            if (cb.onExecutionStepUpdate)
+                cb.onExecutionStepUpdate(step);
         }
-        if (m_cb.onVerdict)
-            m_cb.onVerdict(verdict);
-        if (m_cb.onComplete)
-            m_cb.onComplete(summary, richOutput);
+        if (cb.onVerdict)
+            cb.onVerdict(verdict);
+        if (cb.onComplete)
+            cb.onComplete(summary, richOutput);
     });
 }
 

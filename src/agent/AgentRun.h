@@ -1,7 +1,9 @@
 #pragma once
 // The run of one approved plan, private to the executor: the state its stages share
-// and the stages themselves. Lives on the run's worker thread; every callback hops to
-// the GUI thread and waits there until it has returned.
+// and the stages themselves. Lives on the run's worker thread; every callback is posted
+// to the GUI thread and not waited for, so the run goes on while its progress is shown.
+// Only the services that answer on the GUI thread (skills, the WhatsApp check) are
+// asked there and waited for.
 #include "agent/AgentExecutor.h"
 #include "models/ApprovedPlanEnvelope.h"
 #include "models/PlanVerdict.h"
@@ -17,6 +19,7 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <thread>
 
 namespace orv {
 
@@ -28,6 +31,19 @@ struct AgentExecutor::Private {
     mutable std::mutex lock;
     mutable std::condition_variable ended;
     bool running = false;
+    // The run's thread; joined by join(), detached only when the last owner lets go of
+    // the executor on that very thread.
+    std::thread worker;
+
+    ~Private()
+    {
+        if (!worker.joinable())
+            return;
+        if (worker.get_id() == std::this_thread::get_id())
+            worker.detach();
+        else
+            worker.join();
+    }
 };
 
 // Ends a run: the tab's cancel reached a test.
@@ -68,9 +84,11 @@ private:
     int applyMemoryUpdatesIfNeeded();
 
     // Helpers.
-    template <typename F>
-    void onMain(F &&work);
-    void postToMain(std::function<void()> work);
+    // Asks `question` on the GUI thread and waits for the answer, or a cancel.
+    template <typename T>
+    T askMain(std::function<T()> question);
+    // Posts `work` to the GUI thread and returns at once; posts keep their order.
+    void post(std::function<void()> work);
     void checkCancelled() const;
     void status(const QString &text);
     void thinking(const std::optional<QString> &phase, const QStringList &details);
@@ -99,32 +117,35 @@ private:
     bool m_executionStopped = false;
 };
 
-template <typename F>
-void AgentRun::onMain(F &&work)
+// The question owns copies of what it reads and its answer lands in shared state, so a
+// run that stops waiting (cancelled) leaves nothing dangling behind on the GUI thread.
+template <typename T>
+T AgentRun::askMain(std::function<T()> question)
 {
     QCoreApplication *app = QCoreApplication::instance();
     if (!app)
         throw RunCancelled{}; // the application is gone: nobody is left to report to
-    if (QThread::currentThread() == app->thread()) {
-        work();
-        return;
-    }
-    auto promise = std::make_shared<std::promise<void>>();
-    std::future<void> done = promise->get_future();
+    if (QThread::currentThread() == app->thread())
+        return question();
+    auto promise = std::make_shared<std::promise<T>>();
+    std::future<T> answer = promise->get_future();
     QMetaObject::invokeMethod(
         app,
-        [promise, work = std::forward<F>(work)]() mutable {
+        [promise, question = std::move(question)] {
             try {
-                work();
-                promise->set_value();
+                promise->set_value(question());
             } catch (...) {
                 promise->set_exception(std::current_exception());
             }
         },
         Qt::QueuedConnection);
     promise.reset();
+    // A cancel stops the wait: the GUI thread may be the one waiting for this run.
+    while (answer.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+        checkCancelled();
+    }
     try {
-        done.get();
+        return answer.get();
     } catch (const std::future_error &) {
         // The GUI thread dropped the call (the application is going away).
         throw RunCancelled{};

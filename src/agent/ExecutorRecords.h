@@ -14,6 +14,14 @@
 
 namespace orv {
 
+// Something a run asks the application to do, typed: never read out of command output.
+struct AgentActionRequest {
+    enum class Kind { openTerminal };
+    Kind kind = Kind::openTerminal;
+    QString folder;
+    bool operator==(const AgentActionRequest &) const = default;
+};
+
 // The one-shot continuation of a sudo request, shared by the waiting run and the
 // application. Resuming may happen from any thread; only the first call counts.
 class SudoContinuation {

@@ -8,6 +8,7 @@
 // Every call is made from the run's worker thread; a backend that needs the GUI
 // thread (the git view model, the MCP manager) hops there itself and blocks the
 // worker until it has the answer.
+#include "agent/ExecutorRecords.h"
 #include "ai/tools/OrvToolCall.h"
 #include "ai/tools/OrvToolResult.h"
 #include "models/AgentPlan.h"
@@ -38,6 +39,8 @@ struct ConversationTurn;
 struct ActionOutcome {
     bool success = false;
     QString message; // for the user
+    // What the action asks the application to do once it has succeeded.
+    std::optional<AgentActionRequest> request;
 };
 
 // Where and under which step the file-action backend logs an action.

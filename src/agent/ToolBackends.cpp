@@ -24,8 +24,12 @@ public:
     {
         const FileActionRecorder record{recorder.sessionId, recorder.tabId, recorder.userPrompt, recorder.stepId};
         QList<ActionOutcome> outcomes;
-        for (const FileActionResult &result : m_executor.execute(actions, directory, record, cancel))
-            outcomes.append({result.success, result.message});
+        for (const FileActionResult &result : m_executor.execute(actions, directory, record, cancel)) {
+            ActionOutcome outcome{result.success, result.message, std::nullopt};
+            if (result.openTerminalFolder)
+                outcome.request = AgentActionRequest{AgentActionRequest::Kind::openTerminal, *result.openTerminalFolder};
+            outcomes.append(outcome);
+        }
         return outcomes;
     }
 

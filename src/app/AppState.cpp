@@ -8,7 +8,7 @@
 #include "app/DockPresenter.h"
 #include "app/PanelState.h"
 #include "app/PathText.h"
-#include "app/TabAgentStates.h"
+#include "app/AgentSessions.h"
 #include "app/TabListState.h"
 #include "app/WorkspaceState.h"
 #include "config/AgentSettings.h"
@@ -52,13 +52,14 @@ AppState::AppState(const Services &services, QObject *parent)
       m_panels(std::make_unique<PanelState>(m_persistence)),
       m_background(std::make_unique<BackgroundProcessState>()),
       m_workspaceState(std::make_unique<WorkspaceState>(m_workspaces)),
-      m_agents(std::make_unique<TabAgentStates>(*m_tabList, m_clock)),
+      m_agents(std::make_unique<AgentSessions>(*m_tabList, m_clock)),
       m_notifications(std::make_unique<AgentNotificationCenter>(m_clock)),
       m_sessionManager(std::make_unique<TerminalSessionManager>(services.sessions)),
-      m_agentRuns(std::make_unique<AgentOrchestrator>(*this, AgentOrchestrator::Services{}))
+      m_agentRuns(std::make_unique<AgentOrchestrator>(*this))
 {
-    // A write to a tab's agent state is a change of per-tab state like any other.
-    connect(m_agents.get(), &TabAgentStates::changed, this, &AppState::notifyTabStateChanged);
+    // The launcher badge counts the busy tabs; it follows the sessions' phases.
+    connect(m_agents.get(), &AgentSessions::runningCountChanged, this,
+            [this](qint64 count) { m_dock.updateAgentBadge(int(count)); });
     // A store write that failed on disk: the change is gone at the next start.
     connect(&m_persistence.writer(), &StoreWriter::writeFailed, m_panels.get(),
             [panels = m_panels.get()](const Error &error) { panels->showTransientStatus(error.message); });
@@ -78,8 +79,12 @@ void AppState::wireAgentRuns()
     services.removeApprovalNotifications = [inbox](const QUuid &tabId) {
         inbox->remove(AgentNotificationCenter::approvalId(tabId));
     };
-    services.postReviewReady = [inbox](const QUuid &tabId, const QString &title) {
-        inbox->postReviewReady(tabId, title);
+    // Whether the folder holds a ".git" is asked of the path probe, never on this thread.
+    services.postReviewReady = [inbox, this](const QUuid &tabId, const QString &title, const QString &folder) {
+        m_probe.check({folder}, inbox, [inbox, tabId, title, folder](const PathProbe::FactsByPath &facts) {
+            if (facts.value(folder).hasGitEntry)
+                inbox->postReviewReady(tabId, title);
+        });
     };
     m_agentRuns->setServices(std::move(services));
     // The dry-run sheet and the preview's flash follow the road's own state.
@@ -165,21 +170,22 @@ AppState::TailBatch::~TailBatch()
 {
     if (--m_state.m_tailBatchDepth == 0 && m_state.m_tailPending) {
         m_state.m_tailPending = false;
-        m_state.notifyTabStateChanged();
+        m_state.notifyTabsChanged();
     }
 }
 
-void AppState::notifyTabStateChanged()
+void AppState::notifyTabsChanged()
 {
     if (m_tailBatchDepth > 0) {
         m_tailPending = true;
         return;
     }
-    ++m_tabStateVersion;
-    Q_EMIT tabStateVersionChanged();
+    ++m_tabListRevision;
+    Q_EMIT tabListChanged();
     m_sharedDefaults.updateActiveTabs(m_tabList->tabs(), m_tabList->activeTabId());
     // Desktop widgets here read the tab list from the shared defaults file itself;
     // there is no timeline to reload.
+    // A tab that closed took its busy agent with it.
     m_dock.updateAgentBadge(int(m_agents->runningCount()));
 }
 
@@ -246,7 +252,7 @@ void AppState::repairProvidersAfterRefresh()
         }
     }
     if (changed)
-        notifyTabStateChanged();
+        notifyTabsChanged();
 }
 
 // ---- Session --------------------------------------------------------------------------

@@ -8,18 +8,20 @@
 //   (PanelState);
 // - background(): the commands running in shells without a tab (BackgroundProcessState);
 // - workspaces(): the active saved workspace (WorkspaceState);
-// - agents(): the agent state of every tab and the selected tab's (TabAgentStates);
-// - agentRuns(): the road of the agent requests of every tab (AgentOrchestrator).
+// - agents(): the agent session of every tab and the selected tab's (AgentSessions),
+//   with typed signals per aspect;
+// - agentRuns(): the wiring of the sessions to the tabs and services (AgentOrchestrator).
 // - notifications(): the in-app inbox of what waits for the user (AgentNotificationCenter).
 // A new subsystem adds its own state object beside these and is wired here; it does not
 // add members to this class.
 //
 // What stays here are the operations that join several areas with the shells, the
 // stores and the settings (open, close, run, resume), and the after-change tail: every
-// operation that changes tabs, the selection or per-tab state ends with
-// notifyTabStateChanged() exactly once (tabStateVersion + 1, the widget's tab list, the
-// dock badge), and views that draw per-tab state re-read it when tabStateVersion
-// changes. A write through agents() runs the tail as well. No operation reports an
+// operation that changes the tabs, the selection, a tab's marks or the background
+// processes ends with notifyTabsChanged() exactly once (tabListRevision + 1 and
+// tabListChanged(), the widget's tab list, the dock badge); views that draw the tab list
+// as a whole follow tabListChanged(). A tab's agent has its own signals (agents()) and
+// runs no tail; the dock badge follows their count of busy tabs. No operation reports an
 // error: an unknown id or an index out of range leaves everything as it was. None saves
 // the tab arrangement except saveSession() and the two callers of it
 // (applyDefaultApprovalModeToAllTabs, resumeWorkspace).
@@ -80,14 +82,13 @@ class ProviderAvailability;
 class RecentDirectoriesStore;
 class SessionLogger;
 class SharedDefaults;
-class TabAgentStates;
+class AgentSessions;
 class TabListState;
 class TerminalSessionManager;
 class WorkspaceState;
 
 class AppState : public QObject {
     Q_OBJECT
-    Q_PROPERTY(int tabStateVersion READ tabStateVersion NOTIFY tabStateVersionChanged)
 
 public:
     using Clock = std::function<QDateTime()>;
@@ -124,8 +125,8 @@ public:
     PanelState &panels() const { return *m_panels; }
     BackgroundProcessState &background() const { return *m_background; }
     WorkspaceState &workspaces() const { return *m_workspaceState; }
-    TabAgentStates &agents() const { return *m_agents; }
-    // The road of every agent request: queues, previews, runs, follow-up rounds.
+    AgentSessions &agents() const { return *m_agents; }
+    // The wiring of the agent sessions to the tabs and the application's services.
     AgentOrchestrator &agentRuns() const { return *m_agentRuns; }
     AgentNotificationCenter &notifications() const { return *m_notifications; }
 
@@ -141,9 +142,11 @@ public:
     // The selected tab, a copy.
     std::optional<TerminalTab> activeTab() const;
 
-    int tabStateVersion() const { return m_tabStateVersion; }
-    // The after-change tail: tabStateVersion + 1, the widget's tab list, the dock badge.
-    void notifyTabStateChanged();
+    // How many after-change tails of the tab list have run.
+    int tabListRevision() const { return m_tabListRevision; }
+    // The after-change tail: tabListRevision + 1, tabListChanged(), the widget's tab list,
+    // the dock badge.
+    void notifyTabsChanged();
 
     // ---- Start-up and providers ---------------------------------------------------
     // Queues a refresh of the provider-availability service; when it has completed,
@@ -246,7 +249,9 @@ public Q_SLOTS:
     void openFileInEditorRequested(const QString &path);
 
 Q_SIGNALS:
-    void tabStateVersionChanged();
+    // The tab list, the selection, a tab's marks or the background processes changed;
+    // once at the end of each operation.
+    void tabListChanged();
     void dismissWelcomeOverlayRequested();
     void focusInputBarRequested();
     void workspaceOpenTerminalRequested(const QString &path);
@@ -307,7 +312,7 @@ private:
     PathProbe &m_probe;
     std::chrono::milliseconds m_probePatience;
 
-    int m_tabStateVersion = 0;
+    int m_tabListRevision = 0;
     int m_tailBatchDepth = 0;
     bool m_tailPending = false;
     quint64 m_resumeTicket = 0;
@@ -316,7 +321,7 @@ private:
     std::unique_ptr<PanelState> m_panels;
     std::unique_ptr<BackgroundProcessState> m_background;
     std::unique_ptr<WorkspaceState> m_workspaceState;
-    std::unique_ptr<TabAgentStates> m_agents;
+    std::unique_ptr<AgentSessions> m_agents;
     std::unique_ptr<AgentNotificationCenter> m_notifications;
     // Declared last, destroyed first: the shells end before the state they report to.
     std::unique_ptr<TerminalSessionManager> m_sessionManager;

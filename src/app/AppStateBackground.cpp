@@ -28,7 +28,7 @@ void AppState::createTabAndRun(const QString &directory, const QString &command,
     Q_EMIT dismissWelcomeOverlayRequested();
     recordRecentDirectory(directory);
     m_sessionLogger.logTerminalCommand(command);
-    notifyTabStateChanged();
+    notifyTabsChanged();
 }
 
 void AppState::runInBackground(const QString &directory, const QString &command,
@@ -41,7 +41,7 @@ void AppState::runInBackground(const QString &directory, const QString &command,
     m_background->add(BackgroundProcess{id, title.value_or(command), directory, command, now()});
     recordRecentDirectory(directory);
     m_sessionLogger.logTerminalCommand(command);
-    notifyTabStateChanged();
+    notifyTabsChanged();
 }
 
 void AppState::openBackgroundProcess(const QUuid &id)
@@ -57,7 +57,7 @@ void AppState::openBackgroundProcess(const QUuid &id)
     m_background->remove(id);
     m_tabList->select(id);
     Q_EMIT dismissWelcomeOverlayRequested();
-    notifyTabStateChanged();
+    notifyTabsChanged();
 }
 
 void AppState::killBackgroundProcess(const QUuid &id)
@@ -68,7 +68,7 @@ void AppState::killBackgroundProcess(const QUuid &id)
     }
     m_sessionManager->destroySession(id);
     m_background->remove(id);
-    notifyTabStateChanged();
+    notifyTabsChanged();
 }
 
 void AppState::killAllBackgroundProcesses()

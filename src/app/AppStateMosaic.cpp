@@ -20,7 +20,7 @@ void AppState::setFocusedPane(const QUuid &paneId, const QUuid &tabId)
     if (current != focused.cend() && *current == paneId)
         return;
     m_tabList->setFocusedPane(tabId, paneId);
-    notifyTabStateChanged();
+    notifyTabsChanged();
 }
 
 void AppState::addMosaicTab(const MosaicNode &layout, const QString &title)
@@ -47,7 +47,7 @@ void AppState::addMosaicTab(const MosaicNode &layout, const QString &title)
     const QList<QUuid> panes = tab.mosaicLayout->allPaneIds();
     if (!panes.isEmpty())
         m_tabList->setFocusedPane(tab.id, panes.first());
-    notifyTabStateChanged();
+    notifyTabsChanged();
 }
 
 void AppState::updateMosaicLayout(const QUuid &tabId, const MosaicNode &layout)
@@ -69,7 +69,7 @@ void AppState::updateMosaicLayout(const QUuid &tabId, const MosaicNode &layout)
     const QList<QUuid> panes = layout.allPaneIds();
     if (current != focused.cend() && !panes.contains(*current))
         m_tabList->setFocusedPane(tabId, panes.isEmpty() ? std::nullopt : std::optional(panes.first()));
-    notifyTabStateChanged();
+    notifyTabsChanged();
 }
 
 void AppState::sendTerminalCommand(const QString &command)

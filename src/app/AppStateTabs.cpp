@@ -4,7 +4,7 @@
 #include "app/BackgroundProcessState.h"
 #include "app/PanelState.h"
 #include "app/PathText.h"
-#include "app/TabAgentStates.h"
+#include "app/AgentSessions.h"
 #include "app/TabListState.h"
 #include "config/AgentSettings.h"
 #include "config/ConfigStore.h"
@@ -48,7 +48,7 @@ bool AppState::focusExistingTab(TabMode mode, const QString &directory)
     for (const TerminalTab &tab : m_tabList->tabs()) {
         if (tab.tabMode == mode && expandTilde(tab.currentDirectory) == wanted) {
             m_tabList->select(tab.id);
-            notifyTabStateChanged();
+            notifyTabsChanged();
             return true;
         }
     }
@@ -62,7 +62,7 @@ void AppState::createTab(const QString &directory, bool forceNewTab)
     appendAndSelect(makeNewTab(QStringLiteral("Terminal %1").arg(m_tabList->tabs().size() + 1), directory,
                                TabMode::terminal));
     recordRecentDirectory(directory);
-    notifyTabStateChanged();
+    notifyTabsChanged();
 }
 
 void AppState::addExplorerTab(const std::optional<QString> &directory, bool forceNewTab)
@@ -72,7 +72,7 @@ void AppState::addExplorerTab(const std::optional<QString> &directory, bool forc
         return;
     appendAndSelect(makeNewTab(lastPathComponent(folder), folder, TabMode::explorer));
     recordRecentDirectory(folder);
-    notifyTabStateChanged();
+    notifyTabsChanged();
 }
 
 void AppState::addGitTab(const std::optional<QString> &directory, bool forceNewTab)
@@ -81,7 +81,7 @@ void AppState::addGitTab(const std::optional<QString> &directory, bool forceNewT
     if (!forceNewTab && focusExistingTab(TabMode::git, folder))
         return;
     appendAndSelect(makeNewTab(QStringLiteral("Git: ") + lastPathComponent(folder), folder, TabMode::git));
-    notifyTabStateChanged();
+    notifyTabsChanged();
 }
 
 void AppState::addDiskAnalyzerTab(const std::optional<QString> &directory)
@@ -94,7 +94,7 @@ void AppState::addDiskAnalyzerTab(const std::optional<QString> &directory)
     appendAndSelect(tab);
     m_tabList->markDiskAnalyzerAutoScan(tab.id);
     recordRecentDirectory(folder);
-    notifyTabStateChanged();
+    notifyTabsChanged();
 }
 
 void AppState::selectOrAppendSingleTab(TabMode mode)
@@ -111,7 +111,7 @@ void AppState::selectOrAppendSingleTab(TabMode mode)
 void AppState::addWhatsAppTab()
 {
     selectOrAppendSingleTab(TabMode::whatsapp);
-    notifyTabStateChanged();
+    notifyTabsChanged();
 }
 
 void AppState::addTextEditorTab(const QString &filePath)
@@ -121,7 +121,7 @@ void AppState::addTextEditorTab(const QString &filePath)
     tab.editorFilePath = filePath;
     appendAndSelect(tab);
     recordRecentDirectory(folder);
-    notifyTabStateChanged();
+    notifyTabsChanged();
 }
 
 void AppState::openFileInEditor(const QString &path)
@@ -130,7 +130,7 @@ void AppState::openFileInEditor(const QString &path)
     for (const TerminalTab &tab : m_tabList->tabs()) {
         if (tab.tabMode == TabMode::textEditor && tab.editorFilePath == expanded) {
             m_tabList->select(tab.id);
-            notifyTabStateChanged();
+            notifyTabsChanged();
             return;
         }
     }
@@ -168,7 +168,7 @@ void AppState::applyDefaultApprovalModeToAllTabs(ApprovalMode mode)
         return;
     m_tabList->setTabs(tabs);
     saveSession();
-    notifyTabStateChanged();
+    notifyTabsChanged();
 }
 
 // ---- Closing --------------------------------------------------------------------------
@@ -204,7 +204,7 @@ void AppState::closeTabImpl(const QUuid &id, bool force, bool replaceLastTab)
         else
             createTab(m_config.get(Settings::defaultDirectory), true);
     }
-    notifyTabStateChanged();
+    notifyTabsChanged();
 }
 
 namespace {
@@ -250,14 +250,14 @@ void AppState::closeOtherTabs(const QUuid &id)
 void AppState::togglePin(const QUuid &id)
 {
     if (m_tabList->togglePin(id))
-        notifyTabStateChanged();
+        notifyTabsChanged();
 }
 
 void AppState::selectNextTab()
 {
     if (const std::optional<QUuid> next = m_tabList->nextTabId()) {
         m_tabList->select(next);
-        notifyTabStateChanged();
+        notifyTabsChanged();
     }
 }
 
@@ -265,7 +265,7 @@ void AppState::selectPreviousTab()
 {
     if (const std::optional<QUuid> previous = m_tabList->previousTabId()) {
         m_tabList->select(previous);
-        notifyTabStateChanged();
+        notifyTabsChanged();
     }
 }
 
@@ -274,7 +274,7 @@ void AppState::selectTabAt(qsizetype index)
     if (index < 0 || index >= m_tabList->tabs().size())
         return;
     m_tabList->select(m_tabList->tabs().at(index).id);
-    notifyTabStateChanged();
+    notifyTabsChanged();
 }
 
 void AppState::selectTab(const QUuid &id)
@@ -282,13 +282,13 @@ void AppState::selectTab(const QUuid &id)
     if (!m_tabList->contains(id))
         return;
     m_tabList->select(id);
-    notifyTabStateChanged();
+    notifyTabsChanged();
 }
 
 void AppState::setActiveTab(const std::optional<TerminalTab> &tab)
 {
     if (tab && m_tabList->replace(*tab))
-        notifyTabStateChanged();
+        notifyTabsChanged();
 }
 
 void AppState::modifyActiveTab(const std::function<void(TerminalTab &)> &change)

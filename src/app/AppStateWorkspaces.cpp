@@ -2,7 +2,7 @@
 // and the single tab of each workspace-level mode.
 #include "app/AppState.h"
 #include "app/PanelState.h"
-#include "app/TabAgentStates.h"
+#include "app/AgentSessions.h"
 #include "app/TabListState.h"
 #include "app/WorkspaceState.h"
 #include "config/AgentSettings.h"
@@ -171,7 +171,7 @@ void AppState::finishResume(const OrvWorkspace &workspace, const QList<SavedTab>
 
         m_workspaceState->setActiveWorkspaceId(workspace.id);
         m_panels->setIsShowingWorkspaceContinuity(true);
-        notifyTabStateChanged();
+        notifyTabsChanged();
     }
     saveSession();
     if (skipped > 0)
@@ -246,7 +246,7 @@ void AppState::openWorkspaceTab(TabMode mode, std::optional<SettingsPane> pane)
     if (mode == TabMode::settings && pane)
         m_panels->setSettingsPane(*pane);
     selectOrAppendSingleTab(mode);
-    notifyTabStateChanged();
+    notifyTabsChanged();
 }
 
 } // namespace orv

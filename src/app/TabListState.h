@@ -7,7 +7,7 @@
 //
 // A GUI-thread object. Every change emits its signal at once, before the operation
 // that made it has finished: views that draw the whole state wait for
-// AppState::tabStateVersionChanged instead. An unknown id changes nothing.
+// AppState::tabListChanged instead. An unknown id changes nothing.
 #include "models/TerminalTab.h"
 
 #include <QHash>

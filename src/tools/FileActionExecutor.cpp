@@ -101,12 +101,12 @@ QString Run::absoluteOrUnder(const QString &value) const
 
 FileActionResult Run::failed(const QString &message) const
 {
-    return FileActionResult{action, false, message, std::nullopt};
+    return FileActionResult{action, false, message, std::nullopt, std::nullopt};
 }
 
 FileActionResult Run::succeeded(const QString &message) const
 {
-    return FileActionResult{action, true, message, std::nullopt};
+    return FileActionResult{action, true, message, std::nullopt, std::nullopt};
 }
 
 FileActionResult Run::recorded(ExecutionStepKind kind, const QString &title, const QStringList &paths, RiskLevel risk,
@@ -116,7 +116,7 @@ FileActionResult Run::recorded(ExecutionStepKind kind, const QString &title, con
     for (const QString &path : paths) {
         if (const auto violation = boundary.violation(path)) {
             qCWarning(OrvLog::safety, "Ação de arquivo barrada pela fronteira: %s", qUtf8Printable(path));
-            return FileActionResult{action, false, QStringLiteral("Recusado: ") + *violation, stepId};
+            return FileActionResult{action, false, QStringLiteral("Recusado: ") + *violation, stepId, std::nullopt};
         }
     }
     ExecutionStep step;
@@ -143,7 +143,7 @@ FileActionResult Run::recorded(ExecutionStepKind kind, const QString &title, con
             step.errorMessage = text;
             log.upsert(step);
         }
-        return FileActionResult{action, false, text, stepId};
+        return FileActionResult{action, false, text, stepId, std::nullopt};
     }
     if (recorder) {
         step.timestamp = QDateTime::currentDateTime();
@@ -152,14 +152,15 @@ FileActionResult Run::recorded(ExecutionStepKind kind, const QString &title, con
         step.rollback = outcome->rollback;
         log.upsert(step);
     }
-    return FileActionResult{action, true, outcome->message, stepId};
+    return FileActionResult{action, true, outcome->message, stepId, std::nullopt};
 }
 
 FileActionResult summary(const Run &run, const QList<FileActionResult> &perFile, const QString &what)
 {
     const qsizetype ok = std::count_if(perFile.begin(), perFile.end(), [](const auto &r) { return r.success; });
     FileActionResult result{run.action, ok > 0,
-                            QString::number(ok) + u'/' + QString::number(perFile.size()) + u' ' + what, std::nullopt};
+                            QString::number(ok) + u'/' + QString::number(perFile.size()) + u' ' + what, std::nullopt,
+                            std::nullopt};
     if (!perFile.isEmpty())
         result.stepId = perFile.last().stepId;
     return result;
@@ -330,7 +331,9 @@ FileActionResult copy(const Run &run)
 
 FileActionResult openTerminal(const Run &run)
 {
-    return run.succeeded(QStringLiteral("OPEN_TERMINAL:") + run.base);
+    FileActionResult result = run.succeeded(QStringLiteral("OPEN_TERMINAL:") + run.base);
+    result.openTerminalFolder = run.base;
+    return result;
 }
 
 FileActionResult openFile(const Run &run)
@@ -419,7 +422,8 @@ QList<FileActionResult> FileActionExecutor::execute(const QList<FileAction> &act
             }
         FileActionResult result;
         if (!handler) {
-            result = FileActionResult{action, false, QStringLiteral("Ação desconhecida: ") + action.type, std::nullopt};
+            result = FileActionResult{action, false, QStringLiteral("Ação desconhecida: ") + action.type, std::nullopt,
+                                      std::nullopt};
         } else {
             const Run run{action, action.params.value_or(QMap<QString, QString>()), base, boundary, recorder, log,
                           rollback, desktop, d->services.extractDocumentText, cancel};

@@ -28,8 +28,11 @@ class RollbackStore;
 struct FileActionResult {
     FileAction action;  // as received
     bool success = false;
-    QString message;    // for the user; "OPEN_TERMINAL:<folder>" for openterminal
+    QString message;    // for the user
     std::optional<QUuid> stepId;
+    // openterminal: the folder a new terminal tab should open in. The message is only
+    // text; nothing reads a request out of it.
+    std::optional<QString> openTerminalFolder;
 
     bool operator==(const FileActionResult &) const = default;
 };

@@ -49,7 +49,7 @@ public:
             ran.append(action.type + u8("@") + repository);
             if (noResultFor == action.type)
                 return {};
-            outcomes.append({action.type != failing, u8("git ") + action.type + u8(" ghp_") + QString(36, u'a')});
+            outcomes.append({action.type != failing, u8("git ") + action.type + u8(" ghp_") + QString(36, u'a'), std::nullopt});
         }
         return outcomes;
     }
@@ -341,6 +341,55 @@ TEST_F(ApprovedRun, ACancelDuringACommandEndsTheRunAsCancelledOnce)
     EXPECT_FALSE(record.lastUpdate(u8("echo depois")).has_value());
     EXPECT_TRUE(logs.contains(u8("ai"), u8("Agent execution cancelled")));
     EXPECT_FALSE(QFile::exists(crash.filePath()));
+}
+
+// Every callback used to hop to the GUI thread and wait there: a GUI thread that was
+// busy held the whole run. Now the run goes on and its progress arrives in order.
+TEST_F(ApprovedRun, ARunGoesOnWhileTheGuiThreadIsBusyAndItsProgressArrivesInOrder)
+{
+    QString commands;
+    for (int i = 0; i < 5; ++i)
+        commands += (i ? u8(",") : QString()) + u8(R"({"command": "echo passo-%1", "reason": "x", "expectedRisk": "readOnly"})").arg(i);
+    const AgentPlan plan = planFrom((u8(R"({"title": "Cinco", "commands": [)") + commands + u8("]}")).toUtf8());
+    RunRecord record;
+    auto executor = makeExecutor(services());
+    executor->execute(u8("cinco passos"), tab, session, freeze(plan), record.callbacks());
+    // The GUI thread does not turn its event loop while it waits here.
+    EXPECT_TRUE(executor->waitUntilFinished(20000));
+    EXPECT_TRUE(record.events.isEmpty()) << "nothing was delivered while the GUI thread was busy";
+    ASSERT_TRUE(waitFor([&] { return record.ended(); }));
+    ASSERT_EQ(record.steps.size(), 5);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(record.steps[i].command, u8("echo passo-%1").arg(i));
+    EXPECT_EQ(record.events.last(), u8("complete"));
+    EXPECT_FALSE(record.offMainThread);
+}
+
+// A file action that asks for a terminal says so in a typed request, once its step has
+// succeeded; the text of its message is only text.
+TEST_F(ApprovedRun, AnOpenTerminalActionTravelsAsATypedRequest)
+{
+    class OpensTerminal final : public FileActionRunning {
+    public:
+        QList<ActionOutcome> execute(const QList<FileAction> &, const QString &directory, const ActionRecorder &,
+                                     const CancellationToken &) override
+        {
+            return {ActionOutcome{true, u8("OPEN_TERMINAL:") + directory,
+                                  AgentActionRequest{AgentActionRequest::Kind::openTerminal, directory}}};
+        }
+    };
+    const AgentPlan plan = planFrom(R"({"title": "Terminal", "fileActions": [{"type": "openTerminal", "params": {}}]})");
+    ExecutorServices s = services();
+    s.files = std::make_shared<OpensTerminal>();
+    RunRecord record;
+    QList<AgentActionRequest> requests;
+    auto executor = makeExecutor(s);
+    AgentExecutor::Callbacks callbacks = record.callbacks();
+    callbacks.onAction = [&](const AgentActionRequest &request) { requests.append(request); };
+    executor->execute(u8("abra um terminal"), tab, session, freeze(plan), callbacks);
+    ASSERT_TRUE(waitFor([&] { return record.ended(); }));
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0].folder, work());
 }
 
 TEST_F(ApprovedRun, AnEnvelopeOfAnotherTabFailsBeforeAnythingRunsOrAnyLogStarts)

@@ -88,10 +88,10 @@ protected:
     }
 
     AgentOrchestrator &runs() const { return app->agentRuns(); }
-    std::shared_ptr<TabAgentState> state() const { return app->agents().ensure(tabId); }
+    std::shared_ptr<AgentSession> state() const { return app->agents().ensure(tabId); }
     void reply(const QString &json) { openAI.enqueue(OpenAIFake::chatCompletion(json)); }
     bool settle(const std::function<bool()> &done) { return QTest::qWaitFor(done, 30000); }
-    bool idle() const { return !state()->isAgentRunning && !state()->isShowingPlanPreview; }
+    bool idle() const { return !state()->isAgentRunning() && !state()->isShowingPlanPreview(); }
 
     OpenAIFake openAI;
     LLMSession session{quick()};
@@ -105,30 +105,31 @@ protected:
 
 TEST_F(AgentRoad, ARequestRunsStraightThroughAndFollowsUpUntilTheModelIsDone)
 {
+    EXPECT_EQ(app->agents().services().missingRequired(), QStringList{}) << "the wiring leaves no required hook unset";
     reply(planJson(u8("Listar"), {u8("echo orv-round-1")}));
     reply(planJson(u8("Conferir"), {u8("echo orv-round-2")}));
 
     runs().submitOrEnqueue(u8("liste o que tem nesta pasta e confira"));
-    EXPECT_TRUE(state()->isAgentRunning);
-    EXPECT_EQ(state()->agentStatus, u8("Gerando plano..."));
+    EXPECT_TRUE(state()->isAgentRunning());
+    EXPECT_EQ(state()->state().agentStatus, u8("Gerando plano..."));
 
-    ASSERT_TRUE(settle([&] { return idle() && !state()->conversationTurns.isEmpty() && state()->followUp.round == 0
+    ASSERT_TRUE(settle([&] { return idle() && !state()->state().conversationTurns.isEmpty() && state()->state().followUp.round == 0
                                     && openAI.requestCount() >= 3; }))
-        << state()->errorMessage.value_or(u8("-")).toStdString();
+        << state()->state().errorMessage.value_or(u8("-")).toStdString();
     const auto s = state();
-    EXPECT_FALSE(s->errorMessage) << s->errorMessage->toStdString();
+    EXPECT_FALSE(s->state().errorMessage) << s->state().errorMessage->toStdString();
     EXPECT_TRUE(approvals.isEmpty()) << "autoAll runs read-only plans without a preview";
 
     // Two runs, each with its own envelope and conversation turn, then the model's
     // empty answer ends the chain with its own words.
-    ASSERT_EQ(s->conversationTurns.size(), 2);
-    EXPECT_EQ(s->conversationTurns[0].planTitle, u8("Listar"));
-    ASSERT_EQ(s->conversationTurns[0].stepBriefs.size(), 1);
-    EXPECT_TRUE(s->conversationTurns[0].stepBriefs[0].stdoutHead.contains(u8("orv-round-1")));
-    EXPECT_EQ(s->conversationTurns[1].planTitle, u8("Conferir"));
-    EXPECT_TRUE(s->conversationTurns[1].stepBriefs.value(0).stdoutHead.contains(u8("orv-round-2")));
-    EXPECT_TRUE(s->agentStatus && s->agentStatus->contains(u8("Tudo pronto."))) << s->agentStatus.value_or(u8("-")).toStdString();
-    EXPECT_TRUE(s->planVerdict.has_value());
+    ASSERT_EQ(s->state().conversationTurns.size(), 2);
+    EXPECT_EQ(s->state().conversationTurns[0].planTitle, u8("Listar"));
+    ASSERT_EQ(s->state().conversationTurns[0].stepBriefs.size(), 1);
+    EXPECT_TRUE(s->state().conversationTurns[0].stepBriefs[0].stdoutHead.contains(u8("orv-round-1")));
+    EXPECT_EQ(s->state().conversationTurns[1].planTitle, u8("Conferir"));
+    EXPECT_TRUE(s->state().conversationTurns[1].stepBriefs.value(0).stdoutHead.contains(u8("orv-round-2")));
+    EXPECT_TRUE(s->state().agentStatus && s->state().agentStatus->contains(u8("Tudo pronto."))) << s->state().agentStatus.value_or(u8("-")).toStdString();
+    EXPECT_TRUE(s->state().planVerdict.has_value());
     EXPECT_EQ(history.size(), 2);
 
     // The follow-up request carried the first round's results to the model.
@@ -143,26 +144,26 @@ TEST_F(AgentRoad, APreviewHoldsTheQueueUntilItIsDismissedOrApproved)
     reply(planJson(u8("Segundo"), {u8("echo segundo")}));
 
     runs().submitOrEnqueue(u8("primeiro pedido"));
-    ASSERT_TRUE(settle([&] { return state()->isShowingPlanPreview; }));
+    ASSERT_TRUE(settle([&] { return state()->isShowingPlanPreview(); }));
     EXPECT_EQ(approvals, QStringList{tabId.toString() + u8(":Primeiro")});
-    EXPECT_EQ(state()->previewGuardResults.size(), 1);
-    EXPECT_EQ(state()->previewRisk, RiskLevel::readOnly);
+    EXPECT_EQ(state()->state().previewGuardResults.size(), 1);
+    EXPECT_EQ(state()->state().previewRisk, RiskLevel::readOnly);
 
     runs().submitOrEnqueue(u8("segundo pedido"));
-    ASSERT_EQ(state()->queue.size(), 1);
+    ASSERT_EQ(state()->state().queue.size(), 1);
     EXPECT_EQ(openAI.requestCount(), 1) << "a waiting preview holds new requests";
 
     // Dismissing lets the queued request start; it comes to its own preview.
     runs().dismissPlanPreview();
-    EXPECT_TRUE(state()->queue.isEmpty());
-    ASSERT_TRUE(settle([&] { return state()->isShowingPlanPreview && state()->previewPlan->title == u8("Segundo"); }));
+    EXPECT_TRUE(state()->state().queue.isEmpty());
+    ASSERT_TRUE(settle([&] { return state()->isShowingPlanPreview() && state()->state().previewPlan->title == u8("Segundo"); }));
 
     runs().approvePlanPreview();
-    EXPECT_FALSE(state()->isShowingPlanPreview);
+    EXPECT_FALSE(state()->isShowingPlanPreview());
     EXPECT_EQ(approvalsRemoved, 2);
     // The follow-up round's plan is a preview of its own in this mode, or the end.
-    ASSERT_TRUE(settle([&] { return idle() && state()->conversationTurns.size() == 1; }));
-    EXPECT_TRUE(state()->conversationTurns[0].stepBriefs.value(0).stdoutHead.contains(u8("segundo")));
+    ASSERT_TRUE(settle([&] { return idle() && state()->state().conversationTurns.size() == 1; }));
+    EXPECT_TRUE(state()->state().conversationTurns[0].stepBriefs.value(0).stdoutHead.contains(u8("segundo")));
 }
 
 TEST_F(AgentRoad, ManualModeNeverRunsAnApprovedPreview)
@@ -170,11 +171,11 @@ TEST_F(AgentRoad, ManualModeNeverRunsAnApprovedPreview)
     app->modifyActiveTab([](TerminalTab &tab) { tab.approvalMode = ApprovalMode::manualOnly; });
     reply(planJson(u8("Listar"), {u8("echo nunca")}));
     runs().submitOrEnqueue(u8("liste a pasta"));
-    ASSERT_TRUE(settle([&] { return state()->isShowingPlanPreview; }));
+    ASSERT_TRUE(settle([&] { return state()->isShowingPlanPreview(); }));
 
     runs().approvePlanPreview();
-    EXPECT_TRUE(state()->isShowingPlanPreview);
-    EXPECT_FALSE(state()->isAgentRunning);
+    EXPECT_TRUE(state()->isShowingPlanPreview());
+    EXPECT_FALSE(state()->isAgentRunning());
     EXPECT_EQ(approvalsRemoved, 0);
 }
 
@@ -187,20 +188,20 @@ TEST_F(AgentRoad, AFailedPreviewPutsTheRequestBackFirstAndPausesTheQueue)
     const QList<FileAttachment> attachments{FileAttachment{}};
     runs().submitOrEnqueue(u8("@srv faça algo"), attachments);
 
-    ASSERT_TRUE(settle([&] { return !state()->isAgentRunning; }));
+    ASSERT_TRUE(settle([&] { return !state()->isAgentRunning(); }));
     const auto s = state();
-    EXPECT_TRUE(s->errorMessage.has_value());
-    ASSERT_EQ(s->queue.size(), 1);
-    EXPECT_EQ(s->queue[0].text, u8("@srv faça algo"));
-    EXPECT_EQ(s->queue[0].attachments.size(), 1);
-    EXPECT_TRUE(s->queuePaused);
-    EXPECT_EQ(s->queuePauseReason, u8("Falha ao gerar o plano do item anterior. Continuar ou descartar os restantes?"));
+    EXPECT_TRUE(s->state().errorMessage.has_value());
+    ASSERT_EQ(s->state().queue.size(), 1);
+    EXPECT_EQ(s->state().queue[0].text, u8("@srv faça algo"));
+    EXPECT_EQ(s->state().queue[0].attachments.size(), 1);
+    EXPECT_TRUE(s->state().queuePaused);
+    EXPECT_EQ(s->state().queuePauseReason, u8("Falha ao gerar o plano do item anterior. Continuar ou descartar os restantes?"));
 
     // "Descartar" empties it; nothing starts.
     runs().discardQueue(tabId);
-    EXPECT_TRUE(s->queue.isEmpty());
-    EXPECT_FALSE(s->queuePaused);
-    EXPECT_FALSE(s->isAgentRunning);
+    EXPECT_TRUE(s->state().queue.isEmpty());
+    EXPECT_FALSE(s->state().queuePaused);
+    EXPECT_FALSE(s->isAgentRunning());
 }
 
 TEST_F(AgentRoad, StoppingAPlanGenerationDoesNotRequeueTheRequest)
@@ -210,13 +211,13 @@ TEST_F(AgentRoad, StoppingAPlanGenerationDoesNotRequeueTheRequest)
     ASSERT_TRUE(settle([&] { return openAI.requestCount() == 1; }));
 
     runs().cancelAgent();
-    EXPECT_FALSE(state()->isAgentRunning);
-    EXPECT_EQ(state()->agentStatus, u8("Cancelado"));
+    EXPECT_FALSE(state()->isAgentRunning());
+    EXPECT_EQ(state()->state().agentStatus, u8("Cancelado"));
     ASSERT_TRUE(runs().waitForIdle(30000));
     QCoreApplication::processEvents();
-    EXPECT_TRUE(state()->queue.isEmpty());
-    EXPECT_FALSE(state()->errorMessage);
-    EXPECT_EQ(state()->agentStatus, u8("Cancelado"));
+    EXPECT_TRUE(state()->state().queue.isEmpty());
+    EXPECT_FALSE(state()->state().errorMessage);
+    EXPECT_EQ(state()->state().agentStatus, u8("Cancelado"));
 }
 
 // A routine started from a tab that cannot run the agent goes to the first tab that can,
@@ -243,7 +244,7 @@ TEST_F(AgentRoad, ARoutineRunsOnTheFirstTabThatCanTakeARequest)
     EXPECT_EQ(app->activeTabId(), tabId);
     EXPECT_EQ(renderedFor, folder(u8("proj")));
     ASSERT_TRUE(settle([&] {
-        const auto turns = state()->conversationTurns;
+        const auto turns = state()->state().conversationTurns;
         return !turns.isEmpty() && turns.last().userMessage == u8("[ROTINA: listar]");
     }));
 
@@ -262,24 +263,37 @@ TEST_F(AgentRoad, CancellingARunEndsItAsCancelledAndHoldsTheQueue)
     reply(planJson(u8("Esperar"), {u8("sleep 20")}));
     runs().submitOrEnqueue(u8("espere um pouco"));
     ASSERT_TRUE(settle([&] {
-        const auto plan = state()->executionPlan;
-        return state()->isAgentRunning && plan && !plan->steps.isEmpty()
+        const auto plan = state()->state().executionPlan;
+        return state()->isAgentRunning() && plan && !plan->steps.isEmpty()
             && plan->steps[0].status == ExecutionStepStatus::running;
     }));
     runs().submitOrEnqueue(u8("depois disso"));
-    ASSERT_EQ(state()->queue.size(), 1);
+    ASSERT_EQ(state()->state().queue.size(), 1);
 
     runs().cancelAgent();
-    EXPECT_EQ(state()->queuePauseReason, u8("Execução cancelada. 1 item(ns) aguardando."));
-    ASSERT_TRUE(settle([&] { return state()->errorMessage.has_value(); }));
+    EXPECT_EQ(state()->state().queuePauseReason, u8("Execução cancelada. 1 item(ns) aguardando."));
+    ASSERT_TRUE(settle([&] { return state()->state().errorMessage.has_value(); }));
     const auto s = state();
-    EXPECT_EQ(s->errorMessage, u8("Execução cancelada pelo usuário."));
-    EXPECT_FALSE(s->isAgentRunning);
-    ASSERT_EQ(s->conversationTurns.size(), 1);
-    EXPECT_FALSE(s->conversationTurns[0].succeeded);
-    EXPECT_EQ(s->conversationTurns[0].summary, u8("Erro: Execução cancelada pelo usuário."));
-    EXPECT_EQ(s->queue.size(), 1) << "the waiting request does not start on its own";
-    EXPECT_EQ(s->queuePauseReason, u8("O item anterior falhou. Continuar ou descartar os restantes?"));
+    EXPECT_EQ(s->state().errorMessage, u8("Execução cancelada pelo usuário."));
+    EXPECT_FALSE(s->isAgentRunning());
+    ASSERT_EQ(s->state().conversationTurns.size(), 1);
+    EXPECT_FALSE(s->state().conversationTurns[0].succeeded);
+    EXPECT_EQ(s->state().conversationTurns[0].summary, u8("Erro: Execução cancelada pelo usuário."));
+    EXPECT_EQ(s->state().queue.size(), 1) << "the waiting request does not start on its own";
+    EXPECT_EQ(s->state().queuePauseReason, u8("O item anterior falhou. Continuar ou descartar os restantes?"));
+}
+
+// A command's output that happened to start with the old marker used to open a tab.
+TEST_F(AgentRoad, OutputThatLooksLikeARequestOpensNothing)
+{
+    reply(planJson(u8("Eco"), {u8("echo OPEN_TERMINAL:/tmp")}));
+    const qsizetype tabsBefore = app->tabs().size();
+    runs().submitOrEnqueue(u8("repita a linha"));
+    ASSERT_TRUE(settle([&] { return idle() && !state()->state().conversationTurns.isEmpty(); }));
+    ASSERT_FALSE(state()->state().agentResults.isEmpty());
+    EXPECT_TRUE(state()->state().agentResults[0].output.stdoutText.startsWith(u8("OPEN_TERMINAL:")));
+    EXPECT_EQ(app->tabs().size(), tabsBefore);
+    EXPECT_EQ(app->activeTabId(), tabId);
 }
 
 TEST_F(AgentRoad, AnEnvelopeOfAnotherTabIsRefused)
@@ -287,15 +301,15 @@ TEST_F(AgentRoad, AnEnvelopeOfAnotherTabIsRefused)
     reply(planJson(u8("Listar"), {u8("echo x")}));
     app->modifyActiveTab([](TerminalTab &tab) { tab.approvalMode = ApprovalMode::alwaysAsk; });
     runs().submitOrEnqueue(u8("liste"));
-    ASSERT_TRUE(settle([&] { return state()->isShowingPlanPreview; }));
-    const ApprovedPlanEnvelope envelope = *state()->previewEnvelope;
+    ASSERT_TRUE(settle([&] { return state()->isShowingPlanPreview(); }));
+    const ApprovedPlanEnvelope envelope = *state()->state().previewEnvelope;
 
     app->createTab(folder(u8("outra")), true);
     const TerminalTab other = *app->activeTab();
     runs().executeApprovedPlan(envelope, other);
-    EXPECT_EQ(app->agents().ensure(other.id)->errorMessage,
+    EXPECT_EQ(app->agents().ensure(other.id)->state().errorMessage,
               u8("O plano aprovado pertence a outra aba e não foi executado."));
-    EXPECT_FALSE(app->agents().ensure(other.id)->isAgentRunning);
+    EXPECT_FALSE(app->agents().ensure(other.id)->isAgentRunning());
 }
 
 // ---- The browser agent ------------------------------------------------------------------
@@ -339,7 +353,7 @@ protected:
     void SetUp() override
     {
         AgentRoad::SetUp();
-        state()->browserURL = QUrl(u8("https://shop.example/"));
+        state()->openBrowser(QUrl(u8("https://shop.example/")));
         runs().setBrowserAgent(tabId, driver);
     }
     std::shared_ptr<PageDriver> driver = std::make_shared<PageDriver>();
@@ -350,16 +364,16 @@ TEST_F(BrowserRoad, AnAttachedPageDriverTakesTheRequestsOfATabWithAPageOpen)
     reply(browserPlanJson(u8("Comprar"), {browserAction("click", "#buy", nullptr, "botão comprar")}, u8("Clico.")));
     reply(browserPlanJson(u8("Comprado"), {}, u8("Item no carrinho."), u8("Pronto.")));
     runs().submitOrEnqueue(u8("coloque no carrinho"));
-    EXPECT_EQ(state()->agentStatus, u8("Analisando página..."));
+    EXPECT_EQ(state()->state().agentStatus, u8("Analisando página..."));
 
-    ASSERT_TRUE(settle([&] { return idle() && !state()->conversationTurns.isEmpty(); }));
+    ASSERT_TRUE(settle([&] { return idle() && !state()->state().conversationTurns.isEmpty(); }));
     const auto s = state();
-    EXPECT_FALSE(s->errorMessage) << s->errorMessage->toStdString();
-    EXPECT_EQ(s->agentStatus, u8("Item no carrinho.\n\nPronto."));
-    ASSERT_EQ(s->agentResults.size(), 1);
-    EXPECT_EQ(s->agentResults[0].command, u8("\U0001F310 click (#buy)"));
-    EXPECT_EQ(s->conversationTurns[0].summary, u8("\U0001F310 Comprado\nItem no carrinho.\n\nPronto."));
-    EXPECT_TRUE(s->conversationTurns[0].succeeded);
+    EXPECT_FALSE(s->state().errorMessage) << s->state().errorMessage->toStdString();
+    EXPECT_EQ(s->state().agentStatus, u8("Item no carrinho.\n\nPronto."));
+    ASSERT_EQ(s->state().agentResults.size(), 1);
+    EXPECT_EQ(s->state().agentResults[0].command, u8("\U0001F310 click (#buy)"));
+    EXPECT_EQ(s->state().conversationTurns[0].summary, u8("\U0001F310 Comprado\nItem no carrinho.\n\nPronto."));
+    EXPECT_TRUE(s->state().conversationTurns[0].succeeded);
     EXPECT_EQ(driver->performed.size(), 1);
     EXPECT_TRUE(approvals.isEmpty());
     ASSERT_EQ(history.size(), 1);
@@ -393,14 +407,14 @@ TEST_F(BrowserRoad, APageScriptWaitsForTheUserAndARefusalIsAFailedStep)
     EXPECT_EQ(confirmationsOpened, 2);
     runs().approveDryRun();
 
-    ASSERT_TRUE(settle([&] { return idle() && !state()->conversationTurns.isEmpty(); }));
+    ASSERT_TRUE(settle([&] { return idle() && !state()->state().conversationTurns.isEmpty(); }));
     const auto s = state();
-    ASSERT_EQ(s->agentResults.size(), 2);
-    EXPECT_EQ(s->agentResults[0].output.stdoutText, u8("Ação recusada pelo usuário"));
-    EXPECT_EQ(s->agentResults[0].output.exitCode, 1);
+    ASSERT_EQ(s->state().agentResults.size(), 2);
+    EXPECT_EQ(s->state().agentResults[0].output.stdoutText, u8("Ação recusada pelo usuário"));
+    EXPECT_EQ(s->state().agentResults[0].output.exitCode, 1);
     ASSERT_EQ(driver->performed.size(), 1);
     EXPECT_EQ(driver->performed[0].action, u8("fill"));
-    EXPECT_FALSE(s->conversationTurns[0].succeeded);
+    EXPECT_FALSE(s->state().conversationTurns[0].succeeded);
 }
 
 TEST_F(BrowserRoad, AFailedBrowserRequestPausesTheQueueAndKeepsNoCommands)
@@ -408,17 +422,17 @@ TEST_F(BrowserRoad, AFailedBrowserRequestPausesTheQueueAndKeepsNoCommands)
     openAI.enqueue(OpenAIFake::error(400, u8("bad request"), u8("invalid_request_error")));
     runs().submitOrEnqueue(u8("faça algo na página"));
     runs().submitOrEnqueue(u8("depois isto"));
-    ASSERT_TRUE(settle([&] { return !state()->isAgentRunning && state()->errorMessage.has_value(); }));
+    ASSERT_TRUE(settle([&] { return !state()->isAgentRunning() && state()->state().errorMessage.has_value(); }));
     const auto s = state();
-    EXPECT_FALSE(s->agentStatus);
-    EXPECT_TRUE(s->queuePaused);
-    EXPECT_EQ(s->queuePauseReason, u8("O item anterior falhou. Continuar ou descartar os restantes?"));
-    ASSERT_EQ(s->queue.size(), 1);
-    ASSERT_EQ(s->conversationTurns.size(), 1);
-    EXPECT_TRUE(s->conversationTurns[0].summary.startsWith(u8("\U0001F310 Erro: ")));
+    EXPECT_FALSE(s->state().agentStatus);
+    EXPECT_TRUE(s->state().queuePaused);
+    EXPECT_EQ(s->state().queuePauseReason, u8("O item anterior falhou. Continuar ou descartar os restantes?"));
+    ASSERT_EQ(s->state().queue.size(), 1);
+    ASSERT_EQ(s->state().conversationTurns.size(), 1);
+    EXPECT_TRUE(s->state().conversationTurns[0].summary.startsWith(u8("\U0001F310 Erro: ")));
     ASSERT_EQ(history.size(), 1);
     EXPECT_TRUE(history[0].commands.isEmpty());
-    EXPECT_EQ(history[0].summary, u8("Erro: ") + *s->errorMessage);
+    EXPECT_EQ(history[0].summary, u8("Erro: ") + *s->state().errorMessage);
 }
 
 TEST_F(BrowserRoad, WithoutAPageDriverThePageTabTakesThePlanPreviewRoad)
@@ -426,9 +440,9 @@ TEST_F(BrowserRoad, WithoutAPageDriverThePageTabTakesThePlanPreviewRoad)
     driver.reset(); // the browser pane went away: the weak hold lapses
     reply(planJson(u8("Listar"), {u8("echo orv-no-browser")}));
     runs().submitOrEnqueue(u8("liste a pasta"));
-    EXPECT_EQ(state()->agentStatus, u8("Gerando plano..."));
-    ASSERT_TRUE(settle([&] { return idle() && !state()->conversationTurns.isEmpty(); }));
-    EXPECT_EQ(state()->agentResults.value(0).command, u8("echo orv-no-browser"));
+    EXPECT_EQ(state()->state().agentStatus, u8("Gerando plano..."));
+    ASSERT_TRUE(settle([&] { return idle() && !state()->state().conversationTurns.isEmpty(); }));
+    EXPECT_EQ(state()->state().agentResults.value(0).command, u8("echo orv-no-browser"));
 }
 
 } // namespace

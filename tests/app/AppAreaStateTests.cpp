@@ -2,12 +2,12 @@
 // panels, the background processes, the active workspace and the agent state of tabs.
 #include "app/BackgroundProcessState.h"
 #include "app/PanelState.h"
-#include "app/TabAgentState.h"
-#include "app/TabAgentStates.h"
+#include "app/AgentSessions.h"
 #include "app/TabListState.h"
 #include "app/WorkspaceState.h"
 #include "config/OrvPersistence.h"
 #include "config/OrvWorkspaceStore.h"
+#include "support/AgentSessionTestAccess.h"
 #include "support/QtPrinters.h"
 
 #include <QSignalSpy>
@@ -204,45 +204,60 @@ TEST(WorkspaceState, TheActiveWorkspaceIsReadFromTheStore)
 
 // ---- Agent state of tabs --------------------------------------------------------------
 
-TEST(TabAgentStates, OnlyOpenTabsCountAsRunningAndAClosedTabsRunIsCancelled)
+TEST(AgentSessions, OnlyOpenTabsCountAsRunningAndAClosedTabsRunIsCancelled)
 {
     TabListState list;
     fill(list, {"A", "B"});
-    TabAgentStates agents(list);
-    agents.ensure(idOf(list, QStringLiteral("A")))->isAgentRunning = true;
-    agents.ensure(QUuid::createUuid())->isAgentRunning = true; // no such tab
+    AgentSessions agents(list);
+    QSignalSpy badge(&agents, &AgentSessions::runningCountChanged);
+    AgentSessionTestAccess::setPhase(*agents.ensure(idOf(list, QStringLiteral("A"))), AgentPhase::running);
+    AgentSessionTestAccess::setPhase(*agents.ensure(QUuid::createUuid()), AgentPhase::running); // no such tab
     EXPECT_EQ(agents.runningCount(), 1);
+    EXPECT_EQ(badge.count(), 1);
 
+    // A run waiting for the sudo password must not wait for ever once its tab is gone.
     const auto held = agents.find(idOf(list, QStringLiteral("A")));
-    CancellationToken task;
-    held->agentTask = task;
-    QSignalSpy changed(&agents, &TabAgentStates::changed);
+    const SudoPasswordRequest question{QStringLiteral("sudo ls"), SudoContinuation()};
+    AgentSessionTestAccess::set(*held, [&](AgentSessionState &s) { s.pendingSudoRequest = question; },
+                                AgentPhase::awaitingSudo);
     agents.remove(idOf(list, QStringLiteral("A")));
-    EXPECT_TRUE(task.isCancelled());
-    EXPECT_FALSE(held->isAgentRunning);
+    EXPECT_TRUE(question.continuation.isResumed());
+    EXPECT_FALSE(held->isAgentRunning());
+    EXPECT_EQ(held->state().agentStatus, QStringLiteral("Cancelado"));
     EXPECT_EQ(agents.find(idOf(list, QStringLiteral("A"))), nullptr);
     EXPECT_EQ(agents.runningCount(), 0);
-    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(badge.count(), 2);
 }
 
-TEST(TabAgentStates, WritesGoToTheSelectedTabAndAreAlwaysSignalled)
+TEST(AgentSessions, WritesGoToTheSelectedTabAndOnlyItsViewsHear)
 {
     TabListState list;
     fill(list, {"A", "B"});
-    TabAgentStates agents(list);
-    QSignalSpy changed(&agents, &TabAgentStates::changed);
+    AgentSessions agents(list);
+    QSignalSpy status(&agents, &AgentSessions::activeStatusChanged);
+    QSignalSpy switched(&agents, &AgentSessions::activeSessionChanged);
 
     agents.setErrorMessage(QStringLiteral("sem aba"));
-    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(status.count(), 0);
     EXPECT_EQ(agents.find(idOf(list, QStringLiteral("A"))), nullptr);
 
     list.select(idOf(list, QStringLiteral("B")));
     agents.setErrorMessage(QStringLiteral("falhou"));
-    EXPECT_EQ(changed.count(), 2);
-    EXPECT_EQ(agents.find(idOf(list, QStringLiteral("B")))->errorMessage, QStringLiteral("falhou"));
+    EXPECT_EQ(status.count(), 1);
+    EXPECT_EQ(agents.find(idOf(list, QStringLiteral("B")))->state().errorMessage, QStringLiteral("falhou"));
+
+    // A change in a tab that is not selected reaches none of the selected tab's views.
+    const auto other = agents.ensure(idOf(list, QStringLiteral("A")));
+    other->setErrorMessage(QStringLiteral("noutra aba"));
+    other->appendStream(QStringLiteral("token"));
+    EXPECT_EQ(status.count(), 1);
+
+    const int before = int(switched.count());
     list.select(idOf(list, QStringLiteral("A")));
-    EXPECT_EQ(agents.errorMessage(), std::nullopt);
-    EXPECT_EQ(agents.find(idOf(list, QStringLiteral("A"))), nullptr);
+    EXPECT_EQ(switched.count(), before + 1);
+    EXPECT_EQ(agents.errorMessage(), QStringLiteral("noutra aba"));
+    other->setErrorMessage(std::nullopt);
+    EXPECT_EQ(status.count(), 2);
 }
 
 } // namespace

@@ -7,8 +7,7 @@
 #include "app/BackgroundProcessState.h"
 #include "app/DockPresenter.h"
 #include "app/PanelState.h"
-#include "app/TabAgentState.h"
-#include "app/TabAgentStates.h"
+#include "app/AgentSessions.h"
 #include "app/TabListState.h"
 #include "app/WorkspaceState.h"
 #include "config/ConfigStore.h"
@@ -163,7 +162,7 @@ public:
     // path probe has answered) to run its tail.
     static bool tailRan(const AppState &state, int fromVersion)
     {
-        return QTest::qWaitFor([&] { return state.tabStateVersion() != fromVersion; }, 5000);
+        return QTest::qWaitFor([&] { return state.tabListRevision() != fromVersion; }, 5000);
     }
 
     QTemporaryDir root;

@@ -1,6 +1,7 @@
 // What runs inside tabs: background processes, mosaic panes and typed lines, the agent
 // state of tabs, the provider repair, workspaces, and the one-tail-per-operation rule.
 #include "AppStateFixture.h"
+#include "support/AgentSessionTestAccess.h"
 #include "ai/ProviderSettings.h"
 #include "config/GeneralSettings.h"
 #include "platform/Uuid.h"
@@ -63,7 +64,7 @@ TEST_F(BackgroundTest, AForegroundRunOpensATabWhoseShellTypesTheCommandInItsFold
     const QString work = folder(QStringLiteral("work"));
     logger->startSession(QStringLiteral("pedido"), QStringLiteral("Ollama"), QStringLiteral("m"));
     QSignalSpy dismissed(state.get(), &AppState::dismissWelcomeOverlayRequested);
-    const int version = state->tabStateVersion();
+    const int version = state->tabListRevision();
 
     state->createTabAndRun(work, QStringLiteral("touch typed-here"), std::nullopt, false);
     const TerminalTab tab = *state->activeTab();
@@ -71,7 +72,7 @@ TEST_F(BackgroundTest, AForegroundRunOpensATabWhoseShellTypesTheCommandInItsFold
     EXPECT_EQ(dismissed.count(), 1);
     EXPECT_EQ(recents->recents().first().path, work);
     EXPECT_TRUE(logger->currentLogText().value_or(QString()).contains(QStringLiteral("touch typed-here")));
-    EXPECT_EQ(state->tabStateVersion() - version, 1);
+    EXPECT_EQ(state->tabListRevision() - version, 1);
 
     const auto shell = state->sessionManager().session(tab.id, std::nullopt);
     EXPECT_FALSE(shell->hasStarted()); // the tab's view starts it
@@ -89,16 +90,16 @@ TEST_F(BackgroundTest, KillingEndsEachShellWithItsOwnTail)
     for (const BackgroundProcess &p : state->background().processes())
         shells.append(state->sessionManager().session(p.id, std::nullopt));
 
-    int version = state->tabStateVersion();
+    int version = state->tabListRevision();
     state->killAllBackgroundProcesses();
     EXPECT_TRUE(state->background().processes().isEmpty());
-    EXPECT_EQ(state->tabStateVersion() - version, 3);
+    EXPECT_EQ(state->tabListRevision() - version, 3);
     for (const auto &shell : shells)
         EXPECT_FALSE(shell->hasStarted());
 
-    version = state->tabStateVersion();
+    version = state->tabListRevision();
     state->killBackgroundProcess(QUuid::createUuid());
-    EXPECT_EQ(state->tabStateVersion() - version, 1);
+    EXPECT_EQ(state->tabListRevision() - version, 1);
     EXPECT_EQ(state->tabs().size(), 1);
 }
 
@@ -114,19 +115,19 @@ TEST_F(MosaicTest, TypedLinesReachTheFocusedTerminalPane)
     const QList<QUuid> panes = layout.allPaneIds();
     const QList<QUuid> shells = layout.allTerminalSessionIds();
 
-    int version = state->tabStateVersion();
+    int version = state->tabListRevision();
     state->addMosaicTab(layout, QStringLiteral("Mosaico"));
-    EXPECT_EQ(state->tabStateVersion() - version, 1);
+    EXPECT_EQ(state->tabListRevision() - version, 1);
     const TerminalTab tab = *state->activeTab();
     EXPECT_EQ(state->tabs().last().id, tab.id);
     EXPECT_EQ(state->tabList().focusedMosaicPaneIds().value(tab.id), panes.first());
     EXPECT_EQ(state->tabList().effectiveSessionId(tab), shells.first());
 
-    version = state->tabStateVersion();
+    version = state->tabListRevision();
     state->setFocusedPane(panes.first(), tab.id);
-    EXPECT_EQ(state->tabStateVersion(), version);
+    EXPECT_EQ(state->tabListRevision(), version);
     state->setFocusedPane(panes.at(1), tab.id);
-    EXPECT_EQ(state->tabStateVersion() - version, 1);
+    EXPECT_EQ(state->tabListRevision() - version, 1);
     EXPECT_EQ(state->tabList().effectiveSessionId(tab), shells.at(1));
 
     // An explorer pane has no shell: lines go to one under the tab's own id, made in
@@ -158,12 +159,12 @@ TEST_F(MosaicTest, ALayoutChangeEndsOnlyTheShellsOfRemovedPanes)
     EXPECT_EQ(state->tabList().focusedMosaicPaneIds().value(tabId), kept);
 
     state->setFocusedPane(removed, tabId);
-    const int version = state->tabStateVersion();
+    const int version = state->tabListRevision();
     state->updateMosaicLayout(tabId, *layout.removingPane(removed));
     EXPECT_EQ(destroyedLines(), QStringList{QStringLiteral("Destroyed terminal session for tab ") +
                                             uuidText(layout.second().content().sessionId)});
     EXPECT_EQ(state->tabList().focusedMosaicPaneIds().value(tabId), kept);
-    EXPECT_EQ(state->tabStateVersion() - version, 1);
+    EXPECT_EQ(state->tabListRevision() - version, 1);
 }
 
 TEST_F(MosaicTest, ADuplicatedLayoutGetsItsOwnShells)
@@ -214,42 +215,57 @@ TEST_F(MosaicTest, WithoutASelectedTabNothingIsSentOrLogged)
     state->closeTab(state->tabs().first().id, false);
     logger->startSession(QStringLiteral("pedido"), QStringLiteral("Ollama"), QStringLiteral("m"));
     const QString before = logger->currentLogText().value_or(QString());
-    const int version = state->tabStateVersion();
+    const int version = state->tabListRevision();
     state->sendTerminalCommand(QStringLiteral("ls"));
     EXPECT_EQ(logger->currentLogText().value_or(QString()), before);
-    EXPECT_EQ(state->tabStateVersion(), version);
+    EXPECT_EQ(state->tabListRevision(), version);
 }
 
 TEST_F(MosaicTest, TheExplorerSelectionIsStandardisedSortedAndDistinct)
 {
     const auto state = start();
     const QUuid tabId = state->activeTabId().value();
-    int version = state->tabStateVersion();
+    const auto session = state->agents().ensure(tabId);
+    QSignalSpy selection(session.get(), &AgentSession::selectionChanged);
     state->agents().updateExplorerSelection(tabId, {"/z", "/a/./b", "/a/b", "/a/c/../b"});
-    EXPECT_EQ(state->agents().ensure(tabId)->explorerSelectionPaths, (QStringList{"/a/b", "/z"}));
-    EXPECT_EQ(state->tabStateVersion() - version, 1);
+    EXPECT_EQ(session->state().explorerSelectionPaths, (QStringList{"/a/b", "/z"}));
+    EXPECT_EQ(selection.count(), 1);
 
-    version = state->tabStateVersion();
     state->agents().updateExplorerSelection(tabId, {"/a/b", "/z"});
-    EXPECT_EQ(state->tabStateVersion(), version);
+    EXPECT_EQ(selection.count(), 1) << "the same selection is no change";
 }
 
 // ---- Agent state of the selected tab --------------------------------------------------
 
 using AgentAccessTest = AppStateTest;
 
-TEST_F(AgentAccessTest, WritesWithoutASelectedTabAreDroppedButStillRunTheTail)
+TEST_F(AgentAccessTest, WritesWithoutASelectedTabAreDroppedAndTouchNoTab)
 {
     config->set(Settings::askDirectoryOnNewTab, true);
     const auto state = start();
     const QUuid closed = state->tabs().first().id;
     state->closeTab(closed, false);
-    const int version = state->tabStateVersion();
+    const int version = state->tabListRevision();
+    QSignalSpy status(&state->agents(), &AgentSessions::activeStatusChanged);
     state->agents().setErrorMessage(QStringLiteral("falhou"));
-    EXPECT_EQ(state->tabStateVersion() - version, 1);
+    EXPECT_EQ(state->tabListRevision(), version);
+    EXPECT_EQ(status.count(), 0);
     EXPECT_EQ(state->agents().errorMessage(), std::nullopt);
     EXPECT_EQ(state->agents().agentElapsedTime(), std::nullopt);
-    EXPECT_EQ(state->agents().activeAgentState(), nullptr);
+    EXPECT_EQ(state->agents().activeSession(), nullptr);
+}
+
+// Opening a page is a change of the tab's agent, not of the tab list: its own signal
+// follows once, and no tab-list tail runs.
+TEST_F(AgentAccessTest, OpeningThePageSignalsTheAgentOnce)
+{
+    const auto state = start();
+    const int version = state->tabListRevision();
+    QSignalSpy browser(&state->agents(), &AgentSessions::activeBrowserChanged);
+    state->agents().openBrowser(QUrl(QStringLiteral("https://a.org")));
+    EXPECT_EQ(browser.count(), 1);
+    EXPECT_EQ(state->tabListRevision(), version);
+    EXPECT_EQ(state->agents().browserURL(), QUrl(QStringLiteral("https://a.org")));
 }
 
 // Every reader of the selected tab's agent used to make the tab an agent state; an
@@ -258,8 +274,8 @@ TEST_F(AgentAccessTest, ReadingTheSelectedTabsAgentMakesNoState)
 {
     const auto state = start();
     const QUuid tabId = state->activeTabId().value();
-    const TabAgentStates &agents = state->agents();
-    EXPECT_EQ(agents.activeAgentState(), nullptr);
+    const AgentSessions &agents = state->agents();
+    EXPECT_EQ(agents.activeSession(), nullptr);
     EXPECT_EQ(agents.agentStatus(), std::nullopt);
     EXPECT_TRUE(agents.agentResults().isEmpty());
     EXPECT_EQ(agents.errorMessage(), std::nullopt);
@@ -297,12 +313,12 @@ TEST_F(AgentAccessTest, ElapsedTimeFollowsTheClockUntilTheRunEnds)
     const auto state = start();
     EXPECT_EQ(state->agents().agentElapsedTime(), std::nullopt);
     const auto agent = state->agents().ensure(*state->activeTabId());
-    agent->startTime = now;
+    AgentSessionTestAccess::set(*agent, [&](AgentSessionState &s) { s.startTime = now; });
     now = now.addSecs(5);
     EXPECT_EQ(state->agents().agentElapsedTime(), 5.0);
     now = now.addSecs(5);
     EXPECT_EQ(state->agents().agentElapsedTime(), 10.0);
-    agent->endTime = agent->startTime->addSecs(7);
+    AgentSessionTestAccess::set(*agent, [](AgentSessionState &s) { s.endTime = s.startTime->addSecs(7); });
     now = now.addSecs(60);
     EXPECT_EQ(state->agents().agentElapsedTime(), 7.0);
 }
@@ -314,8 +330,10 @@ TEST_F(AgentAccessTest, ProgressOfARunningPlanCountsResultsAndCommands)
     AgentPlan plan;
     plan.commands = QList<AgentCommand>(3);
     const auto agent = state->agents().ensure(*state->activeTabId());
-    agent->runningPlan = plan;
-    agent->agentResults = QList<StepResult>(1);
+    AgentSessionTestAccess::set(*agent, [&](AgentSessionState &s) {
+        s.runningPlan = plan;
+        s.agentResults = QList<StepResult>(1);
+    });
     EXPECT_EQ(state->agents().agentRunProgress(), (AgentRunProgress{1, 4}));
 }
 
@@ -324,9 +342,9 @@ TEST_F(AgentAccessTest, ClearingTheConversationKeepsTheRestOfTheRun)
     const auto state = start();
     state->agents().setAgentStatus(QStringLiteral("Executando"));
     state->agents().setAgentResults(QList<StepResult>(2));
-    state->agents().activeAgentState()->appendTurn(ConversationTurn{});
+    state->agents().activeSession()->appendTurn(ConversationTurn{});
     state->agents().clearActiveTabConversation();
-    EXPECT_TRUE(state->agents().activeAgentState()->conversationTurns.isEmpty());
+    EXPECT_TRUE(state->agents().activeSession()->state().conversationTurns.isEmpty());
     EXPECT_EQ(state->agents().agentStatus(), QStringLiteral("Executando"));
     EXPECT_EQ(state->agents().agentResults().size(), 2);
 }
@@ -345,11 +363,14 @@ TEST_F(AgentAccessTest, TheSuggestedCommandRunsInTheFocusedPaneShell)
     const QString marker = work + QStringLiteral("/suggested-ran");
     state->agents().setSuggestedCommand(SuggestedCommand{QStringLiteral("touch '") + marker + u'\''});
     state->agents().setErrorMessage(QStringLiteral("Falha no plano"));
-    const int version = state->tabStateVersion();
+    const int version = state->tabListRevision();
+    QSignalSpy status(&state->agents(), &AgentSessions::activeStatusChanged);
     state->runSuggestedCommand();
     EXPECT_EQ(state->agents().suggestedCommand(), std::nullopt);
     EXPECT_EQ(state->agents().errorMessage(), std::nullopt);
-    EXPECT_EQ(state->tabStateVersion() - version, 2);
+    // The agent's own signals carry it; the tab list is untouched.
+    EXPECT_EQ(status.count(), 2);
+    EXPECT_EQ(state->tabListRevision(), version);
     EXPECT_TRUE(waitForFile(marker)) << paneShell->getTerminalText(40).toStdString();
 }
 
@@ -359,60 +380,66 @@ TEST_F(AgentAccessTest, CancellingPausesWaitingQueuesWithTheirCount)
     const auto state = start();
     const auto a = state->agents().ensure(idOf(*state, QStringLiteral("A")));
     const auto b = state->agents().ensure(idOf(*state, QStringLiteral("B")));
-    for (int i = 0; i < 3; ++i)
-        a->enqueue(QueuedMessage{});
-    a->isAgentRunning = true;
+    AgentSessionTestAccess::set(*a, [](AgentSessionState &s) { s.queue = QList<QueuedMessage>(3); },
+                                AgentPhase::running);
 
     state->agents().cancelAgent();
-    EXPECT_EQ(a->queuePauseReason, QStringLiteral("Execução cancelada. 3 item(ns) aguardando."));
-    EXPECT_FALSE(a->isAgentRunning);
+    EXPECT_EQ(a->state().queuePauseReason, QStringLiteral("Execução cancelada. 3 item(ns) aguardando."));
+    EXPECT_FALSE(a->isAgentRunning());
+    EXPECT_EQ(a->phase(), AgentPhase::paused);
 
-    a->clearQueue();
-    a->enqueue(QueuedMessage{});
-    const int version = state->tabStateVersion();
+    a->discardQueue();
+    EXPECT_EQ(a->phase(), AgentPhase::idle);
+    AgentSessionTestAccess::set(*a, [](AgentSessionState &s) { s.queue = QList<QueuedMessage>(1); });
+    const int version = state->tabListRevision();
+    QSignalSpy queue(a.get(), &AgentSession::queueChanged);
     state->agents().cancelAllAgents();
-    EXPECT_EQ(a->queuePauseReason, QStringLiteral("Execução interrompida. 1 item(ns) aguardando."));
-    EXPECT_FALSE(b->queuePaused);
-    EXPECT_EQ(b->agentStatus, QStringLiteral("Cancelado"));
-    EXPECT_EQ(state->tabStateVersion() - version, 1);
+    EXPECT_EQ(a->state().queuePauseReason, QStringLiteral("Execução interrompida. 1 item(ns) aguardando."));
+    EXPECT_EQ(queue.count(), 1);
+    EXPECT_FALSE(b->state().queuePaused);
+    EXPECT_EQ(b->state().agentStatus, QStringLiteral("Cancelado"));
+    EXPECT_EQ(state->tabListRevision(), version);
 }
 
-TEST(TabAgentState, KeepsTheNewestFiftyTurnsAndHoldsAPausedQueue)
+TEST(AgentSession, KeepsTheNewestFiftyTurnsAndHoldsAPausedQueue)
 {
-    TabAgentState state;
+    AgentSession session(QUuid::createUuid(), std::make_shared<AgentSessionServices>());
     for (int i = 0; i < 51; ++i) {
         ConversationTurn turn;
         turn.userMessage = QString::number(i);
-        state.appendTurn(turn);
+        session.appendTurn(turn);
     }
-    ASSERT_EQ(state.conversationTurns.size(), 50);
-    EXPECT_EQ(state.conversationTurns.first().userMessage, QStringLiteral("1"));
-    EXPECT_EQ(state.recentTurnsForPrompt().size(), 20);
-    EXPECT_EQ(state.recentTurnsForPrompt().first().userMessage, QStringLiteral("31"));
+    ASSERT_EQ(session.state().conversationTurns.size(), 50);
+    EXPECT_EQ(session.state().conversationTurns.first().userMessage, QStringLiteral("1"));
+    EXPECT_EQ(session.recentTurnsForPrompt().size(), 20);
+    EXPECT_EQ(session.recentTurnsForPrompt().first().userMessage, QStringLiteral("31"));
 
-    state.enqueue(QueuedMessage{});
-    state.queuePaused = true;
-    EXPECT_EQ(state.dequeueNext(), std::nullopt);
-    EXPECT_EQ(state.queue.size(), 1);
+    AgentSessionTestAccess::set(session, [](AgentSessionState &s) {
+        s.queue = QList<QueuedMessage>(1);
+        s.queuePaused = true;
+    }, AgentPhase::paused);
+    session.advanceQueue();
+    EXPECT_EQ(session.state().queue.size(), 1);
+    EXPECT_EQ(session.phase(), AgentPhase::paused);
 }
 
-TEST(TabAgentState, CancellingAnIdleStateStillMarksItCancelled)
+TEST(AgentSession, CancellingAnIdleSessionStillMarksItCancelled)
 {
-    TabAgentState state;
-    CancellationToken task;
-    state.agentTask = task;
-    state.runningPlan = AgentPlan{};
-    state.runningPlanRound = 2;
-    state.enqueue(QueuedMessage{});
-    state.cancel();
-    EXPECT_TRUE(task.isCancelled());
-    EXPECT_EQ(state.agentStatus, QStringLiteral("Cancelado"));
-    EXPECT_TRUE(state.endTime.has_value());
-    EXPECT_EQ(state.runningPlan, std::nullopt);
-    EXPECT_EQ(state.runningPlanRound, 0);
-    ASSERT_TRUE(state.planVerdict);
-    EXPECT_EQ(state.planVerdict->status, PlanVerdict::Status::cancelled);
-    EXPECT_EQ(state.queue.size(), 1); // the callers decide about the queue
+    AgentSession session(QUuid::createUuid(), std::make_shared<AgentSessionServices>());
+    AgentSessionTestAccess::set(session, [](AgentSessionState &s) {
+        s.runningPlan = AgentPlan{};
+        s.runningPlanRound = 2;
+        s.queue = QList<QueuedMessage>(1);
+    });
+    session.cancel();
+    EXPECT_EQ(session.state().agentStatus, QStringLiteral("Cancelado"));
+    EXPECT_TRUE(session.state().endTime.has_value());
+    EXPECT_EQ(session.state().runningPlan, std::nullopt);
+    EXPECT_EQ(session.state().runningPlanRound, 0);
+    ASSERT_TRUE(session.state().planVerdict);
+    EXPECT_EQ(session.state().planVerdict->status, PlanVerdict::Status::cancelled);
+    EXPECT_EQ(session.state().queue.size(), 1);
+    EXPECT_TRUE(session.state().queuePaused);
 }
 
 // ---- Provider repair ------------------------------------------------------------------
@@ -454,7 +481,7 @@ TEST_P(ProviderRepair, SwitchesTabsToWhatIsUsable)
     EXPECT_EQ(state->tabs().first().model, c.expectedModel);
     for (auto it = c.expectedSettings.cbegin(); it != c.expectedSettings.cend(); ++it)
         EXPECT_EQ(persistence->getConfig(it.key()), it.value()) << it.key().toStdString();
-    EXPECT_EQ(state->tabStateVersion(), c.tails);
+    EXPECT_EQ(state->tabListRevision(), c.tails);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -612,7 +639,7 @@ TEST_F(WorkspaceTest, ResumingAnotherWorkspaceKeepsTheOneBeingLeftUpToDate)
     second.activeTabId = *kept.id;
     workspaces->upsert(second);
 
-    const int version = state->tabStateVersion();
+    const int version = state->tabListRevision();
     state->resumeWorkspace(second.id);
     ASSERT_TRUE(tailRan(*state, version));
     EXPECT_EQ(workspaces->workspace(first.id)->tabs.size(), 2);
@@ -621,7 +648,7 @@ TEST_F(WorkspaceTest, ResumingAnotherWorkspaceKeepsTheOneBeingLeftUpToDate)
     EXPECT_EQ(state->activeTab()->approvalMode, ApprovalMode::riskBased);
     EXPECT_EQ(state->workspaces().activeWorkspaceId(), second.id);
     EXPECT_TRUE(state->panels().isShowingWorkspaceContinuity());
-    EXPECT_EQ(state->tabStateVersion() - version, 1);
+    EXPECT_EQ(state->tabListRevision() - version, 1);
     EXPECT_EQ(persistence->loadTabs()->tabs.size(), 1);
     EXPECT_EQ(state->panels().transientStatus(), QStringLiteral("1 aba(s) não reabriram: a pasta não existe mais"));
 }
@@ -642,7 +669,7 @@ TEST_F(WorkspaceTest, AHungFolderNeitherBlocksTheResumeNorLosesItsTab)
     workspaces->upsert(workspace);
 
     const auto state = start();
-    const int version = state->tabStateVersion();
+    const int version = state->tabListRevision();
     state->resumeWorkspace(workspace.id);
     // Back at once, the event loop turning, the tabs as they were until the answers are in.
     bool ticked = false;
@@ -698,7 +725,7 @@ TEST_F(WorkspaceTest, ResumingWithoutReopenableTabsOpensOneExplorer)
     config->set(Settings::defaultDirectory, fallback);
 
     const auto state = start();
-    int version = state->tabStateVersion();
+    int version = state->tabListRevision();
     state->resumeWorkspace(workspace.id);
     ASSERT_TRUE(tailRan(*state, version));
     ASSERT_EQ(state->tabs().size(), 1);
@@ -707,7 +734,7 @@ TEST_F(WorkspaceTest, ResumingWithoutReopenableTabsOpensOneExplorer)
     EXPECT_EQ(state->panels().transientStatus(), QStringLiteral("3 aba(s) não reabriram: a pasta não existe mais"));
 
     QSignalSpy status(&state->panels(), &PanelState::transientStatusChanged);
-    version = state->tabStateVersion();
+    version = state->tabListRevision();
     state->resumeWorkspace(empty.id);
     ASSERT_TRUE(tailRan(*state, version));
     ASSERT_EQ(state->tabs().size(), 1);
@@ -745,16 +772,16 @@ TEST_F(WorkspaceTest, WorkspaceLevelTabsExistOnce)
 {
     persistence->setConfig(QStringLiteral("defaultProvider"), QStringLiteral("gemini"));
     const auto state = start();
-    int version = state->tabStateVersion();
+    int version = state->tabListRevision();
     state->openWorkspaceTab(TabMode::git);
-    EXPECT_EQ(state->tabStateVersion(), version);
+    EXPECT_EQ(state->tabListRevision(), version);
     EXPECT_EQ(state->tabs().size(), 1);
 
     state->openWorkspaceTab(TabMode::cockpit);
     state->selectTabAt(0);
-    version = state->tabStateVersion();
+    version = state->tabListRevision();
     state->openWorkspaceTab(TabMode::cockpit);
-    EXPECT_EQ(state->tabStateVersion() - version, 1);
+    EXPECT_EQ(state->tabListRevision() - version, 1);
     EXPECT_EQ(titles(*state), (QStringList{"home", "Cockpit"}));
     EXPECT_EQ(selectedTitle(*state), QStringLiteral("Cockpit"));
     EXPECT_EQ(state->activeTab()->provider, ProviderType::gemini);
@@ -787,10 +814,10 @@ class OneTailPerOperation : public AppStateTest, public ::testing::WithParamInte
 TEST_P(OneTailPerOperation, RaisesTheVersionByOne)
 {
     const auto state = start();
-    const int version = state->tabStateVersion();
+    const int version = state->tabListRevision();
     GetParam().operation(*this, *state);
     tailRan(*state, version); // some finish once the path probe has answered
-    EXPECT_EQ(state->tabStateVersion() - version, 1);
+    EXPECT_EQ(state->tabListRevision() - version, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -813,9 +840,7 @@ INSTANTIATE_TEST_SUITE_P(
         TailCase{"adding_a_mosaic",
                  [](AppStateTest &t, AppState &s) { s.addMosaicTab(MosaicNode::grid2x2(t.home), "M"); }},
         TailCase{"running_in_the_background",
-                 [](AppStateTest &t, AppState &s) { s.createTabAndRun(t.home, "true", std::nullopt, true); }},
-        TailCase{"opening_the_browser",
-                 [](AppStateTest &, AppState &s) { s.agents().openBrowser(QUrl("https://a.org")); }}),
+                 [](AppStateTest &t, AppState &s) { s.createTabAndRun(t.home, "true", std::nullopt, true); }}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,6 +1,7 @@
 // Start-up, session save and restore, and the operations that open, close, select and
 // pin tabs.
 #include "AppStateFixture.h"
+#include "support/AgentSessionTestAccess.h"
 #include "app/PanelState.h"
 #include "config/AgentSettings.h"
 #include "config/GeneralSettings.h"
@@ -35,7 +36,7 @@ TEST_F(StartUpTest, WithoutASavedSessionOneExplorerTabOpensAtHome)
     EXPECT_EQ(recents->recents().first().path, home);
 
     // The opening ran the tail: the widget lists the tab as the active one.
-    EXPECT_EQ(state->tabStateVersion(), 1);
+    EXPECT_EQ(state->tabListRevision(), 1);
     StoreWriter::shared().flush();
     QFile widget(sharedDefaults->filePath());
     ASSERT_TRUE(widget.open(QIODevice::ReadOnly));
@@ -88,7 +89,7 @@ TEST_P(RestoreRules, KeepTabsWhoseFoldersExistAndChooseTheSelection)
     const auto state = start();
     EXPECT_EQ(titles(*state), c.restored);
     EXPECT_EQ(selectedTitle(*state), c.selected);
-    EXPECT_EQ(state->tabStateVersion(), c.tails);
+    EXPECT_EQ(state->tabListRevision(), c.tails);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -281,23 +282,23 @@ TEST_F(OpeningTest, RevealingAFileMarksItInAnExplorerOnItsFolder)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
 
-    int version = state->tabStateVersion();
+    int version = state->tabListRevision();
     state->revealInExplorer(docs + QStringLiteral("/a.txt"));
     ASSERT_TRUE(tailRan(*state, version));
     EXPECT_EQ(state->activeTab()->currentDirectory, docs);
     EXPECT_EQ(state->panels().pendingRevealPath(), docs + QStringLiteral("/a.txt"));
 
-    version = state->tabStateVersion();
+    version = state->tabListRevision();
     state->revealInExplorer(docs);
     ASSERT_TRUE(tailRan(*state, version));
     EXPECT_EQ(state->panels().pendingRevealPath(), std::nullopt);
     EXPECT_EQ(state->tabs().size(), 2); // the explorer on docs was reused
 
-    version = state->tabStateVersion();
+    version = state->tabListRevision();
     const QString missing = root.filePath(QStringLiteral("missing"));
     state->revealInExplorer(missing);
     ASSERT_TRUE(QTest::qWaitFor([&] { return state->pathProbe().cached(missing).has_value(); }, 5000));
-    EXPECT_EQ(state->tabStateVersion(), version);
+    EXPECT_EQ(state->tabListRevision(), version);
 }
 
 // Revealing used to stat the path on the window's thread: a hung mount froze it.
@@ -307,13 +308,13 @@ TEST_F(OpeningTest, RevealingWaitsForThePathProbeWithoutBlocking)
     HeldPathExaminer held({docs});
     probe = std::make_unique<PathProbe>(held.examiner());
     const auto state = start();
-    const int version = state->tabStateVersion();
+    const int version = state->tabListRevision();
 
     state->revealInExplorer(docs);
     bool ticked = false;
     QTimer::singleShot(0, [&] { ticked = true; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return ticked && held.waiting() == 1; }, 5000));
-    EXPECT_EQ(state->tabStateVersion(), version);
+    EXPECT_EQ(state->tabListRevision(), version);
 
     held.release();
     ASSERT_TRUE(tailRan(*state, version));
@@ -327,13 +328,13 @@ TEST_F(OpeningTest, ApplyingTheDefaultApprovalModeSavesOnlyWhenATabChanged)
     const QString sessionFile = base + QStringLiteral("/session_tabs.json");
     state->applyDefaultApprovalModeToAllTabs(ApprovalMode::riskBased);
     EXPECT_FALSE(QFileInfo::exists(sessionFile));
-    EXPECT_EQ(state->tabStateVersion(), 1);
+    EXPECT_EQ(state->tabListRevision(), 1);
 
     state->applyDefaultApprovalModeToAllTabs(ApprovalMode::manualOnly);
     EXPECT_EQ(state->activeTab()->approvalMode, ApprovalMode::manualOnly);
     ASSERT_TRUE(persistence->loadTabs());
     EXPECT_EQ(persistence->loadTabs()->tabs.first().approvalMode, QStringLiteral("manualOnly"));
-    EXPECT_EQ(state->tabStateVersion(), 2);
+    EXPECT_EQ(state->tabListRevision(), 2);
 }
 
 TEST_F(OpeningTest, TheEditorRequestOpensOnTheNextTurnOfTheEventLoop)
@@ -368,11 +369,11 @@ TEST_P(StripOperations, ChangeTheStripAndTheSelection)
     persistence->saveTabs(savedStrip(c.start), selectedIndex, std::nullopt);
     const auto state = start();
     ASSERT_EQ(selectedTitle(*state), c.selected);
-    const int version = state->tabStateVersion();
+    const int version = state->tabListRevision();
     c.operation(*state);
     EXPECT_EQ(titles(*state), c.expected);
     EXPECT_EQ(selectedTitle(*state), c.expectedSelected);
-    EXPECT_EQ(state->tabStateVersion() - version, c.tails);
+    EXPECT_EQ(state->tabListRevision() - version, c.tails);
 }
 
 QUuid id(const AppState &s, const char *title)
@@ -439,20 +440,20 @@ TEST_F(AppStateTest, ClosingTheOnlyTabReplacesItOrAsksForAFolder)
     const QString fallback = folder(QStringLiteral("default"));
     config->set(Settings::defaultDirectory, fallback);
     const auto state = start();
-    int version = state->tabStateVersion();
+    int version = state->tabListRevision();
     state->closeTab(state->tabs().first().id, false);
     ASSERT_EQ(state->tabs().size(), 1);
     EXPECT_EQ(state->activeTab()->tabMode, TabMode::terminal);
     EXPECT_EQ(state->activeTab()->currentDirectory, fallback);
-    EXPECT_EQ(state->tabStateVersion() - version, 1); // the replacement is part of the same change
+    EXPECT_EQ(state->tabListRevision() - version, 1); // the replacement is part of the same change
 
     config->set(Settings::askDirectoryOnNewTab, true);
-    version = state->tabStateVersion();
+    version = state->tabListRevision();
     state->closeTab(state->tabs().first().id, false);
     EXPECT_TRUE(state->tabs().isEmpty());
     EXPECT_EQ(state->activeTabId(), std::nullopt);
     EXPECT_TRUE(state->panels().isShowingDirectoryPicker());
-    EXPECT_EQ(state->tabStateVersion() - version, 1);
+    EXPECT_EQ(state->tabListRevision() - version, 1);
 }
 
 TEST_F(AppStateTest, ClosingOthersWithAnUnknownIdKeepsTheReplacementTab)
@@ -474,7 +475,7 @@ TEST_F(AppStateTest, ClosingATabReleasesItsShellsAgentAndMarks)
     state->addDiskAnalyzerTab(work);
     const QUuid diskId = state->activeTabId().value();
     const auto agent = state->agents().ensure(mosaicId);
-    agent->isAgentRunning = true;
+    AgentSessionTestAccess::setPhase(*agent, AgentPhase::running);
     EXPECT_EQ(state->agents().runningCount(), 1);
 
     LogCapture log;
@@ -485,8 +486,8 @@ TEST_F(AppStateTest, ClosingATabReleasesItsShellsAgentAndMarks)
     QStringList seen = log.messages(QStringLiteral("terminal"));
     seen.removeIf([](const QString &m) { return !m.startsWith(QStringLiteral("Destroyed")); });
     EXPECT_EQ(seen, destroyed);
-    EXPECT_FALSE(agent->isAgentRunning);
-    EXPECT_EQ(agent->agentStatus, QStringLiteral("Cancelado"));
+    EXPECT_FALSE(agent->isAgentRunning());
+    EXPECT_EQ(agent->state().agentStatus, QStringLiteral("Cancelado"));
     EXPECT_EQ(state->agents().runningCount(), 0);
     EXPECT_FALSE(state->tabList().focusedMosaicPaneIds().contains(mosaicId));
 

@@ -212,7 +212,9 @@ TEST_F(FileActions, UndoOfANewFolderNeverTakesWhatWasThereBefore)
 
 TEST_F(FileActions, OpenActionsGoToTheDesktopWithoutChecks)
 {
-    EXPECT_EQ(one(action("openterminal")).message, s("OPEN_TERMINAL:") + path(s("work")));
+    const FileActionResult terminal = one(action("openterminal"));
+    EXPECT_EQ(terminal.message, s("OPEN_TERMINAL:") + path(s("work")));
+    EXPECT_EQ(terminal.openTerminalFolder, path(s("work"))) << "the request travels typed, not in the message";
     EXPECT_EQ(one(action("openfile", {{s("file"), s("missing.txt")}})).message, s("Abrindo: missing.txt"));
     desktop.editor = true;
     EXPECT_EQ(one(action("openfile", {{s("file"), s("notes.md")}})).message, s("Abrindo no editor: notes.md"));

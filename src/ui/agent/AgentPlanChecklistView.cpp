@@ -100,13 +100,35 @@ void AgentPlanChecklistView::toggle(const ExecutionStep &step)
     rebuild();
 }
 
-void AgentPlanChecklistView::rebuild()
+void AgentPlanChecklistView::updateStep(const ExecutionStep &step)
 {
-    clearLayout(m_layout);
+    QList<ExecutionStep> &steps = m_inputs.executionPlan.steps;
+    const auto it = std::find_if(steps.begin(), steps.end(), [&](const ExecutionStep &s) { return s.id == step.id; });
+    if (it == steps.end() || !m_stepList || !m_summary)
+        return;
+    *it = step;
+    const qsizetype index = it - steps.begin();
+    // The one row and the summary above it; the other rows stay as they are.
+    const QList<RiskLevel> risks = L::stepBadgeRisks(m_inputs.executionPlan, m_inputs.guardResults);
+    if (QLayoutItem *old = m_stepList->takeAt(int(index))) {
+        if (QWidget *w = old->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete old;
+    }
+    m_stepList->insertWidget(int(index), stepRow(step, index, risks.value(index, step.risk)));
+    QWidget *summary = makeSummary();
+    m_layout->replaceWidget(m_summary, summary);
+    m_summary->hide();
+    m_summary->deleteLater();
+    m_summary = summary;
+}
+
+QWidget *AgentPlanChecklistView::makeSummary()
+{
     const ExecutionPlan::Progress progress = m_inputs.executionPlan.progress();
     setAccessibleName(L::accessibilityLabel(progress));
-
-    // Summary.
     auto *summary = new QWidget(this);
     summary->setObjectName(u"checklistSummary"_s);
     auto *s = new QHBoxLayout(summary);
@@ -128,7 +150,14 @@ void AgentPlanChecklistView::rebuild()
         note->setObjectName(u"checklistUnsuccessful"_s);
         s->addWidget(note);
     }
-    m_layout->addWidget(summary);
+    return summary;
+}
+
+void AgentPlanChecklistView::rebuild()
+{
+    clearLayout(m_layout);
+    m_summary = makeSummary();
+    m_layout->addWidget(m_summary);
 
     // Analysis card.
     if (m_inputs.showsDetails && m_inputs.analysis) {
@@ -175,6 +204,7 @@ void AgentPlanChecklistView::rebuild()
     auto *steps = new QWidget(this);
     steps->setObjectName(u"checklistSteps"_s);
     auto *list = new QVBoxLayout(steps);
+    m_stepList = list;
     list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(4);
     const QList<RiskLevel> risks = L::stepBadgeRisks(m_inputs.executionPlan, m_inputs.guardResults);

@@ -44,10 +44,13 @@ public:
 
     // Shows new inputs; opened rows stay open.
     void setInputs(Inputs inputs);
+    // One step of the plan changed: its row and the summary are drawn again, in place.
+    void updateStep(const ExecutionStep &step);
     const QSet<QUuid> &expandedStepIds() const { return m_expandedStepIds; }
 
 private:
     void rebuild();
+    QWidget *makeSummary();
     QWidget *stepRow(const ExecutionStep &step, qsizetype index, RiskLevel badgeRisk);
     void toggle(const ExecutionStep &step);
 
@@ -55,6 +58,8 @@ private:
     Inputs m_inputs;
     QSet<QUuid> m_expandedStepIds;
     QVBoxLayout *m_layout;
+    QWidget *m_summary = nullptr;
+    QVBoxLayout *m_stepList = nullptr;
 };
 
 } // namespace orv

@@ -55,6 +55,7 @@ struct ResultsSections {
     bool stepCards = false;
     bool thinking = false;
     bool completion = false;
+    bool operator==(const ResultsSections &) const = default;
 };
 ResultsSections resultsSections(const ResultsFacts &facts);
 // "Você: " + the current request (empty when none), then the last five earlier

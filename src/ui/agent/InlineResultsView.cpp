@@ -1,8 +1,7 @@
 #include "ui/agent/InlineResultsView.h"
 
 #include "app/AppState.h"
-#include "app/TabAgentState.h"
-#include "app/TabAgentStates.h"
+#include "app/AgentSessions.h"
 #include "agent/ApprovalDecision.h"
 #include "terminal/CommandDisplayText.h"
 #include "ui/agent/AgentPlanChecklistView.h"
@@ -307,8 +306,19 @@ public:
         m_layout->setContentsMargins(8, 6, 8, 6);
         m_layout->setSpacing(4);
         m_tick.setInterval(1000);
-        connect(&m_tick, &QTimer::timeout, this, [this] { rebuild(); });
+        // Each second: the card is drawn again only when the pace changes (the slow
+        // banner, the headline's colour); otherwise the stop button's clock moves.
+        connect(&m_tick, &QTimer::timeout, this, [this] {
+            const double elapsed = AgentRunClock::elapsed(m_facts.startTime, QDateTime::currentDateTimeUtc());
+            if (AgentRunClock::pace(elapsed) != m_pace || !m_stop)
+                rebuild();
+            else
+                m_stop->setElapsed(elapsed);
+        });
         m_tick.start();
+        m_streamFlush.setSingleShot(true);
+        m_streamFlush.setInterval(16);
+        connect(&m_streamFlush, &QTimer::timeout, this, [this] { drawStream(); });
         m_reveal.setInterval(150);
         connect(&m_reveal, &QTimer::timeout, this, [this] {
             if (m_visibleDetails >= m_details.size()) {
@@ -347,14 +357,45 @@ public:
         rebuild();
     }
 
+    // The streamed text only: drawn in place, at most once a frame, while the card
+    // already shows a stream; the first chunk or the end of the stream draws the card.
+    void setStream(const std::optional<QString> &text)
+    {
+        const bool sameShape = m_facts.streaming.has_value() == text.has_value()
+            && m_facts.streaming.value_or(QString()).isEmpty() == text.value_or(QString()).isEmpty();
+        m_facts.streaming = text;
+        if (!sameShape || !m_streamCount) {
+            rebuild();
+            return;
+        }
+        if (!m_streamFlush.isActive())
+            m_streamFlush.start();
+    }
+
     bool m_streamExpanded = true;
 
 private:
+    void drawStream()
+    {
+        if (!m_facts.streaming || !m_streamCount)
+            return;
+        m_streamCount->setText(P::streamCountText(*m_facts.streaming));
+        if (m_streamText) {
+            m_streamText->setPlainText(P::visibleStream(*m_facts.streaming));
+            m_streamText->verticalScrollBar()->setValue(m_streamText->verticalScrollBar()->maximum());
+        }
+    }
+
     void rebuild()
     {
+        m_streamFlush.stop();
+        m_stop = nullptr;
+        m_streamCount = nullptr;
+        m_streamText = nullptr;
         clearLayout(m_layout);
         const double elapsed = AgentRunClock::elapsed(m_facts.startTime, QDateTime::currentDateTimeUtc());
         const AgentRunClock::Pace pace = AgentRunClock::pace(elapsed);
+        m_pace = pace;
         auto *header = hrow(8);
         auto *spinner = new MiniSpinner(this);
         header->addWidget(spinner);
@@ -377,6 +418,7 @@ private:
             header->addWidget(pill({}, u"● STREAMING"_s, OrvTheme::accent(), 0.1, this));
         auto *stop = new AgentStopButton(false, [this] { m_column.m_services.sink.cancel(); }, this);
         stop->setElapsed(elapsed);
+        m_stop = stop;
         header->addWidget(stop);
         header->addWidget(new AgentElapsedLabel(m_facts.startTime, 12, this));
         m_layout->addLayout(header);
@@ -410,7 +452,8 @@ private:
             auto *streamHeader = hrow(6);
             streamHeader->addWidget(symbolLabel(u"text.word.spacing"_s, withAlpha(OrvTheme::textSecondary(), 0.6), 11, this));
             streamHeader->addWidget(secondary(u"Resposta da LLM"_s, 11, this));
-            streamHeader->addWidget(secondary(P::streamCountText(*m_facts.streaming), 10, this));
+            m_streamCount = secondary(P::streamCountText(*m_facts.streaming), 10, this);
+            streamHeader->addWidget(m_streamCount);
             streamHeader->addStretch();
             auto *toggle = symbolButton(m_streamExpanded ? u"chevron.up"_s : u"chevron.down"_s, {}, this);
             connect(toggle, &QToolButton::clicked, this, [this] {
@@ -428,6 +471,7 @@ private:
                 stream->setPalette(p);
                 stream->verticalScrollBar()->setValue(stream->verticalScrollBar()->maximum());
                 m_layout->addWidget(stream);
+                m_streamText = stream;
             }
         }
         auto *bar = new QProgressBar(this);
@@ -448,6 +492,11 @@ private:
     QVBoxLayout *m_layout;
     QTimer m_tick;
     QTimer m_reveal;
+    QTimer m_streamFlush;
+    QLabel *m_streamCount = nullptr;
+    AgentStopButton *m_stop = nullptr;
+    AgentRunClock::Pace m_pace = AgentRunClock::Pace::normal;
+    QPlainTextEdit *m_streamText = nullptr;
     Facts m_facts;
     QStringList m_details;
     qsizetype m_visibleDetails = 0;
@@ -537,13 +586,27 @@ InlineResultsView::InlineResultsView(Services services, QWidget *parent)
     m_column->setSpacing(6);
     m_scroll->setWidget(m_content);
     outer->addWidget(m_scroll);
-    connect(&m_services.state, &AppState::tabStateVersionChanged, this, [this] {
+    // What changes the column's rows draws it again; a streamed chunk, the thinking
+    // lines or a status line touch only the card that shows them.
+    const auto redraw = [this] {
         refresh();
-        // Every change of the tab state keeps the foot in view.
+        // A new row keeps the foot in view.
         QTimer::singleShot(0, this, [this] {
             m_scroll->verticalScrollBar()->setValue(m_scroll->verticalScrollBar()->maximum());
         });
-    });
+    };
+    AgentSessions &agents = m_services.state.agents();
+    connect(&m_services.state, &AppState::tabListChanged, this, redraw);
+    connect(&agents, &AgentSessions::activeSessionChanged, this, redraw);
+    connect(&agents, &AgentSessions::activePhaseChanged, this, redraw);
+    connect(&agents, &AgentSessions::activeResultsChanged, this, redraw);
+    connect(&agents, &AgentSessions::activeExecutionPlanChanged, this, redraw);
+    connect(&agents, &AgentSessions::activeConversationChanged, this, redraw);
+    connect(&agents, &AgentSessions::activeStatusChanged, this, &InlineResultsView::updateStatus);
+    connect(&agents, &AgentSessions::activeThinkingChanged, this, &InlineResultsView::updateThinking);
+    connect(&agents, &AgentSessions::activeStreamAppended, this, &InlineResultsView::updateStream);
+    connect(&agents, &AgentSessions::activeStreamReset, this, &InlineResultsView::updateStream);
+    connect(&agents, &AgentSessions::activeStepUpdated, this, &InlineResultsView::updateStep);
     connect(&m_services.log, &ExecutionLogStore::stepsChanged, this, &InlineResultsView::refresh);
     refresh();
 }
@@ -559,17 +622,18 @@ void InlineResultsView::refresh()
 {
     AppState &state = m_services.state;
     const std::optional<QUuid> tabId = state.activeTabId();
-    const std::shared_ptr<TabAgentState> agent = tabId ? state.agents().find(*tabId) : nullptr;
+    const std::shared_ptr<AgentSession> agent = tabId ? state.agents().find(*tabId) : nullptr;
     P::ResultsFacts facts;
     facts.hasActiveTab = tabId.has_value();
     if (agent) {
-        facts.isAgentRunning = agent->isAgentRunning;
-        facts.agentStatus = agent->agentStatus;
-        facts.resultCount = agent->agentResults.size();
-        facts.hasExecutionPlan = agent->executionPlan.has_value();
-        facts.hasRunningPlan = agent->runningPlan.has_value();
+        facts.isAgentRunning = agent->isAgentRunning();
+        facts.agentStatus = agent->state().agentStatus;
+        facts.resultCount = agent->state().agentResults.size();
+        facts.hasExecutionPlan = agent->state().executionPlan.has_value();
+        facts.hasRunningPlan = agent->state().runningPlan.has_value();
     }
     const P::ResultsSections sections = P::resultsSections(facts);
+    m_sections = sections;
     if (m_hasContent != sections.visible) {
         m_hasContent = sections.visible;
         Q_EMIT contentChanged();
@@ -595,7 +659,7 @@ void InlineResultsView::refresh()
         return;
     }
 
-    const P::ConversationHeader header = P::conversationHeader(agent->runningUserMessage, agent->conversationTurns);
+    const P::ConversationHeader header = P::conversationHeader(agent->state().runningUserMessage, agent->state().conversationTurns);
     if (!header.isEmpty()) {
         if (!header.current.isEmpty()) {
             auto *current = new ElidedLabel(header.current, Qt::ElideRight, 2, m_content);
@@ -621,15 +685,15 @@ void InlineResultsView::refresh()
     if (sections.checklist) {
         // The execution plan's steps with the running plan's understanding and criteria.
         AgentPlanChecklistView::Inputs inputs;
-        inputs.executionPlan = *agent->executionPlan;
-        if (agent->runningPlan) {
-            inputs.analysis = agent->runningPlan->analysis;
-            inputs.criteria = agent->runningPlan->successCriteria.value_or(QList<SuccessCriterion>{});
+        inputs.executionPlan = *agent->state().executionPlan;
+        if (agent->state().runningPlan) {
+            inputs.analysis = agent->state().runningPlan->analysis;
+            inputs.criteria = agent->state().runningPlan->successCriteria.value_or(QList<SuccessCriterion>{});
         }
-        inputs.verdict = agent->planVerdict;
+        inputs.verdict = agent->state().planVerdict;
         inputs.showsDetails = true;
         // The guard's answers of the approved plan, while the steps shown are its own.
-        const auto &approved = agent->lastApprovedEnvelope;
+        const auto &approved = agent->state().lastApprovedEnvelope;
         if (const auto tab = state.activeTab(); tab && approved && approved->executionPlan.id == inputs.executionPlan.id)
             inputs.guardResults = ApprovalDecision::guardResults(approved->plan, tab->approvalMode);
         if (m_checklist)
@@ -639,10 +703,10 @@ void InlineResultsView::refresh()
         m_column->addWidget(m_checklist);
     } else {
         if (sections.banner)
-            m_column->addWidget(new RunningPlanBanner(*agent->runningPlan, agent->runningPlanRound,
-                                                      agent->agentResults.size(), m_bannerExpanded, *this, m_content));
+            m_column->addWidget(new RunningPlanBanner(*agent->state().runningPlan, agent->state().runningPlanRound,
+                                                      agent->state().agentResults.size(), m_bannerExpanded, *this, m_content));
         QSet<QUuid> present;
-        for (const StepResult &result : agent->agentResults) {
+        for (const StepResult &result : agent->state().agentResults) {
             present.insert(result.id);
             m_column->addWidget(new StepCard(result, m_expandedSteps.value(result.id), *this, m_content));
         }
@@ -652,23 +716,69 @@ void InlineResultsView::refresh()
     if (sections.thinking) {
         if (!m_thinking)
             m_thinking = new ThinkingCard(*this, m_content);
-        const auto tab = state.activeTab();
-        ThinkingCard::Facts thinking{*agent->agentStatus,
-                                     tab ? displayName(tab->provider) : QString(),
-                                     tab ? tab->model : QString(),
-                                     agent->startTime,
-                                     agent->thinkingPhase,
-                                     agent->thinkingDetails,
-                                     agent->streamingText,
-                                     state.agents().agentRunProgress()};
-        m_thinking->setFacts(thinking);
+        updateThinking();
         m_column->addWidget(m_thinking);
     }
     if (sections.completion)
-        m_column->addWidget(new CompletionCard(*agent->agentStatus, agent->planVerdict,
-                                               state.agents().agentElapsedTime(), agent->lastRichOutput, *this,
+        m_column->addWidget(new CompletionCard(*agent->state().agentStatus, agent->state().planVerdict,
+                                               state.agents().agentElapsedTime(), agent->state().lastRichOutput, *this,
                                                m_content));
     m_column->addStretch();
+}
+
+void InlineResultsView::updateThinking()
+{
+    if (!m_thinking)
+        return;
+    AppState &state = m_services.state;
+    const std::shared_ptr<AgentSession> agent = state.agents().activeSession();
+    if (!agent || !agent->state().agentStatus)
+        return;
+    const AgentSessionState &s = agent->state();
+    const auto tab = state.activeTab();
+    m_thinking->setFacts(ThinkingCard::Facts{*s.agentStatus, tab ? displayName(tab->provider) : QString(),
+                                             tab ? tab->model : QString(), s.startTime, s.thinkingPhase,
+                                             s.thinkingDetails, s.streamingText, state.agents().agentRunProgress()});
+}
+
+void InlineResultsView::updateStream()
+{
+    const std::shared_ptr<AgentSession> agent = m_services.state.agents().activeSession();
+    if (m_thinking && agent)
+        m_thinking->setStream(agent->state().streamingText);
+}
+
+void InlineResultsView::updateStatus()
+{
+    // The status line changes the sections only when it comes or goes; otherwise the
+    // thinking card shows the new text in place.
+    AppState &state = m_services.state;
+    const std::shared_ptr<AgentSession> agent = state.agents().activeSession();
+    P::ResultsFacts facts;
+    facts.hasActiveTab = state.activeTabId().has_value();
+    if (agent) {
+        facts.isAgentRunning = agent->isAgentRunning();
+        facts.agentStatus = agent->state().agentStatus;
+        facts.resultCount = agent->state().agentResults.size();
+        facts.hasExecutionPlan = agent->state().executionPlan.has_value();
+        facts.hasRunningPlan = agent->state().runningPlan.has_value();
+    }
+    const P::ResultsSections sections = P::resultsSections(facts);
+    if (sections == m_sections && !sections.completion) {
+        updateThinking();
+        return;
+    }
+    refresh();
+}
+
+void InlineResultsView::updateStep(int index)
+{
+    const std::shared_ptr<AgentSession> agent = m_services.state.agents().activeSession();
+    if (!m_checklist || !agent || !agent->state().executionPlan)
+        return;
+    const QList<ExecutionStep> &steps = agent->state().executionPlan->steps;
+    if (index >= 0 && index < steps.size())
+        m_checklist->updateStep(steps.at(index));
 }
 
 } // namespace orv

@@ -7,6 +7,8 @@
 // the foot to which the column scrolls on every change of the tab state. Everything is
 // read from the application state at each change; the column's only writes are the
 // stop, the completion card's close and the clipboard. GUI thread.
+#include "ui/agent/AgentRunPresentation.h"
+
 #include <QHash>
 #include <QUuid>
 #include <QWidget>
@@ -44,6 +46,12 @@ Q_SIGNALS:
     void contentChanged();
 
 private:
+    // In place: the thinking card's facts, the status line, one checklist step.
+    void updateThinking();
+    void updateStream();
+    void updateStatus();
+    void updateStep(int index);
+
     class StepCard;
     class FileActionBar;
     class ThinkingCard;
@@ -55,6 +63,7 @@ private:
     QWidget *m_content = nullptr;
     QVBoxLayout *m_column = nullptr;
     bool m_hasContent = false;
+    AgentRunPresentation::ResultsSections m_sections;
     // View-local state of the cards, kept while their section stays.
     QHash<QUuid, bool> m_expandedSteps;
     bool m_bannerExpanded = true;

@@ -4,8 +4,7 @@
 #include "ai/ProviderAvailability.h"
 #include "app/AppState.h"
 #include "app/PanelState.h"
-#include "app/TabAgentState.h"
-#include "app/TabAgentStates.h"
+#include "app/AgentSessions.h"
 #include "config/ConfigStore.h"
 #include "config/GeneralSettings.h"
 #include "config/McpSettings.h"
@@ -203,7 +202,7 @@ InputRouting::ContextFacts InputBarLogic::contextFacts() const
         if (const auto tab = m_services.state->activeTab()) {
             facts.editorFilePath = tab->editorFilePath;
             if (const auto agent = m_services.state->agents().find(tab->id))
-                facts.explorerSelectionCount = agent->explorerSelectionPaths.size();
+                facts.explorerSelectionCount = agent->state().explorerSelectionPaths.size();
         }
     }
     return facts;

@@ -4,8 +4,7 @@
 #include "app/AgentOrchestrator.h"
 #include "app/AppState.h"
 #include "app/PanelState.h"
-#include "app/TabAgentState.h"
-#include "app/TabAgentStates.h"
+#include "app/AgentSessions.h"
 #include "app/TabListState.h"
 #include "config/ConfigStore.h"
 #include "config/SettingsOpener.h"
@@ -444,7 +443,13 @@ InputBarView::InputBarView(Services services, QWidget *parent) : QWidget(parent)
     AppState &state = m_services.state;
     connect(&state.tabList(), &TabListState::activeTabIdChanged, this, &InputBarView::bindActiveTab);
     connect(&state.tabList(), &TabListState::tabsChanged, this, &InputBarView::bindActiveTab);
-    connect(&state, &AppState::tabStateVersionChanged, this, &InputBarView::refresh);
+    connect(&state, &AppState::tabListChanged, this, &InputBarView::refresh);
+    // What the bar shows of the agent: busy or not, the error and suggestion, the page.
+    AgentSessions &agents = state.agents();
+    connect(&agents, &AgentSessions::activeSessionChanged, this, &InputBarView::refresh);
+    connect(&agents, &AgentSessions::activePhaseChanged, this, &InputBarView::refresh);
+    connect(&agents, &AgentSessions::activeStatusChanged, this, &InputBarView::refresh);
+    connect(&agents, &AgentSessions::activeBrowserChanged, this, &InputBarView::refresh);
     connect(&state.panels(), &PanelState::transientStatusChanged, this, &InputBarView::rebuildStatus);
     connect(&state, &AppState::focusInputBarRequested, this, [this] {
         if (isVisible())

@@ -1,8 +1,7 @@
 #include "ui/agent/PlanPreviewView.h"
 
 #include "app/AppState.h"
-#include "app/TabAgentState.h"
-#include "app/TabAgentStates.h"
+#include "app/AgentSessions.h"
 #include "app/TabListState.h"
 #include "ui/agent/AgentPlanChecklistView.h"
 #include "ui/agent/AgentRequestSink.h"
@@ -68,12 +67,12 @@ bool PlanPreviewView::refresh()
     clearLayout(m_layout);
     const std::optional<QUuid> tabId = m_state.activeTabId();
     const auto agent = tabId ? m_state.agents().find(*tabId) : nullptr;
-    if (!agent || !agent->isShowingPlanPreview || !agent->previewPlan) {
+    if (!agent || !agent->isShowingPlanPreview() || !agent->state().previewPlan) {
         dropChecklist();
         return false;
     }
-    const AgentPlan &plan = *agent->previewPlan;
-    const QList<CommandGuard::GuardResult> &guard = agent->previewGuardResults;
+    const AgentPlan &plan = *agent->state().previewPlan;
+    const QList<CommandGuard::GuardResult> &guard = agent->state().previewGuardResults;
     const bool manual = isManual();
 
     // Header.
@@ -88,11 +87,11 @@ bool PlanPreviewView::refresh()
     h->addStretch();
     // The risk the approval decision used; worked out again only when it was not kept.
     const Look risk =
-        P::riskLook(agent->previewRisk.value_or(P::previewRisk(plan, guard, agent->executionPlan)));
+        P::riskLook(agent->state().previewRisk.value_or(P::previewRisk(plan, guard, agent->state().executionPlan)));
     auto *badge = pill({}, risk.label, namedColor(risk.color), 0.15, header);
     badge->setObjectName(u"previewRisk"_s);
     h->addWidget(badge);
-    auto *count = plainLabel(QString::number(P::previewActionCount(plan, agent->executionPlan)) + u" ações"_s, header);
+    auto *count = plainLabel(QString::number(P::previewActionCount(plan, agent->state().executionPlan)) + u" ações"_s, header);
     count->setObjectName(u"previewActionCount"_s);
     OrvTheme::setTextColor(count, OrvTheme::textSecondary());
     h->addWidget(count);
@@ -112,7 +111,7 @@ bool PlanPreviewView::refresh()
     auto *b = new QVBoxLayout(body);
     b->setContentsMargins(12, 12, 12, 12);
     b->setSpacing(10);
-    if (const auto &amendment = agent->pendingAmendment) {
+    if (const auto &amendment = agent->state().pendingAmendment) {
         auto *banner = new QWidget(body);
         banner->setObjectName(u"amendmentBanner"_s);
         banner->setStyleSheet(u"#amendmentBanner { background: %1; border-radius: 6px; }"_s.arg(
@@ -150,12 +149,12 @@ bool PlanPreviewView::refresh()
     OrvTheme::setTextColor(explanation, OrvTheme::textSecondary());
     b->addWidget(explanation);
     b->addWidget(dividerLine(Qt::Horizontal, body));
-    if (agent->executionPlan) {
+    if (agent->state().executionPlan) {
         AgentPlanChecklistView::Inputs inputs;
-        inputs.executionPlan = *agent->executionPlan;
+        inputs.executionPlan = *agent->state().executionPlan;
         inputs.analysis = plan.analysis;
         inputs.criteria = plan.successCriteria.value_or(QList<SuccessCriterion>{});
-        inputs.verdict = agent->planVerdict;
+        inputs.verdict = agent->state().planVerdict;
         inputs.showsDetails = true;
         inputs.guardResults = guard;
         if (m_checklist && m_checklistPlanId == inputs.executionPlan.id) {

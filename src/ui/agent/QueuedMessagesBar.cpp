@@ -2,8 +2,7 @@
 
 #include "app/AgentOrchestrator.h"
 #include "app/AppState.h"
-#include "app/TabAgentState.h"
-#include "app/TabAgentStates.h"
+#include "app/AgentSessions.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/base/SymbolIcons.h"
 
@@ -31,7 +30,7 @@ constexpr char kChipId[] = "orvQueuedId";
 QList<QueuedMessage> queueOf(const AppState &state, const QUuid &tabId)
 {
     const auto s = state.agents().find(tabId);
-    return s ? s->queue : QList<QueuedMessage>{};
+    return s ? s->state().queue : QList<QueuedMessage>{};
 }
 
 } // namespace
@@ -45,7 +44,14 @@ QueuedMessagesBar::QueuedMessagesBar(AppState &state, const QUuid &tabId, QWidge
     m_column->setSpacing(6);
     // Queued: a change often comes from a click inside the bar, whose button must not be
     // deleted while it is still emitting.
-    connect(&m_state, &AppState::tabStateVersionChanged, this, &QueuedMessagesBar::rebuild, Qt::QueuedConnection);
+    // Only the tab's own queue: its session may be made after the bar.
+    const auto follow = [this](AgentSession *session) {
+        if (session->tabId() == m_tabId)
+            connect(session, &AgentSession::queueChanged, this, &QueuedMessagesBar::rebuild, Qt::QueuedConnection);
+    };
+    connect(&m_state.agents(), &AgentSessions::sessionAdded, this, follow);
+    if (const auto session = m_state.agents().find(m_tabId))
+        follow(session.get());
     rebuild();
 }
 
@@ -59,11 +65,11 @@ void QueuedMessagesBar::rebuild()
         delete item;
     }
     const auto s = m_state.agents().find(m_tabId);
-    const QList<QueuedMessage> queue = s ? s->queue : QList<QueuedMessage>{};
-    const bool paused = s && s->queuePaused;
+    const QList<QueuedMessage> queue = s ? s->state().queue : QList<QueuedMessage>{};
+    const bool paused = s && s->state().queuePaused;
     setVisible(QueuedMessagesBarLogic::isVisible(queue, paused));
     if (paused)
-        m_column->addWidget(makeBanner(s->queuePauseReason));
+        m_column->addWidget(makeBanner(s->state().queuePauseReason));
     if (!queue.isEmpty()) {
         auto *row = new QWidget;
         auto *chips = new QHBoxLayout(row);

@@ -3,7 +3,7 @@
 // per request (position, one-line text, double click to edit, drag to reorder, a
 // remove button) and, while the queue is paused, the question with "Continuar" and
 // "Descartar". Changes go through AgentOrchestrator; the bar redraws on every
-// AppState::tabStateVersion change. Hidden while there is nothing to show.
+// change of the tab's queue (AgentSession::queueChanged). Hidden while there is nothing to show.
 #include "ui/agent/QueuedMessagesBarLogic.h"
 
 #include <QUuid>

@@ -670,7 +670,7 @@ FileBrowserSidebarView::FileBrowserSidebarView(AppState &state, Services service
     m_active = FileBrowserSidebarLogic::activeTabDirectory(m_state.activeTab());
 
     connect(&m_state.tabList(), &TabListState::activeTabIdChanged, this, &FileBrowserSidebarView::followActiveTab);
-    connect(&m_state, &AppState::tabStateVersionChanged, this, &FileBrowserSidebarView::followActiveTab);
+    connect(&m_state, &AppState::tabListChanged, this, &FileBrowserSidebarView::followActiveTab);
     connect(m_services.favorites, &FavoritesStore::favoritesChanged, this, &FileBrowserSidebarView::rebuildSections);
     connect(m_services.recents, &RecentDirectoriesStore::recentsChanged, this, &FileBrowserSidebarView::rebuildSections);
     connect(m_services.locations, &SidebarLocationsStore::volumesChanged, this, &FileBrowserSidebarView::rebuildSections);

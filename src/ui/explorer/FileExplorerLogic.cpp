@@ -2,7 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/PanelState.h"
-#include "app/TabAgentStates.h"
+#include "app/AgentSessions.h"
 #include "config/RecentDirectoriesStore.h"
 #include "files/ArchiveService.h"
 #include "files/FileOperationCenter.h"

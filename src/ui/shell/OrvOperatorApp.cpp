@@ -3,7 +3,7 @@
 #include "ai/LLMSession.h"
 #include "app/AgentOrchestrator.h"
 #include "app/AppState.h"
-#include "app/TabAgentStates.h"
+#include "app/AgentSessions.h"
 #include "config/OrvPersistence.h"
 #include "config/SettingsOpener.h"
 #include "config/StoreWriter.h"

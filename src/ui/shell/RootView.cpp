@@ -4,8 +4,7 @@
 #include "app/AppState.h"
 #include "app/NotificationManager.h"
 #include "app/PanelState.h"
-#include "app/TabAgentState.h"
-#include "app/TabAgentStates.h"
+#include "app/AgentSessions.h"
 #include "app/TabListState.h"
 #include "app/WorkspaceState.h"
 #include "config/ConfigStore.h"
@@ -279,7 +278,16 @@ void RootView::connectState()
 {
     PanelState &panels = m_state.panels();
     WorkspaceState &workspaces = m_state.workspaces();
-    connect(&m_state, &AppState::tabStateVersionChanged, this, &RootView::onTabStateChanged);
+    connect(&m_state, &AppState::tabListChanged, this, &RootView::refresh);
+    // The notices and the completion card follow the selected tab's agent.
+    AgentSessions &agents = m_state.agents();
+    connect(&agents, &AgentSessions::activeSessionChanged, this, &RootView::refreshPlanPreview);
+    connect(&agents, &AgentSessions::activePlanShown, this, &RootView::refreshPlanPreview);
+    connect(&agents, &AgentSessions::activeExecutionPlanChanged, this, &RootView::refreshPlanPreview);
+    connect(&agents, &AgentSessions::activeSessionChanged, this, &RootView::onAgentChanged);
+    connect(&agents, &AgentSessions::activePhaseChanged, this, &RootView::onAgentChanged);
+    connect(&agents, &AgentSessions::activeStatusChanged, this, &RootView::onAgentChanged);
+    connect(&agents, &AgentSessions::activeQuestionChanged, this, &RootView::onAgentChanged);
     connect(&m_state.tabList(), &TabListState::activeTabIdChanged, this, &RootView::refresh);
     connect(&m_state.tabList(), &TabListState::tabsChanged, this, &RootView::refresh);
     connect(&m_state, &AppState::dismissWelcomeOverlayRequested, this, [this] { setShowWelcome(false); });
@@ -433,14 +441,25 @@ void RootView::perform(RootShortcut shortcut)
 
 void RootView::refresh()
 {
-    updateNotices();
+    refreshPlanPreview();
+    refreshAgentChrome();
+}
+
+void RootView::refreshPlanPreview()
+{
     const RootViewFacts facts = RootViewFacts::read(m_state);
     m_planPreview->setVisible(RootViewLogic::showsPlanPreview(facts) && m_planPreview->refresh());
+}
+
+void RootView::refreshAgentChrome()
+{
+    updateNotices();
+    const RootViewFacts facts = RootViewFacts::read(m_state);
     m_splitArea->setResultsShown(RootViewLogic::showsResultsColumn(facts));
-    const auto agent = m_state.agents().activeAgentState();
-    const bool running = m_state.activeTabId() && agent && agent->isAgentRunning;
+    const auto agent = m_state.agents().activeSession();
+    const bool running = m_state.activeTabId() && agent && agent->isAgentRunning();
     if (running)
-        m_runningBadge->setStartTime(agent->startTime);
+        m_runningBadge->setStartTime(agent->state().startTime);
     m_runningBadgeAction->setVisible(running);
     updateWelcomeOverlay(facts, 200);
 }
@@ -465,7 +484,7 @@ void RootView::openNotification(const AgentNotification &entry)
         m_state.selectTab(tabId);
         if (entry.kind == AgentNotification::Kind::approvalPending) {
             const auto agent = m_state.agents().find(tabId);
-            if (agent && agent->isShowingPlanPreview)
+            if (agent && agent->isShowingPlanPreview())
                 m_state.panels().setPlanPreviewFocusRequest(m_state.panels().planPreviewFocusRequest() + 1);
         } else if (entry.kind == AgentNotification::Kind::reviewReady) {
             center.remove(entry.id);
@@ -525,14 +544,14 @@ void RootView::updateWelcomeOverlay(const RootViewFacts &facts, int fadeMillisec
     fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
-void RootView::onTabStateChanged()
+void RootView::onAgentChanged()
 {
-    refresh();
+    refreshAgentChrome();
     const std::optional<QUuid> activeId = m_state.activeTabId();
     if (!activeId)
         return;
-    const std::shared_ptr<TabAgentState> agent = m_state.agents().find(*activeId);
-    if (!agent || agent->isAgentRunning || !agent->agentStatus)
+    const std::shared_ptr<AgentSession> agent = m_state.agents().find(*activeId);
+    if (!agent || agent->isAgentRunning() || !agent->state().agentStatus)
         return;
     // The run has ended with a status text.
     setShowWelcome(false);
@@ -540,8 +559,8 @@ void RootView::onTabStateChanged()
     for (const TerminalTab &tab : m_state.tabs())
         ids.append(tab.id);
     m_completionGate.retainOnly(ids);
-    if (m_completionGate.admit(*activeId, *agent))
-        m_services.sendCompletionNotice(CompletionNotice::of(m_state.activeTab(), agent.get()));
+    if (m_completionGate.admit(*activeId, agent->state()))
+        m_services.sendCompletionNotice(CompletionNotice::of(m_state.activeTab(), &agent->state()));
 }
 
 // ---- Screenshot and the start-folder prompt --------------------------------------------

@@ -127,7 +127,11 @@ private:
     void refresh();
     void setShowWelcome(bool value);
     void updateWelcomeOverlay(const RootViewFacts &facts, int fadeMilliseconds);
-    void onTabStateChanged();
+    void onAgentChanged();
+    // The plan preview is drawn again only when a plan is shown or closed.
+    void refreshPlanPreview();
+    // The notices, the results column, the run badge and the welcome overlay.
+    void refreshAgentChrome();
     void captureAppScreenshot();
     void onDirectoryPickerFlagChanged();
     void onWorkspacePanelFlagChanged();

@@ -1,8 +1,7 @@
 #include "ui/shell/RootViewLogic.h"
 
 #include "app/AppState.h"
-#include "app/TabAgentState.h"
-#include "app/TabAgentStates.h"
+#include "app/AgentSessions.h"
 #include "platform/Graphemes.h"
 #include "ui/base/DividerRatio.h"
 
@@ -15,15 +14,15 @@ RootViewFacts RootViewFacts::read(AppState &state)
     if (!tab)
         return facts;
     facts.activeTabMode = tab->tabMode;
-    const std::shared_ptr<TabAgentState> agent = state.agents().find(tab->id);
+    const std::shared_ptr<AgentSession> agent = state.agents().find(tab->id);
     if (!agent)
         return facts; // a tab without agent state reads as idle
-    facts.isAgentRunning = agent->isAgentRunning;
-    facts.hasAgentStatus = agent->agentStatus.has_value();
-    facts.hasAgentResults = !agent->agentResults.isEmpty();
-    facts.isShowingPlanPreview = agent->isShowingPlanPreview;
-    facts.hasPreviewPlan = agent->previewPlan.has_value();
-    facts.hasBrowserURL = agent->browserURL.has_value();
+    facts.isAgentRunning = agent->isAgentRunning();
+    facts.hasAgentStatus = agent->state().agentStatus.has_value();
+    facts.hasAgentResults = !agent->state().agentResults.isEmpty();
+    facts.isShowingPlanPreview = agent->isShowingPlanPreview();
+    facts.hasPreviewPlan = agent->state().previewPlan.has_value();
+    facts.hasBrowserURL = agent->state().browserURL.has_value();
     return facts;
 }
 
@@ -100,7 +99,7 @@ double DividerDrag::ratioAfter(double translation, double totalHeight) const
                         RootViewLogic::kMinimumTerminalRatio, RootViewLogic::kMaximumTerminalRatio);
 }
 
-CompletionNotice CompletionNotice::of(const std::optional<TerminalTab> &activeTab, const TabAgentState *agent)
+CompletionNotice CompletionNotice::of(const std::optional<TerminalTab> &activeTab, const AgentSessionState *agent)
 {
     CompletionNotice notice;
     notice.summary = QStringLiteral("Pronto");
@@ -118,7 +117,7 @@ CompletionNotice CompletionNotice::of(const std::optional<TerminalTab> &activeTa
     return notice;
 }
 
-bool CompletionNoticeGate::admit(const QUuid &tabId, const TabAgentState &agent)
+bool CompletionNoticeGate::admit(const QUuid &tabId, const AgentSessionState &agent)
 {
     const RunMark mark{agent.startTime, agent.endTime};
     const auto it = m_announced.constFind(tabId);

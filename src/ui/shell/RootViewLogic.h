@@ -16,7 +16,7 @@
 namespace orv {
 
 class AppState;
-class TabAgentState;
+struct AgentSessionState;
 
 // What the root view looks at of the active tab, read afresh on every change.
 struct RootViewFacts {
@@ -92,7 +92,7 @@ struct CompletionNotice {
     bool isError = false;
 
     // From the active tab and its agent state (none without an active tab).
-    static CompletionNotice of(const std::optional<TerminalTab> &activeTab, const TabAgentState *agent);
+    static CompletionNotice of(const std::optional<TerminalTab> &activeTab, const AgentSessionState *agent);
 };
 
 // Lets the completion notice out once per finished run: the tab state changes many
@@ -101,7 +101,7 @@ struct CompletionNotice {
 class CompletionNoticeGate {
 public:
     // True when this finished run of the tab has not been announced yet; remembers it.
-    bool admit(const QUuid &tabId, const TabAgentState &agent);
+    bool admit(const QUuid &tabId, const AgentSessionState &agent);
     // Forgets tabs that are gone.
     void retainOnly(const QList<QUuid> &tabIds);
 

@@ -1,8 +1,7 @@
 #include "ui/tabs/TerminalContainerView.h"
 
 #include "app/AppState.h"
-#include "app/TabAgentState.h"
-#include "app/TabAgentStates.h"
+#include "app/AgentSessions.h"
 #include "app/TabListState.h"
 #include "models/MosaicNode.h"
 #include "ui/base/OrvTheme.h"
@@ -29,7 +28,7 @@ TerminalContainerView::TerminalContainerView(const Services &services, QWidget *
     column->setSpacing(0);
     // Only the after-change tail: mid-operation (a closed tab gone, its neighbour not
     // yet selected) the content would be built for a state that is not whole.
-    connect(&m_services.appState, &AppState::tabStateVersionChanged, this, &TerminalContainerView::refresh);
+    connect(&m_services.appState, &AppState::tabListChanged, this, &TerminalContainerView::refresh);
     connect(&m_services.appState.tabList(), &TabListState::focusedMosaicPaneIdsChanged, this, [this] {
         if (m_content.kind == ContainerContent::Kind::mosaic)
             focusActiveTerminalSoon();
@@ -151,8 +150,8 @@ QWidget *TerminalContainerView::makeView(const ContainerContent &content)
         const TerminalTab &tab = *content.tab;
         if (tab.editorFilePath)
             screen->addDetail(*tab.editorFilePath, 11, detail, 420, true);
-        if (const std::shared_ptr<TabAgentState> agent = state.agents().find(tab.id); agent && agent->errorMessage)
-            screen->addDetail(*agent->errorMessage, 11, QColor(Qt::red), 420);
+        if (const std::shared_ptr<AgentSession> agent = state.agents().find(tab.id); agent && agent->state().errorMessage)
+            screen->addDetail(*agent->state().errorMessage, 11, QColor(Qt::red), 420);
         if (const std::optional<QString> path = tab.editorFilePath) {
             connect(screen->addButton(QStringLiteral("Tentar novamente"), true), &QPushButton::clicked, this,
                     [this, path] { m_services.appState.openFileInEditor(*path); });

@@ -1,8 +1,8 @@
 #include "ui/tabs/TerminalTabsView.h"
 
 #include "app/AppState.h"
-#include "app/TabAgentState.h"
-#include "app/TabAgentStates.h"
+#include "app/AgentSessions.h"
+#include "app/TabListState.h"
 #include "config/ConfigStore.h"
 #include "config/MosaicPresetStore.h"
 #include "config/RecentDirectoriesStore.h"
@@ -94,10 +94,20 @@ TerminalTabsView::TerminalTabsView(const Services &services, QWidget *parent)
     trailing->addWidget(m_remoteButton, 0, Qt::AlignVCenter);
     outer->addLayout(trailing);
 
-    // Every change of the tabs, the selection or per-tab state ends with this one
-    // signal; tabsChanged and activeTabIdChanged come mid-operation, before the state
-    // is whole, and would only draw the strip again for nothing.
-    connect(&m_services.appState, &AppState::tabStateVersionChanged, this, &TerminalTabsView::rebuild);
+    // Every change of the tabs or the selection ends with this one signal; tabsChanged
+    // and activeTabIdChanged come mid-operation, before the state is whole, and would
+    // only draw the strip again for nothing.
+    connect(&m_services.appState, &AppState::tabListChanged, this, &TerminalTabsView::rebuild);
+    // A tab's agent starting or ending changes only that tab's item.
+    connect(&m_services.appState.agents(), &AgentSessions::sessionPhaseChanged, this, [this](const QUuid &tabId) {
+        AppState &state = m_services.appState;
+        TabItemView *item = m_items.value(tabId);
+        const std::optional<TerminalTab> tab = state.tabList().tab(tabId);
+        if (!item || !tab)
+            return;
+        const std::shared_ptr<AgentSession> agent = state.agents().find(tabId);
+        item->setTab(*tab, state.activeTabId() == tabId, agent && agent->isAgentRunning());
+    });
     connect(&m_services.probe, &PathProbe::factsReady, this, [this](const QString &path) {
         const std::optional<PathProbe::Facts> facts = m_services.probe.cached(path);
         for (TabItemView *item : std::as_const(m_items)) {
@@ -138,8 +148,8 @@ void TerminalTabsView::rebuild()
                     [this, id](const QPoint &pos) { showContextMenu(id, pos); });
         }
         const QString previousDirectory = appeared ? QString() : item->tab().currentDirectory;
-        const std::shared_ptr<TabAgentState> agent = state.agents().find(tab.id);
-        const bool running = agent && agent->isAgentRunning;
+        const std::shared_ptr<AgentSession> agent = state.agents().find(tab.id);
+        const bool running = agent && agent->isAgentRunning();
         item->setTab(tab, state.activeTabId() == tab.id, running);
         if (appeared || previousDirectory != tab.currentDirectory) {
             // The cached answer shows at once; the fresh one follows from the probe.

@@ -1,6 +1,7 @@
 // The run views offscreen: which sections the results column shows, the plan preview's
 // buttons and modes, the undo of a file step, and the bell with its popover.
 #include "app/AgentNotificationCenter.h"
+#include "support/AgentSessionTestAccess.h"
 #include "app/AppStateFixture.h"
 #include "ui/agent/AgentPlanChecklistView.h"
 #include "ui/agent/AgentRequestSink.h"
@@ -73,9 +74,14 @@ protected:
         state.reset();
         AppStateTest::TearDown();
     }
+    // A change of the session, signalled as the road signals it.
+    void edit(const std::function<void(AgentSessionState &)> &change)
+    {
+        AgentSessionTestAccess::set(*agent, change);
+    }
+    void setPhase(AgentPhase phase) { AgentSessionTestAccess::setPhase(*agent, phase); }
     void changed()
     {
-        state->agents().notifyChanged();
         // Widgets added to a layout show through a queued call; one pass of the event loop
         // may dispatch another ready source first, so the posted events are sent directly.
         QCoreApplication::sendPostedEvents();
@@ -86,7 +92,7 @@ protected:
     std::unique_ptr<ExecutionLogStore> log;
     std::unique_ptr<RollbackStore> rollback;
     QUuid tabId;
-    std::shared_ptr<TabAgentState> agent;
+    std::shared_ptr<AgentSession> agent;
     CountingSink sink;
 };
 
@@ -95,24 +101,24 @@ TEST_F(AgentViews, TheResultsColumnFollowsTheRunFromThinkingToCompletion)
     InlineResultsView column({*state, sink, *log, *rollback});
     column.resize(700, 500);
     column.show();
-    agent->conversationTurns.append(ConversationTurn{});
+    agent->appendTurn(ConversationTurn{});
     changed();
     EXPECT_FALSE(column.hasContent()) << "earlier turns alone show nothing";
 
-    agent->isAgentRunning = true;
-    agent->agentStatus = u"Pensando…"_s;
-    agent->runningUserMessage = u"liste os arquivos"_s;
-    agent->startTime = QDateTime::currentDateTimeUtc();
+    setPhase(AgentPhase::running);
+    edit([&](AgentSessionState &s) { s.agentStatus = u"Pensando…"_s; });
+    edit([&](AgentSessionState &s) { s.runningUserMessage = u"liste os arquivos"_s; });
+    edit([&](AgentSessionState &s) { s.startTime = QDateTime::currentDateTimeUtc(); });
     AgentPlan plan;
     plan.title = u"Listar"_s;
     plan.commands = {{u"ls"_s, {}, u"readOnly"_s}, {u"du -sh ."_s, {}, u"low"_s}};
-    agent->runningPlan = plan;
+    edit([&](AgentSessionState &s) { s.runningPlan = plan; });
     StepResult first;
     first.id = QUuid::createUuid();
     first.command = u"ls"_s;
     first.output.exitCode = 0;
     first.output.stdoutText = u"a\nb"_s;
-    agent->agentResults = {first};
+    edit([&](AgentSessionState &s) { s.agentResults = {first}; });
     changed();
     EXPECT_TRUE(column.hasContent());
     EXPECT_NE(column.findChild<QWidget *>(u"thinkingCard"_s), nullptr);
@@ -126,14 +132,14 @@ TEST_F(AgentViews, TheResultsColumnFollowsTheRunFromThinkingToCompletion)
     column.findChild<QToolButton *>(u"stepToggle"_s)->click();
     StepResult second = first;
     second.id = QUuid::createUuid();
-    agent->agentResults.append(second);
+    edit([&](AgentSessionState &s) { s.agentResults.append(second); });
     changed();
     QCoreApplication::processEvents();
     EXPECT_EQ(column.findChildren<QPlainTextEdit *>().size(), 1);
 
-    agent->isAgentRunning = false;
-    agent->agentStatus = u"Pronto: 2 arquivos."_s;
-    agent->endTime = agent->startTime->addSecs(65);
+    setPhase(AgentPhase::idle);
+    edit([&](AgentSessionState &s) { s.agentStatus = u"Pronto: 2 arquivos."_s; });
+    edit([&](AgentSessionState &s) { s.endTime = agent->state().startTime->addSecs(65); });
     changed();
     QCoreApplication::processEvents();
     EXPECT_EQ(column.findChild<QWidget *>(u"thinkingCard"_s), nullptr);
@@ -141,9 +147,45 @@ TEST_F(AgentViews, TheResultsColumnFollowsTheRunFromThinkingToCompletion)
     EXPECT_EQ(column.findChild<QLabel *>(u"completionTitle"_s)->text(), u"Resposta concluída"_s);
     EXPECT_EQ(column.findChild<QLabel *>(u"completionTime"_s)->text(), u"(1m 05s)"_s);
     column.findChild<QToolButton *>(u"completionClose"_s)->click();
-    EXPECT_FALSE(agent->agentStatus.has_value());
-    EXPECT_TRUE(agent->agentResults.isEmpty());
+    EXPECT_FALSE(agent->state().agentStatus.has_value());
+    EXPECT_TRUE(agent->state().agentResults.isEmpty());
     EXPECT_FALSE(column.hasContent());
+}
+
+// Every streamed token used to rebuild every card of the column (and six other views).
+TEST_F(AgentViews, AStreamedChunkTouchesOnlyTheThinkingCardsStream)
+{
+    InlineResultsView column({*state, sink, *log, *rollback});
+    column.resize(700, 500);
+    column.show();
+    StepResult step;
+    step.id = QUuid::createUuid();
+    step.command = u"ls"_s;
+    AgentPlan plan;
+    plan.commands = {{u"ls"_s, {}, u"readOnly"_s}, {u"df"_s, {}, u"readOnly"_s}};
+    AgentSessionTestAccess::set(*agent, [&](AgentSessionState &s) {
+        s.agentStatus = u"Pensando…"_s;
+        s.startTime = QDateTime::currentDateTimeUtc();
+        s.runningPlan = plan;
+        s.agentResults = {step};
+    }, AgentPhase::running);
+    changed();
+    QWidget *card = column.findChild<QWidget *>(u"stepCard"_s);
+    QWidget *thinking = column.findChild<QWidget *>(u"thinkingCard"_s);
+    ASSERT_TRUE(card && thinking);
+
+    QSignalSpy status(agent.get(), &AgentSession::statusChanged);
+    agent->appendStream(u"primeira "_s);
+    changed();
+    auto *stream = column.findChild<QPlainTextEdit *>(u"streamText"_s);
+    ASSERT_NE(stream, nullptr) << "the first chunk opens the stream box";
+    for (int i = 0; i < 50; ++i)
+        agent->appendStream(u"palavra "_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stream->toPlainText().endsWith(u"palavra "_s); }, 2000));
+    EXPECT_EQ(column.findChild<QPlainTextEdit *>(u"streamText"_s), stream) << "the box is written, not rebuilt";
+    EXPECT_EQ(column.findChild<QWidget *>(u"stepCard"_s), card);
+    EXPECT_EQ(column.findChild<QWidget *>(u"thinkingCard"_s), thinking);
+    EXPECT_EQ(status.count(), 0);
 }
 
 TEST_F(AgentViews, TheResultsColumnKeepsOneChecklistWhoseOpenedRowsSurviveTheRun)
@@ -160,10 +202,10 @@ TEST_F(AgentViews, TheResultsColumnKeepsOneChecklistWhoseOpenedRowsSurviveTheRun
     plan.steps = {step};
     AgentPlan running;
     running.analysis = PlanAnalysis{u"listar"_s, u"pasta"_s, {}, {}};
-    agent->runningPlan = running;
-    agent->executionPlan = plan;
-    agent->isAgentRunning = true;
-    agent->agentStatus = u"Executando"_s;
+    edit([&](AgentSessionState &s) { s.runningPlan = running; });
+    edit([&](AgentSessionState &s) { s.executionPlan = plan; });
+    setPhase(AgentPhase::running);
+    edit([&](AgentSessionState &s) { s.agentStatus = u"Executando"_s; });
     changed();
     auto *checklist = column.findChild<AgentPlanChecklistView *>();
     ASSERT_NE(checklist, nullptr);
@@ -173,8 +215,8 @@ TEST_F(AgentViews, TheResultsColumnKeepsOneChecklistWhoseOpenedRowsSurviveTheRun
     EXPECT_EQ(column.findChildren<QWidget *>(u"stepCard"_s).size(), 0);
     column.findChild<QAbstractButton *>(u"checklistStepLine"_s)->click();
 
-    agent->isAgentRunning = false;
-    agent->agentStatus = u"Pronto"_s;
+    setPhase(AgentPhase::idle);
+    edit([&](AgentSessionState &s) { s.agentStatus = u"Pronto"_s; });
     changed();
     EXPECT_EQ(column.findChild<AgentPlanChecklistView *>(), checklist);
     EXPECT_EQ(checklist->expandedStepIds(), QSet<QUuid>{step.id});
@@ -185,17 +227,17 @@ TEST_F(AgentViews, TheCompletionCardShowsTheRunsFiguresTableOrChart)
     InlineResultsView column({*state, sink, *log, *rollback});
     column.resize(700, 500);
     column.show();
-    agent->agentStatus = u"Pronto"_s;
+    edit([&](AgentSessionState &s) { s.agentStatus = u"Pronto"_s; });
     RichOutput pageOnly;
     pageOnly.html = u"<p>oi</p>"_s;
-    agent->lastRichOutput = pageOnly;
+    edit([&](AgentSessionState &s) { s.lastRichOutput = pageOnly; });
     changed();
     ASSERT_NE(column.findChild<QWidget *>(u"completionCard"_s), nullptr);
     EXPECT_EQ(column.findChild<QWidget *>(u"richOutput"_s), nullptr) << "a page alone is shown elsewhere";
 
     RichOutput listing;
     listing.table = RichTable{std::nullopt, {u"Item"_s}, {{u"a.txt"_s}, {u"b.txt"_s}}};
-    agent->lastRichOutput = listing;
+    edit([&](AgentSessionState &s) { s.lastRichOutput = listing; });
     changed();
     const auto *card = column.findChild<QWidget *>(u"completionCard"_s);
     ASSERT_NE(card, nullptr);
@@ -206,7 +248,7 @@ TEST_F(AgentViews, TheCompletionCardShowsTheRunsFiguresTableOrChart)
 
     RichOutput usage;
     usage.chart = RichChart{std::nullopt, u"progress"_s, {{u"CPU"_s, 45, {}}, {u"Disco"_s, 82.5, {}}}};
-    agent->lastRichOutput = usage;
+    edit([&](AgentSessionState &s) { s.lastRichOutput = usage; });
     changed();
     QCoreApplication::processEvents();
     for (const QLabel *label : column.findChildren<QLabel *>(u"progressLabel"_s)) {
@@ -240,8 +282,8 @@ TEST_F(AgentViews, UndoingAFileStepMarksItAndTheButtonGoes)
     result.output.exitCode = 0;
     result.filePath = file;
     result.executionStepId = step.id;
-    agent->agentResults = {result};
-    agent->agentStatus = u"feito"_s;
+    edit([&](AgentSessionState &s) { s.agentResults = {result}; });
+    edit([&](AgentSessionState &s) { s.agentStatus = u"feito"_s; });
     changed();
     auto *undo = column.findChild<QToolButton *>(u"undoButton"_s);
     ASSERT_NE(undo, nullptr);
@@ -258,10 +300,10 @@ TEST_F(AgentViews, ThePreviewApprovesDismissesAndKeepsManualModeFromRunning)
     AgentPlan plan;
     plan.title = u"Limpar caches"_s;
     plan.commands = {{u"ls"_s, {}, u"low"_s}, {u"rm -rf /"_s, {}, u"low"_s}};
-    agent->previewPlan = plan;
-    agent->isShowingPlanPreview = true;
-    agent->previewGuardResults = {{u"ls"_s, RiskLevel::readOnly, false, false, {}},
-                                  {u"rm -rf /"_s, RiskLevel::blocked, true, true, u"perigoso"_s}};
+    edit([&](AgentSessionState &s) { s.previewPlan = plan; });
+    setPhase(AgentPhase::awaitingApproval);
+    edit([&](AgentSessionState &s) { s.previewGuardResults = {{u"ls"_s, RiskLevel::readOnly, false, false, {}},
+                                  {u"rm -rf /"_s, RiskLevel::blocked, true, true, u"perigoso"_s}}; });
     ASSERT_TRUE(preview.refresh());
     preview.show();
     EXPECT_EQ(preview.findChild<QLabel *>(u"previewActionCount"_s)->text(), u"2 ações"_s);
@@ -298,11 +340,12 @@ TEST_F(AgentViews, ThePreviewsBadgesShowTheRisksTheDecisionWeighed)
     ExecutionPlan steps;
     steps.id = QUuid::createUuid();
     steps.steps = {step};
-    agent->previewPlan = plan;
-    agent->executionPlan = steps;
-    agent->isShowingPlanPreview = true;
-    agent->previewGuardResults = {{u"curl -O x"_s, RiskLevel::medium, true, false, {}}};
-    agent->previewRisk = RiskLevel::high; // the decision's, even where the view would work out less
+    edit([&](AgentSessionState &s) { s.previewPlan = plan; });
+    edit([&](AgentSessionState &s) { s.executionPlan = steps; });
+    setPhase(AgentPhase::awaitingApproval);
+    edit([&](AgentSessionState &s) { s.previewGuardResults = {{u"curl -O x"_s, RiskLevel::medium, true, false, {}}}; });
+    // The decision's, even where the view would work out less.
+    edit([&](AgentSessionState &s) { s.previewRisk = RiskLevel::high; });
     ASSERT_TRUE(preview.refresh());
     preview.show();
     const auto *header = preview.findChild<QWidget *>(u"previewRisk"_s);
@@ -316,7 +359,7 @@ TEST_F(AgentViews, ThePreviewsBadgesShowTheRisksTheDecisionWeighed)
     ASSERT_TRUE(preview.refresh());
     ASSERT_EQ(preview.findChildren<AgentPlanChecklistView *>().size(), 1);
     EXPECT_EQ(preview.findChild<AgentPlanChecklistView *>()->expandedStepIds(), QSet<QUuid>{step.id});
-    agent->isShowingPlanPreview = false;
+    setPhase(AgentPhase::idle);
     EXPECT_FALSE(preview.refresh());
 }
 

@@ -2,6 +2,7 @@
 // history and keys, the typing aids, attachments, and the widget that keeps one bar
 // state per tab.
 #include "app/AppStateFixture.h"
+#include "support/AgentSessionTestAccess.h"
 #include "config/StandardDefaults.h"
 #include "terminal/CommandCompletionEngine.h"
 #include "ui/agent/AgentRequestSink.h"
@@ -180,12 +181,12 @@ TEST_F(InputBar, SkillsRoutinesAndSessionCommands)
     EXPECT_EQ(sink.requests.size(), 1);
 
     QSignalSpy confirm(&bar, &InputBarLogic::clearContextConfirmRequested);
-    state->agents().ensure(*state->activeTabId())->conversationTurns.append(ConversationTurn{});
+    state->agents().ensure(*state->activeTabId())->appendTurn(ConversationTurn{});
     submit(u"/limpar-contexto"_s);
     EXPECT_EQ(confirm.size(), 1);
     EXPECT_TRUE(bar.showClearContextConfirm());
     bar.answerClearContext(true);
-    EXPECT_TRUE(state->agents().activeAgentState()->conversationTurns.isEmpty());
+    EXPECT_TRUE(state->agents().activeSession()->state().conversationTurns.isEmpty());
     submit(u"/resumir"_s);
     EXPECT_EQ(sink.summaries, 1);
     EXPECT_EQ(bar.inputHistory(), (QStringList{u"/Revisar o módulo de login"_s,
@@ -370,8 +371,7 @@ TEST_F(InputBarWidget, KeysOfTheEditorReachTheBar)
 
     // While the agent runs the bar offers stop and queue.
     auto agent = state->agents().ensure(*state->activeTabId());
-    agent->isAgentRunning = true;
-    state->agents().notifyChanged();
+    AgentSessionTestAccess::setPhase(*agent, AgentPhase::running);
     auto *stop = view->findChild<QToolButton *>(u"stopButton"_s);
     ASSERT_NE(stop, nullptr);
     stop->click();

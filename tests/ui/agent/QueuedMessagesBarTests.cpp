@@ -1,6 +1,7 @@
 // The queued-messages bar: its chips and banner as a person sees them, editing in
 // place and reordering while a chip is dragged across the others.
 #include "app/AgentOrchestrator.h"
+#include "support/AgentSessionTestAccess.h"
 #include "app/AppStateFixture.h"
 #include "ui/agent/QueuedMessagesBar.h"
 #include "ui/agent/QueuedMessagesBarLogic.h"
@@ -85,10 +86,9 @@ TEST_F(QueuedBar, ShowsTheWaitingRequestsAndThePausedQuestion)
     EXPECT_FALSE(bar.isVisible()) << "an empty queue takes no space";
 
     const auto state = app->agents().ensure(tab);
-    state->queue = threeMessages();
-    state->queuePaused = true;
-    state->queuePauseReason = s("O item anterior falhou. Continuar ou descartar os restantes?");
-    app->notifyTabStateChanged();
+    AgentSessionTestAccess::set(*state, [&](AgentSessionState &st) { st.queue = threeMessages(); });
+    AgentSessionTestAccess::set(*state, [&](AgentSessionState &st) { st.queuePaused = true; });
+    AgentSessionTestAccess::set(*state, [&](AgentSessionState &st) { st.queuePauseReason = s("O item anterior falhou. Continuar ou descartar os restantes?"); });
     flush();
     EXPECT_TRUE(bar.isVisible());
 
@@ -98,7 +98,7 @@ TEST_F(QueuedBar, ShowsTheWaitingRequestsAndThePausedQuestion)
     EXPECT_EQ(labels, (QStringList{s("primeiro"), s("segundo"), s("terceiro")}));
     bool reasonShown = false;
     for (const QLabel *label : bar.findChildren<QLabel *>())
-        reasonShown |= label->text() == *state->queuePauseReason;
+        reasonShown |= label->text() == *state->state().queuePauseReason;
     EXPECT_TRUE(reasonShown);
 
     // "Descartar" empties the queue through the orchestration and the bar goes away.
@@ -109,8 +109,8 @@ TEST_F(QueuedBar, ShowsTheWaitingRequestsAndThePausedQuestion)
     ASSERT_NE(discard, nullptr);
     discard->click();
     flush();
-    EXPECT_TRUE(state->queue.isEmpty());
-    EXPECT_FALSE(state->queuePaused);
+    EXPECT_TRUE(state->state().queue.isEmpty());
+    EXPECT_FALSE(state->state().queuePaused);
     EXPECT_FALSE(bar.isVisible());
 }
 
@@ -119,8 +119,8 @@ TEST_F(QueuedBar, DoubleClickEditsAChipInPlace)
     auto app = start();
     const QUuid tab = *app->activeTabId();
     const auto state = app->agents().ensure(tab);
-    state->queue = threeMessages();
-    state->isAgentRunning = true; // the edited request must not start
+    AgentSessionTestAccess::set(*state, [&](AgentSessionState &st) { st.queue = threeMessages(); });
+    AgentSessionTestAccess::setPhase(*state, AgentPhase::running); // the edited request must not start
     QueuedMessagesBar bar(*app, tab);
     bar.show();
 
@@ -136,9 +136,9 @@ TEST_F(QueuedBar, DoubleClickEditsAChipInPlace)
     QTest::keyClicks(field, s("segundo, revisado"));
     QTest::keyClick(field, Qt::Key_Return);
     flush();
-    EXPECT_EQ(state->queue[1].text, s("segundo, revisado"));
-    EXPECT_EQ(state->queue.size(), 3);
-    state->isAgentRunning = false;
+    EXPECT_EQ(state->state().queue[1].text, s("segundo, revisado"));
+    EXPECT_EQ(state->state().queue.size(), 3);
+    AgentSessionTestAccess::setPhase(*state, AgentPhase::idle);
 }
 
 } // namespace

@@ -206,10 +206,10 @@ TEST_F(PaneTest, TheSelectionIsPublishedForTheActiveTabsAgent)
     p.handleTap(*named(QStringLiteral("report.pdf")), Qt::NoModifier);
     p.handleTap(*named(QStringLiteral("Readme.md")), Qt::ControlModifier);
     ASSERT_TRUE(state->agents().find(tabId));
-    EXPECT_EQ(state->agents().find(tabId)->explorerSelectionPaths,
+    EXPECT_EQ(state->agents().find(tabId)->state().explorerSelectionPaths,
               QStringList({tree + QStringLiteral("/Readme.md"), tree + QStringLiteral("/report.pdf")}));
     p.navigateTo(tree + QStringLiteral("/E"));
-    EXPECT_TRUE(state->agents().find(tabId)->explorerSelectionPaths.isEmpty()) << "a move empties the selection";
+    EXPECT_TRUE(state->agents().find(tabId)->state().explorerSelectionPaths.isEmpty()) << "a move empties the selection";
 }
 
 TEST_F(PaneTest, TypingNarrowsTheListSelectsTheFirstMatchAndEscapeUndoesStepByStep)

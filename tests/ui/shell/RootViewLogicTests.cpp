@@ -1,6 +1,6 @@
-#include "app/TabAgentState.h"
 #include "platform/Graphemes.h"
 #include "ui/shell/RootViewLogic.h"
+#include "agent/AgentSession.h"
 #include "utils/CrashLog.h"
 
 #include <QTemporaryDir>
@@ -144,7 +144,7 @@ TEST(CompletionNotice, CarriesTheRunsFirstCommandAndLastOutput)
     tab.id = QUuid::createUuid();
     tab.title = QStringLiteral("projeto");
 
-    TabAgentState agent;
+    AgentSessionState agent;
     const CompletionNotice empty = CompletionNotice::of(tab, &agent);
     EXPECT_EQ(empty.summary, QStringLiteral("Pronto"));
     EXPECT_EQ(empty.userInput, QString());
@@ -176,7 +176,7 @@ TEST(CompletionNotice, IsLetOutOncePerFinishedRun)
 {
     CompletionNoticeGate gate;
     const QUuid tab = QUuid::createUuid();
-    TabAgentState agent;
+    AgentSessionState agent;
     agent.agentStatus = QStringLiteral("Concluído");
     agent.startTime = QDateTime::fromSecsSinceEpoch(1000);
     agent.endTime = QDateTime::fromSecsSinceEpoch(1010);

@@ -1,4 +1,5 @@
 #include "config/MosaicPresetStore.h"
+#include "support/AgentSessionTestAccess.h"
 #include "config/StandardDefaults.h"
 #include "models/MosaicNode.h"
 #include "platform/PathProbe.h"
@@ -93,7 +94,7 @@ public:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
     }
 
-    std::shared_ptr<TabAgentState> activeAgent() { return state->agents().ensure(*state->activeTabId()); }
+    std::shared_ptr<AgentSession> activeAgent() { return state->agents().ensure(*state->activeTabId()); }
 
     QAbstractButton *welcomeButton(const QString &text) const
     {
@@ -158,36 +159,37 @@ TEST_F(RootViewTest, RunningAgentHidesTheWelcomeAndItsEndAnnouncesOnce)
 {
     open();
     auto agent = activeAgent();
-    agent->isAgentRunning = true;
-    agent->agentStatus = QStringLiteral("Executando");
-    agent->startTime = QDateTime::currentDateTimeUtc();
-    state->notifyTabStateChanged();
+    AgentSessionTestAccess::set(*agent, [&](AgentSessionState &s) {
+        s.agentStatus = QStringLiteral("Executando");
+        s.startTime = QDateTime::currentDateTimeUtc();
+    }, AgentPhase::running);
     EXPECT_FALSE(view->isWelcomeShown());
     EXPECT_TRUE(notices.isEmpty());
 
-    agent->isAgentRunning = false;
-    agent->agentStatus = QStringLiteral("Concluído");
-    agent->endTime = QDateTime::currentDateTimeUtc();
     StepResult step;
     step.command = QStringLiteral("ping -c 1 127.0.0.1");
     step.output.stdoutText = QStringLiteral("1 packets transmitted");
-    agent->agentResults = {step};
-    state->notifyTabStateChanged();
+    AgentSessionTestAccess::set(*agent, [&](AgentSessionState &s) {
+        s.agentStatus = QStringLiteral("Concluído");
+        s.endTime = QDateTime::currentDateTimeUtc();
+        s.agentResults = {step};
+    }, AgentPhase::idle);
     ASSERT_EQ(notices.size(), 1);
     EXPECT_EQ(notices.first().summary, QStringLiteral("Concluído"));
     EXPECT_EQ(notices.first().userInput, step.command);
     EXPECT_EQ(notices.first().tabTitle, state->activeTab()->title);
 
     // The ended run stays in view through later changes; it is announced once.
-    state->notifyTabStateChanged();
+    AgentSessionTestAccess::set(*agent, [](AgentSessionState &) {});
     state->selectNextTab();
     state->selectPreviousTab();
     EXPECT_EQ(notices.size(), 1);
 
     // With everything cleared the welcome stays away: the run ended it.
-    agent->agentStatus.reset();
-    agent->agentResults.clear();
-    state->notifyTabStateChanged();
+    AgentSessionTestAccess::set(*agent, [&](AgentSessionState &s) {
+        s.agentStatus.reset();
+        s.agentResults.clear();
+    });
     EXPECT_FALSE(view->isWelcomeShown());
 }
 
@@ -203,18 +205,16 @@ TEST_F(RootViewTest, APlanPreviewHasTheResultsColumnToItselfUntilTheRunShowsSome
     AgentCommand command;
     command.command = QStringLiteral("cat uso.txt");
     plan.commands = {command};
-    agent->previewPlan = plan;
-    agent->isShowingPlanPreview = true;
-    state->notifyTabStateChanged();
+    AgentSessionTestAccess::set(*agent, [&](AgentSessionState &s) { s.previewPlan = plan; });
+    AgentSessionTestAccess::setPhase(*agent, AgentPhase::awaitingApproval);
     auto *preview = view->findChild<PlanPreviewView *>();
     auto *results = view->findChild<InlineResultsView *>();
     ASSERT_TRUE(preview && results);
     ASSERT_TRUE(QTest::qWaitFor([&] { return preview->isVisible(); }, 2000));
     EXPECT_FALSE(results->isVisible());
 
-    agent->isAgentRunning = true;
-    agent->agentStatus = QStringLiteral("Executando");
-    state->notifyTabStateChanged();
+    AgentSessionTestAccess::set(*agent, [&](AgentSessionState &s) { s.agentStatus = QStringLiteral("Executando"); },
+                                AgentPhase::running);
     EXPECT_TRUE(results->isVisible());
 }
 
@@ -425,9 +425,8 @@ TEST_F(RootViewTest, WorkspacesOpenFromTheToolbarAndAResumeShowsItsCard)
     ASSERT_TRUE(sheet);
     sheet->reject();
     EXPECT_FALSE(state->panels().isShowingWorkspacePanel());
-
     EXPECT_FALSE(view->findChild<WorkspaceContinuityCard *>());
-    const int version = state->tabStateVersion();
+    const int version = state->tabListRevision();
     state->resumeWorkspace(saved->id);
     ASSERT_TRUE(tailRan(*state, version));
     auto *card = view->findChild<WorkspaceContinuityCard *>();

@@ -274,10 +274,10 @@ TEST_F(PathBarNavigation, TheShellChangesIntoOddFolderNamesAndTheTabFollows)
     const QStringList names = {QStringLiteral("it's here"), QStringLiteral("two\nlines $(touch pwned)\x1b[A")};
     for (const QString &name : names) {
         const QString target = folder(name);
-        const int version = state->tabStateVersion();
+        const int version = state->tabListRevision();
         TerminalPaneLogic::navigate(*state, tabId, session->shellPath(), target);
         EXPECT_EQ(state->activeTab()->currentDirectory, target);
-        EXPECT_EQ(state->tabStateVersion() - version, 1);
+        EXPECT_EQ(state->tabListRevision() - version, 1);
         session->sendCommand(QStringLiteral("touch arrived"));
         EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(target + QStringLiteral("/arrived")); }, 15000))
             << session->getTerminalText(40).toStdString();

@@ -1,7 +1,7 @@
 // The tab strip, the tab content container and the mosaic views on screen (offscreen),
 // over a real application state in a temporary base folder.
-#include "app/TabAgentState.h"
 #include "config/MosaicPresetStore.h"
+#include "support/AgentSessionTestAccess.h"
 #include "config/StandardDefaults.h"
 #include "config/StoreWriter.h"
 #include "ui/base/MiniSpinner.h"
@@ -188,8 +188,8 @@ TEST_F(TabsViewTest, AnAgentRunOnATabSwapsItsIconForTheSpinner)
     }
     ASSERT_NE(spinner, nullptr);
     EXPECT_FALSE(spinner->isVisibleTo(tab));
-    state->agents().ensure(tab->tab().id)->isAgentRunning = true;
-    state->notifyTabStateChanged();
+    // The agent's phase alone reaches the item: no tab-list change is needed.
+    AgentSessionTestAccess::setPhase(*state->agents().ensure(tab->tab().id), AgentPhase::running);
     EXPECT_EQ(strip->tabItems().first(), tab) << "the item stays; only what it shows changes";
     EXPECT_TRUE(spinner->isVisibleTo(tab));
 }

@@ -256,7 +256,7 @@ TEST_F(WorkspaceViewTest, DetailMarksGoneFoldersRenamesOnReturnAndResumes)
     EXPECT_EQ(workspaces->workspace(w.id)->name, QStringLiteral("Novo nome"));
     EXPECT_EQ(name->text(), QStringLiteral("  Novo nome "));
 
-    const int version = state->tabStateVersion();
+    const int version = state->tabListRevision();
     QTest::mouseClick(detail->resumeButton(), Qt::LeftButton);
     ASSERT_TRUE(tailRan(*state, version));
     EXPECT_EQ(tabTitles(), (QStringList{QStringLiteral("alpha"), QStringLiteral("alpha")}));

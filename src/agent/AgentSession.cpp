@@ -1,0 +1,437 @@
+// The session's state, its queue, the preview's buttons, stopping and the views' writes.
+// Planning, runs and the follow-up chain are in AgentSessionRun.cpp.
+#include "agent/AgentSession.h"
+
+#include "agent/AgentExecutor.h"
+#include "agent/AgentSessionPrivate.h"
+#include "agent/BrowserAgentLoop.h"
+#include "ai/ContextEstimator.h"
+
+#include <QLoggingCategory>
+
+#include <algorithm>
+
+Q_LOGGING_CATEGORY(lcSession, "orv.agent.session", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcSessionSafety, "orv.safety", QtWarningMsg)
+
+namespace orv {
+
+namespace {
+constexpr std::chrono::milliseconds kJoinPatience{500};
+} // namespace
+
+AgentSession::AgentSession(const QUuid &tabId, std::shared_ptr<const AgentSessionServices> services, QObject *parent)
+    : QObject(parent), m_tabId(tabId), m_services(std::move(services)), d(std::make_unique<Private>())
+{
+}
+
+AgentSession::~AgentSession()
+{
+    // Nothing may wait for an answer from a session that is gone.
+    if (d->task)
+        d->task->cancel();
+    if (m_state.pendingSudoRequest)
+        m_state.pendingSudoRequest->continuation.resume({});
+    if (m_state.pendingToolInstall && m_state.pendingToolInstall->resolver)
+        m_state.pendingToolInstall->resolver->resolve(ToolInstallResponse::skip);
+    // The run ends at its next test of the token; it reports to nobody and posts only
+    // queued calls, so joining never waits on this thread. A child program slow to die
+    // is not waited for past a moment.
+    if (d->run)
+        d->run->executor->join(kJoinPatience);
+    for (const auto &executor : std::as_const(d->finishedExecutors))
+        executor->join(kJoinPatience);
+}
+
+QDateTime AgentSession::now() const
+{
+    return m_services->now ? m_services->now() : QDateTime::currentDateTimeUtc();
+}
+
+AgentEffects AgentSession::raise(AgentEventKind kind)
+{
+    const AgentTransition t =
+        transition(m_phase, AgentEvent{kind, !m_state.queue.isEmpty(), m_state.queuePaused});
+    if (!t.accepted) {
+        qCDebug(lcSession, "%s ignored in %s", qUtf8Printable(toRaw(kind)), qUtf8Printable(toRaw(m_phase)));
+        return AgentEffect::none;
+    }
+    if (t.phase != m_phase) {
+        m_phase = t.phase;
+        Q_EMIT phaseChanged(m_phase);
+    }
+    return t.effects;
+}
+
+bool AgentSession::isWorking() const
+{
+    return d->run.has_value() || d->browserLoop || d->generationsInFlight > 0;
+}
+
+// ---- Conversation -----------------------------------------------------------------------
+
+QList<ConversationTurn> AgentSession::recentTurnsForPrompt() const
+{
+    const QList<ConversationTurn> &turns = m_state.conversationTurns;
+    return turns.mid(std::max<qsizetype>(0, turns.size() - maxTurnsForPrompt));
+}
+
+void AgentSession::appendTurn(const ConversationTurn &turn)
+{
+    QList<ConversationTurn> &turns = m_state.conversationTurns;
+    turns.append(turn);
+    if (turns.size() > kMaxConversationTurns)
+        turns.remove(0, turns.size() - kMaxConversationTurns);
+    Q_EMIT conversationChanged();
+}
+
+void AgentSession::clearConversation()
+{
+    m_state.conversationTurns.clear();
+    Q_EMIT conversationChanged();
+}
+
+void AgentSession::replaceWithSummary(const QList<ConversationTurn> &summarised, const QString &summary)
+{
+    QList<ConversationTurn> &turns = m_state.conversationTurns;
+    const bool unchanged = turns.size() >= summarised.size()
+        && std::equal(summarised.begin(), summarised.end(), turns.begin(),
+                      [](const ConversationTurn &a, const ConversationTurn &b) { return a.id == b.id; });
+    if (summary.isEmpty() || !unchanged) {
+        setAgentStatus(std::nullopt);
+        return;
+    }
+    ConversationTurn turn;
+    turn.id = QUuid::createUuid();
+    turn.timestamp = QDateTime::currentDateTimeUtc();
+    turn.planTitle = QStringLiteral("Resumo da sessão");
+    turn.summary = summary;
+    turn.succeeded = true;
+    turns = QList<ConversationTurn>{turn} + turns.mid(summarised.size());
+    Q_EMIT conversationChanged();
+    setAgentStatus(QStringLiteral("Sessão resumida."));
+}
+
+AgentSession::PromptContext AgentSession::promptContext(int contextWindow, TabMode tabMode, int otherTokens,
+                                                        const std::optional<QString> &projectRules) const
+{
+    const QList<ConversationTurn> &turns = m_state.conversationTurns;
+    const qsizetype split = std::max<qsizetype>(0, turns.size() - maxTurnsForPrompt);
+    const QList<ConversationTurn> recent = turns.mid(split);
+    const QList<ConversationTurn> older = turns.first(split);
+    const auto lastPrior = [](const QList<ConversationTurn> &list) {
+        QList<PriorRequest> out;
+        for (const ConversationTurn &turn : list.mid(std::max<qsizetype>(0, list.size() - 15)))
+            out.append(PriorRequest::of(turn));
+        return out;
+    };
+    const qint64 estimate = ContextEstimator::priorRequestTokens(lastPrior(older));
+    const ContextEstimator::Fit fit =
+        ContextEstimator::fitToBudget(recent, contextWindow, tabMode, otherTokens + estimate, projectRules);
+    return {fit.kept, lastPrior(older + fit.dropped)};
+}
+
+bool AgentSession::changedFiles() const
+{
+    return m_state.latestFileMutation.has_value()
+        || (m_state.executionPlan && RunOrchestration::hasFinishedFileStep(*m_state.executionPlan));
+}
+
+// ---- Queue ------------------------------------------------------------------------------
+
+void AgentSession::removeQueued(const QUuid &id)
+{
+    if (m_state.queue.removeIf([&](const QueuedMessage &m) { return m.id == id; }) > 0)
+        Q_EMIT queueChanged();
+}
+
+void AgentSession::updateQueued(const QUuid &id, const QString &text)
+{
+    for (QueuedMessage &message : m_state.queue) {
+        if (message.id == id) {
+            message.text = text;
+            Q_EMIT queueChanged();
+            return;
+        }
+    }
+}
+
+void AgentSession::moveQueued(const QUuid &id, const QUuid &relativeTo, RunOrchestration::QueueMovePosition position)
+{
+    if (RunOrchestration::moveQueued(m_state.queue, id, relativeTo, position))
+        Q_EMIT queueChanged();
+}
+
+void AgentSession::pauseQueue(const QString &reason)
+{
+    if (m_state.queue.isEmpty())
+        return;
+    m_state.queuePaused = true;
+    m_state.queuePauseReason = reason;
+    Q_EMIT queueChanged();
+}
+
+void AgentSession::resumeQueue()
+{
+    const AgentEffects effects = raise(AgentEventKind::resumeQueue);
+    if (effects.testFlag(AgentEffect::unpauseQueue)) {
+        m_state.queuePaused = false;
+        m_state.queuePauseReason.reset();
+        Q_EMIT queueChanged();
+    }
+    if (effects.testFlag(AgentEffect::advanceQueue))
+        advanceQueue();
+}
+
+void AgentSession::discardQueue()
+{
+    const AgentEffects effects = raise(AgentEventKind::discardQueue);
+    if (!effects.testFlag(AgentEffect::clearQueue))
+        return;
+    m_state.queue.clear();
+    m_state.queuePaused = false;
+    m_state.queuePauseReason.reset();
+    Q_EMIT queueChanged();
+}
+
+void AgentSession::advanceQueue()
+{
+    if (holdsQueue(m_phase) || m_state.queuePaused || m_state.queue.isEmpty())
+        return;
+    const std::optional<TerminalTab> tab = services().liveTab(m_tabId);
+    if (!tab)
+        return;
+    const QueuedMessage next = m_state.queue.takeFirst();
+    Q_EMIT queueChanged();
+    m_state.fileAttachments = next.attachments;
+    Q_EMIT selectionChanged();
+    route(*tab, next.text);
+}
+
+void AgentSession::reconcileQueueAfterSuccess(const QString &userMessage)
+{
+    if (!m_state.queuePaused || !RunOrchestration::headMatches(m_state.queue, userMessage))
+        return;
+    m_state.queue.removeFirst();
+    m_state.queuePaused = false;
+    m_state.queuePauseReason.reset();
+    Q_EMIT queueChanged();
+}
+
+// ---- Preview ----------------------------------------------------------------------------
+
+void AgentSession::closePreview()
+{
+    m_state.previewPlan.reset();
+    m_state.previewEnvelope.reset();
+    m_state.previewGuardResults.clear();
+    m_state.previewRisk.reset();
+    m_state.previewRound = 0;
+    m_state.pendingAgentMessage.reset();
+    Q_EMIT planShown();
+}
+
+void AgentSession::approvePreview()
+{
+    if (m_phase != AgentPhase::awaitingApproval || !m_state.previewEnvelope)
+        return;
+    const std::optional<TerminalTab> tab = services().liveTab(m_tabId);
+    if (!tab)
+        return;
+    if (tab->approvalMode == ApprovalMode::manualOnly) {
+        qCCritical(lcSessionSafety, "%s", qUtf8Printable(RunOrchestration::kManualRefusalLog));
+        return;
+    }
+    const ApprovedPlanEnvelope envelope = *m_state.previewEnvelope;
+    const AgentEffects effects = raise(AgentEventKind::approve);
+    if (effects.testFlag(AgentEffect::closePreview)) {
+        closePreview();
+        if (services().removeApprovalNotifications)
+            services().removeApprovalNotifications(m_tabId);
+    }
+    if (effects.testFlag(AgentEffect::startRun))
+        handOff(envelope, *tab);
+}
+
+void AgentSession::executeApprovedPlan(const ApprovedPlanEnvelope &envelope, const TerminalTab &tab)
+{
+    if (envelope.contextSnapshot.tabId != tab.id || tab.id != m_tabId) {
+        setErrorMessage(RunOrchestration::kOtherTabRefusal);
+        return;
+    }
+    if (m_phase != AgentPhase::awaitingApproval || !m_state.previewEnvelope
+        || m_state.previewEnvelope->planId != envelope.planId) {
+        qCWarning(lcSession, "An approved plan that the tab does not preview was not run");
+        return;
+    }
+    approvePreview();
+}
+
+void AgentSession::dismissPreview()
+{
+    const bool showing = m_phase == AgentPhase::awaitingApproval;
+    if (showing && m_state.pendingAmendment) {
+        if (m_state.versionedPlan)
+            m_state.versionedPlan->rejectLatest();
+        m_state.pendingAmendment.reset();
+    }
+    const AgentEffects effects = raise(AgentEventKind::dismiss);
+    closePreview();
+    m_state.executionPlan.reset();
+    Q_EMIT executionPlanChanged();
+    // A dismissed follow-up plan ends its chain.
+    m_state.followUp = {};
+    if (services().removeApprovalNotifications)
+        services().removeApprovalNotifications(m_tabId);
+    if (effects.testFlag(AgentEffect::advanceQueue) || !showing)
+        advanceQueue();
+}
+
+// ---- Stopping and the user's replies ----------------------------------------------------
+
+void AgentSession::cancelTask()
+{
+    if (d->task)
+        d->task->cancel();
+    d->task.reset();
+    // Answers still on their way are dropped; a run ends through its own error.
+    if (!d->run)
+        ++d->ticket;
+    m_state.agentStatus = RunOrchestration::kCancelledStatus;
+    m_state.endTime = now();
+    m_state.runningPlan.reset();
+    m_state.runningPlanRound = 0;
+    m_state.planVerdict = PlanVerdict{PlanVerdict::Status::cancelled, {}, {}, {}};
+    m_state.followUp = {};
+    if (m_state.executionPlan) {
+        for (ExecutionStep &step : m_state.executionPlan->steps) {
+            if (step.status == ExecutionStepStatus::planned || step.status == ExecutionStepStatus::approved
+                || step.status == ExecutionStepStatus::running) {
+                step.status = ExecutionStepStatus::cancelled;
+                step.verification = StepVerification{StepVerification::Status::skipped,
+                                                      RunOrchestration::kCancelledByUser, {}};
+            }
+        }
+        Q_EMIT executionPlanChanged();
+    }
+    bool asked = false;
+    if (m_state.pendingToolInstall) {
+        const auto resolver = m_state.pendingToolInstall->resolver;
+        m_state.pendingToolInstall.reset();
+        asked = true;
+        if (resolver)
+            resolver->resolve(ToolInstallResponse::skip);
+    }
+    if (m_state.pendingSudoRequest) {
+        const SudoContinuation continuation = m_state.pendingSudoRequest->continuation;
+        m_state.pendingSudoRequest.reset();
+        asked = true;
+        continuation.resume(SudoPasswordResponse{std::nullopt, false});
+    }
+    if (services().withdrawDryRun)
+        services().withdrawDryRun(m_tabId);
+    if (asked)
+        Q_EMIT questionChanged();
+    Q_EMIT statusChanged();
+    Q_EMIT resultsChanged();
+}
+
+void AgentSession::cancel(const QString &pauseReason)
+{
+    const bool wasFollowingUp = m_phase == AgentPhase::followingUp;
+    const bool browser = d->browserLoop != nullptr;
+    const AgentEffects effects = raise(AgentEventKind::cancel);
+    if (effects.testFlag(AgentEffect::cancelTask))
+        cancelTask();
+    if (effects.testFlag(AgentEffect::pauseQueue))
+        pauseQueue(pauseReason.arg(m_state.queue.size()));
+    if (wasFollowingUp)
+        setErrorMessage(RunOrchestration::kCancelledByUser);
+    if (browser)
+        endBrowserRun();
+}
+
+void AgentSession::respondToToolInstall(ToolInstallResponse response)
+{
+    if (!m_state.pendingToolInstall)
+        return;
+    const ToolInstallRequest request = *std::exchange(m_state.pendingToolInstall, std::nullopt);
+    raise(AgentEventKind::answered);
+    if (request.resolver)
+        request.resolver->resolve(response);
+    Q_EMIT questionChanged();
+}
+
+void AgentSession::respondToSudo(const SudoPasswordResponse &response)
+{
+    if (!m_state.pendingSudoRequest)
+        return;
+    const SudoPasswordRequest request = *std::exchange(m_state.pendingSudoRequest, std::nullopt);
+    raise(AgentEventKind::answered);
+    request.continuation.resume(response);
+    Q_EMIT questionChanged();
+}
+
+// ---- Writes of the views ----------------------------------------------------------------
+
+void AgentSession::setAgentStatus(const std::optional<QString> &status)
+{
+    m_state.agentStatus = status;
+    Q_EMIT statusChanged();
+}
+
+void AgentSession::setAgentResults(const QList<StepResult> &results)
+{
+    m_state.agentResults = results;
+    Q_EMIT resultsChanged();
+}
+
+void AgentSession::setErrorMessage(const std::optional<QString> &message)
+{
+    m_state.errorMessage = message;
+    Q_EMIT statusChanged();
+}
+
+void AgentSession::setSuggestedCommand(const std::optional<SuggestedCommand> &command)
+{
+    m_state.suggestedCommand = command;
+    Q_EMIT statusChanged();
+}
+
+void AgentSession::setExplorerSelection(const QStringList &paths)
+{
+    if (m_state.explorerSelectionPaths == paths)
+        return;
+    m_state.explorerSelectionPaths = paths;
+    Q_EMIT selectionChanged();
+}
+
+void AgentSession::openBrowser(const QUrl &url)
+{
+    m_state.browserURL = url;
+    Q_EMIT browserChanged();
+}
+
+void AgentSession::closeBrowser()
+{
+    m_state.browserURL.reset();
+    Q_EMIT browserChanged();
+}
+
+void AgentSession::appendStream(const QString &chunk)
+{
+    if (chunk.isEmpty())
+        return;
+    m_state.streamingText = m_state.streamingText.value_or(QString()) + chunk;
+    Q_EMIT streamAppended(chunk);
+}
+
+void AgentSession::setStream(const std::optional<QString> &text)
+{
+    if (m_state.streamingText == text)
+        return;
+    m_state.streamingText = text;
+    Q_EMIT streamReset();
+}
+
+} // namespace orv

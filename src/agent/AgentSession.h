@@ -1,0 +1,272 @@
+#pragma once
+// The agent of one tab: its phase (AgentPhase), the request being planned, the plan
+// waiting for approval, the run, the follow-up chain, the conversation that later
+// requests continue and the queue of requests waiting their turn.
+//
+// Every request enters through submit(); the phase decides whether it starts or waits.
+// Every plan, follow-up plans included, is frozen into its own envelope and passes the
+// same approval decision (ApprovalDecision) before anything runs. The phase moves only
+// through transition(): the session raises an event, the table answers with the next
+// phase and the effects, and the session carries them out.
+//
+// Views read it through state() and the accessors, and follow the signals of the
+// aspects they show; each signal is emitted once per change of its aspect, after the
+// change. Nothing of it is saved.
+//
+// A GUI-thread object. Plan generation runs on the global thread pool, a run on a
+// thread of its own; their answers come back queued, and an answer of a generation or
+// run that was cancelled or superseded meanwhile is dropped.
+#include "agent/AgentPhase.h"
+#include "agent/AgentSessionServices.h"
+#include "agent/ExecutorRecords.h"
+#include "agent/RunOrchestration.h"
+#include "agent/SuggestedCommand.h"
+#include "models/AgentFileMutation.h"
+#include "models/AgentPlan.h"
+#include "models/ApprovedPlanEnvelope.h"
+#include "models/ConversationTurn.h"
+#include "models/ExecutionPlan.h"
+#include "models/FileAttachment.h"
+#include "models/PlanAmendment.h"
+#include "models/PlanVerdict.h"
+#include "models/PriorRequest.h"
+#include "models/QueuedMessage.h"
+#include "models/RichOutput.h"
+#include "models/StepResult.h"
+#include "models/TabMode.h"
+#include "models/VersionedPlan.h"
+#include "safety/CommandGuard.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QUuid>
+
+#include <memory>
+#include <optional>
+
+namespace orv {
+
+class BrowserAgent;
+struct BrowserAction;
+
+// What a session shows and keeps, read-only for everyone but the session.
+struct AgentSessionState {
+    std::optional<QString> agentStatus;
+    std::optional<SuggestedCommand> suggestedCommand;
+    QList<StepResult> agentResults;
+    std::optional<QString> errorMessage;
+    // The request whose preview is being generated or waits for approval.
+    std::optional<QString> pendingAgentMessage;
+    std::optional<AgentPlan> lastGeneratedPlan;
+    std::optional<AgentPlan> previewPlan;
+    // The frozen plan that approving the preview would run.
+    std::optional<ApprovedPlanEnvelope> previewEnvelope;
+    // The envelope last handed to the executor.
+    std::optional<ApprovedPlanEnvelope> lastApprovedEnvelope;
+    // The guard's answer for each command of the previewed plan, in command order.
+    QList<CommandGuard::GuardResult> previewGuardResults;
+    // The risk the approval decision used: the one every risk badge of the preview shows.
+    std::optional<RiskLevel> previewRisk;
+    // The follow-up round of the previewed plan; 0 for a request's first plan.
+    qint64 previewRound = 0;
+    // The steps of the previewed or running plan, replaced one by one as they progress.
+    std::optional<ExecutionPlan> executionPlan;
+    std::optional<PlanVerdict> planVerdict;
+    std::optional<AgentFileMutation> latestFileMutation;
+    std::optional<VersionedPlan> versionedPlan;
+    std::optional<PlanAmendment> pendingAmendment;
+    qint64 amendmentCount = 0;
+    std::optional<QString> originalObjective;
+    std::optional<ToolInstallRequest> pendingToolInstall;
+    std::optional<SudoPasswordRequest> pendingSudoRequest;
+    std::optional<RichOutput> lastRichOutput;
+    // While set, the tab's requests go to the browser agent.
+    std::optional<QUrl> browserURL;
+    std::optional<QDateTime> startTime;
+    std::optional<QDateTime> endTime; // none while it runs
+    std::optional<AgentPlan> runningPlan;
+    qint64 runningPlanRound = 0;
+    QString runningUserMessage;
+    std::optional<QString> thinkingPhase;
+    QStringList thinkingDetails;
+    std::optional<QString> streamingText;
+    QList<FileAttachment> fileAttachments;
+    QStringList explorerSelectionPaths;
+    QList<ConversationTurn> conversationTurns; // oldest first, at most 50
+    QList<QueuedMessage> queue;                // first to run first
+    bool queuePaused = false;
+    std::optional<QString> queuePauseReason;
+
+    // The chain of follow-up rounds of the current objective: each round's plan is
+    // frozen into its own envelope and approved like a first plan.
+    struct FollowUpChain {
+        bool active = false;
+        QString request;                    // the request that started the chain
+        qint64 round = 0;                   // rounds run so far
+        QList<StepResult> results;          // every step result of the chain, in order
+        std::optional<QList<SuccessCriterion>> criteria; // the first plan's
+        int continueAttempts = 0;
+        std::optional<AgentPlan> lastPlan;  // the plan of the last round that ran
+    };
+    FollowUpChain followUp;
+};
+
+class AgentSession : public QObject {
+    Q_OBJECT
+public:
+    static constexpr qsizetype kMaxConversationTurns = 50;
+    // How many of the newest turns are offered to the prompt budget.
+    static constexpr qsizetype maxTurnsForPrompt = 20;
+
+    // The conversation part of the next prompt, sized to the model's context window.
+    struct PromptContext {
+        QList<ConversationTurn> turns;
+        QList<PriorRequest> priorRequests;
+    };
+
+    // `services` is shared by the sessions of all tabs and may be filled in later, but
+    // before the first request.
+    AgentSession(const QUuid &tabId, std::shared_ptr<const AgentSessionServices> services,
+                 QObject *parent = nullptr);
+    ~AgentSession() override;
+
+    // ---- Reading ----------------------------------------------------------------------
+    const QUuid &tabId() const { return m_tabId; }
+    AgentPhase phase() const { return m_phase; }
+    const AgentSessionState &state() const { return m_state; }
+    // Busy: planning, running, waiting on a question of the run, or following up.
+    bool isAgentRunning() const { return isBusy(m_phase); }
+    bool isShowingPlanPreview() const { return m_phase == AgentPhase::awaitingApproval; }
+    bool isShowingSudoPrompt() const { return m_state.pendingSudoRequest.has_value(); }
+    bool isShowingToolInstall() const { return m_state.pendingToolInstall.has_value(); }
+    // The newest maxTurnsForPrompt turns, oldest first.
+    QList<ConversationTurn> recentTurnsForPrompt() const;
+    PromptContext promptContext(int contextWindow, TabMode tabMode, int otherTokens,
+                                const std::optional<QString> &projectRules) const;
+    // Whether the last run changed files (a file step got past running, or a file
+    // change was announced).
+    bool changedFiles() const;
+    // A generation, run or summary of this session is still on its way.
+    bool isWorking() const;
+
+    // ---- Requests and the queue ------------------------------------------------------
+    // Starts the request when the tab is free, else queues it.
+    void submit(const TerminalTab &tab, const QString &text, const QList<FileAttachment> &attachments = {});
+    void removeQueued(const QUuid &id);
+    void updateQueued(const QUuid &id, const QString &text);
+    void moveQueued(const QUuid &id, const QUuid &relativeTo, RunOrchestration::QueueMovePosition position);
+    // Holds the waiting requests with a question; nothing when none wait.
+    void pauseQueue(const QString &reason);
+    void resumeQueue();
+    void discardQueue();
+    // Starts the first queued request when the tab is free and the queue not paused.
+    void advanceQueue();
+
+    // ---- The plan preview ------------------------------------------------------------
+    // Runs the previewed plan; a manual-only tab never runs one.
+    void approvePreview();
+    void dismissPreview();
+    // Runs `envelope` as the approval of the waiting preview; an envelope of another tab
+    // is refused with a message, and nothing runs without a waiting preview.
+    void executeApprovedPlan(const ApprovedPlanEnvelope &envelope, const TerminalTab &tab);
+
+    // ---- Stopping and the user's replies ---------------------------------------------
+    // Stops whatever runs; waiting requests are held with `pauseReason` ("%1": their
+    // number). An open question of the run is answered for the user (no password, skip).
+    void cancel(const QString &pauseReason = QStringLiteral("Execução cancelada. %1 item(ns) aguardando."));
+    void respondToToolInstall(ToolInstallResponse response);
+    void respondToSudo(const SudoPasswordResponse &response);
+
+    // ---- Writes of the views ---------------------------------------------------------
+    void setAgentStatus(const std::optional<QString> &status);
+    void setAgentResults(const QList<StepResult> &results);
+    void setErrorMessage(const std::optional<QString> &message);
+    void setSuggestedCommand(const std::optional<SuggestedCommand> &command);
+    void setExplorerSelection(const QStringList &paths);
+    void openBrowser(const QUrl &url);
+    void closeBrowser();
+    void clearConversation();
+    // Keeps only the newest 50 turns.
+    void appendTurn(const ConversationTurn &turn);
+    // "/resumir": the turns that `summarised` held, replaced by one summary turn, when
+    // the conversation still starts with them. Empty text leaves them.
+    void replaceWithSummary(const QList<ConversationTurn> &summarised, const QString &summary);
+    // Streamed text of the thinking card: appends a chunk, or replaces the whole text.
+    void appendStream(const QString &chunk);
+    void setStream(const std::optional<QString> &text);
+
+Q_SIGNALS:
+    void phaseChanged(AgentPhase phase);
+    // agentStatus, errorMessage, suggestedCommand, start and end times.
+    void statusChanged();
+    void queueChanged();
+    void streamAppended(const QString &chunk);
+    void streamReset();
+    void thinkingChanged();
+    // The preview plan was shown or closed (previewPlan, guard results, risk, round).
+    void planShown();
+    // The execution plan as a whole was replaced or cleared.
+    void executionPlanChanged();
+    // One step of the execution plan was replaced in place, at `index`.
+    void stepUpdated(int index);
+    // agentResults, the running plan, the verdict and the rich output.
+    void resultsChanged();
+    void conversationChanged();
+    // The sudo or missing-tool question opened or closed.
+    void questionChanged();
+    void browserChanged();
+    void selectionChanged();
+    // A file step of the run finished with affected paths.
+    void fileMutated(const AgentFileMutation &mutation);
+
+private:
+    friend class AgentSessionTestAccess;
+    struct Private;
+    struct Generated;
+
+    // Moves the phase by `kind` and returns the effects to carry out.
+    AgentEffects raise(AgentEventKind kind);
+    QDateTime now() const;
+    const AgentSessionServices &services() const { return *m_services; }
+
+    void route(const TerminalTab &tab, const QString &text);
+    void startPlanning(const TerminalTab &tab, const QString &text, const std::optional<QString> &amendingObjective);
+    void onPlanGenerated(const Generated &generated);
+    void decide(const TerminalTab &tab, const ApprovedPlanEnvelope &envelope,
+                const QList<CommandGuard::GuardResult> &guardResults, const QString &userMessage,
+                const std::optional<QString> &amendingObjective, qint64 round);
+    // Checks the envelope against the live tab and starts the run; false when refused.
+    bool handOff(const ApprovedPlanEnvelope &envelope, const TerminalTab &tab);
+    void startRun(const QString &userMessage, const TerminalTab &tab, const ApprovedPlanEnvelope &envelope);
+    void completeRun(const QString &summary, const std::optional<RichOutput> &richOutput);
+    void failRun(const QString &error);
+    void requestFollowUp(const TerminalTab &tab);
+    void onFollowUpGenerated(const Generated &generated);
+    void endChain(const QString &summary);
+    void afterRest();
+    void reconcileQueueAfterSuccess(const QString &userMessage);
+    void executeBrowserAgent(const QString &message, const TerminalTab &tab, std::shared_ptr<BrowserAgent> driver);
+    void askBrowserApproval(const TerminalTab &tab, const QString &message, const BrowserAction &action,
+                            std::function<void(bool approved)> answer);
+    void endBrowserRun();
+    void cancelTask();
+    void closePreview();
+
+    // Run progress, posted by the run's thread.
+    void applyStep(const StepResult &result);
+    void applyExecutionStep(const ExecutionStep &step);
+    void applyToolMissing(const ToolInstallRequest &request);
+    void applySudoNeeded(const SudoPasswordRequest &request);
+
+    QUuid m_tabId;
+    std::shared_ptr<const AgentSessionServices> m_services;
+    AgentPhase m_phase = AgentPhase::idle;
+    AgentSessionState m_state;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace orv

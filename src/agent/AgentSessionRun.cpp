@@ -1,0 +1,921 @@
+// The road of a request: planning off the GUI thread, the approval decision, the
+// hand-off to the executor and its progress, completion, the follow-up chain and the
+// browser agent.
+#include "agent/AgentExecutor.h"
+#include "agent/AgentScratchStore.h"
+#include "agent/AgentSession.h"
+#include "agent/AgentSessionPrivate.h"
+#include "agent/ApprovalDecision.h"
+#include "agent/BrowserAgent.h"
+#include "agent/BrowserAgentLoop.h"
+#include "agent/CapabilityScenarioCatalog.h"
+#include "agent/DryRunPlanner.h"
+#include "agent/FollowUpRules.h"
+#include "agent/PlanTemplate.h"
+#include "agent/PromptBuilder.h"
+#include "agent/PromptEnvironment.h"
+#include "agent/SuggestedCommandExtractor.h"
+#include "ai/ContextEstimator.h"
+#include "ai/ModelCapabilities.h"
+#include "models/ContextDriftDetector.h"
+#include "models/PlanHarness.h"
+#include "platform/Graphemes.h"
+#include "safety/RiskClassifier.h"
+#include "terminal/TerminalSession.h"
+
+#include <QCoreApplication>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QThreadPool>
+#include <QTimer>
+
+Q_LOGGING_CATEGORY(lcSessionRun, "orv.agent.orchestration", QtWarningMsg)
+
+namespace orv {
+
+namespace {
+
+constexpr int kTerminalLines = 50;
+constexpr int kFollowUpTerminalLines = 30;
+
+bool sessionModeTakesRequests(TabMode mode)
+{
+    return mode != TabMode::settings && mode != TabMode::cockpit && mode != TabMode::timeline
+        && mode != TabMode::remoteRepos;
+}
+
+QStringList sessionTargetPaths(const AgentSessionState &state, const TerminalTab &tab)
+{
+    QStringList paths = state.explorerSelectionPaths;
+    for (const FileAttachment &attachment : state.fileAttachments)
+        paths.append(attachment.originalPath);
+    if (tab.editorFilePath)
+        paths.append(*tab.editorFilePath);
+    paths.removeDuplicates();
+    paths.sort();
+    return paths;
+}
+
+PlanPreviewGenerator::Checks standardPlanChecks()
+{
+    PlanPreviewGenerator::Checks checks;
+    checks.enrich = [](const AgentPlan &plan, const QString &objective, const QString &directory) {
+        const VerificationFreezing freezing;
+        const ExecutionPlan steps = freezing.buildPlan(plan, QUuid::createUuid(), QString(), objective, directory);
+        return freezing.enrich(plan, steps, directory, objective);
+    };
+    checks.classify = [](const QString &line) { return RiskClassifier().classify(line); };
+    checks.isPromiseExplanation = &AgentExecutor::isPromiseExplanation;
+    checks.isFakeCompletion = &AgentExecutor::isFakeCompletion;
+    checks.isStalledIncompleteWork = &AgentExecutor::isStalledIncompleteWork;
+    checks.hasDanglingExecutionReference = &AgentExecutor::hasDanglingExecutionReference;
+    checks.hasSuggestedCommand = [](const QString &prose) {
+        return SuggestedCommandExtractor::extract(prose).has_value();
+    };
+    return checks;
+}
+
+std::optional<SuggestedCommand> suggestionFrom(const PlanPreviewGenerator::Error &error)
+{
+    const auto *failure = std::get_if<PlanPreviewGenerator::Failure>(&error);
+    if (!failure || !failure->lastPlan)
+        return std::nullopt;
+    const AgentPlan &plan = *failure->lastPlan;
+    const auto command = SuggestedCommandExtractor::extract(
+        QStringList{plan.title, plan.explanation, plan.finalNote}.join(QLatin1Char('\n')));
+    if (!command)
+        return std::nullopt;
+    return SuggestedCommand{*command, SuggestedCommand::Origin::modelProse};
+}
+
+AgentHistoryEntry makeHistoryEntry(const QString &request, const QList<StepResult> &results, const QString &summary,
+                                   const TerminalTab &tab)
+{
+    AgentHistoryEntry entry;
+    entry.id = QUuid::createUuid();
+    entry.timestamp = QDateTime::currentDateTimeUtc();
+    entry.userInput = request;
+    entry.summary = summary;
+    entry.tabId = tab.id;
+    entry.tabTitle = tab.title;
+    for (const StepResult &r : results) {
+        entry.commands.append(r.command);
+        entry.stepOutputs.append({r.command, Graphemes::prefix(r.output.stdoutText, 2000),
+                                  Graphemes::prefix(r.output.stderrText, 1000), r.output.exitCode, toRaw(r.risk)});
+    }
+    return entry;
+}
+
+// Freezes a generated plan and works out the guard's answers, on the generating thread:
+// the classifier and the freezing's folder reads never run on the GUI thread.
+struct FrozenPlan {
+    std::optional<ApprovedPlanEnvelope> envelope;
+    QList<CommandGuard::GuardResult> guardResults;
+    std::optional<QString> error;
+};
+FrozenPlan freezeGenerated(const AgentPlan &plan, const QString &userMessage, const QString &objective,
+                           const AgentContextSnapshot &snapshot, ApprovalMode mode, bool validate)
+{
+    FrozenPlan out;
+    auto frozen = ApprovedPlanEnvelope::freeze(QUuid::createUuid(), QDateTime::currentDateTimeUtc(), userMessage, plan,
+                                               snapshot, objective, VerificationFreezing());
+    if (!frozen) {
+        out.error = frozen.error().message;
+        return out;
+    }
+    if (validate) {
+        const auto valid =
+            PlanHarness::validatePreview(frozen->plan, [](const QString &line) { return RiskClassifier().classify(line); });
+        if (!valid) {
+            out.error = description(valid.error());
+            return out;
+        }
+    }
+    out.guardResults = ApprovalDecision::guardResults(frozen->plan, mode);
+    out.envelope = std::move(*frozen);
+    return out;
+}
+
+// Keeps an ended run's executor until its thread has ended, joining those that have.
+void retireExecutor(QList<std::shared_ptr<AgentExecutor>> &retired, std::shared_ptr<AgentExecutor> executor)
+{
+    retired.append(std::move(executor));
+    retired.removeIf([](const std::shared_ptr<AgentExecutor> &e) {
+        return e->waitUntilFinished(0) && e->join(std::chrono::milliseconds(0));
+    });
+}
+
+// Runs `work` on the GUI thread, later, unless the session is gone.
+void postTo(QPointer<AgentSession> session, std::function<void(AgentSession &)> work)
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [session, work = std::move(work)] {
+            if (session)
+                work(*session);
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace
+
+// ---- Entry ------------------------------------------------------------------------------
+
+void AgentSession::submit(const TerminalTab &tab, const QString &text, const QList<FileAttachment> &attachments)
+{
+    if (holdsQueue(m_phase)) {
+        raise(AgentEventKind::submit);
+        m_state.queue.append(QueuedMessage{QUuid::createUuid(), text, attachments});
+        Q_EMIT queueChanged();
+        return;
+    }
+    if (!sessionModeTakesRequests(tab.tabMode))
+        return;
+    m_state.runningUserMessage = text;
+    // Attachments are not sent on the browser agent's road.
+    const bool browser = m_state.browserURL && services().browserAgent && services().browserAgent(m_tabId);
+    if (!browser) {
+        m_state.fileAttachments = attachments;
+        Q_EMIT selectionChanged();
+    }
+    route(tab, text);
+}
+
+void AgentSession::route(const TerminalTab &tab, const QString &text)
+{
+    if (m_state.browserURL) {
+        if (auto driver = services().browserAgent ? services().browserAgent(m_tabId) : nullptr) {
+            raise(AgentEventKind::browserStarted);
+            if (m_phase == AgentPhase::running)
+                executeBrowserAgent(text, tab, std::move(driver));
+            return;
+        }
+        // No page driver for the tab's page: it plans its requests like any other tab,
+        // so it is never left unable to take one.
+        qCWarning(lcSessionRun, "Browser agent unavailable: the request takes the plan preview road");
+    }
+    if (raise(AgentEventKind::submit).testFlag(AgentEffect::startPlanning))
+        startPlanning(tab, text, std::nullopt);
+}
+
+// ---- Planning ---------------------------------------------------------------------------
+
+void AgentSession::startPlanning(const TerminalTab &tab, const QString &text,
+                                 const std::optional<QString> &amendingObjective)
+{
+    const auto session = services().terminal(tab, tab.currentDirectory);
+
+    m_state.agentStatus = RunOrchestration::kGeneratingStatus;
+    m_state.agentResults.clear();
+    m_state.errorMessage.reset();
+    m_state.pendingAgentMessage = text;
+    m_state.lastGeneratedPlan.reset();
+    m_state.previewPlan.reset();
+    m_state.previewEnvelope.reset();
+    m_state.planVerdict.reset();
+    m_state.startTime = now();
+    m_state.endTime.reset();
+    if (!amendingObjective)
+        m_state.followUp = {};
+    Q_EMIT statusChanged();
+    Q_EMIT resultsChanged();
+    Q_EMIT planShown();
+
+    const QString terminalText = session ? session->getTerminalText(kTerminalLines) : QString();
+    const QString contextExtra = services().requestContext(tab, text);
+    const ModelCapabilities capabilities = orv::capabilities(tab.model);
+    const qint64 otherTokens = ContextEstimator::attachmentTokens(m_state.fileAttachments)
+        + ContextEstimator::tokens(text) + ContextEstimator::tokens(terminalText);
+    const PromptContext conversation =
+        promptContext(capabilities.contextWindow, tab.tabMode, int(otherTokens), std::nullopt);
+
+    AgentInput input;
+    input.userMessage = text;
+    input.currentDirectory = tab.currentDirectory;
+    input.provider = tab.provider;
+    input.model = tab.model;
+    input.terminalContext = terminalText;
+    input.fileAttachments = m_state.fileAttachments;
+    input.tabMode = tab.tabMode;
+    input.contextExtra = contextExtra;
+    input.conversationTurns = conversation.turns;
+    input.priorRequests = conversation.priorRequests;
+    // The configured MCP servers' tools, narrowed to an "@server" the request names.
+    if (services().mcpToolsContext)
+        input.mcpToolsContext = services().mcpToolsContext(text);
+
+    const AgentContextSnapshot snapshot = AgentContextSnapshot::capture(
+        tab, contextExtra, terminalText, sessionTargetPaths(m_state, tab), std::nullopt);
+
+    CancellationToken token;
+    d->task = token;
+    const quint64 ticket = ++d->ticket;
+    const ModelRouter router = services().router();
+    const PromptEnvironment environment = PromptEnvironment::standard();
+    ++d->generationsInFlight;
+    QPointer<AgentSession> self(this);
+    auto generated = std::make_shared<Generated>(Generated{tab, text, input, snapshot, amendingObjective});
+    QThreadPool::globalInstance()->start([=] {
+        generated->result = PlanPreviewGenerator::generateValidatedPlan(
+            input, PlanPreviewGenerator::kAttempts, PlanPreviewGenerator::routerGenerator(router, token),
+            standardPlanChecks(), environment);
+        if (generated->result && !token.isCancelled()) {
+            const QString objective = PlanTemplate::effectiveObjective(input.userMessage, input.conversationTurns);
+            FrozenPlan frozen = freezeGenerated(*generated->result, input.userMessage, objective, snapshot,
+                                                tab.approvalMode, true);
+            generated->envelope = std::move(frozen.envelope);
+            generated->guardResults = std::move(frozen.guardResults);
+            generated->freezeError = std::move(frozen.error);
+        }
+        postTo(self, [=](AgentSession &s) {
+            --s.d->generationsInFlight;
+            // Cancelled or superseded: dropped, and nothing goes back into the queue.
+            if (token.isCancelled() || s.d->ticket != ticket)
+                return;
+            s.onPlanGenerated(*generated);
+        });
+    });
+}
+
+void AgentSession::onPlanGenerated(const Generated &generated)
+{
+    d->task.reset();
+    if (generated.result)
+        m_state.lastGeneratedPlan = *generated.result;
+    if (generated.result && generated.envelope) {
+        decide(generated.tab, *generated.envelope, generated.guardResults, generated.input.userMessage,
+               generated.amendingObjective, 0);
+        return;
+    }
+    if (generated.result) {
+        m_state.errorMessage = generated.freezeError.value_or(QString());
+    } else {
+        m_state.errorMessage = PlanPreviewGenerator::userFacingMessage(generated.result.error());
+        m_state.suggestedCommand = suggestionFrom(generated.result.error());
+    }
+    m_state.agentStatus.reset();
+    m_state.pendingAgentMessage.reset();
+    m_state.previewPlan.reset();
+    m_state.previewEnvelope.reset();
+    const AgentEffects effects = raise(AgentEventKind::planFailed);
+    if (effects.testFlag(AgentEffect::endChain))
+        m_state.followUp = {};
+    if (effects.testFlag(AgentEffect::requeueRequest))
+        m_state.queue.prepend(QueuedMessage{QUuid::createUuid(), generated.text, m_state.fileAttachments});
+    Q_EMIT statusChanged();
+    Q_EMIT planShown();
+    Q_EMIT queueChanged();
+    if (effects.testFlag(AgentEffect::pauseQueue))
+        pauseQueue(RunOrchestration::kPreviewFailedPause);
+}
+
+void AgentSession::decide(const TerminalTab &tab, const ApprovedPlanEnvelope &envelope,
+                          const QList<CommandGuard::GuardResult> &guardResults, const QString &userMessage,
+                          const std::optional<QString> &amendingObjective, qint64 round)
+{
+    m_state.previewPlan = envelope.plan;
+    m_state.previewEnvelope = envelope;
+    m_state.executionPlan = envelope.executionPlan;
+    m_state.previewGuardResults = guardResults;
+    m_state.previewRound = round;
+    m_state.agentStatus.reset();
+    d->task.reset();
+
+    ApprovalDecision::Inputs inputs;
+    inputs.plan = envelope.plan;
+    inputs.executionPlan = envelope.executionPlan;
+    inputs.guardResults = m_state.previewGuardResults;
+    inputs.mode = tab.approvalMode;
+    inputs.writablePaths = services().writablePaths();
+    inputs.requestNeedsAction = PlanTemplate::requiresExecutableAction(userMessage, {});
+    // Fails closed: a catalogue that could not load asks for approval.
+    inputs.scenarioNeedsExplicitApproval = CapabilityScenarioCatalog::requiresExplicitApproval(userMessage, tab.tabMode);
+    if (amendingObjective && m_state.versionedPlan) {
+        m_state.pendingAmendment =
+            m_state.versionedPlan->propose(envelope.executionPlan.steps, RunOrchestration::kAmendmentReason);
+        m_state.originalObjective = amendingObjective;
+        inputs.amendment = m_state.pendingAmendment;
+    }
+    const ApprovalDecision::Outcome outcome = ApprovalDecision::decide(inputs);
+    m_state.previewRisk = outcome.effectiveRisk;
+    Q_EMIT executionPlanChanged();
+
+    if (!outcome.showPreview) {
+        const AgentEffects effects = raise(AgentEventKind::planAutoApproved);
+        closePreview();
+        Q_EMIT statusChanged();
+        if (effects.testFlag(AgentEffect::startRun))
+            handOff(envelope, tab);
+        return;
+    }
+    raise(AgentEventKind::planNeedsApproval);
+    if (services().postApprovalPending)
+        services().postApprovalPending(tab.id, envelope.plan.title);
+    Q_EMIT statusChanged();
+    Q_EMIT planShown();
+}
+
+// ---- Hand-off and run -------------------------------------------------------------------
+
+bool AgentSession::handOff(const ApprovedPlanEnvelope &envelope, const TerminalTab &tab)
+{
+    const auto refuse = [this] {
+        const AgentEffects effects = raise(AgentEventKind::handOffRefused);
+        if (effects.testFlag(AgentEffect::endChain))
+            m_state.followUp = {};
+        Q_EMIT statusChanged();
+        Q_EMIT resultsChanged();
+        if (effects.testFlag(AgentEffect::advanceQueue))
+            advanceQueue();
+        return false;
+    };
+    if (envelope.contextSnapshot.tabId != tab.id || tab.id != m_tabId) {
+        m_state.errorMessage = RunOrchestration::kOtherTabRefusal;
+        return refuse();
+    }
+    // The live tab, not the copy the preview saw: drift is measured against now.
+    const TerminalTab live = services().liveTab(tab.id).value_or(tab);
+    const QList<ContextDrift> drifts = ContextDriftDetector::detect(
+        envelope.contextSnapshot, live, sessionTargetPaths(m_state, live), std::nullopt);
+    if (!drifts.isEmpty()) {
+        QStringList unmet;
+        for (const ContextDrift &drift : drifts)
+            unmet.append(drift.detail);
+        m_state.planVerdict = PlanVerdict{PlanVerdict::Status::awaitingConfirmation, {}, unmet, {}};
+        m_state.errorMessage = RunOrchestration::driftMessage(drifts);
+        return refuse();
+    }
+    if (!m_state.pendingAmendment) {
+        m_state.versionedPlan = VersionedPlan::approved(envelope.executionPlan.steps);
+        if (!m_state.followUp.active) {
+            m_state.amendmentCount = 0;
+            m_state.originalObjective = envelope.userMessage;
+        }
+    } else {
+        if (m_state.versionedPlan)
+            m_state.versionedPlan->approvedVersion = int(m_state.versionedPlan->versions.size() - 1);
+        m_state.pendingAmendment.reset();
+    }
+    if (!m_state.followUp.active) {
+        m_state.followUp = {};
+        m_state.followUp.active = true;
+        m_state.followUp.request = envelope.userMessage;
+        m_state.followUp.criteria = envelope.plan.successCriteria;
+    }
+    startRun(envelope.userMessage, tab, envelope);
+    return true;
+}
+
+void AgentSession::startRun(const QString &userMessage, const TerminalTab &tab, const ApprovedPlanEnvelope &envelope)
+{
+    // A tab never has two runs: whatever still holds the task is stopped first.
+    if (d->task)
+        d->task->cancel();
+    if (d->run)
+        retireExecutor(d->finishedExecutors, std::exchange(d->run, std::nullopt)->executor);
+    m_state.runningUserMessage = userMessage;
+    m_state.agentStatus.reset();
+    m_state.agentResults.clear();
+    m_state.errorMessage.reset();
+    m_state.planVerdict.reset();
+    m_state.startTime = now();
+    m_state.endTime.reset();
+    m_state.runningPlan.reset();
+    m_state.runningPlanRound = 0;
+    m_state.lastApprovedEnvelope = envelope;
+    Q_EMIT statusChanged();
+    Q_EMIT resultsChanged();
+
+    const AgentContextSnapshot &snapshot = envelope.contextSnapshot;
+    auto executor = std::make_shared<AgentExecutor>(services().router(), services().executorServices());
+    executor->fileAttachments = m_state.fileAttachments;
+    executor->contextExtra = snapshot.contextExtra;
+    const TabMode mode = fromRawOr<TabMode>(snapshot.tabMode, tab.tabMode);
+    if (mode == TabMode::git || envelope.plan.hasGitActions())
+        executor->gitRepository = snapshot.currentDirectory;
+    executor->fileExplorerDirectory = snapshot.currentDirectory;
+    const auto terminal = services().terminal(tab, snapshot.currentDirectory);
+
+    // Every callback is posted by the run's thread and never waited for: the run goes on
+    // while the GUI thread applies its progress. Progress of a superseded run is dropped.
+    QPointer<AgentSession> self(this);
+    const quint64 ticket = ++d->ticket;
+    const auto current = [self, ticket] { return self && self->d->run && self->d->run->ticket == ticket; };
+    executor->onThinking = [self](const std::optional<QString> &phase, const QStringList &details) {
+        if (!self)
+            return;
+        self->m_state.thinkingPhase = phase;
+        self->m_state.thinkingDetails = details;
+        Q_EMIT self->thinkingChanged();
+    };
+    executor->onStreaming = [self](const std::optional<QString> &text) {
+        if (self)
+            self->setStream(text);
+    };
+    AgentExecutor::Callbacks callbacks;
+    callbacks.onStatus = [self](const QString &status) {
+        if (self)
+            self->setAgentStatus(status);
+    };
+    callbacks.onStep = [self](const StepResult &result) {
+        if (self)
+            self->applyStep(result);
+    };
+    callbacks.onAction = [self](const AgentActionRequest &request) {
+        if (self && self->services().performAction)
+            self->services().performAction(self->m_tabId, request);
+    };
+    callbacks.onPlanUpdate = [self](const AgentPlan &plan, int round) {
+        if (!self)
+            return;
+        self->m_state.runningPlan = plan;
+        self->m_state.runningPlanRound = round;
+        Q_EMIT self->resultsChanged();
+    };
+    callbacks.onComplete = [self, current](const QString &summary, const std::optional<RichOutput> &richOutput) {
+        if (current())
+            self->completeRun(summary, richOutput);
+    };
+    callbacks.onError = [self, current](const QString &error) {
+        if (current())
+            self->failRun(error);
+    };
+    callbacks.onToolMissing = [self](const ToolInstallRequest &request) {
+        if (self)
+            self->applyToolMissing(request);
+        else if (request.resolver)
+            request.resolver->resolve(ToolInstallResponse::skip);
+    };
+    callbacks.onSudoNeeded = [self](const SudoPasswordRequest &request) {
+        if (self)
+            self->applySudoNeeded(request);
+        else
+            request.continuation.resume({});
+    };
+    callbacks.onExecutionPlanUpdate = [self](const ExecutionPlan &plan) {
+        if (!self)
+            return;
+        self->m_state.executionPlan = plan;
+        Q_EMIT self->executionPlanChanged();
+    };
+    callbacks.onExecutionStepUpdate = [self](const ExecutionStep &step) {
+        if (self)
+            self->applyExecutionStep(step);
+    };
+    callbacks.onVerdict = [self](const PlanVerdict &verdict) {
+        if (!self)
+            return;
+        self->m_state.planVerdict = verdict;
+        Q_EMIT self->resultsChanged();
+    };
+
+    CancellationToken token;
+    d->task = token;
+    d->run = AgentSessionRun{executor, userMessage, tab, envelope, ticket};
+    executor->execute(userMessage, tab, terminal, envelope, std::move(callbacks), token);
+}
+
+void AgentSession::applyStep(const StepResult &result)
+{
+    m_state.agentResults.append(result);
+    Q_EMIT resultsChanged();
+}
+
+void AgentSession::applyExecutionStep(const ExecutionStep &step)
+{
+    if (m_state.executionPlan) {
+        QList<ExecutionStep> &steps = m_state.executionPlan->steps;
+        for (qsizetype i = 0; i < steps.size(); ++i) {
+            if (steps[i].id == step.id) {
+                steps[i] = step;
+                Q_EMIT stepUpdated(int(i));
+                break;
+            }
+        }
+    }
+    if (const auto mutation = AgentFileMutation::announcing(step)) {
+        m_state.latestFileMutation = *mutation;
+        Q_EMIT fileMutated(*mutation);
+    }
+}
+
+void AgentSession::applyToolMissing(const ToolInstallRequest &request)
+{
+    m_state.pendingToolInstall = request;
+    raise(AgentEventKind::toolInstallAsked);
+    if (request.resolver) {
+        QPointer<AgentSession> self(this);
+        request.resolver->setOnResolved([self] {
+            postTo(self, [](AgentSession &s) {
+                if (!s.m_state.pendingToolInstall)
+                    return;
+                s.m_state.pendingToolInstall.reset();
+                s.raise(AgentEventKind::answered);
+                Q_EMIT s.questionChanged();
+            });
+        });
+    }
+    Q_EMIT questionChanged();
+}
+
+void AgentSession::applySudoNeeded(const SudoPasswordRequest &request)
+{
+    // A run cancelled before its question arrived has had its answer already.
+    if (request.continuation.isResumed())
+        return;
+    m_state.pendingSudoRequest = request;
+    raise(AgentEventKind::sudoAsked);
+    Q_EMIT questionChanged();
+}
+
+// ---- Completion -------------------------------------------------------------------------
+
+void AgentSession::completeRun(const QString &summary, const std::optional<RichOutput> &richOutput)
+{
+    const AgentSessionRun run = *std::exchange(d->run, std::nullopt);
+    retireExecutor(d->finishedExecutors, run.executor);
+    m_state.agentStatus = summary;
+    m_state.endTime = now();
+    d->task.reset();
+    m_state.lastRichOutput = richOutput;
+    const std::optional<AgentPlan> plan =
+        m_state.runningPlan ? m_state.runningPlan : std::optional<AgentPlan>(run.envelope.plan);
+    m_state.runningPlan.reset();
+    if (richOutput && richOutput->openUrl) {
+        const QUrl url(*richOutput->openUrl, QUrl::StrictMode);
+        if (url.isValid() && !url.scheme().isEmpty()) {
+            m_state.browserURL = url;
+            Q_EMIT browserChanged();
+        }
+    }
+    const RunOrchestration::Success success = RunOrchestration::runSuccess(m_state.planVerdict, m_state.agentResults);
+    appendTurn(ConversationTurn::make(run.request, plan ? &*plan : nullptr, m_state.agentResults, summary,
+                                      success.succeeded, richOutput, success.objectiveOutcome));
+
+    AgentSessionState::FollowUpChain &chain = m_state.followUp;
+    if (chain.active) {
+        chain.round += 1;
+        chain.results += m_state.agentResults;
+        chain.lastPlan = plan;
+    }
+    Q_EMIT statusChanged();
+    Q_EMIT resultsChanged();
+    const TerminalTab tab = services().liveTab(m_tabId).value_or(run.tab);
+    const std::optional<QString> amendment =
+        RunOrchestration::shouldProposeAmendment(true, m_state.versionedPlan.has_value(), m_state.amendmentCount,
+                                                 m_state.planVerdict)
+            && m_state.originalObjective && m_state.amendmentCount <= 1
+        ? RunOrchestration::amendmentRequest(*m_state.originalObjective, m_state.agentResults)
+        : std::nullopt;
+    if (amendment) {
+        if (raise(AgentEventKind::amendmentWanted).testFlag(AgentEffect::requestAmendment)) {
+            m_state.amendmentCount += 1;
+            startPlanning(tab, *amendment, m_state.originalObjective);
+        }
+    } else if (chain.active && plan
+               && RunOrchestration::wantsFollowUp(*plan, m_state.agentResults, m_state.executionPlan,
+                                                  m_state.planVerdict)) {
+        if (chain.round >= FollowUpRules::kMaxRounds)
+            endChain(FollowUpRules::roundLimitSummary(int(chain.round), int(chain.results.size())));
+        else if (raise(AgentEventKind::followUpWanted).testFlag(AgentEffect::requestFollowUp))
+            requestFollowUp(tab);
+    } else {
+        m_state.followUp = {};
+        reconcileQueueAfterSuccess(run.request);
+        const AgentEffects effects = raise(AgentEventKind::runSucceeded);
+        if (effects.testFlag(AgentEffect::advanceQueue))
+            advanceQueue();
+    }
+    if (changedFiles() && services().postReviewReady)
+        services().postReviewReady(m_tabId, plan ? plan->title : RunOrchestration::kReviewTitleFallback,
+                                   tab.currentDirectory);
+    if (services().appendHistory)
+        services().appendHistory(makeHistoryEntry(run.request, m_state.agentResults, summary, tab));
+}
+
+void AgentSession::failRun(const QString &error)
+{
+    const AgentSessionRun run = *std::exchange(d->run, std::nullopt);
+    retireExecutor(d->finishedExecutors, run.executor);
+    m_state.errorMessage = error;
+    m_state.agentStatus.reset();
+    m_state.endTime = now();
+    d->task.reset();
+    const std::optional<AgentPlan> plan =
+        m_state.runningPlan ? m_state.runningPlan : std::optional<AgentPlan>(run.envelope.plan);
+    m_state.runningPlan.reset();
+    m_state.followUp = {};
+    const QString summary = QStringLiteral("Erro: ") + error;
+    appendTurn(ConversationTurn::make(run.request, plan ? &*plan : nullptr, m_state.agentResults, summary, false,
+                                      std::nullopt, std::nullopt));
+    raise(AgentEventKind::runFailed);
+    // A run cancelled before it ended still holds the queue as a failure would.
+    pauseQueue(RunOrchestration::kRunFailedPause);
+    Q_EMIT statusChanged();
+    Q_EMIT resultsChanged();
+    if (services().appendHistory)
+        services().appendHistory(makeHistoryEntry(run.request, m_state.agentResults, summary, run.tab));
+}
+
+void AgentSession::endChain(const QString &summary)
+{
+    m_state.followUp = {};
+    m_state.agentStatus = summary;
+    d->task.reset();
+    m_state.endTime = now();
+    Q_EMIT statusChanged();
+    reconcileQueueAfterSuccess(m_state.runningUserMessage);
+    const AgentEffects effects =
+        raise(m_phase == AgentPhase::followingUp ? AgentEventKind::chainEnded : AgentEventKind::runSucceeded);
+    if (effects.testFlag(AgentEffect::advanceQueue))
+        advanceQueue();
+}
+
+// ---- Follow-up rounds -------------------------------------------------------------------
+
+void AgentSession::requestFollowUp(const TerminalTab &tab)
+{
+    const AgentSessionState::FollowUpChain chain = m_state.followUp;
+    m_state.agentStatus = RunOrchestration::kGeneratingStatus;
+    m_state.endTime.reset();
+    Q_EMIT statusChanged();
+
+    const auto session = services().terminal(tab, tab.currentDirectory);
+    const QString terminalText = session ? session->getTerminalText(kFollowUpTerminalLines) : QString();
+    const PromptEnvironment environment = PromptEnvironment::standard();
+    const PromptBuilder builder(environment);
+    const QString followUpMessage = builder.buildFollowUpMessage(chain.request, chain.results, chain.criteria);
+    const QString contextExtra =
+        m_state.lastApprovedEnvelope ? m_state.lastApprovedEnvelope->contextSnapshot.contextExtra : QString();
+
+    AgentInput input;
+    input.userMessage = followUpMessage;
+    input.currentDirectory = tab.currentDirectory;
+    input.provider = tab.provider;
+    input.model = tab.model;
+    input.terminalContext = terminalText;
+    input.fileAttachments = m_state.fileAttachments;
+    input.tabMode = tab.tabMode;
+    input.contextExtra = contextExtra;
+    if (services().mcpToolsContext)
+        input.mcpToolsContext = services().mcpToolsContext(chain.request);
+    const AgentContextSnapshot snapshot = AgentContextSnapshot::capture(
+        tab, contextExtra, terminalText, sessionTargetPaths(m_state, tab), std::nullopt);
+
+    CancellationToken token;
+    d->task = token;
+    const quint64 ticket = ++d->ticket;
+    ++d->generationsInFlight;
+    const ModelRouter router = services().router();
+    auto generated = std::make_shared<Generated>(Generated{tab, chain.request, input, snapshot, std::nullopt});
+    QPointer<AgentSession> self(this);
+    QThreadPool::globalInstance()->start([=] {
+        auto result = PlanPreviewGenerator::generateValidatedPlan(
+            input, PlanPreviewGenerator::kAttempts, PlanPreviewGenerator::routerGenerator(router, token),
+            standardPlanChecks(), environment);
+        // An empty answer that the checks refused is still the model's answer: whether
+        // the objective is open is the chain's question below.
+        if (!result) {
+            const auto *failure = std::get_if<PlanPreviewGenerator::Failure>(&result.error());
+            if (failure && failure->lastPlan && failure->lastPlan->hasNoWork())
+                result = *failure->lastPlan;
+        }
+        int attempts = chain.continueAttempts;
+        while (result && FollowUpRules::shouldContinueTowardObjective(*result, chain.results, attempts)
+               && !token.isCancelled()) {
+            const int n = attempts + 1;
+            postTo(self, [n, ticket](AgentSession &s) {
+                if (s.d->ticket == ticket)
+                    s.setAgentStatus(FollowUpRules::continueStatus(n));
+            });
+            const QString prompt = FollowUpRules::continueTowardObjectivePrompt(
+                environment.scratchStore().compactUserText(chain.request, QStringLiteral("pedido")), *result,
+                followUpMessage);
+            const LLMResult<AgentPlan> next = router.generatePlan(input.replacingUserMessage(prompt), token);
+            attempts = n;
+            if (!next)
+                break; // the plan in hand goes on as it is
+            result = *next;
+        }
+        if (result && !result->hasNoWork() && !token.isCancelled()) {
+            FrozenPlan frozen = freezeGenerated(*result, chain.request, chain.request, snapshot, tab.approvalMode, false);
+            generated->envelope = std::move(frozen.envelope);
+            generated->guardResults = std::move(frozen.guardResults);
+        }
+        generated->result = std::move(result);
+        generated->continueAttempts = attempts;
+        postTo(self, [=](AgentSession &s) {
+            --s.d->generationsInFlight;
+            if (token.isCancelled() || s.d->ticket != ticket)
+                return;
+            s.onFollowUpGenerated(*generated);
+        });
+    });
+}
+
+void AgentSession::onFollowUpGenerated(const Generated &generated)
+{
+    d->task.reset();
+    AgentSessionState::FollowUpChain &chain = m_state.followUp;
+    const AgentPlan lastPlan = chain.lastPlan.value_or(AgentPlan{});
+    if (!generated.result) {
+        qCWarning(lcSessionRun, "Follow-up failed: %s",
+                  qUtf8Printable(PlanPreviewGenerator::userFacingMessage(generated.result.error())));
+        endChain(FollowUpRules::followUpFailureSummary(lastPlan));
+        return;
+    }
+    const AgentPlan &plan = *generated.result;
+    chain.continueAttempts = FollowUpRules::continueAttemptsAfterFollowUp(plan, generated.continueAttempts);
+    if (plan.hasNoWork()) {
+        endChain(FollowUpRules::finalSummary(plan, true));
+        return;
+    }
+    if (!generated.envelope) {
+        endChain(FollowUpRules::followUpFailureSummary(lastPlan));
+        return;
+    }
+    m_state.lastGeneratedPlan = plan;
+    decide(generated.tab, *generated.envelope, generated.guardResults, chain.request, std::nullopt, chain.round);
+}
+
+// ---- Browser agent ----------------------------------------------------------------------
+
+void AgentSession::executeBrowserAgent(const QString &message, const TerminalTab &tab,
+                                       std::shared_ptr<BrowserAgent> driver)
+{
+    m_state.agentStatus = BrowserAgentLoop::kAnalysingPageStatus;
+    m_state.agentResults.clear();
+    m_state.errorMessage.reset();
+    m_state.startTime = now();
+    m_state.endTime.reset();
+    Q_EMIT statusChanged();
+    Q_EMIT resultsChanged();
+
+    QPointer<AgentSession> self(this);
+    const quint64 ticket = ++d->browserTicket;
+    const auto current = [self, ticket] {
+        return self && self->d->browserLoop && self->d->browserTicket == ticket;
+    };
+    const auto history = [self, tab, message](const QList<StepResult> &results, const QString &summary) {
+        if (!self || !self->services().appendHistory)
+            return;
+        AgentHistoryEntry entry = makeHistoryEntry(message, results, summary, tab);
+        entry.userInput = QStringLiteral("\U0001F310 ") + message;
+        self->services().appendHistory(entry);
+    };
+
+    BrowserAgentLoop::Callbacks callbacks;
+    callbacks.conversation = [self, mode = tab.tabMode](int contextWindow, int otherTokens) {
+        if (!self)
+            return BrowserAgentLoop::Conversation{};
+        const PromptContext context = self->promptContext(contextWindow, mode, otherTokens, std::nullopt);
+        return BrowserAgentLoop::Conversation{context.turns, context.priorRequests};
+    };
+    callbacks.onStatus = [self, current](const QString &status) {
+        if (current())
+            self->setAgentStatus(status);
+    };
+    callbacks.onStep = [self, current](const StepResult &step) {
+        if (current())
+            self->applyStep(step);
+    };
+    callbacks.onApprovalNeeded = [self, tab, message, current](const BrowserAction &action,
+                                                               std::function<void(bool)> answer) {
+        if (!current()) {
+            answer(false);
+            return;
+        }
+        // Asked on a later turn of the event loop: an answer that leads straight to the
+        // next question first closes the confirmation it came from, so that the next
+        // question opens a confirmation of its own instead of taking over the old one.
+        QTimer::singleShot(0, self.data(), [self, tab, message, action, answer, current] {
+            if (!current()) {
+                answer(false);
+                return;
+            }
+            self->askBrowserApproval(tab, message, action, answer);
+        });
+    };
+    callbacks.onComplete = [self, tab, history, current](const BrowserAgentLoop::Outcome &outcome) {
+        if (!current())
+            return;
+        self->endBrowserRun();
+        self->m_state.agentStatus = outcome.summary;
+        self->m_state.endTime = self->now();
+        self->d->task.reset();
+        self->m_state.lastRichOutput = outcome.richOutput;
+        self->appendTurn(outcome.turn);
+        Q_EMIT self->statusChanged();
+        Q_EMIT self->resultsChanged();
+        if (self->raise(AgentEventKind::runSucceeded).testFlag(AgentEffect::advanceQueue))
+            self->advanceQueue();
+        history(outcome.results, outcome.summary);
+    };
+    callbacks.onFailed = [self, history, current](const BrowserAgentLoop::Outcome &outcome) {
+        if (!current())
+            return;
+        self->endBrowserRun();
+        self->m_state.errorMessage = outcome.error;
+        self->m_state.agentStatus.reset();
+        self->m_state.endTime = self->now();
+        self->d->task.reset();
+        self->appendTurn(outcome.turn);
+        self->raise(AgentEventKind::runFailed);
+        self->pauseQueue(BrowserAgentLoop::kFailedPause);
+        Q_EMIT self->statusChanged();
+        // A failed request keeps no commands and no outputs.
+        history({}, outcome.summary);
+    };
+    callbacks.onCancelled = [self, current] {
+        if (!current())
+            return;
+        self->endBrowserRun();
+        self->m_state.errorMessage = BrowserAgentLoop::kCancelledMessage;
+        self->m_state.endTime = self->now();
+        Q_EMIT self->statusChanged();
+    };
+
+    PromptEnvironment environment = PromptEnvironment::standard();
+    auto loop = BrowserAgentLoop::create(std::move(driver), BrowserAgentLoop::Model::from(services().router()),
+                                         PromptBuilder(environment), std::move(callbacks));
+    // A task handle already there is replaced without being cancelled.
+    CancellationToken token;
+    d->task = token;
+    d->browserLoop = loop;
+    loop->start({message, tab, m_state.browserURL}, token);
+}
+
+void AgentSession::askBrowserApproval(const TerminalTab &tab, const QString &message, const BrowserAction &action,
+                                      std::function<void(bool)> answer)
+{
+    // A manual-only tab runs nothing of the agent's own accord.
+    const TerminalTab live = services().liveTab(tab.id).value_or(tab);
+    if (live.approvalMode == ApprovalMode::manualOnly) {
+        answer(false);
+        return;
+    }
+    d->browserAsking = true;
+    raise(AgentEventKind::dryRunAsked);
+    QPointer<AgentSession> self(this);
+    services().askDryRun(m_tabId, BrowserAgentLoop::approvalPlan(action, message, tab.id),
+                         [self, answer](DryRunDecision decision) {
+                             if (self && self->d->browserAsking) {
+                                 self->d->browserAsking = false;
+                                 self->raise(AgentEventKind::answered);
+                             }
+                             answer(decision == DryRunDecision::approve);
+                         });
+}
+
+void AgentSession::endBrowserRun()
+{
+    d->browserLoop.reset();
+    // A question the ended request left open is withdrawn.
+    if (!d->browserAsking)
+        return;
+    d->browserAsking = false;
+    if (services().withdrawDryRun)
+        services().withdrawDryRun(m_tabId);
+}
+
+} // namespace orv

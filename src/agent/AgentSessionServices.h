@@ -1,0 +1,107 @@
+#pragma once
+// What a tab's agent session needs of the rest of the application, in one struct that
+// the application fills once at start-up and shares between the sessions of all tabs.
+// Each member is a small function; `missingRequired()` names the required ones left
+// unset, so the start-up wiring can refuse to run without them. The optional ones do
+// nothing when unset. Called on the GUI thread unless a member says otherwise.
+#include "agent/ExecutorRecords.h"
+#include "agent/ExecutorServices.h"
+#include "ai/ModelRouter.h"
+#include "models/ExecutionPlan.h"
+#include "models/TerminalTab.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace orv {
+
+class BrowserAgent;
+class TerminalSession;
+
+// One finished request, as the conversation history keeps it.
+struct AgentHistoryStep {
+    QString command;
+    QString stdoutText; // first 2000 characters
+    QString stderrText; // first 1000 characters
+    qint32 exitCode = 0;
+    QString risk; // raw RiskLevel
+};
+struct AgentHistoryEntry {
+    QUuid id;
+    QDateTime timestamp;
+    QString userInput;
+    QStringList commands;
+    QString summary;
+    QList<AgentHistoryStep> stepOutputs;
+    QUuid tabId;
+    QString tabTitle;
+};
+
+struct AgentSessionServices {
+    // ---- Required ---------------------------------------------------------------------
+    // The tab as it is now; none once it has closed.
+    std::function<std::optional<TerminalTab>(const QUuid &tabId)> liveTab;
+    // The tab's effective shell (its focused pane in a mosaic), started in `folder` when
+    // it has none yet.
+    std::function<std::shared_ptr<TerminalSession>(const TerminalTab &tab, const QString &folder)> terminal;
+    // The context text of a request made in the tab, packed for the prompt.
+    std::function<QString(const TerminalTab &tab, const QString &request)> requestContext;
+    // The model router of a request; called for each one, so settings changes apply.
+    std::function<ModelRouter()> router;
+    // The backends of a run.
+    std::function<ExecutorServices()> executorServices;
+    // The folders in which the agent may write without asking.
+    std::function<QStringList()> writablePaths;
+    // The application's one dry-run confirmation: shows the plan and answers once. A
+    // question asked while another waits is answered `cancel` at once.
+    std::function<void(const QUuid &tabId, const ExecutionPlan &plan, std::function<void(DryRunDecision)> answer)>
+        askDryRun;
+    // Withdraws the tab's open dry-run question (answered `cancel`), if it has one.
+    std::function<void(const QUuid &tabId)> withdrawDryRun;
+
+    // ---- Optional ---------------------------------------------------------------------
+    // The configured MCP servers' tools for the prompt, narrowed by the request.
+    std::function<QString(const QString &request)> mcpToolsContext;
+    // The page driver the embedded browser attached to the tab, if any.
+    std::function<std::shared_ptr<BrowserAgent>(const QUuid &tabId)> browserAgent;
+    // The in-app notices of a tab ("approval:" + tab id; review ready).
+    std::function<void(const QUuid &tabId, const QString &title)> postApprovalPending;
+    std::function<void(const QUuid &tabId)> removeApprovalNotifications;
+    // A run changed files in `folder`: the notice goes up when the folder is a git working
+    // tree (asked off the GUI thread).
+    std::function<void(const QUuid &tabId, const QString &title, const QString &folder)> postReviewReady;
+    // The conversation history of finished requests.
+    std::function<void(const AgentHistoryEntry &)> appendHistory;
+    // A typed request of a run (open a terminal in a folder).
+    std::function<void(const QUuid &tabId, const AgentActionRequest &)> performAction;
+    // The clock of start and end times; the system clock when unset.
+    std::function<QDateTime()> now;
+
+    // The names of the required members that are unset, in declaration order.
+    QStringList missingRequired() const
+    {
+        QStringList missing;
+        const auto check = [&](bool set, const char *name) {
+            if (!set)
+                missing.append(QString::fromLatin1(name));
+        };
+        check(bool(liveTab), "liveTab");
+        check(bool(terminal), "terminal");
+        check(bool(requestContext), "requestContext");
+        check(bool(router), "router");
+        check(bool(executorServices), "executorServices");
+        check(bool(writablePaths), "writablePaths");
+        check(bool(askDryRun), "askDryRun");
+        check(bool(withdrawDryRun), "withdrawDryRun");
+        return missing;
+    }
+};
+
+} // namespace orv

@@ -1,0 +1,331 @@
+#include "app/AgentSessions.h"
+
+#include "app/PathText.h"
+#include "app/TabListState.h"
+
+#include <algorithm>
+
+namespace orv {
+
+AgentSessions::AgentSessions(const TabListState &tabs, Clock clock, QObject *parent)
+    : QObject(parent), m_tabs(tabs), m_clock(std::move(clock)),
+      m_services(std::make_shared<AgentSessionServices>())
+{
+    m_services->now = m_clock;
+    connect(&tabs, &TabListState::activeTabIdChanged, this, &AgentSessions::followSelection);
+    // A closed tab's session is removed by whoever closes it; the count follows.
+    connect(&tabs, &TabListState::tabsChanged, this, [this] {
+        const qint64 count = runningCount();
+        if (count != m_runningCount) {
+            m_runningCount = count;
+            Q_EMIT runningCountChanged(count);
+        }
+    });
+}
+
+AgentSessions::~AgentSessions()
+{
+    for (const QMetaObject::Connection &c : std::as_const(m_followConnections))
+        disconnect(c);
+}
+
+QDateTime AgentSessions::now() const
+{
+    return m_clock ? m_clock() : QDateTime::currentDateTimeUtc();
+}
+
+void AgentSessions::setServices(AgentSessionServices services)
+{
+    if (!services.now)
+        services.now = m_clock;
+    // In place: the sessions hold the same object.
+    *m_services = std::move(services);
+}
+
+// ---- Any tab ----------------------------------------------------------------------------
+
+std::shared_ptr<AgentSession> AgentSessions::find(const QUuid &tabId) const
+{
+    return m_sessions.value(tabId);
+}
+
+std::shared_ptr<AgentSession> AgentSessions::ensure(const QUuid &tabId)
+{
+    auto &session = m_sessions[tabId];
+    if (session)
+        return session;
+    session = std::make_shared<AgentSession>(tabId, m_services);
+    AgentSession *raw = session.get();
+    connect(raw, &AgentSession::phaseChanged, this, [this, tabId] {
+        const qint64 count = runningCount();
+        if (count != m_runningCount) {
+            m_runningCount = count;
+            Q_EMIT runningCountChanged(count);
+        }
+        Q_EMIT sessionPhaseChanged(tabId);
+    });
+    connect(raw, &AgentSession::statusChanged, this, [this, tabId] { Q_EMIT sessionStatusChanged(tabId); });
+    Q_EMIT sessionAdded(raw);
+    if (m_tabs.activeTabId() == tabId)
+        followSelection();
+    return session;
+}
+
+void AgentSessions::remove(const QUuid &tabId)
+{
+    const auto session = m_sessions.take(tabId);
+    if (!session)
+        return;
+    session->cancel();
+    if (m_followed == session.get())
+        followSelection();
+    disconnect(session.get(), nullptr, this, nullptr);
+    const qint64 count = runningCount();
+    if (count != m_runningCount) {
+        m_runningCount = count;
+        Q_EMIT runningCountChanged(count);
+    }
+}
+
+QList<std::shared_ptr<AgentSession>> AgentSessions::all() const
+{
+    return m_sessions.values();
+}
+
+qint64 AgentSessions::runningCount() const
+{
+    qint64 count = 0;
+    for (const TerminalTab &tab : m_tabs.tabs()) {
+        const auto session = find(tab.id);
+        if (session && session->isAgentRunning())
+            ++count;
+    }
+    return count;
+}
+
+void AgentSessions::updateExplorerSelection(const QUuid &tabId, const QStringList &paths)
+{
+    QStringList normalized;
+    normalized.reserve(paths.size());
+    for (const QString &path : paths)
+        normalized.append(PathText::standardized(path));
+    std::sort(normalized.begin(), normalized.end());
+    normalized.erase(std::unique(normalized.begin(), normalized.end()), normalized.end());
+    ensure(tabId)->setExplorerSelection(normalized);
+}
+
+void AgentSessions::followSelection()
+{
+    AgentSession *next = activeSession().get();
+    if (next == m_followed && !m_followConnections.isEmpty())
+        return;
+    for (const QMetaObject::Connection &c : std::as_const(m_followConnections))
+        disconnect(c);
+    m_followConnections.clear();
+    m_followed = next;
+    if (next) {
+        auto &c = m_followConnections;
+        c.append(connect(next, &AgentSession::phaseChanged, this, &AgentSessions::activePhaseChanged));
+        c.append(connect(next, &AgentSession::statusChanged, this, &AgentSessions::activeStatusChanged));
+        c.append(connect(next, &AgentSession::queueChanged, this, &AgentSessions::activeQueueChanged));
+        c.append(connect(next, &AgentSession::streamAppended, this, &AgentSessions::activeStreamAppended));
+        c.append(connect(next, &AgentSession::streamReset, this, &AgentSessions::activeStreamReset));
+        c.append(connect(next, &AgentSession::thinkingChanged, this, &AgentSessions::activeThinkingChanged));
+        c.append(connect(next, &AgentSession::planShown, this, &AgentSessions::activePlanShown));
+        c.append(connect(next, &AgentSession::executionPlanChanged, this, &AgentSessions::activeExecutionPlanChanged));
+        c.append(connect(next, &AgentSession::stepUpdated, this, &AgentSessions::activeStepUpdated));
+        c.append(connect(next, &AgentSession::resultsChanged, this, &AgentSessions::activeResultsChanged));
+        c.append(connect(next, &AgentSession::conversationChanged, this, &AgentSessions::activeConversationChanged));
+        c.append(connect(next, &AgentSession::questionChanged, this, &AgentSessions::activeQuestionChanged));
+        c.append(connect(next, &AgentSession::browserChanged, this, &AgentSessions::activeBrowserChanged));
+    }
+    Q_EMIT activeSessionChanged();
+}
+
+// ---- The selected tab -------------------------------------------------------------------
+
+std::shared_ptr<AgentSession> AgentSessions::activeSession() const
+{
+    const std::optional<QUuid> id = m_tabs.activeTabId();
+    return id ? find(*id) : nullptr;
+}
+
+namespace {
+template <typename T>
+T readActive(const std::shared_ptr<AgentSession> &session, T AgentSessionState::*field, T empty)
+{
+    return session ? session->state().*field : empty;
+}
+} // namespace
+
+std::optional<QString> AgentSessions::agentStatus() const
+{
+    return readActive(activeSession(), &AgentSessionState::agentStatus, std::optional<QString>());
+}
+
+QList<StepResult> AgentSessions::agentResults() const
+{
+    return readActive(activeSession(), &AgentSessionState::agentResults, QList<StepResult>());
+}
+
+std::optional<QString> AgentSessions::errorMessage() const
+{
+    return readActive(activeSession(), &AgentSessionState::errorMessage, std::optional<QString>());
+}
+
+std::optional<SuggestedCommand> AgentSessions::suggestedCommand() const
+{
+    return readActive(activeSession(), &AgentSessionState::suggestedCommand, std::optional<SuggestedCommand>());
+}
+
+bool AgentSessions::isShowingSudoPrompt() const
+{
+    const auto session = activeSession();
+    return session && session->isShowingSudoPrompt();
+}
+
+std::optional<double> AgentSessions::agentElapsedTime() const
+{
+    const auto session = activeSession();
+    if (!session || !session->state().startTime)
+        return std::nullopt;
+    const QDateTime end = session->state().endTime.value_or(now());
+    return double(session->state().startTime->msecsTo(end)) / 1000.0;
+}
+
+std::optional<AgentRunProgress> AgentSessions::agentRunProgress() const
+{
+    const auto session = activeSession();
+    if (!session || !session->state().runningPlan)
+        return std::nullopt;
+    const qint64 done = session->state().agentResults.size();
+    const qint64 total = done + session->state().runningPlan->commands.size();
+    if (total < 1)
+        return std::nullopt;
+    return AgentRunProgress{std::min(done, total), total};
+}
+
+bool AgentSessions::isAgentRunning() const
+{
+    const auto session = activeSession();
+    return session && session->isAgentRunning();
+}
+
+std::optional<RichOutput> AgentSessions::lastRichOutput() const
+{
+    return readActive(activeSession(), &AgentSessionState::lastRichOutput, std::optional<RichOutput>());
+}
+
+std::optional<QDateTime> AgentSessions::agentStartTime() const
+{
+    return readActive(activeSession(), &AgentSessionState::startTime, std::optional<QDateTime>());
+}
+
+std::optional<QUrl> AgentSessions::browserURL() const
+{
+    return readActive(activeSession(), &AgentSessionState::browserURL, std::optional<QUrl>());
+}
+
+bool AgentSessions::isShowingPlanPreview() const
+{
+    const auto session = activeSession();
+    return session && session->isShowingPlanPreview();
+}
+
+std::optional<AgentPlan> AgentSessions::previewPlan() const
+{
+    return readActive(activeSession(), &AgentSessionState::previewPlan, std::optional<AgentPlan>());
+}
+
+std::optional<PlanVerdict> AgentSessions::planVerdict() const
+{
+    return readActive(activeSession(), &AgentSessionState::planVerdict, std::optional<PlanVerdict>());
+}
+
+std::optional<AgentPlan> AgentSessions::runningPlan() const
+{
+    return readActive(activeSession(), &AgentSessionState::runningPlan, std::optional<AgentPlan>());
+}
+
+qint64 AgentSessions::runningPlanRound() const
+{
+    return readActive(activeSession(), &AgentSessionState::runningPlanRound, qint64(0));
+}
+
+std::optional<QString> AgentSessions::thinkingPhase() const
+{
+    return readActive(activeSession(), &AgentSessionState::thinkingPhase, std::optional<QString>());
+}
+
+QStringList AgentSessions::thinkingDetails() const
+{
+    return readActive(activeSession(), &AgentSessionState::thinkingDetails, QStringList());
+}
+
+std::optional<QString> AgentSessions::streamingText() const
+{
+    return readActive(activeSession(), &AgentSessionState::streamingText, std::optional<QString>());
+}
+
+bool AgentSessions::isShowingToolInstall() const
+{
+    const auto session = activeSession();
+    return session && session->isShowingToolInstall();
+}
+
+namespace {
+template <typename F>
+void writeActive(AgentSessions &sessions, const TabListState &tabs, F &&write)
+{
+    if (const std::optional<QUuid> id = tabs.activeTabId())
+        write(*sessions.ensure(*id));
+}
+} // namespace
+
+void AgentSessions::setAgentStatus(const std::optional<QString> &value)
+{
+    writeActive(*this, m_tabs, [&](AgentSession &s) { s.setAgentStatus(value); });
+}
+
+void AgentSessions::setAgentResults(const QList<StepResult> &value)
+{
+    writeActive(*this, m_tabs, [&](AgentSession &s) { s.setAgentResults(value); });
+}
+
+void AgentSessions::setErrorMessage(const std::optional<QString> &value)
+{
+    writeActive(*this, m_tabs, [&](AgentSession &s) { s.setErrorMessage(value); });
+}
+
+void AgentSessions::setSuggestedCommand(const std::optional<SuggestedCommand> &value)
+{
+    writeActive(*this, m_tabs, [&](AgentSession &s) { s.setSuggestedCommand(value); });
+}
+
+void AgentSessions::openBrowser(const QUrl &url)
+{
+    writeActive(*this, m_tabs, [&](AgentSession &s) { s.openBrowser(url); });
+}
+
+void AgentSessions::closeBrowser()
+{
+    writeActive(*this, m_tabs, [&](AgentSession &s) { s.closeBrowser(); });
+}
+
+void AgentSessions::clearActiveTabConversation()
+{
+    writeActive(*this, m_tabs, [&](AgentSession &s) { s.clearConversation(); });
+}
+
+void AgentSessions::cancelAgent()
+{
+    writeActive(*this, m_tabs, [&](AgentSession &s) { s.cancel(); });
+}
+
+void AgentSessions::cancelAllAgents()
+{
+    for (const auto &session : std::as_const(m_sessions))
+        session->cancel(QStringLiteral("Execução interrompida. %1 item(ns) aguardando."));
+}
+
+} // namespace orv

@@ -1,0 +1,136 @@
+#pragma once
+// The agent session of every tab, by tab id, the services they share, and the selected
+// tab's session as the views read it. Reading never makes a session: a tab without one
+// reads as idle, with empty fields. ensure() makes it on first use.
+//
+// Views that show the selected tab follow the active...() signals: each is one of the
+// selected session's own signals, passed on only while that session is selected, so a
+// change in another tab touches no view of the selected one. activeSessionChanged()
+// says that the selected session is another one (or was made): read everything again.
+// Views of every tab (the tab strip) follow sessionPhaseChanged/sessionStatusChanged.
+//
+// A GUI-thread object. The sessions are shared: a run's callbacks find theirs gone
+// once the tab has closed.
+#include "agent/AgentSession.h"
+
+#include <QHash>
+#include <QList>
+#include <QMetaObject>
+#include <QObject>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace orv {
+
+class TabListState;
+
+// Progress of the selected tab's run, as the run badge shows it.
+struct AgentRunProgress {
+    qint64 finished = 0;
+    qint64 total = 0;
+    bool operator==(const AgentRunProgress &) const = default;
+};
+
+class AgentSessions : public QObject {
+    Q_OBJECT
+public:
+    using Clock = std::function<QDateTime()>;
+
+    // `tabs` tells which tab is selected and which are open; the clock is the system
+    // clock when empty.
+    explicit AgentSessions(const TabListState &tabs, Clock clock = {}, QObject *parent = nullptr);
+    ~AgentSessions() override;
+
+    // The services every session uses; the start-up wiring fills them in.
+    const AgentSessionServices &services() const { return *m_services; }
+    void setServices(AgentSessionServices services);
+
+    // ---- Any tab --------------------------------------------------------------------
+    std::shared_ptr<AgentSession> find(const QUuid &tabId) const;
+    std::shared_ptr<AgentSession> ensure(const QUuid &tabId);
+    // Cancels the tab's run and forgets its session.
+    void remove(const QUuid &tabId);
+    QList<std::shared_ptr<AgentSession>> all() const;
+    // Open tabs whose agent is busy.
+    qint64 runningCount() const;
+    // Stores the standardised, sorted, distinct paths for the tab's agent.
+    void updateExplorerSelection(const QUuid &tabId, const QStringList &paths);
+
+    // ---- The selected tab -----------------------------------------------------------
+    std::shared_ptr<AgentSession> activeSession() const;
+    std::optional<QString> agentStatus() const;
+    QList<StepResult> agentResults() const;
+    std::optional<QString> errorMessage() const;
+    std::optional<SuggestedCommand> suggestedCommand() const;
+    bool isShowingSudoPrompt() const;
+    // Seconds from the start of the run to its end, or to now while it runs.
+    std::optional<double> agentElapsedTime() const;
+    std::optional<AgentRunProgress> agentRunProgress() const;
+    bool isAgentRunning() const;
+    std::optional<RichOutput> lastRichOutput() const;
+    std::optional<QDateTime> agentStartTime() const;
+    std::optional<QUrl> browserURL() const;
+    bool isShowingPlanPreview() const;
+    std::optional<AgentPlan> previewPlan() const;
+    std::optional<PlanVerdict> planVerdict() const;
+    std::optional<AgentPlan> runningPlan() const;
+    qint64 runningPlanRound() const;
+    std::optional<QString> thinkingPhase() const;
+    QStringList thinkingDetails() const;
+    std::optional<QString> streamingText() const;
+    bool isShowingToolInstall() const;
+
+    // Writes to the selected tab's session (made on first use); dropped without one.
+    void setAgentStatus(const std::optional<QString> &value);
+    void setAgentResults(const QList<StepResult> &value);
+    void setErrorMessage(const std::optional<QString> &value);
+    void setSuggestedCommand(const std::optional<SuggestedCommand> &value);
+    void openBrowser(const QUrl &url);
+    void closeBrowser();
+    void clearActiveTabConversation();
+    // Stops the selected tab's run; requests still waiting are paused with a question.
+    void cancelAgent();
+    // Stops the runs of every tab (at termination, after the tabs were saved).
+    void cancelAllAgents();
+
+Q_SIGNALS:
+    void sessionAdded(AgentSession *session);
+    // The number of busy tabs changed (the launcher badge).
+    void runningCountChanged(qint64 count);
+    // Any tab's phase or status line changed.
+    void sessionPhaseChanged(const QUuid &tabId);
+    void sessionStatusChanged(const QUuid &tabId);
+
+    // The selected tab's session is another one, or it was just made.
+    void activeSessionChanged();
+    void activePhaseChanged(AgentPhase phase);
+    void activeStatusChanged();
+    void activeQueueChanged();
+    void activeStreamAppended(const QString &chunk);
+    void activeStreamReset();
+    void activeThinkingChanged();
+    void activePlanShown();
+    void activeExecutionPlanChanged();
+    void activeStepUpdated(int index);
+    void activeResultsChanged();
+    void activeConversationChanged();
+    void activeQuestionChanged();
+    void activeBrowserChanged();
+
+private:
+    void followSelection();
+    QDateTime now() const;
+
+    const TabListState &m_tabs;
+    Clock m_clock;
+    std::shared_ptr<AgentSessionServices> m_services;
+    QHash<QUuid, std::shared_ptr<AgentSession>> m_sessions;
+    qint64 m_runningCount = 0;
+    AgentSession *m_followed = nullptr;
+    QList<QMetaObject::Connection> m_followConnections;
+};
+
+} // namespace orv

@@ -1,0 +1,160 @@
+// The phase table of a tab's agent: every phase, the events that move it and the
+// effects the session must carry out, plus the events a phase must ignore.
+#include "agent/AgentPhase.h"
+#include "agent/AgentSessionServices.h"
+
+#include <gtest/gtest.h>
+
+namespace orv {
+namespace {
+
+using P = AgentPhase;
+using K = AgentEventKind;
+
+struct PhaseRow {
+    P from;
+    K event;
+    bool queueWaiting;
+    bool queuePaused;
+    P to;
+    const char *effects; // effectsText form; "refused" for an event the phase ignores
+};
+
+constexpr PhaseRow kPhaseRows[] = {
+    // idle: a request starts at once; nothing else has anything to act on.
+    {P::idle, K::submit, false, false, P::planning, "startPlanning"},
+    {P::idle, K::browserStarted, false, false, P::running, "none"},
+    {P::idle, K::approve, false, false, P::idle, "refused"},
+    // The end of a run cancelled meanwhile still lands, and may hold the queue.
+    {P::idle, K::runSucceeded, false, false, P::idle, "endChain|advanceQueue"},
+    {P::idle, K::runFailed, true, false, P::paused, "pauseQueue|endChain"},
+    {P::idle, K::answered, false, false, P::idle, "refused"},
+    {P::idle, K::cancel, false, false, P::idle, "cancelTask|endChain"},
+    {P::idle, K::cancel, true, false, P::paused, "pauseQueue|cancelTask|endChain"},
+    {P::idle, K::resumeQueue, false, false, P::idle, "advanceQueue|unpauseQueue"},
+    // planning: requests typed meanwhile queue; the plan comes back one of three ways.
+    {P::planning, K::submit, false, false, P::planning, "enqueue"},
+    {P::planning, K::planNeedsApproval, false, false, P::awaitingApproval, "showPreview"},
+    {P::planning, K::planAutoApproved, false, false, P::running, "startRun"},
+    {P::planning, K::planFailed, true, true, P::paused, "requeueRequest|pauseQueue|endChain"},
+    {P::planning, K::cancel, false, false, P::idle, "cancelTask|endChain"},
+    {P::planning, K::cancel, true, false, P::paused, "pauseQueue|cancelTask|endChain"},
+    {P::planning, K::approve, false, false, P::planning, "refused"},
+    {P::planning, K::runSucceeded, false, false, P::planning, "refused"},
+    // awaitingApproval: holds the queue; only its buttons close it, a stop leaves it up.
+    {P::awaitingApproval, K::submit, false, false, P::awaitingApproval, "enqueue"},
+    {P::awaitingApproval, K::approve, true, false, P::running, "closePreview|startRun"},
+    {P::awaitingApproval, K::dismiss, true, false, P::idle, "closePreview|endChain|advanceQueue"},
+    {P::awaitingApproval, K::dismiss, true, true, P::paused, "closePreview|endChain|advanceQueue"},
+    {P::awaitingApproval, K::cancel, true, false, P::awaitingApproval, "pauseQueue|cancelTask|endChain"},
+    {P::awaitingApproval, K::runSucceeded, false, false, P::awaitingApproval, "refused"},
+    {P::awaitingApproval, K::planNeedsApproval, false, false, P::awaitingApproval, "refused"},
+    // running: questions suspend it, the end decides between rest, a follow-up round and
+    // an amended plan.
+    {P::running, K::submit, false, false, P::running, "enqueue"},
+    {P::running, K::sudoAsked, false, false, P::awaitingSudo, "none"},
+    {P::running, K::toolInstallAsked, false, false, P::awaitingToolInstall, "none"},
+    {P::running, K::dryRunAsked, false, false, P::awaitingDryRun, "none"},
+    {P::running, K::runSucceeded, false, false, P::idle, "endChain|advanceQueue"},
+    {P::running, K::runSucceeded, true, true, P::paused, "endChain|advanceQueue"},
+    {P::running, K::runFailed, false, false, P::idle, "pauseQueue|endChain"},
+    {P::running, K::runFailed, true, false, P::paused, "pauseQueue|endChain"},
+    {P::running, K::followUpWanted, false, false, P::followingUp, "requestFollowUp"},
+    {P::running, K::amendmentWanted, false, false, P::planning, "requestAmendment"},
+    {P::running, K::handOffRefused, false, false, P::idle, "endChain|advanceQueue"},
+    {P::running, K::cancel, true, false, P::paused, "pauseQueue|cancelTask|endChain"},
+    {P::running, K::answered, false, false, P::running, "refused"},
+    {P::running, K::dismiss, false, false, P::running, "refused"},
+    // Each question is answered once; a cancel while it waits answers it for the user.
+    {P::awaitingSudo, K::answered, false, false, P::running, "none"},
+    {P::awaitingSudo, K::submit, false, false, P::awaitingSudo, "enqueue"},
+    {P::awaitingSudo, K::cancel, false, false, P::idle, "cancelTask|endChain"},
+    {P::awaitingSudo, K::runSucceeded, false, false, P::awaitingSudo, "refused"},
+    {P::awaitingToolInstall, K::answered, false, false, P::running, "none"},
+    {P::awaitingToolInstall, K::cancel, true, false, P::paused, "pauseQueue|cancelTask|endChain"},
+    {P::awaitingToolInstall, K::sudoAsked, false, false, P::awaitingToolInstall, "refused"},
+    {P::awaitingDryRun, K::answered, false, false, P::running, "none"},
+    {P::awaitingDryRun, K::runFailed, false, false, P::idle, "pauseQueue|endChain"},
+    {P::awaitingDryRun, K::cancel, false, false, P::idle, "cancelTask|endChain"},
+    // followingUp: the next round is planned like a first plan, or the chain ends.
+    {P::followingUp, K::submit, false, false, P::followingUp, "enqueue"},
+    {P::followingUp, K::planNeedsApproval, false, false, P::awaitingApproval, "showPreview"},
+    {P::followingUp, K::planAutoApproved, false, false, P::running, "startRun"},
+    {P::followingUp, K::chainEnded, true, false, P::idle, "endChain|advanceQueue"},
+    {P::followingUp, K::chainEnded, true, true, P::paused, "endChain|advanceQueue"},
+    {P::followingUp, K::cancel, false, false, P::idle, "cancelTask|endChain"},
+    {P::followingUp, K::planFailed, false, false, P::followingUp, "refused"},
+    // paused: a new request still starts; the queue waits for resume or discard.
+    {P::paused, K::submit, true, true, P::planning, "startPlanning"},
+    {P::paused, K::browserStarted, true, true, P::running, "none"},
+    {P::paused, K::resumeQueue, true, false, P::idle, "advanceQueue|unpauseQueue"},
+    {P::paused, K::discardQueue, false, false, P::idle, "clearQueue"},
+    {P::paused, K::approve, true, true, P::paused, "refused"},
+    {P::paused, K::cancel, true, true, P::paused, "pauseQueue|cancelTask|endChain"},
+};
+
+TEST(AgentPhaseTable, EveryPhaseMovesAsTheTableSays)
+{
+    for (const PhaseRow &row : kPhaseRows) {
+        SCOPED_TRACE(toRaw(row.from).toStdString() + " + " + toRaw(row.event).toStdString()
+                     + (row.queueWaiting ? " (queue waiting" : " (queue empty")
+                     + (row.queuePaused ? ", paused)" : ")"));
+        const AgentTransition t = transition(row.from, AgentEvent{row.event, row.queueWaiting, row.queuePaused});
+        const bool refused = std::string_view(row.effects) == "refused";
+        EXPECT_EQ(t.accepted, !refused);
+        EXPECT_EQ(toRaw(t.phase), toRaw(row.to));
+        if (!refused)
+            EXPECT_EQ(effectsText(t.effects).toStdString(), row.effects);
+        else
+            EXPECT_EQ(t.effects, AgentEffects(AgentEffect::none));
+    }
+}
+
+TEST(AgentPhaseTable, CoversEveryPhaseAndEveryEvent)
+{
+    for (const AgentPhase phase : allCases<AgentPhase>()) {
+        const bool listed = std::any_of(std::begin(kPhaseRows), std::end(kPhaseRows),
+                                        [&](const PhaseRow &row) { return row.from == phase; });
+        EXPECT_TRUE(listed) << toRaw(phase).toStdString();
+    }
+    for (const AgentEventKind kind : allCases<AgentEventKind>()) {
+        const bool listed = std::any_of(std::begin(kPhaseRows), std::end(kPhaseRows),
+                                        [&](const PhaseRow &row) { return row.event == kind; });
+        EXPECT_TRUE(listed) << toRaw(kind).toStdString();
+    }
+}
+
+// A cancel must never leave a run waiting on a question, and no phase may take a
+// second request beside the first: from every busy phase a cancel lands at rest, and
+// a submit only queues.
+TEST(AgentPhaseTable, BusyPhasesQueueRequestsAndCancelToRest)
+{
+    for (const AgentPhase phase : allCases<AgentPhase>()) {
+        SCOPED_TRACE(toRaw(phase).toStdString());
+        const AgentTransition submitted = transition(phase, {AgentEventKind::submit});
+        EXPECT_EQ(submitted.effects.testFlag(AgentEffect::enqueue), holdsQueue(phase));
+        EXPECT_EQ(submitted.effects.testFlag(AgentEffect::startPlanning), !holdsQueue(phase));
+        if (!isBusy(phase))
+            continue;
+        const AgentTransition cancelled = transition(phase, {AgentEventKind::cancel});
+        EXPECT_FALSE(isBusy(cancelled.phase));
+        EXPECT_TRUE(cancelled.effects.testFlag(AgentEffect::cancelTask));
+    }
+}
+
+// The start-up wiring checks this list: an unset hook the session cannot run without is
+// named, never silently skipped.
+TEST(AgentSessionServices, NameTheRequiredHooksLeftUnset)
+{
+    AgentSessionServices services;
+    EXPECT_EQ(services.missingRequired(),
+              (QStringList{"liveTab", "terminal", "requestContext", "router", "executorServices", "writablePaths",
+                           "askDryRun", "withdrawDryRun"}));
+    services.liveTab = [](const QUuid &) { return std::optional<TerminalTab>(); };
+    services.appendHistory = [](const AgentHistoryEntry &) {};
+    EXPECT_FALSE(services.missingRequired().contains(QStringLiteral("liveTab")));
+    EXPECT_EQ(services.missingRequired().size(), 7) << "optional hooks are not required";
+}
+
+} // namespace
+} // namespace orv
