@@ -257,7 +257,8 @@ std::expected<FileFingerprint, QString> fingerprint(const QString &path)
 QString FileFingerprint::markdown() const
 {
     const QLocale locale;
-    auto when = [&](const QDateTime &dt) {
+    // -> QString: a deduced string-builder would keep references to the temporaries.
+    auto when = [&](const QDateTime &dt) -> QString {
         return locale.toString(dt.date(), QLocale::ShortFormat) + u' ' + dt.time().toString(QStringLiteral("HH:mm:ss"));
     };
     QStringList lines{QStringLiteral("**") + lastPathComponent(path) + QStringLiteral("**"), QString(),

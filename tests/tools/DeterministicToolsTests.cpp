@@ -79,6 +79,21 @@ TEST_F(Toolbox, FingerprintHashesWholeChunksAndDescribesTheFile)
                            s("- Tamanho: ") + QLocale().formattedDataSize(5, 1, QLocale::DataSizeSIFormat), s("- SHA-256: `ab`")}));
 }
 
+// The date lines used to be built from a deduced string-builder holding temporaries: the
+// application crashed on the first real file picked in the panel.
+TEST_F(Toolbox, AFileOnDiskIsDescribedWithItsDatesAndType)
+{
+    put(s("nota.txt"), "hello world\n");
+    const auto f = DT::fingerprint(path(s("nota.txt")));
+    ASSERT_TRUE(f && f->modifiedAt);
+    const QStringList lines = f->markdown().split(u'\n');
+    const QLocale locale;
+    const QString modified = locale.toString(f->modifiedAt->date(), QLocale::ShortFormat) + u' '
+                             + f->modifiedAt->time().toString(s("HH:mm:ss"));
+    EXPECT_TRUE(lines.contains(s("- Modificado: ") + modified)) << lines.join(u'|').toStdString();
+    EXPECT_TRUE(lines.contains(s("- Tipo: text/plain"))) << lines.join(u'|').toStdString();
+}
+
 TEST_F(Toolbox, TemplatesPlanInOrderAndCreateOnlyWhatIsMissing)
 {
     const auto &meeting = DT::folderTemplates()[1];
