@@ -61,6 +61,8 @@ public:
     int rowAt(const QPoint &viewportPoint) const;
     QRect rowRect(int row) const;
     void scrollToRow(int row);
+    // Brings the selection's anchor row into view (after a keyboard move).
+    void scrollToAnchor();
 
 Q_SIGNALS:
     void scrollBarVisibilityChanged(int width);

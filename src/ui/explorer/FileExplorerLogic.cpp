@@ -560,11 +560,22 @@ FileExplorerLogic::KeyAnswer FileExplorerLogic::handleListKeyPress(int key, cons
         }
         return KeyAnswer::ignored;
     case Qt::Key_Up:
-    case Qt::Key_Down: {
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End: {
         if (displayed.isEmpty())
             return KeyAnswer::ignored;
         if (!dryRun) {
-            m_selection.move(key == Qt::Key_Up ? -1 : 1, shift, displayed);
+            const bool edge = key == Qt::Key_Home || key == Qt::Key_End;
+            if (edge && shift) {
+                // From the anchor to that end, as a Shift click there would.
+                m_selection.tap(key == Qt::Key_Home ? displayed.first() : displayed.last(), displayed, true, false);
+            } else {
+                // Home and End are a step as long as the list, which the move clamps to its ends.
+                const int whole = int(displayed.size());
+                const int step = key == Qt::Key_Up ? -1 : key == Qt::Key_Down ? 1 : key == Qt::Key_Home ? -whole : whole;
+                m_selection.move(step, shift, displayed);
+            }
             selectionDidChange();
             Q_EMIT changed();
         }

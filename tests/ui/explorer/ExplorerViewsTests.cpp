@@ -27,6 +27,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -79,7 +80,7 @@ public:
         services.folderViews = views.get();
         services.recents = recents.get();
         services.center = center.get();
-        services.openWithDefaultApplication = [](const QString &) {};
+        services.openWithDefaultApplication = [this](const QString &path) { opened.append(path); };
         services.reveal = [](const QStringList &) {};
         pane = std::make_unique<FileExplorerView>(*state, directory, services);
         pane->resize(900, 600);
@@ -109,6 +110,7 @@ public:
     std::unique_ptr<RollbackStore> rollback;
     std::unique_ptr<FileOperationCenter> center;
     std::unique_ptr<FileExplorerView> pane;
+    QStringList opened;
     QString tree;
     QByteArray savedDataHome;
 };
@@ -159,6 +161,45 @@ TEST_F(ViewTest, DoubleClickingAFolderRowOpensItAndTheToolbarFollows)
     EXPECT_TRUE(view.toolbar()->button(QStringLiteral("back"))->isEnabled());
     EXPECT_EQ(rowNames(), QStringList({"deeper"}));
     EXPECT_EQ(state->activeTab()->title, QStringLiteral("sub"));
+}
+
+// Return in the field used to reach the list after the rename closed and open the file;
+// a refused "/" moved the cursor back one place ("ab/cd" gave "acdb").
+TEST_F(ViewTest, TheRenameFieldDropsSlashesWhereTheyAreTypedAndReturnOpensNothing)
+{
+    FileExplorerView &view = show(tree);
+    ExplorerListView *list = view.listView();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->rowRect(1).center());
+    QLineEdit *field = list->renameField();
+    QLabel *message = list->renameError();
+    ASSERT_TRUE(field && message);
+
+    QTest::keyClick(list, Qt::Key_F2);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(field->isVisible());
+    EXPECT_EQ(field->text(), QStringLiteral("alpha.txt"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(field->isVisible());
+    EXPECT_TRUE(opened.isEmpty()) << "an unchanged name only closes the field";
+
+    QTest::keyClick(list, Qt::Key_F2);
+    QCoreApplication::processEvents();
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("ab/"));
+    EXPECT_EQ(field->text(), QStringLiteral("ab"));
+    EXPECT_TRUE(message->isVisible());
+    EXPECT_EQ(message->text(), QStringLiteral("Os caracteres / e : não são permitidos"));
+    QTest::keyClicks(field, QStringLiteral("cd"));
+    EXPECT_EQ(field->text(), QStringLiteral("abcd"));
+    EXPECT_FALSE(message->isVisible()) << "the next allowed letter takes the message away";
+    field->setCursorPosition(1);
+    QTest::keyClicks(field, QStringLiteral(":x"));
+    EXPECT_EQ(field->text(), QStringLiteral("axbcd"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(QFileInfo::exists(tree + QStringLiteral("/axbcd")));
+    EXPECT_TRUE(opened.isEmpty());
 }
 
 TEST_F(ViewTest, ClickingEmptySpaceClearsTheSelectionAndTheRubberBandSelectsRows)

@@ -250,6 +250,28 @@ TEST_F(PaneTest, ReturnAndRightOpenTheSelectedFolderAndLeftGoesBack)
     EXPECT_FALSE(p.rename().isOpen());
 }
 
+TEST_F(PaneTest, HomeAndEndSelectTheEndsOfTheListAndShiftSelectsUpToThem)
+{
+    FileExplorerLogic &p = open(tree);
+    using A = FileExplorerLogic::KeyAnswer;
+    const QStringList names = shownNames();
+    auto selectedNames = [&] {
+        QStringList out;
+        for (const FileItem &item : p.selectionAsFileItems())
+            out << item.name;
+        return out;
+    };
+    EXPECT_EQ(p.handleListKeyPress(Qt::Key_End, {}, Qt::NoModifier), A::handled);
+    EXPECT_EQ(selectedNames(), QStringList{names.last()});
+    EXPECT_EQ(p.handleListKeyPress(Qt::Key_Home, {}, Qt::NoModifier), A::handled);
+    EXPECT_EQ(selectedNames(), QStringList{names.first()});
+    EXPECT_EQ(p.handleListKeyPress(Qt::Key_End, {}, Qt::ShiftModifier), A::handled);
+    EXPECT_EQ(selectedNames(), names);
+    p.handleTap(*named(QStringLiteral("report.pdf")), Qt::NoModifier);
+    p.handleListKeyPress(Qt::Key_Home, {}, Qt::ShiftModifier);
+    EXPECT_EQ(selectedNames(), names.mid(0, names.indexOf(QStringLiteral("report.pdf")) + 1));
+}
+
 TEST_F(PaneTest, DoubleClickingAFileOpensItOrRefusesAProgram)
 {
     put(QStringLiteral("tree/tool.sh"), "#!/bin/sh\n");
