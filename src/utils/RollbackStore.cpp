@@ -3,6 +3,7 @@
 #include "platform/AppPaths.h"
 #include "platform/OrvLog.h"
 #include "platform/PathNames.h"
+#include "platform/SystemErrorText.h"
 #include "platform/Uuid.h"
 #include "utils/SafeFileOps.h"
 #include "utils/Trash.h"
@@ -86,7 +87,7 @@ Result<void> RollbackStore::restoreFromBackup(const QString &originalPath, const
         return std::unexpected(Error::of(QStringLiteral("Backup não encontrado em ") + backupPath, {}, kMissing));
     const QString parent = QFileInfo(originalPath).absolutePath();
     if (!QDir().mkpath(parent))
-        return std::unexpected(systemError({EACCES, QString::fromLocal8Bit(std::strerror(EACCES))}));
+        return std::unexpected(systemError({EACCES, systemErrorText(EACCES)}));
     // The copy goes beside the file first; only a complete copy replaces it.
     const QString staging = SafeFileOps::temporarySibling(parent, QStringLiteral("restore"));
     if (auto copied = SafeFileOps::copyNoReplace(backupPath, staging); !copied)
@@ -105,7 +106,7 @@ Result<void> RollbackStore::moveBack(const QString &currentPath, const QString &
                                              + QStringLiteral("; pode ter sido movido novamente."),
                                          {}, kMissing));
     if (!QDir().mkpath(QFileInfo(originalPath).absolutePath()))
-        return std::unexpected(systemError({EACCES, QString::fromLocal8Bit(std::strerror(EACCES))}));
+        return std::unexpected(systemError({EACCES, systemErrorText(EACCES)}));
     if (auto moved = SafeFileOps::moveNoReplace(currentPath, originalPath); !moved)
         return std::unexpected(systemError(moved.error()));
     return {};

@@ -1,5 +1,7 @@
 #include "utils/SafeFileOps.h"
 
+#include "platform/SystemErrorText.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -27,7 +29,7 @@ namespace {
 
 Failure failure(int code)
 {
-    return Failure{code, QString::fromLocal8Bit(std::strerror(code))};
+    return Failure{code, systemErrorText(code)};
 }
 
 QByteArray native(const QString &path)
