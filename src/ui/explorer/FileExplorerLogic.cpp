@@ -425,6 +425,11 @@ void FileExplorerLogic::handleDoubleTap(const FileItem &item)
 
 void FileExplorerLogic::openFile(const QString &path)
 {
+    // A link to nothing would fail quietly in the editor or the desktop's opener.
+    if (ExplorerOpener::classify(path) == ExplorerOpener::OpenKind::brokenLink) {
+        Q_EMIT openRefused(path, ExplorerOpener::OpenKind::brokenLink);
+        return;
+    }
     if (m_services.opensInternally && m_services.opensInternally(path)) {
         m_state.openFileInEditor(path);
         return;

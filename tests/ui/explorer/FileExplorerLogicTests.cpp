@@ -8,6 +8,7 @@
 #include "files/FileOperationCenter.h"
 #include "files/FileSearchEngine.h"
 #include "ui/explorer/ExplorerNotifications.h"
+#include "ui/explorer/ExplorerOpener.h"
 #include "ui/explorer/ExplorerPaths.h"
 #include "ui/explorer/FileExplorerLogic.h"
 #include "utils/ExecutionLogStore.h"
@@ -284,6 +285,18 @@ TEST_F(PaneTest, DoubleClickingAFileOpensItOrRefusesAProgram)
     p.handleDoubleTap(*named(QStringLiteral("tool.sh")));
     EXPECT_EQ(opened.size(), 1) << "never launched";
     EXPECT_EQ(refused.count(), 1);
+
+    // A dangling link used to go to the desktop's opener, which failed in the log only.
+    QFile::link(tree + QStringLiteral("/gone.txt"), tree + QStringLiteral("/link.txt"));
+    p.refresh();
+    waitListed();
+    p.handleDoubleTap(*named(QStringLiteral("link.txt")));
+    EXPECT_EQ(opened.size(), 1);
+    ASSERT_EQ(refused.count(), 2);
+    const auto kind = refused.last().at(1).value<ExplorerOpener::OpenKind>();
+    EXPECT_EQ(kind, ExplorerOpener::OpenKind::brokenLink);
+    EXPECT_EQ(ExplorerOpener::refusalText(tree + QStringLiteral("/link.txt"), kind),
+              QStringLiteral("“link.txt” é um atalho para “%1/gone.txt”, que não existe mais.").arg(tree));
 }
 
 TEST_F(PaneTest, RenameRefusesATakenNameAndAppliesAFreeOne)
