@@ -599,7 +599,7 @@ FileExplorerLogic::KeyAnswer FileExplorerLogic::handleListKeyPress(int key, cons
         return KeyAnswer::ignored;
     case Qt::Key_Space:
         if (const auto selected = singleSelected();
-            selected && !selected->isDirectory && FilePreviewLogic::isPreviewable(selected->fileExtension)) {
+            selected && !selected->isDirectory && FilePreviewLogic::opensInQuickLook(selected->name, selected->fileExtension)) {
             if (!dryRun)
                 Q_EMIT quickLookRequested(selected->path);
             return KeyAnswer::handled;
@@ -857,6 +857,13 @@ void FileExplorerLogic::showInfo(const QString &path)
 {
     m_dialogs.infoTarget = path;
     Q_EMIT dialogsChanged();
+}
+
+void FileExplorerLogic::showInfoForSelection()
+{
+    const QStringList paths = selectedPaths();
+    if (!paths.isEmpty())
+        showInfo(paths.first());
 }
 
 void FileExplorerLogic::closeInfo()

@@ -523,6 +523,8 @@ void FileExplorerView::installShortcuts()
     shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N), [logic] { logic->requestNewFolder(); });
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_F), [logic] { logic->setSearching(true); });
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_A), [logic] { logic->selectAllVisible(); });
+    // The key the context menu shows beside "Obter Informações".
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_I), [logic] { logic->showInfoForSelection(); });
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_C),
              [logic] { logic->copySelectionToClipboard(FileItemProvider::ClipboardOperation::copy); });
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_X),

@@ -224,8 +224,8 @@ TEST_F(PaneTest, TypingNarrowsTheListSelectsTheFirstMatchAndEscapeUndoesStepBySt
     EXPECT_EQ(p.handleListKeyPress(Qt::Key_Z, QStringLiteral("z"), Qt::NoModifier), A::handled);
     EXPECT_TRUE(shownNames().isEmpty());
     EXPECT_EQ(p.selectedItems().size(), 1) << "no match keeps the selection";
-    EXPECT_EQ(p.handleListKeyPress(Qt::Key_Space, QStringLiteral(" "), Qt::NoModifier), A::ignored)
-        << "a space never enters the query";
+    p.handleListKeyPress(Qt::Key_Space, QStringLiteral(" "), Qt::NoModifier);
+    EXPECT_EQ(p.typeAheadFilter().query, QStringLiteral("rez")) << "a space never enters the query";
     EXPECT_EQ(p.handleListKeyPress(Qt::Key_R, QStringLiteral("r"), Qt::ControlModifier), A::ignored);
     EXPECT_EQ(p.handleListKeyPress(Qt::Key_Escape, {}, Qt::NoModifier), A::handled);
     EXPECT_TRUE(p.typeAheadFilter().query.isEmpty());
@@ -271,6 +271,49 @@ TEST_F(PaneTest, HomeAndEndSelectTheEndsOfTheListAndShiftSelectsUpToThem)
     p.handleTap(*named(QStringLiteral("report.pdf")), Qt::NoModifier);
     p.handleListKeyPress(Qt::Key_Home, {}, Qt::ShiftModifier);
     EXPECT_EQ(selectedNames(), names.mid(0, names.indexOf(QStringLiteral("report.pdf")) + 1));
+}
+
+// A text file used to get nothing from Space, unlike pictures and PDFs.
+TEST_F(PaneTest, SpacePreviewsOneFileThatCanBeShownAndNothingElse)
+{
+    put(QStringLiteral("tree/blob.bin"), QByteArray("\x00\x01\x02", 3));
+    FileExplorerLogic &p = open(tree);
+    QSignalSpy previewed(&p, &FileExplorerLogic::quickLookRequested);
+    const struct {
+        QStringList selected;
+        bool previews;
+    } cases[] = {
+        {{"report.pdf"}, true},
+        {{"src.txt"}, true},
+        {{"Readme.md"}, true},
+        {{"blob.bin"}, false},
+        {{"A"}, false},
+        {{"src.txt", "report.pdf"}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.selected.join(u',').toStdString());
+        QSet<QString> ids;
+        for (const QString &name : c.selected)
+            ids.insert(named(name)->id);
+        p.setSelectedItems(ids);
+        const int before = int(previewed.count());
+        const auto answer = p.handleListKeyPress(Qt::Key_Space, QStringLiteral(" "), Qt::NoModifier);
+        EXPECT_EQ(answer == FileExplorerLogic::KeyAnswer::handled, c.previews);
+        EXPECT_EQ(previewed.count() - before, c.previews ? 1 : 0);
+        if (c.previews) {
+            EXPECT_EQ(previewed.last().at(0).toString(), tree + u'/' + c.selected.first());
+        }
+    }
+}
+
+TEST_F(PaneTest, CtrlIOpensTheInformationSheetOfTheSelection)
+{
+    FileExplorerLogic &p = open(tree);
+    p.showInfoForSelection();
+    EXPECT_FALSE(p.dialogs().infoTarget) << "nothing selected, nothing shown";
+    p.handleTap(*named(QStringLiteral("src.txt")), Qt::NoModifier);
+    p.showInfoForSelection();
+    EXPECT_EQ(p.dialogs().infoTarget, tree + QStringLiteral("/src.txt"));
 }
 
 TEST_F(PaneTest, DoubleClickingAFileOpensItOrRefusesAProgram)
