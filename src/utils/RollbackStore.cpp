@@ -46,10 +46,15 @@ RollbackStore &RollbackStore::shared()
 
 RollbackStore::RollbackStore(QString backupDirectory) : m_backupDirectory(std::move(backupDirectory)) {}
 
-std::optional<RollbackOperation> RollbackStore::backupForWrite(const QString &originalPath, const QUuid &stepId) const
+std::optional<RollbackOperation> RollbackStore::backupForWrite(const QString &path, const QUuid &stepId) const
 {
-    if (!SafeFileOps::exists(originalPath))
-        return RollbackOperation::deleteCreated(originalPath);
+    if (!SafeFileOps::exists(path))
+        return RollbackOperation::deleteCreated(path);
+    // A write through a link changes the file it points to: that file is what is kept
+    // and put back, and the link stays a link. A copy of the link itself would name the
+    // new content.
+    const QFileInfo info(path);
+    const QString originalPath = info.isSymLink() && info.exists() ? info.canonicalFilePath() : path;
     const QString folder = m_backupDirectory + u'/' + uuidText(stepId);
     if (!QDir().mkpath(folder)) {
         qCCritical(OrvLog::ai, "Backup for write failed: %s", qUtf8Printable(QStringLiteral("cannot create ") + folder));

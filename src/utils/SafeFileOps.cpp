@@ -48,7 +48,7 @@ Outcome copyFileContent(const QByteArray &from, const QByteArray &to, const stru
     if (in < 0)
         return std::unexpected(failure(errno));
     // O_EXCL: a copy never writes into something that is already there.
-    const int out = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777);
+    const int out = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777);
     if (out < 0) {
         const int e = errno;
         ::close(in);
@@ -95,6 +95,8 @@ Outcome copyFileContent(const QByteArray &from, const QByteArray &to, const stru
         ::unlink(to.constData());
         return std::unexpected(failure(e));
     }
+    // The mode given to open() passed through the umask; a copy keeps the source's bits.
+    ::fchmod(out, st.st_mode & 0777);
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     ::futimens(out, times);
     ::close(in);
