@@ -5,6 +5,7 @@
 #include "ui/base/ScaledFont.h"
 #include "ui/base/SymbolIcons.h"
 #include "ui/explorer/ExplorerItemChrome.h"
+#include "ui/explorer/ExplorerListAccessible.h"
 #include "ui/explorer/ExplorerListLogic.h"
 #include "ui/explorer/ExplorerRename.h"
 #include "ui/explorer/FileExplorerLogic.h"
@@ -142,7 +143,10 @@ void ExplorerListHeader::mouseReleaseEvent(QMouseEvent *event)
 ExplorerListView::ExplorerListView(FileExplorerLogic &pane, ExplorerItemCallbacks callbacks, QWidget *parent)
     : QAbstractScrollArea(parent), m_pane(pane), m_callbacks(std::move(callbacks))
 {
+    // Before anything asks for this widget's accessible interface, which is then kept.
+    ExplorerListAccessible::install();
     setObjectName(QStringLiteral("explorerList"));
+    setAccessibleName(QStringLiteral("Itens da pasta"));
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
     setAcceptDrops(true);
@@ -177,7 +181,10 @@ ExplorerListView::ExplorerListView(FileExplorerLogic &pane, ExplorerItemCallback
     });
 
     connect(&m_pane, &FileExplorerLogic::displayedItemsChanged, this, &ExplorerListView::reloadRows);
-    connect(&m_pane, &FileExplorerLogic::selectionChanged, viewport(), qOverload<>(&QWidget::update));
+    connect(&m_pane, &FileExplorerLogic::selectionChanged, this, [this] {
+        viewport()->update();
+        ExplorerListAccessible::selectionChanged(this);
+    });
     connect(&m_pane, &FileExplorerLogic::highlightChanged, viewport(), qOverload<>(&QWidget::update));
     connect(&m_pane, &FileExplorerLogic::renameChanged, this, &ExplorerListView::placeRenameField);
     connect(&m_pane.provider(), &FileItemProvider::currentPathChanged, this, [this] {
@@ -191,6 +198,7 @@ ExplorerListView::~ExplorerListView() = default;
 void ExplorerListView::reloadRows()
 {
     m_rows = m_pane.displayedItems();
+    ExplorerListAccessible::rowsChanged(this);
     updateScrollRange();
     readGitFolders();
     placeRenameField();
@@ -236,6 +244,11 @@ int ExplorerListView::rowAt(const QPoint &point) const
     if (point.y() < 0 || row < 0 || row >= m_rows.size())
         return -1;
     return row;
+}
+
+QList<QRect> ExplorerListView::cellRects(const QRect &rowRect) const
+{
+    return columns(rowRect.adjusted(kInset + kInset, 0, -kInset - kInset, 0));
 }
 
 void ExplorerListView::scrollToAnchor()

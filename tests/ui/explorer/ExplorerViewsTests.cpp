@@ -24,6 +24,9 @@
 #include "utils/ExecutionLogStore.h"
 #include "utils/RollbackStore.h"
 
+#include <QAccessible>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -200,6 +203,66 @@ TEST_F(ViewTest, TheRenameFieldDropsSlashesWhereTheyAreTypedAndReturnOpensNothin
     QCoreApplication::processEvents();
     EXPECT_TRUE(QFileInfo::exists(tree + QStringLiteral("/axbcd")));
     EXPECT_TRUE(opened.isEmpty());
+}
+
+// The painted list used to be one nameless widget to a screen reader, its context menu
+// began with a nameless row, and the toolbar's buttons were icons without names.
+TEST_F(ViewTest, ScreenReadersSeeTheListAsATableOfNamedCellsAndTheButtonsByName)
+{
+    FileExplorerView &view = show(tree);
+    ExplorerListView *list = view.listView();
+    QAccessibleInterface *table = QAccessible::queryAccessibleInterface(list);
+    ASSERT_TRUE(table && table->tableInterface());
+    EXPECT_EQ(table->role(), QAccessible::Table);
+    EXPECT_EQ(table->text(QAccessible::Name), QStringLiteral("Itens da pasta"));
+    QAccessibleTableInterface *cells = table->tableInterface();
+    EXPECT_EQ(cells->rowCount(), 4);
+    EXPECT_EQ(cells->columnCount(), 5);
+    EXPECT_EQ(cells->columnDescription(1), QStringLiteral("Tamanho"));
+    EXPECT_EQ(table->childCount(), 20);
+    QAccessibleInterface *name = cells->cellAt(1, 0);
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->role(), QAccessible::Cell);
+    EXPECT_EQ(name->text(QAccessible::Name), QStringLiteral("alpha.txt"));
+    EXPECT_EQ(cells->cellAt(1, 1)->text(QAccessible::Name), QStringLiteral("5 bytes"));
+    EXPECT_EQ(table->child(5), name) << "children go row by row";
+    EXPECT_EQ(table->indexOfChild(name), 5);
+    EXPECT_EQ(name->parent(), table);
+    EXPECT_FALSE(name->state().selected);
+
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->rowRect(1).center());
+    EXPECT_TRUE(name->state().selected);
+    EXPECT_EQ(cells->selectedRows(), QList<int>{1});
+    EXPECT_TRUE(name->rect().contains(list->viewport()->mapToGlobal(list->rowRect(1).center() - QPoint(200, 0))));
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_End);
+    EXPECT_EQ(table->focusChild(), cells->cellAt(3, 0));
+    EXPECT_TRUE(cells->selectRow(0));
+    EXPECT_EQ(view.logic().selectedItems().size(), 2) << "assistive technology can select rows too";
+
+    for (QToolButton *button : view.toolbar()->findChildren<QToolButton *>()) {
+        if (button->isVisibleTo(&view)) {
+            EXPECT_FALSE(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name).isEmpty())
+                << button->objectName().toStdString();
+        }
+    }
+
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, list->rowRect(1).center(),
+                                list->viewport()->mapToGlobal(list->rowRect(1).center()));
+    QCoreApplication::sendEvent(list->viewport(), &menuEvent);
+    QMenu *menu = nullptr;
+    for (QMenu *candidate : list->findChildren<QMenu *>(Qt::FindDirectChildrenOnly))
+        menu = candidate->isVisible() ? candidate : menu;
+    ASSERT_TRUE(menu);
+    QAccessibleInterface *menuFace = QAccessible::queryAccessibleInterface(menu);
+    EXPECT_EQ(menuFace->text(QAccessible::Name), QStringLiteral("alpha.txt"));
+    for (int i = 0; i < menuFace->childCount(); ++i) {
+        QAccessibleInterface *entry = menuFace->child(i);
+        if (entry->role() != QAccessible::Separator) {
+            EXPECT_FALSE(entry->text(QAccessible::Name).isEmpty()) << "menu row " << i;
+        }
+    }
+    menu->close();
 }
 
 TEST_F(ViewTest, ClickingEmptySpaceClearsTheSelectionAndTheRubberBandSelectsRows)
