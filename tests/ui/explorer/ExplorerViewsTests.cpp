@@ -12,6 +12,7 @@
 #include "ui/explorer/ExplorerGalleryView.h"
 #include "ui/explorer/ExplorerListView.h"
 #include "ui/explorer/ExplorerMenu.h"
+#include "ui/explorer/ExplorerNotifications.h"
 #include "ui/explorer/ExplorerSearchViews.h"
 #include "ui/explorer/FileBrowserSidebarView.h"
 #include "ui/explorer/FileCompareView.h"
@@ -263,6 +264,41 @@ TEST_F(ViewTest, ScreenReadersSeeTheListAsATableOfNamedCellsAndTheButtonsByName)
         }
     }
     menu->close();
+}
+
+TEST_F(ViewTest, AskingTheAgentAboutImagesSendsTheReadableOnesFromThisPane)
+{
+    QImage(8, 8, QImage::Format_RGB32).save(tree + QStringLiteral("/second.png"));
+    const QString photo = tree + QStringLiteral("/photo.png");
+    const auto one = FileContextMenu::imageQuestion({photo});
+    ASSERT_TRUE(one);
+    EXPECT_EQ(one->first,
+              QStringLiteral("Analise esta imagem e descreva o conteúdo, detalhes técnicos e qualquer informação útil."));
+    const auto two = FileContextMenu::imageQuestion({photo, tree + QStringLiteral("/gone.png"), tree + QStringLiteral("/second.png")});
+    ASSERT_TRUE(two);
+    EXPECT_EQ(two->first, QStringLiteral("Analise estas 2 imagens. Descreva cada uma e indique semelhanças/diferenças relevantes."));
+    EXPECT_EQ(two->second.size(), 2);
+    EXPECT_EQ(FileContextMenu::imageQuestion({tree + QStringLiteral("/gone.png")}).error(),
+              QStringLiteral("Nenhuma imagem válida para analisar."));
+
+    // The menu's entry reaches the window that holds the pane, with the picture attached.
+    FileExplorerView &view = show(tree);
+    ExplorerListView *list = view.listView();
+    const int row = int(rowNames().indexOf(QStringLiteral("photo.png")));
+    QSignalSpy asked(&ExplorerNotifications::shared(), &ExplorerNotifications::agentRequestRequested);
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, list->rowRect(row).center(),
+                                list->viewport()->mapToGlobal(list->rowRect(row).center()));
+    QCoreApplication::sendEvent(list->viewport(), &menuEvent);
+    QAction *ask = nullptr;
+    for (QAction *action : list->findChildren<QAction *>()) {
+        if (action->text() == QStringLiteral("Perguntar ao agente sobre a imagem"))
+            ask = action;
+    }
+    ASSERT_TRUE(ask);
+    ask->trigger();
+    ASSERT_TRUE(asked.wait(5000));
+    EXPECT_EQ(asked.first().at(0).value<QObject *>(), &view);
+    EXPECT_EQ(asked.first().at(2).value<QList<FileAttachment>>().size(), 1);
 }
 
 TEST_F(ViewTest, ClickingEmptySpaceClearsTheSelectionAndTheRubberBandSelectsRows)
