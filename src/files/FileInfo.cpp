@@ -5,9 +5,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMimeDatabase>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QXmlStreamReader>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -15,6 +17,8 @@
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <mutex>
 
 namespace orv {
 
@@ -66,6 +70,39 @@ std::optional<QString> desktopFile(const QString &id)
     return std::nullopt;
 }
 
+// The type's description in the interface's language. Qt picks the description by the
+// process locale, so an English desktop showed "unknown" and "plain text document"; the
+// shared MIME database holds the Portuguese ones beside them.
+QString describedType(const QMimeType &type)
+{
+    static std::mutex mutex;
+    static QHash<QString, QString> cache;
+    const std::lock_guard lock(mutex);
+    if (const auto found = cache.constFind(type.name()); found != cache.cend())
+        return *found;
+    QString brazilian;
+    QString portuguese;
+    for (const QString &dataDir : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation)) {
+        QFile file(dataDir + QStringLiteral("/mime/") + type.name() + QStringLiteral(".xml"));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        QXmlStreamReader xml(&file);
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != u"comment")
+                continue;
+            const QStringView lang = xml.attributes().value(QStringLiteral("xml:lang"));
+            if (lang == u"pt_BR")
+                brazilian = xml.readElementText();
+            else if (lang == u"pt")
+                portuguese = xml.readElementText();
+        }
+        break;
+    }
+    QString text = !brazilian.isEmpty() ? brazilian : !portuguese.isEmpty() ? portuguese : type.comment();
+    cache.insert(type.name(), text);
+    return text;
+}
+
 } // namespace
 
 FileInfo FileInfo::read(const QString &path)
@@ -98,7 +135,7 @@ FileInfo FileInfo::read(const QString &path)
     }
     if (read) {
         const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
-        info.kind = type.comment();
+        info.kind = describedType(type);
     }
     if (info.kind.isEmpty())
         info.kind = info.isDirectory ? QStringLiteral("Pasta") : QStringLiteral("Documento");

@@ -102,8 +102,6 @@ FileItem FileItem::fromArchiveEntry(const ArchiveEntry &entry, const QString &ar
 
 QString formattedByteCount(qint64 bytes)
 {
-    if (bytes == 0)
-        return QStringLiteral("Zero KB");
     if (bytes == 1)
         return QStringLiteral("1 byte");
     if (bytes < 1000)

@@ -67,7 +67,7 @@ struct FileItem {
 inline size_t qHash(const FileItem &item, size_t seed = 0) { return qHash(item.id, seed); }
 
 // The system's file-size text in decimal units with Portuguese separators:
-// "Zero KB", "1 byte", "532 bytes", "2 KB", "1,5 MB", "1,23 GB".
+// "0 bytes", "1 byte", "532 bytes", "2 KB", "1,5 MB", "1,23 GB".
 QString formattedByteCount(qint64 bytes);
 
 } // namespace orv

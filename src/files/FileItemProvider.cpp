@@ -3,6 +3,7 @@
 #include "files/ArchiveService.h"
 #include "files/FileNames.h"
 #include "files/FileTags.h"
+#include "platform/SystemErrorText.h"
 #include "utils/SafeFileOps.h"
 #include "utils/Trash.h"
 
@@ -46,7 +47,7 @@ std::expected<QStringList, QString> entryNames(const QString &folder, bool showH
 {
     DIR *dir = ::opendir(QFile::encodeName(folder).constData());
     if (!dir)
-        return std::unexpected(QString::fromLocal8Bit(std::strerror(errno)));
+        return std::unexpected(systemErrorText(errno));
     QStringList names;
     while (dirent *entry = ::readdir(dir)) {
         const char *n = entry->d_name;
@@ -367,7 +368,7 @@ Result<void> FileItemProvider::permanentDeleteItems(const QList<FileItem> &items
 {
     for (const FileItem &item : items) {
         if (!SafeFileOps::exists(item.path))
-            return std::unexpected(plain(QString::fromLocal8Bit(std::strerror(ENOENT))));
+            return std::unexpected(plain(systemErrorText(ENOENT)));
         if (auto removed = SafeFileOps::removeTree(item.path); !removed)
             return std::unexpected(plain(removed.error().message));
     }
@@ -396,7 +397,7 @@ Result<void> FileItemProvider::createFolder(const QString &typed)
     if (!name)
         return std::unexpected(plain(name.error()));
     if (::mkdir(QFile::encodeName(d->currentPath + u'/' + *name).constData(), 0777) != 0)
-        return std::unexpected(plain(QString::fromLocal8Bit(std::strerror(errno))));
+        return std::unexpected(plain(systemErrorText(errno)));
     load();
     return {};
 }

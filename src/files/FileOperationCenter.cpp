@@ -22,6 +22,8 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -133,17 +135,26 @@ struct ItemOutcome {
     std::optional<QString> trashedPath;     // trash
 };
 
-ItemOutcome perform(FileOperationKind kind, const QString &source, const QString &destination)
+// The bytes of the item being copied or moved, written by the worker and read by the
+// centre on the GUI thread; one wake-up of the centre is in flight at a time.
+struct ItemBytes {
+    std::atomic<qint64> done{0};
+    std::atomic<qint64> total{0};
+    std::atomic<bool> wakePending{false};
+};
+
+ItemOutcome perform(FileOperationKind kind, const QString &source, const QString &destination,
+                    const SafeFileOps::Progress &progress)
 {
     switch (kind) {
     case FileOperationKind::copy: {
-        if (auto copied = SafeFileOps::copyNoReplace(source, destination); !copied)
+        if (auto copied = SafeFileOps::copyNoReplace(source, destination, progress); !copied)
             return {copied.error().message, {}, {}};
         return {std::nullopt, SafeFileOps::identity(destination), {}};
     }
     case FileOperationKind::move:
     case FileOperationKind::rename: {
-        if (auto moved = SafeFileOps::moveNoReplace(source, destination); !moved)
+        if (auto moved = SafeFileOps::moveNoReplace(source, destination, progress); !moved)
             return {moved.error().message, {}, {}};
         return {};
     }
@@ -190,6 +201,8 @@ struct FileOperationCenter::Private {
         bool cancelled = false;
     };
     std::optional<Run> run;
+    // The item in progress, for the bar to move while one large file is copied.
+    std::shared_ptr<ItemBytes> itemBytes;
 
     ItemPlan plan(const FileOperationItem &item, Run &run) const;
 };
@@ -245,7 +258,13 @@ double FileOperationCenter::progress() const
         if (item.outcome != FileOperationItem::Outcome::pending)
             ++moved;
     }
-    return double(moved) / double(d->active->items.size());
+    double part = 0.0;
+    if (d->itemBytes) {
+        const qint64 total = d->itemBytes->total.load();
+        if (total > 0)
+            part = std::clamp(double(d->itemBytes->done.load()) / double(total), 0.0, 1.0);
+    }
+    return std::min(1.0, (double(moved) + part) / double(d->active->items.size()));
 }
 
 void FileOperationCenter::loadJournal()
@@ -505,9 +524,29 @@ void FileOperationCenter::runNextItem()
         const QString source = item.sourcePath;
         const QString destination = plan.destination;
         const bool renamed = plan.renamed;
+        auto bytes = std::make_shared<ItemBytes>();
+        d->itemBytes = bytes;
+        QPointer<FileOperationCenter> self(this);
+        const SafeFileOps::Progress progress = [bytes, self](qint64 done, qint64 total) {
+            bytes->done = done;
+            bytes->total = total;
+            if (bytes->wakePending.exchange(true))
+                return;
+            // The application object stands for the centre, which may be gone by then;
+            // `self` is only looked at on the GUI thread.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [bytes, self] {
+                    bytes->wakePending = false;
+                    if (self && self->d->itemBytes == bytes)
+                        Q_EMIT self->stateChanged();
+                },
+                Qt::QueuedConnection);
+        };
         auto *watcher = new QFutureWatcher<ItemOutcome>(this);
         connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, i, destination, renamed] {
             watcher->deleteLater();
+            d->itemBytes.reset();
             const ItemOutcome outcome = watcher->result();
             if (!d->run)
                 return;
@@ -519,7 +558,7 @@ void FileOperationCenter::runNextItem()
             finishItem(i, outcome.failure, outcome.createdIdentity, outcome.trashedPath);
             runNextItem();
         });
-        watcher->setFuture(QtConcurrent::run(&operationPool(), perform, kind, source, destination));
+        watcher->setFuture(QtConcurrent::run(&operationPool(), perform, kind, source, destination, progress));
         return;
     }
     finish();

@@ -1,5 +1,7 @@
 #include "files/FileTags.h"
 
+#include "platform/SystemErrorText.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -56,12 +58,12 @@ std::expected<void, QString> setTags(const QString &path, const QStringList &lis
     }
     if (clean.isEmpty()) {
         if (::lremovexattr(p.constData(), "user.xdg.tags") != 0 && errno != ENODATA)
-            return std::unexpected(QString::fromLocal8Bit(std::strerror(errno)));
+            return std::unexpected(systemErrorText(errno));
         return {};
     }
     const QByteArray value = clean.join(u',').toUtf8();
     if (::lsetxattr(p.constData(), "user.xdg.tags", value.constData(), size_t(value.size()), 0) != 0)
-        return std::unexpected(QString::fromLocal8Bit(std::strerror(errno)));
+        return std::unexpected(systemErrorText(errno));
     return {};
 }
 

@@ -168,6 +168,9 @@ std::expected<int, QString> applyImport(const QList<MCPImportCandidate> &candida
         if (target)
             target->startServers(merged);
     });
+    // A selected server that an existing one of its name kept out was not imported.
+    if (strategy == MCPImportMergeStrategy::addNew)
+        return int(merged.size() - existing->size());
     return int(selected.size());
 }
 

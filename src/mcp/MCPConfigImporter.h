@@ -50,7 +50,8 @@ QList<MCPServerConfig> merge(const QList<MCPServerConfig> &existing, const QList
                              MCPImportMergeStrategy strategy);
 
 // Stores the merge of the selected candidates (secret-looking env values into the
-// secret store) and restarts the servers with it; the number of selected candidates.
+// secret store) and restarts the servers with it; the number of servers imported (a
+// selected one that an existing server of its name kept out under addNew not counted).
 // Nothing is selected: 0, and nothing changes. The error is for the user.
 std::expected<int, QString> applyImport(const QList<MCPImportCandidate> &candidates, MCPImportMergeStrategy strategy,
                                         ConfigStore &config, SecretStoring &secrets, MCPManager &manager);

@@ -64,44 +64,37 @@ void MCPManager::startServers(const QList<MCPServerConfig> &servers)
 {
     ++m_generation;
     m_pendingList = servers;
-    if (!m_restarting)
-        runRestart();
+    runRestart();
 }
 
 void MCPManager::stopAll()
 {
     ++m_generation;
     m_pendingList.clear();
+    m_restarting = false;
     stopClients();
 }
 
 void MCPManager::runRestart()
 {
-    m_restarting = true;
+    // Every enabled server starts at once, each on its own time-out: one that never
+    // answers no longer holds the others back for the whole of it. A newer list stops
+    // them all at once, starts included.
     const quint64 generation = m_generation;
-    const QList<MCPServerConfig> list = m_pendingList;
     stopClients();
-    startNext(generation, list, 0);
-}
-
-void MCPManager::startNext(quint64 generation, QList<MCPServerConfig> list, qsizetype index)
-{
-    if (m_destroying)
-        return;
-    if (generation != m_generation) {
-        runRestart(); // a newer list came in: it stops everything and starts its own
-        return;
+    QList<MCPServerConfig> enabled;
+    for (const MCPServerConfig &config : std::as_const(m_pendingList)) {
+        if (config.enabled)
+            enabled.append(config);
     }
-    while (index < list.size() && !list.at(index).enabled)
-        ++index;
-    if (index >= list.size()) {
-        m_restarting = false;
-        return;
+    m_restarting = !enabled.isEmpty();
+    auto remaining = std::make_shared<qsizetype>(enabled.size());
+    for (const MCPServerConfig &config : std::as_const(enabled)) {
+        startServer(config, [this, generation, remaining] {
+            if (--*remaining == 0 && generation == m_generation && !m_destroying)
+                m_restarting = false;
+        });
     }
-    const MCPServerConfig config = list.at(index);
-    startServer(config, [this, generation, list = std::move(list), index]() mutable {
-        startNext(generation, std::move(list), index + 1);
-    });
 }
 
 void MCPManager::startServer(const MCPServerConfig &config, std::function<void()> then)

@@ -1,6 +1,7 @@
 #pragma once
 // The one owner of the MCP clients: starts the enabled servers of the configured list
-// (one after another, never two at once), restarts them when the list changes, and
+// (all at once, each on its own time-out, so a server that never answers delays no
+// other), restarts them when the list changes, and
 // publishes a status per server and the tools of all running servers. It runs plan
 // calls against the right client and turns every outcome into an MCPToolResult, so
 // callers never see a failure other than a result with isError set.
@@ -50,12 +51,12 @@ public:
                         QObject *parent = nullptr);
     ~MCPManager() override;
 
-    // Stops every running server and starts each enabled one of the list; returns at
-    // once. A newer call supersedes an older restart at its next step.
+    // Stops every running server and starts each enabled one of the list, all at once;
+    // returns at once. A newer call stops the starts of an older one.
     void startServers(const QList<MCPServerConfig> &servers);
     // Stops every server now and cancels a restart in progress.
     void stopAll();
-    // True while a restart runs.
+    // True while a restart's servers are still starting.
     bool isRestarting() const { return m_restarting; }
 
     const QList<MCPTool> &availableTools() const { return m_availableTools; }
@@ -89,7 +90,6 @@ Q_SIGNALS:
 
 private:
     void runRestart();
-    void startNext(quint64 generation, QList<MCPServerConfig> list, qsizetype index);
     void startServer(const MCPServerConfig &config, std::function<void()> then);
     void stopClients();
     void setStatus(const QString &name, const ServerStatus &status);

@@ -256,8 +256,10 @@ std::expected<FileFingerprint, QString> fingerprint(const QString &path)
 
 QString FileFingerprint::markdown() const
 {
-    const QLocale locale;
-    auto when = [&](const QDateTime &dt) {
+    // The interface's language, whatever the desktop's ("17/12/2026", "1,5 MB").
+    const QLocale locale(QLocale::Portuguese, QLocale::Brazil);
+    // -> QString: a deduced string-builder would keep references to the temporaries.
+    auto when = [&](const QDateTime &dt) -> QString {
         return locale.toString(dt.date(), QLocale::ShortFormat) + u' ' + dt.time().toString(QStringLiteral("HH:mm:ss"));
     };
     QStringList lines{QStringLiteral("**") + lastPathComponent(path) + QStringLiteral("**"), QString(),

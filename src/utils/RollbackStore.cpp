@@ -3,6 +3,7 @@
 #include "platform/AppPaths.h"
 #include "platform/OrvLog.h"
 #include "platform/PathNames.h"
+#include "platform/SystemErrorText.h"
 #include "platform/Uuid.h"
 #include "utils/SafeFileOps.h"
 #include "utils/Trash.h"
@@ -45,10 +46,15 @@ RollbackStore &RollbackStore::shared()
 
 RollbackStore::RollbackStore(QString backupDirectory) : m_backupDirectory(std::move(backupDirectory)) {}
 
-std::optional<RollbackOperation> RollbackStore::backupForWrite(const QString &originalPath, const QUuid &stepId) const
+std::optional<RollbackOperation> RollbackStore::backupForWrite(const QString &path, const QUuid &stepId) const
 {
-    if (!SafeFileOps::exists(originalPath))
-        return RollbackOperation::deleteCreated(originalPath);
+    if (!SafeFileOps::exists(path))
+        return RollbackOperation::deleteCreated(path);
+    // A write through a link changes the file it points to: that file is what is kept
+    // and put back, and the link stays a link. A copy of the link itself would name the
+    // new content.
+    const QFileInfo info(path);
+    const QString originalPath = info.isSymLink() && info.exists() ? info.canonicalFilePath() : path;
     const QString folder = m_backupDirectory + u'/' + uuidText(stepId);
     if (!QDir().mkpath(folder)) {
         qCCritical(OrvLog::ai, "Backup for write failed: %s", qUtf8Printable(QStringLiteral("cannot create ") + folder));
@@ -86,7 +92,7 @@ Result<void> RollbackStore::restoreFromBackup(const QString &originalPath, const
         return std::unexpected(Error::of(QStringLiteral("Backup não encontrado em ") + backupPath, {}, kMissing));
     const QString parent = QFileInfo(originalPath).absolutePath();
     if (!QDir().mkpath(parent))
-        return std::unexpected(systemError({EACCES, QString::fromLocal8Bit(std::strerror(EACCES))}));
+        return std::unexpected(systemError({EACCES, systemErrorText(EACCES)}));
     // The copy goes beside the file first; only a complete copy replaces it.
     const QString staging = SafeFileOps::temporarySibling(parent, QStringLiteral("restore"));
     if (auto copied = SafeFileOps::copyNoReplace(backupPath, staging); !copied)
@@ -105,7 +111,7 @@ Result<void> RollbackStore::moveBack(const QString &currentPath, const QString &
                                              + QStringLiteral("; pode ter sido movido novamente."),
                                          {}, kMissing));
     if (!QDir().mkpath(QFileInfo(originalPath).absolutePath()))
-        return std::unexpected(systemError({EACCES, QString::fromLocal8Bit(std::strerror(EACCES))}));
+        return std::unexpected(systemError({EACCES, systemErrorText(EACCES)}));
     if (auto moved = SafeFileOps::moveNoReplace(currentPath, originalPath); !moved)
         return std::unexpected(systemError(moved.error()));
     return {};

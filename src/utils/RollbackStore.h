@@ -41,9 +41,10 @@ public:
 
     // Before a write: how to undo it. Nothing at the path gives deleteCreated (stamp it
     // with confirmCreated() once the write has made the item); an existing item is
-    // copied into the step's backup folder. Nothing when the copy failed (logged
+    // copied into the step's backup folder (for a link, the file it points to, which
+    // the undo puts back while the link stays). Nothing when the copy failed (logged
     // "Backup for write failed: %s" on the ai channel).
-    std::optional<RollbackOperation> backupForWrite(const QString &originalPath, const QUuid &stepId) const;
+    std::optional<RollbackOperation> backupForWrite(const QString &path, const QUuid &stepId) const;
 
     // A deleteCreated undo that names the item now at its path, so that its undo
     // trashes that item and nothing that takes its place later.

@@ -1,10 +1,13 @@
 #include "utils/SafeFileOps.h"
 
+#include "platform/SystemErrorText.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -27,7 +30,7 @@ namespace {
 
 Failure failure(int code)
 {
-    return Failure{code, QString::fromLocal8Bit(std::strerror(code))};
+    return Failure{code, systemErrorText(code)};
 }
 
 QByteArray native(const QString &path)
@@ -40,59 +43,112 @@ int renameat2Call(const QByteArray &from, const QByteArray &to, unsigned flags)
     return int(::syscall(SYS_renameat2, AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), flags));
 }
 
-Outcome copyFileContent(const QByteArray &from, const QByteArray &to, const struct stat &st)
+// Bytes done against bytes in all, for a copy's progress; holes count as done.
+struct CopyMeter {
+    const Progress *report = nullptr;
+    qint64 total = 0;
+    qint64 done = 0;
+    void add(qint64 bytes)
+    {
+        done += bytes;
+        if (report && *report)
+            (*report)(done, total);
+    }
+};
+
+// Copies [offset, end) of `in` to the same place in `out`, in steps the meter sees.
+bool copyRange(int in, int out, off_t offset, off_t end, CopyMeter &meter)
+{
+    constexpr off_t kStep = off_t(8) << 20;
+    bool kernelCopy = true;
+    while (offset < end) {
+        const size_t want = size_t(std::min<off_t>(kStep, end - offset));
+        ssize_t n = -1;
+        if (kernelCopy) {
+            off_t from = offset;
+            off_t to = offset;
+            n = ::copy_file_range(in, &from, out, &to, want, 0);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+                kernelCopy = false;
+                continue;
+            }
+            // Some file systems answer 0 before the end; the plain read says what is there.
+            if (n == 0)
+                kernelCopy = false;
+        }
+        if (!kernelCopy) {
+            char buffer[1 << 16];
+            n = ::pread(in, buffer, std::min(want, sizeof buffer), offset);
+            if (n < 0 && errno == EINTR)
+                continue;
+            for (ssize_t written = 0; n > 0 && written < n;) {
+                const ssize_t w = ::pwrite(out, buffer + written, size_t(n - written), offset + written);
+                if (w < 0 && errno == EINTR)
+                    continue;
+                if (w < 0)
+                    return false;
+                written += w;
+            }
+        }
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break; // the file became shorter while copied
+        offset += n;
+        meter.add(n);
+    }
+    return true;
+}
+
+// The data of `in` as it lies in the file: the holes of a sparse file stay holes
+// (SEEK_DATA/SEEK_HOLE), so a 10 GiB disk image with 1 MiB of data writes 1 MiB.
+bool copyData(int in, int out, off_t size, CopyMeter &meter)
+{
+    off_t offset = 0;
+    while (offset < size) {
+        const off_t data = ::lseek(in, offset, SEEK_DATA);
+        if (data < 0) {
+            if (errno == ENXIO)
+                break; // nothing but a hole up to the end
+            // A file system that cannot tell: everything is data.
+            return copyRange(in, out, offset, size, meter);
+        }
+        off_t hole = ::lseek(in, data, SEEK_HOLE);
+        if (hole < 0)
+            hole = size;
+        meter.add(data - offset);
+        if (!copyRange(in, out, data, std::min(hole, size), meter))
+            return false;
+        offset = hole;
+    }
+    meter.add(size - std::min(offset, size));
+    // The length, so a hole at the end is kept.
+    return ::ftruncate(out, size) == 0;
+}
+
+Outcome copyFileContent(const QByteArray &from, const QByteArray &to, const struct stat &st, CopyMeter &meter)
 {
     const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (in < 0)
         return std::unexpected(failure(errno));
     // O_EXCL: a copy never writes into something that is already there.
-    const int out = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777);
+    const int out = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777);
     if (out < 0) {
         const int e = errno;
         ::close(in);
         return std::unexpected(failure(e));
     }
-    bool fallback = false;
-    for (;;) {
-        if (!fallback) {
-            const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
-            if (n > 0)
-                continue;
-            if (n == 0)
-                break;
-            if (errno == EINTR)
-                continue;
-            if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP) {
-                fallback = true;
-                continue;
-            }
-        } else {
-            char buffer[1 << 16];
-            const ssize_t n = ::read(in, buffer, sizeof buffer);
-            if (n == 0)
-                break;
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n > 0) {
-                ssize_t done = 0;
-                while (done < n) {
-                    const ssize_t w = ::write(out, buffer + done, size_t(n - done));
-                    if (w < 0 && errno == EINTR)
-                        continue;
-                    if (w < 0)
-                        break;
-                    done += w;
-                }
-                if (done == n)
-                    continue;
-            }
-        }
+    if (!copyData(in, out, st.st_size, meter)) {
         const int e = errno;
         ::close(in);
         ::close(out);
         ::unlink(to.constData());
         return std::unexpected(failure(e));
     }
+    // The mode given to open() passed through the umask; a copy keeps the source's bits.
+    ::fchmod(out, st.st_mode & 0777);
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     ::futimens(out, times);
     ::close(in);
@@ -104,7 +160,28 @@ Outcome copyFileContent(const QByteArray &from, const QByteArray &to, const stru
     return {};
 }
 
-Outcome copyTree(const QByteArray &from, const QByteArray &to)
+// The bytes a copy of `path` reads: regular files' lengths, links not followed.
+qint64 treeBytes(const QByteArray &path)
+{
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0)
+        return 0;
+    if (S_ISREG(st.st_mode))
+        return st.st_size;
+    if (!S_ISDIR(st.st_mode))
+        return 0;
+    qint64 sum = 0;
+    if (DIR *dir = ::opendir(path.constData())) {
+        while (dirent *entry = ::readdir(dir)) {
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                sum += treeBytes(path + '/' + entry->d_name);
+        }
+        ::closedir(dir);
+    }
+    return sum;
+}
+
+Outcome copyTree(const QByteArray &from, const QByteArray &to, CopyMeter &meter)
 {
     struct stat st {};
     if (::lstat(from.constData(), &st) != 0)
@@ -120,7 +197,7 @@ Outcome copyTree(const QByteArray &from, const QByteArray &to)
         return {};
     }
     if (S_ISREG(st.st_mode))
-        return copyFileContent(from, to, st);
+        return copyFileContent(from, to, st, meter);
     if (!S_ISDIR(st.st_mode))
         return std::unexpected(Failure{ENOTSUP, QStringLiteral("tipo de arquivo não suportado")});
     if (::mkdir(to.constData(), 0700) != 0)
@@ -133,7 +210,7 @@ Outcome copyTree(const QByteArray &from, const QByteArray &to)
         const char *name = entry->d_name;
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
             continue;
-        result = copyTree(from + '/' + name, to + '/' + name);
+        result = copyTree(from + '/' + name, to + '/' + name, meter);
         if (!result)
             break;
     }
@@ -217,26 +294,27 @@ Outcome renameNoReplace(const QString &from, const QString &to)
     return {};
 }
 
-Outcome moveNoReplace(const QString &from, const QString &to)
+Outcome moveNoReplace(const QString &from, const QString &to, const Progress &progress)
 {
     auto renamed = renameNoReplace(from, to);
     if (renamed || renamed.error().code != EXDEV)
         return renamed;
     if (exists(to))
         return std::unexpected(failure(EEXIST));
-    if (auto copied = copyNoReplace(from, to); !copied)
+    if (auto copied = copyNoReplace(from, to, progress); !copied)
         return copied;
     if (auto removed = removeTree(from); !removed)
         return removed; // the copy stays: nothing of the user's is lost
     return {};
 }
 
-Outcome copyNoReplace(const QString &from, const QString &to)
+Outcome copyNoReplace(const QString &from, const QString &to, const Progress &progress)
 {
     if (exists(to))
         return std::unexpected(failure(EEXIST));
     const QString staging = temporarySibling(parentOf(to), QStringLiteral("copy"));
-    if (auto copied = copyTree(native(from), native(staging)); !copied) {
+    CopyMeter meter{&progress, progress ? treeBytes(native(from)) : 0, 0};
+    if (auto copied = copyTree(native(from), native(staging), meter); !copied) {
         (void)removeNative(native(staging));
         return copied;
     }

@@ -1,6 +1,7 @@
 #include "utils/Trash.h"
 
 #include "platform/AppPaths.h"
+#include "platform/SystemErrorText.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,7 +23,7 @@ using SafeFileOps::Failure;
 
 Failure failureOf(int code)
 {
-    return Failure{code, QString::fromLocal8Bit(std::strerror(code))};
+    return Failure{code, systemErrorText(code)};
 }
 
 std::optional<dev_t> deviceOf(const QString &path)

@@ -83,7 +83,8 @@ TEST_F(Listing, AChangeMadeByAnotherProgramShowsUp)
     EXPECT_LE(listings.size(), 2);
 }
 
-TEST_F(Listing, AFolderThatCannotBeListedShowsTheSystemMessage)
+// The C library's English message used to reach the window.
+TEST_F(Listing, AFolderThatCannotBeListedSaysWhyInPortuguese)
 {
     FileItemProvider provider(path(u"dir"_s));
     folder(u"dir"_s);
@@ -92,7 +93,7 @@ TEST_F(Listing, AFolderThatCannotBeListedShowsTheSystemMessage)
     provider.navigate(path(u"missing"_s));
     ASSERT_TRUE(done.wait(5000));
     EXPECT_TRUE(provider.items().isEmpty());
-    EXPECT_EQ(provider.error(), u"No such file or directory"_s);
+    EXPECT_EQ(provider.error(), u"Arquivo ou pasta inexistente"_s);
     EXPECT_FALSE(provider.isLoading());
     EXPECT_FALSE(provider.isWatching());
 }
@@ -130,7 +131,7 @@ TEST_F(Listing, ItemsDescribeWhatTheyAre)
     other.size = 99;
     EXPECT_EQ(other, member);
 
-    EXPECT_EQ(formattedByteCount(0), u"Zero KB"_s);
+    EXPECT_EQ(formattedByteCount(0), u"0 bytes"_s) << "an empty file, not \"Zero KB\"";
     EXPECT_EQ(formattedByteCount(532), u"532 bytes"_s);
     EXPECT_EQ(formattedByteCount(1'500'000), u"1,5 MB"_s);
 }

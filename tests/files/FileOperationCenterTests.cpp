@@ -12,6 +12,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+
+#include <sys/stat.h>
+
 using namespace orv;
 using namespace Qt::StringLiterals;
 using Outcome = FileOperationItem::Outcome;
@@ -67,6 +71,50 @@ TEST_F(Operations, CopiesNeverOverwriteAndTakeTheNextFreeName)
     EXPECT_EQ(read(u"dst/a (2).txt"_s), "other a");
     EXPECT_EQ(report.summary(), u"3/3 copiado(s) \u00B7 2 renomeado(s) por já existir no destino"_s);
     EXPECT_FALSE(QFile::exists(journal())); // nothing unfinished
+}
+
+// A sparse file's holes used to be written out as zeros, and a batch of one large file
+// kept its bar empty until that file was done.
+TEST_F(Operations, ACopyKeepsHolesAndTheBarMovesWithinALargeFile)
+{
+    const QString sparse = path(u"src/disk.img"_s);
+    folder(u"src"_s);
+    folder(u"dst"_s);
+    {
+        QFile file(sparse);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(qint64(256) << 20)); // 256 MiB of hole
+        ASSERT_TRUE(file.seek(qint64(100) << 20));
+        ASSERT_EQ(file.write(QByteArray(64 << 10, 'd')), 64 << 10);
+        ASSERT_TRUE(file.seek((qint64(256) << 20) - 5));
+        ASSERT_EQ(file.write("tail!"), 5);
+    }
+    put(u"src/big.bin"_s, QByteArray(24 << 20, 'b')); // data all through, copied in steps
+
+    QList<double> pendingProgress;
+    QObject::connect(center.get(), &FileOperationCenter::stateChanged, center.get(), [&] {
+        const auto active = center->activeBatch();
+        if (active && active->items.size() == 1 && active->items.first().outcome == Outcome::pending)
+            pendingProgress.append(center->progress());
+    });
+    runBatch(FileOperationKind::copy, {path(u"src/big.bin"_s)}, path(u"dst"_s));
+    ASSERT_FALSE(pendingProgress.isEmpty());
+    EXPECT_GT(*std::max_element(pendingProgress.begin(), pendingProgress.end()), 0.0)
+        << "the bar moves before the only file is done";
+
+    runBatch(FileOperationKind::copy, {sparse}, path(u"dst"_s));
+    const QString copy = path(u"dst/disk.img"_s);
+    EXPECT_EQ(QFileInfo(copy).size(), qint64(256) << 20);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(copy).constData(), &st), 0);
+    EXPECT_LT(qint64(st.st_blocks) * 512, qint64(8) << 20) << "holes stay holes";
+    QFile in(copy);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(in.seek(qint64(100) << 20));
+    EXPECT_EQ(in.read(64 << 10), QByteArray(64 << 10, 'd'));
+    EXPECT_EQ(in.read(16), QByteArray(16, '\0'));
+    ASSERT_TRUE(in.seek((qint64(256) << 20) - 5));
+    EXPECT_EQ(in.read(5), QByteArray("tail!"));
 }
 
 TEST_F(Operations, PlanningRefusesWhatCannotBeDoneAndGoesOn)

@@ -113,7 +113,7 @@ TEST_F(Stores, FileInformationReadsWhatIsThere)
     ASSERT_TRUE(QFile::link(u"../lib/x"_s, path(u"a/b/link"_s)));
     const FileInfo file = FileInfo::read(path(u"a/b/x.txt"_s));
     EXPECT_EQ(file.byteSize, 5);
-    EXPECT_EQ(file.kind, u"plain text document"_s);
+    EXPECT_EQ(file.kind, u"Documento de Texto"_s) << "the type in the interface's language, whatever the desktop's";
     EXPECT_TRUE(file.isWritable);
     EXPECT_EQ(FileInfo::read(path(u"a/b/link"_s)).symlinkDestination, path(u"a/lib/x"_s));
     const FileInfo folderInfo = FileInfo::read(path(u"a"_s));

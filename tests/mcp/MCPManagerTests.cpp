@@ -101,8 +101,8 @@ TEST(MCPManager, ANewerListSupersedesARestartInProgress)
     manager.startServers({fakeServer("plain", "b")});
     ASSERT_TRUE(settle(manager));
     EXPECT_EQ(statusText(manager, "b"), "Conectado (3 tools)");
-    EXPECT_NE(statusText(manager, "a1"), "Conectado (3 tools)");
-    EXPECT_EQ(statusText(manager, "a2"), "<none>") << "the older restart stopped at its next step";
+    EXPECT_EQ(statusText(manager, "a1"), "Desconectado") << "the older starts were stopped";
+    EXPECT_EQ(statusText(manager, "a2"), "Desconectado");
     QStringList servers;
     for (const MCPTool &t : manager.availableTools())
         servers << t.serverName;
@@ -113,6 +113,25 @@ TEST(MCPManager, ANewerListSupersedesARestartInProgress)
     ASSERT_TRUE(settle(manager));
     EXPECT_TRUE(manager.availableTools().isEmpty());
     EXPECT_EQ(statusText(manager, "b"), "Desconectado");
+}
+
+// Servers used to start one after another: one that never answered held every later
+// one back for its whole time-out, at each start and each change of the list.
+TEST(MCPManager, AServerThatNeverAnswersDelaysNoOther)
+{
+    InMemorySecretStore secrets;
+    MCPManager manager(secrets, fastOptions(std::chrono::milliseconds(20000)));
+    manager.startServers({fakeServer("silent", "mudo"), fakeServer("plain", "a")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return statusText(manager, "a") == "Conectado (3 tools)"; }, 10000));
+    EXPECT_EQ(statusText(manager, "mudo"), "Conectando...");
+    EXPECT_TRUE(manager.isRestarting());
+    EXPECT_EQ(manager.availableTools().size(), 3) << "the tools of a started server are published at once";
+
+    manager.startServers({fakeServer("silent", "mudo"), fakeServer("plain", "b")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return statusText(manager, "b") == "Conectado (3 tools)"; }, 10000));
+    EXPECT_EQ(statusText(manager, "a"), "Desconectado");
+    manager.stopAll();
+    EXPECT_FALSE(manager.isRestarting());
 }
 
 TEST(MCPManager, SecretEnvValuesReachTheChildFromTheSecretStore)
@@ -169,8 +188,10 @@ TEST(MCPManager, ImportStoresTheSelectedServersWithTheirSecretsAsideAndRestarts)
 
     MCPServerConfig withToken = fakeServer("plain", "new");
     withToken.env.insert("GITHUB_TOKEN", "ghp_x");
+    // A duplicate of a configured server used to count as imported ("2 servidor(es) importado(s)").
     const QList<MCPImportCandidate> candidates{{"new", "new", withToken, false, true},
-                                               {"skip", "skip", fakeServer("plain", "skip"), false, false}};
+                                               {"skip", "skip", fakeServer("plain", "skip"), false, false},
+                                               {"old", "old", fakeServer("plain", "old"), true, true}};
     const auto imported = MCPConfigImporter::applyImport(candidates, MCPImportMergeStrategy::addNew, config, secrets, manager);
     ASSERT_EQ(imported.value(), 1);
     const auto stored = config.get(Settings::mcpServers);

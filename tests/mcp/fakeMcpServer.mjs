@@ -22,6 +22,7 @@ async function onRequest(msg) {
   const { id, method, params } = msg;
   if (method === 'notifications/initialized') return;
   if (method === 'initialize') {
+    if (scenario === 'silent') return; // a server that never answers
     if (scenario === 'initError') {
       out(JSON.stringify({ jsonrpc: '2.0', id, error: { code: -32602, message: 'versão não suportada' } }) + '\n');
       return;

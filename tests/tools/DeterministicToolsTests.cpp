@@ -76,7 +76,20 @@ TEST_F(Toolbox, FingerprintHashesWholeChunksAndDescribesTheFile)
     DT::FileFingerprint bare{s("/x/y/report.pdf"), 5, s("ab"), std::nullopt, std::nullopt, std::nullopt};
     EXPECT_EQ(bare.markdown().split(u'\n'),
               (QStringList{s("**report.pdf**"), QString(), s("- Caminho: `/x/y/report.pdf`"),
-                           s("- Tamanho: ") + QLocale().formattedDataSize(5, 1, QLocale::DataSizeSIFormat), s("- SHA-256: `ab`")}));
+                           s("- Tamanho: 5 bytes"), s("- SHA-256: `ab`")}));
+}
+
+// The date lines used to be built from a deduced string-builder holding temporaries: the
+// application crashed on the first real file picked in the panel.
+TEST_F(Toolbox, AFileOnDiskIsDescribedWithItsDatesAndType)
+{
+    put(s("nota.txt"), "hello world\n");
+    const auto f = DT::fingerprint(path(s("nota.txt")));
+    ASSERT_TRUE(f && f->modifiedAt);
+    const QStringList lines = f->markdown().split(u'\n');
+    const QString modified = f->modifiedAt->toString(s("dd/MM/yyyy HH:mm:ss")); // Portuguese on any desktop
+    EXPECT_TRUE(lines.contains(s("- Modificado: ") + modified)) << lines.join(u'|').toStdString();
+    EXPECT_TRUE(lines.contains(s("- Tipo: text/plain"))) << lines.join(u'|').toStdString();
 }
 
 TEST_F(Toolbox, TemplatesPlanInOrderAndCreateOnlyWhatIsMissing)

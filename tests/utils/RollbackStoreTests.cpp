@@ -56,6 +56,51 @@ TEST_F(Rollback, ABackupCanBeRestoredAgainAndAgain)
               QStringList{u"a.txt"_s}); // no staging file left beside it
 }
 
+// Undo after a tool's overwrite (an atomic save, as write_file does) must give back the
+// very file the user had: its bytes, its mode, and a link that stays a link to the same file.
+TEST_F(Rollback, UndoAfterAnAtomicOverwriteGivesBackTheExactFile)
+{
+    const QByteArray original("antes\nlinha 2\n\0fim", 18);
+    const struct {
+        const char *name;
+        bool throughLink;
+        QFile::Permissions mode;
+    } cases[] = {
+        {"a plain file", false, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther},
+        {"a private file", false, QFile::ReadOwner | QFile::WriteOwner},
+        {"a script", false, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup},
+        {"a file reached through a link", true, QFile::ReadOwner | QFile::WriteOwner},
+    };
+    // A strict umask must not narrow what comes back.
+    const mode_t savedUmask = ::umask(077);
+    int round = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = u"case%1"_s.arg(++round);
+        put(folder + u"/real.txt"_s, original);
+        ASSERT_TRUE(QFile::setPermissions(path(folder + u"/real.txt"_s), c.mode));
+        QString target = path(folder + u"/real.txt"_s);
+        if (c.throughLink) {
+            ASSERT_TRUE(QFile::link(u"real.txt"_s, path(folder + u"/link.txt"_s)));
+            target = path(folder + u"/link.txt"_s);
+        }
+        const auto op = store.backupForWrite(target, QUuid::createUuid());
+        ASSERT_TRUE(op);
+        ASSERT_TRUE(writeFileAtomically(target, "depois").has_value());
+        ASSERT_NE(read(folder + u"/real.txt"_s), original);
+
+        ASSERT_TRUE(store.undo(*op).has_value());
+        EXPECT_EQ(read(folder + u"/real.txt"_s), original);
+        const auto modeBits = [](QFile::Permissions p) { return int(p) & 0x7077; }; // owner, group, other
+        EXPECT_EQ(modeBits(QFileInfo(path(folder + u"/real.txt"_s)).permissions()), modeBits(c.mode));
+        if (c.throughLink) {
+            EXPECT_TRUE(QFileInfo(target).isSymLink()) << "the link stays a link";
+            EXPECT_EQ(read(folder + u"/link.txt"_s), original);
+        }
+    }
+    ::umask(savedUmask);
+}
+
 TEST_F(Rollback, AFailedRestoreLeavesTheCurrentFileAsItWas)
 {
     put(u"a.txt"_s, "current");

@@ -196,6 +196,11 @@ void showContextMenu(QWidget *parent, AppState &state, const FileItem &item, Fil
         row->addWidget(name);
     }
     previewAction->setDefaultWidget(preview);
+    // Screen readers name the menu and its first row by the item; the preview is drawn only.
+    previewAction->setText(item.name);
+    preview->setAccessibleName(item.name);
+    menu->setTitle(item.name);
+    menu->setAccessibleName(item.name);
     QAction *first = menu->actions().isEmpty() ? nullptr : menu->actions().first();
     menu->insertAction(first, previewAction);
     menu->insertSeparator(first);

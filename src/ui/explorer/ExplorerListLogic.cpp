@@ -1,6 +1,7 @@
 #include "ui/explorer/ExplorerListLogic.h"
 
 #include "ui/base/OrvTheme.h"
+#include "ui/explorer/MacOSTag.h"
 
 #include <QSet>
 
@@ -22,6 +23,21 @@ QList<HeaderCell> headerCells(FileSortField field, FileSortOrder order)
         }
     }
     return cells;
+}
+
+QStringList cellTexts(const FileItem &item)
+{
+    QStringList tags;
+    for (const QString &tag : item.tags) {
+        QString name = tag;
+        for (const MacOSTag &known : MacOSTag::allTags()) {
+            if (known.id == tag)
+                name = known.name;
+        }
+        tags.append(name);
+    }
+    return {item.name, item.formattedSize(), formatDate(item.modifiedDate), item.typeDescription(),
+            tags.join(QStringLiteral(", "))};
 }
 
 QString formatDate(const std::optional<QDateTime> &date)

@@ -33,6 +33,10 @@ constexpr int kInset = 8;
 // "dd/MM/yyyy HH:mm" in local time, "--" without a date.
 QString formatDate(const std::optional<QDateTime> &date);
 
+// What each column of a row says, in header order (name, size, date, kind, tags by their
+// Portuguese names): the words a screen reader reads for the row.
+QStringList cellTexts(const FileItem &item);
+
 enum class IconTint { accent, green, cyan, secondary, orange, pink, purple, indigo, red, brown, blue, dimmed };
 // A folder is green when it holds ".git", else accent; other items by type and extension.
 IconTint iconTint(const FileItem &item, bool folderIsGitRepository);

@@ -5,7 +5,9 @@
 #include "ui/base/ScaledFont.h"
 #include "ui/base/SymbolIcons.h"
 #include "ui/explorer/ExplorerItemChrome.h"
+#include "ui/explorer/ExplorerListAccessible.h"
 #include "ui/explorer/ExplorerListLogic.h"
+#include "ui/explorer/ExplorerRename.h"
 #include "ui/explorer/FileExplorerLogic.h"
 #include "ui/explorer/MacOSTag.h"
 
@@ -141,7 +143,10 @@ void ExplorerListHeader::mouseReleaseEvent(QMouseEvent *event)
 ExplorerListView::ExplorerListView(FileExplorerLogic &pane, ExplorerItemCallbacks callbacks, QWidget *parent)
     : QAbstractScrollArea(parent), m_pane(pane), m_callbacks(std::move(callbacks))
 {
+    // Before anything asks for this widget's accessible interface, which is then kept.
+    ExplorerListAccessible::install();
     setObjectName(QStringLiteral("explorerList"));
+    setAccessibleName(QStringLiteral("Itens da pasta"));
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
     setAcceptDrops(true);
@@ -164,22 +169,22 @@ ExplorerListView::ExplorerListView(FileExplorerLogic &pane, ExplorerItemCallback
     OrvTheme::setTextColor(m_renameError, OrvTheme::orange());
     m_renameError->hide();
     connect(m_renameField, &QLineEdit::textEdited, this, [this](const QString &text) {
+        // Read before the pane answers: its change signal puts the kept text into the field,
+        // which moves the cursor to the end.
+        const int cursor = m_renameField->cursorPosition();
         const QString kept = m_pane.editRenameText(text);
         if (kept != text) {
-            const int cursor = m_renameField->cursorPosition() - int(text.size() - kept.size());
+            const int removedBefore = int(cursor - ExplorerRename::cleaned(text.left(cursor)).size());
             m_renameField->setText(kept);
-            m_renameField->setCursorPosition(std::max(0, cursor));
-        }
-    });
-    connect(m_renameField, &QLineEdit::returnPressed, this, [this] {
-        if (const auto id = m_pane.rename().itemId()) {
-            if (const auto item = m_pane.item(*id))
-                m_pane.commitRename(*item);
+            m_renameField->setCursorPosition(std::max(0, cursor - removedBefore));
         }
     });
 
     connect(&m_pane, &FileExplorerLogic::displayedItemsChanged, this, &ExplorerListView::reloadRows);
-    connect(&m_pane, &FileExplorerLogic::selectionChanged, viewport(), qOverload<>(&QWidget::update));
+    connect(&m_pane, &FileExplorerLogic::selectionChanged, this, [this] {
+        viewport()->update();
+        ExplorerListAccessible::selectionChanged(this);
+    });
     connect(&m_pane, &FileExplorerLogic::highlightChanged, viewport(), qOverload<>(&QWidget::update));
     connect(&m_pane, &FileExplorerLogic::renameChanged, this, &ExplorerListView::placeRenameField);
     connect(&m_pane.provider(), &FileItemProvider::currentPathChanged, this, [this] {
@@ -193,6 +198,7 @@ ExplorerListView::~ExplorerListView() = default;
 void ExplorerListView::reloadRows()
 {
     m_rows = m_pane.displayedItems();
+    ExplorerListAccessible::rowsChanged(this);
     updateScrollRange();
     readGitFolders();
     placeRenameField();
@@ -238,6 +244,24 @@ int ExplorerListView::rowAt(const QPoint &point) const
     if (point.y() < 0 || row < 0 || row >= m_rows.size())
         return -1;
     return row;
+}
+
+QList<QRect> ExplorerListView::cellRects(const QRect &rowRect) const
+{
+    return columns(rowRect.adjusted(kInset + kInset, 0, -kInset - kInset, 0));
+}
+
+void ExplorerListView::scrollToAnchor()
+{
+    const auto anchor = m_pane.selection().anchor();
+    if (!anchor)
+        return;
+    for (int row = 0; row < m_rows.size(); ++row) {
+        if (m_rows.at(row).id == *anchor) {
+            scrollToRow(row);
+            return;
+        }
+    }
 }
 
 void ExplorerListView::scrollToRow(int row)
@@ -411,6 +435,19 @@ bool ExplorerListView::viewportEvent(QEvent *event)
 
 bool ExplorerListView::eventFilter(QObject *watched, QEvent *event)
 {
+    // Return commits here and goes no further: a line edit passes Return on to its parent
+    // after returnPressed, where the list would open the item the rename just closed.
+    if (watched == m_renameField && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (const auto id = m_pane.rename().itemId()) {
+                if (const auto item = m_pane.item(*id))
+                    m_pane.commitRename(*item);
+            }
+            event->accept();
+            return true;
+        }
+    }
     if (watched == m_renameField && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) &&
         static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
         if (event->type() == QEvent::KeyPress)
@@ -424,13 +461,15 @@ bool ExplorerListView::eventFilter(QObject *watched, QEvent *event)
 void ExplorerListView::keyPressEvent(QKeyEvent *event)
 {
     if (m_pane.handleListKeyPress(event->key(), event->text(), event->modifiers()) ==
-        FileExplorerLogic::KeyAnswer::handled)
+        FileExplorerLogic::KeyAnswer::handled) {
+        const int key = event->key();
+        if (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Home || key == Qt::Key_End)
+            scrollToAnchor();
         return;
+    }
     switch (event->key()) {
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
-    case Qt::Key_Home:
-    case Qt::Key_End:
         QAbstractScrollArea::keyPressEvent(event);
         return;
     default:

@@ -50,6 +50,7 @@ public:
     ~ExplorerListView() override;
 
     void setCallbacks(ExplorerItemCallbacks callbacks) { m_callbacks = std::move(callbacks); }
+    FileExplorerLogic &pane() const { return m_pane; }
     int rowHeight() const { return m_rowHeight; }
     const QList<FileItem> &rows() const { return m_rows; }
     // Frames of the rows now laid out, in the visible area's coordinates.
@@ -60,7 +61,11 @@ public:
     // The row under a point of the viewport; -1 for none.
     int rowAt(const QPoint &viewportPoint) const;
     QRect rowRect(int row) const;
+    // The cells of a row's rectangle in header order (name, size, date, kind, tags).
+    QList<QRect> cellRects(const QRect &rowRect) const;
     void scrollToRow(int row);
+    // Brings the selection's anchor row into view (after a keyboard move).
+    void scrollToAnchor();
 
 Q_SIGNALS:
     void scrollBarVisibilityChanged(int width);

@@ -13,4 +13,10 @@ void ExplorerNotifications::postAgentFileMutation(const AgentFileMutation &mutat
     Q_EMIT agentFileMutationPosted(QVariantMap{{QStringLiteral("tabId"), tabId}}, QVariant::fromValue(mutation));
 }
 
+void ExplorerNotifications::requestAgent(QObject *origin, const QString &request,
+                                         const QList<FileAttachment> &attachments)
+{
+    Q_EMIT agentRequestRequested(origin, request, attachments);
+}
+
 } // namespace orv

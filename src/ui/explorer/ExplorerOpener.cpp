@@ -17,6 +17,8 @@ namespace orv::ExplorerOpener {
 OpenKind classify(const QString &path)
 {
     const QFileInfo info(path);
+    if (info.isSymLink() && !info.exists())
+        return OpenKind::brokenLink;
     if (info.isDir())
         return OpenKind::document;
     const QString mime = QMimeDatabase().mimeTypeForFile(info).name();
@@ -35,6 +37,9 @@ OpenKind classify(const QString &path)
 QString refusalText(const QString &path, OpenKind kind)
 {
     const QString name = ExplorerPaths::lastComponent(path);
+    if (kind == OpenKind::brokenLink)
+        return QStringLiteral("“%1” é um atalho para “%2”, que não existe mais.")
+            .arg(name, QFileInfo(path).symLinkTarget());
     if (kind == OpenKind::desktopEntry)
         return QStringLiteral("“%1” é um atalho de aplicativo (.desktop) e não é iniciado com um clique duplo.")
             .arg(name);

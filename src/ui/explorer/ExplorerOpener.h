@@ -13,6 +13,7 @@ enum class OpenKind {
     document,     // opened by its default application
     executable,   // a program or script with an execute bit: never launched from a click
     desktopEntry, // a .desktop launcher: never launched from a click
+    brokenLink,   // a symbolic link whose target is gone: nothing to open
 };
 
 OpenKind classify(const QString &path);

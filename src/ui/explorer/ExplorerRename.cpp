@@ -14,24 +14,25 @@ std::optional<QString> ExplorerRename::start(const FileItem &item)
     return std::nullopt;
 }
 
+QString ExplorerRename::cleaned(const QString &text)
+{
+    QString kept;
+    kept.reserve(text.size());
+    for (const QChar c : text) {
+        if (c != u'/' && c != u':' && c != QChar(0))
+            kept.append(c);
+    }
+    return kept;
+}
+
 QString ExplorerRename::edit(const QString &typed)
 {
-    QString cleaned;
-    cleaned.reserve(typed.size());
-    bool removed = false;
-    for (const QChar c : typed) {
-        if (c == u'/' || c == u':' || c == QChar(0)) {
-            removed = true;
-            continue;
-        }
-        cleaned.append(c);
-    }
-    m_text = cleaned;
-    if (removed)
+    m_text = cleaned(typed);
+    if (m_text.size() != typed.size())
         m_error = forbiddenCharactersText();
     else
         m_error.reset();
-    return cleaned;
+    return m_text;
 }
 
 void ExplorerRename::close()

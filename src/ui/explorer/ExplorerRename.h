@@ -30,6 +30,8 @@ public:
     // A change typed or pasted into the field: "/", ":" and NUL are removed (with the
     // message), any other change clears the message. Gives the text the field keeps.
     QString edit(const QString &typed);
+    // `text` without the characters a name may not hold.
+    static QString cleaned(const QString &text);
     void close();
 
     // The base name before the last dot (UTF-16 offset and length), or nothing when the

@@ -67,6 +67,8 @@ ExplorerSearchBar::ExplorerSearchBar(FileExplorerLogic &pane, QWidget *parent) :
     close->setAutoRaise(true);
     close->setIcon(symbolIcon(QStringLiteral("xmark.circle.fill"), OrvTheme::textSecondary()));
     close->setIconSize(QSize(11, 11));
+    close->setAccessibleName(QStringLiteral("Fechar busca"));
+    close->setToolTip(close->accessibleName());
     connect(close, &QToolButton::clicked, &m_pane, &FileExplorerLogic::dismissSearch);
     row->addWidget(close);
 

@@ -15,33 +15,32 @@ qsizetype indexOfId(const QList<FileItem> &items, const QString &id)
     return -1;
 }
 
-const FileItem *findById(const QList<FileItem> &items, const QString &id)
+// One pass over the listing: the selected listed items in listing order, then the
+// selected ids that are not listed, sorted, so every reader sees one order. Linear in
+// the listing: a select-all of 100,000 rows is read as often as the selection changes.
+template <typename Listed, typename Unlisted>
+void forEachSelected(const QSet<QString> &ids, const QList<FileItem> &listing, Listed listed, Unlisted unlisted)
 {
-    for (const FileItem &item : items) {
-        if (item.id == id)
-            return &item;
-    }
-    return nullptr;
-}
-
-// Listed ids in listing order, then the others sorted, so every reader sees one order.
-QStringList orderedIds(const QSet<QString> &ids, const QList<FileItem> &listing)
-{
-    QStringList ordered;
+    if (ids.isEmpty())
+        return;
     QSet<QString> seen;
+    seen.reserve(ids.size());
     for (const FileItem &item : listing) {
         if (ids.contains(item.id) && !seen.contains(item.id)) {
-            ordered.append(item.id);
             seen.insert(item.id);
+            listed(item);
         }
     }
+    if (seen.size() == ids.size())
+        return;
     QStringList rest;
     for (const QString &id : ids) {
         if (!seen.contains(id))
             rest.append(id);
     }
     std::sort(rest.begin(), rest.end());
-    return ordered + rest;
+    for (const QString &id : std::as_const(rest))
+        unlisted(id);
 }
 
 } // namespace
@@ -93,7 +92,8 @@ bool ExplorerSelection::move(int step, bool extending, const QList<FileItem> &di
         return false;
     std::optional<QString> current = m_anchor;
     if (!current && !m_ids.isEmpty())
-        current = orderedIds(m_ids, displayed).first();
+        forEachSelected(m_ids, displayed, [&](const FileItem &item) { current = current.value_or(item.id); },
+                        [&](const QString &id) { current = current.value_or(id); });
     const qsizetype index = current ? indexOfId(displayed, *current) : -1;
     const qsizetype target = std::clamp<qsizetype>(index + step, 0, displayed.size() - 1);
     const QString id = displayed.at(target).id;
@@ -125,24 +125,24 @@ void ExplorerSelection::ensureSelectedForContextMenu(const FileItem &item)
 QStringList ExplorerSelection::paths(const QList<FileItem> &listing) const
 {
     QStringList result;
-    for (const QString &id : orderedIds(m_ids, listing)) {
-        if (const FileItem *item = findById(listing, id))
-            result.append(item->path);
-        else if (id.startsWith(u'/'))
-            result.append(id);
-    }
+    result.reserve(m_ids.size());
+    forEachSelected(m_ids, listing, [&](const FileItem &item) { result.append(item.path); },
+                    [&](const QString &id) {
+                        if (id.startsWith(u'/'))
+                            result.append(id);
+                    });
     return result;
 }
 
 QList<FileItem> ExplorerSelection::fileItems(const QList<FileItem> &listing) const
 {
     QList<FileItem> result;
-    for (const QString &id : orderedIds(m_ids, listing)) {
-        if (const FileItem *item = findById(listing, id))
-            result.append(*item);
-        else if (id.startsWith(u'/'))
-            result.append(FileItem::fromPath(id));
-    }
+    result.reserve(m_ids.size());
+    forEachSelected(m_ids, listing, [&](const FileItem &item) { result.append(item); },
+                    [&](const QString &id) {
+                        if (id.startsWith(u'/'))
+                            result.append(FileItem::fromPath(id));
+                    });
     return result;
 }
 

@@ -246,6 +246,7 @@ QToolButton *stripButton(const QString &symbol, const QString &help, QWidget *pa
     button->setIconSize(QSize(10, 10));
     button->setFixedSize(22, 22);
     button->setToolTip(help);
+    button->setAccessibleName(help);
     return button;
 }
 
@@ -716,6 +717,7 @@ void FileBrowserSidebarView::build()
     close->setIconSize(QSize(10, 10));
     close->setFixedSize(20, 20);
     close->setToolTip(QStringLiteral("Fechar Explorer"));
+    close->setAccessibleName(close->toolTip());
     connect(close, &QToolButton::clicked, this, [this] { m_state.panels().setIsShowingFileBrowser(false); });
     headerRow->addWidget(close);
     column->addWidget(header);

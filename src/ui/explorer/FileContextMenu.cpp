@@ -9,6 +9,7 @@
 #include "files/FileItemProvider.h"
 #include "files/FileOperationCenter.h"
 #include "files/FilePasteboard.h"
+#include "models/FileAttachmentExtractor.h"
 #include "ui/explorer/ExplorerOpener.h"
 #include "ui/explorer/ExplorerPaths.h"
 #include "ui/explorer/ExternalEditorLauncher.h"
@@ -647,6 +648,26 @@ QList<RecentDirectory> moveCandidates(const QList<RecentDirectory> &recents, con
         kept.append(recent);
     }
     return kept;
+}
+
+std::expected<std::pair<QString, QList<FileAttachment>>, QString> imageQuestion(const QStringList &imagePaths)
+{
+    // Pictures only: nothing here reads documents.
+    const FileAttachmentExtractor extractor(
+        [](const QString &) -> std::expected<QString, QString> { return std::unexpected(QString()); });
+    QList<FileAttachment> images;
+    for (const QString &path : imagePaths) {
+        if (auto image = extractor.extract(path); image && image->fileType == FileAttachment::AttachmentType::image)
+            images.append(*image);
+    }
+    if (images.isEmpty())
+        return std::unexpected(QStringLiteral("Nenhuma imagem válida para analisar."));
+    const QString request =
+        images.size() == 1
+            ? QStringLiteral("Analise esta imagem e descreva o conteúdo, detalhes técnicos e qualquer informação útil.")
+            : QStringLiteral("Analise estas ") + QString::number(images.size())
+                  + QStringLiteral(" imagens. Descreva cada uma e indique semelhanças/diferenças relevantes.");
+    return std::pair{request, images};
 }
 
 std::expected<QString, QString> fingerprintMarkdown(const QString &path)

@@ -8,6 +8,7 @@
 // through the host's onBatchResult. GUI thread.
 #include "config/RecentDirectoriesStore.h"
 #include "files/FileItem.h"
+#include "models/FileAttachment.h"
 #include "ui/explorer/ExplorerItemCallbacks.h"
 #include "ui/explorer/ExplorerMenu.h"
 
@@ -16,6 +17,7 @@
 #include <QStringList>
 
 #include <expected>
+#include <utility>
 
 class QMenu;
 class QWidget;
@@ -49,6 +51,9 @@ QList<RecentDirectory> moveCandidates(const QList<RecentDirectory> &recents, con
 // The SHA-256 and metadata text copied by "Copiar hash e metadados"; the error text when
 // the file cannot be read. Blocking.
 std::expected<QString, QString> fingerprintMarkdown(const QString &path);
+// "Perguntar ao agente sobre a imagem": the request and the images that could be read,
+// or "Nenhuma imagem válida para analisar." when none could. Reads the files: blocking.
+std::expected<std::pair<QString, QList<FileAttachment>>, QString> imageQuestion(const QStringList &imagePaths);
 // The directory an archive is unpacked into: the folder plus the archive's name
 // without its last extension (fotos.zip → fotos, logs.tar.gz → logs.tar).
 QString extractionFolder(const QString &folder, const QString &archivePath);

@@ -425,6 +425,11 @@ void FileExplorerLogic::handleDoubleTap(const FileItem &item)
 
 void FileExplorerLogic::openFile(const QString &path)
 {
+    // A link to nothing would fail quietly in the editor or the desktop's opener.
+    if (ExplorerOpener::classify(path) == ExplorerOpener::OpenKind::brokenLink) {
+        Q_EMIT openRefused(path, ExplorerOpener::OpenKind::brokenLink);
+        return;
+    }
     if (m_services.opensInternally && m_services.opensInternally(path)) {
         m_state.openFileInEditor(path);
         return;
@@ -560,11 +565,22 @@ FileExplorerLogic::KeyAnswer FileExplorerLogic::handleListKeyPress(int key, cons
         }
         return KeyAnswer::ignored;
     case Qt::Key_Up:
-    case Qt::Key_Down: {
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End: {
         if (displayed.isEmpty())
             return KeyAnswer::ignored;
         if (!dryRun) {
-            m_selection.move(key == Qt::Key_Up ? -1 : 1, shift, displayed);
+            const bool edge = key == Qt::Key_Home || key == Qt::Key_End;
+            if (edge && shift) {
+                // From the anchor to that end, as a Shift click there would.
+                m_selection.tap(key == Qt::Key_Home ? displayed.first() : displayed.last(), displayed, true, false);
+            } else {
+                // Home and End are a step as long as the list, which the move clamps to its ends.
+                const int whole = int(displayed.size());
+                const int step = key == Qt::Key_Up ? -1 : key == Qt::Key_Down ? 1 : key == Qt::Key_Home ? -whole : whole;
+                m_selection.move(step, shift, displayed);
+            }
             selectionDidChange();
             Q_EMIT changed();
         }
@@ -583,7 +599,7 @@ FileExplorerLogic::KeyAnswer FileExplorerLogic::handleListKeyPress(int key, cons
         return KeyAnswer::ignored;
     case Qt::Key_Space:
         if (const auto selected = singleSelected();
-            selected && !selected->isDirectory && FilePreviewLogic::isPreviewable(selected->fileExtension)) {
+            selected && !selected->isDirectory && FilePreviewLogic::opensInQuickLook(selected->name, selected->fileExtension)) {
             if (!dryRun)
                 Q_EMIT quickLookRequested(selected->path);
             return KeyAnswer::handled;
@@ -841,6 +857,13 @@ void FileExplorerLogic::showInfo(const QString &path)
 {
     m_dialogs.infoTarget = path;
     Q_EMIT dialogsChanged();
+}
+
+void FileExplorerLogic::showInfoForSelection()
+{
+    const QStringList paths = selectedPaths();
+    if (!paths.isEmpty())
+        showInfo(paths.first());
 }
 
 void FileExplorerLogic::closeInfo()

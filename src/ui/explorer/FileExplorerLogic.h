@@ -183,6 +183,8 @@ public:
     void reportBatchResult(const QString &message);
     void dismissBatchMessage();
     void showInfo(const QString &path);
+    // Ctrl+I: the information sheet of the selection's first item; nothing without one.
+    void showInfoForSelection();
     void closeInfo();
     void setShowRecorder(bool show);
     bool canRecord() const;

@@ -48,6 +48,9 @@ public:
         setAcceptDrops(acceptsDrops);
         setCursor(Qt::PointingHandCursor);
         setToolTip(component.path);
+        // A painted chip: its role and name for screen readers.
+        setAccessibleName(component.name.isEmpty() ? component.path : component.name);
+        setAccessibleDescription(component.path);
         setFont(pathBarMonoFont(font(), 11, current ? QFont::DemiBold : QFont::Normal));
         const QSize text = QFontMetrics(font()).size(Qt::TextSingleLine, component.name);
         setFixedSize(text.width() + 12, text.height() + 8);
@@ -127,6 +130,7 @@ QToolButton *iconButton(const QString &symbol, const QString &help, QWidget *par
     button->setIconSize(QSize(12, 12));
     button->setFixedSize(24, 24);
     button->setToolTip(help);
+    button->setAccessibleName(help);
     return button;
 }
 

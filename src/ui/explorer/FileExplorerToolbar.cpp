@@ -95,6 +95,7 @@ FileExplorerToolbar::FileExplorerToolbar(AppState &state, FileExplorerLogic &pan
         button->setFont(font);
         button->setFixedSize(28, 28);
         button->setToolTip(QStringLiteral("Abrir em ") + ExternalEditorLauncher::displayName(editor));
+        button->setAccessibleName(button->toolTip());
         const bool installed = ExternalEditorLauncher::isInstalled(editor);
         button->setEnabled(installed);
         OrvTheme::setTextColor(button, installed ? OrvTheme::textSecondary()
@@ -143,6 +144,7 @@ FileExplorerToolbar::FileExplorerToolbar(AppState &state, FileExplorerLogic &pan
         button->setIconSize(QSize(12, 12));
         button->setFixedSize(28, 28);
         button->setToolTip(help);
+        button->setAccessibleName(help);
         button->setProperty("symbol", symbol);
         connect(button, &QToolButton::clicked, this, [this, mode = mode] { m_pane.setViewMode(mode); });
         modeRow->addWidget(button);
@@ -172,6 +174,8 @@ QToolButton *FileExplorerToolbar::addButton(const QString &objectName, const QSt
     button->setIconSize(QSize(12, 12));
     button->setFixedSize(28, 28);
     button->setToolTip(help);
+    // Icon-only buttons have no text for a screen reader to read otherwise.
+    button->setAccessibleName(help);
     layout()->addWidget(button);
     return button;
 }
@@ -199,6 +203,7 @@ void FileExplorerToolbar::refresh()
     const bool hidden = m_pane.provider().showHidden;
     m_hidden->setIcon(symbolIcon(FileExplorerToolbarLogic::hiddenSymbol(hidden), OrvTheme::textSecondary()));
     m_hidden->setToolTip(FileExplorerToolbarLogic::hiddenHelp(hidden));
+    m_hidden->setAccessibleName(m_hidden->toolTip());
     for (QToolButton *mode : m_modes) {
         const bool current = mode->objectName() == QStringLiteral("mode.") + toRaw(m_pane.viewMode());
         mode->setChecked(current);
@@ -226,6 +231,7 @@ void FileExplorerToolbar::readFolder(const QString &folder)
         m_git->setIcon(symbolIcon(QStringLiteral("arrow.triangle.branch"),
                                   m_isGitRepository ? OrvTheme::green() : OrvTheme::textSecondary()));
         m_git->setToolTip(FileExplorerToolbarLogic::gitHelp(m_isGitRepository));
+        m_git->setAccessibleName(m_git->toolTip());
         rebuildScriptsMenu();
     });
     watcher->setFuture(QtConcurrent::run(&readFacts, folder));
@@ -239,6 +245,7 @@ void FileExplorerToolbar::rebuildScriptsMenu()
     if (!m_scripts)
         return;
     m_scriptsButton->setToolTip(FileExplorerToolbarLogic::scriptsHelp(m_scripts->manager));
+    m_scriptsButton->setAccessibleName(m_scriptsButton->toolTip());
     menu->addSection(toRaw(m_scripts->manager) + QStringLiteral(" · scripts"));
     for (const PackageScript &script : std::as_const(m_scripts->scripts)) {
         QMenu *sub = menu->addMenu(symbolIcon(QStringLiteral("play.fill")), script.name);

@@ -13,7 +13,9 @@
 #include "ui/explorer/ExplorerGalleryView.h"
 #include "ui/explorer/ExplorerItemChrome.h"
 #include "ui/explorer/ExplorerListView.h"
+#include "ui/explorer/ExplorerNotifications.h"
 #include "ui/explorer/ExplorerSearchViews.h"
+#include "ui/explorer/FileContextMenu.h"
 #include "ui/explorer/FileExplorerPathBar.h"
 #include "ui/explorer/FileExplorerToolbar.h"
 #include "ui/explorer/FileInfoPanel.h"
@@ -22,6 +24,7 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QKeyEvent>
@@ -34,6 +37,7 @@
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace orv {
 
@@ -220,6 +224,22 @@ ExplorerItemCallbacks FileExplorerView::itemCallbacks()
     callbacks.onAttach = [pane](const FileItem &item) {
         if (pane)
             pane->attachItem(item);
+    };
+    // Read off the GUI thread, then handed to the agent of the active tab by the window.
+    callbacks.askAgentAboutImages = [this, pane](const QStringList &paths) {
+        using Question = std::expected<std::pair<QString, QList<FileAttachment>>, QString>;
+        auto *watcher = new QFutureWatcher<Question>(this);
+        connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, pane] {
+            watcher->deleteLater();
+            const Question question = watcher->result();
+            if (!question) {
+                if (pane)
+                    pane->showBatchMessage(question.error());
+                return;
+            }
+            ExplorerNotifications::shared().requestAgent(this, question->first, question->second);
+        });
+        watcher->setFuture(QtConcurrent::run(&FileContextMenu::imageQuestion, paths));
     };
     callbacks.onGetInfo = [pane](const FileItem &item) {
         if (pane)
@@ -523,6 +543,8 @@ void FileExplorerView::installShortcuts()
     shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N), [logic] { logic->requestNewFolder(); });
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_F), [logic] { logic->setSearching(true); });
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_A), [logic] { logic->selectAllVisible(); });
+    // The key the context menu shows beside "Obter Informações".
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_I), [logic] { logic->showInfoForSelection(); });
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_C),
              [logic] { logic->copySelectionToClipboard(FileItemProvider::ClipboardOperation::copy); });
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_X),

@@ -194,6 +194,7 @@ void FileOperationsPanel::rebuild()
         close->setAutoRaise(true);
         close->setIcon(symbolIcon(QStringLiteral("xmark"), OrvTheme::textSecondary()));
         close->setIconSize(QSize(9, 9));
+        close->setAccessibleName(QStringLiteral("Fechar relatório"));
         connect(close, &QToolButton::clicked, this, [this] {
             m_undoMessage.clear();
             if (m_center.lastReport())

@@ -2,6 +2,8 @@
 
 #include "files/FileItem.h"
 
+#include <QMimeDatabase>
+
 #include <algorithm>
 
 namespace orv::FilePreviewLogic {
@@ -30,6 +32,12 @@ const QSet<QString> &previewableExtensions()
 bool isImage(const QString &lowerExtension)
 {
     return imageExtensions().contains(lowerExtension);
+}
+
+bool opensInQuickLook(const QString &fileName, const QString &lowerExtension)
+{
+    return isPreviewable(lowerExtension)
+        || QMimeDatabase().mimeTypeForFile(fileName, QMimeDatabase::MatchExtension).inherits(QStringLiteral("text/plain"));
 }
 
 bool isPreviewable(const QString &lowerExtension)

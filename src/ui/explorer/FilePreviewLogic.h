@@ -15,6 +15,9 @@ const QSet<QString> &imageExtensions();
 const QSet<QString> &previewableExtensions();
 bool isImage(const QString &lowerExtension);
 bool isPreviewable(const QString &lowerExtension);
+// What Space shows in the quick preview: the previewable files and text files (by name,
+// without reading them), which the preview window shows as text.
+bool opensInQuickLook(const QString &fileName, const QString &lowerExtension);
 // The 11 kinds the compact preview decodes itself (no svg, no camera raw formats).
 const QSet<QString> &decodedImageKinds();
 

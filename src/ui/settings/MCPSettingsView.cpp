@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QFontDatabase>
 #include <QPainter>
 #include <QPointer>
@@ -247,10 +248,32 @@ void MCPSettingsView::rebuildRows()
         connect(edit, &QPushButton::clicked, this, [this, server] { openForm(server); });
         h->addWidget(edit);
         auto *remove = SettingsStyle::iconButton(QStringLiteral("trash"), OrvTheme::red(), QStringLiteral("Excluir"), frame);
-        connect(remove, &QPushButton::clicked, this, [this, name] { deleteServer(name); });
+        connect(remove, &QPushButton::clicked, this, [this, name] { confirmDelete(name); });
         h->addWidget(remove);
         m_rows->addWidget(frame);
     }
+}
+
+void MCPSettingsView::confirmDelete(const QString &name)
+{
+    // A removed server loses its command, arguments and the secrets kept for it: ask first.
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Excluir servidor MCP"),
+                                QStringLiteral("Excluir o servidor MCP “%1”? O comando, os argumentos e as "
+                                               "variáveis de ambiente guardadas para ele serão apagados.")
+                                    .arg(name),
+                                QMessageBox::NoButton, this);
+    box->setObjectName(QStringLiteral("mcpDeleteConfirmation"));
+    box->setTextFormat(Qt::PlainText);
+    QPushButton *confirm = box->addButton(QStringLiteral("Excluir"), QMessageBox::DestructiveRole);
+    QPushButton *cancel = box->addButton(QStringLiteral("Cancelar"), QMessageBox::RejectRole);
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::finished, this, [this, box, confirm, name] {
+        if (box->clickedButton() == static_cast<QAbstractButton *>(confirm))
+            deleteServer(name);
+    });
+    box->open();
 }
 
 void MCPSettingsView::saveAndRestart(QList<MCPServerConfig> list)

@@ -30,6 +30,8 @@ public:
     void editServer(const QString &name, const MCPServerConfig &server);
     void setServerEnabled(const QString &name, bool enabled);
     void deleteServer(const QString &name);
+    // The row's trash button: asks, and deletes only on "Excluir".
+    void confirmDelete(const QString &name);
     void openForm(const std::optional<MCPServerConfig> &existing);
     void openImport(MCPImportSource source);
     QString noticeText() const;

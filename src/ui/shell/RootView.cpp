@@ -15,6 +15,7 @@
 #include "config/StandardDefaults.h"
 #include "terminal/TerminalSettings.h"
 #include "ui/base/KeyMapping.h"
+#include "ui/explorer/ExplorerNotifications.h"
 #include "ui/explorer/FileBrowserSidebarView.h"
 #include "ui/explorer/FileCompareLogic.h"
 #include "ui/explorer/FileCompareView.h"
@@ -163,6 +164,13 @@ RootView::RootView(AppState &state, Services services, QWidget *parent)
     }
     setObjectName(QStringLiteral("rootView"));
     setMinimumSize(kMinimumSize);
+    // An explorer pane of this window asks the agent (about images it shows).
+    connect(&ExplorerNotifications::shared(), &ExplorerNotifications::agentRequestRequested, this,
+            [this](QObject *origin, const QString &request, const QList<FileAttachment> &attachments) {
+                auto *pane = qobject_cast<QWidget *>(origin);
+                if (pane && isAncestorOf(pane))
+                    m_services.agentSink->submitOrEnqueue(request, attachments);
+            });
     buildLayout();
     connectState();
     refresh();

@@ -12,6 +12,7 @@
 #include "ui/explorer/ExplorerGalleryView.h"
 #include "ui/explorer/ExplorerListView.h"
 #include "ui/explorer/ExplorerMenu.h"
+#include "ui/explorer/ExplorerNotifications.h"
 #include "ui/explorer/ExplorerSearchViews.h"
 #include "ui/explorer/FileBrowserSidebarView.h"
 #include "ui/explorer/FileCompareView.h"
@@ -24,9 +25,13 @@
 #include "utils/ExecutionLogStore.h"
 #include "utils/RollbackStore.h"
 
+#include <QAccessible>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -79,7 +84,7 @@ public:
         services.folderViews = views.get();
         services.recents = recents.get();
         services.center = center.get();
-        services.openWithDefaultApplication = [](const QString &) {};
+        services.openWithDefaultApplication = [this](const QString &path) { opened.append(path); };
         services.reveal = [](const QStringList &) {};
         pane = std::make_unique<FileExplorerView>(*state, directory, services);
         pane->resize(900, 600);
@@ -109,6 +114,7 @@ public:
     std::unique_ptr<RollbackStore> rollback;
     std::unique_ptr<FileOperationCenter> center;
     std::unique_ptr<FileExplorerView> pane;
+    QStringList opened;
     QString tree;
     QByteArray savedDataHome;
 };
@@ -159,6 +165,140 @@ TEST_F(ViewTest, DoubleClickingAFolderRowOpensItAndTheToolbarFollows)
     EXPECT_TRUE(view.toolbar()->button(QStringLiteral("back"))->isEnabled());
     EXPECT_EQ(rowNames(), QStringList({"deeper"}));
     EXPECT_EQ(state->activeTab()->title, QStringLiteral("sub"));
+}
+
+// Return in the field used to reach the list after the rename closed and open the file;
+// a refused "/" moved the cursor back one place ("ab/cd" gave "acdb").
+TEST_F(ViewTest, TheRenameFieldDropsSlashesWhereTheyAreTypedAndReturnOpensNothing)
+{
+    FileExplorerView &view = show(tree);
+    ExplorerListView *list = view.listView();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->rowRect(1).center());
+    QLineEdit *field = list->renameField();
+    QLabel *message = list->renameError();
+    ASSERT_TRUE(field && message);
+
+    QTest::keyClick(list, Qt::Key_F2);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(field->isVisible());
+    EXPECT_EQ(field->text(), QStringLiteral("alpha.txt"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(field->isVisible());
+    EXPECT_TRUE(opened.isEmpty()) << "an unchanged name only closes the field";
+
+    QTest::keyClick(list, Qt::Key_F2);
+    QCoreApplication::processEvents();
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("ab/"));
+    EXPECT_EQ(field->text(), QStringLiteral("ab"));
+    EXPECT_TRUE(message->isVisible());
+    EXPECT_EQ(message->text(), QStringLiteral("Os caracteres / e : não são permitidos"));
+    QTest::keyClicks(field, QStringLiteral("cd"));
+    EXPECT_EQ(field->text(), QStringLiteral("abcd"));
+    EXPECT_FALSE(message->isVisible()) << "the next allowed letter takes the message away";
+    field->setCursorPosition(1);
+    QTest::keyClicks(field, QStringLiteral(":x"));
+    EXPECT_EQ(field->text(), QStringLiteral("axbcd"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(QFileInfo::exists(tree + QStringLiteral("/axbcd")));
+    EXPECT_TRUE(opened.isEmpty());
+}
+
+// The painted list used to be one nameless widget to a screen reader, its context menu
+// began with a nameless row, and the toolbar's buttons were icons without names.
+TEST_F(ViewTest, ScreenReadersSeeTheListAsATableOfNamedCellsAndTheButtonsByName)
+{
+    FileExplorerView &view = show(tree);
+    ExplorerListView *list = view.listView();
+    QAccessibleInterface *table = QAccessible::queryAccessibleInterface(list);
+    ASSERT_TRUE(table && table->tableInterface());
+    EXPECT_EQ(table->role(), QAccessible::Table);
+    EXPECT_EQ(table->text(QAccessible::Name), QStringLiteral("Itens da pasta"));
+    QAccessibleTableInterface *cells = table->tableInterface();
+    EXPECT_EQ(cells->rowCount(), 4);
+    EXPECT_EQ(cells->columnCount(), 5);
+    EXPECT_EQ(cells->columnDescription(1), QStringLiteral("Tamanho"));
+    EXPECT_EQ(table->childCount(), 20);
+    QAccessibleInterface *name = cells->cellAt(1, 0);
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->role(), QAccessible::Cell);
+    EXPECT_EQ(name->text(QAccessible::Name), QStringLiteral("alpha.txt"));
+    EXPECT_EQ(cells->cellAt(1, 1)->text(QAccessible::Name), QStringLiteral("5 bytes"));
+    EXPECT_EQ(table->child(5), name) << "children go row by row";
+    EXPECT_EQ(table->indexOfChild(name), 5);
+    EXPECT_EQ(name->parent(), table);
+    EXPECT_FALSE(name->state().selected);
+
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->rowRect(1).center());
+    EXPECT_TRUE(name->state().selected);
+    EXPECT_EQ(cells->selectedRows(), QList<int>{1});
+    EXPECT_TRUE(name->rect().contains(list->viewport()->mapToGlobal(list->rowRect(1).center() - QPoint(200, 0))));
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_End);
+    EXPECT_EQ(table->focusChild(), cells->cellAt(3, 0));
+    EXPECT_TRUE(cells->selectRow(0));
+    EXPECT_EQ(view.logic().selectedItems().size(), 2) << "assistive technology can select rows too";
+
+    for (QToolButton *button : view.toolbar()->findChildren<QToolButton *>()) {
+        if (button->isVisibleTo(&view)) {
+            EXPECT_FALSE(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name).isEmpty())
+                << button->objectName().toStdString();
+        }
+    }
+
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, list->rowRect(1).center(),
+                                list->viewport()->mapToGlobal(list->rowRect(1).center()));
+    QCoreApplication::sendEvent(list->viewport(), &menuEvent);
+    QMenu *menu = nullptr;
+    for (QMenu *candidate : list->findChildren<QMenu *>(Qt::FindDirectChildrenOnly))
+        menu = candidate->isVisible() ? candidate : menu;
+    ASSERT_TRUE(menu);
+    QAccessibleInterface *menuFace = QAccessible::queryAccessibleInterface(menu);
+    EXPECT_EQ(menuFace->text(QAccessible::Name), QStringLiteral("alpha.txt"));
+    for (int i = 0; i < menuFace->childCount(); ++i) {
+        QAccessibleInterface *entry = menuFace->child(i);
+        if (entry->role() != QAccessible::Separator) {
+            EXPECT_FALSE(entry->text(QAccessible::Name).isEmpty()) << "menu row " << i;
+        }
+    }
+    menu->close();
+}
+
+TEST_F(ViewTest, AskingTheAgentAboutImagesSendsTheReadableOnesFromThisPane)
+{
+    QImage(8, 8, QImage::Format_RGB32).save(tree + QStringLiteral("/second.png"));
+    const QString photo = tree + QStringLiteral("/photo.png");
+    const auto one = FileContextMenu::imageQuestion({photo});
+    ASSERT_TRUE(one);
+    EXPECT_EQ(one->first,
+              QStringLiteral("Analise esta imagem e descreva o conteúdo, detalhes técnicos e qualquer informação útil."));
+    const auto two = FileContextMenu::imageQuestion({photo, tree + QStringLiteral("/gone.png"), tree + QStringLiteral("/second.png")});
+    ASSERT_TRUE(two);
+    EXPECT_EQ(two->first, QStringLiteral("Analise estas 2 imagens. Descreva cada uma e indique semelhanças/diferenças relevantes."));
+    EXPECT_EQ(two->second.size(), 2);
+    EXPECT_EQ(FileContextMenu::imageQuestion({tree + QStringLiteral("/gone.png")}).error(),
+              QStringLiteral("Nenhuma imagem válida para analisar."));
+
+    // The menu's entry reaches the window that holds the pane, with the picture attached.
+    FileExplorerView &view = show(tree);
+    ExplorerListView *list = view.listView();
+    const int row = int(rowNames().indexOf(QStringLiteral("photo.png")));
+    QSignalSpy asked(&ExplorerNotifications::shared(), &ExplorerNotifications::agentRequestRequested);
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, list->rowRect(row).center(),
+                                list->viewport()->mapToGlobal(list->rowRect(row).center()));
+    QCoreApplication::sendEvent(list->viewport(), &menuEvent);
+    QAction *ask = nullptr;
+    for (QAction *action : list->findChildren<QAction *>()) {
+        if (action->text() == QStringLiteral("Perguntar ao agente sobre a imagem"))
+            ask = action;
+    }
+    ASSERT_TRUE(ask);
+    ask->trigger();
+    ASSERT_TRUE(asked.wait(5000));
+    EXPECT_EQ(asked.first().at(0).value<QObject *>(), &view);
+    EXPECT_EQ(asked.first().at(2).value<QList<FileAttachment>>().size(), 1);
 }
 
 TEST_F(ViewTest, ClickingEmptySpaceClearsTheSelectionAndTheRubberBandSelectsRows)

@@ -8,6 +8,7 @@
 #include "files/FileOperationCenter.h"
 #include "files/FileSearchEngine.h"
 #include "ui/explorer/ExplorerNotifications.h"
+#include "ui/explorer/ExplorerOpener.h"
 #include "ui/explorer/ExplorerPaths.h"
 #include "ui/explorer/FileExplorerLogic.h"
 #include "utils/ExecutionLogStore.h"
@@ -223,8 +224,8 @@ TEST_F(PaneTest, TypingNarrowsTheListSelectsTheFirstMatchAndEscapeUndoesStepBySt
     EXPECT_EQ(p.handleListKeyPress(Qt::Key_Z, QStringLiteral("z"), Qt::NoModifier), A::handled);
     EXPECT_TRUE(shownNames().isEmpty());
     EXPECT_EQ(p.selectedItems().size(), 1) << "no match keeps the selection";
-    EXPECT_EQ(p.handleListKeyPress(Qt::Key_Space, QStringLiteral(" "), Qt::NoModifier), A::ignored)
-        << "a space never enters the query";
+    p.handleListKeyPress(Qt::Key_Space, QStringLiteral(" "), Qt::NoModifier);
+    EXPECT_EQ(p.typeAheadFilter().query, QStringLiteral("rez")) << "a space never enters the query";
     EXPECT_EQ(p.handleListKeyPress(Qt::Key_R, QStringLiteral("r"), Qt::ControlModifier), A::ignored);
     EXPECT_EQ(p.handleListKeyPress(Qt::Key_Escape, {}, Qt::NoModifier), A::handled);
     EXPECT_TRUE(p.typeAheadFilter().query.isEmpty());
@@ -250,6 +251,71 @@ TEST_F(PaneTest, ReturnAndRightOpenTheSelectedFolderAndLeftGoesBack)
     EXPECT_FALSE(p.rename().isOpen());
 }
 
+TEST_F(PaneTest, HomeAndEndSelectTheEndsOfTheListAndShiftSelectsUpToThem)
+{
+    FileExplorerLogic &p = open(tree);
+    using A = FileExplorerLogic::KeyAnswer;
+    const QStringList names = shownNames();
+    auto selectedNames = [&] {
+        QStringList out;
+        for (const FileItem &item : p.selectionAsFileItems())
+            out << item.name;
+        return out;
+    };
+    EXPECT_EQ(p.handleListKeyPress(Qt::Key_End, {}, Qt::NoModifier), A::handled);
+    EXPECT_EQ(selectedNames(), QStringList{names.last()});
+    EXPECT_EQ(p.handleListKeyPress(Qt::Key_Home, {}, Qt::NoModifier), A::handled);
+    EXPECT_EQ(selectedNames(), QStringList{names.first()});
+    EXPECT_EQ(p.handleListKeyPress(Qt::Key_End, {}, Qt::ShiftModifier), A::handled);
+    EXPECT_EQ(selectedNames(), names);
+    p.handleTap(*named(QStringLiteral("report.pdf")), Qt::NoModifier);
+    p.handleListKeyPress(Qt::Key_Home, {}, Qt::ShiftModifier);
+    EXPECT_EQ(selectedNames(), names.mid(0, names.indexOf(QStringLiteral("report.pdf")) + 1));
+}
+
+// A text file used to get nothing from Space, unlike pictures and PDFs.
+TEST_F(PaneTest, SpacePreviewsOneFileThatCanBeShownAndNothingElse)
+{
+    put(QStringLiteral("tree/blob.bin"), QByteArray("\x00\x01\x02", 3));
+    FileExplorerLogic &p = open(tree);
+    QSignalSpy previewed(&p, &FileExplorerLogic::quickLookRequested);
+    const struct {
+        QStringList selected;
+        bool previews;
+    } cases[] = {
+        {{"report.pdf"}, true},
+        {{"src.txt"}, true},
+        {{"Readme.md"}, true},
+        {{"blob.bin"}, false},
+        {{"A"}, false},
+        {{"src.txt", "report.pdf"}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.selected.join(u',').toStdString());
+        QSet<QString> ids;
+        for (const QString &name : c.selected)
+            ids.insert(named(name)->id);
+        p.setSelectedItems(ids);
+        const int before = int(previewed.count());
+        const auto answer = p.handleListKeyPress(Qt::Key_Space, QStringLiteral(" "), Qt::NoModifier);
+        EXPECT_EQ(answer == FileExplorerLogic::KeyAnswer::handled, c.previews);
+        EXPECT_EQ(previewed.count() - before, c.previews ? 1 : 0);
+        if (c.previews) {
+            EXPECT_EQ(previewed.last().at(0).toString(), tree + u'/' + c.selected.first());
+        }
+    }
+}
+
+TEST_F(PaneTest, CtrlIOpensTheInformationSheetOfTheSelection)
+{
+    FileExplorerLogic &p = open(tree);
+    p.showInfoForSelection();
+    EXPECT_FALSE(p.dialogs().infoTarget) << "nothing selected, nothing shown";
+    p.handleTap(*named(QStringLiteral("src.txt")), Qt::NoModifier);
+    p.showInfoForSelection();
+    EXPECT_EQ(p.dialogs().infoTarget, tree + QStringLiteral("/src.txt"));
+}
+
 TEST_F(PaneTest, DoubleClickingAFileOpensItOrRefusesAProgram)
 {
     put(QStringLiteral("tree/tool.sh"), "#!/bin/sh\n");
@@ -262,6 +328,18 @@ TEST_F(PaneTest, DoubleClickingAFileOpensItOrRefusesAProgram)
     p.handleDoubleTap(*named(QStringLiteral("tool.sh")));
     EXPECT_EQ(opened.size(), 1) << "never launched";
     EXPECT_EQ(refused.count(), 1);
+
+    // A dangling link used to go to the desktop's opener, which failed in the log only.
+    QFile::link(tree + QStringLiteral("/gone.txt"), tree + QStringLiteral("/link.txt"));
+    p.refresh();
+    waitListed();
+    p.handleDoubleTap(*named(QStringLiteral("link.txt")));
+    EXPECT_EQ(opened.size(), 1);
+    ASSERT_EQ(refused.count(), 2);
+    const auto kind = refused.last().at(1).value<ExplorerOpener::OpenKind>();
+    EXPECT_EQ(kind, ExplorerOpener::OpenKind::brokenLink);
+    EXPECT_EQ(ExplorerOpener::refusalText(tree + QStringLiteral("/link.txt"), kind),
+              QStringLiteral("“link.txt” é um atalho para “%1/gone.txt”, que não existe mais.").arg(tree));
 }
 
 TEST_F(PaneTest, RenameRefusesATakenNameAndAppliesAFreeOne)

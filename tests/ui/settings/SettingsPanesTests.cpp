@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -204,7 +205,29 @@ TEST(MCPSettingsView, ServersAreAddedShownAndAnUnreadableListIsNeverWrittenOver)
     EXPECT_TRUE(QTest::qWaitFor([&] {
         return showsText(&pane, "Erro: Servidor MCP 'orv-no-such-mcp-server' não encontrado");
     }, 5000));
-    pane.deleteServer("ghost");
+    // The trash button used to delete at once; it asks first, and "Cancelar" keeps the server.
+    const auto trash = [&] {
+        for (QPushButton *b : pane.findChildren<QPushButton *>())
+            if (b->accessibleName() == "Excluir" && b->isVisible())
+                return b;
+        return static_cast<QPushButton *>(nullptr);
+    };
+    const auto answer = [&](const QString &choice) {
+        QMessageBox *box = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return (box = pane.findChild<QMessageBox *>("mcpDeleteConfirmation")); }, 2000));
+        ASSERT_TRUE(box);
+        EXPECT_TRUE(box->text().contains("“ghost”"));
+        for (QAbstractButton *b : box->buttons())
+            if (b->text() == choice)
+                b->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    ASSERT_TRUE(trash());
+    trash()->click();
+    answer("Cancelar");
+    EXPECT_EQ(f.config.get(Settings::mcpServers).size(), 1);
+    trash()->click();
+    answer("Excluir");
     EXPECT_TRUE(f.config.get(Settings::mcpServers).isEmpty());
     EXPECT_TRUE(f.secrets.items.isEmpty()) << "the deleted server's secret goes too";
 

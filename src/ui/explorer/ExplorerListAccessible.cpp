@@ -1,0 +1,326 @@
+#include "ui/explorer/ExplorerListAccessible.h"
+
+#include "ui/explorer/ExplorerListLogic.h"
+#include "ui/explorer/ExplorerListView.h"
+#include "ui/explorer/FileExplorerLogic.h"
+
+#include <QAccessibleWidget>
+#include <QHash>
+#include <QPointer>
+#include <QScrollBar>
+
+namespace orv {
+
+namespace {
+
+class ListTable;
+
+// One cell: the row and column it stands for, read from the list each time.
+class ListCell final : public QAccessibleInterface, public QAccessibleTableCellInterface {
+public:
+    ListCell(ListTable *table, int row, int column) : m_table(table), m_row(row), m_column(column) {}
+
+    bool isValid() const override;
+    QObject *object() const override { return nullptr; }
+    QWindow *window() const override;
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface *parent() const override;
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QString text(QAccessible::Text t) const override;
+    void setText(QAccessible::Text, const QString &) override {}
+    QRect rect() const override;
+    QAccessible::Role role() const override { return QAccessible::Cell; }
+    QAccessible::State state() const override;
+    void *interface_cast(QAccessible::InterfaceType t) override
+    {
+        return t == QAccessible::TableCellInterface ? static_cast<QAccessibleTableCellInterface *>(this) : nullptr;
+    }
+
+    bool isSelected() const override;
+    QList<QAccessibleInterface *> columnHeaderCells() const override { return {}; }
+    QList<QAccessibleInterface *> rowHeaderCells() const override { return {}; }
+    int columnIndex() const override { return m_column; }
+    int rowIndex() const override { return m_row; }
+    int columnExtent() const override { return 1; }
+    int rowExtent() const override { return 1; }
+    QAccessibleInterface *table() const override;
+
+private:
+    ListTable *m_table;
+    int m_row;
+    int m_column;
+};
+
+// The list as a table of cells (children in row order, row * columns + column).
+class ListTable final : public QAccessibleWidget, public QAccessibleTableInterface {
+public:
+    explicit ListTable(ExplorerListView *list) : QAccessibleWidget(list, QAccessible::Table), m_list(list) {}
+    ~ListTable() override { dropCells(); }
+
+    ExplorerListView *list() const { return m_list; }
+    int columns() const { return int(ExplorerListLogic::headerCells({}, {}).size()); }
+    int rows() const { return m_list ? int(m_list->rows().size()) : 0; }
+
+    bool isValid() const override { return m_list && QAccessibleWidget::isValid(); }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name) {
+            const QString own = QAccessibleWidget::text(t);
+            return own.isEmpty() ? QStringLiteral("Itens da pasta") : own;
+        }
+        return QAccessibleWidget::text(t);
+    }
+    int childCount() const override { return rows() * columns(); }
+    QAccessibleInterface *child(int index) const override
+    {
+        const int n = columns();
+        return index >= 0 && index < childCount() ? cellAt(index / n, index % n) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        if (!child || child->role() != QAccessible::Cell)
+            return -1;
+        auto *cell = const_cast<QAccessibleInterface *>(child)->tableCellInterface();
+        return cell && cell->table() == this ? cell->rowIndex() * columns() + cell->columnIndex() : -1;
+    }
+    QAccessibleInterface *childAt(int x, int y) const override
+    {
+        if (!m_list)
+            return nullptr;
+        const QPoint local = m_list->viewport()->mapFromGlobal(QPoint(x, y));
+        const int row = m_list->rowAt(local);
+        if (row < 0)
+            return nullptr;
+        for (int column = 0; column < columns(); ++column) {
+            if (QAccessibleInterface *cell = cellAt(row, column); cell && cell->rect().contains(x, y))
+                return cell;
+        }
+        return cellAt(row, 0);
+    }
+    QAccessibleInterface *focusChild() const override
+    {
+        const int row = anchorRow();
+        return row >= 0 && m_list->hasFocus() ? cellAt(row, 0) : nullptr;
+    }
+    void *interface_cast(QAccessible::InterfaceType t) override
+    {
+        if (t == QAccessible::TableInterface)
+            return static_cast<QAccessibleTableInterface *>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+
+    QAccessibleInterface *caption() const override { return nullptr; }
+    QAccessibleInterface *summary() const override { return nullptr; }
+    QAccessibleInterface *cellAt(int row, int column) const override
+    {
+        if (row < 0 || row >= rows() || column < 0 || column >= columns())
+            return nullptr;
+        const int key = row * columns() + column;
+        if (const auto found = m_cells.constFind(key); found != m_cells.cend())
+            return QAccessible::accessibleInterface(*found);
+        auto *cell = new ListCell(const_cast<ListTable *>(this), row, column);
+        m_cells.insert(key, QAccessible::registerAccessibleInterface(cell));
+        return cell;
+    }
+    int selectedCellCount() const override { return selectedRowCount() * columns(); }
+    QList<QAccessibleInterface *> selectedCells() const override
+    {
+        QList<QAccessibleInterface *> cells;
+        for (int row : selectedRows()) {
+            for (int column = 0; column < columns(); ++column)
+                cells.append(cellAt(row, column));
+        }
+        return cells;
+    }
+    QString columnDescription(int column) const override
+    {
+        const auto header = ExplorerListLogic::headerCells({}, {});
+        return column >= 0 && column < header.size() ? header.at(column).title : QString();
+    }
+    QString rowDescription(int row) const override
+    {
+        return row >= 0 && row < rows() ? m_list->rows().at(row).name : QString();
+    }
+    int selectedColumnCount() const override { return 0; }
+    int selectedRowCount() const override { return int(selectedRows().size()); }
+    int columnCount() const override { return columns(); }
+    int rowCount() const override { return rows(); }
+    QList<int> selectedColumns() const override { return {}; }
+    QList<int> selectedRows() const override
+    {
+        QList<int> selected;
+        if (!m_list)
+            return selected;
+        const QList<FileItem> &shown = m_list->rows();
+        for (int row = 0; row < shown.size(); ++row) {
+            if (m_list->pane().selection().contains(shown.at(row).id))
+                selected.append(row);
+        }
+        return selected;
+    }
+    bool isColumnSelected(int) const override { return false; }
+    bool isRowSelected(int row) const override
+    {
+        return row >= 0 && row < rows() && m_list->pane().selection().contains(m_list->rows().at(row).id);
+    }
+    bool selectRow(int row) override
+    {
+        if (row < 0 || row >= rows())
+            return false;
+        QSet<QString> ids = m_list->pane().selectedItems();
+        ids.insert(m_list->rows().at(row).id);
+        m_list->pane().setSelectedItems(ids);
+        return true;
+    }
+    bool selectColumn(int) override { return false; }
+    bool unselectRow(int row) override
+    {
+        if (row < 0 || row >= rows())
+            return false;
+        QSet<QString> ids = m_list->pane().selectedItems();
+        ids.remove(m_list->rows().at(row).id);
+        m_list->pane().setSelectedItems(ids);
+        return true;
+    }
+    bool unselectColumn(int) override { return false; }
+    void modelChange(QAccessibleTableModelChangeEvent *) override { dropCells(); }
+
+    int anchorRow() const
+    {
+        if (!m_list)
+            return -1;
+        const auto anchor = m_list->pane().selection().anchor();
+        if (!anchor)
+            return -1;
+        const QList<FileItem> &shown = m_list->rows();
+        for (int row = 0; row < shown.size(); ++row) {
+            if (shown.at(row).id == *anchor)
+                return row;
+        }
+        return -1;
+    }
+
+private:
+    void dropCells()
+    {
+        for (const QAccessible::Id id : std::as_const(m_cells))
+            QAccessible::deleteAccessibleInterface(id);
+        m_cells.clear();
+    }
+
+    QPointer<ExplorerListView> m_list;
+    mutable QHash<int, QAccessible::Id> m_cells;
+};
+
+bool ListCell::isValid() const
+{
+    return m_table->isValid() && m_row < m_table->rows() && m_column < m_table->columns();
+}
+
+QWindow *ListCell::window() const
+{
+    return m_table->window();
+}
+
+QAccessibleInterface *ListCell::parent() const
+{
+    return m_table;
+}
+
+QAccessibleInterface *ListCell::table() const
+{
+    return m_table;
+}
+
+QString ListCell::text(QAccessible::Text t) const
+{
+    if (!isValid())
+        return {};
+    const FileItem &item = m_table->list()->rows().at(m_row);
+    if (t == QAccessible::Name)
+        return ExplorerListLogic::cellTexts(item).value(m_column);
+    if (t == QAccessible::Description && m_column == 0)
+        return ExplorerListLogic::cellTexts(item).mid(1).join(QStringLiteral(", "));
+    return {};
+}
+
+QRect ListCell::rect() const
+{
+    if (!isValid())
+        return {};
+    ExplorerListView *list = m_table->list();
+    const QRect row = list->rowRect(m_row);
+    const QList<QRect> cells = list->cellRects(row);
+    const QRect local = m_column < cells.size() ? cells.at(m_column) : row;
+    return QRect(list->viewport()->mapToGlobal(local.topLeft()), local.size());
+}
+
+QAccessible::State ListCell::state() const
+{
+    QAccessible::State s;
+    s.selectable = true;
+    s.focusable = true;
+    if (!isValid())
+        return s;
+    s.selected = isSelected();
+    ExplorerListView *list = m_table->list();
+    s.focused = list->hasFocus() && m_column == 0 && m_table->anchorRow() == m_row;
+    const QRect row = list->rowRect(m_row);
+    s.invisible = row.bottom() < 0 || row.top() > list->viewport()->height();
+    s.offscreen = s.invisible;
+    return s;
+}
+
+bool ListCell::isSelected() const
+{
+    return m_table->isRowSelected(m_row);
+}
+
+QAccessibleInterface *listFactory(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("orv::ExplorerListView") && object && object->isWidgetType())
+        return new ListTable(static_cast<ExplorerListView *>(object));
+    return nullptr;
+}
+
+} // namespace
+
+namespace ExplorerListAccessible {
+
+void install()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(listFactory);
+        return true;
+    }();
+    (void)installed;
+}
+
+void rowsChanged(ExplorerListView *list)
+{
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleTableModelChangeEvent event(list, QAccessibleTableModelChangeEvent::ModelReset);
+    QAccessible::updateAccessibility(&event);
+}
+
+void selectionChanged(ExplorerListView *list)
+{
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleEvent within(list, QAccessible::SelectionWithin);
+    QAccessible::updateAccessibility(&within);
+    if (!list->hasFocus())
+        return;
+    QAccessibleInterface *table = QAccessible::queryAccessibleInterface(list);
+    if (QAccessibleInterface *focused = table ? table->focusChild() : nullptr) {
+        QAccessibleEvent focus(focused, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+    }
+}
+
+} // namespace ExplorerListAccessible
+
+} // namespace orv
