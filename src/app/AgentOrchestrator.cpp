@@ -17,6 +17,7 @@
 #include "agent/PromptEnvironment.h"
 #include "agent/RequestContext.h"
 #include "agent/SessionSummarizer.h"
+#include "agent/TabKindRegistry.h"
 #include "agent/SuggestedCommandExtractor.h"
 #include "ai/ContextEstimator.h"
 #include "ai/ModelCapabilities.h"
@@ -34,7 +35,6 @@
 #include "models/AgentInput.h"
 #include "models/AgentFileMutation.h"
 #include "models/ContextDriftDetector.h"
-#include "models/MosaicContextBuilder.h"
 #include "models/PlanHarness.h"
 #include "platform/Graphemes.h"
 #include "safety/RiskClassifier.h"
@@ -67,12 +67,6 @@ using RunOrchestration::QueueMovePosition;
 constexpr int kTerminalLines = 50;
 constexpr int kFollowUpTerminalLines = 30;
 constexpr int kFailedBlocks = 2;
-
-bool modeTakesRequests(TabMode mode)
-{
-    return mode != TabMode::settings && mode != TabMode::cockpit && mode != TabMode::timeline
-        && mode != TabMode::remoteRepos;
-}
 
 QStringList targetPaths(const TabAgentState &state, const TerminalTab &tab)
 {
@@ -197,6 +191,7 @@ struct AgentOrchestrator::Private {
 AgentOrchestrator::AgentOrchestrator(AppState &app, Services services, QObject *parent)
     : QObject(parent), d(std::make_unique<Private>(app, std::move(services)))
 {
+    d->environment.tabKinds = app.sharedTabKinds();
 }
 
 AgentOrchestrator::~AgentOrchestrator()
@@ -239,9 +234,10 @@ void AgentOrchestrator::submitOrEnqueue(const QString &text, const QList<FileAtt
 void AgentOrchestrator::startRoutine(const std::function<QString(const QString &folder)> &renderPrompt)
 {
     const auto active = d->app.activeTab();
-    if (!active || !modeTakesRequests(active->tabMode)) {
+    const TabKindRegistry &kinds = d->app.tabKinds();
+    if (!active || !kinds.kind(active->tabMode).takesRequests) {
         for (const TerminalTab &tab : d->app.tabs()) {
-            if (modeTakesRequests(tab.tabMode)) {
+            if (kinds.kind(tab.tabMode).takesRequests) {
                 d->app.selectTab(tab.id);
                 break;
             }
@@ -350,7 +346,7 @@ void AgentOrchestrator::reconcileQueueAfterSuccess(const QString &userMessage, c
 void AgentOrchestrator::startAgentExecution(const TerminalTab &tab, const QString &text,
                                             const QList<FileAttachment> &attachments)
 {
-    if (!modeTakesRequests(tab.tabMode))
+    if (!d->app.tabKinds().kind(tab.tabMode).takesRequests)
         return;
     const auto state = d->app.agents().ensure(tab.id);
     state->runningUserMessage = text;
@@ -409,8 +405,10 @@ void AgentOrchestrator::executeBrowserAgent(const QString &message, const Termin
     };
 
     BrowserAgentLoop::Callbacks callbacks;
-    callbacks.conversation = [state, mode = tab.tabMode](int contextWindow, int otherTokens) {
-        const TabAgentState::PromptContext context = state->promptContext(contextWindow, mode, otherTokens, std::nullopt);
+    callbacks.conversation = [state, systemTokens = d->app.tabKinds().kind(tab.tabMode).systemPromptTokens](
+                                 int contextWindow, int otherTokens) {
+        const TabAgentState::PromptContext context =
+            state->promptContext(contextWindow, systemTokens, otherTokens, std::nullopt);
         return BrowserAgentLoop::Conversation{context.turns, context.priorRequests};
     };
     callbacks.onStatus = [self, state, current](const QString &status) {
@@ -536,10 +534,9 @@ QString AgentOrchestrator::buildFullAgentContext(const TerminalTab &tab, const Q
     RequestContext::Sources sources;
     sources.userMessage = userMessage;
     sources.tabMode = tab.tabMode;
-    if (tab.tabMode == TabMode::mosaic) {
-        const auto pane = d->app.tabList().focusedMosaicPaneIds().value(tab.id);
-        sources.modeContext = MosaicContextBuilder::formatForPrompt(
-            tab.mosaicLayout, pane.isNull() ? std::nullopt : std::optional(pane), tab.currentDirectory);
+    if (const auto &context = d->app.tabKinds().kind(tab.tabMode).context) {
+        const QUuid pane = d->app.tabList().focusedMosaicPaneIds().value(tab.id);
+        sources.modeContext = context({tab, pane.isNull() ? std::nullopt : std::optional(pane), userMessage});
     }
     const auto active = d->app.agents().activeAgentState();
     sources.globalContext = GlobalContextBuilder::globalContext(
@@ -638,7 +635,8 @@ void AgentOrchestrator::showPlanPreview(const QString &text, const TerminalTab &
     const qint64 otherTokens = ContextEstimator::attachmentTokens(state->fileAttachments)
         + ContextEstimator::tokens(text) + ContextEstimator::tokens(terminalText);
     const TabAgentState::PromptContext conversation =
-        state->promptContext(capabilities.contextWindow, tab.tabMode, int(otherTokens), std::nullopt);
+        state->promptContext(capabilities.contextWindow, d->app.tabKinds().kind(tab.tabMode).systemPromptTokens,
+                             int(otherTokens), std::nullopt);
 
     AgentInput input;
     input.userMessage = text;

@@ -80,6 +80,7 @@ class RecentDirectoriesStore;
 class SessionLogger;
 class SharedDefaults;
 class TabAgentStates;
+class TabKindRegistry;
 class TabListState;
 class TerminalSessionManager;
 class WorkspaceState;
@@ -110,6 +111,9 @@ public:
         PathProbe *probe = nullptr; // the shared probe when none
         // How long a folder check may take before its folder counts as present.
         std::chrono::milliseconds probePatience = kProbePatience;
+        // The kinds of tab the application registered at start-up; none: no kind is
+        // registered (every tab is unavailable and takes no requests).
+        std::shared_ptr<const TabKindRegistry> tabKinds = {};
     };
     static Services sharedServices();
 
@@ -133,6 +137,9 @@ public:
     PathProbe &pathProbe() const { return m_probe; }
     // None when the state was made without one.
     ProviderAvailability *providerAvailability() const { return m_providerAvailability; }
+    // What each kind of tab is called, shows and does below the views.
+    const TabKindRegistry &tabKinds() const { return *m_tabKinds; }
+    const std::shared_ptr<const TabKindRegistry> &sharedTabKinds() const { return m_tabKinds; }
 
     // The reads of the tab list that nearly every view makes.
     const QList<TerminalTab> &tabs() const;
@@ -227,8 +234,9 @@ public:
     void openWorkspaceResource(const OrvWorkspaceResource &resource);
     void pinCurrentToActiveWorkspace();
     void pinPathToActiveWorkspace(const QString &path, bool isDirectory);
-    // Selects the tab of a workspace-level mode (WhatsApp, settings, cockpit, timeline,
-    // remote repositories), else opens it; other modes do nothing.
+    // Selects the tab of a kind opened once per window (TabKind::single: WhatsApp,
+    // settings, cockpit, timeline, remote repositories), else opens it with the kind's
+    // title; other kinds do nothing.
     void openWorkspaceTab(TabMode mode);
 
     // ---- Requests between views ---------------------------------------------------
@@ -284,8 +292,8 @@ private:
     void appendAndSelect(const TerminalTab &tab);
     void recordRecentDirectory(const QString &directory);
     bool focusExistingTab(TabMode mode, const QString &directory);
-    // Selects the first tab of the mode, else appends one with the mode's default title
-    // in the default folder. No tail.
+    // Selects the first tab of the mode, else appends one with the kind's title in the
+    // default folder. No tail.
     void selectOrAppendSingleTab(TabMode mode);
     void runInBackground(const QString &directory, const QString &command,
                          const std::optional<QString> &title);
@@ -303,6 +311,7 @@ private:
     Clock m_clock;
     PathProbe &m_probe;
     std::chrono::milliseconds m_probePatience;
+    std::shared_ptr<const TabKindRegistry> m_tabKinds;
 
     int m_tabStateVersion = 0;
     int m_tailBatchDepth = 0;

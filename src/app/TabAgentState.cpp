@@ -40,7 +40,7 @@ void TabAgentState::clearConversation()
     conversationTurns.clear();
 }
 
-TabAgentState::PromptContext TabAgentState::promptContext(int contextWindow, TabMode tabMode, int otherTokens,
+TabAgentState::PromptContext TabAgentState::promptContext(int contextWindow, qint64 systemPromptTokens, int otherTokens,
                                                           const std::optional<QString> &projectRules) const
 {
     const qsizetype split = std::max<qsizetype>(0, conversationTurns.size() - maxTurnsForPrompt);
@@ -54,7 +54,7 @@ TabAgentState::PromptContext TabAgentState::promptContext(int contextWindow, Tab
     };
     const qint64 estimate = ContextEstimator::priorRequestTokens(lastPrior(older));
     const ContextEstimator::Fit fit =
-        ContextEstimator::fitToBudget(recent, contextWindow, tabMode, otherTokens + estimate, projectRules);
+        ContextEstimator::fitToBudget(recent, contextWindow, systemPromptTokens, otherTokens + estimate, projectRules);
     return {fit.kept, lastPrior(older + fit.dropped)};
 }
 

@@ -121,7 +121,8 @@ public:
     // Keeps only the newest 50 turns.
     void appendTurn(const ConversationTurn &turn);
     void clearConversation();
-    PromptContext promptContext(int contextWindow, TabMode tabMode, int otherTokens,
+    // `systemPromptTokens`: the estimate of the tab kind's system message.
+    PromptContext promptContext(int contextWindow, qint64 systemPromptTokens, int otherTokens,
                                 const std::optional<QString> &projectRules) const;
 
     void setExecutionPlan(const ExecutionPlan &plan) { executionPlan = plan; }

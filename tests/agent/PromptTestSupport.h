@@ -27,7 +27,11 @@ inline QDateTime at(int hour, int minute)
 
 MachineProfile fixedProfile();
 
-// A scratch folder of its own and fixed answers for every outside service.
+// The kinds of tab with the prompts the agent has always given them (TabPrompts), the
+// others left unregistered: the shell's prompt.
+std::shared_ptr<const TabKindRegistry> promptKinds();
+
+// A scratch folder of its own, fixed answers for every outside service and promptKinds().
 class PromptWorld {
 public:
     PromptWorld();

@@ -1,5 +1,6 @@
 // The main window's menu commands, the tray menu of the delegate, and the confirmation
 // of requests from other programs, over a real AppState in a temporary folder.
+#include "agent/TabKindRegistry.h"
 #include "app/DockMenu.h"
 #include "app/NotificationManager.h"
 #include "ui/shell/AppDelegate.h"
@@ -168,7 +169,8 @@ public:
         previousConfigHome = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", root.filePath(u"config"_s).toLocal8Bit());
         notifications = std::make_unique<NotificationManager>(QDBusConnection(u"orv-no-bus"_s));
-        delegate = std::make_unique<AppDelegate>(AppDelegate::Services{*config, *recents, *notifications, false});
+        delegate = std::make_unique<AppDelegate>(
+            AppDelegate::Services{*config, *recents, *notifications, false, tabKinds.views});
         delegate->setMainWindow(window.get());
         delegate->applicationDidFinishLaunching();
         delegate->setAppState(state.get());
@@ -235,7 +237,7 @@ TEST_F(DelegateTest, DockItemsActInALaterTurn)
     const QUuid first = state->tabs().first().id;
     state->createTab(folder(u"api"_s), true);
     Q_EMIT delegate->statusMenu()->aboutToShow();
-    const QString firstTitle = u"  "_s + DockMenu::modeIcon(state->tabs().first().tabMode) + u' '
+    const QString firstTitle = u"  "_s + state->tabKinds().kind(state->tabs().first().tabMode).glyph + u' '
                                + state->tabs().first().title;
     QAction *item = menuAction(firstTitle);
     ASSERT_NE(item, nullptr);

@@ -93,7 +93,7 @@ public:
     void showStrip()
     {
         strip = std::make_unique<TerminalTabsView>(
-            TerminalTabsView::Services{*state, *presets, *recents, probe});
+            TerminalTabsView::Services{*state, *presets, *recents, probe, *tabKinds.views});
         strip->resize(900, 38);
         strip->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(strip.get()));
@@ -102,7 +102,7 @@ public:
     void showContainer()
     {
         container = std::make_unique<TerminalContainerView>(
-            TerminalContainerView::Services{*state, *defaults, terminalViews});
+            TerminalContainerView::Services{*state, *defaults, terminalViews, *tabKinds.views});
         container->resize(1000, 600);
         container->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(container.get()));
@@ -342,7 +342,7 @@ TEST_F(TabsViewTest, TheBlocksPanelIsOneSettingForEveryTerminalPane)
 
     // The drop-down window's container, with the views of its own window, reads the same setting.
     TerminalViewRegistry secondViews;
-    TerminalContainerView second(TerminalContainerView::Services{*state, *defaults, secondViews});
+    TerminalContainerView second(TerminalContainerView::Services{*state, *defaults, secondViews, *tabKinds.views});
     second.resize(800, 400);
     second.show();
     pane->blocksToggle()->click();
