@@ -119,6 +119,12 @@ AgentInput richInput(TabMode tabMode, const QString &message)
     return input;
 }
 
+QString golden(const QString &name)
+{
+    QFile in(QDir(QString::fromUtf8(ORV_AGENT_GOLDEN_DIR)).filePath(name + u8(".txt")));
+    return in.open(QIODevice::ReadOnly) ? QString::fromUtf8(in.readAll()) : QString();
+}
+
 void expectGolden(const QString &name, const QString &text)
 {
     const QString path = QDir(QString::fromUtf8(ORV_AGENT_GOLDEN_DIR)).filePath(name + u8(".txt"));

@@ -49,6 +49,9 @@ public:
 // attachment, two earlier turns and one older request.
 AgentInput richInput(TabMode tabMode, const QString &message);
 
+// The text of tests/agent/golden/<name>.txt; empty when there is none.
+QString golden(const QString &name);
+
 // Compares `text` with tests/agent/golden/<name>.txt; with ORV_UPDATE_GOLDEN=1 in the
 // environment the file is written instead.
 void expectGolden(const QString &name, const QString &text);

@@ -289,6 +289,30 @@ TEST_F(DelegateTest, AnAddressBeforeTheStateIsHandledOnceItIsAttached)
     EXPECT_EQ(state->tabs().last().currentDirectory, folder(u"later"_s));
 }
 
+// Every kind with an address type opens from "orvaneterm://newTab?type=<type>"; another
+// type opens a terminal on the folder, as before kinds registered their types.
+TEST_F(DelegateTest, EachKindOpensFromItsAddressType)
+{
+    const QString work = folder(u"work"_s);
+    for (const TabKind &kind : state->tabKinds().kinds()) {
+        if (kind.urlType.isEmpty())
+            continue;
+        SCOPED_TRACE(kind.urlType.toStdString());
+        LaunchRequest request;
+        request.addresses.append({u"orvaneterm://newTab?type="_s + kind.urlType + u"&path="_s + work,
+                                  RequestOrigin::launcher});
+        delegate->handleLaunchRequest(request);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return state->activeTab() && state->activeTab()->tabMode == kind.mode; },
+                                    2000));
+    }
+    state->selectTabAt(0);
+    LaunchRequest unknown;
+    unknown.addresses.append({u"orvaneterm://newTab?type=disk&path="_s + work, RequestOrigin::launcher});
+    delegate->handleLaunchRequest(unknown);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->activeTab()->currentDirectory == work; }, 2000));
+    EXPECT_EQ(state->activeTab()->tabMode, TabMode::terminal);
+}
+
 // ---- The confirmation dialog -------------------------------------------------------------
 
 TEST(ExternalRequestDialogTest, AnswersOnceAndEscapeMeansNo)

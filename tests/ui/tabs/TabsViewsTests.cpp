@@ -12,6 +12,7 @@
 #include "ui/tabs/SavePresetDialog.h"
 #include "ui/tabs/TabFallbackScreen.h"
 #include "ui/tabs/TabItemView.h"
+#include "ui/tabs/TabViewRegistry.h"
 #include "ui/tabs/TerminalContainerView.h"
 #include "ui/tabs/TerminalPaneView.h"
 #include "ui/tabs/TerminalPathBar.h"
@@ -403,6 +404,21 @@ TEST_F(TabsViewTest, ModesWithoutTheirViewShowTheContainersOwnScreen)
     auto *screen = qobject_cast<TabFallbackScreen *>(container->contentView());
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->title(), QStringLiteral("Cockpit"));
+}
+
+TEST_F(TabsViewTest, AKindNobodyRegisteredShowsTheUnavailableScreen)
+{
+    state->addExplorerTab(folder(QStringLiteral("work")), true);
+    const TabViewRegistry noViews;
+    TerminalContainerView bare(TerminalContainerView::Services{*state, *defaults, terminalViews, noViews});
+    EXPECT_EQ(bare.content().kind, ContainerContent::Kind::unavailable);
+    auto *screen = qobject_cast<TabFallbackScreen *>(bare.contentView());
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->title(), QStringLiteral("Explorer")) << "the kind's own title, from its non-visual registration";
+    bool saysUnavailable = false;
+    for (const QLabel *label : screen->findChildren<QLabel *>())
+        saysUnavailable |= label->text() == TerminalContainerLogic::unavailableText();
+    EXPECT_TRUE(saysUnavailable);
 }
 
 // ---- Mosaic ----------------------------------------------------------------------------
