@@ -23,10 +23,13 @@ TerminalContainerView::TerminalContainerView(const Services &services, QWidget *
     // Only the after-change tail: mid-operation (a closed tab gone, its neighbour not
     // yet selected) the content would be built for a state that is not whole.
     connect(&m_services.appState, &AppState::tabStateVersionChanged, this, &TerminalContainerView::refresh);
-    // Another pane of the tab took the keyboard.
+    // Another pane of the shown tab took the keyboard.
     connect(&m_services.appState.tabList(), &TabListState::focusedMosaicPaneIdsChanged, this, [this] {
-        if (m_tabContent.terminal)
-            focusActiveTerminalSoon();
+        const QUuid pane = focusedPane();
+        if (pane == m_focusedPane)
+            return;
+        m_focusedPane = pane;
+        focusActiveTerminalSoon();
     });
     refresh();
 }
@@ -55,9 +58,15 @@ void TerminalContainerView::refresh()
     }
     m_tabContent = makeContent(next);
     m_view = m_tabContent.view;
+    m_focusedPane = focusedPane();
     layout()->addWidget(m_view);
     m_view->show();
     focusActiveTerminalSoon();
+}
+
+QUuid TerminalContainerView::focusedPane() const
+{
+    return m_content.tab ? m_services.appState.tabList().focusedMosaicPaneIds().value(m_content.tab->id) : QUuid();
 }
 
 OrvTerminalView *TerminalContainerView::activeTerminal() const

@@ -45,12 +45,15 @@ public:
 private:
     void refresh();
     TabContent makeContent(const ContainerContent &content);
+    // The shown tab's focused pane; null for a tab without panes.
+    QUuid focusedPane() const;
 
     Services m_services;
     ContainerContent m_content;
     bool m_hasContent = false;
     TabContent m_tabContent;
     QWidget *m_view = nullptr;
+    QUuid m_focusedPane;
 };
 
 } // namespace orv
