@@ -112,7 +112,7 @@ void AgentSession::replaceWithSummary(const QList<ConversationTurn> &summarised,
     setAgentStatus(QStringLiteral("Sessão resumida."));
 }
 
-AgentSession::PromptContext AgentSession::promptContext(int contextWindow, TabMode tabMode, int otherTokens,
+AgentSession::PromptContext AgentSession::promptContext(int contextWindow, qint64 systemPromptTokens, int otherTokens,
                                                         const std::optional<QString> &projectRules) const
 {
     const QList<ConversationTurn> &turns = m_state.conversationTurns;
@@ -127,7 +127,7 @@ AgentSession::PromptContext AgentSession::promptContext(int contextWindow, TabMo
     };
     const qint64 estimate = ContextEstimator::priorRequestTokens(lastPrior(older));
     const ContextEstimator::Fit fit =
-        ContextEstimator::fitToBudget(recent, contextWindow, tabMode, otherTokens + estimate, projectRules);
+        ContextEstimator::fitToBudget(recent, contextWindow, systemPromptTokens, otherTokens + estimate, projectRules);
     return {fit.kept, lastPrior(older + fit.dropped)};
 }
 

@@ -51,6 +51,7 @@
 namespace orv {
 
 class BrowserAgent;
+struct PromptEnvironment;
 struct BrowserAction;
 
 // What a session shows and keeps, read-only for everyone but the session.
@@ -145,7 +146,8 @@ public:
     bool isShowingToolInstall() const { return m_state.pendingToolInstall.has_value(); }
     // The newest maxTurnsForPrompt turns, oldest first.
     QList<ConversationTurn> recentTurnsForPrompt() const;
-    PromptContext promptContext(int contextWindow, TabMode tabMode, int otherTokens,
+    // `systemPromptTokens`: the estimate of the tab kind's system message.
+    PromptContext promptContext(int contextWindow, qint64 systemPromptTokens, int otherTokens,
                                 const std::optional<QString> &projectRules) const;
     // Whether the last run changed files (a file step got past running, or a file
     // change was announced).
@@ -232,6 +234,8 @@ private:
     AgentEffects raise(AgentEventKind kind);
     QDateTime now() const;
     const AgentSessionServices &services() const { return *m_services; }
+    // The prompts' environment with the tab kinds of the services.
+    PromptEnvironment promptEnvironment() const;
 
     void route(const TerminalTab &tab, const QString &text);
     void startPlanning(const TerminalTab &tab, const QString &text, const std::optional<QString> &amendingObjective);

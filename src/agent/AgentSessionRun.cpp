@@ -14,6 +14,7 @@
 #include "agent/PlanTemplate.h"
 #include "agent/PromptBuilder.h"
 #include "agent/PromptEnvironment.h"
+#include "agent/TabKindRegistry.h"
 #include "agent/SuggestedCommandExtractor.h"
 #include "ai/ContextEstimator.h"
 #include "ai/ModelCapabilities.h"
@@ -33,16 +34,17 @@ Q_LOGGING_CATEGORY(lcSessionRun, "orv.agent.orchestration", QtWarningMsg)
 
 namespace orv {
 
+PromptEnvironment AgentSession::promptEnvironment() const
+{
+    PromptEnvironment environment = PromptEnvironment::standard();
+    environment.tabKinds = services().tabKinds;
+    return environment;
+}
+
 namespace {
 
 constexpr int kTerminalLines = 50;
 constexpr int kFollowUpTerminalLines = 30;
-
-bool sessionModeTakesRequests(TabMode mode)
-{
-    return mode != TabMode::settings && mode != TabMode::cockpit && mode != TabMode::timeline
-        && mode != TabMode::remoteRepos;
-}
 
 QStringList sessionTargetPaths(const AgentSessionState &state, const TerminalTab &tab)
 {
@@ -169,7 +171,7 @@ void AgentSession::submit(const TerminalTab &tab, const QString &text, const QLi
         Q_EMIT queueChanged();
         return;
     }
-    if (!sessionModeTakesRequests(tab.tabMode))
+    if (!services().tabKinds->kind(tab.tabMode).takesRequests)
         return;
     m_state.runningUserMessage = text;
     // Attachments are not sent on the browser agent's road.
@@ -227,7 +229,8 @@ void AgentSession::startPlanning(const TerminalTab &tab, const QString &text,
     const qint64 otherTokens = ContextEstimator::attachmentTokens(m_state.fileAttachments)
         + ContextEstimator::tokens(text) + ContextEstimator::tokens(terminalText);
     const PromptContext conversation =
-        promptContext(capabilities.contextWindow, tab.tabMode, int(otherTokens), std::nullopt);
+        promptContext(capabilities.contextWindow, services().tabKinds->kind(tab.tabMode).systemPromptTokens,
+                      int(otherTokens), std::nullopt);
 
     AgentInput input;
     input.userMessage = text;
@@ -251,7 +254,7 @@ void AgentSession::startPlanning(const TerminalTab &tab, const QString &text,
     d->task = token;
     const quint64 ticket = ++d->ticket;
     const ModelRouter router = services().router();
-    const PromptEnvironment environment = PromptEnvironment::standard();
+    const PromptEnvironment environment = promptEnvironment();
     ++d->generationsInFlight;
     QPointer<AgentSession> self(this);
     auto generated = std::make_shared<Generated>(Generated{tab, text, input, snapshot, amendingObjective});
@@ -682,7 +685,7 @@ void AgentSession::requestFollowUp(const TerminalTab &tab)
 
     const auto session = services().terminal(tab, tab.currentDirectory);
     const QString terminalText = session ? session->getTerminalText(kFollowUpTerminalLines) : QString();
-    const PromptEnvironment environment = PromptEnvironment::standard();
+    const PromptEnvironment environment = promptEnvironment();
     const PromptBuilder builder(environment);
     const QString followUpMessage = builder.buildFollowUpMessage(chain.request, chain.results, chain.criteria);
     const QString contextExtra =
@@ -805,10 +808,11 @@ void AgentSession::executeBrowserAgent(const QString &message, const TerminalTab
     };
 
     BrowserAgentLoop::Callbacks callbacks;
-    callbacks.conversation = [self, mode = tab.tabMode](int contextWindow, int otherTokens) {
+    callbacks.conversation = [self, systemTokens = services().tabKinds->kind(tab.tabMode).systemPromptTokens](
+                                 int contextWindow, int otherTokens) {
         if (!self)
             return BrowserAgentLoop::Conversation{};
-        const PromptContext context = self->promptContext(contextWindow, mode, otherTokens, std::nullopt);
+        const PromptContext context = self->promptContext(contextWindow, systemTokens, otherTokens, std::nullopt);
         return BrowserAgentLoop::Conversation{context.turns, context.priorRequests};
     };
     callbacks.onStatus = [self, current](const QString &status) {
@@ -875,7 +879,7 @@ void AgentSession::executeBrowserAgent(const QString &message, const TerminalTab
         Q_EMIT self->statusChanged();
     };
 
-    PromptEnvironment environment = PromptEnvironment::standard();
+    PromptEnvironment environment = promptEnvironment();
     auto loop = BrowserAgentLoop::create(std::move(driver), BrowserAgentLoop::Model::from(services().router()),
                                          PromptBuilder(environment), std::move(callbacks));
     // A task handle already there is replaced without being cancelled.

@@ -23,6 +23,7 @@
 namespace orv {
 
 class BrowserAgent;
+class TabKindRegistry;
 class TerminalSession;
 
 // One finished request, as the conversation history keeps it.
@@ -65,6 +66,9 @@ struct AgentSessionServices {
         askDryRun;
     // Withdraws the tab's open dry-run question (answered `cancel`), if it has one.
     std::function<void(const QUuid &tabId)> withdrawDryRun;
+    // What each kind of tab tells the agent (whether it takes requests, its prompts and
+    // context); without it every tab would be prompted as a plain shell.
+    std::shared_ptr<const TabKindRegistry> tabKinds;
 
     // ---- Optional ---------------------------------------------------------------------
     // The configured MCP servers' tools for the prompt, narrowed by the request.
@@ -100,6 +104,7 @@ struct AgentSessionServices {
         check(bool(writablePaths), "writablePaths");
         check(bool(askDryRun), "askDryRun");
         check(bool(withdrawDryRun), "withdrawDryRun");
+        check(bool(tabKinds), "tabKinds");
         return missing;
     }
 };

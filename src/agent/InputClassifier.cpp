@@ -99,7 +99,7 @@ bool isShellCommand(const QString &word)
     return shellCommands().contains(word);
 }
 
-InputIntent classify(const QString &line, TabMode tabMode)
+InputIntent classify(const QString &line, LineRoute lineRoute)
 {
     const QString trimmed = line.trimmed();
     if (trimmed.isEmpty())
@@ -109,7 +109,7 @@ InputIntent classify(const QString &line, TabMode tabMode)
     const QString lower = trimmed.toLower();
     if (startsWithAny(trimmed, {u"?", u"@"}) || startsWithAny(lower, {u"ai ", u"ask "}))
         return InputIntent::agent;
-    if (tabMode != TabMode::terminal)
+    if (lineRoute == LineRoute::agent)
         return InputIntent::agent;
     if (startsWithAny(trimmed, {u"/", u"./", u"~/", u".."}))
         return InputIntent::shell;
@@ -125,14 +125,14 @@ InputIntent classify(const QString &line, TabMode tabMode)
     return InputIntent::agent;
 }
 
-InputIntent intent(const QString &line, std::optional<InputRoute> route, std::optional<TabMode> activeTabMode)
+InputIntent intent(const QString &line, std::optional<InputRoute> route, LineRoute lineRoute)
 {
     switch (route.value_or(InputRoute::automatic)) {
     case InputRoute::terminal: return InputIntent::shell;
     case InputRoute::agent: return InputIntent::agent;
     case InputRoute::automatic: break;
     }
-    return classify(line, activeTabMode.value_or(TabMode::terminal));
+    return classify(line, lineRoute);
 }
 
 } // namespace InputClassifier

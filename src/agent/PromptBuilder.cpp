@@ -15,37 +15,15 @@ namespace orv {
 
 using namespace Qt::StringLiterals;
 
-namespace {
+PromptBuilder::PromptBuilder(PromptEnvironment environment) : m_environment(std::move(environment)) {}
 
-QString terminalTail(const AgentInput &input, qsizetype lines, const QString &title, const QString &end)
+QString PromptBuilder::terminalTail(const AgentInput &input, qsizetype lines, const QString &title, const QString &end)
 {
     if (input.terminalContext.isEmpty())
         return {};
     return title + PromptText::fenced(UntrustedContent::Origin::terminalOutput, u"terminal da aba"_s,
                                       PromptText::lastLines(input.terminalContext, lines)) +
            end;
-}
-
-} // namespace
-
-PromptBuilder::PromptBuilder(PromptEnvironment environment) : m_environment(std::move(environment)) {}
-
-TabMode PromptBuilder::headerMode(TabMode tabMode)
-{
-    switch (tabMode) {
-    case TabMode::explorer:
-    case TabMode::mosaic:
-    case TabMode::git:
-    case TabMode::diskAnalyzer:
-    case TabMode::whatsapp:
-    case TabMode::textEditor: return tabMode;
-    case TabMode::terminal:
-    case TabMode::settings:
-    case TabMode::cockpit:
-    case TabMode::timeline:
-    case TabMode::remoteRepos: break;
-    }
-    return TabMode::terminal;
 }
 
 QString PromptBuilder::compacted(const QString &request) const
@@ -161,63 +139,6 @@ QString PromptBuilder::buildUserPrompt(const AgentInput &input, const PersonalBl
     return prompt;
 }
 
-namespace {
-
-QString gitOrExplorer(const PromptBuilder &builder, const AgentInput &input, const QString &modeContext,
-                      qsizetype tailLines, const QString &envAndScratch, const QString &memoryAndHistory)
-{
-    QString prompt = envAndScratch + u"\n\n"_s + modeContext + u'\n';
-    prompt += memoryAndHistory;
-    prompt += terminalTail(input, tailLines, u"=== TERMINAL (últimas linhas) ===\n"_s, u"\n=== FIM TERMINAL ===\n"_s);
-    if (!input.mcpToolsContext.isEmpty())
-        prompt += u'\n' + input.mcpToolsContext + u"\n\n"_s;
-    prompt += builder.attachmentBlocks(input.fileAttachments);
-    prompt += builder.closingUserBlock(input);
-    return prompt;
-}
-
-} // namespace
-
-QString PromptBuilder::buildGitUserPrompt(const AgentInput &input, const QString &gitContext,
-                                          const PersonalBlocks &personal) const
-{
-    return gitOrExplorer(*this, input, gitContext, 30, environmentLines(input) + scratchLine(),
-                         memoryAndHistory(input, personal));
-}
-
-QString PromptBuilder::buildExplorerUserPrompt(const AgentInput &input, const QString &explorerContext,
-                                               const PersonalBlocks &personal) const
-{
-    return gitOrExplorer(*this, input, explorerContext, 20, environmentLines(input) + scratchLine(),
-                         memoryAndHistory(input, personal));
-}
-
-QString PromptBuilder::buildEditorUserPrompt(const AgentInput &input, const QString &editorContext,
-                                             const PersonalBlocks &personal) const
-{
-    QString prompt = environmentLines(input) + scratchLine() + u'\n';
-    prompt += memoryAndHistory(input, personal);
-    if (!editorContext.isEmpty())
-        prompt += editorContext + u"\n\n"_s;
-    if (!input.mcpToolsContext.isEmpty())
-        prompt += input.mcpToolsContext + u"\n\n"_s;
-    prompt += attachmentBlocks(input.fileAttachments);
-    prompt += u"IMPORTANTE: O foco principal é o arquivo aberto no editor (contexto acima).\nO pedido abaixo refere-se a "
-              u"esse arquivo, salvo indicação explícita em contrário.\n\n"_s;
-    prompt += closingUserBlock(input);
-    return prompt;
-}
-
-QString PromptBuilder::buildWhatsAppUserPrompt(const AgentInput &input, const QString &whatsappContext) const
-{
-    QString prompt = scratchLine() + u"\n\n"_s;
-    prompt += buildConversationHistoryBlock(input.conversationTurns, input.priorRequests);
-    if (!whatsappContext.isEmpty())
-        prompt += u"=== CONTEXTO WHATSAPP ===\n"_s + whatsappContext + u"\n=== FIM CONTEXTO ===\n\n"_s;
-    prompt += closingUserBlock(input);
-    return prompt;
-}
-
 QString PromptBuilder::baseContextHeader(const AgentInput &input, const PersonalBlocks &personal,
                                          const QString &extraContext, const QString &mcp) const
 {
@@ -231,39 +152,14 @@ QString PromptBuilder::baseContextHeader(const AgentInput &input, const Personal
     return prompt;
 }
 
-QString PromptBuilder::buildMosaicUserPrompt(const AgentInput &input, const QString &mosaicContext,
-                                             const PersonalBlocks &personal) const
-{
-    return baseContextHeader(input, personal, mosaicContext, input.mcpToolsContext) +
-           terminalTail(input, 30, u"=== TERMINAL (painel focado — últimas linhas) ===\n"_s,
-                        u"\n=== FIM TERMINAL ===\n"_s) +
-           closingUserBlock(input);
-}
-
 QList<ChatMessage> PromptBuilder::buildMessages(const AgentInput &input, TabMode tabMode,
                                                 const QString &contextExtra) const
 {
     const PersonalBlocks personal = m_environment.personal(input.currentDirectory);
-    const QString system = personal.systemBlock +
-                           PromptShared::header(headerMode(tabMode), std::nullopt, m_environment) +
-                           RoleTexts::roleText(tabMode, m_environment.platform);
-    QString user;
-    switch (tabMode) {
-    case TabMode::explorer: user = buildExplorerUserPrompt(input, contextExtra, personal); break;
-    case TabMode::mosaic: user = buildMosaicUserPrompt(input, contextExtra, personal); break;
-    case TabMode::git: user = buildGitUserPrompt(input, contextExtra, personal); break;
-    case TabMode::diskAnalyzer:
-        user = baseContextHeader(input, personal, contextExtra, input.mcpToolsContext) + closingUserBlock(input);
-        break;
-    case TabMode::whatsapp: user = buildWhatsAppUserPrompt(input, contextExtra); break;
-    case TabMode::textEditor: user = buildEditorUserPrompt(input, contextExtra, personal); break;
-    case TabMode::terminal:
-    case TabMode::settings:
-    case TabMode::cockpit:
-    case TabMode::timeline:
-    case TabMode::remoteRepos: user = buildUserPrompt(input, personal); break;
-    }
-    return {ChatMessage{u"system"_s, system}, ChatMessage{u"user"_s, user}};
+    const TabPrompt prompt = m_environment.tabPrompt(tabMode);
+    const QString system = personal.systemBlock + PromptShared::header(tabMode, std::nullopt, m_environment) +
+                           prompt.role(m_environment.platform);
+    return {ChatMessage{u"system"_s, system}, ChatMessage{u"user"_s, prompt.user(*this, input, contextExtra, personal)}};
 }
 
 QList<ChatMessage> PromptBuilder::buildMessages(const AgentInput &input) const
@@ -351,8 +247,8 @@ Se as tools já coletaram tudo e não falta nada a fazer, commands é []; açõe
 
 QString PromptBuilder::buildToolCallingSystemPrompt(TabMode tabMode) const
 {
-    return PromptShared::header(headerMode(tabMode), std::nullopt, m_environment) +
-           RoleTexts::roleText(tabMode, m_environment.platform) + toolCallingSection(m_environment.platform);
+    return PromptShared::header(tabMode, std::nullopt, m_environment) + RoleTexts::roleText(tabMode, m_environment) +
+           toolCallingSection(m_environment.platform);
 }
 
 QString PromptBuilder::buildToolCallingUserPrompt(const AgentInput &input) const

@@ -1,7 +1,7 @@
 #pragma once
-// Every prompt of an agent run: the messages of a plan request for each kind of tab
-// (system: personalisation, the shared header and the tab's role text; user: the facts
-// of the tab, its context blocks and the request), the tool-calling request, the
+// Every prompt of an agent run: the messages of a plan request (system: personalisation,
+// the shared header and the role text of the tab's kind; user: the user message of the
+// tab's kind, built from the blocks below), the tool-calling request, the
 // follow-up after each batch of commands, the MCP results block, the browser agent's
 // messages and follow-up, the repair request and the conversation history block.
 //
@@ -48,15 +48,19 @@ public:
     QList<ChatMessage> buildRepairPrompt(const QString &rawResponse) const override;
 
     // --- User prompts of a plan request ---------------------------------------------
+    // The plain user message: the machine, memories and history, the terminal's last
+    // 50 lines, MCP tools, attachments and the request (or the active skill). The
+    // request's context is not part of it.
     QString buildUserPrompt(const AgentInput &input, const PersonalBlocks &personal) const;
-    QString buildGitUserPrompt(const AgentInput &input, const QString &gitContext, const PersonalBlocks &personal) const;
-    QString buildExplorerUserPrompt(const AgentInput &input, const QString &explorerContext,
-                                    const PersonalBlocks &personal) const;
-    QString buildEditorUserPrompt(const AgentInput &input, const QString &editorContext,
-                                  const PersonalBlocks &personal) const;
-    QString buildWhatsAppUserPrompt(const AgentInput &input, const QString &whatsappContext) const;
-    QString buildMosaicUserPrompt(const AgentInput &input, const QString &mosaicContext,
-                                  const PersonalBlocks &personal) const;
+    // The blocks the user messages of the kinds of tab are built from (TabPrompts).
+    // "System:", "Shell:" and "Current directory:" lines.
+    QString environmentLines(const AgentInput &input) const;
+    // Where large texts go instead of the prompt.
+    QString scratchLine() const;
+    QString memoryAndHistory(const AgentInput &input, const PersonalBlocks &personal) const;
+    // The terminal's last `lines` lines fenced as untrusted, between `title` and `end`;
+    // empty without terminal text.
+    static QString terminalTail(const AgentInput &input, qsizetype lines, const QString &title, const QString &end);
     QString baseContextHeader(const AgentInput &input, const PersonalBlocks &personal, const QString &extraContext,
                               const QString &mcp) const;
     // The continuity block, the pre-plan hint and the fitted request, joined.
@@ -90,14 +94,9 @@ public:
     QString buildConversationHistoryBlock(const QList<ConversationTurn> &turns,
                                           const QList<PriorRequest> &priorRequests) const;
 
-    // The header mode of a tab: its own for the modes with a role of their own, else terminal.
-    static TabMode headerMode(TabMode tabMode);
     static QString toolCallingSection(const PromptPlatform &platform);
 
 private:
-    QString environmentLines(const AgentInput &input) const;
-    QString scratchLine() const;
-    QString memoryAndHistory(const AgentInput &input, const PersonalBlocks &personal) const;
     QString compacted(const QString &request) const;
 
     PromptEnvironment m_environment;

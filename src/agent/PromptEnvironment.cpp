@@ -1,6 +1,8 @@
 #include "agent/PromptEnvironment.h"
 
 #include "agent/AgentScratchStore.h"
+#include "agent/TabKindRegistry.h"
+#include "agent/TabPrompts.h"
 #include "config/ConfigStore.h"
 #include "config/MemorySettings.h"
 #include "memory/PersonalizationContext.h"
@@ -32,6 +34,21 @@ PromptEnvironment PromptEnvironment::standard()
     };
     environment.scratch = AgentScratchStore::shared();
     return environment;
+}
+
+TabPrompt PromptEnvironment::tabPrompt(TabMode mode) const
+{
+    TabPrompt prompt = TabPrompts::shell();
+    const TabKind *kind = tabKinds ? tabKinds->find(mode) : nullptr;
+    if (!kind)
+        return prompt;
+    if (kind->prompt.index)
+        prompt.index = kind->prompt.index;
+    if (kind->prompt.role)
+        prompt.role = kind->prompt.role;
+    if (kind->prompt.user)
+        prompt.user = kind->prompt.user;
+    return prompt;
 }
 
 const AgentScratchStore &PromptEnvironment::scratchStore() const

@@ -7,6 +7,7 @@
 // be called from any thread, and an empty one means "nothing known".
 #include "agent/MachineProfile.h"
 #include "agent/PromptPlatform.h"
+#include "agent/TabKind.h"
 
 #include <QString>
 
@@ -17,6 +18,7 @@
 namespace orv {
 
 class AgentScratchStore;
+class TabKindRegistry;
 
 // How a missing program is installed, from the missing-tool catalogue.
 struct InstallSuggestion {
@@ -54,11 +56,14 @@ struct PromptEnvironment {
     std::function<std::optional<EncodedImage>(const QString &path)> encodeImage;
     std::function<bool()> referenceChatHistory;
     std::shared_ptr<AgentScratchStore> scratch;
+    // The kinds of tab whose prompts the builders use; none: every tab gets the shell's.
+    std::shared_ptr<const TabKindRegistry> tabKinds;
 
     // This machine and the application's own services: the detected profile, the
     // missing-tool catalogue, the user's personalisation and memories, the history
     // setting of ConfigStore::shared() and the scratch folder of the base folder. The
-    // skills and the image encoder stay empty until their libraries exist.
+    // skills and the image encoder stay empty until their libraries exist, the tab
+    // kinds until the application sets its own.
     static PromptEnvironment standard();
 
     // Calls that stand in for an empty function.
@@ -72,6 +77,9 @@ struct PromptEnvironment {
         return personalization ? personalization(directory) : PersonalBlocks{};
     }
     bool historyEnabled() const { return referenceChatHistory ? referenceChatHistory() : true; }
+    // The prompt of a tab of this kind: the registered kind's parts, the shell's
+    // (TabPrompts::shell()) for a part it leaves empty or a kind nobody registered.
+    TabPrompt tabPrompt(TabMode mode) const;
     // The store of `scratch`, else the application's shared one.
     const AgentScratchStore &scratchStore() const;
 };

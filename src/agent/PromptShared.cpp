@@ -109,54 +109,6 @@ QString answerFormatBlock()
            u"texto: grave no scratch e coloque só o path nesses campos."_s;
 }
 
-QString tabIndex(TabMode tabMode, const PromptPlatform &platform)
-{
-    switch (tabMode) {
-    case TabMode::terminal:
-        return platform.apply(uR"TXT(=== ÍNDICE DESTA ABA (Terminal) ===
-Sistema: get_system_info, disk, processos, rede, bateria.
-Pacotes: manage_packages ({packageManager}). Apps: open_application.
-Ollama: instalar modelo é "ollama pull nome:tag", não {packageManager} e não which sozinho. "Estes modelos" = nomes do histórico. Listar: "ollama list".
-Serviços: systemctl ou a porta; docker_info só lê, compose up é comando shell com aprovação explícita.
-{machine}: manage_defaults, clipboard, systemd-inhibit via shell.
-MCP: Azure DevOps e WhatsApp quando as tools deles estão no contexto. Postgres só leitura: overview, describe, explain, slow.
-Agenda, lembretes, e-mail e atalhos: orvToolCalls no JSON final; send_email com attachment ou attachments, draft=true para rascunho no cliente de e-mail; Outlook sem anexos.
-Destrutivo: kill TERM; recusar force push / sudo rm sem alvo inequívoco.)TXT"_s);
-    case TabMode::explorer:
-    case TabMode::diskAnalyzer:
-        return uR"TXT(=== ÍNDICE DESTA ABA (não é lista completa) ===
-Arquivos: listar, buscar, criar pasta, copiar, mover, duplicar, zip e unzip, juntar textos, lixeira — fileActions delete = Lixeira, nunca rm -rf.
-Achatar: fileAction flatten — arquivos sobem para a raiz, conflitos viram "nome (2).ext", pastas vazias vão para a Lixeira, projetos e bundles .app ficam inteiros.
-Por tipo na raiz: fileAction organizeByType — uma pasta por extensão, subpastas não são achatadas; o contexto do explorer basta.
-Renomear: um arquivo com fileAction rename; lotes com vários renames ou comando shell com prévia.
-Gerar: arquivo de texto da pasta, PDF com textpdf ou mergepdf, Markdown de PDF, DOCX, PPTX e XLSX com doctext; pdftext gera .txt.
-Fotos: fileAction convert, resize, compressimage com qualidade JPEG, rotate 90, 180 ou 270.
-Planilhas: CSV via read_file, XLSX via doctext.
-E-mail da seleção: orvToolCalls send_email com attachment ou attachments, draft=true.
-Não finja: arquivo/PDF no WhatsApp.)TXT"_s;
-    case TabMode::mosaic:
-        return u"=== ÍNDICE DESTA ABA ===\nUse as capacidades do painel focado (explorer/editor/terminal/git). Não "
-               u"misture push git com fileDelete."_s;
-    case TabMode::git:
-        return u"=== ÍNDICE DESTA ABA ===\nGit nativo: status, diff, log, commit, branch, stash, push (sem force), "
-               u"pull, tag, revert.\nProibido: force push, reset --hard. PR remoto vai por MCP Azure, não por git "
-               u"push."_s;
-    case TabMode::whatsapp:
-        return u"=== ÍNDICE DESTA ABA ===\nWhatsApp só via mcpToolCalls (commands: []). Texto: whatsapp_search_chats "
-               u"+ whatsapp_send_message.\nEnviar arquivo/PDF no zap: gap. Follow-up vira lembrete "
-               u"(manage_reminders) se pedido."_s;
-    case TabMode::textEditor:
-        return u"=== ÍNDICE DESTA ABA ===\nEdição: read_file, patch_open_editor (find/replace e regex), write_file, "
-               u"append, resumir sem mutar.\nGerar txt do buffer: write_file. Gerar PDF do texto: fileAction textpdf."_s;
-    case TabMode::settings:
-    case TabMode::cockpit:
-    case TabMode::timeline:
-    case TabMode::remoteRepos:
-        break;
-    }
-    return {};
-}
-
 QString toolPresenceBlock(const MachineProfile &profile, const PromptPlatform &platform)
 {
     if (profile.tools.isEmpty() && profile.chip.isEmpty())
@@ -202,10 +154,16 @@ QString header(TabMode tabMode, const std::optional<QString> &userMessage, const
         if (!hint.isEmpty())
             text += u"\n\n"_s + hint;
     }
-    const QString index = tabIndex(tabMode, platform);
+    const QString index = tabIndex(tabMode, environment);
     if (!index.isEmpty())
         text += u"\n\n"_s + index;
     return text;
+}
+
+QString tabIndex(TabMode tabMode, const PromptEnvironment &environment)
+{
+    const TabPrompt prompt = environment.tabPrompt(tabMode);
+    return prompt.index ? prompt.index(environment.platform) : QString();
 }
 
 } // namespace orv::PromptShared

@@ -19,7 +19,7 @@ struct MachineProfile;
 
 namespace PromptShared {
 
-// The whole header for a tab of `tabMode`. Given a user message, its pre-plan hint
+// The whole header for a tab of `tabMode`, its kind's index last. Given a user message, its pre-plan hint
 // (when there is one) stands between the answer format and the tab index.
 QString header(TabMode tabMode, const std::optional<QString> &userMessage, const PromptEnvironment &environment);
 
@@ -34,8 +34,8 @@ QString copilotBlock(const PromptPlatform &platform);
 QString requestCycleBlock(const PromptPlatform &platform);
 QString largeContextBlock();
 QString answerFormatBlock();
-// The tab's index, empty for the modes that have none.
-QString tabIndex(TabMode tabMode, const PromptPlatform &platform);
+// The block of the tab's kind (the environment's tab kinds), empty for a kind without one.
+QString tabIndex(TabMode tabMode, const PromptEnvironment &environment);
 
 } // namespace PromptShared
 

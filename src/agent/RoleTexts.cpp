@@ -1,5 +1,6 @@
 #include "agent/RoleTexts.h"
 
+#include "agent/PromptEnvironment.h"
 #include "agent/PromptPlatform.h"
 
 namespace orv::RoleTexts {
@@ -328,22 +329,10 @@ Respond exclusively in valid JSON (same plan format as the terminal agent, inclu
 - All required fields: title, explanation, commands, finalNote.)TXT"_s;
 }
 
-QString roleText(TabMode tabMode, const PromptPlatform &platform)
+QString roleText(TabMode tabMode, const PromptEnvironment &environment)
 {
-    switch (tabMode) {
-    case TabMode::explorer: return fileExplorer(platform);
-    case TabMode::mosaic: return mosaic();
-    case TabMode::git: return git();
-    case TabMode::diskAnalyzer: return diskAnalyzer();
-    case TabMode::whatsapp: return whatsApp();
-    case TabMode::textEditor: return textEditor();
-    case TabMode::terminal:
-    case TabMode::settings:
-    case TabMode::cockpit:
-    case TabMode::timeline:
-    case TabMode::remoteRepos: break;
-    }
-    return terminal(platform);
+    const TabPrompt prompt = environment.tabPrompt(tabMode);
+    return prompt.role(environment.platform);
 }
 
 } // namespace orv::RoleTexts

@@ -44,24 +44,6 @@ qint64 tokens(const QString &text)
     return (qint64(Graphemes::count(text)) * 10 + 37) / 38;
 }
 
-qint64 systemPromptTokens(TabMode mode)
-{
-    switch (mode) {
-    case TabMode::terminal: return 1900;
-    case TabMode::explorer: return 1400;
-    case TabMode::mosaic: return 1900;
-    case TabMode::git: return 1700;
-    case TabMode::diskAnalyzer: return 1450;
-    case TabMode::whatsapp: return 1500;
-    case TabMode::textEditor: return 1600;
-    case TabMode::settings:
-    case TabMode::cockpit:
-    case TabMode::timeline:
-    case TabMode::remoteRepos: break;
-    }
-    return 0;
-}
-
 qint64 imageTokens(const QList<FileAttachment> &attachments)
 {
     return kImageTokens * std::count_if(attachments.cbegin(), attachments.cend(), [](const FileAttachment &a) {
@@ -101,15 +83,15 @@ qint64 conversationTokens(const QList<ConversationTurn> &turns)
     return sum;
 }
 
-Fit fitToBudget(const QList<ConversationTurn> &turns, qint64 contextWindow, TabMode tabMode, qint64 otherTokens,
-                const std::optional<QString> &projectRules)
+Fit fitToBudget(const QList<ConversationTurn> &turns, qint64 contextWindow, qint64 systemPromptTokens,
+                qint64 otherTokens, const std::optional<QString> &projectRules)
 {
     if (turns.isEmpty())
         return {};
     const qint64 margin = qint64(double(contextWindow) * 0.08);
     const qint64 reserved = std::min(contextWindow / 4, kMaxReservedOutput);
     const qint64 rules = projectRules ? tokens(*projectRules) + kRulesFrame : 0;
-    const qint64 budget = contextWindow - reserved - systemPromptTokens(tabMode) - rules - otherTokens - margin;
+    const qint64 budget = contextWindow - reserved - systemPromptTokens - rules - otherTokens - margin;
 
     Fit fit{turns, {}};
     if (turns.size() == 1)

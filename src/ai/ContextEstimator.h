@@ -5,7 +5,6 @@
 #include "models/ConversationTurn.h"
 #include "models/FileAttachment.h"
 #include "models/PriorRequest.h"
-#include "models/TabMode.h"
 
 #include <QList>
 #include <QString>
@@ -37,8 +36,6 @@ struct Fit {
 };
 
 qint64 tokens(const QString &text);
-// The fixed estimate of a tab mode's system prompt (0 for modes without one).
-qint64 systemPromptTokens(TabMode mode);
 qint64 imageTokens(const QList<FileAttachment> &attachments);
 qint64 attachmentTokens(const QList<FileAttachment> &attachments);
 qint64 priorRequestTokens(const QList<PriorRequest> &requests);
@@ -46,10 +43,11 @@ qint64 conversationTokens(const QList<ConversationTurn> &turns);
 
 // Drops the oldest turns until the kept turns, plus the short forms of the newest
 // 15 dropped ones, fit the window after room is kept for the answer, the system
-// prompt, the project rules and `otherTokens`. `projectRules` is the content of the
-// rules that apply to the tab's directory, absent when none do.
-Fit fitToBudget(const QList<ConversationTurn> &turns, qint64 contextWindow, TabMode tabMode, qint64 otherTokens,
-                const std::optional<QString> &projectRules);
+// prompt (`systemPromptTokens`, the fixed estimate of the tab's kind), the project
+// rules and `otherTokens`. `projectRules` is the content of the rules that apply to the
+// tab's directory, absent when none do.
+Fit fitToBudget(const QList<ConversationTurn> &turns, qint64 contextWindow, qint64 systemPromptTokens,
+                qint64 otherTokens, const std::optional<QString> &projectRules);
 
 // 950, 1.2K, 12K, 1.5M.
 QString formatTokens(qint64 count);

@@ -5,6 +5,7 @@
 #include "agent/ProfessionalScenarioRouter.h"
 #include "agent/PromptBuilder.h"
 #include "agent/PromptEnvironment.h"
+#include "agent/TabKindRegistry.h"
 #include "agent/RequestContext.h"
 #include "agent/SessionSummarizer.h"
 #include "app/AgentSessions.h"
@@ -16,7 +17,6 @@
 #include "config/McpSettings.h"
 #include "mcp/MCPManager.h"
 #include "memory/MemoryStore.h"
-#include "models/MosaicContextBuilder.h"
 #include "terminal/TerminalBlockRecorder.h"
 #include "terminal/TerminalSession.h"
 #include "terminal/TerminalSessionManager.h"
@@ -33,12 +33,6 @@ namespace orv {
 namespace {
 
 constexpr int kFailedBlocks = 2;
-
-bool takesRequests(TabMode mode)
-{
-    return mode != TabMode::settings && mode != TabMode::cockpit && mode != TabMode::timeline
-        && mode != TabMode::remoteRepos;
-}
 
 } // namespace
 
@@ -81,9 +75,12 @@ AgentOrchestrator::Services AgentOrchestrator::completed(Services s)
     if (!s.router) {
         s.router = [&app] {
             PromptEnvironment environment = PromptEnvironment::standard();
+            environment.tabKinds = app.sharedTabKinds();
             return makeAgentModelRouter(app.configStore(), environment);
         };
     }
+    if (!s.tabKinds)
+        s.tabKinds = app.sharedTabKinds();
     if (!s.executorServices)
         s.executorServices = [] { return ExecutorServices::shared(); };
     if (!s.writablePaths)
@@ -139,9 +136,10 @@ void AgentOrchestrator::submitOrEnqueue(const QUuid &tabId, const QString &text,
 void AgentOrchestrator::startRoutine(const std::function<QString(const QString &folder)> &renderPrompt)
 {
     const auto active = m_app.activeTab();
-    if (!active || !takesRequests(active->tabMode)) {
+    const TabKindRegistry &kinds = m_app.tabKinds();
+    if (!active || !kinds.kind(active->tabMode).takesRequests) {
         for (const TerminalTab &tab : m_app.tabs()) {
-            if (takesRequests(tab.tabMode)) {
+            if (kinds.kind(tab.tabMode).takesRequests) {
                 m_app.selectTab(tab.id);
                 break;
             }
@@ -355,7 +353,8 @@ void AgentOrchestrator::summarizeActiveTabConversation()
     const QList<ConversationTurn> turns = session->state().conversationTurns;
     session->setAgentStatus(QStringLiteral("Resumindo sessão..."));
     const ModelRouter router = m_app.agents().services().router();
-    const PromptEnvironment environment = PromptEnvironment::standard();
+    PromptEnvironment environment = PromptEnvironment::standard();
+    environment.tabKinds = m_app.sharedTabKinds();
     const ProviderType provider = tab->provider;
     const QString model = tab->model;
     QPointer<AgentOrchestrator> self(this);
@@ -387,10 +386,9 @@ QString AgentOrchestrator::buildFullAgentContext(const TerminalTab &tab, const Q
     RequestContext::Sources sources;
     sources.userMessage = userMessage;
     sources.tabMode = tab.tabMode;
-    if (tab.tabMode == TabMode::mosaic) {
-        const auto pane = m_app.tabList().focusedMosaicPaneIds().value(tab.id);
-        sources.modeContext = MosaicContextBuilder::formatForPrompt(
-            tab.mosaicLayout, pane.isNull() ? std::nullopt : std::optional(pane), tab.currentDirectory);
+    if (const auto &context = m_app.tabKinds().kind(tab.tabMode).context) {
+        const QUuid pane = m_app.tabList().focusedMosaicPaneIds().value(tab.id);
+        sources.modeContext = context({tab, pane.isNull() ? std::nullopt : std::optional(pane), userMessage});
     }
     sources.globalContext = GlobalContextBuilder::globalContext(userMessage, tab, m_app.activeTabId(), m_app.tabs(),
                                                                 m_app.agents().browserURL(), {});

@@ -1,6 +1,7 @@
 #include "app/AppState.h"
 
 #include "ai/ProviderAvailability.h"
+#include "agent/TabKindRegistry.h"
 #include "ai/ProviderSettings.h"
 #include "app/AgentNotificationCenter.h"
 #include "app/AgentOrchestrator.h"
@@ -48,7 +49,9 @@ AppState::AppState(const Services &services, QObject *parent)
       m_dock(services.dock), m_homeDirectory(services.homeDirectory),
       m_providerAvailability(services.providerAvailability), m_clock(services.clock),
       m_probe(services.probe ? *services.probe : PathProbe::shared()),
-      m_probePatience(services.probePatience), m_tabList(std::make_unique<TabListState>()),
+      m_probePatience(services.probePatience),
+      m_tabKinds(services.tabKinds ? services.tabKinds : std::make_shared<const TabKindRegistry>()),
+      m_tabList(std::make_unique<TabListState>()),
       m_panels(std::make_unique<PanelState>(m_persistence)),
       m_background(std::make_unique<BackgroundProcessState>()),
       m_workspaceState(std::make_unique<WorkspaceState>(m_workspaces)),

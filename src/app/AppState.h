@@ -83,6 +83,7 @@ class RecentDirectoriesStore;
 class SessionLogger;
 class SharedDefaults;
 class AgentSessions;
+class TabKindRegistry;
 class TabListState;
 class TerminalSessionManager;
 class WorkspaceState;
@@ -112,6 +113,9 @@ public:
         PathProbe *probe = nullptr; // the shared probe when none
         // How long a folder check may take before its folder counts as present.
         std::chrono::milliseconds probePatience = kProbePatience;
+        // The kinds of tab the application registered at start-up; none: no kind is
+        // registered (every tab is unavailable and takes no requests).
+        std::shared_ptr<const TabKindRegistry> tabKinds = {};
     };
     static Services sharedServices();
 
@@ -135,6 +139,9 @@ public:
     PathProbe &pathProbe() const { return m_probe; }
     // None when the state was made without one.
     ProviderAvailability *providerAvailability() const { return m_providerAvailability; }
+    // What each kind of tab is called, shows and does below the views.
+    const TabKindRegistry &tabKinds() const { return *m_tabKinds; }
+    const std::shared_ptr<const TabKindRegistry> &sharedTabKinds() const { return m_tabKinds; }
 
     // The reads of the tab list that nearly every view makes.
     const QList<TerminalTab> &tabs() const;
@@ -231,10 +238,10 @@ public:
     void openWorkspaceResource(const OrvWorkspaceResource &resource);
     void pinCurrentToActiveWorkspace();
     void pinPathToActiveWorkspace(const QString &path, bool isDirectory);
-    // Selects the tab of a workspace-level mode (WhatsApp, settings, cockpit, timeline,
-    // remote repositories), else opens it; other modes do nothing. A pane given with
-    // the settings mode becomes panels().settingsPane() first; with another mode it is
-    // ignored.
+    // Selects the tab of a kind opened once per window (TabKind::single: WhatsApp,
+    // settings, cockpit, timeline, remote repositories), else opens it with the kind's
+    // title; other kinds do nothing. A pane given with the settings kind becomes
+    // panels().settingsPane() first; with another kind it is ignored.
     void openWorkspaceTab(TabMode mode, std::optional<SettingsPane> pane = std::nullopt);
 
     // ---- Requests between views ---------------------------------------------------
@@ -292,8 +299,8 @@ private:
     void appendAndSelect(const TerminalTab &tab);
     void recordRecentDirectory(const QString &directory);
     bool focusExistingTab(TabMode mode, const QString &directory);
-    // Selects the first tab of the mode, else appends one with the mode's default title
-    // in the default folder. No tail.
+    // Selects the first tab of the mode, else appends one with the kind's title in the
+    // default folder. No tail.
     void selectOrAppendSingleTab(TabMode mode);
     void runInBackground(const QString &directory, const QString &command,
                          const std::optional<QString> &title);
@@ -311,6 +318,7 @@ private:
     Clock m_clock;
     PathProbe &m_probe;
     std::chrono::milliseconds m_probePatience;
+    std::shared_ptr<const TabKindRegistry> m_tabKinds;
 
     int m_tabListRevision = 0;
     int m_tailBatchDepth = 0;

@@ -1,4 +1,5 @@
 // Opening, focusing, closing, selecting and pinning tabs.
+#include "agent/TabKindRegistry.h"
 #include "ai/ProviderSettings.h"
 #include "app/AppState.h"
 #include "app/BackgroundProcessState.h"
@@ -105,7 +106,7 @@ void AppState::selectOrAppendSingleTab(TabMode mode)
     if (existing != tabs.cend())
         m_tabList->select(existing->id);
     else
-        appendAndSelect(makeNewTab(defaultTitle(mode), m_config.get(Settings::defaultDirectory), mode));
+        appendAndSelect(makeNewTab(m_tabKinds->kind(mode).title, m_config.get(Settings::defaultDirectory), mode));
 }
 
 void AppState::addWhatsAppTab()

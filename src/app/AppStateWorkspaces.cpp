@@ -1,6 +1,7 @@
 // Saved workspaces as the open tabs meet them: save, resume, pin and open resources,
 // and the single tab of each workspace-level mode.
 #include "app/AppState.h"
+#include "agent/TabKindRegistry.h"
 #include "app/PanelState.h"
 #include "app/AgentSessions.h"
 #include "app/TabListState.h"
@@ -232,16 +233,9 @@ void AppState::pinPathToActiveWorkspace(const QString &path, bool isDirectory)
 
 void AppState::openWorkspaceTab(TabMode mode, std::optional<SettingsPane> pane)
 {
-    switch (mode) {
-    case TabMode::whatsapp:
-    case TabMode::settings:
-    case TabMode::cockpit:
-    case TabMode::timeline:
-    case TabMode::remoteRepos:
-        break;
-    default:
+    const TabKind *kind = m_tabKinds->find(mode);
+    if (!kind || !kind->single)
         return;
-    }
     // Before the tab is looked up, so an open settings tab switches to the pane.
     if (mode == TabMode::settings && pane)
         m_panels->setSettingsPane(*pane);

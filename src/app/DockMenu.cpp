@@ -1,29 +1,14 @@
 #include "app/DockMenu.h"
 
+#include "agent/TabKindRegistry.h"
+
 using namespace Qt::StringLiterals;
 
 namespace orv::DockMenu {
 
-QString modeIcon(TabMode mode)
-{
-    switch (mode) {
-    case TabMode::terminal: return u"\u2328"_s;
-    case TabMode::explorer: return u"\U0001F4C1"_s;
-    case TabMode::mosaic: return u"\u25EB"_s;
-    case TabMode::git: return u"\u2387"_s;
-    case TabMode::diskAnalyzer: return u"\U0001F4BF"_s;
-    case TabMode::whatsapp: return u"\U0001F4AC"_s;
-    case TabMode::textEditor: return u"\u270E"_s;
-    case TabMode::settings: return u"\u2699"_s;
-    case TabMode::cockpit: return u"\u25A6"_s;
-    case TabMode::timeline: return u"\u2630"_s;
-    case TabMode::remoteRepos: return u"\U0001F310"_s;
-    }
-    return {};
-}
-
 std::optional<QList<DockMenuEntry>> build(bool dockMenuEnabled, const QList<TerminalTab> *tabs,
-                                          std::optional<QUuid> activeTabId, const QList<RecentDirectory> &recents)
+                                          std::optional<QUuid> activeTabId, const QList<RecentDirectory> &recents,
+                                          const TabKindRegistry &kinds)
 {
     if (!dockMenuEnabled)
         return std::nullopt;
@@ -34,7 +19,7 @@ std::optional<QList<DockMenuEntry>> build(bool dockMenuEnabled, const QList<Term
     for (qsizetype i = 0; i < tabs->size(); ++i) {
         const TerminalTab &tab = tabs->at(i);
         const QString prefix = activeTabId && tab.id == *activeTabId ? u"\u25CF "_s : u"  "_s;
-        QString title = prefix + modeIcon(tab.tabMode) + u' ' + tab.title;
+        QString title = prefix + kinds.kind(tab.tabMode).glyph + u' ' + tab.title;
         if (tab.isPinned)
             title += u" \U0001F4CC"_s;
         entries.append({DockMenuEntry::Kind::tab, title, int(i), {}, true});

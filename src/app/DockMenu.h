@@ -3,7 +3,6 @@
 // tab, the first three recent folders, and "Novo Terminal". Built anew each time the
 // menu opens, so it always shows the current tabs. Plain data, no widgets.
 #include "models/RecentDirectory.h"
-#include "models/TabMode.h"
 #include "models/TerminalTab.h"
 
 #include <QList>
@@ -13,6 +12,8 @@
 #include <optional>
 
 namespace orv {
+
+class TabKindRegistry;
 
 struct DockMenuEntry {
     enum class Kind { tab, separator, header, recent, newTerminal };
@@ -28,13 +29,11 @@ namespace DockMenu {
 
 constexpr qsizetype kRecentFolders = 3;
 
-// The one-character icon of a tab mode in the dock menu.
-QString modeIcon(TabMode mode);
-
 // None when the menu is switched off ("dockMenuEnabled"); an empty list while there is
-// no application state yet (`tabs` null).
+// no application state yet (`tabs` null). A tab's item starts with its kind's glyph.
 std::optional<QList<DockMenuEntry>> build(bool dockMenuEnabled, const QList<TerminalTab> *tabs,
-                                          std::optional<QUuid> activeTabId, const QList<RecentDirectory> &recents);
+                                          std::optional<QUuid> activeTabId, const QList<RecentDirectory> &recents,
+                                          const TabKindRegistry &kinds);
 
 } // namespace DockMenu
 } // namespace orv

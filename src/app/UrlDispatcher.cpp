@@ -348,11 +348,7 @@ void UrlDispatcher::handleAddress(UrlActionTarget &target, const ParsedAddress &
     } else if (host == u"newTab") {
         const QString type = parameter(u"type"_s).value_or(u"terminal"_s);
         const QString path = parameter(u"path"_s).value_or(target.defaultDirectory());
-        if (type == u"explorer")
-            target.addExplorerTab(path);
-        else if (type == u"git")
-            target.addGitTab(path);
-        else
+        if (!target.openTabOfType(type, path))
             target.createTab(path);
         target.showMainWindow();
     } else if (host == u"agent") {

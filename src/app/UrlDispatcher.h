@@ -61,7 +61,9 @@ public:
     // The tab operations, all without forcing a new tab.
     virtual void createTab(const QString &directory) = 0;
     virtual void addExplorerTab(const QString &directory) = 0;
-    virtual void addGitTab(const QString &directory) = 0;
+    // A tab of the kind whose address type is `type` (TabKind::urlType) on the folder;
+    // false, and nothing done, when no kind has that type.
+    virtual bool openTabOfType(const QString &type, const QString &directory) = 0;
     virtual void sendTerminalCommand(const QString &command) = 0;
     virtual void openFileInEditor(const QString &path) = 0;
     virtual void revealInExplorer(const QString &path) = 0;

@@ -3,7 +3,10 @@
 
 namespace orv {
 
-// The kind of a tab; the raw value is what saved tabs, snapshots and prompts store.
+// The kind of a tab; the raw value is what saved tabs, snapshots, addresses and prompts
+// store. What a kind is called, shows and does is its area's registration (agent's
+// TabKindRegistry, ui/tabs' TabViewRegistry); a new kind adds its value here and
+// registers itself.
 enum class TabMode {
     terminal,
     explorer,
@@ -28,9 +31,5 @@ struct RawEnum<TabMode> {
         {TabMode::cockpit, "cockpit"},     {TabMode::timeline, "timeline"},
         {TabMode::remoteRepos, "remoteRepos"}};
 };
-
-QString defaultTitle(TabMode mode);
-// The symbol name of a tab of this mode (mapped to a theme icon by the platform table).
-QString tabIcon(TabMode mode);
 
 } // namespace orv

@@ -25,8 +25,6 @@ struct TerminalTab {
     bool isPinned = false;
     std::optional<QString> editorFilePath;
 
-    QString tabIcon() const { return orv::tabIcon(tabMode); }
-
     // Tabs are the same tab when their ids are equal; no other field takes part.
     bool operator==(const TerminalTab &o) const { return id == o.id; }
 };

@@ -19,6 +19,8 @@
 #include "utils/ExecutionLogStore.h"
 #include "utils/SessionLogger.h"
 
+#include "PromptTestSupport.h" // u8()
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -33,11 +35,6 @@
 #include <memory>
 
 namespace orv::test {
-
-inline QString u8(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 inline AgentPlan planFrom(const QByteArray &json)
 {

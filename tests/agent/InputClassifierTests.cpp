@@ -12,36 +12,38 @@ namespace {
 
 struct InputLineCase {
     const char *line;
-    TabMode mode;
+    LineRoute route;
     InputIntent intent;
 };
 
 void PrintTo(const InputLineCase &c, std::ostream *os)
 {
-    *os << '"' << c.line << "\" in " << toRaw(c.mode).toStdString();
+    *os << '"' << c.line << (c.route == LineRoute::shellOrAgent ? "\" read" : "\" to the agent");
 }
 
 class Classification : public ::testing::TestWithParam<InputLineCase> {};
 
 TEST_P(Classification, SendsTheLineWhereTheRulesSay)
 {
-    EXPECT_EQ(InputClassifier::classify(u8(GetParam().line), GetParam().mode), GetParam().intent);
+    EXPECT_EQ(InputClassifier::classify(u8(GetParam().line), GetParam().route), GetParam().intent);
 }
 
-constexpr auto T = TabMode::terminal;
+// A terminal tab's lines are read; the other kinds' go to the agent.
+constexpr auto T = LineRoute::shellOrAgent;
+constexpr auto R = LineRoute::agent;
 constexpr auto S = InputIntent::shell;
 constexpr auto A = InputIntent::agent;
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, Classification,
-    ::testing::Values(InputLineCase{"", T, S}, InputLineCase{"   \n", TabMode::git, S},
-                      // Markers win in every tab mode.
-                      InputLineCase{"!ls", TabMode::explorer, S}, InputLineCase{"> ls", TabMode::git, S},
-                      InputLineCase{"$ ls", TabMode::textEditor, S}, InputLineCase{"? como libero espaço", T, A},
+    ::testing::Values(InputLineCase{"", T, S}, InputLineCase{"   \n", R, S},
+                      // Markers win in every tab kind.
+                      InputLineCase{"!ls", R, S}, InputLineCase{"> ls", R, S},
+                      InputLineCase{"$ ls", R, S}, InputLineCase{"? como libero espaço", T, A},
                       InputLineCase{"@notes.md resume", T, A}, InputLineCase{"AI explica isto", T, A},
                       InputLineCase{"ask what is this", T, A},
                       // Only terminal tabs look at commands.
-                      InputLineCase{"ls -la", T, S}, InputLineCase{"ls -la", TabMode::explorer, A},
+                      InputLineCase{"ls -la", T, S}, InputLineCase{"ls -la", R, A},
                       InputLineCase{"/usr/bin/env python3", T, S}, InputLineCase{"./build.sh", T, S},
                       InputLineCase{"~/bin/run", T, S}, InputLineCase{"../x", T, S},
                       InputLineCase{"make install now please", T, S}, InputLineCase{"find . -name x -print", T, A},
@@ -53,11 +55,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(InputRoute, TheRouteIsAppliedBeforeTheClassifier)
 {
-    EXPECT_EQ(InputClassifier::intent(u8("explique o erro"), InputRoute::terminal, TabMode::terminal), S);
-    EXPECT_EQ(InputClassifier::intent(u8("ls -la"), InputRoute::agent, TabMode::terminal), A);
-    EXPECT_EQ(InputClassifier::intent(u8("ls -la"), InputRoute::automatic, TabMode::explorer), A);
-    // An unreadable stored route and no active tab: automatic in a terminal.
-    EXPECT_EQ(InputClassifier::intent(u8("ls -la"), fromRaw<InputRoute>(u"Auto"), std::nullopt), S);
+    EXPECT_EQ(InputClassifier::intent(u8("explique o erro"), InputRoute::terminal, T), S);
+    EXPECT_EQ(InputClassifier::intent(u8("ls -la"), InputRoute::agent, T), A);
+    EXPECT_EQ(InputClassifier::intent(u8("ls -la"), InputRoute::automatic, R), A);
+    // An unreadable stored route: automatic.
+    EXPECT_EQ(InputClassifier::intent(u8("ls -la"), fromRaw<InputRoute>(u"Auto"), T), S);
     EXPECT_EQ(toRaw(InputRoute::automatic), u8("automatic"));
     EXPECT_EQ(helpText(InputRoute::automatic), u8("O app decide entre terminal e agente. `!` força o terminal."));
 }

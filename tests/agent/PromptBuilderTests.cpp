@@ -62,7 +62,7 @@ TEST_F(PromptBuilderTest, TheSystemMessageIsPersonalisationHeaderAndRoleOfTheTab
               PromptShared::header(TabMode::diskAnalyzer, std::nullopt, env));
     for (TabMode mode : {TabMode::terminal, TabMode::explorer, TabMode::mosaic, TabMode::git, TabMode::diskAnalyzer,
                          TabMode::whatsapp, TabMode::textEditor})
-        EXPECT_TRUE(RoleTexts::roleText(mode, env.platform).startsWith(u8("\n\n")));
+        EXPECT_TRUE(RoleTexts::roleText(mode, env).startsWith(u8("\n\n")));
     // The role texts name the actions the executors know.
     EXPECT_EQ(RoleTexts::fileExplorer(env.platform).count(u8(" — params: ")) +
                   RoleTexts::fileExplorer(env.platform).count(u8(" — sem params")),

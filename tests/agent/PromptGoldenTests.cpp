@@ -48,12 +48,12 @@ const GoldenCase kCases[] = {
     {"header_terminal",
      [](const PromptBuilder &b) { return PromptShared::header(TabMode::terminal, std::nullopt, b.environment()); }},
     {"tab_index_explorer",
-     [](const PromptBuilder &b) { return PromptShared::tabIndex(TabMode::explorer, b.environment().platform); }},
+     [](const PromptBuilder &b) { return PromptShared::tabIndex(TabMode::explorer, b.environment()); }},
     {"tab_index_mosaic_git_whatsapp_editor",
      [](const PromptBuilder &b) {
          QStringList out;
          for (TabMode mode : {TabMode::mosaic, TabMode::git, TabMode::whatsapp, TabMode::textEditor})
-             out.append(PromptShared::tabIndex(mode, b.environment().platform));
+             out.append(PromptShared::tabIndex(mode, b.environment()));
          return out.join(u8("\n----\n"));
      }},
     {"role_terminal", [](const PromptBuilder &b) { return RoleTexts::terminal(b.environment().platform); }},

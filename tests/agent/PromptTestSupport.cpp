@@ -1,5 +1,7 @@
 #include "PromptTestSupport.h"
 
+#include "agent/TabKindRegistry.h"
+#include "agent/TabPrompts.h"
 #include "models/ConversationTurn.h"
 #include "models/FileAttachment.h"
 #include "models/PriorRequest.h"
@@ -24,6 +26,23 @@ MachineProfile fixedProfile()
                {u8("python3"), u8("/usr/bin/python3")},
                {u8("jq"), std::nullopt}};
     return p;
+}
+
+std::shared_ptr<const TabKindRegistry> promptKinds()
+{
+    auto kinds = std::make_shared<TabKindRegistry>();
+    const std::pair<TabMode, TabPrompt> prompts[] = {
+        {TabMode::terminal, TabPrompts::shell()},   {TabMode::explorer, TabPrompts::files()},
+        {TabMode::mosaic, TabPrompts::mosaic()},    {TabMode::git, TabPrompts::git()},
+        {TabMode::diskAnalyzer, TabPrompts::diskAnalyzer()}, {TabMode::whatsapp, TabPrompts::whatsApp()},
+        {TabMode::textEditor, TabPrompts::textEditor()}};
+    for (const auto &[mode, prompt] : prompts) {
+        TabKind kind;
+        kind.mode = mode;
+        kind.prompt = prompt;
+        kinds->add(std::move(kind));
+    }
+    return kinds;
 }
 
 PromptWorld::PromptWorld() : scratch(std::make_shared<AgentScratchStore>(dir.path())) {}
@@ -57,6 +76,7 @@ PromptEnvironment PromptWorld::environment() const
     };
     e.referenceChatHistory = [] { return true; };
     e.scratch = scratch;
+    e.tabKinds = promptKinds();
     return e;
 }
 
@@ -97,6 +117,12 @@ AgentInput richInput(TabMode tabMode, const QString &message)
     input.conversationTurns = {first, second};
     input.priorRequests = {PriorRequest{QUuid(), at(8, 50), u8("use sempre pnpm, nunca npm")}};
     return input;
+}
+
+QString golden(const QString &name)
+{
+    QFile in(QDir(QString::fromUtf8(ORV_AGENT_GOLDEN_DIR)).filePath(name + u8(".txt")));
+    return in.open(QIODevice::ReadOnly) ? QString::fromUtf8(in.readAll()) : QString();
 }
 
 void expectGolden(const QString &name, const QString &text)

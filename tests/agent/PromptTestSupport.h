@@ -27,7 +27,11 @@ inline QDateTime at(int hour, int minute)
 
 MachineProfile fixedProfile();
 
-// A scratch folder of its own and fixed answers for every outside service.
+// The kinds of tab with the prompts the agent has always given them (TabPrompts), the
+// others left unregistered: the shell's prompt.
+std::shared_ptr<const TabKindRegistry> promptKinds();
+
+// A scratch folder of its own, fixed answers for every outside service and promptKinds().
 class PromptWorld {
 public:
     PromptWorld();
@@ -44,6 +48,9 @@ public:
 // A request from a tab in /home/ana/projeto with terminal output, MCP tools, an
 // attachment, two earlier turns and one older request.
 AgentInput richInput(TabMode tabMode, const QString &message);
+
+// The text of tests/agent/golden/<name>.txt; empty when there is none.
+QString golden(const QString &name);
 
 // Compares `text` with tests/agent/golden/<name>.txt; with ORV_UPDATE_GOLDEN=1 in the
 // environment the file is written instead.

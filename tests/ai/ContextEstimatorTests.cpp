@@ -79,27 +79,27 @@ TEST(ContextEstimator, FramesOfRequestsTurnsAndAttachments)
 
 TEST(ContextEstimator, FitKeepsWhatTheBudgetAllowsAndAlwaysTheNewestTurn)
 {
-    // Window 8000, terminal: reserved 2000, mode 1900, margin 640, so the budget is 3460.
+    // Window 8000, a shell tab's system prompt: reserved 2000, prompt 1900, margin 640, so the budget is 3460.
     // Two turns cost 60 + 2 x 40 + their message tokens.
     const ConversationTurn newest = turn(ofTokens(10));
-    const auto fits = ce::fitToBudget({turn(ofTokens(3310)), newest}, 8000, TabMode::terminal, 0, std::nullopt);
+    const auto fits = ce::fitToBudget({turn(ofTokens(3310)), newest}, 8000, 1900, 0, std::nullopt);
     EXPECT_EQ(fits.kept.size(), 2);
     EXPECT_TRUE(fits.dropped.isEmpty());
 
     const ConversationTurn oldest = turn(ofTokens(3311));
-    const auto over = ce::fitToBudget({oldest, newest}, 8000, TabMode::terminal, 0, std::nullopt);
+    const auto over = ce::fitToBudget({oldest, newest}, 8000, 1900, 0, std::nullopt);
     EXPECT_EQ(ids(over.kept), QList<QUuid>{newest.id});
     EXPECT_EQ(ids(over.dropped), QList<QUuid>{oldest.id});
 
     // Other tokens and project rules (their tokens + 80) come off the same budget.
-    const auto others = ce::fitToBudget({turn(ofTokens(3300)), newest}, 8000, TabMode::terminal, 11, std::nullopt);
+    const auto others = ce::fitToBudget({turn(ofTokens(3300)), newest}, 8000, 1900, 11, std::nullopt);
     EXPECT_EQ(others.kept.size(), 1);
-    const auto rules = ce::fitToBudget({turn(ofTokens(3230)), newest}, 8000, TabMode::terminal, 0, QString());
+    const auto rules = ce::fitToBudget({turn(ofTokens(3230)), newest}, 8000, 1900, 0, QString());
     EXPECT_EQ(rules.kept.size(), 2);
-    const auto moreRules = ce::fitToBudget({turn(ofTokens(3230)), newest}, 8000, TabMode::terminal, 0, QStringLiteral("r"));
+    const auto moreRules = ce::fitToBudget({turn(ofTokens(3230)), newest}, 8000, 1900, 0, QStringLiteral("r"));
     EXPECT_EQ(moreRules.kept.size(), 1);
-    // A mode without a system prompt leaves 1900 more.
-    EXPECT_EQ(ce::fitToBudget({oldest, newest}, 8000, TabMode::settings, 0, std::nullopt).kept.size(), 2);
+    // A kind without a system prompt estimate leaves 1900 more.
+    EXPECT_EQ(ce::fitToBudget({oldest, newest}, 8000, 0, 0, std::nullopt).kept.size(), 2);
 }
 
 TEST(ContextEstimator, DroppedTurnsStillCostTheirShortForms)
@@ -110,27 +110,27 @@ TEST(ContextEstimator, DroppedTurnsStillCostTheirShortForms)
     const ConversationTurn a = turn(QString(20000, u'a'));
     const ConversationTurn b = turn(ofTokens(1500));
     const ConversationTurn c = turn(ofTokens(1500));
-    const auto fit = ce::fitToBudget({a, b, c}, 8000, TabMode::terminal, 0, std::nullopt);
+    const auto fit = ce::fitToBudget({a, b, c}, 8000, 1900, 0, std::nullopt);
     EXPECT_EQ(ids(fit.kept), QList<QUuid>{c.id});
     EXPECT_EQ(ids(fit.dropped), (QList<QUuid>{a.id, b.id}));
 
     // Ample room: nothing dropped.
-    EXPECT_TRUE(ce::fitToBudget({a, b, c}, 400000, TabMode::terminal, 0, std::nullopt).dropped.isEmpty());
+    EXPECT_TRUE(ce::fitToBudget({a, b, c}, 400000, 1900, 0, std::nullopt).dropped.isEmpty());
 }
 
 TEST(ContextEstimator, EdgesOfTheFit)
 {
-    EXPECT_TRUE(ce::fitToBudget({}, 8000, TabMode::git, 0, std::nullopt).kept.isEmpty());
+    EXPECT_TRUE(ce::fitToBudget({}, 8000, 1700, 0, std::nullopt).kept.isEmpty());
 
     const ConversationTurn huge = turn(QString(500000, u'h'));
-    const auto alone = ce::fitToBudget({huge}, 8000, TabMode::terminal, 0, std::nullopt);
+    const auto alone = ce::fitToBudget({huge}, 8000, 1900, 0, std::nullopt);
     EXPECT_EQ(ids(alone.kept), QList<QUuid>{huge.id});
     EXPECT_TRUE(alone.dropped.isEmpty());
 
     QList<ConversationTurn> history;
     for (int i = 0; i < 20; ++i)
         history.append(turn(ofTokens(500)));
-    const auto squeezed = ce::fitToBudget(history, 100, TabMode::terminal, 0, std::nullopt);
+    const auto squeezed = ce::fitToBudget(history, 100, 1900, 0, std::nullopt);
     EXPECT_EQ(ids(squeezed.kept), QList<QUuid>{history.last().id});
     EXPECT_EQ(ids(squeezed.dropped), ids(history.first(19)));
 }

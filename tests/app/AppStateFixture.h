@@ -1,7 +1,8 @@
 #pragma once
 // An AppState over real stores in a temporary folder: its own base folder, home folder,
-// widget folder, run-log folder and a disconnected dock. Shells are real bash shells.
-// Folder checks go to the shared path probe unless a test sets `probe` before start().
+// widget folder, run-log folder and a disconnected dock, with the application's kinds of
+// tab. Shells are real bash shells. Folder checks go to the shared path probe unless a
+// test sets `probe` before start().
 #include "ai/ProviderAvailability.h"
 #include "app/AppState.h"
 #include "app/BackgroundProcessState.h"
@@ -19,6 +20,7 @@
 #include "support/InMemorySecretStore.h"
 #include "support/QtPrinters.h"
 #include "terminal/TerminalSessionManager.h"
+#include "ui/shell/ApplicationTabKinds.h"
 #include "utils/SessionLogger.h"
 
 #include <QCoreApplication>
@@ -94,6 +96,7 @@ public:
                                     clock};
         services.probe = probe.get();
         services.probePatience = probePatience;
+        services.tabKinds = tabKinds.kinds;
         return std::make_unique<AppState>(services);
     }
 
@@ -180,6 +183,8 @@ public:
     AppState::Clock clock;
     std::unique_ptr<PathProbe> probe;
     std::chrono::milliseconds probePatience = AppState::kProbePatience;
+    // As the application registers them at start-up.
+    ApplicationTabKinds tabKinds = makeApplicationTabKinds();
 };
 
 } // namespace orv::test

@@ -1,5 +1,6 @@
 // The shell's small services: the share inbox, launch at login, the dock menu, the
 // command line and the confirmation texts, and the single-instance hand-over.
+#include "agent/TabKindRegistry.h"
 #include "app/DockMenu.h"
 #include "app/ExternalRequestText.h"
 #include "app/LaunchArguments.h"
@@ -7,6 +8,7 @@
 #include "app/ShareInbox.h"
 #include "app/SingleInstance.h"
 #include "support/QtPrinters.h"
+#include "ui/shell/ApplicationTabKinds.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -187,7 +189,8 @@ QStringList titles(const QList<DockMenuEntry> &entries)
 TEST(DockMenuTest, ListsTabsWithActiveAndPinnedMarks)
 {
     const QList<TerminalTab> tabs{tab(u"zsh"_s), tab(u"api"_s), tab(u"repo"_s, TabMode::git, true)};
-    const auto menu = DockMenu::build(true, &tabs, tabs[1].id, {});
+    const ApplicationTabKinds kinds = makeApplicationTabKinds();
+    const auto menu = DockMenu::build(true, &tabs, tabs[1].id, {}, *kinds.kinds);
     ASSERT_TRUE(menu);
     EXPECT_EQ(titles(*menu), (QStringList{u"  \u2328 zsh"_s, u"\u25CF \u2328 api"_s, u"  \u2387 repo \U0001F4CC"_s,
                                           u"---"_s, u"Novo Terminal"_s}));
@@ -200,7 +203,7 @@ TEST(DockMenuTest, ShowsTheFirstThreeRecentFolders)
     QList<RecentDirectory> recents;
     for (int i = 1; i <= 5; ++i)
         recents.append({u"/srv/p"_s + QString::number(i), u"p"_s + QString::number(i), {}});
-    const auto menu = DockMenu::build(true, &tabs, std::nullopt, recents);
+    const auto menu = DockMenu::build(true, &tabs, std::nullopt, recents, TabKindRegistry());
     ASSERT_TRUE(menu);
     EXPECT_EQ(titles(*menu), (QStringList{u"---"_s, u"Recentes"_s, u"\U0001F4C2 p1"_s, u"\U0001F4C2 p2"_s,
                                           u"\U0001F4C2 p3"_s, u"---"_s, u"Novo Terminal"_s}));
@@ -212,11 +215,11 @@ TEST(DockMenuTest, ShowsTheFirstThreeRecentFolders)
 TEST(DockMenuTest, OffOrWithoutStateShowsNothingOfOurs)
 {
     const QList<TerminalTab> tabs{tab(u"zsh"_s)};
-    EXPECT_FALSE(DockMenu::build(false, &tabs, std::nullopt, {}));
-    const auto withoutState = DockMenu::build(true, nullptr, std::nullopt, {});
+    const TabKindRegistry kinds;
+    EXPECT_FALSE(DockMenu::build(false, &tabs, std::nullopt, {}, kinds));
+    const auto withoutState = DockMenu::build(true, nullptr, std::nullopt, {}, kinds);
     ASSERT_TRUE(withoutState);
     EXPECT_TRUE(withoutState->isEmpty());
-    EXPECT_EQ(DockMenu::modeIcon(TabMode::remoteRepos), u"\U0001F310"_s);
 }
 
 // ---- Command line ------------------------------------------------------------------

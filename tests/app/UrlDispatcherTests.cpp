@@ -33,7 +33,14 @@ public:
     void setActiveTabDirectory(const QString &path) override { calls << u"activeTabDirectory "_s + path; }
     void createTab(const QString &directory) override { calls << u"terminal "_s + directory; }
     void addExplorerTab(const QString &directory) override { calls << u"explorer "_s + directory; }
-    void addGitTab(const QString &directory) override { calls << u"git "_s + directory; }
+    // The types of the kinds that take addresses in this fake.
+    bool openTabOfType(const QString &type, const QString &directory) override
+    {
+        if (type != u"git"_s && type != u"explorer"_s)
+            return false;
+        calls << type + u' ' + directory;
+        return true;
+    }
     void sendTerminalCommand(const QString &command) override { calls << u"run "_s + command; }
     void openFileInEditor(const QString &path) override { calls << u"editor "_s + path; }
     void revealInExplorer(const QString &path) override { calls << u"reveal "_s + path; }

@@ -37,8 +37,6 @@ TEST(RawEnums, RiskOrderFollowsDeclarationNotSpelling)
 {
     EXPECT_LT(RiskLevel::medium, RiskLevel::high);
     EXPECT_EQ(label(ApprovalMode::autoAll).toUtf8().size(), 8);
-    EXPECT_EQ(defaultTitle(TabMode::settings), QStringLiteral("Configurações"));
-    EXPECT_EQ(tabIcon(TabMode::textEditor), QStringLiteral("doc.text.fill"));
 }
 
 TEST(SettingsPanes, EachSectionListsItsPanesInDeclarationOrderAndTogetherAllOfThemOnce)

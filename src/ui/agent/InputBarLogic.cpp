@@ -1,5 +1,6 @@
 #include "ui/agent/InputBarLogic.h"
 
+#include "agent/TabKindRegistry.h"
 #include "ai/ModelCapabilities.h"
 #include "ai/ProviderAvailability.h"
 #include "app/AppState.h"
@@ -67,13 +68,13 @@ InputBarLogic::~InputBarLogic() = default;
 
 // ---- Reads of the application ------------------------------------------------------------
 
-std::optional<TabMode> InputBarLogic::activeMode() const
+const TabKind *InputBarLogic::activeKind() const
 {
     if (!m_services.state)
-        return std::nullopt;
+        return nullptr;
     if (const auto tab = m_services.state->activeTab())
-        return tab->tabMode;
-    return std::nullopt;
+        return &m_services.state->tabKinds().kind(tab->tabMode);
+    return nullptr;
 }
 
 QString InputBarLogic::activeDirectory() const
@@ -87,8 +88,10 @@ QString InputBarLogic::activeDirectory() const
 
 InputIntent InputBarLogic::classify(const QString &text) const
 {
-    const TabMode mode = activeMode().value_or(TabMode::terminal);
-    return m_services.classify ? m_services.classify(text, mode) : InputRouting::classify(text, mode);
+    const TabKind *kind = activeKind();
+    if (m_services.classify)
+        return m_services.classify(text, kind ? kind->lineRoute : LineRoute::shellOrAgent);
+    return InputRouting::classify(text, kind);
 }
 
 std::function<std::optional<FileAttachment>(const QString &)> InputBarLogic::extractor() const
@@ -190,19 +193,19 @@ InputIntent InputBarLogic::detectedIntent() const
 
 QString InputBarLogic::placeholderText() const
 {
-    return InputRouting::placeholder(activeMode(), isBrowserOpen());
+    return InputRouting::placeholder(activeKind(), isBrowserOpen());
 }
 
 InputRouting::ContextFacts InputBarLogic::contextFacts() const
 {
     InputRouting::ContextFacts facts;
-    facts.mode = activeMode();
+    facts.kind = activeKind();
     facts.isBrowserOpen = isBrowserOpen();
     if (m_services.state) {
         if (const auto tab = m_services.state->activeTab()) {
-            facts.editorFilePath = tab->editorFilePath;
+            facts.filePath = tab->editorFilePath;
             if (const auto agent = m_services.state->agents().find(tab->id))
-                facts.explorerSelectionCount = agent->state().explorerSelectionPaths.size();
+                facts.selectionCount = agent->state().explorerSelectionPaths.size();
         }
     }
     return facts;

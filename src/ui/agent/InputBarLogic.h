@@ -59,7 +59,7 @@ struct InputBarServices {
     // Each empty hook falls back to what this build has: the agent library's classifier,
     // no pin directives (the view installs the orchestration's), no skills, no routines, the extractor without documents, the
     // configured MCP servers.
-    std::function<InputIntent(const QString &, TabMode)> classify;
+    std::function<InputIntent(const QString &, LineRoute)> classify;
     std::function<PinOutcome(const QString &)> pinDirective;
     std::function<std::optional<InputSkill>(const QString &name)> findSkill;
     std::function<QList<InputSkill>(const QString &query)> searchSkills;
@@ -179,7 +179,8 @@ private:
     void appendAttachments(const QList<FileAttachment> &added);
     void warnIfImageNeedsVision(const QList<FileAttachment> &added);
     void showStatus(const QString &text);
-    std::optional<TabMode> activeMode() const;
+    // The active tab's kind; none without an active tab or state.
+    const TabKind *activeKind() const;
     QString activeDirectory() const;
     InputIntent classify(const QString &text) const;
     std::optional<FileAttachment> extract(const QString &path) const;

@@ -1,6 +1,7 @@
 #include "ui/agent/InputBarView.h"
 
 #include "agent/PinDirectiveParser.h"
+#include "agent/TabKindRegistry.h"
 #include "app/AgentOrchestrator.h"
 #include "app/AppState.h"
 #include "app/PanelState.h"
@@ -42,12 +43,6 @@ using namespace orv::AgentViewKit;
 namespace orv {
 
 namespace {
-
-bool hidesBar(TabMode mode)
-{
-    return mode == TabMode::settings || mode == TabMode::cockpit || mode == TabMode::timeline ||
-           mode == TabMode::remoteRepos;
-}
 
 QString attachmentSymbol(FileAttachment::AttachmentType type)
 {
@@ -547,7 +542,7 @@ void InputBarView::rebind(InputBarLogic *logic)
 bool InputBarView::isShownForActiveTab() const
 {
     const auto tab = m_services.state.activeTab();
-    return !tab || !hidesBar(tab->tabMode);
+    return !tab || m_services.state.tabKinds().kind(tab->tabMode).takesRequests;
 }
 
 bool InputBarView::showsStatusLine() const
@@ -626,11 +621,11 @@ void InputBarView::rebuildQuickActions()
         return;
     }
     const auto tab = m_services.state.activeTab();
-    const TabMode mode = tab ? tab->tabMode : TabMode::terminal;
     auto *content = new QWidget;
     auto *r = row(content, 8, {12, 8, 12, 8});
-    const QColor tint = namedColor(InputToolbarLogic::quickActionColor(mode));
-    for (const auto &action : InputToolbarLogic::quickActions(mode)) {
+    const TabKind *kind = tab ? &m_services.state.tabKinds().kind(tab->tabMode) : nullptr;
+    const QColor tint = namedColor(kind ? kind->badge.color : u"accent"_s);
+    for (const TabQuickAction &action : kind ? kind->quickActions : QList<TabQuickAction>{}) {
         auto *button = textButton(action.icon, action.label, OrvTheme::textPrimary(), content);
         button->setIcon(symbolIcon(action.icon, tint));
         button->setToolTip(action.prompt);

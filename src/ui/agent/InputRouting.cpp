@@ -1,7 +1,5 @@
 #include "ui/agent/InputRouting.h"
 
-#include <QFileInfo>
-
 using namespace Qt::StringLiterals;
 
 namespace orv::InputRouting {
@@ -36,9 +34,9 @@ QString help(InputRoute route)
     return helpText(route);
 }
 
-InputIntent classify(const QString &text, TabMode mode)
+InputIntent classify(const QString &text, const TabKind *kind)
 {
-    return InputClassifier::classify(text, mode);
+    return InputClassifier::classify(text, kind ? kind->lineRoute : LineRoute::shellOrAgent);
 }
 
 std::optional<QUrl> detectURL(const QString &text)
@@ -106,26 +104,13 @@ QString attachmentsRequestText(qsizetype count)
     return u"Analise os "_s + QString::number(count) + u" arquivos anexados"_s;
 }
 
-QString placeholder(std::optional<TabMode> mode, bool isBrowserOpen)
+QString placeholder(const TabKind *kind, bool isBrowserOpen)
 {
     if (isBrowserOpen)
         return u"Peça algo para o agente fazer no site..."_s;
-    if (!mode)
+    if (!kind)
         return u"Pergunte em português ou digite um comando. ! força o terminal."_s;
-    switch (*mode) {
-    case TabMode::terminal: return u"Pergunte em português ou digite um comando. ! força o terminal."_s;
-    case TabMode::explorer: return u"Ex.: qual o maior arquivo? organize por tipo…"_s;
-    case TabMode::mosaic: return u"Ex.: rode os testes no terminal deste mosaico"_s;
-    case TabMode::git: return u"Ex.: o que mudou? gerar commit…"_s;
-    case TabMode::diskAnalyzer: return u"Ex.: o que mais ocupa espaço?"_s;
-    case TabMode::whatsapp: return u"Ex.: resume esta conversa"_s;
-    case TabMode::textEditor: return u"Ex.: renomeie foo para bar neste arquivo"_s;
-    case TabMode::settings:
-    case TabMode::cockpit:
-    case TabMode::timeline:
-    case TabMode::remoteRepos: return {};
-    }
-    return {};
+    return kind->placeholder;
 }
 
 std::optional<MCPServerConfig> mentionedServer(const QString &text, const QList<MCPServerConfig> &servers)
@@ -157,41 +142,17 @@ QList<MCPServerConfig> searchServers(const QString &query, const QList<MCPServer
 
 InputBadge contextBadge(const ContextFacts &facts)
 {
-    auto modeColor = [&]() -> QString {
-        if (!facts.mode)
-            return u"accent"_s;
-        switch (*facts.mode) {
-        case TabMode::explorer: return u"cyan"_s;
-        case TabMode::mosaic: return u"indigo"_s;
-        case TabMode::git: return u"orange"_s;
-        case TabMode::diskAnalyzer: return u"mint"_s;
-        case TabMode::whatsapp: return u"green"_s;
-        case TabMode::textEditor: return u"purple"_s;
-        default: return u"accent"_s;
-        }
-    };
     if (facts.isBrowserOpen)
-        return {u"globe"_s, u"Web"_s, modeColor()};
-    if (!facts.mode)
+        return {u"globe"_s, u"Web"_s, facts.kind ? facts.kind->badge.color : u"accent"_s};
+    if (!facts.kind)
         return {u"sparkles"_s, u"IA"_s, u"accent"_s};
-    const QString dot = QString::fromUtf8(" \u00B7 ");
-    switch (*facts.mode) {
-    case TabMode::explorer:
-        if (facts.explorerSelectionCount > 0)
-            return {u"folder.fill"_s,
-                    u"Explorer"_s + dot + QString::number(facts.explorerSelectionCount) + u" selecionado(s)"_s,
-                    u"cyan"_s};
-        return {u"folder.fill"_s, u"Explorer IA"_s, u"cyan"_s};
-    case TabMode::mosaic: return {u"rectangle.split.2x2"_s, u"Mosaico IA"_s, u"indigo"_s};
-    case TabMode::git: return {u"arrow.triangle.branch"_s, u"Git IA"_s, u"orange"_s};
-    case TabMode::diskAnalyzer: return {u"chart.pie.fill"_s, u"Disco IA"_s, u"mint"_s};
-    case TabMode::whatsapp: return {u"message.fill"_s, u"WhatsApp IA"_s, u"green"_s};
-    case TabMode::textEditor:
-        if (facts.editorFilePath && !facts.editorFilePath->isEmpty())
-            return {u"doc.text"_s, u"Editor"_s + dot + QFileInfo(*facts.editorFilePath).fileName(), u"purple"_s};
-        return {u"doc.text"_s, u"Editor IA"_s, u"purple"_s};
-    default: return {u"sparkles"_s, u"IA"_s, u"accent"_s};
+    const TabBadge &badge = facts.kind->badge;
+    QString label = badge.label;
+    if (facts.kind->badgeLabel) {
+        if (const std::optional<QString> detailed = facts.kind->badgeLabel({facts.selectionCount, facts.filePath}))
+            label = *detailed;
     }
+    return {badge.symbol, label, badge.color};
 }
 
 std::optional<InputBadge> intentBadge(const QString &text, InputIntent intent, const ContextFacts &facts,

@@ -1,12 +1,12 @@
 #pragma once
 // The input bar's rules that depend only on values: the route setting, where a line is
 // headed (the intent and the badge that shows it), the placeholder, web addresses in a
-// line, the agent markers of a request and the slugs routines answer to. Pure
-// functions, any thread.
+// line, the agent markers of a request and the slugs routines answer to. What differs
+// between kinds of tab comes from the active tab's TabKind. Pure functions, any thread.
 #include "agent/InputClassifier.h"
 #include "agent/InputRoute.h"
+#include "agent/TabKind.h"
 #include "models/MCPServerConfig.h"
-#include "models/TabMode.h"
 
 #include <QList>
 #include <QString>
@@ -37,8 +37,9 @@ QString menuTitle(InputRoute route);
 QString symbol(InputRoute route);
 QString help(InputRoute route);
 
-// Whether a line is a shell command or a request: the agent library's classifier.
-InputIntent classify(const QString &text, TabMode mode);
+// Whether a line is a shell command or a request: the agent library's classifier, with
+// the kind's line route (lines are read as commands or requests without a tab).
+InputIntent classify(const QString &text, const TabKind *kind);
 
 // http(s):// as typed, or "https://" + a "www." line; none otherwise or when invalid.
 std::optional<QUrl> detectURL(const QString &text);
@@ -54,8 +55,9 @@ QString slug(const QString &name);
 // The request text of a submission that carries attachments but no text.
 QString attachmentsRequestText(qsizetype count);
 
-// The placeholder over an empty editor.
-QString placeholder(std::optional<TabMode> mode, bool isBrowserOpen);
+// The placeholder over an empty editor: the browser's, the kind's, or without a tab the
+// general one.
+QString placeholder(const TabKind *kind, bool isBrowserOpen);
 
 // The first enabled configured server that a leading "@word" names; none otherwise.
 std::optional<MCPServerConfig> mentionedServer(const QString &text, const QList<MCPServerConfig> &servers);
@@ -64,10 +66,10 @@ QList<MCPServerConfig> searchServers(const QString &query, const QList<MCPServer
 
 // What the facts of the active tab are for the context badge.
 struct ContextFacts {
-    std::optional<TabMode> mode; // none without an active tab
+    const TabKind *kind = nullptr; // none without an active tab
     bool isBrowserOpen = false;
-    qsizetype explorerSelectionCount = 0;
-    std::optional<QString> editorFilePath;
+    qsizetype selectionCount = 0;    // items selected in the tab
+    std::optional<QString> filePath; // the file the tab shows
 };
 InputBadge contextBadge(const ContextFacts &facts);
 // The badge of the live text; none for a blank text.

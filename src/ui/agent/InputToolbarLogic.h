@@ -1,13 +1,12 @@
 #pragma once
 // The input toolbar's choices without a window: the provider, model and approval-mode
 // chips of the active tab and what picking one does (the tab changes, and the choice
-// becomes the default of new tabs), the quick actions of each tab mode, and the
-// context-size gauge. GUI thread where it reads the application state.
+// becomes the default of new tabs) and the context-size gauge (the quick actions are the
+// active tab's kind's). GUI thread where it reads the application state.
 #include "ai/ContextEstimator.h"
 #include "models/ApprovalMode.h"
 #include "models/FileAttachment.h"
 #include "models/ProviderType.h"
-#include "models/TabMode.h"
 
 #include <QList>
 #include <QString>
@@ -35,16 +34,6 @@ void chooseModel(AppState &state, const QString &model);
 // The active tab takes the mode; it becomes "defaultApprovalMode".
 void chooseApprovalMode(AppState &state, ApprovalMode mode);
 
-// ---- Quick actions ---------------------------------------------------------------------
-struct QuickAction {
-    QString icon;
-    QString label;
-    QString prompt;
-};
-QList<QuickAction> quickActions(TabMode mode);
-// "cyan", "indigo", "orange", "mint", "green", "purple" or "accent".
-QString quickActionColor(TabMode mode);
-
 // ---- Context-size gauge ------------------------------------------------------------------
 using Breakdown = ContextEstimator::Breakdown;
 // The estimate of the active tab's next request with the bar's text and attachments.
@@ -55,7 +44,6 @@ QString color(const Breakdown &b); // "green", "yellow", "orange", "red"
 QString percentLabel(const Breakdown &b);
 QString tokensLabel(const Breakdown &b);
 QString tooltipText(const Breakdown &b);
-qint64 systemPromptBase(TabMode mode);
 
 } // namespace InputToolbarLogic
 

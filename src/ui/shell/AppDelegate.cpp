@@ -1,5 +1,6 @@
 #include "ui/shell/AppDelegate.h"
 
+#include "agent/TabKindRegistry.h"
 #include "app/AgentOrchestrator.h"
 #include "app/AppState.h"
 #include "app/DockMenu.h"
@@ -18,6 +19,7 @@
 #include "ui/base/Appearance.h"
 #include "ui/shell/ExternalRequestDialog.h"
 #include "ui/shell/MainWindow.h"
+#include "ui/tabs/TabViewRegistry.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -42,7 +44,8 @@ AppDelegate::Services AppDelegate::sharedServices()
 
 AppDelegate::AppDelegate(const Services &services, QObject *parent)
     : QObject(parent), m_config(services.config), m_recents(services.recents),
-      m_notifications(services.notifications), m_createTrayItem(services.createTrayItem)
+      m_notifications(services.notifications), m_createTrayItem(services.createTrayItem),
+      m_tabViews(services.tabViews)
 {
     m_dispatcher.setConfirmHandler([this](const ExternalRequest &request, std::function<void(bool)> answer) {
         QWidget *parent = m_mainWindow && m_mainWindow->isVisible() ? m_mainWindow.data() : nullptr;
@@ -236,8 +239,10 @@ void AppDelegate::rebuildMenu()
 void AppDelegate::addDockSection(QMenu *menu)
 {
     const QList<TerminalTab> *tabs = m_appState ? &m_appState->tabs() : nullptr;
+    const TabKindRegistry noKinds;
     const auto entries = DockMenu::build(m_config.get(Settings::dockMenuEnabled), tabs,
-                                         m_appState ? m_appState->activeTabId() : std::nullopt, m_recents.recents());
+                                         m_appState ? m_appState->activeTabId() : std::nullopt, m_recents.recents(),
+                                         m_appState ? m_appState->tabKinds() : noKinds);
     if (!entries || entries->isEmpty())
         return;
     for (const DockMenuEntry &entry : *entries) {
@@ -328,10 +333,12 @@ void AppDelegate::addExplorerTab(const QString &directory)
         m_appState->addExplorerTab(directory, false);
 }
 
-void AppDelegate::addGitTab(const QString &directory)
+bool AppDelegate::openTabOfType(const QString &type, const QString &directory)
 {
-    if (m_appState)
-        m_appState->addGitTab(directory, false);
+    if (!m_appState || !m_tabViews)
+        return false;
+    const std::optional<TabMode> mode = m_appState->tabKinds().modeForUrlType(type);
+    return mode && m_tabViews->open(*mode, {*m_appState, directory, false, nullptr});
 }
 
 void AppDelegate::sendTerminalCommand(const QString &command)

@@ -28,6 +28,7 @@ class ConfigStore;
 class MainWindow;
 class NotificationManager;
 class RecentDirectoriesStore;
+class TabViewRegistry;
 
 class AppDelegate : public QObject, public UrlActionTarget {
     Q_OBJECT
@@ -38,6 +39,8 @@ public:
         NotificationManager &notifications;
         // Whether a tray item is created (off in tests without a tray).
         bool createTrayItem = true;
+        // How tabs of each kind open (addresses with a type); none: every type opens a terminal.
+        std::shared_ptr<const TabViewRegistry> tabViews = {};
     };
     static Services sharedServices();
 
@@ -83,7 +86,7 @@ public:
     void setActiveTabDirectory(const QString &path) override;
     void createTab(const QString &directory) override;
     void addExplorerTab(const QString &directory) override;
-    void addGitTab(const QString &directory) override;
+    bool openTabOfType(const QString &type, const QString &directory) override;
     void sendTerminalCommand(const QString &command) override;
     void openFileInEditor(const QString &path) override;
     void revealInExplorer(const QString &path) override;
@@ -103,6 +106,7 @@ private:
     RecentDirectoriesStore &m_recents;
     NotificationManager &m_notifications;
     bool m_createTrayItem = true;
+    std::shared_ptr<const TabViewRegistry> m_tabViews;
     QPointer<AppState> m_appState;
     QPointer<MainWindow> m_mainWindow;
     UrlDispatcher m_dispatcher;

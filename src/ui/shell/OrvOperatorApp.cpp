@@ -43,7 +43,20 @@ void onQuitSignal(int)
 
 } // namespace
 
-OrvOperatorApp::OrvOperatorApp() : m_delegate(std::make_unique<AppDelegate>(AppDelegate::sharedServices()))
+namespace {
+
+AppDelegate::Services delegateServices(const ApplicationTabKinds &tabKinds)
+{
+    AppDelegate::Services services = AppDelegate::sharedServices();
+    services.tabViews = tabKinds.views;
+    return services;
+}
+
+} // namespace
+
+OrvOperatorApp::OrvOperatorApp()
+    : m_tabKinds(makeApplicationTabKinds()),
+      m_delegate(std::make_unique<AppDelegate>(delegateServices(m_tabKinds)))
 {
     // The permissions screen that this flag selects belongs to the settings and
     // permissions part of the application; until it exists the root view shows at once.
@@ -106,9 +119,13 @@ void OrvOperatorApp::start(const LaunchRequest &request)
 
 void OrvOperatorApp::buildMainScene()
 {
-    m_appState = std::make_unique<AppState>(AppState::sharedServices());
+    AppState::Services services = AppState::sharedServices();
+    services.tabKinds = m_tabKinds.kinds;
+    m_appState = std::make_unique<AppState>(services);
     m_window = std::make_unique<MainWindow>(*m_appState);
-    auto *root = new RootView(*m_appState);
+    RootView::Services rootServices;
+    rootServices.tabViews = m_tabKinds.views;
+    auto *root = new RootView(*m_appState, std::move(rootServices));
     m_window->setRootView(root);
     connect(m_window.get(), &MainWindow::closed, this, &OrvOperatorApp::enterBackground);
     m_delegate->setMainWindow(m_window.get());

@@ -9,6 +9,7 @@
 // the tab arrangement is saved and then every agent run is cancelled; closing the
 // window leaves the application running with its tray item. GUI thread.
 #include "app/LaunchArguments.h"
+#include "ui/shell/ApplicationTabKinds.h"
 
 #include <QObject>
 
@@ -43,7 +44,8 @@ private:
     void installQuitSignals();
 
     // Destroyed bottom-up: the window (whose views read the state) goes first, then the
-    // state, which the delegate has let go of by then.
+    // state, which the delegate has let go of by then; the kinds of tab outlive them all.
+    ApplicationTabKinds m_tabKinds;
     std::unique_ptr<AppDelegate> m_delegate;
     bool m_showOnboarding = false;
     std::unique_ptr<AppState> m_appState;

@@ -20,6 +20,7 @@
 #include "ui/explorer/FileCompareLogic.h"
 #include "ui/explorer/FileCompareView.h"
 #include "ui/base/OrvTheme.h"
+#include "ui/shell/ApplicationTabKinds.h"
 #include "ui/shell/NoticeBanner.h"
 #include "platform/PathProbe.h"
 #include "ui/shell/RootViewSplitArea.h"
@@ -32,7 +33,6 @@
 #include "ui/agent/AgentRunningBadge.h"
 #include "ui/agent/ContextPackView.h"
 #include "ui/agent/DryRunPreviewView.h"
-#include "ui/agent/ExecutionTimelineView.h"
 #include "ui/agent/InlineResultsView.h"
 #include "ui/agent/InputBarView.h"
 #include "ui/agent/NotificationCenterButton.h"
@@ -162,6 +162,8 @@ RootView::RootView(AppState &state, Services services, QWidget *parent)
         m_ownSink = std::make_unique<AgentRunSink>(state);
         m_services.agentSink = m_ownSink.get();
     }
+    if (!m_services.tabViews)
+        m_services.tabViews = makeApplicationTabKinds().views;
     setObjectName(QStringLiteral("rootView"));
     setMinimumSize(kMinimumSize);
     // An explorer pane of this window asks the agent (about images it shows).
@@ -212,8 +214,9 @@ void RootView::buildLayout()
     centre->setSpacing(0);
     mainRow->addLayout(centre, 1);
 
-    centre->addWidget(new TerminalTabsView(
-        TerminalTabsView::Services{m_state, *m_services.presets, *m_services.recents, *m_services.probe}, this));
+    centre->addWidget(new TerminalTabsView(TerminalTabsView::Services{m_state, *m_services.presets, *m_services.recents,
+                                                                      *m_services.probe, *m_services.tabViews},
+                                           this));
     centre->addWidget(new Divider(this));
 
     // Above the content, so that neither the welcome overlay nor a full-screen program
@@ -224,14 +227,9 @@ void RootView::buildLayout()
 
     auto *tabContent = new LayeredHolder;
     tabContent->setObjectName(QStringLiteral("tabContent"));
-    auto *container = m_tabContainer = new TerminalContainerView(
-        TerminalContainerView::Services{m_state, *m_services.defaults, *m_terminalViews}, tabContent);
-    container->setModeViewFactory([](TabMode mode, QWidget *parent) -> QWidget * {
-        if (mode != TabMode::timeline)
-            return nullptr;
-        return new ExecutionTimelineView(
-            ExecutionTimelineView::Services{ExecutionLogStore::shared(), RollbackStore::shared(), {}, {}}, parent);
-    });
+    m_tabContainer = new TerminalContainerView(
+        TerminalContainerView::Services{m_state, *m_services.defaults, *m_terminalViews, *m_services.tabViews},
+        tabContent);
     m_welcome = new WelcomeOverlay(tabContent);
     m_welcome->hide();
     m_welcome->setGraphicsEffect(new QGraphicsOpacityEffect(m_welcome));

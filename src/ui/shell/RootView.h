@@ -52,6 +52,7 @@ class RecentDirectoriesStore;
 class RootViewSplitArea;
 class TerminalContainerView;
 class StandardDefaults;
+class TabViewRegistry;
 class TerminalViewRegistry;
 class Toolbar;
 class WelcomeOverlay;
@@ -79,6 +80,8 @@ public:
         // Asks for the start folder of a new terminal tab, starting at the given one;
         // none when cancelled.
         std::function<std::optional<QString>(QWidget *parent, const QString &startDirectory)> directoryPicker;
+        // The views of the kinds of tab; none: the application's own registrations.
+        std::shared_ptr<const TabViewRegistry> tabViews;
     };
     explicit RootView(AppState &state, QWidget *parent = nullptr);
     RootView(AppState &state, Services services, QWidget *parent = nullptr);

@@ -1,6 +1,8 @@
 #pragma once
 // The content of the tab strip's menus as plain values: what each entry reads, shows
 // and does, built by the menus' logic classes and turned into QMenus by the strip.
+#include "models/TabMode.h"
+
 #include <QList>
 #include <QString>
 #include <QUuid>
@@ -10,23 +12,16 @@ namespace orv {
 // The four ready-made mosaic layouts of the new-tab menu.
 enum class FixedMosaicLayout { twoColumns, terminalAndExplorer, threePane, grid2x2 };
 
-// What choosing an entry asks for. `path` is the folder of the "...At" kinds; `id` the
-// tab of the context-menu kinds or the preset of the preset kinds.
+// What choosing an entry asks for. `mode` is the kind of tab of the new-tab kinds, `path`
+// the folder of newTabAt; `id` the tab of the context-menu kinds or the preset of the
+// preset kinds.
 struct TabMenuAction {
     enum class Kind {
         none,
         // New-tab menu.
-        newTerminal,
-        newExplorer,
-        newGit,
-        newDiskAnalyzer,
-        newWhatsApp,
-        pickFileToEdit,
+        newTab,   // a new tab of `mode` (TabView::open, always new)
+        newTabAt, // a new tab of `mode` on `path`
         pickFolderForTerminal,
-        terminalAt,
-        explorerAt,
-        gitAt,
-        diskAnalyzerAt,
         clearRecents,
         openFixedLayout,
         openPreset,
@@ -45,6 +40,7 @@ struct TabMenuAction {
     QString path;
     QUuid id;
     FixedMosaicLayout layout = FixedMosaicLayout::twoColumns;
+    TabMode mode = TabMode::terminal;
 
     bool operator==(const TabMenuAction &) const = default;
 };

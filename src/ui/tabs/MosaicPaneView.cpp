@@ -1,5 +1,6 @@
 #include "ui/tabs/MosaicPaneView.h"
 
+#include "agent/TabKindRegistry.h"
 #include "app/AppState.h"
 #include "app/TabListState.h"
 #include "models/TabMode.h"
@@ -7,7 +8,8 @@
 #include "terminal/TerminalSessionManager.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/base/ScaledFont.h"
-#include "ui/explorer/FileExplorerView.h"
+#include "ui/tabs/TabFallbackScreen.h"
+#include "ui/tabs/TerminalContainerLogic.h"
 #include "ui/terminal/TerminalViewHost.h"
 
 #include <QChildEvent>
@@ -78,9 +80,9 @@ QToolButton *controlButton(const QString &symbol, const QString &toolTip, QWidge
 }
 } // namespace
 
-MosaicPaneView::MosaicPaneView(AppState &appState, TerminalViewRegistry &terminalViews, const QUuid &tabId,
-                               const QUuid &paneId, QWidget *parent)
-    : QWidget(parent), m_appState(appState), m_terminalViews(terminalViews), m_tabId(tabId), m_paneId(paneId)
+MosaicPaneView::MosaicPaneView(const TabViewServices &services, const QUuid &tabId, const QUuid &paneId,
+                               QWidget *parent)
+    : QWidget(parent), m_services(services), m_appState(services.appState), m_tabId(tabId), m_paneId(paneId)
 {
     const auto focused = [this] { return header().isFocused; };
     auto *column = new QVBoxLayout(this);
@@ -167,10 +169,22 @@ void MosaicPaneView::setPane(const PaneContent &content, const QString &tabDirec
     m_tabDirectory = tabDirectory;
     m_totalPanes = totalPanes;
     refreshHeader();
-    if (rebuild)
+    if (rebuild) {
         rebuildContent();
-    else if (!content.isTerminal())
-        static_cast<FileExplorerView *>(m_contentView)->setDirectory(content.directory);
+    } else if (!content.isTerminal() && m_explorerContent.follow &&
+               m_explorerContent.follow(explorerPaneTab()) == TabFollow::rebuild) {
+        rebuildContent();
+    }
+}
+
+TerminalTab MosaicPaneView::explorerPaneTab() const
+{
+    TerminalTab tab;
+    tab.id = m_paneId;
+    tab.tabMode = TabMode::explorer;
+    tab.title = m_content.directory;
+    tab.currentDirectory = m_content.directory;
+    return tab;
 }
 
 void MosaicPaneView::refreshHeader()
@@ -193,12 +207,22 @@ void MosaicPaneView::rebuildContent()
         m_contentView->deleteLater();
         m_contentView = nullptr;
     }
+    m_explorerContent = {};
     if (m_content.isTerminal()) {
         // The tab's folder is where a new shell starts; an existing session ignores it.
         m_contentView = new TerminalViewHost(m_appState.sessionManager().session(m_content.sessionId, m_tabDirectory),
-                                             m_terminalViews, this);
+                                             m_services.terminalViews, this);
     } else {
-        m_contentView = new FileExplorerView(m_appState, m_content.directory, this);
+        const TabView *explorer = m_services.views.find(TabMode::explorer);
+        if (explorer && explorer->makeContent)
+            m_explorerContent = explorer->makeContent(m_services, explorerPaneTab(), this);
+        m_contentView = m_explorerContent.view;
+        if (!m_contentView) {
+            const TabKind &kind = m_appState.tabKinds().kind(TabMode::explorer);
+            auto *screen = new TabFallbackScreen(kind.icon, kind.title, this);
+            screen->addDetail(TerminalContainerLogic::unavailableText(), 12, OrvTheme::textSecondary(), 360);
+            m_contentView = screen;
+        }
     }
     static_cast<QVBoxLayout *>(layout())->addWidget(m_contentView, 1);
     m_contentView->show();

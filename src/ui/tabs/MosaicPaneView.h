@@ -1,13 +1,15 @@
 #pragma once
 // One pane of a mosaic tab: a slim header naming the pane, with its controls while the
-// pointer is over it, and below it the pane's content (a terminal session, or an
-// explorer). A click anywhere in the pane makes it the tab's focused pane; the pane
+// pointer is over it, and below it the pane's content (a terminal session, or the
+// explorer kind's registered view on the pane's folder; the unavailable screen without
+// one). A click anywhere in the pane makes it the tab's focused pane; the pane
 // edits no layout: its controls ask the mosaic view through its signals.
 //
 // The terminal session is taken from the registry when a terminal is shown (created
 // there on first use); the pane never ends one. GUI thread only.
 #include "models/MosaicNode.h"
 #include "ui/tabs/MosaicPaneLogic.h"
+#include "ui/tabs/TabViewRegistry.h"
 
 #include <QString>
 #include <QUuid>
@@ -25,7 +27,7 @@ class TerminalViewRegistry;
 class MosaicPaneView : public QWidget {
     Q_OBJECT
 public:
-    MosaicPaneView(AppState &appState, TerminalViewRegistry &terminalViews, const QUuid &tabId, const QUuid &paneId,
+    MosaicPaneView(const TabViewServices &services, const QUuid &tabId, const QUuid &paneId,
                    QWidget *parent = nullptr);
     ~MosaicPaneView() override;
 
@@ -37,7 +39,7 @@ public:
     MosaicPaneHeader header() const;
     bool controlsVisible() const;
     QWidget *contentView() const { return m_contentView; }
-    // The pane's terminal; none for an explorer.
+    // The pane's terminal; none for another content.
     OrvTerminalView *terminalView() const;
     QToolButton *contentMenuButton() const { return m_menuButton; }
     QToolButton *splitVerticalButton() const { return m_splitV; }
@@ -60,8 +62,11 @@ private:
     void rebuildContent();
     void setControlsVisible(bool visible);
 
+    // The pane shown as a tab of the explorer kind on its folder (id: the pane's).
+    TerminalTab explorerPaneTab() const;
+
+    TabViewServices m_services;
     AppState &m_appState;
-    TerminalViewRegistry &m_terminalViews;
     QUuid m_tabId;
     QUuid m_paneId;
     PaneContent m_content;
@@ -79,6 +84,7 @@ private:
     QToolButton *m_splitH = nullptr;
     QToolButton *m_close = nullptr;
     QWidget *m_contentView = nullptr;
+    TabContent m_explorerContent; // the explorer view's hooks while it shows
 };
 
 } // namespace orv

@@ -41,8 +41,8 @@ void discard(W *widget)
 }
 } // namespace
 
-MosaicView::MosaicView(AppState &appState, TerminalViewRegistry &terminalViews, const QUuid &tabId, QWidget *parent)
-    : QWidget(parent), m_appState(appState), m_terminalViews(terminalViews), m_tabId(tabId)
+MosaicView::MosaicView(const TabViewServices &services, const QUuid &tabId, QWidget *parent)
+    : QWidget(parent), m_services(services), m_appState(services.appState), m_tabId(tabId)
 {
 }
 
@@ -91,7 +91,7 @@ void MosaicView::setMosaicLayout(const MosaicNode &layout, const QString &direct
             continue; // a hand-edited file may repeat an id; one view per id
         MosaicPaneView *view = m_panes.take(paneId);
         if (!view) {
-            view = new MosaicPaneView(m_appState, m_terminalViews, m_tabId, paneId, this);
+            view = new MosaicPaneView(m_services, m_tabId, paneId, this);
             connect(view, &MosaicPaneView::splitRequested, this, [this, paneId](MosaicAxis axis) {
                 if (m_layout)
                     report(MosaicViewLogic::splitPane(*m_layout, paneId, axis, m_directory));

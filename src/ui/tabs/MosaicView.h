@@ -8,6 +8,7 @@
 // Pane views and dividers are kept by their ids across layouts, so a drag or an edit
 // elsewhere never rebuilds a terminal that stays. GUI thread only.
 #include "models/MosaicNode.h"
+#include "ui/tabs/TabViewRegistry.h"
 
 #include <QHash>
 #include <QList>
@@ -29,8 +30,8 @@ struct MosaicFrames;
 class MosaicView : public QWidget {
     Q_OBJECT
 public:
-    MosaicView(AppState &appState, TerminalViewRegistry &terminalViews, const QUuid &tabId,
-               QWidget *parent = nullptr);
+    // The services' tab views give the explorer panes their view.
+    MosaicView(const TabViewServices &services, const QUuid &tabId, QWidget *parent = nullptr);
     ~MosaicView() override;
 
     // The tab's whole layout and the tab's folder.
@@ -56,8 +57,8 @@ private:
     void place(const MosaicFrames &frames);
     void report(const std::optional<MosaicNode> &layout);
 
+    TabViewServices m_services;
     AppState &m_appState;
-    TerminalViewRegistry &m_terminalViews;
     QUuid m_tabId;
     QString m_directory;
     std::optional<MosaicNode> m_layout;

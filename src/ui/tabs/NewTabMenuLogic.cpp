@@ -2,6 +2,9 @@
 
 #include "app/PathText.h"
 #include "config/RecentDirectoriesStore.h"
+#include "ui/tabs/TabViewRegistry.h"
+
+#include <algorithm>
 
 namespace orv {
 
@@ -13,15 +16,37 @@ TabMenuAction act(Kind kind, const QString &path = {}, const QUuid &id = {})
     return TabMenuAction{kind, path, id, {}};
 }
 
-// "Terminal", "Explorer", "Git" and "Disk Analyzer" on one folder: the clipboard
-// section and every recent folder offer the same four.
-QList<MenuEntry> folderEntries(const QString &path)
+TabMenuAction openKind(Kind kind, TabMode mode, const QString &path = {})
 {
-    return {MenuEntry::item(QStringLiteral("Terminal"), QStringLiteral("terminal.fill"), act(Kind::terminalAt, path)),
-            MenuEntry::item(QStringLiteral("Explorer"), QStringLiteral("folder.fill"), act(Kind::explorerAt, path)),
-            MenuEntry::item(QStringLiteral("Git"), QStringLiteral("arrow.triangle.branch"), act(Kind::gitAt, path)),
-            MenuEntry::item(QStringLiteral("Disk Analyzer"), QStringLiteral("chart.pie.fill"),
-                            act(Kind::diskAnalyzerAt, path))};
+    TabMenuAction action = act(kind, path);
+    action.mode = mode;
+    return action;
+}
+
+// The registered entries of one place (the first section or a folder's), by their order.
+QList<std::pair<TabMode, TabMenuItem>> kindItems(const TabViewRegistry *views,
+                                                 std::optional<TabMenuItem> TabView::*place)
+{
+    QList<std::pair<TabMode, TabMenuItem>> items;
+    if (!views)
+        return items;
+    for (const TabView &view : views->views()) {
+        if (view.*place)
+            items.append({view.mode, *(view.*place)});
+    }
+    std::stable_sort(items.begin(), items.end(),
+                     [](const auto &a, const auto &b) { return a.second.order < b.second.order; });
+    return items;
+}
+
+// The kinds offered on one folder: the clipboard section and every recent folder offer
+// the same.
+QList<MenuEntry> folderEntries(const TabViewRegistry *views, const QString &path)
+{
+    QList<MenuEntry> entries;
+    for (const auto &[mode, item] : kindItems(views, &TabView::folderEntry))
+        entries << MenuEntry::item(item.title, item.symbol, openKind(Kind::newTabAt, mode, path));
+    return entries;
 }
 
 struct FixedLayoutRow {
@@ -76,19 +101,13 @@ QList<MenuEntry> mosaicEntries(const NewTabMenuLogic::Input &input)
 QList<MenuEntry> NewTabMenuLogic::entries(const Input &input)
 {
     QList<MenuEntry> menu;
-    menu << MenuEntry::item(QStringLiteral("Novo Terminal"), QStringLiteral("terminal.fill"), act(Kind::newTerminal))
-         << MenuEntry::item(QStringLiteral("Novo Explorer"), QStringLiteral("folder.fill"), act(Kind::newExplorer))
-         << MenuEntry::item(QStringLiteral("Novo Git"), QStringLiteral("arrow.triangle.branch"), act(Kind::newGit))
-         << MenuEntry::item(QStringLiteral("Disk Analyzer"), QStringLiteral("chart.pie.fill"),
-                            act(Kind::newDiskAnalyzer))
-         << MenuEntry::item(QStringLiteral("WhatsApp"), QStringLiteral("message.fill"), act(Kind::newWhatsApp))
-         << MenuEntry::item(QStringLiteral("Novo Editor de Texto"), QStringLiteral("doc.text.fill"),
-                            act(Kind::pickFileToEdit));
+    for (const auto &[mode, item] : kindItems(input.views, &TabView::newTabEntry))
+        menu << MenuEntry::item(item.title, item.symbol, openKind(Kind::newTab, mode));
     menu << MenuEntry::separator();
 
     if (input.clipboardPath) {
         menu << MenuEntry::section(u"Clipboard: " + lastPathComponent(*input.clipboardPath));
-        menu << folderEntries(*input.clipboardPath);
+        menu << folderEntries(input.views, *input.clipboardPath);
         menu << MenuEntry::separator();
     }
 
@@ -97,7 +116,7 @@ QList<MenuEntry> NewTabMenuLogic::entries(const Input &input)
     if (!input.recents.isEmpty()) {
         QList<MenuEntry> recents;
         for (const RecentDirectory &recent : input.recents.first(std::min(kMaxRecents, input.recents.size())))
-            recents << MenuEntry::submenu(recent.name, QStringLiteral("folder"), folderEntries(recent.path));
+            recents << MenuEntry::submenu(recent.name, QStringLiteral("folder"), folderEntries(input.views, recent.path));
         recents << MenuEntry::separator();
         MenuEntry clear = MenuEntry::item(QStringLiteral("Limpar Recentes"), QStringLiteral("trash"),
                                           act(Kind::clearRecents));

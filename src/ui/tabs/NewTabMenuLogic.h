@@ -1,7 +1,7 @@
 #pragma once
 // The new-tab menu of the "+" button: its entries, rebuilt each time it is shown from
-// the clipboard folder, the recent folders, the presets and the active tab. An entry
-// that does not apply is left out, never shown disabled.
+// the kinds' registered entries, the clipboard folder, the recent folders, the presets
+// and the active tab. An entry that does not apply is left out, never shown disabled.
 #include "models/MosaicNode.h"
 #include "models/MosaicPreset.h"
 #include "models/RecentDirectory.h"
@@ -15,12 +15,15 @@
 
 namespace orv {
 
+class TabViewRegistry;
+
 class NewTabMenuLogic {
 public:
     static constexpr qsizetype kMaxRecents = 10;
 
     struct Input {
-        std::optional<QString> clipboardPath; // an existing folder named by the clipboard
+        const TabViewRegistry *views = nullptr; // the kinds' entries; none: no kind's
+        std::optional<QString> clipboardPath;   // an existing folder named by the clipboard
         QList<RecentDirectory> recents;       // newest first
         QList<MosaicPreset> presets;          // stored order
         std::optional<TerminalTab> activeTab;

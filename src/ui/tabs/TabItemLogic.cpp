@@ -2,16 +2,15 @@
 
 namespace orv {
 
-TabChip TabItemLogic::chip(const TerminalTab &tab, bool isActive, bool isAgentRunning, bool isHovered,
-                           bool isGitRepo)
+TabChip TabItemLogic::chip(const TerminalTab &tab, const TabKind &kind, bool isActive, bool isAgentRunning,
+                           bool isHovered, bool isGitRepo)
 {
     TabChip c;
     c.title = tab.title;
-    c.iconSymbol = tab.tabIcon();
+    c.iconSymbol = kind.icon;
     c.showsSpinner = isAgentRunning;
     c.showsPinMark = tab.isPinned;
-    // A git tab says so by its own icon.
-    c.showsGitMark = isGitRepo && tab.tabMode != TabMode::git;
+    c.showsGitMark = isGitRepo && kind.marksRepository;
     c.showsCloseButton = !tab.isPinned && (isHovered || isActive);
     c.accentIcon = isActive;
     c.primaryTitle = isActive;

@@ -1,6 +1,7 @@
 #pragma once
-// What one tab item of the strip shows, decided from the tab and the item's flags;
-// TabItemView only draws it.
+// What one tab item of the strip shows, decided from the tab, its kind and the item's
+// flags; TabItemView only draws it.
+#include "agent/TabKind.h"
 #include "models/TerminalTab.h"
 
 #include <QString>
@@ -11,7 +12,7 @@ struct TabChip {
     enum class Fill { none, selected, hovered };
 
     QString title;            // verbatim, never translated
-    QString iconSymbol;       // the mode icon; hidden while the spinner shows
+    QString iconSymbol;       // the kind's icon; hidden while the spinner shows
     bool showsSpinner = false;
     bool showsPinMark = false;
     bool showsGitMark = false;
@@ -31,7 +32,8 @@ public:
     static constexpr char kGitSymbol[] = "arrow.triangle.branch";
     static constexpr char kCloseSymbol[] = "xmark";
 
-    static TabChip chip(const TerminalTab &tab, bool isActive, bool isAgentRunning, bool isHovered, bool isGitRepo);
+    static TabChip chip(const TerminalTab &tab, const TabKind &kind, bool isActive, bool isAgentRunning,
+                        bool isHovered, bool isGitRepo);
 };
 
 } // namespace orv

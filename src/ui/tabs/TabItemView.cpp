@@ -59,10 +59,11 @@ TabItemView::TabItemView(QWidget *parent) : QWidget(parent)
 
 TabItemView::~TabItemView() = default;
 
-void TabItemView::setTab(const TerminalTab &tab, bool isActive, bool isAgentRunning)
+void TabItemView::setTab(const TerminalTab &tab, const TabKind &kind, bool isActive, bool isAgentRunning)
 {
     const TabChip before = chip();
     m_tab = tab;
+    m_kind = &kind;
     m_isActive = isActive;
     m_isAgentRunning = isAgentRunning;
     // The strip hands every item its tab at each change of any tab; only a change of
@@ -81,7 +82,9 @@ void TabItemView::setGitRepo(bool isGitRepo)
 
 TabChip TabItemView::chip() const
 {
-    return TabItemLogic::chip(m_tab, m_isActive, m_isAgentRunning, m_isHovered, m_isGitRepo);
+    static const TabKind noKind;
+    return TabItemLogic::chip(m_tab, m_kind ? *m_kind : noKind, m_isActive, m_isAgentRunning, m_isHovered,
+                              m_isGitRepo);
 }
 
 void TabItemView::refresh()

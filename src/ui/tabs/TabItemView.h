@@ -19,7 +19,8 @@ public:
     explicit TabItemView(QWidget *parent = nullptr);
     ~TabItemView() override;
 
-    void setTab(const TerminalTab &tab, bool isActive, bool isAgentRunning);
+    // `kind` must outlive the item (the application's registered kinds do).
+    void setTab(const TerminalTab &tab, const TabKind &kind, bool isActive, bool isAgentRunning);
     void setGitRepo(bool isGitRepo);
 
     const TerminalTab &tab() const { return m_tab; }
@@ -46,6 +47,7 @@ private:
     void refresh();
 
     TerminalTab m_tab;
+    const TabKind *m_kind = nullptr; // the application's registry outlives the strip
     bool m_isActive = false;
     bool m_isAgentRunning = false;
     bool m_isHovered = false;

@@ -1,18 +1,13 @@
 #include "ui/tabs/TerminalContainerView.h"
 
+#include "agent/TabKindRegistry.h"
 #include "app/AppState.h"
 #include "app/AgentSessions.h"
 #include "app/TabListState.h"
-#include "models/MosaicNode.h"
 #include "ui/base/OrvTheme.h"
-#include "ui/explorer/FileExplorerView.h"
-#include "ui/settings/AutonomySettingsView.h"
-#include "ui/tabs/MosaicView.h"
-#include "ui/terminal/OrvTerminalView.h"
-#include "ui/settings/SettingsView.h"
 #include "ui/tabs/TabFallbackScreen.h"
-#include "ui/tabs/TerminalPaneView.h"
 #include "ui/tabs/TerminalTabsLogic.h"
+#include "ui/terminal/OrvTerminalView.h"
 
 #include <QPushButton>
 #include <QTimer>
@@ -29,49 +24,31 @@ TerminalContainerView::TerminalContainerView(const Services &services, QWidget *
     // Only the after-change tail: mid-operation (a closed tab gone, its neighbour not
     // yet selected) the content would be built for a state that is not whole.
     connect(&m_services.appState, &AppState::tabListChanged, this, &TerminalContainerView::refresh);
+    // Another pane of the shown tab took the keyboard.
     connect(&m_services.appState.tabList(), &TabListState::focusedMosaicPaneIdsChanged, this, [this] {
-        if (m_content.kind == ContainerContent::Kind::mosaic)
-            focusActiveTerminalSoon();
+        const QUuid pane = focusedPane();
+        if (pane == m_focusedPane)
+            return;
+        m_focusedPane = pane;
+        focusActiveTerminalSoon();
     });
     refresh();
 }
 
 TerminalContainerView::~TerminalContainerView() = default;
 
-void TerminalContainerView::setEditorBufferProbe(TerminalContainerLogic::EditorBufferProbe probe)
-{
-    m_editorBufferProbe = std::move(probe);
-    m_hasContent = false; // the editor tab's screen may change
-    refresh();
-}
-
-void TerminalContainerView::setModeViewFactory(ModeViewFactory factory)
-{
-    m_modeViewFactory = std::move(factory);
-    m_hasContent = false;
-    refresh();
-}
-
 void TerminalContainerView::refresh()
 {
     AppState &state = m_services.appState;
-    const ContainerContent next = TerminalContainerLogic::choose(state.tabs(), state.activeTabId(), m_editorBufferProbe);
+    const ContainerContent next = TerminalContainerLogic::choose(state.tabs(), state.activeTabId(), m_services.views);
     if (m_hasContent && m_content.sameView(next)) {
         m_content = next;
         // The same tab changed: its content follows without losing its state.
-        if (next.kind == ContainerContent::Kind::terminalPane) {
-            static_cast<TerminalPaneView *>(m_view)->setTab(*next.tab);
-        } else if (next.kind == ContainerContent::Kind::explorer) {
-            static_cast<FileExplorerView *>(m_view)->setDirectory(next.tab->currentDirectory);
-        } else if (next.kind == ContainerContent::Kind::mosaic) {
-            auto *mosaic = static_cast<MosaicView *>(m_view);
-            const bool panesChanged = mosaic->mosaicLayout() != next.tab->mosaicLayout;
-            mosaic->setMosaicLayout(*next.tab->mosaicLayout, next.tab->currentDirectory);
-            // A split or a closed pane: the keyboard follows the focused pane.
-            if (panesChanged)
-                focusActiveTerminalSoon();
-        }
-        return;
+        const TabFollow follow = m_tabContent.follow && next.tab ? m_tabContent.follow(*next.tab) : TabFollow::kept;
+        if (follow == TabFollow::keyboardMoved)
+            focusActiveTerminalSoon();
+        if (follow != TabFollow::rebuild)
+            return;
     }
     m_content = next;
     m_hasContent = true;
@@ -80,22 +57,22 @@ void TerminalContainerView::refresh()
         m_view->hide();
         m_view->deleteLater();
     }
-    m_view = makeView(next);
+    m_tabContent = makeContent(next);
+    m_view = m_tabContent.view;
+    m_focusedPane = focusedPane();
     layout()->addWidget(m_view);
     m_view->show();
     focusActiveTerminalSoon();
 }
 
+QUuid TerminalContainerView::focusedPane() const
+{
+    return m_content.tab ? m_services.appState.tabList().focusedMosaicPaneIds().value(m_content.tab->id) : QUuid();
+}
+
 OrvTerminalView *TerminalContainerView::activeTerminal() const
 {
-    switch (m_content.kind) {
-    case ContainerContent::Kind::terminalPane:
-        return static_cast<TerminalPaneView *>(m_view)->terminalView();
-    case ContainerContent::Kind::mosaic:
-        return static_cast<MosaicView *>(m_view)->focusedTerminal();
-    default:
-        return nullptr;
-    }
+    return m_tabContent.terminal ? m_tabContent.terminal() : nullptr;
 }
 
 void TerminalContainerView::focusActiveTerminalSoon()
@@ -106,74 +83,29 @@ void TerminalContainerView::focusActiveTerminalSoon()
     });
 }
 
-QWidget *TerminalContainerView::makeView(const ContainerContent &content)
+TabContent TerminalContainerView::makeContent(const ContainerContent &content)
 {
     using Kind = ContainerContent::Kind;
-    AppState &state = m_services.appState;
     const QColor detail = withAlpha(OrvTheme::textSecondary(), 0.8);
 
-    switch (content.kind) {
-    case Kind::noTab: {
+    if (content.kind == Kind::noTab) {
         auto *screen = new TabFallbackScreen(QStringLiteral("terminal"), QStringLiteral("Nenhuma aba aberta"), this);
         connect(screen->addButton(QStringLiteral("Nova Aba"), false), &QPushButton::clicked, this,
                 [this] { TerminalTabsLogic::openNewTerminal(m_services.appState); });
-        return screen;
+        return {screen, {}, {}};
     }
-    case Kind::terminalPane:
-        return new TerminalPaneView(state, m_services.defaults, m_services.terminalViews, *content.tab, this);
-    case Kind::explorer:
-        return new FileExplorerView(state, content.tab->currentDirectory, this);
-    case Kind::mosaic: {
-        const QUuid tabId = content.tab->id;
-        auto *view = new MosaicView(state, m_services.terminalViews, tabId, this);
-        view->setMosaicLayout(*content.tab->mosaicLayout, content.tab->currentDirectory);
-        connect(view, &MosaicView::layoutChangeRequested, this,
-                [this, tabId](const MosaicNode &layout) { m_services.appState.updateMosaicLayout(tabId, layout); });
-        return view;
+    const TerminalTab &tab = *content.tab;
+    if (content.kind == Kind::view) {
+        const TabViewServices services{m_services.appState, m_services.defaults, m_services.terminalViews,
+                                       m_services.views};
+        TabContent made = m_services.views.find(tab.tabMode)->makeContent(services, tab, this);
+        if (made.view)
+            return made;
     }
-    case Kind::mosaicWithoutLayout: {
-        auto *screen = new TabFallbackScreen(QStringLiteral("rectangle.split.2x2"),
-                                             QStringLiteral("Layout do mosaico indisponível"), this);
-        screen->addDetail(QStringLiteral("A aba foi restaurada sem layout. Recrie um mosaico padrão."), 12, detail,
-                          360);
-        const QUuid tabId = content.tab->id;
-        const QString directory = content.tab->currentDirectory;
-        connect(screen->addButton(QStringLiteral("Recriar mosaico"), true), &QPushButton::clicked, this,
-                [this, tabId, directory] {
-                    m_services.appState.updateMosaicLayout(tabId, MosaicNode::terminalAndExplorer(directory));
-                });
-        return screen;
-    }
-    case Kind::editorCannotOpen: {
-        auto *screen = new TabFallbackScreen(QStringLiteral("doc.text"),
-                                             QStringLiteral("Não foi possível abrir o arquivo"), this);
-        const TerminalTab &tab = *content.tab;
-        if (tab.editorFilePath)
-            screen->addDetail(*tab.editorFilePath, 11, detail, 420, true);
-        if (const std::shared_ptr<AgentSession> agent = state.agents().find(tab.id); agent && agent->state().errorMessage)
-            screen->addDetail(*agent->state().errorMessage, 11, QColor(Qt::red), 420);
-        if (const std::optional<QString> path = tab.editorFilePath) {
-            connect(screen->addButton(QStringLiteral("Tentar novamente"), true), &QPushButton::clicked, this,
-                    [this, path] { m_services.appState.openFileInEditor(*path); });
-        }
-        const QUuid tabId = tab.id;
-        connect(screen->addButton(QStringLiteral("Fechar Aba"), false), &QPushButton::clicked, this,
-                [this, tabId] { m_services.appState.closeTab(tabId, false); });
-        return screen;
-    }
-    case Kind::settings:
-        return new SettingsView(state, this);
-    case Kind::unavailable:
-        if (m_modeViewFactory && content.tab) {
-            if (QWidget *view = m_modeViewFactory(content.tab->tabMode, this))
-                return view;
-        }
-        break;
-    }
-    const TabMode mode = content.tab ? content.tab->tabMode : TabMode::terminal;
-    auto *screen = new TabFallbackScreen(tabIcon(mode), defaultTitle(mode), this);
+    const TabKind &kind = m_services.appState.tabKinds().kind(tab.tabMode);
+    auto *screen = new TabFallbackScreen(kind.icon, kind.title, this);
     screen->addDetail(TerminalContainerLogic::unavailableText(), 12, detail, 360);
-    return screen;
+    return {screen, {}, {}};
 }
 
 } // namespace orv

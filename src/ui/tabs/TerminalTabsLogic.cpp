@@ -8,6 +8,7 @@
 #include "config/RecentDirectoriesStore.h"
 #include "models/MosaicPreset.h"
 #include "ui/tabs/NewTabMenuLogic.h"
+#include "ui/tabs/TabViewRegistry.h"
 
 namespace orv {
 
@@ -29,44 +30,6 @@ void TerminalTabsLogic::openNewTerminal(AppState &appState)
     appState.createTab(appState.configStore().get(Settings::defaultDirectory), true);
 }
 
-void TerminalTabsLogic::duplicateTab(AppState &appState, const TerminalTab &tab)
-{
-    switch (tab.tabMode) {
-    case TabMode::terminal:
-        appState.createTab(tab.currentDirectory, true);
-        return;
-    case TabMode::explorer:
-        appState.addExplorerTab(tab.currentDirectory, true);
-        return;
-    case TabMode::mosaic:
-        if (tab.mosaicLayout)
-            // Fresh pane and session ids: two tabs must never share one shell.
-            appState.addMosaicTab(tab.mosaicLayout->withFreshIds(), tab.title);
-        else
-            appState.createTab(tab.currentDirectory, true);
-        return;
-    case TabMode::git:
-        appState.addGitTab(tab.currentDirectory, true);
-        return;
-    case TabMode::diskAnalyzer:
-        appState.addDiskAnalyzerTab(tab.currentDirectory);
-        return;
-    case TabMode::whatsapp:
-        appState.addWhatsAppTab();
-        return;
-    case TabMode::textEditor:
-        if (tab.editorFilePath)
-            appState.openFileInEditor(*tab.editorFilePath);
-        return;
-    case TabMode::settings:
-    case TabMode::cockpit:
-    case TabMode::timeline:
-    case TabMode::remoteRepos:
-        appState.openWorkspaceTab(tab.tabMode);
-        return;
-    }
-}
-
 std::optional<Result<void>> TerminalTabsLogic::saveLayoutAsPreset(MosaicPresetStore &presets,
                                                                   const std::optional<TerminalTab> &tab,
                                                                   const QString &typedName, const QDateTime &now)
@@ -85,33 +48,10 @@ bool TerminalTabsLogic::perform(const TabMenuAction &action, const Stores &store
     AppState &state = stores.appState;
 
     switch (action.kind) {
-    case Kind::newTerminal:
-        openNewTerminal(state);
-        return true;
-    case Kind::newExplorer:
-        state.addExplorerTab(std::nullopt, true);
-        return true;
-    case Kind::newGit:
-        state.addGitTab(std::nullopt, true);
-        return true;
-    case Kind::newDiskAnalyzer:
-        state.addDiskAnalyzerTab(std::nullopt);
-        return true;
-    case Kind::newWhatsApp:
-        state.addWhatsAppTab();
-        return true;
-    case Kind::terminalAt:
-        state.createTab(action.path, true);
-        return true;
-    case Kind::explorerAt:
-        state.addExplorerTab(action.path, true);
-        return true;
-    case Kind::gitAt:
-        state.addGitTab(action.path, true);
-        return true;
-    case Kind::diskAnalyzerAt:
-        state.addDiskAnalyzerTab(action.path);
-        return true;
+    case Kind::newTab:
+        return stores.views.open(action.mode, {state, std::nullopt, true, stores.dialogParent});
+    case Kind::newTabAt:
+        return stores.views.open(action.mode, {state, action.path, true, stores.dialogParent});
     case Kind::clearRecents:
         stores.recents.clear();
         return true;
@@ -151,10 +91,9 @@ bool TerminalTabsLogic::perform(const TabMenuAction &action, const Stores &store
         return true;
     case Kind::duplicateTab:
         if (const std::optional<TerminalTab> tab = findTab(state.tabs(), action.id))
-            duplicateTab(state, *tab);
+            stores.views.duplicate(state, *tab);
         return true;
     case Kind::none:
-    case Kind::pickFileToEdit:
     case Kind::pickFolderForTerminal:
     case Kind::saveActiveLayout:
     case Kind::saveLayoutOfTab:

@@ -13,11 +13,14 @@
 
 #include <optional>
 
+class QWidget;
+
 namespace orv {
 
 class AppState;
 class MosaicPresetStore;
 class RecentDirectoriesStore;
+class TabViewRegistry;
 
 class TerminalTabsLogic {
 public:
@@ -25,6 +28,9 @@ public:
         AppState &appState;
         MosaicPresetStore &presets;
         RecentDirectoriesStore &recents;
+        const TabViewRegistry &views;
+        // Where a kind that asks first (a file to edit) asks; null: it does not.
+        QWidget *dialogParent = nullptr;
     };
 
     // The tab with that id, a copy; none when no tab has it.
@@ -34,10 +40,6 @@ public:
     // or only the folder prompt when the settings ask for a folder first.
     static void openNewTerminal(AppState &appState);
 
-    // Opens a tab like `tab` through the state's own operations: only the mode, the
-    // folder, a mosaic's title and layout and an editor's file carry over. Single-tab
-    // modes and an editor already showing the file are selected instead.
-    static void duplicateTab(AppState &appState, const TerminalTab &tab);
 
     // Saves the mosaic layout of `tab` as a new preset named by the trimmed name, and
     // gives the store's answer: an error when the preset could not reach the file.

@@ -1,5 +1,6 @@
 #include "ui/tabs/TerminalTabsView.h"
 
+#include "agent/TabKindRegistry.h"
 #include "app/AppState.h"
 #include "app/AgentSessions.h"
 #include "app/TabListState.h"
@@ -16,6 +17,7 @@
 #include "ui/tabs/TabContextMenuLogic.h"
 #include "ui/tabs/TabItemView.h"
 #include "ui/tabs/TabMenuBuilder.h"
+#include "ui/tabs/TabViewRegistry.h"
 #include "ui/tabs/TerminalTabsLogic.h"
 
 #include <QApplication>
@@ -88,10 +90,21 @@ TerminalTabsView::TerminalTabsView(const Services &services, QWidget *parent)
     auto *trailing = new QHBoxLayout;
     trailing->setContentsMargins(0, 0, 8, 0);
     trailing->setSpacing(6);
-    m_remoteButton = symbolButton(QStringLiteral("globe"), QStringLiteral("Explorar Repositórios Remotos"), this);
-    connect(m_remoteButton, &QToolButton::clicked, this,
-            [this] { m_services.appState.openWorkspaceTab(TabMode::remoteRepos); });
-    trailing->addWidget(m_remoteButton, 0, Qt::AlignVCenter);
+    QList<const TabView *> withButtons;
+    for (const TabView &view : m_services.views.views()) {
+        if (view.stripButton)
+            withButtons.append(&view);
+    }
+    std::stable_sort(withButtons.begin(), withButtons.end(),
+                     [](const TabView *a, const TabView *b) { return a->stripButton->order < b->stripButton->order; });
+    for (const TabView *view : std::as_const(withButtons)) {
+        auto *button = symbolButton(view->stripButton->symbol, view->stripButton->title, this);
+        connect(button, &QToolButton::clicked, this, [this, mode = view->mode] {
+            m_services.views.open(mode, {m_services.appState, std::nullopt, false, this});
+        });
+        trailing->addWidget(button, 0, Qt::AlignVCenter);
+        m_stripButtons.append(button);
+    }
     outer->addLayout(trailing);
 
     // Every change of the tabs or the selection ends with this one signal; tabsChanged
@@ -106,7 +119,8 @@ TerminalTabsView::TerminalTabsView(const Services &services, QWidget *parent)
         if (!item || !tab)
             return;
         const std::shared_ptr<AgentSession> agent = state.agents().find(tabId);
-        item->setTab(*tab, state.activeTabId() == tabId, agent && agent->isAgentRunning());
+        item->setTab(*tab, state.tabKinds().kind(tab->tabMode), state.activeTabId() == tabId,
+                     agent && agent->isAgentRunning());
     });
     connect(&m_services.probe, &PathProbe::factsReady, this, [this](const QString &path) {
         const std::optional<PathProbe::Facts> facts = m_services.probe.cached(path);
@@ -150,7 +164,7 @@ void TerminalTabsView::rebuild()
         const QString previousDirectory = appeared ? QString() : item->tab().currentDirectory;
         const std::shared_ptr<AgentSession> agent = state.agents().find(tab.id);
         const bool running = agent && agent->isAgentRunning();
-        item->setTab(tab, state.activeTabId() == tab.id, running);
+        item->setTab(tab, state.tabKinds().kind(tab.tabMode), state.activeTabId() == tab.id, running);
         if (appeared || previousDirectory != tab.currentDirectory) {
             // The cached answer shows at once; the fresh one follows from the probe.
             const std::optional<PathProbe::Facts> facts = m_services.probe.cached(tab.currentDirectory);
@@ -200,6 +214,7 @@ QList<MenuEntry> TerminalTabsView::newTabMenuEntries() const
     input.recents = m_services.recents.recents();
     input.presets = m_services.presets.presets();
     input.activeTab = m_services.appState.activeTab();
+    input.views = &m_services.views;
     return NewTabMenuLogic::entries(input);
 }
 
@@ -207,10 +222,6 @@ void TerminalTabsView::perform(const TabMenuAction &action)
 {
     using Kind = TabMenuAction::Kind;
     switch (action.kind) {
-    case Kind::pickFileToEdit:
-        if (const std::optional<QString> path = pickFileToEdit())
-            m_services.appState.openFileInEditor(*path);
-        return;
     case Kind::pickFolderForTerminal:
         if (const std::optional<QString> path = pickFolder())
             m_services.appState.createTab(*path, true);
@@ -220,14 +231,15 @@ void TerminalTabsView::perform(const TabMenuAction &action)
         promptToSaveLayout(action.id);
         return;
     default:
-        TerminalTabsLogic::perform(action, {m_services.appState, m_services.presets, m_services.recents});
+        TerminalTabsLogic::perform(action,
+                                   {m_services.appState, m_services.presets, m_services.recents, m_services.views, this});
         return;
     }
 }
 
 void TerminalTabsView::duplicateTab(const TerminalTab &tab)
 {
-    TerminalTabsLogic::duplicateTab(m_services.appState, tab);
+    m_services.views.duplicate(m_services.appState, tab);
 }
 
 void TerminalTabsView::promptToSaveLayout(const QUuid &tabId)
@@ -285,17 +297,6 @@ void TerminalTabsView::applyClipboardFacts(const QString &path)
         m_detectedClipboardPath = path;
     else
         m_detectedClipboardPath.reset();
-}
-
-std::optional<QString> TerminalTabsView::pickFileToEdit()
-{
-    QFileDialog dialog(this, localized("picker.context.textFile.title"));
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setOption(QFileDialog::ReadOnly); // no new folders
-    dialog.setLabelText(QFileDialog::Accept, localized("picker.action.open"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return std::nullopt;
-    return dialog.selectedFiles().constFirst();
 }
 
 std::optional<QString> TerminalTabsView::pickFolder()

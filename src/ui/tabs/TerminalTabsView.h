@@ -1,7 +1,8 @@
 #pragma once
 // The tab strip above the tab content: one TabItemView per tab of the application
 // state in list order, the "+" button with the new-tab menu scrolling after them, and
-// at the right end the remote-repositories button. It keeps no tab data: it is redrawn
+// at the right end the buttons the kinds of tab registered (remote repositories). It
+// keeps no tab data: it is redrawn
 // from AppState whenever the tabs, the selection or per-tab state change, and hands
 // every change to the state's operations. It owns the save-layout prompt and the
 // clipboard folder of the new-tab menu. GUI thread only.
@@ -29,17 +30,19 @@ class PathProbe;
 class RecentDirectoriesStore;
 class SavePresetDialog;
 class TabItemView;
+class TabViewRegistry;
 
 class TerminalTabsView : public QWidget {
     Q_OBJECT
 public:
     // The application passes the shared stores, so a preset or folder recorded
-    // anywhere shows in the menus at once.
+    // anywhere shows in the menus at once, and its tab views.
     struct Services {
         AppState &appState;
         MosaicPresetStore &presets;
         RecentDirectoriesStore &recents;
         PathProbe &probe;
+        const TabViewRegistry &views;
     };
 
     explicit TerminalTabsView(const Services &services, QWidget *parent = nullptr);
@@ -68,7 +71,8 @@ public:
     // ---- What tests look at ------------------------------------------------------
     QList<TabItemView *> tabItems() const;
     QToolButton *newTabButton() const { return m_newTabButton; }
-    QToolButton *remoteReposButton() const { return m_remoteButton; }
+    // The kinds' buttons at the right end, in their order.
+    QList<QToolButton *> stripButtons() const { return m_stripButtons; }
     SavePresetDialog *savePresetDialog() const { return m_saveDialog; }
 
 protected:
@@ -79,7 +83,6 @@ private:
     void rebuild();
     void showContextMenu(const QUuid &tabId, const QPoint &globalPos);
     void applyClipboardFacts(const QString &path);
-    std::optional<QString> pickFileToEdit();
     std::optional<QString> pickFolder();
 
     Services m_services;
@@ -93,7 +96,7 @@ private:
     QHBoxLayout *m_row = nullptr;
     QToolButton *m_newTabButton = nullptr;
     QMenu *m_newTabMenu = nullptr;
-    QToolButton *m_remoteButton = nullptr;
+    QList<QToolButton *> m_stripButtons;
     SavePresetDialog *m_saveDialog = nullptr;
     QHash<QUuid, TabItemView *> m_items;
     QList<QUuid> m_order;

@@ -233,7 +233,6 @@ TEST(ContextGauge, ColoursPercentAndWarningsAtTheBoundaries)
     EXPECT_EQ(InputToolbarLogic::tokensLabel(empty), u"4.0K/0"_s);
     EXPECT_FALSE(InputToolbarLogic::tooltipText(empty).contains(u"Atenção"_s));
     EXPECT_TRUE(InputToolbarLogic::tooltipText(used(100, 1000)).startsWith(u"Janela: 1.0K tokens\nUsado: 100 (10%)\n\nDetalhe:\n"_s));
-    EXPECT_EQ(InputToolbarLogic::systemPromptBase(TabMode::cockpit), 0);
 }
 
 TEST(NotificationBell, SymbolAndTooltipFollowThePendingCount)

@@ -1,6 +1,8 @@
 // The input bar's value rules: routes, web addresses, agent markers, slugs, badges.
+#include "agent/TabKindRegistry.h"
 #include "ui/agent/InputRouting.h"
 #include "support/QtPrinters.h"
+#include "ui/shell/ApplicationTabKinds.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +11,13 @@ namespace R = orv::InputRouting;
 
 namespace orv::test {
 namespace {
+
+// The kind as the application registers it.
+const TabKind *routingKind(TabMode mode)
+{
+    static const ApplicationTabKinds application = makeApplicationTabKinds();
+    return &application.kinds->kind(mode);
+}
 
 TEST(InputRouting, UnknownStoredRoutesReadAsAutomatic)
 {
@@ -36,7 +45,7 @@ TEST(InputRouting, MarkersAndModesDecideTheIntent)
                           {"FOO=1 make", TabMode::terminal, InputIntent::shell},
                           {"quais arquivos são maiores aqui?", TabMode::terminal, InputIntent::agent}};
     for (const Case &c : cases)
-        EXPECT_EQ(R::classify(QString::fromUtf8(c.text), c.mode), c.intent) << c.text;
+        EXPECT_EQ(R::classify(QString::fromUtf8(c.text), routingKind(c.mode)), c.intent) << c.text;
 }
 
 TEST(InputRouting, WebAddressesMarkersAndSlugs)
@@ -66,7 +75,7 @@ TEST(InputRouting, TheBadgeFollowsTheTextInItsOrder)
     off.name = u"off"_s;
     off.enabled = false;
     const QList<MCPServerConfig> servers{github, off};
-    R::ContextFacts terminal{TabMode::terminal, false, 0, std::nullopt};
+    R::ContextFacts terminal{routingKind(TabMode::terminal), false, 0, std::nullopt};
 
     EXPECT_FALSE(R::intentBadge(u"   "_s, InputIntent::agent, terminal, servers));
     EXPECT_EQ(R::intentBadge(u"/"_s, InputIntent::shell, terminal, servers)->label, u"Skill"_s);
@@ -78,16 +87,16 @@ TEST(InputRouting, TheBadgeFollowsTheTextInItsOrder)
     browsing.isBrowserOpen = true;
     EXPECT_EQ(R::intentBadge(u"www.a.com"_s, InputIntent::agent, browsing, servers)->label, u"Web"_s);
 
-    R::ContextFacts explorer{TabMode::explorer, false, 3, std::nullopt};
+    R::ContextFacts explorer{routingKind(TabMode::explorer), false, 3, std::nullopt};
     EXPECT_EQ(R::contextBadge(explorer).label, QString::fromUtf8("Explorer \u00B7 3 selecionado(s)"));
-    R::ContextFacts editor{TabMode::textEditor, false, 0, u"/src/app/main.cpp"_s};
+    R::ContextFacts editor{routingKind(TabMode::textEditor), false, 0, u"/src/app/main.cpp"_s};
     EXPECT_EQ(R::contextBadge(editor).label, QString::fromUtf8("Editor \u00B7 main.cpp"));
     EXPECT_EQ(R::contextBadge({}).label, u"IA"_s);
 
     EXPECT_EQ(R::searchServers(u" GIT "_s, servers).size(), 1);
     EXPECT_EQ(R::searchServers({}, servers).size(), 1) << "disabled servers are never offered";
-    EXPECT_EQ(R::placeholder(TabMode::settings, false), QString());
-    EXPECT_EQ(R::placeholder(TabMode::git, true), u"Peça algo para o agente fazer no site..."_s);
+    EXPECT_EQ(R::placeholder(routingKind(TabMode::settings), false), QString());
+    EXPECT_EQ(R::placeholder(routingKind(TabMode::git), true), u"Peça algo para o agente fazer no site..."_s);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The main window's menu commands, the tray menu of the delegate, and the confirmation
 // of requests from other programs, over a real AppState in a temporary folder.
+#include "agent/TabKindRegistry.h"
 #include "app/DockMenu.h"
 #include "app/NotificationManager.h"
 #include "ui/shell/AppDelegate.h"
@@ -168,7 +169,8 @@ public:
         previousConfigHome = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", root.filePath(u"config"_s).toLocal8Bit());
         notifications = std::make_unique<NotificationManager>(QDBusConnection(u"orv-no-bus"_s));
-        delegate = std::make_unique<AppDelegate>(AppDelegate::Services{*config, *recents, *notifications, false});
+        delegate = std::make_unique<AppDelegate>(
+            AppDelegate::Services{*config, *recents, *notifications, false, tabKinds.views});
         delegate->setMainWindow(window.get());
         delegate->applicationDidFinishLaunching();
         delegate->setAppState(state.get());
@@ -235,7 +237,7 @@ TEST_F(DelegateTest, DockItemsActInALaterTurn)
     const QUuid first = state->tabs().first().id;
     state->createTab(folder(u"api"_s), true);
     Q_EMIT delegate->statusMenu()->aboutToShow();
-    const QString firstTitle = u"  "_s + DockMenu::modeIcon(state->tabs().first().tabMode) + u' '
+    const QString firstTitle = u"  "_s + state->tabKinds().kind(state->tabs().first().tabMode).glyph + u' '
                                + state->tabs().first().title;
     QAction *item = menuAction(firstTitle);
     ASSERT_NE(item, nullptr);
@@ -285,6 +287,30 @@ TEST_F(DelegateTest, AnAddressBeforeTheStateIsHandledOnceItIsAttached)
     delegate->setAppState(state.get());
     ASSERT_TRUE(QTest::qWaitFor([&] { return state->tabs().size() == before + 1; }, 2000));
     EXPECT_EQ(state->tabs().last().currentDirectory, folder(u"later"_s));
+}
+
+// Every kind with an address type opens from "orvaneterm://newTab?type=<type>"; another
+// type opens a terminal on the folder, as before kinds registered their types.
+TEST_F(DelegateTest, EachKindOpensFromItsAddressType)
+{
+    const QString work = folder(u"work"_s);
+    for (const TabKind &kind : state->tabKinds().kinds()) {
+        if (kind.urlType.isEmpty())
+            continue;
+        SCOPED_TRACE(kind.urlType.toStdString());
+        LaunchRequest request;
+        request.addresses.append({u"orvaneterm://newTab?type="_s + kind.urlType + u"&path="_s + work,
+                                  RequestOrigin::launcher});
+        delegate->handleLaunchRequest(request);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return state->activeTab() && state->activeTab()->tabMode == kind.mode; },
+                                    2000));
+    }
+    state->selectTabAt(0);
+    LaunchRequest unknown;
+    unknown.addresses.append({u"orvaneterm://newTab?type=disk&path="_s + work, RequestOrigin::launcher});
+    delegate->handleLaunchRequest(unknown);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->activeTab()->currentDirectory == work; }, 2000));
+    EXPECT_EQ(state->activeTab()->tabMode, TabMode::terminal);
 }
 
 // ---- The confirmation dialog -------------------------------------------------------------

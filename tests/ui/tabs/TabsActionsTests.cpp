@@ -4,6 +4,7 @@
 #include "config/StoreWriter.h"
 #include "platform/AtomicFile.h"
 #include "ui/tabs/TerminalPaneLogic.h"
+#include "ui/tabs/TabViewRegistry.h"
 #include "ui/tabs/TerminalTabsLogic.h"
 
 #include <QDirIterator>
@@ -35,7 +36,7 @@ public:
 
     bool perform(const TabMenuAction &action)
     {
-        return TerminalTabsLogic::perform(action, {*state, *presets, *recents});
+        return TerminalTabsLogic::perform(action, {*state, *presets, *recents, *tabKinds.views});
     }
 
     std::unique_ptr<MosaicPresetStore> presets;
@@ -60,7 +61,7 @@ TEST_P(DuplicateTab, OpensALikeTabOrSelectsTheSingleOne)
     const TerminalTab original = *state->activeTab();
     const qsizetype before = state->tabs().size();
 
-    TerminalTabsLogic::duplicateTab(*state, original);
+    tabKinds.views->duplicate(*state, original);
 
     EXPECT_EQ(state->tabs().size() - before, GetParam().addedTabs);
     const TerminalTab selected = *state->activeTab();
@@ -109,7 +110,7 @@ TEST_F(TabActionsTest, ADuplicatedMosaicHasItsOwnPanesAndShells)
 {
     state->addMosaicTab(MosaicNode::grid2x2(folder(QStringLiteral("work"))), QStringLiteral("Grade"));
     const TerminalTab original = *state->activeTab();
-    TerminalTabsLogic::duplicateTab(*state, original);
+    tabKinds.views->duplicate(*state, original);
     const TerminalTab copy = *state->activeTab();
     ASSERT_NE(copy.id, original.id);
     EXPECT_EQ(copy.title, QStringLiteral("Grade"));
@@ -127,13 +128,13 @@ TEST_F(TabActionsTest, NewTerminalAlwaysOpensOneOrOnlyAsksForAFolder)
 {
     state->createTab(config->get(Settings::defaultDirectory), true);
     const qsizetype before = state->tabs().size();
-    EXPECT_TRUE(perform({Kind::newTerminal, {}, {}, {}}));
+    EXPECT_TRUE(perform({Kind::newTab, {}, {}, {}, TabMode::terminal}));
     EXPECT_EQ(state->tabs().size(), before + 1);
     EXPECT_EQ(state->activeTab()->currentDirectory, config->get(Settings::defaultDirectory));
     EXPECT_FALSE(state->panels().isShowingDirectoryPicker());
 
     config->set(Settings::askDirectoryOnNewTab, true);
-    EXPECT_TRUE(perform({Kind::newTerminal, {}, {}, {}}));
+    EXPECT_TRUE(perform({Kind::newTab, {}, {}, {}, TabMode::terminal}));
     EXPECT_EQ(state->tabs().size(), before + 1);
     EXPECT_TRUE(state->panels().isShowingDirectoryPicker());
 }
@@ -202,16 +203,9 @@ TEST_F(TabActionsTest, ClearRecentsEmptiesTheListAndTheFile)
 TEST_F(TabActionsTest, FolderEntriesOpenTheirTabKindOnThePath)
 {
     const QString path = folder(QStringLiteral("Projects"));
-    const struct {
-        Kind kind;
-        TabMode mode;
-    } rows[] = {{Kind::terminalAt, TabMode::terminal},
-                {Kind::explorerAt, TabMode::explorer},
-                {Kind::gitAt, TabMode::git},
-                {Kind::diskAnalyzerAt, TabMode::diskAnalyzer}};
-    for (const auto &row : rows) {
-        perform({row.kind, path, {}, {}});
-        EXPECT_EQ(state->activeTab()->tabMode, row.mode);
+    for (const TabMode mode : {TabMode::terminal, TabMode::explorer, TabMode::git, TabMode::diskAnalyzer}) {
+        perform({Kind::newTabAt, path, {}, {}, mode});
+        EXPECT_EQ(state->activeTab()->tabMode, mode);
         EXPECT_EQ(state->activeTab()->currentDirectory, path);
     }
     EXPECT_FALSE(perform({Kind::pickFolderForTerminal, {}, {}, {}})) << "a picker is the widget's";

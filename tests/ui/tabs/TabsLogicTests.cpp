@@ -1,11 +1,14 @@
 // The tab strip's, the mosaic's and the container's rules, without a window.
+#include "agent/TabKindRegistry.h"
 #include "config/StandardDefaults.h"
 #include "models/MosaicPreset.h"
 #include "ui/tabs/MosaicPaneLogic.h"
 #include "ui/tabs/MosaicViewLogic.h"
 #include "ui/tabs/NewTabMenuLogic.h"
 #include "ui/tabs/TabContextMenuLogic.h"
+#include "ui/shell/ApplicationTabKinds.h"
 #include "ui/tabs/TabItemLogic.h"
+#include "ui/tabs/TabViewRegistry.h"
 #include "ui/tabs/TerminalContainerLogic.h"
 #include "ui/tabs/TerminalPaneLogic.h"
 
@@ -19,6 +22,20 @@
 using namespace orv;
 
 namespace {
+
+// The kinds of tab as the application registers them.
+const ApplicationTabKinds &appKinds()
+{
+    static const ApplicationTabKinds kinds = makeApplicationTabKinds();
+    return kinds;
+}
+
+NewTabMenuLogic::Input menuInput()
+{
+    NewTabMenuLogic::Input input;
+    input.views = appKinds().views.get();
+    return input;
+}
 
 TerminalTab makeTab(const QString &title, TabMode mode = TabMode::terminal, bool pinned = false,
                     const QString &directory = QStringLiteral("/tmp"))
@@ -67,9 +84,10 @@ TEST_P(TabChips, ShowWhatTheTabAndItsFlagsSay)
 {
     const ChipCase &c = GetParam();
     const TerminalTab tab = makeTab(QStringLiteral("Terminal 1"), c.mode, c.pinned);
-    const TabChip chip = TabItemLogic::chip(tab, c.active, c.running, c.hovered, c.gitRepo);
+    const TabKind &kind = appKinds().kinds->kind(c.mode);
+    const TabChip chip = TabItemLogic::chip(tab, kind, c.active, c.running, c.hovered, c.gitRepo);
     EXPECT_EQ(chip.title, QStringLiteral("Terminal 1"));
-    EXPECT_EQ(chip.iconSymbol, tabIcon(c.mode));
+    EXPECT_EQ(chip.iconSymbol, kind.icon);
     EXPECT_EQ(chip.showsSpinner, c.spinner);
     EXPECT_EQ(chip.showsPinMark, c.pinMark);
     EXPECT_EQ(chip.showsGitMark, c.gitMark);
@@ -169,7 +187,7 @@ RecentDirectory recent(int i)
 
 TEST(NewTabMenu, PlainMenuHasNoClipboardRecentsOrPresetEntries)
 {
-    const QList<MenuEntry> menu = NewTabMenuLogic::entries({});
+    const QList<MenuEntry> menu = NewTabMenuLogic::entries(menuInput());
     EXPECT_EQ(titles(menu), QStringList({"Novo Terminal", "Novo Explorer", "Novo Git", "Disk Analyzer", "WhatsApp",
                                          "Novo Editor de Texto", "---", "Escolher Pasta...", "---",
                                          "Novo Mosaico"}));
@@ -180,7 +198,7 @@ TEST(NewTabMenu, PlainMenuHasNoClipboardRecentsOrPresetEntries)
 
 TEST(NewTabMenu, ClipboardRecentsPresetsAndTheActiveMosaicAddTheirEntries)
 {
-    NewTabMenuLogic::Input input;
+    NewTabMenuLogic::Input input = menuInput();
     input.clipboardPath = QStringLiteral("/home/u/Projects");
     for (int i = 0; i < 12; ++i)
         input.recents << recent(i);
@@ -197,7 +215,7 @@ TEST(NewTabMenu, ClipboardRecentsPresetsAndTheActiveMosaicAddTheirEntries)
     EXPECT_EQ(titles(menu).mid(6, 7), QStringList({"---", "Clipboard: Projects", "Terminal", "Explorer", "Git",
                                                    "Disk Analyzer", "---"}));
     EXPECT_EQ(find(menu, QStringLiteral("Terminal"))->action,
-              (TabMenuAction{TabMenuAction::Kind::terminalAt, QStringLiteral("/home/u/Projects"), {}, {}}));
+              (TabMenuAction{TabMenuAction::Kind::newTabAt, QStringLiteral("/home/u/Projects"), {}, {}, TabMode::terminal}));
 
     const MenuEntry *recents = find(menu, QStringLiteral("Recentes"));
     ASSERT_NE(recents, nullptr);
@@ -217,7 +235,7 @@ TEST(NewTabMenu, ClipboardRecentsPresetsAndTheActiveMosaicAddTheirEntries)
 TEST(NewTabMenu, SaveCurrentLayoutIsLeftOutUnlessTheActiveTabIsAMosaicWithALayout)
 {
     for (const TabMode mode : {TabMode::terminal, TabMode::mosaic}) {
-        NewTabMenuLogic::Input input;
+        NewTabMenuLogic::Input input = menuInput();
         input.activeTab = makeTab(QStringLiteral("x"), mode);
         const MenuEntry *mosaic = find(NewTabMenuLogic::entries(input), QStringLiteral("Novo Mosaico"));
         EXPECT_EQ(find(mosaic->children, QStringLiteral("Salvar Layout Atual...")), nullptr) << toRaw(mode).toStdString();
@@ -402,59 +420,57 @@ TEST(TerminalPane, BlocksToggleSaysWhatAClickWillDo)
 struct ChoiceCase {
     const char *name;
     TabMode mode;
-    bool withLayout;
-    int editorProbe; // -1: no editor subsystem, 0: no buffer, 1: buffer
     ContainerContent::Kind expected;
 };
 
 class ContainerChoices : public ::testing::TestWithParam<ChoiceCase> {};
 
-TEST_P(ContainerChoices, ShowTheViewOfTheActiveTabsMode)
+TEST_P(ContainerChoices, ShowTheViewTheActiveTabsKindRegistered)
 {
     const ChoiceCase &c = GetParam();
-    TerminalTab tab = makeTab(QStringLiteral("x"), c.mode);
-    if (c.withLayout)
-        tab.mosaicLayout = MosaicNode::twoColumns({});
-    TerminalContainerLogic::EditorBufferProbe probe;
-    if (c.editorProbe >= 0)
-        probe = [&](const QUuid &) { return c.editorProbe == 1; };
-    const ContainerContent content = TerminalContainerLogic::choose({makeTab("other"), tab}, tab.id, probe);
+    const TerminalTab tab = makeTab(QStringLiteral("x"), c.mode);
+    const ContainerContent content = TerminalContainerLogic::choose({makeTab("other"), tab}, tab.id, *appKinds().views);
     EXPECT_EQ(content.kind, c.expected);
     EXPECT_EQ(content.tab->id, tab.id);
+    // Without a registration every kind shows the unavailable screen.
+    EXPECT_EQ(TerminalContainerLogic::choose({tab}, tab.id, TabViewRegistry()).kind, ContainerContent::Kind::unavailable);
 }
 
 using K = ContainerContent::Kind;
 INSTANTIATE_TEST_SUITE_P(
     Container, ContainerChoices,
-    ::testing::Values(ChoiceCase{"terminal", TabMode::terminal, false, -1, K::terminalPane},
-                      ChoiceCase{"mosaic_with_layout", TabMode::mosaic, true, -1, K::mosaic},
-                      ChoiceCase{"mosaic_restored_without_layout", TabMode::mosaic, false, -1, K::mosaicWithoutLayout},
-                      ChoiceCase{"editor_without_buffer", TabMode::textEditor, false, 0, K::editorCannotOpen},
-                      ChoiceCase{"editor_without_editor_subsystem", TabMode::textEditor, false, -1, K::unavailable},
-                      ChoiceCase{"explorer_shows_its_pane", TabMode::explorer, false, -1, K::explorer},
-                      ChoiceCase{"settings_shows_its_pages", TabMode::settings, false, -1, K::settings},
-                      ChoiceCase{"remote_repos_not_built", TabMode::remoteRepos, false, -1, K::unavailable}),
+    ::testing::Values(ChoiceCase{"terminal", TabMode::terminal, K::view},
+                      // With or without a layout: the mosaic's own view decides which screen.
+                      ChoiceCase{"mosaic", TabMode::mosaic, K::view},
+                      ChoiceCase{"explorer_shows_its_pane", TabMode::explorer, K::view},
+                      ChoiceCase{"settings_shows_its_pages", TabMode::settings, K::view},
+                      ChoiceCase{"timeline_shows_the_execution_log", TabMode::timeline, K::view},
+                      ChoiceCase{"editor_not_built", TabMode::textEditor, K::unavailable},
+                      ChoiceCase{"remote_repos_not_built", TabMode::remoteRepos, K::unavailable}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Container, NoActiveTabOrAnUnknownIdShowsTheNoTabScreen)
 {
     const TerminalTab tab = makeTab(QStringLiteral("x"));
-    EXPECT_EQ(TerminalContainerLogic::choose({tab}, std::nullopt).kind, K::noTab);
-    EXPECT_EQ(TerminalContainerLogic::choose({tab}, QUuid::createUuid()).kind, K::noTab);
-    EXPECT_EQ(TerminalContainerLogic::choose({}, tab.id).kind, K::noTab);
+    const TabViewRegistry &views = *appKinds().views;
+    EXPECT_EQ(TerminalContainerLogic::choose({tab}, std::nullopt, views).kind, K::noTab);
+    EXPECT_EQ(TerminalContainerLogic::choose({tab}, QUuid::createUuid(), views).kind, K::noTab);
+    EXPECT_EQ(TerminalContainerLogic::choose({}, tab.id, views).kind, K::noTab);
 }
 
 TEST(Container, CloneFolderIsTheFirstTabThatWorksInAFolder)
 {
+    const TabKindRegistry &kinds = *appKinds().kinds;
     const QList<TerminalTab> workspaceOnly = {makeTab("s", TabMode::settings, false, "/s"),
                                               makeTab("c", TabMode::cockpit, false, "/c"),
                                               makeTab("t", TabMode::timeline, false, "/t"),
                                               makeTab("r", TabMode::remoteRepos, false, "/r")};
-    EXPECT_EQ(TerminalContainerLogic::defaultClonePath(workspaceOnly, QStringLiteral("/default")),
+    EXPECT_EQ(TerminalContainerLogic::defaultClonePath(workspaceOnly, QStringLiteral("/default"), kinds),
               QStringLiteral("/default"));
     QList<TerminalTab> mixed = workspaceOnly;
     mixed << makeTab("g", TabMode::git, false, "/repo") << makeTab("t1", TabMode::terminal, false, "/term");
-    EXPECT_EQ(TerminalContainerLogic::defaultClonePath(mixed, QStringLiteral("/default")), QStringLiteral("/repo"));
+    EXPECT_EQ(TerminalContainerLogic::defaultClonePath(mixed, QStringLiteral("/default"), kinds),
+              QStringLiteral("/repo"));
 }
 
 // ---- Standard defaults ---------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "ui/tabs/SavePresetDialog.h"
 #include "ui/tabs/TabFallbackScreen.h"
 #include "ui/tabs/TabItemView.h"
+#include "ui/tabs/TabViewRegistry.h"
 #include "ui/tabs/TerminalContainerView.h"
 #include "ui/tabs/TerminalPaneView.h"
 #include "ui/tabs/TerminalPathBar.h"
@@ -93,7 +94,7 @@ public:
     void showStrip()
     {
         strip = std::make_unique<TerminalTabsView>(
-            TerminalTabsView::Services{*state, *presets, *recents, probe});
+            TerminalTabsView::Services{*state, *presets, *recents, probe, *tabKinds.views});
         strip->resize(900, 38);
         strip->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(strip.get()));
@@ -102,7 +103,7 @@ public:
     void showContainer()
     {
         container = std::make_unique<TerminalContainerView>(
-            TerminalContainerView::Services{*state, *defaults, terminalViews});
+            TerminalContainerView::Services{*state, *defaults, terminalViews, *tabKinds.views});
         container->resize(1000, 600);
         container->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(container.get()));
@@ -342,7 +343,7 @@ TEST_F(TabsViewTest, TheBlocksPanelIsOneSettingForEveryTerminalPane)
 
     // The drop-down window's container, with the views of its own window, reads the same setting.
     TerminalViewRegistry secondViews;
-    TerminalContainerView second(TerminalContainerView::Services{*state, *defaults, secondViews});
+    TerminalContainerView second(TerminalContainerView::Services{*state, *defaults, secondViews, *tabKinds.views});
     second.resize(800, 400);
     second.show();
     pane->blocksToggle()->click();
@@ -403,6 +404,21 @@ TEST_F(TabsViewTest, ModesWithoutTheirViewShowTheContainersOwnScreen)
     auto *screen = qobject_cast<TabFallbackScreen *>(container->contentView());
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->title(), QStringLiteral("Cockpit"));
+}
+
+TEST_F(TabsViewTest, AKindNobodyRegisteredShowsTheUnavailableScreen)
+{
+    state->addExplorerTab(folder(QStringLiteral("work")), true);
+    const TabViewRegistry noViews;
+    TerminalContainerView bare(TerminalContainerView::Services{*state, *defaults, terminalViews, noViews});
+    EXPECT_EQ(bare.content().kind, ContainerContent::Kind::unavailable);
+    auto *screen = qobject_cast<TabFallbackScreen *>(bare.contentView());
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->title(), QStringLiteral("Explorer")) << "the kind's own title, from its non-visual registration";
+    bool saysUnavailable = false;
+    for (const QLabel *label : screen->findChildren<QLabel *>())
+        saysUnavailable |= label->text() == TerminalContainerLogic::unavailableText();
+    EXPECT_TRUE(saysUnavailable);
 }
 
 // ---- Mosaic ----------------------------------------------------------------------------

@@ -1,0 +1,40 @@
+#include "ui/agent/TimelineTabKind.h"
+
+#include "agent/TabKindRegistry.h"
+#include "app/AppState.h"
+#include "ui/agent/ExecutionTimelineView.h"
+#include "ui/tabs/TabViewRegistry.h"
+#include "utils/ExecutionLogStore.h"
+#include "utils/RollbackStore.h"
+
+using namespace Qt::StringLiterals;
+
+namespace orv {
+
+void registerTimelineTabKind(TabKindRegistry &kinds, TabViewRegistry &views)
+{
+    TabKind kind;
+    kind.mode = TabMode::timeline;
+    kind.title = u"Timeline"_s;
+    kind.icon = u"timeline.selection"_s;
+    kind.glyph = u"\u2630"_s;
+    kind.urlType = u"timeline"_s;
+    kind.single = true;
+    kind.takesRequests = false;
+    kind.worksInFolder = false;
+    kinds.add(std::move(kind));
+
+    TabView view;
+    view.mode = TabMode::timeline;
+    view.makeContent = [](const TabViewServices &, const TerminalTab &, QWidget *parent) {
+        return TabContent{new ExecutionTimelineView(
+                              ExecutionTimelineView::Services{ExecutionLogStore::shared(), RollbackStore::shared(), {}, {}},
+                              parent),
+                          {},
+                          {}};
+    };
+    view.open = [](const TabOpenRequest &request) { request.appState.openWorkspaceTab(TabMode::timeline); };
+    views.add(std::move(view));
+}
+
+} // namespace orv

@@ -1,0 +1,37 @@
+#include "ui/shell/ApplicationTabKinds.h"
+
+#include "agent/TabKindRegistry.h"
+#include "ui/agent/TimelineTabKind.h"
+#include "ui/explorer/ExplorerTabKind.h"
+#include "ui/settings/SettingsTabKind.h"
+#include "ui/shell/PendingTabKinds.h"
+#include "ui/tabs/MosaicTabKind.h"
+#include "ui/tabs/TabViewRegistry.h"
+#include "ui/tabs/TerminalTabKind.h"
+
+namespace orv {
+
+void registerApplicationTabKinds(TabKindRegistry &kinds, TabViewRegistry &views)
+{
+    registerTerminalTabKind(kinds, views);
+    registerMosaicTabKind(kinds, views);
+    registerExplorerTabKind(kinds, views);
+    registerTimelineTabKind(kinds, views);
+    registerSettingsTabKind(kinds, views);
+    registerPendingGitTabKind(kinds, views);
+    registerPendingTextEditorTabKind(kinds, views);
+    registerPendingDiskAnalyzerTabKind(kinds, views);
+    registerPendingCockpitTabKind(kinds, views);
+    registerPendingRemoteReposTabKind(kinds, views);
+    registerPendingWhatsAppTabKind(kinds, views);
+}
+
+ApplicationTabKinds makeApplicationTabKinds()
+{
+    auto kinds = std::make_shared<TabKindRegistry>();
+    auto views = std::make_shared<TabViewRegistry>();
+    registerApplicationTabKinds(*kinds, *views);
+    return {kinds, views};
+}
+
+} // namespace orv

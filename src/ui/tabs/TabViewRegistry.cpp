@@ -1,0 +1,47 @@
+#include "ui/tabs/TabViewRegistry.h"
+
+#include "platform/OrvLog.h"
+
+namespace orv {
+
+bool TabViewRegistry::add(TabView view)
+{
+    if (find(view.mode)) {
+        qCWarning(OrvLog::general, "The view of tab kind %s registered twice; the first registration stays",
+                  qUtf8Printable(toRaw(view.mode)));
+        return false;
+    }
+    m_views.append(std::move(view));
+    return true;
+}
+
+const TabView *TabViewRegistry::find(TabMode mode) const
+{
+    for (const TabView &view : m_views) {
+        if (view.mode == mode)
+            return &view;
+    }
+    return nullptr;
+}
+
+bool TabViewRegistry::open(TabMode mode, const TabOpenRequest &request) const
+{
+    const TabView *view = find(mode);
+    if (!view || !view->open)
+        return false;
+    view->open(request);
+    return true;
+}
+
+void TabViewRegistry::duplicate(AppState &appState, const TerminalTab &tab) const
+{
+    const TabView *view = find(tab.tabMode);
+    if (!view)
+        return;
+    if (view->duplicate)
+        view->duplicate(appState, tab);
+    else if (view->open)
+        view->open({appState, tab.currentDirectory, true, nullptr});
+}
+
+} // namespace orv
