@@ -98,7 +98,7 @@ private:
         QJsonArray array;
         for (const FileOperationBatch &batch : unfinished)
             array.append(batch.toJson());
-        QDir().mkpath(QFileInfo(m_path).absolutePath());
+        AppPaths::ensurePrivateDirectory(QFileInfo(m_path).absolutePath());
         if (auto written = writeJsonAtomically(m_path, QJsonDocument(array)); !written)
             qCCritical(OrvLog::persistence, "Falha ao gravar journal de operações: %s", qUtf8Printable(written.error()));
     }

@@ -1,6 +1,7 @@
 #include "terminal/TerminalBlockArchive.h"
 
 #include "config/OrvPersistence.h"
+#include "platform/AppPaths.h"
 #include "platform/AtomicFile.h"
 #include "platform/OrvLog.h"
 #include "platform/Uuid.h"
@@ -146,7 +147,7 @@ TerminalBlockArchive &TerminalBlockArchive::shared()
 TerminalBlockArchive::TerminalBlockArchive(std::optional<QString> directory) : d(std::make_unique<Private>())
 {
     d->directory = directory.value_or(OrvPersistence::shared().baseDirectory() + u"/blocks");
-    QDir().mkpath(d->directory);
+    AppPaths::ensurePrivateDirectory(d->directory);
     d->worker.setMaxThreadCount(1);
 }
 

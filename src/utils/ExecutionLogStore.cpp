@@ -202,7 +202,7 @@ private:
             onDisk = *steps;
         }
         const Steps merged = unionOf(snapshot, onDisk);
-        QDir().mkpath(m_dir);
+        AppPaths::ensurePrivateDirectory(m_dir);
         QJsonArray array;
         for (const ExecutionStep &s : merged)
             array.append(s.toJson());
@@ -281,7 +281,7 @@ ExecutionLogStore::ExecutionLogStore(QString sessionsDirectory, QObject *parent)
     : QObject(parent), d(std::make_unique<Private>())
 {
     d->dir = std::move(sessionsDirectory);
-    QDir().mkpath(d->dir);
+    AppPaths::ensurePrivateDirectory(d->dir);
     d->worker = std::make_unique<ExecutionLogWorker>(d->dir);
     QPointer<ExecutionLogStore> self(this);
     d->worker->load([self](Steps loadedSteps) {

@@ -50,7 +50,7 @@ std::optional<RollbackOperation> RollbackStore::backupForWrite(const QString &or
     if (!SafeFileOps::exists(originalPath))
         return RollbackOperation::deleteCreated(originalPath);
     const QString folder = m_backupDirectory + u'/' + uuidText(stepId);
-    if (!QDir().mkpath(folder)) {
+    if (!AppPaths::ensurePrivateDirectory(folder)) {
         qCCritical(OrvLog::ai, "Backup for write failed: %s", qUtf8Printable(QStringLiteral("cannot create ") + folder));
         return std::nullopt;
     }
