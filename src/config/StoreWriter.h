@@ -9,7 +9,9 @@
 // reloads its file sees what it last asked to write.
 //
 // A failed write is returned in the write's future and announced by writeFailed() on
-// the thread the writer lives on (the GUI thread for the shared one). flush() waits
+// the thread the writer lives on (the GUI thread for the shared one); so is a store's
+// file that could not be read (fileKept()). Both signals are queued: a receiver that
+// connects before the event loop runs hears what the stores met while loading. flush() waits
 // for the queue; the application calls it when it quits.
 #include "platform/Error.h"
 
@@ -49,9 +51,18 @@ public:
     // Waits until every queued write has finished.
     void flush();
 
+    // A store that will not write its file in this run (it could not be read and is
+    // kept, or moved aside): announced once per file by fileKept(). The store logs it.
+    void reportKept(const QString &path, const Error &notice);
+    // A store that writes on a thread of its own: its failed write is logged and
+    // announced by writeFailed() like one of the writer's own.
+    void reportWriteFailure(const QString &path, const QString &reason);
+
 Q_SIGNALS:
     // One failed write; `message` names the file and the reason.
     void writeFailed(const orv::Error &error);
+    // A store's file that was not used in this run; `message` says what is not saved.
+    void fileKept(const orv::Error &notice);
 
 private:
     struct Private;
