@@ -28,7 +28,8 @@ struct StoreWriter::Private {
     mutable std::mutex lock; // guards `pending` and `ticket`
     QHash<QString, Pending> pending;
     quint64 ticket = 0;
-    QSet<QString> kept; // files already announced by fileKept()
+    QSet<QString> kept;       // files already announced by fileKept()
+    QList<Error> keptNotices; // what was announced, in order
 
     // Touched only by the worker: what each file held after our last write or check,
     // with the file's stamp then, so an unchanged write costs a stat instead of a read
@@ -221,11 +222,18 @@ void StoreWriter::reportKept(const QString &path, const Error &notice)
         if (d->kept.contains(path))
             return;
         d->kept.insert(path);
+        d->keptNotices.append(notice);
     }
     if (QCoreApplication::instance() == nullptr || QCoreApplication::closingDown())
         return;
     QMetaObject::invokeMethod(
         this, [this, notice] { Q_EMIT fileKept(notice); }, Qt::QueuedConnection);
+}
+
+QList<Error> StoreWriter::keptNotices() const
+{
+    std::lock_guard guard(d->lock);
+    return d->keptNotices;
 }
 
 void StoreWriter::reportWriteFailure(const QString &path, const QString &reason)

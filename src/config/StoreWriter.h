@@ -17,6 +17,7 @@
 
 #include <QByteArray>
 #include <QFuture>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -54,6 +55,8 @@ public:
     // A store that will not write its file in this run (it could not be read and is
     // kept, or moved aside): announced once per file by fileKept(). The store logs it.
     void reportKept(const QString &path, const Error &notice);
+    // Every notice of reportKept() so far, for a receiver that comes late.
+    QList<Error> keptNotices() const;
     // A store that writes on a thread of its own: its failed write is logged and
     // announced by writeFailed() like one of the writer's own.
     void reportWriteFailure(const QString &path, const QString &reason);

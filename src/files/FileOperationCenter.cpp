@@ -1,5 +1,6 @@
 #include "files/FileOperationCenter.h"
 
+#include "config/StoreWriter.h"
 #include "files/FileItemProvider.h"
 #include "files/FileNames.h"
 #include "platform/AppPaths.h"
@@ -99,8 +100,10 @@ private:
         for (const FileOperationBatch &batch : unfinished)
             array.append(batch.toJson());
         AppPaths::ensurePrivateDirectory(QFileInfo(m_path).absolutePath());
-        if (auto written = writeJsonAtomically(m_path, QJsonDocument(array)); !written)
+        if (auto written = writeJsonAtomically(m_path, QJsonDocument(array)); !written) {
             qCCritical(OrvLog::persistence, "Falha ao gravar journal de operações: %s", qUtf8Printable(written.error()));
+            StoreWriter::shared().reportWriteFailure(m_path, written.error()); // shown in the window
+        }
     }
 
     const QString m_path;

@@ -1,5 +1,6 @@
 #include "utils/ExecutionLogStore.h"
 
+#include "config/StoreWriter.h"
 #include "platform/AppPaths.h"
 #include "platform/AtomicFile.h"
 #include "platform/OrvLog.h"
@@ -208,6 +209,7 @@ private:
             array.append(s.toJson());
         if (auto written = writeJsonAtomically(path, QJsonDocument(array)); !written) {
             qCCritical(OrvLog::ai, "Failed to persist execution log: %s", qUtf8Printable(written.error()));
+            StoreWriter::shared().reportWriteFailure(path, written.error()); // shown in the window
             m_cache.remove(session);
             return;
         }
