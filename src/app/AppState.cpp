@@ -7,7 +7,6 @@
 #include "app/BackgroundProcessState.h"
 #include "app/DockPresenter.h"
 #include "app/PanelState.h"
-#include "app/PathText.h"
 #include "app/TabAgentStates.h"
 #include "app/TabListState.h"
 #include "app/WorkspaceState.h"
@@ -24,6 +23,7 @@
 #include "platform/Check.h"
 #include "platform/OrvLog.h"
 #include "platform/PathProbe.h"
+#include "platform/PathText.h"
 #include "terminal/TerminalSessionManager.h"
 #include "utils/SessionLogger.h"
 

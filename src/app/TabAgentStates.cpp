@@ -1,8 +1,8 @@
 #include "app/TabAgentStates.h"
 
-#include "app/PathText.h"
 #include "app/TabAgentState.h"
 #include "app/TabListState.h"
+#include "platform/PathText.h"
 
 #include <algorithm>
 

@@ -2,6 +2,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/DateCoding.h"
 #include "platform/Graphemes.h"
+#include "platform/PathText.h"
 #include "platform/SystemFacts.h"
 #include "platform/Uuid.h"
 
@@ -135,6 +136,34 @@ TEST(AtomicFile, ReadJsonReportsWhereTheSyntaxBreaks)
     auto doc = readJsonFile(path);
     ASSERT_FALSE(doc.has_value());
     EXPECT_TRUE(doc.error().contains(QStringLiteral("offset")));
+}
+
+TEST(PathText, TildeStandardFormAndParents)
+{
+    struct Case {
+        const char *name;
+        QString in;
+        QString expanded; // with the home folder /home/ana
+        QString standardized;
+        QString parent; // parentPath, textual
+    };
+    const Case cases[] = {
+        {"home_alone", u"~"_qs, u"/home/ana"_qs, QDir::currentPath() + u"/~"_qs, QDir::currentPath()},
+        {"under_home", u"~/src/../x/"_qs, u"/home/ana/src/../x/"_qs, QDir::currentPath() + u"/~/x"_qs, u"~/src/.."_qs},
+        {"other_users_home_stays", u"~bia/x"_qs, u"~bia/x"_qs, QDir::currentPath() + u"/~bia/x"_qs, u"~bia"_qs},
+        {"dots_and_repeated_slashes", u"/a//b/./c/.."_qs, u"/a//b/./c/.."_qs, u"/a/b"_qs, u"/a//b/./c"_qs},
+        {"nothing_above_the_root", u"/../../etc"_qs, u"/../../etc"_qs, u"/etc"_qs, u"/../.."_qs},
+        {"root", u"/"_qs, u"/"_qs, u"/"_qs, u"/"_qs},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PathText::expandTilde(c.in, u"/home/ana"_qs), c.expanded);
+        EXPECT_EQ(PathText::standardized(c.in), c.standardized);
+        EXPECT_EQ(PathText::parentPath(c.in), c.parent);
+    }
+    EXPECT_EQ(PathText::parentOf(u"/a/b/c.txt/"_qs), u"/a/b"_qs);
+    EXPECT_EQ(PathText::parentOf(u"/"_qs), u"/"_qs);
+    EXPECT_EQ(PathText::expandTilde(u"~/x"_qs), QDir::homePath() + u"/x"_qs);
 }
 
 TEST(Graphemes, CountAndCutByUserPerceivedCharacters)
