@@ -4,6 +4,7 @@
 #include "config/OrvPersistence.h"
 #include "files/FileItem.h"
 #include "models/FileAttachment.h"
+#include "platform/AppPaths.h"
 #include "platform/AtomicFile.h"
 #include "platform/Graphemes.h"
 
@@ -62,7 +63,7 @@ AgentScratchStore::~AgentScratchStore() = default;
 
 QString AgentScratchStore::rootDirectory() const
 {
-    QDir().mkpath(d->root); // a failure shows when the write that follows fails
+    AppPaths::ensurePrivateDirectory(d->root); // a failure shows when the write that follows fails
     std::call_once(d->pruned, [this] { d->pruneOldFiles(); });
     return d->root;
 }

@@ -1,8 +1,8 @@
 #include "agent/FileCriteria.h"
 
 #include "models/FileActionParameterParser.h"
-#include "models/StandardPath.h"
 #include "platform/PathNames.h"
+#include "platform/PathText.h"
 
 #include <QFileInfo>
 
@@ -18,8 +18,8 @@ constexpr int kShownFolders = 8;
 QString resolved(const QString &path, const QString &base)
 {
     if (path.startsWith(QLatin1Char('/')))
-        return StandardPath::standardized(path);
-    return StandardPath::standardized(base + QLatin1Char('/') + path);
+        return PathText::standardized(path);
+    return PathText::standardized(base + QLatin1Char('/') + path);
 }
 
 QString nameOf(const QString &path)

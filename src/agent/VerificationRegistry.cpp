@@ -3,7 +3,7 @@
 #include "agent/VerificationRegistry.h"
 
 #include "agent/VerificationChecks.h"
-#include "models/StandardPath.h"
+#include "platform/PathText.h"
 #include "platform/Uuid.h"
 
 #include <QFile>
@@ -79,8 +79,8 @@ CriterionResult decided(const SuccessCriterion &criterion, bool passed, const st
 QString resolvedPath(const QString &path, const QString &currentDirectory)
 {
     if (path.startsWith(QLatin1Char('/')))
-        return StandardPath::standardized(path);
-    return StandardPath::standardized(currentDirectory + QLatin1Char('/') + path);
+        return PathText::standardized(path);
+    return PathText::standardized(currentDirectory + QLatin1Char('/') + path);
 }
 
 bool exists(const QString &path)

@@ -1,8 +1,8 @@
 #include "ai/ConversationTitleStore.h"
 
+#include "config/JsonStore.h"
 #include "models/JsonFields.h"
 #include "platform/AppPaths.h"
-#include "platform/AtomicFile.h"
 #include "platform/DateCoding.h"
 #include "platform/Graphemes.h"
 #include "platform/OrvLog.h"
@@ -13,7 +13,6 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QThread>
-#include <QThreadPool>
 
 #include <algorithm>
 
@@ -89,10 +88,13 @@ std::optional<ConversationTitleStore::Record> ConversationTitleStore::Record::fr
 }
 
 struct ConversationTitleStore::Private {
-    QString path;
+    Private(StoreWriter &writer, const QString &path)
+        : file(writer, JsonStore::Spec{path, QStringLiteral("títulos de conversa"), JsonStore::WhenUnreadable::keep,
+                                       JsonStore::Format::indented, StoreWriter::Folder::mustExist, {}})
+    {
+    }
+    JsonStore file; // a file that did not load is never written
     QHash<QUuid, Record> titles;
-    bool fileUnreadable = false; // set at load; the file is then never written
-    QThreadPool writer;          // one thread: writes happen in the order asked
 };
 
 ConversationTitleStore &ConversationTitleStore::shared()
@@ -109,22 +111,25 @@ ConversationTitleStore &ConversationTitleStore::shared()
 }
 
 ConversationTitleStore::ConversationTitleStore(const QString &baseDirectory, QObject *parent)
-    : QObject(parent), d(std::make_unique<Private>())
+    : ConversationTitleStore(baseDirectory, StoreWriter::shared(), parent)
 {
-    d->writer.setMaxThreadCount(1);
+}
+
+ConversationTitleStore::ConversationTitleStore(const QString &baseDirectory, StoreWriter &writer, QObject *parent)
+    : QObject(parent), d(std::make_unique<Private>(writer, baseDirectory + u'/' + kFileName))
+{
     AppPaths::ensurePrivateDirectory(baseDirectory); // a failure shows up as failed saves
-    d->path = baseDirectory + u'/' + kFileName;
     loadFromDisk();
 }
 
 ConversationTitleStore::~ConversationTitleStore()
 {
-    d->writer.waitForDone();
+    d->file.writer().flush();
 }
 
 QString ConversationTitleStore::filePath() const
 {
-    return d->path;
+    return d->file.path();
 }
 
 QHash<QUuid, ConversationTitleStore::Record> ConversationTitleStore::titles() const
@@ -142,35 +147,24 @@ std::optional<ConversationTitleStore::Record> ConversationTitleStore::title(cons
 
 void ConversationTitleStore::loadFromDisk()
 {
-    if (!QFileInfo::exists(d->path))
-        return;
-    QString error;
-    QHash<QUuid, Record> loaded;
-    auto document = readJsonFile(d->path);
-    if (!document) {
-        error = document.error();
-    } else if (!document->isObject()) {
-        error = QStringLiteral("the top level is not an object");
-    } else {
-        const QJsonObject root = document->object();
-        for (auto it = root.begin(); it != root.end() && error.isEmpty(); ++it) {
+    const JsonStore::State state = d->file.load([this](const QJsonDocument &document) -> std::expected<void, QString> {
+        if (!document.isObject())
+            return std::unexpected(QStringLiteral("the top level is not an object"));
+        QHash<QUuid, Record> loaded;
+        const QJsonObject root = document.object();
+        for (auto it = root.begin(); it != root.end(); ++it) {
             // Every record must be sound; a member name that is no id is only skipped.
             const std::optional<Record> record = Record::fromJson(it.value());
-            if (!record) {
-                error = QStringLiteral("the record \"%1\" is not in the expected format").arg(it.key());
-                break;
-            }
+            if (!record)
+                return std::unexpected(QStringLiteral("the record \"%1\" is not in the expected format").arg(it.key()));
             if (const std::optional<QUuid> id = parseUuid(it.key()))
                 loaded.insert(*id, *record);
         }
-    }
-    if (!error.isEmpty()) {
-        qCWarning(OrvLog::config, "Failed to load conversation_titles.json: %s", qUtf8Printable(error));
+        d->titles = loaded;
+        return {};
+    });
+    if (state == JsonStore::State::kept)
         qCWarning(OrvLog::config, "Títulos de conversa: arquivo ilegível, preservado sem reescrita");
-        d->fileUnreadable = true;
-        return;
-    }
-    d->titles = loaded;
 }
 
 void ConversationTitleStore::setTitle(const QString &title, const QUuid &id, qint64 entriesAtGeneration)
@@ -192,21 +186,17 @@ void ConversationTitleStore::setTitle(const QString &title, const QUuid &id, qin
 
 void ConversationTitleStore::persist()
 {
-    if (d->fileUnreadable)
+    if (!d->file.isWritable())
         return;
     QJsonObject snapshot;
     for (auto it = d->titles.cbegin(); it != d->titles.cend(); ++it)
         snapshot.insert(uuidText(it.key()), it.value().toJson());
-    d->writer.start([path = d->path, snapshot] {
-        auto written = writeJsonAtomically(path, QJsonDocument(snapshot));
-        if (!written)
-            qCCritical(OrvLog::config, "Failed to save conversation_titles.json: %s", qUtf8Printable(written.error()));
-    });
+    (void)d->file.save(QJsonDocument(snapshot)); // a failed write is the writer's to show
 }
 
 void ConversationTitleStore::waitForPendingWrites()
 {
-    d->writer.waitForDone();
+    d->file.writer().flush();
 }
 
 QString ConversationTitleStore::sanitize(const QString &raw)

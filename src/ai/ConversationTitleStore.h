@@ -2,9 +2,9 @@
 // The generated title of each tab's conversation, by tab id, kept in
 // conversation_titles.json in the base folder. It lives on the GUI thread and
 // publishes its map there (titlesChanged); setTitle may be called from any thread.
-// The file is written whole, atomically, by a single worker thread of its own, in
-// the order of the changes. A file that exists but cannot be read is left as it is
-// and never written over while the application runs.
+// The file is written whole through the store writer, in the order of the changes. A
+// file that exists but cannot be read is left as it is and never written over while
+// the application runs (the store base's rules).
 #include <QDateTime>
 #include <QHash>
 #include <QJsonObject>
@@ -16,6 +16,8 @@
 #include <optional>
 
 namespace orv {
+
+class StoreWriter;
 
 class ConversationTitleStore : public QObject {
     Q_OBJECT
@@ -37,6 +39,7 @@ public:
 
     // Creates the folder when missing and reads the file synchronously.
     explicit ConversationTitleStore(const QString &baseDirectory, QObject *parent = nullptr);
+    ConversationTitleStore(const QString &baseDirectory, StoreWriter &writer, QObject *parent = nullptr);
     // Waits for the writes already asked for.
     ~ConversationTitleStore() override;
 

@@ -1,6 +1,6 @@
 #include "app/AgentSessions.h"
 
-#include "app/PathText.h"
+#include "platform/PathText.h"
 #include "app/TabListState.h"
 
 #include <algorithm>

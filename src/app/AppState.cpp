@@ -8,7 +8,6 @@
 #include "app/BackgroundProcessState.h"
 #include "app/DockPresenter.h"
 #include "app/PanelState.h"
-#include "app/PathText.h"
 #include "app/AgentSessions.h"
 #include "app/TabListState.h"
 #include "app/WorkspaceState.h"
@@ -25,6 +24,7 @@
 #include "platform/Check.h"
 #include "platform/OrvLog.h"
 #include "platform/PathProbe.h"
+#include "platform/PathText.h"
 #include "terminal/TerminalSessionManager.h"
 #include "utils/SessionLogger.h"
 
@@ -66,6 +66,21 @@ AppState::AppState(const Services &services, QObject *parent)
     // A store write that failed on disk: the change is gone at the next start.
     connect(&m_persistence.writer(), &StoreWriter::writeFailed, m_panels.get(),
             [panels = m_panels.get()](const Error &error) { panels->showTransientStatus(error.message); });
+    // A store's file that could not be read and is kept: said once, until closed,
+    // including what the stores met before this state existed.
+    for (const Error &notice : m_persistence.writer().keptNotices())
+        m_panels->addStoreNotice(notice.message);
+    connect(&m_persistence.writer(), &StoreWriter::fileKept, m_panels.get(),
+            [panels = m_panels.get()](const Error &notice) { panels->addStoreNotice(notice.message); });
+    // The open tabs reach session_tabs.json as they change (a burst of changes is one
+    // save, on the next turn of the loop), so a crash or a kill keeps them.
+    auto *sessionSave = new QTimer(this);
+    sessionSave->setSingleShot(true);
+    sessionSave->setInterval(0);
+    connect(sessionSave, &QTimer::timeout, this, &AppState::saveSession);
+    const auto scheduleSessionSave = [sessionSave] { sessionSave->start(); };
+    connect(m_tabList.get(), &TabListState::tabsChanged, sessionSave, scheduleSessionSave);
+    connect(m_tabList.get(), &TabListState::activeTabIdChanged, sessionSave, scheduleSessionSave);
     wireAgentRuns();
     runStartUpWiring();
 }

@@ -4,7 +4,6 @@
 #include "app/AppState.h"
 #include "app/BackgroundProcessState.h"
 #include "app/PanelState.h"
-#include "app/PathText.h"
 #include "app/AgentSessions.h"
 #include "app/TabListState.h"
 #include "config/AgentSettings.h"
@@ -12,6 +11,7 @@
 #include "config/GeneralSettings.h"
 #include "config/RecentDirectoriesStore.h"
 #include "platform/PathProbe.h"
+#include "platform/PathText.h"
 #include "terminal/TerminalSessionManager.h"
 
 namespace orv {

@@ -94,7 +94,7 @@ Result<void> LoginItem::setEnabled(bool enabled) const
     if (!QDir().mkpath(m_directory))
         return std::unexpected(Error::of(u"Não foi possível ativar a inicialização automática."_s,
                                          u"cannot create "_s + m_directory));
-    if (auto written = writeFileAtomically(filePath(), entryText().toUtf8()); !written)
+    if (auto written = writeFileAtomically(filePath(), entryText().toUtf8(), FileAccess::asBefore); !written)
         return std::unexpected(Error::of(u"Não foi possível ativar a inicialização automática."_s, written.error()));
     return {};
 }

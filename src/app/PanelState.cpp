@@ -143,4 +143,22 @@ void PanelState::showTransientStatus(const QString &text)
     m_transientStatusTimer->start(kTransientStatusMs); // restarts a pending clear
 }
 
+void PanelState::addStoreNotice(const QString &text)
+{
+    // Told once: a line the user closed does not come back in this run.
+    if (text.isEmpty() || m_storeNoticeLines.contains(text))
+        return;
+    m_storeNoticeLines.append(text);
+    m_storeNotice = m_storeNotice ? *m_storeNotice + u'\n' + text : text;
+    Q_EMIT storeNoticeChanged();
+}
+
+void PanelState::clearStoreNotice()
+{
+    if (!m_storeNotice)
+        return;
+    m_storeNotice.reset();
+    Q_EMIT storeNoticeChanged();
+}
+
 } // namespace orv

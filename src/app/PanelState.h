@@ -12,6 +12,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 
@@ -108,6 +109,13 @@ public:
     // Shows a short status line and clears it 4 s later; a newer text replaces it.
     void showTransientStatus(const QString &text);
 
+    // What the stores will not save in this run (a file they could not read and
+    // kept), one line per file, shown until the user closes it.
+    std::optional<QString> storeNotice() const { return m_storeNotice; }
+    // A text already shown is not added again.
+    void addStoreNotice(const QString &text);
+    void clearStoreNotice();
+
 Q_SIGNALS:
     void isShowingHistoryChanged();
     void isShowingFileBrowserChanged();
@@ -128,6 +136,7 @@ Q_SIGNALS:
     void settingsPaneChanged();
     void pendingRevealPathChanged();
     void transientStatusChanged();
+    void storeNoticeChanged();
 
 private:
     void setFlag(bool &member, bool value, void (PanelState::*changed)());
@@ -152,6 +161,8 @@ private:
     int m_planPreviewFocusRequest = 0;
     std::optional<QString> m_pendingRevealPath;
     std::optional<QString> m_transientStatus;
+    std::optional<QString> m_storeNotice;
+    QStringList m_storeNoticeLines; // every line added in this run, closed or not
     std::unique_ptr<QTimer> m_transientStatusTimer;
 };
 

@@ -4,8 +4,6 @@
 #include "config/StoreWriter.h"
 #include "models/JsonFields.h"
 #include "platform/AppPaths.h"
-#include "platform/AtomicFile.h"
-#include "platform/OrvLog.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -24,7 +22,11 @@ MosaicPresetStore::MosaicPresetStore(const QString &directory, QObject *parent)
 }
 
 MosaicPresetStore::MosaicPresetStore(const QString &directory, StoreWriter &writer, QObject *parent)
-    : QObject(parent), m_writer(writer), m_filePath(directory + QStringLiteral("/mosaic_presets.json"))
+    : QObject(parent),
+      m_file(writer, JsonStore::Spec{directory + QStringLiteral("/mosaic_presets.json"),
+                                     QStringLiteral("layouts de mosaico"), JsonStore::WhenUnreadable::keep,
+                                     JsonStore::Format::indented, StoreWriter::Folder::mustExist,
+                                     QStringLiteral("Failed to load mosaic presets: %1")})
 {
     AppPaths::ensurePrivateDirectory(directory); // a failure shows up as failed saves
     load();
@@ -33,7 +35,7 @@ MosaicPresetStore::MosaicPresetStore(const QString &directory, StoreWriter &writ
 // Its queued writes land before whoever made it removes the folder.
 MosaicPresetStore::~MosaicPresetStore()
 {
-    m_writer.flush();
+    m_file.writer().flush();
 }
 
 QList<MosaicPreset> MosaicPresetStore::presets() const
@@ -42,11 +44,11 @@ QList<MosaicPreset> MosaicPresetStore::presets() const
 }
 QString MosaicPresetStore::filePath() const
 {
-    return m_filePath;
+    return m_file.path();
 }
 bool MosaicPresetStore::fileIsUnreadable() const
 {
-    return m_loadError.has_value();
+    return !m_file.isWritable();
 }
 
 void MosaicPresetStore::setPresets(const QList<MosaicPreset> &presets)
@@ -55,36 +57,22 @@ void MosaicPresetStore::setPresets(const QList<MosaicPreset> &presets)
     Q_EMIT presetsChanged();
 }
 
+// All or nothing: one bad preset keeps the whole file out of reach of our writes.
 void MosaicPresetStore::load()
 {
-    if (!m_writer.exists(m_filePath))
-        return;
-    QString error;
-    const auto bytes = m_writer.read(m_filePath);
-    if (auto doc = bytes ? parseJson(*bytes) : std::expected<QJsonDocument, QString>(std::unexpected(bytes.error()));
-        !doc) {
-        error = doc.error();
-    } else if (!doc->isArray()) {
-        error = QStringLiteral("the file does not hold a list of presets");
-    } else {
+    m_file.load([this](const QJsonDocument &doc) -> std::expected<void, QString> {
+        if (!doc.isArray())
+            return std::unexpected(QStringLiteral("the file does not hold a list of presets"));
         QList<MosaicPreset> loaded;
-        for (const QJsonValue &value : doc->array()) {
+        for (const QJsonValue &value : doc.array()) {
             auto preset = MosaicPreset::fromJson(value);
-            if (!preset) {
-                error = QStringLiteral("preset %1 is not in the expected format").arg(loaded.size());
-                break;
-            }
+            if (!preset)
+                return std::unexpected(QStringLiteral("preset %1 is not in the expected format").arg(loaded.size()));
             loaded.append(*preset);
         }
-        if (error.isEmpty()) {
-            m_presets = loaded;
-            return;
-        }
-    }
-    // All or nothing: one bad preset keeps the whole file out of reach of our writes.
-    // Nothing is lost while the file stays, so this is no critical event.
-    qCWarning(OrvLog::config, "Failed to load mosaic presets: %s", qUtf8Printable(error));
-    m_loadError = error;
+        m_presets = loaded;
+        return {};
+    });
 }
 
 Result<void> MosaicPresetStore::add(const MosaicPreset &preset)
@@ -105,14 +93,14 @@ Result<void> MosaicPresetStore::remove(const QUuid &id)
 
 Result<void> MosaicPresetStore::persist()
 {
-    if (m_loadError) {
+    if (auto saved = m_file.save(QJsonDocument(JsonWrite::array(m_presets))); !saved) {
+        const QString reason = m_file.loadError().value_or(QString());
         return std::unexpected(Error::of(
             QStringLiteral("O layout não foi salvo: o arquivo de layouts (mosaic_presets.json) não pôde ser lido "
                            "(%1) e foi mantido como está. O layout vale só até fechar o OrvaneTerm.")
-                .arg(*m_loadError),
-            *m_loadError));
+                .arg(reason),
+            reason));
     }
-    (void)m_writer.write(m_filePath, indentedJson(QJsonDocument(JsonWrite::array(m_presets))));
     return {};
 }
 

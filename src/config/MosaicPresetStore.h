@@ -7,6 +7,7 @@
 //
 // A GUI-thread object: every call, the published list and presetsChanged() belong to
 // the thread it lives on.
+#include "config/JsonStore.h"
 #include "models/MosaicPreset.h"
 #include "platform/Error.h"
 
@@ -15,11 +16,7 @@
 #include <QString>
 #include <QUuid>
 
-#include <optional>
-
 namespace orv {
-
-class StoreWriter;
 
 class MosaicPresetStore : public QObject {
     Q_OBJECT
@@ -51,10 +48,8 @@ Q_SIGNALS:
 private:
     void load();
 
-    StoreWriter &m_writer;
-    QString m_filePath;
+    JsonStore m_file;
     QList<MosaicPreset> m_presets;
-    std::optional<QString> m_loadError; // set when the file exists but could not be used
 };
 
 } // namespace orv

@@ -1,5 +1,6 @@
 #include "config/OrvPersistence.h"
 
+#include "config/JsonStore.h"
 #include "config/StoreWriter.h"
 #include "platform/AppPaths.h"
 #include "platform/AtomicFile.h"
@@ -18,60 +19,69 @@ const QString kConfigFile = QStringLiteral("config.json");
 const QString kFlagsFile = QStringLiteral("flags.json");
 const QString kTabsFile = QStringLiteral("session_tabs.json");
 const QString kSidebarFile = QStringLiteral("sidebar_state.json");
+
+JsonStore::Spec spec(const QString &baseDir, const QString &name, const char *subject)
+{
+    JsonStore::Spec s;
+    s.path = baseDir + u'/' + name;
+    s.subject = QString::fromUtf8(subject);
+    return s;
+}
+
+// A flat object whose every member has the one JSON type `isType` accepts.
+template <typename T>
+std::expected<QMap<QString, T>, QString> flatMap(const QJsonDocument &doc, bool (QJsonValue::*isType)() const,
+                                                 T (*value)(const QJsonValue &))
+{
+    if (!doc.isObject())
+        return std::unexpected(QStringLiteral("the data is not in the expected format"));
+    QMap<QString, T> map;
+    const QJsonObject o = doc.object();
+    for (auto it = o.begin(); it != o.end(); ++it) {
+        const QJsonValue member = it.value();
+        if (!(member.*isType)())
+            return std::unexpected(QStringLiteral("the data is not in the expected format"));
+        map.insert(it.key(), value(member));
+    }
+    return map;
+}
+
+QJsonValue rootOf(const QJsonDocument &doc)
+{
+    return doc.isObject() ? QJsonValue(doc.object()) : (doc.isArray() ? QJsonValue(doc.array()) : QJsonValue());
+}
+
+// The record's decoding as the store base wants it.
+template <typename T>
+JsonStore::Decode recordInto(std::optional<T> &out, std::optional<T> (*fromJson)(const QJsonValue &))
+{
+    return [&out, fromJson](const QJsonDocument &doc) -> std::expected<void, QString> {
+        out = fromJson(rootOf(doc));
+        if (!out)
+            return std::unexpected(QStringLiteral("the data is not in the expected format"));
+        return {};
+    };
+}
 } // namespace
 
 struct OrvPersistence::Private {
-    explicit Private(StoreWriter &w) : writer(w) {}
+    Private(StoreWriter &w, const QString &base)
+        : baseDir(base), writer(w), config(w, spec(base, kConfigFile, "configurações")),
+          flags(w, spec(base, kFlagsFile, "estados de painéis")), tabs(w, spec(base, kTabsFile, "abas abertas")),
+          sidebar(w, spec(base, kSidebarFile, "barra lateral de pastas"))
+    {
+    }
 
     QString baseDir;
     StoreWriter &writer;
     mutable std::mutex lock; // guards everything below and all file writes
     QMap<QString, QString> configCache;
     QMap<QString, bool> flagsCache;
-    mutable QMap<QString, QString> unreadable; // file name → error
-
-    QString path(const QString &name) const { return baseDir + u'/' + name; }
-
-    // Absent → nullopt, silently. Unreadable → logged, remembered, nullopt.
-    template <typename T, typename Decode>
-    std::optional<T> read(const QString &name, Decode decode) const
-    {
-        const QString file = path(name);
-        if (!writer.exists(file))
-            return std::nullopt;
-        const auto bytes = writer.read(file);
-        auto doc = bytes ? parseJson(*bytes) : std::expected<QJsonDocument, QString>(std::unexpected(bytes.error()));
-        QString error;
-        if (doc) {
-            const QJsonValue root = doc->isObject() ? QJsonValue(doc->object())
-                                                    : (doc->isArray() ? QJsonValue(doc->array()) : QJsonValue());
-            if (auto value = decode(root)) {
-                unreadable.remove(name);
-                return value;
-            }
-            error = QStringLiteral("the data is not in the expected format");
-        } else {
-            error = doc.error();
-        }
-        // Nothing is lost yet: the file stays as it is and is never written over.
-        qCWarning(OrvLog::config, "Failed to load %s: %s", qUtf8Printable(name), qUtf8Printable(error));
-        unreadable.insert(name, error);
-        return std::nullopt;
-    }
-
-    Result<void> write(const QString &name, const QJsonObject &object) const
-    {
-        if (const auto it = unreadable.constFind(name); it != unreadable.cend()) {
-            // Keep the file the user may still recover.
-            return std::unexpected(
-                Error::of(QStringLiteral("Alteração não salva: %1 não pôde ser lido (%2) e foi preservado sem "
-                                         "alterações.")
-                              .arg(name, *it),
-                          *it));
-        }
-        (void)writer.write(path(name), indentedJson(QJsonDocument(object)));
-        return {};
-    }
+    // Each file's load and refusal state; a file that did not load is never written.
+    mutable JsonStore config;
+    mutable JsonStore flags;
+    mutable JsonStore tabs;
+    mutable JsonStore sidebar;
 };
 
 OrvPersistence &OrvPersistence::shared()
@@ -85,38 +95,23 @@ OrvPersistence::OrvPersistence(const QString &baseDirectory) : OrvPersistence(ba
 }
 
 OrvPersistence::OrvPersistence(const QString &baseDirectory, StoreWriter &writer)
-    : d(std::make_unique<Private>(writer))
+    : d(std::make_unique<Private>(writer, baseDirectory))
 {
-    d->baseDir = baseDirectory;
     AppPaths::ensurePrivateDirectory(d->baseDir); // a failure shows up as failed saves
-    d->configCache = d->read<QMap<QString, QString>>(kConfigFile, [](const QJsonValue &v) {
-                          std::optional<QMap<QString, QString>> out;
-                          if (!v.isObject())
-                              return out;
-                          QMap<QString, QString> map;
-                          const QJsonObject o = v.toObject();
-                          for (auto it = o.begin(); it != o.end(); ++it) {
-                              if (!it.value().isString())
-                                  return out;
-                              map.insert(it.key(), it.value().toString());
-                          }
-                          out = map;
-                          return out;
-                      }).value_or(QMap<QString, QString>{});
-    d->flagsCache = d->read<QMap<QString, bool>>(kFlagsFile, [](const QJsonValue &v) {
-                         std::optional<QMap<QString, bool>> out;
-                         if (!v.isObject())
-                             return out;
-                         QMap<QString, bool> map;
-                         const QJsonObject o = v.toObject();
-                         for (auto it = o.begin(); it != o.end(); ++it) {
-                             if (!it.value().isBool())
-                                 return out;
-                             map.insert(it.key(), it.value().toBool());
-                         }
-                         out = map;
-                         return out;
-                     }).value_or(QMap<QString, bool>{});
+    d->config.load([this](const QJsonDocument &doc) -> std::expected<void, QString> {
+        auto map = flatMap<QString>(doc, &QJsonValue::isString, [](const QJsonValue &v) { return v.toString(); });
+        if (!map)
+            return std::unexpected(map.error());
+        d->configCache = std::move(*map);
+        return {};
+    });
+    d->flags.load([this](const QJsonDocument &doc) -> std::expected<void, QString> {
+        auto map = flatMap<bool>(doc, &QJsonValue::isBool, [](const QJsonValue &v) { return v.toBool(); });
+        if (!map)
+            return std::unexpected(map.error());
+        d->flagsCache = std::move(*map);
+        return {};
+    });
 }
 
 // Its queued writes land before whoever made it removes the folder.
@@ -153,7 +148,7 @@ Result<void> OrvPersistence::setConfig(const QString &key, const QString &value)
     QJsonObject o;
     for (auto it = d->configCache.cbegin(); it != d->configCache.cend(); ++it)
         o.insert(it.key(), it.value());
-    return d->write(kConfigFile, o);
+    return d->config.save(QJsonDocument(o));
 }
 
 bool OrvPersistence::getFlag(const QString &key) const
@@ -169,7 +164,7 @@ Result<void> OrvPersistence::setFlag(const QString &key, bool value)
     QJsonObject o;
     for (auto it = d->flagsCache.cbegin(); it != d->flagsCache.cend(); ++it)
         o.insert(it.key(), it.value());
-    return d->write(kFlagsFile, o);
+    return d->flags.save(QJsonDocument(o));
 }
 
 Result<void> OrvPersistence::saveTabs(const QList<SavedTab> &tabs, std::optional<qint64> activeTabIndex,
@@ -177,33 +172,39 @@ Result<void> OrvPersistence::saveTabs(const QList<SavedTab> &tabs, std::optional
 {
     const SavedSession session{tabs, activeTabIndex, activeTabId};
     std::lock_guard guard(d->lock);
-    return d->write(kTabsFile, session.toJson());
+    return d->tabs.save(QJsonDocument(session.toJson()));
 }
 
 std::optional<SavedSession> OrvPersistence::loadTabs() const
 {
     std::lock_guard guard(d->lock);
-    return d->read<SavedSession>(kTabsFile, [](const QJsonValue &v) { return SavedSession::fromJson(v); });
+    std::optional<SavedSession> session;
+    d->tabs.load(recordInto(session, &SavedSession::fromJson));
+    return session;
 }
 
 Result<void> OrvPersistence::saveSidebarState(const SidebarState &state)
 {
     std::lock_guard guard(d->lock);
-    return d->write(kSidebarFile, state.toJson());
+    return d->sidebar.save(QJsonDocument(state.toJson()));
 }
 
 std::optional<SidebarState> OrvPersistence::loadSidebarState() const
 {
     std::lock_guard guard(d->lock);
-    return d->read<SidebarState>(kSidebarFile, [](const QJsonValue &v) { return SidebarState::fromJson(v); });
+    std::optional<SidebarState> state;
+    d->sidebar.load(recordInto(state, &SidebarState::fromJson));
+    return state;
 }
 
 QList<OrvPersistence::UnreadableFile> OrvPersistence::unreadableFiles() const
 {
     std::lock_guard guard(d->lock);
     QList<UnreadableFile> list;
-    for (auto it = d->unreadable.cbegin(); it != d->unreadable.cend(); ++it)
-        list.append({it.key(), it.value()});
+    for (const JsonStore *file : {&d->config, &d->flags, &d->tabs, &d->sidebar}) {
+        if (!file->isWritable())
+            list.append({file->fileName(), file->loadError().value_or(QString())});
+    }
     return list;
 }
 

@@ -4,8 +4,6 @@
 #include "config/StoreWriter.h"
 #include "models/JsonFields.h"
 #include "platform/AppPaths.h"
-#include "platform/AtomicFile.h"
-#include "platform/OrvLog.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -25,7 +23,13 @@ OrvWorkspaceStore::OrvWorkspaceStore(const QString &directory, QObject *parent)
 }
 
 OrvWorkspaceStore::OrvWorkspaceStore(const QString &directory, StoreWriter &writer, QObject *parent)
-    : QObject(parent), m_writer(writer), m_filePath(directory + QStringLiteral("/orv-workspaces.json"))
+    : QObject(parent),
+      m_file(writer, JsonStore::Spec{directory + QStringLiteral("/orv-workspaces.json"), QStringLiteral("workspaces"),
+                                     JsonStore::WhenUnreadable::keep, JsonStore::Format::indented,
+                                     StoreWriter::Folder::mustExist,
+                                     // A file that exists but cannot be read is as lost to the user as a
+                                     // garbled one, so it gets the same line.
+                                     QStringLiteral("Workspaces: arquivo ilegível, preservado sem reescrita")})
 {
     AppPaths::ensurePrivateDirectory(directory); // a failure shows up as failed saves
     load();
@@ -34,7 +38,7 @@ OrvWorkspaceStore::OrvWorkspaceStore(const QString &directory, StoreWriter &writ
 // Its queued writes land before whoever made it removes the folder.
 OrvWorkspaceStore::~OrvWorkspaceStore()
 {
-    m_writer.flush();
+    m_file.writer().flush();
 }
 
 QList<OrvWorkspace> OrvWorkspaceStore::workspaces() const
@@ -43,22 +47,23 @@ QList<OrvWorkspace> OrvWorkspaceStore::workspaces() const
 }
 QString OrvWorkspaceStore::filePath() const
 {
-    return m_filePath;
+    return m_file.path();
 }
 bool OrvWorkspaceStore::fileIsUnreadable() const
 {
-    return m_loadError.has_value();
+    return !m_file.isWritable();
 }
 
 Result<void> OrvWorkspaceStore::writable() const
 {
-    if (!m_loadError)
+    if (m_file.isWritable())
         return {};
+    const QString reason = m_file.loadError().value_or(QString());
     return std::unexpected(Error::of(
         QStringLiteral("O workspace não foi salvo: o arquivo de workspaces (orv-workspaces.json) não pôde ser lido "
                        "(%1) e foi mantido como está. As mudanças valem só até fechar o OrvaneTerm.")
-            .arg(*m_loadError),
-        *m_loadError));
+            .arg(reason),
+        reason));
 }
 
 std::optional<OrvWorkspace> OrvWorkspaceStore::workspace(const QUuid &id) const
@@ -102,28 +107,19 @@ std::expected<QList<OrvWorkspace>, QString> decodeWorkspaces(const QJsonDocument
 
 void OrvWorkspaceStore::load()
 {
-    if (!m_writer.exists(m_filePath))
-        return;
-    const auto bytes = m_writer.read(m_filePath);
-    const auto doc = bytes ? parseJson(*bytes) : std::expected<QJsonDocument, QString>(std::unexpected(bytes.error()));
-    const auto list = doc ? decodeWorkspaces(*doc) : std::expected<QList<OrvWorkspace>, QString>(std::unexpected(doc.error()));
-    if (!list) {
-        // A file that exists but cannot be read is as lost to the user as a garbled
-        // one, so it gets the same line: either way it is never written over, and
-        // nothing is lost while it stays.
-        qCWarning(OrvLog::config, "Workspaces: arquivo ilegível, preservado sem reescrita");
-        m_loadError = list.error();
-        return;
-    }
-    m_workspaces = *list;
-    sortNewestFirst(m_workspaces);
+    m_file.load([this](const QJsonDocument &doc) -> std::expected<void, QString> {
+        auto list = decodeWorkspaces(doc);
+        if (!list)
+            return std::unexpected(list.error());
+        m_workspaces = *list;
+        sortNewestFirst(m_workspaces);
+        return {};
+    });
 }
 
 void OrvWorkspaceStore::persist()
 {
-    if (m_loadError)
-        return;
-    (void)m_writer.write(m_filePath, indentedJson(QJsonDocument(JsonWrite::array(m_workspaces))));
+    (void)m_file.save(QJsonDocument(JsonWrite::array(m_workspaces))); // refused while the file is kept
 }
 
 void OrvWorkspaceStore::commit()

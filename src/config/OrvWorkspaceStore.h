@@ -8,6 +8,7 @@
 //
 // A GUI-thread object: every call, the published list and workspacesChanged() belong
 // to the thread it lives on.
+#include "config/JsonStore.h"
 #include "config/OrvWorkspace.h"
 #include "platform/Error.h"
 
@@ -19,8 +20,6 @@
 #include <optional>
 
 namespace orv {
-
-class StoreWriter;
 
 class OrvWorkspaceStore : public QObject {
     Q_OBJECT
@@ -65,10 +64,8 @@ private:
     void commit();
     void persist();
 
-    StoreWriter &m_writer;
-    QString m_filePath;
+    JsonStore m_file;
     QList<OrvWorkspace> m_workspaces;
-    std::optional<QString> m_loadError; // set when the file exists but could not be used
 };
 
 } // namespace orv

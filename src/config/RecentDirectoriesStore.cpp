@@ -4,9 +4,7 @@
 #include "config/SharedDefaults.h"
 #include "config/StoreWriter.h"
 #include "platform/AppPaths.h"
-#include "platform/AtomicFile.h"
 #include "platform/DateCoding.h"
-#include "platform/OrvLog.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -55,8 +53,12 @@ RecentDirectoriesStore::RecentDirectoriesStore(const QString &directory, SharedD
 
 RecentDirectoriesStore::RecentDirectoriesStore(const QString &directory, SharedDefaults &sharedDefaults,
                                                StoreWriter &writer, QObject *parent)
-    : QObject(parent), m_filePath(directory + QStringLiteral("/recent_directories.json")),
-      m_sharedDefaults(sharedDefaults), m_writer(writer)
+    : QObject(parent),
+      m_file(writer, JsonStore::Spec{directory + QStringLiteral("/recent_directories.json"),
+                                     QStringLiteral("pastas recentes"), JsonStore::WhenUnreadable::keep,
+                                     JsonStore::Format::indented, StoreWriter::Folder::mustExist,
+                                     QStringLiteral("Failed to load recent directories: %1")}),
+      m_sharedDefaults(sharedDefaults)
 {
     AppPaths::ensurePrivateDirectory(directory); // a failure shows up as failed saves
     load();
@@ -65,23 +67,18 @@ RecentDirectoriesStore::RecentDirectoriesStore(const QString &directory, SharedD
 // Its queued writes land before whoever made it removes the folder.
 RecentDirectoriesStore::~RecentDirectoriesStore()
 {
-    m_writer.flush();
+    m_file.writer().flush();
 }
 
 void RecentDirectoriesStore::load()
 {
-    if (!m_writer.exists(m_filePath))
-        return;
-    const auto bytes = m_writer.read(m_filePath);
-    const auto doc = bytes ? parseJson(*bytes) : std::expected<QJsonDocument, QString>(std::unexpected(bytes.error()));
-    const auto list =
-        doc ? decodeRecents(*doc) : std::expected<QList<RecentDirectory>, QString>(std::unexpected(doc.error()));
-    if (!list) {
-        qCWarning(OrvLog::config, "Failed to load recent directories: %s", qUtf8Printable(list.error()));
-        m_fileIsUnreadable = true;
-        return;
-    }
-    m_recents = *list; // as stored: neither re-sorted nor cut
+    m_file.load([this](const QJsonDocument &doc) -> std::expected<void, QString> {
+        auto list = decodeRecents(doc);
+        if (!list)
+            return std::unexpected(list.error());
+        m_recents = *list; // as stored: neither re-sorted nor cut
+        return {};
+    });
 }
 
 void RecentDirectoriesStore::add(const QString &path)
@@ -116,13 +113,13 @@ void RecentDirectoriesStore::commit()
 
 void RecentDirectoriesStore::persist()
 {
-    if (m_fileIsUnreadable)
+    if (!m_file.isWritable())
         return;
     QJsonArray array;
     for (const RecentDirectory &r : m_recents)
         array.append(
             QJsonObject{{kPathKey, r.path}, {kNameKey, r.name}, {kVisitedAtKey, iso8601(r.visitedAt)}});
-    (void)m_writer.write(m_filePath, indentedJson(QJsonDocument(array)));
+    (void)m_file.save(QJsonDocument(array));
     m_sharedDefaults.updateRecentDirectories(m_recents);
 }
 

@@ -7,6 +7,7 @@
 // in memory only.
 //
 // A GUI-thread object: every call and recentsChanged() belong to the thread it lives on.
+#include "config/JsonStore.h"
 #include "models/RecentDirectory.h"
 #include "platform/PathNames.h"
 
@@ -17,7 +18,6 @@
 namespace orv {
 
 class SharedDefaults;
-class StoreWriter;
 
 class RecentDirectoriesStore : public QObject {
     Q_OBJECT
@@ -35,8 +35,8 @@ public:
     ~RecentDirectoriesStore() override;
 
     QList<RecentDirectory> recents() const { return m_recents; }
-    QString filePath() const { return m_filePath; }
-    bool fileIsUnreadable() const { return m_fileIsUnreadable; }
+    QString filePath() const { return m_file.path(); }
+    bool fileIsUnreadable() const { return !m_file.isWritable(); }
 
     // Moves `path` (exact text, as given) to the front with the current time and keeps
     // the newest kMaxItems.
@@ -53,11 +53,9 @@ private:
     void persist();
     void commit();
 
-    QString m_filePath;
+    JsonStore m_file;
     SharedDefaults &m_sharedDefaults;
-    StoreWriter &m_writer;
     QList<RecentDirectory> m_recents;
-    bool m_fileIsUnreadable = false;
 };
 
 } // namespace orv

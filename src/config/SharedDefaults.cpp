@@ -1,8 +1,8 @@
 #include "config/SharedDefaults.h"
 
+#include "config/JsonStore.h"
 #include "config/StoreWriter.h"
 #include "platform/AppPaths.h"
-#include "platform/AtomicFile.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -21,12 +21,17 @@ constexpr qsizetype kMaxRecentDirectories = 10;
 } // namespace
 
 struct SharedDefaults::Private {
-    explicit Private(StoreWriter &w) : writer(w) {}
+    Private(StoreWriter &w, const QString &directory)
+        : path(directory + u"/defaults.json"),
+          file(w, JsonStore::Spec{path, QStringLiteral("dados do widget da área de trabalho"),
+                                  JsonStore::WhenUnreadable::keep, JsonStore::Format::compact,
+                                  StoreWriter::Folder::create, {}})
+    {
+    }
 
-    StoreWriter &writer;
-    QString directory;
     QString path;
     std::mutex lock; // one read-modify-write at a time
+    JsonStore file;
     // What each member held after our last read or write. Every tab change publishes,
     // most of them (agent states) without touching what the widget shows: those need
     // neither a read nor a rewrite of the file.
@@ -39,21 +44,22 @@ struct SharedDefaults::Private {
         if (known != published.cend() && *known == value)
             return;
         QJsonObject root;
-        if (writer.exists(path)) {
-            const auto bytes = writer.read(path);
-            const auto doc = bytes ? parseJson(*bytes) : std::expected<QJsonDocument, QString>();
-            if (!bytes || !doc || !doc->isObject())
-                return; // not ours to repair: the other members may matter to someone
-            root = doc->object();
-            if (root.value(key) == QJsonValue(value)) {
-                published.insert(key, value);
-                return;
-            }
+        const JsonStore::State state = file.load([&root](const QJsonDocument &doc) -> std::expected<void, QString> {
+            if (!doc.isObject())
+                return std::unexpected(QStringLiteral("the file does not hold an object"));
+            root = doc.object();
+            return {};
+        });
+        if (!file.isWritable())
+            return; // not ours to repair: the other members may matter to someone
+        if (state == JsonStore::State::loaded && root.value(key) == QJsonValue(value)) {
+            published.insert(key, value);
+            return;
         }
         root.insert(key, value);
-        (void)writer.write(path, QJsonDocument(root).toJson(QJsonDocument::Compact), StoreWriter::Folder::create);
         // A failed write is the writer's to report; the widget then shows the old
         // member until this one changes again.
+        (void)file.save(QJsonDocument(root));
         published.insert(key, value);
     }
 };
@@ -68,16 +74,15 @@ SharedDefaults::SharedDefaults(const QString &directory) : SharedDefaults(direct
 {
 }
 
-SharedDefaults::SharedDefaults(const QString &directory, StoreWriter &writer) : d(std::make_unique<Private>(writer))
+SharedDefaults::SharedDefaults(const QString &directory, StoreWriter &writer)
+    : d(std::make_unique<Private>(writer, directory))
 {
-    d->directory = directory;
-    d->path = directory + u"/defaults.json";
 }
 
 // Its queued writes land before whoever made it removes the folder.
 SharedDefaults::~SharedDefaults()
 {
-    d->writer.flush();
+    d->file.writer().flush();
 }
 
 QString SharedDefaults::filePath() const

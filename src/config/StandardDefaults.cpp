@@ -4,6 +4,7 @@
 #include "platform/AppPaths.h"
 #include "platform/OrvLog.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStringList>
@@ -79,6 +80,8 @@ void StandardDefaults::assign(const QString &key, const QVariant &value)
     if (m_settings) {
         m_settings->setValue(key, value);
         m_settings->sync();
+        // QSettings creates the file with the umask's mode; the application's files are private.
+        QFile::setPermissions(m_filePath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         if (m_settings->status() != QSettings::NoError)
             qCCritical(OrvLog::config, "Failed to save standard defaults: %s",
                        m_settings->status() == QSettings::AccessError ? "access error" : "format error");

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QPromise>
 #include <QThreadPool>
 
@@ -27,6 +28,8 @@ struct StoreWriter::Private {
     mutable std::mutex lock; // guards `pending` and `ticket`
     QHash<QString, Pending> pending;
     quint64 ticket = 0;
+    QSet<QString> kept;       // files already announced by fileKept()
+    QList<Error> keptNotices; // what was announced, in order
 
     // Touched only by the worker: what each file held after our last write or check,
     // with the file's stamp then, so an unchanged write costs a stat instead of a read
@@ -57,7 +60,10 @@ namespace {
 Error writeError(const QString &path, const QString &reason)
 {
     const QString name = QFileInfo(path).fileName();
-    return Error::of(QStringLiteral("Não foi possível salvar %1: %2").arg(name, reason), reason);
+    return Error::of(QStringLiteral("Não foi possível salvar %1: %2. O arquivo anterior foi mantido; a alteração vale "
+                                    "só até fechar o OrvaneTerm.")
+                         .arg(name, reason),
+                     reason);
 }
 } // namespace
 
@@ -207,6 +213,32 @@ bool StoreWriter::exists(const QString &path) const
 void StoreWriter::flush()
 {
     d->worker.waitForDone();
+}
+
+void StoreWriter::reportKept(const QString &path, const Error &notice)
+{
+    {
+        std::lock_guard guard(d->lock);
+        if (d->kept.contains(path))
+            return;
+        d->kept.insert(path);
+        d->keptNotices.append(notice);
+    }
+    if (QCoreApplication::instance() == nullptr || QCoreApplication::closingDown())
+        return;
+    QMetaObject::invokeMethod(
+        this, [this, notice] { Q_EMIT fileKept(notice); }, Qt::QueuedConnection);
+}
+
+QList<Error> StoreWriter::keptNotices() const
+{
+    std::lock_guard guard(d->lock);
+    return d->keptNotices;
+}
+
+void StoreWriter::reportWriteFailure(const QString &path, const QString &reason)
+{
+    d->report(path, writeError(path, reason));
 }
 
 } // namespace orv

@@ -9,12 +9,15 @@
 // reloads its file sees what it last asked to write.
 //
 // A failed write is returned in the write's future and announced by writeFailed() on
-// the thread the writer lives on (the GUI thread for the shared one). flush() waits
+// the thread the writer lives on (the GUI thread for the shared one); so is a store's
+// file that could not be read (fileKept()). Both signals are queued: a receiver that
+// connects before the event loop runs hears what the stores met while loading. flush() waits
 // for the queue; the application calls it when it quits.
 #include "platform/Error.h"
 
 #include <QByteArray>
 #include <QFuture>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -49,9 +52,20 @@ public:
     // Waits until every queued write has finished.
     void flush();
 
+    // A store that will not write its file in this run (it could not be read and is
+    // kept, or moved aside): announced once per file by fileKept(). The store logs it.
+    void reportKept(const QString &path, const Error &notice);
+    // Every notice of reportKept() so far, for a receiver that comes late.
+    QList<Error> keptNotices() const;
+    // A store that writes on a thread of its own: its failed write is logged and
+    // announced by writeFailed() like one of the writer's own.
+    void reportWriteFailure(const QString &path, const QString &reason);
+
 Q_SIGNALS:
     // One failed write; `message` names the file and the reason.
     void writeFailed(const orv::Error &error);
+    // A store's file that was not used in this run; `message` says what is not saved.
+    void fileKept(const orv::Error &notice);
 
 private:
     struct Private;

@@ -2,9 +2,7 @@
 
 #include "models/JsonFields.h"
 #include "platform/AppPaths.h"
-#include "platform/AtomicFile.h"
 #include "platform/DateCoding.h"
-#include "platform/OrvLog.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -47,17 +45,32 @@ QJsonObject encodeSettings(const ExplorerFolderViewSettings &s)
 
 ExplorerFolderViewStore &ExplorerFolderViewStore::shared()
 {
-    static ExplorerFolderViewStore store = [] {
+    static ExplorerFolderViewStore *store = [] {
         AppPaths::ensurePrivateDirectory(AppPaths::baseDirectory());
-        return ExplorerFolderViewStore(AppPaths::baseDirectory() + QStringLiteral("/explorer-folder-views.json"));
+        return new ExplorerFolderViewStore(AppPaths::baseDirectory() + QStringLiteral("/explorer-folder-views.json"));
     }();
-    return store;
+    return *store;
 }
 
 ExplorerFolderViewStore::ExplorerFolderViewStore(QString filePath, int maxFolders)
-    : m_filePath(std::move(filePath)), m_maxFolders(maxFolders)
+    : ExplorerFolderViewStore(std::move(filePath), StoreWriter::shared(), maxFolders)
+{
+}
+
+ExplorerFolderViewStore::ExplorerFolderViewStore(QString filePath, StoreWriter &writer, int maxFolders)
+    : m_file(writer, JsonStore::Spec{std::move(filePath), QStringLiteral("exibição das pastas"),
+                                     JsonStore::WhenUnreadable::keep, JsonStore::Format::indented,
+                                     StoreWriter::Folder::mustExist,
+                                     QStringLiteral("ExplorerFolderView: arquivo ilegível, preservado sem reescrita")}),
+      m_maxFolders(maxFolders)
 {
     load();
+}
+
+// Its queued writes land before whoever made it removes the folder.
+ExplorerFolderViewStore::~ExplorerFolderViewStore()
+{
+    m_file.writer().flush();
 }
 
 QString ExplorerFolderViewStore::normalizedKey(const QString &keyOrPath)
@@ -93,7 +106,7 @@ std::optional<ExplorerFolderViewSettings> ExplorerFolderViewStore::settings(cons
 void ExplorerFolderViewStore::save(const ExplorerFolderViewSettings &settings, const QString &keyOrPath,
                                    const QDateTime &now)
 {
-    if (m_fileIsUnreadable)
+    if (!m_file.isWritable())
         return;
     const QString key = normalizedKey(keyOrPath);
     if (key.isEmpty())
@@ -120,57 +133,41 @@ void ExplorerFolderViewStore::evictIfNeeded(const QString &keeping)
 
 void ExplorerFolderViewStore::load()
 {
-    if (!QFileInfo::exists(m_filePath))
-        return;
-    auto bytes = readWholeFile(m_filePath);
-    if (!bytes) {
-        m_fileIsUnreadable = true;
-        return;
-    }
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(*bytes, &error);
-    QHash<QString, Record> folders;
-    bool ok = error.error == QJsonParseError::NoError && doc.isObject();
-    const QJsonValue foldersValue = doc.object().value(u"folders");
-    if (ok && !foldersValue.isUndefined() && !foldersValue.isNull()) {
-        ok = foldersValue.isObject();
-        const QJsonObject object = foldersValue.toObject();
-        for (auto it = object.begin(); ok && it != object.end(); ++it) {
-            auto record = JsonFields::open(it.value(), it.key());
-            if (!record) {
-                ok = false;
-                break;
+    m_file.load([this](const QJsonDocument &doc) -> std::expected<void, QString> {
+        const auto corrupt = [] { return std::unexpected(QStringLiteral("the data is not in the expected format")); };
+        if (!doc.isObject())
+            return corrupt();
+        QHash<QString, Record> folders;
+        const QJsonValue foldersValue = doc.object().value(u"folders");
+        if (!foldersValue.isUndefined() && !foldersValue.isNull()) {
+            if (!foldersValue.isObject())
+                return corrupt();
+            const QJsonObject object = foldersValue.toObject();
+            for (auto it = object.begin(); it != object.end(); ++it) {
+                auto record = JsonFields::open(it.value(), it.key());
+                if (!record)
+                    return corrupt();
+                auto settings = record->optional(u"settings", decodeSettings);
+                auto updated = record->optional(u"updatedAt", JsonRead::iso8601Date);
+                if (!settings || !updated)
+                    return corrupt();
+                const QDateTime earliest(QDate(1, 1, 1), QTime(0, 0), Qt::UTC); // evicted first
+                folders.insert(it.key(), Record{settings->value_or(ExplorerFolderViewSettings{}),
+                                                updated->value_or(earliest)});
             }
-            auto settings = record->optional(u"settings", decodeSettings);
-            auto updated = record->optional(u"updatedAt", JsonRead::iso8601Date);
-            if (!settings || !updated) {
-                ok = false;
-                break;
-            }
-            const QDateTime earliest(QDate(1, 1, 1), QTime(0, 0), Qt::UTC); // evicted first
-            folders.insert(it.key(), Record{settings->value_or(ExplorerFolderViewSettings{}),
-                                            updated->value_or(earliest)});
         }
-    }
-    if (!ok) {
-        m_fileIsUnreadable = true;
-        qCWarning(OrvLog::config, "ExplorerFolderView: arquivo ilegível, preservado sem reescrita");
-        return;
-    }
-    m_folders = std::move(folders);
+        m_folders = std::move(folders);
+        return {};
+    });
 }
 
 void ExplorerFolderViewStore::persist()
 {
-    if (m_fileIsUnreadable)
-        return;
     QJsonObject folders;
     for (auto it = m_folders.cbegin(); it != m_folders.cend(); ++it)
         folders.insert(it.key(), QJsonObject{{QStringLiteral("settings"), encodeSettings(it->settings)},
                                              {QStringLiteral("updatedAt"), iso8601(it->updatedAt)}});
-    if (auto written = writeJsonAtomically(m_filePath, QJsonDocument(QJsonObject{{QStringLiteral("folders"), folders}}));
-        !written)
-        qCCritical(OrvLog::config, "Failed to save explorer folder views: %s", qUtf8Printable(written.error()));
+    (void)m_file.save(QJsonDocument(QJsonObject{{QStringLiteral("folders"), folders}})); // failures: the writer's
 }
 
 } // namespace orv

@@ -6,7 +6,8 @@
 //
 // A file that exists but cannot be read or decoded is left as it is for the whole run:
 // the store then answers nothing and ignores saves. GUI thread; every save writes the
-// whole file at once.
+// whole file through the store writer (the store base's rules).
+#include "config/JsonStore.h"
 #include "files/FileSort.h"
 #include "platform/RawEnum.h"
 
@@ -43,6 +44,10 @@ public:
     // Over AppPaths::baseDirectory()/explorer-folder-views.json.
     static ExplorerFolderViewStore &shared();
     explicit ExplorerFolderViewStore(QString filePath, int maxFolders = kMaxFolders);
+    ExplorerFolderViewStore(QString filePath, StoreWriter &writer, int maxFolders = kMaxFolders);
+    ~ExplorerFolderViewStore();
+    ExplorerFolderViewStore(const ExplorerFolderViewStore &) = delete;
+    ExplorerFolderViewStore &operator=(const ExplorerFolderViewStore &) = delete;
 
     // The key of the folder shown: its normalised path, or the archive form.
     static QString folderKey(const QString &path, const std::optional<QString> &archivePath = std::nullopt,
@@ -54,7 +59,7 @@ public:
     void save(const ExplorerFolderViewSettings &settings, const QString &keyOrPath,
               const QDateTime &now = QDateTime::currentDateTimeUtc());
 
-    bool fileIsUnreadable() const { return m_fileIsUnreadable; }
+    bool fileIsUnreadable() const { return !m_file.isWritable(); }
     qsizetype count() const { return m_folders.size(); }
 
 private:
@@ -66,10 +71,9 @@ private:
     void evictIfNeeded(const QString &keeping);
     void persist();
 
-    QString m_filePath;
+    JsonStore m_file;
     int m_maxFolders;
     QHash<QString, Record> m_folders;
-    bool m_fileIsUnreadable = false;
 };
 
 } // namespace orv

@@ -2,7 +2,6 @@
 
 #include "models/JsonFields.h"
 #include "platform/AppPaths.h"
-#include "platform/AtomicFile.h"
 #include "platform/OrvLog.h"
 #include "platform/PathNames.h"
 #include "platform/Uuid.h"
@@ -44,27 +43,38 @@ FavoritesStore &FavoritesStore::shared()
 }
 
 FavoritesStore::FavoritesStore(QString filePath, QString homeDirectory, QObject *parent)
-    : QObject(parent), m_filePath(std::move(filePath)), m_home(std::move(homeDirectory))
+    : FavoritesStore(std::move(filePath), std::move(homeDirectory), StoreWriter::shared(), parent)
+{
+}
+
+FavoritesStore::FavoritesStore(QString filePath, QString homeDirectory, StoreWriter &writer, QObject *parent)
+    : QObject(parent),
+      m_file(writer, JsonStore::Spec{std::move(filePath), QStringLiteral("favoritos"), JsonStore::WhenUnreadable::keep,
+                                     JsonStore::Format::indented, StoreWriter::Folder::mustExist,
+                                     QStringLiteral("Favoritos: arquivo ilegível, preservado sem reescrita")}),
+      m_home(std::move(homeDirectory))
 {
     load();
     addDefaultsIfEmpty();
 }
 
+// Its queued writes land before whoever made it removes the folder.
+FavoritesStore::~FavoritesStore()
+{
+    m_file.writer().flush();
+}
+
 void FavoritesStore::load()
 {
-    if (!QFileInfo::exists(m_filePath))
-        return;
-    auto doc = readJsonFile(m_filePath);
-    auto list = doc ? JsonRead::listOf(decodeFavorite)(doc->isArray() ? QJsonValue(doc->array()) : QJsonValue(), QString())
-                    : Decoded<QList<FavoriteItem>>(std::unexpected(JsonDecodeError::dataCorrupted({}, doc.error())));
-    if (!list) {
-        m_fileIsUnreadable = true;
-        qCWarning(OrvLog::config, "Favoritos: arquivo ilegível, preservado sem reescrita");
-        return;
-    }
-    m_favorites = *list;
-    std::stable_sort(m_favorites.begin(), m_favorites.end(),
-                     [](const FavoriteItem &a, const FavoriteItem &b) { return a.order < b.order; });
+    m_file.load([this](const QJsonDocument &doc) -> std::expected<void, QString> {
+        auto list = JsonRead::listOf(decodeFavorite)(doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(), QString());
+        if (!list)
+            return std::unexpected(list.error().description());
+        m_favorites = *list;
+        std::stable_sort(m_favorites.begin(), m_favorites.end(),
+                         [](const FavoriteItem &a, const FavoriteItem &b) { return a.order < b.order; });
+        return {};
+    });
 }
 
 void FavoritesStore::addDefaultsIfEmpty()
@@ -155,7 +165,7 @@ void FavoritesStore::toggleFavorite(const QString &path, const std::optional<QSt
 void FavoritesStore::save()
 {
     Q_EMIT favoritesChanged();
-    if (m_fileIsUnreadable)
+    if (!m_file.isWritable())
         return;
     QJsonArray array;
     for (const FavoriteItem &f : std::as_const(m_favorites))
@@ -165,7 +175,7 @@ void FavoritesStore::save()
                                  {QStringLiteral("icon"), f.icon},
                                  {QStringLiteral("order"), f.order},
                                  {QStringLiteral("isDirectory"), f.isDirectory}});
-    (void)writeJsonAtomically(m_filePath, QJsonDocument(array)); // a failure is not shown; the next change writes again
+    (void)m_file.save(QJsonDocument(array)); // a failed write is shown by the writer
 }
 
 } // namespace orv

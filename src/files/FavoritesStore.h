@@ -3,7 +3,10 @@
 // (a JSON array in list order). An empty list at start is filled with the default
 // folders that exist (home, desktop, documents, downloads, ~/Developer). A file that
 // cannot be read or decoded is left untouched for the whole run: the defaults then
-// live in memory only. GUI thread; every change writes the whole file at once.
+// live in memory only. GUI thread; every change writes the whole file through the
+// store writer (the store base's rules).
+#include "config/JsonStore.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -29,9 +32,11 @@ public:
     // Over AppPaths::baseDirectory()/favorites.json and the user's folders.
     static FavoritesStore &shared();
     FavoritesStore(QString filePath, QString homeDirectory, QObject *parent = nullptr);
+    FavoritesStore(QString filePath, QString homeDirectory, StoreWriter &writer, QObject *parent = nullptr);
+    ~FavoritesStore() override;
 
     QList<FavoriteItem> favorites() const { return m_favorites; }
-    bool fileIsUnreadable() const { return m_fileIsUnreadable; }
+    bool fileIsUnreadable() const { return !m_file.isWritable(); }
 
     // Unless that exact path is a favourite already.
     void add(const QString &path, const std::optional<QString> &name = std::nullopt,
@@ -52,10 +57,9 @@ private:
     void save();
     int nextOrder() const;
 
-    QString m_filePath;
+    JsonStore m_file;
     QString m_home;
     QList<FavoriteItem> m_favorites;
-    bool m_fileIsUnreadable = false;
 };
 
 } // namespace orv

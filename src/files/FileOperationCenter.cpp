@@ -1,5 +1,6 @@
 #include "files/FileOperationCenter.h"
 
+#include "config/StoreWriter.h"
 #include "files/FileItemProvider.h"
 #include "files/FileNames.h"
 #include "platform/AppPaths.h"
@@ -100,9 +101,11 @@ private:
         QJsonArray array;
         for (const FileOperationBatch &batch : unfinished)
             array.append(batch.toJson());
-        QDir().mkpath(QFileInfo(m_path).absolutePath());
-        if (auto written = writeJsonAtomically(m_path, QJsonDocument(array)); !written)
+        AppPaths::ensurePrivateDirectory(QFileInfo(m_path).absolutePath());
+        if (auto written = writeJsonAtomically(m_path, QJsonDocument(array)); !written) {
             qCCritical(OrvLog::persistence, "Falha ao gravar journal de operações: %s", qUtf8Printable(written.error()));
+            StoreWriter::shared().reportWriteFailure(m_path, written.error()); // shown in the window
+        }
     }
 
     const QString m_path;

@@ -3,6 +3,7 @@
 #include "config/ConfigStore.h"
 #include "config/McpSettings.h"
 #include "config/SecretStoring.h"
+#include "config/StoreWriter.h"
 #include "platform/OrvLog.h"
 #include "safety/SecretRedactor.h"
 
@@ -42,7 +43,19 @@ std::expected<QList<MCPServerConfig>, Unreadable> read(const ConfigStore &config
     const auto stored = config.text(Settings::mcpServers.key);
     if (!stored)
         return QList<MCPServerConfig>{};
-    return parse(*stored);
+    auto list = parse(*stored);
+    if (!list) {
+        // The store base's rule for a value inside config.json: kept, and told once.
+        OrvPersistence &store = config.store();
+        store.writer().reportKept(
+            store.baseDirectory() + QStringLiteral("/config.json#mcpServers"),
+            Error::of(QStringLiteral("A lista de servidores MCP (mcpServers em config.json) não pôde ser lida (%1) e "
+                                     "foi mantida como está. Até corrigi-la no painel MCP, os servidores não iniciam "
+                                     "e alterações da lista não serão salvas.")
+                          .arg(list.error().reason),
+                      list.error().reason));
+    }
+    return list;
 }
 
 std::expected<void, Unreadable> write(ConfigStore &config, const QList<MCPServerConfig> &servers)

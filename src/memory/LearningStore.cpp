@@ -1,9 +1,8 @@
 #include "memory/LearningStore.h"
 
-#include "memory/CorruptFile.h"
+#include "config/JsonStore.h"
 #include "memory/OwnerThread.h"
 #include "platform/AppPaths.h"
-#include "platform/AtomicFile.h"
 #include "platform/DateCoding.h"
 #include "platform/Graphemes.h"
 #include "platform/OrvLog.h"
@@ -23,10 +22,14 @@
 namespace orv {
 
 struct LearningStore::Private {
-    QString path;
+    Private(StoreWriter &writer, const QString &path)
+        : file(writer, JsonStore::Spec{path, QStringLiteral("aprendizados"), JsonStore::WhenUnreadable::moveAside,
+                                       JsonStore::Format::compact, StoreWriter::Folder::mustExist, {}})
+    {
+    }
+    JsonStore file;
     Clock clock;
     QList<Learning> learnings;
-    bool readOnly = false;
     bool lastWriteFailed = false;
 };
 
@@ -37,24 +40,33 @@ LearningStore &LearningStore::shared()
 }
 
 LearningStore::LearningStore(const QString &baseDirectory, Clock clock, QObject *parent)
-    : QObject(parent), d(std::make_unique<Private>())
+    : LearningStore(baseDirectory, StoreWriter::shared(), std::move(clock), parent)
+{
+}
+
+LearningStore::LearningStore(const QString &baseDirectory, StoreWriter &writer, Clock clock, QObject *parent)
+    : QObject(parent),
+      d(std::make_unique<Private>(writer, QDir(baseDirectory).filePath(QStringLiteral("learnings.json"))))
 {
     d->clock = clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTimeUtc(); });
     AppPaths::ensurePrivateDirectory(baseDirectory);
-    d->path = QDir(baseDirectory).filePath(QStringLiteral("learnings.json"));
     load();
 }
 
-LearningStore::~LearningStore() = default;
+// Its queued writes land before whoever made it removes the folder.
+LearningStore::~LearningStore()
+{
+    d->file.writer().flush();
+}
 
 QString LearningStore::filePath() const
 {
-    return d->path;
+    return d->file.path();
 }
 
 bool LearningStore::isReadOnly() const
 {
-    return d->readOnly;
+    return d->file.state() == JsonStore::State::readOnly;
 }
 
 namespace {
@@ -111,76 +123,58 @@ QString errorKey(const QString &error)
 
 void LearningStore::load()
 {
-    const auto bytes = readWholeFile(d->path);
-    if (!bytes)
-        return;
-    QString error;
-    QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(*bytes, &parseError);
-    if (parseError.error != QJsonParseError::NoError) {
-        error = parseError.errorString();
-    } else if (!doc.isArray()) {
-        error = QStringLiteral("not a JSON array");
-    } else {
-        QList<Learning> list;
-        for (const QJsonValue &v : doc.array()) {
-            auto l = learningFromJson(v);
-            if (!l) {
-                error = QStringLiteral("a learning lacks a field or has the wrong type");
-                break;
+    const JsonStore::State state = d->file.load(
+        [this](const QJsonDocument &doc) -> std::expected<void, QString> {
+            if (!doc.isArray())
+                return std::unexpected(QStringLiteral("not a JSON array"));
+            QList<Learning> list;
+            for (const QJsonValue &v : doc.array()) {
+                auto l = learningFromJson(v);
+                if (!l)
+                    return std::unexpected(QStringLiteral("a learning lacks a field or has the wrong type"));
+                list.append(std::move(*l));
             }
-            list.append(std::move(*l));
-        }
-        if (error.isEmpty()) {
             d->learnings = std::move(list);
-            return;
-        }
-    }
-    qCCritical(OrvLog::config, "Failed to load learnings.json: %s", qUtf8Printable(error));
-    const auto moved = CorruptFile::moveAside(d->path, QStringLiteral("learnings"), d->clock().toLocalTime());
+            return {};
+        },
+        d->clock().toLocalTime());
     QString title;
     QString body;
-    if (moved) {
-        qCCritical(OrvLog::config, "learnings.json corrompido movido para %s; continuando com lista vazia.",
-                   qUtf8Printable(*moved));
+    if (state == JsonStore::State::movedAside) {
         title = QStringLiteral("Aprendizados não puderam ser lidos");
-        body = QStringLiteral("O arquivo learnings.json estava corrompido e foi renomeado para ") + *moved
-               + QStringLiteral(" em ") + QFileInfo(d->path).absolutePath()
-               + QStringLiteral(". Seus aprendizados antigos não aparecerão mais, mas o arquivo original "
-                                "está preservado nesse backup para recuperação manual.");
-    } else {
-        d->readOnly = true;
-        qCCritical(OrvLog::config,
-                   "Falha ao mover learnings.json corrompido para backup: %s. Entrando em modo somente-leitura.",
-                   qUtf8Printable(moved.error()));
+        body = QStringLiteral("O arquivo learnings.json estava corrompido e foi renomeado para ") +
+               d->file.movedTo().value_or(QString()) + QStringLiteral(" em ") +
+               QFileInfo(d->file.path()).absolutePath() +
+               QStringLiteral(". Seus aprendizados antigos não aparecerão mais, mas o arquivo original "
+                              "está preservado nesse backup para recuperação manual.");
+    } else if (state == JsonStore::State::readOnly) {
         title = QStringLiteral("Aprendizados em modo somente leitura");
         body = QStringLiteral("O arquivo learnings.json está corrompido e não pôde ser preservado automaticamente. "
                               "Para proteger seus dados, novos aprendizados não serão salvos nesta sessão. Verifique "
-                              "o arquivo manualmente em ")
-               + d->path + QLatin1Char('.');
+                              "o arquivo manualmente em ") +
+               d->file.path() + QLatin1Char('.');
+    } else {
+        return;
     }
     QMetaObject::invokeMethod(this, [this, title, body] { Q_EMIT alertRequested(title, body); }, Qt::QueuedConnection);
 }
 
 void LearningStore::save()
 {
-    if (d->readOnly) {
-        qCCritical(OrvLog::config, "learnings.json em modo somente-leitura; gravação ignorada.");
-    } else {
-        QJsonArray array;
-        for (const Learning &l : std::as_const(d->learnings))
-            array.append(learningToJson(l));
-        const auto written = writeFileAtomically(d->path, QJsonDocument(array).toJson(QJsonDocument::Compact));
-        if (!written) {
-            qCCritical(OrvLog::config, "Failed to save learnings.json: %s", qUtf8Printable(written.error()));
-            if (!std::exchange(d->lastWriteFailed, true))
-                Q_EMIT alertRequested(QStringLiteral("Aprendizados não foram salvos"),
-                                      QStringLiteral("Não foi possível gravar ") + d->path + QStringLiteral(": ")
-                                          + written.error() + QStringLiteral(". As alterações ficam só nesta sessão."));
-        } else {
+    QJsonArray array;
+    for (const Learning &l : std::as_const(d->learnings))
+        array.append(learningToJson(l));
+    const QString path = d->file.path();
+    (void)d->file.save(QJsonDocument(array), this, [this, path](const Result<void> &written) {
+        if (written) {
             d->lastWriteFailed = false;
+            return;
         }
-    }
+        if (!std::exchange(d->lastWriteFailed, true))
+            Q_EMIT alertRequested(QStringLiteral("Aprendizados não foram salvos"),
+                                  QStringLiteral("Não foi possível gravar ") + path + QStringLiteral(": ") +
+                                      written.error().detail + QStringLiteral(". As alterações ficam só nesta sessão."));
+    });
     Q_EMIT changed();
 }
 
@@ -273,6 +267,11 @@ void LearningStore::remove(const QUuid &id)
         d->learnings.removeIf([&](const Learning &l) { return l.id == id; });
         save();
     });
+}
+
+void LearningStore::flush()
+{
+    d->file.writer().flush();
 }
 
 } // namespace orv

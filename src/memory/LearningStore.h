@@ -4,9 +4,10 @@
 // lines, errors and lessons pass the secret redactor before they are stored. A full
 // store lets its weakest lesson (fewest hits, then oldest) go for a newcomer.
 //
-// A file that cannot be decoded is moved aside and the store starts empty, or stays
-// read-only for the run when the move fails; that and failed writes are announced
-// through alertRequested(). Owner thread only; other threads are handed over.
+// Written through the store writer. A file that cannot be decoded is moved aside and
+// the store starts empty, or stays read-only for the run when the move fails (the
+// store base's rule); that and failed writes are also announced through
+// alertRequested(). Owner thread only; other threads are handed over.
 #include <QDateTime>
 #include <QObject>
 #include <QUuid>
@@ -15,6 +16,8 @@
 #include <memory>
 
 namespace orv {
+
+class StoreWriter;
 
 struct Learning {
     QUuid id;
@@ -35,6 +38,7 @@ public:
 
     using Clock = std::function<QDateTime()>;
     explicit LearningStore(const QString &baseDirectory, Clock clock = {}, QObject *parent = nullptr);
+    LearningStore(const QString &baseDirectory, StoreWriter &writer, Clock clock = {}, QObject *parent = nullptr);
     ~LearningStore() override;
 
     QString filePath() const;
@@ -50,6 +54,9 @@ public:
     QList<Learning> allLearnings() const;
     void update(const QUuid &id, const QString &lesson);
     void remove(const QUuid &id);
+
+    // Waits until every queued write has reached the disk (tests, quitting).
+    void flush();
 
 Q_SIGNALS:
     void changed();

@@ -1,9 +1,8 @@
 #include "memory/MemoryStore.h"
 
-#include "memory/CorruptFile.h"
+#include "config/JsonStore.h"
 #include "memory/OwnerThread.h"
 #include "platform/AppPaths.h"
-#include "platform/AtomicFile.h"
 #include "platform/Graphemes.h"
 #include "platform/OrvLog.h"
 #include "platform/Uuid.h"
@@ -13,20 +12,22 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
-#include <QThreadPool>
 
 #include <algorithm>
-#include <atomic>
+#include <utility>
 
 namespace orv {
 
 struct MemoryStore::Private {
-    QString path;
+    Private(StoreWriter &writer, const QString &path)
+        : file(writer, JsonStore::Spec{path, QStringLiteral("memórias"), JsonStore::WhenUnreadable::moveAside,
+                                       JsonStore::Format::indented, StoreWriter::Folder::mustExist, {}})
+    {
+    }
+    JsonStore file;
     Clock clock;
     QList<UserMemory> memories;
-    bool readOnly = false;
-    QThreadPool writer; // one thread: writes reach the disk in call order
-    std::atomic<bool> lastWriteFailed{false};
+    bool lastWriteFailed = false;
 };
 
 MemoryStore &MemoryStore::shared()
@@ -36,29 +37,32 @@ MemoryStore &MemoryStore::shared()
 }
 
 MemoryStore::MemoryStore(const QString &baseDirectory, Clock clock, QObject *parent)
-    : QObject(parent), d(std::make_unique<Private>())
+    : MemoryStore(baseDirectory, StoreWriter::shared(), std::move(clock), parent)
+{
+}
+
+MemoryStore::MemoryStore(const QString &baseDirectory, StoreWriter &writer, Clock clock, QObject *parent)
+    : QObject(parent),
+      d(std::make_unique<Private>(writer, QDir(baseDirectory).filePath(QStringLiteral("memories.json"))))
 {
     d->clock = clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTimeUtc(); });
-    d->writer.setMaxThreadCount(1);
-    d->writer.setExpiryTimeout(-1);
     AppPaths::ensurePrivateDirectory(baseDirectory);
-    d->path = QDir(baseDirectory).filePath(QStringLiteral("memories.json"));
     load();
 }
 
 MemoryStore::~MemoryStore()
 {
-    d->writer.waitForDone();
+    d->file.writer().flush();
 }
 
 QString MemoryStore::filePath() const
 {
-    return d->path;
+    return d->file.path();
 }
 
 bool MemoryStore::isReadOnly() const
 {
-    return d->readOnly;
+    return d->file.state() == JsonStore::State::readOnly;
 }
 
 QDateTime MemoryStore::now() const
@@ -68,56 +72,41 @@ QDateTime MemoryStore::now() const
 
 void MemoryStore::load()
 {
-    const auto bytes = readWholeFile(d->path);
-    if (!bytes)
-        return; // missing or unreadable: start empty, silently
-    QString error;
-    QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(*bytes, &parseError);
-    if (parseError.error != QJsonParseError::NoError) {
-        error = parseError.errorString();
-    } else if (!doc.isArray()) {
-        error = QStringLiteral("not a JSON array");
-    } else {
-        QList<UserMemory> list;
-        const QJsonArray array = doc.array();
-        for (qsizetype i = 0; i < array.size(); ++i) {
-            auto m = UserMemory::fromJson(array.at(i), QString::number(i));
-            if (!m) {
-                error = m.error().path + QStringLiteral(": ") + m.error().detail;
-                break;
+    const JsonStore::State state = d->file.load(
+        [this](const QJsonDocument &doc) -> std::expected<void, QString> {
+            if (!doc.isArray())
+                return std::unexpected(QStringLiteral("not a JSON array"));
+            QList<UserMemory> list;
+            const QJsonArray array = doc.array();
+            for (qsizetype i = 0; i < array.size(); ++i) {
+                auto m = UserMemory::fromJson(array.at(i), QString::number(i));
+                if (!m)
+                    return std::unexpected(m.error().path + QStringLiteral(": ") + m.error().detail);
+                list.append(std::move(*m));
             }
-            list.append(std::move(*m));
-        }
-        if (error.isEmpty()) {
             d->memories = std::move(list);
-            return;
-        }
-    }
-    qCCritical(OrvLog::config, "Failed to load memories.json: %s", qUtf8Printable(error));
-    const auto moved = CorruptFile::moveAside(d->path, QStringLiteral("memories"), now().toLocalTime());
-    // Announced once the caller has had the chance to connect.
+            return {};
+        },
+        now().toLocalTime());
     QString title;
     QString body;
-    if (moved) {
-        qCCritical(OrvLog::config, "memories.json corrompido movido para %s; continuando com lista vazia.",
-                   qUtf8Printable(*moved));
+    if (state == JsonStore::State::movedAside) {
         title = QStringLiteral("Memórias não puderam ser lidas");
-        body = QStringLiteral("O arquivo memories.json estava corrompido e foi renomeado para ") + *moved
-               + QStringLiteral(" em ") + QDir::toNativeSeparators(QFileInfo(d->path).absolutePath())
-               + QStringLiteral(". Suas memórias antigas não aparecerão mais, mas o arquivo original "
-                                "está preservado nesse backup para recuperação manual.");
-    } else {
-        d->readOnly = true;
-        qCCritical(OrvLog::config,
-                   "Falha ao mover memories.json corrompido para backup: %s. Entrando em modo somente-leitura.",
-                   qUtf8Printable(moved.error()));
+        body = QStringLiteral("O arquivo memories.json estava corrompido e foi renomeado para ") +
+               d->file.movedTo().value_or(QString()) + QStringLiteral(" em ") +
+               QDir::toNativeSeparators(QFileInfo(d->file.path()).absolutePath()) +
+               QStringLiteral(". Suas memórias antigas não aparecerão mais, mas o arquivo original "
+                              "está preservado nesse backup para recuperação manual.");
+    } else if (state == JsonStore::State::readOnly) {
         title = QStringLiteral("Memórias em modo somente leitura");
         body = QStringLiteral("O arquivo memories.json está corrompido e não pôde ser preservado automaticamente. "
                               "Para proteger seus dados, novas memórias não serão salvas nesta sessão. Verifique o "
-                              "arquivo manualmente em ")
-               + d->path + QLatin1Char('.');
+                              "arquivo manualmente em ") +
+               d->file.path() + QLatin1Char('.');
+    } else {
+        return;
     }
+    // Announced once the caller has had the chance to connect.
     QMetaObject::invokeMethod(this, [this, title, body] { Q_EMIT alertRequested(title, body); }, Qt::QueuedConnection);
 }
 
@@ -300,42 +289,28 @@ void MemoryStore::remove(const QUuid &id)
 
 void MemoryStore::persist()
 {
-    if (d->readOnly) {
-        qCCritical(OrvLog::config, "memories.json em modo somente-leitura; gravação ignorada.");
-    } else {
-        QJsonArray array;
-        for (const UserMemory &m : std::as_const(d->memories))
-            array.append(m.toJson());
-        const QString path = d->path;
-        QPointer<MemoryStore> self(this);
-        Private *p = d.get();
-        d->writer.start([self, p, path, doc = QJsonDocument(array)] {
-            const auto written = writeJsonAtomically(path, doc);
-            if (written) {
-                p->lastWriteFailed = false;
-                return;
-            }
-            qCCritical(OrvLog::config, "Failed to save memories.json: %s", qUtf8Printable(written.error()));
-            // One alert per run of failures, not one per change.
-            if (p->lastWriteFailed.exchange(true))
-                return;
-            const QString body = QStringLiteral("Não foi possível gravar ") + path + QStringLiteral(": ")
-                                 + written.error() + QStringLiteral(". As alterações ficam só nesta sessão.");
-            QMetaObject::invokeMethod(
-                self.data(),
-                [self, body] {
-                    if (self)
-                        Q_EMIT self->alertRequested(QStringLiteral("Memórias não foram salvas"), body);
-                },
-                Qt::QueuedConnection);
-        });
-    }
+    QJsonArray array;
+    for (const UserMemory &m : std::as_const(d->memories))
+        array.append(m.toJson());
+    const QString path = d->file.path();
+    (void)d->file.save(QJsonDocument(array), this, [this, path](const Result<void> &written) {
+        // One alert per run of failures, not one per change.
+        if (written) {
+            d->lastWriteFailed = false;
+            return;
+        }
+        if (std::exchange(d->lastWriteFailed, true))
+            return;
+        Q_EMIT alertRequested(QStringLiteral("Memórias não foram salvas"),
+                              QStringLiteral("Não foi possível gravar ") + path + QStringLiteral(": ") +
+                                  written.error().detail + QStringLiteral(". As alterações ficam só nesta sessão."));
+    });
     Q_EMIT changed();
 }
 
 void MemoryStore::flush()
 {
-    d->writer.waitForDone();
+    d->file.writer().flush();
 }
 
 } // namespace orv

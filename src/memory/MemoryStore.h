@@ -1,13 +1,12 @@
 #pragma once
 // The durable facts the agent knows about the user, kept in memories.json (a JSON array,
 // indented, keys sorted, ISO 8601 dates) in the application's folder: at most 200, each
-// at most 600 characters. Every change rewrites the file on the store's own single
-// writer thread, in call order, each write from its own copy of the list.
+// at most 600 characters. Every change rewrites the file through the store writer.
 //
 // A file that cannot be decoded is moved aside ("memories.corrupted-<date>.json") and
 // the store starts empty; when the move fails the store stays read-only for the run,
-// so the damaged file is never written over. Both cases, and failed writes, are
-// announced through alertRequested().
+// so the damaged file is never written over (the store base's rule). Both cases, and
+// the first of a run of failed writes, are also announced through alertRequested().
 //
 // Used from its owner's thread (the GUI thread); a call from another thread is handed
 // over to it and waits (see OwnerThread.h). Emits changed() after every change.
@@ -22,6 +21,8 @@
 
 namespace orv {
 
+class StoreWriter;
+
 class MemoryStore : public QObject {
     Q_OBJECT
 public:
@@ -34,6 +35,7 @@ public:
     using Clock = std::function<QDateTime()>;
     // Creates the folder and loads memories.json from it. `clock` gives "now".
     explicit MemoryStore(const QString &baseDirectory, Clock clock = {}, QObject *parent = nullptr);
+    MemoryStore(const QString &baseDirectory, StoreWriter &writer, Clock clock = {}, QObject *parent = nullptr);
     // Waits for the writes already queued.
     ~MemoryStore() override;
 

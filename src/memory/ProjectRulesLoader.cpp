@@ -124,7 +124,7 @@ std::expected<QString, QString> ProjectRulesLoader::createTemplate(const QString
         return std::unexpected(alreadyExistsText(path));
     // Written beside and renamed in without replacing: a file made meanwhile stays.
     const QString temporary = SafeFileOps::temporarySibling(folder, QStringLiteral("orvane-md"));
-    if (auto written = writeFileAtomically(temporary, templateText().toUtf8()); !written)
+    if (auto written = writeFileAtomically(temporary, templateText().toUtf8(), FileAccess::asBefore); !written)
         return std::unexpected(written.error());
     if (auto moved = SafeFileOps::renameNoReplace(temporary, path); !moved) {
         QFile::remove(temporary);

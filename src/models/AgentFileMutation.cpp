@@ -1,6 +1,6 @@
 #include "models/AgentFileMutation.h"
 
-#include "models/StandardPath.h"
+#include "platform/PathText.h"
 
 #include <algorithm>
 
@@ -13,7 +13,7 @@ std::optional<AgentFileMutation> AgentFileMutation::announcing(const ExecutionSt
     AgentFileMutation mutation;
     mutation.id = QUuid::createUuid();
     for (const QString &path : step.affectedPaths)
-        mutation.paths.append(StandardPath::standardized(path));
+        mutation.paths.append(PathText::standardized(path));
     mutation.status = step.status;
     mutation.timestamp = QDateTime::currentDateTimeUtc();
     return mutation;
@@ -21,18 +21,18 @@ std::optional<AgentFileMutation> AgentFileMutation::announcing(const ExecutionSt
 
 bool AgentFileMutation::affects(const QString &directory) const
 {
-    const QString folder = StandardPath::standardized(directory);
+    const QString folder = PathText::standardized(directory);
     return std::any_of(paths.cbegin(), paths.cend(), [&folder](const QString &path) {
-        return path == folder || StandardPath::parentOf(path) == folder;
+        return path == folder || PathText::parentOf(path) == folder;
     });
 }
 
 QSet<QString> AgentFileMutation::visiblePaths(const QString &directory) const
 {
-    const QString folder = StandardPath::standardized(directory);
+    const QString folder = PathText::standardized(directory);
     QSet<QString> visible;
     for (const QString &path : paths) {
-        if (path != folder && StandardPath::parentOf(path) == folder)
+        if (path != folder && PathText::parentOf(path) == folder)
             visible.insert(path);
     }
     return visible;

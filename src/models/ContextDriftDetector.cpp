@@ -1,7 +1,7 @@
 #include "models/ContextDriftDetector.h"
 
-#include "models/StandardPath.h"
 #include "models/TerminalTab.h"
+#include "platform/PathText.h"
 
 #include <QSet>
 
@@ -13,7 +13,7 @@ QSet<QString> standardizedSet(const QStringList &paths)
 {
     QSet<QString> set;
     for (const QString &p : paths)
-        set.insert(StandardPath::standardized(p));
+        set.insert(PathText::standardized(p));
     return set;
 }
 
@@ -29,13 +29,13 @@ QList<ContextDrift> detect(const AgentContextSnapshot &snapshot, const TerminalT
         drifts.append({Kind::tab, QStringLiteral("A aba ativa não é a dona do plano.")});
     if (snapshot.tabMode != toRaw(currentTab.tabMode))
         drifts.append({Kind::mode, QStringLiteral("O modo da aba mudou.")});
-    if (StandardPath::standardized(snapshot.currentDirectory) != StandardPath::standardized(currentTab.currentDirectory))
+    if (PathText::standardized(snapshot.currentDirectory) != PathText::standardized(currentTab.currentDirectory))
         drifts.append({Kind::directory, QStringLiteral("O diretório da aba mudou.")});
 
     const auto &before = snapshot.editorFilePath;
     const auto &now = currentTab.editorFilePath;
     if (before.has_value() != now.has_value() ||
-        (before && now && StandardPath::standardized(*before) != StandardPath::standardized(*now)))
+        (before && now && PathText::standardized(*before) != PathText::standardized(*now)))
         drifts.append({Kind::editorFile, QStringLiteral("O arquivo ativo do editor mudou.")});
 
     if (standardizedSet(snapshot.selectedPaths) != standardizedSet(currentSelectedPaths))

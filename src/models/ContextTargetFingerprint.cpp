@@ -2,7 +2,7 @@
 
 #include "models/CanonicalJson.h"
 #include "models/JsonFields.h"
-#include "models/StandardPath.h"
+#include "platform/PathText.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -12,7 +12,7 @@ namespace orv {
 ContextTargetFingerprint ContextTargetFingerprint::capture(const QString &path)
 {
     ContextTargetFingerprint fp;
-    fp.path = StandardPath::standardized(path);
+    fp.path = PathText::standardized(path);
     const QFileInfo info(fp.path);
     if (!info.exists())
         return fp;

@@ -2,6 +2,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+
+#include <sys/stat.h>
 
 namespace orv::AppPaths {
 
@@ -30,9 +35,23 @@ QString homeDirectory()
 
 bool ensurePrivateDirectory(const QString &path)
 {
-    if (!QDir().mkpath(path))
-        return false;
-    return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // Every folder made here is 0700 from its creation, the missing parents too, so no
+    // folder of the application's data is ever readable by others, not even briefly.
+    const QString clean = QDir::cleanPath(QDir(path).absolutePath());
+    QStringList missing;
+    QString existing = clean;
+    while (!QFileInfo(existing).isDir()) {
+        missing.prepend(existing);
+        const QString parent = QFileInfo(existing).absolutePath();
+        if (parent == existing)
+            return false;
+        existing = parent;
+    }
+    for (const QString &folder : std::as_const(missing)) {
+        if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    return ::chmod(QFile::encodeName(clean).constData(), 0700) == 0;
 }
 
 } // namespace orv::AppPaths

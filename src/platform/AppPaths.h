@@ -14,7 +14,8 @@ QString groupContainerDirectory();
 
 QString homeDirectory();
 
-// Creates the folder with its parents; the last component gets mode 0700.
+// Creates the folder with its missing parents, each 0700; the folder itself is made
+// 0700 when it existed already.
 bool ensurePrivateDirectory(const QString &path);
 
 } // namespace orv::AppPaths

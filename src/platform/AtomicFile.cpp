@@ -1,23 +1,124 @@
 #include "platform/AtomicFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonParseError>
-#include <QSaveFile>
+#include <QRandomGenerator>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace orv {
 
-std::expected<void, QString> writeFileAtomically(const QString &path, const QByteArray &bytes)
+namespace {
+
+QString errorText(int error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return std::unexpected(file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString error = file.errorString();
-        file.cancelWriting();
-        return std::unexpected(error);
+    return qt_error_string(error);
+}
+
+// The file a symbolic link names, so that the link itself stays; else the path.
+QString replacedFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isSymLink())
+        return path;
+    const QString target = info.canonicalFilePath();
+    return target.isEmpty() ? path : target;
+}
+
+// A new file beside `target`, opened for writing, that nobody else can have opened.
+int createTemporary(const QString &target, mode_t mode, QByteArray &name)
+{
+    const QFileInfo info(target);
+    const QString prefix = info.absolutePath() + QStringLiteral("/.") + info.fileName() + u'.';
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = QFile::encodeName(prefix + QString::number(QRandomGenerator::global()->generate(), 36));
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
     }
-    if (!file.commit())
-        return std::unexpected(file.errorString());
+    return -1;
+}
+
+bool writeAll(int fd, const QByteArray &bytes)
+{
+    const char *data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, size_t(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            if (written == 0)
+                errno = EIO;
+            return false;
+        }
+        data += written;
+        left -= written;
+    }
+    return true;
+}
+
+// The rename is on disk once the folder is; a folder that cannot be synced still
+// holds the new file, so this is not a failure of the write.
+void syncFolder(const QString &file)
+{
+    const int fd = ::open(QFile::encodeName(QFileInfo(file).absolutePath()).constData(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    (void)::fsync(fd);
+    ::close(fd);
+}
+
+} // namespace
+
+std::expected<void, QString> writeFileAtomically(const QString &path, const QByteArray &bytes, FileAccess access)
+{
+    const QString target = replacedFile(path);
+    const QByteArray targetName = QFile::encodeName(target);
+    std::optional<mode_t> keptMode;
+    if (access == FileAccess::asBefore) {
+        struct stat st {};
+        if (::stat(targetName.constData(), &st) == 0)
+            keptMode = st.st_mode & 07777;
+    }
+    // A new file of the user's gets the umask's mode; everything else starts private.
+    const mode_t createMode = access == FileAccess::asBefore && !keptMode ? 0666 : 0600;
+
+    QByteArray temporary;
+    const int fd = createTemporary(target, createMode, temporary);
+    if (fd < 0)
+        return std::unexpected(errorText(errno));
+    const auto fail = [&](int error) {
+        ::close(fd);
+        ::unlink(temporary.constData());
+        return std::unexpected(errorText(error));
+    };
+    const mode_t finalMode = access == FileAccess::ownerOnly ? 0600 : keptMode.value_or(0);
+    if (finalMode != 0 && ::fchmod(fd, finalMode) != 0)
+        return fail(errno);
+    // Unbuffered and checked: a short write (a full disk, a size limit) must never be
+    // found out only after the rename, when the old content is gone.
+    if (!writeAll(fd, bytes))
+        return fail(errno);
+    if (::fsync(fd) != 0)
+        return fail(errno);
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(temporary.constData());
+        return std::unexpected(errorText(error));
+    }
+    if (::rename(temporary.constData(), targetName.constData()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.constData());
+        return std::unexpected(errorText(error));
+    }
+    syncFolder(target);
     return {};
 }
 

@@ -7,10 +7,20 @@
 
 namespace orv {
 
+// Who may read a file written atomically.
+enum class FileAccess {
+    ownerOnly, // 0600, whatever the file had: the application's own data
+    asBefore,  // the replaced file's mode, or the umask's for a new file: the user's files
+};
+
 // Every store writes through here: the bytes go to a temporary file in the same
-// folder, which then replaces the old file, so a reader never sees half a file.
+// folder, which then replaces the old file, so a reader never sees half a file. The
+// temporary file is written unbuffered and synced, and every write, the sync and the
+// close are checked: a full disk or a size limit fails the call and leaves the old
+// file as it was. A symbolic link is followed, so the file it names is replaced.
 // The error is the platform's description, for the log.
-[[nodiscard]] std::expected<void, QString> writeFileAtomically(const QString &path, const QByteArray &bytes);
+[[nodiscard]] std::expected<void, QString> writeFileAtomically(const QString &path, const QByteArray &bytes,
+                                                               FileAccess access = FileAccess::ownerOnly);
 
 // Indented JSON with object keys sorted (QJsonObject keeps them sorted).
 [[nodiscard]] std::expected<void, QString> writeJsonAtomically(const QString &path, const QJsonDocument &doc);

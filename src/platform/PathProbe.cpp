@@ -1,6 +1,6 @@
 #include "platform/PathProbe.h"
 
-#include "platform/AppPaths.h"
+#include "platform/PathText.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -29,16 +29,6 @@ QThreadPool &probePool()
         return p;
     }();
     return *pool;
-}
-
-// Stored folders keep a leading "~" as the user gave it; the file system does not know it.
-QString expandTilde(const QString &path)
-{
-    if (path == u"~")
-        return AppPaths::homeDirectory();
-    if (path.startsWith(u"~/"))
-        return AppPaths::homeDirectory() + path.mid(1);
-    return path;
 }
 
 QStringList distinct(const QStringList &paths)
@@ -262,7 +252,8 @@ void PathProbe::finishCheck(const QString &path, const Facts &facts)
 
 PathProbe::Facts PathProbe::examine(const QString &path)
 {
-    const QFileInfo info(expandTilde(path));
+    // Stored folders keep a leading "~" as the user gave it; the file system does not know it.
+    const QFileInfo info(PathText::expandTilde(path));
     Facts facts;
     facts.exists = info.exists();
     facts.isDirectory = info.isDir();

@@ -1,5 +1,7 @@
 #include "safety/PathBoundary.h"
 
+#include "platform/PathText.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -23,20 +25,6 @@ constexpr std::array kSystemLocations = {
 
 // Where other volumes are mounted: /Volumes on macOS, the removable-media folders here.
 constexpr std::array kVolumeFolders = {u"/Volumes/", u"/media/", u"/run/media/", u"/mnt/"};
-
-QString expandTilde(const QString &path)
-{
-    if (path == u"~")
-        return QDir::homePath();
-    if (path.startsWith(u"~/"))
-        return QDir::homePath() + path.sliced(1);
-    return path;
-}
-
-QString standardised(const QString &path)
-{
-    return QDir::cleanPath(QDir(QDir::currentPath()).absoluteFilePath(path));
-}
 
 bool equalsOrBelow(const QString &path, QStringView folder)
 {
@@ -65,7 +53,7 @@ PathBoundary::PathBoundary(const QString &root, bool allowsExternalVolumes)
 
 QString PathBoundary::canonical(const QString &path)
 {
-    QString existing = standardised(expandTilde(path));
+    QString existing = PathText::standardized(PathText::expandTilde(path));
     QStringList missing;
     while (!QFileInfo::exists(existing) && existing != u"/") {
         const qsizetype slash = existing.lastIndexOf(u'/');
@@ -83,7 +71,7 @@ QString PathBoundary::canonical(const QString &path)
 std::expected<QString, PathBoundary::Violation> PathBoundary::validate(const QString &path) const
 {
     using Kind = Violation::Kind;
-    const QString expanded = expandTilde(path);
+    const QString expanded = PathText::expandTilde(path);
     const QString resolved = canonical(expanded);
 
     for (const char16_t *location : kSystemLocations) {
@@ -102,7 +90,7 @@ std::expected<QString, PathBoundary::Violation> PathBoundary::validate(const QSt
 
     if (equalsOrBelow(resolved, m_root) || (m_root == u"/" && resolved.startsWith(u'/')))
         return resolved;
-    const QString plain = standardised(expanded);
+    const QString plain = PathText::standardized(expanded);
     if (equalsOrBelow(plain, m_root) || (m_root == u"/" && plain.startsWith(u'/')))
         return std::unexpected(Violation{Kind::escapesThroughSymlink, path, resolved});
     return std::unexpected(Violation{Kind::outsideBoundary, path, m_root});

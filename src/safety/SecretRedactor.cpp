@@ -32,6 +32,18 @@ QList<SecretRedactor::Pattern> compilePatterns()
         {u"cabeçalho Authorization", uR"((?i)authorization:\s*(bearer|basic)\s+([A-Za-z0-9._~+/=-]{10,}))", 2},
         {u"chave privada", uR"(-----BEGIN [A-Z ]*PRIVATE KEY-----[\s\S]*?-----END [A-Z ]*PRIVATE KEY-----)", 0},
         {u"credencial em URL", uR"(://[^\s:/@]+:([^\s:/@]{3,})@)", 1},
+        // Command lines: the password option of the MySQL/MariaDB clients and sshpass
+        // (-pSECRET, -p SECRET) and --password=SECRET / --password SECRET of any program.
+        // The value is a quoted word or a plain one; a following option ("-p -e ...")
+        // is no password, and a value already masked is not counted twice.
+        {u"senha em opção de comando",
+         uR"((?|(?:^|[\s;&|(/`"'])(?:mysql\w*|mariadb\w*|sshpass)\b[^\n;&|]*?\s-p(?:\s+(?!-))?(?!\[oculto\])('[^'\n]*'|"[^"\n]*"|[^\s'"`;&|]+)|--password(?:=|\s+(?!-))(?!\[oculto\])('[^'\n]*'|"[^"\n]*"|[^\s'"`;&|]+)))",
+         1},
+        // Shell assignments of any length (PGPASSWORD=x, export DB_PASS=...), where row 7
+        // leaves short values; a reference to another variable is no secret.
+        {u"variável de senha ou token",
+         uR"((?i)(?:^|[\s;&|(`"'])[A-Za-z_][A-Za-z0-9_]*(?:PASS|SECRET|TOKEN)[A-Za-z0-9_]*=(?!\[oculto\]|\$)('[^'\n]*'|"[^"\n]*"|[^\s'"`;&|]+))",
+         1},
     };
     QList<SecretRedactor::Pattern> out;
     for (const Row &row : rows) {

@@ -1,6 +1,7 @@
 #include "terminal/ShellIntegration.h"
 
 #include "config/OrvPersistence.h"
+#include "platform/AppPaths.h"
 #include "platform/AtomicFile.h"
 #include "platform/OrvLog.h"
 #include "terminal/PtySession.h"
@@ -248,7 +249,7 @@ bool isCurrent(const QString &directory)
 
 std::expected<void, QString> install(const QString &directory)
 {
-    if (!QDir().mkpath(directory))
+    if (!AppPaths::ensurePrivateDirectory(directory))
         return std::unexpected(QStringLiteral("não foi possível criar a pasta %1").arg(directory));
     const std::array<std::pair<QString, const char *>, 5> files{{
         {QStringLiteral(".zshenv"), kZshenv},
@@ -262,7 +263,7 @@ std::expected<void, QString> install(const QString &directory)
             return written;
     }
     const QString fishFolder = directory + u'/' + kFishFolder;
-    if (!QDir().mkpath(fishFolder))
+    if (!AppPaths::ensurePrivateDirectory(fishFolder))
         return std::unexpected(QStringLiteral("não foi possível criar a pasta %1").arg(fishFolder));
     if (auto written = writeFileAtomically(fishFolder + u"/orvane.fish", script(kFish)); !written)
         return written;

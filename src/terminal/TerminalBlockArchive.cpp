@@ -1,6 +1,8 @@
 #include "terminal/TerminalBlockArchive.h"
 
 #include "config/OrvPersistence.h"
+#include "config/StoreWriter.h"
+#include "platform/AppPaths.h"
 #include "platform/AtomicFile.h"
 #include "platform/OrvLog.h"
 #include "platform/Uuid.h"
@@ -109,8 +111,11 @@ struct TerminalBlockArchive::Private {
         const qsizetype first = std::max<qsizetype>(0, blocks.size() - kMaxBlocksPerFile);
         for (qsizetype i = first; i < blocks.size(); ++i)
             array.append(blocks[i].toJson());
-        if (writeFileAtomically(fileOf(tabId), QJsonDocument(array).toJson(QJsonDocument::Compact)))
+        const QString path = fileOf(tabId);
+        if (auto written = writeFileAtomically(path, QJsonDocument(array).toJson(QJsonDocument::Compact)); written)
             checked.insert(tabId);
+        else
+            StoreWriter::shared().reportWriteFailure(path, written.error()); // logged and shown in the window
     }
 
     QList<TerminalBlock> loadAll(qsizetype limitPerTab)
@@ -146,7 +151,7 @@ TerminalBlockArchive &TerminalBlockArchive::shared()
 TerminalBlockArchive::TerminalBlockArchive(std::optional<QString> directory) : d(std::make_unique<Private>())
 {
     d->directory = directory.value_or(OrvPersistence::shared().baseDirectory() + u"/blocks");
-    QDir().mkpath(d->directory);
+    AppPaths::ensurePrivateDirectory(d->directory);
     d->worker.setMaxThreadCount(1);
 }
 

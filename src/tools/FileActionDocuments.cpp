@@ -118,7 +118,7 @@ FileActionResult mergeText(const Run &run)
                             const auto undo = run.rollback.backupForWrite(output, stepId);
                             if (!undo)
                                 return std::unexpected(QStringLiteral("Escrita cancelada: não foi possível criar backup para rollback."));
-                            if (auto written = writeFileAtomically(output, text.toUtf8()); !written)
+                            if (auto written = writeFileAtomically(output, text.toUtf8(), FileAccess::asBefore); !written)
                                 return std::unexpected(written.error());
                             return Work{QStringLiteral("Juntos em: ") + lastPathComponent(output),
                                         RollbackStore::confirmCreated(*undo)};

@@ -2,6 +2,7 @@
 
 #include "files/FileNames.h"
 #include "models/FileActionParameterParser.h"
+#include "platform/DesktopOpener.h"
 #include "platform/OrvLog.h"
 #include "platform/PathNames.h"
 #include "tools/FileActionSteps.h"
@@ -11,15 +12,10 @@
 #include "utils/SafeFileOps.h"
 #include "utils/Trash.h"
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusMessage>
 #include <QDir>
 #include <QFileInfo>
 #include <QMetaMethod>
 #include <QMimeDatabase>
-#include <QProcess>
-#include <QUrl>
 
 namespace orv {
 
@@ -38,26 +34,8 @@ public:
         return type.inherits(QStringLiteral("text/plain")) || type.name().startsWith(u"image/");
     }
     void openInEditor(const QString &path) override { Q_EMIT ToolNotices::shared().openFileInEditorRequested(path); }
-    void openWithDefaultApplication(const QString &path) override
-    {
-        QProcess::startDetached(QStringLiteral("xdg-open"), {path});
-    }
-    void reveal(const QString &path) override
-    {
-        // org.freedesktop.FileManager1 selects the item in the user's file manager;
-        // without one, the folder that holds it opens.
-        QDBusConnection bus = QDBusConnection::sessionBus();
-        const QString service = QStringLiteral("org.freedesktop.FileManager1");
-        if (bus.interface() && bus.interface()->isServiceRegistered(service).value()) {
-            QDBusMessage call = QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/FileManager1"),
-                                                               service, QStringLiteral("ShowItems"));
-            call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
-            bus.asyncCall(call);
-            return;
-        }
-        const QFileInfo info(path);
-        QProcess::startDetached(QStringLiteral("xdg-open"), {info.isDir() ? path : info.absolutePath()});
-    }
+    void openWithDefaultApplication(const QString &path) override { DesktopOpener::openWithDefaultApplication(path); }
+    void reveal(const QString &path) override { DesktopOpener::reveal(path); }
 };
 
 QString failureText(const SafeFileOps::Failure &f)

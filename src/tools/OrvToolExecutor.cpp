@@ -3,6 +3,7 @@
 #include "platform/AppPaths.h"
 #include "platform/Graphemes.h"
 #include "platform/OrvLog.h"
+#include "platform/PathText.h"
 #include "terminal/CommandExecutor.h"
 #include "tools/EditorAIBridge.h"
 #include "tools/FileActionBoundary.h"
@@ -37,10 +38,8 @@ QString Context::resolvePath(const QString &path) const
 {
     if (path.startsWith(u'/'))
         return path;
-    if (path == u"~")
-        return QDir::homePath();
-    if (path.startsWith(u"~/"))
-        return QDir::homePath() + path.mid(1);
+    if (path == u"~" || path.startsWith(u"~/"))
+        return PathText::expandTilde(path, QDir::homePath());
     if (path.startsWith(u'~')) {
         // "~user/...": that user's home, as the shell would expand it.
         const qsizetype slash = path.indexOf(u'/');

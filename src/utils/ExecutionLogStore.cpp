@@ -1,5 +1,6 @@
 #include "utils/ExecutionLogStore.h"
 
+#include "config/StoreWriter.h"
 #include "platform/AppPaths.h"
 #include "platform/AtomicFile.h"
 #include "platform/OrvLog.h"
@@ -202,12 +203,13 @@ private:
             onDisk = *steps;
         }
         const Steps merged = unionOf(snapshot, onDisk);
-        QDir().mkpath(m_dir);
+        AppPaths::ensurePrivateDirectory(m_dir);
         QJsonArray array;
         for (const ExecutionStep &s : merged)
             array.append(s.toJson());
         if (auto written = writeJsonAtomically(path, QJsonDocument(array)); !written) {
             qCCritical(OrvLog::ai, "Failed to persist execution log: %s", qUtf8Printable(written.error()));
+            StoreWriter::shared().reportWriteFailure(path, written.error()); // shown in the window
             m_cache.remove(session);
             return;
         }
@@ -281,7 +283,7 @@ ExecutionLogStore::ExecutionLogStore(QString sessionsDirectory, QObject *parent)
     : QObject(parent), d(std::make_unique<Private>())
 {
     d->dir = std::move(sessionsDirectory);
-    QDir().mkpath(d->dir);
+    AppPaths::ensurePrivateDirectory(d->dir);
     d->worker = std::make_unique<ExecutionLogWorker>(d->dir);
     QPointer<ExecutionLogStore> self(this);
     d->worker->load([self](Steps loadedSteps) {

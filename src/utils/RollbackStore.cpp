@@ -56,7 +56,7 @@ std::optional<RollbackOperation> RollbackStore::backupForWrite(const QString &pa
     const QFileInfo info(path);
     const QString originalPath = info.isSymLink() && info.exists() ? info.canonicalFilePath() : path;
     const QString folder = m_backupDirectory + u'/' + uuidText(stepId);
-    if (!QDir().mkpath(folder)) {
+    if (!AppPaths::ensurePrivateDirectory(folder)) {
         qCCritical(OrvLog::ai, "Backup for write failed: %s", qUtf8Printable(QStringLiteral("cannot create ") + folder));
         return std::nullopt;
     }

@@ -187,6 +187,9 @@ QString followUpText(const AgentPlan &plan)
     return text;
 }
 
+// Run logs hold requests and outputs: only their owner reads them.
+constexpr QFileDevice::Permissions kPrivateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
 // Claims session_<stamp>.md, or the first free "-2", "-3", ... name, by creating it
 // with the header. When no file can be created the first name is kept, and later
 // appends try to create it again.
@@ -196,7 +199,7 @@ QString createRunFile(const QString &directory, const QString &stamp, const QByt
     for (int n = 1; n <= kMaxSameSecondRuns; ++n) {
         const QString path = n == 1 ? first : directory + u"/session_" + stamp + u'-' + QString::number(n) + u".md";
         QFile file(path);
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly, kPrivateFile)) {
             file.write(header);
             return path;
         }
@@ -212,7 +215,7 @@ void appendToRun(detail::LogWorker &worker, const std::shared_ptr<detail::RunFil
     // printed; credentials in them are masked before they reach the disk.
     worker.post([run, text] {
         QFile file(run->path);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+        if (file.open(QIODevice::WriteOnly | QIODevice::Append, kPrivateFile))
             file.write(SecretRedactor::redact(text).text.toUtf8());
     });
 }

@@ -10,6 +10,7 @@
 #include "support/HeldPathExaminer.h"
 #include "support/LogCapture.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 
 using namespace std::chrono_literals;
@@ -172,6 +173,53 @@ TEST_F(StartUpTest, AFailedStoreWriteBecomesTheTransientStatus)
     ASSERT_TRUE(QTest::qWaitFor([&] { return panels.transientStatus().has_value(); }, 5000));
     EXPECT_TRUE(panels.transientStatus()->startsWith(QStringLiteral("Não foi possível salvar flags.json: ")))
         << panels.transientStatus()->toStdString();
+}
+
+// Tabs used to reach the file only when the window closed: a crash or a kill lost
+// every tab opened since the start.
+TEST_F(StartUpTest, TabsAreSavedAsTheyChangeSoAKillKeepsThem)
+{
+    const QString work = folder(QStringLiteral("work"));
+    {
+        const auto state = start();
+        state->addExplorerTab(work, true);
+        state->selectTabAt(0);
+        QCoreApplication::processEvents();
+        StoreWriter::shared().flush();
+    } // dropped without a save, as a killed process is
+    persistence = std::make_unique<OrvPersistence>(base);
+    config = std::make_unique<ConfigStore>(*persistence, secrets);
+    const auto restored = start();
+    EXPECT_EQ(titles(*restored), (QStringList{"home", "work"}));
+    EXPECT_EQ(selectedTitle(*restored), QStringLiteral("home"));
+}
+
+// A config.json that cannot be read is kept; the window says so once and what is not
+// saved, and the settings changed meanwhile never reach the file.
+TEST_F(StartUpTest, AnUnreadableStoreIsToldOnceInTheWindow)
+{
+    const QByteArray broken = R"({"defaultProvider": "gemini", "terminalFontSize": 14})";
+    StoreWriter::shared().flush();
+    QFile file(base + QStringLiteral("/config.json"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(broken);
+    file.close();
+    persistence = std::make_unique<OrvPersistence>(base);
+    config = std::make_unique<ConfigStore>(*persistence, secrets);
+    const auto state = start();
+    PanelState &panels = state->panels();
+    ASSERT_TRUE(panels.storeNotice().has_value()) << "met before the state existed";
+    EXPECT_TRUE(panels.storeNotice()->startsWith(QStringLiteral("config.json não pôde ser lido (")));
+    EXPECT_TRUE(panels.storeNotice()->contains(QStringLiteral("alterações de configurações não serão salvas")));
+
+    config->set(Settings::askDirectoryOnNewTab, true);
+    QCoreApplication::processEvents(); // the writer's own announcement arrives: no second line
+    EXPECT_EQ(panels.storeNotice()->count(u'\n'), 0);
+    StoreWriter::shared().flush();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), broken);
+    panels.clearStoreNotice();
+    EXPECT_FALSE(panels.storeNotice().has_value());
 }
 
 TEST_F(StartUpTest, SavingWithoutTabsKeepsThePreviousFile)

@@ -3,6 +3,7 @@
 // list and the WhatsApp chunker.
 #include "config/ConfigStore.h"
 #include "config/OrvPersistence.h"
+#include "config/StoreWriter.h"
 #include "mcp/MCPConfigImporter.h"
 #include "mcp/MCPManager.h"
 #include "mcp/MCPPromptParser.h"
@@ -14,7 +15,9 @@
 #include "support/QtPrinters.h"
 
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -273,6 +276,7 @@ TEST(MCPServerList, AnUnreadableListIsKeptAndNeverWrittenOver)
     // that used to erase every server.
     const QString broken = R"([{"name":"a","command":"node","args":[],"env":{},"enabled":true},{"name":"b","command":"x","args":[],"env":{}}])";
     persistence.setConfig("mcpServers", broken);
+    QSignalSpy kept(&persistence.writer(), &StoreWriter::fileKept);
     const auto read = MCPServerList::read(config);
     ASSERT_FALSE(read);
     EXPECT_EQ(read.error().rawText, broken);
@@ -284,6 +288,10 @@ TEST(MCPServerList, AnUnreadableListIsKeptAndNeverWrittenOver)
     EXPECT_FALSE(MCPConfigImporter::applyImport({{"c", "c", {"c", "node", {}, {}, true}, false, true}},
                                                 MCPImportMergeStrategy::addNew, config, secrets, manager));
     EXPECT_EQ(persistence.getConfig("mcpServers"), broken);
+    ASSERT_TRUE(kept.wait(2000));
+    QTest::qWait(20);
+    EXPECT_EQ(kept.size(), 1) << "the window hears of it once";
+    EXPECT_TRUE(kept.first().value(0).value<Error>().message.startsWith("A lista de servidores MCP"));
 
     EXPECT_EQ(MCPServerList::duplicateNames({{"a", "", {}, {}, true}, {"b", "", {}, {}, true}, {"a", "", {}, {}, true}}),
               QStringList{"a"});

@@ -209,6 +209,8 @@ TEST(LearningStore, RepeatsRankingAndAFullStore)
 
     // Secrets in a failed command never reach the file.
     store.learn("curl -H 'Authorization: Bearer abcdefghijklmnopqrstuvwxyz123456' x", "401", "token expirado");
+    store.flush();
+    EXPECT_TRUE(readFile(store.filePath()).contains("token expirado"));
     EXPECT_FALSE(readFile(store.filePath()).contains("abcdefghijklmnopqrstuvwxyz123456"));
 
     clock.now = clock.now.addDays(8);
@@ -227,6 +229,7 @@ TEST(LearningStore, RepeatsRankingAndAFullStore)
     EXPECT_EQ(all.at(0).command, "cmd99");
     EXPECT_TRUE(std::any_of(all.cbegin(), all.cend(), [](const Learning &l) { return l.hitCount == 2; }));
 
+    store.flush();
     const QJsonArray onDisk = QJsonDocument::fromJson(readFile(store.filePath())).array();
     EXPECT_EQ(onDisk.size(), 100);
     EXPECT_TRUE(onDisk.at(0).toObject().value("timestamp").isDouble());

@@ -2,6 +2,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/DateCoding.h"
 #include "platform/Graphemes.h"
+#include "platform/PathText.h"
 #include "platform/SystemFacts.h"
 #include "platform/Uuid.h"
 
@@ -11,6 +12,13 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "support/QtPrinters.h"
 
@@ -57,6 +65,61 @@ TEST(AtomicFile, ReplacesTheWholeFileAndLeavesNoTemporaryBehind)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("a.json")});
 }
 
+// A write the disk cuts short (a file-size limit here, as a full disk would) fails and
+// leaves the old file. The small size is the one a buffered write only finds out at
+// the close, after which the truncated file used to replace the old one.
+TEST(AtomicFile, AWriteTheDiskCutsShortFailsAndKeepsTheOldFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("config.json"));
+    ASSERT_TRUE(writeFileAtomically(path, "{\"old\": \"kept\"}").has_value());
+    for (const qsizetype size : {qsizetype(3000), qsizetype(300000)}) {
+        SCOPED_TRACE(size);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::signal(SIGXFSZ, SIG_IGN); // the write then fails with EFBIG instead of killing
+            const rlimit limit{1024, 1024};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            const auto written = writeFileAtomically(path, QByteArray(size, 'x'));
+            ::_exit(written ? 0 : (written.error().isEmpty() ? 2 : 1));
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1) << "0: reported as written, 2: failed without a reason";
+        EXPECT_EQ(*readWholeFile(path), QByteArray("{\"old\": \"kept\"}"));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("config.json")});
+    }
+}
+
+TEST(AtomicFile, OwnFilesArePrivateAndTheUsersKeepTheirModeAndLinks)
+{
+    QTemporaryDir dir;
+    const auto mode = [](const QString &path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : mode_t(-1);
+    };
+    const QString own = dir.filePath(QStringLiteral("flags.json"));
+    ASSERT_TRUE(writeFileAtomically(own, "{}", FileAccess::asBefore).has_value());
+    ::chmod(QFile::encodeName(own).constData(), 0644);
+    ASSERT_TRUE(writeFileAtomically(own, "{}").has_value());
+    EXPECT_EQ(mode(own), 0600u) << "an older, readable file is made private";
+
+    const QString script = dir.filePath(QStringLiteral("run.sh"));
+    ASSERT_TRUE(writeFileAtomically(script, "#!/bin/sh\n", FileAccess::asBefore).has_value());
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(mode(script), 0666u & ~mask) << "a new file of the user's follows the umask";
+    ::chmod(QFile::encodeName(script).constData(), 0750);
+    const QString link = dir.filePath(QStringLiteral("link.sh"));
+    ASSERT_TRUE(QFile::link(script, link));
+    ASSERT_TRUE(writeFileAtomically(link, "#!/bin/sh\nexit 0\n", FileAccess::asBefore).has_value());
+    EXPECT_TRUE(QFileInfo(link).isSymLink()) << "the link stays and names the new content";
+    EXPECT_EQ(*readWholeFile(script), QByteArray("#!/bin/sh\nexit 0\n"));
+    EXPECT_EQ(mode(script), 0750u);
+}
+
 TEST(AtomicFile, WriteIntoAMissingFolderFailsWithAReason)
 {
     QTemporaryDir dir;
@@ -73,6 +136,34 @@ TEST(AtomicFile, ReadJsonReportsWhereTheSyntaxBreaks)
     auto doc = readJsonFile(path);
     ASSERT_FALSE(doc.has_value());
     EXPECT_TRUE(doc.error().contains(QStringLiteral("offset")));
+}
+
+TEST(PathText, TildeStandardFormAndParents)
+{
+    struct Case {
+        const char *name;
+        QString in;
+        QString expanded; // with the home folder /home/ana
+        QString standardized;
+        QString parent; // parentPath, textual
+    };
+    const Case cases[] = {
+        {"home_alone", u"~"_qs, u"/home/ana"_qs, QDir::currentPath() + u"/~"_qs, QDir::currentPath()},
+        {"under_home", u"~/src/../x/"_qs, u"/home/ana/src/../x/"_qs, QDir::currentPath() + u"/~/x"_qs, u"~/src/.."_qs},
+        {"other_users_home_stays", u"~bia/x"_qs, u"~bia/x"_qs, QDir::currentPath() + u"/~bia/x"_qs, u"~bia"_qs},
+        {"dots_and_repeated_slashes", u"/a//b/./c/.."_qs, u"/a//b/./c/.."_qs, u"/a/b"_qs, u"/a//b/./c"_qs},
+        {"nothing_above_the_root", u"/../../etc"_qs, u"/../../etc"_qs, u"/etc"_qs, u"/../.."_qs},
+        {"root", u"/"_qs, u"/"_qs, u"/"_qs, u"/"_qs},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PathText::expandTilde(c.in, u"/home/ana"_qs), c.expanded);
+        EXPECT_EQ(PathText::standardized(c.in), c.standardized);
+        EXPECT_EQ(PathText::parentPath(c.in), c.parent);
+    }
+    EXPECT_EQ(PathText::parentOf(u"/a/b/c.txt/"_qs), u"/a/b"_qs);
+    EXPECT_EQ(PathText::parentOf(u"/"_qs), u"/"_qs);
+    EXPECT_EQ(PathText::expandTilde(u"~/x"_qs), QDir::homePath() + u"/x"_qs);
 }
 
 TEST(Graphemes, CountAndCutByUserPerceivedCharacters)
@@ -114,11 +205,14 @@ TEST(AppPaths, PrivateDirectoryIsOwnerOnly)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("a/b"));
     ASSERT_TRUE(AppPaths::ensurePrivateDirectory(path));
-    const auto perms = QFile::permissions(path);
     const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
                         QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
-    EXPECT_FALSE(perms & others);
-    EXPECT_TRUE(perms.testFlags(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    for (const QString &folder : {path, dir.filePath(QStringLiteral("a"))}) {
+        SCOPED_TRACE(folder.toStdString());
+        const auto perms = QFile::permissions(folder);
+        EXPECT_FALSE(perms & others) << "the parent it had to make as well";
+        EXPECT_TRUE(perms.testFlags(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    }
 }
 
 struct OsReleaseCase {

@@ -58,8 +58,37 @@ INSTANTIATE_TEST_SUITE_P(
                       QStringLiteral("DB_PASSWORD=[oculto] next"), {QStringLiteral("variável de ambiente")}},
         RedactionCase{"variable_value_in_quotes_any_case", QStringLiteral("api_key: \"abcdef123\""),
                       QStringLiteral("api_key: \"[oculto]\""), {QStringLiteral("variável de ambiente")}},
-        RedactionCase{"five_character_value_stays", QStringLiteral("DB_PASSWORD=abcde"),
-                      QStringLiteral("DB_PASSWORD=abcde"), {}},
+        RedactionCase{"five_character_value_after_a_colon_stays", QStringLiteral("db_password: abcde"),
+                      QStringLiteral("db_password: abcde"), {}},
+        // Command lines: password options and assignments, whatever the length of the value.
+        RedactionCase{"mysql_password_joined_to_its_option", QStringLiteral("mysql -u root -psecreta1 loja"),
+                      QStringLiteral("mysql -u root -p[oculto] loja"), {QStringLiteral("senha em opção de comando")}},
+        RedactionCase{"mysql_password_as_the_next_word_in_quotes",
+                      QStringLiteral("sudo /usr/bin/mysqldump -p 'minha senha' loja > x.sql"),
+                      QStringLiteral("sudo /usr/bin/mysqldump -p [oculto] loja > x.sql"),
+                      {QStringLiteral("senha em opção de comando")}},
+        RedactionCase{"mysql_asking_for_the_password_keeps_the_next_option",
+                      QStringLiteral("mysql -u root -p -e 'select 1'"), QStringLiteral("mysql -u root -p -e 'select 1'"),
+                      {}},
+        RedactionCase{"sshpass_password_but_not_the_ssh_port", QStringLiteral("sshpass -p hunter2 ssh -p 2222 ana@srv"),
+                      QStringLiteral("sshpass -p [oculto] ssh -p 2222 ana@srv"),
+                      {QStringLiteral("senha em opção de comando")}},
+        RedactionCase{"long_password_option_with_sign_or_blank",
+                      QStringLiteral("pg_dump --password=abc1 db; tool --password \"a b\" --password-file=/k"),
+                      QStringLiteral("pg_dump --password=[oculto] db; tool --password [oculto] --password-file=/k"),
+                      {QStringLiteral("senha em opção de comando")}},
+        RedactionCase{"short_assignments_of_pass_secret_and_token",
+                      QStringLiteral("PGPASSWORD=abc psql; export GH_TOKEN='x y' API_SECRET=s1 DB_PASSWORD=abcde"),
+                      QStringLiteral("PGPASSWORD=[oculto] psql; export GH_TOKEN=[oculto] API_SECRET=[oculto] "
+                                     "DB_PASSWORD=[oculto]"),
+                      {QStringLiteral("variável de senha ou token")}},
+        RedactionCase{"assignment_from_another_variable_stays",
+                      QStringLiteral("DB_PASSWORD=$(cat ~/.pw) DB_PASS=$PW run"),
+                      QStringLiteral("DB_PASSWORD=$(cat ~/.pw) DB_PASS=$PW run"), {}},
+        RedactionCase{"a_long_value_is_counted_once",
+                      QStringLiteral("DB_PASSWORD=hunter22 mysql --password=hunter22"),
+                      QStringLiteral("DB_PASSWORD=[oculto] mysql --password=[oculto]"),
+                      {QStringLiteral("variável de ambiente")}},
         RedactionCase{"authorization_header_keeps_the_scheme",
                       QStringLiteral("Authorization: Bearer abcdefghijklmnopqrstuvwxyz.123"),
                       QStringLiteral("Authorization: Bearer [oculto]"), {QStringLiteral("cabeçalho Authorization")}},
@@ -101,7 +130,7 @@ TEST(SecretRedactor, GivesTheSameAnswerOnManyThreadsAtOnce)
     for (std::thread &t : threads)
         t.join();
     EXPECT_EQ(wrong, 0);
-    EXPECT_EQ(SecretRedactor::patterns().size(), 10);
+    EXPECT_EQ(SecretRedactor::patterns().size(), 12);
 }
 
 TEST(UntrustedContent, FencesTheContentBetweenTwoCutLinesInItsTaggedBlock)

@@ -5,6 +5,7 @@
 #include "platform/AtomicFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -309,6 +310,7 @@ TEST_F(RunLogs, CredentialsNeverReachTheFile)
     const QString key = QStringLiteral("sk-abcdefghijklmnopqrstuvwx");
     auto run = logger->startSession(u"use a chave " + key, QStringLiteral("p"), QStringLiteral("m"));
     logger->logTerminalCommand(QStringLiteral("export GITHUB_TOKEN=ghp_0123456789abcdefghijklmn"));
+    logger->logTerminalCommand(QStringLiteral("mysql -u root -pxyz12 loja"));
     run->logStepStart(0, u"curl -H 'Authorization: Bearer " + key + u"' x", RiskLevel::readOnly);
     CommandOutput output;
     output.stdoutText = u"OPENAI_API_KEY=" + key;
@@ -323,4 +325,10 @@ TEST_F(RunLogs, CredentialsNeverReachTheFile)
     EXPECT_FALSE(written.contains(u"ghp_0123456789")) << written.toStdString();
     EXPECT_TRUE(written.contains(u"**User Request:** use a chave [oculto]\n"));
     EXPECT_TRUE(written.contains(u"Terminal:** `export GITHUB_TOKEN=[oculto]"));
+    EXPECT_TRUE(written.contains(u"`mysql -u root -p[oculto] loja`")) << written.toStdString();
+    // Only their owner reads the run logs.
+    const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                        QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    EXPECT_FALSE(QFile::permissions(logDir() + u'/' + files[0]) & others);
+    EXPECT_FALSE(QFile::permissions(logDir()) & others);
 }

@@ -1,16 +1,13 @@
 #include "ui/explorer/ExplorerOpener.h"
 
 #include "files/ToolRunner.h"
+#include "platform/DesktopOpener.h"
 #include "ui/explorer/ExplorerPaths.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QProcess>
 #include <QSet>
-#include <QUrl>
 
 namespace orv::ExplorerOpener {
 
@@ -48,7 +45,7 @@ QString refusalText(const QString &path, OpenKind kind)
 
 void openWithDefaultApplication(const QString &path)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    DesktopOpener::openWithDefaultApplication(path);
 }
 
 bool openWithApplication(const QString &desktopFile, const QString &path)
@@ -62,23 +59,7 @@ bool openWithApplication(const QString &desktopFile, const QString &path)
 
 void reveal(const QStringList &paths)
 {
-    if (paths.isEmpty())
-        return;
-    QStringList uris;
-    for (const QString &p : paths)
-        uris << QUrl::fromLocalFile(p).toString();
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-    call << uris << QString();
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected()) {
-        const QDBusMessage reply = bus.call(call, QDBus::Block, 2000);
-        if (reply.type() == QDBusMessage::ReplyMessage)
-            return;
-    }
-    // No file manager answers on the bus: the folder opens instead.
-    QDesktopServices::openUrl(QUrl::fromLocalFile(ExplorerPaths::parentOf(paths.first())));
+    DesktopOpener::reveal(paths);
 }
 
 } // namespace orv::ExplorerOpener

@@ -1,9 +1,8 @@
 #pragma once
 // How the explorer hands files to the desktop: opening with the default application
-// (xdg-open through QDesktopServices), showing an item in the desktop's file manager
-// (org.freedesktop.FileManager1, else its folder opened), and the rule that keeps a
-// double click from launching programs: executables and .desktop entries are never
-// opened that way. GUI thread.
+// and showing an item in the desktop's file manager (both DesktopOpener's, which never
+// wait), and the rule that keeps a double click from launching programs: executables
+// and .desktop entries are never opened that way. GUI thread.
 #include <QString>
 #include <QStringList>
 

@@ -1,6 +1,7 @@
 #include "ui/explorer/ExplorerPaths.h"
 
 #include "files/FileNames.h"
+#include "platform/PathText.h"
 
 #include <QDir>
 
@@ -13,11 +14,7 @@ QString home()
 
 QString expandTilde(const QString &path)
 {
-    if (path == u"~")
-        return home();
-    if (path.startsWith(QStringLiteral("~/")))
-        return home() + path.mid(1);
-    return path;
+    return PathText::expandTilde(path, home());
 }
 
 QString standardized(const QString &path)

@@ -2,6 +2,7 @@
 
 #include "files/FileItem.h"
 #include "files/FileNames.h"
+#include "platform/PathText.h"
 #include "ui/explorer/ExplorerPaths.h"
 
 #include <QCollator>
@@ -22,11 +23,7 @@ std::optional<QString> activeTabDirectory(const std::optional<TerminalTab> &acti
 ExplorerTarget explorerTarget(const QString &path, const QList<TerminalTab> &tabs,
                               const std::optional<TerminalTab> &activeTab, const QString &home)
 {
-    auto expand = [&home](const QString &p) {
-        if (p == u"~")
-            return home;
-        return p.startsWith(QStringLiteral("~/")) ? home + p.mid(1) : p;
-    };
+    auto expand = [&home](const QString &p) { return PathText::expandTilde(p, home); };
     const QString target = expand(path);
     for (const TerminalTab &tab : tabs) {
         if (tab.tabMode == TabMode::explorer && expand(tab.currentDirectory) == target)

@@ -3,6 +3,8 @@
 // comparison itself: `diff -u -N` of the two sides read into hunks of context, added
 // and removed lines. Files whose bytes are equal are never handed to diff; differing
 // files over 8 MiB are refused. Blocking; any thread.
+#include "models/UnifiedDiff.h"
+
 #include <QList>
 #include <QString>
 
@@ -33,33 +35,10 @@ struct FileCompareRequest {
     bool operator==(const FileCompareRequest &) const = default;
 };
 
-struct DiffLine {
-    enum class Kind { context, added, removed };
-    Kind kind = Kind::context;
-    QString text;
-    bool operator==(const DiffLine &) const = default;
-};
-
-struct DiffHunk {
-    QString header;
-    QList<DiffLine> lines;
-    bool operator==(const DiffHunk &) const = default;
-};
-
-struct DiffFile {
-    QString path;
-    QList<DiffHunk> hunks;
-    int addedCount() const;
-    int removedCount() const;
-    bool operator==(const DiffFile &) const = default;
-};
-
 namespace FileCompareLogic {
 
 constexpr qint64 kMaxFileBytes = 8'388'608;
 
-// The hunks of unified diff output (the lines after the ---/+++ header).
-QList<DiffHunk> parseUnifiedDiff(const QString &output);
 // True when both files hold the same bytes; read in chunks.
 bool filesAreEqual(const QString &left, const QString &right);
 // Nothing listed when the sides do not differ; the error is the text to show.

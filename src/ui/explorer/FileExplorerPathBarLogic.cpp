@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "files/FilePasteboard.h"
+#include "platform/PathText.h"
 #include "ui/explorer/ExplorerOpener.h"
 #include "ui/explorer/ExplorerPaths.h"
 
@@ -15,15 +16,6 @@
 namespace orv::FileExplorerPathBarLogic {
 
 namespace {
-
-QString expandTilde(const QString &text, const QString &home)
-{
-    if (text == u"~")
-        return home;
-    if (text.startsWith(QStringLiteral("~/")))
-        return home + text.mid(1);
-    return text;
-}
 
 void copyText(const QString &text)
 {
@@ -51,7 +43,7 @@ QList<Component> components(const QString &path, const QString &home)
 
 QStringList suggestions(const QString &typed, const QString &home)
 {
-    const QString expanded = expandTilde(typed, home);
+    const QString expanded = PathText::expandTilde(typed, home);
     if (expanded.isEmpty())
         return {};
     QString folder;
@@ -103,7 +95,7 @@ std::optional<QString> acceptedText(int highlight, const QStringList &suggestion
 
 std::optional<QString> committedFolder(const QString &typed, const QString &home)
 {
-    const QString path = expandTilde(typed, home).trimmed();
+    const QString path = PathText::expandTilde(typed, home).trimmed();
     if (path.isEmpty() || !QFileInfo(path).isDir())
         return std::nullopt;
     return QDir::cleanPath(path);

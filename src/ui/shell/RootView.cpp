@@ -224,6 +224,11 @@ void RootView::buildLayout()
     m_errorNotice = new NoticeBanner(NoticeBanner::Tone::error, this);
     connect(m_errorNotice, &NoticeBanner::closeRequested, this, [this] { m_state.agents().setErrorMessage(std::nullopt); });
     centre->addWidget(m_errorNotice);
+    // A store's file kept unread: what is not being saved, until the user closes it.
+    m_storeNotice = new NoticeBanner(NoticeBanner::Tone::error, this);
+    m_storeNotice->setObjectName(QStringLiteral("storeNotice"));
+    connect(m_storeNotice, &NoticeBanner::closeRequested, this, [this] { m_state.panels().clearStoreNotice(); });
+    centre->addWidget(m_storeNotice);
 
     auto *tabContent = new LayeredHolder;
     tabContent->setObjectName(QStringLiteral("tabContent"));
@@ -298,6 +303,7 @@ void RootView::connectState()
     connect(&m_state.tabList(), &TabListState::tabsChanged, this, &RootView::refresh);
     connect(&m_state, &AppState::dismissWelcomeOverlayRequested, this, [this] { setShowWelcome(false); });
     connect(&panels, &PanelState::transientStatusChanged, this, &RootView::showTransientStatus);
+    connect(&panels, &PanelState::storeNoticeChanged, this, &RootView::updateNotices);
     connect(&panels, &PanelState::planPreviewFocusRequestChanged, m_splitArea, &RootViewSplitArea::focusPlanPreview);
     connect(&panels, &PanelState::planPreviewFocusRequestChanged, m_planPreview, &PlanPreviewView::flash);
     connect(&m_state, &AppState::workspaceOpenTerminalRequested, this, [this](const QString &path) {
@@ -478,6 +484,7 @@ void RootView::updateNotices()
     const bool barShowsError = barShown && m_state.activeTabId().has_value();
     m_errorNotice->setNotice(barShowsError ? std::nullopt : m_state.agents().errorMessage());
     m_statusNotice->setNotice(barShown ? std::nullopt : m_state.panels().transientStatus());
+    m_storeNotice->setNotice(m_state.panels().storeNotice());
     placeStatusNotice();
 }
 

@@ -96,6 +96,7 @@ public:
     RootViewSplitArea *splitArea() const { return m_splitArea; }
     NoticeBanner *errorNotice() const { return m_errorNotice; }
     NoticeBanner *statusNotice() const { return m_statusNotice; }
+    NoticeBanner *storeNotice() const { return m_storeNotice; }
     TerminalViewRegistry *terminalViews() const { return m_terminalViews.get(); }
     InputBarView *inputBar() const { return m_inputBar; }
     InlineResultsView *resultsView() const { return m_results; }
@@ -165,6 +166,7 @@ private:
     WelcomeOverlay *m_welcome = nullptr;
     NoticeBanner *m_errorNotice = nullptr;
     NoticeBanner *m_statusNotice = nullptr;
+    NoticeBanner *m_storeNotice = nullptr;
     InputBarView *m_inputBar = nullptr;
     InlineResultsView *m_results = nullptr;
     PlanPreviewView *m_planPreview = nullptr;

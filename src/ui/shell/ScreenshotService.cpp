@@ -88,7 +88,7 @@ std::optional<QString> ScreenshotService::capture(QWidget *window) const
     const std::optional<QString> path = m_picker(window, saveRequest(QDateTime::currentDateTime()));
     if (!path || path->isEmpty())
         return std::nullopt;
-    if (auto written = writeFileAtomically(*path, png); !written)
+    if (auto written = writeFileAtomically(*path, png, FileAccess::asBefore); !written)
         return u"Falha ao salvar screenshot: " + written.error();
     return std::nullopt;
 }

@@ -1,7 +1,7 @@
 #include "ui/tabs/NewTabMenuLogic.h"
 
-#include "app/PathText.h"
 #include "config/RecentDirectoriesStore.h"
+#include "platform/PathText.h"
 #include "ui/tabs/TabViewRegistry.h"
 
 #include <algorithm>

@@ -535,19 +535,6 @@ TEST(InfoPanel, PermissionsAndGroupsFollowTheRecord)
     EXPECT_EQ(FileInfoPanelLogic::groups(folder, std::nullopt)[1].rows.first().value, QStringLiteral("destino inválido"));
 }
 
-TEST(Compare, UnifiedDiffBecomesHunksWithCounts)
-{
-    const QString output = QStringLiteral("--- a\n+++ b\n@@ -1,3 +1,3 @@\n keep\n-old\n+new\n+more\n\\ No newline at end of file\n");
-    const QList<DiffHunk> hunks = FileCompareLogic::parseUnifiedDiff(output);
-    ASSERT_EQ(hunks.size(), 1);
-    EXPECT_EQ(hunks[0].header, QStringLiteral("@@ -1,3 +1,3 @@"));
-    ASSERT_EQ(hunks[0].lines.size(), 4);
-    EXPECT_EQ(hunks[0].lines[1], (DiffLine{DiffLine::Kind::removed, "old"}));
-    DiffFile file{QStringLiteral("b"), hunks};
-    EXPECT_EQ(file.addedCount(), 2);
-    EXPECT_EQ(file.removedCount(), 1);
-}
-
 TEST(Compare, RealFilesDifferEqualOrAreTooLarge)
 {
     QTemporaryDir dir;

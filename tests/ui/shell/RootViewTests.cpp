@@ -248,6 +248,21 @@ TEST_F(RootViewTest, TheLastSessionsCrashBecomesTheActiveTabsErrorOnce)
     EXPECT_EQ(state->agents().errorMessage(), std::nullopt);
 }
 
+// What the stores will not save stays on screen, above the content, until it is closed.
+TEST_F(RootViewTest, AStoreKeptUnreadShowsInTheWindowUntilClosed)
+{
+    open();
+    EXPECT_FALSE(view->storeNotice()->isVisible());
+    state->panels().addStoreNotice(QStringLiteral("favorites.json não pôde ser lido (x) e foi mantido como está."));
+    state->panels().addStoreNotice(QStringLiteral("config.json não pôde ser lido (y) e foi mantido como está."));
+    ASSERT_TRUE(view->storeNotice()->isVisible());
+    EXPECT_EQ(view->storeNotice()->text().count(u'\n'), 1) << "one line per file";
+    EXPECT_FALSE(view->errorNotice()->isVisible()) << "not the tab's error";
+    view->storeNotice()->closeButton()->click();
+    EXPECT_FALSE(view->storeNotice()->isVisible());
+    EXPECT_FALSE(state->panels().storeNotice().has_value());
+}
+
 // A new terminal, a clicked tab and the terminal at start-up did not take the keyboard:
 // the "+" button or the previous tab kept it, and what the user typed was lost.
 TEST_F(RootViewTest, TheTerminalOfTheSelectedTabOrFocusedPaneTakesTheKeyboard)

@@ -1,0 +1,136 @@
+#include "config/JsonStore.h"
+
+#include "platform/AtomicFile.h"
+#include "platform/OrvLog.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QFuture>
+#include <QJsonDocument>
+#include <QPointer>
+
+#include <cerrno>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orv {
+
+namespace {
+
+// Renames without replacing anything at the target; on a file system without
+// RENAME_NOREPLACE, a hard link (which fails on a taken name) and an unlink.
+std::expected<void, QString> moveNoReplace(const QString &from, const QString &to)
+{
+    const QByteArray f = QFile::encodeName(from);
+    const QByteArray t = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0)
+        return {};
+    if (errno != EINVAL && errno != ENOSYS)
+        return std::unexpected(qt_error_string(errno));
+    if (::link(f.constData(), t.constData()) != 0)
+        return std::unexpected(qt_error_string(errno));
+    ::unlink(f.constData());
+    return {};
+}
+
+} // namespace
+
+JsonStore::JsonStore(StoreWriter &writer, Spec spec) : m_writer(writer), m_spec(std::move(spec)) {}
+
+QString JsonStore::fileName() const
+{
+    return QFileInfo(m_spec.path).fileName();
+}
+
+JsonStore::State JsonStore::load(const Decode &decode, const QDateTime &localNow)
+{
+    if (!m_writer.exists(m_spec.path)) {
+        if (m_state != State::movedAside)
+            m_state = State::absent;
+        m_loadError.reset();
+        return m_state;
+    }
+    QString error;
+    if (const auto bytes = m_writer.read(m_spec.path); !bytes) {
+        error = bytes.error();
+    } else if (const auto doc = parseJson(*bytes); !doc) {
+        error = doc.error();
+    } else if (const auto decoded = decode(*doc); !decoded) {
+        error = decoded.error();
+    } else {
+        m_state = State::loaded;
+        m_loadError.reset();
+        return m_state;
+    }
+    refuse(error, localNow);
+    return m_state;
+}
+
+void JsonStore::refuse(const QString &reason, const QDateTime &localNow)
+{
+    m_loadError = reason;
+    const QString name = fileName();
+    const QString logLine = m_spec.unreadableLog.isEmpty()
+                                ? QStringLiteral("Failed to load %1: %2").arg(name, reason)
+                                : m_spec.unreadableLog.arg(reason);
+    QString notice;
+    if (m_spec.rule == WhenUnreadable::keep) {
+        // Nothing is lost while the file stays, so this is no critical event.
+        qCWarning(OrvLog::config, "%s", qUtf8Printable(logLine));
+        m_state = State::kept;
+        notice = QStringLiteral("%1 não pôde ser lido (%2) e foi mantido como está. Até fechar o OrvaneTerm, "
+                                "alterações de %3 não serão salvas.")
+                     .arg(name, reason, m_spec.subject);
+    } else {
+        qCCritical(OrvLog::config, "%s", qUtf8Printable(logLine));
+        const QFileInfo info(m_spec.path);
+        const QString aside = info.completeBaseName() + QStringLiteral(".corrupted-") +
+                              localNow.toString(QStringLiteral("yyyyMMdd-HHmmss")) + QStringLiteral(".json");
+        if (const auto moved = moveNoReplace(m_spec.path, info.absolutePath() + u'/' + aside); moved) {
+            qCCritical(OrvLog::config, "%s corrompido movido para %s; continuando com lista vazia.", qUtf8Printable(name),
+                       qUtf8Printable(aside));
+            m_state = State::movedAside;
+            m_movedTo = aside;
+            notice = QStringLiteral("%1 não pôde ser lido (%2) e foi renomeado para %3 na mesma pasta; a lista de %4 "
+                                    "recomeça vazia.")
+                         .arg(name, reason, aside, m_spec.subject);
+        } else {
+            qCCritical(OrvLog::config,
+                       "Falha ao mover %s corrompido para backup: %s. Entrando em modo somente-leitura.",
+                       qUtf8Printable(name), qUtf8Printable(moved.error()));
+            m_state = State::readOnly;
+            notice = QStringLiteral("%1 não pôde ser lido (%2) nem renomeado (%3) e foi mantido como está. Até fechar o "
+                                    "OrvaneTerm, alterações de %4 não serão salvas.")
+                         .arg(name, reason, moved.error(), m_spec.subject);
+        }
+    }
+    m_writer.reportKept(m_spec.path, Error::of(notice, reason));
+}
+
+Result<void> JsonStore::save(const QJsonDocument &doc)
+{
+    return save(doc, nullptr, {});
+}
+
+Result<void> JsonStore::save(const QJsonDocument &doc, QObject *context, std::function<void(const Result<void> &)> done)
+{
+    if (!isWritable()) {
+        if (m_state == State::readOnly)
+            qCCritical(OrvLog::config, "%s em modo somente-leitura; gravação ignorada.", qUtf8Printable(fileName()));
+        const QString reason = m_loadError.value_or(QString());
+        return std::unexpected(Error::of(
+            QStringLiteral("Alteração não salva: %1 não pôde ser lido (%2) e foi preservado sem alterações.")
+                .arg(fileName(), reason),
+            reason));
+    }
+    const QByteArray bytes = m_spec.format == Format::indented ? indentedJson(doc) : doc.toJson(QJsonDocument::Compact);
+    QFuture<Result<void>> written = m_writer.write(m_spec.path, bytes, m_spec.folder);
+    if (context && done)
+        written.then(context, [done = std::move(done)](const Result<void> &result) { done(result); });
+    return {};
+}
+
+} // namespace orv

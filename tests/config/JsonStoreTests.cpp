@@ -1,0 +1,185 @@
+// The store base's rules, once for every store: what happens to a file that cannot be
+// read, and how a failed write reaches the user.
+#include "config/JsonStore.h"
+
+#include "platform/AtomicFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string_view>
+
+#include <unistd.h>
+
+#include "support/LogCapture.h"
+#include "support/QtPrinters.h"
+
+using namespace orv;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QDateTime kLocalNow(QDate(2025, 3, 10), QTime(12, 0, 5));
+
+class StoreBase : public ::testing::Test {
+protected:
+    QTemporaryDir tmp;
+    StoreWriter writer;
+    QString path = tmp.filePath(u"notes.json"_s);
+
+    JsonStore store(JsonStore::WhenUnreadable rule)
+    {
+        return JsonStore(writer, JsonStore::Spec{path, u"notas"_s, rule, JsonStore::Format::indented,
+                                                 StoreWriter::Folder::mustExist, {}});
+    }
+    void put(const QByteArray &bytes) { ASSERT_TRUE(writeFileAtomically(path, bytes).has_value()); }
+    QByteArray onDisk(const QString &file)
+    {
+        writer.flush();
+        return readWholeFile(file).value_or("(none)");
+    }
+    // Takes an array of strings, as a store would take its records.
+    static JsonStore::Decode into(QStringList &list)
+    {
+        return [&list](const QJsonDocument &doc) -> std::expected<void, QString> {
+            if (!doc.isArray())
+                return std::unexpected(u"not a list of notes"_s);
+            QStringList read;
+            for (const QJsonValue &v : doc.array()) {
+                if (!v.isString())
+                    return std::unexpected(u"a note is not text"_s);
+                read.append(v.toString());
+            }
+            list = read;
+            return {};
+        };
+    }
+    static QJsonDocument notes(const QStringList &list) { return QJsonDocument(QJsonArray::fromStringList(list)); }
+};
+
+TEST_F(StoreBase, AbsentFileIsCreatedByTheFirstSaveAndReadBackBeforeItLands)
+{
+    JsonStore file = store(JsonStore::WhenUnreadable::keep);
+    QStringList list{u"x"_s};
+    EXPECT_EQ(file.load(into(list)), JsonStore::State::absent);
+    EXPECT_EQ(list, QStringList{u"x"_s}) << "nothing decoded";
+    ASSERT_TRUE(file.save(notes({u"a"_s, u"b"_s})).has_value());
+    JsonStore again = store(JsonStore::WhenUnreadable::keep);
+    EXPECT_EQ(again.load(into(list)), JsonStore::State::loaded) << "a queued write is what the file holds";
+    EXPECT_EQ(list, (QStringList{u"a"_s, u"b"_s}));
+    EXPECT_EQ(onDisk(path), indentedJson(notes({u"a"_s, u"b"_s})));
+}
+
+// Whatever is wrong with the file, it stays byte for byte, and the user hears once
+// what is not being saved.
+TEST_F(StoreBase, AnUnreadableFileIsKeptNeverWrittenAndToldOnce)
+{
+    struct Case {
+        std::string_view name;
+        QByteArray bytes;
+        bool unreadable = false; // no read permission
+    };
+    const Case cases[] = {
+        {"not_json", "[\"a\", "},
+        {"empty_file_of_a_cut_write", ""},
+        {"refused_by_the_records", "[\"a\", 1]"},
+        {"not_readable", "[\"a\"]", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.name));
+        if (c.unreadable && ::geteuid() == 0)
+            continue; // root reads anything
+        QFile::remove(path);
+        put(c.bytes);
+        if (c.unreadable)
+            QFile::setPermissions(path, QFileDevice::WriteOwner);
+        StoreWriter local;
+        JsonStore file(local, JsonStore::Spec{path, u"notas"_s, JsonStore::WhenUnreadable::keep,
+                                              JsonStore::Format::indented, StoreWriter::Folder::mustExist, {}});
+        QSignalSpy kept(&local, &StoreWriter::fileKept);
+        test::LogCapture log;
+        QStringList list;
+        EXPECT_EQ(file.load(into(list)), JsonStore::State::kept);
+        EXPECT_TRUE(log.contains(u"config"_s, u"Failed to load notes.json: "_s));
+        const Result<void> saved = file.save(notes({u"new"_s}));
+        ASSERT_FALSE(saved.has_value());
+        EXPECT_TRUE(saved.error().message.startsWith(u"Alteração não salva: notes.json não pôde ser lido"_s));
+        EXPECT_EQ(file.load(into(list)), JsonStore::State::kept);
+        EXPECT_FALSE(file.save(notes({u"newer"_s})).has_value());
+
+        ASSERT_TRUE(kept.wait(2000));
+        QTest::qWait(50);
+        ASSERT_EQ(kept.size(), 1) << "once, however often it is met";
+        const QString notice = kept.first().value(0).value<Error>().message;
+        EXPECT_TRUE(notice.startsWith(u"notes.json não pôde ser lido ("_s)) << notice.toStdString();
+        EXPECT_TRUE(notice.endsWith(u"alterações de notas não serão salvas."_s)) << notice.toStdString();
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        local.flush();
+        EXPECT_EQ(*readWholeFile(path), c.bytes);
+        EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"notes.json"_s});
+    }
+}
+
+TEST_F(StoreBase, AnUnreadableFileMovedAsideLetsTheStoreStartAgainElseItIsReadOnly)
+{
+    const QString aside = tmp.filePath(u"notes.corrupted-20250310-120005.json"_s);
+    put("[1]");
+    {
+        JsonStore file = store(JsonStore::WhenUnreadable::moveAside);
+        QSignalSpy kept(&writer, &StoreWriter::fileKept);
+        QStringList list;
+        EXPECT_EQ(file.load(into(list), kLocalNow), JsonStore::State::movedAside);
+        EXPECT_EQ(file.movedTo(), u"notes.corrupted-20250310-120005.json"_s);
+        EXPECT_EQ(onDisk(aside), "[1]");
+        ASSERT_TRUE(file.save(notes({u"fresh"_s})).has_value());
+        EXPECT_EQ(onDisk(path), indentedJson(notes({u"fresh"_s})));
+        ASSERT_TRUE(kept.wait(2000));
+        EXPECT_TRUE(kept.first().value(0).value<Error>().message.contains(u"renomeado para notes.corrupted-"_s));
+    }
+    // The same stamp again: the move would replace the first backup, so it is refused.
+    QFile::remove(path);
+    put("[2]");
+    test::LogCapture log;
+    JsonStore file = store(JsonStore::WhenUnreadable::moveAside);
+    QStringList list;
+    EXPECT_EQ(file.load(into(list), kLocalNow), JsonStore::State::readOnly);
+    EXPECT_FALSE(file.save(notes({u"lost"_s})).has_value());
+    EXPECT_TRUE(log.contains(u"config"_s, u"notes.json em modo somente-leitura; gravação ignorada."_s));
+    EXPECT_EQ(onDisk(path), "[2]");
+    EXPECT_EQ(onDisk(aside), "[1]");
+}
+
+// A write the disk refuses is heard by the store and shown through the writer (what
+// stays on disk is the atomic write's business).
+TEST_F(StoreBase, AFailedWriteReachesTheStoreAndTheWriter)
+{
+    const QString folder = tmp.filePath(u"gone"_s);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    path = folder + u"/notes.json"_s;
+    JsonStore file = store(JsonStore::WhenUnreadable::keep);
+    QStringList list;
+    file.load(into(list));
+    QDir(folder).removeRecursively();
+
+    QSignalSpy failed(&writer, &StoreWriter::writeFailed);
+    std::optional<Result<void>> heard;
+    QObject context;
+    ASSERT_TRUE(file.save(notes({u"a"_s}), &context, [&](const Result<void> &r) { heard = r; }).has_value())
+        << "queued: the disk answers later";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heard.has_value(); }, 5000));
+    ASSERT_FALSE(heard->has_value());
+    EXPECT_TRUE(heard->error().message.startsWith(u"Não foi possível salvar notes.json: "_s));
+    EXPECT_TRUE(heard->error().message.contains(u"O arquivo anterior foi mantido"_s));
+    ASSERT_TRUE(!failed.isEmpty() || failed.wait(5000));
+    EXPECT_EQ(failed.first().value(0).value<Error>().message, heard->error().message);
+}
+
+} // namespace
