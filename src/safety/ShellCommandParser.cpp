@@ -428,15 +428,43 @@ QString lastPathComponent(const QString &word)
     return word.mid(slash + 1, end - slash - 1);
 }
 
+// A word whose program name only exists once the shell has run something: a command
+// substitution, an expansion with an operator (${x//a/b}, ${!x}) or the field
+// separator (cat${IFS}/etc/passwd). A plain variable in the folder part ($HOME/bin/x)
+// hides nothing: the name is still x.
+bool hidesName(const QString &word)
+{
+    if (word.contains(u"$(") || word.contains(u'`') || word.contains(u"<("))
+        return true;
+    for (qsizetype k = word.indexOf(u'$'); k >= 0; k = word.indexOf(u'$', k + 1)) {
+        if (at(word, k + 1) == u'{') {
+            const qsizetype close = word.indexOf(u'}', k + 2);
+            const QStringView name = QStringView(word).sliced(k + 2, (close < 0 ? word.size() : close) - k - 2);
+            if (close < 0 || name.isEmpty() || name == u"IFS")
+                return true;
+            for (qsizetype m = 0; m < name.size(); ++m) {
+                if (!isNameChar(name[m], m == 0))
+                    return true;
+            }
+        } else if (QStringView(word).sliced(k + 1).startsWith(u"IFS") && !isNameChar(at(word, k + 4), false)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The executable a command word names. A quoted word with blanks names no program; it
 // stays whole, so that a wrapper that hands it to a shell (`sudo -s "rm -rf x"`) can
-// read it as a script.
+// read it as a script. A word that hides its name stays whole too, so that what reads
+// the command sees it is built at run time.
 QString commandName(const QString &word)
 {
     for (QChar c : word) {
         if (c == u' ' || c == u'\t' || c == u'\n')
             return word;
     }
+    if (hidesName(word))
+        return word;
     return lastPathComponent(word);
 }
 
@@ -820,6 +848,20 @@ private:
         } else if (exe.contains(u' ') || exe.contains(u'\t') || exe.contains(u'\n')) {
             // A quoted command word with blanks, as `sudo -s "rm -rf x"` hands to a shell.
             scripts.append((QStringList{exe} + args).join(u' '));
+        }
+
+        // The commands that awk, sed or an interpreter's inline script runs count as
+        // commands of the line; what else the script does is kept beside them.
+        QStringList inputTexts;
+        for (const Redirection &r : unwrapped.redirections) {
+            if (r.op == u"<<<")
+                inputTexts.append(r.target);
+            else if (!r.body.isEmpty())
+                inputTexts.append(r.body);
+        }
+        if (auto reading = EmbeddedScripts::read(exe, args, inputTexts)) {
+            m_out.scripts.append(std::move(reading->effects));
+            scripts += reading->commands;
         }
 
         if (scanRaw)

@@ -295,12 +295,14 @@ TEST(CommandEffectAnalyzer, WritesNameTheirTargetsButNotStreams)
     const ParsedLine line = ShellCommandParser::parse(
         u"echo a > out.txt 2>/dev/null; cat x | tee -a log /dev/stderr; sed -i.bak -e s/a/b/ f1 f2; ls 2>&1 >&2; "
         "sed s/a/b/ untouched; sh -c 'date >> nested'"_s);
+    // Those of sed's script come after the commands' own.
     EXPECT_EQ(CommandEffectAnalyzer::writeTargets(line),
-              (QStringList{u"out.txt"_s, u"log"_s, u"f1"_s, u"f2"_s, u"nested"_s}));
+              (QStringList{u"out.txt"_s, u"log"_s, u"nested"_s, u"f1"_s, u"f2"_s}));
     const QList<CommandEffectAnalyzer::Write> writes = CommandEffectAnalyzer::writes(line);
     EXPECT_TRUE(writes[0].truncates);
     EXPECT_FALSE(writes[1].truncates); // tee -a appends
-    EXPECT_FALSE(writes[4].truncates); // >> appends
+    EXPECT_FALSE(writes[2].truncates); // >> appends
+    EXPECT_TRUE(writes[3].truncates);  // sed -i
 }
 
 } // namespace
