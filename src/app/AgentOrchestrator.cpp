@@ -697,7 +697,9 @@ void AgentOrchestrator::onPlanGenerated(const GeneratedPlan &generated)
             PlanTemplate::effectiveObjective(generated.input.userMessage, generated.input.conversationTurns);
         auto frozen = ApprovedPlanEnvelope::freeze(QUuid::createUuid(), QDateTime::currentDateTimeUtc(),
                                                    generated.input.userMessage, *generated.result,
-                                                   generated.snapshot, objective, VerificationFreezing());
+                                                   generated.snapshot, objective,
+                                                   VerificationFreezing(FolderPlanning::standard(),
+                                                                        MCPManager::shared().readOnlyHints()));
         if (!frozen) {
             error = frozen.error().message;
         } else if (const auto valid = PlanHarness::validatePreview(
@@ -749,6 +751,7 @@ void AgentOrchestrator::decide(const TerminalTab &tab, const ApprovedPlanEnvelop
     inputs.guardResults = state->previewGuardResults;
     inputs.mode = tab.approvalMode;
     inputs.writablePaths = d->app.configStore().get(Settings::autonomyWritablePaths);
+    inputs.mcpReadOnlyHints = MCPManager::shared().readOnlyHints();
     inputs.requestNeedsAction = PlanTemplate::requiresExecutableAction(userMessage, {});
     // Fails closed: a catalogue that could not load asks for approval.
     inputs.scenarioNeedsExplicitApproval = CapabilityScenarioCatalog::requiresExplicitApproval(userMessage, tab.tabMode);
@@ -760,6 +763,7 @@ void AgentOrchestrator::decide(const TerminalTab &tab, const ApprovedPlanEnvelop
     }
     const ApprovalDecision::Outcome outcome = ApprovalDecision::decide(inputs);
     state->previewRisk = outcome.effectiveRisk;
+    state->previewRiskReason = outcome.riskReason;
 
     if (!outcome.showPreview) {
         state->dismissPlanPreview();
@@ -1267,7 +1271,9 @@ void AgentOrchestrator::onFollowUpGenerated(const GeneratedPlan &generated)
         return;
     }
     auto frozen = ApprovedPlanEnvelope::freeze(QUuid::createUuid(), QDateTime::currentDateTimeUtc(), chain.request,
-                                               plan, generated.snapshot, chain.request, VerificationFreezing());
+                                               plan, generated.snapshot, chain.request,
+                                               VerificationFreezing(FolderPlanning::standard(),
+                                                                    MCPManager::shared().readOnlyHints()));
     if (!frozen) {
         endChain(*state, tab.id, FollowUpRules::followUpFailureSummary(lastPlan));
         return;

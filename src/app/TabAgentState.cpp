@@ -114,6 +114,7 @@ void TabAgentState::dismissPlanPreview()
     previewEnvelope.reset();
     previewGuardResults.clear();
     previewRisk.reset();
+    previewRiskReason.clear();
     previewRound = 0;
     pendingAgentMessage.reset();
 }

@@ -60,6 +60,8 @@ public:
     QList<CommandGuard::GuardResult> previewGuardResults;
     // The risk the approval decision used: the one every risk badge of the preview shows.
     std::optional<RiskLevel> previewRisk;
+    // Why: the reason of the step that set previewRisk, shown beside the badge.
+    QString previewRiskReason;
     // The follow-up round of the previewed plan; 0 for a request's first plan.
     qint64 previewRound = 0;
     // The steps of the previewed or running plan, replaced one by one as they progress.
