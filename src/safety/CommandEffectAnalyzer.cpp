@@ -16,7 +16,7 @@ using namespace Qt::StringLiterals;
 
 // The folders whose loss or change breaks the system: the macOS names and their Linux
 // counterparts.
-constexpr std::array kSystemRoots = {
+constexpr QStringView kSystemRoots[] = {
     u"/System", u"/Library", u"/Applications", u"/bin",  u"/sbin",  u"/usr",   u"/etc",   u"/var",
     u"/private", u"/Volumes", u"/Users",       u"/home", u"/root",  u"/boot",  u"/dev",   u"/proc",
     u"/sys",    u"/lib",     u"/lib32",        u"/lib64", u"/libx32", u"/opt", u"/srv",   u"/mnt",
@@ -24,29 +24,29 @@ constexpr std::array kSystemRoots = {
 };
 
 // The part of them that belongs to the system rather than to users or mounted volumes.
-constexpr std::array kOperatingSystemRoots = {
+constexpr QStringView kOperatingSystemRoots[] = {
     u"/System", u"/Library", u"/Applications", u"/bin", u"/sbin", u"/usr", u"/etc", u"/var", u"/private",
     u"/root",   u"/boot",    u"/dev",          u"/proc", u"/sys", u"/lib", u"/lib32", u"/lib64", u"/libx32",
     u"/opt",    u"/srv",
 };
 
-constexpr std::array kInlineScriptFlags = {u"-c", u"-e", u"-E", u"--eval", u"--exec"};
-constexpr std::array kScriptPathTokens = {u"/",        u"~",    u"$home", u"${home}", u"/users",
+constexpr QStringView kInlineScriptFlags[] = {u"-c", u"-e", u"-E", u"--eval", u"--exec"};
+constexpr QStringView kScriptPathTokens[] = {u"/",        u"~",    u"$home", u"${home}", u"/users",
                                           u"/system",  u"/library", u"/applications", u"/bin", u"/usr",
                                           u"/etc",     u"/var", u"/private", u"/volumes", u"/home",
                                           u"/root",    u"/boot", u"/lib",    u"/opt"};
-constexpr std::array kScriptDeletionCalls = {u"rmtree", u"unlink(",   u"remove(", u"removedirs", u"rmdir",
+constexpr QStringView kScriptDeletionCalls[] = {u"rmtree", u"unlink(",   u"remove(", u"removedirs", u"rmdir",
                                              u"fs.rm",  u"rimraf",    u"file.delete", u"unlink "};
-constexpr std::array kFetchers = {u"curl", u"wget", u"fetch", u"http", u"https", u"httpie", u"xh", u"aria2c"};
+constexpr QStringView kFetchers[] = {u"curl", u"wget", u"fetch", u"http", u"https", u"httpie", u"xh", u"aria2c"};
 // Writes to these are no writes to a file.
-constexpr std::array kHarmlessTargets = {u"/dev/null", u"/dev/zero", u"/dev/stdout", u"/dev/stderr", u"/dev/tty",
+constexpr QStringView kHarmlessTargets[] = {u"/dev/null", u"/dev/zero", u"/dev/stdout", u"/dev/stderr", u"/dev/tty",
                                          u"/dev/full", u"-"};
 
 template <std::size_t N>
-bool isOneOf(QStringView value, const std::array<const char16_t *, N> &table)
+bool isOneOf(QStringView value, const QStringView (&table)[N])
 {
-    for (const char16_t *item : table) {
-        if (value == QStringView(item))
+    for (QStringView item : table) {
+        if (value == item)
             return true;
     }
     return false;
@@ -104,7 +104,7 @@ bool isCriticalNormalised(const QString &path)
     // a system root (/root).
     if (beginsWithFolder(path, home))
         return false;
-    for (const char16_t *r : kSystemRoots) {
+    for (QStringView r : kSystemRoots) {
         const QStringView root(r);
         if (path == root)
             return true;
@@ -142,11 +142,11 @@ std::optional<QString> inlineScriptEffect(const QStringList &arguments, const QS
             continue;
         const QString script = arguments[++k].toLower();
         bool deletes = false;
-        for (const char16_t *call : kScriptDeletionCalls)
-            deletes = deletes || script.contains(QStringView(call));
+        for (QStringView call : kScriptDeletionCalls)
+            deletes = deletes || script.contains(call);
         bool critical = false;
-        for (const char16_t *token : kScriptPathTokens)
-            critical = critical || script.contains(QStringView(token));
+        for (QStringView token : kScriptPathTokens)
+            critical = critical || script.contains(token);
         if (deletes && critical)
             return u"O script embutido em "_s + interpreter + u" apaga um caminho crítico."_s;
     }
@@ -494,7 +494,7 @@ bool isSystemPath(const QString &path)
     const QString home = homePath();
     if (p == home || beginsWithFolder(p, home))
         return false;
-    for (const char16_t *r : kOperatingSystemRoots) {
+    for (QStringView r : kOperatingSystemRoots) {
         const QStringView root(r);
         if (p == root || beginsWithFolder(p, root))
             return true;

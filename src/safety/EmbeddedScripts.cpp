@@ -806,7 +806,7 @@ bool namedIn(std::initializer_list<QStringView> names, QStringView word)
 }
 
 // Deletion calls of the scripting languages, compared lower-cased.
-constexpr std::array kDeletionCalls = {u"rmtree", u"unlink", u"remove(", u"removedirs", u"rmdir", u"fs.rm",
+constexpr QStringView kDeletionCalls[] = {u"rmtree", u"unlink", u"remove(", u"removedirs", u"rmdir", u"fs.rm",
                                        u"rimraf", u"file.delete", u"rm_rf", u"rm_r", u"rmsync", u"fileutils.rm"};
 
 // A delimiter pair for Perl's qx and Ruby's %x: the closing one of an opening bracket.
@@ -908,8 +908,8 @@ void readInterpreterScript(QStringView s, Family family, Reading &out)
         }
     }
     const QString lowered = s.toString().toLower();
-    for (const char16_t *call : kDeletionCalls)
-        fx.deletes = fx.deletes || lowered.contains(QStringView(call));
+    for (QStringView call : kDeletionCalls)
+        fx.deletes = fx.deletes || lowered.contains(call);
     fx.touchesHome = fx.touchesHome || namesHome(s);
 }
 

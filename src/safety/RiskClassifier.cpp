@@ -19,7 +19,7 @@ using namespace Qt::StringLiterals;
 
 // The command tables. Rows are one to three words; each macOS command keeps its row and
 // its Linux counterparts stand in the same class.
-constexpr std::array kReadOnlyRows = {
+constexpr QStringView kReadOnlyRows[] = {
     u"ls", u"pwd", u"whoami", u"df", u"du", u"ps", u"top", u"vm_stat", u"uptime", u"ping", u"traceroute", u"lsof",
     u"ifconfig", u"netstat", u"sw_vers", u"system_profiler", u"cat", u"head", u"tail", u"wc", u"file", u"which",
     u"where", u"echo", u"date", u"cal", u"hostname", u"uname", u"sysctl", u"pmset", u"ioreg", u"mount", u"dig",
@@ -33,7 +33,7 @@ constexpr std::array kReadOnlyRows = {
     u"hostnamectl status", u"gsettings get", u"dconf read", u"systemctl status", u"systemctl list-units",
     u"systemctl is-active", u"systemctl is-enabled", u"xdg-mime query",
 };
-constexpr std::array kLowRows = {
+constexpr QStringView kLowRows[] = {
     u"mkdir", u"touch", u"open", u"pbcopy", u"pbpaste", u"say", u"afplay", u"screencapture", u"tee", u"sort",
     u"grep", u"awk", u"sed", u"tr", u"cut", u"uniq", u"jq",
     u"defaults read", u"brew search", u"brew list", u"brew info", u"pip list", u"npm list", u"gem list",
@@ -44,7 +44,7 @@ constexpr std::array kLowRows = {
     u"apt list", u"apt search", u"apt show", u"apt-cache search", u"apt-cache show", u"apt-cache policy",
     u"dpkg -l", u"dpkg -L", u"dpkg -s", u"snap list", u"flatpak list", u"pip3 list", u"dnf list", u"dnf search",
 };
-constexpr std::array kMediumRows = {
+constexpr QStringView kMediumRows[] = {
     u"kill", u"brew", u"pip", u"pip3", u"npm", u"yarn", u"gem", u"cargo", u"cp", u"ln", u"zip", u"unzip", u"tar",
     u"xattr", u"ditto", u"curl", u"wget", u"softwareupdate", u"mas", u"git",
     u"defaults write", u"launchctl unload", u"brew services stop", u"brew install", u"brew uninstall",
@@ -55,7 +55,7 @@ constexpr std::array kMediumRows = {
     u"gsettings set", u"dconf write", u"systemctl stop", u"systemctl start", u"systemctl restart",
     u"systemctl enable", u"systemctl disable", u"secret-tool store", u"secret-tool clear",
 };
-constexpr std::array kHighRows = {
+constexpr QStringView kHighRows[] = {
     u"rm", u"mv", u"chmod", u"chown", u"networksetup", u"scutil", u"hdiutil", u"sudo", u"osascript", u"csrutil",
     u"kill -9", u"launchctl remove", u"docker system prune",
     // Linux
@@ -64,18 +64,18 @@ constexpr std::array kHighRows = {
 };
 
 // Lowered before use, so the comparison ignores case.
-constexpr std::array kBlockedPhrases = {
+constexpr QStringView kBlockedPhrases[] = {
     u"rm -rf /", u"rm -rf ~", u"rm -rf /*", u"rm -rf ~/", u"diskutil erase", u"diskutil eraseDisk", u"mkfs",
     u"dd if=", u":(){ :|:& };:", u"> /dev/sda", u"mv / ", u"chmod -R 777 /", u"yes | rm", u"sudo rm -rf",
 };
-constexpr std::array kPrivilegedPatterns = {
+constexpr QStringView kPrivilegedPatterns[] = {
     u"sudo rm -rf", u"sudo dd", u"sudo mkfs", u"sudo diskutil erase", u"sudo mv /", u"sudo chmod -R 777",
 };
 // The words that start a line run with privileges, sudo's Linux twins beside it.
-constexpr std::array kPrivilegePrefixes = {u"sudo", u"doas", u"pkexec", u"run0"};
+constexpr QStringView kPrivilegePrefixes[] = {u"sudo", u"doas", u"pkexec", u"run0"};
 
 // Block devices: writing to one by redirection destroys the file system on it.
-constexpr std::array kDevicePrefixes = {u"/dev/sd",  u"/dev/hd", u"/dev/vd",   u"/dev/xvd",    u"/dev/nvme",
+constexpr QStringView kDevicePrefixes[] = {u"/dev/sd",  u"/dev/hd", u"/dev/vd",   u"/dev/xvd",    u"/dev/nvme",
                                         u"/dev/mmcblk", u"/dev/disk", u"/dev/dm-", u"/dev/md", u"/dev/mapper/",
                                         u"/dev/mem", u"/dev/kmem", u"/dev/port", u"/dev/loop"};
 
@@ -91,20 +91,20 @@ const Tables &tables()
     static const Tables t = [] {
         Tables out;
         auto add = [&out](const auto &rows, RiskLevel level) {
-            for (const char16_t *row : rows)
-                out.rows.insert(QString::fromUtf16(row), out.rows.value(QString::fromUtf16(row), level));
+            for (QStringView row : rows)
+                out.rows.insert(row.toString(), out.rows.value(row.toString(), level));
         };
         // A row listed in two classes keeps the first (csrutil stays readOnly).
         add(kReadOnlyRows, RiskLevel::readOnly);
         add(kLowRows, RiskLevel::low);
         add(kMediumRows, RiskLevel::medium);
         add(kHighRows, RiskLevel::high);
-        for (const char16_t *phrase : kBlockedPhrases)
-            out.blocked.append(QString::fromUtf16(phrase).toLower());
-        for (const char16_t *pattern : kPrivilegedPatterns) {
-            const QString lowered = QString::fromUtf16(pattern).toLower();
-            for (const char16_t *prefix : kPrivilegePrefixes)
-                out.privileged.append(QString::fromUtf16(prefix) + lowered.sliced(4));
+        for (QStringView phrase : kBlockedPhrases)
+            out.blocked.append(phrase.toString().toLower());
+        for (QStringView pattern : kPrivilegedPatterns) {
+            const QString lowered = pattern.toString().toLower();
+            for (QStringView prefix : kPrivilegePrefixes)
+                out.privileged.append(prefix.toString() + lowered.sliced(4));
         }
         return out;
     }();
@@ -113,8 +113,8 @@ const Tables &tables()
 
 bool isDevice(const QString &target)
 {
-    for (const char16_t *prefix : kDevicePrefixes) {
-        if (target.startsWith(QStringView(prefix)))
+    for (QStringView prefix : kDevicePrefixes) {
+        if (target.startsWith(prefix))
             return true;
     }
     return false;
@@ -122,25 +122,25 @@ bool isDevice(const QString &target)
 
 bool beginsWithPrivilege(const QString &lowered)
 {
-    for (const char16_t *prefix : kPrivilegePrefixes) {
-        if (lowered.startsWith(QStringView(prefix)))
+    for (QStringView prefix : kPrivilegePrefixes) {
+        if (lowered.startsWith(prefix))
             return true;
     }
     return false;
 }
 
 template <std::size_t N>
-bool isOneOf(QStringView value, const std::array<const char16_t *, N> &table)
+bool isOneOf(QStringView value, const QStringView (&table)[N])
 {
-    for (const char16_t *item : table) {
-        if (value == QStringView(item))
+    for (QStringView item : table) {
+        if (value == item)
             return true;
     }
     return false;
 }
 
 // Programs that reach other hosts: what their arguments carry leaves the machine.
-constexpr std::array kNetworkCommands = {
+constexpr QStringView kNetworkCommands[] = {
     u"ping",   u"ping6",  u"traceroute", u"traceroute6", u"tracepath", u"mtr",     u"arping", u"dig",
     u"nslookup", u"host", u"whois",      u"curl",        u"wget",      u"http",    u"https",  u"httpie",
     u"xh",     u"aria2c", u"fetch",      u"nc",          u"ncat",      u"netcat",  u"socat",  u"telnet",
@@ -149,7 +149,7 @@ constexpr std::array kNetworkCommands = {
     u"mail",   u"mailx",  u"sendmail",   u"mutt"};
 
 // Programs that only name or count files: a secret's path among their words is no read of it.
-constexpr std::array kNamesOnly = {u"ls",      u"stat",     u"du",       u"test",   u"[",     u"[[",
+constexpr QStringView kNamesOnly[] = {u"ls",      u"stat",     u"du",       u"test",   u"[",     u"[[",
                                    u"touch",   u"mkdir",    u"chmod",    u"chown",  u"chgrp", u"realpath",
                                    u"readlink", u"basename", u"dirname", u"rm",     u"shred", u"wc",
                                    u"file",    u"cd",       u"ssh",      u"scp",    u"sftp",  u"ssh-add",

@@ -83,7 +83,7 @@ bool isEnvFile(const QString &name)
     return true;
 }
 
-constexpr std::array kStartupFiles = {u".bashrc",       u".bash_profile", u".bash_login", u".bash_logout",
+constexpr QStringView kStartupFiles[] = {u".bashrc",       u".bash_profile", u".bash_login", u".bash_logout",
                                       u".bash_aliases", u".profile",      u".zshrc",      u".zshenv",
                                       u".zprofile",     u".zlogin",       u".zlogout",    u".xprofile",
                                       u".xsessionrc",   u".xinitrc",      u".pam_environment"};
@@ -93,10 +93,10 @@ constexpr std::array kStartupFiles = {u".bashrc",       u".bash_profile", u".bas
 bool isSecretLocation(const QString &path)
 {
     // Most words name nothing of the kind; they are passed over without being split.
-    static constexpr std::array kMarks = {u".ssh", u".gnupg", u".aws", u"pgpass", u"netrc", u".docker", u".env",
+    static constexpr QStringView kMarks[] = {u".ssh", u".gnupg", u".aws", u"pgpass", u"netrc", u".docker", u".env",
                                           u"environ"};
-    if (std::none_of(kMarks.begin(), kMarks.end(), [&path](const char16_t *mark) {
-            return path.contains(QStringView(mark));
+    if (std::none_of(std::begin(kMarks), std::end(kMarks), [&path](QStringView mark) {
+            return path.contains(mark);
         }))
         return false;
     const QStringList parts = components(path);
@@ -128,8 +128,8 @@ bool isStartupLocation(const QString &path)
     const QStringList parts = components(path);
     if (parts.isEmpty())
         return false;
-    for (const char16_t *name : kStartupFiles) {
-        if (parts.last() == QStringView(name))
+    for (QStringView name : kStartupFiles) {
+        if (parts.last() == name)
             return true;
     }
     return parts.contains(u".ssh"_s) || findSequence(parts, {u".config", u"fish"}) >= 0 ||

@@ -349,7 +349,7 @@ Word readWord(QStringView s, qsizetype i)
     return w;
 }
 
-constexpr std::array kOperators = {u"&>>", u"&>", u"<<<", u"<<-", u"<<", u"<>", u"<&", u">>", u">|", u">&", u"<",
+constexpr QStringView kOperators[] = {u"&>>", u"&>", u"<<<", u"<<-", u"<<", u"<>", u"<&", u">>", u">|", u">&", u"<",
                                    u">"};
 
 struct Lexed {
@@ -396,7 +396,7 @@ Lexed lex(QStringView s)
         }
         Redirection r;
         r.fd = fd;
-        for (const char16_t *op : kOperators) {
+        for (QStringView op : kOperators) {
             const QStringView v(op);
             if (s.sliced(i).startsWith(v)) {
                 r.op = v.toString();
