@@ -86,7 +86,8 @@ namespace {
 // The highest decided risk over every step of the plan, and the first reason at it.
 RiskAssessment highestStep(const Inputs &in)
 {
-    RiskAssessment top{RiskLevel::readOnly, QStringLiteral("Só lê informações."), false};
+    // A plan that only reads needs no reason under its badge.
+    RiskAssessment top{RiskLevel::readOnly, QString(), false};
     const auto raise = [&top](const RiskAssessment &step) {
         top.readsSecret = top.readsSecret || step.readsSecret;
         if (step.risk > top.risk) {

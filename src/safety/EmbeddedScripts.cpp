@@ -1,5 +1,7 @@
 #include "safety/EmbeddedScripts.h"
 
+#include <QList>
+
 #include <array>
 
 namespace orv::EmbeddedScripts {
@@ -757,10 +759,10 @@ void readRunCall(QStringView s, qsizetype j, Family family, Reading &out)
 }
 
 struct CallNames {
-    std::initializer_list<QStringView> runs;        // calls that run a shell command
-    std::initializer_list<QStringView> gatedRuns;   // the same, once the script names `gate`
+    QList<QStringView> runs;       // calls that run a shell command
+    QList<QStringView> gatedRuns;  // the same, once the script names `gate`
     QStringView gate;
-    std::initializer_list<QStringView> evaluates;   // calls that run code handed as text
+    QList<QStringView> evaluates;  // calls that run code handed as text
 };
 
 const CallNames &callNames(Family family)
@@ -796,7 +798,7 @@ const CallNames &callNames(Family family)
     return php;
 }
 
-bool namedIn(std::initializer_list<QStringView> names, QStringView word)
+bool namedIn(const QList<QStringView> &names, QStringView word)
 {
     for (QStringView name : names) {
         if (name == word)

@@ -156,8 +156,17 @@ struct Word {
     QString text;
     bool quoted = false;      // some part was quoted or escaped
     bool assignment = false;  // begins with an unquoted NAME= (or NAME+=, NAME[i]=)
+    bool expands = false;     // holds an expansion the shell performs (not one in single quotes)
     qsizetype end = 0;
 };
+
+// A "$" that starts a parameter expansion: $NAME, ${...}, $1, $@ and the like.
+bool startsParameter(QStringView s, qsizetype dollar)
+{
+    const QChar next = at(s, dollar + 1);
+    return next == u'{' || next == u'_' || (next.unicode() < 128 && next.isLetterOrNumber()) ||
+           QStringView(u"@*#?$!-").contains(next);
+}
 
 bool isNameChar(QChar c, bool first)
 {
@@ -305,7 +314,10 @@ Word readWord(QStringView s, qsizetype i)
                     }
                     continue;
                 }
+                if (d == u'$' && startsParameter(s, j))
+                    w.expands = true;
                 if ((d == u'$' && at(s, j + 1) == u'(') || d == u'`') {
+                    w.expands = true;
                     const qsizetype end = skipExpansion(s, j);
                     w.text += s.sliced(j, end - j);
                     j = end;
@@ -329,6 +341,7 @@ Word readWord(QStringView s, qsizetype i)
         const qsizetype expansionEnd = skipExpansion(s, i);
         if (expansionEnd >= 0) {
             markQuoted();
+            w.expands = true;
             w.text += s.sliced(i, expansionEnd - i);
             i = expansionEnd;
             continue;
@@ -341,6 +354,8 @@ Word readWord(QStringView s, qsizetype i)
         }
         if (isWordEnd(c))
             break;
+        if (c == u'$' && startsParameter(s, i))
+            w.expands = true;
         w.text += c;
         ++i;
     }
@@ -384,7 +399,7 @@ Lexed lex(QStringView s)
             } else {
                 if (w.end == i) { // a lone operator character that starts no word
                     out.rendered.append(s.sliced(i, 1).toString());
-                    out.words.append({s.sliced(i, 1).toString(), false, false, i + 1});
+                    out.words.append({s.sliced(i, 1).toString(), false, false, false, i + 1});
                     ++i;
                     continue;
                 }
@@ -457,13 +472,13 @@ bool hidesName(const QString &word)
 // stays whole, so that a wrapper that hands it to a shell (`sudo -s "rm -rf x"`) can
 // read it as a script. A word that hides its name stays whole too, so that what reads
 // the command sees it is built at run time.
-QString commandName(const QString &word)
+QString commandName(const QString &word, bool mayExpand = true)
 {
     for (QChar c : word) {
         if (c == u' ' || c == u'\t' || c == u'\n')
             return word;
     }
-    if (hidesName(word))
+    if (mayExpand && hidesName(word))
         return word;
     return lastPathComponent(word);
 }
@@ -552,7 +567,7 @@ Segment readSegment(QStringView text, const QStringList &hereDocuments)
             QStringList expanded;
             braceExpand(w.text, expanded);
             for (QString &e : expanded)
-                words.append({std::move(e), false, false, w.end});
+                words.append({std::move(e), false, false, w.expands, w.end});
         }
     }
     qsizetype first = 0;
@@ -573,7 +588,8 @@ Segment readSegment(QStringView text, const QStringList &hereDocuments)
         return out;
     }
     ParsedCommand command;
-    command.executable = commandName(words[first].text);
+    // A single-quoted '$(x)' is a name like any other; only what the shell expands hides one.
+    command.executable = commandName(words[first].text, words[first].expands);
     command.arguments.reserve(words.size() - first - 1);
     for (qsizetype k = first + 1; k < words.size(); ++k)
         command.arguments.append(words[k].text);

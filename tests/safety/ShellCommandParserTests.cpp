@@ -133,7 +133,9 @@ INSTANTIATE_TEST_SUITE_P(
                      {u"python3 -"_s, u"rm x"_s, u"import os"_s, u"os.system"_s, u"rm x"_s}},
         // (a word with blanks is read again as a script, as for `sudo -s "rm x"`)
         CommandsCase{"name_built_at_run_time_stays_whole", u"cat${IFS}/etc/passwd; $(echo rm) x; $HOME/bin/t"_s,
-                     {u"cat${IFS}/etc/passwd"_s, u"$(echo rm) x"_s, u"$(echo rm) x"_s, u"echo rm"_s, u"t"_s}}),
+                     {u"cat${IFS}/etc/passwd"_s, u"$(echo rm) x"_s, u"$(echo rm) x"_s, u"echo rm"_s, u"t"_s}},
+        // in single quotes nothing is expanded: the word is a name (its substitution is still read)
+        CommandsCase{"single_quoted_dollar_is_a_plain_name", u"'$(x)/y' a"_s, {u"y a"_s, u"x"_s}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ShellCommandParser, PipelinesCutAtSeparatorsOnly)
