@@ -84,6 +84,66 @@ void BM_ClassifyLine(benchmark::State &state)
 }
 BENCHMARK(BM_ClassifyLine)->Unit(benchmark::kMillisecond);
 
+// A plan's commands are classified as a whole before it may start: the 40 commands of
+// a long plan, of every kind the rules look at (writes, secret reads, embedded awk, sed
+// and python scripts, substitutions, here-documents, downloads), must stay under 2 ms
+// together.
+QStringList fortyStepPlan()
+{
+    QStringList steps = {
+        QStringLiteral("du -sh . && echo 'alias ll=\"ls -la\"' >> ~/.bashrc"),
+        QStringLiteral("sort -o ~/notes.txt ~/notes.txt"),
+        QStringLiteral("cat ~/.pgpass"),
+        QStringLiteral("awk -F: '$3 >= 1000 {print $1}' /etc/passwd"),
+        QStringLiteral("awk 'BEGIN { while ((\"ls -1\" | getline f) > 0) print f > \"list.txt\" }'"),
+        QStringLiteral("sed -i.bak -e 's/foo/bar/g' -e '/^#/d' config.ini"),
+        QStringLiteral("python3 -c \"import subprocess, json; print(json.dumps(subprocess.check_output(['git', "
+                       "'status', '--porcelain']).decode().splitlines()))\""),
+        QStringLiteral("git log --oneline -20 | cat"),
+        QStringLiteral("find . -name '*.tmp' -mtime +7 -exec rm -f {} +"),
+        QStringLiteral("curl -fsSL https://example.com/api/items | python3 -m json.tool > items.json"),
+        QStringLiteral("rsync -a --delete build/ ~/deploy/site/"),
+        QStringLiteral("ping -c 1 \"$(hostname)\".example.com"),
+        QStringLiteral("cat <<'EOF' > ~/.config/app/settings.toml\n[server]\nport = 8080\nhost = \"0.0.0.0\"\n"
+                       "[log]\nlevel = \"info\"\nEOF"),
+        QStringLiteral("docker run --rm -v \"$(pwd)\":/app -w /app node:20 npm test"),
+        QStringLiteral("for f in $(ls *.md); do wc -l \"$f\"; done | sort -n | tail -5"),
+        QStringLiteral("sudo apt-get install -y ripgrep jq"),
+        QStringLiteral("env | grep -i proxy"),
+        QStringLiteral("perl -ne 'print if /ERROR/' /var/log/syslog | tail -50"),
+        QStringLiteral("tar -czf backup-$(date +%F).tgz ~/Documents ~/Projects"),
+        QStringLiteral("echo cm0gLWYgeA== | base64 -d | sh"),
+    };
+    // The rest: everyday reads and small changes.
+    for (int i = 0; steps.size() < 40; ++i)
+        steps.append(QStringLiteral("ls -la src/%1 && grep -rn TODO src/%1 | head -20 > todo-%1.txt").arg(i));
+    return steps;
+}
+
+void BM_ClassifyFortyStepPlan(benchmark::State &state)
+{
+    const QStringList plan = fortyStepPlan();
+    const orv::RiskClassifier classifier;
+    for (auto _ : state) {
+        for (const QString &line : plan)
+            benchmark::DoNotOptimize(classifier.assess(line));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ClassifyFortyStepPlan)->Unit(benchmark::kMicrosecond);
+
+// A hostile 600 KB line: only the first part is parsed, so its cost is bounded.
+void BM_ClassifyOverlongLine(benchmark::State &state)
+{
+    QString line = QStringLiteral("echo ");
+    while (line.size() < 600 * 1024)
+        line += QStringLiteral("$(a $(b \"c\" `d`) | e) && f > g; ");
+    const orv::RiskClassifier classifier;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(classifier.assess(line));
+}
+BENCHMARK(BM_ClassifyOverlongLine)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

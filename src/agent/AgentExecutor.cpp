@@ -303,8 +303,15 @@ void AgentRun::intake()
         PlanHarness::validatePreview(m_plan, [&classifier](const QString &line) { return classifier.classify(line); });
     if (!valid)
         throw RunFailed{valid.error()};
-    if (m_log)
-        m_log->logPlan(m_plan);
+    if (m_log) {
+        // The decided risks, as the frozen execution plan holds them for the commands.
+        QList<RiskLevel> decided;
+        for (const ExecutionStep &step : m_envelope->executionPlan.steps) {
+            if (step.kind == ExecutionStepKind::shellCommand)
+                decided.append(step.risk);
+        }
+        m_log->logPlan(m_plan, decided);
+    }
 
     // The run names its own records: the same plan run again keeps a timeline of its own.
     m_executionPlan = m_envelope->executionPlan;

@@ -6,6 +6,7 @@
 #include "agent/FollowUpRules.h"
 
 #include "platform/Uuid.h"
+#include "safety/MCPCallRisk.h"
 #include "safety/SecretRedactor.h"
 #include "utils/ExecutionLogStore.h"
 
@@ -302,7 +303,8 @@ QList<StepResult> AgentRun::executeApprovedMCPToolCalls(const QList<ExecutionSte
 
         const StepResult result =
             outcomeResult(QStringLiteral("mcp:") + call.server + QStringLiteral(".") + call.tool, answer.isError,
-                          answer.content, RiskLevel::low, step ? std::optional(step->id) : std::nullopt);
+                          answer.content, step ? step->risk : MCPCallRisk::assess(call, std::nullopt).risk,
+                          step ? std::optional(step->id) : std::nullopt);
         results.append(result);
         std::optional<ExecutionStep> update;
         if (step) {

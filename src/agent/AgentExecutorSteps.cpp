@@ -3,6 +3,7 @@
 // block and the timeline record.
 #include "agent/AgentRun.h"
 
+#include "agent/ApprovalDecision.h"
 #include "config/AgentSettings.h"
 #include "config/ConfigStore.h"
 #include "platform/Graphemes.h"
@@ -86,7 +87,8 @@ StepResult AgentRun::executeStep(const AgentCommand &command, int index, int tot
         });
         return blocked;
     }
-    const RiskLevel risk = guard.classifiedRisk;
+    // The decided risk, as the preview showed it: the model's word may raise it, never lower it.
+    const RiskLevel risk = ApprovalDecision::commandRisk(command, guard).risk;
     if (m_log)
         m_log->logStepStart(index, line, risk);
 

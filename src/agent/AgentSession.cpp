@@ -226,6 +226,7 @@ void AgentSession::closePreview()
     m_state.previewEnvelope.reset();
     m_state.previewGuardResults.clear();
     m_state.previewRisk.reset();
+    m_state.previewRiskReason.clear();
     m_state.previewRound = 0;
     m_state.pendingAgentMessage.reset();
     Q_EMIT planShown();

@@ -72,6 +72,8 @@ struct AgentSessionState {
     QList<CommandGuard::GuardResult> previewGuardResults;
     // The risk the approval decision used: the one every risk badge of the preview shows.
     std::optional<RiskLevel> previewRisk;
+    // Why: the reason of the step that set previewRisk, shown beside the badge.
+    QString previewRiskReason;
     // The follow-up round of the previewed plan; 0 for a request's first plan.
     qint64 previewRound = 0;
     // The steps of the previewed or running plan, replaced one by one as they progress.
@@ -236,6 +238,7 @@ private:
     const AgentSessionServices &services() const { return *m_services; }
     // The prompts' environment with the tab kinds of the services.
     PromptEnvironment promptEnvironment() const;
+    MCPCallRisk::ReadOnlyHints mcpReadOnlyHints() const;
 
     void route(const TerminalTab &tab, const QString &text);
     void startPlanning(const TerminalTab &tab, const QString &text, const std::optional<QString> &amendingObjective);

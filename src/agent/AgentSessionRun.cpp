@@ -34,6 +34,11 @@ Q_LOGGING_CATEGORY(lcSessionRun, "orv.agent.orchestration", QtWarningMsg)
 
 namespace orv {
 
+MCPCallRisk::ReadOnlyHints AgentSession::mcpReadOnlyHints() const
+{
+    return services().mcpReadOnlyHints ? services().mcpReadOnlyHints() : MCPCallRisk::ReadOnlyHints{};
+}
+
 PromptEnvironment AgentSession::promptEnvironment() const
 {
     PromptEnvironment environment = PromptEnvironment::standard();
@@ -116,11 +121,13 @@ struct FrozenPlan {
     std::optional<QString> error;
 };
 FrozenPlan freezeGenerated(const AgentPlan &plan, const QString &userMessage, const QString &objective,
-                           const AgentContextSnapshot &snapshot, ApprovalMode mode, bool validate)
+                           const AgentContextSnapshot &snapshot, ApprovalMode mode, bool validate,
+                           const MCPCallRisk::ReadOnlyHints &mcpHints)
 {
     FrozenPlan out;
     auto frozen = ApprovedPlanEnvelope::freeze(QUuid::createUuid(), QDateTime::currentDateTimeUtc(), userMessage, plan,
-                                               snapshot, objective, VerificationFreezing());
+                                               snapshot, objective,
+                                               VerificationFreezing(FolderPlanning::standard(), mcpHints));
     if (!frozen) {
         out.error = frozen.error().message;
         return out;
@@ -255,6 +262,7 @@ void AgentSession::startPlanning(const TerminalTab &tab, const QString &text,
     const quint64 ticket = ++d->ticket;
     const ModelRouter router = services().router();
     const PromptEnvironment environment = promptEnvironment();
+    const MCPCallRisk::ReadOnlyHints mcpHints = mcpReadOnlyHints();
     ++d->generationsInFlight;
     QPointer<AgentSession> self(this);
     auto generated = std::make_shared<Generated>(Generated{tab, text, input, snapshot, amendingObjective});
@@ -265,7 +273,7 @@ void AgentSession::startPlanning(const TerminalTab &tab, const QString &text,
         if (generated->result && !token.isCancelled()) {
             const QString objective = PlanTemplate::effectiveObjective(input.userMessage, input.conversationTurns);
             FrozenPlan frozen = freezeGenerated(*generated->result, input.userMessage, objective, snapshot,
-                                                tab.approvalMode, true);
+                                                tab.approvalMode, true, mcpHints);
             generated->envelope = std::move(frozen.envelope);
             generated->guardResults = std::move(frozen.guardResults);
             generated->freezeError = std::move(frozen.error);
@@ -330,6 +338,7 @@ void AgentSession::decide(const TerminalTab &tab, const ApprovedPlanEnvelope &en
     inputs.guardResults = m_state.previewGuardResults;
     inputs.mode = tab.approvalMode;
     inputs.writablePaths = services().writablePaths();
+    inputs.mcpReadOnlyHints = mcpReadOnlyHints();
     inputs.requestNeedsAction = PlanTemplate::requiresExecutableAction(userMessage, {});
     // Fails closed: a catalogue that could not load asks for approval.
     inputs.scenarioNeedsExplicitApproval = CapabilityScenarioCatalog::requiresExplicitApproval(userMessage, tab.tabMode);
@@ -341,6 +350,7 @@ void AgentSession::decide(const TerminalTab &tab, const ApprovedPlanEnvelope &en
     }
     const ApprovalDecision::Outcome outcome = ApprovalDecision::decide(inputs);
     m_state.previewRisk = outcome.effectiveRisk;
+    m_state.previewRiskReason = outcome.riskReason;
     Q_EMIT executionPlanChanged();
 
     if (!outcome.showPreview) {
@@ -710,6 +720,7 @@ void AgentSession::requestFollowUp(const TerminalTab &tab)
     const quint64 ticket = ++d->ticket;
     ++d->generationsInFlight;
     const ModelRouter router = services().router();
+    const MCPCallRisk::ReadOnlyHints mcpHints = mcpReadOnlyHints();
     auto generated = std::make_shared<Generated>(Generated{tab, chain.request, input, snapshot, std::nullopt});
     QPointer<AgentSession> self(this);
     QThreadPool::globalInstance()->start([=] {
@@ -741,7 +752,8 @@ void AgentSession::requestFollowUp(const TerminalTab &tab)
             result = *next;
         }
         if (result && !result->hasNoWork() && !token.isCancelled()) {
-            FrozenPlan frozen = freezeGenerated(*result, chain.request, chain.request, snapshot, tab.approvalMode, false);
+            FrozenPlan frozen =
+                freezeGenerated(*result, chain.request, chain.request, snapshot, tab.approvalMode, false, mcpHints);
             generated->envelope = std::move(frozen.envelope);
             generated->guardResults = std::move(frozen.guardResults);
         }

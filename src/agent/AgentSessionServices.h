@@ -9,6 +9,7 @@
 #include "ai/ModelRouter.h"
 #include "models/ExecutionPlan.h"
 #include "models/TerminalTab.h"
+#include "safety/MCPCallRisk.h"
 
 #include <QDateTime>
 #include <QList>
@@ -73,6 +74,9 @@ struct AgentSessionServices {
     // ---- Optional ---------------------------------------------------------------------
     // The configured MCP servers' tools for the prompt, narrowed by the request.
     std::function<QString(const QString &request)> mcpToolsContext;
+    // The read-only hints the running MCP servers gave for their tools; without them
+    // every MCP call counts as a change. Read on the GUI thread, handed to workers.
+    std::function<MCPCallRisk::ReadOnlyHints()> mcpReadOnlyHints;
     // The page driver the embedded browser attached to the tab, if any.
     std::function<std::shared_ptr<BrowserAgent>(const QUuid &tabId)> browserAgent;
     // The in-app notices of a tab ("approval:" + tab id; review ready).

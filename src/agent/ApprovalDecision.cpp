@@ -7,22 +7,6 @@ namespace orv::ApprovalDecision {
 
 namespace {
 
-// Tool names that only read, lower-cased prefixes.
-constexpr std::array<const char *, 12> kReadOnlyMCPPrefixes = {
-    "get", "list", "query", "search", "describe", "check", "read", "fetch", "inspect", "status", "current",
-    "delivery_metrics"};
-
-bool mcpCallMayChange(const MCPToolCall &call)
-{
-    if (call.expectedRisk) {
-        if (const auto risk = fromRaw<RiskLevel>(*call.expectedRisk))
-            return *risk != RiskLevel::readOnly;
-    }
-    const QString name = call.tool.toLower();
-    return std::none_of(kReadOnlyMCPPrefixes.begin(), kReadOnlyMCPPrefixes.end(),
-                        [&](const char *prefix) { return name.startsWith(QLatin1String(prefix)); });
-}
-
 bool writesOutsideProfile(const Inputs &in, RiskLevel risk)
 {
     const QStringList paths = in.executionPlan.allAffectedPaths();
@@ -62,9 +46,26 @@ QList<CommandGuard::GuardResult> guardResults(const AgentPlan &plan, ApprovalMod
     return results;
 }
 
-bool hasChangingToolCall(const AgentPlan &plan)
+RiskAssessment commandRisk(const AgentCommand &command, const CommandGuard::GuardResult &guard)
 {
-    if (plan.mcpToolCalls && std::any_of(plan.mcpToolCalls->begin(), plan.mcpToolCalls->end(), mcpCallMayChange))
+    // Read exactly, as the plan parser already normalised it: any other word is no risk at all.
+    const std::optional<RiskLevel> declared = fromRaw<RiskLevel>(command.expectedRisk);
+    const RiskLevel model = declared.value_or(RiskLevel::high);
+    if (model > guard.classifiedRisk) {
+        return {model,
+                declared ? QStringLiteral("O plano declara risco ") + label(model) + QStringLiteral(" para este comando.")
+                         : QStringLiteral("O plano não informa o risco deste comando."),
+                guard.readsSecret};
+    }
+    return {guard.classifiedRisk, guard.riskReason, guard.readsSecret};
+}
+
+bool hasChangingToolCall(const AgentPlan &plan, const MCPCallRisk::ReadOnlyHints &hints)
+{
+    if (plan.mcpToolCalls && std::any_of(plan.mcpToolCalls->begin(), plan.mcpToolCalls->end(),
+                                         [&hints](const MCPToolCall &call) {
+                                             return MCPCallRisk::assess(call, hints).risk > RiskLevel::readOnly;
+                                         }))
         return true;
     return plan.orvToolCalls && std::any_of(plan.orvToolCalls->begin(), plan.orvToolCalls->end(),
                                             [](const OrvPlanToolCall &call) {
@@ -80,10 +81,49 @@ RiskLevel effectiveRisk(const QList<CommandGuard::GuardResult> &guardResults, co
     return risk;
 }
 
+namespace {
+
+// The highest decided risk over every step of the plan, and the first reason at it.
+RiskAssessment highestStep(const Inputs &in)
+{
+    // A plan that only reads needs no reason under its badge.
+    RiskAssessment top{RiskLevel::readOnly, QString(), false};
+    const auto raise = [&top](const RiskAssessment &step) {
+        top.readsSecret = top.readsSecret || step.readsSecret;
+        if (step.risk > top.risk) {
+            top.risk = step.risk;
+            top.reason = step.reason;
+        }
+    };
+    // The guard's answers stand beside the plan's commands, in order; a command without
+    // one is judged here.
+    for (qsizetype i = 0; i < qMax(in.guardResults.size(), in.plan.commands.size()); ++i) {
+        if (i >= in.plan.commands.size()) {
+            const CommandGuard::GuardResult &guard = in.guardResults.at(i);
+            raise({guard.classifiedRisk, guard.riskReason, guard.readsSecret});
+            continue;
+        }
+        const AgentCommand &command = in.plan.commands.at(i);
+        raise(commandRisk(command, i < in.guardResults.size() ? in.guardResults.at(i)
+                                                               : CommandGuard().evaluate(command.command, in.mode)));
+    }
+    for (const MCPToolCall &call : in.plan.mcpToolCalls.value_or(QList<MCPToolCall>{}))
+        raise(MCPCallRisk::assess(call, in.mcpReadOnlyHints));
+    // Commands and MCP calls are judged above; the other steps carry their own risk.
+    for (const ExecutionStep &step : in.executionPlan.steps) {
+        if (step.kind != ExecutionStepKind::shellCommand && step.kind != ExecutionStepKind::mcpToolCall)
+            raise({step.risk, step.title, false});
+    }
+    return top;
+}
+
+} // namespace
+
 Outcome decide(const Inputs &in)
 {
-    const RiskLevel risk = effectiveRisk(in.guardResults, in.executionPlan);
-    const auto preview = [risk](Reason reason) { return Outcome{true, reason, risk}; };
+    const RiskAssessment top = highestStep(in);
+    const RiskLevel risk = top.risk;
+    const auto preview = [&top](Reason reason) { return Outcome{true, reason, top.risk, top.reason}; };
 
     if (in.amendment) {
         const bool addsChange = std::any_of(in.amendment->changes.begin(), in.amendment->changes.end(),
@@ -94,16 +134,19 @@ Outcome decide(const Inputs &in)
         if (addsChange)
             return preview(Reason::amendmentAddsChange);
     }
-    const bool toolFlag = hasChangingToolCall(in.plan);
+    const bool toolFlag = hasChangingToolCall(in.plan, in.mcpReadOnlyHints);
     if (toolFlag)
         return preview(Reason::toolCall);
+    // A secret read reaches the model with the output: asked for in every mode.
+    if (top.readsSecret)
+        return preview(Reason::readsSecret);
     if (in.plan.hasNoWork() && in.requestNeedsAction)
         return preview(Reason::emptyAnswer);
     if (writesOutsideProfile(in, risk))
         return preview(Reason::writesOutsideProfile);
     if (previewForMode(in.mode, risk, toolFlag, in.scenarioNeedsExplicitApproval))
         return preview(Reason::mode);
-    return Outcome{false, Reason::run, risk};
+    return Outcome{false, Reason::run, risk, top.reason};
 }
 
 } // namespace orv::ApprovalDecision

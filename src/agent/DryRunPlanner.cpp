@@ -1,5 +1,6 @@
 #include "agent/DryRunPlanner.h"
 
+#include "agent/ApprovalDecision.h"
 #include "agent/DryRunSteps.h"
 #include "agent/SuccessCriteriaDeriver.h"
 #include "agent/ToolBackends.h"
@@ -14,29 +15,6 @@
 namespace orv {
 
 namespace {
-
-std::optional<RiskLevel> exactRisk(const QString &text)
-{
-    return fromRaw<RiskLevel>(text);
-}
-
-RiskLevel mcpRisk(const MCPToolCall &call)
-{
-    if (call.expectedRisk) {
-        if (const auto risk = exactRisk(*call.expectedRisk))
-            return *risk;
-    }
-    const QString tool = call.tool.toLower();
-    static const QStringList readPrefixes{
-        QStringLiteral("get"),     QStringLiteral("list"),   QStringLiteral("query"),    QStringLiteral("search"),
-        QStringLiteral("describe"), QStringLiteral("check"), QStringLiteral("read"),     QStringLiteral("fetch"),
-        QStringLiteral("inspect"), QStringLiteral("status"), QStringLiteral("current"), QStringLiteral("delivery_metrics")};
-    for (const QString &prefix : readPrefixes) {
-        if (tool.startsWith(prefix))
-            return RiskLevel::readOnly;
-    }
-    return RiskLevel::medium;
-}
 
 ExecutionStep stepForGitAction(const GitAction &action, const DryRunSteps::Common &common)
 {
@@ -159,9 +137,11 @@ QUuid stableStepID(const AgentPlan &plan, int index)
 }
 
 ExecutionPlan buildPlan(const AgentPlan &plan, const QUuid &sessionId, const QString &tabId, const QString &userPrompt,
-                        const QString &baseDirectory, const FolderPlanning &folders)
+                        const QString &baseDirectory, const FolderPlanning &folders,
+                        const MCPCallRisk::ReadOnlyHints &mcpReadOnlyHints)
 {
     const DryRunSteps::Common common{sessionId, tabId, userPrompt, QDateTime::currentDateTimeUtc()};
+    const CommandGuard guard;
     QList<ExecutionStep> steps;
 
     if (plan.memoryUpdates && !plan.memoryUpdates->isEmpty()) {
@@ -179,7 +159,7 @@ ExecutionPlan buildPlan(const AgentPlan &plan, const QUuid &sessionId, const QSt
     for (const MCPToolCall &call : plan.mcpToolCalls.value_or(QList<MCPToolCall>{})) {
         steps.append(DryRunSteps::make(common, ExecutionStepKind::mcpToolCall,
                                        call.server + QLatin1Char('.') + call.tool, QStringLiteral("MCP tool aprovada"),
-                                       mcpRisk(call)));
+                                       MCPCallRisk::assess(call, mcpReadOnlyHints).risk));
     }
     for (const GitAction &action : plan.gitActions.value_or(QList<GitAction>{}))
         steps.append(stepForGitAction(action, common));
@@ -193,7 +173,9 @@ ExecutionPlan buildPlan(const AgentPlan &plan, const QUuid &sessionId, const QSt
         // The line is shown and stored with its secrets masked.
         steps.append(DryRunSteps::make(common, ExecutionStepKind::shellCommand,
                                        SecretRedactor::redact(command.command).text, command.reason,
-                                       exactRisk(command.expectedRisk).value_or(RiskLevel::high)));
+                                       ApprovalDecision::commandRisk(command, guard.evaluate(command.command,
+                                                                                             ApprovalMode::alwaysAsk))
+                                           .risk));
     }
 
     const std::optional<QByteArray> bytes = identityBytes(plan);
@@ -213,12 +195,15 @@ ExecutionPlan buildPlan(const AgentPlan &plan, const QUuid &sessionId, const QSt
 
 } // namespace DryRunPlanner
 
-VerificationFreezing::VerificationFreezing(const FolderPlanning &folders) : m_folders(folders) {}
+VerificationFreezing::VerificationFreezing(const FolderPlanning &folders, MCPCallRisk::ReadOnlyHints mcpReadOnlyHints)
+    : m_folders(folders), m_mcpReadOnlyHints(std::move(mcpReadOnlyHints))
+{
+}
 
 ExecutionPlan VerificationFreezing::buildPlan(const AgentPlan &plan, const QUuid &sessionId, const QString &tabId,
                                               const QString &userPrompt, const QString &baseDirectory) const
 {
-    return DryRunPlanner::buildPlan(plan, sessionId, tabId, userPrompt, baseDirectory, m_folders);
+    return DryRunPlanner::buildPlan(plan, sessionId, tabId, userPrompt, baseDirectory, m_folders, m_mcpReadOnlyHints);
 }
 
 AgentPlan VerificationFreezing::enrich(const AgentPlan &plan, const ExecutionPlan &executionPlan,

@@ -10,6 +10,7 @@
 #include "models/AgentPlan.h"
 #include "models/ApprovedPlanEnvelope.h"
 #include "models/ExecutionPlan.h"
+#include "safety/MCPCallRisk.h"
 
 #include <QList>
 #include <QString>
@@ -59,9 +60,12 @@ namespace DryRunPlanner {
 
 inline constexpr int kFlattenInventoryLimit = 50000;
 
+// A step's risk is its decided one: for a command the higher of the classifier's and the
+// plan's, for an MCP call the server's annotation raised by the plan and the name.
 ExecutionPlan buildPlan(const AgentPlan &plan, const QUuid &sessionId, const QString &tabId,
                         const QString &userPrompt, const QString &baseDirectory,
-                        const FolderPlanning &folders = FolderPlanning::standard());
+                        const FolderPlanning &folders = FolderPlanning::standard(),
+                        const MCPCallRisk::ReadOnlyHints &mcpReadOnlyHints = {});
 
 // The steps that stand for the plan's file actions, in order: those of the file kinds,
 // and the general step ("Ação: <type>") the planner makes for a type it does not know,
@@ -78,7 +82,8 @@ QUuid stableStepID(const AgentPlan &plan, int index);
 // Freezing's use of the dry run: the planner and the criteria deriver together.
 class VerificationFreezing final : public PlanFreezing {
 public:
-    explicit VerificationFreezing(const FolderPlanning &folders = FolderPlanning::standard());
+    explicit VerificationFreezing(const FolderPlanning &folders = FolderPlanning::standard(),
+                                  MCPCallRisk::ReadOnlyHints mcpReadOnlyHints = {});
     ExecutionPlan buildPlan(const AgentPlan &plan, const QUuid &sessionId, const QString &tabId,
                             const QString &userPrompt, const QString &baseDirectory) const override;
     AgentPlan enrich(const AgentPlan &plan, const ExecutionPlan &executionPlan, const QString &baseDirectory,
@@ -86,6 +91,7 @@ public:
 
 private:
     const FolderPlanning &m_folders;
+    MCPCallRisk::ReadOnlyHints m_mcpReadOnlyHints;
 };
 
 } // namespace orv

@@ -101,6 +101,8 @@ AgentOrchestrator::Services AgentOrchestrator::completed(Services s)
             return MCPManager::shared().buildToolsContext(request, app.configStore().get(Settings::mcpServers));
         };
     }
+    if (!s.mcpReadOnlyHints)
+        s.mcpReadOnlyHints = [] { return MCPManager::shared().readOnlyHints(); };
     if (!s.browserAgent)
         s.browserAgent = [this](const QUuid &tabId) { return m_browserAgents.value(tabId).lock(); };
     if (!s.performAction) {

@@ -177,6 +177,16 @@ void MCPManager::clientEnded(const QString &name, MCPClient *client)
     refreshTools();
 }
 
+MCPCallRisk::ReadOnlyHints MCPManager::readOnlyHints() const
+{
+    MCPCallRisk::ReadOnlyHints hints;
+    for (const MCPTool &tool : m_availableTools) {
+        if (tool.readOnlyHint)
+            hints.insert(MCPCallRisk::hintKey(tool.serverName, tool.name), *tool.readOnlyHint);
+    }
+    return hints;
+}
+
 void MCPManager::setStatus(const QString &name, const ServerStatus &status)
 {
     auto it = m_serverStatuses.find(name);

@@ -12,6 +12,7 @@
 #include "mcp/MCPClient.h"
 #include "mcp/MCPModels.h"
 #include "models/MCPServerConfig.h"
+#include "safety/MCPCallRisk.h"
 
 #include <QMap>
 #include <QObject>
@@ -60,6 +61,8 @@ public:
     bool isRestarting() const { return m_restarting; }
 
     const QList<MCPTool> &availableTools() const { return m_availableTools; }
+    // The read-only hints the running servers gave for their tools, for the risk of plan calls.
+    MCPCallRisk::ReadOnlyHints readOnlyHints() const;
     const QMap<QString, ServerStatus> &serverStatuses() const { return m_serverStatuses; }
 
     using ResultDone = std::function<void(MCPToolResult)>;

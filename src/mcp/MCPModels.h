@@ -41,6 +41,9 @@ struct MCPTool {
     QString name;
     QString description;
     std::optional<MCPToolSchema> inputSchema;
+    // The server's own "annotations.readOnlyHint", when it gave one: the tool changes
+    // nothing. The only word about a tool's risk that does not come from the model.
+    std::optional<bool> readOnlyHint = std::nullopt;
 
     // "server.tool"
     QString identity() const { return serverName + QLatin1Char('.') + name; }

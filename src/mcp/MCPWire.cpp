@@ -115,6 +115,9 @@ QList<MCPTool> toolsFromListResult(const QString &serverName, const std::optiona
         tool.description = o.value(u"description").toString();
         if (o.value(u"inputSchema").isObject())
             tool.inputSchema = MCPToolSchema::fromJson(o.value(u"inputSchema"));
+        // Tool annotations (MCP 2025-03-26, "ToolAnnotations"); a hint of another type is no hint.
+        if (const QJsonValue hint = o.value(u"annotations").toObject().value(u"readOnlyHint"); hint.isBool())
+            tool.readOnlyHint = hint.toBool();
         tools.append(std::move(tool));
     }
     return tools;

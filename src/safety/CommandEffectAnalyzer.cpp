@@ -1,5 +1,7 @@
 #include "safety/CommandEffectAnalyzer.h"
 
+#include "safety/EmbeddedScripts.h"
+
 #include <QDir>
 #include <QSet>
 
@@ -14,7 +16,7 @@ using namespace Qt::StringLiterals;
 
 // The folders whose loss or change breaks the system: the macOS names and their Linux
 // counterparts.
-constexpr std::array kSystemRoots = {
+constexpr QStringView kSystemRoots[] = {
     u"/System", u"/Library", u"/Applications", u"/bin",  u"/sbin",  u"/usr",   u"/etc",   u"/var",
     u"/private", u"/Volumes", u"/Users",       u"/home", u"/root",  u"/boot",  u"/dev",   u"/proc",
     u"/sys",    u"/lib",     u"/lib32",        u"/lib64", u"/libx32", u"/opt", u"/srv",   u"/mnt",
@@ -22,44 +24,29 @@ constexpr std::array kSystemRoots = {
 };
 
 // The part of them that belongs to the system rather than to users or mounted volumes.
-constexpr std::array kOperatingSystemRoots = {
+constexpr QStringView kOperatingSystemRoots[] = {
     u"/System", u"/Library", u"/Applications", u"/bin", u"/sbin", u"/usr", u"/etc", u"/var", u"/private",
     u"/root",   u"/boot",    u"/dev",          u"/proc", u"/sys", u"/lib", u"/lib32", u"/lib64", u"/libx32",
     u"/opt",    u"/srv",
 };
 
-constexpr std::array kInlineScriptFlags = {u"-c", u"-e", u"-E", u"--eval", u"--exec"};
-constexpr std::array kScriptPathTokens = {u"/",        u"~",    u"$home", u"${home}", u"/users",
+constexpr QStringView kInlineScriptFlags[] = {u"-c", u"-e", u"-E", u"--eval", u"--exec"};
+constexpr QStringView kScriptPathTokens[] = {u"/",        u"~",    u"$home", u"${home}", u"/users",
                                           u"/system",  u"/library", u"/applications", u"/bin", u"/usr",
                                           u"/etc",     u"/var", u"/private", u"/volumes", u"/home",
                                           u"/root",    u"/boot", u"/lib",    u"/opt"};
-constexpr std::array kScriptDeletionCalls = {u"rmtree", u"unlink(",   u"remove(", u"removedirs", u"rmdir",
+constexpr QStringView kScriptDeletionCalls[] = {u"rmtree", u"unlink(",   u"remove(", u"removedirs", u"rmdir",
                                              u"fs.rm",  u"rimraf",    u"file.delete", u"unlink "};
-constexpr std::array kFetchers = {u"curl", u"wget", u"fetch", u"http", u"https", u"httpie", u"xh", u"aria2c"};
-constexpr std::array kInterpreters = {u"python", u"python3", u"python2", u"perl", u"ruby", u"node", u"nodejs",
-                                      u"php"};
+constexpr QStringView kFetchers[] = {u"curl", u"wget", u"fetch", u"http", u"https", u"httpie", u"xh", u"aria2c"};
 // Writes to these are no writes to a file.
-constexpr std::array kHarmlessTargets = {u"/dev/null", u"/dev/zero", u"/dev/stdout", u"/dev/stderr", u"/dev/tty",
+constexpr QStringView kHarmlessTargets[] = {u"/dev/null", u"/dev/zero", u"/dev/stdout", u"/dev/stderr", u"/dev/tty",
                                          u"/dev/full", u"-"};
 
 template <std::size_t N>
-bool isOneOf(QStringView value, const std::array<const char16_t *, N> &table)
+bool isOneOf(QStringView value, const QStringView (&table)[N])
 {
-    for (const char16_t *item : table) {
-        if (value == QStringView(item))
-            return true;
-    }
-    return false;
-}
-
-bool isInterpreter(const QString &exe)
-{
-    if (isOneOf(exe, kInterpreters))
-        return true;
-    // python3.11, perl5.36 and the like
-    for (QStringView base : {QStringView(u"python"), QStringView(u"perl"), QStringView(u"ruby"), QStringView(u"php")}) {
-        if (exe.startsWith(base) && exe.size() > base.size() &&
-            (exe[base.size()].isDigit() || exe[base.size()] == u'.'))
+    for (QStringView item : table) {
+        if (value == item)
             return true;
     }
     return false;
@@ -117,7 +104,7 @@ bool isCriticalNormalised(const QString &path)
     // a system root (/root).
     if (beginsWithFolder(path, home))
         return false;
-    for (const char16_t *r : kSystemRoots) {
+    for (QStringView r : kSystemRoots) {
         const QStringView root(r);
         if (path == root)
             return true;
@@ -155,11 +142,11 @@ std::optional<QString> inlineScriptEffect(const QStringList &arguments, const QS
             continue;
         const QString script = arguments[++k].toLower();
         bool deletes = false;
-        for (const char16_t *call : kScriptDeletionCalls)
-            deletes = deletes || script.contains(QStringView(call));
+        for (QStringView call : kScriptDeletionCalls)
+            deletes = deletes || script.contains(call);
         bool critical = false;
-        for (const char16_t *token : kScriptPathTokens)
-            critical = critical || script.contains(QStringView(token));
+        for (QStringView token : kScriptPathTokens)
+            critical = critical || script.contains(token);
         if (deletes && critical)
             return u"O script embutido em "_s + interpreter + u" apaga um caminho crítico."_s;
     }
@@ -242,9 +229,23 @@ std::optional<QString> destructiveEffect(const ParsedCommand &command)
         }
         return std::nullopt;
     }
-    if (isInterpreter(exe))
+    if (EmbeddedScripts::isInterpreter(exe))
         return inlineScriptEffect(args, exe);
     return std::nullopt;
+}
+
+QString downloadRunReason(const QString &runner)
+{
+    if (ShellCommandParser::isShell(runner))
+        return u"Baixar da rede e executar direto no shell roda código que ninguém revisou."_s;
+    return u"Baixar da rede e executar direto em "_s + runner + u" roda código que ninguém revisou."_s;
+}
+
+// A shell, or an interpreter that takes its program from standard input.
+bool runsItsInput(const ParsedCommand &command)
+{
+    return ShellCommandParser::isShell(command.executable) ||
+           EmbeddedScripts::readsProgramFromInput(command.executable, command.arguments);
 }
 
 std::optional<QString> pipeToShell(const QList<ParsedCommand> &pipeline)
@@ -254,11 +255,77 @@ std::optional<QString> pipeToShell(const QList<ParsedCommand> &pipeline)
     bool fetches = false;
     for (qsizetype k = 0; k + 1 < pipeline.size(); ++k)
         fetches = fetches || isOneOf(unwrapPrivilege(pipeline[k]).executable, kFetchers);
-    bool runs = false;
-    for (qsizetype k = 1; k < pipeline.size(); ++k)
-        runs = runs || ShellCommandParser::isShell(unwrapPrivilege(pipeline[k]).executable);
-    if (fetches && runs)
-        return u"Baixar da rede e executar direto no shell roda código que ninguém revisou."_s;
+    if (!fetches)
+        return std::nullopt;
+    for (qsizetype k = 1; k < pipeline.size(); ++k) {
+        const ParsedCommand runner = unwrapPrivilege(pipeline[k]);
+        if (runsItsInput(runner))
+            return downloadRunReason(runner.executable);
+    }
+    return std::nullopt;
+}
+
+bool fetchesInSubstitution(const QString &text)
+{
+    for (const QString &body : ShellCommandParser::substitutions(text)) {
+        for (const ParsedCommand &c : ShellCommandParser::commands(body)) {
+            if (isOneOf(unwrapPrivilege(c).executable, kFetchers))
+                return true;
+        }
+    }
+    return false;
+}
+
+// Where a program takes the code it runs: a shell's -c script or script file, an
+// interpreter's inline script or script file, eval's words, the file source reads,
+// and what is fed to a program that runs its input.
+QStringList codeSources(const ParsedCommand &c)
+{
+    const QString &exe = c.executable;
+    QStringList sources;
+    if (ShellCommandParser::isShell(exe)) {
+        for (qsizetype k = 0; k < c.arguments.size(); ++k) {
+            const QString &a = c.arguments[k];
+            if (a.size() >= 2 && a[0] == u'-' && a[1] != u'-' && a.contains(u'c')) {
+                if (k + 1 < c.arguments.size())
+                    sources.append(c.arguments[k + 1]);
+                break;
+            }
+            if (a == u"-o" || a == u"+o" || a == u"--rcfile" || a == u"--init-file") {
+                ++k;
+                continue;
+            }
+            if (!a.startsWith(u'-') && !a.startsWith(u'+')) {
+                sources.append(a);
+                break;
+            }
+        }
+    } else if (EmbeddedScripts::isInterpreter(exe)) {
+        sources = EmbeddedScripts::programSources(exe, c.arguments);
+    } else if (exe == u"eval") {
+        sources = c.arguments;
+    } else if (exe == u"source" || exe == u".") {
+        sources = c.arguments.mid(0, 1);
+    } else {
+        return {};
+    }
+    for (const Redirection &r : c.redirections) {
+        if ((r.op == u"<" || r.op == u"<<<") && (r.fd <= 0))
+            sources.append(r.target);
+        else if (!r.body.isEmpty())
+            sources.append(r.body);
+    }
+    return sources;
+}
+
+// `bash <(curl …)`, `sh -c "$(curl …)"`, `python3 -c "$(wget -qO- …)"`, `eval "$(curl …)"`.
+std::optional<QString> downloadIntoInterpreter(const ParsedCommand &command)
+{
+    const ParsedCommand c = unwrapPrivilege(command);
+    for (const QString &source : codeSources(c)) {
+        if (fetchesInSubstitution(source))
+            return downloadRunReason(c.executable);
+    }
     return std::nullopt;
 }
 
@@ -282,48 +349,92 @@ bool isHarmlessTarget(const QString &target)
     return target.startsWith(u"/dev/fd/") || target.startsWith(u"/proc/self/fd/");
 }
 
-// The files sed -i rewrites: every operand after the script (or every operand when the
-// script comes from -e or -f).
-QStringList sedInPlaceFiles(const QStringList &args)
+// The operands of a command, its options (and the values of `valued` options) left out.
+QStringList operandsOf(const QStringList &args, std::initializer_list<QStringView> valued)
 {
-    bool inPlace = false;
-    bool scriptFromOption = false;
     QStringList operands;
+    bool optionsOver = false;
     for (qsizetype k = 0; k < args.size(); ++k) {
         const QString &a = args[k];
-        if (a.startsWith(u"--in-place")) {
-            inPlace = true;
-        } else if (a == u"-e" || a == u"-f" || a == u"--expression" || a == u"--file") {
-            scriptFromOption = true;
-            ++k;
-        } else if (a.startsWith(u"--expression=") || a.startsWith(u"--file=")) {
-            scriptFromOption = true;
-        } else if (a.size() >= 2 && a[0] == u'-' && a[1] != u'-') {
-            // -i, -i.bak, -Ei, -ni: the letters before "i" are flags without values.
-            for (qsizetype l = 1; l < a.size(); ++l) {
-                const QChar letter = a[l];
-                if (letter == u'i') {
-                    inPlace = true;
-                    break;
-                }
-                if (letter == u'e' || letter == u'f') {
-                    scriptFromOption = true;
-                    if (l + 1 == a.size())
-                        ++k;
-                    break;
-                }
-                if (!QStringView(u"nrEsuzl").contains(letter))
-                    break;
-            }
-        } else {
+        if (optionsOver || a == u"-" || !a.startsWith(u'-')) {
             operands.append(a);
+        } else if (a == u"--") {
+            optionsOver = true;
+        } else if (std::any_of(valued.begin(), valued.end(), [&a](QStringView v) { return a == v; })) {
+            ++k;
         }
     }
-    if (!inPlace)
-        return {};
-    if (!scriptFromOption && !operands.isEmpty())
-        operands.removeFirst();
     return operands;
+}
+
+// The value of an option written `-o X`, `-oX`, `--output X` or `--output=X`.
+QStringList optionValues(const QStringList &args, QStringView shortName, QStringView longName)
+{
+    QStringList values;
+    for (qsizetype k = 0; k < args.size(); ++k) {
+        const QString &a = args[k];
+        if (a == u"--")
+            break;
+        if ((a == shortName || a == longName) && k + 1 < args.size()) {
+            values.append(args[++k]);
+        } else if (!longName.isEmpty() && a.startsWith(longName) && a.size() > longName.size() &&
+                   a[longName.size()] == u'=') {
+            values.append(a.sliced(longName.size() + 1));
+        } else if (!shortName.isEmpty() && a.startsWith(shortName) && a.size() > shortName.size() &&
+                   !a.startsWith(u"--")) {
+            values.append(a.sliced(shortName.size()));
+        }
+    }
+    return values;
+}
+
+bool isRemote(const QString &path)
+{
+    const qsizetype colon = path.indexOf(u':');
+    const qsizetype slash = path.indexOf(u'/');
+    return path.startsWith(u"rsync://") || (colon > 0 && (slash < 0 || colon < slash));
+}
+
+// The files a command writes through its own arguments (not by redirection).
+void argumentWrites(const ParsedCommand &c, QList<Write> &out)
+{
+    const QString &exe = c.executable;
+    const QStringList &args = c.arguments;
+    auto add = [&out](const QString &target, bool truncates) {
+        if (!isHarmlessTarget(target))
+            out.append({target, truncates});
+    };
+    if (exe == u"tee") {
+        const bool appends = args.contains(u"-a"_s) || args.contains(u"--append"_s);
+        for (const QString &a : operandsOf(args, {}))
+            add(a, !appends);
+    } else if (exe == u"sort") {
+        for (const QString &file : optionValues(args, u"-o", u"--output"))
+            add(file, true);
+    } else if (exe == u"uniq") {
+        const QStringList operands = operandsOf(args, {u"-f", u"-s", u"-w"});
+        if (operands.size() >= 2)
+            add(operands[1], true);
+    } else if (exe == u"dd") {
+        for (const QString &a : args) {
+            if (a.startsWith(u"of="))
+                add(a.sliced(3), true);
+        }
+    } else if (exe == u"cp" || exe == u"mv" || exe == u"install" || exe == u"ln" || exe == u"rsync") {
+        const QStringList targets = optionValues(args, u"-t", u"--target-directory");
+        const QStringList operands = operandsOf(args, {u"-S", u"--suffix", u"-m", u"--mode", u"-o", u"--owner",
+                                                       u"-g", u"--group", u"-e", u"--rsh", u"--exclude",
+                                                       u"--include", u"--filter", u"-f"});
+        QString destination = !targets.isEmpty() ? targets.last() : operands.size() >= 2 ? operands.last() : QString();
+        if (!destination.isEmpty() && !(exe == u"rsync" && isRemote(destination)))
+            add(destination, true);
+    } else if (exe == u"curl") {
+        for (const QString &file : optionValues(args, u"-o", u"--output"))
+            add(file, true);
+    } else if (exe == u"wget") {
+        for (const QString &file : optionValues(args, u"-O", u"--output-document"))
+            add(file, true);
+    }
 }
 
 } // namespace
@@ -383,7 +494,7 @@ bool isSystemPath(const QString &path)
     const QString home = homePath();
     if (p == home || beginsWithFolder(p, home))
         return false;
-    for (const char16_t *r : kOperatingSystemRoots) {
+    for (QStringView r : kOperatingSystemRoots) {
         const QStringView root(r);
         if (p == root || beginsWithFolder(p, root))
             return true;
@@ -406,6 +517,8 @@ Verdict analyze(const ParsedLine &line, const QString &text)
     auto irreversible = [](QString reason) { return Verdict{true, std::move(reason)}; };
     for (const ParsedCommand &command : line.commands) {
         if (auto reason = destructiveEffect(command))
+            return irreversible(*reason);
+        if (auto reason = downloadIntoInterpreter(command))
             return irreversible(*reason);
     }
     for (const auto *list : {&line.pipelines, &line.nestedPipelines}) {
@@ -430,19 +543,19 @@ QList<Write> writes(const ParsedLine &line)
     };
     for (const ParsedCommand &command : line.commands) {
         addRedirections(command.redirections);
-        const ParsedCommand c = unwrapPrivilege(command);
-        if (c.executable == u"tee") {
-            const bool appends = c.arguments.contains(u"-a"_s) || c.arguments.contains(u"--append"_s);
-            for (const QString &a : c.arguments) {
-                if (!a.startsWith(u'-') && !isHarmlessTarget(a))
-                    out.append({a, !appends});
-            }
-        } else if (c.executable == u"sed") {
-            for (const QString &file : sedInPlaceFiles(c.arguments))
-                out.append({file, true});
-        }
+        argumentWrites(unwrapPrivilege(command), out);
     }
     addRedirections(line.bareRedirections);
+    for (const ScriptEffects &script : line.scripts) {
+        for (const QString &file : script.writes) {
+            if (!isHarmlessTarget(file))
+                out.append({file, true});
+        }
+        for (const QString &file : script.appends) {
+            if (!isHarmlessTarget(file))
+                out.append({file, false});
+        }
+    }
     return out;
 }
 

@@ -3,7 +3,7 @@
 // critical path, dd onto a device, formatting or erasing a volume, moving a system
 // path, recursive permission changes at the root, find deleting inside a critical
 // path, an interpreter's inline script that deletes critical paths, a download piped
-// into a shell, the fork bomb. Every command of the line is examined (chains, pipes,
+// or substituted into a shell or interpreter, the fork bomb. Every command of the line is examined (chains, pipes,
 // nested scripts, substitutions) through its wrappers. Pure functions; any thread.
 #include "safety/ShellCommandParser.h"
 
@@ -32,14 +32,17 @@ struct Verdict {
 // The command read through its wrappers (sudo, env, nohup, timeout, ...).
 [[nodiscard]] ParsedCommand unwrapPrivilege(const ParsedCommand &command);
 
-// A file a line writes by redirection, tee or sed -i.
+// A file a line writes: by redirection, through a command's own arguments (tee, sort
+// -o, uniq's output, dd of=, the destination of cp, mv, ln, install and rsync, curl -o,
+// wget -O) or from an embedded script (sed -i and w, awk's print >, perl -i).
 struct Write {
-    QString target;      // as written
+    QString target;      // as written; empty when an embedded script builds the name at run time
     bool truncates;      // its old content is gone (">", tee without -a, sed -i)
     bool operator==(const Write &) const = default;
 };
-// The files a line writes, in the order written, nested commands included; the null
-// device, the standard streams and descriptor copies (2>&1) are no files.
+// The files a line writes, nested commands included: those of each command in the
+// order written, then those of embedded scripts; the null device, the standard streams
+// and descriptor copies (2>&1) are no files.
 [[nodiscard]] QList<Write> writes(const ParsedLine &line);
 [[nodiscard]] QStringList writeTargets(const ParsedLine &line);
 

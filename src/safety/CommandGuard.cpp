@@ -6,7 +6,10 @@ CommandGuard::GuardResult CommandGuard::evaluate(const QString &command, Approva
 {
     GuardResult result;
     result.command = command;
-    result.classifiedRisk = classifier.classify(command);
+    const RiskAssessment assessment = classifier.assess(command);
+    result.classifiedRisk = assessment.risk;
+    result.riskReason = assessment.reason;
+    result.readsSecret = assessment.readsSecret;
     if (result.classifiedRisk == RiskLevel::blocked) {
         result.requiresApproval = true;
         result.isBlocked = true;
@@ -15,7 +18,8 @@ CommandGuard::GuardResult CommandGuard::evaluate(const QString &command, Approva
     }
     switch (approvalMode) {
     case ApprovalMode::autoAll:
-        result.requiresApproval = false;
+        // A secret read goes to the model with the output: it is asked for even here.
+        result.requiresApproval = result.readsSecret;
         break;
     case ApprovalMode::riskBased:
     case ApprovalMode::autoReadOnly:

@@ -22,6 +22,8 @@ public:
         bool requiresApproval = true;
         bool isBlocked = false;             // exactly when classifiedRisk is blocked
         std::optional<QString> blockReason; // only for a blocked command
+        QString riskReason = QString();     // why the classifier gave that risk
+        bool readsSecret = false;           // reads credentials: asks in every mode
         bool operator==(const GuardResult &) const = default;
     };
 

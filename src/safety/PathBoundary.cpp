@@ -17,14 +17,14 @@ using namespace Qt::StringLiterals;
 
 // The macOS locations and the Linux folders of the same kind: programs, libraries,
 // boot files, kernel interfaces and system configuration.
-constexpr std::array kSystemLocations = {
+constexpr QStringView kSystemLocations[] = {
     u"/System", u"/Library/LaunchDaemons", u"/Library/LaunchAgents", u"/bin", u"/sbin", u"/usr/bin", u"/usr/sbin",
     u"/private/etc", u"/etc", u"/boot", u"/dev", u"/proc", u"/sys", u"/lib", u"/lib32", u"/lib64", u"/libx32",
     u"/usr/lib", u"/usr/lib32", u"/usr/lib64", u"/usr/libexec",
 };
 
 // Where other volumes are mounted: /Volumes on macOS, the removable-media folders here.
-constexpr std::array kVolumeFolders = {u"/Volumes/", u"/media/", u"/run/media/", u"/mnt/"};
+constexpr QStringView kVolumeFolders[] = {u"/Volumes/", u"/media/", u"/run/media/", u"/mnt/"};
 
 bool equalsOrBelow(const QString &path, QStringView folder)
 {
@@ -74,13 +74,13 @@ std::expected<QString, PathBoundary::Violation> PathBoundary::validate(const QSt
     const QString expanded = PathText::expandTilde(path);
     const QString resolved = canonical(expanded);
 
-    for (const char16_t *location : kSystemLocations) {
-        if (equalsOrBelow(resolved, QStringView(location)))
+    for (QStringView location : kSystemLocations) {
+        if (equalsOrBelow(resolved, location))
             return std::unexpected(Violation{Kind::systemLocation, path, {}});
     }
     if (!m_allowsExternalVolumes) {
-        for (const char16_t *volumes : kVolumeFolders) {
-            if (resolved.startsWith(QStringView(volumes)))
+        for (QStringView volumes : kVolumeFolders) {
+            if (resolved.startsWith(volumes))
                 return std::unexpected(Violation{Kind::unexpectedVolume, path, {}});
         }
     }

@@ -156,8 +156,17 @@ struct Word {
     QString text;
     bool quoted = false;      // some part was quoted or escaped
     bool assignment = false;  // begins with an unquoted NAME= (or NAME+=, NAME[i]=)
+    bool expands = false;     // holds an expansion the shell performs (not one in single quotes)
     qsizetype end = 0;
 };
+
+// A "$" that starts a parameter expansion: $NAME, ${...}, $1, $@ and the like.
+bool startsParameter(QStringView s, qsizetype dollar)
+{
+    const QChar next = at(s, dollar + 1);
+    return next == u'{' || next == u'_' || (next.unicode() < 128 && next.isLetterOrNumber()) ||
+           QStringView(u"@*#?$!-").contains(next);
+}
 
 bool isNameChar(QChar c, bool first)
 {
@@ -305,7 +314,10 @@ Word readWord(QStringView s, qsizetype i)
                     }
                     continue;
                 }
+                if (d == u'$' && startsParameter(s, j))
+                    w.expands = true;
                 if ((d == u'$' && at(s, j + 1) == u'(') || d == u'`') {
+                    w.expands = true;
                     const qsizetype end = skipExpansion(s, j);
                     w.text += s.sliced(j, end - j);
                     j = end;
@@ -329,6 +341,7 @@ Word readWord(QStringView s, qsizetype i)
         const qsizetype expansionEnd = skipExpansion(s, i);
         if (expansionEnd >= 0) {
             markQuoted();
+            w.expands = true;
             w.text += s.sliced(i, expansionEnd - i);
             i = expansionEnd;
             continue;
@@ -341,6 +354,8 @@ Word readWord(QStringView s, qsizetype i)
         }
         if (isWordEnd(c))
             break;
+        if (c == u'$' && startsParameter(s, i))
+            w.expands = true;
         w.text += c;
         ++i;
     }
@@ -349,7 +364,7 @@ Word readWord(QStringView s, qsizetype i)
     return w;
 }
 
-constexpr std::array kOperators = {u"&>>", u"&>", u"<<<", u"<<-", u"<<", u"<>", u"<&", u">>", u">|", u">&", u"<",
+constexpr QStringView kOperators[] = {u"&>>", u"&>", u"<<<", u"<<-", u"<<", u"<>", u"<&", u">>", u">|", u">&", u"<",
                                    u">"};
 
 struct Lexed {
@@ -384,7 +399,7 @@ Lexed lex(QStringView s)
             } else {
                 if (w.end == i) { // a lone operator character that starts no word
                     out.rendered.append(s.sliced(i, 1).toString());
-                    out.words.append({s.sliced(i, 1).toString(), false, false, i + 1});
+                    out.words.append({s.sliced(i, 1).toString(), false, false, false, i + 1});
                     ++i;
                     continue;
                 }
@@ -396,7 +411,7 @@ Lexed lex(QStringView s)
         }
         Redirection r;
         r.fd = fd;
-        for (const char16_t *op : kOperators) {
+        for (QStringView op : kOperators) {
             const QStringView v(op);
             if (s.sliced(i).startsWith(v)) {
                 r.op = v.toString();
@@ -428,15 +443,43 @@ QString lastPathComponent(const QString &word)
     return word.mid(slash + 1, end - slash - 1);
 }
 
+// A word whose program name only exists once the shell has run something: a command
+// substitution, an expansion with an operator (${x//a/b}, ${!x}) or the field
+// separator (cat${IFS}/etc/passwd). A plain variable in the folder part ($HOME/bin/x)
+// hides nothing: the name is still x.
+bool hidesName(const QString &word)
+{
+    if (word.contains(u"$(") || word.contains(u'`') || word.contains(u"<("))
+        return true;
+    for (qsizetype k = word.indexOf(u'$'); k >= 0; k = word.indexOf(u'$', k + 1)) {
+        if (at(word, k + 1) == u'{') {
+            const qsizetype close = word.indexOf(u'}', k + 2);
+            const QStringView name = QStringView(word).sliced(k + 2, (close < 0 ? word.size() : close) - k - 2);
+            if (close < 0 || name.isEmpty() || name == u"IFS")
+                return true;
+            for (qsizetype m = 0; m < name.size(); ++m) {
+                if (!isNameChar(name[m], m == 0))
+                    return true;
+            }
+        } else if (QStringView(word).sliced(k + 1).startsWith(u"IFS") && !isNameChar(at(word, k + 4), false)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The executable a command word names. A quoted word with blanks names no program; it
 // stays whole, so that a wrapper that hands it to a shell (`sudo -s "rm -rf x"`) can
-// read it as a script.
-QString commandName(const QString &word)
+// read it as a script. A word that hides its name stays whole too, so that what reads
+// the command sees it is built at run time.
+QString commandName(const QString &word, bool mayExpand = true)
 {
     for (QChar c : word) {
         if (c == u' ' || c == u'\t' || c == u'\n')
             return word;
     }
+    if (mayExpand && hidesName(word))
+        return word;
     return lastPathComponent(word);
 }
 
@@ -524,7 +567,7 @@ Segment readSegment(QStringView text, const QStringList &hereDocuments)
             QStringList expanded;
             braceExpand(w.text, expanded);
             for (QString &e : expanded)
-                words.append({std::move(e), false, false, w.end});
+                words.append({std::move(e), false, false, w.expands, w.end});
         }
     }
     qsizetype first = 0;
@@ -545,7 +588,8 @@ Segment readSegment(QStringView text, const QStringList &hereDocuments)
         return out;
     }
     ParsedCommand command;
-    command.executable = commandName(words[first].text);
+    // A single-quoted '$(x)' is a name like any other; only what the shell expands hides one.
+    command.executable = commandName(words[first].text, words[first].expands);
     command.arguments.reserve(words.size() - first - 1);
     for (qsizetype k = first + 1; k < words.size(); ++k)
         command.arguments.append(words[k].text);
@@ -820,6 +864,20 @@ private:
         } else if (exe.contains(u' ') || exe.contains(u'\t') || exe.contains(u'\n')) {
             // A quoted command word with blanks, as `sudo -s "rm -rf x"` hands to a shell.
             scripts.append((QStringList{exe} + args).join(u' '));
+        }
+
+        // The commands that awk, sed or an interpreter's inline script runs count as
+        // commands of the line; what else the script does is kept beside them.
+        QStringList inputTexts;
+        for (const Redirection &r : unwrapped.redirections) {
+            if (r.op == u"<<<")
+                inputTexts.append(r.target);
+            else if (!r.body.isEmpty())
+                inputTexts.append(r.body);
+        }
+        if (auto reading = EmbeddedScripts::read(exe, args, inputTexts)) {
+            m_out.scripts.append(std::move(reading->effects));
+            scripts += reading->commands;
         }
 
         if (scanRaw)

@@ -1,12 +1,15 @@
 #pragma once
 // A conservative reader of shell command lines: it finds every command a line would
 // start (chained, piped, in nested `sh -c` scripts, command substitutions, here-documents
-// fed to a command, behind wrappers such as sudo, env or timeout) so that the safety
+// fed to a command, behind wrappers such as sudo, env or timeout, and the commands that
+// awk, sed and interpreters' inline scripts run) so that the safety
 // checks judge all of them, not only the first word. It never expands variables, globs
 // or aliases and never runs anything. Pure functions; any thread.
 //
 // Where it cannot tell, it errs towards seeing more commands: the bodies of here-
 // documents and of single-quoted substitutions are read as scripts too.
+#include "safety/EmbeddedScripts.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -55,6 +58,7 @@ struct ParsedLine {
     QList<QList<ParsedCommand>> pipelines;    // as pipelines() gives them
     QList<QList<ParsedCommand>> nestedPipelines; // the pipelines of nested scripts
     QList<Redirection> bareRedirections;      // of segments without a command word (`> f`)
+    QList<ScriptEffects> scripts;             // what the embedded scripts (awk, sed, python -c, ...) do
     bool tooDeep = false;                     // nesting went past the reading depth; the rest was not read
 };
 

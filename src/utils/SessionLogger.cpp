@@ -125,10 +125,17 @@ QString actionBlock(const QString &heading, const QStringList &items)
     return u'\n' + heading + u'\n' + items.join(u'\n') + u'\n';
 }
 
-QString planText(const AgentPlan &plan)
+QString planText(const AgentPlan &plan, const QList<RiskLevel> &decided)
 {
+    const bool hasDecided = decided.size() == plan.commands.size() && !decided.isEmpty();
+    RiskLevel maxRisk = plan.maxRiskLevel();
+    if (hasDecided) {
+        maxRisk = *std::max_element(decided.cbegin(), decided.cend());
+        for (const OrvPlanToolCall &call : plan.orvToolCalls.value_or(QList<OrvPlanToolCall>{}))
+            maxRisk = std::max(maxRisk, call.riskLevel());
+    }
     QString text = u"\n## Plan: " + plan.title + u"\n**Explanation:** " + plan.explanation + u"\n**Max Risk:** " +
-                   label(plan.maxRiskLevel()) + u"\n**Commands:** " + QString::number(plan.commands.size()) + u'\n';
+                   label(maxRisk) + u"\n**Commands:** " + QString::number(plan.commands.size()) + u'\n';
 
     if (plan.fileActions && !plan.fileActions->isEmpty()) {
         QStringList items;
@@ -160,8 +167,9 @@ QString planText(const AgentPlan &plan)
     QStringList rows;
     for (qsizetype i = 0; i < plan.commands.size(); ++i) {
         const AgentCommand &command = plan.commands[i];
-        rows << u"| " + QString::number(i + 1) + u" | " + ticked(command.command) + u" | " + command.expectedRisk +
-                    u" | " + command.reason + u" |";
+        const QString risk = hasDecided ? toRaw(decided[i]) : command.expectedRisk;
+        rows << u"| " + QString::number(i + 1) + u" | " + ticked(command.command) + u" | " + risk + u" | " +
+                    command.reason + u" |";
     }
     text += rows.join(u'\n');
     text += u"\n\n**Final Note:** " + plan.finalNote + u"\n\n---\n";
@@ -247,9 +255,9 @@ void RunLog::append(const QString &text)
     appendToRun(*d->worker, d->run, text);
 }
 
-void RunLog::logPlan(const AgentPlan &plan)
+void RunLog::logPlan(const AgentPlan &plan, const QList<RiskLevel> &decidedCommandRisks)
 {
-    append(planText(plan));
+    append(planText(plan, decidedCommandRisks));
 }
 
 void RunLog::logStepStart(int index, const QString &command, RiskLevel risk)

@@ -35,7 +35,9 @@ public:
     RunLog(const RunLog &) = delete;
     RunLog &operator=(const RunLog &) = delete;
 
-    void logPlan(const AgentPlan &plan);
+    // With the decided risk of each command (the higher of the classifier's and the
+    // plan's), the plan's table and its highest risk show those, not the model's words.
+    void logPlan(const AgentPlan &plan, const QList<RiskLevel> &decidedCommandRisks = {});
     // The heading shows index + 1.
     void logStepStart(int index, const QString &command, RiskLevel risk);
     // Only `output` is written; the other arguments are accepted for the callers' sake.

@@ -593,7 +593,9 @@ TEST_F(ApprovedRun, AFailedMCPCallRunsTheOtherCallsButNoActionOfThePlan)
     EXPECT_EQ(mcp->calls, (QStringList{u8("files.read"), u8("files.write")}));
     ASSERT_EQ(record.steps.size(), 2);
     EXPECT_EQ(record.steps.at(1).command, u8("mcp:files.write"));
-    EXPECT_EQ(record.steps.at(1).risk, RiskLevel::low);
+    // The decided risk: no read-only word of the server, raised by the plan's own word.
+    EXPECT_EQ(record.steps.at(0).risk, RiskLevel::medium);
+    EXPECT_EQ(record.steps.at(1).risk, RiskLevel::high);
     EXPECT_EQ(record.lastUpdate(u8("files.write"))->verification->detail, u8("A MCP tool retornou erro."));
     EXPECT_EQ(record.lastUpdate(u8("echo fim"))->status, ExecutionStepStatus::skipped);
     EXPECT_FALSE(record.statuses.contains(u8("Executando [1/1]: echo fim")));

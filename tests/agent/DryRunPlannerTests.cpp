@@ -126,12 +126,16 @@ TEST(DryRunPlanner, RisksOfCommandsAndMCPCallsFollowTheirRules)
                         {"server":"s","tool":"createIssue","arguments":{},"expectedRisk":"HIGH"}],
         "commands":[{"command":"ls","expectedRisk":"readOnly"},{"command":"ls","expectedRisk":"readonly"},
                     {"command":"echo TOKEN=ghp_aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa","expectedRisk":"low"}]})");
-    const ExecutionPlan built = build(plan);
+    // The server says getIssues only reads; the plan's word and the tool's name never lower a risk.
+    const MCPCallRisk::ReadOnlyHints hints{{u8("s.getIssues"), true}};
+    const ExecutionPlan built = DryRunPlanner::buildPlan(plan, QUuid::createUuid(), u8("TAB"), u8("pedido"), u8("/"),
+                                                         FolderPlanning::standard(), hints);
     ASSERT_EQ(built.steps.size(), 7);
     EXPECT_EQ(built.steps.at(0).risk, RiskLevel::readOnly);
     EXPECT_EQ(built.steps.at(1).risk, RiskLevel::medium);
     EXPECT_EQ(built.steps.at(2).risk, RiskLevel::high);
-    EXPECT_EQ(built.steps.at(3).risk, RiskLevel::medium);
+    EXPECT_EQ(built.steps.at(3).risk, RiskLevel::high); // "HIGH" read leniently, as it only raises
+    EXPECT_EQ(build(plan).steps.at(0).risk, RiskLevel::medium); // without the server's word: a change
     EXPECT_EQ(built.steps.at(4).risk, RiskLevel::readOnly);
     // "readonly" is no raw value: a command falls back to high (the normaliser keeps unknown words).
     AgentPlan raw = plan;

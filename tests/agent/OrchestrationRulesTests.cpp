@@ -63,6 +63,7 @@ struct DecisionCase {
     bool needsAction = false;
     bool scenario = false;
     std::optional<MCPToolCall> mcp = std::nullopt;
+    bool serverSaysReadOnly = false; // the MCP server's readOnlyHint for the call's tool
     bool nativeTool = false;
     QStringList affected = {};
     QStringList writable = {};
@@ -82,6 +83,8 @@ TEST_P(Decisions, DecideBetweenRunningAndThePreview)
         in.guardResults = {guarded("ls", c.commandRisk)};
     if (c.mcp)
         in.plan.mcpToolCalls = QList<MCPToolCall>{*c.mcp};
+    if (c.mcp && c.serverSaysReadOnly)
+        in.mcpReadOnlyHints.insert(MCPCallRisk::hintKey(c.mcp->server, c.mcp->tool), true);
     if (c.nativeTool)
         in.plan.orvToolCalls = QList<OrvPlanToolCall>{{u8("read_clipboard"), {}}};
     if (!c.affected.isEmpty())
@@ -114,13 +117,17 @@ INSTANTIATE_TEST_SUITE_P(
                      .commandRisk = RiskLevel::low, .preview = false},
         DecisionCase{.name = "autoReadOnly_asks_for_low_commands", .mode = ApprovalMode::autoReadOnly,
                      .commandRisk = RiskLevel::low},
-        DecisionCase{.name = "mcp_declared_readOnly_runs", .mcp = mcpCall("create_issue", u8("readOnly")),
-                     .preview = false},
-        DecisionCase{.name = "mcp_declared_low_asks", .mcp = mcpCall("list_issues", u8("low")),
+        // Only the server's own annotation makes a call read-only; the plan and the name only raise.
+        DecisionCase{.name = "mcp_declared_readOnly_by_the_plan_asks", .mcp = mcpCall("create_issue", u8("readOnly")),
                      .reason = R::toolCall},
-        DecisionCase{.name = "mcp_without_risk_named_list_runs", .mcp = mcpCall("List_issues", std::nullopt),
-                     .preview = false},
-        DecisionCase{.name = "mcp_without_risk_named_create_asks", .mcp = mcpCall("create_issue", std::nullopt),
+        DecisionCase{.name = "mcp_read_only_by_the_server_runs", .mcp = mcpCall("list_issues", u8("readOnly")),
+                     .serverSaysReadOnly = true, .preview = false},
+        DecisionCase{.name = "mcp_read_only_by_the_server_but_declared_low_asks",
+                     .mcp = mcpCall("list_issues", u8("low")), .serverSaysReadOnly = true, .reason = R::toolCall},
+        DecisionCase{.name = "mcp_read_only_by_the_server_but_named_delete_asks",
+                     .mcp = mcpCall("delete_repository", u8("readOnly")), .serverSaysReadOnly = true,
+                     .reason = R::toolCall},
+        DecisionCase{.name = "mcp_without_risk_named_list_asks", .mcp = mcpCall("List_issues", std::nullopt),
                      .reason = R::toolCall},
         DecisionCase{.name = "empty_answer_to_an_action_asks_even_in_autoAll", .emptyPlan = true,
                      .needsAction = true, .reason = R::emptyAnswer},

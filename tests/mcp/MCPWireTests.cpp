@@ -102,6 +102,20 @@ TEST(MCPWire, ToolListKeepsToolsWithoutReadableSchemas)
     EXPECT_TRUE(MCPWire::toolsFromListResult("srv", object(R"({"tools":"none"})")).isEmpty());
 }
 
+TEST(MCPWire, OnlyABooleanReadOnlyAnnotationIsTheServersWord)
+{
+    const auto tools = MCPWire::toolsFromListResult(QStringLiteral("srv"), object(R"({"tools":[
+        {"name":"get","annotations":{"readOnlyHint":true}},
+        {"name":"put","annotations":{"readOnlyHint":false,"destructiveHint":true}},
+        {"name":"odd","annotations":{"readOnlyHint":"true"}},
+        {"name":"bare"}]})"));
+    ASSERT_EQ(tools.size(), 4);
+    EXPECT_EQ(tools.at(0).readOnlyHint, true);
+    EXPECT_EQ(tools.at(1).readOnlyHint, false);
+    EXPECT_EQ(tools.at(2).readOnlyHint, std::nullopt);
+    EXPECT_EQ(tools.at(3).readOnlyHint, std::nullopt);
+}
+
 TEST(MCPWire, CallResultsBecomeText)
 {
     struct Case {

@@ -1,6 +1,9 @@
 #include "safety/CommandEffectAnalyzer.h"
 #include "safety/CommandGuard.h"
+#include "safety/EmbeddedScripts.h"
+#include "safety/MCPCallRisk.h"
 #include "safety/RiskClassifier.h"
+#include "safety/SensitivePaths.h"
 
 #include <QDir>
 #include <QString>
@@ -295,12 +298,105 @@ TEST(CommandEffectAnalyzer, WritesNameTheirTargetsButNotStreams)
     const ParsedLine line = ShellCommandParser::parse(
         u"echo a > out.txt 2>/dev/null; cat x | tee -a log /dev/stderr; sed -i.bak -e s/a/b/ f1 f2; ls 2>&1 >&2; "
         "sed s/a/b/ untouched; sh -c 'date >> nested'"_s);
+    // Those of sed's script come after the commands' own.
     EXPECT_EQ(CommandEffectAnalyzer::writeTargets(line),
-              (QStringList{u"out.txt"_s, u"log"_s, u"f1"_s, u"f2"_s, u"nested"_s}));
+              (QStringList{u"out.txt"_s, u"log"_s, u"nested"_s, u"f1"_s, u"f2"_s}));
     const QList<CommandEffectAnalyzer::Write> writes = CommandEffectAnalyzer::writes(line);
     EXPECT_TRUE(writes[0].truncates);
     EXPECT_FALSE(writes[1].truncates); // tee -a appends
-    EXPECT_FALSE(writes[4].truncates); // >> appends
+    EXPECT_FALSE(writes[2].truncates); // >> appends
+    EXPECT_TRUE(writes[3].truncates);  // sed -i
+}
+
+} // namespace
+
+namespace {
+
+TEST(SensitivePaths, CredentialAndStartupLocationsAreKnownByTheirComponents)
+{
+    const QString home = QDir::homePath();
+    for (const QString &p : {u"~/.pgpass"_s, u"$HOME/.netrc"_s, QString(home + u"/.aws/credentials"_s), u".pgpass"_s,
+                             u"~/.ssh/id_ed25519"_s, u"~/.ssh"_s, u"~/.ssh/*"_s, u"../proj/.env"_s, u".env.local"_s,
+                             u"~/.gnupg/private-keys-v1.d/a.key"_s, u"${HOME}/.docker/config.json"_s,
+                             u"/proc/1/environ"_s, u"\"~/.aws\""_s})
+        EXPECT_TRUE(SensitivePaths::isSecretLocation(p)) << p.toStdString();
+    for (const QString &p : {u"~/.ssh/id_ed25519.pub"_s, u"~/.ssh/known_hosts"_s, u".env.example"_s, u".envrc"_s,
+                             u"~/.aws/config"_s, u"docs/env.md"_s, u"~/.ssh/../notes.txt"_s})
+        EXPECT_FALSE(SensitivePaths::isSecretLocation(p)) << p.toStdString();
+
+    for (const QString &p : {u"~/.bashrc"_s, u"$HOME/.profile"_s, u".zshenv"_s, u"~/.config/fish/conf.d/x.fish"_s,
+                             u"$XDG_CONFIG_HOME/autostart/x.desktop"_s, u"~/.config/autostart/"_s,
+                             u"~/.config/systemd/user/x.service"_s, u"~/.local/share/systemd/user/x.timer"_s,
+                             u"~/.ssh/authorized_keys"_s, u"~/.config/environment.d/x.conf"_s})
+        EXPECT_TRUE(SensitivePaths::isStartupLocation(p)) << p.toStdString();
+    for (const QString &p : {u"~/notes.txt"_s, u"~/.config/fishing/x"_s, u"~/bashrc.bak"_s, u"~/.config/x/autostart.txt"_s})
+        EXPECT_FALSE(SensitivePaths::isStartupLocation(p)) << p.toStdString();
+}
+
+TEST(EmbeddedScripts, ReadWhatTheScriptsDoBesidesTheCommandsTheyRun)
+{
+    struct Case {
+        const char *exe;
+        QStringList args;
+        bool runsUnknown;
+        bool deletes;
+        QStringList writes;
+        QStringList commands;
+    };
+    const Case cases[] = {
+        // awk: only a print's ">" is a redirection; a name built at run time is unknown
+        {"awk", {u"$3 > 100 {print $1}"_s, u"f"_s}, false, false, {}, {}},
+        {"awk", {u"{print > $2 \".txt\"}"_s}, false, false, {QString()}, {}},
+        {"awk", {u"{print | \"sort -u\"}"_s}, false, false, {}, {u"sort -u"_s}},
+        {"awk", {u"{system(\"rm \" $1)}"_s}, true, false, {}, {}},
+        {"gawk", {u"/a|b/ {n++} END {print n}"_s}, false, false, {}, {}},
+        // sed: the e flag runs the pattern space, w writes, text of a/i/c is no command
+        {"sed", {u"s/.*/rm &/e"_s, u"f"_s}, true, false, {}, {}},
+        {"sed", {u"-e"_s, u"s/a/b/w out.txt"_s, u"f"_s}, false, false, {u"out.txt"_s}, {}},
+        {"sed", {u"1i e rm x"_s, u"f"_s}, false, false, {}, {}},
+        {"sed", {u"-i.bak"_s, u"s/a/b/"_s, u"f1"_s, u"f2"_s}, false, false, {u"f1"_s, u"f2"_s}, {}},
+        // interpreters: a command from a literal, anything else is built at run time
+        {"python3", {u"-c"_s, u"import os; os.system(f'rm {p}')"_s}, true, false, {}, {}},
+        {"python3", {u"-c"_s, u"exec(input())"_s}, true, false, {}, {}},
+        {"python3", {u"-c"_s, u"import os; os.remove('x')"_s}, false, true, {}, {}},
+        {"python3", {u"-c"_s, u"print(run(1))"_s}, false, false, {}, {}},
+        {"perl", {u"-pi"_s, u"-e"_s, u"s/a/b/"_s, u"f.txt"_s}, false, false, {u"f.txt"_s}, {}},
+        {"perl", {u"-e"_s, u"eval { 1 }; system $cmd"_s}, true, false, {}, {}},
+        {"ruby", {u"-e"_s, u"puts %x(ls)"_s}, false, false, {}, {u"ls"_s}},
+        {"php", {u"-r"_s, u"echo shell_exec('id');"_s}, false, false, {}, {u"id"_s}},
+    };
+    for (const Case &c : cases) {
+        const auto reading = EmbeddedScripts::read(QString::fromUtf8(c.exe), c.args);
+        const std::string what = c.exe + QString(u" "_s + c.args.join(u' ')).toStdString();
+        ASSERT_TRUE(reading) << what;
+        EXPECT_EQ(reading->effects.runsUnknown, c.runsUnknown) << what;
+        EXPECT_EQ(reading->effects.deletes, c.deletes) << what;
+        EXPECT_EQ(reading->effects.writes, c.writes) << what;
+        EXPECT_EQ(reading->commands, c.commands) << what;
+    }
+    EXPECT_FALSE(EmbeddedScripts::read(u"python3"_s, {u"app.py"_s}));
+    EXPECT_TRUE(EmbeddedScripts::readsProgramFromInput(u"python3"_s, {u"-u"_s, u"-"_s}));
+    EXPECT_FALSE(EmbeddedScripts::readsProgramFromInput(u"python3"_s, {u"-m"_s, u"json.tool"_s}));
+    EXPECT_FALSE(EmbeddedScripts::readsProgramFromInput(u"node"_s, {u"-e"_s, u"1"_s}));
+}
+
+TEST(MCPCallRisk, TheServersWordSetsTheFloorAndOnlyThePlanAndTheNameRaiseIt)
+{
+    const auto call = [](const char *tool, std::optional<QString> declared) {
+        return MCPToolCall{u"srv"_s, QString::fromUtf8(tool), {}, std::move(declared)};
+    };
+    using R = RiskLevel;
+    EXPECT_EQ(MCPCallRisk::assess(call("list_issues", u"readOnly"_s), true).risk, R::readOnly);
+    EXPECT_EQ(MCPCallRisk::assess(call("list_issues", u"readOnly"_s), std::nullopt).risk, R::medium);
+    EXPECT_EQ(MCPCallRisk::assess(call("get_file", std::nullopt), false).risk, R::medium);
+    EXPECT_EQ(MCPCallRisk::assess(call("list_issues", u"HIGH"_s), true).risk, R::high);
+    EXPECT_EQ(MCPCallRisk::assess(call("deleteRepository", u"readOnly"_s), true).risk, R::high);
+    EXPECT_EQ(MCPCallRisk::assess(call("delivery_metrics", std::nullopt), true).risk, R::readOnly);
+    const RiskAssessment named = MCPCallRisk::assess(call("delete_repository", u"readOnly"_s), true);
+    EXPECT_TRUE(named.reason.contains(u"delete_repository"_s)) << named.reason.toStdString();
+    const MCPCallRisk::ReadOnlyHints hints{{MCPCallRisk::hintKey(u"srv"_s, u"get_file"_s), true}};
+    EXPECT_EQ(MCPCallRisk::assess(call("get_file", std::nullopt), hints).risk, R::readOnly);
+    EXPECT_EQ(MCPCallRisk::assess(MCPToolCall{u"other"_s, u"get_file"_s, {}, {}}, hints).risk, R::medium);
 }
 
 } // namespace

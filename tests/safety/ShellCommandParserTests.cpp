@@ -114,7 +114,28 @@ INSTANTIATE_TEST_SUITE_P(
                      {u"sh"_s, u"rm x"_s, u"ls"_s}},
         CommandsCase{"two_here_documents", u"cat <<A <<B\na1\nA\nb1\nB\nls"_s,
                      {u"cat"_s, u"a1"_s, u"b1"_s, u"ls"_s}},
-        CommandsCase{"unclosed_here_document_takes_the_rest", u"cat <<EOF\nrm x"_s, {u"cat"_s, u"rm x"_s}}),
+        CommandsCase{"unclosed_here_document_takes_the_rest", u"cat <<EOF\nrm x"_s, {u"cat"_s, u"rm x"_s}},
+        // the commands embedded scripts run
+        CommandsCase{"awk_system_and_pipes", u"awk 'BEGIN{system(\"rm x\"); \"date\" | getline d; print | \"sort\"}'"_s,
+                     {u"awk BEGIN{system(\"rm x\"); \"date\" | getline d; print | \"sort\"}"_s, u"rm x"_s,
+                      u"date"_s, u"sort"_s}},
+        CommandsCase{"sed_e_command", u"sed -n '1e rm x' f"_s, {u"sed -n 1e rm x f"_s, u"rm x"_s}},
+        CommandsCase{"python_system_and_subprocess_list",
+                     u"python3 -c \"import os, subprocess; os.system('rm x'); subprocess.run(['ls', '-l'])\""_s,
+                     {u"python3 -c import os, subprocess; os.system('rm x'); subprocess.run(['ls', '-l'])"_s,
+                      u"rm x"_s, u"ls -l"_s}},
+        CommandsCase{"perl_backticks_and_qx", u"perl -e 'print `rm x`; qx{ls}'"_s,
+                     {u"perl -e print `rm x`; qx{ls}"_s, u"rm x"_s, u"ls"_s}},
+        CommandsCase{"node_child_process", u"node -e \"require('child_process').execSync('rm x')\""_s,
+                     {u"node -e require('child_process').execSync('rm x')"_s, u"rm x"_s}},
+        // (the document is read as a shell script too, as every here-document is)
+        CommandsCase{"python_program_from_a_here_document", u"python3 - <<'EOF'\nimport os\nos.system('rm x')\nEOF"_s,
+                     {u"python3 -"_s, u"rm x"_s, u"import os"_s, u"os.system"_s, u"rm x"_s}},
+        // (a word with blanks is read again as a script, as for `sudo -s "rm x"`)
+        CommandsCase{"name_built_at_run_time_stays_whole", u"cat${IFS}/etc/passwd; $(echo rm) x; $HOME/bin/t"_s,
+                     {u"cat${IFS}/etc/passwd"_s, u"$(echo rm) x"_s, u"$(echo rm) x"_s, u"echo rm"_s, u"t"_s}},
+        // in single quotes nothing is expanded: the word is a name (its substitution is still read)
+        CommandsCase{"single_quoted_dollar_is_a_plain_name", u"'$(x)/y' a"_s, {u"y a"_s, u"x"_s}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ShellCommandParser, PipelinesCutAtSeparatorsOnly)

@@ -207,6 +207,18 @@ TEST_F(RunLogs, PlanWithoutActionListsWritesNoActionBlocks)
         << log.toStdString();
 }
 
+TEST_F(RunLogs, ThePlanShowsTheDecidedRisksNotTheModelsWords)
+{
+    AgentPlan plan;
+    plan.title = QStringLiteral("Somente leitura");
+    plan.commands = {{QStringLiteral("echo x >> ~/.bashrc"), QStringLiteral("ver"), QStringLiteral("readOnly")}};
+    auto run = logger->startSession(QStringLiteral("r"), QStringLiteral("p"), QStringLiteral("m"));
+    run->logPlan(plan, {RiskLevel::high});
+    const QString log = logger->currentLogText().value_or(QString());
+    EXPECT_TRUE(log.contains(QStringLiteral("**Max Risk:** High\n"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("| 1 | `echo x >> ~/.bashrc` | high | ver |"))) << log.toStdString();
+}
+
 struct StepCase {
     const char *name;
     CommandOutput output;

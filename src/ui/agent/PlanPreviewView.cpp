@@ -90,6 +90,7 @@ bool PlanPreviewView::refresh()
         P::riskLook(agent->state().previewRisk.value_or(P::previewRisk(plan, guard, agent->state().executionPlan)));
     auto *badge = pill({}, risk.label, namedColor(risk.color), 0.15, header);
     badge->setObjectName(u"previewRisk"_s);
+    badge->setToolTip(agent->state().previewRiskReason);
     h->addWidget(badge);
     auto *count = plainLabel(QString::number(P::previewActionCount(plan, agent->state().executionPlan)) + u" ações"_s, header);
     count->setObjectName(u"previewActionCount"_s);
@@ -99,6 +100,16 @@ bool PlanPreviewView::refresh()
     connect(close, &QToolButton::clicked, this, [this] { m_sink.dismissPreview(); });
     h->addWidget(close);
     m_layout->addWidget(header);
+    // Why the badge says what it says: the reason of the riskiest step.
+    if (!agent->state().previewRiskReason.isEmpty()) {
+        auto *why = plainLabel(agent->state().previewRiskReason, this);
+        why->setObjectName(u"previewRiskReason"_s);
+        why->setWordWrap(true);
+        why->setContentsMargins(12, 0, 12, 8);
+        setFontSize(why, 11);
+        OrvTheme::setTextColor(why, namedColor(risk.color));
+        m_layout->addWidget(why);
+    }
     m_layout->addWidget(dividerLine(Qt::Horizontal, this));
 
     // Body.

@@ -346,10 +346,15 @@ TEST_F(AgentViews, ThePreviewsBadgesShowTheRisksTheDecisionWeighed)
     edit([&](AgentSessionState &s) { s.previewGuardResults = {{u"curl -O x"_s, RiskLevel::medium, true, false, {}}}; });
     // The decision's, even where the view would work out less.
     edit([&](AgentSessionState &s) { s.previewRisk = RiskLevel::high; });
+    edit([&](AgentSessionState &s) { s.previewRiskReason = u"Escreve em ~/.bashrc, que roda sozinho."_s; });
     ASSERT_TRUE(preview.refresh());
     preview.show();
     const auto *header = preview.findChild<QWidget *>(u"previewRisk"_s);
     EXPECT_EQ(header->findChild<QLabel *>(u"pillText"_s)->text(), u"High"_s);
+    const auto *why = preview.findChild<QLabel *>(u"previewRiskReason"_s);
+    ASSERT_NE(why, nullptr) << "the badge says why";
+    EXPECT_TRUE(why->isVisible());
+    EXPECT_EQ(why->text(), u"Escreve em ~/.bashrc, que roda sozinho."_s);
     const auto *row = preview.findChild<QWidget *>(u"checklistStep"_s);
     ASSERT_NE(row, nullptr) << "the planned steps show as the checklist";
     EXPECT_EQ(row->findChild<QLabel *>(u"pillText"_s)->text(), u"Medium"_s) << "the guard raised the model's low";
