@@ -86,7 +86,7 @@ private:
     std::vector<CellStyle> m_styles;
     std::unordered_map<CellStyle, quint32, StyleHash> m_styleIds;
     // Recent ids by hash: programs switch among a few pens, line after line.
-    std::array<quint32, 64> m_recentStyles{};
+    std::array<quint32, 512> m_recentStyles{};
     std::vector<std::u32string> m_clusters;
     std::unordered_map<std::u32string, quint32> m_clusterIds;
     std::unordered_map<quint64, quint32> m_pairIds;

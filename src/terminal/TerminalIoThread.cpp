@@ -17,6 +17,9 @@ constexpr qsizetype kParseHere = 1024;
 TerminalIoThread::TerminalIoThread(TerminalScreen *screen, QObject *parent)
     : QObject(parent), m_screen(screen), m_context(new QObject), m_parseContext(new QObject)
 {
+    m_handOverTimer.setSingleShot(true);
+    m_handOverTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_handOverTimer, &QTimer::timeout, this, &TerminalIoThread::deliver);
     m_thread.setObjectName(QStringLiteral("terminal-io"));
     m_context->moveToThread(&m_thread);
     m_thread.start();
@@ -147,20 +150,32 @@ void TerminalIoThread::handOver(const QByteArray &bytes)
         if (std::exchange(m_outPosted, true))
             return;
     }
-    // One wake-up of the owner's thread at a time, however many chunks a flood brings.
+    // One wake-up of the owner's thread at a time, however many chunks a flood brings,
+    // and while a flood lasts at most one per kHandOverSpacing: the chunks in between
+    // join the one waiting. The first after a quiet spell goes at once.
     QMetaObject::invokeMethod(
         this,
         [this] {
-            QByteArray out;
-            {
-                std::lock_guard lock(m_outMutex);
-                out = std::exchange(m_outPending, QByteArray());
-                m_outPosted = false;
+            if (m_sinceHandOver.isValid() && m_sinceHandOver.elapsed() < kHandOverSpacing.count()) {
+                m_handOverTimer.start(kHandOverSpacing - std::chrono::milliseconds(m_sinceHandOver.elapsed()));
+                return;
             }
-            if (!out.isEmpty())
-                Q_EMIT outputReceived(out);
+            deliver();
         },
         Qt::QueuedConnection);
+}
+
+void TerminalIoThread::deliver()
+{
+    QByteArray out;
+    {
+        std::lock_guard lock(m_outMutex);
+        out = std::exchange(m_outPending, QByteArray());
+        m_outPosted = false;
+    }
+    m_sinceHandOver.start();
+    if (!out.isEmpty())
+        Q_EMIT outputReceived(out);
 }
 
 void TerminalIoThread::write(const QByteArray &bytes)

@@ -10,8 +10,12 @@
 #include "terminal/PtySession.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QThread>
+#include <QTimer>
+
+#include <chrono>
 
 #include <expected>
 #include <mutex>
@@ -49,6 +53,9 @@ private:
     void queueExit(int status);                    // pty thread
     void parseQueued();                            // parse thread
     void handOver(const QByteArray &bytes);        // whichever thread parsed
+    void deliver();                                // owner's thread
+
+    static constexpr std::chrono::milliseconds kHandOverSpacing{8};
 
     TerminalScreen *m_screen;
     std::mutex m_parseMutex;
@@ -58,7 +65,9 @@ private:
     bool m_readPaused = false; // the backlog is full; the pty thread reads no more
     std::mutex m_outMutex;
     QByteArray m_outPending; // parsed, not yet handed to the owner's thread
-    bool m_outPosted = false;
+    bool m_outPosted = false;   // a delivery is on its way (queued or waiting for the timer)
+    QElapsedTimer m_sinceHandOver; // owner's thread
+    QTimer m_handOverTimer;
     QThread m_thread;
     QObject *m_context;        // lives on m_thread; runs the calls made there
     QThread m_parseThread;
