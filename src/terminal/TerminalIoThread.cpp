@@ -2,6 +2,11 @@
 
 #include "terminal/TerminalScreen.h"
 
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace orv {
 
 namespace {
@@ -30,6 +35,7 @@ TerminalIoThread::TerminalIoThread(TerminalScreen *screen, QObject *parent)
 
 TerminalIoThread::~TerminalIoThread()
 {
+    closeInput();
     // The pty's notifiers belong to its thread: it is destroyed there.
     if (m_pty)
         QMetaObject::invokeMethod(m_context, [this] { delete std::exchange(m_pty, nullptr); },
@@ -57,6 +63,9 @@ std::expected<void, Error> TerminalIoThread::start(const PtyLaunch &launch)
             }
             m_pty = started->release();
             m_pid = m_pty->processId();
+            // Its own descriptor of the master side, so the pty's closing never leaves
+            // a direct write a stale number.
+            m_inputFd = ::fcntl(m_pty->masterFd(), F_DUPFD_CLOEXEC, 0);
             connect(m_pty, &PtySession::outputReceived, m_context,
                     [this](const QByteArray &bytes) { queueForParsing(bytes); });
             connect(m_pty, &PtySession::exited, m_context, [this](int status) { queueExit(status); });
@@ -95,6 +104,7 @@ void TerminalIoThread::queueForParsing(const QByteArray &bytes)
 
 void TerminalIoThread::queueExit(int status)
 {
+    closeInput();
     bool post = false;
     {
         std::lock_guard lock(m_parseMutex);
@@ -182,8 +192,40 @@ void TerminalIoThread::write(const QByteArray &bytes)
 {
     if (!m_pty || bytes.isEmpty())
         return;
-    // Queued behind any earlier call, and ahead of the pty's destruction.
-    QMetaObject::invokeMethod(m_context, [pty = m_pty, bytes] { pty->write(bytes); });
+    QByteArray rest = bytes;
+    {
+        std::lock_guard lock(m_writeMutex);
+        // With nothing waiting before them, the bytes (a typed key) go to the program
+        // from this thread at once: no wake-up of the pty thread on the way to the echo.
+        if (m_writesQueued == 0 && m_inputFd >= 0 && !m_pty->hasPendingInput()) {
+            qsizetype done = 0;
+            while (done < rest.size()) {
+                const ssize_t n = ::write(m_inputFd, rest.constData() + done, size_t(rest.size() - done));
+                if (n > 0)
+                    done += n;
+                else if (!(n < 0 && errno == EINTR))
+                    break;
+            }
+            if (done == rest.size())
+                return;
+            rest.remove(0, done);
+        }
+        ++m_writesQueued;
+    }
+    // What would block waits in the pty's buffer: queued behind any earlier call, and
+    // ahead of the pty's destruction.
+    QMetaObject::invokeMethod(m_context, [this, pty = m_pty, rest] {
+        pty->write(rest);
+        std::lock_guard lock(m_writeMutex);
+        --m_writesQueued;
+    });
+}
+
+void TerminalIoThread::closeInput()
+{
+    std::lock_guard lock(m_writeMutex);
+    if (m_inputFd >= 0)
+        ::close(std::exchange(m_inputFd, -1));
 }
 
 void TerminalIoThread::resize(int columns, int rows)

@@ -54,6 +54,7 @@ private:
     void parseQueued();                            // parse thread
     void handOver(const QByteArray &bytes);        // whichever thread parsed
     void deliver();                                // owner's thread
+    void closeInput();
 
     static constexpr std::chrono::milliseconds kHandOverSpacing{8};
 
@@ -73,6 +74,9 @@ private:
     QThread m_parseThread;
     QObject *m_parseContext;   // lives on m_parseThread
     PtySession *m_pty = nullptr; // lives on m_thread
+    std::mutex m_writeMutex;
+    int m_inputFd = -1;          // a duplicate of the pty's master side, for direct writes
+    int m_writesQueued = 0;      // writes handed to the pty thread and not yet done there
     qint64 m_pid = -1;
 };
 

@@ -315,7 +315,15 @@ void OrvTerminalView::flushPaint()
     }
     if (m_dirty.isEmpty())
         return;
-    update(m_dirty);
+    // The first frame after a quiet spell (a typed key's echo) is painted and sent to
+    // the window system now rather than on the next pass of the event loop; frames of
+    // a flood go the usual way, merged with whatever else repaints.
+    const bool quiet = !m_sinceFrame.isValid() || m_sinceFrame.elapsed() >= kFrameInterval.count();
+    m_sinceFrame.start();
+    if (quiet && isVisible())
+        repaint(m_dirty);
+    else
+        update(m_dirty);
     m_dirty = QRegion();
 }
 

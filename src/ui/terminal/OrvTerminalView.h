@@ -171,6 +171,7 @@ private:
     QSize m_wantedGrid;
     QRegion m_dirty;
     bool m_missedFrames = false; // output came while hidden
+    QElapsedTimer m_sinceFrame;
     TerminalFrame m_frame;
     std::unique_ptr<TerminalGlyphCache> m_glyphs;
     std::vector<Style> m_styles; // per cell of the line being drawn
