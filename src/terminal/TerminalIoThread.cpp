@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 namespace orv {
@@ -16,12 +17,34 @@ namespace {
 constexpr qsizetype kParseBacklog = 1024 * 1024;
 // A chunk this small is parsed on the pty thread when the parser has nothing to do.
 constexpr qsizetype kParseHere = 1024;
+// Output after which a quiet spell of kTrimQuiet hands freed memory back.
+constexpr qsizetype kTrimAfter = 8 * 1024 * 1024;
+constexpr std::chrono::milliseconds kTrimQuiet{500};
+
+} // namespace
+
+namespace {
+
+// glibc raises its trim threshold each time a large block is freed; after a flood has
+// passed megabyte buffers through the pty and parse threads, their arenas' free tops
+// then stay resident for good. Fixed thresholds (the library's own defaults, doubled)
+// keep that from happening, so memory goes back once the flood ends.
+void fixAllocatorThresholds()
+{
+    static const bool done = [] {
+        ::mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+        ::mallopt(M_TRIM_THRESHOLD, 256 * 1024);
+        return true;
+    }();
+    Q_UNUSED(done);
+}
 
 } // namespace
 
 TerminalIoThread::TerminalIoThread(TerminalScreen *screen, QObject *parent)
     : QObject(parent), m_screen(screen), m_context(new QObject), m_parseContext(new QObject)
 {
+    fixAllocatorThresholds();
     m_handOverTimer.setSingleShot(true);
     m_handOverTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_handOverTimer, &QTimer::timeout, this, &TerminalIoThread::deliver);
@@ -142,14 +165,31 @@ void TerminalIoThread::parseQueued()
                     m_pty->setReadingPaused(paused);
             });
         if (bytes.isEmpty()) {
+            if (m_parsedSinceTrim >= kTrimAfter)
+                trimWhenQuiet();
             // On the owner's thread, queued behind the last output handed over.
             if (exit)
                 QMetaObject::invokeMethod(this, [this, status = *exit] { Q_EMIT exited(status); }, Qt::QueuedConnection);
             return;
         }
+        m_parsedSinceTrim += bytes.size();
+        ++m_parseRound;
         m_screen->feed(bytes);
         handOver(bytes);
     }
+}
+
+void TerminalIoThread::trimWhenQuiet()
+{
+    // After a flood the buffers it passed through are free, but the allocator keeps
+    // their pages; once the output has stayed quiet for a moment they go back to the
+    // system, so a terminal's size returns near where it was. Parse thread.
+    QTimer::singleShot(kTrimQuiet, m_parseContext, [this, round = m_parseRound] {
+        if (round != m_parseRound)
+            return; // output came again: the next quiet spell trims
+        m_parsedSinceTrim = 0;
+        ::malloc_trim(0);
+    });
 }
 
 void TerminalIoThread::handOver(const QByteArray &bytes)

@@ -52,6 +52,7 @@ private:
     void queueForParsing(const QByteArray &bytes); // pty thread
     void queueExit(int status);                    // pty thread
     void parseQueued();                            // parse thread
+    void trimWhenQuiet();                          // parse thread
     void handOver(const QByteArray &bytes);        // whichever thread parsed
     void deliver();                                // owner's thread
     void closeInput();
@@ -64,6 +65,8 @@ private:
     std::optional<int> m_exitPending;
     bool m_parsePosted = false;
     bool m_readPaused = false; // the backlog is full; the pty thread reads no more
+    qint64 m_parsedSinceTrim = 0; // parse thread
+    quint64 m_parseRound = 0;     // parse thread
     std::mutex m_outMutex;
     QByteArray m_outPending; // parsed, not yet handed to the owner's thread
     bool m_outPosted = false;   // a delivery is on its way (queued or waiting for the timer)
