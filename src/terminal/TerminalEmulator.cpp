@@ -211,23 +211,35 @@ void TerminalEmulator::print(const char32_t *text, qsizetype n)
         return;
     }
     // The hot path for text outside ASCII: putChar without what only a
-    // character set or insert mode needs.
+    // character set or insert mode needs. The columns written in a row are marked
+    // once for the run (one more on each side for a wide character cut in two).
+    int spanRow = -1;
+    int spanFrom = 0;
+    int spanTo = 0;
+    const auto markWritten = [&] {
+        if (spanRow >= 0)
+            markSpan(spanRow, spanFrom, spanTo);
+        spanRow = -1;
+    };
     for (qsizetype i = 0; i < n; ++i) {
         const char32_t c = text[i];
         int width = c < 0x300 ? 1 : terminalCharWidth(c);
         if (width == 0) {
+            markWritten();
             combine(c);
             continue;
         }
         if (width == 2 && m_columns < 2)
             width = 1;
         if (m_cursor.pendingWrap) {
+            markWritten();
             if (m_autowrap)
                 wrapLine();
             else
                 m_cursor.pendingWrap = false;
         }
         if (width == 2 && m_cursor.column == m_columns - 1) {
+            markWritten();
             putChar(c);
             continue;
         }
@@ -248,7 +260,14 @@ void TerminalEmulator::print(const char32_t *text, qsizetype n)
         m_lastPrinted = c;
         m_lastRow = m_cursor.row;
         m_lastColumn = col;
-        markSpan(m_cursor.row, col - 1, col + width);
+        if (spanRow == m_cursor.row) {
+            spanTo = col + width;
+        } else {
+            markWritten();
+            spanRow = m_cursor.row;
+            spanFrom = col - 1;
+            spanTo = col + width;
+        }
         if (col + width >= m_columns) {
             m_cursor.column = m_columns - 1;
             m_cursor.pendingWrap = m_autowrap;
@@ -256,6 +275,7 @@ void TerminalEmulator::print(const char32_t *text, qsizetype n)
             m_cursor.column = col + width;
         }
     }
+    markWritten();
 }
 
 void TerminalEmulator::combine(char32_t mark)
