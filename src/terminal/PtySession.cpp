@@ -338,6 +338,7 @@ void PtySession::closeMaster()
     ::close(m_master);
     m_master = -1;
     m_pending.clear();
+    m_pendingInput = false;
 }
 
 PtySession::Drain PtySession::drainOutput(bool heedPause)
@@ -416,6 +417,7 @@ void PtySession::onWritable()
             return;
         m_pending.clear();
     }
+    m_pendingInput = !m_pending.isEmpty();
     if (m_writeNotifier)
         m_writeNotifier->setEnabled(false);
 }
@@ -444,6 +446,7 @@ void PtySession::write(QByteArrayView bytes)
             continue;
         if (n < 0 && errno == EAGAIN) {
             m_pending.append(bytes.data() + done, bytes.size() - done);
+            m_pendingInput = true;
             m_writeNotifier->setEnabled(true);
         }
         return;

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <expected>
 #include <memory>
 #include <optional>
@@ -56,6 +57,10 @@ public:
     // program's exit is still reported in full.
     void setReadingPaused(bool paused);
     bool isReadingPaused() const { return m_readingPaused; }
+    // The pseudo-terminal's master side, -1 once closed.
+    int masterFd() const { return m_master; }
+    // Input written but not yet taken by the terminal (it would have blocked). Any thread.
+    bool hasPendingInput() const { return m_pendingInput.load(std::memory_order_acquire); }
 
 public Q_SLOTS:
     // Buffered when the terminal would block; dropped after exit.
@@ -88,6 +93,7 @@ private:
     int m_pidFd = -1;
     QSize m_grid;
     QByteArray m_pending;
+    std::atomic<bool> m_pendingInput{false}; // !m_pending.isEmpty(), for other threads
     bool m_exitReported = false;
     bool m_terminating = false;
     bool m_readingPaused = false;

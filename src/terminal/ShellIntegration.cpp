@@ -109,7 +109,30 @@ fi
 if [ -z "${ORVANE_BLOCKS_LOADED-}" ]; then
   ORVANE_BLOCKS_LOADED=1
   __orvane_emit() { printf '\033]133;%s;nonce=%s\007' "$1" "${__orvane_nonce-}"; }
-  __orvane_b64() { printf '%s' "$1" | base64 | tr -d '\n'; }
+  # Base64 of the bytes, in the shell itself for a short text (a folder, a typed line):
+  # every prompt runs it, and the pipeline's three children delayed each prompt.
+  __orvane_b64() {
+    if [ "${#1}" -gt 512 ]; then
+      printf '%s' "$1" | base64 | tr -d '\n'
+      return
+    fi
+    local LC_ALL=C
+    local s="$1" out= i n b0 b1 b2
+    local t=ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/
+    n=${#s}
+    for ((i = 0; i < n; i += 3)); do
+      printf -v b0 '%d' "'${s:i:1}"
+      b1=0
+      b2=0
+      if ((i + 1 < n)); then printf -v b1 '%d' "'${s:i+1:1}"; fi
+      if ((i + 2 < n)); then printf -v b2 '%d' "'${s:i+2:1}"; fi
+      ((b0 &= 255, b1 &= 255, b2 &= 255))
+      out+=${t:$((b0 >> 2)):1}${t:$((((b0 & 3) << 4) | (b1 >> 4))):1}
+      if ((i + 1 < n)); then out+=${t:$((((b1 & 15) << 2) | (b2 >> 6))):1}; else out+='='; fi
+      if ((i + 2 < n)); then out+=${t:$((b2 & 63)):1}; else out+='='; fi
+    done
+    printf '%s' "$out"
+  }
   __orvane_active=0
   # Os ganchos só agem depois do primeiro prompt: sem isto o trap DEBUG pegaria as
   # linhas deste script e o primeiro bloco seria a própria instalação.

@@ -28,7 +28,7 @@ enum class Shell { zsh, bash, fish, unsupported };
 Shell shellKind(const QString &shellPath);
 
 // The content of ".orvane-version"; a different one makes the next start reinstall.
-inline constexpr char kVersion[] = "7";
+inline constexpr char kVersion[] = "8";
 inline constexpr char kNonceVariable[] = "ORVANE_MARK_NONCE";
 
 // A fresh random nonce for one session: 32 lower-case hexadecimal digits.

@@ -142,6 +142,11 @@ TerminalCell CellTables::unpack(PackedCell cell) const
 
 TerminalLine &LineRing::append(bool *dropped)
 {
+    if (m_size == m_lines.size() && m_lines.size() < m_capacity) {
+        *dropped = false;
+        ++m_size;
+        return m_lines.emplace_back();
+    }
     if (m_size < m_lines.size()) {
         *dropped = false;
         return m_lines[slot(m_size++)];
@@ -155,6 +160,12 @@ TerminalLine &LineRing::append(bool *dropped)
 void LineRing::dropOldest(size_t n)
 {
     n = std::min(n, m_size);
+    if (m_lines.size() < m_capacity) {
+        // Still growing: the lines go, so that the next ones are appended in order.
+        m_lines.erase(m_lines.begin(), m_lines.begin() + std::ptrdiff_t(n));
+        m_size -= n;
+        return;
+    }
     m_start = slot(n);
     m_size -= n;
 }

@@ -86,7 +86,7 @@ private:
     std::vector<CellStyle> m_styles;
     std::unordered_map<CellStyle, quint32, StyleHash> m_styleIds;
     // Recent ids by hash: programs switch among a few pens, line after line.
-    std::array<quint32, 64> m_recentStyles{};
+    std::array<quint32, 512> m_recentStyles{};
     std::vector<std::u32string> m_clusters;
     std::unordered_map<std::u32string, quint32> m_clusterIds;
     std::unordered_map<quint64, quint32> m_pairIds;
@@ -112,13 +112,14 @@ struct TerminalLine {
     }
 };
 
-// Lines oldest first; a full ring reuses its oldest slot for the next line.
+// Lines oldest first; a full ring reuses its oldest slot for the next line. Slots are
+// made as lines come (a tab that never scrolls far holds no empty history slots).
 class LineRing {
 public:
-    explicit LineRing(size_t capacity = 1) : m_lines(std::max<size_t>(1, capacity)) {}
+    explicit LineRing(size_t capacity = 1) : m_capacity(std::max<size_t>(1, capacity)) {}
 
     size_t size() const { return m_size; }
-    size_t capacity() const { return m_lines.size(); }
+    size_t capacity() const { return m_capacity; }
     TerminalLine &operator[](size_t i) { return m_lines[slot(i)]; }
     const TerminalLine &operator[](size_t i) const { return m_lines[slot(i)]; }
 
@@ -134,7 +135,8 @@ private:
         size_t k = m_start + i;
         return k >= m_lines.size() ? k - m_lines.size() : k;
     }
-    std::vector<TerminalLine> m_lines;
+    std::vector<TerminalLine> m_lines; // grows to m_capacity; while it grows m_start is 0
+    size_t m_capacity;
     size_t m_start = 0;
     size_t m_size = 0;
 };

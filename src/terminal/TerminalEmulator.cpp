@@ -49,16 +49,24 @@ Charset charsetOf(char final)
 
 TerminalEmulator::TerminalEmulator(int columns, int rows, int scrollbackLines)
     : m_columns(columns), m_rows(rows), m_main(columns, rows, scrollbackLines), m_alt(columns, rows, 0),
-      m_screen(&m_main), m_bottom(rows - 1), m_rowStamp(size_t(rows), 1)
+      m_screen(&m_main), m_bottom(rows - 1), m_rowDamage(size_t(rows), RowDamage{1, 0, columns - 1})
 {
     resetTabs(0);
 }
 
 // ---- change tracking -----------------------------------------------------------------
 
-void TerminalEmulator::markRow(int row)
+void TerminalEmulator::markSpan(int row, int from, int to)
 {
-    m_rowStamp[size_t(row)] = m_generation;
+    from = std::max(0, from);
+    to = std::min(m_columns - 1, to);
+    RowDamage &d = m_rowDamage[size_t(row)];
+    if (d.stamp != m_generation) {
+        d = {m_generation, from, to};
+    } else {
+        d.from = std::min(d.from, from);
+        d.to = std::max(d.to, to);
+    }
     if (m_output.damageTop < 0 || row < m_output.damageTop)
         m_output.damageTop = row;
     if (row > m_output.damageBottom)
@@ -68,7 +76,7 @@ void TerminalEmulator::markRow(int row)
 void TerminalEmulator::markRows(int top, int bottom)
 {
     for (int r = top; r <= bottom; ++r)
-        m_rowStamp[size_t(r)] = m_generation;
+        m_rowDamage[size_t(r)] = {m_generation, 0, m_columns - 1};
     if (m_output.damageTop < 0 || top < m_output.damageTop)
         m_output.damageTop = top;
     m_output.damageBottom = std::max(m_output.damageBottom, bottom);
@@ -168,7 +176,7 @@ void TerminalEmulator::printAscii(const char *text, qsizetype n)
             m_lastRow = m_cursor.row;
             m_lastColumn = m_columns - 1;
             m_cursor.column = m_columns - 1;
-            markRow(m_cursor.row);
+            markSpan(m_cursor.row, m_columns - 2, m_columns - 1);
             return;
         }
         const int count = int(std::min<qsizetype>(n, m_columns - col));
@@ -181,7 +189,8 @@ void TerminalEmulator::printAscii(const char *text, qsizetype n)
         m_lastPrinted = quint8(text[count - 1]);
         m_lastRow = m_cursor.row;
         m_lastColumn = col + count - 1;
-        markRow(m_cursor.row);
+        // One more on each side: a wide character cut by the text loses its other half.
+        markSpan(m_cursor.row, col - 1, col + count);
         col += count;
         text += count;
         n -= count;
@@ -202,26 +211,36 @@ void TerminalEmulator::print(const char32_t *text, qsizetype n)
         return;
     }
     // The hot path for text outside ASCII: putChar without what only a
-    // character set or insert mode needs, each row marked once.
-    int marked = -1;
+    // character set or insert mode needs. The columns written in a row are marked
+    // once for the run (one more on each side for a wide character cut in two).
+    int spanRow = -1;
+    int spanFrom = 0;
+    int spanTo = 0;
+    const auto markWritten = [&] {
+        if (spanRow >= 0)
+            markSpan(spanRow, spanFrom, spanTo);
+        spanRow = -1;
+    };
     for (qsizetype i = 0; i < n; ++i) {
         const char32_t c = text[i];
         int width = c < 0x300 ? 1 : terminalCharWidth(c);
         if (width == 0) {
+            markWritten();
             combine(c);
             continue;
         }
         if (width == 2 && m_columns < 2)
             width = 1;
         if (m_cursor.pendingWrap) {
+            markWritten();
             if (m_autowrap)
                 wrapLine();
             else
                 m_cursor.pendingWrap = false;
         }
         if (width == 2 && m_cursor.column == m_columns - 1) {
+            markWritten();
             putChar(c);
-            marked = -1;
             continue;
         }
         TerminalLine &l = line(m_cursor.row);
@@ -241,9 +260,13 @@ void TerminalEmulator::print(const char32_t *text, qsizetype n)
         m_lastPrinted = c;
         m_lastRow = m_cursor.row;
         m_lastColumn = col;
-        if (m_cursor.row != marked) {
-            markRow(m_cursor.row);
-            marked = m_cursor.row;
+        if (spanRow == m_cursor.row) {
+            spanTo = col + width;
+        } else {
+            markWritten();
+            spanRow = m_cursor.row;
+            spanFrom = col - 1;
+            spanTo = col + width;
         }
         if (col + width >= m_columns) {
             m_cursor.column = m_columns - 1;
@@ -252,6 +275,7 @@ void TerminalEmulator::print(const char32_t *text, qsizetype n)
             m_cursor.column = col + width;
         }
     }
+    markWritten();
 }
 
 void TerminalEmulator::combine(char32_t mark)
@@ -277,7 +301,7 @@ void TerminalEmulator::combine(char32_t mark)
         cluster = m_tables.internPair(code, mark); // the common case: one mark
     }
     cell.code = (cell.code & PackedCell::kWide) | PackedCell::kCluster | cluster;
-    markRow(m_lastRow);
+    markSpan(m_lastRow, col, col + 1);
 }
 
 void TerminalEmulator::putChar(char32_t c)
@@ -323,7 +347,10 @@ void TerminalEmulator::putChar(char32_t c)
     m_lastPrinted = c;
     m_lastRow = m_cursor.row;
     m_lastColumn = col;
-    markRow(m_cursor.row);
+    if (m_insertMode)
+        markRow(m_cursor.row);
+    else
+        markSpan(m_cursor.row, col - 1, col + width);
     if (col + width >= m_columns) {
         m_cursor.column = m_columns - 1;
         m_cursor.pendingWrap = m_autowrap;
@@ -457,7 +484,7 @@ void TerminalEmulator::eraseCells(int row, int from, int to)
     fixWideAt(l, from);
     fixWideAt(l, to - 1);
     std::fill(l.cells.begin() + from, l.cells.begin() + to, blank());
-    markRow(row);
+    markSpan(row, from - 1, to);
 }
 
 void TerminalEmulator::eraseInDisplay(int mode)
@@ -1393,7 +1420,7 @@ void TerminalEmulator::resize(int columns, int rows)
     setMargins(0, rows - 1);
     const int oldTabs = int(m_tabs.size());
     resetTabs(std::min(oldTabs, columns));
-    m_rowStamp.assign(size_t(rows), m_generation);
+    m_rowDamage.assign(size_t(rows), RowDamage{m_generation, 0, columns - 1});
     ++m_layoutStamp;
     markAll();
     m_output.historyChanged = true;

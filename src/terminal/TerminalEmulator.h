@@ -85,7 +85,17 @@ public:
     void nextGeneration() { ++m_generation; }
     bool rowChangedSince(int row, quint64 generation) const
     {
-        return std::max(m_rowStamp[size_t(row)], m_allStamp) >= generation;
+        return std::max(m_rowDamage[size_t(row)].stamp, m_allStamp) >= generation;
+    }
+    // The columns of a changed row (first, last) that may differ from what a reader
+    // up to date with `generation` holds: the changed span when the reader took the
+    // generation before the change, else the whole row.
+    std::pair<int, int> changedColumns(int row, quint64 generation) const
+    {
+        const RowDamage &d = m_rowDamage[size_t(row)];
+        if (m_allStamp >= generation || d.stamp != generation)
+            return {0, m_columns - 1};
+        return {d.from, d.to};
     }
     quint64 layoutStamp() const { return m_layoutStamp; }
 
@@ -170,7 +180,9 @@ private:
     void setMargins(int top, int bottom);
     void resetTabs(int from);
 
-    void markRow(int row);
+    void markRow(int row) { markSpan(row, 0, m_columns - 1); }
+    // Columns from..to of a row (clamped to the row) changed.
+    void markSpan(int row, int from, int to);
     void markRows(int top, int bottom);
     void markAll();
     void reply(const QByteArray &bytes) { m_output.replies += bytes; }
@@ -210,7 +222,13 @@ private:
     quint64 m_generation = 1;
     quint64 m_allStamp = 1;
     quint64 m_layoutStamp = 1;
-    std::vector<quint64> m_rowStamp;
+    // Per row: the generation it last changed in, and the columns that changed in it.
+    struct RowDamage {
+        quint64 stamp = 1;
+        int from = 0;
+        int to = 0;
+    };
+    std::vector<RowDamage> m_rowDamage;
     Output m_output;
 };
 

@@ -10,8 +10,12 @@
 #include "terminal/PtySession.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QThread>
+#include <QTimer>
+
+#include <chrono>
 
 #include <expected>
 #include <mutex>
@@ -48,7 +52,12 @@ private:
     void queueForParsing(const QByteArray &bytes); // pty thread
     void queueExit(int status);                    // pty thread
     void parseQueued();                            // parse thread
+    void trimWhenQuiet();                          // parse thread
     void handOver(const QByteArray &bytes);        // whichever thread parsed
+    void deliver();                                // owner's thread
+    void closeInput();
+
+    static constexpr std::chrono::milliseconds kHandOverSpacing{8};
 
     TerminalScreen *m_screen;
     std::mutex m_parseMutex;
@@ -56,14 +65,21 @@ private:
     std::optional<int> m_exitPending;
     bool m_parsePosted = false;
     bool m_readPaused = false; // the backlog is full; the pty thread reads no more
+    qint64 m_parsedSinceTrim = 0; // parse thread
+    quint64 m_parseRound = 0;     // parse thread
     std::mutex m_outMutex;
     QByteArray m_outPending; // parsed, not yet handed to the owner's thread
-    bool m_outPosted = false;
+    bool m_outPosted = false;   // a delivery is on its way (queued or waiting for the timer)
+    QElapsedTimer m_sinceHandOver; // owner's thread
+    QTimer m_handOverTimer;
     QThread m_thread;
     QObject *m_context;        // lives on m_thread; runs the calls made there
     QThread m_parseThread;
     QObject *m_parseContext;   // lives on m_parseThread
     PtySession *m_pty = nullptr; // lives on m_thread
+    std::mutex m_writeMutex;
+    int m_inputFd = -1;          // a duplicate of the pty's master side, for direct writes
+    int m_writesQueued = 0;      // writes handed to the pty thread and not yet done there
     qint64 m_pid = -1;
 };
 

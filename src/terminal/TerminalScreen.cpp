@@ -3,7 +3,11 @@
 #include "terminal/TerminalEmulator.h"
 #include "terminal/VtParser.h"
 
+#include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
+
+#include <chrono>
 
 #include <algorithm>
 #include <mutex>
@@ -85,11 +89,17 @@ struct TerminalScreen::Private {
     // Damage from a feed on another thread is merged here until the owner's thread
     // takes it: one queued wake-up per frame's worth of output, not one per chunk.
     void announceDamage(TerminalScreen *q, const QRect &cells);
+    void emitPendingDamage(TerminalScreen *q); // the screen's thread
+    QTimer *startDamageTimer(TerminalScreen *q);
+
+    static constexpr std::chrono::milliseconds kDamageSpacing{8};
 
     mutable std::mutex mutex;
     std::mutex damageMutex;
     QRect pendingDamage;
-    bool damagePosted = false;
+    bool damagePosted = false; // an emission is on its way (queued or waiting for the timer)
+    QElapsedTimer sinceDamage; // the screen's thread
+    QTimer *damageTimer = nullptr; // child of the screen, made on first need
     TerminalEmulator emulator;
     VtParser parser;
     // The mouse as the encoders last reported it.
@@ -205,19 +215,42 @@ void TerminalScreen::Private::announceDamage(TerminalScreen *q, const QRect &cel
         if (std::exchange(damagePosted, true))
             return;
     }
+    // While output keeps coming, at most one wake-up per kDamageSpacing (a view draws
+    // no faster); the first after a quiet spell (a typed key's echo) goes at once.
     QMetaObject::invokeMethod(
         q,
         [this, q] {
-            QRect merged;
-            {
-                std::lock_guard lock(damageMutex);
-                merged = std::exchange(pendingDamage, QRect());
-                damagePosted = false;
+            if (sinceDamage.isValid() && sinceDamage.elapsed() < kDamageSpacing.count()) {
+                if (!damageTimer)
+                    damageTimer = startDamageTimer(q);
+                damageTimer->start(kDamageSpacing - std::chrono::milliseconds(sinceDamage.elapsed()));
+                return;
             }
-            if (!merged.isEmpty())
-                Q_EMIT q->damaged(merged);
+            emitPendingDamage(q);
         },
         Qt::QueuedConnection);
+}
+
+QTimer *TerminalScreen::Private::startDamageTimer(TerminalScreen *q)
+{
+    auto *timer = new QTimer(q);
+    timer->setSingleShot(true);
+    timer->setTimerType(Qt::PreciseTimer);
+    QObject::connect(timer, &QTimer::timeout, q, [this, q] { emitPendingDamage(q); });
+    return timer;
+}
+
+void TerminalScreen::Private::emitPendingDamage(TerminalScreen *q)
+{
+    QRect merged;
+    {
+        std::lock_guard lock(damageMutex);
+        merged = std::exchange(pendingDamage, QRect());
+        damagePosted = false;
+    }
+    sinceDamage.start();
+    if (!merged.isEmpty())
+        Q_EMIT q->damaged(merged);
 }
 
 // ---- TerminalScreen ------------------------------------------------------------
@@ -425,6 +458,7 @@ bool TerminalScreen::updateFrame(TerminalFrame &frame) const
         frame.generation = 0;
     }
     frame.changed.assign(size_t(rows), 0);
+    frame.changedColumns.resize(size_t(rows));
     bool any = relayout;
     const ScreenBuffer &screen = e.screen();
     const CellTables &tables = e.tables();
@@ -433,11 +467,15 @@ bool TerminalScreen::updateFrame(TerminalFrame &frame) const
             continue;
         const TerminalLine &line = screen.row(r);
         std::vector<TerminalCell> &out = frame.rows[size_t(r)];
+        // Only the cells that changed: a cursor-addressed update touches a few.
+        auto [from, to] = frame.generation != 0 && int(out.size()) == cols ? e.changedColumns(r, frame.generation)
+                                                                          : std::pair{0, cols - 1};
         out.resize(size_t(cols));
-        for (int c = 0; c < cols; ++c)
+        for (int c = from; c <= to; ++c)
             out[size_t(c)] = tables.unpack(line.cells[size_t(c)]);
         frame.wrapped[size_t(r)] = line.wrapped;
         frame.changed[size_t(r)] = 1;
+        frame.changedColumns[size_t(r)] = {from, to};
         any = true;
     }
     const TerminalModes &m = e.modes();

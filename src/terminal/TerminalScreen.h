@@ -31,6 +31,7 @@
 #include <QStringView>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace orv {
@@ -41,6 +42,8 @@ struct TerminalFrame {
     std::vector<std::vector<TerminalCell>> rows; // the visible rows
     std::vector<bool> wrapped;                   // row r continues on row r+1
     std::vector<quint8> changed;                 // rows the last update copied
+    // For each row the last update copied: its first and last column that did change.
+    std::vector<std::pair<int, int>> changedColumns;
     CellPosition cursor;
     bool cursorVisible = true;
     bool cursorBlinking = true;

@@ -198,6 +198,12 @@ void VtParser::feed(QByteArrayView bytes)
             if (p == end)
                 break;
             flushText();
+            if (*p == 0x1B && end - p > 2 && p[1] == '[') {
+                if (const char *next = csiWhole(p + 2, end)) {
+                    p = next;
+                    continue;
+                }
+            }
             byte(quint8(*p++));
             continue;
         }
@@ -298,6 +304,51 @@ const char *VtParser::ground(const char *p, const char *end)
         return p; // a control, ESC or DEL
     }
     return p;
+}
+
+const char *VtParser::csiWhole(const char *p, const char *end)
+{
+    // The common CSI (a private marker, numbers, a final byte) read straight from
+    // the chunk: no state changes, no table, no call per digit. Anything else
+    // (an intermediate, a control, a long or cut sequence) returns nullptr and the
+    // state machine reads it from its ESC, so the result is the same either way.
+    constexpr qsizetype kLongest = 64;
+    const char *const limit = end - p > kLongest ? p + kLongest : end;
+    VtSequence &s = m_seq;
+    s.subParams = 0;
+    s.intermediateCount = 0;
+    s.leader = 0;
+    int count = 0;
+    if (p < limit && quint8(*p) >= 0x3C && quint8(*p) <= 0x3F)
+        s.leader = *p++;
+    int value = -1;
+    bool any = false;
+    while (p < limit) {
+        const auto c = quint8(*p);
+        if (c >= '0' && c <= '9') {
+            value = std::min((value < 0 ? 0 : value) * 10 + (c - '0'), kMaxParamValue);
+            any = true;
+        } else if (c == ';' || c == ':') {
+            if (count >= VtSequence::kMaxParams - 1)
+                return nullptr;
+            s.params[size_t(count++)] = value;
+            if (c == ':')
+                s.subParams |= 1u << count;
+            value = -1;
+            any = true;
+        } else if (c >= 0x40 && c <= 0x7E) {
+            if (any)
+                s.params[size_t(count++)] = value;
+            s.paramCount = count;
+            s.final = char(c);
+            m_handler.csiDispatch(s);
+            return p + 1;
+        } else {
+            return nullptr;
+        }
+        ++p;
+    }
+    return nullptr;
 }
 
 const char *VtParser::decodeUtf8(const char *p, const char *end)

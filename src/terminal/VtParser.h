@@ -85,6 +85,7 @@ public:
 
 private:
     const char *ground(const char *p, const char *end);
+    const char *csiWhole(const char *p, const char *end);
     const char *decodeUtf8(const char *p, const char *end);
     void flushText();
     void byte(quint8 c);

@@ -1,10 +1,15 @@
 #include "ui/base/SymbolIcons.h"
 
+#include <QApplication>
+#include <QIconEngine>
 #include <QImage>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QSize>
+#include <QStyle>
+#include <QStyleOption>
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -327,14 +332,59 @@ QPixmap symbolPixmap(const QString &symbolName, int size, const QColor &tint, qr
     return pixmap;
 }
 
+namespace {
+
+// A tinted symbol drawn when a size is first asked for: a window builds many buttons
+// whose icons it shows later or never, and rasterising every size of every SVG up
+// front cost a large part of the start-up.
+class TintedSymbolEngine final : public QIconEngine {
+public:
+    TintedSymbolEngine(QString name, QColor tint) : m_name(std::move(name)), m_tint(tint) {}
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        const int side = std::min(rect.width(), rect.height());
+        const QRect square(rect.x() + (rect.width() - side) / 2, rect.y() + (rect.height() - side) / 2, side, side);
+        painter->drawPixmap(square, scaledPixmap(QSize(side, side), mode, state, ratio));
+    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State, qreal scale) override
+    {
+        QPixmap pixmap = symbolPixmap(m_name, std::max(1, std::min(size.width(), size.height())), m_tint, scale);
+        if (mode == QIcon::Disabled || mode == QIcon::Selected) {
+            QStyleOption option;
+            option.palette = QApplication::palette();
+            if (QStyle *style = QApplication::style())
+                pixmap = style->generatedIconPixmap(mode, pixmap, &option);
+        }
+        return pixmap;
+    }
+    QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override
+    {
+        const int side = std::min(size.width(), size.height());
+        return {side, side};
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        return {QSize(12, 12), QSize(16, 16), QSize(24, 24), QSize(32, 32)};
+    }
+    QString key() const override { return QStringLiteral("orv.tintedSymbol"); }
+    QIconEngine *clone() const override { return new TintedSymbolEngine(m_name, m_tint); }
+
+private:
+    QString m_name;
+    QColor m_tint;
+};
+
+} // namespace
+
 QIcon symbolIcon(const QString &symbolName, const QColor &tint)
 {
-    QIcon icon;
-    for (int size : {12, 16, 24, 32}) {
-        icon.addPixmap(symbolPixmap(symbolName, size, tint, 1.0));
-        icon.addPixmap(symbolPixmap(symbolName, size, tint, 2.0));
-    }
-    return icon;
+    return QIcon(new TintedSymbolEngine(symbolName, tint));
 }
 
 QStringList symbolNames()

@@ -188,6 +188,8 @@ void OrvTerminalView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     requestGridUpdate();
+    if (std::exchange(m_missedFrames, false))
+        onDamaged({});
 }
 
 void OrvTerminalView::resizeEvent(QResizeEvent *event)
@@ -262,6 +264,11 @@ void OrvTerminalView::onDamaged(const QRect &)
 {
     if (!m_screen)
         return;
+    if (!isVisible()) {
+        // A hidden view takes no frames: it catches up in one when it shows.
+        m_missedFrames = true;
+        return;
+    }
     if (m_scrollOffset > 0) {
         // Keep showing the same lines while new output pushes the history on.
         const int offset = int(std::clamp<qint64>(m_screen->firstVisibleLineNumber() - m_anchorTop, 0,
@@ -285,12 +292,19 @@ void OrvTerminalView::flushPaint()
             if (m_scrollOffset > 0 || oldFirst != m_frame.firstVisibleLineNumber || oldReverse != m_frame.reverseVideo) {
                 m_dirty = QRegion(rect());
             } else {
+                // Only the cells that changed, one more on each side for a glyph
+                // that reaches into its neighbour (italics, wide halves).
                 for (int r = 0; r < int(m_frame.changed.size()); ++r) {
-                    if (m_frame.changed[size_t(r)])
-                        m_dirty += viewRowRect(r);
+                    if (!m_frame.changed[size_t(r)])
+                        continue;
+                    const auto [from, to] = m_frame.changedColumns[size_t(r)];
+                    const int left = std::max(0, from - 1) * m_cellWidth;
+                    m_dirty += QRect(left, r * m_cellHeight, (std::min(to + 2, m_frame.grid.width()) * m_cellWidth) - left,
+                                     m_cellHeight);
                 }
                 if (!(oldCursor == m_frame.cursor)) {
-                    m_dirty += viewRowRect(oldCursorViewRow);
+                    m_dirty += QRect(oldCursor.column * m_cellWidth, oldCursorViewRow * m_cellHeight, 2 * m_cellWidth,
+                                     m_cellHeight);
                     m_dirty += cursorRect();
                 }
             }
@@ -301,7 +315,15 @@ void OrvTerminalView::flushPaint()
     }
     if (m_dirty.isEmpty())
         return;
-    update(m_dirty);
+    // The first frame after a quiet spell (a typed key's echo) is painted and sent to
+    // the window system now rather than on the next pass of the event loop; frames of
+    // a flood go the usual way, merged with whatever else repaints.
+    const bool quiet = !m_sinceFrame.isValid() || m_sinceFrame.elapsed() >= kFrameInterval.count();
+    m_sinceFrame.start();
+    if (quiet && isVisible())
+        repaint(m_dirty);
+    else
+        update(m_dirty);
     m_dirty = QRegion();
 }
 
@@ -412,21 +434,23 @@ int OrvTerminalView::variantOf(const TerminalCell &cell) const
            + (cell.attributes.testFlag(CellAttribute::Italic) ? 2 : 0);
 }
 
-void OrvTerminalView::drawLine(QPainter &painter, int viewRow, const std::vector<TerminalCell> &cells, qint64 line)
+void OrvTerminalView::drawLine(QPainter &painter, int viewRow, const std::vector<TerminalCell> &cells, qint64 line,
+                               int fromColumn, int toColumn)
 {
     const int y = viewRow * m_cellHeight;
-    const int columns = std::min(int(cells.size()), terminalArea().width() / m_cellWidth + 1);
+    const int columns = std::min({int(cells.size()), terminalArea().width() / m_cellWidth + 1, toColumn + 1});
+    const int start = std::clamp(fromColumn, 0, std::max(0, columns));
     const bool anySelected = !m_selection.isEmpty() && line >= m_selection.start().line
                              && line <= m_selection.end().line;
 
     m_styles.resize(size_t(std::max(0, columns)));
-    for (int c = 0; c < columns; ++c)
+    for (int c = start; c < columns; ++c)
         m_styles[size_t(c)] = styleOf(cells[size_t(c)], anySelected && m_selection.contains(line, c));
     const std::vector<Style> &styles = m_styles;
 
     // Backgrounds first, in runs, so a wide glyph is not cut by its neighbour's fill.
     // paintEvent has already laid the default background under everything.
-    for (int c = 0; c < columns;) {
+    for (int c = start; c < columns;) {
         int end = c + 1;
         while (end < columns && styles[size_t(end)].background == styles[size_t(c)].background
                && styles[size_t(end)].defaultBackground == styles[size_t(c)].defaultBackground)
@@ -457,7 +481,7 @@ void OrvTerminalView::drawLine(QPainter &painter, int viewRow, const std::vector
         glyphs.clear();
         positions.clear();
     };
-    for (int c = 0; c < columns; ++c) {
+    for (int c = start; c < columns; ++c) {
         const TerminalCell &cell = cells[size_t(c)];
         if (cell.isWideContinuation() || cell.isBlank() || (cell.chars[0] == u' ' && cell.chars[1] == 0))
             continue;
@@ -486,7 +510,7 @@ void OrvTerminalView::drawLine(QPainter &painter, int viewRow, const std::vector
 
     // Decorations.
     const int underlineY = std::min(y + m_cellHeight - 1, int(baseline) + 2);
-    for (int c = 0; c < columns; ++c) {
+    for (int c = start; c < columns; ++c) {
         const TerminalCell &cell = cells[size_t(c)];
         const CellAttributes a = cell.attributes;
         if (!(a & (CellAttribute::Underline | CellAttribute::DoubleUnderline | CellAttribute::CurlyUnderline
@@ -597,23 +621,33 @@ void OrvTerminalView::paintTerminal(QPaintEvent *event)
     // to its thread pool, and waking those threads every frame of a flood costs more
     // than the fill.
     const QColor ground = m_frame.reverseVideo ? m_colors.foreground() : m_colors.background();
-    const QRect exposed = event->rect();
-    for (int y = exposed.top(); y <= exposed.bottom(); y += kFillBand)
-        painter.fillRect(QRect(exposed.left(), y, exposed.width(), std::min(kFillBand, exposed.bottom() + 1 - y)), ground);
+    // Only what changed is exposed (a few cells of a cursor-addressed update); the
+    // painter is clipped to it, so each row draws just the columns that reach it.
+    const QRegion &exposedRegion = event->region();
+    for (const QRect &exposed : exposedRegion) {
+        for (int y = exposed.top(); y <= exposed.bottom(); y += kFillBand)
+            painter.fillRect(QRect(exposed.left(), y, exposed.width(), std::min(kFillBand, exposed.bottom() + 1 - y)),
+                             ground);
+    }
     if (!m_screen || m_frame.rows.empty())
         return;
-    painter.setClipRect(area.intersected(event->rect()));
+    painter.setClipRegion(exposedRegion.intersected(area));
     const int first = std::max(0, event->rect().top() / m_cellHeight);
     const int last = std::min(m_frame.grid.height() - 1, event->rect().bottom() / m_cellHeight);
     const qint64 top = topLine();
     for (int viewRow = first; viewRow <= last; ++viewRow) {
+        const QRect reach = exposedRegion.intersected(viewRowRect(viewRow)).boundingRect();
+        if (reach.isEmpty())
+            continue;
+        const int fromColumn = std::max(0, reach.left() / m_cellWidth - 1);
+        const int toColumn = reach.right() / m_cellWidth + 1;
         const qint64 line = top + viewRow;
         const qint64 row = line - m_frame.firstVisibleLineNumber;
         if (row >= 0 && row < qint64(m_frame.rows.size())) {
-            drawLine(painter, viewRow, m_frame.rows[size_t(row)], line);
+            drawLine(painter, viewRow, m_frame.rows[size_t(row)], line, fromColumn, toColumn);
         } else {
             // History: read from the screen, only while scrolled back.
-            drawLine(painter, viewRow, cellsOfLine(line), line);
+            drawLine(painter, viewRow, cellsOfLine(line), line, fromColumn, toColumn);
         }
     }
     drawCursor(painter);

@@ -122,7 +122,9 @@ private:
     bool programTakesMouse(Qt::KeyboardModifiers modifiers) const;
     QRect cursorRect() const;
     Style styleOf(const TerminalCell &cell, bool selected) const;
-    void drawLine(QPainter &painter, int viewRow, const std::vector<TerminalCell> &cells, qint64 line);
+    // Columns fromColumn..toColumn of a line (the painter's clip holds the rest).
+    void drawLine(QPainter &painter, int viewRow, const std::vector<TerminalCell> &cells, qint64 line, int fromColumn,
+                  int toColumn);
     void drawCursor(QPainter &painter);
     void paintTerminal(QPaintEvent *event);
     const QFont &fontFor(const TerminalCell &cell) const;
@@ -168,6 +170,8 @@ private:
 
     QSize m_wantedGrid;
     QRegion m_dirty;
+    bool m_missedFrames = false; // output came while hidden
+    QElapsedTimer m_sinceFrame;
     TerminalFrame m_frame;
     std::unique_ptr<TerminalGlyphCache> m_glyphs;
     std::vector<Style> m_styles; // per cell of the line being drawn
