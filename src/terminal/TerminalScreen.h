@@ -40,6 +40,7 @@ struct TerminalFrame {
     QSize grid;
     std::vector<std::vector<TerminalCell>> rows; // the visible rows
     std::vector<bool> wrapped;                   // row r continues on row r+1
+    std::vector<LineSize> lineSizes;             // how row r is drawn
     std::vector<quint8> changed;                 // rows the last update copied
     CellPosition cursor;
     bool cursorVisible = true;
@@ -77,6 +78,9 @@ public:
     QString lineText(int row) const;
     // Whether the line was soft-wrapped: its text goes on in the next line.
     bool isLineWrapped(int row) const;
+    // Single, or double width or height (DECDWL, DECDHL): a double-size line holds
+    // half the columns, each drawn twice as wide.
+    LineSize lineSize(int row) const;
     QStringList visibleLines() const;
     // The visible screen as text for a reader: rows from the top, blank rows at the
     // end dropped, the last maxLines kept, joined with "\n".

@@ -469,6 +469,10 @@ void VtParser::byte(quint8 c)
             putString(c);
         return;
     }
+    if ((m_state == State::Escape && m_handler.isVt52()) || m_state == State::Vt52Row || m_state == State::Vt52Column) {
+        vt52Byte(c);
+        return;
+    }
     const Transition t = kTable[size_t(m_state)][c];
     switch (t.action) {
     case Action::Ignore:
@@ -505,6 +509,42 @@ void VtParser::byte(quint8 c)
     }
     if (t.next != State::Count)
         enter(t.next);
+}
+
+void VtParser::vt52Byte(quint8 c)
+{
+    // VT100 User Guide, VT52 mode: every escape is ESC and one character, but
+    // ESC Y, which is followed by the row and column (each + 32). A control
+    // among them acts at once, as elsewhere.
+    if (c < 0x20) {
+        m_handler.execute(c);
+        return;
+    }
+    if (c == 0x7F)
+        return;
+    switch (m_state) {
+    case State::Escape:
+        if (c == 'Y') {
+            m_state = State::Vt52Row;
+            return;
+        }
+        m_seq.final = char(c);
+        m_state = State::Ground;
+        m_handler.escDispatch(m_seq);
+        return;
+    case State::Vt52Row:
+        m_seq.params[0] = c - 0x20;
+        m_seq.paramCount = 1;
+        m_state = State::Vt52Column;
+        return;
+    default:
+        m_seq.params[1] = c - 0x20;
+        m_seq.paramCount = 2;
+        m_seq.final = 'Y';
+        m_state = State::Ground;
+        m_handler.escDispatch(m_seq);
+        return;
+    }
 }
 
 void VtParser::putString(quint8 c)

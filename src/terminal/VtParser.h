@@ -35,6 +35,9 @@ struct VtSequence {
 class VtHandler {
 public:
     virtual ~VtHandler() = default;
+    // VT52 mode (DECANM reset): escapes are one character, "ESC Y" takes two
+    // coordinate bytes, and CSI, OSC and DCS are not recognised.
+    bool isVt52() const { return m_vt52; }
     // Printable ASCII (0x20-0x7E), n >= 1.
     virtual void printAscii(const char *text, qsizetype n) = 0;
     // Decoded characters outside ASCII (U+FFFD for broken UTF-8), n >= 1.
@@ -47,6 +50,9 @@ public:
     virtual void oscDispatch(QByteArrayView payload) = 0;
     // A DCS sequence and the text before its ST, whole; never longer than the cap.
     virtual void dcsDispatch(const VtSequence &sequence, QByteArrayView payload) = 0;
+
+protected:
+    bool m_vt52 = false; // the handler switches the dialect; the parser reads it at each escape
 };
 
 class VtParser {
@@ -73,6 +79,8 @@ public:
         DcsIgnore,
         OscString,
         IgnoredString, // SOS, PM, APC
+        Vt52Row,       // after VT52 "ESC Y": the row, then the column, each + 32
+        Vt52Column,
         Count
     };
 
@@ -94,6 +102,7 @@ private:
     void collect(quint8 c);
     void param(quint8 c);
     void putString(quint8 c);
+    void vt52Byte(quint8 c);
 
     VtHandler &m_handler;
     State m_state = State::Ground;
