@@ -36,7 +36,8 @@ class TerminalIoThread;
 // The text echoed into a terminal for the agent may carry colours and nothing
 // else: every other escape sequence (above all queries, whose answers the
 // terminal would type into the shell) and every control character but CR, LF
-// and tab is removed.
+// and tab is removed. A string sequence (OSC, DCS, ...) not ended before its
+// line ends is removed up to the line end, not to the end of the text.
 QString echoSafeText(const QString &text);
 
 // "cd <folder> && clear" with the folder quoted so that the given shell takes it
