@@ -80,8 +80,7 @@ void TerminalIoThread::queueForParsing(const QByteArray &bytes)
         }
     }
     if (parseHere) {
-        m_screen->feed(bytes);
-        handOver(bytes);
+        handOver(m_screen->feedTranscribed(bytes));
         return;
     }
     if (pause)
@@ -134,16 +133,15 @@ void TerminalIoThread::parseQueued()
                 QMetaObject::invokeMethod(this, [this, status = *exit] { Q_EMIT exited(status); }, Qt::QueuedConnection);
             return;
         }
-        m_screen->feed(bytes);
-        handOver(bytes);
+        handOver(m_screen->feedTranscribed(bytes));
     }
 }
 
-void TerminalIoThread::handOver(const QByteArray &bytes)
+void TerminalIoThread::handOver(TerminalTranscript &&output)
 {
     {
         std::lock_guard lock(m_outMutex);
-        m_outPending += bytes;
+        m_outPending.append(std::move(output));
         if (std::exchange(m_outPosted, true))
             return;
     }
@@ -151,10 +149,10 @@ void TerminalIoThread::handOver(const QByteArray &bytes)
     QMetaObject::invokeMethod(
         this,
         [this] {
-            QByteArray out;
+            TerminalTranscript out;
             {
                 std::lock_guard lock(m_outMutex);
-                out = std::exchange(m_outPending, QByteArray());
+                out = std::exchange(m_outPending, TerminalTranscript());
                 m_outPosted = false;
             }
             if (!out.isEmpty())

@@ -8,6 +8,7 @@
 // The screen must outlive this object.
 #include "platform/Error.h"
 #include "terminal/PtySession.h"
+#include "terminal/TerminalTranscript.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -39,16 +40,17 @@ public Q_SLOTS:
     void terminate();
 
 Q_SIGNALS:
-    // On the owner's thread, after the screen has taken the bytes. While the owner's
-    // thread is busy, later chunks are joined to the one on its way (in order).
-    void outputReceived(const QByteArray &bytes);
+    // On the owner's thread, after the screen has taken the bytes: what they printed
+    // and the shell marks they carried. While the owner's thread is busy, later
+    // chunks are joined to the one on its way (in order).
+    void outputReceived(const orv::TerminalTranscript &output);
     void exited(int status);
 
 private:
     void queueForParsing(const QByteArray &bytes); // pty thread
     void queueExit(int status);                    // pty thread
     void parseQueued();                            // parse thread
-    void handOver(const QByteArray &bytes);        // whichever thread parsed
+    void handOver(TerminalTranscript &&output);    // whichever thread parsed
 
     TerminalScreen *m_screen;
     std::mutex m_parseMutex;
@@ -57,7 +59,7 @@ private:
     bool m_parsePosted = false;
     bool m_readPaused = false; // the backlog is full; the pty thread reads no more
     std::mutex m_outMutex;
-    QByteArray m_outPending; // parsed, not yet handed to the owner's thread
+    TerminalTranscript m_outPending; // parsed, not yet handed to the owner's thread
     bool m_outPosted = false;
     QThread m_thread;
     QObject *m_context;        // lives on m_thread; runs the calls made there

@@ -82,6 +82,7 @@ struct TerminalScreen::Private {
     QByteArray mouseReport(int code, CellPosition pos, bool release) const;
     QByteArray mouseMoveLocked(CellPosition position, KeyModifiers modifiers);
     void finish(TerminalScreen *q, const TerminalModes &before, CellPosition cursorBefore);
+    void feed(TerminalScreen *q, QByteArrayView bytes, TerminalTranscript *transcript);
 
     // Damage from a feed on another thread is merged here until the owner's thread
     // takes it: one queued wake-up per frame's worth of output, not one per chunk.
@@ -241,20 +242,34 @@ QSize TerminalScreen::gridSize() const
 
 void TerminalScreen::feed(QByteArrayView bytes)
 {
+    d->feed(this, bytes, nullptr);
+}
+
+TerminalTranscript TerminalScreen::feedTranscribed(QByteArrayView bytes)
+{
+    TerminalTranscript transcript;
+    d->feed(this, bytes, &transcript);
+    return transcript;
+}
+
+void TerminalScreen::Private::feed(TerminalScreen *q, QByteArrayView bytes, TerminalTranscript *transcript)
+{
     // Parsed a slice at a time, so a reader on another thread never waits long.
     constexpr qsizetype kSlice = 64 * 1024;
     TerminalModes before;
     CellPosition cursorBefore;
     {
-        std::lock_guard lock(d->mutex);
-        before = d->emulator.modes();
-        cursorBefore = d->emulator.cursor();
+        std::lock_guard lock(mutex);
+        before = emulator.modes();
+        cursorBefore = emulator.cursor();
     }
     for (qsizetype at = 0; at < bytes.size(); at += kSlice) {
-        std::lock_guard lock(d->mutex);
-        d->parser.feed(bytes.sliced(at, std::min(kSlice, bytes.size() - at)));
+        std::lock_guard lock(mutex);
+        parser.setTranscript(transcript);
+        parser.feed(bytes.sliced(at, std::min(kSlice, bytes.size() - at)));
+        parser.setTranscript(nullptr);
     }
-    d->finish(this, before, cursorBefore);
+    finish(q, before, cursorBefore);
 }
 
 void TerminalScreen::resize(int columns, int rows)

@@ -20,6 +20,7 @@
 // -scrollbackLineCount() the oldest. Line numbers count every line that ever
 // scrolled off the top, so a position stays put while output scrolls.
 #include "terminal/TerminalCell.h"
+#include "terminal/TerminalTranscript.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -121,6 +122,11 @@ public Q_SLOTS:
     // Any thread; see the top of this file.
     void feed(QByteArrayView bytes);
     void resize(int columns, int rows);
+
+public:
+    // feed(), and what the bytes printed with the shell marks they carried, for
+    // the block recorder. Any thread, as feed().
+    TerminalTranscript feedTranscribed(QByteArrayView bytes);
 
 Q_SIGNALS:
     // The visible cells that changed, merged over one feed or resize, or over every

@@ -272,8 +272,8 @@ void TerminalSession::startIfNeeded()
     }
     m_pty = std::move(io);
     TerminalIoThread *raw = m_pty.get();
-    // The screen has drawn each chunk on the pty thread; the recorder scans it here.
-    connect(raw, &TerminalIoThread::outputReceived, this, [this](const QByteArray &bytes) { m_recorder->ingest(bytes); });
+    // The screen has drawn each chunk off this thread; the recorder gets what it printed and its marks here.
+    connect(raw, &TerminalIoThread::outputReceived, m_recorder.get(), &TerminalBlockRecorder::ingest);
     connect(raw, &TerminalIoThread::exited, this, &TerminalSession::onShellExited);
     setState(ShellState::Running);
 

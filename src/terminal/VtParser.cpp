@@ -251,6 +251,8 @@ const char *VtParser::ground(const char *p, const char *end)
                 const char *start = p;
                 p = asciiRunEnd(p + 1, end);
                 m_handler.printAscii(start, p - start);
+                if (m_transcript)
+                    m_transcript->text.append(start, p - start);
             } else {
                 // Inside text that is mostly not ASCII: one call for the whole run.
                 if (m_textLength == int(m_text.size()))
@@ -360,6 +362,55 @@ void VtParser::flushText()
     const int n = m_textLength;
     m_textLength = 0;
     m_handler.print(m_text.data(), n);
+    if (m_transcript) {
+        QByteArray &out = m_transcript->text;
+        for (int i = 0; i < n; ++i) {
+            const char32_t c = m_text[size_t(i)];
+            if (c < 0x80) {
+                out += char(c);
+            } else if (c < 0x800) {
+                out += char(0xC0 | (c >> 6));
+                out += char(0x80 | (c & 0x3F));
+            } else if (c < 0x10000) {
+                out += char(0xE0 | (c >> 12));
+                out += char(0x80 | ((c >> 6) & 0x3F));
+                out += char(0x80 | (c & 0x3F));
+            } else {
+                out += char(0xF0 | (c >> 18));
+                out += char(0x80 | ((c >> 12) & 0x3F));
+                out += char(0x80 | ((c >> 6) & 0x3F));
+                out += char(0x80 | (c & 0x3F));
+            }
+        }
+    }
+}
+
+void VtParser::execute(quint8 control)
+{
+    m_handler.execute(control);
+    // The controls that shape printed text: BEL, BS, HT, LF, VT, FF, CR.
+    if (m_transcript && control >= 0x07 && control <= 0x0D)
+        m_transcript->text += char(control);
+}
+
+void VtParser::transcribeMark(QByteArrayView payload)
+{
+    // "133;" and a kind letter, then the fields (FinalTerm's shell-integration marks).
+    if (!payload.startsWith("133;"))
+        return;
+    ShellMark mark;
+    if (payload.size() > 4) {
+        switch (payload[4]) {
+        case 'A': mark.kind = ShellMarkKind::PromptStart; break;
+        case 'B': mark.kind = ShellMarkKind::CommandStart; break;
+        case 'C': mark.kind = ShellMarkKind::OutputStart; break;
+        case 'D': mark.kind = ShellMarkKind::CommandFinished; break;
+        default: break;
+        }
+        mark.fields = payload.sliced(5).toByteArray();
+    }
+    mark.at = m_transcript->text.size();
+    m_transcript->marks.push_back(std::move(mark));
 }
 
 void VtParser::clearSequence()
@@ -398,8 +449,12 @@ void VtParser::enter(State next)
 void VtParser::leaveString(bool dispatch)
 {
     if (dispatch && !m_stringOverflow) {
-        if (m_state == State::OscString)
-            m_handler.oscDispatch(QByteArrayView(m_string.data(), qsizetype(m_string.size())));
+        if (m_state == State::OscString) {
+            const QByteArrayView payload(m_string.data(), qsizetype(m_string.size()));
+            m_handler.oscDispatch(payload);
+            if (m_transcript)
+                transcribeMark(payload);
+        }
         else if (m_state == State::DcsPassthrough && !m_seqBroken)
             m_handler.dcsDispatch(m_seq, QByteArrayView(m_string.data(), qsizetype(m_string.size())));
     }
@@ -479,7 +534,7 @@ void VtParser::byte(quint8 c)
     case Action::Transition:
         break;
     case Action::Execute:
-        m_handler.execute(c);
+        execute(c);
         break;
     case Action::Collect:
         collect(c);
@@ -517,7 +572,7 @@ void VtParser::vt52Byte(quint8 c)
     // ESC Y, which is followed by the row and column (each + 32). A control
     // among them acts at once, as elsewhere.
     if (c < 0x20) {
-        m_handler.execute(c);
+        execute(c);
         return;
     }
     if (c == 0x7F)

@@ -4,6 +4,9 @@
 // after the DEC parser state diagram. It keeps every partial state between calls,
 // so any split of the stream parses as the whole; what it recognises it hands to
 // a VtHandler, which gives it meaning. Runs of printable text leave in one call.
+// Given a transcript, it also writes down what was printed and the OSC 133 marks.
+#include "terminal/TerminalTranscript.h"
+
 #include <QByteArrayView>
 #include <QtGlobal>
 
@@ -87,6 +90,8 @@ public:
     explicit VtParser(VtHandler &handler);
 
     void feed(QByteArrayView bytes);
+    // Where the text and shell marks of the following feeds go; nullptr: nowhere.
+    void setTranscript(TerminalTranscript *transcript) { m_transcript = transcript; }
     State state() const { return m_state; }
     // Back to ground with nothing pending (a hard reset).
     void reset();
@@ -103,6 +108,8 @@ private:
     void param(quint8 c);
     void putString(quint8 c);
     void vt52Byte(quint8 c);
+    void execute(quint8 control);
+    void transcribeMark(QByteArrayView payload);
 
     VtHandler &m_handler;
     State m_state = State::Ground;
@@ -123,6 +130,8 @@ private:
 
     std::string m_string; // OSC or DCS payload
     bool m_stringOverflow = false;
+
+    TerminalTranscript *m_transcript = nullptr;
 };
 
 } // namespace orv
