@@ -205,8 +205,9 @@ void RootView::buildLayout()
     centre->setSpacing(0);
     mainRow->addLayout(centre, 1);
 
-    centre->addWidget(new TerminalTabsView(
-        TerminalTabsView::Services{m_state, *m_services.presets, *m_services.recents, *m_services.probe}, this));
+    auto *strip = new TerminalTabsView(
+        TerminalTabsView::Services{m_state, *m_services.presets, *m_services.recents, *m_services.probe}, this);
+    centre->addWidget(strip);
     centre->addWidget(new Divider(this));
 
     // Above the content, so that neither the welcome overlay nor a full-screen program
@@ -225,6 +226,8 @@ void RootView::buildLayout()
         return new ExecutionTimelineView(
             ExecutionTimelineView::Services{ExecutionLogStore::shared(), RollbackStore::shared(), {}, {}}, parent);
     });
+    // A click on a tab, the active one too, gives the keyboard to its terminal.
+    connect(strip, &TerminalTabsView::tabClicked, container, &TerminalContainerView::focusActiveTerminalSoon);
     m_welcome = new WelcomeOverlay(tabContent);
     m_welcome->hide();
     m_welcome->setGraphicsEffect(new QGraphicsOpacityEffect(m_welcome));

@@ -71,6 +71,11 @@ public:
     QToolButton *remoteReposButton() const { return m_remoteButton; }
     SavePresetDialog *savePresetDialog() const { return m_saveDialog; }
 
+Q_SIGNALS:
+    // A tab was clicked, and is now the active one: whoever shows its content gives
+    // it the keyboard. The strip itself never takes the keyboard.
+    void tabClicked(const QUuid &tabId);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
