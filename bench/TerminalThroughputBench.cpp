@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -149,17 +150,16 @@ void BM_PtyRecorderScreen(benchmark::State &state)
         TerminalBlockRecorder recorder(QUuid::createUuid(), nullptr, QByteArray("0123456789abcdef"));
         TerminalIoThread io(&screen);
         QEventLoop loop;
-        // As a session wires it: parsed on the pty thread, scanned here after.
-        QObject::connect(&io, &TerminalIoThread::outputReceived, &loop, [&](const QByteArray &chunk) {
-            total += chunk.size();
-            recorder.ingest(chunk);
-        });
+        // As a session wires it: parsed off this thread, what it printed recorded here.
+        QObject::connect(&io, &TerminalIoThread::outputReceived, &loop,
+                         [&](const orv::TerminalTranscript &output) { recorder.ingest(output); });
         QObject::connect(&io, &TerminalIoThread::exited, &loop, &QEventLoop::quit);
         if (!io.start({QStringLiteral("/bin/cat"), {path}, std::nullopt, {80, 24}, {}})) {
             state.SkipWithError("cat did not start");
             return;
         }
         loop.exec();
+        total += QFileInfo(path).size();
         benchmark::DoNotOptimize(screen.cursor());
     }
     state.SetBytesProcessed(total);

@@ -8,71 +8,14 @@
 #include <QFutureWatcher>
 #include <QStringDecoder>
 #include <QStringList>
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 #include <utility>
 
 namespace orv {
 
 namespace TerminalOutputText {
-
-namespace {
-bool isIntermediate(QStringView character)
-{
-    return character.size() == 1 && character[0].unicode() >= 0x20 && character[0].unicode() <= 0x2F;
-}
-} // namespace
-
-QString removingEscapeSequences(const QString &text)
-{
-    if (!text.contains(QChar(0x1B)))
-        return text;
-    enum class State { text, escape, intermediate, controlSequence };
-    State state = State::text;
-    QString out;
-    out.reserve(text.size());
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype start = 0;
-    qsizetype end = 0;
-    while ((end = finder.toNextBoundary()) != -1) {
-        const QStringView character = QStringView(text).sliced(start, end - start);
-        start = end;
-        const bool isEscape = character.size() == 1 && character[0] == QChar(0x1B);
-        switch (state) {
-        case State::text:
-            if (isEscape)
-                state = State::escape;
-            else
-                out.append(character);
-            break;
-        case State::escape:
-            if (character == u"[")
-                state = State::controlSequence;
-            else if (isIntermediate(character))
-                state = State::intermediate;
-            else if (!isEscape) // ESC ESC: the first is dropped, the second starts again
-                state = State::text;
-            break;
-        case State::intermediate:
-            // ESC, intermediates, one final character (ECMA-35): "ESC ( B", which
-            // terminfo's sgr0 prints, must not leave its "B" behind.
-            if (!isIntermediate(character))
-                state = State::text;
-            break;
-        case State::controlSequence: {
-            // The final byte ends it: one code point from '@' to '~'.
-            const char16_t c = character.size() == 1 ? character[0].unicode() : 0;
-            if (c >= 0x40 && c <= 0x7E)
-                state = State::text;
-            break;
-        }
-        }
-    }
-    return out;
-}
 
 QString resolvingCarriageReturns(const QString &text)
 {
@@ -95,14 +38,9 @@ QString resolvingCarriageReturns(const QString &text)
 
 namespace {
 
-constexpr char kEsc = 0x1B;
-constexpr char kBel = 0x07;
-
-QString cleanOutput(const QByteArray &raw)
+QString cleanOutput(const QByteArray &text)
 {
-    return TerminalOutputText::resolvingCarriageReturns(
-               TerminalOutputText::removingEscapeSequences(QString::fromUtf8(raw)))
-        .trimmed();
+    return TerminalOutputText::resolvingCarriageReturns(QString::fromUtf8(text)).trimmed();
 }
 
 std::optional<QString> strictUtf8(QByteArrayView bytes)
@@ -163,13 +101,13 @@ std::optional<QString> decodeParameter(QStringView mark, QStringView key)
     return strictUtf8(*bytes);
 }
 
-// The second field, a signed 32-bit decimal with optional sign, blanks around it.
-std::optional<qint32> parseExitCode(QStringView mark)
+// The first field, a signed 32-bit decimal with optional sign, blanks around it.
+std::optional<qint32> parseExitCode(QStringView fields)
 {
-    const QList<QStringView> pieces = mark.split(u';', Qt::SkipEmptyParts);
-    if (pieces.size() < 2)
+    const QList<QStringView> pieces = fields.split(u';', Qt::SkipEmptyParts);
+    if (pieces.isEmpty())
         return std::nullopt;
-    QStringView field = PlainText::trimmedOfSpacesAndTabs(pieces[1]);
+    QStringView field = PlainText::trimmedOfSpacesAndTabs(pieces[0]);
     bool negative = false;
     if (!field.isEmpty() && (field.front() == u'+' || field.front() == u'-')) {
         negative = field.front() == u'-';
@@ -205,8 +143,6 @@ QStringList mergedKinds(QStringList kinds, const QStringList &more)
 } // namespace
 
 struct TerminalBlockRecorder::Private {
-    enum class ScanState { text, escape, osc, oscEscape };
-
     TerminalBlockRecorder *q;
     QList<TerminalBlock> blocks;
     QUuid tabId;
@@ -214,9 +150,6 @@ struct TerminalBlockRecorder::Private {
     QByteArray currentOutput;
     bool currentTruncated = false;
     std::optional<QString> lastKnownDirectory;
-    ScanState scan = ScanState::text;
-    QByteArray oscPayload;
-    bool oscOverflowed = false;
     TerminalBlockArchive *archive = nullptr;
     QString markNonce;
     bool isShellIntegrationActive = false;
@@ -237,119 +170,50 @@ struct TerminalBlockRecorder::Private {
             updateExternalAgentStatus();
     }
 
-    void appendPayload(const char *bytes, qsizetype count)
+    void ingest(const TerminalTranscript &output)
     {
-        if (oscOverflowed)
-            return;
-        if (oscPayload.size() + count > kOscPayloadCap) {
-            // Whatever follows up to the terminator is dropped with it; the mark is void.
-            oscOverflowed = true;
-            oscPayload.clear();
-            return;
+        // The text between the marks belongs to whatever block each mark leaves open.
+        qsizetype from = 0;
+        for (const ShellMark &mark : output.marks) {
+            const qsizetype at = std::clamp(mark.at, from, output.text.size());
+            if (currentIndex)
+                capture(output.text.constData() + from, at - from);
+            from = at;
+            handleMark(mark);
         }
-        oscPayload.append(bytes, count);
+        if (currentIndex)
+            capture(output.text.constData() + from, output.text.size() - from);
     }
 
-    void ingest(QByteArrayView chunk)
-    {
-        const char *p = chunk.data();
-        const char *const end = p + chunk.size();
-        while (p < end) {
-            switch (scan) {
-            case ScanState::text: {
-                const auto *esc = static_cast<const char *>(std::memchr(p, kEsc, size_t(end - p)));
-                const char *stop = esc ? esc : end;
-                if (currentIndex)
-                    capture(p, stop - p);
-                p = stop;
-                if (esc) {
-                    scan = ScanState::escape;
-                    ++p;
-                }
-                break;
-            }
-            case ScanState::escape:
-                if (*p == ']') {
-                    oscPayload.resize(0);
-                    oscOverflowed = false;
-                    scan = ScanState::osc;
-                } else {
-                    if (currentIndex) {
-                        const char escape[2] = {kEsc, *p};
-                        capture(escape, 2);
-                    }
-                    scan = ScanState::text;
-                }
-                ++p;
-                break;
-            case ScanState::osc: {
-                const char *stop = p;
-                while (stop < end && *stop != kBel && *stop != kEsc)
-                    ++stop;
-                appendPayload(p, stop - p);
-                p = stop;
-                if (p < end) {
-                    if (*p == kBel)
-                        handleOsc();
-                    else
-                        scan = ScanState::oscEscape;
-                    ++p;
-                }
-                break;
-            }
-            case ScanState::oscEscape:
-                if (*p == '\\') {
-                    handleOsc();
-                } else {
-                    const char escape[2] = {kEsc, *p};
-                    appendPayload(escape, 2);
-                    scan = ScanState::osc;
-                }
-                ++p;
-                break;
-            }
-        }
-    }
-
-    bool carriesNonce(QStringView mark) const
+    bool carriesNonce(QStringView fields) const
     {
         if (markNonce.isEmpty())
             return false;
-        const auto nonce = fieldValue(mark, u"nonce");
+        const auto nonce = fieldValue(fields, u"nonce");
         return nonce && *nonce == markNonce;
     }
 
-    void handleOsc()
+    void handleMark(const ShellMark &mark)
     {
-        scan = ScanState::text;
-        const bool overflowed = std::exchange(oscOverflowed, false);
-        QByteArray payload;
-        payload.swap(oscPayload);
-        if (overflowed)
-            return;
-        const auto text = strictUtf8(payload);
-        if (!text || !text->startsWith(u"133;"))
-            return;
-        const QStringView mark = QStringView(*text).sliced(4);
-        if (!carriesNonce(mark))
+        const auto fields = strictUtf8(mark.fields);
+        if (!fields || !carriesNonce(*fields))
             return; // printed by a program, not by our scripts
         isShellIntegrationActive = true;
-        if (mark.isEmpty())
-            return;
-        switch (mark.front().unicode()) {
-        case u'C':
-            startBlock(decodeParameter(mark, u"cmd").value_or(QString()));
+        switch (mark.kind) {
+        case ShellMarkKind::OutputStart:
+            startBlock(decodeParameter(*fields, u"cmd").value_or(QString()));
             break;
-        case u'D':
-            finishCurrentBlock(parseExitCode(mark));
+        case ShellMarkKind::CommandFinished:
+            finishCurrentBlock(parseExitCode(*fields));
             break;
-        case u'A':
-            if (auto folder = decodeParameter(mark, u"cwd"))
+        case ShellMarkKind::PromptStart:
+            if (auto folder = decodeParameter(*fields, u"cwd"))
                 lastKnownDirectory = *folder;
             if (currentIndex)
                 finishCurrentBlock(std::nullopt);
             break;
-        default:
+        case ShellMarkKind::CommandStart:
+        case ShellMarkKind::Other:
             break;
         }
     }
@@ -467,9 +331,9 @@ TerminalBlockRecorder::TerminalBlockRecorder(const QUuid &tabId, TerminalBlockAr
 
 TerminalBlockRecorder::~TerminalBlockRecorder() = default;
 
-void TerminalBlockRecorder::ingest(QByteArrayView chunk)
+void TerminalBlockRecorder::ingest(const TerminalTranscript &output)
 {
-    d->ingest(chunk);
+    d->ingest(output);
 }
 
 const QList<TerminalBlock> &TerminalBlockRecorder::blocks() const

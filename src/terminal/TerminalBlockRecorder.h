@@ -1,17 +1,18 @@
 #pragma once
 // Turns the output of one terminal session into command blocks.
 //
-// Every pty chunk passes through ingest() before it is drawn. The recorder reads the
-// OSC 133 marks of our shell-integration scripts out of the byte stream, opens a
-// block at a command-start mark, collects the raw output (capped), and at the end
-// mark cleans it to plain text, redacts secrets and saves the tab's list through the
-// archive. A mark counts only when it carries the session's nonce, which only the
-// integration scripts know: any program can print OSC 133, and a forged block would
-// offer its command for one-click re-run.
+// The recorder reads what the parser made of the pty's output (a TerminalTranscript:
+// the printed text and the OSC 133 marks of our shell-integration scripts, in
+// order), opens a block at a command-start mark, collects the output text (capped),
+// and at the end mark resolves its carriage returns, redacts secrets and saves the
+// tab's list through the archive. A mark counts only when it carries the session's
+// nonce, which only the integration scripts know: any program can print OSC 133, and
+// a forged block would offer its command for one-click re-run.
 //
 // Lives on the GUI thread; every member is called there. Publishes through
 // blocksChanged() and blockFinished().
 #include "terminal/TerminalBlock.h"
+#include "terminal/TerminalTranscript.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -28,11 +29,8 @@ namespace orv {
 
 class TerminalBlockArchive;
 
-// The two clean-up steps that turn a command's raw output into plain text.
+// The clean-up that turns a command's printed text into plain text.
 namespace TerminalOutputText {
-// Drops CSI sequences (ESC "[" up to a final byte 0x40–0x7E) and other two-character
-// escapes, by user-perceived characters. BEL, backspace and tab stay.
-QString removingEscapeSequences(const QString &text);
 // CR LF becomes LF; in every other line only the last non-empty piece between
 // carriage returns is kept, as a progress line redrawn in place ends up.
 QString resolvingCarriageReturns(const QString &text);
@@ -53,9 +51,8 @@ public:
 class TerminalBlockRecorder final : public QObject {
     Q_OBJECT
 public:
-    static constexpr qsizetype kOutputCap = 262144;       // raw bytes kept per block
+    static constexpr qsizetype kOutputCap = 262144; // bytes of printed text kept per block
     static constexpr qsizetype kMaxBlocks = 500;
-    static constexpr qsizetype kOscPayloadCap = 1 << 20;  // an OSC never terminated stops growing here
     static constexpr qsizetype kAgentOutputTail = 4096;
 
     // Restores the blocks saved for `tabId` when an archive is given (not owned; it
@@ -65,8 +62,9 @@ public:
                           QObject *parent = nullptr);
     ~TerminalBlockRecorder() override;
 
-    // Any chunk of pty output; a mark or a UTF-8 sequence may be split anywhere.
-    void ingest(QByteArrayView chunk);
+    // What the next stretch of pty output printed, and its marks (as the parser
+    // wrote them down; TerminalScreen::feedTranscribed).
+    void ingest(const TerminalTranscript &output);
 
     // Oldest first, at most 500.
     const QList<TerminalBlock> &blocks() const;

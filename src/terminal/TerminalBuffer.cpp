@@ -326,10 +326,15 @@ int ScreenBuffer::reflow(int columns, int rows, Tracked *tracked, int trackedCou
         while (j < total - 1 && m_ring[size_t(j)].wrapped)
             ++j;
         logical.clear();
+        // A double-size line shows half its cells; it is rewrapped at half the width.
+        const LineSize size = m_ring[size_t(i)].size;
+        const bool single = size == LineSize::Single;
+        const int fit = single ? columns : std::max(1, columns / 2);
         for (int k = i; k <= j; ++k) {
             const TerminalLine &line = m_ring[size_t(k)];
             const int prefix = int(logical.size());
-            int take = k < j ? int(line.cells.size()) : contentLength(line);
+            const int shown = single ? int(line.cells.size()) : int(line.cells.size()) / 2;
+            int take = k < j ? shown : std::min(shown, contentLength(line));
             while (take > 0 && (line.cells[size_t(take - 1)].code & PackedCell::kPad))
                 --take;
             logical.insert(logical.end(), line.cells.begin(), line.cells.begin() + take);
@@ -347,17 +352,18 @@ int ScreenBuffer::reflow(int columns, int rows, Tracked *tracked, int trackedCou
         do {
             TerminalLine line;
             line.cells.assign(size_t(columns), PackedCell{});
+            line.size = size;
             const int start = pos;
             int col = 0;
-            while (pos < length && col < columns) {
+            while (pos < length && col < fit) {
                 const PackedCell cell = logical[size_t(pos)];
                 if (cell.isWide()) {
-                    if (columns < 2) {
+                    if (fit < 2) {
                         line.cells[size_t(col++)] = PackedCell{0, cell.style};
                         pos += 2;
                         continue;
                     }
-                    if (col == columns - 1) {
+                    if (col == fit - 1) {
                         line.cells[size_t(col)] = PackedCell{PackedCell::kPad, 0};
                         break;
                     }
@@ -377,7 +383,7 @@ int ScreenBuffer::reflow(int columns, int rows, Tracked *tracked, int trackedCou
                 // stays on the logical line's last line, as near as it fits.
                 if (m.logical == i && m.newLine < 0 && m.offset >= start && (m.offset < pos || pos >= length)) {
                     m.newLine = int(out.size());
-                    m.newColumn = std::min(m.offset - start, columns - 1);
+                    m.newColumn = std::min(m.offset - start, fit - 1);
                 }
             }
             line.wrapped = pos < length;

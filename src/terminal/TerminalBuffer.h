@@ -97,6 +97,7 @@ private:
 struct TerminalLine {
     std::vector<PackedCell> cells;
     bool wrapped = false; // the text goes on in the next line (soft wrap)
+    LineSize size = LineSize::Single;
 
     void clear(int columns, PackedCell blank)
     {
@@ -109,6 +110,7 @@ struct TerminalLine {
         else
             std::fill(cells.begin(), cells.end(), blank);
         wrapped = false;
+        size = LineSize::Single;
     }
 };
 

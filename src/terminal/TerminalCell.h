@@ -73,6 +73,10 @@ struct CellPosition {
 
 enum class CursorShape : quint8 { Block, Underline, Bar };
 
+// The size a line is drawn at (DECSWL, DECDWL, DECDHL top and bottom halves). A
+// double-size line holds half the columns, each drawn twice as wide.
+enum class LineSize : quint8 { Single, DoubleWidth, DoubleHeightTop, DoubleHeightBottom };
+
 // What the program asked to be told about the mouse (xterm modes 1000/1002/1003).
 enum class MouseTracking : quint8 { None, Click, Drag, Move };
 

@@ -17,6 +17,14 @@ constexpr char32_t kDecGraphics[32] = {
     0x2524, 0x2534, 0x252C, 0x2502, 0x2264, 0x2265, 0x03C0, 0x2260, 0x00A3, 0x00B7,
 };
 
+// The VT52 graphics set for 0x5F-0x7E, as xterm shows it: fractions, scan
+// lines and subscripts; what Unicode has no character for is a blank.
+constexpr char32_t kVt52Graphics[32] = {
+    0x0020, 0x0020, 0x25AE, 0x215F, 0x0020, 0x0020, 0x0020, 0x00B0, 0x00B1, 0x2192, 0x2026,
+    0x00F7, 0x2193, 0x23BA, 0x23BA, 0x23BB, 0x23BB, 0x23BC, 0x23BC, 0x23BD, 0x23BD, 0x2080,
+    0x2081, 0x2082, 0x2083, 0x2084, 0x2085, 0x2086, 0x2087, 0x2088, 0x2089, 0x00B6,
+};
+
 constexpr int kMaxRepeat = 65536;
 
 using A = CellAttribute;
@@ -117,6 +125,8 @@ char32_t TerminalEmulator::translate(char32_t c)
         return c >= 0x5F && c <= 0x7E ? kDecGraphics[c - 0x5F] : c;
     case Charset::Uk:
         return c == '#' ? char32_t(0x00A3) : c;
+    case Charset::Vt52Graphics:
+        return c >= 0x5F && c <= 0x7E ? kVt52Graphics[c - 0x5F] : c;
     }
     return c;
 }
@@ -162,6 +172,12 @@ void TerminalEmulator::printAscii(const char *text, qsizetype n)
                 m_cursor.pendingWrap = false;
         }
         TerminalLine &l = line(m_cursor.row);
+        if (l.size != LineSize::Single) {
+            // Half as many columns: the general path, character by character.
+            for (qsizetype i = 0; i < n; ++i)
+                putChar(char32_t(quint8(text[i])));
+            return;
+        }
         int col = m_cursor.column;
         if (!m_autowrap && col + n > m_columns) {
             // Without autowrap everything past the edge lands on the last column.
@@ -195,6 +211,8 @@ void TerminalEmulator::printAscii(const char *text, qsizetype n)
         text += count;
         n -= count;
         if (col >= m_columns) {
+            // Wrapped only if the next character actually goes on to the next line.
+            l.wrapped = false;
             m_cursor.column = m_columns - 1;
             m_cursor.pendingWrap = true;
         } else {
@@ -238,12 +256,12 @@ void TerminalEmulator::print(const char32_t *text, qsizetype n)
             else
                 m_cursor.pendingWrap = false;
         }
-        if (width == 2 && m_cursor.column == m_columns - 1) {
+        TerminalLine &l = line(m_cursor.row);
+        if ((width == 2 && m_cursor.column == m_columns - 1) || l.size != LineSize::Single) {
             markWritten();
             putChar(c);
             continue;
         }
-        TerminalLine &l = line(m_cursor.row);
         const int col = m_cursor.column;
         PackedCell *cells = l.cells.data();
         constexpr quint32 kHalves = PackedCell::kWide | PackedCell::kWideTail;
@@ -269,6 +287,7 @@ void TerminalEmulator::print(const char32_t *text, qsizetype n)
             spanTo = col + width;
         }
         if (col + width >= m_columns) {
+            l.wrapped = false;
             m_cursor.column = m_columns - 1;
             m_cursor.pendingWrap = m_autowrap;
         } else {
@@ -319,7 +338,10 @@ void TerminalEmulator::putChar(char32_t c)
         else
             m_cursor.pendingWrap = false;
     }
-    if (width == 2 && m_cursor.column == m_columns - 1) {
+    int edge = rightEdge(line(m_cursor.row));
+    if (width == 2 && edge < 2)
+        width = 1;
+    if (width == 2 && m_cursor.column == edge - 1) {
         if (m_autowrap) {
             // It does not fit: the last column stays blank and the character starts the next line.
             // What was in that column stays; a blank there is marked, so that a
@@ -328,14 +350,17 @@ void TerminalEmulator::putChar(char32_t c)
             if (!last.hasText() && !last.isWideTail())
                 last.code |= PackedCell::kPad;
             wrapLine();
+            edge = rightEdge(line(m_cursor.row));
         } else {
-            m_cursor.column = m_columns - 2;
+            m_cursor.column = edge - 2;
         }
     }
     if (m_insertMode)
         insertCells(width);
     TerminalLine &l = line(m_cursor.row);
-    const int col = m_cursor.column;
+    // Past the shown half of a double-width line (a cursor put there by an
+    // absolute move) the character is kept out of sight.
+    const int col = std::min(m_cursor.column, m_columns - width);
     fixWideAt(l, col);
     if (width == 2) {
         fixWideAt(l, col + 1);
@@ -347,12 +372,14 @@ void TerminalEmulator::putChar(char32_t c)
     m_lastPrinted = c;
     m_lastRow = m_cursor.row;
     m_lastColumn = col;
-    if (m_insertMode)
+    // A double-size row is drawn whole, so it is marked whole.
+    if (m_insertMode || l.size != LineSize::Single)
         markRow(m_cursor.row);
     else
         markSpan(m_cursor.row, col - 1, col + width);
-    if (col + width >= m_columns) {
-        m_cursor.column = m_columns - 1;
+    if (col + width >= edge) {
+        l.wrapped = false;
+        m_cursor.column = std::max(col + width, edge) - 1;
         m_cursor.pendingWrap = m_autowrap;
     } else {
         m_cursor.column = col + width;
@@ -449,9 +476,10 @@ void TerminalEmulator::resetTabs(int from)
 void TerminalEmulator::tab(int count)
 {
     int col = m_cursor.column;
-    while (count-- > 0 && col < m_columns - 1) {
+    const int last = rightEdge(line(m_cursor.row)) - 1;
+    while (count-- > 0 && col < last) {
         ++col;
-        while (col < m_columns - 1 && !m_tabs[size_t(col)])
+        while (col < last && !m_tabs[size_t(col)])
             ++col;
     }
     // At the last column a tab goes nowhere, and a wrap still pending stays so.
@@ -491,25 +519,20 @@ void TerminalEmulator::eraseInDisplay(int mode)
 {
     // Erasing moves no cursor: a wrap pending at the right edge stays pending.
     switch (mode) {
+    // Lines erased whole become single-size again, as on a VT100.
     case 0:
         eraseInLine(0);
-        for (int r = m_cursor.row + 1; r < m_rows; ++r) {
-            eraseCells(r, 0, m_columns);
-            line(r).wrapped = false;
-        }
+        for (int r = m_cursor.row + 1; r < m_rows; ++r)
+            eraseWholeLine(r);
         break;
     case 1:
-        for (int r = 0; r < m_cursor.row; ++r) {
-            eraseCells(r, 0, m_columns);
-            line(r).wrapped = false;
-        }
+        for (int r = 0; r < m_cursor.row; ++r)
+            eraseWholeLine(r);
         eraseInLine(1);
         break;
     case 2:
-        for (int r = 0; r < m_rows; ++r) {
-            eraseCells(r, 0, m_columns);
-            line(r).wrapped = false;
-        }
+        for (int r = 0; r < m_rows; ++r)
+            eraseWholeLine(r);
         break;
     case 3:
         // xterm: the saved lines go, the screen stays.
@@ -522,6 +545,30 @@ void TerminalEmulator::eraseInDisplay(int mode)
     default:
         break;
     }
+}
+
+void TerminalEmulator::eraseWholeLine(int row)
+{
+    eraseCells(row, 0, m_columns);
+    TerminalLine &l = line(row);
+    l.wrapped = false;
+    l.size = LineSize::Single;
+}
+
+void TerminalEmulator::setLineSize(LineSize size)
+{
+    TerminalLine &l = line(m_cursor.row);
+    if (l.size == size)
+        return;
+    // The cells past the middle stay, out of sight, as xterm keeps them; the
+    // cursor does not stay there.
+    l.size = size;
+    const int last = rightEdge(l) - 1;
+    if (m_cursor.column > last) {
+        m_cursor.column = last;
+        m_cursor.pendingWrap = false;
+    }
+    markRow(m_cursor.row);
 }
 
 void TerminalEmulator::eraseInLine(int mode)
@@ -649,6 +696,10 @@ void TerminalEmulator::execute(quint8 control)
 void TerminalEmulator::escDispatch(const VtSequence &s)
 {
     m_lastPrinted = 0;
+    if (m_vt52) {
+        vt52Escape(s);
+        return;
+    }
     const char i = s.intermediate();
     if (i == 0) {
         switch (s.final) {
@@ -701,8 +752,100 @@ void TerminalEmulator::escDispatch(const VtSequence &s)
         m_charsets.g[size_t(i - '(')] = charsetOf(s.final);
         break;
     case '#':
-        if (s.final == '8')
+        switch (s.final) {
+        case '3':
+            setLineSize(LineSize::DoubleHeightTop);
+            break;
+        case '4':
+            setLineSize(LineSize::DoubleHeightBottom);
+            break;
+        case '5':
+            setLineSize(LineSize::Single);
+            break;
+        case '6':
+            setLineSize(LineSize::DoubleWidth);
+            break;
+        case '8':
             alignmentTest();
+            break;
+        default:
+            break;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void TerminalEmulator::setVt52(bool on)
+{
+    if (on == m_vt52)
+        return;
+    // As xterm does: VT52 mode starts with the plain character set, and the ANSI
+    // character sets come back as they were when it ends.
+    if (on) {
+        m_ansiCharsets = m_charsets;
+        m_charsets = CharsetState{};
+    } else {
+        m_charsets = m_ansiCharsets;
+    }
+    m_vt52 = on;
+}
+
+void TerminalEmulator::vt52Escape(const VtSequence &s)
+{
+    // VT100 User Guide, "VT52 Compatible Mode"; xterm ctlseqs, "VT52 Mode". Any
+    // other escape is ignored, ESC c and ESC [ included.
+    switch (s.final) {
+    case 'A':
+        m_cursor.row = std::max(m_cursor.row >= m_top ? m_top : 0, m_cursor.row - 1);
+        m_cursor.pendingWrap = false;
+        break;
+    case 'B':
+        m_cursor.row = std::min(m_cursor.row <= m_bottom ? m_bottom : m_rows - 1, m_cursor.row + 1);
+        m_cursor.pendingWrap = false;
+        break;
+    case 'C':
+        m_cursor.column = std::max(m_cursor.column, std::min(rightEdge(line(m_cursor.row)) - 1, m_cursor.column + 1));
+        m_cursor.pendingWrap = false;
+        break;
+    case 'D':
+        m_cursor.column = std::max(0, m_cursor.column - 1);
+        m_cursor.pendingWrap = false;
+        break;
+    case 'F':
+        m_charsets.g[0] = Charset::Vt52Graphics;
+        break;
+    case 'G':
+        m_charsets.g[0] = Charset::Ascii;
+        break;
+    case 'H':
+        moveTo(0, 0);
+        break;
+    case 'I':
+        reverseIndex();
+        m_cursor.pendingWrap = false;
+        break;
+    case 'J':
+        eraseInDisplay(0);
+        break;
+    case 'K':
+        eraseInLine(0);
+        break;
+    case 'Y':
+        moveTo(s.param(0, 0), s.param(1, 0));
+        break;
+    case 'Z':
+        reply("\x1b/Z"); // "I am a VT52"
+        break;
+    case '=':
+        m_applicationKeypad = true;
+        break;
+    case '>':
+        m_applicationKeypad = false;
+        break;
+    case '<':
+        setVt52(false);
         break;
     default:
         break;
@@ -749,6 +892,7 @@ void TerminalEmulator::alignmentTest()
         TerminalLine &l = line(r);
         std::fill(l.cells.begin(), l.cells.end(), e);
         l.wrapped = false;
+        l.size = LineSize::Single;
     }
     markAll();
     moveTo(0, 0);
@@ -780,6 +924,7 @@ void TerminalEmulator::fullReset()
 {
     if (!onMainScreen())
         switchScreen(false, false, false);
+    setVt52(false);
     softReset();
     m_modes = TerminalModes{};
     m_newLineMode = false;
@@ -868,7 +1013,7 @@ void TerminalEmulator::csiDispatch(const VtSequence &s)
         break;
     case 'C':
     case 'a':
-        m_cursor.column = std::min(m_columns - 1, m_cursor.column + count(0));
+        m_cursor.column = std::max(m_cursor.column, std::min(rightEdge(line(m_cursor.row)) - 1, m_cursor.column + count(0)));
         m_cursor.pendingWrap = false;
         break;
     case 'D':
@@ -989,6 +1134,11 @@ void TerminalEmulator::setPrivateMode(int mode, bool on)
     switch (mode) {
     case 1:
         m_applicationCursorKeys = on;
+        break;
+    case 2:
+        // DECANM: reset enters VT52 mode, which only its own ESC < leaves.
+        if (!on)
+            setVt52(true);
         break;
     case 3:
         // DECCOLM. The window decides the width here, so the column count stays;
@@ -1258,6 +1408,7 @@ void TerminalEmulator::requestMode(const VtSequence &s)
     const auto set = [&state](bool on) { state = on ? 1 : 2; };
     switch (mode) {
     case 1: set(m_applicationCursorKeys); break;
+    case 2: set(!m_vt52); break;
     case 5: set(m_modes.reverseVideo); break;
     case 6: set(m_originMode); break;
     case 7: set(m_autowrap); break;

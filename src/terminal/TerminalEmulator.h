@@ -18,7 +18,7 @@
 namespace orv {
 
 enum class MouseEncoding : quint8 { X10, Utf8, Sgr, Urxvt };
-enum class Charset : quint8 { Ascii, DecGraphics, Uk };
+enum class Charset : quint8 { Ascii, DecGraphics, Uk, Vt52Graphics };
 
 struct TerminalModes {
     bool cursorVisible = true;
@@ -139,6 +139,8 @@ private:
     TerminalLine &line(int row) { return m_screen->row(row); }
     PackedCell blank() const { return PackedCell{0, m_pen.eraseId}; }
     bool onMainScreen() const { return m_screen == &m_main; }
+    // The columns a line shows: half of them on a double-size line.
+    int rightEdge(const TerminalLine &l) const { return l.size == LineSize::Single ? m_columns : std::max(1, m_columns / 2); }
 
     void setPen(const CellStyle &style);
     void putChar(char32_t c);
@@ -147,6 +149,8 @@ private:
     void wrapLine();
     void index();
     void reverseIndex();
+    void vt52Escape(const VtSequence &s);
+    void setVt52(bool on);
     void newLine();
     void carriageReturn();
     void moveTo(int row, int column);
@@ -156,6 +160,8 @@ private:
     void eraseCells(int row, int from, int to);
     void eraseInDisplay(int mode);
     void eraseInLine(int mode);
+    void eraseWholeLine(int row);
+    void setLineSize(LineSize size);
     void insertCells(int n);
     void deleteCells(int n);
     void insertLines(int n);
@@ -196,6 +202,7 @@ private:
     Pen m_pen;
     Cursor m_cursor;
     CharsetState m_charsets;
+    CharsetState m_ansiCharsets; // put aside while VT52 mode has a character set of its own
     SavedCursor m_savedMain;
     SavedCursor m_savedAlt;
     int m_top = 0;

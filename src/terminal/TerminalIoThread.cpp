@@ -115,8 +115,7 @@ void TerminalIoThread::queueForParsing(const QByteArray &bytes)
         }
     }
     if (parseHere) {
-        m_screen->feed(bytes);
-        handOver(bytes);
+        handOver(m_screen->feedTranscribed(bytes));
         return;
     }
     if (pause)
@@ -174,8 +173,7 @@ void TerminalIoThread::parseQueued()
         }
         m_parsedSinceTrim += bytes.size();
         ++m_parseRound;
-        m_screen->feed(bytes);
-        handOver(bytes);
+        handOver(m_screen->feedTranscribed(bytes));
     }
 }
 
@@ -192,11 +190,11 @@ void TerminalIoThread::trimWhenQuiet()
     });
 }
 
-void TerminalIoThread::handOver(const QByteArray &bytes)
+void TerminalIoThread::handOver(TerminalTranscript &&output)
 {
     {
         std::lock_guard lock(m_outMutex);
-        m_outPending += bytes;
+        m_outPending.append(std::move(output));
         if (std::exchange(m_outPosted, true))
             return;
     }
@@ -217,10 +215,10 @@ void TerminalIoThread::handOver(const QByteArray &bytes)
 
 void TerminalIoThread::deliver()
 {
-    QByteArray out;
+    TerminalTranscript out;
     {
         std::lock_guard lock(m_outMutex);
-        out = std::exchange(m_outPending, QByteArray());
+        out = std::exchange(m_outPending, TerminalTranscript());
         m_outPosted = false;
     }
     m_sinceHandOver.start();

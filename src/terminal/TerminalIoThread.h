@@ -8,6 +8,7 @@
 // The screen must outlive this object.
 #include "platform/Error.h"
 #include "terminal/PtySession.h"
+#include "terminal/TerminalTranscript.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -43,9 +44,10 @@ public Q_SLOTS:
     void terminate();
 
 Q_SIGNALS:
-    // On the owner's thread, after the screen has taken the bytes. While the owner's
-    // thread is busy, later chunks are joined to the one on its way (in order).
-    void outputReceived(const QByteArray &bytes);
+    // On the owner's thread, after the screen has taken the bytes: what they printed
+    // and the shell marks they carried. While the owner's thread is busy, later
+    // chunks are joined to the one on its way (in order).
+    void outputReceived(const orv::TerminalTranscript &output);
     void exited(int status);
 
 private:
@@ -53,7 +55,7 @@ private:
     void queueExit(int status);                    // pty thread
     void parseQueued();                            // parse thread
     void trimWhenQuiet();                          // parse thread
-    void handOver(const QByteArray &bytes);        // whichever thread parsed
+    void handOver(TerminalTranscript &&output);    // whichever thread parsed
     void deliver();                                // owner's thread
     void closeInput();
 
@@ -68,7 +70,7 @@ private:
     qint64 m_parsedSinceTrim = 0; // parse thread
     quint64 m_parseRound = 0;     // parse thread
     std::mutex m_outMutex;
-    QByteArray m_outPending; // parsed, not yet handed to the owner's thread
+    TerminalTranscript m_outPending; // parsed, not yet handed to the owner's thread
     bool m_outPosted = false;   // a delivery is on its way (queued or waiting for the timer)
     QElapsedTimer m_sinceHandOver; // owner's thread
     QTimer m_handOverTimer;

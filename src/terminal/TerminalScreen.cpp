@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <mutex>
 #include <optional>
+#include <span>
 
 namespace orv {
 
@@ -85,6 +86,7 @@ struct TerminalScreen::Private {
     QByteArray mouseReport(int code, CellPosition pos, bool release) const;
     QByteArray mouseMoveLocked(CellPosition position, KeyModifiers modifiers);
     void finish(TerminalScreen *q, const TerminalModes &before, CellPosition cursorBefore);
+    void feed(TerminalScreen *q, QByteArrayView bytes, TerminalTranscript *transcript);
 
     // Damage from a feed on another thread is merged here until the owner's thread
     // takes it: one queued wake-up per frame's worth of output, not one per chunk.
@@ -118,8 +120,10 @@ std::vector<TerminalCell> TerminalScreen::Private::lineCellsLocked(int row) cons
     }
     const TerminalLine &line = screen.line(row);
     cells.reserve(std::max(size_t(cols), line.cells.size()));
-    for (const PackedCell &c : line.cells)
-        cells.push_back(emulator.tables().unpack(c));
+    // A double-size line shows only its first half; what lies past it is not read.
+    const size_t shown = line.size == LineSize::Single ? line.cells.size() : line.cells.size() / 2;
+    for (size_t i = 0; i < shown; ++i)
+        cells.push_back(emulator.tables().unpack(line.cells[i]));
     if (int(cells.size()) < cols)
         cells.resize(size_t(cols));
     return cells;
@@ -134,7 +138,8 @@ QString TerminalScreen::Private::lineTextLocked(int row) const
     const TerminalLine &line = screen.line(row);
     const CellTables &tables = emulator.tables();
     text.reserve(qsizetype(line.cells.size()));
-    for (const PackedCell &c : line.cells) {
+    const auto shown = qsizetype(line.size == LineSize::Single ? line.cells.size() : line.cells.size() / 2);
+    for (const PackedCell &c : std::span(line.cells).first(size_t(shown))) {
         if (c.isWideTail())
             continue;
         const quint32 code = c.code & PackedCell::kCodeMask;
@@ -270,20 +275,34 @@ QSize TerminalScreen::gridSize() const
 
 void TerminalScreen::feed(QByteArrayView bytes)
 {
+    d->feed(this, bytes, nullptr);
+}
+
+TerminalTranscript TerminalScreen::feedTranscribed(QByteArrayView bytes)
+{
+    TerminalTranscript transcript;
+    d->feed(this, bytes, &transcript);
+    return transcript;
+}
+
+void TerminalScreen::Private::feed(TerminalScreen *q, QByteArrayView bytes, TerminalTranscript *transcript)
+{
     // Parsed a slice at a time, so a reader on another thread never waits long.
     constexpr qsizetype kSlice = 64 * 1024;
     TerminalModes before;
     CellPosition cursorBefore;
     {
-        std::lock_guard lock(d->mutex);
-        before = d->emulator.modes();
-        cursorBefore = d->emulator.cursor();
+        std::lock_guard lock(mutex);
+        before = emulator.modes();
+        cursorBefore = emulator.cursor();
     }
     for (qsizetype at = 0; at < bytes.size(); at += kSlice) {
-        std::lock_guard lock(d->mutex);
-        d->parser.feed(bytes.sliced(at, std::min(kSlice, bytes.size() - at)));
+        std::lock_guard lock(mutex);
+        parser.setTranscript(transcript);
+        parser.feed(bytes.sliced(at, std::min(kSlice, bytes.size() - at)));
+        parser.setTranscript(nullptr);
     }
-    d->finish(this, before, cursorBefore);
+    finish(q, before, cursorBefore);
 }
 
 void TerminalScreen::resize(int columns, int rows)
@@ -333,6 +352,15 @@ bool TerminalScreen::isLineWrapped(int row) const
     if (row >= d->emulator.rows() || row < -screen.historySize())
         return false;
     return screen.line(row).wrapped;
+}
+
+LineSize TerminalScreen::lineSize(int row) const
+{
+    std::lock_guard lock(d->mutex);
+    const ScreenBuffer &screen = row >= 0 ? d->emulator.screen() : d->emulator.mainScreen();
+    if (row >= d->emulator.rows() || row < -screen.historySize())
+        return LineSize::Single;
+    return screen.line(row).size;
 }
 
 QStringList TerminalScreen::visibleLines() const
@@ -454,6 +482,7 @@ bool TerminalScreen::updateFrame(TerminalFrame &frame) const
         frame.grid = QSize(cols, rows);
         frame.rows.assign(size_t(rows), {});
         frame.wrapped.assign(size_t(rows), false);
+        frame.lineSizes.assign(size_t(rows), LineSize::Single);
         frame.layout = e.layoutStamp();
         frame.generation = 0;
     }
@@ -474,6 +503,7 @@ bool TerminalScreen::updateFrame(TerminalFrame &frame) const
         for (int c = from; c <= to; ++c)
             out[size_t(c)] = tables.unpack(line.cells[size_t(c)]);
         frame.wrapped[size_t(r)] = line.wrapped;
+        frame.lineSizes[size_t(r)] = line.size;
         frame.changed[size_t(r)] = 1;
         frame.changedColumns[size_t(r)] = {from, to};
         any = true;
@@ -509,8 +539,10 @@ QByteArray TerminalScreen::encodeKey(TerminalKey key, KeyModifiers modifiers)
     bool cursorApp = false;
     bool keypadApp = false;
     bool newLine = false;
+    bool vt52 = false;
     {
         std::lock_guard lock(d->mutex);
+        vt52 = d->emulator.isVt52();
         cursorApp = d->emulator.applicationCursorKeys();
         keypadApp = d->emulator.applicationKeypad();
         newLine = d->emulator.newLineMode();
@@ -535,9 +567,23 @@ QByteArray TerminalScreen::encodeKey(TerminalKey key, KeyModifiers modifiers)
     };
     const auto keypad = [&](char plain, char application) -> QByteArray {
         if (keypadApp)
-            return QByteArray("\x1bO") + application;
+            return QByteArray(vt52 ? "\x1b?" : "\x1bO") + application;
         return esc + plain;
     };
+    // VT52 mode: ESC and a letter, whatever the modifiers (VT100 User Guide, VT52 mode keys).
+    if (vt52) {
+        switch (key) {
+        case TerminalKey::Up: return "\x1b" "A";
+        case TerminalKey::Down: return "\x1b" "B";
+        case TerminalKey::Right: return "\x1b" "C";
+        case TerminalKey::Left: return "\x1b" "D";
+        case TerminalKey::F1: return "\x1b" "P";
+        case TerminalKey::F2: return "\x1b" "Q";
+        case TerminalKey::F3: return "\x1b" "R";
+        case TerminalKey::F4: return "\x1b" "S";
+        default: break;
+        }
+    }
 
     switch (key) {
     // Modified Backspace, Enter, Escape and Tab as xterm sends them by default.
@@ -581,7 +627,7 @@ QByteArray TerminalScreen::encodeKey(TerminalKey key, KeyModifiers modifiers)
     case TerminalKey::KeypadDivide: return keypad('/', 'o');
     case TerminalKey::KeypadEqual: return keypad('=', 'X');
     case TerminalKey::KeypadEnter:
-        return keypadApp ? QByteArray("\x1bOM") : esc + QByteArray("\r");
+        return keypadApp ? QByteArray(vt52 ? "\x1b?M" : "\x1bOM") : esc + QByteArray("\r");
     default:
         break;
     }

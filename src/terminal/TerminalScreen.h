@@ -20,6 +20,7 @@
 // -scrollbackLineCount() the oldest. Line numbers count every line that ever
 // scrolled off the top, so a position stays put while output scrolls.
 #include "terminal/TerminalCell.h"
+#include "terminal/TerminalTranscript.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -41,6 +42,7 @@ struct TerminalFrame {
     QSize grid;
     std::vector<std::vector<TerminalCell>> rows; // the visible rows
     std::vector<bool> wrapped;                   // row r continues on row r+1
+    std::vector<LineSize> lineSizes;             // how row r is drawn
     std::vector<quint8> changed;                 // rows the last update copied
     // For each row the last update copied: its first and last column that did change.
     std::vector<std::pair<int, int>> changedColumns;
@@ -80,6 +82,9 @@ public:
     QString lineText(int row) const;
     // Whether the line was soft-wrapped: its text goes on in the next line.
     bool isLineWrapped(int row) const;
+    // Single, or double width or height (DECDWL, DECDHL): a double-size line holds
+    // half the columns, each drawn twice as wide.
+    LineSize lineSize(int row) const;
     QStringList visibleLines() const;
     // The visible screen as text for a reader: rows from the top, blank rows at the
     // end dropped, the last maxLines kept, joined with "\n".
@@ -120,6 +125,11 @@ public Q_SLOTS:
     // Any thread; see the top of this file.
     void feed(QByteArrayView bytes);
     void resize(int columns, int rows);
+
+public:
+    // feed(), and what the bytes printed with the shell marks they carried, for
+    // the block recorder. Any thread, as feed().
+    TerminalTranscript feedTranscribed(QByteArrayView bytes);
 
 Q_SIGNALS:
     // The visible cells that changed, merged over one feed or resize, or over every

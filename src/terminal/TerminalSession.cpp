@@ -134,11 +134,16 @@ QString echoSafeText(const QString &text)
                 out += QStringView(text).mid(i, j - i + 1);
             i = j + 1;
         } else if (kind == u']' || kind == u'P' || kind == u'_' || kind == u'^' || kind == u'X') {
-            // A string sequence: dropped through its BEL or ST.
+            // A string sequence: dropped through its BEL or ST. One never ended
+            // ends with its line: the rest of the output and the exit line stay.
             qsizetype j = i + 2;
-            while (j < n && text[j] != u'\a' && !(text[j] == u'\x1b' && j + 1 < n && text[j + 1] == u'\\'))
+            while (j < n && text[j] != u'\a' && text[j] != u'\r' && text[j] != u'\n'
+                   && !(text[j] == u'\x1b' && j + 1 < n && text[j + 1] == u'\\'))
                 ++j;
-            i = j >= n ? n : (text[j] == u'\a' ? j + 1 : j + 2);
+            if (j >= n || text[j] == u'\r' || text[j] == u'\n')
+                i = j;
+            else
+                i = text[j] == u'\a' ? j + 1 : j + 2;
         } else {
             // Two-character escapes (and charset designations with their final byte).
             qsizetype j = i + 1;
@@ -267,8 +272,8 @@ void TerminalSession::startIfNeeded()
     }
     m_pty = std::move(io);
     TerminalIoThread *raw = m_pty.get();
-    // The screen has drawn each chunk on the pty thread; the recorder scans it here.
-    connect(raw, &TerminalIoThread::outputReceived, this, [this](const QByteArray &bytes) { m_recorder->ingest(bytes); });
+    // The screen has drawn each chunk off this thread; the recorder gets what it printed and its marks here.
+    connect(raw, &TerminalIoThread::outputReceived, m_recorder.get(), &TerminalBlockRecorder::ingest);
     connect(raw, &TerminalIoThread::exited, this, &TerminalSession::onShellExited);
     setState(ShellState::Running);
 
@@ -359,7 +364,9 @@ void TerminalSession::echoText(const QString &text)
         QMetaObject::invokeMethod(this, [this, text] { echoText(text); }, Qt::QueuedConnection);
         return;
     }
-    m_screen->feed(echoSafeText(text).toUtf8());
+    // CAN first: a sequence the shell's output left open (an OSC never ended)
+    // is abandoned, so it cannot swallow the echo.
+    m_screen->feed(QByteArray("\x18" + echoSafeText(text).toUtf8()));
 }
 
 void TerminalSession::echoAgentOutput(const QString &output, qint32 exitCode)

@@ -1,11 +1,11 @@
 #pragma once
 // One interactive shell of a terminal tab or mosaic pane: the user's shell in a
-// pseudo-terminal, the screen that shows it, the block recorder that reads the
-// shell-integration marks out of its output, and its interactive control state.
+// pseudo-terminal, the screen that shows it, the block recorder that turns its
+// shell-integration marks into command blocks, and its interactive control state.
 // The only place that joins the pseudo-terminal, the recorder and the screen.
 // The pty is read and its output parsed into the screen on a thread of the
-// session's own (TerminalIoThread); the recorder then gets every chunk, in
-// order, on the GUI thread.
+// session's own (TerminalIoThread); the recorder then gets what each chunk
+// printed and the marks it carried, in order, on the GUI thread.
 //
 // Lives on the GUI thread. sendCommand() and echoText() (and echoAgentOutput())
 // may be called from any thread; they move to the GUI thread and do nothing when
@@ -36,7 +36,8 @@ class TerminalIoThread;
 // The text echoed into a terminal for the agent may carry colours and nothing
 // else: every other escape sequence (above all queries, whose answers the
 // terminal would type into the shell) and every control character but CR, LF
-// and tab is removed.
+// and tab is removed. A string sequence (OSC, DCS, ...) not ended before its
+// line ends is removed up to the line end, not to the end of the text.
 QString echoSafeText(const QString &text);
 
 // "cd <folder> && clear" with the folder quoted so that the given shell takes it

@@ -198,7 +198,8 @@ void VtParser::feed(QByteArrayView bytes)
             if (p == end)
                 break;
             flushText();
-            if (*p == 0x1B && end - p > 2 && p[1] == '[') {
+            // VT52 has no CSI: there ESC [ is read one byte at a time.
+            if (*p == 0x1B && end - p > 2 && p[1] == '[' && !m_handler.isVt52()) {
                 if (const char *next = csiWhole(p + 2, end)) {
                     p = next;
                     continue;
@@ -257,6 +258,8 @@ const char *VtParser::ground(const char *p, const char *end)
                 const char *start = p;
                 p = asciiRunEnd(p + 1, end);
                 m_handler.printAscii(start, p - start);
+                if (m_transcript)
+                    m_transcript->text.append(start, p - start);
             } else {
                 // Inside text that is mostly not ASCII: one call for the whole run.
                 if (m_textLength == int(m_text.size()))
@@ -411,6 +414,55 @@ void VtParser::flushText()
     const int n = m_textLength;
     m_textLength = 0;
     m_handler.print(m_text.data(), n);
+    if (m_transcript) {
+        QByteArray &out = m_transcript->text;
+        for (int i = 0; i < n; ++i) {
+            const char32_t c = m_text[size_t(i)];
+            if (c < 0x80) {
+                out += char(c);
+            } else if (c < 0x800) {
+                out += char(0xC0 | (c >> 6));
+                out += char(0x80 | (c & 0x3F));
+            } else if (c < 0x10000) {
+                out += char(0xE0 | (c >> 12));
+                out += char(0x80 | ((c >> 6) & 0x3F));
+                out += char(0x80 | (c & 0x3F));
+            } else {
+                out += char(0xF0 | (c >> 18));
+                out += char(0x80 | ((c >> 12) & 0x3F));
+                out += char(0x80 | ((c >> 6) & 0x3F));
+                out += char(0x80 | (c & 0x3F));
+            }
+        }
+    }
+}
+
+void VtParser::execute(quint8 control)
+{
+    m_handler.execute(control);
+    // The controls that shape printed text: BEL, BS, HT, LF, VT, FF, CR.
+    if (m_transcript && control >= 0x07 && control <= 0x0D)
+        m_transcript->text += char(control);
+}
+
+void VtParser::transcribeMark(QByteArrayView payload)
+{
+    // "133;" and a kind letter, then the fields (FinalTerm's shell-integration marks).
+    if (!payload.startsWith("133;"))
+        return;
+    ShellMark mark;
+    if (payload.size() > 4) {
+        switch (payload[4]) {
+        case 'A': mark.kind = ShellMarkKind::PromptStart; break;
+        case 'B': mark.kind = ShellMarkKind::CommandStart; break;
+        case 'C': mark.kind = ShellMarkKind::OutputStart; break;
+        case 'D': mark.kind = ShellMarkKind::CommandFinished; break;
+        default: break;
+        }
+        mark.fields = payload.sliced(5).toByteArray();
+    }
+    mark.at = m_transcript->text.size();
+    m_transcript->marks.push_back(std::move(mark));
 }
 
 void VtParser::clearSequence()
@@ -449,8 +501,12 @@ void VtParser::enter(State next)
 void VtParser::leaveString(bool dispatch)
 {
     if (dispatch && !m_stringOverflow) {
-        if (m_state == State::OscString)
-            m_handler.oscDispatch(QByteArrayView(m_string.data(), qsizetype(m_string.size())));
+        if (m_state == State::OscString) {
+            const QByteArrayView payload(m_string.data(), qsizetype(m_string.size()));
+            m_handler.oscDispatch(payload);
+            if (m_transcript)
+                transcribeMark(payload);
+        }
         else if (m_state == State::DcsPassthrough && !m_seqBroken)
             m_handler.dcsDispatch(m_seq, QByteArrayView(m_string.data(), qsizetype(m_string.size())));
     }
@@ -520,13 +576,17 @@ void VtParser::byte(quint8 c)
             putString(c);
         return;
     }
+    if ((m_state == State::Escape && m_handler.isVt52()) || m_state == State::Vt52Row || m_state == State::Vt52Column) {
+        vt52Byte(c);
+        return;
+    }
     const Transition t = kTable[size_t(m_state)][c];
     switch (t.action) {
     case Action::Ignore:
     case Action::Transition:
         break;
     case Action::Execute:
-        m_handler.execute(c);
+        execute(c);
         break;
     case Action::Collect:
         collect(c);
@@ -556,6 +616,42 @@ void VtParser::byte(quint8 c)
     }
     if (t.next != State::Count)
         enter(t.next);
+}
+
+void VtParser::vt52Byte(quint8 c)
+{
+    // VT100 User Guide, VT52 mode: every escape is ESC and one character, but
+    // ESC Y, which is followed by the row and column (each + 32). A control
+    // among them acts at once, as elsewhere.
+    if (c < 0x20) {
+        execute(c);
+        return;
+    }
+    if (c == 0x7F)
+        return;
+    switch (m_state) {
+    case State::Escape:
+        if (c == 'Y') {
+            m_state = State::Vt52Row;
+            return;
+        }
+        m_seq.final = char(c);
+        m_state = State::Ground;
+        m_handler.escDispatch(m_seq);
+        return;
+    case State::Vt52Row:
+        m_seq.params[0] = c - 0x20;
+        m_seq.paramCount = 1;
+        m_state = State::Vt52Column;
+        return;
+    default:
+        m_seq.params[1] = c - 0x20;
+        m_seq.paramCount = 2;
+        m_seq.final = 'Y';
+        m_state = State::Ground;
+        m_handler.escDispatch(m_seq);
+        return;
+    }
 }
 
 void VtParser::putString(quint8 c)

@@ -4,6 +4,9 @@
 // after the DEC parser state diagram. It keeps every partial state between calls,
 // so any split of the stream parses as the whole; what it recognises it hands to
 // a VtHandler, which gives it meaning. Runs of printable text leave in one call.
+// Given a transcript, it also writes down what was printed and the OSC 133 marks.
+#include "terminal/TerminalTranscript.h"
+
 #include <QByteArrayView>
 #include <QtGlobal>
 
@@ -35,6 +38,9 @@ struct VtSequence {
 class VtHandler {
 public:
     virtual ~VtHandler() = default;
+    // VT52 mode (DECANM reset): escapes are one character, "ESC Y" takes two
+    // coordinate bytes, and CSI, OSC and DCS are not recognised.
+    bool isVt52() const { return m_vt52; }
     // Printable ASCII (0x20-0x7E), n >= 1.
     virtual void printAscii(const char *text, qsizetype n) = 0;
     // Decoded characters outside ASCII (U+FFFD for broken UTF-8), n >= 1.
@@ -47,6 +53,9 @@ public:
     virtual void oscDispatch(QByteArrayView payload) = 0;
     // A DCS sequence and the text before its ST, whole; never longer than the cap.
     virtual void dcsDispatch(const VtSequence &sequence, QByteArrayView payload) = 0;
+
+protected:
+    bool m_vt52 = false; // the handler switches the dialect; the parser reads it at each escape
 };
 
 class VtParser {
@@ -73,12 +82,16 @@ public:
         DcsIgnore,
         OscString,
         IgnoredString, // SOS, PM, APC
+        Vt52Row,       // after VT52 "ESC Y": the row, then the column, each + 32
+        Vt52Column,
         Count
     };
 
     explicit VtParser(VtHandler &handler);
 
     void feed(QByteArrayView bytes);
+    // Where the text and shell marks of the following feeds go; nullptr: nowhere.
+    void setTranscript(TerminalTranscript *transcript) { m_transcript = transcript; }
     State state() const { return m_state; }
     // Back to ground with nothing pending (a hard reset).
     void reset();
@@ -95,6 +108,9 @@ private:
     void collect(quint8 c);
     void param(quint8 c);
     void putString(quint8 c);
+    void vt52Byte(quint8 c);
+    void execute(quint8 control);
+    void transcribeMark(QByteArrayView payload);
 
     VtHandler &m_handler;
     State m_state = State::Ground;
@@ -115,6 +131,8 @@ private:
 
     std::string m_string; // OSC or DCS payload
     bool m_stringOverflow = false;
+
+    TerminalTranscript *m_transcript = nullptr;
 };
 
 } // namespace orv

@@ -1,6 +1,7 @@
 // Any bytes, cut into any pieces, with resizes between them, must leave the
-// screen whole: the cursor on the grid, every row as wide as the grid, and
-// nothing read or written out of bounds (the sanitizers watch for that).
+// screen whole: the cursor on the grid, every row as wide as the grid, the
+// transcript's marks within its text, and nothing read or written out of
+// bounds (the sanitizers watch for that).
 #include "terminal/TerminalEmulator.h"
 #include "terminal/VtParser.h"
 
@@ -18,9 +19,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     size -= 3;
     orv::TerminalEmulator emulator(columns, rows, 50);
     orv::VtParser parser(emulator);
+    orv::TerminalTranscript transcript;
+    parser.setTranscript(&transcript);
     for (size_t at = 0; at < size; at += chunk) {
         const size_t n = std::min(chunk, size - at);
         parser.feed(QByteArrayView(reinterpret_cast<const char *>(data + at), qsizetype(n)));
+        // Every shell mark lies within the text written down with it.
+        for (const orv::ShellMark &mark : transcript.marks) {
+            if (mark.at < 0 || mark.at > transcript.text.size())
+                std::abort();
+        }
+        transcript = {};
         emulator.maintain();
         emulator.output() = {};
         // A piece that starts with 0xFE resizes the screen first.

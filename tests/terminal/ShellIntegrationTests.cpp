@@ -3,6 +3,7 @@
 #include "platform/AtomicFile.h"
 #include "terminal/PtySession.h"
 #include "terminal/TerminalBlockRecorder.h"
+#include "terminal/TerminalScreen.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -236,6 +237,7 @@ protected:
     QByteArray nonce = ShellIntegration::newMarkNonce();
     std::unique_ptr<PtySession> pty;
     std::unique_ptr<TerminalBlockRecorder> recorder;
+    TerminalScreen screen{QSize(80, 24)};
     QByteArray output;
     int exited = -1;
 
@@ -282,7 +284,7 @@ protected:
         exited = -1;
         QObject::connect(pty.get(), &PtySession::outputReceived, pty.get(), [this](const QByteArray &bytes) {
             output += bytes;
-            recorder->ingest(bytes);
+            recorder->ingest(screen.feedTranscribed(bytes));
         });
         QObject::connect(pty.get(), &PtySession::exited, pty.get(), [this](int status) { exited = status; });
         if (!waitFor([this] { return readyCount() >= 1; }, 10000))

@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "terminal/TerminalBlockArchive.h"
+#include "terminal/TerminalScreen.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -42,11 +43,17 @@ QByteArray prompt(const QString &cwd) { return mark("A;cwd=" + cwd.toUtf8().toBa
 QByteArray start(const QString &cmd) { return mark("C;cmd=" + cmd.toUtf8().toBase64()); }
 QByteArray endMark(const QByteArray &status) { return mark("D;" + status); }
 
-// Streams are built with QStringBuilder; the recorder takes views.
-void feed(TerminalBlockRecorder &r, const QByteArray &bytes)
-{
-    r.ingest(bytes);
-}
+// The recorder as a session feeds it: the bytes parsed by a screen, what they
+// printed and the marks they carried handed on.
+struct Recording {
+    explicit Recording(const QByteArray &nonce, TerminalBlockArchive *archive = nullptr)
+        : recorder(kRecorderTab, archive, nonce)
+    {
+    }
+    void feed(const QByteArray &bytes) { recorder.ingest(screen.feedTranscribed(bytes)); }
+    TerminalScreen screen{QSize(80, 24)};
+    TerminalBlockRecorder recorder;
+};
 
 // What a test compares of a block: everything but identity and clock.
 struct SeenBlock {
@@ -99,8 +106,9 @@ class RecordedStreams : public ::testing::TestWithParam<StreamCase> {};
 
 TEST_P(RecordedStreams, BecomeTheseBlocks)
 {
-    TerminalBlockRecorder recorder(kRecorderTab, nullptr, kNonce);
-    recorder.ingest(GetParam().bytes);
+    Recording input(kNonce);
+    TerminalBlockRecorder &recorder = input.recorder;
+    input.feed(GetParam().bytes);
     EXPECT_EQ(seen(recorder), GetParam().expected);
 }
 
@@ -137,13 +145,25 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"t", {}, 0, "abc"}}},
         StreamCase{"cursor_moves_and_other_escapes_are_removed",
                    start("top") + "\x1b[2J\x1b[H\x1b[?25lrow\x1b[K\x1b(B\x1b[m\x1b=" + endMark("0"), {{"top", {}, 0, "row"}}},
+        StreamCase{"colours_and_cursor_addresses_leave_only_text",
+                   start("x") + "\x1b[1;31mA\x1b[0m\x1b[10;4HB" + endMark("0"), {{"x", {}, 0, "AB"}}},
+        StreamCase{"a_sequence_cut_short_by_the_end_mark_leaves_nothing", start("x") + "ok\x1b[38;5" + endMark("0"),
+                   {{"x", {}, 0, "ok"}}},
+        StreamCase{"esc_esc_starts_again", start("x") + "\x1b\x1b[2Kz" + endMark("0"), {{"x", {}, 0, "z"}}},
+        // "B" of the charset reset in terminfo's sgr0 used to stay behind.
+        StreamCase{"charset_designations_go_whole", start("x") + "\x1b(B\x1b[mok\x1b)0\x1b" "7" + endMark("0"),
+                   {{"x", {}, 0, "ok"}}},
+        StreamCase{"bel_backspace_and_tab_stay", start("x") + "a\x07\x08\tb" + endMark("0"),
+                   {{"x", {}, 0, u"a\x07\x08\tb"_s}}},
+        StreamCase{"vt52_addresses_are_no_text", start("x") + "\x1b[?2l\x1bY  a\x1b<" + endMark("0"),
+                   {{"x", {}, 0, "a"}}},
         StreamCase{"invalid_utf8_in_output_becomes_replacement_characters",
                    start("cat bin") + "a\xff\xfe" "b" + endMark("1"), {{"cat bin", {}, 1, u"a\uFFFD\uFFFDb"_s}}},
         StreamCase{"non_ascii_and_quotes_in_the_command_round_trip",
                    start(u"echo \"açaí 'ok'\" > saída.txt"_s) + endMark("0"),
                    {{u"echo \"açaí 'ok'\" > saída.txt"_s, {}, 0, ""}}},
         StreamCase{"a_start_without_decodable_command_opens_an_empty_one",
-                   mark("C;cmd=bHM=\n") + "x" + endMark("0") + mark("C") + endMark("0"),
+                   mark("C;cmd=bHM") + "x" + endMark("0") + mark("C") + endMark("0"),
                    {{"", {}, 0, "x"}, {"", {}, 0, ""}}},
         StreamCase{"a_prompt_without_decodable_folder_keeps_the_previous",
                    prompt(kHome) + mark("A;cwd=%%%") + start("a") + endMark("0"), {{"a", kHome, 0, ""}}},
@@ -170,19 +190,21 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Recorder, ForgedMarksDoNotSwitchTheIntegrationOn)
 {
-    TerminalBlockRecorder recorder(kRecorderTab, nullptr, kNonce);
-    feed(recorder, osc("133;A;cwd=" + QByteArray("/").toBase64()));
+    Recording input(kNonce);
+    TerminalBlockRecorder &recorder = input.recorder;
+    input.feed(osc("133;A;cwd=" + QByteArray("/").toBase64()));
     EXPECT_FALSE(recorder.isShellIntegrationActive());
     EXPECT_FALSE(recorder.lastKnownDirectory());
-    feed(recorder, prompt(QStringLiteral("/srv")));
+    input.feed(prompt(QStringLiteral("/srv")));
     EXPECT_TRUE(recorder.isShellIntegrationActive());
     EXPECT_EQ(recorder.lastKnownDirectory(), QStringLiteral("/srv"));
 }
 
 TEST(Recorder, AnEmptyNonceAcceptsNoMark)
 {
-    TerminalBlockRecorder recorder(kRecorderTab, nullptr, QByteArray());
-    feed(recorder, osc("133;C;cmd=eA==;nonce=") + osc("133;C;cmd=eA==") + osc("133;D;0;nonce="));
+    Recording input{QByteArray()};
+    TerminalBlockRecorder &recorder = input.recorder;
+    input.feed(osc("133;C;cmd=eA==;nonce=") + osc("133;C;cmd=eA==") + osc("133;D;0;nonce="));
     EXPECT_TRUE(recorder.blocks().isEmpty());
     EXPECT_FALSE(recorder.isShellIntegrationActive());
 }
@@ -196,21 +218,24 @@ TEST(Recorder, AnySplitOfTheStreamGivesTheSameBlocks)
                             "ol\xc3\xa1\r\n\x1b[31mred\x1b[0m" + osc("0;title", "\x1b\\") + "10%\r100%\r\n" +
                             osc("133;D;0;nonce=" + kNonce, "\x1b\\") + prompt(QStringLiteral("/tmp")) +
                             start(QStringLiteral("false")) + endMark("1");
-    TerminalBlockRecorder whole(kRecorderTab, nullptr, kNonce);
-    feed(whole, wire);
+    Recording wholeInput(kNonce);
+    TerminalBlockRecorder &whole = wholeInput.recorder;
+    wholeInput.feed(wire);
     const auto expected = seen(whole);
     ASSERT_EQ(expected.size(), 2u);
     EXPECT_EQ(expected[0], (SeenBlock{u"printf 'olá\\n'"_s, u"/home/ana/código"_s, 0, u"olá\n100%"_s}));
 
     for (qsizetype cut = 1; cut < wire.size(); ++cut) {
-        TerminalBlockRecorder split(kRecorderTab, nullptr, kNonce);
-        split.ingest(QByteArrayView(wire).first(cut));
-        split.ingest(QByteArrayView(wire).sliced(cut));
+        Recording splitInput(kNonce);
+        TerminalBlockRecorder &split = splitInput.recorder;
+        splitInput.feed(wire.first(cut));
+        splitInput.feed(wire.sliced(cut));
         ASSERT_EQ(seen(split), expected) << "cut at byte " << cut;
     }
-    TerminalBlockRecorder bytewise(kRecorderTab, nullptr, kNonce);
+    Recording bytewiseInput(kNonce);
+    TerminalBlockRecorder &bytewise = bytewiseInput.recorder;
     for (qsizetype i = 0; i < wire.size(); ++i)
-        bytewise.ingest(QByteArrayView(wire).sliced(i, 1));
+        bytewiseInput.feed(wire.sliced(i, 1));
     EXPECT_EQ(seen(bytewise), expected);
 }
 
@@ -219,14 +244,15 @@ TEST(Recorder, AnySplitOfTheStreamGivesTheSameBlocks)
 
 TEST(Recorder, OutputBeyondTheCapIsDroppedAndMarked)
 {
-    TerminalBlockRecorder recorder(kRecorderTab, nullptr, kNonce);
-    feed(recorder, start(QStringLiteral("yes")));
+    Recording input(kNonce);
+    TerminalBlockRecorder &recorder = input.recorder;
+    input.feed(start(QStringLiteral("yes")));
     const QByteArray line = "y\r\n";
     QByteArray flood;
     while (flood.size() < TerminalBlockRecorder::kOutputCap + 1000)
         flood += line;
-    feed(recorder, flood);
-    feed(recorder, endMark("0"));
+    input.feed(flood);
+    input.feed(endMark("0"));
     ASSERT_EQ(recorder.blocks().size(), 1);
     const TerminalBlock &b = recorder.blocks().front();
     EXPECT_TRUE(b.outputTruncated);
@@ -236,30 +262,32 @@ TEST(Recorder, OutputBeyondTheCapIsDroppedAndMarked)
 
 TEST(Recorder, AnUnterminatedOscStopsGrowingAndMarksStillWorkAfterIt)
 {
-    TerminalBlockRecorder recorder(kRecorderTab, nullptr, kNonce);
-    feed(recorder, start(QStringLiteral("cat junk")));
+    Recording input(kNonce);
+    TerminalBlockRecorder &recorder = input.recorder;
+    input.feed(start(QStringLiteral("cat junk")));
     // A genuine-looking mark whose payload outgrows the cap is void as a whole.
     QByteArray huge = "\x1b]133;D;7;nonce=" + kNonce + ";";
-    huge += QByteArray(TerminalBlockRecorder::kOscPayloadCap, 'x');
-    feed(recorder, huge);
-    feed(recorder, "\x07");
+    huge += QByteArray(TerminalScreen::kMaxStringSequence, 'x');
+    input.feed(huge);
+    input.feed("\x07");
     EXPECT_TRUE(recorder.hasOpenBlock());
-    feed(recorder, "tail" + endMark("0"));
+    input.feed("tail" + endMark("0"));
     ASSERT_EQ(seen(recorder), (std::vector<SeenBlock>{{"cat junk", {}, 0, "tail"}}));
 }
 
 TEST(Recorder, TheOldestBlocksGoBeyond500AndTheOpenOneStaysRight)
 {
-    TerminalBlockRecorder recorder(kRecorderTab, nullptr, kNonce);
+    Recording input(kNonce);
+    TerminalBlockRecorder &recorder = input.recorder;
     for (int i = 0; i < 499; ++i)
-        feed(recorder, start(QString::number(i)) + endMark("0"));
-    feed(recorder, start(QStringLiteral("open")) + "partial ");
+        input.feed(start(QString::number(i)) + endMark("0"));
+    input.feed(start(QStringLiteral("open")) + "partial ");
     ASSERT_EQ(recorder.blocks().size(), 500);
     recorder.recordAgentCommand(QStringLiteral("agent"), QStringLiteral("/tmp"), QDateTime::currentDateTimeUtc(), 0,
                                 QString(), QUuid::createUuid());
     ASSERT_EQ(recorder.blocks().size(), 500);
     EXPECT_EQ(recorder.blocks().front().command, QStringLiteral("1"));
-    feed(recorder, "done" + endMark("4"));
+    input.feed("done" + endMark("4"));
     const TerminalBlock &closed = recorder.blocks()[498];
     EXPECT_EQ(closed.command, QStringLiteral("open"));
     EXPECT_EQ(closed.output, QStringLiteral("partial done"));
@@ -272,9 +300,10 @@ TEST(Recorder, TheOldestBlocksGoBeyond500AndTheOpenOneStaysRight)
 
 TEST(Recorder, AnAgentCommandIsListedAfterTheOpenBlockWithoutClosingIt)
 {
-    TerminalBlockRecorder recorder(kRecorderTab, nullptr, kNonce);
+    Recording input(kNonce);
+    TerminalBlockRecorder &recorder = input.recorder;
     QSignalSpy changed(&recorder, &TerminalBlockRecorder::blocksChanged);
-    feed(recorder, start(QStringLiteral("npm run dev")) + "ready\r\n");
+    input.feed(start(QStringLiteral("npm run dev")) + "ready\r\n");
     const QUuid run = QUuid::createUuid();
     const QDateTime began = QDateTime::currentDateTimeUtc().addSecs(-3);
     const QString token = u"ghp_"_s + QString(36, u'a');
@@ -293,16 +322,17 @@ TEST(Recorder, AnAgentCommandIsListedAfterTheOpenBlockWithoutClosingIt)
     EXPECT_TRUE(agent.output.contains(QStringLiteral("[oculto]")));
     EXPECT_FALSE(agent.redactedSecrets.isEmpty());
 
-    feed(recorder, "more\r\n" + endMark("0"));
+    input.feed("more\r\n" + endMark("0"));
     EXPECT_EQ(recorder.blocks()[0].output, QStringLiteral("ready\nmore"));
     EXPECT_EQ(changed.count(), 3); // opened, agent appended, closed
 }
 
 TEST(Recorder, FinishedShellOutputIsRedactedAndAnnounced)
 {
-    TerminalBlockRecorder recorder(kRecorderTab, nullptr, kNonce);
+    Recording input(kNonce);
+    TerminalBlockRecorder &recorder = input.recorder;
     QSignalSpy finished(&recorder, &TerminalBlockRecorder::blockFinished);
-    feed(recorder, start(QStringLiteral("env")) + "GITHUB_TOKEN=ghp_" + QByteArray(36, 'b') + "\r\n" + endMark("0"));
+    input.feed(start(QStringLiteral("env")) + "GITHUB_TOKEN=ghp_" + QByteArray(36, 'b') + "\r\n" + endMark("0"));
     ASSERT_EQ(finished.count(), 1);
     const auto block = finished.front().front().value<TerminalBlock>();
     EXPECT_EQ(block, recorder.blocks().front());
@@ -325,13 +355,14 @@ TEST(Recorder, TheOutsideAgentMonitorHearsStartsThrottledOutputAndEnds)
             calls << u"end "_s + QString::number(exitCode) + u' ' + output;
         }
     };
-    TerminalBlockRecorder recorder(kRecorderTab, nullptr, kNonce);
+    Recording input(kNonce);
+    TerminalBlockRecorder &recorder = input.recorder;
     auto monitor = std::make_unique<Monitor>();
     Monitor *calls = monitor.get();
     recorder.setExternalAgentMonitor(std::move(monitor));
-    feed(recorder, start(QStringLiteral("claude")) + "thinking");
-    feed(recorder, "\x1b[1m... more\x1b[0m"); // within the same second: not reported
-    feed(recorder, mark("D"));
+    input.feed(start(QStringLiteral("claude")) + "thinking");
+    input.feed("\x1b[1m... more\x1b[0m"); // within the same second: not reported
+    input.feed(mark("D"));
     EXPECT_EQ(calls->calls, (QStringList{u"start claude tab"_s, u"output thinking"_s, u"end 0 thinking... more"_s}));
 }
 
@@ -359,11 +390,12 @@ protected:
 TEST_F(RecorderWithArchive, SavedBlocksComeBackAndNewOnesAreSaved)
 {
     archive.save({stored(QStringLiteral("make")), stored(QStringLiteral("make test"))}, kRecorderTab).waitForFinished();
-    TerminalBlockRecorder recorder(kRecorderTab, &archive, kNonce);
+    Recording input(kNonce, &archive);
+    TerminalBlockRecorder &recorder = input.recorder;
     ASSERT_TRUE(waitUntil([&] { return recorder.blocks().size() == 2; }));
     EXPECT_EQ(recorder.blocks()[1].command, QStringLiteral("make test"));
 
-    feed(recorder, start(QStringLiteral("make install")) + "ok" + endMark("0"));
+    input.feed(start(QStringLiteral("make install")) + "ok" + endMark("0"));
     const QList<TerminalBlock> onDisk = archive.load(kRecorderTab).result();
     ASSERT_EQ(onDisk.size(), 3);
     EXPECT_EQ(onDisk, recorder.blocks());
@@ -372,11 +404,13 @@ TEST_F(RecorderWithArchive, SavedBlocksComeBackAndNewOnesAreSaved)
 TEST_F(RecorderWithArchive, BlocksRecordedBeforeTheRestoreArrivesWin)
 {
     archive.save({stored(QStringLiteral("old"))}, kRecorderTab).waitForFinished();
-    TerminalBlockRecorder recorder(kRecorderTab, &archive, kNonce);
-    feed(recorder, start(QStringLiteral("new")) + endMark("0")); // before any event is processed
+    Recording input(kNonce, &archive);
+    TerminalBlockRecorder &recorder = input.recorder;
+    input.feed(start(QStringLiteral("new")) + endMark("0")); // before any event is processed
     // A witness restoring later gets its blocks only after the first restore's
     // result was delivered: the archive answers in order, the events come in order.
-    TerminalBlockRecorder witness(kRecorderTab, &archive, kNonce);
+    Recording witnessInput(kNonce, &archive);
+    TerminalBlockRecorder &witness = witnessInput.recorder;
     ASSERT_TRUE(waitUntil([&] { return !witness.blocks().isEmpty(); }));
     ASSERT_EQ(recorder.blocks().size(), 1);
     EXPECT_EQ(recorder.blocks()[0].command, QStringLiteral("new"));
@@ -391,9 +425,10 @@ TEST_F(RecorderWithArchive, SecretsOnCommandLinesAreMaskedEverywhereAndNotOffere
     const QString older = u"ghp_"_s + QString(36, u'o');
     // Written before command lines were masked.
     archive.save({stored(u"git push https://x:"_s + older + u"@github.com/a/b"_s)}, kRecorderTab).waitForFinished();
-    TerminalBlockRecorder recorder(kRecorderTab, &archive, kNonce);
+    Recording input(kNonce, &archive);
+    TerminalBlockRecorder &recorder = input.recorder;
     ASSERT_TRUE(waitUntil([&] { return recorder.blocks().size() == 1; }));
-    feed(recorder, start(u"echo "_s + key) + key.toUtf8() + "\r\n" + endMark("0") +
+    input.feed(start(u"echo "_s + key) + key.toUtf8() + "\r\n" + endMark("0") +
                        start(u"curl -H \"Authorization: Bearer "_s + bearer + u"\" https://api.example.com"_s) +
                        endMark("0") + start(u"ls"_s) + endMark("0"));
 
@@ -427,27 +462,6 @@ struct RecorderTextCase {
     QString input;
     QString expected;
 };
-
-class EscapeRemoval : public ::testing::TestWithParam<RecorderTextCase> {};
-TEST_P(EscapeRemoval, LeavesThisText)
-{
-    EXPECT_EQ(TerminalOutputText::removingEscapeSequences(GetParam().input), GetParam().expected);
-}
-INSTANTIATE_TEST_SUITE_P(
-    Recorder, EscapeRemoval,
-    ::testing::Values(RecorderTextCase{"sgr_and_cursor_sequences_go", u"\x1b[1;31mA\x1b[0m\x1b[10;4HB"_s, u"AB"_s},
-                      RecorderTextCase{"a_crlf_inside_a_sequence_goes_with_it", u"\x1b[1\r\nmX"_s, u"X"_s},
-                      RecorderTextCase{"a_sequence_cut_at_the_end_goes", u"ok\x1b[38;5"_s, u"ok"_s},
-                      RecorderTextCase{"esc_esc_restarts", u"\x1b\x1b[2Kz"_s, u"z"_s},
-                      RecorderTextCase{"a_two_character_escape_goes", u"\x1b" "7a\x1b" "8"_s, u"a"_s},
-                      RecorderTextCase{"a_lone_esc_at_the_end_goes", u"a\x1b"_s, u"a"_s},
-                      // "B" of the charset reset in terminfo's sgr0 used to stay behind.
-                      RecorderTextCase{"a_charset_designation_goes_whole", u"\x1b(B\x1b[mok\x1b)0\x1b#8"_s, u"ok"_s},
-                      RecorderTextCase{"bel_backspace_and_tab_stay", u"a\x07\x08\tb"_s, u"a\x07\x08\tb"_s},
-                      // The final byte must be one code point: a letter with a combining
-                      // accent does not end the sequence.
-                      RecorderTextCase{"a_final_letter_with_an_accent_does_not_end_it", u"\x1b[e\u0301mZ"_s, u"Z"_s}),
-    [](const auto &info) { return std::string(info.param.name); });
 
 class CarriageReturns : public ::testing::TestWithParam<RecorderTextCase> {};
 TEST_P(CarriageReturns, ResolveToThisText)

@@ -55,9 +55,9 @@ TEST(TerminalIoThread, AHeldUpParserHoldsTheProgramBackAndTheExitComesAfterTheLa
     bool endSeenBeforeExit = false;
     std::optional<int> exitStatus;
     QByteArray tail;
-    QObject::connect(&io, &TerminalIoThread::outputReceived, [&](const QByteArray &bytes) {
-        received += bytes.size();
-        tail = QByteArray(tail + bytes).right(16);
+    QObject::connect(&io, &TerminalIoThread::outputReceived, [&](const TerminalTranscript &output) {
+        received += output.text.size();
+        tail = QByteArray(tail + output.text).right(16);
     });
     QObject::connect(&io, &TerminalIoThread::exited, [&](int status) {
         endSeenBeforeExit = tail.endsWith("END");
@@ -74,10 +74,8 @@ TEST(TerminalIoThread, AHeldUpParserHoldsTheProgramBackAndTheExitComesAfterTheLa
     ASSERT_TRUE(QTest::qWaitFor([&] { return exitStatus.has_value(); }, kIoThreadTimeoutMs));
     EXPECT_EQ(*exitStatus, 3);
     EXPECT_TRUE(endSeenBeforeExit);
-    qsizetype titles = 0;
-    for (int i = 1; i <= 200; ++i)
-        titles += qsizetype(sizeof "\033]0;t\007" - 1) + QByteArray::number(i).size();
-    EXPECT_EQ(received, titles + 200 * 2048 + kFlood + 3);
+    // Every printed character, in order; the titles are no text.
+    EXPECT_EQ(received, 200 * 2048 + kFlood + 3);
     EXPECT_EQ(screen.title(), QStringLiteral("t200"));
     EXPECT_TRUE(screen.lineText(screen.cursor().row).trimmed().endsWith(QStringLiteral("xEND")));
 }

@@ -322,7 +322,8 @@ TEST(TerminalScreen, AnySplitOfTheStreamGivesTheSameScreen)
                             "\x1b]7;file:///tmp/a%20b\x1b\\"              // OSC 7 ended by ST
                             "\x1bP$qm\x1b\\"                              // DECRQSS, answered by libvterm
                             "\x1b_ignored\x1b\\"                          // APC swallowed
-                            "\x1b[2;5Hx\x1b[6n\x1b]52;c;aGk=\x07" "end";
+                            "\x1b[2;5Hx\x1b[6n\x1b]52;c;aGk=\x07" "end"
+                            "\x1b[?2l\x1bY\x21\x22v\x1bZ\x1b<";          // VT52: an address, identify, back
     Snapshot whole;
     {
         TerminalScreen screen({30, 4});
@@ -560,6 +561,95 @@ INSTANTIATE_TEST_SUITE_P(
         CharsetCase{"restore_brings_back_the_shift", "\x1b)0\x0e\x1b" "7\x0fq\x1b" "8q", QString::fromUtf8("─")},
         CharsetCase{"rep_repeats_a_line_drawing_character", "\x1b(0q\x1b[3b", QString::fromUtf8("────")}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// Soft-wrap marks, line sizes and VT52 mode, read back row by row: each row as
+// its text, with "DW:", "DHT:" or "DHB:" before a double-size row and "↩" after a
+// soft-wrapped one. The grid is 10x4.
+struct RowsCase {
+    std::string_view name;
+    QByteArray bytes;
+    QStringList rows; // from the top; rows not listed are not compared
+    CellPosition cursor;
+};
+void PrintTo(const RowsCase &c, std::ostream *os) { *os << c.name; }
+
+QString describeRow(const TerminalScreen &screen, int row)
+{
+    static const QString sizes[] = {QString(), u"DW:"_qs, u"DHT:"_qs, u"DHB:"_qs};
+    return sizes[int(screen.lineSize(row))] + screen.lineText(row) + (screen.isLineWrapped(row) ? u"↩"_qs : QString());
+}
+
+class Rows : public ::testing::TestWithParam<RowsCase> {};
+
+TEST_P(Rows, ReadBackAsXtermShowsThem)
+{
+    TerminalScreen screen({10, 4});
+    screen.feed(GetParam().bytes);
+    QStringList rows;
+    for (int r = 0; r < GetParam().rows.size(); ++r)
+        rows << describeRow(screen, r);
+    EXPECT_EQ(rows, GetParam().rows);
+    EXPECT_EQ(screen.cursor(), GetParam().cursor);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Vt, Rows,
+    ::testing::Values(
+        // A full row used to count as wrapped whatever came after it.
+        RowsCase{"a_full_row_then_cr_lf_is_not_wrapped", "aaaaaaaaaa\r\nb", {u"aaaaaaaaaa"_qs, u"b"_qs}, {1, 1}},
+        RowsCase{"a_full_row_then_a_cursor_move_is_not_wrapped", "aaaaaaaaaa\x1b[2;1Hb", {u"aaaaaaaaaa"_qs, u"b"_qs},
+                 {1, 1}},
+        RowsCase{"a_full_row_then_a_line_feed_is_not_wrapped", "aaaaaaaaaa\nb", {u"aaaaaaaaaa"_qs, u"         b"_qs},
+                 {1, 9}},
+        RowsCase{"the_next_character_wraps_and_marks_the_row", "aaaaaaaaaab", {u"aaaaaaaaaa↩"_qs, u"b"_qs}, {1, 1}},
+        RowsCase{"a_wrapped_row_written_to_its_end_again_without_wrapping_is_not_wrapped",
+                 "aaaaaaaaaab\x1b[Hcccccccccc\r\n", {u"cccccccccc"_qs, u"b"_qs}, {1, 0}},
+        RowsCase{"without_autowrap_nothing_wraps", "\x1b[?7laaaaaaaaaabc", {u"aaaaaaaaac"_qs, QString()}, {0, 9}},
+        RowsCase{"a_wide_character_that_does_not_fit_wraps", "aaaaaaaaa\xe4\xb8\xad", {u"aaaaaaaaa↩"_qs, u"中"_qs},
+                 {1, 2}},
+        // Double-size rows (vttest menu 4): half the columns, wrapping at the middle.
+        RowsCase{"decdwl_holds_half_the_columns", "\x1b#6abcdefgh", {u"DW:abcde↩"_qs, u"fgh"_qs}, {1, 3}},
+        RowsCase{"decdhl_top_and_bottom_halves", "\x1b#3ab\r\n\x1b#4ab", {u"DHT:ab"_qs, u"DHB:ab"_qs}, {1, 2}},
+        RowsCase{"decswl_makes_a_row_single_again", "\x1b#6ab\x1b#5cd", {u"abcd"_qs}, {0, 4}},
+        RowsCase{"cursor_forward_stops_at_the_middle", "\x1b#6\x1b[20Cx", {u"DW:    x"_qs}, {0, 4}},
+        RowsCase{"a_row_made_double_shows_its_first_half_and_keeps_the_cursor_there", "abcdefghij\x1b[1;9H\x1b#6",
+                 {u"DW:abcde"_qs}, {0, 4}},
+        RowsCase{"a_tab_stops_at_the_middle", "\x1b#6\tx", {u"DW:    x"_qs}, {0, 4}},
+        RowsCase{"erasing_the_screen_makes_rows_single", "\x1b#6ab\x1b[2J", {QString()}, {0, 2}},
+        RowsCase{"erasing_below_makes_the_rows_below_single", "\x1b#6ab\r\n\x1b#6cd\x1b[H\x1b[J",
+                 {u"DW:"_qs, QString()}, {0, 0}},
+        RowsCase{"decaln_fills_single_rows", "\x1b#6\x1b#8", {u"EEEEEEEEEE"_qs}, {0, 0}},
+        RowsCase{"a_scrolled_row_keeps_its_size", "x\r\n\x1b#6ab\r\n\r\n\r\n", {u"DW:ab"_qs, QString()}, {3, 0}},
+        // VT52 mode (vttest menu 7): entered by resetting DECANM, left by ESC <.
+        RowsCase{"vt52_cursor_up_and_left", "\x1b[3;5H\x1b[?2l\x1b" "A\x1b" "Dx", {QString(), u"   x"_qs}, {1, 4}},
+        RowsCase{"vt52_direct_cursor_address", "\x1b[?2l\x1bY\x22\x25x", {QString(), QString(), u"     x"_qs}, {2, 6}},
+        RowsCase{"vt52_home_and_erase_to_the_end_of_the_screen", "ab\r\ncd\x1b[?2l\x1bH\x1b" "C\x1bJ",
+                 {u"a"_qs, QString()}, {0, 1}},
+        RowsCase{"vt52_erase_to_the_end_of_the_line", "abcdef\x1b[?2l\x1b" "D\x1b" "D\x1bK", {u"abcd"_qs}, {0, 4}},
+        RowsCase{"vt52_reverse_line_feed_scrolls_at_the_top", "a\x1b[?2l\x1bI", {QString(), u"a"_qs}, {0, 1}},
+        RowsCase{"vt52_graphics_mode", "\x1b[?2l\x1b" "Fafq\x1bGq", {u"▮°⎼q"_qs}, {0, 4}},
+        RowsCase{"vt52_has_no_control_sequences", "\x1b[?2l\x1b[1mB", {u"1mB"_qs}, {0, 3}},
+        RowsCase{"esc_lt_leaves_vt52_mode", "\x1b[?2l\x1b<\x1b[2;3Hx", {QString(), u"  x"_qs}, {1, 3}},
+        RowsCase{"the_ansi_character_sets_come_back_after_vt52", "\x1b(0\x1b[?2lq\x1b<q", {u"q─"_qs}, {0, 2}},
+        RowsCase{"a_reset_is_not_a_vt52_escape", "ab\x1b[?2l\x1b" "c", {u"ab"_qs}, {0, 2}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(TerminalScreen, Vt52ModeIdentifiesItselfAndSendsItsKeys)
+{
+    TerminalScreen screen({80, 24});
+    EventRecorder events(screen);
+    screen.feed("\x1b[?2l\x1bZ\x1b=");
+    EXPECT_EQ(events.replies(), QByteArray("\x1b/Z"));
+    EXPECT_EQ(screen.encodeKey(TerminalKey::Up), QByteArray("\x1b" "A"));
+    EXPECT_EQ(screen.encodeKey(TerminalKey::Left, KeyModifier::Control), QByteArray("\x1b" "D"));
+    EXPECT_EQ(screen.encodeKey(TerminalKey::F1), QByteArray("\x1bP"));
+    EXPECT_EQ(screen.encodeKey(TerminalKey::Keypad7), QByteArray("\x1b?w"));
+    EXPECT_EQ(screen.encodeKey(TerminalKey::KeypadEnter), QByteArray("\x1b?M"));
+    screen.feed("\x1b<\x1b[?2$p");
+    EXPECT_EQ(screen.encodeKey(TerminalKey::Up), QByteArray("\x1b[A"));
+    EXPECT_EQ(screen.encodeKey(TerminalKey::Keypad7), QByteArray("\x1bOw"));
+    EXPECT_EQ(events.replies(), QByteArray("\x1b/Z\x1b[?2;1$y"));
+}
 
 TEST(TerminalScreen, ErasingLeavesTheBackgroundColour)
 {

@@ -284,6 +284,37 @@ TEST(TerminalSession, AgentOutputIsEchoedWithItsTrailer)
     }
 }
 
+// An OSC that a command never ended used to swallow the rest of its echoed output
+// and the exit line, and one the shell's own output left open swallowed the echo.
+TEST(TerminalSession, AnUnterminatedOscCannotSwallowTheAgentsEcho)
+{
+    struct Case {
+        const char *name;
+        QByteArray shellOutput; // what the shell printed before the echo
+        QString output;
+        qint32 exitCode;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"open_in_the_middle_of_the_output", {}, QStringLiteral("before\n\x1b]0;never ended\nafter"), 2,
+         {u"before"_qs, QString(), u"after"_qs, QStringLiteral("▸ agent exit 2")}},
+        {"open_at_the_end_of_the_output", {}, QStringLiteral("done\x1b]8;;http://example.com"), 1,
+         {u"done"_qs, QStringLiteral("▸ agent exit 1")}},
+        {"an_open_dcs", {}, QStringLiteral("a\x1bPq#0;2;0;0;0\nb"), 0,
+         {u"a"_qs, u"b"_qs, QStringLiteral("▸ agent ok (exit 0)")}},
+        {"left_open_by_the_shell", "$ \x1b]0;half a title", QStringLiteral("out"), 0,
+         {u"$ out"_qs, QStringLiteral("▸ agent ok (exit 0)")}},
+    };
+    Sandbox box;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TerminalSession session(QUuid::createUuid(), std::nullopt, std::nullopt, box.services());
+        session.screen()->feed(c.shellOutput);
+        session.echoAgentOutput(c.output, c.exitCode);
+        EXPECT_EQ(session.getTerminalText(10), c.lines.join(u'\n'));
+    }
+}
+
 // Echoed output used to reach the emulator whole, so a query in it typed the
 // terminal's answer into the user's shell.
 TEST(TerminalSession, EchoedTextKeepsColoursButCannotQueryOrCommandTheTerminal)
@@ -319,6 +350,8 @@ TEST(TerminalSession, EchoSafeTextTable)
         {"keypad_mode_dropped", QStringLiteral("\x1b=x"), QStringLiteral("x")},
         {"controls_dropped", QStringLiteral("a\x05\x1a\x7f\u0085b"), QStringLiteral("ab")},
         {"unfinished_sequence_dropped", QStringLiteral("x\x1b[31"), QStringLiteral("x")},
+        {"unterminated_osc_ends_at_the_line_end", QStringLiteral("a\x1b]2;t\r\nb"), QStringLiteral("a\r\nb")},
+        {"unterminated_apc_ends_at_the_line_feed", QStringLiteral("a\x1b_x\ny"), QStringLiteral("a\ny")},
         {"unicode_kept", QString::fromUtf8("▸ ação 中"), QString::fromUtf8("▸ ação 中")},
     };
     for (const auto &c : cases) {

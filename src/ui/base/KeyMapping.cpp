@@ -59,6 +59,12 @@ const QList<int> &pairedLetters()
     return letters;
 }
 
+const QList<int> &fontSizeKeys()
+{
+    static const QList<int> keys{Qt::Key_0, Qt::Key_Minus, Qt::Key_Equal, Qt::Key_Plus};
+    return keys;
+}
+
 KeyChord chordOf(int qtKey, Qt::KeyboardModifiers modifiers, KeyFocus focus)
 {
     const bool ctrl = modifiers.testFlag(Qt::ControlModifier);
@@ -80,9 +86,9 @@ KeyChord chordOf(int qtKey, Qt::KeyboardModifiers modifiers, KeyFocus focus)
     }
     bool shiftStandsForCommand = false;
     if (focus == KeyFocus::terminal) {
-        // Ctrl alone is the shell's; Ctrl+Shift is ⌘.
+        // Ctrl alone is the shell's, but for the font-size keys; Ctrl+Shift is ⌘.
         shiftStandsForCommand = ctrl && shift;
-        if (shiftStandsForCommand)
+        if (shiftStandsForCommand || (ctrl && fontSizeKeys().contains(qtKey)))
             chord.modifiers |= ChordModifier::command;
     } else if (ctrl) {
         chord.modifiers |= ChordModifier::command;

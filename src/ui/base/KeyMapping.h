@@ -5,7 +5,8 @@
 // Here ⌘ is Ctrl, ⌥ is Alt and ⌃ is Meta. While a terminal view has the focus,
 // Ctrl+letter belongs to the shell, so the shortcuts written with ⌘ answer to
 // Ctrl+Shift there instead (as in GNOME Terminal and Konsole); plain Ctrl then means
-// nothing to the application.
+// nothing to the application, but for the font-size keys (fontSizeKeys()): Ctrl+0,
+// Ctrl+-, Ctrl+= and Ctrl++ are ⌘ with every focus, as in those terminals.
 //
 // A letter whose ⌘ and ⌘⇧ chords are both shortcuts (pairedLetters()) would make
 // Ctrl+Shift+letter mean the one in a terminal and the other elsewhere: for those
@@ -47,6 +48,9 @@ namespace KeyMapping {
 // ⌘T "Novo Terminal" and ⌘⇧T the timeline; ⌘K the command palette and ⌘⇧K the cockpit.
 // A new shortcut whose ⌘ and ⌘⇧ chords are both taken adds its letter here.
 const QList<int> &pairedLetters();
+
+// 0, -, = and +: with Ctrl they are the ⌘ chord whatever has the focus.
+const QList<int> &fontSizeKeys();
 
 // How the shortcuts see a key press.
 KeyChord chordOf(int qtKey, Qt::KeyboardModifiers modifiers, KeyFocus focus);

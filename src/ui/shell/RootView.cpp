@@ -214,9 +214,10 @@ void RootView::buildLayout()
     centre->setSpacing(0);
     mainRow->addLayout(centre, 1);
 
-    centre->addWidget(new TerminalTabsView(TerminalTabsView::Services{m_state, *m_services.presets, *m_services.recents,
-                                                                      *m_services.probe, *m_services.tabViews},
-                                           this));
+    auto *strip = new TerminalTabsView(TerminalTabsView::Services{m_state, *m_services.presets, *m_services.recents,
+                                                                  *m_services.probe, *m_services.tabViews},
+                                       this);
+    centre->addWidget(strip);
     centre->addWidget(new Divider(this));
 
     // Above the content, so that neither the welcome overlay nor a full-screen program
@@ -235,6 +236,8 @@ void RootView::buildLayout()
     m_tabContainer = new TerminalContainerView(
         TerminalContainerView::Services{m_state, *m_services.defaults, *m_terminalViews, *m_services.tabViews},
         tabContent);
+    // A click on a tab, the active one too, gives the keyboard to its terminal.
+    connect(strip, &TerminalTabsView::tabClicked, m_tabContainer, &TerminalContainerView::focusActiveTerminalSoon);
     m_welcome = new WelcomeOverlay(tabContent);
     m_welcome->hide();
     m_welcome->setGraphicsEffect(new QGraphicsOpacityEffect(m_welcome));

@@ -60,6 +60,8 @@ TerminalTabsView::TerminalTabsView(const Services &services, QWidget *parent)
     outer->setSpacing(0);
 
     m_scroll = new QScrollArea(this);
+    // A scroll area takes the keyboard on a click, and typed keys then went nowhere.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -156,7 +158,10 @@ void TerminalTabsView::rebuild()
         if (appeared) {
             item = new TabItemView(m_row->parentWidget());
             const QUuid id = tab.id;
-            connect(item, &TabItemView::selectRequested, this, [this, id] { m_services.appState.selectTab(id); });
+            connect(item, &TabItemView::selectRequested, this, [this, id] {
+                m_services.appState.selectTab(id);
+                Q_EMIT tabClicked(id);
+            });
             connect(item, &TabItemView::closeRequested, this, [this, id] { m_services.appState.closeTab(id, false); });
             connect(item, &TabItemView::contextMenuRequested, this,
                     [this, id](const QPoint &pos) { showContextMenu(id, pos); });

@@ -75,6 +75,11 @@ public:
     QList<QToolButton *> stripButtons() const { return m_stripButtons; }
     SavePresetDialog *savePresetDialog() const { return m_saveDialog; }
 
+Q_SIGNALS:
+    // A tab was clicked, and is now the active one: whoever shows its content gives
+    // it the keyboard. The strip itself never takes the keyboard.
+    void tabClicked(const QUuid &tabId);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

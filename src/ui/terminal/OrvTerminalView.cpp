@@ -260,6 +260,16 @@ int OrvTerminalView::viewRowOfScreenRow(int row) const
     return int(m_frame.firstVisibleLineNumber + row - topLine());
 }
 
+LineSize OrvTerminalView::lineSizeOfViewRow(int viewRow) const
+{
+    const qint64 row = topLine() + viewRow - m_frame.firstVisibleLineNumber;
+    if (row >= 0 && row < qint64(m_frame.lineSizes.size()))
+        return m_frame.lineSizes[size_t(row)];
+    if (m_screen && row < 0)
+        return m_screen->lineSize(int(row));
+    return LineSize::Single;
+}
+
 void OrvTerminalView::onDamaged(const QRect &)
 {
     if (!m_screen)
@@ -393,7 +403,12 @@ std::vector<TerminalCell> OrvTerminalView::cellsOfLine(qint64 line) const
 
 TerminalSelection::LineReader OrvTerminalView::lineReader() const
 {
-    return [this](qint64 line) { return cellsOfLine(line); };
+    return [this](qint64 line) {
+        SelectionLine out{cellsOfLine(line), false};
+        if (m_screen && !out.cells.empty())
+            out.wrapped = m_screen->isLineWrapped(int(line - m_screen->firstVisibleLineNumber()));
+        return out;
+    };
 }
 
 OrvTerminalView::Style OrvTerminalView::styleOf(const TerminalCell &cell, bool selected) const
@@ -551,7 +566,8 @@ QRect OrvTerminalView::cursorRect() const
     if (pos.row >= 0 && pos.row < int(m_frame.rows.size()) && pos.column >= 0
         && pos.column < int(m_frame.rows[size_t(pos.row)].size()))
         wide = m_frame.rows[size_t(pos.row)][size_t(pos.column)].width == 2;
-    return QRect(pos.column * m_cellWidth, viewRow * m_cellHeight, m_cellWidth * (wide ? 2 : 1), m_cellHeight);
+    const int cell = lineSizeOfViewRow(viewRow) == LineSize::Single ? m_cellWidth : 2 * m_cellWidth;
+    return QRect(pos.column * cell, viewRow * m_cellHeight, cell * (wide ? 2 : 1), m_cellHeight);
 }
 
 void OrvTerminalView::drawCursor(QPainter &painter)
@@ -585,9 +601,17 @@ void OrvTerminalView::drawCursor(QPainter &painter)
         painter.fillRect(r, color);
         const TerminalCell &cell = m_frame.rows[size_t(m_frame.cursor.row)][size_t(m_frame.cursor.column)];
         if (!cell.isBlank()) {
+            painter.save();
+            painter.setClipRect(r, Qt::IntersectClip);
             painter.setFont(fontFor(cell));
             painter.setPen(under);
-            painter.drawText(QPointF(r.x(), r.y() + m_ascent), cell.text());
+            // The character under the cursor at its line's size.
+            const LineSize size = lineSizeOfViewRow(viewRow);
+            painter.translate(r.x(), r.y() - (size == LineSize::DoubleHeightBottom ? m_cellHeight : 0));
+            if (size != LineSize::Single)
+                painter.scale(2, size == LineSize::DoubleWidth ? 1 : 2);
+            painter.drawText(QPointF(0, m_ascent), cell.text());
+            painter.restore();
         }
         break;
     }
@@ -643,14 +667,36 @@ void OrvTerminalView::paintTerminal(QPaintEvent *event)
         const int toColumn = reach.right() / m_cellWidth + 1;
         const qint64 line = top + viewRow;
         const qint64 row = line - m_frame.firstVisibleLineNumber;
+        const LineSize size = lineSizeOfViewRow(viewRow);
         if (row >= 0 && row < qint64(m_frame.rows.size())) {
-            drawLine(painter, viewRow, m_frame.rows[size_t(row)], line, fromColumn, toColumn);
+            if (size == LineSize::Single)
+                drawLine(painter, viewRow, m_frame.rows[size_t(row)], line, fromColumn, toColumn);
+            else
+                drawSizedLine(painter, viewRow, m_frame.rows[size_t(row)], line, size);
         } else {
             // History: read from the screen, only while scrolled back.
-            drawLine(painter, viewRow, cellsOfLine(line), line, fromColumn, toColumn);
+            if (size == LineSize::Single)
+                drawLine(painter, viewRow, cellsOfLine(line), line, fromColumn, toColumn);
+            else
+                drawSizedLine(painter, viewRow, cellsOfLine(line), line, size);
         }
     }
     drawCursor(painter);
+}
+
+void OrvTerminalView::drawSizedLine(QPainter &painter, int viewRow, const std::vector<TerminalCell> &cells,
+                                    qint64 line, LineSize size)
+{
+    // The line is drawn as row 0 under a transform: twice as wide, and for a
+    // double-height half twice as tall with the other half clipped away.
+    painter.save();
+    painter.setClipRect(viewRowRect(viewRow).intersected(terminalArea()), Qt::IntersectClip);
+    const int top = viewRow * m_cellHeight - (size == LineSize::DoubleHeightBottom ? m_cellHeight : 0);
+    painter.translate(0, top);
+    painter.scale(2, size == LineSize::DoubleWidth ? 1 : 2);
+    // Whole: its cells are twice as wide, so the exposed columns do not map onto them.
+    drawLine(painter, 0, cells, line, 0, int(cells.size()));
+    painter.restore();
 }
 
 void OrvTerminalView::changeEvent(QEvent *event)
@@ -839,8 +885,9 @@ CellPosition OrvTerminalView::cellAt(QPointF pos) const
 {
     const int rows = m_screen ? m_screen->rows() : 1;
     const int cols = m_screen ? m_screen->columns() : 1;
-    return {std::clamp(int(pos.y()) / m_cellHeight - m_scrollOffset, 0, rows - 1),
-            std::clamp(int(pos.x()) / m_cellWidth, 0, cols - 1)};
+    const int viewRow = std::clamp(int(pos.y()) / m_cellHeight, 0, rows - 1);
+    const int cell = lineSizeOfViewRow(viewRow) == LineSize::Single ? m_cellWidth : 2 * m_cellWidth;
+    return {std::clamp(viewRow - m_scrollOffset, 0, rows - 1), std::clamp(int(pos.x()) / cell, 0, cols - 1)};
 }
 
 SelectionPoint OrvTerminalView::selectionPointAt(QPointF pos, bool betweenCells) const
@@ -848,7 +895,8 @@ SelectionPoint OrvTerminalView::selectionPointAt(QPointF pos, bool betweenCells)
     const int rows = m_screen ? m_screen->rows() : 1;
     const int cols = m_screen ? m_screen->columns() : 1;
     const int viewRow = std::clamp(int(std::floor(pos.y() / m_cellHeight)), 0, rows - 1);
-    const double x = pos.x() / m_cellWidth;
+    const int cell = lineSizeOfViewRow(viewRow) == LineSize::Single ? m_cellWidth : 2 * m_cellWidth;
+    const double x = pos.x() / cell;
     const int column = betweenCells ? std::clamp(int(std::lround(x)), 0, cols) : std::clamp(int(x), 0, cols - 1);
     return {topLine() + viewRow, column};
 }

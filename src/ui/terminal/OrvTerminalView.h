@@ -130,6 +130,12 @@ private:
     const QFont &fontFor(const TerminalCell &cell) const;
     int variantOf(const TerminalCell &cell) const;
     QRect viewRowRect(int viewRow) const;
+    // How a row of the view is drawn (a double-size line takes two cell widths per column).
+    LineSize lineSizeOfViewRow(int viewRow) const;
+    // Draws one line at its size: a double-width line twice as wide, a double-height
+    // line's half twice as wide and tall, within its own row.
+    void drawSizedLine(QPainter &painter, int viewRow, const std::vector<TerminalCell> &cells, qint64 line,
+                       LineSize size);
     int viewRowOfScreenRow(int row) const;
     void updateTextBlink();
 

@@ -104,8 +104,8 @@ void TerminalSelection::update(const LineReader &read)
         m_end = b;
         break;
     case SelectionMode::Word:
-        m_start = {a.line, wordAround(read(a.line), a.column).first};
-        m_end = {b.line, wordAround(read(b.line), b.column).second};
+        m_start = {a.line, wordAround(read(a.line).cells, a.column).first};
+        m_end = {b.line, wordAround(read(b.line).cells, b.column).second};
         break;
     case SelectionMode::Line:
         m_start = {a.line, 0};
@@ -120,8 +120,12 @@ QString TerminalSelection::text(const LineReader &read) const
         return {};
     QString out;
     const qint64 lastLine = m_end.column == 0 ? m_end.line - 1 : m_end.line;
+    SelectionLine next = read(m_start.line);
     for (qint64 line = m_start.line; line <= lastLine; ++line) {
-        const std::vector<TerminalCell> cells = read(line);
+        const SelectionLine current = std::move(next);
+        if (line < lastLine)
+            next = read(line + 1);
+        const std::vector<TerminalCell> &cells = current.cells;
         const int size = int(cells.size());
         const int from = line == m_start.line ? baseColumn(cells, std::min(m_start.column, size)) : 0;
         const int to = line == m_end.line ? std::min(m_end.column, size) : size;
@@ -131,18 +135,23 @@ QString TerminalSelection::text(const LineReader &read) const
                 piece += cells[size_t(c)].text();
         }
         const bool reachesEnd = to >= size;
-        if (reachesEnd) {
+        // Only the screen knows whether a line was wrapped: a line that merely
+        // fills every column (ended by CR LF or a cursor move) is a line of its own.
+        const bool wraps = line < lastLine && reachesEnd && current.wrapped;
+        if (wraps) {
+            // A blank left in the last column where a wide character did not fit.
+            if (!next.cells.empty() && next.cells.front().width == 2 && !cells.empty() && cells.back().isBlank()
+                && piece.endsWith(u' '))
+                piece.chop(1);
+        } else if (reachesEnd) {
             qsizetype trimmed = piece.size();
             while (trimmed > 0 && piece.at(trimmed - 1) == u' ')
                 --trimmed;
             piece.truncate(trimmed);
         }
         out += piece;
-        if (line < lastLine) {
-            const bool wraps = reachesEnd && size > 0 && (!cells.back().isBlank() || cells.back().isWideContinuation());
-            if (!wraps)
-                out += u'\n';
-        }
+        if (line < lastLine && !wraps)
+            out += u'\n';
     }
     return out;
 }

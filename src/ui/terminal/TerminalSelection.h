@@ -21,10 +21,15 @@ struct SelectionPoint {
 
 enum class SelectionMode { Character, Word, Line };
 
+// One line as the selection reads it.
+struct SelectionLine {
+    std::vector<TerminalCell> cells; // empty when the line is no longer kept
+    bool wrapped = false;            // soft-wrapped: its text goes on in the next line
+};
+
 class TerminalSelection {
 public:
-    // The cells of a line; empty when the line is no longer kept.
-    using LineReader = std::function<std::vector<TerminalCell>(qint64 line)>;
+    using LineReader = std::function<SelectionLine(qint64 line)>;
 
     // Characters that belong to a word besides letters and digits, so that a double
     // click takes a whole path or address.
@@ -41,8 +46,8 @@ public:
     SelectionPoint end() const { return m_end; }
     bool contains(qint64 line, int column) const;
 
-    // Lines are joined with "\n" and lose their trailing blanks; a line that
-    // fills every column is taken to wrap into the next one and joins it directly.
+    // Lines are joined with "\n" and lose their trailing blanks; a soft-wrapped
+    // line joins the next one directly, blanks and all.
     QString text(const LineReader &read) const;
 
 private:

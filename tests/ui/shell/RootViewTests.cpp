@@ -302,6 +302,20 @@ TEST_F(RootViewTest, TheTerminalOfTheSelectedTabOrFocusedPaneTakesTheKeyboard)
     ASSERT_EQ(state->activeTabId(), first->id());
     EXPECT_TRUE(QTest::qWaitFor([&] { return keyboardScreen() == first->screen(); })) << "a clicked tab";
 
+    // A click on the label of the tab already shown, the keyboard elsewhere, left the
+    // keyboard with the strip, and typed keys went nowhere.
+    auto *field = new QLineEdit(view.get());
+    field->show();
+    field->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == field; }));
+    QLabel *title = nullptr;
+    for (QLabel *label : firstItem->findChildren<QLabel *>())
+        title = label->text() == firstItem->chip().title ? label : title;
+    ASSERT_NE(title, nullptr);
+    QTest::mouseClick(title, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return keyboardScreen() == first->screen(); })) << "a clicked label";
+    delete field;
+
     state->addMosaicTab(MosaicNode::twoColumns(folder(QStringLiteral("mosaico"))), QStringLiteral("Mosaico"));
     MosaicView *mosaic = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (mosaic = view->findChild<MosaicView *>()) != nullptr; }));
@@ -377,6 +391,17 @@ TEST_F(RootViewTest, ShortcutsFollowTheFocusWhileTheViewIsOnScreen)
     EXPECT_FALSE(state->panels().isShowingCommandPalette());
     QTest::keyClick(terminal, Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(state->panels().isShowingCommandPalette());
+    // The font-size keys are the application's there too, and the shell sees none of them.
+    QByteArray typed;
+    QObject::connect(terminal, &OrvTerminalView::inputProduced, view.get(), [&](const QByteArray &b) { typed += b; });
+    QTest::keyClick(terminal, Qt::Key_Equal, Qt::ControlModifier);
+    EXPECT_EQ(state->configStore().get(Settings::terminalFontSize), 14);
+    QTest::keyClick(terminal, Qt::Key_Minus, Qt::ControlModifier);
+    QTest::keyClick(terminal, Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_EQ(state->configStore().get(Settings::terminalFontSize), 12);
+    QTest::keyClick(terminal, Qt::Key_0, Qt::ControlModifier);
+    EXPECT_EQ(state->configStore().get(Settings::terminalFontSize), 13);
+    EXPECT_TRUE(typed.isEmpty()) << typed.toStdString();
 
     view->hide();
     EXPECT_FALSE(view->isKeyMonitorInstalled());

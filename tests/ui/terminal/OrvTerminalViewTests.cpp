@@ -211,6 +211,39 @@ TEST(OrvTerminalView, ReverseScreenSwapsTheDefaultColoursOnce)
     EXPECT_EQ(pixelIn(10), colors.foreground());
 }
 
+// Double-size lines used to be drawn single size, so a frame drawn beside them
+// (vttest menu 4) did not meet them.
+TEST(OrvTerminalView, DoubleSizeLinesAreDrawnAtTheirSize)
+{
+    ViewFixture f;
+    const QSize grid = f.view.fittingGrid();
+    f.screen.resize(grid.width(), grid.height());
+    const int half = grid.width() / 2;
+    // Row 0 double width: a red and a green cell, and a full block in the last
+    // column of its half; rows 1 and 2 the two halves of a double-height blue cell.
+    f.screen.feed(QByteArray("\x1b[?25l\x1b#6\x1b[41m \x1b[42m \x1b[m\x1b[1;" + QByteArray::number(half)
+                             + "H\xe2\x96\x88\r\n\x1b#3\x1b[44m \x1b[m\r\n\x1b#4\x1b[44m \x1b[m"));
+    const TerminalColors colors(f.view.palette());
+    QImage image;
+    const auto pixelAt = [&](int row, int column) {
+        return image.pixelColor(f.centreOf(row, column) * image.devicePixelRatio());
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        image = f.view.grab().toImage();
+        return pixelAt(2, 0) == colors.paletteColor(4);
+    }, 5000));
+    EXPECT_EQ(pixelAt(0, 1), colors.paletteColor(1)); // the red cell, twice as wide
+    EXPECT_EQ(pixelAt(0, 2), colors.paletteColor(2));
+    EXPECT_EQ(pixelAt(0, 3), colors.paletteColor(2));
+    EXPECT_EQ(pixelAt(0, 4), colors.background());
+    EXPECT_EQ(pixelAt(0, 2 * half - 1), colors.foreground()); // the block, at the right edge
+    EXPECT_EQ(pixelAt(0, 2 * half - 3), colors.background());
+    for (const int row : {1, 2}) {
+        EXPECT_EQ(pixelAt(row, 1), colors.paletteColor(4)) << "row " << row;
+        EXPECT_EQ(pixelAt(row, 2), colors.background()) << "row " << row;
+    }
+}
+
 TEST(OrvTerminalView, BlinkingTextBlinksWhileTheWindowIsActiveAndHoldsStillOtherwise)
 {
     ViewFixture f;

@@ -4,6 +4,7 @@
 #include "config/OrvPersistence.h"
 #include "terminal/TerminalBlockArchive.h"
 #include "terminal/TerminalBlockRecorder.h"
+#include "terminal/TerminalScreen.h"
 #include "terminal/TerminalSession.h"
 #include "ui/base/ElidedLabel.h"
 #include "ui/terminal/InteractiveControlBanner.h"
@@ -204,6 +205,7 @@ QByteArray mark(const QByteArray &body)
 class PanelWidget : public ::testing::Test {
 protected:
     TerminalBlockRecorder recorder{QUuid::createUuid(), nullptr, kNonce};
+    TerminalScreen screen{QSize(80, 24)};
     std::unique_ptr<TerminalBlocksPanel> panel;
 
     void SetUp() override
@@ -233,8 +235,8 @@ TEST_F(PanelWidget, EmptyStateWaitsForTheIntegrationThenListsNewestFirst)
     EXPECT_EQ(label(u"emptyTitle"_s)->text(), u"Aguardando o primeiro comando"_s);
     EXPECT_FALSE(label(u"blockCount"_s)->isVisible());
 
-    recorder.ingest(mark("A;cwd=" + QByteArray("/tmp").toBase64()));
-    recorder.ingest(mark("C;cmd=" + QByteArray("sleep 5").toBase64()));
+    recorder.ingest(screen.feedTranscribed(mark("A;cwd=" + QByteArray("/tmp").toBase64())));
+    recorder.ingest(screen.feedTranscribed(mark("C;cmd=" + QByteArray("sleep 5").toBase64())));
     ASSERT_EQ(panel->rows().size(), 1);
     TerminalBlockRow *first = panel->rows().first();
     EXPECT_NE(first->findChild<QWidget *>(u"status"_s), nullptr);

@@ -25,8 +25,8 @@ struct ScreenLines {
         return [this](qint64 line) {
             const qint64 row = line - screen.firstVisibleLineNumber();
             if (row < -screen.scrollbackLineCount() || row >= screen.rows())
-                return std::vector<TerminalCell>{};
-            return screen.lineCells(int(row));
+                return SelectionLine{};
+            return SelectionLine{screen.lineCells(int(row)), screen.isLineWrapped(int(row))};
         };
     }
     TerminalScreen screen;
@@ -76,7 +76,17 @@ INSTANTIATE_TEST_SUITE_P(
         SelectionCase{"triple_click_takes_lines", "first\r\nsecond\r\nthird", SelectionMode::Line, {0, 3}, {1, 0},
                       u"first\nsecond"_qs},
         SelectionCase{"a_full_line_wraps_into_the_next", "aaaaaaaaaaaaaaaaaaaabbb", SelectionMode::Line, {0, 0},
-                      {1, 0}, u"aaaaaaaaaaaaaaaaaaaabbb"_qs}),
+                      {1, 0}, u"aaaaaaaaaaaaaaaaaaaabbb"_qs},
+        // A line that merely filled every column used to be joined to the next.
+        SelectionCase{"a_full_line_ended_by_crlf_stays_a_line", "aaaaaaaaaaaaaaaaaaaa\r\nbbb", SelectionMode::Line,
+                      {0, 0}, {1, 0}, u"aaaaaaaaaaaaaaaaaaaa\nbbb"_qs},
+        SelectionCase{"a_full_line_left_by_a_cursor_move_stays_a_line", "aaaaaaaaaaaaaaaaaaaa\x1b[2;1Hbbb",
+                      SelectionMode::Line, {0, 0}, {1, 0}, u"aaaaaaaaaaaaaaaaaaaa\nbbb"_qs},
+        SelectionCase{"blanks_at_a_wrap_are_part_of_the_text", "aaaaaaaaaaaaaaaaaaa bbb", SelectionMode::Line,
+                      {0, 0}, {1, 0}, u"aaaaaaaaaaaaaaaaaaa bbb"_qs},
+        SelectionCase{"a_wide_character_that_did_not_fit_joins_without_a_blank",
+                      "aaaaaaaaaaaaaaaaaaa\xe4\xb8\xad", SelectionMode::Line, {0, 0}, {1, 0},
+                      QString::fromUtf8("aaaaaaaaaaaaaaaaaaa中")}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(TerminalSelection, StaysOnItsTextWhileOutputScrolls)
