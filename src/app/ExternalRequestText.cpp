@@ -1,32 +1,16 @@
 #include "app/ExternalRequestText.h"
 
+#include "platform/VisibleText.h"
+
 using namespace Qt::StringLiterals;
 
 namespace orv {
-
-QString visibleControlCharacters(const QString &text)
-{
-    QString visible;
-    visible.reserve(text.size());
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u == u'\n' || u == u'\t')
-            visible += c;
-        else if (u < 0x20)
-            visible += QChar(char16_t(0x2400 + u));
-        else if (u == 0x7F)
-            visible += QChar(char16_t(0x2421));
-        else
-            visible += c;
-    }
-    return visible;
-}
 
 ExternalRequestText describeExternalRequest(const ExternalRequest &request)
 {
     ExternalRequestText text;
     text.title = u"Pedido de outro programa"_s;
-    text.content = visibleControlCharacters(request.text);
+    text.content = VisibleText::shown(request.text);
     text.rejectButton = u"Cancelar"_s;
     switch (request.kind) {
     case ExternalRequest::Kind::runCommand:
@@ -36,7 +20,7 @@ ExternalRequestText describeExternalRequest(const ExternalRequest &request)
     case ExternalRequest::Kind::agentRequest:
         text.message = u"Outro programa pediu para enviar este pedido ao agente:"_s;
         if (!request.directory.isEmpty())
-            text.details = u"Pasta: "_s + visibleControlCharacters(request.directory);
+            text.details = u"Pasta: "_s + VisibleText::shown(request.directory, VisibleText::Lines::joined);
         text.acceptButton = u"Enviar ao agente"_s;
         break;
     case ExternalRequest::Kind::sharedRequest:
@@ -44,7 +28,7 @@ ExternalRequestText describeExternalRequest(const ExternalRequest &request)
         if (!request.paths.isEmpty()) {
             QStringList lines;
             for (const QString &path : request.paths)
-                lines.append(visibleControlCharacters(path));
+                lines.append(VisibleText::shown(path, VisibleText::Lines::joined));
             text.details = u"Arquivos: "_s + lines.join(u", "_s);
         }
         text.acceptButton = u"Enviar ao agente"_s;

@@ -13,7 +13,9 @@ CommandGuard::GuardResult CommandGuard::evaluate(const QString &command, Approva
     if (result.classifiedRisk == RiskLevel::blocked) {
         result.requiresApproval = true;
         result.isBlocked = true;
-        result.blockReason = blockedReason;
+        // Why it is blocked, in the classifier's words; the general sentence only when
+        // the rule that blocked it gave none.
+        result.blockReason = assessment.reason.isEmpty() ? blockedReason : assessment.reason;
         return result;
     }
     switch (approvalMode) {

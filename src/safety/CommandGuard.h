@@ -21,12 +21,13 @@ public:
         RiskLevel classifiedRisk = RiskLevel::medium;
         bool requiresApproval = true;
         bool isBlocked = false;             // exactly when classifiedRisk is blocked
-        std::optional<QString> blockReason; // only for a blocked command
+        std::optional<QString> blockReason; // only for a blocked command: why it is blocked
         QString riskReason = QString();     // why the classifier gave that risk
         bool readsSecret = false;           // reads credentials: asks in every mode
         bool operator==(const GuardResult &) const = default;
     };
 
+    // The block reason when the rule that blocked a command gave no reason of its own.
     static inline const QString blockedReason = QStringLiteral(
         "This command is blocked for safety. It could cause irreversible damage to your system.");
 

@@ -279,21 +279,21 @@ TEST(LaunchArgumentsTest, AHandOverClaimingNoOriginIsOutside)
 
 // ---- Confirmation texts ------------------------------------------------------------
 
-TEST(ExternalRequestTextTest, ShowsTheExactCommandWithControlCharactersVisible)
+TEST(ExternalRequestTextTest, ShowsTheExactCommandWithInvisibleCharactersVisible)
 {
     const ExternalRequestText text = describeExternalRequest(
-        {ExternalRequest::Kind::runCommand, u"ls\rrm -rf ~\x1b[2K\necho\tok\x7f"_s, {}, {}});
-    EXPECT_EQ(text.content, u"ls\u240Drm -rf ~\u241B[2K\necho\tok\u2421"_s);
+        {ExternalRequest::Kind::runCommand, u"ls\rrm -rf ~\x1b[2K\necho\tok\x7f \u202E#\u2066"_s, {}, {}});
+    EXPECT_EQ(text.content, u"ls\u240Drm -rf ~\u241B[2K\u21B5\necho\u21E5ok\u2421 ⟨U+202E⟩#⟨U+2066⟩"_s);
     EXPECT_EQ(text.message, u"Outro programa pediu para executar este comando no terminal ativo:"_s);
     EXPECT_EQ(text.acceptButton, u"Executar"_s);
     EXPECT_EQ(text.rejectButton, u"Cancelar"_s);
 
     const ExternalRequestText agent =
-        describeExternalRequest({ExternalRequest::Kind::agentRequest, u"limpe"_s, u"/srv"_s, {}});
-    EXPECT_EQ(agent.details, u"Pasta: /srv"_s);
-    const ExternalRequestText shared =
-        describeExternalRequest({ExternalRequest::Kind::sharedRequest, u"veja"_s, {}, {u"/a"_s, u"/b"_s}});
-    EXPECT_EQ(shared.details, u"Arquivos: /a, /b"_s);
+        describeExternalRequest({ExternalRequest::Kind::agentRequest, u"limpe"_s, u"/srv/\u202Egpj.exe"_s, {}});
+    EXPECT_EQ(agent.details, u"Pasta: /srv/⟨U+202E⟩gpj.exe"_s);
+    const ExternalRequestText shared = describeExternalRequest(
+        {ExternalRequest::Kind::sharedRequest, u"veja"_s, {}, {u"/a"_s, u"/b\nc"_s}});
+    EXPECT_EQ(shared.details, u"Arquivos: /a, /b\u21B5c"_s);
 }
 
 // ---- Single instance ---------------------------------------------------------------

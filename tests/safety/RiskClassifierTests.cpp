@@ -228,8 +228,8 @@ TEST(CommandGuard, AnswersByModeAndNeverLetsABlockedCommandThrough)
         EXPECT_TRUE(r.isBlocked);
         EXPECT_TRUE(r.requiresApproval);
         EXPECT_EQ(r.classifiedRisk, RiskLevel::blocked);
-        EXPECT_EQ(r.blockReason,
-                  u"This command is blocked for safety. It could cause irreversible damage to your system."_s);
+        // Blocked commands used to say only that they were blocked, never why.
+        EXPECT_EQ(r.blockReason, u"Remover ~ recursivamente apaga dados que não voltam."_s);
     }
 }
 
