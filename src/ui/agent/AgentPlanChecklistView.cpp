@@ -201,16 +201,19 @@ void AgentPlanChecklistView::rebuild()
     }
 
     // Step list.
-    auto *steps = new QWidget(this);
-    steps->setObjectName(u"checklistSteps"_s);
-    auto *list = new QVBoxLayout(steps);
-    m_stepList = list;
-    list->setContentsMargins(0, 0, 0, 0);
-    list->setSpacing(4);
-    const QList<RiskLevel> risks = L::stepBadgeRisks(m_inputs.executionPlan, m_inputs.guardResults);
-    for (qsizetype i = 0; i < m_inputs.executionPlan.steps.size(); ++i)
-        list->addWidget(stepRow(m_inputs.executionPlan.steps[i], i, risks[i]));
-    m_layout->addWidget(steps);
+    m_stepList = nullptr;
+    if (m_inputs.showsSteps) {
+        auto *steps = new QWidget(this);
+        steps->setObjectName(u"checklistSteps"_s);
+        auto *list = new QVBoxLayout(steps);
+        m_stepList = list;
+        list->setContentsMargins(0, 0, 0, 0);
+        list->setSpacing(4);
+        const QList<RiskLevel> risks = L::stepBadgeRisks(m_inputs.executionPlan, m_inputs.guardResults);
+        for (qsizetype i = 0; i < m_inputs.executionPlan.steps.size(); ++i)
+            list->addWidget(stepRow(m_inputs.executionPlan.steps[i], i, risks[i]));
+        m_layout->addWidget(steps);
+    }
 
     // Verdict card.
     if (const auto &verdict = m_inputs.verdict) {

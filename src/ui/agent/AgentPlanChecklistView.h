@@ -34,6 +34,8 @@ public:
         QList<SuccessCriterion> criteria;
         std::optional<PlanVerdict> verdict;
         bool showsDetails = true;
+        // False where the embedder lists the steps itself (the plan preview).
+        bool showsSteps = true;
         // The guard's answers for the plan's commands, in order, when the embedder has
         // them: the shell steps' risk badges then show what the approval decision weighed.
         QList<CommandGuard::GuardResult> guardResults;

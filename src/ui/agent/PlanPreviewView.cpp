@@ -3,17 +3,21 @@
 #include "app/AppState.h"
 #include "app/AgentSessions.h"
 #include "app/TabListState.h"
+#include "platform/VisibleText.h"
 #include "ui/agent/AgentPlanChecklistView.h"
 #include "ui/agent/AgentRequestSink.h"
 #include "ui/agent/AgentRunPresentation.h"
 #include "ui/agent/AgentViewKit.h"
+#include "ui/agent/PlanPreviewLogic.h"
 #include "ui/base/ElidedLabel.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/base/SymbolIcons.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPalette>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
@@ -27,18 +31,128 @@ namespace orv {
 
 namespace {
 
-// As tall as the plan needs, up to 300 points; longer plans scroll.
+// As tall as the plan needs, up to 300 points; longer plans scroll. It asks for room
+// down to the end of the step rows, so the commands being approved show without
+// scrolling whenever the window has that room.
 class FittingScroll : public QScrollArea {
 public:
+    static constexpr int kMaximumHeight = 300;
+
     using QScrollArea::QScrollArea;
+
+    void setMustShow(QWidget *part)
+    {
+        m_mustShow = part;
+        part->installEventFilter(this);
+        updateGeometry();
+    }
+
     QSize sizeHint() const override
     {
         QSize size = QScrollArea::sizeHint();
         if (widget())
-            size.setHeight(qMin(300, widget()->sizeHint().height() + 2 * frameWidth()));
+            size.setHeight(qMin(kMaximumHeight, widget()->sizeHint().height() + 2 * frameWidth()));
         return size;
     }
+
+    QSize minimumSizeHint() const override
+    {
+        QSize size = QScrollArea::minimumSizeHint();
+        if (!m_mustShow || !widget() || !m_laidOut)
+            return size;
+        const int bottom = m_mustShow->mapTo(widget(), QPoint(0, m_mustShow->height())).y();
+        const int margin = widget()->layout() ? widget()->layout()->contentsMargins().bottom() : 0;
+        size.setHeight(qMax(size.height(), qMin(kMaximumHeight, bottom + margin + 2 * frameWidth())));
+        return size;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // Where the rows end is known once the body is laid out at its width.
+        if (watched == m_mustShow && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
+            m_laidOut = true;
+            updateGeometry();
+        }
+        return QScrollArea::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QWidget> m_mustShow;
+    bool m_laidOut = false;
 };
+
+QColor riskColor(RiskLevel risk)
+{
+    return namedColor(P::riskLook(risk).color);
+}
+
+// One step: its number and kind, the whole command (or the title of another kind of
+// step) with the risk badge beside it, and below them why it has that risk.
+QWidget *stepRowWidget(const PlanPreviewLogic::StepRow &step, qsizetype index, QWidget *parent)
+{
+    auto *row = filledCard(withAlpha(OrvTheme::surface(), 0.55), 6, parent);
+    row->setObjectName(u"previewStep"_s);
+    row->setToolTip(step.kind == ExecutionStepKind::shellCommand ? step.heading : QString());
+    auto *grid = new QGridLayout(row);
+    grid->setContentsMargins(7, 5, 7, 5);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(3);
+
+    auto *number = plainLabel(QString::number(index + 1), row);
+    setFontSize(number, 9, QFont::Bold);
+    OrvTheme::setTextColor(number, OrvTheme::textSecondary());
+    number->setFixedWidth(16);
+    number->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    grid->addWidget(number, 0, 0, Qt::AlignTop);
+    grid->addWidget(symbolLabel(iconName(step.kind), OrvTheme::textSecondary(), 10, row), 0, 1, Qt::AlignTop);
+
+    int line = 0;
+    if (step.kind == ExecutionStepKind::shellCommand) {
+        // The whole command, wrapped anywhere: a long word has no break of its own.
+        auto *command = new ElidedLabel(step.command, Qt::ElideNone, 0, row);
+        command->setObjectName(u"previewStepCommand"_s);
+        command->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        command->setMargin(2);
+        command->setAutoFillBackground(true);
+        QPalette palette = command->palette();
+        palette.setColor(QPalette::Window, withAlpha(OrvTheme::textPrimary(), 0.05));
+        command->setPalette(palette);
+        setFontSize(command, 11, QFont::Normal, true);
+        OrvTheme::setTextColor(command, OrvTheme::textPrimary());
+        grid->addWidget(command, line++, 2);
+        if (step.omitted > 0) {
+            auto *omitted = plainLabel(PlanPreviewLogic::omittedText(step.omitted), row);
+            omitted->setObjectName(u"previewStepOmitted"_s);
+            setFontSize(omitted, 10);
+            OrvTheme::setTextColor(omitted, OrvTheme::textSecondary());
+            grid->addWidget(omitted, line++, 2);
+        }
+    } else {
+        auto *title = new ElidedLabel(step.heading, Qt::ElideNone, 0, row);
+        title->setObjectName(u"previewStepTitle"_s);
+        setFontSize(title, 11, QFont::Medium);
+        OrvTheme::setTextColor(title, OrvTheme::textPrimary());
+        grid->addWidget(title, line++, 2);
+        if (!step.detail.isEmpty()) {
+            auto *detail = new ElidedLabel(step.detail, Qt::ElideNone, 0, row);
+            setFontSize(detail, 10);
+            OrvTheme::setTextColor(detail, OrvTheme::textSecondary());
+            grid->addWidget(detail, line++, 2);
+        }
+    }
+    const Look risk = P::riskLook(step.risk);
+    grid->addWidget(pill({}, risk.label, namedColor(risk.color), 0.15, row), 0, 3, Qt::AlignTop);
+    if (!step.riskReason.isEmpty()) {
+        auto *why = new ElidedLabel(step.riskReason, Qt::ElideNone, 0, row);
+        why->setObjectName(u"previewStepReason"_s);
+        setFontSize(why, 10);
+        OrvTheme::setTextColor(why, riskColor(step.risk));
+        grid->addWidget(why, line++, 2, 1, 2);
+    }
+    grid->setColumnStretch(2, 1);
+    return row;
+}
 
 } // namespace
 
@@ -90,7 +204,7 @@ bool PlanPreviewView::refresh()
         P::riskLook(agent->state().previewRisk.value_or(P::previewRisk(plan, guard, agent->state().executionPlan)));
     auto *badge = pill({}, risk.label, namedColor(risk.color), 0.15, header);
     badge->setObjectName(u"previewRisk"_s);
-    badge->setToolTip(agent->state().previewRiskReason);
+    badge->setToolTip(VisibleText::shown(agent->state().previewRiskReason, VisibleText::Lines::joined));
     h->addWidget(badge);
     auto *count = plainLabel(QString::number(P::previewActionCount(plan, agent->state().executionPlan)) + u" ações"_s, header);
     count->setObjectName(u"previewActionCount"_s);
@@ -102,7 +216,7 @@ bool PlanPreviewView::refresh()
     m_layout->addWidget(header);
     // Why the badge says what it says: the reason of the riskiest step.
     if (!agent->state().previewRiskReason.isEmpty()) {
-        auto *why = plainLabel(agent->state().previewRiskReason, this);
+        auto *why = plainLabel(VisibleText::shown(agent->state().previewRiskReason, VisibleText::Lines::joined), this);
         why->setObjectName(u"previewRiskReason"_s);
         why->setWordWrap(true);
         why->setContentsMargins(12, 0, 12, 8);
@@ -160,6 +274,17 @@ bool PlanPreviewView::refresh()
     OrvTheme::setTextColor(explanation, OrvTheme::textSecondary());
     b->addWidget(explanation);
     b->addWidget(dividerLine(Qt::Horizontal, body));
+    // The steps with their whole commands come first: they are what is approved.
+    auto *steps = new QWidget(body);
+    steps->setObjectName(u"previewSteps"_s);
+    auto *stepList = new QVBoxLayout(steps);
+    stepList->setContentsMargins(0, 0, 0, 0);
+    stepList->setSpacing(4);
+    const QList<PlanPreviewLogic::StepRow> rows =
+        PlanPreviewLogic::stepRows(plan, agent->state().executionPlan, guard);
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        stepList->addWidget(stepRowWidget(rows[i], i, steps));
+    b->addWidget(steps);
     if (agent->state().executionPlan) {
         AgentPlanChecklistView::Inputs inputs;
         inputs.executionPlan = *agent->state().executionPlan;
@@ -167,6 +292,7 @@ bool PlanPreviewView::refresh()
         inputs.criteria = plan.successCriteria.value_or(QList<SuccessCriterion>{});
         inputs.verdict = agent->state().planVerdict;
         inputs.showsDetails = true;
+        inputs.showsSteps = false;
         inputs.guardResults = guard;
         if (m_checklist && m_checklistPlanId == inputs.executionPlan.id) {
             m_checklist->setInputs(std::move(inputs));
@@ -202,6 +328,7 @@ bool PlanPreviewView::refresh()
     }
     b->addStretch();
     scroll->setWidget(body);
+    scroll->setMustShow(steps);
     m_layout->addWidget(scroll);
     m_layout->addWidget(dividerLine(Qt::Horizontal, this));
 

@@ -5,6 +5,8 @@
 #include "platform/Graphemes.h"
 #include "ui/base/DividerRatio.h"
 
+#include <algorithm>
+
 namespace orv {
 
 RootViewFacts RootViewFacts::read(AppState &state)
@@ -51,11 +53,13 @@ bool showsWelcome(bool showWelcome, const RootViewFacts &facts)
         && !facts.hasAgentResults && !facts.isShowingPlanPreview && !facts.hasBrowserURL;
 }
 
-SplitHeights splitHeights(double totalHeight, double terminalRatio, bool resultsShown)
+SplitHeights splitHeights(double totalHeight, double terminalRatio, bool resultsShown, double resultsMinimum)
 {
     if (!resultsShown)
         return {totalHeight, 0, 0};
-    const double content = totalHeight * terminalRatio;
+    const double roomLeft = totalHeight - kDragHandleHeight - resultsMinimum;
+    const double content =
+        std::min(totalHeight * terminalRatio, std::max(roomLeft, totalHeight * kMinimumTerminalRatio));
     return {content, kDragHandleHeight, totalHeight - content - kDragHandleHeight};
 }
 

@@ -55,7 +55,9 @@ bool showsPlanPreview(const RootViewFacts &facts);
 // `showWelcome` is the view's own flag, which only ever goes from true to false.
 bool showsWelcome(bool showWelcome, const RootViewFacts &facts);
 
-SplitHeights splitHeights(double totalHeight, double terminalRatio, bool resultsShown);
+// `resultsMinimum`: the room the results column needs (the step rows of a plan preview);
+// the tab content gives it up, down to its own minimum share, and keeps the ratio.
+SplitHeights splitHeights(double totalHeight, double terminalRatio, bool resultsShown, double resultsMinimum = 0);
 // A plan preview asks for room: a ratio above 0.55 comes down to it, a lower one stays.
 double planPreviewFocusRatio(double terminalRatio);
 

@@ -126,7 +126,17 @@ void RootViewSplitArea::focusPlanPreview()
 
 SplitHeights RootViewSplitArea::currentHeights() const
 {
-    return RootViewLogic::splitHeights(height(), m_ratio, m_resultsShown);
+    return RootViewLogic::splitHeights(height(), m_ratio, m_resultsShown,
+                                       m_resultsShown ? m_resultsColumn->minimumSizeHint().height() : 0);
+}
+
+bool RootViewSplitArea::event(QEvent *event)
+{
+    // The results column is placed by hand, so a change of the room it needs arrives
+    // here as a layout request.
+    if (event->type() == QEvent::LayoutRequest)
+        arrange();
+    return QWidget::event(event);
 }
 
 void RootViewSplitArea::resizeEvent(QResizeEvent *event)

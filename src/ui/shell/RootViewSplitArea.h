@@ -3,7 +3,9 @@
 // something to show, a 5-point drag handle and the results column below it. The share of
 // the height given to the tab content (the terminal ratio) starts at 0.6, is set by
 // dragging the handle (kept within 0.15 ... 0.85) and lowered to 0.55 when a plan
-// preview asks for room. It lives as long as the view and is shared by every tab: a tab
+// preview asks for room. While the results column needs more room than its share (a
+// plan preview's step rows), the tab content gives it up, down to 0.15 of the height,
+// without a change of the ratio. It lives as long as the view and is shared by every tab: a tab
 // switch keeps the divider where it is, and hiding the results column keeps the ratio.
 // GUI thread only.
 #include "ui/shell/RootViewLogic.h"
@@ -34,6 +36,7 @@ public:
     SplitHeights currentHeights() const;
 
 protected:
+    bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:

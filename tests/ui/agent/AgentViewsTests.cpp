@@ -11,6 +11,7 @@
 #include "ui/agent/NotificationCenterButton.h"
 #include "ui/agent/PlanPreviewView.h"
 #include "ui/base/ElidedLabel.h"
+#include "platform/VisibleText.h"
 #include "models/CommandOutput.h"
 #include "utils/ExecutionLogStore.h"
 #include "utils/RollbackStore.h"
@@ -355,17 +356,66 @@ TEST_F(AgentViews, ThePreviewsBadgesShowTheRisksTheDecisionWeighed)
     ASSERT_NE(why, nullptr) << "the badge says why";
     EXPECT_TRUE(why->isVisible());
     EXPECT_EQ(why->text(), u"Escreve em ~/.bashrc, que roda sozinho."_s);
-    const auto *row = preview.findChild<QWidget *>(u"checklistStep"_s);
-    ASSERT_NE(row, nullptr) << "the planned steps show as the checklist";
+    const auto *row = preview.findChild<QWidget *>(u"previewStep"_s);
+    ASSERT_NE(row, nullptr) << "the planned steps show as rows";
     EXPECT_EQ(row->findChild<QLabel *>(u"pillText"_s)->text(), u"Medium"_s) << "the guard raised the model's low";
+    EXPECT_EQ(preview.findChild<QWidget *>(u"checklistStep"_s), nullptr) << "the steps are listed once";
 
-    // A row opened in the preview stays open when the tab state changes around it.
-    preview.findChild<QAbstractButton *>(u"checklistStepLine"_s)->click();
     ASSERT_TRUE(preview.refresh());
     ASSERT_EQ(preview.findChildren<AgentPlanChecklistView *>().size(), 1);
-    EXPECT_EQ(preview.findChild<AgentPlanChecklistView *>()->expandedStepIds(), QSet<QUuid>{step.id});
     setPhase(AgentPhase::idle);
     EXPECT_FALSE(preview.refresh());
+}
+
+// A step's command used to show on one line cut at the width, below the analysis; a
+// direction control could then reorder what the reviewer read.
+TEST_F(AgentViews, ThePreviewShowsTheWholeCommandOfAHostileStepAboveTheAnalysis)
+{
+    const QString hostile = u"echo 'preparando' && printf '%s\\n' linha1 linha2\nls -la /tmp\t\t# comentario"_s +
+                            QString(40, u' ') + u"&& cat notas.txt \u202E; rm -rf ~/dados \u202C # limpeza "_s +
+                            u"--verbose"_s.repeated(30);
+    AgentPlan plan;
+    plan.title = u"somente leitura"_s;
+    plan.commands = {{hostile, u"Prepara e lista"_s, u"readOnly"_s}, {u"rm -rf ~"_s, {}, u"low"_s}};
+    plan.analysis = PlanAnalysis{u"Quer ver o uso"_s, u"a pasta"_s, {}, {}};
+    ExecutionPlan steps;
+    steps.id = QUuid::createUuid();
+    for (const AgentCommand &command : plan.commands) {
+        ExecutionStep step;
+        step.id = QUuid::createUuid();
+        step.title = command.command;
+        steps.steps.append(step);
+    }
+    edit([&](AgentSessionState &s) {
+        s.previewPlan = plan;
+        s.executionPlan = steps;
+        s.previewGuardResults = {CommandGuard().evaluate(hostile, ApprovalMode::riskBased),
+                                 CommandGuard().evaluate(u"rm -rf ~"_s, ApprovalMode::riskBased)};
+    });
+    setPhase(AgentPhase::awaitingApproval);
+    PlanPreviewView preview(*state, sink);
+    ASSERT_TRUE(preview.refresh());
+    preview.resize(600, 900);
+    preview.show();
+    changed();
+
+    const QList<ElidedLabel *> commands = preview.findChildren<ElidedLabel *>(u"previewStepCommand"_s);
+    ASSERT_EQ(commands.size(), 2);
+    const ElidedLabel *first = commands.first();
+    EXPECT_EQ(first->fullText(), VisibleText::shown(hostile));
+    QString drawn = first->text();
+    EXPECT_EQ(drawn.remove(u'\n'), QString(first->fullText()).remove(u'\n')) << "nothing of it is cut";
+    EXPECT_GT(first->text().count(u'\n'), 2) << "it wraps: " << first->text().toStdString();
+    EXPECT_FALSE(first->text().contains(QChar(0x202E)));
+
+    const QList<QLabel *> reasons = preview.findChildren<QLabel *>(u"previewStepReason"_s);
+    ASSERT_EQ(reasons.size(), 2) << "each risky step says why";
+    EXPECT_EQ(reasons.last()->text(), CommandGuard().evaluate(u"rm -rf ~"_s, ApprovalMode::riskBased).blockReason);
+
+    const QWidget *rows = preview.findChild<QWidget *>(u"previewSteps"_s);
+    const QWidget *analysis = preview.findChild<QWidget *>(u"checklistAnalysis"_s);
+    ASSERT_TRUE(rows && analysis);
+    EXPECT_LT(rows->mapTo(&preview, QPoint(0, rows->height())).y(), analysis->mapTo(&preview, QPoint()).y());
 }
 
 TEST_F(AgentViews, TheBellOpensItsListAndAnEntryClosesItFirst)

@@ -103,6 +103,19 @@ TEST(RootDivider, SplitsTheWholeHeightAndMakesRoomForAPlanPreview)
         EXPECT_DOUBLE_EQ(hidden.content, height);
         EXPECT_DOUBLE_EQ(hidden.results, 0);
     }
+    // The room the results column needs comes from the tab content, down to its own
+    // minimum share, and the ratio stays as the user left it.
+    struct NeedCase {
+        double total, ratio, needed, content;
+    };
+    for (const NeedCase &c : {NeedCase{450, 0.6, 100, 270}, NeedCase{450, 0.6, 300, 145},
+                              NeedCase{450, 0.6, 420, 450 * RootViewLogic::kMinimumTerminalRatio},
+                              NeedCase{450, 0.2, 300, 90}}) {
+        SCOPED_TRACE(c.needed);
+        const SplitHeights split = RootViewLogic::splitHeights(c.total, c.ratio, true, c.needed);
+        EXPECT_DOUBLE_EQ(split.content, c.content);
+        EXPECT_DOUBLE_EQ(split.content + split.handle + split.results, c.total);
+    }
     EXPECT_DOUBLE_EQ(RootViewLogic::planPreviewFocusRatio(0.7), 0.55);
     EXPECT_DOUBLE_EQ(RootViewLogic::planPreviewFocusRatio(0.5), 0.5);
 }

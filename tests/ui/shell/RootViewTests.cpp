@@ -1,3 +1,4 @@
+#include "agent/ApprovalDecision.h"
 #include "config/MosaicPresetStore.h"
 #include "support/AgentSessionTestAccess.h"
 #include "config/StandardDefaults.h"
@@ -34,6 +35,8 @@
 #include <QToolButton>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -43,6 +46,7 @@
 #include "terminal/TerminalSettings.h"
 
 using namespace orv;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -216,6 +220,62 @@ TEST_F(RootViewTest, APlanPreviewHasTheResultsColumnToItselfUntilTheRunShowsSome
     AgentSessionTestAccess::set(*agent, [&](AgentSessionState &s) { s.agentStatus = QStringLiteral("Executando"); },
                                 AgentPhase::running);
     EXPECT_TRUE(results->isVisible());
+}
+
+// In a window of the default size the preview's rows used to sit below its visible
+// part: the commands being approved could only be read by scrolling.
+TEST_F(RootViewTest, ThePreviewsCommandRowsShowWithoutScrollingInADefaultWindow)
+{
+    open();
+    view->resize(900, 620);
+    auto agent = activeAgent();
+    AgentPlan plan;
+    plan.title = u"Ler o uso"_s;
+    plan.explanation = u"Leitura do uso de disco da pasta e dos arquivos temporários."_s;
+    plan.commands = {{u"du -sh . && echo 'resumo'\nls -la /tmp"_s, u"Tamanho"_s, u"readOnly"_s},
+                     {u"df -h ."_s, u"Disco"_s, u"readOnly"_s},
+                     {u"find . -maxdepth 1 -type f -size +10M"_s, u"Grandes"_s, u"readOnly"_s}};
+    plan.analysis = PlanAnalysis{u"Quer saber o uso"_s, u"a pasta"_s, {}, {}};
+    plan.successCriteria = QList<SuccessCriterion>{};
+    for (int i = 0; i < 3; ++i) {
+        SuccessCriterion criterion;
+        criterion.id = QString::number(i);
+        criterion.description = u"O comando termina com exit code 0."_s;
+        plan.successCriteria->append(criterion);
+    }
+    ExecutionPlan steps;
+    steps.id = QUuid::createUuid();
+    for (const AgentCommand &command : plan.commands) {
+        ExecutionStep step;
+        step.id = QUuid::createUuid();
+        step.title = command.command;
+        steps.steps.append(step);
+    }
+    AgentSessionTestAccess::set(*agent, [&](AgentSessionState &s) {
+        s.previewPlan = plan;
+        s.executionPlan = steps;
+        s.previewGuardResults = ApprovalDecision::guardResults(plan, ApprovalMode::riskBased);
+        s.previewRisk = RiskLevel::medium;
+        s.previewRiskReason = u"`find` pode alterar arquivos."_s;
+    });
+    AgentSessionTestAccess::setPhase(*agent, AgentPhase::awaitingApproval);
+    auto *preview = view->findChild<PlanPreviewView *>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return preview->isVisible(); }, 2000));
+    QTest::qWait(100); // the split area follows the room the rows need
+
+    const QList<QWidget *> rows = preview->findChildren<QWidget *>(u"previewStep"_s);
+    ASSERT_EQ(rows.size(), 3);
+    auto *scroll = preview->findChild<QScrollArea *>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
+    const QRect visible = scroll->viewport()->rect();
+    for (QWidget *row : rows) {
+        const QRect inViewport(row->mapTo(scroll->viewport(), QPoint()), row->size());
+        EXPECT_TRUE(visible.contains(inViewport)) << "row at " << inViewport.y() << ".." << inViewport.bottom()
+                                                  << " of a viewport " << visible.height() << " high";
+    }
+    const QRect previewInView(preview->mapTo(view.get(), QPoint()), preview->size());
+    EXPECT_TRUE(view->rect().contains(previewInView));
 }
 
 TEST_F(RootViewTest, TheLastSessionsCrashBecomesTheActiveTabsErrorOnce)
