@@ -37,4 +37,27 @@ ExternalRequestText describeExternalRequest(const ExternalRequest &request)
     return text;
 }
 
+std::optional<QString> waitingRequestsText(qsizetype behind)
+{
+    if (behind <= 0)
+        return std::nullopt;
+    if (behind == 1)
+        return u"Mais 1 pedido aguarda depois deste."_s;
+    return u"Mais "_s + QString::number(behind) + u" pedidos aguardam depois deste."_s;
+}
+
+std::optional<QString> refusedRequestsText(qsizetype refused)
+{
+    if (refused <= 0)
+        return std::nullopt;
+    if (refused == 1)
+        return u"1 pedido foi recusado: chegaram pedidos demais de uma vez."_s;
+    return QString::number(refused) + u" pedidos foram recusados: chegaram pedidos demais de uma vez."_s;
+}
+
+QString refuseAllButtonText()
+{
+    return u"Recusar todos"_s;
+}
+
 } // namespace orv

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace orv {
 
 struct ExternalRequestText {
@@ -17,5 +19,13 @@ struct ExternalRequestText {
 };
 
 ExternalRequestText describeExternalRequest(const ExternalRequest &request);
+
+// What the confirmation says of a burst: the requests waiting behind the one asked
+// ("Mais 3 pedidos aguardam depois deste.") and those refused because too many came
+// at once; none for zero.
+std::optional<QString> waitingRequestsText(qsizetype behind);
+std::optional<QString> refusedRequestsText(qsizetype refused);
+// The button that refuses the one asked and every one waiting behind it.
+QString refuseAllButtonText();
 
 } // namespace orv

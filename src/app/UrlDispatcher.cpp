@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -160,6 +161,27 @@ std::optional<UrlDispatcher::ParsedAddress> UrlDispatcher::parseAddress(QStringV
     return address;
 }
 
+std::optional<QString> UrlDispatcher::confirmationKey(const ParsedAddress &address)
+{
+    if (!address.host)
+        return std::nullopt;
+    const auto &parameters = address.parameters;
+    // Fields joined by NUL, which no decoded parameter holds apart from its own bytes;
+    // a missing path differs from an empty one.
+    const QChar separator(u'\0');
+    const QString &host = *address.host;
+    if (host == u"run" && parameters.contains(u"command"_s))
+        return host + separator + parameters.value(u"command"_s);
+    if (host == u"agent" && parameters.contains(u"prompt"_s)) {
+        const auto path = parameters.constFind(u"path"_s);
+        return host + separator + parameters.value(u"prompt"_s) + separator +
+               (path == parameters.cend() ? u"-"_s : u"+"_s + *path);
+    }
+    if (host == u"share" && parameters.contains(u"id"_s))
+        return host + separator + parameters.value(u"id"_s);
+    return std::nullopt;
+}
+
 QString UrlDispatcher::directoryForContext(const QString &path)
 {
     const QFileInfo info(path);
@@ -184,9 +206,12 @@ void UrlDispatcher::openAddresses(const QStringList &addresses, RequestOrigin or
         }
         if (address->scheme != QLatin1StringView(kScheme))
             continue;
-        enqueue([this, address = std::move(*address), origin](UrlActionTarget &target, Done done) {
-            handleAddress(target, address, origin, std::move(done));
-        });
+        const QString key =
+            origin == RequestOrigin::outside ? confirmationKey(*address).value_or(QString()) : QString();
+        enqueue({[this, address = std::move(*address), origin](UrlActionTarget &target, Done done) {
+                     handleAddress(target, address, origin, std::move(done));
+                 },
+                 key});
     }
 }
 
@@ -230,27 +255,67 @@ bool UrlDispatcher::continueSpotlightActivity(const QString &identifier)
 
 // ---- The queue -------------------------------------------------------------------
 
+qsizetype UrlDispatcher::waitingConfirmations() const
+{
+    const auto queued = std::count_if(m_entries.begin(), m_entries.end(),
+                                      [](const Entry &entry) { return !entry.confirmKey.isEmpty(); });
+    return qsizetype(queued) + (m_runningKey.isEmpty() ? 0 : 1);
+}
+
+void UrlDispatcher::refuseWaitingConfirmations()
+{
+    const auto end = std::remove_if(m_entries.begin(), m_entries.end(),
+                                    [](const Entry &entry) { return !entry.confirmKey.isEmpty(); });
+    if (end == m_entries.end())
+        return;
+    qCInfo(OrvLog::general, "The user refused %d waiting outside request(s)", int(m_entries.end() - end));
+    m_entries.erase(end, m_entries.end());
+    Q_EMIT confirmationBacklogChanged();
+}
+
 void UrlDispatcher::enqueue(Entry entry)
 {
+    if (!entry.confirmKey.isEmpty()) {
+        // A burst of links must not become a row of dialogs.
+        const bool waiting = entry.confirmKey == m_runningKey ||
+                             std::any_of(m_entries.begin(), m_entries.end(),
+                                         [&](const Entry &e) { return e.confirmKey == entry.confirmKey; });
+        if (waiting) {
+            ++m_joined;
+            return;
+        }
+        if (waitingConfirmations() >= kMaxWaitingConfirmations) {
+            if (m_refused++ == 0)
+                qCWarning(OrvLog::general, "Too many outside requests at once: refusing more until they are answered");
+            Q_EMIT confirmationBacklogChanged();
+            return;
+        }
+        m_entries.push_back(std::move(entry));
+        Q_EMIT confirmationBacklogChanged();
+        schedulePump();
+        return;
+    }
     m_entries.push_back(std::move(entry));
     schedulePump();
 }
 
 void UrlDispatcher::enqueueFile(const QString &path)
 {
-    enqueue([this, path](UrlActionTarget &target, Done done) {
-        handleFile(target, path);
-        done();
-    });
+    enqueue({[this, path](UrlActionTarget &target, Done done) {
+                 handleFile(target, path);
+                 done();
+             },
+             {}});
 }
 
 void UrlDispatcher::enqueueTerminalTab(const QString &directory)
 {
-    enqueue([directory](UrlActionTarget &target, Done done) {
-        target.createTab(directory);
-        target.showMainWindow();
-        done();
-    });
+    enqueue({[directory](UrlActionTarget &target, Done done) {
+                 target.createTab(directory);
+                 target.showMainWindow();
+                 done();
+             },
+             {}});
 }
 
 void UrlDispatcher::schedulePump()
@@ -271,15 +336,32 @@ void UrlDispatcher::pump()
     Entry entry = std::move(m_entries.front());
     m_entries.pop_front();
     m_running = true;
+    m_runningKey = entry.confirmKey;
     auto finished = std::make_shared<bool>(false);
     QPointer<UrlDispatcher> self(this);
-    entry(*m_target, [self, finished] {
+    entry.run(*m_target, [self, finished] {
         if (*finished || !self)
             return;
         *finished = true;
         self->m_running = false;
+        if (!self->m_runningKey.isEmpty()) {
+            self->m_runningKey.clear();
+            self->confirmationAnswered();
+        }
         self->schedulePump();
     });
+}
+
+void UrlDispatcher::confirmationAnswered()
+{
+    // The burst is over once nothing waits: its refusals have been shown.
+    if (waitingConfirmations() == 0 && (m_refused > 0 || m_joined > 0)) {
+        qCInfo(OrvLog::general, "Outside requests at once: %d refused, %d joined an equal one", int(m_refused),
+               int(m_joined));
+        m_refused = 0;
+        m_joined = 0;
+    }
+    Q_EMIT confirmationBacklogChanged();
 }
 
 void UrlDispatcher::confirmThen(const ExternalRequest &request, RequestOrigin origin,

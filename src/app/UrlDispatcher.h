@@ -12,7 +12,9 @@
 // A request that types a command into a shell or starts agent work ("run", "agent",
 // a shared item with text) and that did not come from the user's own launcher
 // invocation waits for the user's confirmation, showing the exact text; the queue
-// holds the entries behind it until the user has answered.
+// holds the entries behind it until the user has answered. A burst of them is not a
+// row of dialogs: a request equal to one already waiting joins it, and past a small
+// backlog the rest are refused and counted, so the confirmation can say so once.
 #include "app/ShareInbox.h"
 
 #include <QHash>
@@ -109,6 +111,15 @@ public:
     // Entries waiting (no target yet, or behind a confirmation).
     qsizetype pendingCount() const { return qsizetype(m_entries.size()); }
 
+    // Outside requests that need a yes and wait for it, the one being asked included;
+    // one more past this many is refused.
+    static constexpr qsizetype kMaxWaitingConfirmations = 5;
+    qsizetype waitingConfirmations() const;
+    // Requests refused since the backlog was last empty, because too many came at once.
+    qsizetype refusedConfirmations() const { return m_refused; }
+    // The user's no to every request waiting behind the one being asked.
+    void refuseWaitingConfirmations();
+
     // ---- Pure helpers, public for tests --------------------------------------------
     struct ParsedAddress {
         QString scheme;
@@ -121,12 +132,23 @@ public:
     static std::optional<ParsedAddress> parseAddress(QStringView text);
     // The folder of an agent request: the path when it is a folder, else its parent.
     static QString directoryForContext(const QString &path);
+    // What makes two outside requests the same request to confirm ("run" with its
+    // command, "agent" with its prompt and path, "share" with its id); none for an
+    // address that asks nothing.
+    static std::optional<QString> confirmationKey(const ParsedAddress &address);
+
+Q_SIGNALS:
+    // waitingConfirmations() or refusedConfirmations() changed.
+    void confirmationBacklogChanged();
 
 private:
     using Done = std::function<void()>;
     // An entry runs with the target attached and calls `done` exactly once, at once
-    // or after a confirmation.
-    using Entry = std::function<void(UrlActionTarget &target, Done done)>;
+    // or after a confirmation. `confirmKey`: an outside request that will ask.
+    struct Entry {
+        std::function<void(UrlActionTarget &target, Done done)> run;
+        QString confirmKey;
+    };
 
     void enqueue(Entry entry);
     // An entry that opens the file or folder (handleFile).
@@ -135,6 +157,8 @@ private:
     void enqueueTerminalTab(const QString &directory);
     void schedulePump();
     void pump();
+    // An entry with a confirmation key has finished.
+    void confirmationAnswered();
 
     void handleAddress(UrlActionTarget &target, const ParsedAddress &address, RequestOrigin origin, Done done);
     void handleFile(UrlActionTarget &target, const QString &path);
@@ -149,6 +173,9 @@ private:
     UrlActionTarget *m_target = nullptr;
     std::deque<Entry> m_entries;
     bool m_running = false; // an entry has started and not yet called done
+    QString m_runningKey;   // its confirmation key, while it runs
+    qsizetype m_refused = 0;
+    qsizetype m_joined = 0;  // requests that joined an equal waiting one, for the log
     bool m_pumpScheduled = false;
 };
 

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSignalSpy>
 #include <QUrl>
 #include <QTemporaryDir>
 
@@ -253,6 +254,63 @@ TEST(OutsideRequests, LaterAddressesWaitBehindAnOpenConfirmation)
     confirmations.answers.first()(true); // a second answer changes nothing
     drain();
     EXPECT_EQ(target.calls, (QStringList{u"show"_s, u"run make"_s, u"terminal /b"_s, u"show"_s}));
+}
+
+// Sixty links from another program used to be sixty dialogs in a row.
+TEST(OutsideRequests, ABurstIsOneDialogAtATimeAndRefusedPastASmallBacklog)
+{
+    RecordingTarget target;
+    ConfirmationRecorder confirmations;
+    UrlDispatcher dispatcher([](const QString &) { return std::optional<ShareInboxItem>(); });
+    dispatcher.setConfirmHandler(confirmations.handler());
+    dispatcher.setTarget(&target);
+    QSignalSpy backlog(&dispatcher, &UrlDispatcher::confirmationBacklogChanged);
+    for (int i = 0; i < 60; ++i)
+        dispatcher.openAddresses({u"orvaneterm://run?command=echo%20"_s + QString::number(i)}, RequestOrigin::outside);
+    drain();
+    ASSERT_EQ(confirmations.asked.size(), 1);
+    EXPECT_EQ(dispatcher.waitingConfirmations(), UrlDispatcher::kMaxWaitingConfirmations);
+    EXPECT_EQ(dispatcher.refusedConfirmations(), 60 - UrlDispatcher::kMaxWaitingConfirmations);
+    EXPECT_FALSE(backlog.isEmpty());
+
+    for (qsizetype answered = 0; answered < confirmations.answers.size(); ++answered) {
+        confirmations.answers[answered](false);
+        drain();
+    }
+    EXPECT_EQ(confirmations.asked.size(), UrlDispatcher::kMaxWaitingConfirmations);
+    EXPECT_EQ(confirmations.asked.last().text, u"echo 4"_s) << "the first ones, in order";
+    EXPECT_TRUE(target.calls.isEmpty());
+    EXPECT_EQ(dispatcher.waitingConfirmations(), 0);
+    EXPECT_EQ(dispatcher.refusedConfirmations(), 0) << "a later burst starts afresh";
+}
+
+TEST(OutsideRequests, EqualRequestsJoinTheWaitingOneAndRefusingAllEmptiesTheBacklog)
+{
+    RecordingTarget target;
+    ConfirmationRecorder confirmations;
+    UrlDispatcher dispatcher([](const QString &) { return std::optional<ShareInboxItem>(); });
+    dispatcher.setConfirmHandler(confirmations.handler());
+    dispatcher.setTarget(&target);
+    for (int i = 0; i < 60; ++i)
+        dispatcher.openAddresses({u"orvaneterm://run?command=make"_s}, RequestOrigin::outside);
+    // The same prompt for another folder, or none, is another request.
+    dispatcher.openAddresses({u"orvaneterm://agent?prompt=x&path=/a"_s, u"orvaneterm://agent?prompt=x"_s,
+                              u"orvaneterm://agent?prompt=x&path=/a"_s, u"orvaneterm://newTab?path=/b"_s},
+                             RequestOrigin::outside);
+    // The user's own launcher is never held back by the burst.
+    dispatcher.openAddresses({u"orvaneterm://run?command=make"_s}, RequestOrigin::launcher);
+    drain();
+    ASSERT_EQ(confirmations.asked.size(), 1);
+    EXPECT_EQ(dispatcher.waitingConfirmations(), 3);
+    EXPECT_EQ(dispatcher.refusedConfirmations(), 0);
+
+    dispatcher.refuseWaitingConfirmations();
+    EXPECT_EQ(dispatcher.waitingConfirmations(), 1);
+    confirmations.answers.first()(true);
+    drain();
+    EXPECT_EQ(confirmations.asked.size(), 1);
+    EXPECT_EQ(target.calls, (QStringList{u"show"_s, u"run make"_s, u"terminal /b"_s, u"show"_s, u"show"_s,
+                                         u"run make"_s}));
 }
 
 // ---- Before the window exists ------------------------------------------------------

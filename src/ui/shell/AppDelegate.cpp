@@ -49,7 +49,15 @@ AppDelegate::AppDelegate(const Services &services, QObject *parent)
 {
     m_dispatcher.setConfirmHandler([this](const ExternalRequest &request, std::function<void(bool)> answer) {
         QWidget *parent = m_mainWindow && m_mainWindow->isVisible() ? m_mainWindow.data() : nullptr;
-        ExternalRequestDialog::ask(request, parent, std::move(answer));
+        ExternalRequestDialog *dialog = ExternalRequestDialog::ask(request, parent, std::move(answer));
+        // A burst shows in the one dialog: what waits behind it and what was refused.
+        const auto backlog = [this, dialog] {
+            dialog->setBacklog(m_dispatcher.waitingConfirmations() - 1, m_dispatcher.refusedConfirmations());
+        };
+        backlog();
+        connect(&m_dispatcher, &UrlDispatcher::confirmationBacklogChanged, dialog, backlog);
+        connect(dialog, &ExternalRequestDialog::refuseAllRequested, &m_dispatcher,
+                &UrlDispatcher::refuseWaitingConfirmations);
     });
 }
 

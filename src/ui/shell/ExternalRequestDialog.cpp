@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStringList>
 #include <QVBoxLayout>
 
 namespace orv {
@@ -39,7 +40,25 @@ ExternalRequestDialog::ExternalRequestDialog(const ExternalRequest &request, QWi
         layout->addWidget(details);
     }
 
+    const auto noteLabel = [this, layout] {
+        auto *label = new QLabel(this);
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+        label->hide();
+        layout->addWidget(label);
+        return label;
+    };
+    m_waiting = noteLabel();
+    m_refused = noteLabel();
+
     auto *buttons = new QDialogButtonBox(this);
+    m_refuseAll = buttons->addButton(refuseAllButtonText(), QDialogButtonBox::DestructiveRole);
+    m_refuseAll->setAutoDefault(false);
+    m_refuseAll->hide();
+    connect(m_refuseAll, &QPushButton::clicked, this, [this] {
+        Q_EMIT refuseAllRequested();
+        reject();
+    });
     m_accept = buttons->addButton(text.acceptButton, QDialogButtonBox::AcceptRole);
     m_reject = buttons->addButton(text.rejectButton, QDialogButtonBox::RejectRole);
     m_accept->setAutoDefault(false);
@@ -57,7 +76,29 @@ QString ExternalRequestDialog::contentText() const
     return m_content->toPlainText();
 }
 
-void ExternalRequestDialog::ask(const ExternalRequest &request, QWidget *parent, std::function<void(bool)> answer)
+void ExternalRequestDialog::setBacklog(qsizetype behind, qsizetype refused)
+{
+    const auto show = [](QLabel *label, const std::optional<QString> &text) {
+        label->setText(text.value_or(QString()));
+        label->setVisible(text.has_value());
+    };
+    show(m_waiting, waitingRequestsText(behind));
+    show(m_refused, refusedRequestsText(refused));
+    m_refuseAll->setVisible(behind > 0);
+}
+
+QString ExternalRequestDialog::backlogText() const
+{
+    QStringList lines;
+    for (const QLabel *label : {m_waiting, m_refused}) {
+        if (!label->isHidden())
+            lines << label->text();
+    }
+    return lines.join(u'\n');
+}
+
+ExternalRequestDialog *ExternalRequestDialog::ask(const ExternalRequest &request, QWidget *parent,
+                                                  std::function<void(bool)> answer)
 {
     auto *dialog = new ExternalRequestDialog(request, parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -66,6 +107,7 @@ void ExternalRequestDialog::ask(const ExternalRequest &request, QWidget *parent,
     dialog->show();
     dialog->raise();
     dialog->activateWindow();
+    return dialog;
 }
 
 } // namespace orv

@@ -275,6 +275,36 @@ TEST_F(DelegateTest, AnOutsideRunShowsTheExactCommandAndCancelRunsNothing)
     EXPECT_EQ(delegate->dispatcher().pendingCount(), 0);
 }
 
+TEST_F(DelegateTest, ABurstOfOutsideLinksIsOneDialogThatSaysWhatWaitsAndWhatWasRefused)
+{
+    state->createTab(folder(u"shell"_s), true);
+    for (int i = 0; i < 60; ++i) {
+        LaunchRequest request;
+        request.addresses.append({u"orvaneterm://run?command=touch%20"_s +
+                                      QString::fromLatin1(QUrl::toPercentEncoding(root.filePath(QString::number(i)))),
+                                  RequestOrigin::outside});
+        delegate->handleLaunchRequest(request);
+    }
+    ExternalRequestDialog *dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = openDialog()) != nullptr; }, 2000));
+    QTest::qWait(50);
+    const auto openDialogs = [] {
+        int count = 0;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            count += qobject_cast<ExternalRequestDialog *>(w) && w->isVisible() ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ(openDialogs(), 1);
+    EXPECT_EQ(dialog->backlogText(), u"Mais 4 pedidos aguardam depois deste.\n"
+                                     u"55 pedidos foram recusados: chegaram pedidos demais de uma vez."_s);
+    ASSERT_TRUE(dialog->refuseAllButton()->isVisible());
+    dialog->refuseAllButton()->click();
+    QTest::qWait(300);
+    EXPECT_EQ(openDialogs(), 0);
+    EXPECT_EQ(delegate->dispatcher().pendingCount(), 0);
+    EXPECT_FALSE(QFile::exists(root.filePath(u"0"_s)));
+}
+
 TEST_F(DelegateTest, AnAddressBeforeTheStateIsHandledOnceItIsAttached)
 {
     delegate->setAppState(nullptr);
