@@ -1,5 +1,6 @@
 #include "ui/agent/DryRunPreviewView.h"
 
+#include "platform/VisibleText.h"
 #include "ui/agent/AgentRunPresentation.h"
 #include "ui/agent/AgentViewKit.h"
 #include "ui/base/ElidedLabel.h"
@@ -138,9 +139,11 @@ void DryRunPreviewView::rebuild()
                 const Look r = P::riskLook(step.risk);
                 row->addWidget(symbolLabel(u"circle"_s, withAlpha(namedColor(r.color), 0.6), 6, section));
                 auto *texts = new QVBoxLayout;
-                texts->addWidget(new ElidedLabel(step.title, Qt::ElideRight, 1, section));
+                texts->addWidget(new ElidedLabel(VisibleText::shown(step.title, VisibleText::Lines::joined),
+                                                 Qt::ElideRight, 1, section));
                 if (!step.detail.isEmpty()) {
-                    auto *detail = new ElidedLabel(step.detail, Qt::ElideRight, 2, section);
+                    auto *detail = new ElidedLabel(VisibleText::shown(step.detail, VisibleText::Lines::joined),
+                                                   Qt::ElideRight, 2, section);
                     OrvTheme::setTextColor(detail, OrvTheme::textSecondary());
                     texts->addWidget(detail);
                 }

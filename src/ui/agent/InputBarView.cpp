@@ -10,6 +10,7 @@
 #include "config/ConfigStore.h"
 #include "config/SettingsOpener.h"
 #include "models/FileAttachmentExtractor.h"
+#include "platform/VisibleText.h"
 #include "safety/CommandGuard.h"
 #include "ui/agent/AgentRequestSink.h"
 #include "ui/agent/AgentViewKit.h"
@@ -688,7 +689,7 @@ void InputBarView::rebuildError()
         s->addWidget(symbolLabel(u"terminal"_s, OrvTheme::textSecondary(), 10, suggestionRow), 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(0);
-        auto *command = plainLabel(suggestion->command, suggestionRow);
+        auto *command = plainLabel(VisibleText::shown(suggestion->command), suggestionRow);
         command->setTextInteractionFlags(Qt::TextSelectableByMouse);
         setFontSize(command, 11, QFont::Normal, true);
         texts->addWidget(command);

@@ -3,6 +3,7 @@
 #include "config/ConfigStore.h"
 #include "mcp/MCPServerList.h"
 #include "platform/AppPaths.h"
+#include "platform/VisibleText.h"
 #include "ui/base/SymbolIcons.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/settings/MCPSettingsLogic.h"
@@ -198,8 +199,11 @@ void MCPImportSheet::rebuild()
             }
             nameRow->addStretch();
             lines->addLayout(nameRow);
-            QLabel *command = SettingsStyle::label(c.config.command + QLatin1Char(' ') + c.config.args.join(QLatin1Char(' ')),
-                                                   10, OrvTheme::textSecondary(), list, QFont::Normal, true);
+            // The program an imported server starts, as it will run: nothing in it hides.
+            QLabel *command = SettingsStyle::label(
+                VisibleText::shown(QString(c.config.command + QLatin1Char(' ') + c.config.args.join(QLatin1Char(' '))),
+                                   VisibleText::Lines::joined),
+                10, OrvTheme::textSecondary(), list, QFont::Normal, true);
             command->setWordWrap(true);
             lines->addWidget(command);
             if (!c.config.env.isEmpty())
