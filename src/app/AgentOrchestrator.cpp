@@ -390,7 +390,9 @@ QString AgentOrchestrator::buildFullAgentContext(const TerminalTab &tab, const Q
     sources.tabMode = tab.tabMode;
     if (const auto &context = m_app.tabKinds().kind(tab.tabMode).context) {
         const QUuid pane = m_app.tabList().focusedMosaicPaneIds().value(tab.id);
-        sources.modeContext = context({tab, pane.isNull() ? std::nullopt : std::optional(pane), userMessage});
+        const auto session = m_app.agents().find(tab.id);
+        sources.modeContext = context({tab, pane.isNull() ? std::nullopt : std::optional(pane), userMessage,
+                                       session ? session->state().explorerSelectionPaths : QStringList()});
     }
     sources.globalContext = GlobalContextBuilder::globalContext(userMessage, tab, m_app.activeTabId(), m_app.tabs(),
                                                                 m_app.agents().browserURL(), {});

@@ -2,6 +2,7 @@
 // folder-view store and a real file-operation centre in a temporary base folder:
 // history, the tab's folder and title, per-folder settings, the selection published to
 // the agent, the keyboard, rename, dialogs, drops, archives and the agent's marks.
+#include "app/AgentOrchestrator.h"
 #include "app/AppStateFixture.h"
 #include "config/RecentDirectoriesStore.h"
 #include "files/ExplorerFolderViewStore.h"
@@ -209,6 +210,13 @@ TEST_F(PaneTest, TheSelectionIsPublishedForTheActiveTabsAgent)
     ASSERT_TRUE(state->agents().find(tabId));
     EXPECT_EQ(state->agents().find(tabId)->state().explorerSelectionPaths,
               QStringList({tree + QStringLiteral("/Readme.md"), tree + QStringLiteral("/report.pdf")}));
+    // The request's context carries the folder's listing, then the selection.
+    const QString context = state->agentRuns().buildFullAgentContext(*state->activeTab(), QStringLiteral("x"));
+    const qsizetype listing = context.indexOf(QStringLiteral("=== CONTEXTO EXPLORER ===\nDiretório: "));
+    const qsizetype selection = context.indexOf(QStringLiteral("=== SELEÇÃO ATIVA DO EXPLORER (2 de 2) ===\n- [arquivo, 1 byte] ") +
+                                                tree + QStringLiteral("/Readme.md"));
+    EXPECT_GE(listing, 0) << context.toStdString();
+    EXPECT_GT(selection, listing) << context.toStdString();
     p.navigateTo(tree + QStringLiteral("/E"));
     EXPECT_TRUE(state->agents().find(tabId)->state().explorerSelectionPaths.isEmpty()) << "a move empties the selection";
 }
