@@ -214,9 +214,9 @@ SystemProfile::ShellEnvironment collectShellEnvironment()
     if (qEnvironmentVariableIsSet("EDITOR"))
         shell.defaultEditor = qEnvironmentVariable("EDITOR");
     const QString path = qEnvironmentVariable("PATH");
+    const QStringList brews = homebrewCandidates();
     shell.pathHasHomebrew = path.contains(u"linuxbrew"_s) ||
-                            std::any_of(homebrewCandidates().cbegin(), homebrewCandidates().cend(),
-                                        [](const QString &brew) { return QFileInfo(brew).isFile(); });
+                            std::any_of(brews.cbegin(), brews.cend(), [](const QString &brew) { return QFileInfo(brew).isFile(); });
     return shell;
 }
 

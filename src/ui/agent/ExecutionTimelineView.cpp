@@ -69,6 +69,11 @@ QListView *rowList(const QString &name, QWidget *parent)
     list->setMouseTracking(true);
     list->viewport()->setAttribute(Qt::WA_Hover);
     list->viewport()->setCursor(Qt::PointingHandCursor);
+    // The rows sit on the column's own background, as the cards always did.
+    QPalette p = list->palette();
+    p.setColor(QPalette::Base, parent->palette().color(QPalette::Window));
+    list->setPalette(p);
+    list->viewport()->setPalette(p);
     return list;
 }
 

@@ -287,7 +287,8 @@ int outputHeight(const TerminalBlock &block, const QFont &font)
 {
     const QFontMetrics metrics(font);
     const qsizetype lines = std::max<qsizetype>(1, block.outputLineCount());
-    const qsizetype natural = lines * metrics.lineSpacing() + 2 + 10;
+    // The lines, the document's margins (4 above and below), the border and a little air.
+    const qsizetype natural = lines * metrics.lineSpacing() + 8 + 2 + 8;
     return int(std::min<qsizetype>(kOutputMaxHeight, natural));
 }
 
@@ -306,15 +307,13 @@ RowLayout layoutRow(const TerminalBlockListRow &row, const QRect &rect, const Ro
     const int buttonsWidth = allButtons.isEmpty()
                                  ? 0
                                  : int(allButtons.size()) * kButtonSize + int(allButtons.size() - 1) * kButtonGap + 8;
-    int x = right + 1;
-    for (const TerminalBlockRowLogic::Button &button : logic.buttons(hovering, row.expanded)) {
-        x -= kButtonSize;
-        out.buttons.prepend({QRect(x, top, kButtonSize, kButtonSize), button});
-        x -= kButtonGap;
+    // In the logic's order, left to right, ending at the right margin.
+    const QList<TerminalBlockRowLogic::Button> shown = logic.buttons(hovering, row.expanded);
+    int x = right + 1 - (int(shown.size()) * (kButtonSize + kButtonGap) - kButtonGap);
+    for (const TerminalBlockRowLogic::Button &button : shown) {
+        out.buttons.append({QRect(x, top, kButtonSize, kButtonSize), button});
+        x += kButtonSize + kButtonGap;
     }
-    // The buttons were laid from the right; keep them in the logic's order, left to right.
-    std::sort(out.buttons.begin(), out.buttons.end(),
-              [](const auto &a, const auto &b) { return a.first.left() < b.first.left(); });
 
     int textLeft = left + kStatusWidth + 8;
     const int textRight = right - buttonsWidth;
