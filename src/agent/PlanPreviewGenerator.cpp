@@ -239,7 +239,9 @@ PlanGenerator routerGenerator(const ModelRouter &router, const CancellationToken
 {
     auto toolPhaseDone = std::make_shared<bool>(false);
     return [&router, cancel, onToolCall, onStatus, toolPhaseDone](const AgentInput &input) -> LLMResult<AgentPlan> {
-        if (!*toolPhaseDone) {
+        // The tool phase carries no images: a request with pictures for a model that
+        // sees them goes straight to the plan request, which sends them.
+        if (!*toolPhaseDone && !ModelRouter::takesVisionPath(input)) {
             *toolPhaseDone = true;
             const LLMResult<ToolCallingResult> tools = router.executeWithTools(input, onToolCall, onStatus, cancel);
             if (!tools && tools.error().isCancellation())

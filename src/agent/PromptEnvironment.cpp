@@ -5,6 +5,7 @@
 #include "agent/TabPrompts.h"
 #include "config/ConfigStore.h"
 #include "config/MemorySettings.h"
+#include "files/ImageDownscaler.h"
 #include "memory/PersonalizationContext.h"
 #include "tools/ToolAvailabilityChecker.h"
 
@@ -31,6 +32,12 @@ PromptEnvironment PromptEnvironment::standard()
     };
     environment.referenceChatHistory = [] {
         return ConfigStore::shared().get(Settings::referenceChatHistory);
+    };
+    environment.encodeImage = [](const QString &path) -> std::optional<EncodedImage> {
+        const auto image = ImageDownscaler::encode(path);
+        if (!image)
+            return std::nullopt;
+        return EncodedImage{image->mime, image->base64};
     };
     environment.scratch = AgentScratchStore::shared();
     return environment;

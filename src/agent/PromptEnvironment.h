@@ -60,10 +60,10 @@ struct PromptEnvironment {
     std::shared_ptr<const TabKindRegistry> tabKinds;
 
     // This machine and the application's own services: the detected profile, the
-    // missing-tool catalogue, the user's personalisation and memories, the history
-    // setting of ConfigStore::shared() and the scratch folder of the base folder. The
-    // skills and the image encoder stay empty until their libraries exist, the tab
-    // kinds until the application sets its own.
+    // missing-tool catalogue, the user's personalisation and memories, the image
+    // encoder, the history setting of ConfigStore::shared() and the scratch folder of
+    // the base folder. The skills stay empty until their library exists, the tab kinds
+    // until the application sets its own.
     static PromptEnvironment standard();
 
     // Calls that stand in for an empty function.

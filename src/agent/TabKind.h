@@ -10,6 +10,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <functional>
@@ -43,6 +44,8 @@ struct TabContextRequest {
     // The pane that has the keyboard in a tab split into panes; none otherwise.
     std::optional<QUuid> focusedPaneId;
     QString userMessage;
+    // The paths the tab's view last reported as selected (an explorer's selection).
+    QStringList selectionPaths;
 };
 
 // A one-click request of the input bar.

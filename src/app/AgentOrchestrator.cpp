@@ -6,6 +6,7 @@
 #include "agent/PromptBuilder.h"
 #include "agent/PromptEnvironment.h"
 #include "agent/TabKindRegistry.h"
+#include "ai/ConversationTitleStore.h"
 #include "agent/RequestContext.h"
 #include "agent/SessionSummarizer.h"
 #include "app/AgentSessions.h"
@@ -105,6 +106,8 @@ AgentOrchestrator::Services AgentOrchestrator::completed(Services s)
         s.mcpReadOnlyHints = [] { return MCPManager::shared().readOnlyHints(); };
     if (!s.browserAgent)
         s.browserAgent = [this](const QUuid &tabId) { return m_browserAgents.value(tabId).lock(); };
+    if (!s.appendHistory)
+        s.appendHistory = [this](const AgentHistoryEntry &entry) { appendHistory(entry); };
     if (!s.performAction) {
         s.performAction = [&app](const QUuid &, const AgentActionRequest &request) {
             if (request.kind == AgentActionRequest::Kind::openTerminal)
@@ -381,6 +384,18 @@ void AgentOrchestrator::summarizeActiveTabConversation()
     });
 }
 
+void AgentOrchestrator::appendHistory(const AgentHistoryEntry &entry)
+{
+    if (entry.tabId.isNull())
+        return;
+    m_history.append({entry.tabId, true, entry.userInput});
+    if (!m_titler) {
+        m_titler = std::make_unique<ConversationTitler>(m_app.configStore(), ConversationTitleStore::shared(),
+                                                        m_app.agents().services().router());
+    }
+    m_titler->updateTitleIfNeeded(entry.tabId, m_history);
+}
+
 // ---- Context and report -----------------------------------------------------------------
 
 QString AgentOrchestrator::buildFullAgentContext(const TerminalTab &tab, const QString &userMessage) const
@@ -390,7 +405,9 @@ QString AgentOrchestrator::buildFullAgentContext(const TerminalTab &tab, const Q
     sources.tabMode = tab.tabMode;
     if (const auto &context = m_app.tabKinds().kind(tab.tabMode).context) {
         const QUuid pane = m_app.tabList().focusedMosaicPaneIds().value(tab.id);
-        sources.modeContext = context({tab, pane.isNull() ? std::nullopt : std::optional(pane), userMessage});
+        const auto session = m_app.agents().find(tab.id);
+        sources.modeContext = context({tab, pane.isNull() ? std::nullopt : std::optional(pane), userMessage,
+                                       session ? session->state().explorerSelectionPaths : QStringList()});
     }
     sources.globalContext = GlobalContextBuilder::globalContext(userMessage, tab, m_app.activeTabId(), m_app.tabs(),
                                                                 m_app.agents().browserURL(), {});

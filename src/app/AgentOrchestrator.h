@@ -11,6 +11,7 @@
 #include "agent/AgentSessionServices.h"
 #include "agent/PinDirectiveParser.h"
 #include "agent/RunOrchestration.h"
+#include "ai/ConversationTitler.h"
 #include "models/ApprovalMode.h"
 #include "models/ApprovedPlanEnvelope.h"
 #include "models/ExecutionPlan.h"
@@ -117,6 +118,9 @@ Q_SIGNALS:
 private:
     void answerDryRun(DryRunDecision decision);
     Services completed(Services services);
+    // The default history hook: the run is kept for this process and its tab's
+    // conversation may get a title.
+    void appendHistory(const AgentHistoryEntry &entry);
 
     AppState &m_app;
     std::function<void(DryRunDecision)> m_dryRunAnswer;
@@ -124,6 +128,11 @@ private:
     std::optional<ExecutionPlan> m_pendingDryRunPlan;
     QHash<QUuid, std::weak_ptr<BrowserAgent>> m_browserAgents;
     int m_summariesInFlight = 0;
+    // The agent runs of this process, as the conversation titler reads them (the
+    // history store keeps nothing yet).
+    QList<ConversationTitler::Entry> m_history;
+    // Made on the first run, over the sessions' router.
+    std::unique_ptr<ConversationTitler> m_titler;
 };
 
 } // namespace orv

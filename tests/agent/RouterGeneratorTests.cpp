@@ -90,6 +90,23 @@ TEST_F(RouterGenerator, TheFirstAttemptReadsWithToolsAndLaterOnesAskForAPlan)
     EXPECT_FALSE(offeredTools(2));
 }
 
+// The tool phase used to answer an image request, so the picture never left.
+TEST_F(RouterGenerator, ARequestWithAnImageSkipsTheToolPhaseAndSendsThePicture)
+{
+    openAI.enqueue(OpenAIFake::chatCompletion(kPlan));
+    AgentInput withImage = input();
+    withImage.fileAttachments = {{u8("tela.png"), FileAttachment::AttachmentType::image, {}, u8("/h/tela.png"), 10}};
+    const LLMResult<AgentPlan> plan = PlanPreviewGenerator::routerGenerator(router, {})(withImage);
+    ASSERT_TRUE(plan) << plan.error().errorDescription().toStdString();
+    ASSERT_EQ(openAI.requestCount(), 1);
+    EXPECT_FALSE(offeredTools(0));
+    const QJsonArray parts = openAI.bodies().value(0).value(u8("messages")).toArray().last().toObject().value(
+        u8("content")).toArray();
+    ASSERT_EQ(parts.size(), 2);
+    EXPECT_EQ(parts.at(1).toObject().value(u8("image_url")).toObject().value(u8("url")).toString(),
+              u8("data:image/png;base64,iVBORw0KGgo="));
+}
+
 TEST_F(RouterGenerator, AFailedToolPhaseFallsBackToThePlanRequest)
 {
     openAI.enqueue(OpenAIFake::error(500, u8("The server had an error"), u8("server_error")));

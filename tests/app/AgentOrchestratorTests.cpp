@@ -11,6 +11,8 @@
 #include "app/AgentOrchestrator.h"
 #include "terminal/CommandExecutor.h"
 #include "utils/ExecutionLogStore.h"
+#include "ai/ConversationTitleStore.h"
+#include "support/fakes/OllamaFake.h"
 #include "support/fakes/OpenAIFake.h"
 
 #include <QJsonArray>
@@ -135,6 +137,27 @@ TEST_F(AgentRoad, ARequestRunsStraightThroughAndFollowsUpUntilTheModelIsDone)
     // The follow-up request carried the first round's results to the model.
     const QString followUp = QString::fromUtf8(QJsonDocument(openAI.bodies().value(1)).toJson());
     EXPECT_TRUE(followUp.contains(u8("orv-round-1"))) << followUp.left(2000).toStdString();
+}
+
+// Runs used to leave no history behind and no conversation ever got a title.
+TEST_F(AgentRoad, AFinishedRunGivesItsTabsConversationATitle)
+{
+    OllamaFake ollama;
+    ollama.setReplyText(u8("Título: Listagem da pasta do projeto."));
+    config->set(Settings::ollamaBaseURL, ollama.baseUrl().toString());
+    config->set(Settings::defaultProvider, ProviderType::ollama);
+    AgentOrchestrator::Services services = app->agents().services();
+    services.appendHistory = {}; // the application's own
+    runs().setServices(services);
+    reply(planJson(u8("Listar"), {u8("echo orv-title")}));
+
+    runs().submitOrEnqueue(u8("liste o que tem nesta pasta"));
+    ASSERT_TRUE(settle([&] { return ConversationTitleStore::shared().title(tabId).has_value(); }));
+    EXPECT_EQ(ConversationTitleStore::shared().title(tabId)->title, u8("Listagem da pasta do projeto"));
+    ASSERT_GE(ollama.requestCount(), 1);
+    const QJsonArray messages = ollama.bodies().first().value(u8("messages")).toArray();
+    EXPECT_TRUE(messages.at(1).toObject().value(u8("content")).toString().startsWith(
+        u8("Pedido inicial do usuário:\nliste o que tem nesta pasta\n")));
 }
 
 TEST_F(AgentRoad, APreviewHoldsTheQueueUntilItIsDismissedOrApproved)

@@ -106,7 +106,7 @@ TEST(PersonalizationContext, SystemProfileAndInsightsBlocks)
     SystemProfile p;
     p.hardware = {"ThinkPad", "", "x86_64", 0, 8, 16, "host"};
     p.os = {"Debian", "12", "", "pt_BR", "America/Recife"};
-    p.shellEnv = {"/bin/zsh", false, QString("vim")};
+    p.shellEnv = {"/bin/zsh", false, QString("vim"), {}};
     using C = SystemProfile::DetectedTool::Category;
     p.tools = {{"node", QString("/usr/bin/node"), QString("20.1"), C::runtime},
                {"git", QString("/usr/bin/git"), std::nullopt, C::versionControl},

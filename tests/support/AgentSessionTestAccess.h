@@ -31,6 +31,9 @@ public:
         Q_EMIT session.streamReset();
     }
 
+    // A step update as a run posts it.
+    static void applyStep(AgentSession &session, const ExecutionStep &step) { session.applyExecutionStep(step); }
+
     static void setPhase(AgentSession &session, AgentPhase phase)
     {
         set(session, [](AgentSessionState &) {}, phase);

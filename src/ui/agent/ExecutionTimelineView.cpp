@@ -1,6 +1,7 @@
 #include "ui/agent/ExecutionTimelineView.h"
 
 #include "ui/agent/AgentViewKit.h"
+#include "ui/agent/ExecutionTimelineModels.h"
 #include "ui/base/ElidedLabel.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/base/SymbolIcons.h"
@@ -9,12 +10,17 @@
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QListView>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSplitter>
+#include <QStyledItemDelegate>
 #include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -28,27 +34,8 @@ namespace {
 constexpr P::TimelineFilter kFilters[] = {P::TimelineFilter::all, P::TimelineFilter::completed,
                                           P::TimelineFilter::failed, P::TimelineFilter::dryRun,
                                           P::TimelineFilter::rollbackable};
-
-// A widget that reports clicks on itself (not on its buttons, which take their own).
-class ClickRow : public QWidget {
-public:
-    explicit ClickRow(std::function<void()> onClick, QWidget *parent = nullptr)
-        : QWidget(parent), m_onClick(std::move(onClick))
-    {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            QTimer::singleShot(0, this, m_onClick); // the handler may rebuild this row
-        QWidget::mouseReleaseEvent(event);
-    }
-
-private:
-    std::function<void()> m_onClick;
-};
+constexpr int kCardSpacing = 6;
+constexpr int kCardPadding = 12;
 
 QLabel *smallLabel(const QString &text, const QColor &color, QWidget *parent, QFont::Weight weight = QFont::Normal,
                    bool monospaced = false)
@@ -59,18 +46,343 @@ QLabel *smallLabel(const QString &text, const QColor &color, QWidget *parent, QF
     return label;
 }
 
-QScrollArea *scrollOf(QWidget *content, QWidget *parent)
+QFont pointFont(const QFont &base, qreal points, QFont::Weight weight = QFont::Normal)
 {
-    auto *scroll = new QScrollArea(parent);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(content);
-    return scroll;
+    QFont font = base;
+    font.setPointSizeF(base.pointSizeF() > 0 ? base.pointSizeF() * points / 13.0 : points);
+    font.setWeight(weight);
+    return font;
+}
+
+QListView *rowList(const QString &name, QWidget *parent)
+{
+    auto *list = new QListView(parent);
+    list->setObjectName(name);
+    list->setFrameShape(QFrame::NoFrame);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list->setSelectionMode(QAbstractItemView::NoSelection);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setResizeMode(QListView::Adjust);
+    list->setUniformItemSizes(false);
+    list->setMouseTracking(true);
+    list->viewport()->setAttribute(Qt::WA_Hover);
+    list->viewport()->setCursor(Qt::PointingHandCursor);
+    // The rows sit on the column's own background, as the cards always did.
+    QPalette p = list->palette();
+    p.setColor(QPalette::Base, parent->palette().color(QPalette::Window));
+    list->setPalette(p);
+    list->viewport()->setPalette(p);
+    return list;
+}
+
+// What an open card shows below its header; it tells the list when its height changed.
+class StepDetails final : public QWidget {
+public:
+    StepDetails(const ExecutionStep &step, std::function<void()> resized, QWidget *parent)
+        : QWidget(parent), m_resized(std::move(resized))
+    {
+        setObjectName(u"timelineDetails"_s);
+        setAutoFillBackground(false);
+        auto *d = new QVBoxLayout(this);
+        d->setContentsMargins(kCardPadding, 10, kCardPadding, 10);
+        d->setSpacing(8);
+        const auto field = [&](const QString &caption, const QString &value, bool monospaced, const QColor &color) {
+            auto *column = new QVBoxLayout;
+            column->setSpacing(3);
+            column->addWidget(smallLabel(caption, OrvTheme::textSecondary(), this, QFont::DemiBold));
+            auto *text = new ElidedLabel(value, Qt::ElideRight, 8, this);
+            setFontSize(text, 11, QFont::Normal, monospaced);
+            OrvTheme::setTextColor(text, color);
+            text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            column->addWidget(text);
+            d->addLayout(column);
+        };
+        if (!step.detail.isEmpty())
+            field(u"Razão"_s, step.detail, false, OrvTheme::textPrimary());
+        if (!step.affectedPaths.isEmpty()) {
+            auto *column = new QVBoxLayout;
+            column->setSpacing(3);
+            column->addWidget(smallLabel(u"Caminhos afetados"_s, OrvTheme::textSecondary(), this, QFont::DemiBold));
+            for (const QString &path : step.affectedPaths) {
+                auto *line = new ElidedLabel(path, Qt::ElideLeft, 1, this);
+                setFontSize(line, 11, QFont::Normal, true);
+                line->setTextInteractionFlags(Qt::TextSelectableByMouse);
+                column->addWidget(line);
+            }
+            d->addLayout(column);
+        }
+        if (!step.output.isEmpty())
+            field(u"Saída"_s, step.output, true, OrvTheme::textPrimary());
+        if (step.errorMessage && !step.errorMessage->isEmpty())
+            field(u"Erro"_s, *step.errorMessage, false, OrvTheme::red());
+        if (step.rolledBackAt) {
+            auto *reverted = new QHBoxLayout;
+            reverted->addWidget(symbolLabel(u"arrow.uturn.backward.circle.fill"_s, namedColor(u"purple"_s), 11, this));
+            reverted->addWidget(smallLabel(u"Revertido em "_s +
+                                               P::relativeTime(*step.rolledBackAt, QDateTime::currentDateTimeUtc()),
+                                           namedColor(u"purple"_s), this));
+            reverted->addStretch();
+            d->addLayout(reverted);
+        }
+        auto *copyRow = new QHBoxLayout;
+        copyRow->addStretch();
+        auto *copy = textButton(u"doc.on.doc"_s, u"Copiar detalhes"_s, OrvTheme::textSecondary(), this);
+        copy->setObjectName(u"timelineCopy"_s);
+        connect(copy, &QToolButton::clicked, this, [step] { copyPlainText(P::copiedStepDetails(step)); });
+        copyRow->addWidget(copy);
+        d->addLayout(copyRow);
+    }
+
+    int wantedHeight() const { return sizeHint().height(); }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        const bool handled = QWidget::event(event);
+        // The labels fit their text to the width they got: the card follows their height.
+        if (event->type() == QEvent::LayoutRequest && wantedHeight() != m_reported) {
+            m_reported = wantedHeight();
+            if (m_resized)
+                QTimer::singleShot(0, this, m_resized);
+        }
+        return handled;
+    }
+
+private:
+    std::function<void()> m_resized;
+    int m_reported = -1;
+};
+
+struct StepCardLayout {
+    QRect card;
+    QRect header;
+    QRect kindIcon;
+    QRect title;
+    QRect meta;
+    QRect revert;
+    QRect chevron;
+    QRect details;
+};
+
+QFont titleFont(const QFont &base)
+{
+    return pointFont(base, 13, QFont::Medium);
+}
+
+QFont metaFont(const QFont &base, QFont::Weight weight = QFont::Normal)
+{
+    return pointFont(base, 11, weight);
+}
+
+int revertWidth(const QFont &base)
+{
+    return QFontMetrics(metaFont(base)).horizontalAdvance(u"Reverter"_s) + 12 + 4 + 16;
 }
 
 } // namespace
+
+// ---- The session rows -------------------------------------------------------------------
+
+class ExecutionTimelineView::SessionDelegate final : public QStyledItemDelegate {
+public:
+    SessionDelegate(ExecutionTimelineView &view, QListView &list) : QStyledItemDelegate(&list), m_view(view), m_list(list)
+    {
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const override
+    {
+        const int width = m_list.viewport()->width() - 24;
+        const QString title = ElidedLabel::fitted(index.data().toString(), titleFont(m_list.font()), width,
+                                                  Qt::ElideRight, 2);
+        const int titleHeight =
+            QFontMetrics(titleFont(m_list.font())).boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWrapAnywhere, title).height();
+        return {m_list.viewport()->width(), 8 + titleHeight + 4 + QFontMetrics(metaFont(m_list.font())).height() + 8};
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const TimelineSessionRow &row = m_view.m_sessionRows->rowAt(index.row());
+        const bool selected = m_view.m_selected == row.sessionId;
+        painter->save();
+        if (selected) {
+            painter->fillRect(option.rect, OrvTheme::accentDim());
+            painter->fillRect(QRect(option.rect.left(), option.rect.top(), 3, option.rect.height()), OrvTheme::accent());
+        } else if (option.state & QStyle::State_MouseOver) {
+            painter->fillRect(option.rect, OrvTheme::surfaceHover());
+        }
+        const QRect text = option.rect.adjusted(12, 8, -12, -8);
+        const QFont title = titleFont(m_list.font());
+        const QString fitted = ElidedLabel::fitted(index.data().toString(), title, text.width(), Qt::ElideRight, 2);
+        painter->setFont(title);
+        painter->setPen(OrvTheme::textPrimary());
+        const QRect titleBox = painter->boundingRect(text, Qt::TextWrapAnywhere, fitted);
+        painter->drawText(text, Qt::TextWrapAnywhere | Qt::AlignLeft | Qt::AlignTop, fitted);
+        painter->setFont(metaFont(m_list.font()));
+        painter->setPen(OrvTheme::textSecondary());
+        painter->drawText(QRect(text.left(), titleBox.bottom() + 5, text.width(), text.bottom() - titleBox.bottom()),
+                          Qt::AlignLeft | Qt::AlignTop,
+                          P::relativeTime(row.latest, QDateTime::currentDateTimeUtc()) + u" • "_s +
+                              P::stepCountText(row.stepCount));
+        painter->restore();
+    }
+
+private:
+    ExecutionTimelineView &m_view;
+    QListView &m_list;
+};
+
+// ---- The step cards ---------------------------------------------------------------------
+
+class ExecutionTimelineView::StepDelegate final : public QStyledItemDelegate {
+public:
+    StepDelegate(ExecutionTimelineView &view, QListView &list) : QStyledItemDelegate(&list), m_view(view), m_list(list) {}
+
+    StepCardLayout layout(const QModelIndex &index, const QRect &rect) const
+    {
+        const TimelineStepRow &row = m_view.m_stepRows->rowAt(index.row());
+        const QFont base = m_list.font();
+        StepCardLayout l;
+        l.card = rect;
+        const int titleHeight = QFontMetrics(titleFont(base)).height();
+        const int metaHeight = QFontMetrics(metaFont(base)).height();
+        l.header = QRect(rect.left(), rect.top(), rect.width(), 10 + titleHeight + 2 + metaHeight + 10);
+        const int middle = l.header.center().y();
+        l.kindIcon = QRect(rect.left() + kCardPadding + 3, middle - 8, 16, 16);
+        l.chevron = QRect(rect.right() - kCardPadding - 10, middle - 5, 10, 10);
+        int right = l.chevron.left() - 10;
+        if (row.step.canRollback()) {
+            const int width = revertWidth(base);
+            l.revert = QRect(right - width + 1, middle - 12, width, 24);
+            right = l.revert.left() - 10;
+        }
+        const int textLeft = l.kindIcon.left() - 3 + 22 + 10;
+        l.title = QRect(textLeft, l.header.top() + 10, right - textLeft + 1, titleHeight);
+        l.meta = QRect(textLeft, l.title.bottom() + 3, right - textLeft + 1, metaHeight);
+        if (row.expanded) {
+            const auto *details = static_cast<const StepDetails *>(m_list.indexWidget(index));
+            l.details = QRect(rect.left() + 1, l.header.bottom() + 2, rect.width() - 2,
+                              details ? details->wantedHeight() : 0);
+        }
+        return l;
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const override
+    {
+        const int width = m_list.viewport()->width() - 2 * kCardSpacing;
+        const StepCardLayout l = layout(index, QRect(0, 0, width, 0));
+        const int bottom = l.details.isNull() ? l.header.bottom() : l.details.bottom();
+        return {width, bottom + 1};
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const ExecutionStep &step = m_view.m_stepRows->rowAt(index.row()).step;
+        const StepCardLayout l = layout(index, option.rect);
+        const QFont base = m_list.font();
+        const qreal dpr = m_list.devicePixelRatioF();
+        const Look risk = P::riskLook(step.risk);
+        const QColor riskColor = namedColor(risk.color);
+        const QColor secondary = OrvTheme::textSecondary();
+
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(QPen(withAlpha(OrvTheme::border(), 0.4), 1));
+        painter->setBrush(withAlpha(m_list.palette().color(QPalette::Button), 0.5));
+        painter->drawRoundedRect(QRectF(l.card).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        if (!l.details.isNull())
+            painter->fillRect(QRect(l.card.left() + 1, l.header.bottom() + 1, l.card.width() - 2, 1), OrvTheme::border());
+
+        painter->drawPixmap(l.kindIcon.topLeft(), symbolPixmap(iconName(step.kind), 16, riskColor, dpr));
+        painter->setFont(titleFont(base));
+        painter->setPen(OrvTheme::textPrimary());
+        painter->drawText(l.title, Qt::AlignLeft | Qt::AlignVCenter,
+                          QFontMetrics(titleFont(base)).elidedText(step.title, Qt::ElideRight, l.title.width()));
+
+        // kind · status · risk [· dry-run], each in its colour.
+        int x = l.meta.left();
+        const auto piece = [&](const QString &text, const QColor &color, QFont::Weight weight = QFont::Normal) {
+            const QFont font = metaFont(base, weight);
+            painter->setFont(font);
+            painter->setPen(color);
+            const int width = QFontMetrics(font).horizontalAdvance(text);
+            painter->drawText(QRect(x, l.meta.top(), std::max(0, std::min(width, l.meta.right() - x + 1)), l.meta.height()),
+                              Qt::AlignLeft | Qt::AlignVCenter, text);
+            x += width + 6;
+        };
+        const auto icon = [&](const QString &symbol, const QColor &color) {
+            painter->drawPixmap(QPoint(x, l.meta.center().y() - 5), symbolPixmap(symbol, 10, color, dpr));
+            x += 10 + 4;
+        };
+        piece(displayName(step.kind), secondary);
+        piece(u"·"_s, secondary);
+        const QColor statusColor = namedColor(colorName(step.status));
+        icon(iconName(step.status), statusColor);
+        piece(displayName(step.status), statusColor, QFont::Medium);
+        piece(u"·"_s, secondary);
+        icon(risk.symbol, riskColor);
+        piece(risk.label, riskColor);
+        if (step.dryRun)
+            piece(u"· dry-run"_s, namedColor(u"purple"_s), QFont::DemiBold);
+
+        if (!l.revert.isNull()) {
+            const bool under = l.revert.contains(m_list.viewport()->mapFromGlobal(QCursor::pos()));
+            painter->setPen(QPen(withAlpha(OrvTheme::border(), 0.8), 1));
+            painter->setBrush(under ? OrvTheme::surfaceHover() : m_list.palette().color(QPalette::Button));
+            painter->drawRoundedRect(QRectF(l.revert).adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
+            const QPixmap undo = symbolPixmap(u"arrow.uturn.backward"_s, 12, OrvTheme::textPrimary(), dpr);
+            painter->drawPixmap(QPoint(l.revert.left() + 8, l.revert.center().y() - 6), undo);
+            painter->setFont(metaFont(base));
+            painter->setPen(OrvTheme::textPrimary());
+            painter->drawText(l.revert.adjusted(8 + 12 + 4, 0, -8, 0), Qt::AlignLeft | Qt::AlignVCenter, u"Reverter"_s);
+        }
+        painter->drawPixmap(l.chevron.topLeft(),
+                            symbolPixmap(l.details.isNull() ? u"chevron.right"_s : u"chevron.down"_s, 10, secondary, dpr));
+        painter->restore();
+    }
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const override
+    {
+        const QPersistentModelIndex target(index);
+        QPointer<QListView> list(&m_list);
+        auto *delegate = const_cast<StepDelegate *>(this);
+        return new StepDetails(m_view.m_stepRows->rowAt(index.row()).step,
+                               [delegate, list, target] {
+                                   if (list && target.isValid())
+                                       Q_EMIT delegate->sizeHintChanged(target);
+                               },
+                               parent);
+    }
+
+    void setEditorData(QWidget *, const QModelIndex &) const override {}
+    void setModelData(QWidget *, QAbstractItemModel *, const QModelIndex &) const override {}
+
+    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QRect rect = layout(index, option.rect).details;
+        rect.setHeight(static_cast<StepDetails *>(editor)->wantedHeight());
+        editor->setGeometry(rect);
+    }
+
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override
+    {
+        const ExecutionStep &step = m_view.m_stepRows->rowAt(index.row()).step;
+        if (event->type() == QEvent::ToolTip && layout(index, option.rect).revert.contains(event->pos())) {
+            QToolTip::showText(event->globalPos(), step.rollback ? step.rollback->summary() : u"Reverter"_s, view);
+            return true;
+        }
+        QToolTip::hideText();
+        return true;
+    }
+
+private:
+    ExecutionTimelineView &m_view;
+    QListView &m_list;
+};
+
+// ---- The view ---------------------------------------------------------------------------
 
 ExecutionTimelineView::ExecutionTimelineView(Services services, QWidget *parent)
     : QWidget(parent), m_services(std::move(services))
@@ -91,6 +403,7 @@ ExecutionTimelineView::ExecutionTimelineView(Services services, QWidget *parent)
     left->setAutoFillBackground(true);
     QPalette lp = left->palette();
     lp.setColor(QPalette::Window, withAlpha(palette().color(QPalette::Button), 0.5));
+    lp.setColor(QPalette::Base, lp.color(QPalette::Window));
     left->setPalette(lp);
     auto *l = new QVBoxLayout(left);
     l->setContentsMargins(0, 0, 0, 0);
@@ -128,12 +441,13 @@ ExecutionTimelineView::ExecutionTimelineView(Services services, QWidget *parent)
     e->addStretch();
     l->addWidget(m_sessionsEmpty, 1);
 
-    auto *sessionsBody = new QWidget;
-    m_sessions = new QVBoxLayout(sessionsBody);
-    m_sessions->setContentsMargins(0, 0, 0, 0);
-    m_sessions->setSpacing(0);
-    m_sessionsScroll = scrollOf(sessionsBody, left);
-    l->addWidget(m_sessionsScroll, 1);
+    m_sessionRows = new TimelineSessionListModel(this);
+    m_sessionList = rowList(u"timelineSessionList"_s, left);
+    m_sessionList->setAccessibleName(u"Sessões"_s);
+    m_sessionList->setItemDelegate(new SessionDelegate(*this, *m_sessionList));
+    m_sessionList->setModel(m_sessionRows);
+    m_sessionList->viewport()->installEventFilter(this);
+    l->addWidget(m_sessionList, 1);
 
     // Right: the chosen session's steps.
     auto *right = new QWidget(split);
@@ -176,27 +490,37 @@ ExecutionTimelineView::ExecutionTimelineView(Services services, QWidget *parent)
     header->addWidget(m_filterBar);
     r->addLayout(header);
     r->addWidget(dividerLine(Qt::Horizontal, right));
-    auto *stepsBody = new QWidget;
-    m_steps = new QVBoxLayout(stepsBody);
-    m_steps->setContentsMargins(12, 12, 12, 12);
-    m_steps->setSpacing(6);
-    r->addWidget(scrollOf(stepsBody, right), 1);
+
+    m_stepRows = new TimelineStepListModel(this);
+    m_stepList = rowList(u"timelineStepList"_s, right);
+    m_stepList->setAccessibleName(u"Ações da sessão"_s);
+    m_stepList->setSpacing(kCardSpacing);
+    m_stepDelegate = new StepDelegate(*this, *m_stepList);
+    m_stepList->setItemDelegate(m_stepDelegate);
+    m_stepList->setModel(m_stepRows);
+    m_stepList->viewport()->installEventFilter(this);
+    r->addWidget(m_stepList, 1);
+    m_noSteps = smallLabel(u"Nenhum step com esse filtro."_s, OrvTheme::textSecondary(), right);
+    m_noSteps->setObjectName(u"timelineNoSteps"_s);
+    m_noSteps->setAlignment(Qt::AlignCenter);
+    r->addWidget(m_noSteps, 1);
 
     split->addWidget(left);
     split->addWidget(right);
     split->setSizes({280, 720});
 
-    // A running agent's steps come in bursts; one rebuild per turn of the loop.
+    // A running agent's steps come in bursts; one reload per turn of the loop, and it
+    // changes only the rows that changed.
     connect(&m_services.log, &ExecutionLogStore::stepsChanged, this, [this] {
-        if (m_rebuildQueued)
+        if (m_reloadQueued)
             return;
-        m_rebuildQueued = true;
+        m_reloadQueued = true;
         QTimer::singleShot(0, this, [this] {
-            m_rebuildQueued = false;
-            rebuild();
+            m_reloadQueued = false;
+            reload();
         });
     });
-    rebuild();
+    reload();
 }
 
 ExecutionTimelineView::~ExecutionTimelineView() = default;
@@ -204,7 +528,8 @@ ExecutionTimelineView::~ExecutionTimelineView() = default;
 void ExecutionTimelineView::selectSession(const QUuid &sessionId)
 {
     m_selected = sessionId;
-    rebuild();
+    reload();
+    m_sessionList->viewport()->update();
 }
 
 void ExecutionTimelineView::setFilter(P::TimelineFilter filter)
@@ -212,13 +537,13 @@ void ExecutionTimelineView::setFilter(P::TimelineFilter filter)
     m_filter = filter;
     if (QAbstractButton *b = m_filterButtons->button(int(filter)))
         b->setChecked(true);
-    rebuildSteps();
+    reloadSteps();
 }
 
 void ExecutionTimelineView::toggleStep(const QUuid &stepId)
 {
     m_expanded = m_expanded == stepId ? std::nullopt : std::optional<QUuid>(stepId);
-    rebuildSteps();
+    reloadSteps();
 }
 
 void ExecutionTimelineView::revert(const QUuid &sessionId, const QUuid &stepId)
@@ -257,191 +582,114 @@ void ExecutionTimelineView::confirmAndClear()
         return;
     m_services.log.clearAll();
     m_selected.reset();
-    rebuild();
+    reload();
 }
 
-void ExecutionTimelineView::rebuild()
+QRect ExecutionTimelineView::revertRect(const QUuid &stepId) const
 {
-    rebuildSessions();
-    rebuildSteps();
+    const int row = m_stepRows->rowOf(stepId);
+    if (row < 0)
+        return {};
+    const QModelIndex index = m_stepRows->index(row);
+    return m_stepDelegate->layout(index, m_stepList->visualRect(index)).revert;
 }
 
-void ExecutionTimelineView::rebuildSessions()
+void ExecutionTimelineView::reload()
 {
-    clearLayout(m_sessions);
-    const QList<ExecutionLogStore::SessionRow> sessions = m_services.log.sessions();
+    QList<TimelineSessionRow> sessions;
+    for (const ExecutionLogStore::SessionRow &session : m_services.log.sessions())
+        sessions.append({session.sessionId, session.latest, session.prompt, m_services.log.steps(session.sessionId).size()});
+    m_sessionRows->replaceRows(sessions);
     m_sessionsEmpty->setVisible(sessions.isEmpty());
-    m_sessionsScroll->setVisible(!sessions.isEmpty());
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    for (const ExecutionLogStore::SessionRow &session : sessions) {
-        const QUuid id = session.sessionId;
-        const bool selected = m_selected == id;
-        auto *row = new ClickRow([this, id] { selectSession(id); });
-        row->setObjectName(selected ? u"timelineSessionSelected"_s : u"timelineSession"_s);
-        row->setAttribute(Qt::WA_StyledBackground);
-        row->setStyleSheet(selected ? u"#timelineSessionSelected { background: %1; border-left: 3px solid %2; }"_s.arg(
-                                          OrvTheme::accentDim().name(QColor::HexArgb), OrvTheme::accent().name())
-                                    : QString());
-        auto *v = new QVBoxLayout(row);
-        v->setContentsMargins(12, 8, 12, 8);
-        v->setSpacing(4);
-        auto *title = new ElidedLabel(P::sessionTitle(session.prompt), Qt::ElideRight, 2, row);
-        setFontSize(title, 13, QFont::Medium);
-        v->addWidget(title);
-        const qsizetype count = m_services.log.steps(id).size();
-        v->addWidget(smallLabel(P::relativeTime(session.latest, now) + u" • "_s + P::stepCountText(count),
-                                OrvTheme::textSecondary(), row));
-        m_sessions->addWidget(row);
-    }
-    m_sessions->addStretch();
+    m_sessionList->setVisible(!sessions.isEmpty());
+    reloadSteps();
 }
 
-void ExecutionTimelineView::rebuildSteps()
+void ExecutionTimelineView::reloadSteps()
 {
-    clearLayout(m_steps);
     m_headerHint->setVisible(!m_selected);
     m_headerTitle->setVisible(m_selected.has_value());
     m_headerCount->setVisible(m_selected.has_value());
     m_filterBar->setVisible(m_selected.has_value());
-    if (!m_selected) {
-        m_steps->addStretch();
-        return;
-    }
-    const QList<ExecutionStep> all = m_services.log.steps(*m_selected);
-    QString title = u"Sessão"_s;
-    for (const ExecutionStep &step : all) {
-        if (step.userPrompt) {
-            title = *step.userPrompt;
-            break;
+    QList<TimelineStepRow> rows;
+    if (m_selected) {
+        const QList<ExecutionStep> all = m_services.log.steps(*m_selected);
+        QString title = u"Sessão"_s;
+        for (const ExecutionStep &step : all) {
+            if (step.userPrompt) {
+                title = *step.userPrompt;
+                break;
+            }
         }
+        m_headerTitle->setText(title);
+        m_headerCount->setText(QString::number(all.size()) + u" ações registradas"_s);
+        for (const ExecutionStep &step : P::filteredSteps(all, m_filter))
+            rows.append({step, m_expanded == step.id});
     }
-    m_headerTitle->setText(title);
-    m_headerCount->setText(QString::number(all.size()) + u" ações registradas"_s);
-    const QList<ExecutionStep> shown = P::filteredSteps(all, m_filter);
-    if (shown.isEmpty()) {
-        m_steps->addStretch();
-        auto *none = smallLabel(u"Nenhum step com esse filtro."_s, OrvTheme::textSecondary(), nullptr);
-        none->setObjectName(u"timelineNoSteps"_s);
-        m_steps->addWidget(none, 0, Qt::AlignCenter);
-        m_steps->addStretch();
-        return;
+    const bool noSteps = m_selected && rows.isEmpty();
+    m_noSteps->setVisible(noSteps);
+    m_stepList->setVisible(!noSteps);
+    const QList<TimelineStepRow> before = m_stepRows->rows();
+    m_stepRows->replaceRows(rows);
+    // A card that opened, closed or changed its details gets them afresh.
+    for (const TimelineStepRow &row : before) {
+        const int at = m_stepRows->rowOf(row.step.id);
+        if (at >= 0 && !(m_stepRows->rowAt(at) == row) && m_stepList->isPersistentEditorOpen(m_stepRows->index(at)))
+            m_stepList->closePersistentEditor(m_stepRows->index(at));
     }
-    for (const ExecutionStep &step : shown)
-        m_steps->addWidget(stepCard(step));
-    m_steps->addStretch();
+    syncDetails();
 }
 
-QWidget *ExecutionTimelineView::stepCard(const ExecutionStep &step)
+void ExecutionTimelineView::syncDetails()
 {
-    auto *card = new QWidget;
-    card->setObjectName(u"timelineStep"_s);
-    card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet(u"#timelineStep { background: %1; border: 1px solid %2; border-radius: 8px; }"_s.arg(
-        withAlpha(palette().color(QPalette::Button), 0.5).name(QColor::HexArgb),
-        withAlpha(OrvTheme::border(), 0.4).name(QColor::HexArgb)));
-    auto *v = new QVBoxLayout(card);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
-    const bool open = m_expanded == step.id;
-    const Look risk = P::riskLook(step.risk);
-    const QColor riskColor = namedColor(risk.color);
+    for (int row = 0; row < m_stepRows->rowCount(); ++row) {
+        const QModelIndex index = m_stepRows->index(row);
+        const bool open = m_stepRows->rowAt(row).expanded;
+        if (open && !m_stepList->isPersistentEditorOpen(index))
+            m_stepList->openPersistentEditor(index);
+        else if (!open && m_stepList->isPersistentEditorOpen(index))
+            m_stepList->closePersistentEditor(index);
+        Q_EMIT m_stepDelegate->sizeHintChanged(index);
+    }
+}
 
+bool ExecutionTimelineView::eventFilter(QObject *watched, QEvent *event)
+{
+    const bool sessions = watched == m_sessionList->viewport();
+    if (!sessions && watched != m_stepList->viewport())
+        return QWidget::eventFilter(watched, event);
+    QListView *list = sessions ? m_sessionList : m_stepList;
+    if (event->type() == QEvent::MouseMove) {
+        const QModelIndex index = list->indexAt(static_cast<QMouseEvent *>(event)->position().toPoint());
+        if (index.isValid())
+            list->viewport()->update(list->visualRect(index));
+        return false;
+    }
+    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease &&
+        event->type() != QEvent::MouseButtonDblClick)
+        return false;
+    auto *mouse = static_cast<QMouseEvent *>(event);
+    const QPoint at = mouse->position().toPoint();
+    const QModelIndex index = list->indexAt(at);
+    if (mouse->button() != Qt::LeftButton || !index.isValid())
+        return false;
+    if (event->type() != QEvent::MouseButtonRelease)
+        return true;
+    // Later: the handler changes the list under this event.
+    if (sessions) {
+        const QUuid id = m_sessionRows->rowAt(index.row()).sessionId;
+        QTimer::singleShot(0, this, [this, id] { selectSession(id); });
+        return true;
+    }
+    const ExecutionStep &step = m_stepRows->rowAt(index.row()).step;
     const QUuid id = step.id;
-    auto *header = new ClickRow([this, id] { toggleStep(id); }, card);
-    auto *h = new QHBoxLayout(header);
-    h->setContentsMargins(12, 10, 12, 10);
-    h->setSpacing(10);
-    auto *kindIcon = symbolLabel(iconName(step.kind), riskColor, 16, header);
-    kindIcon->setFixedWidth(22);
-    h->addWidget(kindIcon);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    auto *title = new ElidedLabel(step.title, Qt::ElideRight, 1, header);
-    setFontSize(title, 13, QFont::Medium);
-    texts->addWidget(title);
-    auto *meta = new QHBoxLayout;
-    meta->setSpacing(6);
-    meta->addWidget(smallLabel(displayName(step.kind), OrvTheme::textSecondary(), header));
-    meta->addWidget(smallLabel(u"·"_s, OrvTheme::textSecondary(), header));
-    const QColor statusColor = namedColor(colorName(step.status));
-    meta->addWidget(symbolLabel(iconName(step.status), statusColor, 10, header));
-    auto *status = smallLabel(displayName(step.status), statusColor, header, QFont::Medium);
-    status->setObjectName(u"timelineStepStatus"_s);
-    meta->addWidget(status);
-    meta->addWidget(smallLabel(u"·"_s, OrvTheme::textSecondary(), header));
-    meta->addWidget(symbolLabel(risk.symbol, riskColor, 10, header));
-    meta->addWidget(smallLabel(risk.label, riskColor, header));
-    if (step.dryRun)
-        meta->addWidget(smallLabel(u"· dry-run"_s, namedColor(u"purple"_s), header, QFont::DemiBold));
-    meta->addStretch();
-    texts->addLayout(meta);
-    h->addLayout(texts, 1);
-    if (step.canRollback()) {
-        auto *undo = new QPushButton(symbolIcon(u"arrow.uturn.backward"_s), u"Reverter"_s, header);
-        undo->setObjectName(u"timelineRevert"_s);
-        undo->setToolTip(step.rollback ? step.rollback->summary() : u"Reverter"_s);
-        const QUuid session = step.sessionId;
-        connect(undo, &QPushButton::clicked, this, [this, session, id] { revert(session, id); });
-        h->addWidget(undo);
-    }
-    h->addWidget(symbolLabel(open ? u"chevron.down"_s : u"chevron.right"_s, OrvTheme::textSecondary(), 10, header));
-    v->addWidget(header);
-    if (!open)
-        return card;
-
-    v->addWidget(dividerLine(Qt::Horizontal, card));
-    auto *details = new QWidget(card);
-    details->setObjectName(u"timelineDetails"_s);
-    auto *d = new QVBoxLayout(details);
-    d->setContentsMargins(12, 10, 12, 10);
-    d->setSpacing(8);
-    const auto field = [&](const QString &caption, const QString &value, bool monospaced, const QColor &color) {
-        auto *column = new QVBoxLayout;
-        column->setSpacing(3);
-        column->addWidget(smallLabel(caption, OrvTheme::textSecondary(), details, QFont::DemiBold));
-        auto *text = new ElidedLabel(value, Qt::ElideRight, 8, details);
-        setFontSize(text, 11, QFont::Normal, monospaced);
-        OrvTheme::setTextColor(text, color);
-        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        column->addWidget(text);
-        d->addLayout(column);
-    };
-    if (!step.detail.isEmpty())
-        field(u"Razão"_s, step.detail, false, OrvTheme::textPrimary());
-    if (!step.affectedPaths.isEmpty()) {
-        auto *column = new QVBoxLayout;
-        column->setSpacing(3);
-        column->addWidget(smallLabel(u"Caminhos afetados"_s, OrvTheme::textSecondary(), details, QFont::DemiBold));
-        for (const QString &path : step.affectedPaths) {
-            auto *line = new ElidedLabel(path, Qt::ElideLeft, 1, details);
-            setFontSize(line, 11, QFont::Normal, true);
-            line->setTextInteractionFlags(Qt::TextSelectableByMouse);
-            column->addWidget(line);
-        }
-        d->addLayout(column);
-    }
-    if (!step.output.isEmpty())
-        field(u"Saída"_s, step.output, true, OrvTheme::textPrimary());
-    if (step.errorMessage && !step.errorMessage->isEmpty())
-        field(u"Erro"_s, *step.errorMessage, false, OrvTheme::red());
-    if (step.rolledBackAt) {
-        auto *reverted = new QHBoxLayout;
-        reverted->addWidget(symbolLabel(u"arrow.uturn.backward.circle.fill"_s, namedColor(u"purple"_s), 11, details));
-        reverted->addWidget(smallLabel(u"Revertido em "_s +
-                                           P::relativeTime(*step.rolledBackAt, QDateTime::currentDateTimeUtc()),
-                                       namedColor(u"purple"_s), details));
-        reverted->addStretch();
-        d->addLayout(reverted);
-    }
-    auto *copyRow = new QHBoxLayout;
-    copyRow->addStretch();
-    auto *copy = textButton(u"doc.on.doc"_s, u"Copiar detalhes"_s, OrvTheme::textSecondary(), details);
-    copy->setObjectName(u"timelineCopy"_s);
-    connect(copy, &QToolButton::clicked, this, [step] { copyPlainText(P::copiedStepDetails(step)); });
-    copyRow->addWidget(copy);
-    d->addLayout(copyRow);
-    v->addWidget(details);
-    return card;
+    const QUuid session = step.sessionId;
+    const StepCardLayout l = m_stepDelegate->layout(index, list->visualRect(index));
+    if (l.revert.contains(at))
+        QTimer::singleShot(0, this, [this, session, id] { revert(session, id); });
+    else if (l.header.contains(at))
+        QTimer::singleShot(0, this, [this, id] { toggleStep(id); });
+    return true;
 }
 
 } // namespace orv

@@ -3,12 +3,20 @@
 #include "agent/TabKindRegistry.h"
 #include "agent/TabPrompts.h"
 #include "app/AppState.h"
+#include "files/ExplorerContextBuilder.h"
+#include "files/ExplorerSelectionContextBuilder.h"
 #include "ui/explorer/FileExplorerView.h"
 #include "ui/tabs/TabViewRegistry.h"
 
 using namespace Qt::StringLiterals;
 
 namespace orv {
+
+namespace {
+
+constexpr int kExplorerSelectionLimit = 20;
+
+} // namespace
 
 void registerExplorerTabKind(TabKindRegistry &kinds, TabViewRegistry &views)
 {
@@ -19,6 +27,15 @@ void registerExplorerTabKind(TabKindRegistry &kinds, TabViewRegistry &views)
     kind.glyph = u"\U0001F4C1"_s;
     kind.urlType = u"explorer"_s;
     kind.prompt = TabPrompts::files();
+    // The folder as it is on disk (hidden entries left out, whatever the pane shows),
+    // then the paths the pane last reported as selected.
+    kind.context = [](const TabContextRequest &request) {
+        const QString listing = ExplorerContextBuilder::formatForPrompt(
+            ExplorerContextBuilder::build(request.tab.currentDirectory, false));
+        const QString selection =
+            ExplorerSelectionContextBuilder::formatForPrompt(request.selectionPaths, kExplorerSelectionLimit);
+        return selection.isEmpty() ? listing : listing + u"\n\n"_s + selection;
+    };
     kind.placeholder = u"Ex.: qual o maior arquivo? organize por tipo…"_s;
     kind.badge = {u"folder.fill"_s, u"Explorer IA"_s, u"cyan"_s};
     kind.badgeLabel = [](const TabBadgeFacts &facts) -> std::optional<QString> {

@@ -1,5 +1,6 @@
 #include "ui/explorer/FileExplorerLogic.h"
 
+#include "app/AgentOrchestrator.h"
 #include "app/AppState.h"
 #include "app/PanelState.h"
 #include "app/AgentSessions.h"
@@ -73,6 +74,12 @@ FileExplorerLogic::FileExplorerLogic(AppState &state, const QString &directory, 
         };
     if (!m_services.reveal)
         m_services.reveal = [](const QStringList &paths) { ExplorerOpener::reveal(paths); };
+    if (!m_services.latestFileMutation) {
+        m_services.latestFileMutation = [&state = m_state](const QUuid &tabId) -> std::optional<AgentFileMutation> {
+            const auto session = state.agents().find(tabId);
+            return session ? session->state().latestFileMutation : std::nullopt;
+        };
+    }
 
     connect(m_provider.get(), &FileItemProvider::itemsChanged, this, &FileExplorerLogic::displayedItemsChanged);
     connect(m_provider.get(), &FileItemProvider::itemsChanged, this, &FileExplorerLogic::changed);
@@ -106,6 +113,9 @@ FileExplorerLogic::FileExplorerLogic(AppState &state, const QString &directory, 
     connect(m_services.center, &FileOperationCenter::fileOperationsDidChange, this, [this] { m_provider->load(); });
     connect(&ExplorerNotifications::shared(), &ExplorerNotifications::agentFileMutationPosted, this,
             &FileExplorerLogic::receiveAgentFileMutationNotice);
+    // Every tab's agent runs end here; the filter keeps the active tab's.
+    connect(&m_state.agentRuns(), &AgentOrchestrator::agentFileMutated, this,
+            &FileExplorerLogic::receiveAgentFileMutation);
     connect(&m_state.panels(), &PanelState::pendingRevealPathChanged, this, &FileExplorerLogic::takePendingReveal);
 }
 
@@ -1104,12 +1114,17 @@ void FileExplorerLogic::receiveAgentFileMutationNotice(const QVariantMap &userIn
         tabId = QUuid::fromString(tabValue.toString());
     if (tabId.isNull())
         return;
+    if (!object.canConvert<AgentFileMutation>() || object.metaType() != QMetaType::fromType<AgentFileMutation>())
+        return;
+    receiveAgentFileMutation(object.value<AgentFileMutation>(), tabId);
+}
+
+void FileExplorerLogic::receiveAgentFileMutation(const AgentFileMutation &mutation, const QUuid &tabId)
+{
     const auto active = m_state.activeTabId();
     if (!active || *active != tabId)
         return;
-    if (!object.canConvert<AgentFileMutation>() || object.metaType() != QMetaType::fromType<AgentFileMutation>())
-        return;
-    handleAgentFileMutation(object.value<AgentFileMutation>());
+    handleAgentFileMutation(mutation);
 }
 
 void FileExplorerLogic::handleAgentFileMutation(const AgentFileMutation &mutation)

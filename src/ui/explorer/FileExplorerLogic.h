@@ -56,7 +56,8 @@ public:
         // Whether a file opens inside the application (the text editor's rule). Without
         // it every file goes to its default application.
         std::function<bool(const QString &path)> opensInternally;
-        // The active tab's last agent change, replayed when the pane is shown.
+        // The active tab's last agent change, replayed when the pane is shown; by
+        // default the tab's agent session's.
         std::function<std::optional<AgentFileMutation>(const QUuid &tabId)> latestFileMutation;
         std::function<void(const QString &path)> openWithDefaultApplication;
         std::function<void(const QStringList &paths)> reveal;
@@ -221,6 +222,8 @@ public:
     void handleAgentFileMutation(const AgentFileMutation &mutation);
     // The notification's filter: only the active tab's changes, well formed.
     void receiveAgentFileMutationNotice(const QVariantMap &userInfo, const QVariant &object);
+    // The same filter for a change the orchestration relays.
+    void receiveAgentFileMutation(const AgentFileMutation &mutation, const QUuid &tabId);
     const QSet<QString> &agentHighlightedPaths() const { return m_agentHighlightedPaths; }
     ExecutionStepStatus agentMutationStatus() const { return m_agentMutationStatus; }
     bool isAgentHighlighted(const FileItem &item) const;

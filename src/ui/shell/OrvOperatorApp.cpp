@@ -4,6 +4,8 @@
 #include "app/AgentOrchestrator.h"
 #include "app/AppState.h"
 #include "app/AgentSessions.h"
+#include "config/ConfigStore.h"
+#include "config/MemorySettings.h"
 #include "config/OrvPersistence.h"
 #include "config/SettingsOpener.h"
 #include "config/StoreWriter.h"
@@ -11,7 +13,9 @@
 #include "ui/shell/AppDelegate.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/RootView.h"
+#include "memory/SystemProfileService.h"
 #include "models/JSONPlanParser.h"
+#include "platform/AppPaths.h"
 #include "safety/SecretRedactor.h"
 #include "utils/RollbackStore.h"
 
@@ -119,6 +123,13 @@ void OrvOperatorApp::start(const LaunchRequest &request)
 
 void OrvOperatorApp::buildMainScene()
 {
+    // Before any view: the personalisation pane takes the source when it is built. The
+    // stored profile serves three days; an older one is collected again in the background.
+    m_systemProfile = std::make_unique<SystemProfileService>(AppPaths::baseDirectory(), StoreWriter::shared());
+    PersonalizationSources::setSystemProfile(m_systemProfile.get());
+    if (ConfigStore::shared().get(Settings::systemProfileEnabled))
+        m_systemProfile->refresh(false);
+
     AppState::Services services = AppState::sharedServices();
     services.tabKinds = m_tabKinds.kinds;
     m_appState = std::make_unique<AppState>(services);

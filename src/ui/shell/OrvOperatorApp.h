@@ -20,6 +20,7 @@ namespace orv {
 class AppDelegate;
 class AppState;
 class MainWindow;
+class SystemProfileService;
 
 class OrvOperatorApp : public QObject {
     Q_OBJECT
@@ -48,6 +49,8 @@ private:
     ApplicationTabKinds m_tabKinds;
     std::unique_ptr<AppDelegate> m_delegate;
     bool m_showOnboarding = false;
+    // The machine's profile that the personalisation pane shows and the prompts read.
+    std::unique_ptr<SystemProfileService> m_systemProfile;
     std::unique_ptr<AppState> m_appState;
     std::unique_ptr<MainWindow> m_window;
 };

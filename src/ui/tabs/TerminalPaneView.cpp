@@ -95,9 +95,8 @@ void TerminalPaneView::applyBlocksPanelSetting()
     if (shown) {
         m_panelLine = dividerLine(Qt::Vertical, m_terminalRow);
         // Made afresh each time it shows, with every row closed.
-        m_panel = new TerminalBlocksPanel(m_session->blockRecorder(), m_terminalRow);
-        connect(m_panel, &TerminalBlocksPanel::rerunRequested, this,
-                [this](const TerminalBlock &block) { m_session->sendCommand(block.command); });
+        // A re-run goes through the command guard, as every line the agent types.
+        m_panel = TerminalBlocksPanel::forSession(m_session.get(), m_terminalRow);
         connect(m_panel, &TerminalBlocksPanel::closeRequested, this,
                 [this] { m_defaults.setTerminalBlocksPanelVisible(false); });
         m_terminalRow->layout()->addWidget(m_panelLine);

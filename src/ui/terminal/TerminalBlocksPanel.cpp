@@ -5,28 +5,26 @@
 #include "terminal/TerminalBlockRecorder.h"
 #include "terminal/TerminalSession.h"
 #include "ui/base/ElidedLabel.h"
-#include "ui/base/MiniSpinner.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/base/ScaledFont.h"
+#include "ui/terminal/TerminalBlockListModel.h"
 
 #include <QAction>
 #include <QClipboard>
-#include <QContextMenuEvent>
 #include <QDir>
-#include <QEnterEvent>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QHash>
+#include <QHelpEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QStackedWidget>
-#include <QTimer>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -62,13 +60,6 @@ QLabel *plainLabel(const QString &text, QWidget *parent)
     return label;
 }
 
-QLabel *symbolLabel(const QString &symbol, int size, const QColor &color, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setPixmap(symbolPixmap(symbol, size, color, parent->devicePixelRatioF()));
-    return label;
-}
-
 QColor toneColor(Tone tone)
 {
     switch (tone) {
@@ -89,19 +80,6 @@ void copyToClipboard(const QString &text)
         return;
     if (QClipboard *clipboard = QGuiApplication::clipboard())
         clipboard->setText(text);
-}
-
-// Children are released later: a rebuild may run while one of them is delivering an event.
-void clearLayout(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        }
-        delete item;
-    }
 }
 
 } // namespace
@@ -216,12 +194,20 @@ QString TerminalBlockRowLogic::formatted(double seconds)
     return parts.join(u' ');
 }
 
+
 // -------------------------------------------------------------------------------------
 // TerminalBlocksPanelLogic
 
 QString TerminalBlocksPanelLogic::countText(qsizetype blockCount)
 {
     return blockCount > 0 ? QString::number(blockCount) : QString();
+}
+
+QString TerminalBlocksPanelLogic::countText(qsizetype shown, qsizetype blockCount, bool searching)
+{
+    if (!searching)
+        return countText(blockCount);
+    return QStringLiteral("%1 de %2").arg(shown).arg(blockCount);
 }
 
 QString TerminalBlocksPanelLogic::emptyTitle(bool shellIntegrationActive)
@@ -237,264 +223,312 @@ QString TerminalBlocksPanelLogic::emptyHint(bool shellIntegrationActive)
                                 "só sem esta lista.");
 }
 
-QList<TerminalBlock> TerminalBlocksPanelLogic::newestFirst(const QList<TerminalBlock> &blocks)
+QString TerminalBlocksPanelLogic::searchPlaceholder()
 {
-    return QList<TerminalBlock>(blocks.crbegin(), blocks.crend());
+    return QStringLiteral("Buscar em comandos e saídas");
 }
 
-void TerminalBlocksPanelLogic::toggle(const QUuid &id)
+QString TerminalBlocksPanelLogic::noHitsTitle()
 {
-    if (!m_expanded.remove(id))
-        m_expanded.insert(id);
+    return QStringLiteral("Nenhum block encontrado");
+}
+
+QString TerminalBlocksPanelLogic::noHitsHint(const QString &query)
+{
+    return QStringLiteral("Nenhum comando ou saída contém \u201C") + query.trimmed() + QStringLiteral("\u201D.");
 }
 
 // -------------------------------------------------------------------------------------
-// TerminalBlockRow
+// The row's drawing: one layout, used to size, paint and hit-test a row.
 
-TerminalBlockRow::TerminalBlockRow(const TerminalBlock &block, bool expanded, QWidget *parent)
-    : QFrame(parent), m_logic(block, QDir::homePath()), m_expanded(expanded)
+namespace {
+
+constexpr int kMarginLeft = 10;
+constexpr int kMarginTop = 8;
+constexpr int kMarginRight = 10;
+constexpr int kMarginBottom = 9; // one more for the divider
+constexpr int kStatusWidth = 14;
+constexpr int kButtonSize = 20;
+constexpr int kButtonGap = 2;
+constexpr int kSpinnerTicks = 12;
+
+struct RowFonts {
+    QFont command;
+    QFont meta;
+    QFont excerpt;
+    QFont output;
+};
+
+RowFonts rowFonts(const QFont &base)
 {
-    setAttribute(Qt::WA_Hover);
-    const QFont base = font();
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(10, 8, 10, 9); // one more below for the divider
-    column->setSpacing(4);
-
-    auto *top = new QHBoxLayout;
-    top->setSpacing(8);
-    top->setAlignment(Qt::AlignTop);
-    m_statusHolder = new QWidget(this);
-    m_statusHolder->setFixedWidth(14);
-    auto *statusLayout = new QVBoxLayout(m_statusHolder);
-    statusLayout->setContentsMargins(0, 1, 0, 0);
-    statusLayout->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
-    top->addWidget(m_statusHolder, 0, Qt::AlignTop);
-
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    auto *commandRow = new QHBoxLayout;
-    commandRow->setSpacing(5);
-    m_agentMark = new QLabel(this);
-    m_agentMark->setToolTip(QStringLiteral("Executado pelo agente"));
-    commandRow->addWidget(m_agentMark, 0, Qt::AlignTop);
-    m_command = new ElidedLabel(QString(), Qt::ElideMiddle, 2, this);
-    m_command->setObjectName(QStringLiteral("command"));
-    m_command->setFont(panelMonospaced(base, 12));
-    m_command->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_command->installEventFilter(this);
-    commandRow->addWidget(m_command, 1);
-    texts->addLayout(commandRow);
-    m_meta = new QWidget(this);
-    m_meta->setObjectName(QStringLiteral("meta"));
-    auto *metaLayout = new QHBoxLayout(m_meta);
-    metaLayout->setContentsMargins(0, 0, 0, 0);
-    metaLayout->setSpacing(6);
-    texts->addWidget(m_meta);
-    top->addLayout(texts, 1);
-
-    m_buttons = new QWidget(this);
-    auto *buttonLayout = new QHBoxLayout(m_buttons);
-    buttonLayout->setContentsMargins(0, 0, 0, 0);
-    buttonLayout->setSpacing(2);
-    top->addWidget(m_buttons, 0, Qt::AlignTop);
-    column->addLayout(top);
-
-    m_output = new QPlainTextEdit(this);
-    m_output->setObjectName(QStringLiteral("output"));
-    m_output->setReadOnly(true);
-    m_output->setFont(panelMonospaced(base, 11));
-    m_output->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    m_output->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_output->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    column->addWidget(m_output);
-
-    rebuild();
+    return {panelMonospaced(base, 12), scaledFont(base, 10), panelMonospaced(base, 10), panelMonospaced(base, 11)};
 }
 
-TerminalBlockRow::~TerminalBlockRow() = default;
+struct RowLayout {
+    QRect status;
+    QRect agentMark;
+    QRect command;
+    QString commandText;
+    struct Meta {
+        QRect rect;
+        QString text;
+        Tone tone;
+        QString toolTip;
+    };
+    QList<Meta> meta;
+    QRect excerpt;
+    QString excerptText;
+    QList<std::pair<QRect, TerminalBlockRowLogic::Button>> buttons;
+    QRect output;
+    int height = 0;
+};
 
-void TerminalBlockRow::setBlock(const TerminalBlock &block, bool expanded)
+int outputHeight(const TerminalBlock &block, const QFont &font)
 {
-    if (block == m_logic.block() && expanded == m_expanded)
-        return;
-    m_logic = TerminalBlockRowLogic(block, QDir::homePath());
-    m_expanded = expanded;
-    rebuild();
+    const QFontMetrics metrics(font);
+    const qsizetype lines = std::max<qsizetype>(1, block.outputLineCount());
+    // The lines, the document's margins (4 above and below), the border and a little air.
+    const qsizetype natural = lines * metrics.lineSpacing() + 8 + 2 + 8;
+    return int(std::min<qsizetype>(kOutputMaxHeight, natural));
 }
 
-void TerminalBlockRow::rebuild()
+// Buttons take their room whether shown or not, so a row keeps its height when the
+// pointer passes over it.
+RowLayout layoutRow(const TerminalBlockListRow &row, const QRect &rect, const RowFonts &fonts, bool hovering)
 {
-    const QColor secondary = OrvTheme::textSecondary();
-    const qreal dpr = devicePixelRatioF();
-    const QFont base = font();
+    const TerminalBlockRowLogic logic(row.block, QDir::homePath());
+    RowLayout out;
+    const int left = rect.left() + kMarginLeft;
+    const int right = rect.right() - kMarginRight;
+    int top = rect.top() + kMarginTop;
+    out.status = QRect(left, top + 1, kStatusWidth, kStatusWidth);
 
-    // Status mark.
-    clearLayout(m_statusHolder->layout());
-    switch (m_logic.statusMark()) {
-    case TerminalBlockRowLogic::StatusMark::running:
-        m_status = new MiniSpinner(m_statusHolder);
-        break;
-    case TerminalBlockRowLogic::StatusMark::unknown:
-        m_status = symbolLabel(QStringLiteral("questionmark.circle"), 12, secondary, m_statusHolder);
-        break;
-    case TerminalBlockRowLogic::StatusMark::succeeded:
-        m_status = symbolLabel(QStringLiteral("checkmark.circle.fill"), 12, OrvTheme::green(), m_statusHolder);
-        break;
-    case TerminalBlockRowLogic::StatusMark::failed:
-        m_status = symbolLabel(QStringLiteral("xmark.circle.fill"), 12, OrvTheme::red(), m_statusHolder);
-        break;
+    const QList<TerminalBlockRowLogic::Button> allButtons = logic.buttons(true, true);
+    const int buttonsWidth = allButtons.isEmpty()
+                                 ? 0
+                                 : int(allButtons.size()) * kButtonSize + int(allButtons.size() - 1) * kButtonGap + 8;
+    // In the logic's order, left to right, ending at the right margin.
+    const QList<TerminalBlockRowLogic::Button> shown = logic.buttons(hovering, row.expanded);
+    int x = right + 1 - (int(shown.size()) * (kButtonSize + kButtonGap) - kButtonGap);
+    for (const TerminalBlockRowLogic::Button &button : shown) {
+        out.buttons.append({QRect(x, top, kButtonSize, kButtonSize), button});
+        x += kButtonSize + kButtonGap;
     }
-    m_status->setObjectName(QStringLiteral("status"));
-    m_statusHolder->layout()->addWidget(m_status);
 
-    // Command line.
-    m_agentMark->setVisible(m_logic.showsAgentMark());
-    if (m_logic.showsAgentMark())
-        m_agentMark->setPixmap(symbolPixmap(QStringLiteral("sparkles"), 9, OrvTheme::accent(), dpr));
-    m_command->setMaximumLines(m_logic.commandMaximumLines(m_expanded));
-    m_command->setFullText(m_logic.commandText());
-
-    // Facts line.
-    auto *metaLayout = static_cast<QHBoxLayout *>(m_meta->layout());
-    clearLayout(metaLayout);
-    for (const TerminalBlockRowLogic::MetaItem &item : m_logic.metaItems()) {
-        QLabel *label = item.isFolder ? new ElidedLabel(item.text, Qt::ElideLeft, 1, m_meta)
-                                      : plainLabel(item.text, m_meta);
-        label->setFont(scaledFont(base, 10));
-        label->setToolTip(item.toolTip);
-        OrvTheme::setTextColor(label, toneColor(item.tone));
-        metaLayout->addWidget(label, item.isFolder ? 1 : 0);
+    int textLeft = left + kStatusWidth + 8;
+    const int textRight = right - buttonsWidth;
+    if (logic.showsAgentMark()) {
+        out.agentMark = QRect(textLeft, top + 2, 10, 10);
+        textLeft += 10 + 5;
     }
-    if (m_logic.block().workingDirectory == std::nullopt)
-        metaLayout->addStretch(1);
+    const int textWidth = std::max(20, textRight - textLeft + 1);
+    out.commandText = ElidedLabel::fitted(logic.commandText(), fonts.command, textWidth,
+                                          Qt::ElideMiddle, logic.commandMaximumLines(row.expanded));
+    const QFontMetrics commandMetrics(fonts.command);
+    const QRect commandBox =
+        commandMetrics.boundingRect(QRect(0, 0, textWidth, 1 << 20), Qt::TextWrapAnywhere, out.commandText);
+    out.command = QRect(textLeft, top, textWidth, std::max(commandBox.height(), commandMetrics.height()));
+    top = out.command.bottom() + 1 + 2;
 
-    rebuildButtons();
-
-    // Output box.
-    const bool showsOutput = m_logic.showsOutput(m_expanded);
-    if (showsOutput) {
-        if (m_output->toPlainText() != m_logic.block().output)
-            m_output->setPlainText(m_logic.block().output);
-        m_output->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; border: 1px solid %2; "
-                                               "border-radius: 4px; padding: 0 6px; }")
-                                    .arg(rgba(OrvTheme::bg()), rgba(OrvTheme::border())));
-        OrvTheme::setTextColor(m_output, OrvTheme::textPrimary());
-        const QFontMetrics metrics(m_output->font());
-        const qsizetype lines = std::max<qsizetype>(1, m_logic.block().outputLineCount());
-        const qsizetype natural = lines * metrics.lineSpacing() + 2 * m_output->frameWidth() + 10;
-        m_output->setFixedHeight(int(std::min<qsizetype>(kOutputMaxHeight, natural)));
-    }
-    m_output->setVisible(showsOutput);
-    update();
-}
-
-void TerminalBlockRow::rebuildButtons()
-{
-    const QColor secondary = OrvTheme::textSecondary();
-    clearLayout(m_buttons->layout());
-    for (const TerminalBlockRowLogic::Button &b : m_logic.buttons(m_hovering, m_expanded)) {
-        auto *button = new QToolButton(m_buttons);
-        button->setAutoRaise(true);
-        button->setFixedSize(20, 20);
-        button->setIconSize(QSize(11, 11));
-        button->setIcon(symbolIcon(b.symbol, secondary));
-        button->setToolTip(b.toolTip);
-        const Action action = b.action;
-        connect(button, &QToolButton::clicked, this, [this, action] { perform(action); });
-        m_buttons->layout()->addWidget(button);
-    }
-    m_buttons->setVisible(!m_buttons->layout()->isEmpty());
-}
-
-void TerminalBlockRow::perform(Action action)
-{
-    if (action == Action::rerun) {
-        if (m_logic.block().canRerun())
-            Q_EMIT rerunRequested(m_logic.block());
-        return;
-    }
-    copyToClipboard(m_logic.copyText(action));
-}
-
-void TerminalBlockRow::enterEvent(QEnterEvent *event)
-{
-    QFrame::enterEvent(event);
-    // Only the buttons and the background follow the pointer.
-    if (!m_hovering) {
-        m_hovering = true;
-        rebuildButtons();
-        update();
-    }
-}
-
-void TerminalBlockRow::leaveEvent(QEvent *event)
-{
-    QFrame::leaveEvent(event);
-    if (m_hovering) {
-        m_hovering = false;
-        rebuildButtons();
-        update();
-    }
-}
-
-void TerminalBlockRow::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton)
-        event->accept(); // so the release comes back here
-    else
-        QFrame::mousePressEvent(event);
-}
-
-void TerminalBlockRow::changeEvent(QEvent *event)
-{
-    QFrame::changeEvent(event);
-    if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange)
-        rebuild();
-}
-
-void TerminalBlockRow::mouseReleaseEvent(QMouseEvent *event)
-{
-    QFrame::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        Q_EMIT toggleRequested(m_logic.block().id);
-}
-
-bool TerminalBlockRow::eventFilter(QObject *watched, QEvent *event)
-{
-    // The command text is selectable, which takes its clicks; a click that selected
-    // nothing still opens or closes the row.
-    if (watched == m_command && event->type() == QEvent::MouseButtonRelease) {
-        auto *mouse = static_cast<QMouseEvent *>(event);
-        if (mouse->button() == Qt::LeftButton && !m_command->hasSelectedText())
-            QTimer::singleShot(0, this, [this] { Q_EMIT toggleRequested(m_logic.block().id); });
-    }
-    return QFrame::eventFilter(watched, event);
-}
-
-void TerminalBlockRow::contextMenuEvent(QContextMenuEvent *event)
-{
-    QMenu menu(this);
-    for (const TerminalBlockRowLogic::MenuEntry &entry : m_logic.menuEntries()) {
-        if (entry.title.isEmpty()) {
-            menu.addSeparator();
-            continue;
+    // The facts line: a folder is cut at its start to what is left.
+    const QFontMetrics metaMetrics(fonts.meta);
+    const int metaLeft = left + kStatusWidth + 8;
+    const int metaRight = right;
+    int mx = metaLeft;
+    for (const TerminalBlockRowLogic::MetaItem &item : logic.metaItems()) {
+        const int room = metaRight - mx + 1;
+        if (room <= metaMetrics.horizontalAdvance(QChar(0x2026)))
+            break;
+        QString text = item.text;
+        int width = metaMetrics.horizontalAdvance(text);
+        if (item.isFolder || width > room) {
+            text = metaMetrics.elidedText(text, item.isFolder ? Qt::ElideLeft : Qt::ElideRight, room);
+            width = metaMetrics.horizontalAdvance(text);
         }
-        QAction *action = menu.addAction(entry.title);
-        action->setEnabled(entry.enabled);
-        const Action kind = entry.action;
-        connect(action, &QAction::triggered, this, [this, kind] { perform(kind); });
+        out.meta.append({QRect(mx, top, width, metaMetrics.height()), text, item.tone, item.toolTip});
+        mx += width + 6;
     }
-    menu.exec(event->globalPos());
+    top += metaMetrics.height();
+
+    if (row.excerpt) {
+        const QFontMetrics excerptMetrics(fonts.excerpt);
+        top += 3;
+        out.excerptText = excerptMetrics.elidedText(QStringLiteral("\u21B3 ") + *row.excerpt, Qt::ElideRight,
+                                                    metaRight - metaLeft + 1);
+        out.excerpt = QRect(metaLeft, top, metaRight - metaLeft + 1, excerptMetrics.height());
+        top += excerptMetrics.height();
+    }
+    top = std::max(top, out.status.bottom() + 1);
+    if (logic.showsOutput(row.expanded)) {
+        top += 4;
+        out.output = QRect(left, top, right - left + 1, outputHeight(row.block, fonts.output));
+        top = out.output.bottom() + 1;
+    }
+    out.height = top + kMarginBottom - rect.top();
+    return out;
 }
 
-void TerminalBlockRow::paintEvent(QPaintEvent *event)
+void paintSpinner(QPainter &painter, const QRect &box, int step)
 {
-    QPainter painter(this);
-    if (m_hovering)
-        painter.fillRect(rect(), OrvTheme::surfaceHover());
-    painter.fillRect(QRect(0, height() - 1, width(), 1), OrvTheme::border());
-    QFrame::paintEvent(event);
+    const QPointF centre = QRectF(box).center();
+    const QColor base = OrvTheme::textSecondary();
+    for (int i = 0; i < kSpinnerTicks; ++i) {
+        const qreal angle = (i * 30.0) * M_PI / 180.0;
+        const int age = (step - i + kSpinnerTicks) % kSpinnerTicks;
+        painter.setPen(QPen(withAlpha(base, 1.0 - age / 13.0), 1.2, Qt::SolidLine, Qt::RoundCap));
+        const QPointF direction(std::sin(angle), -std::cos(angle));
+        painter.drawLine(centre + direction * 2.2, centre + direction * 4.6);
+    }
 }
+
+const TerminalBlockListRow &rowOf(const QModelIndex &index)
+{
+    return static_cast<const TerminalBlockListModel *>(index.model())->rowAt(index.row());
+}
+
+} // namespace
+
+// Draws the rows, hands their clicks to the panel and makes the output box of an open
+// row (the only widget a row has).
+class TerminalBlocksPanel::RowDelegate final : public QStyledItemDelegate {
+public:
+    RowDelegate(TerminalBlocksPanel &panel, QListView &view) : QStyledItemDelegate(&view), m_panel(panel), m_view(view) {}
+
+    int spinnerStep = 0;
+
+    RowLayout layout(const QModelIndex &index, const QRect &rect, bool hovering) const
+    {
+        return layoutRow(rowOf(index), rect, rowFonts(m_view.font()), hovering);
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const override
+    {
+        const int width = m_view.viewport()->width();
+        return {width, layout(index, QRect(0, 0, width, 0), false).height};
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const bool hovering = option.state & QStyle::State_MouseOver;
+        const TerminalBlockListRow &row = rowOf(index);
+        const TerminalBlockRowLogic logic(row.block, QDir::homePath());
+        const RowFonts fonts = rowFonts(m_view.font());
+        const RowLayout l = layoutRow(row, option.rect, fonts, hovering);
+        const qreal dpr = m_view.devicePixelRatioF();
+        const QColor secondary = OrvTheme::textSecondary();
+
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        if (hovering)
+            painter->fillRect(option.rect, OrvTheme::surfaceHover());
+        painter->fillRect(QRect(option.rect.left(), option.rect.bottom(), option.rect.width(), 1), OrvTheme::border());
+
+        switch (logic.statusMark()) {
+        case TerminalBlockRowLogic::StatusMark::running:
+            paintSpinner(*painter, l.status, spinnerStep);
+            break;
+        case TerminalBlockRowLogic::StatusMark::unknown:
+            painter->drawPixmap(l.status.topLeft(), symbolPixmap(QStringLiteral("questionmark.circle"), 12, secondary, dpr));
+            break;
+        case TerminalBlockRowLogic::StatusMark::succeeded:
+            painter->drawPixmap(l.status.topLeft(),
+                                symbolPixmap(QStringLiteral("checkmark.circle.fill"), 12, OrvTheme::green(), dpr));
+            break;
+        case TerminalBlockRowLogic::StatusMark::failed:
+            painter->drawPixmap(l.status.topLeft(),
+                                symbolPixmap(QStringLiteral("xmark.circle.fill"), 12, OrvTheme::red(), dpr));
+            break;
+        }
+        if (!l.agentMark.isNull())
+            painter->drawPixmap(l.agentMark.topLeft(), symbolPixmap(QStringLiteral("sparkles"), 9, OrvTheme::accent(), dpr));
+
+        painter->setFont(fonts.command);
+        painter->setPen(OrvTheme::textPrimary());
+        painter->drawText(l.command, Qt::TextWrapAnywhere | Qt::AlignLeft | Qt::AlignTop, l.commandText);
+
+        painter->setFont(fonts.meta);
+        for (const RowLayout::Meta &meta : l.meta) {
+            painter->setPen(toneColor(meta.tone));
+            painter->drawText(meta.rect, Qt::AlignLeft | Qt::AlignVCenter, meta.text);
+        }
+        if (!l.excerpt.isNull()) {
+            painter->setFont(fonts.excerpt);
+            painter->setPen(secondary);
+            painter->drawText(l.excerpt, Qt::AlignLeft | Qt::AlignVCenter, l.excerptText);
+        }
+        const QPoint pointer = m_view.viewport()->mapFromGlobal(QCursor::pos());
+        for (const auto &[rect, button] : l.buttons) {
+            if (rect.contains(pointer)) {
+                painter->setPen(Qt::NoPen);
+                painter->setBrush(withAlpha(secondary, 0.18));
+                painter->drawRoundedRect(rect, 4, 4);
+            }
+            const QPixmap icon = symbolPixmap(button.symbol, 11, secondary, dpr);
+            const QSize iconSize = icon.deviceIndependentSize().toSize();
+            painter->drawPixmap(rect.center() - QPoint(iconSize.width() / 2, iconSize.height() / 2), icon);
+        }
+        painter->restore();
+    }
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
+    {
+        auto *output = new QPlainTextEdit(parent);
+        output->setObjectName(QStringLiteral("output"));
+        output->setReadOnly(true);
+        output->setFont(panelMonospaced(m_view.font(), 11));
+        output->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        output->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        output->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; border: 1px solid %2; "
+                                             "border-radius: 4px; padding: 0 6px; }")
+                                  .arg(rgba(OrvTheme::bg()), rgba(OrvTheme::border())));
+        OrvTheme::setTextColor(output, OrvTheme::textPrimary());
+        return output;
+    }
+
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        auto *output = static_cast<QPlainTextEdit *>(editor);
+        if (output->toPlainText() != rowOf(index).block.output)
+            output->setPlainText(rowOf(index).block.output);
+    }
+
+    void setModelData(QWidget *, QAbstractItemModel *, const QModelIndex &) const override {}
+
+    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
+                              const QModelIndex &index) const override
+    {
+        editor->setGeometry(layout(index, option.rect, false).output);
+    }
+
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override
+    {
+        if (event->type() != QEvent::ToolTip)
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        const RowLayout l = layout(index, option.rect, true);
+        QString tip;
+        for (const auto &[rect, button] : l.buttons) {
+            if (rect.contains(event->pos()))
+                tip = button.toolTip;
+        }
+        for (const RowLayout::Meta &meta : l.meta) {
+            if (meta.rect.contains(event->pos()) && !meta.toolTip.isEmpty())
+                tip = meta.toolTip;
+        }
+        if (l.agentMark.contains(event->pos()))
+            tip = QStringLiteral("Executado pelo agente");
+        if (tip.isEmpty()) {
+            QToolTip::hideText();
+            return true;
+        }
+        QToolTip::showText(event->globalPos(), tip, view);
+        return true;
+    }
+
+private:
+    TerminalBlocksPanel &m_panel;
+    QListView &m_view;
+};
 
 // -------------------------------------------------------------------------------------
 // TerminalBlocksPanel
@@ -532,6 +566,16 @@ TerminalBlocksPanel::TerminalBlocksPanel(TerminalBlockRecorder *recorder, QWidge
     headerRow->addWidget(m_close);
     column->addWidget(header);
 
+    auto *searchRow = new QHBoxLayout;
+    searchRow->setContentsMargins(10, 0, 10, 8);
+    m_search = new QLineEdit(this);
+    m_search->setObjectName(QStringLiteral("blockSearch"));
+    m_search->setPlaceholderText(TerminalBlocksPanelLogic::searchPlaceholder());
+    m_search->setClearButtonEnabled(true);
+    m_search->setFont(scaledFont(base, 11));
+    searchRow->addWidget(m_search);
+    column->addLayout(searchRow);
+
     m_divider = new QFrame(this);
     m_divider->setFixedHeight(1);
     m_divider->setAutoFillBackground(true);
@@ -560,27 +604,51 @@ TerminalBlocksPanel::TerminalBlocksPanel(TerminalBlockRecorder *recorder, QWidge
     emptyColumn->addStretch(1);
     m_content->addWidget(empty);
 
-    m_scroll = new QScrollArea(m_content);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *list = new QWidget(m_scroll);
-    list->setObjectName(QStringLiteral("blockList"));
-    m_rowsLayout = new QVBoxLayout(list);
-    m_rowsLayout->setContentsMargins(0, 0, 0, 0);
-    m_rowsLayout->setSpacing(0);
-    m_rowsLayout->addStretch(1);
-    m_scroll->setWidget(list);
-    m_content->addWidget(m_scroll);
+    m_model = new TerminalBlockListModel(recorder, this);
+    m_list = new QListView(m_content);
+    m_list->setObjectName(QStringLiteral("blockList"));
+    m_list->setAccessibleName(QStringLiteral("Blocks"));
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setResizeMode(QListView::Adjust);
+    m_list->setUniformItemSizes(false);
+    m_list->setMouseTracking(true);
+    m_list->viewport()->setAttribute(Qt::WA_Hover);
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    // Clicks are taken before the view's own handling: a row with an open output box
+    // would hand them to that box instead of to the row.
+    m_list->viewport()->installEventFilter(this);
+    m_delegate = new RowDelegate(*this, *m_list);
+    m_list->setItemDelegate(m_delegate);
+    m_list->setModel(m_model);
+    m_content->addWidget(m_list);
     column->addWidget(m_content, 1);
 
+    // Typing searches once the keys pause; the list follows the recorder meanwhile.
+    m_searchDelay.setSingleShot(true);
+    m_searchDelay.setInterval(150);
+    connect(m_search, &QLineEdit::textChanged, &m_searchDelay, qOverload<>(&QTimer::start));
+    connect(&m_searchDelay, &QTimer::timeout, this, [this] { setQuery(m_search->text()); });
+    m_spinner.setInterval(80);
+    connect(&m_spinner, &QTimer::timeout, this, &TerminalBlocksPanel::tickSpinners);
+
     connect(m_close, &QToolButton::clicked, this, &TerminalBlocksPanel::closeRequested);
-    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &TerminalBlocksPanel::loadMoreIfNearEnd);
-    connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, &TerminalBlocksPanel::loadMoreIfNearEnd);
-    if (recorder)
-        connect(recorder, &TerminalBlockRecorder::blocksChanged, this, &TerminalBlocksPanel::refresh);
+    connect(m_list, &QListView::customContextMenuRequested, this, &TerminalBlocksPanel::showMenu);
+    for (const auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(m_model, signal, this, [this] { refreshChrome(); });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { refreshChrome(); });
+    connect(m_model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &from, const QModelIndex &to) {
+                // A row that opened, closed or got more output changes its height.
+                for (int row = from.row(); row <= to.row(); ++row)
+                    Q_EMIT m_delegate->sizeHintChanged(m_model->index(row));
+                refreshChrome();
+            });
     restyle();
-    refresh();
+    refreshChrome();
 }
 
 TerminalBlocksPanel::~TerminalBlocksPanel() = default;
@@ -604,9 +672,27 @@ TerminalBlocksPanel *TerminalBlocksPanel::forSession(TerminalSession *session, Q
     return panel;
 }
 
-QList<TerminalBlockRow *> TerminalBlocksPanel::rows() const
+QRect TerminalBlocksPanel::actionRect(const QModelIndex &index, TerminalBlockRowLogic::Action action) const
 {
-    return m_rows;
+    const QRect row = m_list->visualRect(index);
+    const TerminalBlockListRow &listed = m_model->rowAt(index.row());
+    const bool hovering = row.contains(m_list->viewport()->mapFromGlobal(QCursor::pos()));
+    for (const auto &[rect, button] : layoutRow(listed, row, rowFonts(m_list->font()), true).buttons) {
+        if (button.action == action && (hovering || listed.expanded))
+            return rect;
+    }
+    return {};
+}
+
+void TerminalBlocksPanel::setQuery(const QString &query)
+{
+    if (m_search->text() != query) {
+        const QSignalBlocker quiet(m_search);
+        m_search->setText(query);
+    }
+    m_searchDelay.stop();
+    m_model->setQuery(query);
+    refreshChrome();
 }
 
 void TerminalBlocksPanel::restyle()
@@ -623,17 +709,17 @@ void TerminalBlocksPanel::restyle()
     QPalette dividerPalette = m_divider->palette();
     dividerPalette.setColor(QPalette::Window, OrvTheme::border());
     m_divider->setPalette(dividerPalette);
-    m_emptyIcon->setPixmap(symbolPixmap(QStringLiteral("square.stack.3d.up.slash"), 22, withAlpha(secondary, 0.6), dpr));
     OrvTheme::setTextColor(m_emptyTitle, secondary);
     OrvTheme::setTextColor(m_emptyHint, withAlpha(secondary, 0.8));
     // The list sits on the panel's surface.
-    QPalette listPalette = m_scroll->viewport()->palette();
+    QPalette listPalette = m_list->viewport()->palette();
     listPalette.setColor(QPalette::Window, OrvTheme::surface());
-    m_scroll->viewport()->setPalette(listPalette);
-    m_scroll->widget()->setPalette(listPalette);
-    m_scroll->widget()->setAutoFillBackground(true);
+    listPalette.setColor(QPalette::Base, OrvTheme::surface());
+    m_list->viewport()->setPalette(listPalette);
+    m_list->setPalette(listPalette);
     m_content->widget(0)->setPalette(listPalette);
     m_content->widget(0)->setAutoFillBackground(true);
+    refreshChrome();
 }
 
 void TerminalBlocksPanel::changeEvent(QEvent *event)
@@ -653,74 +739,135 @@ void TerminalBlocksPanel::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     // Whether the shell integration is active is not announced on its own.
-    refresh();
+    refreshChrome();
 }
 
-void TerminalBlocksPanel::toggle(const QUuid &id)
+void TerminalBlocksPanel::refreshChrome()
 {
-    m_logic.toggle(id);
-    for (TerminalBlockRow *row : std::as_const(m_rows)) {
-        if (row->block().id == id)
-            row->setBlock(row->block(), m_logic.isExpanded(id));
-    }
-}
-
-void TerminalBlocksPanel::loadMoreIfNearEnd()
-{
-    QScrollBar *bar = m_scroll->verticalScrollBar();
-    if (!m_recorder || m_rows.size() >= m_recorder->blocks().size())
-        return;
-    if (bar->maximum() - bar->value() > bar->pageStep() / 2 && bar->maximum() > 0)
-        return;
-    m_rowsWanted += kRowBatch;
-    QTimer::singleShot(0, this, &TerminalBlocksPanel::refresh);
-}
-
-void TerminalBlocksPanel::refresh()
-{
-    const QList<TerminalBlock> blocks = m_recorder ? m_recorder->blocks() : QList<TerminalBlock>();
     const bool active = m_recorder && m_recorder->isShellIntegrationActive();
-    const QString count = TerminalBlocksPanelLogic::countText(blocks.size());
+    const bool searching = m_model->isSearching();
+    const QString count = TerminalBlocksPanelLogic::countText(m_model->rowCount(), m_model->blockCount(), searching);
     m_count->setText(count);
     m_count->setVisible(!count.isEmpty());
-    m_emptyTitle->setText(TerminalBlocksPanelLogic::emptyTitle(active));
-    m_emptyHint->setText(TerminalBlocksPanelLogic::emptyHint(active));
-    m_content->setCurrentIndex(blocks.isEmpty() ? 0 : 1);
+    const bool noHits = searching && m_model->rowCount() == 0;
+    m_emptyTitle->setText(noHits ? TerminalBlocksPanelLogic::noHitsTitle() : TerminalBlocksPanelLogic::emptyTitle(active));
+    m_emptyHint->setText(noHits ? TerminalBlocksPanelLogic::noHitsHint(m_model->query())
+                                : TerminalBlocksPanelLogic::emptyHint(active));
+    m_emptyIcon->setPixmap(symbolPixmap(noHits ? QStringLiteral("magnifyingglass") : QStringLiteral("square.stack.3d.up.slash"),
+                                        22, withAlpha(OrvTheme::textSecondary(), 0.6), devicePixelRatioF()));
+    m_content->setCurrentIndex(m_model->rowCount() == 0 ? 0 : 1);
+    syncOutputs();
+    const bool running = std::any_of(m_model->rows().cbegin(), m_model->rows().cend(),
+                                     [](const TerminalBlockListRow &row) { return row.block.isRunning(); });
+    if (running && !m_spinner.isActive())
+        m_spinner.start();
+    else if (!running)
+        m_spinner.stop();
+}
 
-    // Rows are kept by block id, so a row keeps its hover state while its block
-    // changes; the scroll position is left where it is.
-    QHash<QUuid, TerminalBlockRow *> existing;
-    for (TerminalBlockRow *row : std::as_const(m_rows))
-        existing.insert(row->block().id, row);
-    QList<TerminalBlockRow *> ordered;
-    const qsizetype shown = std::min<qsizetype>(blocks.size(), m_rowsWanted);
-    for (qsizetype i = 0; i < shown; ++i) {
-        const TerminalBlock &block = blocks[blocks.size() - 1 - i];
-        TerminalBlockRow *row = existing.take(block.id);
-        if (row) {
-            row->setBlock(block, m_logic.isExpanded(block.id));
-        } else {
-            row = new TerminalBlockRow(block, m_logic.isExpanded(block.id), m_scroll->widget());
-            connect(row, &TerminalBlockRow::toggleRequested, this, &TerminalBlocksPanel::toggle);
-            connect(row, &TerminalBlockRow::rerunRequested, this, &TerminalBlocksPanel::rerunRequested);
+void TerminalBlocksPanel::syncOutputs()
+{
+    // An open row with output shows it in a box of its own; every other row has none.
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        const QModelIndex index = m_model->index(row);
+        const TerminalBlockListRow &listed = m_model->rowAt(row);
+        const bool wanted = listed.expanded && !listed.block.output.isEmpty();
+        if (wanted && !m_list->isPersistentEditorOpen(index))
+            m_list->openPersistentEditor(index);
+        else if (!wanted && m_list->isPersistentEditorOpen(index))
+            m_list->closePersistentEditor(index);
+        else if (wanted)
+            m_delegate->setEditorData(m_list->indexWidget(index), index);
+    }
+}
+
+bool TerminalBlocksPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_list->viewport())
+        return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::MouseMove) {
+        // The button under the pointer lights up.
+        const QModelIndex index = m_list->indexAt(static_cast<QMouseEvent *>(event)->position().toPoint());
+        if (index.isValid())
+            m_list->viewport()->update(m_list->visualRect(index));
+        return false;
+    }
+    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease &&
+        event->type() != QEvent::MouseButtonDblClick)
+        return false;
+    auto *mouse = static_cast<QMouseEvent *>(event);
+    if (mouse->button() != Qt::LeftButton)
+        return false;
+    const QPoint at = mouse->position().toPoint();
+    const QModelIndex index = m_list->indexAt(at);
+    if (!index.isValid())
+        return false;
+    if (event->type() != QEvent::MouseButtonRelease)
+        return true; // no selection, no drag: a row opens on release
+    const QPersistentModelIndex target(index);
+    std::optional<TerminalBlockRowLogic::Action> action;
+    for (const auto &[rect, button] : m_delegate->layout(index, m_list->visualRect(index), true).buttons) {
+        if (rect.contains(at))
+            action = button.action;
+    }
+    // Later: a re-run or a toggle changes the list under this event.
+    QTimer::singleShot(0, this, [this, target, action] {
+        if (!target.isValid())
+            return;
+        if (action)
+            perform(target, *action);
+        else
+            toggle(target);
+    });
+    return true;
+}
+
+void TerminalBlocksPanel::toggle(const QModelIndex &index)
+{
+    m_model->toggle(m_model->rowAt(index.row()).block.id);
+}
+
+void TerminalBlocksPanel::perform(const QModelIndex &index, TerminalBlockRowLogic::Action action)
+{
+    const TerminalBlock block = m_model->rowAt(index.row()).block;
+    if (action == TerminalBlockRowLogic::Action::rerun) {
+        if (block.canRerun())
+            Q_EMIT rerunRequested(block);
+        return;
+    }
+    copyToClipboard(TerminalBlockRowLogic(block, QDir::homePath()).copyText(action));
+}
+
+void TerminalBlocksPanel::showMenu(const QPoint &position)
+{
+    const QPersistentModelIndex index(m_list->indexAt(position));
+    if (!index.isValid())
+        return;
+    QMenu menu(this);
+    const TerminalBlockRowLogic logic(m_model->rowAt(index.row()).block, QDir::homePath());
+    for (const TerminalBlockRowLogic::MenuEntry &entry : logic.menuEntries()) {
+        if (entry.title.isEmpty()) {
+            menu.addSeparator();
+            continue;
         }
-        ordered << row;
+        QAction *action = menu.addAction(entry.title);
+        action->setEnabled(entry.enabled);
+        const TerminalBlockRowLogic::Action kind = entry.action;
+        connect(action, &QAction::triggered, this, [this, index, kind] {
+            if (index.isValid())
+                perform(index, kind);
+        });
     }
-    for (TerminalBlockRow *gone : std::as_const(existing)) {
-        gone->hide();
-        gone->deleteLater();
+    menu.exec(m_list->viewport()->mapToGlobal(position));
+}
+
+void TerminalBlocksPanel::tickSpinners()
+{
+    ++m_delegate->spinnerStep;
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        if (m_model->rowAt(row).block.isRunning())
+            m_list->viewport()->update(m_list->visualRect(m_model->index(row)));
     }
-    bool sameOrder = ordered == m_rows;
-    if (!sameOrder) {
-        while (m_rowsLayout->count() > 0)
-            delete m_rowsLayout->takeAt(0);
-        for (TerminalBlockRow *row : std::as_const(ordered)) {
-            m_rowsLayout->addWidget(row);
-            row->show();
-        }
-        m_rowsLayout->addStretch(1);
-    }
-    m_rows = ordered;
 }
 
 } // namespace orv

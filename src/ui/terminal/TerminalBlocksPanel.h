@@ -1,34 +1,37 @@
 #pragma once
 // The narrow column beside a terminal that lists the command blocks its session has
 // recorded, newest first: status, command, a line of facts and, in an opened row, the
-// output; copy and re-run per row.
+// output; copy and re-run per row; and a search over the commands and outputs that
+// lists the matching blocks with the line that matched.
 //
-// The panel follows one session's TerminalBlockRecorder (not owned) and keeps only
-// which rows are open and which row is under the pointer. It runs nothing: re-run and
-// close are requests its host answers (the host types the command into the same
-// session with TerminalSession::sendCommand, and hides the panel). GUI thread only.
+// The rows are a TerminalBlockListModel over one session's TerminalBlockRecorder (not
+// owned), drawn by a delegate in a list view; the open rows' outputs are the only
+// widgets. The panel runs nothing: re-run and close are requests its host answers (the
+// host types the command into the same session with TerminalSession::sendCommand, and
+// hides the panel). GUI thread only.
 #include "terminal/TerminalBlock.h"
 
-#include <QFrame>
 #include <QList>
+#include <QModelIndex>
 #include <QPointer>
-#include <QSet>
+#include <QRect>
 #include <QString>
+#include <QTimer>
 #include <QUuid>
 #include <QWidget>
 
 #include <optional>
 
 class QLabel;
-class QPlainTextEdit;
-class QScrollArea;
+class QLineEdit;
+class QListView;
 class QStackedWidget;
 class QToolButton;
-class QVBoxLayout;
+class QFrame;
 
 namespace orv {
 
-class ElidedLabel;
+class TerminalBlockListModel;
 class TerminalBlockRecorder;
 class TerminalSession;
 
@@ -83,84 +86,39 @@ private:
     QString m_homeDirectory;
 };
 
-// The panel's texts and its set of open rows; no widgets.
+// The panel's texts; no widgets.
 class TerminalBlocksPanelLogic {
 public:
-    // The block count of the header; empty (no capsule) without blocks.
+    // The count of the header; empty (no capsule) without blocks. While searching:
+    // the hits of all blocks ("2 de 12").
     static QString countText(qsizetype blockCount);
+    static QString countText(qsizetype shown, qsizetype blockCount, bool searching);
     static QString emptyTitle(bool shellIntegrationActive);
     static QString emptyHint(bool shellIntegrationActive);
-    static QList<TerminalBlock> newestFirst(const QList<TerminalBlock> &blocks);
-
-    bool isExpanded(const QUuid &id) const { return m_expanded.contains(id); }
-    // Opens a closed row or closes an open one; other rows are untouched.
-    void toggle(const QUuid &id);
-
-private:
-    QSet<QUuid> m_expanded;
-};
-
-// One row of the panel.
-class TerminalBlockRow : public QFrame {
-    Q_OBJECT
-public:
-    TerminalBlockRow(const TerminalBlock &block, bool expanded, QWidget *parent = nullptr);
-    ~TerminalBlockRow() override;
-
-    const TerminalBlock &block() const { return m_logic.block(); }
-    void setBlock(const TerminalBlock &block, bool expanded);
-    bool isExpanded() const { return m_expanded; }
-    bool isHovering() const { return m_hovering; }
-
-Q_SIGNALS:
-    void toggleRequested(const QUuid &id);
-    void rerunRequested(const orv::TerminalBlock &block);
-
-protected:
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void changeEvent(QEvent *event) override;
-    void contextMenuEvent(QContextMenuEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
-    void rebuild();
-    void rebuildButtons();
-    void perform(TerminalBlockRowLogic::Action action);
-
-    TerminalBlockRowLogic m_logic;
-    bool m_expanded = false;
-    bool m_hovering = false;
-
-    QWidget *m_statusHolder = nullptr;
-    QWidget *m_status = nullptr;
-    QLabel *m_agentMark = nullptr;
-    ElidedLabel *m_command = nullptr;
-    QWidget *m_meta = nullptr;
-    QWidget *m_buttons = nullptr;
-    QPlainTextEdit *m_output = nullptr;
+    static QString searchPlaceholder();
+    static QString noHitsTitle();
+    static QString noHitsHint(const QString &query);
 };
 
 class TerminalBlocksPanel : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kWidth = 340;
-    // Rows are made as the list scrolls towards them, this many at a time.
-    static constexpr int kRowBatch = 40;
 
     // `recorder` is not owned; the panel shows nothing once it is gone.
     explicit TerminalBlocksPanel(TerminalBlockRecorder *recorder, QWidget *parent = nullptr);
     // Over a session: its recorder, with a re-run typed into its shell (in whatever
-    // folder the shell is in now). closeRequested is still the host's.
+    // folder the shell is in now) unless the command guard blocks the line.
+    // closeRequested is still the host's.
     static TerminalBlocksPanel *forSession(TerminalSession *session, QWidget *parent = nullptr);
     ~TerminalBlocksPanel() override;
 
-    const TerminalBlocksPanelLogic &logic() const { return m_logic; }
-    // The rows made so far, top to bottom.
-    QList<TerminalBlockRow *> rows() const;
+    TerminalBlockListModel &model() const { return *m_model; }
+    QListView *listView() const { return m_list; }
+    // Where a row's action button is drawn, in the list's viewport; empty when the row
+    // shows no such button now.
+    QRect actionRect(const QModelIndex &index, TerminalBlockRowLogic::Action action) const;
+    void setQuery(const QString &query);
 
 Q_SIGNALS:
     // The host types the block's command into the same session.
@@ -175,28 +133,34 @@ protected:
     void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void refresh();
+    void refreshChrome();
     void restyle();
-    void toggle(const QUuid &id);
-    void loadMoreIfNearEnd();
+    void perform(const QModelIndex &index, TerminalBlockRowLogic::Action action);
+    void toggle(const QModelIndex &index);
+    void syncOutputs();
+    void showMenu(const QPoint &position);
+    void tickSpinners();
 
     QPointer<TerminalBlockRecorder> m_recorder;
-    TerminalBlocksPanelLogic m_logic;
-    int m_rowsWanted = kRowBatch;
+    TerminalBlockListModel *m_model = nullptr;
+    class RowDelegate;
+    RowDelegate *m_delegate = nullptr;
 
     QLabel *m_headerIcon = nullptr;
     QLabel *m_count = nullptr;
     QToolButton *m_close = nullptr;
+    QLineEdit *m_search = nullptr;
     QFrame *m_divider = nullptr;
     QStackedWidget *m_content = nullptr;
     QLabel *m_emptyIcon = nullptr;
     QLabel *m_emptyTitle = nullptr;
     QLabel *m_emptyHint = nullptr;
-    QScrollArea *m_scroll = nullptr;
-    QVBoxLayout *m_rowsLayout = nullptr;
-    QList<TerminalBlockRow *> m_rows;
+    QListView *m_list = nullptr;
+    QTimer m_searchDelay;
+    QTimer m_spinner;
 };
 
 } // namespace orv

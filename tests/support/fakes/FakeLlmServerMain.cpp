@@ -4,25 +4,35 @@
 // until standard input closes, so the fake never outlives whoever started it.
 //
 //   orv_fake_llm_server --provider openai|gemini|ollama [--scenario NAME] [--reply-text TEXT]
+//                       [--request-log FILE]
+//
+// With --request-log every request is appended to FILE as it arrives, one JSON object a
+// line: {"method", "target", "body"} (the body as text), so a session tried by hand can
+// show what the application sent.
 #include "support/fakes/GeminiFake.h"
 #include "support/fakes/OllamaFake.h"
 #include "support/fakes/OpenAIFake.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QStringList>
+#include <QTimer>
 #include <cstdio>
 #include <memory>
+#include <thread>
 
 using namespace orv::test;
 
 namespace {
 
-using Starter = std::shared_ptr<void> (*)(const QString &scenario, const QString &replyText, quint16 *port);
+using Starter = std::shared_ptr<LoopbackFake> (*)(const QString &scenario, const QString &replyText, quint16 *port);
 
 // Each fake offers forScenario(name) -> unique_ptr (nothing for an unknown name),
 // scenarioNames() and port().
-template <typename Fake> std::shared_ptr<void> start(const QString &scenario, const QString &replyText, quint16 *port)
+template <typename Fake> std::shared_ptr<LoopbackFake> start(const QString &scenario, const QString &replyText, quint16 *port)
 {
     std::shared_ptr<Fake> fake = Fake::forScenario(scenario);
     if (fake) {
@@ -62,6 +72,8 @@ int main(int argc, char **argv)
     // What the model answers, e.g. a plan in JSON for an agent run shown by hand.
     parser.addOption({QStringLiteral("reply-text"), QStringLiteral("The text of the fake's own answers."),
                       QStringLiteral("text")});
+    parser.addOption({QStringLiteral("request-log"), QStringLiteral("Appends every request to this file."),
+                      QStringLiteral("file")});
     parser.process(app);
 
     const QString name = parser.value(QStringLiteral("provider"));
@@ -70,7 +82,7 @@ int main(int argc, char **argv)
         if (name != QLatin1StringView(provider.name))
             continue;
         quint16 port = 0;
-        const std::shared_ptr<void> fake = provider.start(scenario, parser.value(QStringLiteral("reply-text")), &port);
+        const std::shared_ptr<LoopbackFake> fake = provider.start(scenario, parser.value(QStringLiteral("reply-text")), &port);
         if (!fake) {
             std::fprintf(stderr, "unknown scenario '%s' for %s; known: %s\n", qPrintable(scenario),
                          provider.name, qPrintable(provider.scenarios().join(QStringLiteral(", "))));
@@ -78,9 +90,39 @@ int main(int argc, char **argv)
         }
         std::printf("%u\n", unsigned(port));
         std::fflush(stdout);
-        // The server answers on a thread of its own; this one only waits.
-        while (std::getchar() != EOF) {
+        // The server answers on a thread of its own; this one copies its requests to
+        // the log, if asked, until standard input closes.
+        QFile log(parser.value(QStringLiteral("request-log")));
+        if (!log.fileName().isEmpty() && !log.open(QIODevice::WriteOnly | QIODevice::Append)) {
+            std::fprintf(stderr, "cannot open the request log %s\n", qPrintable(log.fileName()));
+            return 2;
         }
+        qsizetype logged = 0;
+        const auto copyRequests = [&] {
+            const QList<HttpRequest> requests = fake->requests();
+            for (; logged < requests.size(); ++logged) {
+                const HttpRequest &request = requests.at(logged);
+                const QJsonObject line{{QStringLiteral("method"), QString::fromLatin1(request.method)},
+                                       {QStringLiteral("target"), QString::fromLatin1(request.target)},
+                                       {QStringLiteral("body"), QString::fromUtf8(request.body)}};
+                log.write(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
+            }
+            log.flush();
+        };
+        QTimer poll;
+        if (log.isOpen()) {
+            QObject::connect(&poll, &QTimer::timeout, &app, copyRequests);
+            poll.start(100);
+        }
+        std::thread stdinWatcher([&app] {
+            while (std::getchar() != EOF) {
+            }
+            QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
+        });
+        app.exec();
+        stdinWatcher.join();
+        if (log.isOpen())
+            copyRequests();
         return 0;
     }
     QStringList known;

@@ -6,7 +6,10 @@
 #include "ui/agent/AgentPlanChecklistView.h"
 #include "ui/agent/AgentRequestSink.h"
 #include "ui/agent/ContextPackView.h"
+#include "ui/agent/ExecutionTimelineModels.h"
 #include "ui/agent/ExecutionTimelineView.h"
+
+#include <QListView>
 #include "ui/agent/InlineResultsView.h"
 #include "ui/agent/NotificationCenterButton.h"
 #include "ui/agent/PlanPreviewView.h"
@@ -498,40 +501,64 @@ TEST_F(AgentViews, TimelineListsFiltersRevertsAndClearsOnlyWhenAgreed)
                                     return agree;
                                 },
                                 [&](const QString &title, const QString &) { errors << title; }});
+    view.resize(1000, 600);
     view.show();
-    QStringList texts = labelTexts(view);
-    EXPECT_TRUE(texts.contains(u"Selecione uma sessão"_s));
-    const qsizetype newerRow = texts.indexOf(u"crie novo.txt"_s);
-    const qsizetype olderRow = texts.indexOf(u"(sessão sem prompt)"_s);
-    ASSERT_GE(newerRow, 0);
-    ASSERT_GE(olderRow, 0);
-    EXPECT_LT(newerRow, olderRow);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    EXPECT_TRUE(labelTexts(view).contains(u"Selecione uma sessão"_s));
+    ASSERT_EQ(view.sessions().rowCount(), 2);
+    EXPECT_EQ(view.sessions().data(view.sessions().index(0)).toString(), u"crie novo.txt"_s) << "newest first";
+    EXPECT_EQ(view.sessions().data(view.sessions().index(1)).toString(), u"(sessão sem prompt)"_s);
+    EXPECT_EQ(view.sessions().rowAt(0).stepCount, 3);
 
-    view.selectSession(newer);
+    // A click on the session row selects it.
+    QTest::mouseClick(view.sessionList()->viewport(), Qt::LeftButton, {},
+                      view.sessionList()->visualRect(view.sessions().index(0)).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.selectedSessionId() == newer; }, 1000));
     EXPECT_EQ(view.findChild<QLabel *>(u"timelineHeaderCount"_s)->text(), u"3 ações registradas"_s);
-    // Oldest first.
-    QStringList cards;
-    for (const QWidget *card : view.findChildren<QWidget *>(u"timelineStep"_s))
-        cards << card->findChild<ElidedLabel *>()->fullText();
-    EXPECT_EQ(cards, (QStringList{u"passo 4"_s, u"passo 5"_s, u"passo 6"_s}));
+    const auto cardTitles = [&] {
+        QStringList out;
+        for (const TimelineStepRow &row : view.steps().rows())
+            out << row.step.title;
+        return out;
+    };
+    EXPECT_EQ(cardTitles(), (QStringList{u"passo 4"_s, u"passo 5"_s, u"passo 6"_s})) << "oldest first";
     view.setFilter(AgentRunPresentation::TimelineFilter::failed);
-    EXPECT_EQ(view.findChildren<QWidget *>(u"timelineStep"_s).size(), 1);
+    EXPECT_EQ(view.steps().rowCount(), 1);
     view.setFilter(AgentRunPresentation::TimelineFilter::dryRun);
-    EXPECT_NE(view.findChild<QLabel *>(u"timelineNoSteps"_s), nullptr);
+    EXPECT_TRUE(view.findChild<QLabel *>(u"timelineNoSteps"_s)->isVisible());
     view.setFilter(AgentRunPresentation::TimelineFilter::all);
 
+    // One open card at a time; a click on a card's header opens it.
     view.toggleStep(created.id);
-    view.toggleStep(movedAway.id);
-    EXPECT_EQ(view.expandedStepId(), movedAway.id);
-    EXPECT_EQ(view.findChildren<QWidget *>(u"timelineDetails"_s).size(), 1);
+    const QModelIndex movedRow = view.steps().index(view.steps().rowOf(movedAway.id));
+    QTest::mouseClick(view.stepList()->viewport(), Qt::LeftButton, {},
+                      view.stepList()->visualRect(movedRow).topLeft() + QPoint(40, 12));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.expandedStepId() == movedAway.id; }, 1000));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const auto details = view.findChildren<QWidget *>(u"timelineDetails"_s);
+    ASSERT_EQ(details.size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return details.first()->height() > 20; }, 1000));
+    EXPECT_TRUE(view.stepList()->visualRect(movedRow).contains(details.first()->geometry()))
+        << "the card grew around its details";
 
     // A move whose file is gone: the error shows and the step stays reversible.
-    view.revert(newer, movedAway.id);
+    const QRect undoMove = view.revertRect(movedAway.id);
+    ASSERT_FALSE(undoMove.isEmpty());
+    QTest::mouseClick(view.stepList()->viewport(), Qt::LeftButton, {}, undoMove.center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !errors.isEmpty(); }, 1000));
     EXPECT_EQ(errors, QStringList{u"Falha no rollback"_s});
     EXPECT_TRUE(log->step(newer, movedAway.id)->canRollback());
+    EXPECT_EQ(view.expandedStepId(), movedAway.id) << "the button does not close the card";
+    QSignalSpy inserted(&view.steps(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy resets(&view.steps(), &QAbstractItemModel::modelReset);
     view.revert(newer, created.id);
     ASSERT_TRUE(QTest::qWaitFor([&] { return log->step(newer, created.id)->rolledBackAt.has_value(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return view.steps().rowAt(view.steps().rowOf(created.id)).step.rolledBackAt.has_value();
+    }, 2000));
     EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_TRUE(inserted.isEmpty() && resets.isEmpty()) << "the reverted step's row changes in place";
+    EXPECT_EQ(view.expandedStepId(), movedAway.id);
 
     view.confirmAndClear();
     QCoreApplication::processEvents();

@@ -2,7 +2,9 @@
 // folder-view store and a real file-operation centre in a temporary base folder:
 // history, the tab's folder and title, per-folder settings, the selection published to
 // the agent, the keyboard, rename, dialogs, drops, archives and the agent's marks.
+#include "app/AgentOrchestrator.h"
 #include "app/AppStateFixture.h"
+#include "support/AgentSessionTestAccess.h"
 #include "config/RecentDirectoriesStore.h"
 #include "files/ExplorerFolderViewStore.h"
 #include "files/FileOperationCenter.h"
@@ -58,7 +60,17 @@ public:
         file.write(bytes);
     }
 
-    FileExplorerLogic &open(const QString &directory)
+    FileExplorerLogic &open(const QString &directory) { return open(directory, paneServices()); }
+
+    FileExplorerLogic &open(const QString &directory, const FileExplorerLogic::Services &services)
+    {
+        pane = std::make_unique<FileExplorerLogic>(*state, directory, services);
+        pane->appeared();
+        waitListed();
+        return *pane;
+    }
+
+    FileExplorerLogic::Services paneServices()
     {
         FileExplorerLogic::Services services;
         services.folderViews = views.get();
@@ -67,10 +79,7 @@ public:
         services.openWithDefaultApplication = [this](const QString &path) { opened.append(path); };
         services.reveal = [](const QStringList &) {};
         services.latestFileMutation = [this](const QUuid &) { return latest; };
-        pane = std::make_unique<FileExplorerLogic>(*state, directory, services);
-        pane->appeared();
-        waitListed();
-        return *pane;
+        return services;
     }
 
     void waitListed()
@@ -209,6 +218,13 @@ TEST_F(PaneTest, TheSelectionIsPublishedForTheActiveTabsAgent)
     ASSERT_TRUE(state->agents().find(tabId));
     EXPECT_EQ(state->agents().find(tabId)->state().explorerSelectionPaths,
               QStringList({tree + QStringLiteral("/Readme.md"), tree + QStringLiteral("/report.pdf")}));
+    // The request's context carries the folder's listing, then the selection.
+    const QString context = state->agentRuns().buildFullAgentContext(*state->activeTab(), QStringLiteral("x"));
+    const qsizetype listing = context.indexOf(QStringLiteral("=== CONTEXTO EXPLORER ===\nDiretório: "));
+    const qsizetype selection = context.indexOf(QStringLiteral("=== SELEÇÃO ATIVA DO EXPLORER (2 de 2) ===\n- [arquivo, 1 byte] ") +
+                                                tree + QStringLiteral("/Readme.md"));
+    EXPECT_GE(listing, 0) << context.toStdString();
+    EXPECT_GT(selection, listing) << context.toStdString();
     p.navigateTo(tree + QStringLiteral("/E"));
     EXPECT_TRUE(state->agents().find(tabId)->state().explorerSelectionPaths.isEmpty()) << "a move empties the selection";
 }
@@ -480,6 +496,32 @@ TEST_F(PaneTest, TheActiveTabsAgentChangesAreMarkedSelectedAndClearedInTwoSecond
         << "the changed files join the selection";
     ASSERT_TRUE(QTest::qWaitFor([&] { return p.agentHighlightedPaths().isEmpty(); }, 4000));
     EXPECT_EQ(p.selectedItems().size(), 3) << "the selection stays";
+}
+
+// A run's file steps used to reach no explorer pane: nothing relayed the session's
+// notice, and the replay on showing a pane had no source.
+TEST_F(PaneTest, TheActiveTabsRunMarksItsFileStepsAndAPaneShownLaterReplaysThem)
+{
+    FileExplorerLogic &p = open(tree);
+    put(QStringLiteral("tree/novo.txt"));
+    ExecutionStep step;
+    step.id = QUuid::createUuid();
+    step.kind = ExecutionStepKind::fileWrite;
+    step.status = ExecutionStepStatus::completed;
+    step.affectedPaths = {tree + QStringLiteral("/novo.txt")};
+    const QSet<QString> marked{tree + QStringLiteral("/novo.txt")};
+    AgentSessionTestAccess::applyStep(*state->agents().ensure(*state->activeTabId()), step);
+    EXPECT_EQ(p.agentHighlightedPaths(), marked);
+
+    step.kind = ExecutionStepKind::shellCommand;
+    step.affectedPaths = {tree + QStringLiteral("/src.txt")};
+    AgentSessionTestAccess::applyStep(*state->agents().ensure(*state->activeTabId()), step);
+    EXPECT_EQ(p.agentHighlightedPaths(), marked) << "a shell step announces nothing";
+
+    FileExplorerLogic::Services services = paneServices();
+    services.latestFileMutation = {};
+    FileExplorerLogic &later = open(tree, services);
+    EXPECT_EQ(later.agentHighlightedPaths(), marked) << "the tab's session keeps its last change";
 }
 
 TEST_F(PaneTest, ANewerAgentChangeOutlivesTheClearingOfTheOlderOne)

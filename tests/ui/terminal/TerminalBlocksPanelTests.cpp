@@ -8,6 +8,7 @@
 #include "terminal/TerminalSession.h"
 #include "ui/base/ElidedLabel.h"
 #include "ui/terminal/InteractiveControlBanner.h"
+#include "ui/terminal/TerminalBlockListModel.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -15,9 +16,9 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListView>
 #include <QPlainTextEdit>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QTimeZone>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -171,29 +172,22 @@ TEST(TerminalBlockRowLogic, ButtonsAndMenuFollowTheBlock)
     EXPECT_FALSE(silent.showsOutput(true)) << "no output box for an empty output";
 }
 
-TEST(TerminalBlocksPanelLogic, RowsOpenIndependentlyAndTextsFollowTheIntegration)
+TEST(TerminalBlocksPanelLogic, TextsFollowTheIntegrationAndTheSearch)
 {
-    TerminalBlocksPanelLogic logic;
-    const QUuid a = QUuid::createUuid();
-    const QUuid b = QUuid::createUuid();
-    logic.toggle(a);
-    logic.toggle(b);
-    EXPECT_TRUE(logic.isExpanded(a) && logic.isExpanded(b));
-    logic.toggle(a);
-    EXPECT_FALSE(logic.isExpanded(a));
-    EXPECT_TRUE(logic.isExpanded(b));
-
     EXPECT_EQ(TerminalBlocksPanelLogic::countText(0), QString());
     EXPECT_EQ(TerminalBlocksPanelLogic::countText(3), u"3"_s);
+    EXPECT_EQ(TerminalBlocksPanelLogic::countText(2, 12, true), u"2 de 12"_s);
+    EXPECT_EQ(TerminalBlocksPanelLogic::countText(2, 12, false), u"12"_s);
     EXPECT_EQ(TerminalBlocksPanelLogic::emptyTitle(false), u"Aguardando o primeiro comando"_s);
     EXPECT_EQ(TerminalBlocksPanelLogic::emptyHint(false),
               u"Blocks funcionam em zsh, bash e fish. Em outro shell o terminal roda normalmente, só sem esta lista."_s);
     EXPECT_EQ(TerminalBlocksPanelLogic::emptyTitle(true), u"Nenhum comando ainda"_s);
     EXPECT_EQ(TerminalBlocksPanelLogic::emptyHint(true), u"Rode um comando no terminal e ele aparece aqui."_s);
+    EXPECT_EQ(TerminalBlocksPanelLogic::noHitsHint(u" docker "_s), u"Nenhum comando ou saída contém \u201Cdocker\u201D."_s);
 }
 
 // ---------------------------------------------------------------------------------
-// The widget over a real recorder
+// The rows over a real recorder
 
 const QByteArray kNonce = "00112233445566778899aabbccddeeff";
 
@@ -202,10 +196,80 @@ QByteArray mark(const QByteArray &body)
     return "\x1b]133;" + body + ";nonce=" + kNonce + "\x07";
 }
 
-class PanelWidget : public ::testing::Test {
+class BlockRows : public ::testing::Test {
 protected:
     TerminalBlockRecorder recorder{QUuid::createUuid(), nullptr, kNonce};
     TerminalScreen screen{QSize(80, 24)};
+
+    void agentRan(const QString &command, qint32 exitCode, const QString &output = {})
+    {
+        recorder.recordAgentCommand(command, u"/tmp"_s, QDateTime::currentDateTimeUtc().addSecs(-2), exitCode,
+                                    output, QUuid::createUuid());
+    }
+    static QStringList commands(const TerminalBlockListModel &model)
+    {
+        QStringList out;
+        for (const TerminalBlockListRow &row : model.rows())
+            out << row.block.command;
+        return out;
+    }
+};
+
+// The rows used to be widgets rebuilt on every change of the recorder.
+TEST_F(BlockRows, FollowTheRecorderWithPreciseChangesAndKeepOpenRowsOpen)
+{
+    TerminalBlockListModel model(&recorder);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+
+    recorder.ingest(screen.feedTranscribed(mark("A;cwd=" + QByteArray("/tmp").toBase64())));
+    recorder.ingest(screen.feedTranscribed(mark("C;cmd=" + QByteArray("sleep 5").toBase64())));
+    agentRan(u"echo b"_s, 0, u"b"_s);
+    EXPECT_EQ(commands(model), (QStringList{u"echo b"_s, u"sleep 5"_s})) << "newest first";
+    ASSERT_EQ(inserted.size(), 2);
+    EXPECT_EQ(inserted.last().at(1).toInt(), 0) << "a new block comes in at the top";
+
+    const QUuid sleeping = model.rowAt(1).block.id;
+    const QUuid echoed = model.rowAt(0).block.id;
+    model.toggle(sleeping);
+    model.toggle(echoed);
+    model.toggle(echoed);
+    EXPECT_TRUE(model.isExpanded(sleeping));
+    EXPECT_FALSE(model.isExpanded(echoed));
+    changed.clear();
+    recorder.ingest(screen.feedTranscribed(QByteArray(QByteArray("zzz\r\n") + mark("D;0"))));
+    ASSERT_FALSE(changed.isEmpty());
+    EXPECT_EQ(changed.last().at(0).value<QModelIndex>().row(), 1) << "only the finished block's row";
+    EXPECT_FALSE(model.rowAt(1).block.isRunning());
+    EXPECT_TRUE(model.data(model.index(1), TerminalBlockListModel::ExpandedRole).toBool());
+    EXPECT_TRUE(resets.isEmpty());
+}
+
+TEST_F(BlockRows, ASearchListsTheMatchingBlocksWithTheLineThatMatched)
+{
+    agentRan(u"echo configuração"_s, 0, u"linha 1\nlinha 2\n  CONFIGURAÇÃO pronta  \nfim"_s);
+    agentRan(u"ls"_s, 0, u"a\nb"_s);
+    agentRan(u"cat config.txt"_s, 1);
+    TerminalBlockListModel model(&recorder);
+    model.setQuery(u"CONFIGURACAO"_s);
+    ASSERT_EQ(model.rowCount(), 1);
+    EXPECT_EQ(model.rowAt(0).block.command, u"echo configuração"_s);
+    EXPECT_EQ(model.data(model.index(0), TerminalBlockListModel::ExcerptRole).toString(), u"CONFIGURAÇÃO pronta"_s);
+
+    model.setQuery(u"config"_s);
+    EXPECT_EQ(commands(model), (QStringList{u"cat config.txt"_s, u"echo configuração"_s})) << "newest first";
+    EXPECT_FALSE(model.rowAt(0).excerpt) << "a match in the command alone has no excerpt";
+    EXPECT_EQ(model.blockCount(), 3);
+
+    agentRan(u"grep config"_s, 0);
+    EXPECT_EQ(model.rowCount(), 3) << "a new matching block joins the hits";
+    model.setQuery(u"  "_s);
+    EXPECT_EQ(model.rowCount(), 4) << "a blank query lists every block";
+}
+
+class PanelWidget : public BlockRows {
+protected:
     std::unique_ptr<TerminalBlocksPanel> panel;
 
     void SetUp() override
@@ -213,77 +277,92 @@ protected:
         panel = std::make_unique<TerminalBlocksPanel>(&recorder);
         panel->resize(TerminalBlocksPanel::kWidth, 600);
         panel->show();
-    }
-    void agentRan(const QString &command, qint32 exitCode, const QString &output = {})
-    {
-        recorder.recordAgentCommand(command, u"/tmp"_s, QDateTime::currentDateTimeUtc().addSecs(-2), exitCode,
-                                    output, QUuid::createUuid());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
     }
     QLabel *label(const QString &name) { return panel->findChild<QLabel *>(name); }
-    QStringList rowCommands()
+    QWidget *viewport() { return panel->listView()->viewport(); }
+    QModelIndex rowIndex(int row) { return panel->model().index(row); }
+    void clickRow(int row)
     {
-        QStringList out;
-        for (TerminalBlockRow *row : panel->rows())
-            out << row->findChild<ElidedLabel *>(u"command"_s)->fullText();
-        return out;
+        QTest::mouseClick(viewport(), Qt::LeftButton, {}, panel->listView()->visualRect(rowIndex(row)).topLeft() + QPoint(3, 3));
+        QApplication::processEvents();
     }
 };
 
-TEST_F(PanelWidget, EmptyStateWaitsForTheIntegrationThenListsNewestFirst)
+TEST_F(PanelWidget, EmptyStateWaitsForTheIntegrationThenCountsTheBlocks)
 {
     EXPECT_TRUE(label(u"emptyTitle"_s)->isVisible());
     EXPECT_EQ(label(u"emptyTitle"_s)->text(), u"Aguardando o primeiro comando"_s);
     EXPECT_FALSE(label(u"blockCount"_s)->isVisible());
 
-    recorder.ingest(screen.feedTranscribed(mark("A;cwd=" + QByteArray("/tmp").toBase64())));
-    recorder.ingest(screen.feedTranscribed(mark("C;cmd=" + QByteArray("sleep 5").toBase64())));
-    ASSERT_EQ(panel->rows().size(), 1);
-    TerminalBlockRow *first = panel->rows().first();
-    EXPECT_NE(first->findChild<QWidget *>(u"status"_s), nullptr);
-    EXPECT_TRUE(qobject_cast<QLabel *>(first->findChild<QWidget *>(u"status"_s)) == nullptr) << "a spinner, not a mark";
-
     agentRan(u"echo b"_s, 0, u"b"_s);
     agentRan(u"false"_s, 1);
-    EXPECT_EQ(rowCommands(), (QStringList{u"false"_s, u"echo b"_s, u"sleep 5"_s}));
-    EXPECT_EQ(label(u"blockCount"_s)->text(), u"3"_s);
-    EXPECT_TRUE(label(u"blockCount"_s)->isVisible());
-    EXPECT_EQ(panel->rows().last(), first) << "an existing row is kept, not rebuilt";
+    EXPECT_FALSE(label(u"emptyTitle"_s)->isVisible());
+    EXPECT_TRUE(panel->listView()->isVisible());
+    EXPECT_EQ(label(u"blockCount"_s)->text(), u"2"_s);
+    EXPECT_EQ(panel->model().data(rowIndex(0), Qt::AccessibleTextRole).toString(), u"false"_s);
 }
 
 TEST_F(PanelWidget, ClickOpensTheRowAndItsButtonsCopyAndRerun)
 {
     agentRan(u"printf 'x\\ny'"_s, 0, u"x\ny"_s);
-    ASSERT_EQ(panel->rows().size(), 1);
-    TerminalBlockRow *row = panel->rows().first();
-    auto *output = row->findChild<QPlainTextEdit *>(u"output"_s);
-    EXPECT_FALSE(output->isVisible());
-    EXPECT_TRUE(row->findChildren<QToolButton *>().isEmpty()) << "no buttons before hover or open";
+    agentRan(u"true"_s, 0);
+    using A = TerminalBlockRowLogic::Action;
+    const QModelIndex printed = rowIndex(1);
+    EXPECT_TRUE(panel->findChildren<QPlainTextEdit *>(u"output"_s).isEmpty()) << "no output box in a closed row";
+    const int closedHeight = panel->listView()->visualRect(printed).height();
 
-    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(3, 3));
-    EXPECT_TRUE(row->isExpanded());
-    EXPECT_TRUE(output->isVisible());
-    EXPECT_EQ(output->toPlainText(), u"x\ny"_s);
-    EXPECT_LE(output->height(), 220);
+    clickRow(1);
+    EXPECT_TRUE(panel->model().isExpanded(panel->model().rowAt(1).block.id));
+    const auto outputs = panel->findChildren<QPlainTextEdit *>(u"output"_s);
+    ASSERT_EQ(outputs.size(), 1);
+    EXPECT_TRUE(outputs.first()->isVisible());
+    EXPECT_EQ(outputs.first()->toPlainText(), u"x\ny"_s);
+    EXPECT_LE(outputs.first()->height(), 220);
+    EXPECT_GT(panel->listView()->visualRect(printed).height(), closedHeight + outputs.first()->height() / 2)
+        << "the row grew around its output";
+    EXPECT_TRUE(panel->listView()->visualRect(printed).contains(outputs.first()->geometry()));
 
-    QToolButton *copyOutput = nullptr;
-    QToolButton *rerun = nullptr;
-    for (QToolButton *b : row->findChildren<QToolButton *>()) {
-        if (b->toolTip() == u"Copiar saída"_s)
-            copyOutput = b;
-        if (b->toolTip() == u"Executar de novo"_s)
-            rerun = b;
-    }
-    ASSERT_TRUE(copyOutput && rerun);
-    copyOutput->click();
+    const QRect copyOutput = panel->actionRect(printed, A::copyOutput);
+    const QRect rerun = panel->actionRect(printed, A::rerun);
+    ASSERT_FALSE(copyOutput.isEmpty());
+    ASSERT_FALSE(rerun.isEmpty());
+    QTest::mouseClick(viewport(), Qt::LeftButton, {}, copyOutput.center());
+    QApplication::processEvents();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), u"x\ny"_s);
+    EXPECT_TRUE(panel->model().isExpanded(panel->model().rowAt(1).block.id)) << "a button does not close the row";
 
     QSignalSpy reruns(panel.get(), &TerminalBlocksPanel::rerunRequested);
-    rerun->click();
+    QTest::mouseClick(viewport(), Qt::LeftButton, {}, rerun.center());
+    QApplication::processEvents();
     ASSERT_EQ(reruns.size(), 1);
     EXPECT_EQ(reruns[0][0].value<TerminalBlock>().command, u"printf 'x\\ny'"_s);
 
-    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(3, 3));
-    EXPECT_FALSE(output->isVisible());
+    clickRow(1);
+    EXPECT_FALSE(panel->model().isExpanded(panel->model().rowAt(1).block.id));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->findChildren<QPlainTextEdit *>(u"output"_s).isEmpty(); }, 1000));
+    EXPECT_TRUE(panel->actionRect(rowIndex(1), A::rerun).isEmpty() || panel->listView()->underMouse())
+        << "a closed row shows its buttons only under the pointer";
+}
+
+TEST_F(PanelWidget, TypingInTheSearchNarrowsTheListAndSaysWhenNothingMatches)
+{
+    agentRan(u"make build"_s, 2, u"erro: falta libfoo"_s);
+    agentRan(u"ls"_s, 0);
+    auto *search = panel->findChild<QLineEdit *>(u"blockSearch"_s);
+    ASSERT_NE(search, nullptr);
+    EXPECT_EQ(search->placeholderText(), u"Buscar em comandos e saídas"_s);
+    QTest::keyClicks(search, u"LIBFOO"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->model().rowCount() == 1; }, 2000));
+    EXPECT_EQ(panel->model().rowAt(0).block.command, u"make build"_s);
+    EXPECT_EQ(label(u"blockCount"_s)->text(), u"1 de 2"_s);
+
+    search->setText(u"nada-disso"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->model().rowCount() == 0; }, 2000));
+    EXPECT_TRUE(label(u"emptyTitle"_s)->isVisible());
+    EXPECT_EQ(label(u"emptyTitle"_s)->text(), u"Nenhum block encontrado"_s);
+    search->clear();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->model().rowCount() == 2; }, 2000));
 }
 
 TEST_F(PanelWidget, CloseButtonAsksTheHost)
@@ -294,19 +373,6 @@ TEST_F(PanelWidget, CloseButtonAsksTheHost)
             b->click();
     }
     EXPECT_EQ(closes.size(), 1);
-}
-
-TEST_F(PanelWidget, RowsAreMadeInBatchesAsTheListScrolls)
-{
-    for (int i = 0; i < TerminalBlocksPanel::kRowBatch + 10; ++i)
-        agentRan(u"echo %1"_s.arg(i), 0);
-    EXPECT_EQ(panel->rows().size(), TerminalBlocksPanel::kRowBatch);
-    EXPECT_EQ(rowCommands().first(), u"echo %1"_s.arg(TerminalBlocksPanel::kRowBatch + 9));
-    auto *scroll = panel->findChild<QScrollArea *>();
-    QApplication::processEvents();
-    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-    QApplication::processEvents();
-    EXPECT_EQ(panel->rows().size(), TerminalBlocksPanel::kRowBatch + 10);
 }
 
 // ---------------------------------------------------------------------------------
@@ -369,13 +435,14 @@ TEST_F(SessionWiring, RerunAndRunHereTypeIntoTheSessionsShell)
     ASSERT_TRUE(QTest::qWaitFor([&] { return finishedBlocks(command) == 1; }, kTimeoutMs))
         << session->getTerminalText(20).toStdString();
 
-    ASSERT_FALSE(panel->rows().isEmpty());
-    TerminalBlockRow *row = panel->rows().first();
-    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(3, 3));
-    for (QToolButton *b : row->findChildren<QToolButton *>()) {
-        if (b->toolTip() == u"Executar de novo"_s)
-            b->click();
-    }
+    ASSERT_GT(panel->model().rowCount(), 0);
+    const QModelIndex newest = panel->model().index(0);
+    QWidget *viewport = panel->listView()->viewport();
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, panel->listView()->visualRect(newest).topLeft() + QPoint(3, 3));
+    QApplication::processEvents();
+    const QRect rerun = panel->actionRect(newest, TerminalBlockRowLogic::Action::rerun);
+    ASSERT_FALSE(rerun.isEmpty());
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, rerun.center());
     EXPECT_TRUE(QTest::qWaitFor([&] { return finishedBlocks(command) == 2; }, kTimeoutMs))
         << "the command ran again in the same shell and was recorded as a new block";
 
