@@ -13,6 +13,7 @@
 #include "ui/agent/RichOutputLayout.h"
 #include "ui/agent/RichOutputView.h"
 #include "ui/base/ElidedLabel.h"
+#include "ui/base/MarkdownContentView.h"
 #include "ui/base/MiniSpinner.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/base/SymbolIcons.h"
@@ -554,15 +555,7 @@ public:
                 v->addWidget(line);
             }
         }
-        // The summary is the model's Markdown; links are shown, never followed from here.
-        auto *text = new QLabel(this);
-        text->setTextFormat(Qt::MarkdownText);
-        text->setText(summary);
-        text->setObjectName(u"completionSummary"_s);
-        text->setWordWrap(true);
-        text->setOpenExternalLinks(false);
-        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        v->addWidget(text);
+        v->addWidget(new MarkdownContentView(summary, 11, 30, this));
         if (richOutput && RichOutputLayout::sections(*richOutput).any())
             v->addWidget(new RichOutputView(*richOutput, this));
     }
