@@ -12,6 +12,7 @@
 #include "platform/OrvLog.h"
 #include "ui/shell/AppDelegate.h"
 #include "ui/shell/MainWindow.h"
+#include "ui/tabs/TabViewRegistry.h"
 #include "ui/shell/RootView.h"
 #include "memory/SystemProfileService.h"
 #include "models/JSONPlanParser.h"
@@ -67,10 +68,19 @@ OrvOperatorApp::OrvOperatorApp()
     m_showOnboarding = !OrvPersistence::shared().getFlag(u"hasCompletedPermissionsOnboarding"_s);
     QApplication::setQuitOnLastWindowClosed(false);
     installQuitSignals();
+    qApp->installEventFilter(this);
     // The termination observer: save the tabs, then stop every agent run.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &OrvOperatorApp::enterBackground);
     // Connected after the save above, so its writes are in the queue being waited for.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [] { StoreWriter::shared().flush(); });
+}
+
+bool OrvOperatorApp::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == qApp && event->type() == QEvent::Quit && m_appState &&
+        !m_tabKinds.views->mayCloseAll(*m_appState, m_window.get()))
+        return true; // the user kept a tab with unsaved edits open
+    return QObject::eventFilter(watched, event);
 }
 
 OrvOperatorApp::~OrvOperatorApp()
@@ -134,6 +144,9 @@ void OrvOperatorApp::buildMainScene()
     services.tabKinds = m_tabKinds.kinds;
     m_appState = std::make_unique<AppState>(services);
     m_window = std::make_unique<MainWindow>(*m_appState);
+    m_window->mayCloseTab = [this](const QUuid &id) {
+        return m_tabKinds.views->mayClose(*m_appState, {id}, m_window.get());
+    };
     RootView::Services rootServices;
     rootServices.tabViews = m_tabKinds.views;
     auto *root = new RootView(*m_appState, std::move(rootServices));

@@ -39,6 +39,10 @@ public:
     AppState *appState() const { return m_appState.get(); }
     MainWindow *mainWindow() const { return m_window.get(); }
 
+protected:
+    // A quit (menu, tray, ⌘Q) waits for the tabs with unsaved work to agree.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void buildMainScene();
     void enterBackground();
