@@ -58,30 +58,39 @@ struct EditorBufferEvent {
 
     static EditorBufferEvent textReplaced(EditorRange range, const QString &replacement)
     {
-        EditorBufferEvent e{Kind::textReplaced};
+        EditorBufferEvent e;
+        e.kind = Kind::textReplaced;
         e.range = range;
         e.replacement = replacement;
         return e;
     }
     static EditorBufferEvent dirtyChanged(bool dirty)
     {
-        EditorBufferEvent e{Kind::dirtyChanged};
+        EditorBufferEvent e;
+        e.kind = Kind::dirtyChanged;
         e.dirty = dirty;
         return e;
     }
     static EditorBufferEvent indexingProgress(double progress)
     {
-        EditorBufferEvent e{Kind::indexingProgress};
+        EditorBufferEvent e;
+        e.kind = Kind::indexingProgress;
         e.progress = progress;
         return e;
     }
     static EditorBufferEvent saveFailed(const QString &message)
     {
-        EditorBufferEvent e{Kind::saveFailed};
+        EditorBufferEvent e;
+        e.kind = Kind::saveFailed;
         e.message = message;
         return e;
     }
-    static EditorBufferEvent simple(Kind kind) { return EditorBufferEvent{kind}; }
+    static EditorBufferEvent simple(Kind kind)
+    {
+        EditorBufferEvent e;
+        e.kind = kind;
+        return e;
+    }
 };
 
 // What a file looked like right after this application wrote it (from the written
