@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QCache>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QMutex>

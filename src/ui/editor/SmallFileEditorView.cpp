@@ -93,7 +93,7 @@ SmallFileEditorView::SmallFileEditorView(TextEditorTabController &controller, Sm
     m_text->setTabChangesFocus(false);
     m_text->setFont(scaledFont(QFontDatabase::systemFont(QFontDatabase::FixedFont), 13));
     document->setDocumentMargin(8);
-    m_text->setViewportMargins(EditorLineNumberGutter::kWidth, 0, 0, 0);
+    m_text->setGutterWidth(EditorLineNumberGutter::kWidth);
     column->addWidget(m_text);
 
     m_gutter = new EditorLineNumberGutter(m_text);

@@ -6,6 +6,7 @@
 // edits and caret moves. ⌘S saves, ⌘F shows or hides the find bar, ⌘⌥F shows it with
 // the replace row. GUI thread.
 #include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QTimer>
 
 #include <functional>
@@ -33,6 +34,8 @@ public:
     QTextBlock firstShownBlock() const { return firstVisibleBlock(); }
     QRectF blockGeometry(const QTextBlock &block) const { return blockBoundingGeometry(block); }
     QPointF contentOrigin() const { return contentOffset(); }
+    // Room at the left of the text for the gutter.
+    void setGutterWidth(int width) { setViewportMargins(width, 0, 0, 0); }
 
     // Which hook a key press reaches: 0 none, 1 save, 2 find bar, 3 find and replace.
     static int hookFor(int key, Qt::KeyboardModifiers modifiers);

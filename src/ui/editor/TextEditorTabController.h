@@ -10,6 +10,7 @@
 #include "editor/EditorTypes.h"
 
 #include <QObject>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
@@ -17,8 +18,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-
-class QPlainTextEdit;
 
 namespace orv {
 
