@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QtTest/QTest>
@@ -98,7 +97,8 @@ TEST_F(EditorViews, StatusBarFollowsEditsCaretAndLineEnding)
 
     view.textView()->moveCursor(QTextCursor::End);
     EXPECT_EQ(text("editorCaret"), u"Linha 2, Col 3"_s);
-    QTest::keyClicks(view.textView(), u"\nz"_s);
+    QTest::keyClick(view.textView(), Qt::Key_Return);
+    QTest::keyClick(view.textView(), Qt::Key_Z);
     EXPECT_EQ(text("editorSaveState"), u"Modificado"_s);
     EXPECT_TRUE(save->isEnabled());
     EXPECT_EQ(text("editorCaret"), u"Linha 3, Col 2"_s);
@@ -148,7 +148,6 @@ TEST_F(EditorViews, ColouringLeavesAFreshFileClean)
     auto buffer = open(u"d.swift"_s, "let x = \"Hello\" // return\n");
     TextEditorTabController controller(buffer);
     SmallFileEditorView view(controller, small(buffer));
-    QSignalSpy changed(&controller, &TextEditorTabController::changed);
     QTRY_VERIFY_WITH_TIMEOUT(!small(buffer).document()->firstBlock().layout()->formats().isEmpty(), 3000);
     EXPECT_FALSE(buffer->isDirty());
     EXPECT_FALSE(controller.isDirty());
@@ -169,10 +168,8 @@ TEST_F(EditorViews, FindBarCountsAndShowsItsCounter)
     QTest::keyClicks(bar.findField(), u"aa"_s);
     QTRY_COMPARE_WITH_TIMEOUT(controller.findMatchCount(), std::optional<int>(2), 2000);
     EXPECT_EQ(counter->text(), u"2 ocorrências"_s);
-    bar.findField()->clear();
+    bar.findField()->selectAll();
     QTest::keyClick(bar.findField(), Qt::Key_Backspace);
-    controller.setFindQuery(QString());
-    controller.scheduleFindCountUpdate();
     EXPECT_FALSE(controller.findMatchCount().has_value());
     EXPECT_TRUE(counter->isHidden());
 }
@@ -215,8 +212,8 @@ TEST_F(EditorViews, BigFileRowsShowCutLinesWithoutCarriageReturns)
     EXPECT_EQ(cut.size(), 8193);
     EXPECT_TRUE(cut.endsWith(u"…"_s));
 
-    view.table()->selectRow(0);
-    EXPECT_EQ(controller.caretLine(), 1);
+    view.table()->selectRow(2);
+    EXPECT_EQ(controller.caretLine(), 3);
     view.replaceLine(3, u"one\ntwo"_s);
     EXPECT_EQ(view.model()->rowCount(), 4) << "a line feed in the new text splits the line";
 }
