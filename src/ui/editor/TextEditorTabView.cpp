@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QStackedLayout>
+#include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -196,7 +197,7 @@ TextEditorTabContent::TextEditorTabContent(AppState &state, const QUuid &tabId, 
     connect(m_controller, &TextEditorTabController::previewModeChanged, this, &TextEditorTabContent::layoutForMode);
     connect(m_controller, &TextEditorTabController::previewRefreshTokenChanged, this,
             &TextEditorTabContent::renderPreview);
-    connect(&m_state.editor(), &EditorState::outsideChangeConflict, this,
+    connect(&m_state.editors(), &EditorState::outsideChangeConflict, this,
             [this](const QUuid &tabId, const QString &message) {
                 if (tabId == m_tabId)
                     m_controller->noteOutsideChangeProblem(message);
@@ -222,7 +223,7 @@ void TextEditorTabContent::startWatcher()
         return;
     m_watcher = new EditorFileWatcher(path, this);
     QPointer<TextEditorTabController> controller(m_controller);
-    EditorState *editor = &m_state.editor();
+    EditorState *editor = &m_state.editors();
     const QUuid tabId = m_tabId;
     const auto react = [controller, editor, tabId] {
         if (controller)
@@ -318,11 +319,23 @@ TextEditorTabView::TextEditorTabView(AppState &state, const TerminalTab &tab, QW
     setObjectName(u"textEditorTab"_s);
     m_stack = new QStackedLayout(this);
     m_stack->setContentsMargins(0, 0, 0, 0);
-    connect(&m_state.editor(), &EditorState::bufferReloaded, this, [this](const QUuid &tabId, int) {
+    connect(&m_state.editors(), &EditorState::bufferReloaded, this, [this](const QUuid &tabId, int) {
         if (tabId == m_tab.id)
             refresh();
     });
     refresh();
+}
+
+TextEditorTabView::~TextEditorTabView() = default;
+
+TextEditorTabContent *TextEditorTabView::content() const
+{
+    return m_content;
+}
+
+ImagePreviewView *TextEditorTabView::imageViewer() const
+{
+    return m_image;
 }
 
 void TextEditorTabView::follow(const TerminalTab &tab)
@@ -356,14 +369,14 @@ void TextEditorTabView::refresh()
         AppState *state = &m_state;
         const QUuid id = m_tab.id;
         auto *viewer = new ImagePreviewView(*path, [state, id](const QString &next) {
-            state->editor().navigateImageViewer(id, next);
+            state->editors().navigateImageViewer(id, next);
         });
         m_image = viewer;
         m_content = nullptr;
         show(viewer);
         return;
     }
-    std::shared_ptr<EditorBuffer> buffer = m_state.editor().editorBuffer(m_tab.id);
+    std::shared_ptr<EditorBuffer> buffer = m_state.editors().editorBuffer(m_tab.id);
     if (!buffer) {
         m_content = nullptr;
         m_image = nullptr;
@@ -371,7 +384,7 @@ void TextEditorTabView::refresh()
         show(cannotOpenScreen());
         return;
     }
-    const int token = m_state.editor().editorBufferReloadToken(m_tab.id);
+    const int token = m_state.editors().editorBufferReloadToken(m_tab.id);
     if (m_content && token == m_contentToken && &m_content->controller().buffer() == buffer.get())
         return;
     auto *content = new TextEditorTabContent(m_state, m_tab.id, buffer);
@@ -389,7 +402,7 @@ QWidget *TextEditorTabView::cannotOpenScreen()
     const QColor secondary = withAlpha(OrvTheme::textSecondary(), 0.8);
     if (m_tab.editorFilePath)
         screen->addDetail(*m_tab.editorFilePath, 11, secondary, 420, true);
-    if (const std::optional<QString> error = m_state.editor().openError(m_tab.id))
+    if (const std::optional<QString> error = m_state.editors().openError(m_tab.id))
         screen->addDetail(*error, 11, OrvTheme::red(), 420);
     AppState *state = &m_state;
     const TerminalTab tab = m_tab;

@@ -77,12 +77,13 @@ class TextEditorTabView : public QWidget {
     Q_OBJECT
 public:
     TextEditorTabView(AppState &state, const TerminalTab &tab, QWidget *parent = nullptr);
+    ~TextEditorTabView() override;
 
     // The tab changed (its file, its reload): shows what it needs now.
     void follow(const TerminalTab &tab);
 
-    TextEditorTabContent *content() const { return m_content; }
-    ImagePreviewView *imageViewer() const { return m_image; }
+    TextEditorTabContent *content() const;
+    ImagePreviewView *imageViewer() const;
     // The face now shown (content, viewer or the cannot-open screen).
     QWidget *face() const { return m_face; }
 

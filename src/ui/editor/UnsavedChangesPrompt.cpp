@@ -16,7 +16,7 @@ namespace orv {
 
 bool confirmEditorTabClose(AppState &state, const TerminalTab &tab, QWidget *dialogParent)
 {
-    const std::shared_ptr<EditorBuffer> buffer = state.editor().openBuffer(tab.id);
+    const std::shared_ptr<EditorBuffer> buffer = state.editors().openBuffer(tab.id);
     if (!buffer || !buffer->isDirty())
         return true;
     const QString name = QFileInfo(buffer->filePath()).fileName();
