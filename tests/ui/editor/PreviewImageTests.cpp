@@ -10,6 +10,10 @@
 #include <QImageReader>
 #include <QTemporaryDir>
 
+#include <cstring>
+
+#include <libheif/heif.h>
+
 #include <gtest/gtest.h>
 
 #include "support/QtPrinters.h"
@@ -118,6 +122,44 @@ TEST(PreviewImageDecoding, ViewerDecodeIsBoundedAndReportsTheStoredSize)
     EXPECT_EQ(decoded->pixelSize, QSizeF(5000, 2500));
     const QString small = writePreviewPng(QDir(dir.path()), u"icon.png"_s, {16, 16});
     EXPECT_EQ(PreviewImageDecoding::decode(small, 4096)->image.size(), QSize(16, 16)) << "never enlarged";
+}
+
+// A HEIC made in the test with libheif's own encoder (x265); nothing when none is there.
+bool writePreviewHeic(const QString &path, int width, int height)
+{
+    heif_context *context = heif_context_alloc();
+    heif_encoder *encoder = nullptr;
+    bool written = false;
+    if (heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code == heif_error_Ok) {
+        heif_image *image = nullptr;
+        heif_image_create(width, height, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image);
+        heif_image_add_plane(image, heif_channel_interleaved, width, height, 8);
+        int stride = 0;
+        uint8_t *plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+        for (int y = 0; y < height; ++y)
+            std::memset(plane + y * stride, 0x80, size_t(width) * 3);
+        written = heif_context_encode_image(context, image, encoder, nullptr, nullptr).code == heif_error_Ok &&
+                  heif_context_write_to_file(context, QFile::encodeName(path).constData()).code == heif_error_Ok;
+        heif_image_release(image);
+        heif_encoder_release(encoder);
+    }
+    heif_context_free(context);
+    return written;
+}
+
+TEST(PreviewImageDecoding, HeicPicturesDecodeThroughLibheif)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"photo.HEIC"_s);
+    if (!writePreviewHeic(path, 256, 128))
+        GTEST_SKIP() << "libheif has no HEVC encoder here";
+    const auto decoded = PreviewImageDecoding::decode(path, 64);
+    ASSERT_TRUE(decoded.has_value());
+    EXPECT_EQ(decoded->image.size(), QSize(64, 32));
+    EXPECT_EQ(decoded->pixelSize, QSizeF(256, 128));
+    const auto payload = PreviewImageDecoding::loadForPage(path);
+    ASSERT_TRUE(payload.has_value());
+    EXPECT_EQ(payload->mimeType, "image/png");
 }
 
 } // namespace
