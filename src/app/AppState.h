@@ -12,6 +12,7 @@
 //   with typed signals per aspect;
 // - agentRuns(): the wiring of the sessions to the tabs and services (AgentOrchestrator).
 // - notifications(): the in-app inbox of what waits for the user (AgentNotificationCenter).
+// - editors(): the open buffer of every editor tab and the editor's hooks (EditorState).
 // A new subsystem adds its own state object beside these and is wired here; it does not
 // add members to this class.
 //
@@ -74,6 +75,7 @@ class AgentOrchestrator;
 class BackgroundProcessState;
 class ConfigStore;
 class DockPresenter;
+class EditorState;
 class OrvPersistence;
 class OrvWorkspaceStore;
 class PanelState;
@@ -133,6 +135,8 @@ public:
     // The wiring of the agent sessions to the tabs and the application's services.
     AgentOrchestrator &agentRuns() const { return *m_agentRuns; }
     AgentNotificationCenter &notifications() const { return *m_notifications; }
+    // The open buffer of every editor tab (EditorState).
+    EditorState &editors() const { return *m_editors; }
 
     ConfigStore &configStore() const;
     TerminalSessionManager &sessionManager() const;
@@ -325,6 +329,7 @@ private:
     bool m_tailPending = false;
     quint64 m_resumeTicket = 0;
 
+    friend class EditorState;
     std::unique_ptr<TabListState> m_tabList;
     std::unique_ptr<PanelState> m_panels;
     std::unique_ptr<BackgroundProcessState> m_background;
@@ -335,6 +340,7 @@ private:
     std::unique_ptr<TerminalSessionManager> m_sessionManager;
     // After the shells, so it goes first: its runs are stopped while their shells live.
     std::unique_ptr<AgentOrchestrator> m_agentRuns;
+    std::unique_ptr<EditorState> m_editors;
 };
 
 } // namespace orv

@@ -72,6 +72,11 @@ public:
     FileExplorerLogic(AppState &state, const QString &directory, Services services, QObject *parent = nullptr);
     ~FileExplorerLogic() override;
 
+    // Whether the file opens inside the application (Services::opensInternally).
+    bool opensInternally(const QString &path) const
+    {
+        return m_services.opensInternally && m_services.opensInternally(path);
+    }
     AppState &appState() const { return m_state; }
     FileItemProvider &provider() const { return *m_provider; }
     FileSearchEngine &searchEngine() const { return *m_searchEngine; }

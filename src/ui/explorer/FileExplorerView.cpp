@@ -1,6 +1,7 @@
 #include "ui/explorer/FileExplorerView.h"
 
 #include "app/AppState.h"
+#include "editor/TextFileTypes.h"
 #include "files/FileItemProvider.h"
 #include "files/FileOperationCenter.h"
 #include "files/FileSearchEngine.h"
@@ -73,8 +74,18 @@ QWidget *stateView(const QString &symbol, int symbolSize, const QColor &tint, QL
 
 } // namespace
 
+namespace {
+// The application's own panes open text files and pictures in its editor.
+FileExplorerLogic::Services applicationServices()
+{
+    FileExplorerLogic::Services services;
+    services.opensInternally = [](const QString &path) { return TextFileTypes::shouldOpenInternally(path); };
+    return services;
+}
+} // namespace
+
 FileExplorerView::FileExplorerView(AppState &state, const QString &directory, QWidget *parent)
-    : FileExplorerView(state, directory, FileExplorerLogic::Services{}, parent)
+    : FileExplorerView(state, directory, applicationServices(), parent)
 {
 }
 
@@ -278,6 +289,7 @@ ExplorerItemCallbacks FileExplorerView::itemCallbacks()
         if (pane)
             pane->openFile(path);
     };
+    callbacks.opensInternally = [pane](const QString &path) { return pane && pane->opensInternally(path); };
     callbacks.onEnterArchive = [pane](const FileItem &item) {
         if (pane)
             pane->enterArchive(item);
