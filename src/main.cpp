@@ -3,6 +3,7 @@
 #include "app/LaunchArguments.h"
 #include "app/SingleInstance.h"
 #include "ui/shell/OrvOperatorApp.h"
+#include "ui/editor/PreviewSchemes.h"
 #include "ui/shell/QtTranslations.h"
 #include "utils/CrashHandler.h"
 #include "utils/CrashLog.h"
@@ -28,6 +29,8 @@ int main(int argc, char **argv)
         }
     }
 
+    // The preview pages' schemes exist only when made known before the application.
+    orv::PreviewSchemes::registerSchemes();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("OrvaneTerm"));
     QApplication::setApplicationVersion(QStringLiteral(ORV_VERSION));

@@ -1,5 +1,6 @@
 #include "ui/editor/EditorTabKind.h"
 
+#include "agent/EditorTabContext.h"
 #include "agent/TabKindRegistry.h"
 #include "agent/TabPrompts.h"
 #include "app/AppState.h"
@@ -38,6 +39,8 @@ void registerTextEditorTabKind(TabKindRegistry &kinds, TabViewRegistry &views)
     kind.icon = u"doc.text.fill"_s;
     kind.glyph = u"\u270E"_s;
     kind.prompt = TabPrompts::textEditor();
+    // The open file's block, unsaved edits included.
+    kind.context = [](const TabContextRequest &request) { return EditorTabContext::block(request); };
     kind.placeholder = u"Ex.: renomeie foo para bar neste arquivo"_s;
     kind.badge = {u"doc.text"_s, u"Editor IA"_s, u"purple"_s};
     kind.badgeLabel = [](const TabBadgeFacts &facts) -> std::optional<QString> {

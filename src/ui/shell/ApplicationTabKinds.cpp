@@ -2,6 +2,7 @@
 
 #include "agent/TabKindRegistry.h"
 #include "ui/agent/TimelineTabKind.h"
+#include "ui/editor/EditorTabKind.h"
 #include "ui/explorer/ExplorerTabKind.h"
 #include "ui/settings/SettingsTabKind.h"
 #include "ui/shell/PendingTabKinds.h"
@@ -19,7 +20,7 @@ void registerApplicationTabKinds(TabKindRegistry &kinds, TabViewRegistry &views)
     registerTimelineTabKind(kinds, views);
     registerSettingsTabKind(kinds, views);
     registerPendingGitTabKind(kinds, views);
-    registerPendingTextEditorTabKind(kinds, views);
+    registerTextEditorTabKind(kinds, views);
     registerPendingDiskAnalyzerTabKind(kinds, views);
     registerPendingCockpitTabKind(kinds, views);
     registerPendingRemoteReposTabKind(kinds, views);
