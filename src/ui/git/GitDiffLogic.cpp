@@ -114,3 +114,46 @@ QList<GitPatchRow> rawRows(const QString &patch)
 }
 
 } // namespace orv::GitDiffLogic
+
+namespace orv::GitDiffLogic {
+
+QString fileName(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? path : path.mid(slash + 1);
+}
+
+QString folder(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : path.left(slash);
+}
+
+QString shortFolder(const QString &path)
+{
+    const QStringList pieces = path.split(QLatin1Char('/'));
+    if (pieces.size() < 2)
+        return path;
+    return pieces.mid(pieces.size() - 2).join(QLatin1Char('/'));
+}
+
+QString statusLetter(GitFileStatusKind kind)
+{
+    return toRaw(kind);
+}
+
+QString statusBadgeColorName(GitFileStatusKind kind)
+{
+    switch (kind) {
+    case GitFileStatusKind::modified: return QStringLiteral("orange");
+    case GitFileStatusKind::added: return QStringLiteral("green");
+    case GitFileStatusKind::deleted:
+    case GitFileStatusKind::unmerged: return QStringLiteral("red");
+    case GitFileStatusKind::renamed:
+    case GitFileStatusKind::copied: return QStringLiteral("blue");
+    case GitFileStatusKind::untracked: return QStringLiteral("gray");
+    }
+    return QStringLiteral("gray");
+}
+
+} // namespace orv::GitDiffLogic

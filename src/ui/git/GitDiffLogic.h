@@ -37,3 +37,15 @@ RawLineKind rawLineKind(const QString &line);
 QList<GitPatchRow> rawRows(const QString &patch);
 
 } // namespace orv::GitDiffLogic
+
+namespace orv::GitDiffLogic {
+// The last piece of a slash-separated path, and the pieces before it joined again
+// ("docs/guide/intro.md" gives "intro.md" and "docs/guide"; "README.md" no folder).
+QString fileName(const QString &path);
+QString folder(const QString &path);
+// The last two pieces of a folder path ("/repo" gives "/repo": the pieces "" and "repo").
+QString shortFolder(const QString &path);
+// The one-letter code of a change kind and its badge colour name.
+QString statusLetter(GitFileStatusKind kind);
+QString statusBadgeColorName(GitFileStatusKind kind);
+} // namespace orv::GitDiffLogic
