@@ -67,7 +67,6 @@ private:
     bool m_isLoading = false;
     std::optional<QString> m_errorMessage;
     std::optional<QString> m_selectedPath;
-    std::shared_ptr<bool> m_alive;
 };
 
 // Declared records of agent worktrees; nothing creates them yet.

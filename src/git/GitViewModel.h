@@ -150,6 +150,9 @@ public:
     // ---- Confirmation ---------------------------------------------------------------
     // Clears the gate and starts the stored operation; returns before it runs.
     void confirmPendingDestructive();
+    // Confirms only when `shown` is still the action waiting (a confirmation belongs to
+    // the action the sheet showed); otherwise nothing runs.
+    void confirmPendingDestructive(const GitDestructiveAction &shown);
     void cancelPendingDestructive();
     // Raises the confirmation after reading the status afresh; runs nothing.
     void resetHard(const QString &hash, Done done = {});
