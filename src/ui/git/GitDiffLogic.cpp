@@ -68,7 +68,7 @@ QList<GitPatchRow> rows(const GitFileDiff &diff, qreal markOpacity)
                                            GitDiffLine::LineType::deletion, GitDiffLine::LineType::header};
     GitPatchRow templates[4];
     for (const GitDiffLine::LineType kind : kinds)
-        templates[int(kind)] = GitPatchRow{mark(kind), {}, foreground(kind), background(kind), markOpacity};
+        templates[int(kind)] = GitPatchRow{mark(kind), {}, foreground(kind), background(kind), markOpacity, {}};
     for (const GitDiffHunk &hunk : diff.hunks) {
         for (const GitDiffLine &line : hunk.lines) {
             GitPatchRow row = templates[int(line.type)];
@@ -97,12 +97,12 @@ RawLineKind rawLineKind(const QString &line)
 QList<GitPatchRow> rawRows(const QString &patch)
 {
     const GitPatchRow templates[] = {
-        {{}, {}, OrvTheme::textSecondary(), withAlpha(GitColors::gray(), 0.08), 0},
-        {{}, {}, GitColors::cyan(), withAlpha(GitColors::cyan(), 0.08), 0},
-        {{}, {}, OrvTheme::green(), withAlpha(OrvTheme::green(), 0.1), 0},
-        {{}, {}, OrvTheme::red(), withAlpha(OrvTheme::red(), 0.1), 0},
-        {{}, {}, OrvTheme::textSecondary(), Qt::transparent, 0},
-        {{}, {}, OrvTheme::textPrimary(), Qt::transparent, 0},
+        {{}, {}, OrvTheme::textSecondary(), withAlpha(GitColors::gray(), 0.08), 0, {}},
+        {{}, {}, GitColors::cyan(), withAlpha(GitColors::cyan(), 0.08), 0, {}},
+        {{}, {}, OrvTheme::green(), withAlpha(OrvTheme::green(), 0.1), 0, {}},
+        {{}, {}, OrvTheme::red(), withAlpha(OrvTheme::red(), 0.1), 0, {}},
+        {{}, {}, OrvTheme::textSecondary(), Qt::transparent, 0, {}},
+        {{}, {}, OrvTheme::textPrimary(), Qt::transparent, 0, {}},
     };
     QList<GitPatchRow> result;
     for (const QString &line : patch.split(QLatin1Char('\n'))) {

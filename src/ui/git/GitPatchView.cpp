@@ -127,7 +127,7 @@ void GitPatchView::paintEvent(QPaintEvent *)
         if (m_anchor >= 0 && index >= selFirst && index <= selLast)
             painter.fillRect(band, selection);
         const int x = m_margin + m_hPadding - left;
-        painter.setPen(withAlpha(row.foreground, row.markOpacity));
+        painter.setPen(withAlpha(row.markForeground.isValid() ? row.markForeground : row.foreground, row.markOpacity));
         painter.drawText(QRect(x, y, m_markWidth, m_rowHeight), Qt::AlignCenter, row.mark);
         painter.setPen(row.foreground);
         const int textX = x + m_markWidth + skipChars * m_advance;

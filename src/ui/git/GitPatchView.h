@@ -17,6 +17,7 @@ struct GitPatchRow {
     QColor foreground;
     QColor background; // invalid or transparent: none
     qreal markOpacity = 0.7;
+    QColor markForeground; // invalid: the line's colour
 };
 
 class GitPatchView : public QAbstractScrollArea {

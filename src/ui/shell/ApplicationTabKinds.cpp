@@ -3,6 +3,7 @@
 #include "agent/TabKindRegistry.h"
 #include "ui/agent/TimelineTabKind.h"
 #include "ui/explorer/ExplorerTabKind.h"
+#include "ui/git/GitTabKind.h"
 #include "ui/settings/SettingsTabKind.h"
 #include "ui/shell/PendingTabKinds.h"
 #include "ui/tabs/MosaicTabKind.h"
@@ -18,7 +19,7 @@ void registerApplicationTabKinds(TabKindRegistry &kinds, TabViewRegistry &views)
     registerExplorerTabKind(kinds, views);
     registerTimelineTabKind(kinds, views);
     registerSettingsTabKind(kinds, views);
-    registerPendingGitTabKind(kinds, views);
+    registerGitTabKind(kinds, views);
     registerPendingTextEditorTabKind(kinds, views);
     registerPendingDiskAnalyzerTabKind(kinds, views);
     registerPendingCockpitTabKind(kinds, views);
