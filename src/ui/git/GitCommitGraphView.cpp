@@ -79,17 +79,24 @@ GitCommitGraphView::GitCommitGraphView(GitViewModel *viewModel, QWidget *parent)
 
 qreal GitCommitGraphView::graphWidth() const
 {
-    return L::graphWidth(m_metrics, m_viewModel ? m_viewModel->maxLaneCount() : 0);
+    return L::graphWidth(m_metrics, m_maxLaneCount);
 }
 
 void GitCommitGraphView::reload()
 {
     if (!m_viewModel)
         return;
-    m_rows = m_viewModel->filteredCommits();
+    setHistory(m_viewModel->filteredCommits(), m_viewModel->graphLines(), m_viewModel->maxLaneCount());
+    askMore();
+}
+
+void GitCommitGraphView::setHistory(QList<GitCommit> rows, QList<GitGraphLine> lines, qint64 maxLaneCount)
+{
+    m_rows = std::move(rows);
+    m_lines = std::move(lines);
+    m_maxLaneCount = maxLaneCount;
     relayout();
     viewport()->update();
-    askMore();
 }
 
 void GitCommitGraphView::relayout()
@@ -134,13 +141,13 @@ void GitCommitGraphView::paintEvent(QPaintEvent *)
     painter.fillRect(viewport()->rect(), OrvTheme::bg());
     m_paintedRows = m_paintedEdges = 0;
     m_tips.clear();
-    if (!m_viewModel || m_rows.isEmpty())
+    if (m_rows.isEmpty())
         return;
     const int top = verticalScrollBar()->value();
     const int n = int(m_rows.size());
     const int first = std::clamp(int(top / m_metrics.rowHeight), 0, n - 1);
     const int last = std::clamp(int((top + viewport()->height()) / m_metrics.rowHeight), 0, n - 1);
-    const std::optional<QString> selected = m_viewModel->selectedCommitId();
+    const std::optional<QString> selected = m_viewModel ? m_viewModel->selectedCommitId() : std::nullopt;
     const qreal width = graphWidth();
     const qreal dpr = devicePixelRatioF();
 
@@ -160,7 +167,8 @@ void GitCommitGraphView::paintEvent(QPaintEvent *)
     painter.translate(0, -top);
     painter.setRenderHint(QPainter::Antialiasing);
     QList<const GitGraphLine *> edges;
-    for (const GitGraphLine &line : m_viewModel->graphLines()) {
+    // Edges that cross the rows in view; the rest of the history costs one comparison each.
+    for (const GitGraphLine &line : std::as_const(m_lines)) {
         if (line.fromRow >= n || line.toRow >= n)
             continue;
         if (std::max(line.fromRow, line.toRow) < first || std::min(line.fromRow, line.toRow) > last)

@@ -26,6 +26,8 @@ public:
     const GitGraphLogic::Metrics &metrics() const { return m_metrics; }
     qreal graphWidth() const;
     const QList<GitCommit> &rows() const { return m_rows; }
+    // The rows, edges and lane count drawn; the view model's after each of its changes.
+    void setHistory(QList<GitCommit> rows, QList<GitGraphLine> lines, qint64 maxLaneCount);
     // The rows and edges the last frame drew.
     int lastPaintedRows() const { return m_paintedRows; }
     int lastPaintedEdges() const { return m_paintedEdges; }
@@ -54,6 +56,8 @@ private:
     QPointer<GitViewModel> m_viewModel;
     GitGraphLogic::Metrics m_metrics;
     QList<GitCommit> m_rows;
+    QList<GitGraphLine> m_lines;
+    qint64 m_maxLaneCount = 0;
     std::optional<GitGraphLogic::DangerousAction> m_confirmAction;
     bool m_asksInDialog = true;
     int m_paintedRows = 0;
