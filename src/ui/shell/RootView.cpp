@@ -15,10 +15,12 @@
 #include "config/StandardDefaults.h"
 #include "terminal/TerminalSettings.h"
 #include "ui/base/KeyMapping.h"
+#include "git/AgentReviewModel.h"
 #include "ui/explorer/ExplorerNotifications.h"
 #include "ui/explorer/FileBrowserSidebarView.h"
 #include "ui/explorer/FileCompareLogic.h"
 #include "ui/explorer/FileCompareView.h"
+#include "ui/git/AgentReviewView.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/shell/ApplicationTabKinds.h"
 #include "ui/shell/NoticeBanner.h"
@@ -53,6 +55,7 @@
 #include <QFileInfo>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QPushButton>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
@@ -504,6 +507,7 @@ void RootView::openNotification(const AgentNotification &entry)
                 m_state.panels().setPlanPreviewFocusRequest(m_state.panels().planPreviewFocusRequest() + 1);
         } else if (entry.kind == AgentNotification::Kind::reviewReady) {
             center.remove(entry.id);
+            showAgentReview(tabId);
         }
         return;
     }
@@ -515,6 +519,38 @@ void RootView::openNotification(const AgentNotification &entry)
         center.remove(entry.id);
         return;
     }
+}
+
+void RootView::showAgentReview(const QUuid &tabId)
+{
+    std::optional<TerminalTab> tab;
+    for (const TerminalTab &candidate : m_state.tabs()) {
+        if (candidate.id == tabId)
+            tab = candidate;
+    }
+    if (!tab)
+        return;
+    if (m_reviewSheet)
+        m_reviewSheet->deleteLater();
+    auto *sheet = new QDialog(this);
+    m_reviewSheet = sheet;
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowTitle(QStringLiteral("Revisar mudanças do agente"));
+    sheet->resize(900, 620);
+    // The model belongs to the sheet and goes with it.
+    auto *model = new AgentReviewModel(AgentReviewModel::WorkingTree{tab->currentDirectory}, {}, sheet);
+    auto *layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(new AgentReviewView(model, sheet), 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->setContentsMargins(14, 8, 14, 10);
+    buttons->addStretch(1);
+    auto *close = new QPushButton(QStringLiteral("Fechar"), sheet);
+    connect(close, &QPushButton::clicked, sheet, &QDialog::accept);
+    buttons->addWidget(close);
+    layout->addLayout(buttons);
+    sheet->open();
 }
 
 void RootView::setShowWelcome(bool value)
