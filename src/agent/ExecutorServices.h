@@ -158,6 +158,8 @@ struct ExecutorServices {
 
     // The pause after a slow-command warning.
     std::chrono::milliseconds slowCommandPause{1500};
+    // How long a missing-tool question waits for the user before it skips.
+    std::chrono::milliseconds toolInstallWait{90000};
 
     // The application's own: the shared stores, the background runner, and the
     // backends this build has.

@@ -41,6 +41,7 @@
 #include "ui/agent/PlanPreviewView.h"
 #include "ui/agent/AgentRunSink.h"
 #include "ui/agent/ToolboxView.h"
+#include "ui/agent/AgentQuestionSheets.h"
 #include "terminal/CommandCompletionEngine.h"
 #include "utils/ExecutionLogStore.h"
 #include "utils/RollbackStore.h"
@@ -286,6 +287,8 @@ void RootView::buildLayout()
                                   this);
     connect(m_inputBar, &InputBarView::presenceChanged, this, &RootView::updateNotices);
     centre->addWidget(m_inputBar);
+    // The sudo sheet and the missing-tool card of the active tab's run.
+    m_questionSheets = new AgentQuestionSheets(m_state, *this);
 
     // Laid over the bottom of the window: a status line must not resize the terminal.
     m_statusNotice = new NoticeBanner(NoticeBanner::Tone::status, this);
@@ -347,6 +350,7 @@ void RootView::showEvent(QShowEvent *event)
     onWorkspacePanelFlagChanged();
     onToolboxFlagChanged();
     updateContinuityCard();
+    m_questionSheets->sync();
 }
 
 void RootView::resizeEvent(QResizeEvent *event)
