@@ -26,6 +26,7 @@
 #include <QFileInfo>
 #include <QUrl>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <csignal>
 
@@ -39,6 +40,10 @@ namespace orv {
 namespace {
 
 int g_quitSignalPipe[2] = {-1, -1};
+
+// Start-up work the first frame and the first prompt do not need.
+constexpr std::chrono::milliseconds kLaterAtStart{1500};
+constexpr std::chrono::seconds kProfileRefreshDelay{30};
 
 void onQuitSignal(int)
 {
@@ -116,7 +121,8 @@ void OrvOperatorApp::start(const LaunchRequest &request)
 {
     m_delegate->applicationDidFinishLaunching();
     // Model requests made while offline wait for the network instead of failing at once.
-    LLMSession::watchConnectivity();
+    // Its backend (a plugin and a bus connection) loads once the first frames are out.
+    QTimer::singleShot(kLaterAtStart, this, [] { LLMSession::watchConnectivity(); });
     // Model replies that fail to parse are logged with their head; a reply can quote a key.
     JSONPlanParser::setLogFilter([](const QString &text) { return SecretRedactor::redact(text).text; });
     // An undo that cannot find its item in the Trash hands the search to the user.
@@ -134,11 +140,14 @@ void OrvOperatorApp::start(const LaunchRequest &request)
 void OrvOperatorApp::buildMainScene()
 {
     // Before any view: the personalisation pane takes the source when it is built. The
-    // stored profile serves three days; an older one is collected again in the background.
+    // stored profile serves three days; an older one is collected again in the background,
+    // well after start, so its probes of the tools do not compete with the first prompt.
     m_systemProfile = std::make_unique<SystemProfileService>(AppPaths::baseDirectory(), StoreWriter::shared());
     PersonalizationSources::setSystemProfile(m_systemProfile.get());
-    if (ConfigStore::shared().get(Settings::systemProfileEnabled))
-        m_systemProfile->refresh(false);
+    QTimer::singleShot(kProfileRefreshDelay, m_systemProfile.get(), [profile = m_systemProfile.get()] {
+        if (ConfigStore::shared().get(Settings::systemProfileEnabled))
+            profile->refresh(false);
+    });
 
     AppState::Services services = AppState::sharedServices();
     services.tabKinds = m_tabKinds.kinds;
