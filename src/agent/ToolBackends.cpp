@@ -160,7 +160,7 @@ public:
 
 std::shared_ptr<FileActionRunning> fileActions(ExecutionLogStore &log, RollbackStore &rollback)
 {
-    return std::make_shared<FileActions>(FileActionExecutor::Services{log, rollback});
+    return std::make_shared<FileActions>(FileActionExecutor::Services{log, rollback, nullptr, {}});
 }
 
 std::shared_ptr<NativeToolRunning> nativeTools(RollbackStore &rollback)
