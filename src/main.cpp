@@ -1,5 +1,6 @@
 // OrvaneTerm's entry: the command line, the crash handlers, one running instance per
 // user, then the application.
+#include "app/ApplicationRoot.h"
 #include "app/LaunchArguments.h"
 #include "app/SingleInstance.h"
 #include "ui/shell/OrvOperatorApp.h"
@@ -57,7 +58,9 @@ int main(int argc, char **argv)
     if (*role == orv::SingleInstance::Role::secondary)
         return 0;
 
-    orv::OrvOperatorApp application;
+    // The services are built once, here, and handed down.
+    orv::ApplicationRoot root;
+    orv::OrvOperatorApp application(root);
     QObject::connect(&instance, &orv::SingleInstance::messageReceived, &application,
                      &orv::OrvOperatorApp::handleHandOff);
     application.start(request);

@@ -19,13 +19,15 @@ namespace orv {
 
 class AppDelegate;
 class AppState;
+class ApplicationRoot;
 class MainWindow;
 class SystemProfileService;
 
 class OrvOperatorApp : public QObject {
     Q_OBJECT
 public:
-    OrvOperatorApp();
+    // Over the services of the composition root, which outlives it.
+    explicit OrvOperatorApp(ApplicationRoot &root);
     ~OrvOperatorApp() override;
 
     // The launch sequence, then the main window with the application state. The
@@ -50,6 +52,7 @@ private:
 
     // Destroyed bottom-up: the window (whose views read the state) goes first, then the
     // state, which the delegate has let go of by then; the kinds of tab outlive them all.
+    ApplicationRoot &m_root;
     ApplicationTabKinds m_tabKinds;
     std::unique_ptr<AppDelegate> m_delegate;
     bool m_showOnboarding = false;

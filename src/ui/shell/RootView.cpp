@@ -16,7 +16,6 @@
 #include "terminal/TerminalSettings.h"
 #include "ui/base/KeyMapping.h"
 #include "git/AgentReviewModel.h"
-#include "ui/explorer/ExplorerNotifications.h"
 #include "ui/explorer/FileBrowserSidebarView.h"
 #include "ui/explorer/FileCompareLogic.h"
 #include "ui/explorer/FileCompareView.h"
@@ -170,12 +169,10 @@ RootView::RootView(AppState &state, Services services, QWidget *parent)
         m_services.tabViews = makeApplicationTabKinds().views;
     setObjectName(QStringLiteral("rootView"));
     setMinimumSize(kMinimumSize);
-    // An explorer pane of this window asks the agent (about images it shows).
-    connect(&ExplorerNotifications::shared(), &ExplorerNotifications::agentRequestRequested, this,
-            [this](QObject *origin, const QString &request, const QList<FileAttachment> &attachments) {
-                auto *pane = qobject_cast<QWidget *>(origin);
-                if (pane && isAncestorOf(pane))
-                    m_services.agentSink->submitOrEnqueue(request, attachments);
+    // A view of this window's state asks the agent (an explorer pane, about its images).
+    connect(&state, &AppState::agentRequested, this,
+            [this](const QString &request, const QList<FileAttachment> &attachments) {
+                m_services.agentSink->submitOrEnqueue(request, attachments);
             });
     buildLayout();
     connectState();
