@@ -238,6 +238,24 @@ AgentPlan enrich(const AgentPlan &plan, const ExecutionPlan &executionPlan, cons
 {
     AgentPlan working = applyingInferredContract(plan, userPrompt);
     const QList<SuccessCriterion> derivedList = derive(working, executionPlan, baseDirectory, folders);
+    // A plan whose only work is file actions is proved by what those actions leave on
+    // disk: without a contract of its own, their criteria are its postconditions.
+    const bool onlyFileActions = working.hasFileActions() && working.commands.isEmpty() && !working.hasGitActions()
+        && !working.hasMCPToolCalls() && !working.hasOrvToolCalls();
+    if (onlyFileActions && !(working.objectiveContract && !working.objectiveContract->postconditions.isEmpty())) {
+        QList<SuccessCriterion> postconditions;
+        for (const SuccessCriterion &c : derivedList) {
+            if (c.required && c.kind != SuccessCriterion::Kind::manualConfirmation)
+                postconditions.append(c);
+        }
+        if (!postconditions.isEmpty()) {
+            ObjectiveContract contract = working.objectiveContract.value_or(ObjectiveContract{});
+            contract.objective = userPrompt.isEmpty() ? working.title : userPrompt;
+            contract.postconditions = postconditions;
+            contract.minimumIndependentSources = 1;
+            working.objectiveContract = contract;
+        }
+    }
     QSet<QString> known;
     for (const ExecutionStep &step : executionPlan.steps)
         known.insert(uuidText(step.id).toLower());

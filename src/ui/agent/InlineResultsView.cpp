@@ -659,7 +659,8 @@ void InlineResultsView::refresh()
         return;
     }
 
-    const P::ConversationHeader header = P::conversationHeader(agent->state().runningUserMessage, agent->state().conversationTurns);
+    const P::ConversationHeader header = P::conversationHeader(agent->state().runningUserMessage, agent->state().conversationTurns,
+                                                                agent->state().runningMessageIsAutomatic);
     if (!header.isEmpty()) {
         if (!header.current.isEmpty()) {
             auto *current = new ElidedLabel(header.current, Qt::ElideRight, 2, m_content);
@@ -682,6 +683,9 @@ void InlineResultsView::refresh()
     reportRow->addWidget(report);
     m_column->addLayout(reportRow);
 
+    // Steps that failed in an earlier round of this objective stay in view with their error.
+    for (const StepResult &failure : agent->state().earlierFailures)
+        m_column->addWidget(new StepCard(failure, m_expandedSteps.value(failure.id, true), *this, m_content));
     if (sections.checklist) {
         // The execution plan's steps with the running plan's understanding and criteria.
         AgentPlanChecklistView::Inputs inputs;
