@@ -653,6 +653,10 @@ void AgentSession::completeRun(const QString &summary, const std::optional<RichO
             }
         }
     }
+    // Output without data ends here, with the no-data summary: nothing was verified.
+    const bool noData = plan && !plan->hasNoWork() && RunOrchestration::outputHoldsNoData(m_state.agentResults);
+    if (noData)
+        m_state.planVerdict = RunOrchestration::noDataVerdict(m_state.planVerdict);
     Q_EMIT statusChanged();
     Q_EMIT resultsChanged();
     const TerminalTab tab = services().liveTab(m_tabId).value_or(run.tab);
@@ -665,12 +669,12 @@ void AgentSession::completeRun(const QString &summary, const std::optional<RichO
     if (amendment) {
         if (raise(AgentEventKind::amendmentWanted).testFlag(AgentEffect::requestAmendment)) {
             m_state.amendmentCount += 1;
+            keepEarlierFailures();
             startPlanning(tab, *amendment, m_state.originalObjective);
         }
-    } else if (chain.active && plan
+    } else if (chain.active && plan && !noData
                && RunOrchestration::wantsFollowUp(*plan, m_state.agentResults, m_state.executionPlan,
                                                   m_state.planVerdict)) {
-        keepEarlierFailures();
         if (RunOrchestration::roundMadeNoProgress(earlierResults, m_state.agentResults))
             endChain(RunOrchestration::noProgressSummary(m_state.agentResults), ChainEnd::noProgress);
         else if (chain.results.size() >= FollowUpRules::kMaxStepsWithoutEnvelope)
@@ -678,8 +682,10 @@ void AgentSession::completeRun(const QString &summary, const std::optional<RichO
         else if (FollowUpRules::roundStart(int(chain.round), int(chain.results.size()), true)
                  == FollowUpRules::RoundStart::roundLimit)
             endChain(FollowUpRules::roundLimitSummary(int(chain.round), int(chain.results.size())));
-        else if (raise(AgentEventKind::followUpWanted).testFlag(AgentEffect::requestFollowUp))
+        else if (raise(AgentEventKind::followUpWanted).testFlag(AgentEffect::requestFollowUp)) {
+            keepEarlierFailures();
             requestFollowUp(tab);
+        }
     } else {
         if (chain.active)
             settleChain(chain.results);

@@ -1,5 +1,7 @@
 #include "agent/RunOrchestration.h"
 
+#include "agent/AgentExecutor.h"
+
 #include "platform/Graphemes.h"
 
 #include <algorithm>
@@ -197,6 +199,31 @@ QString noProgressSummary(const QList<StepResult> &round)
     return QStringLiteral("Sem progresso: o modelo repetiu ") + quoted.join(QStringLiteral(", "))
         + QStringLiteral(" sem resultado novo, e a sequência foi encerrada.\n\nResultado:\n")
         + outputs.join(QStringLiteral("\n\n"));
+}
+
+bool outputHoldsNoData(const QList<StepResult> &results)
+{
+    bool anyRan = false;
+    for (const StepResult &r : results) {
+        if (r.wasBlocked)
+            continue;
+        anyRan = true;
+        if (r.output.exitCode != 0 || r.output.timedOut)
+            return false;
+    }
+    return anyRan && AgentExecutor::outputCarriesNoData(AgentExecutor::combinedStdout(results))
+        && !AgentExecutor::isSilentSuccess(results);
+}
+
+PlanVerdict noDataVerdict(const std::optional<PlanVerdict> &verdict)
+{
+    PlanVerdict out = verdict.value_or(PlanVerdict{});
+    if (out.status == PlanVerdict::Status::success || out.status == PlanVerdict::Status::awaitingConfirmation)
+        out.status = PlanVerdict::Status::partial;
+    const QString why = QStringLiteral("A saída veio sem dados.");
+    if (!out.unmet.contains(why))
+        out.unmet.append(why);
+    return out;
 }
 
 bool runsNothing(const AgentPlan &plan, const QList<CommandGuard::GuardResult> &guardResults)

@@ -82,6 +82,12 @@ bool roundMadeNoProgress(const QList<StepResult> &earlier, const QList<StepResul
 // "Sem progresso: …" with the repeated commands and their output.
 QString noProgressSummary(const QList<StepResult> &round);
 
+// Every step ran and succeeded yet the output holds no data ("", "null", "[]", "{}"),
+// and no step works silently: the run ends with the no-data summary, not verified.
+bool outputHoldsNoData(const QList<StepResult> &results);
+// The verdict of such a run: partial, saying the output was empty.
+PlanVerdict noDataVerdict(const std::optional<PlanVerdict> &verdict);
+
 // Every command of the plan is blocked by the guard and the plan has no other work:
 // approving it would run nothing.
 bool runsNothing(const AgentPlan &plan, const QList<CommandGuard::GuardResult> &guardResults);

@@ -373,7 +373,8 @@ void TerminalSession::echoText(const QString &text)
             m_promptBeforeEcho = m_screen->lineText(cursor.row).left(cursor.column).leftJustified(cursor.column);
         bytes += "\r\n";
     }
-    m_screen->feed(bytes + echoSafeText(text).toUtf8());
+    bytes += echoSafeText(text).toUtf8();
+    m_screen->feed(bytes);
 }
 
 void TerminalSession::restorePromptAfterEcho()
@@ -386,7 +387,7 @@ void TerminalSession::restorePromptAfterEcho()
         return;
     const QString prompt = *std::exchange(m_promptBeforeEcho, std::nullopt);
     if (m_screen->cursor().column == 0)
-        m_screen->feed(QByteArray("\x18") + echoSafeText(prompt).toUtf8());
+        m_screen->feed(QByteArray(QByteArray("\x18") + echoSafeText(prompt).toUtf8()));
 }
 
 void TerminalSession::echoAgentOutput(const QString &output, qint32 exitCode)

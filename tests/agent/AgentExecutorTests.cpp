@@ -295,6 +295,7 @@ TEST_F(ApprovedRun, AFailedCommandStopsTheRestWhichIsReportedSkippedBeforeTheVer
     // The first command verified; the failed one keeps its failure.
     EXPECT_EQ(record.lastUpdate(u8("echo um"))->status, ExecutionStepStatus::completedVerified);
     // The skipped step is in the execution log too, not only on the screen.
+    log.waitForFiles();
     QCoreApplication::processEvents();
     EXPECT_TRUE(statusesOf(log, third->sessionId).contains(u8("echo tres=skipped")))
         << statusesOf(log, third->sessionId).join(u8(", ")).toStdString();
@@ -585,12 +586,34 @@ TEST_F(ApprovedRun, AFileTheNativeToolOverwroteCanBeUndoneFromItsStep)
     }
     ASSERT_TRUE(undo.has_value());
     // The timeline has the step with its undo.
+    log.waitForFiles();
     QCoreApplication::processEvents();
     const auto logged = log.step(record.updates.last().sessionId, record.updates.last().id);
     ASSERT_TRUE(logged.has_value());
     EXPECT_TRUE(logged->canRollback());
     ASSERT_TRUE(rollback.undo(*undo).has_value());
     EXPECT_EQ(readFile(path(u8("x.txt"))), QByteArray("antes\n"));
+}
+
+// A rename that worked read "Parcialmente concluído": without a contract of its own the
+// objective stayed unproved, although the rename's own criteria had passed.
+TEST_F(ApprovedRun, ARenameThatWorkedEndsVerified)
+{
+    writeFile(path(u8("velho.txt")), "x\n");
+    const AgentPlan plan = planFrom(R"({"title": "Renomear", "fileActions": [{"type": "rename",
+        "params": {"oldName": "velho.txt", "newName": "novo.txt"}}]})");
+    RollbackStore rollback(base.path() + u8("/rollback"));
+    ExecutorServices s = services();
+    s.files = ToolBackends::fileActions(&log, &rollback);
+    RunRecord record;
+    run(record, freeze(plan, u8("renomeie velho.txt para novo.txt")), s);
+
+    ASSERT_TRUE(record.errors.isEmpty()) << record.errors.join(u8("\n")).toStdString();
+    EXPECT_TRUE(QFileInfo::exists(path(u8("novo.txt"))));
+    ASSERT_TRUE(record.verdict.has_value());
+    EXPECT_EQ(record.verdict->status, PlanVerdict::Status::success) << record.verdict->unmet.join(u8("; ")).toStdString();
+    ASSERT_TRUE(record.verdict->objectiveLevel().has_value());
+    EXPECT_EQ(record.verdict->objectiveLevel()->outcome, LeveledVerdict::Outcome::met);
 }
 
 TEST_F(ApprovedRun, AFailedMCPCallRunsTheOtherCallsButNoActionOfThePlan)

@@ -378,6 +378,21 @@ TEST_F(AgentRoad, AChainStopsAtTheStepLimit)
     EXPECT_EQ(openAI.requestCount(), 1) << "no follow-up past the limit";
 }
 
+// A plan whose output held nothing used to go on to a follow-up and end verified.
+TEST_F(AgentRoad, OutputWithoutDataEndsWithTheNoDataSummaryUnverified)
+{
+    reply(planJson(u8("Procurar"), {u8("printf 'null'")}));
+    runs().submitOrEnqueue(u8("procure a chave no arquivo"));
+    ASSERT_TRUE(settle([&] { return idle() && !state()->state().conversationTurns.isEmpty(); }));
+    QTest::qWait(200);
+    const AgentSessionState &st = state()->state();
+    EXPECT_TRUE(st.agentStatus.value_or(QString()).startsWith(u8("Concluído, mas sem dados: Procurar")))
+        << st.agentStatus.value_or(QString()).toStdString();
+    ASSERT_TRUE(st.planVerdict.has_value());
+    EXPECT_EQ(st.planVerdict->status, PlanVerdict::Status::partial);
+    EXPECT_EQ(openAI.requestCount(), 1) << "no follow-up round after it";
+}
+
 // The final answer's metrics never reached the completion card.
 TEST_F(AgentRoad, TheFinalAnswersRichOutputReachesTheCompletion)
 {

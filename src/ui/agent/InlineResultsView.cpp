@@ -213,6 +213,13 @@ public:
             header->addWidget(toggle);
         }
         v->addLayout(header);
+        // A blocked step has no output to open: the guard's reason stands on the card.
+        if (result.wasBlocked && !expanded && !result.output.stderrText.isEmpty()) {
+            auto *why = secondary(result.output.stderrText, 10, this);
+            why->setObjectName(u"stepBlockReason"_s);
+            why->setWordWrap(true);
+            v->addWidget(why);
+        }
         if (result.filePath)
             v->addWidget(new FileActionBar(result, column, this));
         if (expanded)
@@ -705,6 +712,11 @@ void InlineResultsView::refresh()
         else
             m_checklist = new AgentPlanChecklistView(state, std::move(inputs), m_content);
         m_column->addWidget(m_checklist);
+        // The files the run wrote, each with its path and, while it can be taken back, its undo.
+        for (const StepResult &result : agent->state().agentResults) {
+            if (result.filePath)
+                m_column->addWidget(new FileActionBar(result, *this, m_content));
+        }
     } else {
         if (sections.banner)
             m_column->addWidget(new RunningPlanBanner(*agent->state().runningPlan, agent->state().runningPlanRound,
