@@ -1,5 +1,7 @@
 #include "agent/SuccessCriteriaDeriver.h"
 
+#include "safety/RiskClassifier.h"
+
 #include "agent/FileCriteria.h"
 #include "platform/Uuid.h"
 
@@ -240,7 +242,11 @@ AgentPlan enrich(const AgentPlan &plan, const ExecutionPlan &executionPlan, cons
     const QList<SuccessCriterion> derivedList = derive(working, executionPlan, baseDirectory, folders);
     // A plan whose only work is file actions is proved by what those actions leave on
     // disk: without a contract of its own, their criteria are its postconditions.
-    const bool onlyFileActions = working.hasFileActions() && working.commands.isEmpty() && !working.hasGitActions()
+    const RiskClassifier classifier;
+    const bool commandsOnlyRead = std::all_of(working.commands.begin(), working.commands.end(), [&](const AgentCommand &c) {
+        return classifier.classify(c.command) == RiskLevel::readOnly;
+    });
+    const bool onlyFileActions = working.hasFileActions() && commandsOnlyRead && !working.hasGitActions()
         && !working.hasMCPToolCalls() && !working.hasOrvToolCalls();
     if (onlyFileActions && !(working.objectiveContract && !working.objectiveContract->postconditions.isEmpty())) {
         QList<SuccessCriterion> postconditions;

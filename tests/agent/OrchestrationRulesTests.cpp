@@ -396,8 +396,9 @@ TEST(RunOutcome, AChainWithAFailedStepEndsVerifiedOnlyWhenItsObjectiveWasVerifie
         const auto out = RunOrchestration::chainOutcome(c.verdict, u8("Concluído e verificado\n\nok"), c.results);
         ASSERT_TRUE(out.verdict.has_value());
         EXPECT_EQ(out.verdict->status, *c.status);
-        if (c.verdict && c.status != c.verdict->status)
+        if (c.verdict && c.status != c.verdict->status) {
             EXPECT_TRUE(out.verdict->unmet.contains(u8("Um passo falhou e o objetivo não foi verificado depois.")));
+        }
         EXPECT_EQ(out.summary, u8(c.summary)) << "the verified label follows the verdict";
     }
     // The application's own continuation is told apart from the user's requests.
