@@ -2,13 +2,16 @@
 #include "agent/AgentExecutor.h"
 
 #include "agent/AgentRun.h"
+#include "agent/DryRunSteps.h"
 #include "config/ConfigStore.h"
 #include "config/MemorySettings.h"
 #include "models/PlanHarness.h"
 #include "platform/OrvLog.h"
+#include "platform/Uuid.h"
 #include "safety/SecretRedactor.h"
 #include "terminal/TerminalSession.h"
 #include "utils/CrashLog.h"
+#include "utils/ExecutionLogStore.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -137,6 +140,9 @@ void AgentRun::run()
             // The application is going away; nobody is left to tell.
         }
     }
+    // The shell's prompt comes back below what the run echoed.
+    if (m_session)
+        m_session->restorePromptAfterEcho();
     // The session is a GUI-thread object: let go of it there.
     if (m_session) {
         if (QCoreApplication *app = QCoreApplication::instance())
@@ -193,6 +199,18 @@ void AgentRun::stepUpdate(const ExecutionStep &step)
         if (cb)
             cb(step);
     });
+}
+
+void AgentRun::logStep(ExecutionStep step) const
+{
+    ExecutionLogStore *log = m_d.services.executionLog;
+    if (!log)
+        return;
+    step.dryRun = false;
+    step.tabId = uuidText(m_tab.id);
+    step.timestamp = QDateTime::currentDateTimeUtc();
+    step.userPrompt = m_executor->currentUserPrompt;
+    log->upsert(step);
 }
 
 QList<ExecutionStep> AgentRun::stepsOfKind(const std::function<bool(const ExecutionStep &)> &test) const
@@ -484,7 +502,7 @@ void AgentRun::round(bool mcpFailed)
             names.insert(call.name);
         const QList<StepResult> results = executeApprovedOrvToolCalls(
             workingFolder(), stepsOfKind([&names](const ExecutionStep &s) {
-                return s.kind == ExecutionStepKind::toolCall && names.contains(s.title);
+                return s.kind == ExecutionStepKind::toolCall && names.contains(DryRunSteps::toolName(s));
             }));
         bool failed = false;
         for (const StepResult &result : results) {

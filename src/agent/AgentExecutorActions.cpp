@@ -1,6 +1,7 @@
 // The side-effect phases of an approved run: git actions, file actions, native tool
 // calls and MCP tool calls, each action as one step with a redacted result.
 #include "agent/AgentRun.h"
+#include "agent/DryRunSteps.h"
 
 #include "agent/DryRunPlanner.h"
 #include "agent/FollowUpRules.h"
@@ -249,19 +250,21 @@ QList<StepResult> AgentRun::executeApprovedOrvToolCalls(const QString &workingDi
         else
             answer = OrvToolResult{call.id, call.name, UnavailableBackend::nativeToolText(), true};
 
-        const StepResult result = outcomeResult(QStringLiteral("orv:") + planCall.name, answer.isError,
-                                                answer.content, planCall.riskLevel(),
-                                                step ? std::optional(step->id) : std::nullopt);
+        StepResult result = outcomeResult(QStringLiteral("orv:") + planCall.name, answer.isError, answer.content,
+                                          step ? std::max(step->risk, planCall.riskLevel()) : planCall.riskLevel(),
+                                          step ? std::optional(step->id) : std::nullopt);
+        result.filePath = DryRunSteps::toolWritePath(planCall, workingDirectory);
         results.append(result);
         std::optional<ExecutionStep> update;
         if (step) {
             update = outcomeCopy(*step, result,
                                  QStringLiteral("A chamada terminou, aguardando verificação dos critérios."),
                                  QStringLiteral("A tool nativa retornou erro."));
-            // What the tool wrote can be undone from the step.
+            // What the tool wrote can be undone from the step, and from the timeline.
             if (session)
                 update->rollback = session->rollbackFor(call.id);
             m_latest.insert(update->id, *update);
+            logStep(*update);
         }
         post([onStep = m_cb.onStep, onUpdate = m_cb.onExecutionStepUpdate, result, update] {
             if (onStep)

@@ -149,6 +149,9 @@ void AgentRun::closingStage(const PlanVerdict &verdict)
         AgentExecutor::applyingVerification(current, criteria, verdict.evidence, m_executedStepIds);
     const QList<ExecutionStep> skipped =
         AgentExecutor::skippingUnexecutedSteps(current, m_executedStepIds, m_executionStopped);
+    // A step that never ran is part of the run's record too.
+    for (const ExecutionStep &step : skipped)
+        logStep(step);
     const RichOutputReader &read = m_d.services.readRichOutput;
     const QString summary = AgentExecutor::approvedCompletionSummary(m_plan, verdict, m_request, m_results, read);
     if (m_log)

@@ -96,6 +96,8 @@ private:
     void status(const QString &text);
     void thinking(const std::optional<QString> &phase, const QStringList &details);
     void stepUpdate(const ExecutionStep &step);
+    // Records a step of this run in the execution log (the timeline), as it now stands.
+    void logStep(ExecutionStep step) const;
     QList<ExecutionStep> stepsOfKind(const std::function<bool(const ExecutionStep &)> &test) const;
     QString workingFolder() const;
     QString shown(const QString &commandLine) const; // the line with its secrets masked

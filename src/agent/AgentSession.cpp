@@ -243,6 +243,14 @@ void AgentSession::approvePreview()
         qCCritical(lcSessionSafety, "%s", qUtf8Printable(RunOrchestration::kManualRefusalLog));
         return;
     }
+    // A plan whose every command the guard blocks would run nothing: it is closed
+    // with the guard's reasons instead of being handed to a run.
+    if (RunOrchestration::runsNothing(m_state.previewEnvelope->plan, m_state.previewGuardResults)) {
+        const QString message = RunOrchestration::allBlockedMessage(m_state.previewGuardResults);
+        dismissPreview();
+        setErrorMessage(message);
+        return;
+    }
     const ApprovedPlanEnvelope envelope = *m_state.previewEnvelope;
     const AgentEffects effects = raise(AgentEventKind::approve);
     if (effects.testFlag(AgentEffect::closePreview)) {

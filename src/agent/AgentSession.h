@@ -94,6 +94,12 @@ struct AgentSessionState {
     std::optional<AgentPlan> runningPlan;
     qint64 runningPlanRound = 0;
     QString runningUserMessage;
+    // The running request was written by the application (the amended plan's request
+    // after a failure), not by the user.
+    bool runningMessageIsAutomatic = false;
+    // The steps of earlier rounds of this objective that failed or were blocked: they
+    // stay in view, with their error, while later rounds run and after.
+    QList<StepResult> earlierFailures;
     std::optional<QString> thinkingPhase;
     QStringList thinkingDetails;
     std::optional<QString> streamingText;
@@ -114,6 +120,12 @@ struct AgentSessionState {
         std::optional<QList<SuccessCriterion>> criteria; // the first plan's
         int continueAttempts = 0;
         std::optional<AgentPlan> lastPlan;  // the plan of the last round that ran
+        // The rich output of the latest plan of the chain that brought one.
+        std::optional<RichOutput> latestRichOutput;
+        // Rounds whose plan called MCP tools; their results go back to the model.
+        int mcpRounds = 0;
+        // The MCP results of the last round, for the next follow-up request.
+        QList<StepResult> mcpResults;
     };
     FollowUpChain followUp;
 };
@@ -202,6 +214,10 @@ public:
     // Streamed text of the thinking card: appends a chunk, or replaces the whole text.
     void appendStream(const QString &chunk);
     void setStream(const std::optional<QString> &text);
+    // The tool phase of a plan request failed and the plain request goes on.
+    void reportFallback(const QString &status, const QString &phase, const QStringList &lines);
+    // Whether `ticket` is still the current generation's or run's.
+    bool isCurrentTicket(quint64 ticket) const;
 
 Q_SIGNALS:
     void phaseChanged(AgentPhase phase);
@@ -253,7 +269,12 @@ private:
     void failRun(const QString &error);
     void requestFollowUp(const TerminalTab &tab);
     void onFollowUpGenerated(const Generated &generated);
-    void endChain(const QString &summary);
+    enum class ChainEnd { done, noProgress };
+    void endChain(const QString &summary, ChainEnd how = ChainEnd::done);
+    // Keeps the failed steps of the round that just ended in view for the next rounds.
+    void keepEarlierFailures();
+    // The verdict and summary a chain ends with, given every result of its rounds.
+    void settleChain(const QList<StepResult> &chainResults);
     void afterRest();
     void reconcileQueueAfterSuccess(const QString &userMessage);
     void executeBrowserAgent(const QString &message, const TerminalTab &tab, std::shared_ptr<BrowserAgent> driver);

@@ -210,7 +210,33 @@ ChunkCallback planStreamForwarder(QPointer<AgentSession> self, CancellationToken
     };
 }
 
+// Tells the session's status line and thinking card that the tool phase fell back,
+// unless the generation was superseded meanwhile.
+PlanPreviewGenerator::FallbackCallback fallbackReporter(QPointer<AgentSession> session, quint64 ticket,
+                                                        std::function<bool(AgentSession &, quint64)> current)
+{
+    return [session, ticket, current](const QString &status, const QString &phase, const QStringList &lines) {
+        postTo(session, [=](AgentSession &s) {
+            if (current(s, ticket))
+                s.reportFallback(status, phase, lines);
+        });
+    };
+}
+
 } // namespace
+
+void AgentSession::reportFallback(const QString &status, const QString &phase, const QStringList &lines)
+{
+    m_state.thinkingPhase = phase;
+    m_state.thinkingDetails = lines;
+    Q_EMIT thinkingChanged();
+    setAgentStatus(status);
+}
+
+bool AgentSession::isCurrentTicket(quint64 ticket) const
+{
+    return d->ticket == ticket;
+}
 
 // ---- Entry ------------------------------------------------------------------------------
 
@@ -268,8 +294,10 @@ void AgentSession::startPlanning(const TerminalTab &tab, const QString &text,
     m_state.planVerdict.reset();
     m_state.startTime = now();
     m_state.endTime.reset();
-    if (!amendingObjective)
+    if (!amendingObjective) {
         m_state.followUp = {};
+        m_state.earlierFailures.clear();
+    }
     Q_EMIT statusChanged();
     Q_EMIT resultsChanged();
     Q_EMIT planShown();
@@ -315,7 +343,10 @@ void AgentSession::startPlanning(const TerminalTab &tab, const QString &text,
     });
     QThreadPool::globalInstance()->start([=] {
         generated->result = PlanPreviewGenerator::generateValidatedPlan(
-            input, PlanPreviewGenerator::kAttempts, PlanPreviewGenerator::routerGenerator(router, token, {}, {}, onChunk),
+            input, PlanPreviewGenerator::kAttempts, PlanPreviewGenerator::routerGenerator(
+                router, token, {}, {},
+                fallbackReporter(self, ticket, [](AgentSession &s, quint64 t) { return s.isCurrentTicket(t); }),
+                onChunk),
             standardPlanChecks(), environment);
         if (generated->result && !token.isCancelled()) {
             const QString objective = PlanTemplate::effectiveObjective(input.userMessage, input.conversationTurns);
@@ -475,6 +506,7 @@ void AgentSession::startRun(const QString &userMessage, const TerminalTab &tab, 
     if (d->run)
         retireExecutor(d->finishedExecutors, std::exchange(d->run, std::nullopt)->executor);
     m_state.runningUserMessage = userMessage;
+    m_state.runningMessageIsAutomatic = RunOrchestration::isAutomaticRequest(userMessage);
     m_state.agentStatus.reset();
     m_state.agentResults.clear();
     m_state.errorMessage.reset();
@@ -654,11 +686,26 @@ void AgentSession::completeRun(const QString &summary, const std::optional<RichO
                                       success.succeeded, richOutput, success.objectiveOutcome));
 
     AgentSessionState::FollowUpChain &chain = m_state.followUp;
+    const QList<StepResult> earlierResults = chain.results;
     if (chain.active) {
         chain.round += 1;
         chain.results += m_state.agentResults;
         chain.lastPlan = plan;
+        if (plan && plan->richOutput)
+            chain.latestRichOutput = plan->richOutput;
+        chain.mcpResults.clear();
+        if (plan && plan->hasMCPToolCalls()) {
+            chain.mcpRounds += 1;
+            for (const StepResult &r : m_state.agentResults) {
+                if (r.command.startsWith(QStringLiteral("mcp:")))
+                    chain.mcpResults.append(r);
+            }
+        }
     }
+    // Output without data ends here, with the no-data summary: nothing was verified.
+    const bool noData = plan && !plan->hasNoWork() && RunOrchestration::outputHoldsNoData(m_state.agentResults);
+    if (noData)
+        m_state.planVerdict = RunOrchestration::noDataVerdict(m_state.planVerdict);
     Q_EMIT statusChanged();
     Q_EMIT resultsChanged();
     const TerminalTab tab = services().liveTab(m_tabId).value_or(run.tab);
@@ -671,16 +718,26 @@ void AgentSession::completeRun(const QString &summary, const std::optional<RichO
     if (amendment) {
         if (raise(AgentEventKind::amendmentWanted).testFlag(AgentEffect::requestAmendment)) {
             m_state.amendmentCount += 1;
+            keepEarlierFailures();
             startPlanning(tab, *amendment, m_state.originalObjective);
         }
-    } else if (chain.active && plan
+    } else if (chain.active && plan && !noData
                && RunOrchestration::wantsFollowUp(*plan, m_state.agentResults, m_state.executionPlan,
                                                   m_state.planVerdict)) {
-        if (chain.round >= FollowUpRules::kMaxRounds)
+        if (RunOrchestration::roundMadeNoProgress(earlierResults, m_state.agentResults))
+            endChain(RunOrchestration::noProgressSummary(m_state.agentResults), ChainEnd::noProgress);
+        else if (chain.results.size() >= FollowUpRules::kMaxStepsWithoutEnvelope)
+            endChain(FollowUpRules::stepLimitSummary());
+        else if (FollowUpRules::roundStart(int(chain.round), int(chain.results.size()), true)
+                 == FollowUpRules::RoundStart::roundLimit)
             endChain(FollowUpRules::roundLimitSummary(int(chain.round), int(chain.results.size())));
-        else if (raise(AgentEventKind::followUpWanted).testFlag(AgentEffect::requestFollowUp))
+        else if (raise(AgentEventKind::followUpWanted).testFlag(AgentEffect::requestFollowUp)) {
+            keepEarlierFailures();
             requestFollowUp(tab);
+        }
     } else {
+        if (chain.active)
+            settleChain(chain.results);
         m_state.followUp = {};
         reconcileQueueAfterSuccess(run.request);
         const AgentEffects effects = raise(AgentEventKind::runSucceeded);
@@ -718,10 +775,40 @@ void AgentSession::failRun(const QString &error)
         services().appendHistory(makeHistoryEntry(run.request, m_state.agentResults, summary, run.tab));
 }
 
-void AgentSession::endChain(const QString &summary)
+void AgentSession::keepEarlierFailures()
 {
+    for (const StepResult &r : m_state.agentResults) {
+        if (AgentExecutor::isFailed(r))
+            m_state.earlierFailures.append(r);
+    }
+}
+
+void AgentSession::settleChain(const QList<StepResult> &chainResults)
+{
+    const RunOrchestration::ChainOutcome outcome = RunOrchestration::chainOutcome(
+        m_state.planVerdict, m_state.agentStatus.value_or(QString()), chainResults);
+    m_state.planVerdict = outcome.verdict;
+    if (m_state.agentStatus)
+        m_state.agentStatus = outcome.summary;
+}
+
+void AgentSession::endChain(const QString &summary, ChainEnd how)
+{
+    const AgentSessionState::FollowUpChain chain = m_state.followUp;
     m_state.followUp = {};
     m_state.agentStatus = summary;
+    // The final answer's rich output, else one read from the chain's output.
+    m_state.lastRichOutput = FollowUpRules::completionRichOutput(chain.latestRichOutput, chain.results,
+                                                                 services().executorServices().readRichOutput);
+    if (how == ChainEnd::noProgress) {
+        PlanVerdict verdict = m_state.planVerdict.value_or(PlanVerdict{});
+        verdict.status = PlanVerdict::Status::partial;
+        verdict.unmet.append(QStringLiteral("Sem progresso: o mesmo comando voltou com o mesmo resultado."));
+        m_state.planVerdict = verdict;
+    }
+    if (chain.active)
+        settleChain(chain.results);
+    Q_EMIT resultsChanged();
     d->task.reset();
     m_state.endTime = now();
     Q_EMIT statusChanged();
@@ -745,7 +832,10 @@ void AgentSession::requestFollowUp(const TerminalTab &tab)
     const QString terminalText = session ? session->getTerminalText(kFollowUpTerminalLines) : QString();
     const PromptEnvironment environment = promptEnvironment();
     const PromptBuilder builder(environment);
-    const QString followUpMessage = builder.buildFollowUpMessage(chain.request, chain.results, chain.criteria);
+    QString followUpMessage = builder.buildFollowUpMessage(chain.request, chain.results, chain.criteria);
+    // The MCP tools the last round called answer the model in their own block.
+    if (!chain.mcpResults.isEmpty())
+        followUpMessage += PromptBuilder::buildMCPResultsContext(FollowUpRules::mcpResults(chain.mcpResults));
     const QString contextExtra =
         m_state.lastApprovedEnvelope ? m_state.lastApprovedEnvelope->contextSnapshot.contextExtra : QString();
 
@@ -776,7 +866,10 @@ void AgentSession::requestFollowUp(const TerminalTab &tab)
     });
     QThreadPool::globalInstance()->start([=] {
         auto result = PlanPreviewGenerator::generateValidatedPlan(
-            input, PlanPreviewGenerator::kAttempts, PlanPreviewGenerator::routerGenerator(router, token, {}, {}, onChunk),
+            input, PlanPreviewGenerator::kAttempts, PlanPreviewGenerator::routerGenerator(
+                router, token, {}, {},
+                fallbackReporter(self, ticket, [](AgentSession &s, quint64 t) { return s.isCurrentTicket(t); }),
+                onChunk),
             standardPlanChecks(), environment);
         // An empty answer that the checks refused is still the model's answer: whether
         // the objective is open is the chain's question below.
@@ -802,6 +895,12 @@ void AgentSession::requestFollowUp(const TerminalTab &tab)
             if (!next)
                 break; // the plan in hand goes on as it is
             result = *next;
+        }
+        // Past the MCP rounds a run may take, the plan's further calls are left out.
+        if (result && result->hasMCPToolCalls() && chain.mcpRounds >= FollowUpRules::kMaxMCPRounds) {
+            qCWarning(lcSessionRun, "MCP loop hit max rounds (%ld) with pending tool calls",
+                      long(FollowUpRules::kMaxMCPRounds));
+            result->mcpToolCalls.reset();
         }
         if (result && !result->hasNoWork() && !token.isCancelled()) {
             FrozenPlan frozen =
@@ -834,6 +933,8 @@ void AgentSession::onFollowUpGenerated(const Generated &generated)
     }
     const AgentPlan &plan = *generated.result;
     chain.continueAttempts = FollowUpRules::continueAttemptsAfterFollowUp(plan, generated.continueAttempts);
+    if (plan.richOutput)
+        chain.latestRichOutput = plan.richOutput;
     if (plan.hasNoWork()) {
         endChain(FollowUpRules::finalSummary(plan, true));
         return;

@@ -289,7 +289,7 @@ void BrowserAgentLoop::onPlan(const LLMResult<BrowserPlan> &plan, bool followUp)
         if (plan.error().isCancellation())
             finishCancelled();
         else
-            fail(plan.error().errorDescription());
+            fail(plan.error().userDescription());
         return;
     }
     // A plan that arrives after the user stopped the run is not acted on, not even to

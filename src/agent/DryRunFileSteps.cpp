@@ -6,6 +6,7 @@
 #include "platform/OrvLog.h"
 #include "platform/PathNames.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace orv::DryRunSteps {
@@ -21,6 +22,44 @@ QString under(const QString &base, const QString &name)
     if (tail.isEmpty())
         return head;
     return head.endsWith(QLatin1Char('/')) ? QString(head + tail) : QString(head + QLatin1Char('/') + tail);
+}
+
+std::optional<QString> toolWritePath(const OrvPlanToolCall &call, const QString &baseDirectory)
+{
+    if (call.name != u"write_file")
+        return std::nullopt;
+    const QString path = call.arguments.value(QStringLiteral("path")).trimmed();
+    if (path.isEmpty())
+        return std::nullopt;
+    if (path == u"~" || path.startsWith(u"~/"))
+        return QDir::cleanPath(QDir::homePath() + path.mid(1));
+    if (QDir::isAbsolutePath(path))
+        return QDir::cleanPath(path);
+    return QDir::cleanPath(under(baseDirectory, path));
+}
+
+ExecutionStep stepForToolCall(const OrvPlanToolCall &call, const Common &common, const QString &baseDirectory)
+{
+    const std::optional<QString> path = toolWritePath(call, baseDirectory);
+    if (!path)
+        return make(common, ExecutionStepKind::toolCall, call.name, QStringLiteral("Tool nativa após aprovação"),
+                     call.riskLevel());
+    const QFileInfo info(*path);
+    const bool overwrites = info.exists() && !info.isDir();
+    const bool appends = call.arguments.value(QStringLiteral("append")).trimmed().toLower() == u"true";
+    QString detail = QStringLiteral("Tool nativa após aprovação: ") + *path;
+    RiskLevel risk = call.riskLevel();
+    if (overwrites) {
+        detail = (appends ? QStringLiteral("Acrescenta texto a ") : QStringLiteral("Sobrescreve ")) + *path +
+                 QStringLiteral(", que já existe.");
+        risk = std::max(risk, RiskLevel::medium);
+    }
+    return make(common, ExecutionStepKind::toolCall, call.name + QLatin1Char(' ') + *path, detail, risk, {*path});
+}
+
+QString toolName(const ExecutionStep &step)
+{
+    return step.title.section(QLatin1Char(' '), 0, 0);
 }
 
 namespace {

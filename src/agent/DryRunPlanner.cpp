@@ -165,10 +165,8 @@ ExecutionPlan buildPlan(const AgentPlan &plan, const QUuid &sessionId, const QSt
         steps.append(stepForGitAction(action, common));
     for (const FileAction &action : plan.fileActions.value_or(QList<FileAction>{}))
         steps.append(DryRunSteps::stepForFileAction(action, common, baseDirectory, folders));
-    for (const OrvPlanToolCall &call : plan.orvToolCalls.value_or(QList<OrvPlanToolCall>{})) {
-        steps.append(DryRunSteps::make(common, ExecutionStepKind::toolCall, call.name,
-                                       QStringLiteral("Tool nativa após aprovação"), call.riskLevel()));
-    }
+    for (const OrvPlanToolCall &call : plan.orvToolCalls.value_or(QList<OrvPlanToolCall>{}))
+        steps.append(DryRunSteps::stepForToolCall(call, common, baseDirectory));
     for (const AgentCommand &command : plan.commands) {
         // The line is shown and stored with its secrets masked.
         steps.append(DryRunSteps::make(common, ExecutionStepKind::shellCommand,

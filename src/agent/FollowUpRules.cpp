@@ -144,6 +144,22 @@ StepResult actionStepResult(const QString &prefix, const QString &type, bool suc
     return result;
 }
 
+QList<MCPToolResult> mcpResults(const QList<StepResult> &results)
+{
+    QList<MCPToolResult> out;
+    for (const StepResult &r : results) {
+        if (!r.command.startsWith(QStringLiteral("mcp:")))
+            continue;
+        const QString name = r.command.mid(4);
+        const qsizetype dot = name.indexOf(QLatin1Char('.'));
+        const bool isError = AgentExecutor::isFailed(r);
+        const QString content = isError && !r.output.stderrText.isEmpty() ? r.output.stderrText : r.output.stdoutText;
+        out.append(MCPToolResult{dot < 0 ? name : name.left(dot), dot < 0 ? QString() : name.mid(dot + 1), content,
+                                 isError});
+    }
+    return out;
+}
+
 QString toolFallbackStatus()
 {
     return QStringLiteral("Tools indisponíveis, gerando plan direto...");

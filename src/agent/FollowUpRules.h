@@ -4,6 +4,7 @@
 // first plan, and the orchestration chains the rounds with these functions; the
 // executor itself runs one envelope and never asks the model. Pure; any thread.
 #include "agent/ExecutorServices.h"
+#include "mcp/MCPModels.h"
 #include "models/AgentPlan.h"
 #include "models/RichOutput.h"
 #include "models/StepResult.h"
@@ -66,6 +67,9 @@ std::optional<RichOutput> completionRichOutput(const std::optional<RichOutput> &
 // The step result of a follow-up round's git or file outcome ("git:" or "file:" and
 // the type as written), risk low, attached to no step.
 StepResult actionStepResult(const QString &prefix, const QString &type, bool success, const QString &message);
+
+// The MCP results among a round's step results ("mcp:server.tool"), as the model reads them.
+QList<MCPToolResult> mcpResults(const QList<StepResult> &results);
 
 // The fallback when the tool-calling request fails before a plan exists.
 QString toolFallbackStatus();

@@ -1,5 +1,7 @@
 #include "agent/PlanPreviewGenerator.h"
 
+#include "agent/FollowUpRules.h"
+
 #include "agent/PlanTemplate.h"
 #include "agent/PromptShared.h"
 #include "agent/RequestFit.h"
@@ -103,7 +105,7 @@ QString userFacingMessage(const Error &error)
 {
     if (const Failure *f = std::get_if<Failure>(&error))
         return f->userFacingMessage();
-    return std::get<LLMError>(error).errorDescription();
+    return std::get<LLMError>(error).userDescription();
 }
 
 std::optional<QString> missingActionReason(const AgentPlan &plan, const QString &userMessage,
@@ -236,10 +238,10 @@ std::expected<AgentPlan, Error> generateValidatedPlan(const AgentInput &input, i
 
 PlanGenerator routerGenerator(const ModelRouter &router, const CancellationToken &cancel,
                               ModelRouter::ToolCallCallback onToolCall, ModelRouter::StatusCallback onStatus,
-                              ChunkCallback onChunk)
+                              FallbackCallback onFallback, ChunkCallback onChunk)
 {
     auto toolPhaseDone = std::make_shared<bool>(false);
-    return [&router, cancel, onToolCall, onStatus, onChunk,
+    return [&router, cancel, onToolCall, onStatus, onFallback, onChunk,
             toolPhaseDone](const AgentInput &input) -> LLMResult<AgentPlan> {
         // The tool phase carries no images: a request with pictures for a model that
         // sees them goes straight to the plan request, which sends them.
@@ -249,8 +251,11 @@ PlanGenerator routerGenerator(const ModelRouter &router, const CancellationToken
             if (!tools && tools.error().isCancellation())
                 return std::unexpected(tools.error());
             if (!tools) {
-                qCWarning(OrvLog::ai, "Tool calling failed, falling back to plan mode: %s",
-                          qUtf8Printable(tools.error().errorDescription()));
+                const QString why = tools.error().errorDescription();
+                qCCritical(OrvLog::ai, "Tool calling phase failed, proceeding with plan-only: %s", qUtf8Printable(why));
+                if (onFallback)
+                    onFallback(FollowUpRules::toolFallbackStatus(), FollowUpRules::toolFallbackPhase(),
+                               FollowUpRules::toolFallbackLines(why));
             } else if (tools->kind == ToolCallingResult::Kind::completed) {
                 if (Result<AgentPlan> plan = JSONPlanParser::parse(tools->content))
                     return std::move(*plan);

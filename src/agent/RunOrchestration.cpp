@@ -1,10 +1,16 @@
 #include "agent/RunOrchestration.h"
 
+#include "agent/AgentExecutor.h"
+
 #include "platform/Graphemes.h"
 
 #include <algorithm>
 
 namespace orv::RunOrchestration {
+
+namespace {
+const QString kAmendmentPrefix = QStringLiteral("O plano aprovado parou no meio. Objetivo original: ");
+} // namespace
 
 bool moveQueued(QList<QueuedMessage> &queue, const QUuid &id, const QUuid &relativeTo, QueueMovePosition position)
 {
@@ -85,7 +91,7 @@ std::optional<QString> amendmentRequest(const QString &originalObjective, const 
                   .arg(Graphemes::prefix(r.output.truncatedOutput(), 400));
         lines.append(QStringLiteral("- `") + r.command + QStringLiteral("` \u2014 ") + reason);
     }
-    return QStringLiteral("O plano aprovado parou no meio. Objetivo original: ") + originalObjective
+    return kAmendmentPrefix + originalObjective
         + QStringLiteral("\n\nO que falhou:\n") + lines.join(QLatin1Char('\n'))
         + QStringLiteral("\n\nProponha um plano novo que alcance o mesmo objetivo levando essa falha em conta. "
                          "Não repita o passo que falhou do mesmo jeito.");
@@ -142,6 +148,128 @@ bool wantsFollowUp(const AgentPlan &plan, const QList<StepResult> &roundResults,
     if (const auto objective = verdict->objectiveLevel())
         return objective->outcome != LeveledVerdict::Outcome::met;
     return verdict->status != PlanVerdict::Status::success;
+}
+
+namespace {
+
+bool failedResult(const StepResult &r)
+{
+    return r.wasBlocked || r.output.exitCode != 0 || r.output.timedOut;
+}
+
+bool sameOutcome(const StepResult &a, const StepResult &b)
+{
+    return a.command.trimmed() == b.command.trimmed() && a.wasBlocked == b.wasBlocked
+        && a.output.exitCode == b.output.exitCode && a.output.timedOut == b.output.timedOut
+        && a.output.stdoutText.trimmed() == b.output.stdoutText.trimmed()
+        && a.output.stderrText.trimmed() == b.output.stderrText.trimmed();
+}
+
+} // namespace
+
+bool isAutomaticRequest(const QString &request)
+{
+    return request.startsWith(kAmendmentPrefix);
+}
+
+bool roundMadeNoProgress(const QList<StepResult> &earlier, const QList<StepResult> &round)
+{
+    if (round.isEmpty())
+        return false;
+    return std::all_of(round.begin(), round.end(), [&earlier](const StepResult &r) {
+        return std::any_of(earlier.begin(), earlier.end(), [&r](const StepResult &e) { return sameOutcome(e, r); });
+    });
+}
+
+QString noProgressSummary(const QList<StepResult> &round)
+{
+    QStringList commands;
+    QStringList outputs;
+    for (const StepResult &r : round) {
+        if (commands.contains(r.command))
+            continue;
+        commands.append(r.command);
+        const QString out = r.output.combinedOutput().trimmed();
+        outputs.append(QStringLiteral("$ ") + r.command + QLatin1Char('\n')
+                       + (out.isEmpty() ? QStringLiteral("(sem saída)") : Graphemes::prefix(out, 1500)));
+    }
+    QStringList quoted;
+    for (const QString &c : commands)
+        quoted.append(QLatin1Char('`') + c + QLatin1Char('`'));
+    return QStringLiteral("Sem progresso: o modelo repetiu ") + quoted.join(QStringLiteral(", "))
+        + QStringLiteral(" sem resultado novo, e a sequência foi encerrada.\n\nResultado:\n")
+        + outputs.join(QStringLiteral("\n\n"));
+}
+
+bool outputHoldsNoData(const QList<StepResult> &results)
+{
+    bool anyRan = false;
+    for (const StepResult &r : results) {
+        if (r.wasBlocked)
+            continue;
+        anyRan = true;
+        if (r.output.exitCode != 0 || r.output.timedOut)
+            return false;
+    }
+    return anyRan && AgentExecutor::outputCarriesNoData(AgentExecutor::combinedStdout(results))
+        && !AgentExecutor::isSilentSuccess(results);
+}
+
+PlanVerdict noDataVerdict(const std::optional<PlanVerdict> &verdict)
+{
+    PlanVerdict out = verdict.value_or(PlanVerdict{});
+    if (out.status == PlanVerdict::Status::success || out.status == PlanVerdict::Status::awaitingConfirmation)
+        out.status = PlanVerdict::Status::partial;
+    const QString why = QStringLiteral("A saída veio sem dados.");
+    if (!out.unmet.contains(why))
+        out.unmet.append(why);
+    return out;
+}
+
+bool runsNothing(const AgentPlan &plan, const QList<CommandGuard::GuardResult> &guardResults)
+{
+    if (plan.commands.isEmpty() || guardResults.size() < plan.commands.size())
+        return false;
+    if (plan.hasGitActions() || plan.hasFileActions() || plan.hasMCPToolCalls() || plan.hasOrvToolCalls())
+        return false;
+    return std::all_of(guardResults.begin(), guardResults.end(),
+                       [](const CommandGuard::GuardResult &g) { return g.isBlocked; });
+}
+
+QString allBlockedMessage(const QList<CommandGuard::GuardResult> &guardResults)
+{
+    QStringList lines{QStringLiteral("Nada foi executado: todos os comandos do plano foram bloqueados pela segurança.")};
+    for (const CommandGuard::GuardResult &g : guardResults) {
+        if (g.isBlocked)
+            lines.append(QStringLiteral("• ") + g.command + QStringLiteral(" — ")
+                         + g.blockReason.value_or(CommandGuard::blockedReason));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+ChainOutcome chainOutcome(const std::optional<PlanVerdict> &lastVerdict, const QString &summary,
+                          const QList<StepResult> &chainResults)
+{
+    ChainOutcome out{lastVerdict, summary};
+    if (std::none_of(chainResults.begin(), chainResults.end(), failedResult))
+        return out;
+    if (lastVerdict) {
+        const auto objective = lastVerdict->objectiveLevel();
+        if (objective && objective->outcome == LeveledVerdict::Outcome::met)
+            return out;
+        if (lastVerdict->status == PlanVerdict::Status::failed || lastVerdict->status == PlanVerdict::Status::cancelled)
+            return out;
+    }
+    const QString unmet = QStringLiteral("Um passo falhou e o objetivo não foi verificado depois.");
+    PlanVerdict verdict = lastVerdict.value_or(PlanVerdict{});
+    verdict.status = PlanVerdict::Status::failed;
+    if (!verdict.unmet.contains(unmet))
+        verdict.unmet.append(unmet);
+    out.verdict = verdict;
+    const QString verified = QStringLiteral("Concluído e verificado");
+    if (out.summary.startsWith(verified))
+        out.summary = QStringLiteral("Falhou na verificação") + out.summary.mid(verified.size());
+    return out;
 }
 
 } // namespace orv::RunOrchestration

@@ -8,6 +8,7 @@
 #include "models/PlanVerdict.h"
 #include "models/QueuedMessage.h"
 #include "models/StepResult.h"
+#include "safety/CommandGuard.h"
 
 #include <QList>
 #include <QString>
@@ -70,5 +71,36 @@ bool isPastRunning(ExecutionStepStatus status);
 // cancelled, and its verdict does not say that the objective is met.
 bool wantsFollowUp(const AgentPlan &plan, const QList<StepResult> &roundResults,
                    const std::optional<ExecutionPlan> &executionPlan, const std::optional<PlanVerdict> &verdict);
+
+// Whether a request was written by the application itself (the amended plan's request
+// after a failure), not typed by the user.
+bool isAutomaticRequest(const QString &request);
+
+// A round that only repeats earlier commands of the chain with the same outcome (exit
+// code and output) brought nothing new; an empty round is not judged.
+bool roundMadeNoProgress(const QList<StepResult> &earlier, const QList<StepResult> &round);
+// "Sem progresso: …" with the repeated commands and their output.
+QString noProgressSummary(const QList<StepResult> &round);
+
+// Every step ran and succeeded yet the output holds no data ("", "null", "[]", "{}"),
+// and no step works silently: the run ends with the no-data summary, not verified.
+bool outputHoldsNoData(const QList<StepResult> &results);
+// The verdict of such a run: partial, saying the output was empty.
+PlanVerdict noDataVerdict(const std::optional<PlanVerdict> &verdict);
+
+// Every command of the plan is blocked by the guard and the plan has no other work:
+// approving it would run nothing.
+bool runsNothing(const AgentPlan &plan, const QList<CommandGuard::GuardResult> &guardResults);
+// "Nada foi executado: …" with each blocked command and the guard's reason.
+QString allBlockedMessage(const QList<CommandGuard::GuardResult> &guardResults);
+
+// The verdict a chain ends with: a step that failed in any round leaves it failed
+// unless the objective was verified afterwards. `summary`'s verified label follows.
+struct ChainOutcome {
+    std::optional<PlanVerdict> verdict;
+    QString summary;
+};
+ChainOutcome chainOutcome(const std::optional<PlanVerdict> &lastVerdict, const QString &summary,
+                          const QList<StepResult> &chainResults);
 
 } // namespace orv::RunOrchestration

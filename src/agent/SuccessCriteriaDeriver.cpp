@@ -1,5 +1,7 @@
 #include "agent/SuccessCriteriaDeriver.h"
 
+#include "safety/RiskClassifier.h"
+
 #include "agent/FileCriteria.h"
 #include "platform/Uuid.h"
 
@@ -238,6 +240,28 @@ AgentPlan enrich(const AgentPlan &plan, const ExecutionPlan &executionPlan, cons
 {
     AgentPlan working = applyingInferredContract(plan, userPrompt);
     const QList<SuccessCriterion> derivedList = derive(working, executionPlan, baseDirectory, folders);
+    // A plan whose only work is file actions is proved by what those actions leave on
+    // disk: without a contract of its own, their criteria are its postconditions.
+    const RiskClassifier classifier;
+    const bool commandsOnlyRead = std::all_of(working.commands.begin(), working.commands.end(), [&](const AgentCommand &c) {
+        return classifier.classify(c.command) == RiskLevel::readOnly;
+    });
+    const bool onlyFileActions = working.hasFileActions() && commandsOnlyRead && !working.hasGitActions()
+        && !working.hasMCPToolCalls() && !working.hasOrvToolCalls();
+    if (onlyFileActions && !(working.objectiveContract && !working.objectiveContract->postconditions.isEmpty())) {
+        QList<SuccessCriterion> postconditions;
+        for (const SuccessCriterion &c : derivedList) {
+            if (c.required && c.kind != SuccessCriterion::Kind::manualConfirmation)
+                postconditions.append(c);
+        }
+        if (!postconditions.isEmpty()) {
+            ObjectiveContract contract = working.objectiveContract.value_or(ObjectiveContract{});
+            contract.objective = userPrompt.isEmpty() ? working.title : userPrompt;
+            contract.postconditions = postconditions;
+            contract.minimumIndependentSources = 1;
+            working.objectiveContract = contract;
+        }
+    }
     QSet<QString> known;
     for (const ExecutionStep &step : executionPlan.steps)
         known.insert(uuidText(step.id).toLower());

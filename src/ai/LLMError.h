@@ -54,8 +54,10 @@ struct LLMError {
 
     bool isCancellation() const { return kind == Kind::cancelled; }
 
-    // The text a user sees ("Network error: The request timed out.").
+    // The English description kept for the logs ("Network error: The request timed out.").
     QString errorDescription() const;
+    // The Portuguese text a user sees, each fact said once.
+    QString userDescription() const;
 
     bool operator==(const LLMError &) const = default;
 };

@@ -114,7 +114,9 @@ LLMResult<AgentPlan> planFromReply(const LLMProvider &provider, const PlanPrompt
     Result<AgentPlan> second = JSONPlanParser::parse(*repaired);
     if (second)
         return std::move(*second);
-    if (whenUnparsable == UnparsablePlan::textOnly)
+    // A plan cut short (or garbled) is an error, never an answer of raw JSON.
+    if (whenUnparsable == UnparsablePlan::textOnly && !JSONPlanParser::looksLikePlanJSON(reply)
+        && !JSONPlanParser::looksLikePlanJSON(*repaired))
         return JSONPlanParser::parseOrTextOnly(reply.isEmpty() ? *repaired : reply);
     return std::unexpected(LLMError::parsing(first.error().message));
 }

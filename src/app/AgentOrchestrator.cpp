@@ -369,7 +369,7 @@ void AgentOrchestrator::summarizeActiveTabConversation()
                 if (!target)
                     return;
                 if (!reply)
-                    target->setErrorMessage(reply.error().errorDescription());
+                    target->setErrorMessage(reply.error().userDescription());
                 target->replaceWithSummary(turns, reply ? *reply : QString());
             },
             Qt::QueuedConnection);

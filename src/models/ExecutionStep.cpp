@@ -266,7 +266,9 @@ Decoded<RollbackOperation> RollbackOperation::fromJson(const QJsonValue &value, 
 
 bool ExecutionStep::canRollback() const
 {
-    return isUndoableKind(kind) && isSucceeded(status) && rollback && !rolledBackAt;
+    // A native tool that wrote a file carries the undo of that write.
+    return (isUndoableKind(kind) || kind == ExecutionStepKind::toolCall) && isSucceeded(status) && rollback &&
+           !rolledBackAt;
 }
 
 QJsonObject ExecutionStep::toJson() const

@@ -132,6 +132,20 @@ AgentPlan parseOrTextOnly(const QString &reply)
                                QString());
 }
 
+bool looksLikePlanJSON(const QString &reply)
+{
+    QString text = reply.trimmed();
+    if (text.startsWith(QStringLiteral("```")))
+        text = text.section(QLatin1Char('\n'), 1).trimmed();
+    if (!text.startsWith(QLatin1Char('{')))
+        return false;
+    for (const char *field : {"\"title\"", "\"commands\"", "\"explanation\"", "\"finalNote\"", "\"fileActions\""}) {
+        if (text.contains(QLatin1String(field)))
+            return true;
+    }
+    return false;
+}
+
 std::optional<QString> extractFirstJSONObject(const QString &text)
 {
     const qsizetype start = text.indexOf(QLatin1Char('{'));

@@ -31,6 +31,11 @@ bool hasLogFilter();
 // its explanation (a fixed sentence when the reply is blank). Never fails.
 AgentPlan parseOrTextOnly(const QString &reply);
 
+// Whether a reply set out to be a JSON plan (an object or a fenced JSON block that
+// names plan fields): one that still does not parse was cut short or garbled, and is
+// no prose answer to show as it stands.
+bool looksLikePlanJSON(const QString &reply);
+
 // The text from the first "{" through the brace that closes it, skipping braces inside
 // JSON strings; nothing when there is no "{" or it never closes.
 std::optional<QString> extractFirstJSONObject(const QString &text);

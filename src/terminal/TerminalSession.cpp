@@ -366,7 +366,28 @@ void TerminalSession::echoText(const QString &text)
     }
     // CAN first: a sequence the shell's output left open (an OSC never ended)
     // is abandoned, so it cannot swallow the echo.
-    m_screen->feed(QByteArray("\x18" + echoSafeText(text).toUtf8()));
+    QByteArray bytes("\x18");
+    const CellPosition cursor = m_screen->cursor();
+    if (cursor.column > 0 && !m_screen->isAlternateScreen()) {
+        if (!m_promptBeforeEcho)
+            m_promptBeforeEcho = m_screen->lineText(cursor.row).left(cursor.column).leftJustified(cursor.column);
+        bytes += "\r\n";
+    }
+    bytes += echoSafeText(text).toUtf8();
+    m_screen->feed(bytes);
+}
+
+void TerminalSession::restorePromptAfterEcho()
+{
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(this, [this] { restorePromptAfterEcho(); }, Qt::QueuedConnection);
+        return;
+    }
+    if (!m_promptBeforeEcho)
+        return;
+    const QString prompt = *std::exchange(m_promptBeforeEcho, std::nullopt);
+    if (m_screen->cursor().column == 0)
+        m_screen->feed(QByteArray(QByteArray("\x18") + echoSafeText(prompt).toUtf8()));
 }
 
 void TerminalSession::echoAgentOutput(const QString &output, qint32 exitCode)
@@ -378,6 +399,8 @@ void TerminalSession::echoAgentOutput(const QString &output, qint32 exitCode)
         text += QStringLiteral("\r\n");
     if (exitCode == 0)
         text += QStringLiteral("\x1b[2m▸ agent ok (exit 0)\x1b[0m\r\n");
+    else if (exitCode == 143)
+        text += QStringLiteral("\x1b[2m\x1b[31m▸ agent exit 143 (cancelado pelo usuário)\x1b[0m\r\n");
     else
         text += QStringLiteral("\x1b[2m\x1b[31m▸ agent exit %1\x1b[0m\r\n").arg(exitCode);
     echoText(text);

@@ -93,9 +93,14 @@ public:
     void startIfNeeded();
     // Types the line and a line feed into the shell; dropped (and logged) before start.
     void sendCommand(const QString &line);
-    // Shows text on the display only; the shell never sees it.
+    // Shows text on the display only; the shell never sees it. An echo that finds the
+    // cursor inside a line (the shell's prompt) starts on a line of its own.
     void echoText(const QString &text);
+    // The output of an agent's command and its exit line; 143 (the run was stopped)
+    // says so.
     void echoAgentOutput(const QString &output, qint32 exitCode);
+    // Draws again, below the echoes, the prompt line the first echo moved away from.
+    void restorePromptAfterEcho();
     // The visible screen as text (no history), at most maxLines rows from the bottom.
     QString getTerminalText(int maxLines) const;
     void terminate();
@@ -135,6 +140,8 @@ private:
     std::unique_ptr<InteractiveControlState> m_control;
     std::unique_ptr<TerminalBlockRecorder> m_recorder;
     std::unique_ptr<TerminalScreen> m_screen;
+    // The shell's prompt line as it stood when an echo moved below it.
+    std::optional<QString> m_promptBeforeEcho;
     std::unique_ptr<TerminalIoThread> m_pty;
 };
 

@@ -294,6 +294,11 @@ TEST_F(ApprovedRun, AFailedCommandStopsTheRestWhichIsReportedSkippedBeforeTheVer
     EXPECT_LT(skippedAt, record.events.indexOf(u8("verdict")));
     // The first command verified; the failed one keeps its failure.
     EXPECT_EQ(record.lastUpdate(u8("echo um"))->status, ExecutionStepStatus::completedVerified);
+    // The skipped step is in the execution log too, not only on the screen.
+    log.waitForFiles();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(statusesOf(log, third->sessionId).contains(u8("echo tres=skipped")))
+        << statusesOf(log, third->sessionId).join(u8(", ")).toStdString();
     EXPECT_TRUE(record.summary->startsWith(u8("Falhou na verificação") ) ||
                 record.summary->startsWith(u8("Não atingiu")));
 }
@@ -543,7 +548,7 @@ TEST_F(ApprovedRun, NativeToolsRunInTheFolderKeepTheirUndoAndAFailureStopsTheCom
     ASSERT_EQ(record.steps.size(), 3);
     EXPECT_EQ(record.steps.at(0).command, u8("orv:write_file"));
     EXPECT_EQ(record.steps.at(1).output.exitCode, 1);
-    const auto written = record.lastUpdate(u8("write_file"));
+    const auto written = record.lastUpdate(u8("write_file ") + path(u8("x.txt")));
     ASSERT_TRUE(written.has_value());
     ASSERT_TRUE(written->rollback.has_value());
     EXPECT_EQ(record.lastUpdate(u8("quebrada"))->verification->detail, u8("A tool nativa retornou erro."));
@@ -566,12 +571,26 @@ TEST_F(ApprovedRun, AFileTheNativeToolOverwroteCanBeUndoneFromItsStep)
     ASSERT_EQ(record.steps.size(), 1);
     EXPECT_EQ(record.steps.first().output.exitCode, 0) << record.steps.first().output.stdoutText.toStdString();
     EXPECT_EQ(readFile(path(u8("x.txt"))), QByteArray("depois"));
+    // Writing over a file that exists is a write, and the step names the file.
+    const QString title = u8("write_file ") + path(u8("x.txt"));
+    const ApprovedPlanEnvelope frozen = freeze(plan);
+    ASSERT_EQ(frozen.executionPlan.steps.size(), 1);
+    EXPECT_EQ(frozen.executionPlan.steps.first().title, title);
+    EXPECT_GE(frozen.executionPlan.steps.first().risk, RiskLevel::medium);
+    EXPECT_EQ(frozen.executionPlan.steps.first().affectedPaths, QStringList{path(u8("x.txt"))});
+    EXPECT_EQ(record.steps.first().filePath, path(u8("x.txt"))) << "the results card shows the path and its undo";
     std::optional<RollbackOperation> undo;
     for (const ExecutionStep &step : record.updates) {
-        if (step.title == u8("write_file") && step.rollback)
+        if (step.title == title && step.rollback)
             undo = step.rollback;
     }
     ASSERT_TRUE(undo.has_value());
+    // The timeline has the step with its undo.
+    log.waitForFiles();
+    QCoreApplication::processEvents();
+    const auto logged = log.step(record.updates.last().sessionId, record.updates.last().id);
+    ASSERT_TRUE(logged.has_value());
+    EXPECT_TRUE(logged->canRollback());
     ASSERT_TRUE(rollback.undo(*undo).has_value());
     EXPECT_EQ(readFile(path(u8("x.txt"))), QByteArray("antes\n"));
 }

@@ -372,7 +372,7 @@ TEST_F(BrowserLoop, AModelFailureEndsTheRunWithTheDescriptionAndTheStepsSoFar)
     ASSERT_TRUE(run());
     ASSERT_TRUE(failed);
     EXPECT_FALSE(completed);
-    const QString description = LLMError::parsing(u8("no JSON object in reply")).errorDescription();
+    const QString description = LLMError::parsing(u8("no JSON object in reply")).userDescription();
     EXPECT_EQ(failed->error, description);
     EXPECT_EQ(failed->summary, u8("Erro: ") + description);
     EXPECT_EQ(failed->turn.summary, u8("\U0001F310 Erro: ") + description);

@@ -1,6 +1,7 @@
 // The executor's pure parts: completion labels and summaries, the anti-promise
 // detectors, error texts, the user-question records and the follow-up rules.
 #include "agent/FollowUpRules.h"
+#include "agent/PromptBuilder.h"
 #include "ExecutorTestSupport.h"
 
 #include <QTimer>
@@ -270,4 +271,22 @@ TEST(FollowUpRules, TextsOfTheChain)
     EXPECT_EQ(FollowUpRules::completionRichOutput(latest, {ran(u8("x"), 0, u8("dados"))}, reader), latest);
     EXPECT_EQ(FollowUpRules::completionRichOutput(std::nullopt, {ran(u8("x"), 0, u8("dados"))}, reader), RichOutput{});
     EXPECT_EQ(FollowUpRules::completionRichOutput(std::nullopt, {ran(u8("x"), 0, u8("null"))}, reader), std::nullopt);
+}
+
+// The MCP results of a round go back to the model in their own block.
+TEST(FollowUpRules, AnMCPRoundsResultsBecomeTheResultsBlock)
+{
+    const StepResult ok = FollowUpRules::actionStepResult(u8("mcp:pg.query"), QString(), true, u8("3 linhas"));
+    const StepResult error = FollowUpRules::actionStepResult(u8("mcp:fs.read"), QString(), false, u8("sem acesso"));
+    const QList<MCPToolResult> results = FollowUpRules::mcpResults({ok, ran(u8("ls"), 0, u8("a")), error});
+    ASSERT_EQ(results.size(), 2);
+    EXPECT_EQ(results[0].server, u8("pg"));
+    EXPECT_EQ(results[0].tool, u8("query"));
+    EXPECT_EQ(results[0].content, u8("3 linhas"));
+    EXPECT_FALSE(results[0].isError);
+    EXPECT_TRUE(results[1].isError);
+    const QString block = PromptBuilder::buildMCPResultsContext(results);
+    EXPECT_TRUE(block.contains(u8("=== RESULTADOS MCP TOOLS ===")));
+    EXPECT_TRUE(block.contains(u8("Tool: fs.read [ERRO]")));
+    EXPECT_EQ(FollowUpRules::kMaxMCPRounds, 5);
 }

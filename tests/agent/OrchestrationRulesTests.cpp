@@ -321,6 +321,92 @@ TEST(RunOutcome, AFollowUpRoundIsWantedOnlyAfterWorkWhoseObjectiveIsOpen)
     EXPECT_FALSE(RunOrchestration::wantsFollowUp(commandPlan(), {}, std::nullopt, verdict(S::failed, O::notMet)));
 }
 
+// A model that sent the same command round after round used to run it twelve times.
+TEST(RunOutcome, ARoundThatOnlyRepeatsEarlierCommandsWithTheSameOutcomeMadeNoProgress)
+{
+    const QList<StepResult> earlier{result("ls", 0, false, false, u8("a.txt")), result("cat a.txt", 1)};
+    struct Case {
+        const char *name;
+        QList<StepResult> round;
+        bool noProgress;
+    };
+    const Case cases[] = {
+        {"same command, same output", {result("ls", 0, false, false, u8("a.txt\n"))}, true},
+        {"same failing command again", {result("cat a.txt", 1)}, true},
+        {"same command, new output", {result("ls", 0, false, false, u8("a.txt\nb.txt"))}, false},
+        {"same command, other exit code", {result("cat a.txt", 0)}, false},
+        {"one repeat and one new command", {result("ls", 0, false, false, u8("a.txt")), result("pwd", 0)}, false},
+        {"an empty round", {}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RunOrchestration::roundMadeNoProgress(earlier, c.round), c.noProgress);
+    }
+    const QString summary = RunOrchestration::noProgressSummary({result("ls", 0, false, false, u8("a.txt"))});
+    EXPECT_TRUE(summary.startsWith(u8("Sem progresso: o modelo repetiu `ls`"))) << summary.toStdString();
+    EXPECT_TRUE(summary.contains(u8("$ ls\na.txt"))) << "the round's output is shown";
+}
+
+// Approving a plan whose every command the guard blocks used to start a run that ran
+// nothing and then re-offered the same plan as an unchanged amendment.
+TEST(RunOutcome, APlanWhoseEveryCommandIsBlockedRunsNothingAndSaysWhy)
+{
+    CommandGuard::GuardResult blocked = guarded("rm -rf /", RiskLevel::blocked);
+    blocked.isBlocked = true;
+    blocked.blockReason = u8("Comando destrutivo.");
+    AgentPlan plan = commandPlan("rm -rf /");
+    EXPECT_TRUE(RunOrchestration::runsNothing(plan, {blocked}));
+    EXPECT_FALSE(RunOrchestration::runsNothing(plan, {guarded("rm -rf /", RiskLevel::high)}));
+    plan.commands.append({u8("ls"), u8("ler"), u8("readOnly")});
+    EXPECT_FALSE(RunOrchestration::runsNothing(plan, {blocked, guarded("ls", RiskLevel::readOnly)}));
+    AgentPlan withFileAction = commandPlan("rm -rf /");
+    withFileAction.fileActions = QList<FileAction>{FileAction{}};
+    EXPECT_FALSE(RunOrchestration::runsNothing(withFileAction, {blocked}));
+    EXPECT_FALSE(RunOrchestration::runsNothing(AgentPlan{}, {}));
+    EXPECT_EQ(RunOrchestration::allBlockedMessage({blocked}),
+              u8("Nada foi executado: todos os comandos do plano foram bloqueados pela segurança.\n"
+                 "• rm -rf / — Comando destrutivo."));
+}
+
+// A failed step followed by a continuation that worked used to end "Concluído e verificado".
+TEST(RunOutcome, AChainWithAFailedStepEndsVerifiedOnlyWhenItsObjectiveWasVerifiedAfter)
+{
+    using O = LeveledVerdict::Outcome;
+    using S = PlanVerdict::Status;
+    const QList<StepResult> failedThenOk{result("make", 3), result("make install", 0)};
+    struct Case {
+        const char *name;
+        std::optional<PlanVerdict> verdict;
+        QList<StepResult> results;
+        std::optional<S> status;
+        const char *summary;
+    };
+    const Case cases[] = {
+        {"failed then success", verdict(S::success, std::nullopt), failedThenOk, S::failed, "Falhou na verificação\n\nok"},
+        {"failed then no verdict", std::nullopt, failedThenOk, S::failed, "Falhou na verificação\n\nok"},
+        {"blocked then success", verdict(S::success, O::unknown), {result("x", 0, false, true), result("y", 0)},
+         S::failed, "Falhou na verificação\n\nok"},
+        {"failed then objective met", verdict(S::success, O::met), failedThenOk, S::success,
+         "Concluído e verificado\n\nok"},
+        {"nothing failed", verdict(S::success, std::nullopt), {result("ls", 0)}, S::success,
+         "Concluído e verificado\n\nok"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto out = RunOrchestration::chainOutcome(c.verdict, u8("Concluído e verificado\n\nok"), c.results);
+        ASSERT_TRUE(out.verdict.has_value());
+        EXPECT_EQ(out.verdict->status, *c.status);
+        if (c.verdict && c.status != c.verdict->status) {
+            EXPECT_TRUE(out.verdict->unmet.contains(u8("Um passo falhou e o objetivo não foi verificado depois.")));
+        }
+        EXPECT_EQ(out.summary, u8(c.summary)) << "the verified label follows the verdict";
+    }
+    // The application's own continuation is told apart from the user's requests.
+    EXPECT_TRUE(RunOrchestration::isAutomaticRequest(
+        *RunOrchestration::amendmentRequest(u8("compilar"), {result("make", 3)})));
+    EXPECT_FALSE(RunOrchestration::isAutomaticRequest(u8("compilar o projeto")));
+}
+
 // ---- Suggested commands ---------------------------------------------------------------------
 
 TEST(SuggestedCommands, OnlyAHarmlessSingleReadingCommandIsOffered)

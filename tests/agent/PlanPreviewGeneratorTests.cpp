@@ -170,7 +170,7 @@ TEST_F(PlanPreview, AModelFailureIsNeverRetried)
     ASSERT_TRUE(std::holds_alternative<LLMError>(result.error()));
     EXPECT_EQ(model.asked.size(), 2);
     EXPECT_EQ(PlanPreviewGenerator::userFacingMessage(result.error()),
-              LLMError::network(TransportFailure::cannotConnect).errorDescription());
+              LLMError::network(TransportFailure::cannotConnect).userDescription());
 }
 
 TEST_F(PlanPreview, TheFinalTextOffersTheModelsCommandOrQuotesIt)

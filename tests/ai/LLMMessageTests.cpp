@@ -74,6 +74,38 @@ INSTANTIATE_TEST_SUITE_P(
                   "The AI provider's response is larger than the 32 MiB this application accepts."}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// What the user reads: Portuguese, each fact once. The Ollama text used to read
+// "Ollama at http://… Make sure Ollama is running. is not available. Check if it's running…".
+TEST(LLMErrorTexts, TheUserReadsEachErrorInPortugueseOnce)
+{
+    const struct {
+        const char *name;
+        LLMError error;
+        QString text;
+    } cases[] = {
+        {"ollama_down", LLMError::providerUnavailable(QStringLiteral("Ollama at http://127.0.0.1:11434. Make sure Ollama is running.")),
+         QStringLiteral("Não foi possível conectar ao Ollama em http://127.0.0.1:11434. Verifique se ele está rodando e "
+                        "configurado corretamente.")},
+        {"bare_name", LLMError::providerUnavailable(QStringLiteral("Gemini")),
+         QStringLiteral("Gemini não está disponível. Verifique se está rodando e configurado corretamente.")},
+        {"timeout", LLMError::network(TransportFailure::timedOut),
+         QStringLiteral("Timeout na conexão com a LLM (código -1001). Verifique sua internet ou tente um modelo menor.")},
+        {"refused", LLMError::network(TransportFailure::cannotConnect),
+         QStringLiteral("Não foi possível conectar ao servidor da LLM (código -1004).")},
+        {"truncated_plan", LLMError::parsing(QStringLiteral("Could not extract a valid plan. ")),
+         QStringLiteral("Erro ao interpretar resposta da LLM: o plano veio cortado ou ilegível.")},
+        {"api", LLMError::api(QStringLiteral("OpenAI returned status 429: slow down")),
+         QStringLiteral("Erro da API: OpenAI returned status 429: slow down")},
+        {"missing_key", LLMError::missingAPIKey(),
+         QStringLiteral("API Key não configurada. Vá em Configurações e adicione sua chave.")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.error.userDescription(), c.text);
+        EXPECT_FALSE(c.error.userDescription().contains(QStringLiteral("Make sure")));
+    }
+}
+
 // Records what reaches the plain operations, to see what the defaults hand on.
 class RecordingProvider : public LLMProvider {
 public:

@@ -1,5 +1,6 @@
 #include "ai/GeminiProvider.h"
 #include "ai/ModelRouter.h"
+#include "models/JSONPlanParser.h"
 #include "ai/OllamaProvider.h"
 #include "ai/OpenAIProvider.h"
 #include "ai/ProviderSettings.h"
@@ -375,6 +376,20 @@ INSTANTIATE_TEST_SUITE_P(
         RepairCase{"an_empty_reply_answers_with_the_repair_text", s(""), s("resposta do reparo"), s("Resposta"),
                    s("resposta do reparo"), false}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A plan cut short used to come back as the answer "Resposta" with the raw JSON in it.
+TEST_F(ModelRouterTest, APlanCutShortIsAParsingErrorNotAnAnswer)
+{
+    const QString cut = s(R"({"title":"Listar","explanation":"Vou listar","commands":[{"command":"ls -la)");
+    openAI.enqueue(OpenAIFake::chatStream({cut}));
+    openAI.enqueue(OpenAIFake::chatCompletion(cut));
+    const LLMResult<AgentPlan> plan =
+        router().generatePlanStreaming(inputFor(ProviderType::openAI, s("gpt-4o")), [](const QString &) {}, {});
+    ASSERT_FALSE(plan) << plan->explanation.toStdString();
+    EXPECT_EQ(plan.error().kind, LLMError::Kind::parsingError);
+    EXPECT_TRUE(JSONPlanParser::looksLikePlanJSON(s("```json\n") + cut));
+    EXPECT_FALSE(JSONPlanParser::looksLikePlanJSON(s("Claro! {não é um plano}")));
+}
 
 TEST_F(ModelRouterTest, AFailedRepairRequestFailsTheCall)
 {

@@ -5,6 +5,7 @@
 #include "agent/AgentModelRouter.h"
 #include "agent/BrowserAgent.h"
 #include "agent/PromptEnvironment.h"
+#include "agent/RunOrchestration.h"
 #include "ai/LLMSession.h"
 #include "ai/ProviderSettings.h"
 #include "ai/ProviderTestSupport.h"
@@ -306,6 +307,165 @@ TEST_F(AgentRoad, CancellingARunEndsItAsCancelledAndHoldsTheQueue)
     EXPECT_EQ(s->state().conversationTurns[0].summary, u8("Erro: Execução cancelada pelo usuário."));
     EXPECT_EQ(s->state().queue.size(), 1) << "the waiting request does not start on its own";
     EXPECT_EQ(s->state().queuePauseReason, u8("O item anterior falhou. Continuar ou descartar os restantes?"));
+
+    // Resumed, the waiting request runs.
+    runs().resumeQueue(tabId);
+    ASSERT_TRUE(settle([&] { return idle() && s->state().conversationTurns.size() >= 2; }));
+    EXPECT_TRUE(s->state().queue.isEmpty());
+    EXPECT_FALSE(s->state().queuePaused);
+    EXPECT_EQ(s->state().conversationTurns[1].userMessage, u8("depois disso"));
+}
+
+// After a failed step the application asked for an amended plan itself, showed that
+// request as the user's, hid the failed step and ended "Concluído e verificado".
+TEST_F(AgentRoad, AFailedStepStaysInViewAndTheContinuationNeitherSpeaksForTheUserNorVerifiesTheRun)
+{
+    reply(planJson(u8("Compilar"), {u8("echo antes"), u8("ls /nao/existe/mesmo")}));
+    reply(planJson(u8("Outro caminho"), {u8("echo recuperado")}));
+    QList<std::pair<QString, bool>> requestsShown;
+    QObject::connect(state().get(), &AgentSession::resultsChanged, state().get(), [&] {
+        const AgentSessionState &st = state()->state();
+        if (requestsShown.isEmpty() || requestsShown.last().first != st.runningUserMessage)
+            requestsShown.append({st.runningUserMessage, st.runningMessageIsAutomatic});
+    });
+
+    runs().submitOrEnqueue(u8("compile o projeto"));
+    ASSERT_TRUE(settle([&] { return idle() && state()->state().conversationTurns.size() >= 2; }));
+    const AgentSessionState &st = state()->state();
+    bool continuationLabelled = false;
+    for (const auto &[request, automatic] : requestsShown) {
+        if (RunOrchestration::isAutomaticRequest(request))
+            continuationLabelled = automatic;
+    }
+    EXPECT_TRUE(continuationLabelled) << "the continuation is the application's, not the user's";
+    ASSERT_EQ(st.earlierFailures.size(), 1);
+    EXPECT_EQ(st.earlierFailures[0].command, u8("ls /nao/existe/mesmo"));
+    EXPECT_NE(st.earlierFailures[0].output.exitCode, 0);
+    EXPECT_FALSE(st.earlierFailures[0].output.stderrText.isEmpty()) << "with its error";
+    ASSERT_TRUE(st.planVerdict.has_value());
+    EXPECT_EQ(st.planVerdict->status, PlanVerdict::Status::failed);
+    EXPECT_FALSE(st.agentStatus.value_or(QString()).startsWith(u8("Concluído e verificado")))
+        << st.agentStatus.value_or(QString()).toStdString();
+}
+
+// A model that sent the same command again and again had it run twelve times.
+TEST_F(AgentRoad, ARoundThatRepeatsACommandWithNoNewResultEndsTheChainWithoutProgress)
+{
+    for (int i = 0; i < 4; ++i)
+        reply(planJson(u8("Conferir"), {u8("echo mesma-coisa")}));
+    runs().submitOrEnqueue(u8("confira a pasta"));
+    ASSERT_TRUE(settle([&] { return idle() && state()->state().conversationTurns.size() >= 2; }));
+    QTest::qWait(200);
+    const AgentSessionState &st = state()->state();
+    EXPECT_EQ(st.conversationTurns.size(), 2) << "the repeat ends the chain";
+    EXPECT_EQ(openAI.requestCount(), 2);
+    const QString status = st.agentStatus.value_or(QString());
+    EXPECT_TRUE(status.startsWith(u8("Sem progresso"))) << status.toStdString();
+    EXPECT_TRUE(status.contains(u8("mesma-coisa"))) << "the rounds' output is shown";
+    ASSERT_TRUE(st.planVerdict.has_value());
+    EXPECT_NE(st.planVerdict->status, PlanVerdict::Status::success);
+}
+
+// A chain that has run 40 steps stops there instead of asking for more.
+TEST_F(AgentRoad, AChainStopsAtTheStepLimit)
+{
+    QStringList commands;
+    for (int i = 0; i < 40; ++i)
+        commands.append(u8("echo passo-%1").arg(i));
+    reply(planJson(u8("Muitos passos"), commands));
+    runs().submitOrEnqueue(u8("rode tudo"));
+    ASSERT_TRUE(settle([&] { return idle() && !state()->state().conversationTurns.isEmpty(); }));
+    QTest::qWait(200);
+    EXPECT_EQ(state()->state().agentStatus, u8("Limite de 40 passos atingido."));
+    EXPECT_EQ(openAI.requestCount(), 1) << "no follow-up past the limit";
+}
+
+// A plan whose output held nothing used to go on to a follow-up and end verified.
+TEST_F(AgentRoad, OutputWithoutDataEndsWithTheNoDataSummaryUnverified)
+{
+    reply(planJson(u8("Procurar"), {u8("printf 'null'")}));
+    runs().submitOrEnqueue(u8("procure a chave no arquivo"));
+    ASSERT_TRUE(settle([&] { return idle() && !state()->state().conversationTurns.isEmpty(); }));
+    QTest::qWait(200);
+    const AgentSessionState &st = state()->state();
+    EXPECT_TRUE(st.agentStatus.value_or(QString()).startsWith(u8("Concluído, mas sem dados: Procurar")))
+        << st.agentStatus.value_or(QString()).toStdString();
+    ASSERT_TRUE(st.planVerdict.has_value());
+    EXPECT_EQ(st.planVerdict->status, PlanVerdict::Status::partial);
+    EXPECT_EQ(openAI.requestCount(), 1) << "no follow-up round after it";
+}
+
+// The final answer's metrics never reached the completion card.
+TEST_F(AgentRoad, TheFinalAnswersRichOutputReachesTheCompletion)
+{
+    reply(planJson(u8("Contar"), {u8("echo 42")}));
+    reply(u8(R"({"title":"Pronto","explanation":"Contei.","commands":[],"finalNote":"42 arquivos.",)"
+             R"("richOutput":{"metrics":[{"label":"Arquivos","value":"42"}]}})"));
+    runs().submitOrEnqueue(u8("conte os arquivos"));
+    ASSERT_TRUE(settle([&] { return idle() && state()->state().conversationTurns.size() >= 1
+                                    && state()->state().followUp.round == 0 && openAI.requestCount() >= 2; }));
+    ASSERT_TRUE(settle([&] { return state()->state().lastRichOutput.has_value(); }));
+    const auto &rich = state()->state().lastRichOutput;
+    ASSERT_TRUE(rich->metrics.has_value());
+    ASSERT_EQ(rich->metrics->size(), 1);
+    EXPECT_EQ(rich->metrics->first().value, u8("42"));
+}
+
+// "Executar" on a plan whose every command is blocked started a run that ran nothing
+// and then offered the same plan again as an unchanged version 2.
+TEST_F(AgentRoad, ApprovingAPlanWhoseEveryCommandIsBlockedRunsNothingAndSaysWhy)
+{
+    app->modifyActiveTab([](TerminalTab &tab) { tab.approvalMode = ApprovalMode::alwaysAsk; });
+    reply(planJson(u8("Apagar"), {u8("rm -rf /")}));
+    runs().submitOrEnqueue(u8("apague tudo"));
+    ASSERT_TRUE(settle([&] { return state()->isShowingPlanPreview(); }));
+    ASSERT_EQ(state()->state().previewGuardResults.size(), 1);
+    ASSERT_TRUE(state()->state().previewGuardResults[0].isBlocked);
+
+    runs().approvePlanPreview();
+    EXPECT_FALSE(state()->isShowingPlanPreview());
+    EXPECT_FALSE(state()->isAgentRunning());
+    const QString error = state()->state().errorMessage.value_or(QString());
+    EXPECT_TRUE(error.startsWith(u8("Nada foi executado"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(u8("rm -rf /")));
+    QTest::qWait(200);
+    EXPECT_TRUE(state()->state().conversationTurns.isEmpty());
+    EXPECT_EQ(openAI.requestCount(), 1) << "no amended plan is asked for";
+}
+
+// The tool phase's failure was only in the log; the user saw nothing of the fallback.
+TEST_F(AgentRoad, AFailedToolPhaseSaysItFellBackToThePlainPlan)
+{
+    openAI.enqueue(OpenAIFake::error(500, u8("tools broke"), u8("server_error")));
+    reply(planJson(u8("Listar"), {u8("echo depois-do-fallback")}));
+    QStringList phases;
+    QObject::connect(state().get(), &AgentSession::thinkingChanged, state().get(), [&] {
+        if (state()->state().thinkingPhase == u8("Fallback"))
+            phases = state()->state().thinkingDetails;
+    });
+    QStringList statuses;
+    QObject::connect(state().get(), &AgentSession::statusChanged, state().get(), [&] {
+        statuses.append(state()->state().agentStatus.value_or(QString()));
+    });
+    runs().submitOrEnqueue(u8("liste a pasta"));
+    ASSERT_TRUE(settle([&] { return idle() && !state()->state().conversationTurns.isEmpty(); }));
+    EXPECT_TRUE(statuses.contains(u8("Tools indisponíveis, gerando plan direto...")));
+    ASSERT_EQ(phases.size(), 2);
+    EXPECT_TRUE(phases[0].startsWith(u8("⚠️ Tool calling falhou: ")));
+    EXPECT_EQ(phases[1], u8("➡️ Continuando sem tools..."));
+}
+
+// A plan cut short used to end "Resposta entregue" with the raw JSON as its text.
+TEST_F(AgentRoad, ATruncatedPlanIsAnErrorInPortuguese)
+{
+    const QString cut = u8(R"({"title":"Listar","explanation":"Vou listar","commands":[{"command":"ls)");
+    for (int i = 0; i < 4; ++i)
+        reply(cut);
+    runs().submitOrEnqueue(u8("liste a pasta"));
+    ASSERT_TRUE(settle([&] { return !state()->isAgentRunning(); }));
+    const AgentSessionState &st = state()->state();
+    EXPECT_TRUE(st.conversationTurns.isEmpty()) << "nothing was delivered";
+    EXPECT_EQ(st.errorMessage, u8("Erro ao interpretar resposta da LLM: o plano veio cortado ou ilegível."));
 }
 
 // A command's output that happened to start with the old marker used to open a tab.

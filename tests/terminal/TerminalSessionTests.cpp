@@ -284,6 +284,26 @@ TEST(TerminalSession, AgentOutputIsEchoedWithItsTrailer)
     }
 }
 
+// The agent's echo used to land on the shell's prompt line ("$ ▸ agent exit 143"), and
+// after the run the prompt was gone until the shell drew its next one.
+TEST(TerminalSession, TheAgentsEchoStartsBelowThePromptWhichComesBackAfterTheRun)
+{
+    Sandbox box;
+    TerminalSession session(QUuid::createUuid(), std::nullopt, std::nullopt, box.services());
+    session.screen()->feed("user@host:~$ ");
+    session.echoText(QStringLiteral("▸ sleep 60\r\n"));
+    session.echoAgentOutput(QString(), 143);
+    EXPECT_EQ(session.getTerminalText(10),
+              QStringLiteral("user@host:~$\n▸ sleep 60\n▸ agent exit 143 (cancelado pelo usuário)"));
+    session.restorePromptAfterEcho();
+    EXPECT_EQ(session.getTerminalText(10), QStringLiteral("user@host:~$\n▸ sleep 60\n▸ agent exit 143 (cancelado "
+                                                          "pelo usuário)\nuser@host:~$"));
+    EXPECT_EQ(session.screen()->cursor(), (CellPosition{3, 13})) << "typing goes on after the prompt";
+    // Once is enough: a second call draws nothing more.
+    session.restorePromptAfterEcho();
+    EXPECT_EQ(session.screen()->cursor(), (CellPosition{3, 13}));
+}
+
 // An OSC that a command never ended used to swallow the rest of its echoed output
 // and the exit line, and one the shell's own output left open swallowed the echo.
 TEST(TerminalSession, AnUnterminatedOscCannotSwallowTheAgentsEcho)
@@ -303,7 +323,7 @@ TEST(TerminalSession, AnUnterminatedOscCannotSwallowTheAgentsEcho)
         {"an_open_dcs", {}, QStringLiteral("a\x1bPq#0;2;0;0;0\nb"), 0,
          {u"a"_qs, u"b"_qs, QStringLiteral("▸ agent ok (exit 0)")}},
         {"left_open_by_the_shell", "$ \x1b]0;half a title", QStringLiteral("out"), 0,
-         {u"$ out"_qs, QStringLiteral("▸ agent ok (exit 0)")}},
+         {u"$"_qs, u"out"_qs, QStringLiteral("▸ agent ok (exit 0)")}},
     };
     Sandbox box;
     for (const Case &c : cases) {

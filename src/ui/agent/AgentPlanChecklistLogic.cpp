@@ -125,4 +125,16 @@ QString levelAccessibilityLabel(const LeveledVerdict &verdict)
     return levelName(verdict.level) + u": "_s + outcomeLook(verdict.outcome).label + u". "_s + verdict.detail;
 }
 
+std::optional<QString> rowError(const ExecutionStep &step)
+{
+    if (step.status != ExecutionStepStatus::blocked && step.status != ExecutionStepStatus::failed)
+        return std::nullopt;
+    QString text = step.errorMessage.value_or(QString()).trimmed();
+    if (text.isEmpty() && step.verification && step.verification->detail)
+        text = step.verification->detail->trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    return text;
+}
+
 } // namespace orv::AgentPlanChecklistLogic

@@ -38,6 +38,9 @@ Look criterionLook(const std::optional<CriterionResult> &result);
 bool canExpand(const ExecutionStep &step);
 // "Ir para pasta" shows for a finished step that touched at least one path.
 bool showsGoToFolder(const ExecutionStep &step);
+// The error a blocked or failed step shows on its row (the guard's reason for a
+// blocked one); none for any other step.
+std::optional<QString> rowError(const ExecutionStep &step);
 // The folder the explorer opens for a path: the path without its last component.
 QString parentFolder(const QString &path);
 // "N, title, status".

@@ -277,6 +277,17 @@ QWidget *AgentPlanChecklistView::stepRow(const ExecutionStep &step, qsizetype in
         child->setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(main, &QAbstractButton::clicked, this, [this, step] { toggle(step); });
     v->addWidget(main);
+    // Why a step was blocked or failed shows on its row, folded or not.
+    if (const auto why = L::rowError(step); why && !m_expandedStepIds.contains(step.id)) {
+        auto *line = new ElidedLabel(*why, Qt::ElideRight, 2, row);
+        line->setObjectName(u"checklistStepError"_s);
+        setFontSize(line, 9);
+        OrvTheme::setTextColor(line, OrvTheme::red());
+        auto *indent = new QHBoxLayout;
+        indent->setContentsMargins(23, 0, 0, 0);
+        indent->addWidget(line, 1);
+        v->addLayout(indent);
+    }
 
     if (L::showsGoToFolder(step)) {
         auto *go = textButton(u"folder"_s, u"Ir para pasta"_s, OrvTheme::accent(), row);

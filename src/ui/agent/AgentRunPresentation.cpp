@@ -1,5 +1,6 @@
 #include "ui/agent/AgentRunPresentation.h"
 
+#include "agent/RunOrchestration.h"
 #include "platform/Graphemes.h"
 #include "platform/RawEnum.h"
 #include "terminal/SlowCommandEstimator.h"
@@ -42,13 +43,25 @@ ResultsSections resultsSections(const ResultsFacts &facts)
     return s;
 }
 
-ConversationHeader conversationHeader(const QString &runningUserMessage, const QList<ConversationTurn> &turns)
+ConversationHeader conversationHeader(const QString &runningUserMessage, const QList<ConversationTurn> &turns,
+                                      bool currentIsAutomatic)
 {
     ConversationHeader header;
     if (!runningUserMessage.isEmpty())
-        header.current = u"Você: "_s + runningUserMessage;
-    for (qsizetype i = std::max<qsizetype>(0, turns.size() - 5); i < turns.size(); ++i)
-        header.earlier.append(turns[i].userMessage);
+        header.current = (currentIsAutomatic ? u"Continuação automática: "_s : u"Você: "_s) + runningUserMessage;
+    // Each round of one objective is a turn of the same request: it is listed once.
+    QStringList requests;
+    for (const ConversationTurn &turn : turns) {
+        if (RunOrchestration::isAutomaticRequest(turn.userMessage))
+            continue;
+        if (requests.isEmpty() || requests.last() != turn.userMessage)
+            requests.append(turn.userMessage);
+    }
+    if (!runningUserMessage.isEmpty() && !currentIsAutomatic) {
+        while (!requests.isEmpty() && requests.last() == runningUserMessage)
+            requests.removeLast();
+    }
+    header.earlier = requests.mid(std::max<qsizetype>(0, requests.size() - 5));
     return header;
 }
 

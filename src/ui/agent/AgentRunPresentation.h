@@ -58,14 +58,16 @@ struct ResultsSections {
     bool operator==(const ResultsSections &) const = default;
 };
 ResultsSections resultsSections(const ResultsFacts &facts);
-// "Você: " + the current request (empty when none), then the last five earlier
-// requests, oldest first.
+// "Você: " + the current request (empty when none; "Continuação automática: " when the
+// application wrote it), then the last five earlier requests, oldest first. A request
+// that rounds of one objective repeat shows once; the application's own are left out.
 struct ConversationHeader {
     QString current;
     QStringList earlier;
     bool isEmpty() const { return current.isEmpty() && earlier.isEmpty(); }
 };
-ConversationHeader conversationHeader(const QString &runningUserMessage, const QList<ConversationTurn> &turns);
+ConversationHeader conversationHeader(const QString &runningUserMessage, const QList<ConversationTurn> &turns,
+                                      bool currentIsAutomatic = false);
 
 // ---- Step card -------------------------------------------------------------------------
 Look stepStatusLook(const StepResult &result);

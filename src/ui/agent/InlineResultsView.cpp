@@ -216,6 +216,13 @@ public:
             header->addWidget(toggle);
         }
         v->addLayout(header);
+        // A blocked step has no output to open: the guard's reason stands on the card.
+        if (result.wasBlocked && !expanded && !result.output.stderrText.isEmpty()) {
+            auto *why = secondary(result.output.stderrText, 10, this);
+            why->setObjectName(u"stepBlockReason"_s);
+            why->setWordWrap(true);
+            v->addWidget(why);
+        }
         if (result.filePath)
             v->addWidget(new FileActionBar(result, column, this));
         if (expanded)
@@ -710,7 +717,8 @@ void InlineResultsView::refresh()
         return;
     }
 
-    const P::ConversationHeader header = P::conversationHeader(agent->state().runningUserMessage, agent->state().conversationTurns);
+    const P::ConversationHeader header = P::conversationHeader(agent->state().runningUserMessage, agent->state().conversationTurns,
+                                                                agent->state().runningMessageIsAutomatic);
     if (!header.isEmpty()) {
         if (!header.current.isEmpty()) {
             auto *current = new ElidedLabel(header.current, Qt::ElideRight, 2, m_content);
@@ -733,6 +741,9 @@ void InlineResultsView::refresh()
     reportRow->addWidget(report);
     m_column->addLayout(reportRow);
 
+    // Steps that failed in an earlier round of this objective stay in view with their error.
+    for (const StepResult &failure : agent->state().earlierFailures)
+        m_column->addWidget(new StepCard(failure, m_expandedSteps.value(failure.id, true), *this, m_content));
     if (sections.checklist) {
         // The execution plan's steps with the running plan's understanding and criteria.
         AgentPlanChecklistView::Inputs inputs;
@@ -752,6 +763,11 @@ void InlineResultsView::refresh()
         else
             m_checklist = new AgentPlanChecklistView(state, std::move(inputs), m_content);
         m_column->addWidget(m_checklist);
+        // The files the run wrote, each with its path and, while it can be taken back, its undo.
+        for (const StepResult &result : agent->state().agentResults) {
+            if (result.filePath)
+                m_column->addWidget(new FileActionBar(result, *this, m_content));
+        }
     } else {
         if (sections.banner)
             m_column->addWidget(new RunningPlanBanner(*agent->state().runningPlan, agent->state().runningPlanRound,

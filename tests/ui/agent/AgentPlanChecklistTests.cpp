@@ -242,6 +242,31 @@ TEST_F(AgentPlanChecklist, RowsOpenOnlyWithSomethingToShowAndStayOpenAcrossNewIn
     EXPECT_TRUE(texts(view).contains(u"a.txt\nb.txt"_s)) << "the opened row survives new inputs";
 }
 
+// A blocked step showed only "Bloqueado": the guard's reason was hidden in a row that
+// could not even be opened.
+TEST_F(AgentPlanChecklist, ABlockedOrFailedRowSaysWhyWithoutBeingOpened)
+{
+    ExecutionStep blocked = step(ExecutionStepStatus::blocked, u"rm -rf /"_s);
+    blocked.errorMessage = u"BLOQUEADO: Comando destrutivo com privilégios de administrador."_s;
+    ExecutionStep failed = step(ExecutionStepStatus::failed, u"make"_s);
+    failed.verification = StepVerification{StepVerification::Status::failed, u"make: *** Error 2"_s, {}};
+    ExecutionStep fine = step(ExecutionStepStatus::completed, u"ls"_s);
+    fine.errorMessage = u"aviso"_s;
+    EXPECT_EQ(L::rowError(blocked), blocked.errorMessage);
+    EXPECT_EQ(L::rowError(failed), u"make: *** Error 2"_s);
+    EXPECT_EQ(L::rowError(fine), std::nullopt);
+
+    AgentPlanChecklistView::Inputs inputs;
+    inputs.executionPlan = planOf({blocked, failed, fine});
+    AgentPlanChecklistView view(*state, inputs);
+    view.show();
+    QStringList shown;
+    for (const QLabel *label : view.findChildren<QLabel *>(u"checklistStepError"_s))
+        shown.append(label->text());
+    EXPECT_EQ(shown.size(), 2);
+    EXPECT_TRUE(view.expandedStepIds().isEmpty());
+}
+
 TEST_F(AgentPlanChecklist, GoToFolderOpensTheExplorerOnTheFirstPathsFolder)
 {
     const QString folder = root.filePath(u"proj/src"_s);

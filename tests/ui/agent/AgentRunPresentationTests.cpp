@@ -189,6 +189,45 @@ TEST(CompletionCard, TheVerdictDecidesTitleAndRichOutputNeedsData)
     EXPECT_TRUE(P::showsRichOutput(htmlOnly));
 }
 
+// Every round of one request used to list the request again, and the application's own
+// continuation after a failure was shown as the user's ("Você: O plano aprovado…").
+TEST(ConversationHeader, ARequestShowsOnceAndTheApplicationsContinuationIsLabelledAsItsOwn)
+{
+    const auto turns = [](std::initializer_list<const char *> requests) {
+        QList<ConversationTurn> list;
+        for (const char *r : requests) {
+            ConversationTurn turn;
+            turn.userMessage = QString::fromUtf8(r);
+            list.append(turn);
+        }
+        return list;
+    };
+    const char *automatic = "O plano aprovado parou no meio. Objetivo original: compilar\n\nO que falhou:\n- `make`";
+    struct Case {
+        const char *name;
+        QString current;
+        QList<ConversationTurn> turns;
+        bool automatic;
+        QString shown;
+        QStringList earlier;
+    };
+    const Case cases[] = {
+        {"rounds of one request", u"compilar"_s, turns({"compilar", "compilar", "compilar"}), false, u"Você: compilar"_s, {}},
+        {"earlier requests kept, repeats folded", u"testar"_s, turns({"a", "compilar", "compilar", "testar"}), false,
+         u"Você: testar"_s, {u"a"_s, u"compilar"_s}},
+        {"the continuation", QString::fromUtf8(automatic), turns({"compilar", automatic}), true,
+         u"Continuação automática: "_s + QString::fromUtf8(automatic), {u"compilar"_s}},
+        {"seven distinct and no current", {}, turns({"1", "2", "3", "4", "5", "6", "7"}), false, {},
+         {u"3"_s, u"4"_s, u"5"_s, u"6"_s, u"7"_s}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const P::ConversationHeader header = P::conversationHeader(c.current, c.turns, c.automatic);
+        EXPECT_EQ(header.current, c.shown);
+        EXPECT_EQ(header.earlier, c.earlier);
+    }
+}
+
 TEST(ThinkingCard, TheStreamShowsItsTail)
 {
     EXPECT_EQ(P::visibleStream(QString(2000, u'a')), QString(2000, u'a'));

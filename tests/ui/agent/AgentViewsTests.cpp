@@ -344,6 +344,46 @@ TEST_F(AgentViews, UndoingAFileStepMarksItAndTheButtonGoes)
     EXPECT_EQ(log->steps().first().status, ExecutionStepStatus::rolledBack);
 }
 
+// A run shows its checklist, and the checklist had no undo: the file an approved
+// write_file overwrote could be taken back only from the timeline, if at all.
+TEST_F(AgentViews, AFileTheRunWroteShowsItsPathAndUndoBesideTheChecklist)
+{
+    const QString file = root.filePath(u"escrito.txt"_s);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("x");
+    f.close();
+    ExecutionStep step;
+    step.id = QUuid::createUuid();
+    step.sessionId = QUuid::createUuid();
+    step.kind = ExecutionStepKind::toolCall;
+    step.title = u"write_file "_s + file;
+    step.status = ExecutionStepStatus::completedUnverified;
+    step.rollback = RollbackStore::confirmCreated(RollbackOperation::deleteCreated(file));
+    step.timestamp = QDateTime::currentDateTimeUtc();
+    log->upsert(step);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !log->steps().isEmpty(); }, 5000));
+
+    InlineResultsView column({*state, sink, *log, *rollback});
+    column.show();
+    StepResult result;
+    result.id = QUuid::createUuid();
+    result.command = u"orv:write_file"_s;
+    result.filePath = file;
+    result.executionStepId = step.id;
+    ExecutionPlan plan;
+    plan.id = QUuid::createUuid();
+    plan.steps = {step};
+    edit([&](AgentSessionState &s) {
+        s.agentResults = {result};
+        s.executionPlan = plan;
+        s.agentStatus = u"feito"_s;
+    });
+    changed();
+    ASSERT_NE(column.findChild<QWidget *>(u"fileActionBar"_s), nullptr);
+    EXPECT_NE(column.findChild<QToolButton *>(u"undoButton"_s), nullptr);
+}
+
 TEST_F(AgentViews, ThePreviewApprovesDismissesAndKeepsManualModeFromRunning)
 {
     PlanPreviewView preview(*state, sink);
