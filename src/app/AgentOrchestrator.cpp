@@ -83,8 +83,6 @@ AgentOrchestrator::Services AgentOrchestrator::completed(Services s)
     }
     if (!s.tabKinds)
         s.tabKinds = app.sharedTabKinds();
-    if (!s.executorServices)
-        s.executorServices = [] { return ExecutorServices::shared(); };
     if (!s.writablePaths)
         s.writablePaths = [&app] { return app.configStore().get(Settings::autonomyWritablePaths); };
     if (!s.askDryRun) {
@@ -98,13 +96,6 @@ AgentOrchestrator::Services AgentOrchestrator::completed(Services s)
                 cancelDryRun();
         };
     }
-    if (!s.mcpToolsContext) {
-        s.mcpToolsContext = [&app](const QString &request) {
-            return MCPManager::shared().buildToolsContext(request, app.configStore().get(Settings::mcpServers));
-        };
-    }
-    if (!s.mcpReadOnlyHints)
-        s.mcpReadOnlyHints = [] { return MCPManager::shared().readOnlyHints(); };
     if (!s.browserAgent)
         s.browserAgent = [this](const QUuid &tabId) { return m_browserAgents.value(tabId).lock(); };
     if (!s.appendHistory)

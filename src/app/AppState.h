@@ -45,12 +45,15 @@
 //   workspaceOpenExplorerRequested(path), showWhatsNewRequested(): emitted by their
 //   posters (drop-down window and Ctrl+L, the explorer's path bar, the menus) through
 //   the request...() methods; the views listen.
+// - agentRequested(request, attachments): a view's question for the selected tab's agent
+//   (requestAgent); the root view hands it to its request sink.
 // - "openFileInEditor" is the slot openFileInEditorRequested(path): it opens the file
 //   in an editor tab on the next turn of the event loop, unless the state is gone.
 // - The terminal font size change is ConfigStore::changed for Settings::terminalFontSize.
 #include "config/OrvWorkspace.h"
 #include "config/SavedSession.h"
 #include "models/ApprovalMode.h"
+#include "models/FileAttachment.h"
 #include "models/MosaicNode.h"
 #include "models/SettingsPane.h"
 #include "models/TabMode.h"
@@ -253,6 +256,11 @@ public:
     void requestWorkspaceOpenTerminal(const QString &path) { Q_EMIT workspaceOpenTerminalRequested(path); }
     void requestWorkspaceOpenExplorer(const QString &path) { Q_EMIT workspaceOpenExplorerRequested(path); }
     void requestShowWhatsNew() { Q_EMIT showWhatsNewRequested(); }
+    // A view asks the selected tab's agent (an explorer pane, about the pictures it shows).
+    void requestAgent(const QString &request, const QList<FileAttachment> &attachments)
+    {
+        Q_EMIT agentRequested(request, attachments);
+    }
 
 public Q_SLOTS:
     // The "openFileInEditor" notification: opens the file on the next turn of the
@@ -268,6 +276,7 @@ Q_SIGNALS:
     void workspaceOpenTerminalRequested(const QString &path);
     void workspaceOpenExplorerRequested(const QString &path);
     void showWhatsNewRequested();
+    void agentRequested(const QString &request, const QList<orv::FileAttachment> &attachments);
 
 private:
     // Holds back the after-change tail of the operations called inside one operation,

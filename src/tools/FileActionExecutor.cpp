@@ -339,12 +339,7 @@ struct FileActionExecutor::Private {
     SystemDesktop systemDesktop;
 };
 
-FileActionExecutor::FileActionExecutor() : FileActionExecutor(Services{}) {}
-
-FileActionExecutor::FileActionExecutor(Services services) : d(std::make_unique<Private>())
-{
-    d->services = std::move(services);
-}
+FileActionExecutor::FileActionExecutor(Services services) : d(std::make_unique<Private>(std::move(services))) {}
 
 FileActionExecutor::~FileActionExecutor() = default;
 
@@ -383,8 +378,8 @@ QList<FileActionResult> FileActionExecutor::execute(const QList<FileAction> &act
         return results;
     const QString base = QDir::cleanPath(QDir(QDir::currentPath()).absoluteFilePath(directory));
     const FileActionBoundary boundary(base);
-    ExecutionLogStore &log = d->services.log ? *d->services.log : ExecutionLogStore::shared();
-    RollbackStore &rollback = d->services.rollback ? *d->services.rollback : RollbackStore::shared();
+    ExecutionLogStore &log = d->services.log;
+    RollbackStore &rollback = d->services.rollback;
     FileActionDesktop &desktop = d->services.desktop ? *d->services.desktop : d->systemDesktop;
 
     for (const FileAction &action : actions) {

@@ -14,7 +14,6 @@
 #include "ui/explorer/ExplorerGalleryView.h"
 #include "ui/explorer/ExplorerItemChrome.h"
 #include "ui/explorer/ExplorerListView.h"
-#include "ui/explorer/ExplorerNotifications.h"
 #include "ui/explorer/ExplorerSearchViews.h"
 #include "ui/explorer/FileContextMenu.h"
 #include "ui/explorer/FileExplorerPathBar.h"
@@ -248,7 +247,7 @@ ExplorerItemCallbacks FileExplorerView::itemCallbacks()
                     pane->showBatchMessage(question.error());
                 return;
             }
-            ExplorerNotifications::shared().requestAgent(this, question->first, question->second);
+            m_state.requestAgent(question->first, question->second);
         });
         watcher->setFuture(QtConcurrent::run(&FileContextMenu::imageQuestion, paths));
     };
