@@ -12,10 +12,12 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QThread>
+#include <QTimer>
 #include <QUndoStack>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
+#include <mutex>
 #include <cstring>
 
 #include <fcntl.h>
@@ -120,10 +122,26 @@ inline unsigned char foldAscii(unsigned char c)
     return c + (unsigned char)((unsigned char)(c - 'A') < 26u) * 32;
 }
 
-// Receives the indexer's deliveries on the GUI thread; knows the engine while it lives.
+// Receives the indexer's deliveries on the GUI thread: a child of the engine, so it
+// goes with it. Workers post to it only through the gate, which the engine closes
+// before it goes.
 class IndexRelay : public QObject {
 public:
-    QPointer<BigFileEngine> engine;
+    explicit IndexRelay(BigFileEngine *owner) : QObject(owner), engine(owner) {}
+    BigFileEngine *engine;
+};
+
+struct RelayGate {
+    std::mutex mutex;
+    IndexRelay *relay = nullptr;
+    // Runs `f(relay)` on the GUI thread, unless the engine is already gone.
+    template <typename F>
+    void post(F f)
+    {
+        std::lock_guard lock(mutex);
+        if (relay)
+            QMetaObject::invokeMethod(relay, [r = relay, f = std::move(f)] { f(r); }, Qt::QueuedConnection);
+    }
 };
 
 struct Found {
@@ -139,7 +157,7 @@ struct IndexJob {
     std::atomic<bool> finished{false};
     bool installed = false;
     std::vector<qint64> result;
-    std::shared_ptr<IndexRelay> relay;
+    std::shared_ptr<RelayGate> gate;
     QFuture<void> future;
 };
 
@@ -168,6 +186,9 @@ struct BigFileEngine::Private {
     bool saving = false;
     bool saveQueued = false;
     QFuture<void> saveFuture;
+    std::shared_ptr<BigFileEngine> selfWhileSaving;
+    bool deleteLaterOnRelease = false;
+    std::shared_ptr<RelayGate> gate = std::make_shared<RelayGate>();
 
     const char *source(const Piece &p) const { return p.add ? add.data() + p.offset : map->data() + p.offset; }
     void rebuildStarts()
@@ -473,8 +494,9 @@ void BigFileEngineAccess::startIndexing(BigFileEngine &e)
     job->map = p.map;
     job->unit = p.unit;
     job->bigEndian = p.bigEndian;
-    job->relay = std::shared_ptr<IndexRelay>(new IndexRelay, [](IndexRelay *r) { r->deleteLater(); });
-    job->relay->engine = &e;
+    if (!p.gate->relay)
+        p.gate->relay = new IndexRelay(&e);
+    job->gate = p.gate;
     p.job = job;
     p.indexing = true;
     p.indexStale = false;
@@ -508,16 +530,18 @@ void BigFileEngineAccess::startIndexing(BigFileEngine &e)
                 p = static_cast<const char *>(hit) + 1;
             }
             const double progress = double(end) / double(size);
-            QMetaObject::invokeMethod(job->relay.get(), [relay = job->relay.get(), progress] {
-                if (relay->engine && BigFileEngineAccess::d(*relay->engine).indexing)
+            job->gate->post([progress](IndexRelay *relay) {
+                if (BigFileEngineAccess::d(*relay->engine).indexing)
                     Q_EMIT relay->engine->eventPublished(EditorBufferEvent::indexingProgress(progress));
-            }, Qt::QueuedConnection);
+            });
         }
         job->finished.store(true);
-        QMetaObject::invokeMethod(job->relay.get(), [job] {
-            if (job->relay->engine)
-                BigFileEngineAccess::installIndex(*job->relay->engine, job);
-        }, Qt::QueuedConnection);
+        // Only a weak reference travels in the event, so that nothing of the engine is
+        // released while Qt discards an undelivered event.
+        job->gate->post([weak](IndexRelay *relay) {
+            if (const std::shared_ptr<IndexJob> job = weak.lock())
+                BigFileEngineAccess::installIndex(*relay->engine, job);
+        });
     });
 }
 
@@ -541,10 +565,8 @@ void BigFileEngineAccess::installIndex(BigFileEngine &e, const std::shared_ptr<I
 void BigFileEngineAccess::cancelIndexing(BigFileEngine &e)
 {
     P &p = *e.d;
-    if (p.job) {
+    if (p.job)
         p.job->cancelled.store(true);
-        p.job->relay->engine = nullptr;
-    }
 }
 
 // ---- Opening ------------------------------------------------------------------------------
@@ -554,6 +576,10 @@ BigFileEngine::BigFileEngine() : d(std::make_unique<Private>()) {}
 BigFileEngine::~BigFileEngine()
 {
     BigFileEngineAccess::cancelIndexing(*this);
+    {
+        std::lock_guard lock(d->gate->mutex);
+        d->gate->relay = nullptr; // deleted with this object, its pending deliveries with it
+    }
     d->undo.reset();
 }
 
@@ -568,11 +594,14 @@ TextEncoding BigFileEngine::detectEncoding(const char *data, qint64 size)
     const qint64 sample = std::min<qint64>(size, 65'536);
     if (sample == 0)
         return TextEncoding::utf8;
-    for (qint64 cut = 0; cut <= 3; ++cut) {
+    // Bytes are dropped from the end only where the sample cut the file: a whole file
+    // whose last bytes are not UTF-8 is not UTF-8.
+    const qint64 maxCut = sample < size ? 3 : 0;
+    for (qint64 cut = 0; cut <= maxCut; ++cut) {
         if (cut > sample)
             break;
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        (void)decoder.decode(QByteArrayView(data, qsizetype(sample - cut)));
+        const QString decoded = decoder.decode(QByteArrayView(data, qsizetype(sample - cut)));
         if (!decoder.hasError())
             return TextEncoding::utf8;
     }
@@ -584,7 +613,14 @@ std::expected<std::shared_ptr<BigFileEngine>, QString> BigFileEngine::open(const
     auto mapped = EditorFileIO::MappedFile::open(path);
     if (!mapped)
         return std::unexpected(mapped.error());
-    std::shared_ptr<BigFileEngine> engine(new BigFileEngine);
+    // The last owner may let go inside a delivery to the engine itself: then the engine
+    // is deleted on the next turn of the loop rather than under its own event.
+    std::shared_ptr<BigFileEngine> engine(new BigFileEngine, [](BigFileEngine *e) {
+        if (e->d->deleteLaterOnRelease)
+            e->deleteLater();
+        else
+            delete e;
+    });
     Private &p = *engine->d;
     p.path = path;
     p.map = *mapped;
@@ -1057,14 +1093,15 @@ void BigFileEngineAccess::startSave(BigFileEngine &e)
     const EditorLineEnding written = snapshot->convertTo.value_or(p.fileLineEnding);
     const qint64 generation = p.editGeneration;
     p.saving = true;
-    // The task keeps the engine alive until its outcome is delivered on the GUI thread.
-    std::shared_ptr<BigFileEngine> self = e.shared_from_this();
-    p.saveFuture = QtConcurrent::run([self = std::move(self), snapshot, generation, written]() mutable {
+    // The engine keeps itself alive until the outcome is delivered on the GUI thread
+    // (a closed tab's save still ends and reports).
+    p.selfWhileSaving = e.shared_from_this();
+    BigFileEngine *engine = &e;
+    p.saveFuture = QtConcurrent::run([engine, snapshot, generation, written] {
         auto result = EditorFileIO::writeAtomically(
             snapshot->path, [&snapshot](int fd) { return writeSnapshot(fd, *snapshot); }, true);
-        BigFileEngine *engine = self.get();
-        QMetaObject::invokeMethod(engine, [self = std::move(self), generation, written, result]() mutable {
-            BigFileEngineAccess::finishSave(*self, generation, written, std::move(result));
+        QMetaObject::invokeMethod(engine, [engine, generation, written, result]() mutable {
+            BigFileEngineAccess::finishSave(*engine, generation, written, std::move(result));
         }, Qt::QueuedConnection);
     });
 }
@@ -1076,6 +1113,8 @@ void BigFileEngineAccess::finishSave(BigFileEngine &e, qint64 generation, Editor
     if (!p.saving)
         return; // already delivered (waitForSave)
     p.saving = false;
+    std::shared_ptr<BigFileEngine> keepAlive = std::move(p.selfWhileSaving);
+    p.deleteLaterOnRelease = keepAlive.use_count() == 1; // the tab went away meanwhile
     if (!result) {
         p.saveQueued = false;
         Q_EMIT e.eventPublished(EditorBufferEvent::saveFailed(result.error().message));

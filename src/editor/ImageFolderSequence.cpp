@@ -2,7 +2,6 @@
 
 #include "editor/PreviewKind.h"
 
-#include <QCollator>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
@@ -10,6 +9,45 @@
 #include <algorithm>
 
 namespace orv {
+
+namespace {
+
+// Names as a person orders them: case ignored, runs of digits by their value.
+int naturalCompare(const QString &a, const QString &b)
+{
+    qsizetype i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a.at(i).isDigit() && b.at(j).isDigit()) {
+            qsizetype ei = i, ej = j;
+            while (ei < a.size() && a.at(ei).isDigit())
+                ++ei;
+            while (ej < b.size() && b.at(ej).isDigit())
+                ++ej;
+            qsizetype si = i, sj = j;
+            while (si + 1 < ei && a.at(si) == u'0')
+                ++si;
+            while (sj + 1 < ej && b.at(sj) == u'0')
+                ++sj;
+            if (ei - si != ej - sj)
+                return ei - si < ej - sj ? -1 : 1;
+            if (const int c = QStringView(a).sliced(si, ei - si).compare(QStringView(b).sliced(sj, ej - sj)))
+                return c;
+            i = ei;
+            j = ej;
+            continue;
+        }
+        const QString ca = a.at(i).toCaseFolded(), cb = b.at(j).toCaseFolded();
+        if (ca != cb) {
+            const int c = QString::localeAwareCompare(ca, cb);
+            return c != 0 ? c : (ca < cb ? -1 : 1);
+        }
+        ++i;
+        ++j;
+    }
+    return (a.size() - i) == (b.size() - j) ? 0 : (a.size() - i < b.size() - j ? -1 : 1);
+}
+
+} // namespace
 
 QStringList ImageFolderSequence::paths(const QString &path)
 {
@@ -31,11 +69,8 @@ QStringList ImageFolderSequence::paths(const QString &path)
     }
     if (!contained)
         images << path;
-    QCollator collator;
-    collator.setNumericMode(true);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(images.begin(), images.end(), [&collator](const QString &a, const QString &b) {
-        return collator.compare(a.mid(a.lastIndexOf(u'/') + 1), b.mid(b.lastIndexOf(u'/') + 1)) < 0;
+    std::stable_sort(images.begin(), images.end(), [](const QString &a, const QString &b) {
+        return naturalCompare(a.mid(a.lastIndexOf(u'/') + 1), b.mid(b.lastIndexOf(u'/') + 1)) < 0;
     });
     return images;
 }

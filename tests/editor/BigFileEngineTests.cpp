@@ -112,7 +112,7 @@ TEST_F(BigEngine, ReplaceAllReplacesEachOriginalMatchOnce)
     e->undoStack()->undo();
     e->undoStack()->undo();
     EXPECT_EQ(text(*e), u"ab ab ab\nb A"_s);
-    EXPECT_EQ(e->replaceFirst(u"B A"_s, u"-"_s, false, false, nullptr), (EditorRange{9, 1}));
+    EXPECT_EQ(e->replaceFirst(u"b A"_s, u"-"_s, false, true, nullptr), (EditorRange{9, 1}));
     EXPECT_FALSE(e->replaceFirst(u"zzz"_s, u"-"_s, false, false, nullptr));
 }
 

@@ -36,7 +36,7 @@ TEST_F(EditorContext, ASmallFileGivesItsPropertiesTextAndInstructions)
     EXPECT_EQ(block, u"=== EDITOR DE TEXTO ATIVO ===\nArquivo aberto: "_s + file
                          + u"\nLinguagem: Python\nEncoding: UTF-8\nLine-ending: LF\nTamanho: "_s
                          + buffer->byteSizeFormatted()
-                         + u"\nTotal de linhas: 2\n\n--- CONTEÚDO ---\nprint(1)\n"_s + kInstructions.arg(file));
+                         + u"\nTotal de linhas: 2\n\n--- CONTEÚDO ---\nprint(1)\n\n"_s + kInstructions.arg(file));
 }
 
 TEST_F(EditorContext, TextIsCutOnWholeCharactersAtTheByteLimit)
@@ -62,18 +62,19 @@ TEST_F(EditorContext, ABigFileGivesAtMost120LinesAndNeverItsWholeText)
         fifty += "l" + QByteArray::number(i) + "\n";
     for (int i = 1; i <= 10000; ++i)
         many += "l" + QByteArray::number(i) + "\n";
+    fifty.chop(1); // no final line feed: exactly 50 lines
     for (const auto &[name, bytes, shown] : {std::tuple{u"50.log"_s, fifty, 50}, std::tuple{u"10k.log"_s, many, 120}}) {
         const QString file = put(name, bytes);
         auto engine = *BigFileEngine::open(file, bytes.size());
         engine->waitForIndex();
         const QString block = EditorContextBuilder::formatForPrompt(file, engine.get(), u"L"_s, 8192);
-        EXPECT_TRUE(block.contains(u"\n\n--- CONTEÚDO (primeiras %1 linhas) ---\nl1\n"_s.arg(shown))) << name;
+        EXPECT_TRUE(block.contains(u"\n\n--- CONTEÚDO (primeiras %1 linhas) ---\nl1\n"_s.arg(shown))) << qPrintable(name);
         EXPECT_TRUE(block.contains(u"\nl%1\n[... arquivo grande; use read_file em \"%2\" para trechos adicionais ...]\n"_s
                                        .arg(shown)
                                        .arg(file)))
-            << name;
-        EXPECT_FALSE(block.contains(u"\nl%1\n"_s.arg(shown + 1))) << name;
-        EXPECT_TRUE(block.endsWith(kInstructions.arg(file))) << name;
+            << qPrintable(name);
+        EXPECT_FALSE(block.contains(u"\nl%1\n"_s.arg(shown + 1))) << qPrintable(name);
+        EXPECT_TRUE(block.endsWith(kInstructions.arg(file))) << qPrintable(name);
     }
 }
 

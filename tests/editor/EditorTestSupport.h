@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include "support/QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>

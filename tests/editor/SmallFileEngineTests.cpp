@@ -3,6 +3,7 @@
 
 #include "EditorTestSupport.h"
 
+#include <QCoreApplication>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QUndoStack>
@@ -52,8 +53,9 @@ TEST_F(SmallEngine, DecodesEncodingsAndRestoresThemOnSave)
         EXPECT_FALSE(engine->fullText()->contains(u'\r')) << c.name;
         engine->setLineEnding(c.ending); // marks it modified; the save writes the same bytes back
         ASSERT_TRUE(engine->save()) << c.name;
-        if (QByteArray(c.name) != "mixed.txt")
+        if (QByteArray(c.name) != "mixed.txt") {
             EXPECT_EQ(read(name), c.bytes) << c.name;
+        }
     }
 }
 
@@ -121,6 +123,7 @@ TEST_F(SmallEngine, ColouringInsideTheSuppressionLeavesTheBufferClean)
     });
     EXPECT_FALSE(engine->isDirty());
     EXPECT_TRUE(log.events.empty());
+    QCoreApplication::processEvents(); // the suppression ends on the next turn of the loop
     // Typing in the view's document marks it modified once.
     QTextCursor(engine->document()).insertText(u"// "_s);
     QTextCursor(engine->document()).insertText(u"x"_s);
