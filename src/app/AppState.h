@@ -74,6 +74,7 @@ class AgentOrchestrator;
 class BackgroundProcessState;
 class ConfigStore;
 class DockPresenter;
+class GitState;
 class OrvPersistence;
 class OrvWorkspaceStore;
 class PanelState;
@@ -133,6 +134,8 @@ public:
     // The wiring of the agent sessions to the tabs and the application's services.
     AgentOrchestrator &agentRuns() const { return *m_agentRuns; }
     AgentNotificationCenter &notifications() const { return *m_notifications; }
+    // Each git tab's repository model and the agent change review.
+    GitState &git() const { return *m_git; }
 
     ConfigStore &configStore() const;
     TerminalSessionManager &sessionManager() const;
@@ -331,6 +334,7 @@ private:
     std::unique_ptr<WorkspaceState> m_workspaceState;
     std::unique_ptr<AgentSessions> m_agents;
     std::unique_ptr<AgentNotificationCenter> m_notifications;
+    std::unique_ptr<GitState> m_git;
     // Declared last, destroyed first: the shells end before the state they report to.
     std::unique_ptr<TerminalSessionManager> m_sessionManager;
     // After the shells, so it goes first: its runs are stopped while their shells live.

@@ -3,6 +3,7 @@
 #include "agent/TabKindRegistry.h"
 #include "agent/TabPrompts.h"
 #include "app/AppState.h"
+#include "git/GitContextBuilder.h"
 #include "platform/LocalizedStrings.h"
 #include "ui/tabs/TabViewRegistry.h"
 
@@ -54,6 +55,8 @@ void registerPendingGitTabKind(TabKindRegistry &kinds, TabViewRegistry &views)
     kind.urlType = u"git"_s;
     kind.marksRepository = false; // its icon already says so
     kind.prompt = TabPrompts::git();
+    // The repository as the tab's model holds it.
+    kind.context = [](const TabContextRequest &request) { return GitContextBuilder::blockForTab(request.tab.id); };
     kind.placeholder = u"Ex.: o que mudou? gerar commit…"_s;
     kind.badge = {u"arrow.triangle.branch"_s, u"Git IA"_s, u"orange"_s};
     kind.quickActions = {
