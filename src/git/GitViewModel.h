@@ -101,6 +101,14 @@ public:
     void refreshAll(Done done = {});
     void refreshStatus(Done done = {});
     void dismissToast();
+    // The "Erro Git" alert was closed.
+    void clearErrorMessage()
+    {
+        if (!m_errorMessage)
+            return;
+        m_errorMessage.reset();
+        Q_EMIT errorMessageChanged();
+    }
 
     // ---- Upkeep sheet forwards (no toast, no reload) --------------------------------
     void mergedBranchesList(const QString &target, std::function<void(GitResult<QStringList>)> answer);
