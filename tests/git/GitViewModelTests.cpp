@@ -146,7 +146,7 @@ TEST(GitViewModelRemote, ARemoteAskingForCredentialsFailsAtOnce)
     LoopbackHttpServer server;
     server.setHandler([](const HttpRequest &) {
         HttpReply reply = HttpReply::text(401, "auth");
-        reply.headers.append({"WWW-Authenticate", "Basic realm=\"git\""});
+        reply.headers.append(std::pair<QByteArray, QByteArray>("WWW-Authenticate", "Basic realm=\"git\""));
         return reply;
     });
     Repo repo;
