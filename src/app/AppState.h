@@ -79,6 +79,7 @@ class BackgroundProcessState;
 class ConfigStore;
 class DockPresenter;
 class EditorState;
+class GitState;
 class OrvPersistence;
 class OrvWorkspaceStore;
 class PanelState;
@@ -138,6 +139,8 @@ public:
     // The wiring of the agent sessions to the tabs and the application's services.
     AgentOrchestrator &agentRuns() const { return *m_agentRuns; }
     AgentNotificationCenter &notifications() const { return *m_notifications; }
+    // Each git tab's repository model and the agent change review.
+    GitState &git() const { return *m_git; }
     // The open buffer of every editor tab (EditorState).
     EditorState &editors() const { return *m_editors; }
 
@@ -345,6 +348,7 @@ private:
     std::unique_ptr<WorkspaceState> m_workspaceState;
     std::unique_ptr<AgentSessions> m_agents;
     std::unique_ptr<AgentNotificationCenter> m_notifications;
+    std::unique_ptr<GitState> m_git;
     // Declared last, destroyed first: the shells end before the state they report to.
     std::unique_ptr<TerminalSessionManager> m_sessionManager;
     // After the shells, so it goes first: its runs are stopped while their shells live.
