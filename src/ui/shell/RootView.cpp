@@ -521,6 +521,11 @@ void RootView::openNotification(const AgentNotification &entry)
     }
 }
 
+QDialog *RootView::agentReviewSheet() const
+{
+    return m_reviewSheet;
+}
+
 void RootView::showAgentReview(const QUuid &tabId)
 {
     std::optional<TerminalTab> tab;
