@@ -59,7 +59,8 @@ std::expected<GitRawResult, GitError> runRaw(const QString &folder, const QStrin
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
     env.insert(QStringLiteral("GIT_TERMINAL_PROMPT"), QStringLiteral("0"));
     env.insert(QStringLiteral("GIT_PAGER"), QStringLiteral("cat"));
-    env.insert(QStringLiteral("GIT_LITERAL_PATHSPECS"), QStringLiteral("1"));
+    if (options.literalPathspecs)
+        env.insert(QStringLiteral("GIT_LITERAL_PATHSPECS"), QStringLiteral("1"));
     env.insert(QStringLiteral("GIT_EDITOR"), QStringLiteral("true"));
     if (options.backgroundRead)
         env.insert(QStringLiteral("GIT_OPTIONAL_LOCKS"), QStringLiteral("0"));

@@ -22,6 +22,10 @@ struct GitRunOptions {
     qint64 maxOutputBytes = 256LL * 1024 * 1024;
     // A read the user did not ask for (the 5-second refresh): takes no optional locks.
     bool backgroundRead = false;
+    // Paths after "--" are taken literally (GIT_LITERAL_PATHSPECS=1): "*.txt" names the
+    // file of that name only. Not for commands that use pathspec magic themselves
+    // (stash -u cleans with ":/").
+    bool literalPathspecs = false;
     // Extra environment, name=value.
     QStringList environment;
     CancellationToken cancel;

@@ -57,6 +57,13 @@ GitRunOptions background(bool on)
     return options;
 }
 
+GitRunOptions literal()
+{
+    GitRunOptions options;
+    options.literalPathspecs = true;
+    return options;
+}
+
 const QStringList kDiffOptions{QStringLiteral("--no-color"), QStringLiteral("--no-ext-diff"),
                                QStringLiteral("--src-prefix=a/"), QStringLiteral("--dst-prefix=b/")};
 
@@ -69,11 +76,12 @@ GitResult<QString> GitService::run(const QStringList &arguments, const GitRunOpt
     return GitRunner::run(m_repoPath, arguments, options);
 }
 
-GitResult<void> GitService::write(const QStringList &arguments) const
+GitResult<void> GitService::write(const QStringList &arguments, bool literalPaths) const
 {
     const auto lock = writeLock(m_repoPath);
     std::lock_guard locked(*lock);
     GitRunOptions options;
+    options.literalPathspecs = literalPaths;
     options.timeout = std::chrono::minutes(10); // a push or pull over a slow network
     auto result = GitRunner::runRaw(m_repoPath, arguments, options);
     if (!result)
@@ -255,7 +263,7 @@ GitResult<void> GitService::stage(const QStringList &files) const
 {
     if (files.isEmpty())
         return {};
-    return write(QStringList{QStringLiteral("add"), QStringLiteral("--")} + files);
+    return write(QStringList{QStringLiteral("add"), QStringLiteral("--")} + files, true);
 }
 
 GitResult<void> GitService::stageAll() const
@@ -267,7 +275,7 @@ GitResult<void> GitService::unstage(const QStringList &files) const
 {
     if (files.isEmpty())
         return {};
-    return write(QStringList{QStringLiteral("restore"), QStringLiteral("--staged"), QStringLiteral("--")} + files);
+    return write(QStringList{QStringLiteral("restore"), QStringLiteral("--staged"), QStringLiteral("--")} + files, true);
 }
 
 GitResult<void> GitService::unstageAll() const
@@ -430,7 +438,7 @@ GitResult<GitFileDiff> GitService::commitDiffForFile(const QString &hash, const 
 {
     QStringList args{QStringLiteral("show"), QStringLiteral("-U3")};
     args << kDiffOptions << kEndOfOptions << hash << QStringLiteral("--") << path;
-    auto out = run(args);
+    auto out = run(args, literal());
     if (!out)
         return std::unexpected(out.error());
     return GitDiffParser::parse(*out, path);
@@ -444,7 +452,7 @@ GitResult<QString> GitService::diff(const std::optional<QString> &file, bool sta
         args << QStringLiteral("--cached");
     if (file)
         args << QStringLiteral("--") << *file;
-    return run(args);
+    return run(args, literal());
 }
 
 GitResult<GitFileDiff> GitService::diffForFile(const QString &path, bool staged) const

@@ -86,7 +86,7 @@ public:
     GitPerfReport runPerformance() const;
 
 private:
-    [[nodiscard]] GitResult<void> write(const QStringList &arguments) const;
+    [[nodiscard]] GitResult<void> write(const QStringList &arguments, bool literalPaths = false) const;
     QString m_repoPath;
 };
 

@@ -1,5 +1,6 @@
 #include "models/UnifiedDiff.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace orv {
@@ -89,19 +90,11 @@ Header parseHunkHeader(const QString &line)
         else if (piece.startsWith(u'+'))
             header.newStart = startOf(piece);
     }
-    const QStringList words = line.split(u' ', Qt::SkipEmptyParts);
-    if (words.size() >= 4 && words.at(0) == u"@@" && words.at(3) == u"@@" && words.at(1).startsWith(u'-') &&
-        words.at(2).startsWith(u'+')) {
-        const auto count = [](const QString &word) -> qint64 {
-            const qsizetype comma = word.indexOf(u',');
-            if (comma < 0)
-                return 1;
-            bool ok = false;
-            const qint64 n = word.mid(comma + 1).toLongLong(&ok);
-            return ok ? n : -1;
-        };
-        header.oldCount = count(words.at(1));
-        header.newCount = count(words.at(2));
+    static const QRegularExpression counts(QStringLiteral("^@@ -\\d+(?:,(\\d+))? \\+\\d+(?:,(\\d+))? @@"));
+    const auto m = counts.match(line);
+    if (m.hasMatch()) {
+        header.oldCount = m.captured(1).isEmpty() ? 1 : m.captured(1).toLongLong();
+        header.newCount = m.captured(2).isEmpty() ? 1 : m.captured(2).toLongLong();
     }
     return header;
 }
@@ -133,7 +126,9 @@ QList<DiffFile> parse(const QString &text)
     };
     const auto counted = [&] { return oldLeft >= 0 && newLeft >= 0; };
 
-    for (const QString &line : text.split(u'\n')) {
+    const QStringList lines = text.split(u'\n');
+    for (qsizetype at = 0; at < lines.size(); ++at) {
+        const QString &line = lines.at(at);
         // A hunk takes exactly the lines its header counts: "--- x" or "+++ b/x" in
         // there is content, and the line feed that ends the text adds no line.
         if (open && counted() && (oldLeft > 0 || newLeft > 0)) {
@@ -191,7 +186,7 @@ QList<DiffFile> parse(const QString &text)
             open->lines.append({DiffLine::Kind::added, line.mid(1), std::nullopt, newLine++});
         } else if (line.startsWith(u'-')) {
             open->lines.append({DiffLine::Kind::removed, line.mid(1), oldLine++, std::nullopt});
-        } else if (line.startsWith(u' ') || line.isEmpty()) {
+        } else if (line.startsWith(u' ') || (line.isEmpty() && at + 1 < lines.size())) {
             open->lines.append({DiffLine::Kind::context, line.mid(1), oldLine++, newLine++});
         }
     }

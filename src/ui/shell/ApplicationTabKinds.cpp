@@ -2,6 +2,7 @@
 
 #include "agent/TabKindRegistry.h"
 #include "ui/agent/TimelineTabKind.h"
+#include "ui/editor/EditorTabKind.h"
 #include "ui/explorer/ExplorerTabKind.h"
 #include "ui/git/GitTabKind.h"
 #include "ui/settings/SettingsTabKind.h"
@@ -20,7 +21,7 @@ void registerApplicationTabKinds(TabKindRegistry &kinds, TabViewRegistry &views)
     registerTimelineTabKind(kinds, views);
     registerSettingsTabKind(kinds, views);
     registerGitTabKind(kinds, views);
-    registerPendingTextEditorTabKind(kinds, views);
+    registerTextEditorTabKind(kinds, views);
     registerPendingDiskAnalyzerTabKind(kinds, views);
     registerPendingCockpitTabKind(kinds, views);
     registerPendingRemoteReposTabKind(kinds, views);

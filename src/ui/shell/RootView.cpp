@@ -16,7 +16,6 @@
 #include "terminal/TerminalSettings.h"
 #include "ui/base/KeyMapping.h"
 #include "git/AgentReviewModel.h"
-#include "ui/explorer/ExplorerNotifications.h"
 #include "ui/explorer/FileBrowserSidebarView.h"
 #include "ui/explorer/FileCompareLogic.h"
 #include "ui/explorer/FileCompareView.h"
@@ -41,6 +40,7 @@
 #include "ui/agent/PlanPreviewView.h"
 #include "ui/agent/AgentRunSink.h"
 #include "ui/agent/ToolboxView.h"
+#include "ui/agent/AgentQuestionSheets.h"
 #include "terminal/CommandCompletionEngine.h"
 #include "utils/ExecutionLogStore.h"
 #include "utils/RollbackStore.h"
@@ -169,12 +169,10 @@ RootView::RootView(AppState &state, Services services, QWidget *parent)
         m_services.tabViews = makeApplicationTabKinds().views;
     setObjectName(QStringLiteral("rootView"));
     setMinimumSize(kMinimumSize);
-    // An explorer pane of this window asks the agent (about images it shows).
-    connect(&ExplorerNotifications::shared(), &ExplorerNotifications::agentRequestRequested, this,
-            [this](QObject *origin, const QString &request, const QList<FileAttachment> &attachments) {
-                auto *pane = qobject_cast<QWidget *>(origin);
-                if (pane && isAncestorOf(pane))
-                    m_services.agentSink->submitOrEnqueue(request, attachments);
+    // A view of this window's state asks the agent (an explorer pane, about its images).
+    connect(&state, &AppState::agentRequested, this,
+            [this](const QString &request, const QList<FileAttachment> &attachments) {
+                m_services.agentSink->submitOrEnqueue(request, attachments);
             });
     buildLayout();
     connectState();
@@ -286,6 +284,8 @@ void RootView::buildLayout()
                                   this);
     connect(m_inputBar, &InputBarView::presenceChanged, this, &RootView::updateNotices);
     centre->addWidget(m_inputBar);
+    // The sudo sheet and the missing-tool card of the active tab's run.
+    m_questionSheets = new AgentQuestionSheets(m_state, *this);
 
     // Laid over the bottom of the window: a status line must not resize the terminal.
     m_statusNotice = new NoticeBanner(NoticeBanner::Tone::status, this);
@@ -347,6 +347,7 @@ void RootView::showEvent(QShowEvent *event)
     onWorkspacePanelFlagChanged();
     onToolboxFlagChanged();
     updateContinuityCard();
+    m_questionSheets->sync();
 }
 
 void RootView::resizeEvent(QResizeEvent *event)

@@ -42,6 +42,7 @@ class AgentRunningBadge;
 class AppState;
 class CrashLog;
 class InlineResultsView;
+class AgentQuestionSheets;
 class InputBarView;
 class NotificationCenterButton;
 class PlanPreviewView;
@@ -171,6 +172,7 @@ private:
     NoticeBanner *m_statusNotice = nullptr;
     NoticeBanner *m_storeNotice = nullptr;
     InputBarView *m_inputBar = nullptr;
+    AgentQuestionSheets *m_questionSheets = nullptr;
     InlineResultsView *m_results = nullptr;
     PlanPreviewView *m_planPreview = nullptr;
     NotificationCenterButton *m_bell = nullptr;
