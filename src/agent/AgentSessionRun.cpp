@@ -66,6 +66,15 @@ QStringList sessionTargetPaths(const AgentSessionState &state, const TerminalTab
     return paths;
 }
 
+// A git tab's branch as it is now, so a plan approved on one branch is not run on
+// another without the drift being seen.
+std::optional<QString> freshGitBranch(const AgentSessionServices &services, const TerminalTab &tab)
+{
+    if (tab.tabMode != TabMode::git || !services.gitBranch)
+        return std::nullopt;
+    return services.gitBranch(tab);
+}
+
 PlanPreviewGenerator::Checks standardPlanChecks()
 {
     PlanPreviewGenerator::Checks checks;
@@ -299,7 +308,7 @@ void AgentSession::startPlanning(const TerminalTab &tab, const QString &text,
         input.mcpToolsContext = services().mcpToolsContext(text);
 
     const AgentContextSnapshot snapshot = AgentContextSnapshot::capture(
-        tab, contextExtra, terminalText, sessionTargetPaths(m_state, tab), std::nullopt);
+        tab, contextExtra, terminalText, sessionTargetPaths(m_state, tab), freshGitBranch(services(), tab));
 
     CancellationToken token;
     d->task = token;
@@ -437,7 +446,7 @@ bool AgentSession::handOff(const ApprovedPlanEnvelope &envelope, const TerminalT
     // The live tab, not the copy the preview saw: drift is measured against now.
     const TerminalTab live = services().liveTab(tab.id).value_or(tab);
     const QList<ContextDrift> drifts = ContextDriftDetector::detect(
-        envelope.contextSnapshot, live, sessionTargetPaths(m_state, live), std::nullopt);
+        envelope.contextSnapshot, live, sessionTargetPaths(m_state, live), freshGitBranch(services(), live));
     if (!drifts.isEmpty()) {
         QStringList unmet;
         for (const ContextDrift &drift : drifts)
@@ -761,7 +770,7 @@ void AgentSession::requestFollowUp(const TerminalTab &tab)
     if (services().mcpToolsContext)
         input.mcpToolsContext = services().mcpToolsContext(chain.request);
     const AgentContextSnapshot snapshot = AgentContextSnapshot::capture(
-        tab, contextExtra, terminalText, sessionTargetPaths(m_state, tab), std::nullopt);
+        tab, contextExtra, terminalText, sessionTargetPaths(m_state, tab), freshGitBranch(services(), tab));
 
     CancellationToken token;
     d->task = token;

@@ -91,6 +91,8 @@ struct AgentSessionServices {
     std::function<void(const QUuid &tabId, const AgentActionRequest &)> performAction;
     // The clock of start and end times; the system clock when unset.
     std::function<QDateTime()> now;
+    // The checked-out branch of a git tab's folder, read fresh; none when not known.
+    std::function<std::optional<QString>(const TerminalTab &tab)> gitBranch;
 
     // The names of the required members that are unset, in declaration order.
     QStringList missingRequired() const

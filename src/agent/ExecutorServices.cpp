@@ -1,5 +1,6 @@
 #include "agent/ExecutorServices.h"
 
+#include "agent/GitActionBackend.h"
 #include "agent/ResponsePresenter.h"
 #include "agent/ToolBackends.h"
 
@@ -29,7 +30,8 @@ ExecutorServices ExecutorServices::application(const Stores &stores)
     services.mcp = ToolBackends::mcpCalls(stores.mcp);
     services.memory = ToolBackends::memories(stores.memory);
     services.readRichOutput = &ResponsePresenter::derive;
-    // Git actions, skills and the pending WhatsApp check join here as their subsystems
+    services.git = std::make_shared<GitActionBackend>();
+    // Skills and the pending WhatsApp check join here as their subsystems
     // arrive.
     return services;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // What an agent run calls outside itself, one small interface per kind of action, so
 // that each backend is wired in one place (ExecutorServices::application()). Without a
-// backend (this build has no git engine or skill store yet)
+// backend (this build has no skill store yet)
 // every action of its kind fails with a text that says so, so a plan never reports
 // success for work that did not happen.
 //

@@ -1,5 +1,7 @@
 #include "app/AgentOrchestrator.h"
 
+#include "app/GitState.h"
+
 #include "agent/AgentModelRouter.h"
 #include "agent/GlobalContextBuilder.h"
 #include "agent/ProfessionalScenarioRouter.h"
@@ -65,6 +67,8 @@ AgentOrchestrator::Services AgentOrchestrator::completed(Services s)
     AppState &app = m_app;
     if (!s.liveTab)
         s.liveTab = [&app](const QUuid &tabId) { return app.tabList().tab(tabId); };
+    if (!s.gitBranch)
+        s.gitBranch = [](const TerminalTab &tab) { return GitState::currentBranch(tab.currentDirectory); };
     if (!s.terminal) {
         s.terminal = [&app](const TerminalTab &tab, const QString &folder) {
             return app.sessionManager().session(app.tabList().effectiveSessionId(tab), folder);

@@ -6,6 +6,7 @@
 #include "app/AgentNotificationCenter.h"
 #include "app/AgentOrchestrator.h"
 #include "app/BackgroundProcessState.h"
+#include "app/GitState.h"
 #include "app/DockPresenter.h"
 #include "app/EditorState.h"
 #include "app/PanelState.h"
@@ -58,6 +59,7 @@ AppState::AppState(const Services &services, QObject *parent)
       m_workspaceState(std::make_unique<WorkspaceState>(m_workspaces)),
       m_agents(std::make_unique<AgentSessions>(*m_tabList, m_clock)),
       m_notifications(std::make_unique<AgentNotificationCenter>(m_clock)),
+      m_git(std::make_unique<GitState>(*m_tabList, m_config)),
       m_sessionManager(std::make_unique<TerminalSessionManager>(services.sessions)),
       m_agentRuns(std::make_unique<AgentOrchestrator>(*this))
 {

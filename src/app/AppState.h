@@ -79,6 +79,7 @@ class BackgroundProcessState;
 class ConfigStore;
 class DockPresenter;
 class EditorState;
+class GitState;
 class OrvPersistence;
 class OrvWorkspaceStore;
 class PanelState;
@@ -140,6 +141,8 @@ public:
     AgentNotificationCenter &notifications() const { return *m_notifications; }
     // The open buffer of every editor tab (EditorState).
     EditorState &editors() const { return *m_editors; }
+    // Each git tab's repository model and the agent change review.
+    GitState &git() const { return *m_git; }
 
     ConfigStore &configStore() const;
     TerminalSessionManager &sessionManager() const;
@@ -345,6 +348,7 @@ private:
     std::unique_ptr<WorkspaceState> m_workspaceState;
     std::unique_ptr<AgentSessions> m_agents;
     std::unique_ptr<AgentNotificationCenter> m_notifications;
+    std::unique_ptr<GitState> m_git;
     // Declared last, destroyed first: the shells end before the state they report to.
     std::unique_ptr<TerminalSessionManager> m_sessionManager;
     // After the shells, so it goes first: its runs are stopped while their shells live.

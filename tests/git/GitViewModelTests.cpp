@@ -1,9 +1,12 @@
 #include "git/GitService.h"
 #include "git/GitViewModel.h"
 
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
 
 #include "GitTestRepo.h"
+#include "support/LoopbackHttpServer.h"
 #include "GitPrinters.h"
 #include "support/QtPrinters.h"
 
@@ -136,4 +139,24 @@ TEST(GitViewModelHistory, SelectingACommitShowsOnlyTheNewestDetail)
     EXPECT_EQ(model.commitDetail()->hash, newest);
     model.setSearchQuery(QStringLiteral("SECOND"));
     EXPECT_EQ(model.filteredCommits().size(), 1);
+}
+
+TEST(GitViewModelRemote, ARemoteAskingForCredentialsFailsAtOnce)
+{
+    LoopbackHttpServer server;
+    server.setHandler([](const HttpRequest &) {
+        HttpReply reply = HttpReply::text(401, "auth");
+        reply.headers.append({"WWW-Authenticate", "Basic realm=\"git\""});
+        return reply;
+    });
+    Repo repo;
+    git(repo.path(), {"remote", "add", "origin", server.url("/repo.git").toString()});
+    GitViewModel model(repo.path());
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(finish([&](auto done) { model.fetch(false, done); }));
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_TRUE(model.toastIsError());
+    EXPECT_TRUE(model.toastMessage()->startsWith(QStringLiteral("Fetch falhou: Git: "))) << model.toastMessage()->toStdString();
+    EXPECT_GE(server.requestCount(), 1);
 }

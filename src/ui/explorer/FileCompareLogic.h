@@ -1,8 +1,8 @@
 #pragma once
-// What a comparison compares (two files or two texts, each side with a label) and the
-// comparison itself: `diff -u -N` of the two sides read into hunks of context, added
-// and removed lines. Files whose bytes are equal are never handed to diff; differing
-// files over 8 MiB are refused. Blocking; any thread.
+// The comparison sheet's request and the comparison itself, through FileDiffService
+// (`diff -u -N` of the two sides). Files whose bytes are equal are never handed to
+// diff; differing files over 8 MiB are refused. Blocking; any thread.
+#include "git/FileDiffService.h"
 #include "models/UnifiedDiff.h"
 
 #include <QList>
@@ -16,28 +16,9 @@ namespace orv {
 
 class AppState;
 
-struct FileCompareRequest {
-    struct Files {
-        QString left;
-        QString right;
-        bool operator==(const Files &) const = default;
-    };
-    struct Texts {
-        QString left;
-        QString right;
-        bool operator==(const Texts &) const = default;
-    };
-    std::variant<Files, Texts> source;
-    QString leftLabel;
-    QString rightLabel;
-
-    static FileCompareRequest files(const QString &left, const QString &right);
-    bool operator==(const FileCompareRequest &) const = default;
-};
-
 namespace FileCompareLogic {
 
-constexpr qint64 kMaxFileBytes = 8'388'608;
+constexpr qint64 kMaxFileBytes = FileDiffService::kMaxFileBytes;
 
 // True when both files hold the same bytes; read in chunks.
 bool filesAreEqual(const QString &left, const QString &right);

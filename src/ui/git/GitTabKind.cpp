@@ -2,14 +2,13 @@
 
 #include "agent/TabKindRegistry.h"
 #include "agent/TabPrompts.h"
-#include "ai/LLMProvider.h"
-#include "ai/ModelRouter.h"
 #include "app/AppState.h"
+#include "app/GitState.h"
+#include "git/GitContextBuilder.h"
 #include "git/GitViewModel.h"
 #include "ui/git/GitTabView.h"
 #include "ui/tabs/TabViewRegistry.h"
 
-#include <QHash>
 #include <QPointer>
 
 using namespace Qt::StringLiterals;
@@ -18,90 +17,14 @@ namespace orv {
 
 namespace {
 
-// The view model of each git tab, made on first show and dropped when its tab closes.
-// It lives beside the application state and goes with it.
-class GitViewModels : public QObject {
-public:
-    explicit GitViewModels(AppState &state) : QObject(&state), m_state(state)
-    {
-        connect(&state, &AppState::tabListChanged, this, &GitViewModels::dropClosed);
-    }
-
-    static GitViewModels &of(AppState &state)
-    {
-        if (auto *existing = state.findChild<GitViewModels *>(QString(), Qt::FindDirectChildrenOnly))
-            return *existing;
-        return *new GitViewModels(state);
-    }
-
-    GitViewModel *viewModel(const TerminalTab &tab)
-    {
-        const QString folder = tab.currentDirectory;
-        QPointer<GitViewModel> &model = m_models[tab.id];
-        if (!model)
-            model = new GitViewModel(folder, this);
-        else if (model->repoPath() != folder)
-            model->relocate(folder);
-        return model;
-    }
-
-private:
-    void dropClosed()
-    {
-        QSet<QUuid> open;
-        for (const TerminalTab &tab : m_state.tabs())
-            open.insert(tab.id);
-        for (auto it = m_models.begin(); it != m_models.end();) {
-            if (!open.contains(it.key())) {
-                if (it.value())
-                    it.value()->deleteLater();
-                it = m_models.erase(it);
-            } else {
-                ++it;
-            }
-        }
-    }
-
-    AppState &m_state;
-    QHash<QUuid, QPointer<GitViewModel>> m_models;
-};
-
-// A commit message from the model of the active tab, through the application's router.
-class RouterCommitMessageClient : public CommitMessageClient {
-public:
-    explicit RouterCommitMessageClient(std::unique_ptr<LLMProvider> provider) : m_provider(std::move(provider)) {}
-
-    std::expected<QString, QString> sendRaw(const QList<QMap<QString, QString>> &messages) override
-    {
-        QList<ChatMessage> chat;
-        for (const QMap<QString, QString> &message : messages)
-            chat << ChatMessage{message.value(u"role"_s), message.value(u"content"_s)};
-        const LLMResult<QString> reply = m_provider->sendRaw(chat, CancellationToken());
-        if (!reply)
-            return std::unexpected(reply.error().errorDescription());
-        return *reply;
-    }
-
-private:
-    std::unique_ptr<LLMProvider> m_provider;
-};
-
+// The model of the active tab writes the commit message, through the application's router.
 GitMessageModelSource messageModelOf(AppState &state)
 {
     return [&state]() -> std::optional<GitMessageModel> {
         const std::optional<TerminalTab> tab = state.activeTab();
         if (!tab)
             return std::nullopt;
-        ConfigStore *config = &state.configStore();
-        GitMessageModel model;
-        model.provider = tab->provider;
-        model.model = tab->model;
-        model.router = [config](ProviderType provider, const QString &name, bool jsonMode) {
-            const ModelRouter router(*config);
-            return std::make_shared<RouterCommitMessageClient>(
-                router.provider(provider, name.isEmpty() ? std::nullopt : std::optional<QString>(name), jsonMode));
-        };
-        return model;
+        return GitMessageModel{state.git().commitMessageRouter(), tab->provider, tab->model};
     };
 }
 
@@ -117,6 +40,8 @@ void registerGitTabKind(TabKindRegistry &kinds, TabViewRegistry &views)
     kind.urlType = u"git"_s;
     kind.marksRepository = false; // its icon already says so
     kind.prompt = TabPrompts::git();
+    // The repository as the tab's model holds it.
+    kind.context = [](const TabContextRequest &request) { return GitContextBuilder::blockForTab(request.tab.id); };
     kind.placeholder = u"Ex.: o que mudou? gerar commit…"_s;
     kind.badge = {u"arrow.triangle.branch"_s, u"Git IA"_s, u"orange"_s};
     kind.quickActions = {
@@ -140,13 +65,13 @@ void registerGitTabKind(TabKindRegistry &kinds, TabViewRegistry &views)
     view.mode = TabMode::git;
     view.makeContent = [](const TabViewServices &services, const TerminalTab &tab, QWidget *parent) {
         AppState &state = services.appState;
-        GitViewModel *model = GitViewModels::of(state).viewModel(tab);
+        GitViewModel *model = state.git().gitViewModel(tab.id);
         auto *content = new GitTabView(state, services.terminalViews, model, tab.id, messageModelOf(state), parent);
         return TabContent{content,
                           [&state, model = QPointer<GitViewModel>(model)](const TerminalTab &changed) {
                               // Another folder is another repository: the view starts afresh.
                               if (!model || model->repoPath() != changed.currentDirectory) {
-                                  GitViewModels::of(state).viewModel(changed);
+                                  state.git().gitViewModel(changed.id); // moves the model along
                                   return TabFollow::rebuild;
                               }
                               return TabFollow::kept;
