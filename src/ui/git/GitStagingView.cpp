@@ -310,6 +310,11 @@ GitStagingView::~GitStagingView()
         delete m_diffSheet.data();
 }
 
+QDialog *GitStagingView::diffSheet() const
+{
+    return m_diffSheet;
+}
+
 bool GitStagingView::showsSpinner() const
 {
     return !m_spinner->isHidden();

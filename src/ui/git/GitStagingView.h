@@ -54,7 +54,7 @@ public:
     QToolButton *pushButton() const { return m_push; }
     QToolButton *generateButton() const { return m_generate; }
     bool showsSpinner() const;
-    QDialog *diffSheet() const { return m_diffSheet; }
+    QDialog *diffSheet() const;
 
     void click(bool staged, qsizetype index, GitStagingLogic::ClickModifiers modifiers);
     void stageSelected();

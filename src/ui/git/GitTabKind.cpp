@@ -2,8 +2,6 @@
 
 #include "agent/TabKindRegistry.h"
 #include "agent/TabPrompts.h"
-#include "ai/LLMProvider.h"
-#include "ai/ModelRouter.h"
 #include "app/AppState.h"
 #include "app/GitState.h"
 #include "git/GitContextBuilder.h"
@@ -11,7 +9,6 @@
 #include "ui/git/GitTabView.h"
 #include "ui/tabs/TabViewRegistry.h"
 
-#include <QHash>
 #include <QPointer>
 
 using namespace Qt::StringLiterals;
@@ -20,42 +17,14 @@ namespace orv {
 
 namespace {
 
-// A commit message from the model of the active tab, through the application's router.
-class RouterCommitMessageClient : public CommitMessageClient {
-public:
-    explicit RouterCommitMessageClient(std::unique_ptr<LLMProvider> provider) : m_provider(std::move(provider)) {}
-
-    std::expected<QString, QString> sendRaw(const QList<QMap<QString, QString>> &messages) override
-    {
-        QList<ChatMessage> chat;
-        for (const QMap<QString, QString> &message : messages)
-            chat << ChatMessage{message.value(u"role"_s), message.value(u"content"_s)};
-        const LLMResult<QString> reply = m_provider->sendRaw(chat, CancellationToken());
-        if (!reply)
-            return std::unexpected(reply.error().errorDescription());
-        return *reply;
-    }
-
-private:
-    std::unique_ptr<LLMProvider> m_provider;
-};
-
+// The model of the active tab writes the commit message, through the application's router.
 GitMessageModelSource messageModelOf(AppState &state)
 {
     return [&state]() -> std::optional<GitMessageModel> {
         const std::optional<TerminalTab> tab = state.activeTab();
         if (!tab)
             return std::nullopt;
-        ConfigStore *config = &state.configStore();
-        GitMessageModel model;
-        model.provider = tab->provider;
-        model.model = tab->model;
-        model.router = [config](ProviderType provider, const QString &name, bool jsonMode) {
-            const ModelRouter router(*config);
-            return std::make_shared<RouterCommitMessageClient>(
-                router.provider(provider, name.isEmpty() ? std::nullopt : std::optional<QString>(name), jsonMode));
-        };
-        return model;
+        return GitMessageModel{state.git().commitMessageRouter(), tab->provider, tab->model};
     };
 }
 
@@ -71,7 +40,7 @@ void registerGitTabKind(TabKindRegistry &kinds, TabViewRegistry &views)
     kind.urlType = u"git"_s;
     kind.marksRepository = false; // its icon already says so
     kind.prompt = TabPrompts::git();
-    // The repository as the tab's model holds it, as the prompt's git block.
+    // The repository as the tab's model holds it.
     kind.context = [](const TabContextRequest &request) { return GitContextBuilder::blockForTab(request.tab.id); };
     kind.placeholder = u"Ex.: o que mudou? gerar commit…"_s;
     kind.badge = {u"arrow.triangle.branch"_s, u"Git IA"_s, u"orange"_s};
@@ -102,7 +71,7 @@ void registerGitTabKind(TabKindRegistry &kinds, TabViewRegistry &views)
                           [&state, model = QPointer<GitViewModel>(model)](const TerminalTab &changed) {
                               // Another folder is another repository: the view starts afresh.
                               if (!model || model->repoPath() != changed.currentDirectory) {
-                                  state.git().gitViewModel(changed.id);
+                                  state.git().gitViewModel(changed.id); // moves the model along
                                   return TabFollow::rebuild;
                               }
                               return TabFollow::kept;

@@ -416,6 +416,12 @@ void GitTabView::layoutWorkArea()
     placeToast();
 }
 
+GitStagingView *GitTabView::stagingView() const { return m_staging; }
+GitCommitDetailView *GitTabView::commitDetailView() const { return m_detail; }
+GitToastView *GitTabView::toast() const { return m_toast; }
+GitDestructiveConfirmSheet *GitTabView::confirmSheet() const { return m_sheet; }
+QMessageBox *GitTabView::errorAlert() const { return m_alert; }
+
 QRect GitTabView::graphGeometry() const { return m_graph->geometry(); }
 QRect GitTabView::bottomPanelGeometry() const { return m_bottomPanel->geometry(); }
 QRect GitTabView::terminalGeometry() const { return m_terminalPanel ? m_terminalPanel->geometry() : QRect(); }

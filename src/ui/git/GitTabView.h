@@ -62,11 +62,11 @@ public:
     GitToolbar *toolbar() const { return m_toolbar; }
     GitBranchSidebar *sidebar() const { return m_sidebar; }
     GitCommitGraphView *graph() const { return m_graph; }
-    GitStagingView *stagingView() const { return m_staging; }
-    GitCommitDetailView *commitDetailView() const { return m_detail; }
-    GitToastView *toast() const { return m_toast; }
-    GitDestructiveConfirmSheet *confirmSheet() const { return m_sheet; }
-    QMessageBox *errorAlert() const { return m_alert; }
+    GitStagingView *stagingView() const;
+    GitCommitDetailView *commitDetailView() const;
+    GitToastView *toast() const;
+    GitDestructiveConfirmSheet *confirmSheet() const;
+    QMessageBox *errorAlert() const;
     QPushButton *initButton() const { return m_initButton; }
     QLabel *notARepoPath() const { return m_notARepoPath; }
     QWidget *terminalPanel() const { return m_terminalPanel; }

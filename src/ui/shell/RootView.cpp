@@ -15,6 +15,7 @@
 #include "config/StandardDefaults.h"
 #include "terminal/TerminalSettings.h"
 #include "ui/base/KeyMapping.h"
+#include "app/GitState.h"
 #include "git/AgentReviewModel.h"
 #include "ui/explorer/FileBrowserSidebarView.h"
 #include "ui/explorer/FileCompareLogic.h"
@@ -522,14 +523,16 @@ void RootView::openNotification(const AgentNotification &entry)
     }
 }
 
+QDialog *RootView::agentReviewSheet() const
+{
+    return m_reviewSheet;
+}
+
 void RootView::showAgentReview(const QUuid &tabId)
 {
-    std::optional<TerminalTab> tab;
-    for (const TerminalTab &candidate : m_state.tabs()) {
-        if (candidate.id == tabId)
-            tab = candidate;
-    }
-    if (!tab)
+    m_state.git().openAgentReview(tabId);
+    AgentReviewModel *model = m_state.git().agentReviewModel();
+    if (!model)
         return;
     if (m_reviewSheet)
         m_reviewSheet->deleteLater();
@@ -538,8 +541,6 @@ void RootView::showAgentReview(const QUuid &tabId)
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowTitle(QStringLiteral("Revisar mudanças do agente"));
     sheet->resize(900, 620);
-    // The model belongs to the sheet and goes with it.
-    auto *model = new AgentReviewModel(AgentReviewModel::WorkingTree{tab->currentDirectory}, {}, sheet);
     auto *layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -551,6 +552,15 @@ void RootView::showAgentReview(const QUuid &tabId)
     connect(close, &QPushButton::clicked, sheet, &QDialog::accept);
     buttons->addWidget(close);
     layout->addLayout(buttons);
+    // Closing the sheet ends the review; the view goes before the model it shows.
+    connect(sheet, &QDialog::finished, this, [this, sheet] {
+        if (m_reviewSheet != sheet)
+            return;
+        m_reviewSheet = nullptr;
+        delete sheet->layout();
+        qDeleteAll(sheet->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
+        m_state.git().closeAgentReview();
+    });
     sheet->open();
 }
 

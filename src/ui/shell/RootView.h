@@ -110,7 +110,7 @@ public:
     void perform(RootShortcut shortcut);
     // The review of what the agent changed in the tab's folder, in a sheet of its own.
     void showAgentReview(const QUuid &tabId);
-    QDialog *agentReviewSheet() const { return m_reviewSheet; }
+    QDialog *agentReviewSheet() const;
     // Whether the key press is one of the main window's shortcuts; when it is, runs it.
     bool handleKeyPress(const QKeyEvent &event);
 

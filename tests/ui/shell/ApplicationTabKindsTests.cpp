@@ -58,7 +58,7 @@ const KindCase kKindCases[] = {
      "Ex.: rode os testes no terminal deste mosaico", badgeOf("rectangle.split.2x2", "Mosaico IA", "indigo"), 1900, 3,
      true, "", ""},
     {TabMode::git, "Git", "arrow.triangle.branch", "\u2387", "git", false, true, true, false, kAgent,
-     "Ex.: o que mudou? gerar commit…", badgeOf("arrow.triangle.branch", "Git IA", "orange"), 1700, 11, false,
+     "Ex.: o que mudou? gerar commit…", badgeOf("arrow.triangle.branch", "Git IA", "orange"), 1700, 11, true,
      "Novo Git", "Git"},
     {TabMode::diskAnalyzer, "Disco", "chart.pie.fill", "\U0001F4BF", "diskAnalyzer", false, true, true, true, kAgent,
      "Ex.: o que mais ocupa espaço?", badgeOf("chart.pie.fill", "Disco IA", "mint"), 1450, 5, false, "Disk Analyzer",
