@@ -64,7 +64,7 @@ public:
         std::function<void(const AgentActionRequest &)> onAction;
     };
 
-    explicit AgentExecutor(ModelRouter router, ExecutorServices services = ExecutorServices::shared());
+    AgentExecutor(ModelRouter router, ExecutorServices services);
     ~AgentExecutor();
     AgentExecutor(const AgentExecutor &) = delete;
     AgentExecutor &operator=(const AgentExecutor &) = delete;

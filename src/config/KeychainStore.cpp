@@ -7,9 +7,61 @@
 
 #include <memory>
 
+#include <dlfcn.h>
+
 namespace orv {
 
 namespace {
+
+// The keyring library (and the GIO, GObject and D-Bus code it brings) is loaded on the
+// first call, not at start: most starts never touch a secret before the first frame.
+struct SecretLibrary {
+    decltype(&secret_value_new) valueNew = nullptr;
+    decltype(&secret_value_unref) valueUnref = nullptr;
+    decltype(&secret_value_get) valueGet = nullptr;
+    decltype(&secret_password_storev_binary_sync) store = nullptr;
+    decltype(&secret_password_clearv_sync) clear = nullptr;
+    decltype(&secret_password_lookupv_binary_sync) lookup = nullptr;
+    decltype(&secret_error_get_quark) secretErrorQuark = nullptr;
+    decltype(&g_io_error_quark) ioErrorQuark = nullptr;
+    decltype(&g_dbus_error_quark) dbusErrorQuark = nullptr;
+
+    static const SecretLibrary *get()
+    {
+        static const SecretLibrary *loaded = [] () -> const SecretLibrary * {
+            void *handle = ::dlopen("libsecret-1.so.0", RTLD_NOW | RTLD_LOCAL);
+            if (!handle) {
+                qCWarning(OrvLog::config, "Keyring library not loaded: %s", ::dlerror());
+                return nullptr;
+            }
+            static SecretLibrary library;
+            const auto resolve = [handle](auto &function, const char *name) {
+                function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(handle, name));
+                return function != nullptr;
+            };
+            if (!resolve(library.valueNew, "secret_value_new") || !resolve(library.valueUnref, "secret_value_unref")
+                || !resolve(library.valueGet, "secret_value_get")
+                || !resolve(library.store, "secret_password_storev_binary_sync")
+                || !resolve(library.clear, "secret_password_clearv_sync")
+                || !resolve(library.lookup, "secret_password_lookupv_binary_sync")
+                || !resolve(library.secretErrorQuark, "secret_error_get_quark")
+                || !resolve(library.ioErrorQuark, "g_io_error_quark")
+                || !resolve(library.dbusErrorQuark, "g_dbus_error_quark")) {
+                qCWarning(OrvLog::config, "Keyring library incomplete");
+                return nullptr;
+            }
+            return &library;
+        }();
+        return loaded;
+    }
+};
+
+constexpr int kNoKeyring = -25291;
+
+SecretStoreError noLibrary(const QString &key)
+{
+    return SecretStoreError::keychain(kNoKeyring, key, QStringLiteral("libsecret-1.so.0 not loaded"));
+}
 
 const SecretSchema *genericPasswordSchema()
 {
@@ -43,15 +95,15 @@ using ErrorPtr = std::unique_ptr<GError, ErrorDeleter>;
 
 // The keyring's failures, mapped onto the status vocabulary the rest of the
 // application (and its user texts) speaks.
-SecretStoreError mapError(const GError *error, const QString &key)
+SecretStoreError mapError(const SecretLibrary &lib, const GError *error, const QString &key)
 {
     int status = -26276; // internal error
-    if (error->domain == secret_error_get_quark() && error->code == SECRET_ERROR_IS_LOCKED)
+    if (error->domain == lib.secretErrorQuark() && error->code == SECRET_ERROR_IS_LOCKED)
         status = SecretStoreError::kInteractionNotAllowed;
-    else if (error->domain == G_IO_ERROR && error->code == G_IO_ERROR_CANCELLED)
+    else if (error->domain == lib.ioErrorQuark() && error->code == G_IO_ERROR_CANCELLED)
         status = SecretStoreError::kUserCanceled;
-    else if (error->domain == G_DBUS_ERROR || error->domain == G_IO_ERROR)
-        status = -25291; // no keyring available
+    else if (error->domain == lib.dbusErrorQuark() || error->domain == lib.ioErrorQuark())
+        status = kNoKeyring;
     return SecretStoreError::keychain(status, key, QString::fromUtf8(error->message));
 }
 
@@ -64,17 +116,20 @@ SecretResult KeychainStore::setItem(const QString &key, const QString &value)
         qCWarning(OrvLog::config, "Keychain set failed for %s: encoding", qUtf8Printable(key));
         return std::unexpected(SecretStoreError::encoding(key));
     }
+    const SecretLibrary *lib = SecretLibrary::get();
+    if (!lib)
+        return std::unexpected(noLibrary(key));
     Attributes attributes(m_service, key);
     const QByteArray label = (m_service + QStringLiteral(" (") + key + u')').toUtf8();
-    SecretValue *secret = secret_value_new(data.constData(), data.size(), "text/plain");
+    SecretValue *secret = lib->valueNew(data.constData(), data.size(), "text/plain");
     GError *raw = nullptr;
     // Storing over the same attributes replaces the existing item.
-    secret_password_storev_binary_sync(genericPasswordSchema(), attributes.table.get(), SECRET_COLLECTION_DEFAULT,
-                                       label.constData(), secret, nullptr, &raw);
-    secret_value_unref(secret);
+    lib->store(genericPasswordSchema(), attributes.table.get(), SECRET_COLLECTION_DEFAULT, label.constData(), secret,
+               nullptr, &raw);
+    lib->valueUnref(secret);
     ErrorPtr error(raw);
     if (error) {
-        const SecretStoreError e = mapError(error.get(), key);
+        const SecretStoreError e = mapError(*lib, error.get(), key);
         qCWarning(OrvLog::config, "Keychain set failed for %s: %d", qUtf8Printable(key), e.status);
         return std::unexpected(e);
     }
@@ -83,12 +138,15 @@ SecretResult KeychainStore::setItem(const QString &key, const QString &value)
 
 SecretResult KeychainStore::deleteItem(const QString &key)
 {
+    const SecretLibrary *lib = SecretLibrary::get();
+    if (!lib)
+        return std::unexpected(noLibrary(key));
     Attributes attributes(m_service, key);
     GError *raw = nullptr;
-    secret_password_clearv_sync(genericPasswordSchema(), attributes.table.get(), nullptr, &raw);
+    lib->clear(genericPasswordSchema(), attributes.table.get(), nullptr, &raw);
     ErrorPtr error(raw);
     if (error) {
-        const SecretStoreError e = mapError(error.get(), key);
+        const SecretStoreError e = mapError(*lib, error.get(), key);
         qCWarning(OrvLog::config, "Keychain delete failed for %s: %d", qUtf8Printable(key), e.status);
         return std::unexpected(e);
     }
@@ -97,22 +155,24 @@ SecretResult KeychainStore::deleteItem(const QString &key)
 
 std::expected<std::optional<QString>, SecretStoreError> KeychainStore::getItem(const QString &key)
 {
+    const SecretLibrary *lib = SecretLibrary::get();
+    if (!lib)
+        return std::unexpected(noLibrary(key));
     Attributes attributes(m_service, key);
     GError *raw = nullptr;
-    SecretValue *secret = secret_password_lookupv_binary_sync(genericPasswordSchema(), attributes.table.get(),
-                                                              nullptr, &raw);
+    SecretValue *secret = lib->lookup(genericPasswordSchema(), attributes.table.get(), nullptr, &raw);
     ErrorPtr error(raw);
     if (error) {
-        const SecretStoreError e = mapError(error.get(), key);
+        const SecretStoreError e = mapError(*lib, error.get(), key);
         qCWarning(OrvLog::config, "Keychain get failed for %s: %d", qUtf8Printable(key), e.status);
         return std::unexpected(e);
     }
     if (!secret)
         return std::optional<QString>{};
     gsize length = 0;
-    const gchar *bytes = secret_value_get(secret, &length);
+    const gchar *bytes = lib->valueGet(secret, &length);
     const QByteArray data(bytes, qsizetype(length));
-    secret_value_unref(secret);
+    lib->valueUnref(secret);
     const QString text = QString::fromUtf8(data);
     if (text.toUtf8() != data) {
         qCWarning(OrvLog::config, "Keychain get failed for %s: decoding", qUtf8Printable(key));

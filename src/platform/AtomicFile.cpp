@@ -77,7 +77,8 @@ void syncFolder(const QString &file)
 
 } // namespace
 
-std::expected<void, QString> writeFileAtomically(const QString &path, const QByteArray &bytes, FileAccess access)
+std::expected<void, QString> writeFileAtomically(const QString &path, const QByteArray &bytes, FileAccess access,
+                                                 Durability durability)
 {
     const QString target = replacedFile(path);
     const QByteArray targetName = QFile::encodeName(target);
@@ -106,7 +107,7 @@ std::expected<void, QString> writeFileAtomically(const QString &path, const QByt
     // found out only after the rename, when the old content is gone.
     if (!writeAll(fd, bytes))
         return fail(errno);
-    if (::fsync(fd) != 0)
+    if (durability == Durability::synced && ::fsync(fd) != 0)
         return fail(errno);
     if (::close(fd) != 0) {
         const int error = errno;
@@ -118,7 +119,8 @@ std::expected<void, QString> writeFileAtomically(const QString &path, const QByt
         ::unlink(temporary.constData());
         return std::unexpected(errorText(error));
     }
-    syncFolder(target);
+    if (durability == Durability::synced)
+        syncFolder(target);
     return {};
 }
 

@@ -19,8 +19,12 @@ enum class FileAccess {
 // close are checked: a full disk or a size limit fails the call and leaves the old
 // file as it was. A symbolic link is followed, so the file it names is replaced.
 // The error is the platform's description, for the log.
+// `Durability::cache` skips the syncs: for files that can be made again whenever they
+// are found missing or empty (a crash may leave them so), where a sync only costs time.
+enum class Durability { synced, cache };
 [[nodiscard]] std::expected<void, QString> writeFileAtomically(const QString &path, const QByteArray &bytes,
-                                                               FileAccess access = FileAccess::ownerOnly);
+                                                               FileAccess access = FileAccess::ownerOnly,
+                                                               Durability durability = Durability::synced);
 
 // Indented JSON with object keys sorted (QJsonObject keeps them sorted).
 [[nodiscard]] std::expected<void, QString> writeJsonAtomically(const QString &path, const QJsonDocument &doc);

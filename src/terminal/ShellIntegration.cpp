@@ -258,6 +258,19 @@ QByteArray script(const char *body)
 
 std::mutex installLock; // two sessions starting at once write the folder once
 
+// The scripts, by their path under the folder.
+std::array<std::pair<QString, const char *>, 6> scripts()
+{
+    return {{
+        {QStringLiteral(".zshenv"), kZshenv},
+        {QStringLiteral(".zprofile"), kZprofile},
+        {QStringLiteral(".zshrc"), kZshrc},
+        {QStringLiteral(".zlogin"), kZlogin},
+        {kBashFile, kBashrc},
+        {kFishFolder + u"/orvane.fish", kFish},
+    }};
+}
+
 bool isCurrent(const QString &directory)
 {
     auto marker = readWholeFile(directory + u'/' + kMarkerFile);
@@ -265,33 +278,31 @@ bool isCurrent(const QString &directory)
         return false;
     QStringDecoder decoder(QStringDecoder::Utf8);
     const QString text = decoder(*marker);
-    if (decoder.hasError())
+    if (decoder.hasError() || text.trimmed() != QLatin1String(kVersion))
         return false;
-    return text.trimmed() == QLatin1String(kVersion) && QFileInfo::exists(directory + u"/.zshrc");
+    // Written without syncing: after a crash a script may be there but empty.
+    for (const auto &[name, body] : scripts()) {
+        if (QFileInfo(directory + u'/' + name).size() <= 0)
+            return false;
+    }
+    return true;
 }
 
 std::expected<void, QString> install(const QString &directory)
 {
-    if (!AppPaths::ensurePrivateDirectory(directory))
-        return std::unexpected(QStringLiteral("não foi possível criar a pasta %1").arg(directory));
-    const std::array<std::pair<QString, const char *>, 5> files{{
-        {QStringLiteral(".zshenv"), kZshenv},
-        {QStringLiteral(".zprofile"), kZprofile},
-        {QStringLiteral(".zshrc"), kZshrc},
-        {QStringLiteral(".zlogin"), kZlogin},
-        {kBashFile, kBashrc},
-    }};
-    for (const auto &[name, body] : files) {
-        if (auto written = writeFileAtomically(directory + u'/' + name, script(body)); !written)
+    const QString fishFolder = directory + u'/' + kFishFolder;
+    if (!AppPaths::ensurePrivateDirectory(directory) || !AppPaths::ensurePrivateDirectory(fishFolder))
+        return std::unexpected(QStringLiteral("não foi possível criar a pasta %1").arg(fishFolder));
+    // Made again whenever one is missing or empty, so not worth a sync each.
+    for (const auto &[name, body] : scripts()) {
+        if (auto written = writeFileAtomically(directory + u'/' + name, script(body), FileAccess::ownerOnly,
+                                               Durability::cache);
+            !written)
             return written;
     }
-    const QString fishFolder = directory + u'/' + kFishFolder;
-    if (!AppPaths::ensurePrivateDirectory(fishFolder))
-        return std::unexpected(QStringLiteral("não foi possível criar a pasta %1").arg(fishFolder));
-    if (auto written = writeFileAtomically(fishFolder + u"/orvane.fish", script(kFish)); !written)
-        return written;
     // Last: a run cut short leaves no current marker, so the next start installs again.
-    return writeFileAtomically(directory + u'/' + kMarkerFile, QByteArray(kVersion));
+    return writeFileAtomically(directory + u'/' + kMarkerFile, QByteArray(kVersion), FileAccess::ownerOnly,
+                               Durability::cache);
 }
 
 } // namespace

@@ -172,7 +172,7 @@ TEST_F(ApprovedRun, RunsAFrozenPlanFromTheModelEndToEndWithoutAskingTheModelAgai
     // The tools library's file actions, over this test's timeline and backups.
     RollbackStore rollback(base.path() + u8("/rollback"));
     ExecutorServices s = services();
-    s.files = ToolBackends::fileActions(&log, &rollback);
+    s.files = ToolBackends::fileActions(log, rollback);
     RunRecord record;
     auto executor = std::make_shared<AgentExecutor>(router, s);
     executors.append(executor);
@@ -559,7 +559,7 @@ TEST_F(ApprovedRun, AFileTheNativeToolOverwroteCanBeUndoneFromItsStep)
         "arguments": {"path": "x.txt", "content": "depois"}}]})");
     RollbackStore rollback(base.path() + u8("/rollback"));
     ExecutorServices s = services();
-    s.nativeTools = ToolBackends::nativeTools(&rollback);
+    s.nativeTools = ToolBackends::nativeTools(rollback);
     RunRecord record;
     run(record, freeze(plan), s);
 
@@ -641,8 +641,8 @@ TEST_F(ApprovedRun, TheApplicationsMemoryStoreAndMCPManagerServeTheRun)
     MemoryStore memories(base.path() + u8("/memory"));
     MCPManager manager(secrets);
     ExecutorServices s = services();
-    s.memory = ToolBackends::memories(&memories);
-    s.mcp = ToolBackends::mcpCalls(&manager);
+    s.memory = ToolBackends::memories(memories);
+    s.mcp = ToolBackends::mcpCalls(manager);
     RunRecord record;
     run(record, freeze(plan), s);
 

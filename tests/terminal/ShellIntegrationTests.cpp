@@ -92,12 +92,14 @@ TEST_F(Installation, ACurrentMarkerLeavesTheFolderAlone)
     EXPECT_TRUE(log.messages(u"terminal"_s).isEmpty());
 }
 
-TEST_F(Installation, AnOldMarkerOrAMissingZshrcReinstalls)
+TEST_F(Installation, AnOldMarkerAMissingOrAnEmptyScriptReinstalls)
 {
     const std::function<void(const QString &)> spoil[] = {
         [](const QString &dir) { EXPECT_TRUE(writeFileAtomically(dir + u"/.orvane-version"_s, "4").has_value()); },
         [](const QString &dir) { EXPECT_TRUE(QFile::remove(dir + u"/.zshrc"_s)); },
         [](const QString &dir) { EXPECT_TRUE(QFile::remove(dir + u"/.orvane-version"_s)); },
+        // What a crash can leave of a script written without a sync.
+        [](const QString &dir) { EXPECT_TRUE(QFile::resize(dir + u"/fish/vendor_conf.d/orvane.fish"_s, 0)); },
     };
     ASSERT_TRUE(ShellIntegration::installedDirectory(folder()));
     for (const auto &how : spoil) {
@@ -106,6 +108,7 @@ TEST_F(Installation, AnOldMarkerOrAMissingZshrcReinstalls)
         EXPECT_EQ(ShellIntegration::installedDirectory(folder()), folder());
         EXPECT_TRUE(fileText(file(u"orvane.bash"_s)).startsWith(kHeaderLines));
         EXPECT_TRUE(QFileInfo::exists(file(u".zshrc"_s)));
+        EXPECT_GT(QFileInfo(file(u"fish/vendor_conf.d/orvane.fish"_s)).size(), 0);
     }
 }
 

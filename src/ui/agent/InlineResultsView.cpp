@@ -14,6 +14,7 @@
 #include "ui/agent/RichOutputView.h"
 #include "ui/agent/VerificationLevelsView.h"
 #include "ui/base/ElidedLabel.h"
+#include "ui/base/MarkdownContentView.h"
 #include "ui/base/MiniSpinner.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/base/SymbolIcons.h"
@@ -603,14 +604,8 @@ public:
             v->addWidget(new VerificationLevelsView(verdict->levels, this));
         if (richOutput && RichOutputLayout::sections(*richOutput).any())
             v->addWidget(new RichOutputView(*richOutput, this));
-        // The summary is the model's Markdown; links are shown, never followed from here.
-        auto *text = new QLabel(this);
-        text->setTextFormat(Qt::MarkdownText);
-        text->setText(summary);
+        auto *text = new MarkdownContentView(summary, 11, 30, this);
         text->setObjectName(u"completionSummary"_s);
-        text->setWordWrap(true);
-        text->setOpenExternalLinks(false);
-        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
         v->addWidget(text);
         if (showHTML)
             v->addWidget(new HtmlPreviewPanel(*html, [view] { view->setCompletionShowsHTML(false); }, this));

@@ -298,7 +298,7 @@ TEST_F(AgentViews, TheCompletionCardShowsTheLevelsAndOpensTheRunsPageOnRequest)
     ASSERT_NE(pageView, nullptr);
     EXPECT_TRUE(pageView->toPlainText().contains(u"Relatório"_s));
     EXPECT_EQ(toggle()->toolTip(), u"Ver texto"_s);
-    EXPECT_NE(column.findChild<QLabel *>(u"completionSummary"_s), nullptr) << "the summary stays above the page";
+    EXPECT_NE(column.findChild<QWidget *>(u"completionSummary"_s), nullptr) << "the summary stays above the page";
 
     // Closed from inside: the toggle turns back.
     column.findChild<QToolButton *>(u"htmlPreviewClose"_s)->click();
@@ -616,8 +616,7 @@ TEST_F(AgentViews, TimelineListsFiltersRevertsAndClearsOnlyWhenAgreed)
     ASSERT_TRUE(QTest::qWaitFor([&] { return log->steps().isEmpty(); }, 5000));
     EXPECT_EQ(confirmations, 2);
     EXPECT_FALSE(view.selectedSessionId());
-    QTest::qWait(10);
-    EXPECT_TRUE(labelTexts(view).contains(u"Sem execuções ainda"_s));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return labelTexts(view).contains(u"Sem execuções ainda"_s); }, 5000));
 }
 
 // The context pack of a folder: the sections it names, the files it could not read,
