@@ -820,8 +820,9 @@ TEST_F(MissingToolRun, TheStepAsksAndRunsTheChosenAnswer)
         EXPECT_EQ(record.toolRequests.first().missingTool.toolName, u8("wget"));
         EXPECT_EQ(record.toolRequests.first().missingTool.failedCommand, u8("wget https://example.org/a.txt"));
         ASSERT_EQ(ran.size(), c.commandsRun) << ran.join(u8(" | ")).toStdString();
-        if (c.commandsRun == 2)
+        if (c.commandsRun == 2) {
             EXPECT_TRUE(ran.last().startsWith(u8("curl -L"))) << ran.last().toStdString();
+        }
         ASSERT_EQ(record.steps.size(), 1);
         EXPECT_EQ(record.steps.first().output.exitCode, c.exitCode);
     }

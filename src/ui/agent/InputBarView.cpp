@@ -434,9 +434,19 @@ InputBarView::InputBarView(Services services, QWidget *parent) : QWidget(parent)
     m_editor->onDownArrow = [this] { m_logic->navigateHistory(InputBarLogic::HistoryDirection::down); };
     m_editor->onEscape = [this] { m_logic->escape(); };
     m_editor->onTab = [this] { return m_logic->tab(); };
+    // A keystroke redraws the bar once the keys pause, once for a burst: a full redraw
+    // per key keeps the event loop from the keyboard's own events, and letters typed
+    // through a keymap that changes between keys (composed, remapped) came out wrong.
+    m_typingRefresh = new QTimer(this);
+    m_typingRefresh->setSingleShot(true);
+    m_typingRefresh->setInterval(kTypingRefreshMs);
+    connect(m_typingRefresh, &QTimer::timeout, this, &InputBarView::refresh);
     connect(m_editor, &QPlainTextEdit::textChanged, this, [this] {
-        if (m_logic)
-            m_logic->setInputText(m_editor->toPlainText());
+        if (!m_logic)
+            return;
+        m_typing = true;
+        m_logic->setInputText(m_editor->toPlainText());
+        m_typing = false;
     });
     connect(m_editor, &GrowingTextEditor::focusChanged, this, [this](bool focused) {
         m_focused = focused;
@@ -544,7 +554,15 @@ void InputBarView::rebind(InputBarLogic *logic)
     m_logic = nullptr; // no echo of the editor's text into the old state
     m_editor->setTextIfDifferent(logic->inputText());
     m_logic = logic;
-    m_logicChanged = connect(logic, &InputBarLogic::changed, this, &InputBarView::refresh);
+    m_logicChanged = connect(logic, &InputBarLogic::changed, this, [this] {
+        if (!m_typing) {
+            refresh();
+            return;
+        }
+        // The placeholder follows at once; the rest with the next redraw.
+        m_placeholder->setVisible(m_logic->inputText().isEmpty() && m_logic->attachments().isEmpty());
+        m_typingRefresh->start();
+    });
     m_logicText = connect(logic, &InputBarLogic::textReplaced, this,
                           [this] { m_editor->setTextIfDifferent(m_logic->inputText()); });
     m_logicFocus = connect(logic, &InputBarLogic::focusRequested, this,
@@ -569,6 +587,7 @@ void InputBarView::refresh()
 {
     if (!m_logic)
         return;
+    m_typingRefresh->stop();
     const bool shown = isShownForActiveTab();
     if (shown != m_shown) {
         m_shown = shown;

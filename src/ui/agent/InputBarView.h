@@ -18,6 +18,7 @@
 #include <functional>
 
 class QLabel;
+class QTimer;
 class QToolButton;
 class QVBoxLayout;
 
@@ -100,6 +101,9 @@ private:
     bool m_focused = false;
     bool m_shown = true;
 
+    static constexpr int kTypingRefreshMs = 60;
+    QTimer *m_typingRefresh = nullptr;
+    bool m_typing = false;
     QLabel *m_status = nullptr;
     QVBoxLayout *m_queueSlot = nullptr;
     QPointer<QueuedMessagesBar> m_queueBar;
