@@ -1,8 +1,10 @@
 // OrvaneTerm's entry: the command line, the crash handlers, one running instance per
 // user, then the application.
+#include "app/ApplicationRoot.h"
 #include "app/LaunchArguments.h"
 #include "app/SingleInstance.h"
 #include "ui/shell/OrvOperatorApp.h"
+#include "ui/editor/PreviewSchemes.h"
 #include "ui/shell/QtTranslations.h"
 #include "utils/CrashHandler.h"
 #include "utils/CrashLog.h"
@@ -28,6 +30,8 @@ int main(int argc, char **argv)
         }
     }
 
+    // The preview pages' schemes exist only when made known before the application.
+    orv::PreviewSchemes::registerSchemes();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("OrvaneTerm"));
     QApplication::setApplicationVersion(QStringLiteral(ORV_VERSION));
@@ -54,7 +58,9 @@ int main(int argc, char **argv)
     if (*role == orv::SingleInstance::Role::secondary)
         return 0;
 
-    orv::OrvOperatorApp application;
+    // The services are built once, here, and handed down.
+    orv::ApplicationRoot root;
+    orv::OrvOperatorApp application(root);
     QObject::connect(&instance, &orv::SingleInstance::messageReceived, &application,
                      &orv::OrvOperatorApp::handleHandOff);
     application.start(request);

@@ -55,7 +55,7 @@ public:
         std::function<void(const AgentPlan &, int round)> onPlanUpdate;
         std::function<void(const QString &summary, const std::optional<RichOutput> &)> onComplete;
         std::function<void(const QString &error)> onError;
-        std::function<void(const ToolInstallRequest &)> onToolMissing; // never raised by an approved run
+        std::function<void(const ToolInstallRequest &)> onToolMissing;
         std::function<void(const SudoPasswordRequest &)> onSudoNeeded;
         std::function<void(const ExecutionPlan &)> onExecutionPlanUpdate;
         std::function<void(const ExecutionStep &)> onExecutionStepUpdate;
@@ -64,7 +64,7 @@ public:
         std::function<void(const AgentActionRequest &)> onAction;
     };
 
-    explicit AgentExecutor(ModelRouter router, ExecutorServices services = ExecutorServices::shared());
+    AgentExecutor(ModelRouter router, ExecutorServices services);
     ~AgentExecutor();
     AgentExecutor(const AgentExecutor &) = delete;
     AgentExecutor &operator=(const AgentExecutor &) = delete;

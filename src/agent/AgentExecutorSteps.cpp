@@ -174,6 +174,11 @@ StepResult AgentRun::executeStep(const AgentCommand &command, int index, int tot
     if (m_cancel.isCancelled())
         return cancelled();
 
+    if (!output.succeeded())
+        output = handleMissingTool(line, output);
+    if (m_cancel.isCancelled())
+        return cancelled();
+
     if (m_log)
         m_log->logStepResult(index, line, output, risk);
 

@@ -78,6 +78,9 @@ private:
     void commandStage();
     StepResult executeStep(const AgentCommand &command, int index, int totalCommands,
                            const std::optional<ExecutionStep> &executionStep);
+    // A failed step's missing program: the suggestion applied, or the user asked.
+    CommandOutput handleMissingTool(const QString &line, const CommandOutput &failed);
+    CommandOutput runReplacement(const QString &line, const CommandOutput &failed);
     PlanVerdict evaluateVerdict();
     void closingStage(const PlanVerdict &verdict);
 

@@ -30,6 +30,9 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <mutex>
+#include <utility>
+
 Q_LOGGING_CATEGORY(lcSessionRun, "orv.agent.orchestration", QtWarningMsg)
 
 namespace orv {
@@ -154,6 +157,30 @@ void retireExecutor(QList<std::shared_ptr<AgentExecutor>> &retired, std::shared_
     });
 }
 
+// The newest streamed text of a plan request, handed from the generation's thread to the
+// GUI thread: one post on its way at a time, which takes whatever is newest by then.
+class PlanStreamMailbox {
+public:
+    // Whether the caller must post: no post is on its way yet.
+    bool put(const QString &text)
+    {
+        std::lock_guard lock(m_lock);
+        m_text = text;
+        return !std::exchange(m_posted, true);
+    }
+    QString take()
+    {
+        std::lock_guard lock(m_lock);
+        m_posted = false;
+        return m_text;
+    }
+
+private:
+    std::mutex m_lock;
+    QString m_text;
+    bool m_posted = false;
+};
+
 // Runs `work` on the GUI thread, later, unless the session is gone.
 void postTo(QPointer<AgentSession> session, std::function<void(AgentSession &)> work)
 {
@@ -164,6 +191,23 @@ void postTo(QPointer<AgentSession> session, std::function<void(AgentSession &)> 
                 work(*session);
         },
         Qt::QueuedConnection);
+}
+
+// The chunk callback of a plan request: the reply as it streams in goes to the thinking
+// card, unless the generation was cancelled or superseded (`current` says no) by then.
+ChunkCallback planStreamForwarder(QPointer<AgentSession> self, CancellationToken token,
+                                  std::function<bool(const AgentSession &)> current)
+{
+    auto mailbox = std::make_shared<PlanStreamMailbox>();
+    return [self, token, current, mailbox](const QString &soFar) {
+        if (!mailbox->put(soFar))
+            return;
+        postTo(self, [token, current, mailbox](AgentSession &s) {
+            const QString text = mailbox->take();
+            if (!token.isCancelled() && current(s))
+                s.setStream(text);
+        });
+    };
 }
 
 } // namespace
@@ -266,9 +310,12 @@ void AgentSession::startPlanning(const TerminalTab &tab, const QString &text,
     ++d->generationsInFlight;
     QPointer<AgentSession> self(this);
     auto generated = std::make_shared<Generated>(Generated{tab, text, input, snapshot, amendingObjective});
+    const ChunkCallback onChunk = planStreamForwarder(self, token, [ticket](const AgentSession &s) {
+        return s.d->ticket == ticket && s.d->generationsInFlight > 0;
+    });
     QThreadPool::globalInstance()->start([=] {
         generated->result = PlanPreviewGenerator::generateValidatedPlan(
-            input, PlanPreviewGenerator::kAttempts, PlanPreviewGenerator::routerGenerator(router, token),
+            input, PlanPreviewGenerator::kAttempts, PlanPreviewGenerator::routerGenerator(router, token, {}, {}, onChunk),
             standardPlanChecks(), environment);
         if (generated->result && !token.isCancelled()) {
             const QString objective = PlanTemplate::effectiveObjective(input.userMessage, input.conversationTurns);
@@ -283,6 +330,7 @@ void AgentSession::startPlanning(const TerminalTab &tab, const QString &text,
             // Cancelled or superseded: dropped, and nothing goes back into the queue.
             if (token.isCancelled() || s.d->ticket != ticket)
                 return;
+            s.setStream(std::nullopt);
             s.onPlanGenerated(*generated);
         });
     });
@@ -723,9 +771,12 @@ void AgentSession::requestFollowUp(const TerminalTab &tab)
     const MCPCallRisk::ReadOnlyHints mcpHints = mcpReadOnlyHints();
     auto generated = std::make_shared<Generated>(Generated{tab, chain.request, input, snapshot, std::nullopt});
     QPointer<AgentSession> self(this);
+    const ChunkCallback onChunk = planStreamForwarder(self, token, [ticket](const AgentSession &s) {
+        return s.d->ticket == ticket && s.d->generationsInFlight > 0;
+    });
     QThreadPool::globalInstance()->start([=] {
         auto result = PlanPreviewGenerator::generateValidatedPlan(
-            input, PlanPreviewGenerator::kAttempts, PlanPreviewGenerator::routerGenerator(router, token),
+            input, PlanPreviewGenerator::kAttempts, PlanPreviewGenerator::routerGenerator(router, token, {}, {}, onChunk),
             standardPlanChecks(), environment);
         // An empty answer that the checks refused is still the model's answer: whether
         // the objective is open is the chain's question below.
@@ -745,7 +796,8 @@ void AgentSession::requestFollowUp(const TerminalTab &tab)
             const QString prompt = FollowUpRules::continueTowardObjectivePrompt(
                 environment.scratchStore().compactUserText(chain.request, QStringLiteral("pedido")), *result,
                 followUpMessage);
-            const LLMResult<AgentPlan> next = router.generatePlan(input.replacingUserMessage(prompt), token);
+            const LLMResult<AgentPlan> next =
+                router.generatePlanStreaming(input.replacingUserMessage(prompt), onChunk, token);
             attempts = n;
             if (!next)
                 break; // the plan in hand goes on as it is
@@ -763,6 +815,7 @@ void AgentSession::requestFollowUp(const TerminalTab &tab)
             --s.d->generationsInFlight;
             if (token.isCancelled() || s.d->ticket != ticket)
                 return;
+            s.setStream(std::nullopt);
             s.onFollowUpGenerated(*generated);
         });
     });

@@ -5,6 +5,7 @@
 // once, by the first answer; later answers change nothing.
 #include "terminal/SudoManager.h"
 #include "tools/ToolAvailabilityChecker.h"
+#include "tools/ToolInstallCard.h"
 
 #include <QString>
 
@@ -32,6 +33,8 @@ public:
     // Blocks the calling thread until an answer arrives.
     SudoPasswordResponse wait() const;
     bool isResumed() const;
+    // Tells one question from another: copies of one continuation share it.
+    const void *identity() const { return d.get(); }
 
 private:
     struct State;
@@ -44,8 +47,6 @@ struct SudoPasswordRequest {
     QString command; // as shown to the user: secrets masked
     SudoContinuation continuation;
 };
-
-enum class ToolInstallResponse { installTool, useAlternative, skip };
 
 // Shared by the code that waits for the answer and the application that shows the
 // question. Thread-safe.

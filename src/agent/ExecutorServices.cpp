@@ -11,23 +11,23 @@
 
 namespace orv {
 
-ExecutorServices ExecutorServices::shared()
+ExecutorServices ExecutorServices::application(const Stores &stores)
 {
     ExecutorServices services;
-    services.logger = &SessionLogger::shared();
-    services.crashLog = &CrashLog::shared();
-    services.executionLog = &ExecutionLogStore::shared();
-    services.sudo = &SudoManager::shared();
+    services.logger = &stores.logger;
+    services.crashLog = &stores.crashLog;
+    services.executionLog = &stores.executionLog;
+    services.sudo = &stores.sudo;
     services.runCommand = [](const QString &command, const std::optional<QString> &workingDirectory,
                              std::optional<double> timeoutSeconds, const std::optional<QString> &sudoPassword,
                              const std::function<void(const QString &)> &onInputPrompt,
                              const CancellationToken &cancel) {
         return CommandExecutor::run(command, workingDirectory, timeoutSeconds, sudoPassword, onInputPrompt, cancel);
     };
-    services.files = ToolBackends::fileActions();
-    services.nativeTools = ToolBackends::nativeTools();
-    services.mcp = ToolBackends::mcpCalls();
-    services.memory = ToolBackends::memories();
+    services.files = ToolBackends::fileActions(stores.executionLog, stores.rollback);
+    services.nativeTools = ToolBackends::nativeTools(stores.rollback);
+    services.mcp = ToolBackends::mcpCalls(stores.mcp);
+    services.memory = ToolBackends::memories(stores.memory);
     services.readRichOutput = &ResponsePresenter::derive;
     // Git actions, skills and the pending WhatsApp check join here as their subsystems
     // arrive.

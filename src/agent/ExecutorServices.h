@@ -1,6 +1,6 @@
 #pragma once
 // What an agent run calls outside itself, one small interface per kind of action, so
-// that each backend is wired in one place (ExecutorServices::shared()). Without a
+// that each backend is wired in one place (ExecutorServices::application()). Without a
 // backend (this build has no git engine or skill store yet)
 // every action of its kind fails with a text that says so, so a plan never reports
 // success for work that did not happen.
@@ -31,6 +31,9 @@ namespace orv {
 
 class CrashLog;
 class ExecutionLogStore;
+class MCPManager;
+class MemoryStore;
+class RollbackStore;
 class SessionLogger;
 class SudoManager;
 struct ConversationTurn;
@@ -158,10 +161,22 @@ struct ExecutorServices {
 
     // The pause after a slow-command warning.
     std::chrono::milliseconds slowCommandPause{1500};
+    // How long a missing-tool question waits for the user before it skips.
+    std::chrono::milliseconds toolInstallWait{90000};
 
-    // The application's own: the shared stores, the background runner, and the
-    // backends this build has.
-    static ExecutorServices shared();
+    // The stores and managers the application's backends run over.
+    struct Stores {
+        SessionLogger &logger;
+        CrashLog &crashLog;
+        ExecutionLogStore &executionLog;
+        RollbackStore &rollback;
+        SudoManager &sudo;
+        MCPManager &mcp;
+        MemoryStore &memory;
+    };
+    // The application's own: its stores, the background runner, and the backends this
+    // build has.
+    static ExecutorServices application(const Stores &stores);
 };
 
 // The texts of the backends this build does not have.

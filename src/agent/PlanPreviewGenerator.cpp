@@ -235,10 +235,12 @@ std::expected<AgentPlan, Error> generateValidatedPlan(const AgentInput &input, i
 }
 
 PlanGenerator routerGenerator(const ModelRouter &router, const CancellationToken &cancel,
-                              ModelRouter::ToolCallCallback onToolCall, ModelRouter::StatusCallback onStatus)
+                              ModelRouter::ToolCallCallback onToolCall, ModelRouter::StatusCallback onStatus,
+                              ChunkCallback onChunk)
 {
     auto toolPhaseDone = std::make_shared<bool>(false);
-    return [&router, cancel, onToolCall, onStatus, toolPhaseDone](const AgentInput &input) -> LLMResult<AgentPlan> {
+    return [&router, cancel, onToolCall, onStatus, onChunk,
+            toolPhaseDone](const AgentInput &input) -> LLMResult<AgentPlan> {
         // The tool phase carries no images: a request with pictures for a model that
         // sees them goes straight to the plan request, which sends them.
         if (!*toolPhaseDone && !ModelRouter::takesVisionPath(input)) {
@@ -255,6 +257,8 @@ PlanGenerator routerGenerator(const ModelRouter &router, const CancellationToken
                 qCWarning(OrvLog::ai, "Tool calling answer is no plan, falling back to plan mode");
             }
         }
+        if (onChunk)
+            return router.generatePlanStreaming(input, onChunk, cancel);
         return router.generatePlan(input, cancel);
     };
 }

@@ -84,9 +84,10 @@ QString repairInstruction(PlanHarnessError error, int attempt, const AgentInput 
 // model can call tools, the read-only tool-calling phase runs first and its final answer
 // is read as the plan; a failure of that phase other than a cancellation (and an answer
 // that is no plan) falls back to the plain plan request, as every later attempt does.
+// With `onChunk` the plan request streams its reply to it (the whole text so far).
 PlanGenerator routerGenerator(const ModelRouter &router, const CancellationToken &cancel,
                               ModelRouter::ToolCallCallback onToolCall = {},
-                              ModelRouter::StatusCallback onStatus = {});
+                              ModelRouter::StatusCallback onStatus = {}, ChunkCallback onChunk = {});
 
 } // namespace PlanPreviewGenerator
 

@@ -60,7 +60,10 @@ TabPrompt PromptEnvironment::tabPrompt(TabMode mode) const
 
 const AgentScratchStore &PromptEnvironment::scratchStore() const
 {
-    return scratch ? *scratch : *AgentScratchStore::shared();
+    // standard() and every caller's own environment set it: none is a wiring fault.
+    if (!scratch)
+        qFatal("A prompt environment was used without its scratch store");
+    return *scratch;
 }
 
 } // namespace orv

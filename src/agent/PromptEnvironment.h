@@ -80,7 +80,7 @@ struct PromptEnvironment {
     // The prompt of a tab of this kind: the registered kind's parts, the shell's
     // (TabPrompts::shell()) for a part it leaves empty or a kind nobody registered.
     TabPrompt tabPrompt(TabMode mode) const;
-    // The store of `scratch`, else the application's shared one.
+    // The store of `scratch`, which every environment is made with.
     const AgentScratchStore &scratchStore() const;
 };
 

@@ -60,25 +60,27 @@ private:
 
 class NativeTools final : public NativeToolRunning {
 public:
-    explicit NativeTools(RollbackStore *rollback) : m_rollback(rollback) {}
+    explicit NativeTools(RollbackStore &rollback) : m_rollback(rollback) {}
     std::unique_ptr<NativeToolSession> openApproved(const QString &folder, int maxOutputChars) override
     {
         OrvToolEnvironment environment;
-        environment.rollbackStore = m_rollback;
+        environment.rollbackStore = &m_rollback;
         return std::make_unique<ApprovedToolSession>(folder, std::move(environment), maxOutputChars);
     }
 
 private:
-    RollbackStore *m_rollback;
+    RollbackStore &m_rollback;
 };
 
 class MCPCalls final : public MCPToolRunning {
 public:
-    explicit MCPCalls(MCPManager *manager) : m_manager(manager) {}
+    explicit MCPCalls(MCPManager &manager) : m_manager(&manager) {}
     MCPCallOutcome callTool(const MCPToolCall &call, const CancellationToken &cancel) override
     {
-        MCPManager *manager = m_manager ? m_manager.data() : &MCPManager::shared();
         const auto failed = [](const QString &text) { return MCPCallOutcome{text, true}; };
+        MCPManager *manager = m_manager.data();
+        if (!manager)
+            return failed(QStringLiteral("Erro: o gerenciador MCP foi encerrado."));
         if (QThread::currentThread() == manager->thread())
             return failed(QStringLiteral("Erro: a chamada MCP não pode esperar na própria thread do gerenciador."));
         auto promise = std::make_shared<std::promise<MCPCallOutcome>>();
@@ -112,15 +114,15 @@ private:
 
 class Memories final : public MemoryUpdating {
 public:
-    explicit Memories(MemoryStore *store) : m_store(store) {}
+    explicit Memories(MemoryStore &store) : m_store(store) {}
     int applyUpdates(const QList<MemoryUpdate> &updates) override
     {
         // The store hands a call from another thread over to its own and waits.
-        return (m_store ? *m_store : MemoryStore::shared()).applyUpdates(updates);
+        return m_store.applyUpdates(updates);
     }
 
 private:
-    MemoryStore *m_store;
+    MemoryStore &m_store;
 };
 
 class Folders final : public FolderPlanning {
@@ -156,25 +158,22 @@ public:
 
 } // namespace
 
-std::shared_ptr<FileActionRunning> fileActions(ExecutionLogStore *log, RollbackStore *rollback)
+std::shared_ptr<FileActionRunning> fileActions(ExecutionLogStore &log, RollbackStore &rollback)
 {
-    FileActionExecutor::Services services;
-    services.log = log;
-    services.rollback = rollback;
-    return std::make_shared<FileActions>(std::move(services));
+    return std::make_shared<FileActions>(FileActionExecutor::Services{log, rollback, nullptr, {}});
 }
 
-std::shared_ptr<NativeToolRunning> nativeTools(RollbackStore *rollback)
+std::shared_ptr<NativeToolRunning> nativeTools(RollbackStore &rollback)
 {
     return std::make_shared<NativeTools>(rollback);
 }
 
-std::shared_ptr<MCPToolRunning> mcpCalls(MCPManager *manager)
+std::shared_ptr<MCPToolRunning> mcpCalls(MCPManager &manager)
 {
     return std::make_shared<MCPCalls>(manager);
 }
 
-std::shared_ptr<MemoryUpdating> memories(MemoryStore *store)
+std::shared_ptr<MemoryUpdating> memories(MemoryStore &store)
 {
     return std::make_shared<Memories>(store);
 }

@@ -16,15 +16,13 @@ class RollbackStore;
 
 namespace ToolBackends {
 
-// Null stores: the shared ones.
-std::shared_ptr<FileActionRunning> fileActions(ExecutionLogStore *log = nullptr, RollbackStore *rollback = nullptr);
-std::shared_ptr<NativeToolRunning> nativeTools(RollbackStore *rollback = nullptr);
+std::shared_ptr<FileActionRunning> fileActions(ExecutionLogStore &log, RollbackStore &rollback);
+std::shared_ptr<NativeToolRunning> nativeTools(RollbackStore &rollback);
 const FolderPlanning &folderPlanning();
 // Each call is made on the manager's (GUI) thread while the run's worker waits; a
-// cancelled run stops waiting and gets a failed outcome. Null: the shared manager.
-std::shared_ptr<MCPToolRunning> mcpCalls(MCPManager *manager = nullptr);
-// Null: the shared store.
-std::shared_ptr<MemoryUpdating> memories(MemoryStore *store = nullptr);
+// cancelled run stops waiting and gets a failed outcome.
+std::shared_ptr<MCPToolRunning> mcpCalls(MCPManager &manager);
+std::shared_ptr<MemoryUpdating> memories(MemoryStore &store);
 
 } // namespace ToolBackends
 

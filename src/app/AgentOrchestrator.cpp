@@ -11,6 +11,7 @@
 #include "agent/SessionSummarizer.h"
 #include "app/AgentSessions.h"
 #include "app/AppState.h"
+#include "app/EditorState.h"
 #include "app/TabListState.h"
 #include "config/AgentSettings.h"
 #include "config/ConfigStore.h"
@@ -82,8 +83,6 @@ AgentOrchestrator::Services AgentOrchestrator::completed(Services s)
     }
     if (!s.tabKinds)
         s.tabKinds = app.sharedTabKinds();
-    if (!s.executorServices)
-        s.executorServices = [] { return ExecutorServices::shared(); };
     if (!s.writablePaths)
         s.writablePaths = [&app] { return app.configStore().get(Settings::autonomyWritablePaths); };
     if (!s.askDryRun) {
@@ -97,13 +96,6 @@ AgentOrchestrator::Services AgentOrchestrator::completed(Services s)
                 cancelDryRun();
         };
     }
-    if (!s.mcpToolsContext) {
-        s.mcpToolsContext = [&app](const QString &request) {
-            return MCPManager::shared().buildToolsContext(request, app.configStore().get(Settings::mcpServers));
-        };
-    }
-    if (!s.mcpReadOnlyHints)
-        s.mcpReadOnlyHints = [] { return MCPManager::shared().readOnlyHints(); };
     if (!s.browserAgent)
         s.browserAgent = [this](const QUuid &tabId) { return m_browserAgents.value(tabId).lock(); };
     if (!s.appendHistory)
@@ -409,8 +401,15 @@ QString AgentOrchestrator::buildFullAgentContext(const TerminalTab &tab, const Q
         sources.modeContext = context({tab, pane.isNull() ? std::nullopt : std::optional(pane), userMessage,
                                        session ? session->state().explorerSelectionPaths : QStringList()});
     }
+    // Open editors are described from their buffers (unsaved edits included).
+    GlobalContextServices editorServices;
+    EditorState &editors = m_app.editors();
+    editorServices.editorBlock = [&editors](const TerminalTab &t, const QString &label, int maxBytes) {
+        return editors.promptBlock(t, label, maxBytes);
+    };
+    editorServices.editorFullText = [&editors](const TerminalTab &t) { return editors.fullTextForShare(t); };
     sources.globalContext = GlobalContextBuilder::globalContext(userMessage, tab, m_app.activeTabId(), m_app.tabs(),
-                                                                m_app.agents().browserURL(), {});
+                                                                m_app.agents().browserURL(), editorServices);
     // Only the tab's own registered shell: asking must not start one.
     if (const auto session = m_app.sessionManager().find(tab.id)) {
         for (const TerminalBlock &block : session->blockRecorder()->blocks()) {

@@ -36,8 +36,9 @@ struct AgentFileMutation;
 class AgentOrchestrator : public QObject {
     Q_OBJECT
 public:
-    // The sessions' services; members left unset get the application's own (the
-    // router over the settings, the shared backends, the live tabs and shells).
+    // The sessions' services; members left unset get the application's own wiring (the
+    // router over the settings, the live tabs and shells, the dry-run slot, the history);
+    // the run's backends come from the composition root (ApplicationRoot::wireAgents).
     using Services = AgentSessionServices;
 
     explicit AgentOrchestrator(AppState &app, QObject *parent = nullptr);

@@ -7,6 +7,7 @@
 #include "app/AgentOrchestrator.h"
 #include "app/BackgroundProcessState.h"
 #include "app/DockPresenter.h"
+#include "app/EditorState.h"
 #include "app/PanelState.h"
 #include "app/AgentSessions.h"
 #include "app/TabListState.h"
@@ -60,6 +61,7 @@ AppState::AppState(const Services &services, QObject *parent)
       m_sessionManager(std::make_unique<TerminalSessionManager>(services.sessions)),
       m_agentRuns(std::make_unique<AgentOrchestrator>(*this))
 {
+    m_editors = std::make_unique<EditorState>(*this);
     // The launcher badge counts the busy tabs; it follows the sessions' phases.
     connect(m_agents.get(), &AgentSessions::runningCountChanged, this,
             [this](qint64 count) { m_dock.updateAgentBadge(int(count)); });

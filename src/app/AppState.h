@@ -12,6 +12,7 @@
 //   with typed signals per aspect;
 // - agentRuns(): the wiring of the sessions to the tabs and services (AgentOrchestrator).
 // - notifications(): the in-app inbox of what waits for the user (AgentNotificationCenter).
+// - editors(): the open buffer of every editor tab and the editor's hooks (EditorState).
 // A new subsystem adds its own state object beside these and is wired here; it does not
 // add members to this class.
 //
@@ -44,12 +45,15 @@
 //   workspaceOpenExplorerRequested(path), showWhatsNewRequested(): emitted by their
 //   posters (drop-down window and Ctrl+L, the explorer's path bar, the menus) through
 //   the request...() methods; the views listen.
+// - agentRequested(request, attachments): a view's question for the selected tab's agent
+//   (requestAgent); the root view hands it to its request sink.
 // - "openFileInEditor" is the slot openFileInEditorRequested(path): it opens the file
 //   in an editor tab on the next turn of the event loop, unless the state is gone.
 // - The terminal font size change is ConfigStore::changed for Settings::terminalFontSize.
 #include "config/OrvWorkspace.h"
 #include "config/SavedSession.h"
 #include "models/ApprovalMode.h"
+#include "models/FileAttachment.h"
 #include "models/MosaicNode.h"
 #include "models/SettingsPane.h"
 #include "models/TabMode.h"
@@ -74,6 +78,7 @@ class AgentOrchestrator;
 class BackgroundProcessState;
 class ConfigStore;
 class DockPresenter;
+class EditorState;
 class OrvPersistence;
 class OrvWorkspaceStore;
 class PanelState;
@@ -133,6 +138,8 @@ public:
     // The wiring of the agent sessions to the tabs and the application's services.
     AgentOrchestrator &agentRuns() const { return *m_agentRuns; }
     AgentNotificationCenter &notifications() const { return *m_notifications; }
+    // The open buffer of every editor tab (EditorState).
+    EditorState &editors() const { return *m_editors; }
 
     ConfigStore &configStore() const;
     TerminalSessionManager &sessionManager() const;
@@ -249,6 +256,11 @@ public:
     void requestWorkspaceOpenTerminal(const QString &path) { Q_EMIT workspaceOpenTerminalRequested(path); }
     void requestWorkspaceOpenExplorer(const QString &path) { Q_EMIT workspaceOpenExplorerRequested(path); }
     void requestShowWhatsNew() { Q_EMIT showWhatsNewRequested(); }
+    // A view asks the selected tab's agent (an explorer pane, about the pictures it shows).
+    void requestAgent(const QString &request, const QList<FileAttachment> &attachments)
+    {
+        Q_EMIT agentRequested(request, attachments);
+    }
 
 public Q_SLOTS:
     // The "openFileInEditor" notification: opens the file on the next turn of the
@@ -264,6 +276,7 @@ Q_SIGNALS:
     void workspaceOpenTerminalRequested(const QString &path);
     void workspaceOpenExplorerRequested(const QString &path);
     void showWhatsNewRequested();
+    void agentRequested(const QString &request, const QList<orv::FileAttachment> &attachments);
 
 private:
     // Holds back the after-change tail of the operations called inside one operation,
@@ -325,6 +338,7 @@ private:
     bool m_tailPending = false;
     quint64 m_resumeTicket = 0;
 
+    friend class EditorState;
     std::unique_ptr<TabListState> m_tabList;
     std::unique_ptr<PanelState> m_panels;
     std::unique_ptr<BackgroundProcessState> m_background;
@@ -335,6 +349,7 @@ private:
     std::unique_ptr<TerminalSessionManager> m_sessionManager;
     // After the shells, so it goes first: its runs are stopped while their shells live.
     std::unique_ptr<AgentOrchestrator> m_agentRuns;
+    std::unique_ptr<EditorState> m_editors;
 };
 
 } // namespace orv

@@ -10,6 +10,8 @@
 #include "config/ConfigStore.h"
 #include "config/GeneralSettings.h"
 #include "config/OrvWorkspaceStore.h"
+#include "editor/TextFileTypes.h"
+#include "platform/DesktopOpener.h"
 #include "platform/PathProbe.h"
 
 namespace orv {
@@ -190,8 +192,12 @@ void AppState::openWorkspaceResource(const OrvWorkspaceResource &resource)
         addGitTab(resource.target, false);
         return;
     case OrvWorkspaceResource::Kind::file:
-        // Needs the editor's text-file types to choose between an editor tab and the
-        // desktop's default application; nothing opens until the editor exists.
+        // Text files and pictures open in the editor, anything else in its default
+        // application.
+        if (TextFileTypes::shouldOpenInternally(expandTilde(resource.target)))
+            openFileInEditor(resource.target);
+        else
+            DesktopOpener::openWithDefaultApplication(expandTilde(resource.target));
         return;
     case OrvWorkspaceResource::Kind::url: {
         const QUrl url(resource.target, QUrl::StrictMode);

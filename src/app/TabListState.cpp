@@ -154,6 +154,11 @@ qint64 TabListState::editorBufferReloadToken(const QUuid &tabId) const
     return m_editorBufferReloadGeneration.value(tabId, 0);
 }
 
+void TabListState::bumpEditorBufferReloadToken(const QUuid &tabId)
+{
+    ++m_editorBufferReloadGeneration[tabId];
+}
+
 void TabListState::markDiskAnalyzerAutoScan(const QUuid &tabId)
 {
     m_diskAnalyzerAutoScanTabs.insert(tabId);

@@ -64,6 +64,8 @@ public:
     // mosaic tab (its first pane when none is focused), otherwise the tab's own id.
     QUuid effectiveSessionId(const TerminalTab &tab) const;
     qint64 editorBufferReloadToken(const QUuid &tabId) const;
+    // The tab's editor buffer was opened again from disk.
+    void bumpEditorBufferReloadToken(const QUuid &tabId);
     void markDiskAnalyzerAutoScan(const QUuid &tabId);
     bool diskAnalyzerMayScanOnAppear(const std::optional<QUuid> &tabId) const;
     // Drops every mark of the tab (its focused pane with a signal).

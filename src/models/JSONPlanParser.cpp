@@ -94,6 +94,11 @@ void setLogFilter(std::function<QString(const QString &)> filter)
     logFilter() = std::move(filter);
 }
 
+bool hasLogFilter()
+{
+    return bool(logFilter());
+}
+
 Result<AgentPlan> parse(const QString &reply)
 {
     std::optional<AgentPlan> plan;

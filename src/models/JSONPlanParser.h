@@ -25,6 +25,7 @@ namespace orv::JSONPlanParser {
 // above this library, so the application installs it. Without one only the reply's
 // length is logged.
 void setLogFilter(std::function<QString(const QString &)> filter);
+bool hasLogFilter();
 
 // parse(), or else a plan that only answers: titled "Resposta", the trimmed reply as
 // its explanation (a fixed sentence when the reply is blank). Never fails.

@@ -43,6 +43,28 @@ bool openWithDefaultApplication(const QString &path)
     return startOpener(path);
 }
 
+bool isOpenableWebLink(const QUrl &url)
+{
+    if (!url.isValid())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("mailto"))
+        return !url.path().isEmpty();
+    return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
+}
+
+bool openWebLink(const QUrl &url)
+{
+    if (!isOpenableWebLink(url)) {
+        qCInfo(OrvLog::general, "Link not opened: %s", qUtf8Printable(url.scheme()));
+        return false;
+    }
+    const bool started = QProcess::startDetached(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)});
+    if (!started)
+        qCWarning(OrvLog::general, "xdg-open could not be started for a link");
+    return started;
+}
+
 void reveal(const QStringList &paths)
 {
     if (paths.isEmpty())

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+class QUrl;
+
 namespace orv::DesktopOpener {
 
 // xdg-open with the file's address (so a name that looks like an option stays a
@@ -19,5 +21,11 @@ inline void reveal(const QString &path)
 {
     reveal(QStringList{path});
 }
+
+// An outside link from shown content (a preview page, a model's Markdown): only http,
+// https and mailto addresses open, through xdg-open; any other scheme (file, javascript,
+// a custom handler) is refused and false returned.
+bool isOpenableWebLink(const QUrl &url);
+bool openWebLink(const QUrl &url);
 
 } // namespace orv::DesktopOpener

@@ -1,5 +1,6 @@
 #include "tools/FileActionExecutor.h"
 
+#include "editor/TextFileTypes.h"
 #include "files/FileNames.h"
 #include "models/FileActionParameterParser.h"
 #include "platform/DesktopOpener.h"
@@ -15,7 +16,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMetaMethod>
-#include <QMimeDatabase>
 
 namespace orv {
 
@@ -25,13 +25,10 @@ namespace {
 
 class SystemDesktop final : public FileActionDesktop {
 public:
-    // Text and pictures open in the application's editor once something listens for it.
+    // The editor's own rule (text types and pictures) once something listens for it.
     bool opensInEditor(const QString &path) const override
     {
-        if (!ToolNotices::shared().editorListens())
-            return false;
-        const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
-        return type.inherits(QStringLiteral("text/plain")) || type.name().startsWith(u"image/");
+        return ToolNotices::shared().editorListens() && TextFileTypes::shouldOpenInternally(path);
     }
     void openInEditor(const QString &path) override { Q_EMIT ToolNotices::shared().openFileInEditorRequested(path); }
     void openWithDefaultApplication(const QString &path) override { DesktopOpener::openWithDefaultApplication(path); }
@@ -342,12 +339,7 @@ struct FileActionExecutor::Private {
     SystemDesktop systemDesktop;
 };
 
-FileActionExecutor::FileActionExecutor() : FileActionExecutor(Services{}) {}
-
-FileActionExecutor::FileActionExecutor(Services services) : d(std::make_unique<Private>())
-{
-    d->services = std::move(services);
-}
+FileActionExecutor::FileActionExecutor(Services services) : d(std::make_unique<Private>(std::move(services))) {}
 
 FileActionExecutor::~FileActionExecutor() = default;
 
@@ -386,8 +378,8 @@ QList<FileActionResult> FileActionExecutor::execute(const QList<FileAction> &act
         return results;
     const QString base = QDir::cleanPath(QDir(QDir::currentPath()).absoluteFilePath(directory));
     const FileActionBoundary boundary(base);
-    ExecutionLogStore &log = d->services.log ? *d->services.log : ExecutionLogStore::shared();
-    RollbackStore &rollback = d->services.rollback ? *d->services.rollback : RollbackStore::shared();
+    ExecutionLogStore &log = d->services.log;
+    RollbackStore &rollback = d->services.rollback;
     FileActionDesktop &desktop = d->services.desktop ? *d->services.desktop : d->systemDesktop;
 
     for (const FileAction &action : actions) {

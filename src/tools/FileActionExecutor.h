@@ -61,15 +61,14 @@ public:
 class FileActionExecutor {
 public:
     struct Services {
-        ExecutionLogStore *log = nullptr;     // null: ExecutionLogStore::shared()
-        RollbackStore *rollback = nullptr;    // null: RollbackStore::shared()
+        ExecutionLogStore &log;
+        RollbackStore &rollback;
         FileActionDesktop *desktop = nullptr; // null: xdg-open, the FileManager1 service, ToolNotices
         // The Markdown text of a document (PDF, office formats); the error is for the
         // user. Unset: the document actions report that extraction is not available.
         std::function<std::expected<QString, QString>(const QString &path)> extractDocumentText;
     };
 
-    FileActionExecutor();
     explicit FileActionExecutor(Services services);
     ~FileActionExecutor();
 

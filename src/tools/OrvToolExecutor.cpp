@@ -1,5 +1,6 @@
 #include "tools/OrvToolExecutor.h"
 
+#include "editor/EditorBuffer.h"
 #include "platform/AppPaths.h"
 #include "platform/Graphemes.h"
 #include "platform/OrvLog.h"
@@ -154,19 +155,19 @@ Answer patchOpenEditor(Context &c, const Args &args)
     QString answer;
     runOnGuiThread([&] {
         const auto &resolver = EditorAIBridge::shared().bufferResolver;
-        EditorPatchTarget *buffer = resolver ? resolver(resolved) : nullptr;
+        const std::shared_ptr<EditorBuffer> buffer = resolver ? resolver(resolved) : nullptr;
         if (!buffer) {
             answer = QStringLiteral("Nenhum editor de texto aberto para edição. Abra um arquivo via aba editor primeiro.");
             return;
         }
         if (occurrence == u"first") {
-            const auto range = buffer->replaceFirst(find, replace, regex, caseSensitive);
-            answer = range ? QStringLiteral("Substituída 1 ocorrência (range: ") + QString::number(range->start)
-                                 + QStringLiteral("..") + QString::number(range->start + range->length)
+            const auto range = buffer->replaceFirst(find, replace, regex, caseSensitive, buffer->undoStack());
+            answer = range ? QStringLiteral("Substituída 1 ocorrência (range: ") + QString::number(range->location)
+                                 + QStringLiteral("..") + QString::number(range->end())
                                  + QStringLiteral(").")
                            : noMatch;
         } else if (occurrence == u"all") {
-            const int count = buffer->replaceAll(find, replace, regex, caseSensitive);
+            const int count = buffer->replaceAll(find, replace, regex, caseSensitive, buffer->undoStack());
             answer = count >= 1 ? QString::number(count) + QStringLiteral(" ocorrência(s) substituída(s).") : noMatch;
         } else {
             answer = QStringLiteral("Valor de 'occurrence' inválido. Use 'first' ou 'all'.");

@@ -1,7 +1,6 @@
 #pragma once
-// Requests and notices from the tools to the application: open a file in the text
-// editor, list changed folders again. Emitted from any thread; the application state
-// connects on the GUI thread (queued).
+// The tools' request to the application: open a file in the text editor. Emitted from
+// any thread; the editor connects on the GUI thread (queued).
 #include <QObject>
 #include <QString>
 
@@ -18,8 +17,6 @@ public:
 Q_SIGNALS:
     // The "openfile" file action wants `path` in the application's text editor.
     void openFileInEditorRequested(const QString &path);
-    // Files changed where open file views may be showing them.
-    void fileOperationsChanged();
 };
 
 } // namespace orv

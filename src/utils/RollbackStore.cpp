@@ -29,6 +29,11 @@ void RollbackStore::setManualRestoreHandler(ManualRestoreHandler handler)
     manualRestoreHandler() = std::move(handler);
 }
 
+bool RollbackStore::hasManualRestoreHandler()
+{
+    return bool(manualRestoreHandler());
+}
+
 namespace {
 
 Error systemError(const SafeFileOps::Failure &f)

@@ -35,6 +35,7 @@ public:
     // opened); installed by the application, absent in tests and tools.
     using ManualRestoreHandler = std::function<void(const QString &name, const QString &trashFilesFolder)>;
     static void setManualRestoreHandler(ManualRestoreHandler handler);
+    static bool hasManualRestoreHandler();
     explicit RollbackStore(QString backupDirectory);
 
     QString backupDirectory() const { return m_backupDirectory; }

@@ -172,7 +172,7 @@ TEST_F(ApprovedRun, RunsAFrozenPlanFromTheModelEndToEndWithoutAskingTheModelAgai
     // The tools library's file actions, over this test's timeline and backups.
     RollbackStore rollback(base.path() + u8("/rollback"));
     ExecutorServices s = services();
-    s.files = ToolBackends::fileActions(&log, &rollback);
+    s.files = ToolBackends::fileActions(log, rollback);
     RunRecord record;
     auto executor = std::make_shared<AgentExecutor>(router, s);
     executors.append(executor);
@@ -559,7 +559,7 @@ TEST_F(ApprovedRun, AFileTheNativeToolOverwroteCanBeUndoneFromItsStep)
         "arguments": {"path": "x.txt", "content": "depois"}}]})");
     RollbackStore rollback(base.path() + u8("/rollback"));
     ExecutorServices s = services();
-    s.nativeTools = ToolBackends::nativeTools(&rollback);
+    s.nativeTools = ToolBackends::nativeTools(rollback);
     RunRecord record;
     run(record, freeze(plan), s);
 
@@ -641,8 +641,8 @@ TEST_F(ApprovedRun, TheApplicationsMemoryStoreAndMCPManagerServeTheRun)
     MemoryStore memories(base.path() + u8("/memory"));
     MCPManager manager(secrets);
     ExecutorServices s = services();
-    s.memory = ToolBackends::memories(&memories);
-    s.mcp = ToolBackends::mcpCalls(&manager);
+    s.memory = ToolBackends::memories(memories);
+    s.mcp = ToolBackends::mcpCalls(manager);
     RunRecord record;
     run(record, freeze(plan), s);
 
@@ -736,6 +736,88 @@ TEST_F(SudoRun, ARefusalKeepsTheFirstOutputAndACancelAnswersAPendingQuestion)
     };
     run(pending, freeze(sudoPlan()), sudoServices(), cancel);
     EXPECT_EQ(pending.errors, QStringList{u8("Execução cancelada pelo usuário.")});
+}
+
+// ---- a missing program
+
+class MissingToolRun : public ExecutorFixture {
+protected:
+    // A shell without wget: it says so the way bash does; every other line succeeds.
+    ExecutorServices missingServices(std::chrono::milliseconds wait = std::chrono::milliseconds(90000))
+    {
+        ExecutorServices s = services();
+        s.toolInstallWait = wait;
+        s.runCommand = [this](const QString &command, const std::optional<QString> &, std::optional<double>,
+                              const std::optional<QString> &, const std::function<void(const QString &)> &,
+                              const CancellationToken &) {
+            ran.append(command);
+            CommandOutput out;
+            out.command = command;
+            if (command.startsWith(u8("wget"))) {
+                out.exitCode = 127;
+                out.stderrText = u8("bash: line 1: wget: command not found");
+            } else {
+                out.exitCode = 0;
+                out.stdoutText = u8("baixado");
+            }
+            return out;
+        };
+        return s;
+    }
+
+    AgentPlan wgetPlan() const
+    {
+        return planFrom(R"({"title": "Baixar", "commands": [{"command": "wget https://example.org/a.txt",
+            "reason": "baixar", "expectedRisk": "low"}]})");
+    }
+
+    QStringList ran;
+};
+
+TEST_F(MissingToolRun, TheStepAsksAndRunsTheChosenAnswer)
+{
+    struct Case {
+        const char *name;
+        std::optional<ToolInstallResponse> answer; // none: nobody answers
+        int commandsRun;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"alternative", ToolInstallResponse::useAlternative, 2, 0},
+        {"skip", ToolInstallResponse::skip, 1, 127},
+        {"no answer", std::nullopt, 1, 127},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ran.clear();
+        RunRecord record;
+        record.answerTool = [answer = c.answer](const ToolInstallRequest &request) {
+            if (answer)
+                QTimer::singleShot(10, [request, a = *answer] { request.resolver->resolve(a); });
+        };
+        run(record, freeze(wgetPlan()), missingServices(std::chrono::milliseconds(300)));
+
+        ASSERT_EQ(record.toolRequests.size(), 1);
+        EXPECT_EQ(record.toolRequests.first().missingTool.toolName, u8("wget"));
+        EXPECT_EQ(record.toolRequests.first().missingTool.failedCommand, u8("wget https://example.org/a.txt"));
+        ASSERT_EQ(ran.size(), c.commandsRun) << ran.join(u8(" | ")).toStdString();
+        if (c.commandsRun == 2)
+            EXPECT_TRUE(ran.last().startsWith(u8("curl -L"))) << ran.last().toStdString();
+        ASSERT_EQ(record.steps.size(), 1);
+        EXPECT_EQ(record.steps.first().output.exitCode, c.exitCode);
+    }
+}
+
+TEST_F(MissingToolRun, ACancelAnswersAPendingQuestion)
+{
+    CancellationToken cancel;
+    RunRecord record;
+    record.answerTool = [cancel](const ToolInstallRequest &) {
+        QTimer::singleShot(50, [cancel]() mutable { cancel.cancel(); });
+    };
+    run(record, freeze(wgetPlan()), missingServices(), cancel);
+    EXPECT_EQ(record.errors, QStringList{u8("Execução cancelada pelo usuário.")});
+    EXPECT_EQ(ran.size(), 1);
 }
 
 // ---- runs side by side

@@ -66,6 +66,8 @@ struct RunRecord {
     std::optional<RichOutput> richOutput;
     QStringList errors;
     QList<SudoPasswordRequest> sudoRequests;
+    QList<ToolInstallRequest> toolRequests;
+    std::function<void(const ToolInstallRequest &)> answerTool;
     QList<std::pair<std::optional<QString>, QStringList>> thinking;
     bool offMainThread = false;
     std::function<void(const SudoPasswordRequest &)> answerSudo;
@@ -116,6 +118,13 @@ struct RunRecord {
             events.append(u8("sudo:") + request.command);
             if (answerSudo)
                 answerSudo(request);
+        };
+        cb.onToolMissing = [this](const ToolInstallRequest &request) {
+            checkThread();
+            toolRequests.append(request);
+            events.append(u8("tool:") + request.missingTool.toolName);
+            if (answerTool)
+                answerTool(request);
         };
         cb.onExecutionPlanUpdate = [this](const ExecutionPlan &plan) {
             checkThread();

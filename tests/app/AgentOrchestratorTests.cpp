@@ -15,6 +15,7 @@
 #include "support/fakes/OllamaFake.h"
 #include "support/fakes/OpenAIFake.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -84,7 +85,8 @@ protected:
 
     void TearDown() override
     {
-        EXPECT_TRUE(runs().waitForIdle(30000));
+        if (app)
+            EXPECT_TRUE(runs().waitForIdle(30000));
         app.reset();
         AppStateTest::TearDown();
     }
@@ -307,6 +309,37 @@ TEST_F(AgentRoad, CancellingARunEndsItAsCancelledAndHoldsTheQueue)
 }
 
 // A command's output that happened to start with the old marker used to open a tab.
+// Quitting while two tabs run: the runs are cancelled and the state goes without waiting
+// for their commands (each would take half a minute).
+TEST_F(AgentRoad, QuittingWithRunsInTwoTabsCancelsThemWithoutWaitingForTheirCommands)
+{
+    reply(planJson(u8("Esperar"), {u8("sleep 30")}));
+    reply(planJson(u8("Esperar"), {u8("sleep 30")}));
+    app->createTab(folder(u8("outra")), true);
+    app->modifyActiveTab([](TerminalTab &tab) {
+        tab.tabMode = TabMode::terminal;
+        tab.provider = ProviderType::openAI;
+        tab.model = u8("gpt-4o");
+        tab.approvalMode = ApprovalMode::autoAll;
+    });
+    const QUuid other = *app->activeTabId();
+    runs().submitOrEnqueue(tabId, u8("espere"));
+    runs().submitOrEnqueue(other, u8("espere também"));
+    const auto running = [&](const QUuid &id) {
+        const auto plan = app->agents().ensure(id)->state().executionPlan;
+        return plan && !plan->steps.isEmpty() && plan->steps[0].status == ExecutionStepStatus::running;
+    };
+    ASSERT_TRUE(settle([&] { return running(tabId) && running(other); }));
+
+    QElapsedTimer quitting;
+    quitting.start();
+    runs().cancelAllAgents();
+    EXPECT_FALSE(app->agents().ensure(tabId)->isAgentRunning());
+    EXPECT_FALSE(app->agents().ensure(other)->isAgentRunning());
+    app.reset();
+    EXPECT_LT(quitting.elapsed(), 10000) << "the state went without waiting for the commands";
+}
+
 TEST_F(AgentRoad, OutputThatLooksLikeARequestOpensNothing)
 {
     reply(planJson(u8("Eco"), {u8("echo OPEN_TERMINAL:/tmp")}));

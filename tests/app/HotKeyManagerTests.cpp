@@ -211,15 +211,21 @@ TEST(HotKeyGrabs, ABindingFiresWhateverHasTheFocusAndIgnoresCapsLock)
     ASSERT_TRUE(QTest::qWaitFor([&] { return fired == 2; }, 5000));
     typist.tap(XK_Caps_Lock);
 
+    // The keys arrive in the order they were typed: once a second binding has fired,
+    // every chord typed before it has been handled.
+    int sentinel = 0;
+    manager.registerBinding(u"sentinel"_s, kKeyJ, kCommandOption, true, [&] { ++sentinel; });
     typist.chord({XK_Control_L, XK_Alt_L, XK_Shift_L}, XK_k);
     typist.chord({XK_Control_L}, XK_k);
-    QTest::qWait(300);
+    typist.chord({XK_Control_L, XK_Alt_L}, XK_j);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sentinel == 1; }, 5000));
     EXPECT_EQ(fired, 2) << "other modifier sets are not the binding";
 
     manager.setEnabled(false, u"quickAssist"_s);
-    EXPECT_TRUE(manager.activeBindings().isEmpty());
+    EXPECT_EQ(manager.activeBindings(), QStringList{u"sentinel"_s});
     typist.chord({XK_Control_L, XK_Alt_L}, XK_k);
-    QTest::qWait(300);
+    typist.chord({XK_Control_L, XK_Alt_L}, XK_j);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sentinel == 2; }, 5000));
     EXPECT_EQ(fired, 2);
 }
 

@@ -116,7 +116,8 @@ TEST_F(StoreBase, AnUnreadableFileIsKeptNeverWrittenAndToldOnce)
         EXPECT_FALSE(file.save(notes({u"newer"_s})).has_value());
 
         ASSERT_TRUE(kept.wait(2000));
-        QTest::qWait(50);
+        // Every notice is posted by now (the loads and saves above ran on this thread).
+        QCoreApplication::sendPostedEvents(&local, QEvent::MetaCall);
         ASSERT_EQ(kept.size(), 1) << "once, however often it is met";
         const QString notice = kept.first().value(0).value<Error>().message;
         EXPECT_TRUE(notice.startsWith(u"notes.json não pôde ser lido ("_s)) << notice.toStdString();

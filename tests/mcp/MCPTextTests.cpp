@@ -289,7 +289,7 @@ TEST(MCPServerList, AnUnreadableListIsKeptAndNeverWrittenOver)
                                                 MCPImportMergeStrategy::addNew, config, secrets, manager));
     EXPECT_EQ(persistence.getConfig("mcpServers"), broken);
     ASSERT_TRUE(kept.wait(2000));
-    QTest::qWait(20);
+    QCoreApplication::sendPostedEvents(&persistence.writer(), QEvent::MetaCall);
     EXPECT_EQ(kept.size(), 1) << "the window hears of it once";
     EXPECT_TRUE(kept.first().value(0).value<Error>().message.startsWith("A lista de servidores MCP"));
 

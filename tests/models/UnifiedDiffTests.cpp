@@ -16,9 +16,9 @@ TEST(UnifiedDiff, OutputBecomesHunksWithCounts)
     ASSERT_EQ(hunks.size(), 2);
     EXPECT_EQ(hunks[0].header, QStringLiteral("@@ -1,3 +1,3 @@"));
     ASSERT_EQ(hunks[0].lines.size(), 4);
-    EXPECT_EQ(hunks[0].lines[1], (DiffLine{DiffLine::Kind::removed, "old"}));
-    EXPECT_EQ(hunks[1].lines, (QList<DiffLine>{{DiffLine::Kind::removed, "-- note"}, {DiffLine::Kind::context, ""}}));
-    DiffFile file{QStringLiteral("b"), hunks};
+    EXPECT_EQ(hunks[0].lines[1], (DiffLine{DiffLine::Kind::removed, "old", std::nullopt, std::nullopt}));
+    EXPECT_EQ(hunks[1].lines, (QList<DiffLine>{{DiffLine::Kind::removed, "-- note", std::nullopt, std::nullopt}, {DiffLine::Kind::context, "", std::nullopt, std::nullopt}}));
+    DiffFile file{QStringLiteral("b"), hunks, {}};
     EXPECT_EQ(file.addedCount(), 2);
     EXPECT_EQ(file.removedCount(), 2);
 }

@@ -51,7 +51,7 @@ protected:
     }
     FileActionExecutor executor()
     {
-        return FileActionExecutor(FileActionExecutor::Services{log.get(), rollback.get(), &desktop, extractor});
+        return FileActionExecutor(FileActionExecutor::Services{*log, *rollback, &desktop, extractor});
     }
     QList<FileActionResult> run(const QList<FileAction> &actions, std::optional<FileActionRecorder> recorder = {})
     {
@@ -290,7 +290,7 @@ TEST_F(FileActions, OrganizeSortsLooseFilesIntoFoldersByExtension)
     EXPECT_TRUE(titles.contains(s("Organizar: a.txt → txt/")));
 
     folder(s("only"));
-    EXPECT_TRUE(FileActionExecutor(FileActionExecutor::Services{log.get(), rollback.get(), &desktop, {}})
+    EXPECT_TRUE(FileActionExecutor(FileActionExecutor::Services{*log, *rollback, &desktop, {}})
                     .execute({action("organizebytype")}, path(s("only")), std::nullopt)[0]
                     .message.startsWith(s("Nada para organizar")));
 }

@@ -1,3 +1,5 @@
+#include "editor/EditorBuffer.h"
+#include "editor/EditorBufferFactory.h"
 #include "tools/EditorAIBridge.h"
 #include "tools/OrvToolExecutor.h"
 #include "tools/ToolsTestSupport.h"
@@ -7,6 +9,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QThread>
+#include <QUndoStack>
 
 namespace orv::test {
 namespace {
@@ -351,25 +354,6 @@ TEST_F(ToolExecutor, MacOnlyToolsSayTheyAreUnavailable)
               s("Erro: só endereços http(s) são abertos no navegador: file:///etc/passwd"));
 }
 
-class RecordingBuffer final : public EditorPatchTarget {
-public:
-    QString text;
-    std::optional<Range> replaceFirst(const QString &find, const QString &replace, bool, bool caseSensitive) override
-    {
-        const qsizetype at = text.indexOf(find, 0, caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive);
-        if (at < 0)
-            return std::nullopt;
-        text.replace(at, find.size(), replace);
-        return Range{at, find.size()};
-    }
-    int replaceAll(const QString &find, const QString &replace, bool, bool) override
-    {
-        const int n = int(text.count(find));
-        text.replace(find, replace);
-        return n;
-    }
-};
-
 TEST_F(ToolExecutor, PatchOpenEditorChecksInTheDocumentedOrder)
 {
     auto &bridge = EditorAIBridge::shared();
@@ -380,12 +364,12 @@ TEST_F(ToolExecutor, PatchOpenEditorChecksInTheDocumentedOrder)
     EXPECT_EQ(patch({{s("find"), s("a")}, {s("occurrence"), s("every")}}),
               s("Nenhum editor de texto aberto para edição. Abra um arquivo via aba editor primeiro."));
 
-    RecordingBuffer buffer;
-    buffer.text = s("0123456789hello world hello");
+    put(s("work/open.txt"), "0123456789hello world hello");
+    const std::shared_ptr<EditorBuffer> buffer = *EditorBufferFactory::makeBuffer(path(s("work/open.txt")));
     std::optional<QString> askedFor;
-    bridge.bufferResolver = [&](const std::optional<QString> &p) -> EditorPatchTarget * {
+    bridge.bufferResolver = [&](const std::optional<QString> &p) -> std::shared_ptr<EditorBuffer> {
         askedFor = p;
-        return &buffer;
+        return buffer;
     };
     EXPECT_EQ(patch({{s("find"), s("a")}, {s("occurrence"), s("every")}}),
               s("Valor de 'occurrence' inválido. Use 'first' ou 'all'."));
@@ -395,6 +379,11 @@ TEST_F(ToolExecutor, PatchOpenEditorChecksInTheDocumentedOrder)
     EXPECT_EQ(patch({{s("find"), s("hello")}, {s("replace"), s("x")}, {s("occurrence"), s("ALL")}}),
               s("1 ocorrência(s) substituída(s)."));
     EXPECT_EQ(patch({{s("find"), s("zzz")}}), s("Nenhuma ocorrência de \"zzz\" encontrada."));
+    // The edits are in the open buffer, unsaved, and undo step by step.
+    EXPECT_EQ(buffer->fullText(), s("0123456789HI world x"));
+    EXPECT_TRUE(buffer->isDirty());
+    buffer->undoStack()->undo();
+    EXPECT_EQ(buffer->fullText(), s("0123456789HI world hello"));
     bridge.bufferResolver = nullptr;
 }
 

@@ -12,7 +12,9 @@
 #include "ui/agent/AgentViewKit.h"
 #include "ui/agent/RichOutputLayout.h"
 #include "ui/agent/RichOutputView.h"
+#include "ui/agent/VerificationLevelsView.h"
 #include "ui/base/ElidedLabel.h"
+#include "ui/base/MarkdownContentView.h"
 #include "ui/base/MiniSpinner.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/base/SymbolIcons.h"
@@ -29,6 +31,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -295,6 +298,48 @@ public:
     }
 };
 
+// ---- HTML preview ------------------------------------------------------------------------------
+
+// A run's HTML page, drawn as rich text: nothing is fetched (no images, no style
+// sheets, no links followed) and no script runs.
+namespace {
+
+class OfflineTextBrowser final : public QTextBrowser {
+public:
+    using QTextBrowser::QTextBrowser;
+    QVariant loadResource(int, const QUrl &) override { return {}; }
+};
+
+class HtmlPreviewPanel final : public QWidget {
+public:
+    HtmlPreviewPanel(const QString &html, std::function<void()> onDismiss, QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(u"htmlPreviewPanel"_s);
+        auto *v = new QVBoxLayout(this);
+        v->setContentsMargins(0, 4, 0, 0);
+        v->setSpacing(2);
+        auto *bar = hrow(4);
+        bar->addWidget(symbolLabel(u"globe"_s, OrvTheme::textSecondary(), 10, this));
+        bar->addWidget(secondary(u"HTML"_s, 10, this));
+        bar->addStretch();
+        auto *close = symbolButton(u"xmark"_s, u"Fechar"_s, this);
+        close->setObjectName(u"htmlPreviewClose"_s);
+        connect(close, &QToolButton::clicked, this, [onDismiss] { onDismiss(); });
+        bar->addWidget(close);
+        v->addLayout(bar);
+        auto *page = new OfflineTextBrowser(this);
+        page->setObjectName(u"htmlPreviewPage"_s);
+        page->setOpenLinks(false);
+        page->setOpenExternalLinks(false);
+        page->setHtml(html);
+        page->setMaximumHeight(250);
+        page->setMinimumHeight(std::min(250, int(page->document()->size().height()) + 8));
+        v->addWidget(page);
+    }
+};
+
+} // namespace
+
 // ---- Thinking card ------------------------------------------------------------------------------
 
 class InlineResultsView::ThinkingCard final : public Card {
@@ -512,6 +557,8 @@ public:
                    InlineResultsView &column, QWidget *parent)
         : Card(parent)
     {
+        const std::optional<QString> html = richOutput ? richOutput->html : std::nullopt;
+        const bool showHTML = html && column.m_completionShowsHTML;
         setObjectName(u"completionCard"_s);
         auto *v = new QVBoxLayout(this);
         v->setContentsMargins(10, 6, 6, 8);
@@ -532,6 +579,12 @@ public:
         }
         header->addStretch();
         InlineResultsView *view = &column;
+        if (html) {
+            auto *toggle = symbolButton(showHTML ? u"terminal"_s : u"globe"_s, showHTML ? u"Ver texto"_s : u"Ver HTML"_s, this);
+            toggle->setObjectName(u"completionHTMLToggle"_s);
+            connect(toggle, &QToolButton::clicked, this, [view] { view->setCompletionShowsHTML(!view->m_completionShowsHTML); });
+            header->addWidget(toggle);
+        }
         auto *report =
             symbolButton(u"doc.text"_s, u"Copiar relatório completo (plano + contexto + execução)"_s, this);
         connect(report, &QToolButton::clicked, this, [view] { copyPlainText(view->m_services.sink.runReportMarkdown()); });
@@ -547,26 +600,24 @@ public:
         });
         header->addWidget(close);
         v->addLayout(header);
-        if (verdict) {
-            for (const LeveledVerdict &level : verdict->levels) {
-                auto *line = secondary(level.detail, 10, this);
-                line->setWordWrap(true);
-                v->addWidget(line);
-            }
-        }
-        // The summary is the model's Markdown; links are shown, never followed from here.
-        auto *text = new QLabel(this);
-        text->setTextFormat(Qt::MarkdownText);
-        text->setText(summary);
-        text->setObjectName(u"completionSummary"_s);
-        text->setWordWrap(true);
-        text->setOpenExternalLinks(false);
-        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        v->addWidget(text);
+        if (verdict && !verdict->levels.isEmpty())
+            v->addWidget(new VerificationLevelsView(verdict->levels, this));
         if (richOutput && RichOutputLayout::sections(*richOutput).any())
             v->addWidget(new RichOutputView(*richOutput, this));
+        auto *text = new MarkdownContentView(summary, 11, 30, this);
+        text->setObjectName(u"completionSummary"_s);
+        v->addWidget(text);
+        if (showHTML)
+            v->addWidget(new HtmlPreviewPanel(*html, [view] { view->setCompletionShowsHTML(false); }, this));
     }
 };
+
+void InlineResultsView::setCompletionShowsHTML(bool shows)
+{
+    m_completionShowsHTML = shows;
+    // Out of the click: the button that asked goes with the card.
+    QTimer::singleShot(0, this, &InlineResultsView::refresh);
+}
 
 // ---- The column ---------------------------------------------------------------------------------
 
@@ -719,6 +770,8 @@ void InlineResultsView::refresh()
         updateThinking();
         m_column->addWidget(m_thinking);
     }
+    if (!sections.completion)
+        m_completionShowsHTML = false; // a new card starts with its page closed
     if (sections.completion)
         m_column->addWidget(new CompletionCard(*agent->state().agentStatus, agent->state().planVerdict,
                                                state.agents().agentElapsedTime(), agent->state().lastRichOutput, *this,

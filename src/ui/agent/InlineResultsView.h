@@ -51,6 +51,8 @@ private:
     void updateStream();
     void updateStatus();
     void updateStep(int index);
+    // The completion card's HTML page open or closed; the card is drawn again.
+    void setCompletionShowsHTML(bool shows);
 
     class StepCard;
     class FileActionBar;
@@ -67,6 +69,7 @@ private:
     // View-local state of the cards, kept while their section stays.
     QHash<QUuid, bool> m_expandedSteps;
     bool m_bannerExpanded = true;
+    bool m_completionShowsHTML = false;
     ThinkingCard *m_thinking = nullptr;
     // Kept while the checklist section stays, so that its opened rows stay open.
     AgentPlanChecklistView *m_checklist = nullptr;

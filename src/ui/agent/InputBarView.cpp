@@ -1,5 +1,7 @@
 #include "ui/agent/InputBarView.h"
 
+#include "ui/agent/QueuedMessagesBar.h"
+
 #include "agent/PinDirectiveParser.h"
 #include "agent/TabKindRegistry.h"
 #include "app/AgentOrchestrator.h"
@@ -340,6 +342,11 @@ InputBarView::InputBarView(Services services, QWidget *parent) : QWidget(parent)
     m_status->setContentsMargins(4, 2, 4, 2);
     column->addWidget(m_status);
 
+    // The active tab's queued requests; made anew for each tab (bindActiveTab).
+    m_queueSlot = new QVBoxLayout;
+    m_queueSlot->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(m_queueSlot);
+
     m_atPopup = new AtReferencePopup(*this);
     m_atPopup->hide();
     column->addWidget(m_atPopup);
@@ -514,6 +521,13 @@ void InputBarView::bindActiveTab()
             logic = makeLogic();
             m_logics.insert(*id, logic);
         }
+    }
+    if (id != m_queueTab) {
+        m_queueTab = id;
+        delete m_queueBar;
+        m_queueBar = id ? new QueuedMessagesBar(m_services.state, *id, this) : nullptr;
+        if (m_queueBar)
+            m_queueSlot->addWidget(m_queueBar);
     }
     if (logic != m_logic)
         rebind(logic);

@@ -27,6 +27,7 @@ class AgentRequestSink;
 class AppState;
 class CommandCompletionBar;
 class GrowingTextEditor;
+class QueuedMessagesBar;
 class StandardDefaults;
 
 class InputBarView : public QWidget {
@@ -100,6 +101,9 @@ private:
     bool m_shown = true;
 
     QLabel *m_status = nullptr;
+    QVBoxLayout *m_queueSlot = nullptr;
+    QPointer<QueuedMessagesBar> m_queueBar;
+    std::optional<QUuid> m_queueTab;
     AtReferencePopup *m_atPopup = nullptr;
     QWidget *m_skillPopup = nullptr;
     CommandCompletionBar *m_completionBar = nullptr;

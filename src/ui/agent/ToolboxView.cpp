@@ -3,7 +3,7 @@
 #include "app/AppState.h"
 #include "config/ConfigStore.h"
 #include "config/GeneralSettings.h"
-#include "tools/ToolNotices.h"
+#include "files/FileOperationCenter.h"
 #include "ui/base/OrvTheme.h"
 
 #include <QButtonGroup>
@@ -106,7 +106,8 @@ ToolboxView::ToolboxView(AppState &appState, std::function<void()> onClose, QWid
             return tab->editorFilePath;
         return std::nullopt;
     };
-    env.filesChanged = [] { Q_EMIT ToolNotices::shared().fileOperationsChanged(); };
+    // The open file views list their folders again, as after a file operation.
+    env.filesChanged = [] { Q_EMIT FileOperationCenter::shared().fileOperationsDidChange(); };
     d->logic = std::make_unique<ToolboxLogic>(std::move(env));
 
     auto *root = new QVBoxLayout(this);

@@ -268,6 +268,16 @@ constexpr std::array kSymbols{
     SymbolRow{"moon", "weather-clear-night", "moon"},
     SymbolRow{"circle.fill", "", "circle-fill"},
     SymbolRow{"dock.rectangle", "user-desktop", "dock"},
+    // editor, previews and the image viewer
+    SymbolRow{"rectangle.expand.vertical", "zoom-fit-height", "expand"},
+    SymbolRow{"rectangle.compress.vertical", "zoom-fit-best", "collapse"},
+    SymbolRow{"arrow.right.arrow.left", "edit-find-replace", "swap"},
+    SymbolRow{"minus.magnifyingglass", "zoom-out", "magnifier"},
+    SymbolRow{"plus.magnifyingglass", "zoom-in", "magnifier"},
+    SymbolRow{"rotate.left", "object-rotate-left", "undo"},
+    SymbolRow{"rotate.right", "object-rotate-right", "refresh"},
+    SymbolRow{"arrow.up.forward.app", "document-open", "open-external"},
+    SymbolRow{"rectangle.stack", "view-list-icons", "stack"},
 };
 
 QString text(std::string_view s)

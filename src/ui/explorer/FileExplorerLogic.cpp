@@ -10,7 +10,7 @@
 #include "files/FilePasteboard.h"
 #include "files/FileSearchEngine.h"
 #include "files/FileSort.h"
-#include "ui/explorer/ExplorerNotifications.h"
+#include "platform/TimerSource.h"
 #include "ui/explorer/ExplorerPaths.h"
 #include "ui/explorer/FilePreviewLogic.h"
 
@@ -29,8 +29,8 @@ namespace orv {
 
 namespace {
 
-constexpr int kSelectAgentChangeMs = 150;
-constexpr int kClearAgentChangeMs = 2000;
+constexpr std::chrono::milliseconds kSelectAgentChangeMs{150};
+constexpr std::chrono::milliseconds kClearAgentChangeMs{2000};
 constexpr int kReloadAfterTranscriptionMs = 1200;
 
 bool sameVolume(const QString &a, const QString &b)
@@ -66,6 +66,8 @@ FileExplorerLogic::FileExplorerLogic(AppState &state, const QString &directory, 
         m_services.recents = &RecentDirectoriesStore::shared();
     if (!m_services.center)
         m_services.center = &FileOperationCenter::shared();
+    if (!m_services.timers)
+        m_services.timers = &TimerSource::system();
     if (!m_services.clipboard && qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         m_services.clipboard = QGuiApplication::clipboard();
     if (!m_services.openWithDefaultApplication)
@@ -111,8 +113,6 @@ FileExplorerLogic::FileExplorerLogic(AppState &state, const QString &directory, 
     connect(m_searchEngine.get(), &FileSearchEngine::resultsChanged, this, &FileExplorerLogic::changed);
     connect(m_searchEngine.get(), &FileSearchEngine::isSearchingChanged, this, &FileExplorerLogic::changed);
     connect(m_services.center, &FileOperationCenter::fileOperationsDidChange, this, [this] { m_provider->load(); });
-    connect(&ExplorerNotifications::shared(), &ExplorerNotifications::agentFileMutationPosted, this,
-            &FileExplorerLogic::receiveAgentFileMutationNotice);
     // Every tab's agent runs end here; the filter keeps the active tab's.
     connect(&m_state.agentRuns(), &AgentOrchestrator::agentFileMutated, this,
             &FileExplorerLogic::receiveAgentFileMutation);
@@ -1102,23 +1102,6 @@ void FileExplorerLogic::dismissSearch()
 
 // ---- Agent changes --------------------------------------------------------------------
 
-void FileExplorerLogic::receiveAgentFileMutationNotice(const QVariantMap &userInfo, const QVariant &object)
-{
-    if (userInfo.isEmpty())
-        return;
-    const QVariant tabValue = userInfo.value(QStringLiteral("tabId"));
-    QUuid tabId;
-    if (tabValue.metaType() == QMetaType::fromType<QUuid>())
-        tabId = tabValue.toUuid();
-    else if (tabValue.metaType() == QMetaType::fromType<QString>())
-        tabId = QUuid::fromString(tabValue.toString());
-    if (tabId.isNull())
-        return;
-    if (!object.canConvert<AgentFileMutation>() || object.metaType() != QMetaType::fromType<AgentFileMutation>())
-        return;
-    receiveAgentFileMutation(object.value<AgentFileMutation>(), tabId);
-}
-
 void FileExplorerLogic::receiveAgentFileMutation(const AgentFileMutation &mutation, const QUuid &tabId)
 {
     const auto active = m_state.activeTabId();
@@ -1155,7 +1138,7 @@ void FileExplorerLogic::handleAgentFileMutation(const AgentFileMutation &mutatio
         selectionDidChange();
         Q_EMIT changed();
     };
-    QTimer::singleShot(kSelectAgentChangeMs, this, [this, select] {
+    m_services.timers->singleShot(kSelectAgentChangeMs, this, [this, select] {
         if (!m_provider->isLoading()) {
             select();
             return;
@@ -1166,7 +1149,7 @@ void FileExplorerLogic::handleAgentFileMutation(const AgentFileMutation &mutatio
             select();
         });
     });
-    QTimer::singleShot(kClearAgentChangeMs, this, [this, id] {
+    m_services.timers->singleShot(kClearAgentChangeMs, this, [this, id] {
         if (m_highlightedMutationId != id)
             return;
         m_agentHighlightedPaths.clear();

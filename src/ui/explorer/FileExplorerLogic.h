@@ -42,6 +42,7 @@ class AppState;
 class FileOperationCenter;
 class FileSearchEngine;
 class RecentDirectoriesStore;
+class TimerSource;
 
 class FileExplorerLogic : public QObject {
     Q_OBJECT
@@ -63,6 +64,8 @@ public:
         std::function<void(const QStringList &paths)> reveal;
         // Hands a finished recording to transcription; without it nothing is started.
         std::function<void(const QStringList &paths)> startTranscription;
+        // The timers of the agent-change marks; the system's when none.
+        TimerSource *timers = nullptr;
     };
 
     // The item views' answer to a key press.
@@ -72,6 +75,11 @@ public:
     FileExplorerLogic(AppState &state, const QString &directory, Services services, QObject *parent = nullptr);
     ~FileExplorerLogic() override;
 
+    // Whether the file opens inside the application (Services::opensInternally).
+    bool opensInternally(const QString &path) const
+    {
+        return m_services.opensInternally && m_services.opensInternally(path);
+    }
     AppState &appState() const { return m_state; }
     FileItemProvider &provider() const { return *m_provider; }
     FileSearchEngine &searchEngine() const { return *m_searchEngine; }
@@ -220,9 +228,7 @@ public:
 
     // ---- Agent changes --------------------------------------------------------------
     void handleAgentFileMutation(const AgentFileMutation &mutation);
-    // The notification's filter: only the active tab's changes, well formed.
-    void receiveAgentFileMutationNotice(const QVariantMap &userInfo, const QVariant &object);
-    // The same filter for a change the orchestration relays.
+    // Only the active tab's changes: the orchestration relays every tab's.
     void receiveAgentFileMutation(const AgentFileMutation &mutation, const QUuid &tabId);
     const QSet<QString> &agentHighlightedPaths() const { return m_agentHighlightedPaths; }
     ExecutionStepStatus agentMutationStatus() const { return m_agentMutationStatus; }

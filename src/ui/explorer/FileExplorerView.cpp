@@ -1,6 +1,7 @@
 #include "ui/explorer/FileExplorerView.h"
 
 #include "app/AppState.h"
+#include "editor/TextFileTypes.h"
 #include "files/FileItemProvider.h"
 #include "files/FileOperationCenter.h"
 #include "files/FileSearchEngine.h"
@@ -13,7 +14,6 @@
 #include "ui/explorer/ExplorerGalleryView.h"
 #include "ui/explorer/ExplorerItemChrome.h"
 #include "ui/explorer/ExplorerListView.h"
-#include "ui/explorer/ExplorerNotifications.h"
 #include "ui/explorer/ExplorerSearchViews.h"
 #include "ui/explorer/FileContextMenu.h"
 #include "ui/explorer/FileExplorerPathBar.h"
@@ -73,8 +73,18 @@ QWidget *stateView(const QString &symbol, int symbolSize, const QColor &tint, QL
 
 } // namespace
 
+namespace {
+// The application's own panes open text files and pictures in its editor.
+FileExplorerLogic::Services applicationServices()
+{
+    FileExplorerLogic::Services services;
+    services.opensInternally = [](const QString &path) { return TextFileTypes::shouldOpenInternally(path); };
+    return services;
+}
+} // namespace
+
 FileExplorerView::FileExplorerView(AppState &state, const QString &directory, QWidget *parent)
-    : FileExplorerView(state, directory, FileExplorerLogic::Services{}, parent)
+    : FileExplorerView(state, directory, applicationServices(), parent)
 {
 }
 
@@ -237,7 +247,7 @@ ExplorerItemCallbacks FileExplorerView::itemCallbacks()
                     pane->showBatchMessage(question.error());
                 return;
             }
-            ExplorerNotifications::shared().requestAgent(this, question->first, question->second);
+            m_state.requestAgent(question->first, question->second);
         });
         watcher->setFuture(QtConcurrent::run(&FileContextMenu::imageQuestion, paths));
     };
@@ -278,6 +288,7 @@ ExplorerItemCallbacks FileExplorerView::itemCallbacks()
         if (pane)
             pane->openFile(path);
     };
+    callbacks.opensInternally = [pane](const QString &path) { return pane && pane->opensInternally(path); };
     callbacks.onEnterArchive = [pane](const FileItem &item) {
         if (pane)
             pane->enterArchive(item);

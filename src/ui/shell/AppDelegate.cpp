@@ -4,6 +4,7 @@
 #include "app/AgentOrchestrator.h"
 #include "app/AppState.h"
 #include "app/DockMenu.h"
+#include "editor/TextFileTypes.h"
 #include "app/HotKeyManager.h"
 #include "app/LoginItem.h"
 #include "app/NotificationManager.h"
@@ -367,11 +368,9 @@ void AppDelegate::revealInExplorer(const QString &path)
         m_appState->revealInExplorer(path);
 }
 
-bool AppDelegate::opensInternally(const QString &) const
+bool AppDelegate::opensInternally(const QString &path) const
 {
-    // The editor's list of the file types it opens is not part of the application yet;
-    // until it is, a file opens a terminal tab on its folder.
-    return false;
+    return TextFileTypes::shouldOpenInternally(path);
 }
 
 void AppDelegate::startAgentRequest(const QString &text)

@@ -2,7 +2,9 @@
 
 #include "agent/TabKindRegistry.h"
 #include "ui/agent/TimelineTabKind.h"
+#include "ui/editor/EditorTabKind.h"
 #include "ui/explorer/ExplorerTabKind.h"
+#include "ui/git/GitTabKind.h"
 #include "ui/settings/SettingsTabKind.h"
 #include "ui/shell/PendingTabKinds.h"
 #include "ui/tabs/MosaicTabKind.h"
@@ -18,8 +20,8 @@ void registerApplicationTabKinds(TabKindRegistry &kinds, TabViewRegistry &views)
     registerExplorerTabKind(kinds, views);
     registerTimelineTabKind(kinds, views);
     registerSettingsTabKind(kinds, views);
-    registerPendingGitTabKind(kinds, views);
-    registerPendingTextEditorTabKind(kinds, views);
+    registerGitTabKind(kinds, views);
+    registerTextEditorTabKind(kinds, views);
     registerPendingDiskAnalyzerTabKind(kinds, views);
     registerPendingCockpitTabKind(kinds, views);
     registerPendingRemoteReposTabKind(kinds, views);

@@ -106,8 +106,8 @@ void MainWindow::buildMenus()
     });
     addCommand(file, u"Novo Explorer"_s, shiftCommand(Qt::Key_E), [&state] { state.addExplorerTab(std::nullopt, false); });
     file->addSeparator();
-    addCommand(file, u"Fechar Aba"_s, command(Qt::Key_W), [&state] {
-        if (const auto id = state.activeTabId())
+    addCommand(file, u"Fechar Aba"_s, command(Qt::Key_W), [this, &state] {
+        if (const auto id = state.activeTabId(); id && (!mayCloseTab || mayCloseTab(*id)))
             state.closeTab(*id, false);
     });
 

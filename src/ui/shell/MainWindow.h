@@ -6,6 +6,9 @@
 // on running (see OrvOperatorApp). GUI thread.
 #include <QMainWindow>
 #include <QPointer>
+#include <QUuid>
+
+#include <functional>
 
 class QAction;
 class QMenu;
@@ -29,6 +32,9 @@ public:
 
     // The menu command with this title (tests, and the tray reusing the same actions).
     QAction *action(const QString &title) const;
+
+    // Asked before "Fechar Aba" closes a tab (its unsaved work); empty: always closes.
+    std::function<bool(const QUuid &tabId)> mayCloseTab;
 
 Q_SIGNALS:
     // The user closed the window: the application goes to the background.

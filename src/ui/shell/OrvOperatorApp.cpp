@@ -2,6 +2,7 @@
 
 #include "ai/LLMSession.h"
 #include "app/AgentOrchestrator.h"
+#include "app/ApplicationRoot.h"
 #include "app/AppState.h"
 #include "app/AgentSessions.h"
 #include "config/ConfigStore.h"
@@ -12,6 +13,7 @@
 #include "platform/OrvLog.h"
 #include "ui/shell/AppDelegate.h"
 #include "ui/shell/MainWindow.h"
+#include "ui/tabs/TabViewRegistry.h"
 #include "ui/shell/RootView.h"
 #include "memory/SystemProfileService.h"
 #include "models/JSONPlanParser.h"
@@ -63,19 +65,28 @@ AppDelegate::Services delegateServices(const ApplicationTabKinds &tabKinds)
 
 } // namespace
 
-OrvOperatorApp::OrvOperatorApp()
-    : m_tabKinds(makeApplicationTabKinds()),
+OrvOperatorApp::OrvOperatorApp(ApplicationRoot &root)
+    : m_root(root), m_tabKinds(makeApplicationTabKinds()),
       m_delegate(std::make_unique<AppDelegate>(delegateServices(m_tabKinds)))
 {
     // The permissions screen that this flag selects belongs to the settings and
     // permissions part of the application; until it exists the root view shows at once.
-    m_showOnboarding = !OrvPersistence::shared().getFlag(u"hasCompletedPermissionsOnboarding"_s);
+    m_showOnboarding = !m_root.persistence().getFlag(u"hasCompletedPermissionsOnboarding"_s);
     QApplication::setQuitOnLastWindowClosed(false);
     installQuitSignals();
+    qApp->installEventFilter(this);
     // The termination observer: save the tabs, then stop every agent run.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &OrvOperatorApp::enterBackground);
     // Connected after the save above, so its writes are in the queue being waited for.
-    connect(qApp, &QCoreApplication::aboutToQuit, this, [] { StoreWriter::shared().flush(); });
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { m_root.storeWriter().flush(); });
+}
+
+bool OrvOperatorApp::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == qApp && event->type() == QEvent::Quit && m_appState &&
+        !m_tabKinds.views->mayCloseAll(*m_appState, m_window.get()))
+        return true; // the user kept a tab with unsaved edits open
+    return QObject::eventFilter(watched, event);
 }
 
 OrvOperatorApp::~OrvOperatorApp()
@@ -132,17 +143,19 @@ void OrvOperatorApp::buildMainScene()
     // Before any view: the personalisation pane takes the source when it is built. The
     // stored profile serves three days; an older one is collected again in the background,
     // well after start, so its probes of the tools do not compete with the first prompt.
-    m_systemProfile = std::make_unique<SystemProfileService>(AppPaths::baseDirectory(), StoreWriter::shared());
+    m_systemProfile = std::make_unique<SystemProfileService>(AppPaths::baseDirectory(), m_root.storeWriter());
     PersonalizationSources::setSystemProfile(m_systemProfile.get());
-    QTimer::singleShot(kProfileRefreshDelay, m_systemProfile.get(), [profile = m_systemProfile.get()] {
-        if (ConfigStore::shared().get(Settings::systemProfileEnabled))
+    QTimer::singleShot(kProfileRefreshDelay, m_systemProfile.get(), [this, profile = m_systemProfile.get()] {
+        if (m_root.config().get(Settings::systemProfileEnabled))
             profile->refresh(false);
     });
 
-    AppState::Services services = AppState::sharedServices();
-    services.tabKinds = m_tabKinds.kinds;
-    m_appState = std::make_unique<AppState>(services);
+    m_appState = std::make_unique<AppState>(m_root.stateServices(m_tabKinds.kinds));
+    m_root.wireAgents(*m_appState);
     m_window = std::make_unique<MainWindow>(*m_appState);
+    m_window->mayCloseTab = [this](const QUuid &id) {
+        return m_tabKinds.views->mayClose(*m_appState, {id}, m_window.get());
+    };
     RootView::Services rootServices;
     rootServices.tabViews = m_tabKinds.views;
     auto *root = new RootView(*m_appState, std::move(rootServices));
@@ -157,6 +170,8 @@ void OrvOperatorApp::buildMainScene()
         m_delegate->showMainWindow();
         m_appState->openWorkspaceTab(TabMode::settings, pane);
     });
+    // Every hook is set by now: one left unset is named in the log and on screen.
+    m_root.checkStartup(*m_appState);
 }
 
 void OrvOperatorApp::enterBackground()

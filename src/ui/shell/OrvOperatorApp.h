@@ -19,13 +19,15 @@ namespace orv {
 
 class AppDelegate;
 class AppState;
+class ApplicationRoot;
 class MainWindow;
 class SystemProfileService;
 
 class OrvOperatorApp : public QObject {
     Q_OBJECT
 public:
-    OrvOperatorApp();
+    // Over the services of the composition root, which outlives it.
+    explicit OrvOperatorApp(ApplicationRoot &root);
     ~OrvOperatorApp() override;
 
     // The launch sequence, then the main window with the application state. The
@@ -39,6 +41,10 @@ public:
     AppState *appState() const { return m_appState.get(); }
     MainWindow *mainWindow() const { return m_window.get(); }
 
+protected:
+    // A quit (menu, tray, ⌘Q) waits for the tabs with unsaved work to agree.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void buildMainScene();
     void enterBackground();
@@ -46,6 +52,7 @@ private:
 
     // Destroyed bottom-up: the window (whose views read the state) goes first, then the
     // state, which the delegate has let go of by then; the kinds of tab outlive them all.
+    ApplicationRoot &m_root;
     ApplicationTabKinds m_tabKinds;
     std::unique_ptr<AppDelegate> m_delegate;
     bool m_showOnboarding = false;

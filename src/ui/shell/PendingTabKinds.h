@@ -9,8 +9,6 @@ namespace orv {
 class TabKindRegistry;
 class TabViewRegistry;
 
-void registerPendingGitTabKind(TabKindRegistry &kinds, TabViewRegistry &views);
-void registerPendingTextEditorTabKind(TabKindRegistry &kinds, TabViewRegistry &views);
 void registerPendingDiskAnalyzerTabKind(TabKindRegistry &kinds, TabViewRegistry &views);
 void registerPendingCockpitTabKind(TabKindRegistry &kinds, TabViewRegistry &views);
 void registerPendingRemoteReposTabKind(TabKindRegistry &kinds, TabViewRegistry &views);

@@ -15,10 +15,11 @@
 #include "config/StandardDefaults.h"
 #include "terminal/TerminalSettings.h"
 #include "ui/base/KeyMapping.h"
-#include "ui/explorer/ExplorerNotifications.h"
+#include "git/AgentReviewModel.h"
 #include "ui/explorer/FileBrowserSidebarView.h"
 #include "ui/explorer/FileCompareLogic.h"
 #include "ui/explorer/FileCompareView.h"
+#include "ui/git/AgentReviewView.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/shell/ApplicationTabKinds.h"
 #include "ui/shell/NoticeBanner.h"
@@ -39,6 +40,7 @@
 #include "ui/agent/PlanPreviewView.h"
 #include "ui/agent/AgentRunSink.h"
 #include "ui/agent/ToolboxView.h"
+#include "ui/agent/AgentQuestionSheets.h"
 #include "terminal/CommandCompletionEngine.h"
 #include "utils/ExecutionLogStore.h"
 #include "utils/RollbackStore.h"
@@ -53,6 +55,7 @@
 #include <QFileInfo>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QPushButton>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
@@ -166,12 +169,10 @@ RootView::RootView(AppState &state, Services services, QWidget *parent)
         m_services.tabViews = makeApplicationTabKinds().views;
     setObjectName(QStringLiteral("rootView"));
     setMinimumSize(kMinimumSize);
-    // An explorer pane of this window asks the agent (about images it shows).
-    connect(&ExplorerNotifications::shared(), &ExplorerNotifications::agentRequestRequested, this,
-            [this](QObject *origin, const QString &request, const QList<FileAttachment> &attachments) {
-                auto *pane = qobject_cast<QWidget *>(origin);
-                if (pane && isAncestorOf(pane))
-                    m_services.agentSink->submitOrEnqueue(request, attachments);
+    // A view of this window's state asks the agent (an explorer pane, about its images).
+    connect(&state, &AppState::agentRequested, this,
+            [this](const QString &request, const QList<FileAttachment> &attachments) {
+                m_services.agentSink->submitOrEnqueue(request, attachments);
             });
     buildLayout();
     connectState();
@@ -283,6 +284,8 @@ void RootView::buildLayout()
                                   this);
     connect(m_inputBar, &InputBarView::presenceChanged, this, &RootView::updateNotices);
     centre->addWidget(m_inputBar);
+    // The sudo sheet and the missing-tool card of the active tab's run.
+    m_questionSheets = new AgentQuestionSheets(m_state, *this);
 
     // Laid over the bottom of the window: a status line must not resize the terminal.
     m_statusNotice = new NoticeBanner(NoticeBanner::Tone::status, this);
@@ -344,6 +347,7 @@ void RootView::showEvent(QShowEvent *event)
     onWorkspacePanelFlagChanged();
     onToolboxFlagChanged();
     updateContinuityCard();
+    m_questionSheets->sync();
 }
 
 void RootView::resizeEvent(QResizeEvent *event)
@@ -504,6 +508,7 @@ void RootView::openNotification(const AgentNotification &entry)
                 m_state.panels().setPlanPreviewFocusRequest(m_state.panels().planPreviewFocusRequest() + 1);
         } else if (entry.kind == AgentNotification::Kind::reviewReady) {
             center.remove(entry.id);
+            showAgentReview(tabId);
         }
         return;
     }
@@ -515,6 +520,38 @@ void RootView::openNotification(const AgentNotification &entry)
         center.remove(entry.id);
         return;
     }
+}
+
+void RootView::showAgentReview(const QUuid &tabId)
+{
+    std::optional<TerminalTab> tab;
+    for (const TerminalTab &candidate : m_state.tabs()) {
+        if (candidate.id == tabId)
+            tab = candidate;
+    }
+    if (!tab)
+        return;
+    if (m_reviewSheet)
+        m_reviewSheet->deleteLater();
+    auto *sheet = new QDialog(this);
+    m_reviewSheet = sheet;
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowTitle(QStringLiteral("Revisar mudanças do agente"));
+    sheet->resize(900, 620);
+    // The model belongs to the sheet and goes with it.
+    auto *model = new AgentReviewModel(AgentReviewModel::WorkingTree{tab->currentDirectory}, {}, sheet);
+    auto *layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(new AgentReviewView(model, sheet), 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->setContentsMargins(14, 8, 14, 10);
+    buttons->addStretch(1);
+    auto *close = new QPushButton(QStringLiteral("Fechar"), sheet);
+    connect(close, &QPushButton::clicked, sheet, &QDialog::accept);
+    buttons->addWidget(close);
+    layout->addLayout(buttons);
+    sheet->open();
 }
 
 void RootView::setShowWelcome(bool value)

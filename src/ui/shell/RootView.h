@@ -42,6 +42,7 @@ class AgentRunningBadge;
 class AppState;
 class CrashLog;
 class InlineResultsView;
+class AgentQuestionSheets;
 class InputBarView;
 class NotificationCenterButton;
 class PlanPreviewView;
@@ -107,6 +108,9 @@ public:
 
     // Runs a shortcut of the main window as if its keys were pressed.
     void perform(RootShortcut shortcut);
+    // The review of what the agent changed in the tab's folder, in a sheet of its own.
+    void showAgentReview(const QUuid &tabId);
+    QDialog *agentReviewSheet() const { return m_reviewSheet; }
     // Whether the key press is one of the main window's shortcuts; when it is, runs it.
     bool handleKeyPress(const QKeyEvent &event);
 
@@ -168,6 +172,7 @@ private:
     NoticeBanner *m_statusNotice = nullptr;
     NoticeBanner *m_storeNotice = nullptr;
     InputBarView *m_inputBar = nullptr;
+    AgentQuestionSheets *m_questionSheets = nullptr;
     InlineResultsView *m_results = nullptr;
     PlanPreviewView *m_planPreview = nullptr;
     NotificationCenterButton *m_bell = nullptr;
@@ -176,6 +181,7 @@ private:
     QPointer<QPropertyAnimation> m_welcomeFade;
     QPointer<QDialog> m_workspaceSheet;
     QPointer<QDialog> m_compareSheet;
+    QPointer<QDialog> m_reviewSheet;
     QHBoxLayout *m_mainRow = nullptr;
     QPointer<QWidget> m_fileBrowser;
     QWidget *m_fileBrowserDivider = nullptr;

@@ -1,5 +1,7 @@
 #include "ui/tabs/TabViewRegistry.h"
 
+#include "app/AppState.h"
+
 #include "platform/OrvLog.h"
 
 namespace orv {
@@ -42,6 +44,29 @@ void TabViewRegistry::duplicate(AppState &appState, const TerminalTab &tab) cons
         view->duplicate(appState, tab);
     else if (view->open)
         view->open({appState, tab.currentDirectory, true, nullptr});
+}
+
+bool TabViewRegistry::mayClose(AppState &appState, const QList<QUuid> &ids, QWidget *dialogParent,
+                               bool includePinned) const
+{
+    // A copy: a kind's question may run the event loop while the tabs change.
+    const QList<TerminalTab> tabs = appState.tabs();
+    for (const TerminalTab &tab : tabs) {
+        if (!ids.contains(tab.id) || (tab.isPinned && !includePinned))
+            continue;
+        const TabView *view = find(tab.tabMode);
+        if (view && view->confirmClose && !view->confirmClose(appState, tab, dialogParent))
+            return false;
+    }
+    return true;
+}
+
+bool TabViewRegistry::mayCloseAll(AppState &appState, QWidget *dialogParent) const
+{
+    QList<QUuid> ids;
+    for (const TerminalTab &tab : appState.tabs())
+        ids << tab.id;
+    return mayClose(appState, ids, dialogParent, true);
 }
 
 } // namespace orv

@@ -80,6 +80,9 @@ struct TabView {
     std::optional<TabMenuItem> folderEntry;
     // A button at the right end of the tab strip.
     std::optional<TabMenuItem> stripButton;
+    // Asked before a tab of the kind closes (unsaved work: save, discard or keep it
+    // open); true: it may close. Empty: it always may.
+    std::function<bool(AppState &appState, const TerminalTab &tab, QWidget *dialogParent)> confirmClose;
 };
 
 class TabViewRegistry {
@@ -95,6 +98,12 @@ public:
     bool open(TabMode mode, const TabOpenRequest &request) const;
     // Duplicates `tab` with its kind's `duplicate`, else opens its kind on its folder.
     void duplicate(AppState &appState, const TerminalTab &tab) const;
+    // Whether the tabs with these ids may close now: each kind's confirmClose, in tab
+    // order, until one says no. Unpinned tabs only unless `includePinned`.
+    bool mayClose(AppState &appState, const QList<QUuid> &ids, QWidget *dialogParent,
+                  bool includePinned = false) const;
+    // The same for every open tab (quitting).
+    bool mayCloseAll(AppState &appState, QWidget *dialogParent) const;
 
 private:
     QList<TabView> m_views;

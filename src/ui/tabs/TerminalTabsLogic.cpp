@@ -78,17 +78,37 @@ bool TerminalTabsLogic::perform(const TabMenuAction &action, const Stores &store
         state.togglePin(action.id);
         return true;
     case Kind::closeTab:
-        state.closeTab(action.id, false);
+        if (stores.views.mayClose(state, {action.id}, stores.dialogParent))
+            state.closeTab(action.id, false);
         return true;
     case Kind::closeTabsToRight:
-        state.closeTabsToRight(action.id);
-        return true;
     case Kind::closeTabsToLeft:
-        state.closeTabsToLeft(action.id);
+    case Kind::closeOtherTabs: {
+        // The tabs that would go, asked about first (unsaved edits).
+        const QList<TerminalTab> &tabs = state.tabs();
+        qsizetype at = -1;
+        for (qsizetype i = 0; i < tabs.size(); ++i) {
+            if (tabs.at(i).id == action.id)
+                at = i;
+        }
+        QList<QUuid> going;
+        for (qsizetype i = 0; at >= 0 && i < tabs.size(); ++i) {
+            const bool goes = action.kind == Kind::closeTabsToRight ? i > at
+                              : action.kind == Kind::closeTabsToLeft ? i < at
+                                                                     : i != at;
+            if (goes)
+                going << tabs.at(i).id;
+        }
+        if (!stores.views.mayClose(state, going, stores.dialogParent))
+            return true;
+        if (action.kind == Kind::closeTabsToRight)
+            state.closeTabsToRight(action.id);
+        else if (action.kind == Kind::closeTabsToLeft)
+            state.closeTabsToLeft(action.id);
+        else
+            state.closeOtherTabs(action.id);
         return true;
-    case Kind::closeOtherTabs:
-        state.closeOtherTabs(action.id);
-        return true;
+    }
     case Kind::duplicateTab:
         if (const std::optional<TerminalTab> tab = findTab(state.tabs(), action.id))
             stores.views.duplicate(state, *tab);

@@ -162,7 +162,10 @@ void TerminalTabsView::rebuild()
                 m_services.appState.selectTab(id);
                 Q_EMIT tabClicked(id);
             });
-            connect(item, &TabItemView::closeRequested, this, [this, id] { m_services.appState.closeTab(id, false); });
+            connect(item, &TabItemView::closeRequested, this, [this, id] {
+                if (m_services.views.mayClose(m_services.appState, {id}, window()))
+                    m_services.appState.closeTab(id, false);
+            });
             connect(item, &TabItemView::contextMenuRequested, this,
                     [this, id](const QPoint &pos) { showContextMenu(id, pos); });
         }

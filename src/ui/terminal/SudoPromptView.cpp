@@ -174,6 +174,12 @@ void SudoPromptView::reject()
     QDialog::reject();
 }
 
+void SudoPromptView::closeWithoutAnswer()
+{
+    m_onResponse = nullptr;
+    QDialog::reject();
+}
+
 void SudoPromptView::refreshSavedRow()
 {
     m_savedRow->setVisible(m_logic.showsSavedPasswordRow());

@@ -55,6 +55,8 @@ public:
     explicit SudoPromptView(ResponseHandler onResponse, QWidget *parent = nullptr);
 
     void reject() override;
+    // Closes the sheet when its question was answered elsewhere: no refusal is sent.
+    void closeWithoutAnswer();
 
 private:
     void submitPassword();

@@ -13,6 +13,7 @@
 #include "ui/agent/InlineResultsView.h"
 #include "ui/agent/NotificationCenterButton.h"
 #include "ui/agent/PlanPreviewView.h"
+#include "ui/agent/VerificationLevelsView.h"
 #include "ui/base/ElidedLabel.h"
 #include "platform/VisibleText.h"
 #include "models/CommandOutput.h"
@@ -25,6 +26,8 @@
 #include <QSignalSpy>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
+#include <QTextBrowser>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
@@ -259,6 +262,50 @@ TEST_F(AgentViews, TheCompletionCardShowsTheRunsFiguresTableOrChart)
         EXPECT_EQ(label->width(), 80);
         EXPECT_FALSE(label->text().isEmpty());
     }
+}
+
+TEST_F(AgentViews, TheCompletionCardShowsTheLevelsAndOpensTheRunsPageOnRequest)
+{
+    InlineResultsView column({*state, sink, *log, *rollback});
+    column.resize(700, 620);
+    column.show();
+    PlanVerdict verdict;
+    verdict.status = PlanVerdict::Status::failed;
+    verdict.levels = {{VerificationLevel::execution, LeveledVerdict::Outcome::met, u"Os passos rodaram"_s, {}},
+                      {VerificationLevel::objective, LeveledVerdict::Outcome::notMet, u"O arquivo não apareceu"_s, {}}};
+    RichOutput page;
+    page.html = u"<h1>Relatório</h1><img src=\"file:///etc/hostname\">"_s;
+    edit([&](AgentSessionState &s) {
+        s.agentStatus = u"Pronto"_s;
+        s.planVerdict = verdict;
+        s.lastRichOutput = page;
+    });
+    changed();
+    const auto card = [&] { return column.findChild<QWidget *>(u"completionCard"_s); };
+    ASSERT_NE(card(), nullptr);
+    EXPECT_EQ(column.findChild<QLabel *>(u"completionTitle"_s)->text(), u"Falhou na verificação"_s);
+    ASSERT_NE(card()->findChild<VerificationLevelsView *>(), nullptr);
+    EXPECT_EQ(card()->findChildren<QWidget *>(u"verificationLevel"_s).size(), 2);
+
+    const auto toggle = [&] { return column.findChild<QToolButton *>(u"completionHTMLToggle"_s); };
+    ASSERT_NE(toggle(), nullptr);
+    EXPECT_EQ(toggle()->toolTip(), u"Ver HTML"_s);
+    EXPECT_EQ(column.findChild<QWidget *>(u"htmlPreviewPanel"_s), nullptr);
+    toggle()->click();
+    QTest::qWait(1);
+    changed();
+    auto *pageView = column.findChild<QTextBrowser *>(u"htmlPreviewPage"_s);
+    ASSERT_NE(pageView, nullptr);
+    EXPECT_TRUE(pageView->toPlainText().contains(u"Relatório"_s));
+    EXPECT_EQ(toggle()->toolTip(), u"Ver texto"_s);
+    EXPECT_NE(column.findChild<QWidget *>(u"completionSummary"_s), nullptr) << "the summary stays above the page";
+
+    // Closed from inside: the toggle turns back.
+    column.findChild<QToolButton *>(u"htmlPreviewClose"_s)->click();
+    QTest::qWait(1);
+    changed();
+    EXPECT_EQ(column.findChild<QWidget *>(u"htmlPreviewPanel"_s), nullptr);
+    EXPECT_EQ(toggle()->toolTip(), u"Ver HTML"_s);
 }
 
 TEST_F(AgentViews, UndoingAFileStepMarksItAndTheButtonGoes)
@@ -569,8 +616,7 @@ TEST_F(AgentViews, TimelineListsFiltersRevertsAndClearsOnlyWhenAgreed)
     ASSERT_TRUE(QTest::qWaitFor([&] { return log->steps().isEmpty(); }, 5000));
     EXPECT_EQ(confirmations, 2);
     EXPECT_FALSE(view.selectedSessionId());
-    QTest::qWait(10);
-    EXPECT_TRUE(labelTexts(view).contains(u"Sem execuções ainda"_s));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return labelTexts(view).contains(u"Sem execuções ainda"_s); }, 5000));
 }
 
 // The context pack of a folder: the sections it names, the files it could not read,

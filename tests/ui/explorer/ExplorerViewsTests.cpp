@@ -12,7 +12,6 @@
 #include "ui/explorer/ExplorerGalleryView.h"
 #include "ui/explorer/ExplorerListView.h"
 #include "ui/explorer/ExplorerMenu.h"
-#include "ui/explorer/ExplorerNotifications.h"
 #include "ui/explorer/ExplorerSearchViews.h"
 #include "ui/explorer/FileBrowserSidebarView.h"
 #include "ui/explorer/FileCompareView.h"
@@ -285,7 +284,7 @@ TEST_F(ViewTest, AskingTheAgentAboutImagesSendsTheReadableOnesFromThisPane)
     FileExplorerView &view = show(tree);
     ExplorerListView *list = view.listView();
     const int row = int(rowNames().indexOf(QStringLiteral("photo.png")));
-    QSignalSpy asked(&ExplorerNotifications::shared(), &ExplorerNotifications::agentRequestRequested);
+    QSignalSpy asked(state.get(), &AppState::agentRequested);
     QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, list->rowRect(row).center(),
                                 list->viewport()->mapToGlobal(list->rowRect(row).center()));
     QCoreApplication::sendEvent(list->viewport(), &menuEvent);
@@ -297,8 +296,8 @@ TEST_F(ViewTest, AskingTheAgentAboutImagesSendsTheReadableOnesFromThisPane)
     ASSERT_TRUE(ask);
     ask->trigger();
     ASSERT_TRUE(asked.wait(5000));
-    EXPECT_EQ(asked.first().at(0).value<QObject *>(), &view);
-    EXPECT_EQ(asked.first().at(2).value<QList<FileAttachment>>().size(), 1);
+    EXPECT_EQ(asked.first().at(0).toString(), QStringLiteral("Analise esta imagem e descreva o conteúdo, detalhes técnicos e qualquer informação útil."));
+    EXPECT_EQ(asked.first().at(1).value<QList<FileAttachment>>().size(), 1);
 }
 
 TEST_F(ViewTest, ClickingEmptySpaceClearsTheSelectionAndTheRubberBandSelectsRows)

@@ -5,11 +5,11 @@
 #include "app/AgentOrchestrator.h"
 #include "app/AppStateFixture.h"
 #include "support/AgentSessionTestAccess.h"
+#include "support/ManualTimerSource.h"
 #include "config/RecentDirectoriesStore.h"
 #include "files/ExplorerFolderViewStore.h"
 #include "files/FileOperationCenter.h"
 #include "files/FileSearchEngine.h"
-#include "ui/explorer/ExplorerNotifications.h"
 #include "ui/explorer/ExplorerOpener.h"
 #include "ui/explorer/ExplorerPaths.h"
 #include "ui/explorer/FileExplorerLogic.h"
@@ -21,6 +21,7 @@
 #include <QSignalSpy>
 
 using namespace orv;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -79,6 +80,7 @@ public:
         services.openWithDefaultApplication = [this](const QString &path) { opened.append(path); };
         services.reveal = [](const QStringList &) {};
         services.latestFileMutation = [this](const QUuid &) { return latest; };
+        services.timers = &timers;
         return services;
     }
 
@@ -116,6 +118,7 @@ public:
     std::unique_ptr<FileOperationCenter> center;
     std::unique_ptr<FileExplorerLogic> pane;
     std::optional<AgentFileMutation> latest;
+    test::ManualTimerSource timers;
     QStringList opened;
     QString tree;
     QByteArray savedDataHome;
@@ -484,17 +487,24 @@ TEST_F(PaneTest, TheActiveTabsAgentChangesAreMarkedSelectedAndClearedInTwoSecond
                     tree + QStringLiteral("/A/B/deep.txt")};
     change.status = ExecutionStepStatus::failed;
 
-    ExplorerNotifications::shared().postAgentFileMutation(change, QUuid::createUuid());
+    AgentOrchestrator &runs = state->agentRuns();
+    Q_EMIT runs.agentFileMutated(change, QUuid::createUuid());
     EXPECT_TRUE(p.agentHighlightedPaths().isEmpty()) << "another tab's change is ignored";
-    Q_EMIT ExplorerNotifications::shared().agentFileMutationPosted({}, QVariant::fromValue(change));
+    Q_EMIT runs.agentFileMutated(change, QUuid());
     EXPECT_TRUE(p.agentHighlightedPaths().isEmpty()) << "no tab id: ignored";
 
-    ExplorerNotifications::shared().postAgentFileMutation(change, *state->activeTabId());
+    Q_EMIT runs.agentFileMutated(change, *state->activeTabId());
     EXPECT_EQ(p.agentHighlightedPaths().size(), 2) << "only the folder's direct children";
     EXPECT_EQ(p.agentMutationStatus(), ExecutionStepStatus::failed);
+    timers.advance(149ms);
+    EXPECT_EQ(p.selectedItems().size(), 1) << "not before 0.15 s";
+    timers.advance(1ms);
     ASSERT_TRUE(QTest::qWaitFor([&] { return p.selectedItems().size() == 3; }, 3000))
-        << "the changed files join the selection";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.agentHighlightedPaths().isEmpty(); }, 4000));
+        << "the changed files join the selection once the listing has ended";
+    timers.advance(1849ms);
+    EXPECT_EQ(p.agentHighlightedPaths().size(), 2) << "the marks stay two seconds";
+    timers.advance(1ms);
+    EXPECT_TRUE(p.agentHighlightedPaths().isEmpty());
     EXPECT_EQ(p.selectedItems().size(), 3) << "the selection stays";
 }
 
@@ -531,13 +541,15 @@ TEST_F(PaneTest, ANewerAgentChangeOutlivesTheClearingOfTheOlderOne)
     first.id = QUuid::createUuid();
     first.paths = {tree + QStringLiteral("/src.txt")};
     p.handleAgentFileMutation(first);
-    QTest::qWait(1000);
+    timers.advance(1000ms);
     AgentFileMutation second = first;
     second.id = QUuid::createUuid();
     second.paths = {tree + QStringLiteral("/report.pdf"), tree + QStringLiteral("/Readme.md")};
     p.handleAgentFileMutation(second);
-    QTest::qWait(1300);
+    timers.advance(1300ms);
     EXPECT_EQ(p.agentHighlightedPaths().size(), 2) << "the first change's clearing finds a newer one";
+    timers.advance(700ms);
+    EXPECT_TRUE(p.agentHighlightedPaths().isEmpty()) << "the newer one clears at its own time";
 
     AgentFileMutation own;
     own.id = QUuid::createUuid();

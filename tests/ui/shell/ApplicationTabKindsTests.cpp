@@ -66,7 +66,7 @@ const KindCase kKindCases[] = {
     {TabMode::whatsapp, "WhatsApp", "message.fill", "\U0001F4AC", "whatsapp", true, true, true, true, kAgent,
      "Ex.: resume esta conversa", badgeOf("message.fill", "WhatsApp IA", "green"), 1500, 3, false, "WhatsApp", ""},
     {TabMode::textEditor, "Editor", "doc.text.fill", "\u270E", "", false, true, true, true, kAgent,
-     "Ex.: renomeie foo para bar neste arquivo", badgeOf("doc.text", "Editor IA", "purple"), 1600, 6, false,
+     "Ex.: renomeie foo para bar neste arquivo", badgeOf("doc.text", "Editor IA", "purple"), 1600, 6, true,
      "Novo Editor de Texto", ""},
     {TabMode::settings, "Configurações", "gear", "\u2699", "settings", true, false, false, true, kAgent, "",
      badgeOf("sparkles", "IA", "accent"), 0, 0, true, "", ""},

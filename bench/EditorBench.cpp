@@ -1,0 +1,136 @@
+// The editor's engines on a 1 GiB file made in /tmp (and removed at the end), colouring
+// of 2 MiB and Markdown conversion of 400,000 characters.
+#include "editor/BigFileEngine.h"
+#include "editor/EditorSyntaxHighlighter.h"
+#include "editor/MarkdownToHTML.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QUndoStack>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+
+using namespace orv;
+
+namespace {
+
+constexpr qint64 kGiB = qint64(1) << 30;
+
+const QString &bigFile()
+{
+    static const QString path = [] {
+        const QString p = QStringLiteral("/tmp/orv-editor-bench-%1.log").arg(QCoreApplication::applicationPid());
+        QFile file(p);
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        QByteArray block;
+        for (int i = 0; block.size() < (1 << 20) - 100; ++i)
+            block += "2026-12-17T21:00:00Z INFO request " + QByteArray::number(i) + " served in 12 ms from cache\n";
+        block += QByteArray((1 << 20) - block.size() - 1, '.') + "\n";
+        for (qint64 written = 0; written < kGiB; written += block.size())
+            file.write(block);
+        return p;
+    }();
+    return path;
+}
+
+std::shared_ptr<BigFileEngine> openBig(bool indexed)
+{
+    auto engine = *BigFileEngine::open(bigFile(), kGiB);
+    if (indexed)
+        engine->waitForIndex();
+    return engine;
+}
+
+void BM_BigFirstLines(benchmark::State &state)
+{
+    bigFile();
+    for (auto _ : state) {
+        auto engine = openBig(false);
+        benchmark::DoNotOptimize(engine->lines(1, 60));
+        state.PauseTiming();
+        engine->close();
+        engine.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_BigFirstLines)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_BigIndex(benchmark::State &state)
+{
+    bigFile();
+    for (auto _ : state) {
+        auto engine = openBig(true);
+        benchmark::DoNotOptimize(engine->lineCount());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kGiB);
+}
+BENCHMARK(BM_BigIndex)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_BigEdit(benchmark::State &state)
+{
+    auto engine = openBig(true);
+    qint64 at = kGiB / 2;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(engine->replaceRange({at, 1}, QStringLiteral("xy"), engine->undoStack()));
+        at += 4096;
+    }
+}
+BENCHMARK(BM_BigEdit)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+
+void BM_BigFirstFind(benchmark::State &state)
+{
+    auto engine = openBig(true);
+    const bool caseSensitive = state.range(0);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(engine->find(QStringLiteral("Needle-That-Is-Not-There"), false, caseSensitive, 0));
+    state.SetBytesProcessed(int64_t(state.iterations()) * kGiB);
+}
+BENCHMARK(BM_BigFirstFind)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_BigSave(benchmark::State &state)
+{
+    auto engine = openBig(true);
+    for (auto _ : state) {
+        engine->replaceRange({100, 1}, QStringLiteral("Z"), nullptr);
+        (void)engine->save();
+        engine->waitForSave();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kGiB);
+}
+BENCHMARK(BM_BigSave)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_Colouring2MiB(benchmark::State &state)
+{
+    QString text;
+    while (text.size() < 2 * 1024 * 1024 - 200)
+        text += QStringLiteral("// A comment with return in it\nfunc greet(name: String) -> Int { let x = \"Hello\" + 42; return x }\n");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(EditorSyntaxHighlighter::spans(text, EditorLanguage::swift));
+}
+BENCHMARK(BM_Colouring2MiB)->Unit(benchmark::kMillisecond);
+
+void BM_Markdown400k(benchmark::State &state)
+{
+    QString text;
+    while (text.size() < 400'000)
+        text += QStringLiteral("# Heading\n\nSome **bold** text with `code`, a [link](http://x.y/z) and *emphasis*.\n"
+                               "- item one\n- item two\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\n```\ncode block\n```\n\n");
+    text.truncate(400'000);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(MarkdownToHTML::convert(text));
+}
+BENCHMARK(BM_Markdown400k)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    QFile::remove(QStringLiteral("/tmp/orv-editor-bench-%1.log").arg(QCoreApplication::applicationPid()));
+    QFile::remove(QStringLiteral("/tmp/.orv-editor-bench-%1.log.orv.tmp").arg(QCoreApplication::applicationPid()));
+    return 0;
+}

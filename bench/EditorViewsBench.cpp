@@ -1,0 +1,98 @@
+// A 40 MiB file in the editor's views: opening (buffer, controller, text view with its
+// gutter, status bar) until the first frame is painted, then keystrokes typed into the
+// text view, each until its frame is painted. A plain program; run it offscreen or on a
+// display: orv_bench_editor_views [folder].
+#include "editor/EditorBuffer.h"
+#include "editor/EditorBufferFactory.h"
+#include "editor/SmallFileEngine.h"
+#include "ui/editor/EditorStatusBar.h"
+#include "ui/editor/SmallFileEditorView.h"
+#include "ui/editor/TextEditorTabController.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <QtTest/QTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace orv;
+
+namespace {
+
+constexpr qint64 kBenchFileBytes = 40LL * 1024 * 1024;
+
+QString writeBenchFile(const QString &folder)
+{
+    const QString path = folder + QStringLiteral("/forty.swift");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    QByteArray chunk;
+    for (int i = 0; chunk.size() < 1 << 20; ++i)
+        chunk += "let value" + QByteArray::number(i) + " = compute(\"text\", " + QByteArray::number(i * 7) +
+                 ") // a comment\n";
+    for (qint64 written = 0; written < kBenchFileBytes; written += chunk.size())
+        file.write(chunk);
+    return path;
+}
+
+double msSince(const QElapsedTimer &t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QTemporaryDir temp;
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temp.path();
+    const QString path = writeBenchFile(folder);
+    if (path.isEmpty()) {
+        std::fprintf(stderr, "cannot write the file\n");
+        return 1;
+    }
+
+    QElapsedTimer open;
+    open.start();
+    auto buffer = EditorBufferFactory::makeBuffer(path);
+    if (!buffer || (*buffer)->engine() != EditorBuffer::Engine::small) {
+        std::fprintf(stderr, "the file did not open in the small engine\n");
+        return 1;
+    }
+    const double bufferMs = msSince(open);
+    QWidget window;
+    window.resize(1200, 800);
+    auto *column = new QVBoxLayout(&window);
+    auto *controller = new TextEditorTabController(*buffer, &window);
+    auto *view = new SmallFileEditorView(*controller, static_cast<SmallFileEngine &>(**buffer), &window);
+    column->addWidget(view);
+    column->addWidget(new EditorStatusBar(*controller, &window));
+    window.show();
+    view->textView()->setFocus();
+    QCoreApplication::processEvents();
+    window.repaint();
+    const double openMs = msSince(open);
+    std::printf("open 40 MiB: %.1f ms (buffer %.1f ms) [target < 1000 ms]\n", openMs, bufferMs);
+
+    std::vector<double> keys;
+    QWidget *target = view->textView();
+    for (int i = 0; i < 60; ++i) {
+        QElapsedTimer key;
+        key.start();
+        QTest::keyClick(target, char('a' + i % 26));
+        QCoreApplication::processEvents();
+        view->textView()->viewport()->repaint();
+        keys.push_back(msSince(key));
+    }
+    std::sort(keys.begin(), keys.end());
+    std::printf("keystroke to painted frame: median %.2f ms, p95 %.2f ms, max %.2f ms [target < 16 ms]\n",
+                keys[keys.size() / 2], keys[keys.size() * 95 / 100], keys.back());
+    return 0;
+}

@@ -1,0 +1,99 @@
+#include "app/ApplicationRoot.h"
+
+#include "agent/AgentSessionServices.h"
+#include "app/AgentOrchestrator.h"
+#include "app/AgentSessions.h"
+#include "app/DockPresenter.h"
+#include "app/PanelState.h"
+#include "config/ConfigStore.h"
+#include "config/McpSettings.h"
+#include "config/OrvPersistence.h"
+#include "config/OrvWorkspaceStore.h"
+#include "config/RecentDirectoriesStore.h"
+#include "config/SettingsOpener.h"
+#include "config/SharedDefaults.h"
+#include "config/StoreWriter.h"
+#include "mcp/MCPManager.h"
+#include "memory/MemoryStore.h"
+#include "memory/PersonalizationSources.h"
+#include "models/JSONPlanParser.h"
+#include "platform/AppPaths.h"
+#include "terminal/SudoManager.h"
+#include "utils/CrashLog.h"
+#include "utils/ExecutionLogStore.h"
+#include "utils/RollbackStore.h"
+#include "utils/SessionLogger.h"
+
+using namespace Qt::StringLiterals;
+
+namespace orv {
+
+namespace {
+
+ApplicationRoot::Parts applicationParts()
+{
+    // The one place that reaches the application's own instances.
+    return ApplicationRoot::Parts{AppState::sharedServices(), StoreWriter::shared(),     SessionLogger::shared(),
+                                  CrashLog::shared(),         ExecutionLogStore::shared(), RollbackStore::shared(),
+                                  SudoManager::shared(),      MCPManager::shared(),       MemoryStore::shared()};
+}
+
+} // namespace
+
+ApplicationRoot::ApplicationRoot() : ApplicationRoot(applicationParts()) {}
+
+ApplicationRoot::ApplicationRoot(Parts parts) : m_parts(std::move(parts)) {}
+
+AppState::Services ApplicationRoot::stateServices(std::shared_ptr<const TabKindRegistry> tabKinds) const
+{
+    AppState::Services services = m_parts.state;
+    services.tabKinds = std::move(tabKinds);
+    return services;
+}
+
+ExecutorServices ApplicationRoot::executorServices() const
+{
+    return ExecutorServices::application({m_parts.sessionLogger, m_parts.crashLog, m_parts.executionLog,
+                                          m_parts.rollback, m_parts.sudo, m_parts.mcp, m_parts.memory});
+}
+
+void ApplicationRoot::wireAgents(AppState &state) const
+{
+    AgentOrchestrator::Services services;
+    services.executorServices = [this] { return executorServices(); };
+    MCPManager &mcp = m_parts.mcp;
+    ConfigStore &config = m_parts.state.config;
+    services.mcpToolsContext = [&mcp, &config](const QString &request) {
+        return mcp.buildToolsContext(request, config.get(Settings::mcpServers));
+    };
+    services.mcpReadOnlyHints = [&mcp] { return mcp.readOnlyHints(); };
+    state.agentRuns().setServices(std::move(services));
+}
+
+QList<StartupHook> ApplicationRoot::requiredHooks(const AppState &state) const
+{
+    QList<StartupHook> hooks;
+    const AgentSessions &agents = state.agents();
+    // Services with nothing set name every required member.
+    for (const QString &name : AgentSessionServices{}.missingRequired()) {
+        hooks.append({u"agent "_s + name, [&agents, name] { return !agents.services().missingRequired().contains(name); }});
+    }
+    // Without these the runs work but lose what the user expects of them: the history of
+    // finished requests, a terminal opened by a plan, the MCP servers' tools.
+    hooks.append({u"agent appendHistory"_s, [&agents] { return bool(agents.services().appendHistory); }});
+    hooks.append({u"agent performAction"_s, [&agents] { return bool(agents.services().performAction); }});
+    hooks.append({u"agent mcpToolsContext"_s, [&agents] { return bool(agents.services().mcpToolsContext); }});
+    hooks.append({u"agent mcpReadOnlyHints"_s, [&agents] { return bool(agents.services().mcpReadOnlyHints); }});
+    hooks.append({u"settings opener"_s, [] { return SettingsOpener::hasOpenInApp(); }});
+    hooks.append({u"plan parser log filter"_s, [] { return JSONPlanParser::hasLogFilter(); }});
+    hooks.append({u"undo manual restore"_s, [] { return RollbackStore::hasManualRestoreHandler(); }});
+    hooks.append({u"system profile"_s, [] { return PersonalizationSources::systemProfile() != nullptr; }});
+    return hooks;
+}
+
+bool ApplicationRoot::checkStartup(AppState &state, const QList<StartupHook> &more) const
+{
+    return runStartupCheck(requiredHooks(state) + more, state.panels());
+}
+
+} // namespace orv

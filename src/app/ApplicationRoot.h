@@ -1,0 +1,68 @@
+#pragma once
+// The composition root. main builds it once, before any window: it reaches each of the
+// application's services once and hands them down by reference (the state's services, the
+// agent runs' backends), and it lists the hooks the application cannot run without, which
+// the start-up check names when one is left unset. Nothing below app reaches a shared
+// instance on its own. GUI thread.
+#include "agent/ExecutorServices.h"
+#include "app/AppState.h"
+#include "app/StartupCheck.h"
+
+#include <QList>
+
+#include <memory>
+
+namespace orv {
+
+class CrashLog;
+class ExecutionLogStore;
+class MCPManager;
+class MemoryStore;
+class RollbackStore;
+class StoreWriter;
+class SudoManager;
+class TabKindRegistry;
+
+class ApplicationRoot {
+public:
+    // The stores and managers the areas share, built once.
+    struct Parts {
+        AppState::Services state;
+        StoreWriter &storeWriter;
+        SessionLogger &sessionLogger;
+        CrashLog &crashLog;
+        ExecutionLogStore &executionLog;
+        RollbackStore &rollback;
+        SudoManager &sudo;
+        MCPManager &mcp;
+        MemoryStore &memory;
+    };
+
+    // Over the application's own stores under the base folder.
+    ApplicationRoot();
+    // Over the given ones (tests).
+    explicit ApplicationRoot(Parts parts);
+
+    ConfigStore &config() const { return m_parts.state.config; }
+    OrvPersistence &persistence() const { return m_parts.state.persistence; }
+    StoreWriter &storeWriter() const { return m_parts.storeWriter; }
+    MCPManager &mcp() const { return m_parts.mcp; }
+
+    // The application state's services with the kinds of tab registered at start-up.
+    AppState::Services stateServices(std::shared_ptr<const TabKindRegistry> tabKinds) const;
+    // The backends of one agent run over this root's stores and managers.
+    ExecutorServices executorServices() const;
+    // Gives the state's agent sessions this root's backends (runs, MCP context).
+    void wireAgents(AppState &state) const;
+
+    // The hooks without which the application does not work as it should; the shell adds
+    // its own (the settings opener, the desktop side of an undo) before the check.
+    QList<StartupHook> requiredHooks(const AppState &state) const;
+    // Once the window is built: logs and shows each required hook left unset.
+    bool checkStartup(AppState &state, const QList<StartupHook> &more = {}) const;
+
+private:
+    Parts m_parts;
+};
+
+} // namespace orv

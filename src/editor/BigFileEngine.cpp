@@ -1,0 +1,1205 @@
+#include "editor/BigFileEngine.h"
+
+#include "editor/EditorFileIO.h"
+#include "editor/NewlineIndex.h"
+#include "editor/RegexTemplate.h"
+
+#include <QFileInfo>
+#include <QCoreApplication>
+#include <QFuture>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QThread>
+#include <QUndoStack>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <atomic>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace orv {
+
+namespace {
+
+constexpr qint64 kIndexChunk = 4 * 1024 * 1024;
+constexpr qint64 kSearchWindow = 10 * 1024 * 1024;
+constexpr qint64 kByteWindow = 8 * 1024 * 1024;
+constexpr qint64 kMaxDecodedLine = 1024 * 1024;
+constexpr qint64 kLinesScannedWhileIndexing = 100'000;
+constexpr int kReplaceLimit = 100'001;
+
+struct Piece {
+    bool add = false;
+    qint64 offset = 0;
+    qint64 length = 0;
+};
+
+QStringDecoder::Encoding decoderEncoding(TextEncoding e)
+{
+    switch (e) {
+    case TextEncoding::utf16:
+    case TextEncoding::utf16BE:
+        return QStringDecoder::Utf16BE;
+    case TextEncoding::utf16LE:
+        return QStringDecoder::Utf16LE;
+    case TextEncoding::latin1:
+    case TextEncoding::ascii:
+        return QStringDecoder::Latin1;
+    case TextEncoding::utf8:
+        break;
+    }
+    return QStringDecoder::Utf8;
+}
+
+QString decodeBytes(const char *data, qint64 size, TextEncoding encoding, bool keepBom = false)
+{
+    if (encoding == TextEncoding::latin1 || encoding == TextEncoding::ascii)
+        return QString::fromLatin1(data, qsizetype(size));
+    QStringDecoder::Flags flags = QStringDecoder::Flag::Stateless;
+    if (keepBom)
+        flags |= QStringDecoder::Flag::ConvertInitialBom;
+    QStringDecoder decoder(decoderEncoding(encoding), flags);
+    return decoder.decode(QByteArrayView(data, qsizetype(size)));
+}
+
+std::optional<QByteArray> encodeStrict(const QString &text, TextEncoding encoding)
+{
+    if (encoding == TextEncoding::latin1 || encoding == TextEncoding::ascii) {
+        const char16_t limit = encoding == TextEncoding::ascii ? 0x80 : 0x100;
+        for (QChar c : text)
+            if (c.unicode() >= limit)
+                return std::nullopt;
+        return text.toLatin1();
+    }
+    QStringEncoder encoder(QStringEncoder::Encoding(decoderEncoding(encoding)), QStringEncoder::Flag::Stateless);
+    QByteArray bytes = encoder.encode(text);
+    if (encoder.hasError())
+        return std::nullopt;
+    return bytes;
+}
+
+// Bytes a piece of decoded text takes in the encoding.
+qint64 encodedLength(QStringView text, TextEncoding encoding)
+{
+    if (encoding == TextEncoding::latin1 || encoding == TextEncoding::ascii)
+        return text.size();
+    if (encoding != TextEncoding::utf8)
+        return text.size() * 2;
+    qint64 bytes = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x80)
+            bytes += 1;
+        else if (c < 0x800)
+            bytes += 2;
+        else if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            bytes += 4;
+            ++i;
+        } else
+            bytes += 3;
+    }
+    return bytes;
+}
+
+bool isAscii(const QString &text)
+{
+    for (QChar c : text)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
+inline unsigned char foldAscii(unsigned char c)
+{
+    return c + (unsigned char)((unsigned char)(c - 'A') < 26u) * 32;
+}
+
+// Receives the indexer's deliveries on the GUI thread; knows the engine while it lives.
+class IndexRelay : public QObject {
+public:
+    QPointer<BigFileEngine> engine;
+};
+
+struct Found {
+    EditorRange range;
+    QString replacement;
+};
+
+struct IndexJob {
+    std::shared_ptr<EditorFileIO::MappedFile> map;
+    int unit = 1;
+    bool bigEndian = false;
+    std::atomic<bool> cancelled{false};
+    std::atomic<bool> finished{false};
+    bool installed = false;
+    std::vector<qint64> result;
+    std::shared_ptr<IndexRelay> relay;
+    QFuture<void> future;
+};
+
+} // namespace
+
+struct BigFileEngine::Private {
+    QString path;
+    std::shared_ptr<EditorFileIO::MappedFile> map;
+    std::string add;
+    std::vector<Piece> pieces;
+    std::vector<qint64> pieceStarts;
+    NewlineIndex newlines;
+    int unit = 1;
+    bool bigEndian = false;
+    TextEncoding encoding = TextEncoding::utf8;
+    EditorLineEnding lineEnding = EditorLineEnding::lf;
+    EditorLineEnding fileLineEnding = EditorLineEnding::lf; // what the bytes use
+    qint64 byteSize = 0;
+    bool dirty = false;
+    bool indexing = true;
+    bool indexStale = false;
+    qint64 editGeneration = 0;
+    std::shared_ptr<IndexJob> job;
+    std::unique_ptr<QUndoStack> undo = std::make_unique<QUndoStack>();
+    std::optional<FileStamp> stamp;
+    bool saving = false;
+    bool saveQueued = false;
+    QFuture<void> saveFuture;
+
+    const char *source(const Piece &p) const { return p.add ? add.data() + p.offset : map->data() + p.offset; }
+    void rebuildStarts()
+    {
+        pieceStarts.resize(pieces.size());
+        qint64 at = 0;
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            pieceStarts[i] = at;
+            at += pieces[i].length;
+        }
+        byteSize = at;
+    }
+    size_t pieceAt(qint64 offset) const
+    {
+        const auto it = std::upper_bound(pieceStarts.begin(), pieceStarts.end(), offset);
+        return size_t(it - pieceStarts.begin()) - 1;
+    }
+    unsigned char byteAt(qint64 offset) const
+    {
+        const size_t i = pieceAt(offset);
+        return (unsigned char)source(pieces[i])[offset - pieceStarts[i]];
+    }
+    QByteArray copy(qint64 from, qint64 to) const
+    {
+        QByteArray out;
+        if (from >= to)
+            return out;
+        out.reserve(qsizetype(to - from));
+        for (size_t i = pieceAt(from); i < pieces.size() && pieceStarts[i] < to; ++i) {
+            const qint64 s = std::max(from, pieceStarts[i]);
+            const qint64 e = std::min(to, pieceStarts[i] + pieces[i].length);
+            out.append(source(pieces[i]) + (s - pieceStarts[i]), qsizetype(e - s));
+        }
+        return out;
+    }
+    // A contiguous view of [from, to): the mapping itself when one piece holds it.
+    const char *view(qint64 from, qint64 to, QByteArray &scratch) const
+    {
+        if (from >= to)
+            return "";
+        const size_t i = pieceAt(from);
+        if (pieceStarts[i] + pieces[i].length >= to)
+            return source(pieces[i]) + (from - pieceStarts[i]);
+        scratch = copy(from, to);
+        return scratch.constData();
+    }
+    // The document offset of the newline unit whose 0x0A byte is at `o`, or -1.
+    qint64 newlineUnitAt(qint64 o) const
+    {
+        if (unit == 1)
+            return o;
+        if (!bigEndian)
+            return (o % 2 == 0 && o + 1 < byteSize && byteAt(o + 1) == 0) ? o : -1;
+        return (o % 2 == 1 && byteAt(o - 1) == 0) ? o - 1 : -1;
+    }
+    // Line feeds of the document in [from, to), in order, until `limit` were found.
+    void collectNewlines(qint64 from, qint64 to, std::vector<qint64> &out, qint64 limit = -1) const
+    {
+        if (from >= to || pieces.empty())
+            return;
+        for (size_t i = pieceAt(from); i < pieces.size() && pieceStarts[i] < to; ++i) {
+            const qint64 s = std::max(from, pieceStarts[i]);
+            const qint64 e = std::min(to, pieceStarts[i] + pieces[i].length);
+            const char *base = source(pieces[i]) - pieceStarts[i];
+            const char *p = base + s;
+            const char *end = base + e;
+            while (p < end) {
+                const void *hit = std::memchr(p, '\n', size_t(end - p));
+                if (!hit)
+                    break;
+                const qint64 o = static_cast<const char *>(hit) - base;
+                const qint64 u = newlineUnitAt(o);
+                if (u >= 0)
+                    out.push_back(u);
+                if (limit >= 0 && qint64(out.size()) >= limit)
+                    return;
+                p = static_cast<const char *>(hit) + 1;
+            }
+        }
+    }
+    void rebuildNewlineIndex()
+    {
+        std::vector<qint64> offsets;
+        offsets.reserve(size_t(std::max<qint64>(newlines.count(), 1024)));
+        collectNewlines(0, byteSize, offsets);
+        newlines.assign(std::move(offsets));
+    }
+    EditorLineEnding detectLineEnding() const
+    {
+        const QByteArray head = copy(0, std::min<qint64>(byteSize, 4096));
+        bool cr = false, lf = false;
+        for (qsizetype i = 0; i + unit <= head.size(); i += unit) {
+            const unsigned char c = unit == 1 ? (unsigned char)head[i]
+                                  : bigEndian ? ((unsigned char)head[i] == 0 ? (unsigned char)head[i + 1] : 0xFF)
+                                              : ((unsigned char)head[i + 1] == 0 ? (unsigned char)head[i] : 0xFF);
+            cr |= c == '\r';
+            lf |= c == '\n';
+        }
+        if (cr && lf)
+            return EditorLineEnding::crlf;
+        return cr ? EditorLineEnding::cr : EditorLineEnding::lf;
+    }
+    void setEncodingUnit()
+    {
+        unit = (encoding == TextEncoding::utf16BE || encoding == TextEncoding::utf16LE) ? 2 : 1;
+        bigEndian = encoding == TextEncoding::utf16BE;
+    }
+    // Offset moved back to the start of a character.
+    qint64 charBoundary(qint64 o) const
+    {
+        if (unit == 2)
+            return o & ~qint64(1);
+        if (encoding != TextEncoding::utf8)
+            return o;
+        int steps = 0;
+        while (o > 0 && o < byteSize && steps < 3 && (byteAt(o) & 0xC0) == 0x80) {
+            --o;
+            ++steps;
+        }
+        return o;
+    }
+};
+
+// ---- Undo steps ---------------------------------------------------------------------------
+
+struct BigFileEngineAccess {
+    using P = BigFileEngine::Private;
+    static P &d(BigFileEngine &e) { return *e.d; }
+    static void applyBytes(BigFileEngine &e, qint64 start, qint64 end, const QByteArray &bytes, QUndoStack *undo);
+    static void installPieces(BigFileEngine &e, const std::vector<Piece> &pieces,
+                              const std::shared_ptr<EditorFileIO::MappedFile> &map);
+    static void replaceBytes(BigFileEngine &e, qint64 start, qint64 end, const QByteArray &bytes)
+    {
+        applyBytes(e, start, end, bytes, nullptr);
+    }
+    static void setPieces(BigFileEngine &e, const std::vector<Piece> &pieces,
+                          const std::shared_ptr<EditorFileIO::MappedFile> &map)
+    {
+        installPieces(e, pieces, map);
+    }
+    static void startIndexing(BigFileEngine &e);
+    static void installIndex(BigFileEngine &e, const std::shared_ptr<IndexJob> &job);
+    static void cancelIndexing(BigFileEngine &e);
+    static void finishSave(BigFileEngine &e, qint64 generation, EditorLineEnding written,
+                           std::expected<EditorFileIO::WriteResult, EditorFileIO::WriteError> result);
+    static void startSave(BigFileEngine &e);
+    static std::optional<Found> search(const P &p, const QString &pattern, const QString &replacement, bool regex,
+                                       bool caseSensitive, qint64 from);
+};
+
+namespace {
+
+class ByteEdit final : public QUndoCommand {
+public:
+    ByteEdit(BigFileEngine *engine, qint64 start, QByteArray removed, QByteArray inserted)
+        : QUndoCommand(u"Edit Text"_s), m_engine(engine), m_start(start), m_removed(std::move(removed)),
+          m_inserted(std::move(inserted))
+    {
+    }
+    void undo() override
+    {
+        if (m_engine)
+            BigFileEngineAccess::replaceBytes(*m_engine, m_start, m_start + m_inserted.size(), m_removed);
+    }
+    void redo() override
+    {
+        if (m_first) {
+            m_first = false;
+            return;
+        }
+        if (m_engine)
+            BigFileEngineAccess::replaceBytes(*m_engine, m_start, m_start + m_removed.size(), m_inserted);
+    }
+
+private:
+    QPointer<BigFileEngine> m_engine;
+    qint64 m_start;
+    QByteArray m_removed;
+    QByteArray m_inserted;
+    bool m_first = true;
+};
+
+class PieceSwap final : public QUndoCommand {
+public:
+    using Map = std::shared_ptr<EditorFileIO::MappedFile>;
+    PieceSwap(BigFileEngine *engine, std::vector<Piece> before, std::vector<Piece> after, Map map)
+        : QUndoCommand(u"Edit Text"_s), m_engine(engine), m_before(std::move(before)), m_after(std::move(after)),
+          m_map(std::move(map))
+    {
+    }
+    void undo() override
+    {
+        if (m_engine)
+            BigFileEngineAccess::setPieces(*m_engine, m_before, m_map);
+    }
+    void redo() override
+    {
+        if (m_first) {
+            m_first = false;
+            return;
+        }
+        if (m_engine)
+            BigFileEngineAccess::setPieces(*m_engine, m_after, m_map);
+    }
+
+private:
+    QPointer<BigFileEngine> m_engine;
+    std::vector<Piece> m_before;
+    std::vector<Piece> m_after;
+    Map m_map; // the mapping both piece lists refer to, kept across a save
+    bool m_first = true;
+};
+
+} // namespace
+
+// ---- Editing ------------------------------------------------------------------------------
+
+void BigFileEngineAccess::applyBytes(BigFileEngine &e, qint64 start, qint64 end, const QByteArray &bytes,
+                                     QUndoStack *undo)
+{
+    P &p = *e.d;
+    const qint64 length = p.byteSize;
+    start = std::clamp<qint64>(start, 0, length);
+    end = std::clamp<qint64>(end, start, length);
+    if (p.unit == 2) {
+        start &= ~qint64(1);
+        end = std::min<qint64>((end + 1) & ~qint64(1), length);
+    }
+    const QByteArray removed = p.copy(start, end);
+    const qint64 inserted = bytes.size();
+    if (undo)
+        undo->push(new ByteEdit(&e, start, removed, bytes));
+
+    Piece fresh{true, qint64(p.add.size()), inserted};
+    if (inserted > 0)
+        p.add.append(bytes.constData(), size_t(inserted));
+    std::vector<Piece> next;
+    next.reserve(p.pieces.size() + 2);
+    bool placed = inserted == 0;
+    qint64 pos = 0;
+    for (const Piece &piece : p.pieces) {
+        const qint64 ps = pos, pe = pos + piece.length;
+        pos = pe;
+        if (piece.length == 0)
+            continue;
+        if (pe <= start) {
+            next.push_back(piece);
+            continue;
+        }
+        if (ps < start)
+            next.push_back({piece.add, piece.offset, start - ps});
+        if (!placed) {
+            next.push_back(fresh);
+            placed = true;
+        }
+        if (pe > end) {
+            const qint64 cut = std::max(end, ps);
+            next.push_back({piece.add, piece.offset + (cut - ps), pe - cut});
+        }
+    }
+    if (!placed)
+        next.push_back(fresh);
+    p.pieces = std::move(next);
+    p.rebuildStarts();
+
+    if (p.indexing) {
+        p.indexStale = true;
+    } else {
+        std::vector<qint64> newOffsets;
+        p.collectNewlines(start, start + inserted, newOffsets);
+        p.newlines.replace(start, end, newOffsets, inserted - (end - start));
+    }
+    ++p.editGeneration;
+    p.dirty = true;
+    Q_EMIT e.eventPublished(
+        EditorBufferEvent::textReplaced({start, end - start}, decodeBytes(bytes.constData(), inserted, p.encoding)));
+    Q_EMIT e.eventPublished(EditorBufferEvent::dirtyChanged(true));
+}
+
+void BigFileEngineAccess::installPieces(BigFileEngine &e, const std::vector<Piece> &pieces,
+                                        const std::shared_ptr<EditorFileIO::MappedFile> &map)
+{
+    P &p = *e.d;
+    p.map = map;
+    p.pieces = pieces;
+    p.rebuildStarts();
+    if (p.indexing)
+        p.indexStale = true;
+    else
+        p.rebuildNewlineIndex();
+    ++p.editGeneration;
+    p.dirty = true;
+    Q_EMIT e.eventPublished(EditorBufferEvent::simple(EditorBufferEvent::Kind::fullReload));
+    Q_EMIT e.eventPublished(EditorBufferEvent::dirtyChanged(true));
+}
+
+// ---- Indexing -----------------------------------------------------------------------------
+
+void BigFileEngineAccess::startIndexing(BigFileEngine &e)
+{
+    P &p = *e.d;
+    auto job = std::make_shared<IndexJob>();
+    job->map = p.map;
+    job->unit = p.unit;
+    job->bigEndian = p.bigEndian;
+    job->relay = std::shared_ptr<IndexRelay>(new IndexRelay, [](IndexRelay *r) { r->deleteLater(); });
+    job->relay->engine = &e;
+    p.job = job;
+    p.indexing = true;
+    p.indexStale = false;
+    std::weak_ptr<IndexJob> weak = job;
+    job->future = QtConcurrent::run([weak] {
+        std::shared_ptr<IndexJob> job = weak.lock();
+        if (!job)
+            return;
+        QThread::currentThread()->setPriority(QThread::LowPriority);
+        const char *data = job->map->data();
+        const qint64 size = job->map->size();
+        std::vector<qint64> &out = job->result;
+        out.reserve(size < 81'920 ? 1024 : size_t(size / 80));
+        for (qint64 chunk = 0; chunk < size; chunk += kIndexChunk) {
+            if (job->cancelled.load())
+                return;
+            const qint64 end = std::min(size, chunk + kIndexChunk);
+            const char *p = data + chunk;
+            const char *stop = data + end;
+            while (p < stop) {
+                const void *hit = std::memchr(p, '\n', size_t(stop - p));
+                if (!hit)
+                    break;
+                const qint64 o = static_cast<const char *>(hit) - data;
+                if (job->unit == 1)
+                    out.push_back(o);
+                else if (!job->bigEndian && o % 2 == 0 && o + 1 < size && data[o + 1] == 0)
+                    out.push_back(o);
+                else if (job->bigEndian && o % 2 == 1 && data[o - 1] == 0)
+                    out.push_back(o - 1);
+                p = static_cast<const char *>(hit) + 1;
+            }
+            const double progress = double(end) / double(size);
+            QMetaObject::invokeMethod(job->relay.get(), [relay = job->relay.get(), progress] {
+                if (relay->engine && BigFileEngineAccess::d(*relay->engine).indexing)
+                    Q_EMIT relay->engine->eventPublished(EditorBufferEvent::indexingProgress(progress));
+            }, Qt::QueuedConnection);
+        }
+        job->finished.store(true);
+        QMetaObject::invokeMethod(job->relay.get(), [job] {
+            if (job->relay->engine)
+                BigFileEngineAccess::installIndex(*job->relay->engine, job);
+        }, Qt::QueuedConnection);
+    });
+}
+
+void BigFileEngineAccess::installIndex(BigFileEngine &e, const std::shared_ptr<IndexJob> &job)
+{
+    P &p = *e.d;
+    if (job != p.job || job->installed || job->cancelled.load() || !job->finished.load())
+        return;
+    job->installed = true;
+    if (p.indexStale)
+        p.rebuildNewlineIndex(); // edits or a reload came in meanwhile: index what is there now
+    else
+        p.newlines.assign(std::move(job->result));
+    p.fileLineEnding = p.detectLineEnding();
+    p.lineEnding = p.fileLineEnding;
+    p.indexing = false;
+    p.job.reset();
+    Q_EMIT e.eventPublished(EditorBufferEvent::simple(EditorBufferEvent::Kind::indexingComplete));
+}
+
+void BigFileEngineAccess::cancelIndexing(BigFileEngine &e)
+{
+    P &p = *e.d;
+    if (p.job) {
+        p.job->cancelled.store(true);
+        p.job->relay->engine = nullptr;
+    }
+}
+
+// ---- Opening ------------------------------------------------------------------------------
+
+BigFileEngine::BigFileEngine() : d(std::make_unique<Private>()) {}
+
+BigFileEngine::~BigFileEngine()
+{
+    BigFileEngineAccess::cancelIndexing(*this);
+    d->undo.reset();
+}
+
+TextEncoding BigFileEngine::detectEncoding(const char *data, qint64 size)
+{
+    if (size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0)
+        return TextEncoding::utf8;
+    if (size >= 2 && std::memcmp(data, "\xFE\xFF", 2) == 0)
+        return TextEncoding::utf16BE;
+    if (size >= 2 && std::memcmp(data, "\xFF\xFE", 2) == 0)
+        return TextEncoding::utf16LE;
+    const qint64 sample = std::min<qint64>(size, 65'536);
+    if (sample == 0)
+        return TextEncoding::utf8;
+    for (qint64 cut = 0; cut <= 3; ++cut) {
+        if (cut > sample)
+            break;
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        (void)decoder.decode(QByteArrayView(data, qsizetype(sample - cut)));
+        if (!decoder.hasError())
+            return TextEncoding::utf8;
+    }
+    return TextEncoding::latin1;
+}
+
+std::expected<std::shared_ptr<BigFileEngine>, QString> BigFileEngine::open(const QString &path, qint64 byteSize)
+{
+    auto mapped = EditorFileIO::MappedFile::open(path);
+    if (!mapped)
+        return std::unexpected(mapped.error());
+    std::shared_ptr<BigFileEngine> engine(new BigFileEngine);
+    Private &p = *engine->d;
+    p.path = path;
+    p.map = *mapped;
+    p.stamp = p.map->stamp();
+    p.encoding = detectEncoding(p.map->data(), p.map->size());
+    p.setEncodingUnit();
+    p.pieces = {Piece{false, 0, p.map->size()}};
+    p.rebuildStarts();
+    Q_UNUSED(byteSize);
+    BigFileEngineAccess::startIndexing(*engine);
+    return engine;
+}
+
+// ---- Reading ------------------------------------------------------------------------------
+
+QString BigFileEngine::filePath() const
+{
+    return d->path;
+}
+
+TextEncoding BigFileEngine::encoding() const
+{
+    return d->encoding;
+}
+
+EditorLineEnding BigFileEngine::lineEnding() const
+{
+    return d->lineEnding;
+}
+
+void BigFileEngine::setLineEnding(EditorLineEnding ending)
+{
+    d->lineEnding = ending;
+    d->dirty = true;
+    Q_EMIT eventPublished(EditorBufferEvent::dirtyChanged(true));
+}
+
+qint64 BigFileEngine::byteSize() const
+{
+    return d->byteSize;
+}
+
+bool BigFileEngine::isDirty() const
+{
+    return d->dirty;
+}
+
+bool BigFileEngine::isIndexing() const
+{
+    return d->indexing;
+}
+
+bool BigFileEngine::mappingDamaged() const
+{
+    return d->map && d->map->damaged();
+}
+
+bool BigFileEngine::isSaving() const
+{
+    return d->saving;
+}
+
+qint64 BigFileEngine::lineCount() const
+{
+    if (d->byteSize == 0)
+        return 1;
+    const qint64 feeds = d->newlines.count();
+    const bool endsWithFeed = d->unit == 1 ? d->byteAt(d->byteSize - 1) == '\n'
+                                           : (feeds > 0 && d->newlines.last() == d->byteSize - 2);
+    return feeds + (endsWithFeed ? 0 : 1);
+}
+
+std::optional<EditorRange> BigFileEngine::lineByteRange(qint64 n) const
+{
+    if (n < 1)
+        return std::nullopt;
+    const Private &p = *d;
+    if (p.indexing) {
+        // Before the index exists the first lines are found by scanning from the start.
+        if (n > kLinesScannedWhileIndexing)
+            return std::nullopt;
+        std::vector<qint64> feeds;
+        p.collectNewlines(0, p.byteSize, feeds, n);
+        const qint64 count = qint64(feeds.size());
+        if (n - 2 >= count)
+            return std::nullopt;
+        const qint64 start = n == 1 ? 0 : feeds[size_t(n - 2)] + p.unit;
+        const qint64 end = n <= count ? feeds[size_t(n - 1)] : p.byteSize;
+        if (end < start || start > p.byteSize)
+            return std::nullopt;
+        return EditorRange{start, end - start};
+    }
+    const qint64 count = p.newlines.count();
+    qint64 start = 0;
+    if (n > 1) {
+        if (n - 2 >= count)
+            return std::nullopt;
+        start = p.newlines.at(n - 2) + p.unit;
+    }
+    const qint64 end = n <= count ? p.newlines.at(n - 1) : p.byteSize;
+    if (end < start || start > p.byteSize)
+        return std::nullopt;
+    return EditorRange{start, end - start};
+}
+
+std::optional<QString> BigFileEngine::line(qint64 n) const
+{
+    const auto range = lineByteRange(n);
+    if (!range)
+        return std::nullopt;
+    // A single enormous line is shown cut, never decoded whole.
+    qint64 end = range->end();
+    if (range->length > kMaxDecodedLine)
+        end = d->charBoundary(range->location + kMaxDecodedLine);
+    const QByteArray bytes = d->copy(range->location, end);
+    QString text = decodeBytes(bytes.constData(), bytes.size(), d->encoding);
+    text.remove(u'\r');
+    return text;
+}
+
+QStringList BigFileEngine::lines(qint64 from, qint64 count) const
+{
+    QStringList out;
+    if (from < 1 || count < 1)
+        return out;
+    for (qint64 n = from; n < from + count; ++n) {
+        auto text = line(n);
+        if (!text)
+            break;
+        out.append(*text);
+    }
+    return out;
+}
+
+// ---- Find and replace ---------------------------------------------------------------------
+
+std::optional<Found> BigFileEngineAccess::search(const P &p, const QString &pattern,
+                                          const QString &replacement, bool regex, bool caseSensitive, qint64 from)
+{
+    if (p.byteSize == 0 || pattern.isEmpty() || from >= p.byteSize)
+        return std::nullopt;
+    from = std::max<qint64>(from, 0);
+    const bool asciiCompatible = p.encoding == TextEncoding::utf8 || p.encoding == TextEncoding::latin1
+                                 || p.encoding == TextEncoding::ascii;
+    // Plain searches run on the bytes: no decoding, a window folded in place for
+    // case-insensitive ASCII patterns.
+    if (!regex && ((asciiCompatible && (caseSensitive || isAscii(pattern))) || (p.unit == 2 && caseSensitive))) {
+        const auto needle = encodeStrict(pattern, p.encoding);
+        if (!needle || needle->isEmpty())
+            return std::nullopt;
+        QByteArray folded = *needle;
+        if (!caseSensitive)
+            for (char &c : folded)
+                c = char(foldAscii((unsigned char)c));
+        const qint64 m = folded.size();
+        QByteArray scratch, foldBuffer;
+        for (qint64 pos = from; pos < p.byteSize; pos += kByteWindow) {
+            const qint64 end = std::min(p.byteSize, pos + kByteWindow + m - 1);
+            const char *window = p.view(pos, end, scratch);
+            const qint64 size = end - pos;
+            if (!caseSensitive) {
+                foldBuffer.resize(qsizetype(size));
+                auto *out = reinterpret_cast<unsigned char *>(foldBuffer.data());
+                const auto *in = reinterpret_cast<const unsigned char *>(window);
+                for (qint64 i = 0; i < size; ++i)
+                    out[i] = foldAscii(in[i]);
+                window = foldBuffer.constData();
+            }
+            const char *hay = window;
+            qint64 left = size;
+            while (left >= m) {
+                const void *hit = ::memmem(hay, size_t(left), folded.constData(), size_t(m));
+                if (!hit)
+                    break;
+                const qint64 at = pos + (static_cast<const char *>(hit) - window);
+                if (p.unit == 1 || at % 2 == 0)
+                    return Found{{at, m}, replacement};
+                hay = static_cast<const char *>(hit) + 1;
+                left = size - (hay - window);
+            }
+        }
+        return std::nullopt;
+    }
+
+    QRegularExpression re;
+    if (regex) {
+        QRegularExpression::PatternOptions options = QRegularExpression::UseUnicodePropertiesOption;
+        if (!caseSensitive)
+            options |= QRegularExpression::CaseInsensitiveOption;
+        re = QRegularExpression(pattern, options);
+        if (!re.isValid())
+            return std::nullopt;
+    }
+    const qint64 patternBytes = encodedLength(pattern, p.encoding);
+    const qint64 overlap = 4 * patternBytes <= 1024 ? 1024 : std::min<qint64>(4 * patternBytes, 5 * 1024 * 1024);
+    qint64 start = p.charBoundary(from);
+    QByteArray scratch;
+    for (;;) {
+        qint64 end = std::min(p.byteSize, start + kSearchWindow);
+        if (end < p.byteSize)
+            end = std::max(p.charBoundary(end), start + 1);
+        const char *bytes = p.view(start, end, scratch);
+        const QString text = decodeBytes(bytes, end - start, p.encoding, start == 0);
+        qsizetype at = -1, length = 0;
+        QString expanded = replacement;
+        if (regex) {
+            const QRegularExpressionMatch match = re.match(text);
+            if (match.hasMatch()) {
+                at = match.capturedStart(0);
+                length = match.capturedLength(0);
+                expanded = RegexTemplate::expand(replacement, match);
+            }
+        } else {
+            at = text.indexOf(pattern, 0, caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive);
+            length = pattern.size();
+        }
+        if (at >= 0) {
+            const qint64 location = start + encodedLength(QStringView(text).left(at), p.encoding);
+            return Found{{location, encodedLength(QStringView(text).mid(at, length), p.encoding)}, expanded};
+        }
+        if (end >= p.byteSize)
+            return std::nullopt;
+        qint64 next = end - overlap;
+        next = next < start + 1 ? end : p.charBoundary(next);
+        if (next <= start)
+            next = end;
+        start = next;
+    }
+}
+
+std::optional<EditorRange> BigFileEngine::find(const QString &pattern, bool regex, bool caseSensitive,
+                                               qint64 from) const
+{
+    auto found = BigFileEngineAccess::search(*d, pattern, {}, regex, caseSensitive, from);
+    if (!found && from > 0)
+        found = BigFileEngineAccess::search(*d, pattern, {}, regex, caseSensitive, 0);
+    return found ? std::optional<EditorRange>(found->range) : std::nullopt;
+}
+
+std::expected<EditorRange, QString> BigFileEngine::replaceRange(EditorRange range, const QString &text,
+                                                                QUndoStack *undo)
+{
+    const auto bytes = encodeStrict(text, d->encoding);
+    if (!bytes)
+        return std::unexpected(u"O texto tem caracteres que a codificação do arquivo (%1) não representa."_s.arg(
+            TextEncodings::label(d->encoding)));
+    const qint64 start = std::clamp<qint64>(range.location, 0, d->byteSize);
+    const qint64 end = std::clamp<qint64>(range.location + std::max<qint64>(range.length, 0), start, d->byteSize);
+    BigFileEngineAccess::applyBytes(*this, start, end, *bytes, undo);
+    return EditorRange{d->unit == 2 ? start & ~qint64(1) : start, bytes->size()};
+}
+
+std::optional<EditorRange> BigFileEngine::replaceFirst(const QString &pattern, const QString &replacement, bool regex,
+                                                       bool caseSensitive, QUndoStack *undo)
+{
+    const auto found = BigFileEngineAccess::search(*d, pattern, replacement, regex, caseSensitive, 0);
+    if (!found)
+        return std::nullopt;
+    const auto range = replaceRange(found->range, found->replacement, undo);
+    if (!range)
+        return std::nullopt;
+    return *range;
+}
+
+int BigFileEngine::replaceAll(const QString &pattern, const QString &replacement, bool regex, bool caseSensitive,
+                              QUndoStack *undo)
+{
+    // Every match of the text as it is now, each replaced once; the search resumes
+    // after each match, so a replacement that contains the pattern is not found again.
+    std::vector<Found> matches;
+    for (qint64 pos = 0; qint64(matches.size()) < kReplaceLimit;) {
+        auto found = BigFileEngineAccess::search(*d, pattern, replacement, regex, caseSensitive, pos);
+        if (!found)
+            break;
+        pos = found->range.end() + (found->range.length == 0 ? d->unit : 0);
+        matches.push_back(std::move(*found));
+        if (pos >= d->byteSize)
+            break;
+    }
+    if (matches.empty())
+        return 0;
+    std::vector<QByteArray> encoded;
+    encoded.reserve(matches.size());
+    for (const Found &m : matches) {
+        auto bytes = encodeStrict(m.replacement, d->encoding);
+        if (!bytes)
+            return 0; // the file's encoding cannot hold the replacement: nothing is changed
+        encoded.push_back(std::move(*bytes));
+    }
+    // One pass builds the new piece list; one undo step swaps it back.
+    Private &p = *d;
+    const std::vector<Piece> before = p.pieces;
+    std::vector<Piece> next;
+    size_t pieceIndex = 0;
+    auto appendRange = [&](qint64 from, qint64 to) {
+        while (from < to) {
+            while (p.pieceStarts[pieceIndex] + p.pieces[pieceIndex].length <= from)
+                ++pieceIndex;
+            const Piece &piece = p.pieces[pieceIndex];
+            const qint64 s = from - p.pieceStarts[pieceIndex];
+            const qint64 e = std::min(to - p.pieceStarts[pieceIndex], piece.length);
+            next.push_back({piece.add, piece.offset + s, e - s});
+            from = p.pieceStarts[pieceIndex] + e;
+        }
+    };
+    qint64 cursor = 0;
+    std::vector<std::pair<EditorRange, QString>> events;
+    qint64 shift = 0;
+    for (size_t i = 0; i < matches.size(); ++i) {
+        const EditorRange r = matches[i].range;
+        appendRange(cursor, r.location);
+        if (!encoded[i].isEmpty()) {
+            next.push_back({true, qint64(p.add.size()), encoded[i].size()});
+            p.add.append(encoded[i].constData(), size_t(encoded[i].size()));
+        }
+        events.push_back({{r.location + shift, r.length}, matches[i].replacement});
+        shift += encoded[i].size() - r.length;
+        cursor = r.end();
+    }
+    appendRange(cursor, p.byteSize);
+    p.pieces = std::move(next);
+    p.rebuildStarts();
+    if (p.indexing)
+        p.indexStale = true;
+    else
+        p.rebuildNewlineIndex();
+    ++p.editGeneration;
+    p.dirty = true;
+    if (undo)
+        undo->push(new PieceSwap(this, before, p.pieces, p.map));
+    for (const auto &[range, text] : events)
+        Q_EMIT eventPublished(EditorBufferEvent::textReplaced(range, text));
+    Q_EMIT eventPublished(EditorBufferEvent::dirtyChanged(true));
+    return int(matches.size());
+}
+
+// ---- Saving, reverting, closing -----------------------------------------------------------
+
+namespace {
+
+struct SaveSnapshot {
+    QString path;
+    std::shared_ptr<EditorFileIO::MappedFile> map;
+    std::string add;
+    std::vector<Piece> pieces;
+    int unit = 1;
+    bool bigEndian = false;
+    std::optional<EditorLineEnding> convertTo;
+};
+
+class ConvertingWriter {
+public:
+    ConvertingWriter(int fd, const SaveSnapshot &s) : m_fd(fd), m_unit(s.unit), m_bigEndian(s.bigEndian)
+    {
+        const char *ascii = *s.convertTo == EditorLineEnding::crlf ? "\r\n" : *s.convertTo == EditorLineEnding::cr ? "\r" : "\n";
+        for (const char *c = ascii; *c; ++c) {
+            if (m_unit == 1)
+                m_terminator.append(*c);
+            else if (m_bigEndian)
+                m_terminator.append('\0').append(*c);
+            else
+                m_terminator.append(*c).append('\0');
+        }
+        m_out.reserve(1 << 22);
+    }
+    std::optional<QString> feed(const char *data, qint64 size)
+    {
+        for (qint64 i = 0; i < size; ++i) {
+            m_unitBytes[m_have++] = data[i];
+            if (m_have < m_unit)
+                continue;
+            m_have = 0;
+            const int value = m_unit == 1 ? (unsigned char)m_unitBytes[0]
+                            : m_bigEndian ? ((unsigned char)m_unitBytes[0] << 8 | (unsigned char)m_unitBytes[1])
+                                          : ((unsigned char)m_unitBytes[1] << 8 | (unsigned char)m_unitBytes[0]);
+            if (m_pendingCR) {
+                m_pendingCR = false;
+                m_out.append(m_terminator);
+                if (value == '\n')
+                    continue;
+            }
+            if (value == '\r')
+                m_pendingCR = true;
+            else if (value == '\n')
+                m_out.append(m_terminator);
+            else
+                m_out.append(m_unitBytes, m_unit);
+            if (m_out.size() >= (1 << 22))
+                if (auto error = flush())
+                    return error;
+        }
+        return std::nullopt;
+    }
+    std::optional<QString> finish()
+    {
+        if (m_pendingCR)
+            m_out.append(m_terminator);
+        if (m_have)
+            m_out.append(m_unitBytes, m_have);
+        return flush();
+    }
+
+private:
+    std::optional<QString> flush()
+    {
+        auto error = EditorFileIO::writeAll(m_fd, m_out.constData(), m_out.size());
+        m_out.clear();
+        return error;
+    }
+    int m_fd;
+    int m_unit;
+    bool m_bigEndian;
+    QByteArray m_terminator;
+    QByteArray m_out;
+    char m_unitBytes[2] = {};
+    int m_have = 0;
+    bool m_pendingCR = false;
+};
+
+std::optional<QString> writeSnapshot(int fd, const SaveSnapshot &s)
+{
+    if (s.convertTo) {
+        ConvertingWriter writer(fd, s);
+        for (const Piece &piece : s.pieces) {
+            const char *data = piece.add ? s.add.data() + piece.offset : s.map->data() + piece.offset;
+            if (auto error = writer.feed(data, piece.length))
+                return error;
+        }
+        return writer.finish();
+    }
+    for (const Piece &piece : s.pieces) {
+        if (piece.add) {
+            if (auto error = EditorFileIO::writeAll(fd, s.add.data() + piece.offset, piece.length))
+                return error;
+            continue;
+        }
+        // The kernel copies the unchanged stretches (or shares their blocks).
+        loff_t offset = piece.offset;
+        qint64 left = piece.length;
+        while (left > 0) {
+            const ssize_t n = ::copy_file_range(s.map->descriptor(), &offset, fd, nullptr, size_t(left), 0);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            left -= n;
+        }
+        if (left > 0) {
+            if (auto error = EditorFileIO::writeAll(fd, s.map->data() + offset, left))
+                return error;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+void BigFileEngineAccess::startSave(BigFileEngine &e)
+{
+    P &p = *e.d;
+    auto snapshot = std::make_shared<SaveSnapshot>();
+    snapshot->path = p.path;
+    snapshot->map = p.map;
+    snapshot->add = p.add;
+    snapshot->pieces = p.pieces;
+    snapshot->unit = p.unit;
+    snapshot->bigEndian = p.bigEndian;
+    if (p.lineEnding != p.fileLineEnding && !p.indexing)
+        snapshot->convertTo = p.lineEnding;
+    const EditorLineEnding written = snapshot->convertTo.value_or(p.fileLineEnding);
+    const qint64 generation = p.editGeneration;
+    p.saving = true;
+    // The task keeps the engine alive until its outcome is delivered on the GUI thread.
+    std::shared_ptr<BigFileEngine> self = e.shared_from_this();
+    p.saveFuture = QtConcurrent::run([self = std::move(self), snapshot, generation, written]() mutable {
+        auto result = EditorFileIO::writeAtomically(
+            snapshot->path, [&snapshot](int fd) { return writeSnapshot(fd, *snapshot); }, true);
+        BigFileEngine *engine = self.get();
+        QMetaObject::invokeMethod(engine, [self = std::move(self), generation, written, result]() mutable {
+            BigFileEngineAccess::finishSave(*self, generation, written, std::move(result));
+        }, Qt::QueuedConnection);
+    });
+}
+
+void BigFileEngineAccess::finishSave(BigFileEngine &e, qint64 generation, EditorLineEnding written,
+                                     std::expected<EditorFileIO::WriteResult, EditorFileIO::WriteError> result)
+{
+    P &p = *e.d;
+    if (!p.saving)
+        return; // already delivered (waitForSave)
+    p.saving = false;
+    if (!result) {
+        p.saveQueued = false;
+        Q_EMIT e.eventPublished(EditorBufferEvent::saveFailed(result.error().message));
+        return;
+    }
+    p.stamp = result->stamp;
+    if (generation != p.editGeneration) {
+        // Edited while writing: the file holds the snapshot, the buffer stays modified.
+        ::close(result->fd);
+        if (p.saveQueued) {
+            p.saveQueued = false;
+            startSave(e);
+        }
+        return;
+    }
+    auto remapped = EditorFileIO::MappedFile::fromDescriptor(result->fd);
+    if (remapped) {
+        const bool converted = written != p.fileLineEnding;
+        p.map = *remapped;
+        p.pieces = {Piece{false, 0, p.map->size()}};
+        p.rebuildStarts();
+        const TextEncoding detected = BigFileEngine::detectEncoding(p.map->data(), p.map->size());
+        bool reindex = converted;
+        if (detected != p.encoding) {
+            p.encoding = detected;
+            p.setEncodingUnit();
+            reindex = true;
+            p.dirty = true;
+            Q_EMIT e.eventPublished(EditorBufferEvent::dirtyChanged(true));
+        }
+        if (p.indexing)
+            p.indexStale = true;
+        else if (reindex)
+            p.rebuildNewlineIndex();
+        p.fileLineEnding = written;
+    }
+    p.dirty = false;
+    Q_EMIT e.eventPublished(EditorBufferEvent::dirtyChanged(false));
+    Q_EMIT e.eventPublished(EditorBufferEvent::simple(EditorBufferEvent::Kind::savedToDisk));
+    if (p.saveQueued) {
+        p.saveQueued = false;
+        startSave(e);
+    }
+}
+
+std::expected<void, QString> BigFileEngine::save()
+{
+    if (d->path.isEmpty())
+        return std::unexpected(u"Buffer sem caminho de arquivo"_s);
+    if (d->saving) {
+        // One save at a time: the newest state is written once this one has ended.
+        d->saveQueued = true;
+        return {};
+    }
+    BigFileEngineAccess::startSave(*this);
+    return {};
+}
+
+std::expected<void, QString> BigFileEngine::revert()
+{
+    if (d->path.isEmpty())
+        return {};
+    auto mapped = EditorFileIO::MappedFile::open(d->path);
+    if (!mapped)
+        return std::unexpected(mapped.error());
+    Private &p = *d;
+    const bool wasIndexing = p.indexing;
+    BigFileEngineAccess::cancelIndexing(*this);
+    p.job.reset();
+    p.map = *mapped;
+    p.stamp = p.map->stamp();
+    p.add.clear();
+    p.undo->clear();
+    p.pieces = {Piece{false, 0, p.map->size()}};
+    p.rebuildStarts();
+    const TextEncoding detected = detectEncoding(p.map->data(), p.map->size());
+    if (detected != p.encoding) {
+        p.encoding = detected;
+        p.setEncodingUnit();
+        p.dirty = true;
+        Q_EMIT eventPublished(EditorBufferEvent::dirtyChanged(true));
+    }
+    p.rebuildNewlineIndex();
+    p.fileLineEnding = p.detectLineEnding();
+    p.lineEnding = p.fileLineEnding;
+    p.indexing = false;
+    p.indexStale = false;
+    if (wasIndexing)
+        Q_EMIT eventPublished(EditorBufferEvent::simple(EditorBufferEvent::Kind::indexingComplete));
+    p.dirty = false;
+    Q_EMIT eventPublished(EditorBufferEvent::simple(EditorBufferEvent::Kind::fullReload));
+    Q_EMIT eventPublished(EditorBufferEvent::dirtyChanged(false));
+    return {};
+}
+
+void BigFileEngine::close()
+{
+    BigFileEngineAccess::cancelIndexing(*this);
+}
+
+QUndoStack *BigFileEngine::undoStack() const
+{
+    return d->undo.get();
+}
+
+std::optional<FileStamp> BigFileEngine::lastKnownStamp() const
+{
+    return d->stamp;
+}
+
+void BigFileEngine::waitForIndex()
+{
+    if (auto job = d->job) {
+        job->future.waitForFinished();
+        BigFileEngineAccess::installIndex(*this, job);
+    }
+}
+
+void BigFileEngine::waitForSave()
+{
+    while (d->saving) {
+        d->saveFuture.waitForFinished();
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    }
+}
+
+} // namespace orv

@@ -1,0 +1,41 @@
+#pragma once
+// Ascending document offsets of line feeds, in blocks whose later part shifts lazily,
+// so that an edit costs one block plus one add per block instead of a copy of every
+// offset of a large file.
+#include <QtGlobal>
+
+#include <vector>
+
+namespace orv {
+
+class NewlineIndex {
+public:
+    void assign(std::vector<qint64> offsets);
+    void clear();
+    qint64 count() const { return m_total; }
+    bool isEmpty() const { return m_total == 0; }
+    // The k-th offset, 0-based; k < count().
+    qint64 at(qint64 k) const;
+    qint64 last() const { return at(m_total - 1); }
+    // Offsets below `start` stay, those in [start, end) go, `inserted` (ascending, all
+    // in [start, start + delta + (end − start))) come in, those at or above `end` move
+    // by `delta`.
+    void replace(qint64 start, qint64 end, const std::vector<qint64> &inserted, qint64 delta);
+    std::vector<qint64> toVector() const;
+
+private:
+    struct Block {
+        std::vector<qint64> offsets; // stored minus `shift`
+        qint64 shift = 0;
+        qint64 first() const { return offsets.front() + shift; }
+        qint64 lastValue() const { return offsets.back() + shift; }
+        void materialise();
+    };
+    void rebuildCounts();
+    static constexpr size_t kBlock = 4096;
+    std::vector<Block> m_blocks;
+    std::vector<qint64> m_ends; // cumulative counts, one per block
+    qint64 m_total = 0;
+};
+
+} // namespace orv

@@ -1,0 +1,61 @@
+#pragma once
+// The one place a git child process is made. argv only (no shell), /usr/bin/git,
+// LC_ALL=C, no terminal prompts (GIT_TERMINAL_PROMPT=0, stdin from /dev/null, a
+// session of its own so neither git nor ssh can reach a terminal), fixed diff options,
+// a time-out and a cap on the output; killed on time-out or cancel. Blocking; any
+// thread.
+#include "git/GitError.h"
+#include "platform/Cancellation.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <expected>
+
+namespace orv {
+
+struct GitRunOptions {
+    std::chrono::milliseconds timeout{120'000};
+    // Output past this many bytes is dropped (standard output and error each).
+    qint64 maxOutputBytes = 256LL * 1024 * 1024;
+    // A read the user did not ask for (the 5-second refresh): takes no optional locks.
+    bool backgroundRead = false;
+    // Paths after "--" are taken literally (GIT_LITERAL_PATHSPECS=1): "*.txt" names the
+    // file of that name only. Not for commands that use pathspec magic themselves
+    // (stash -u cleans with ":/").
+    bool literalPathspecs = false;
+    // Extra environment, name=value.
+    QStringList environment;
+    CancellationToken cancel;
+};
+
+struct GitRawResult {
+    QByteArray standardOutput;
+    QByteArray standardError;
+    int exitCode = 0;
+};
+
+namespace GitRunner {
+
+// The git program's path; GIT tests may point it elsewhere.
+QString program();
+
+// Runs git with `arguments` in `folder`. A non-zero exit (a time-out or a cancel
+// included) is GitError::commandFailed with the trimmed standard error; a start that
+// failed is GitError::launchFailed.
+[[nodiscard]] std::expected<GitRawResult, GitError> runRaw(const QString &folder, const QStringList &arguments,
+                                                           const GitRunOptions &options = {});
+
+// The standard output decoded (invalid UTF-8: empty) and trimmed at both ends.
+[[nodiscard]] std::expected<QString, GitError> run(const QString &folder, const QStringList &arguments,
+                                                   const GitRunOptions &options = {});
+
+// Output decoded, white space removed at both ends (trimmed) or only at its end.
+QString trimmedOutput(const QByteArray &bytes);
+QString trimmedEndOutput(const QByteArray &bytes);
+
+} // namespace GitRunner
+
+} // namespace orv

@@ -1,0 +1,25 @@
+#include "platform/TimerSource.h"
+
+#include <QTimer>
+
+namespace orv {
+
+namespace {
+
+class SystemTimers final : public TimerSource {
+public:
+    void singleShot(std::chrono::milliseconds delay, QObject *context, std::function<void()> work) override
+    {
+        QTimer::singleShot(delay, context, std::move(work));
+    }
+};
+
+} // namespace
+
+TimerSource &TimerSource::system()
+{
+    static SystemTimers timers;
+    return timers;
+}
+
+} // namespace orv

@@ -1,0 +1,89 @@
+#include "ui/editor/EditorTabKind.h"
+
+#include "agent/EditorTabContext.h"
+#include "agent/TabKindRegistry.h"
+#include "agent/TabPrompts.h"
+#include "app/AppState.h"
+#include "platform/LocalizedStrings.h"
+#include "ui/editor/TextEditorTabView.h"
+#include "ui/editor/UnsavedChangesPrompt.h"
+#include "ui/tabs/TabViewRegistry.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+
+namespace orv {
+
+namespace {
+
+std::optional<QString> pickFileToEdit(QWidget *parent)
+{
+    QFileDialog dialog(parent, localized("picker.context.textFile.title"));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setOption(QFileDialog::ReadOnly); // no new folders
+    dialog.setLabelText(QFileDialog::Accept, localized("picker.action.open"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
+} // namespace
+
+void registerTextEditorTabKind(TabKindRegistry &kinds, TabViewRegistry &views)
+{
+    TabKind kind;
+    kind.mode = TabMode::textEditor;
+    kind.title = u"Editor"_s;
+    kind.icon = u"doc.text.fill"_s;
+    kind.glyph = u"\u270E"_s;
+    kind.prompt = TabPrompts::textEditor();
+    // The open file's block, unsaved edits included.
+    kind.context = [](const TabContextRequest &request) { return EditorTabContext::block(request); };
+    kind.placeholder = u"Ex.: renomeie foo para bar neste arquivo"_s;
+    kind.badge = {u"doc.text"_s, u"Editor IA"_s, u"purple"_s};
+    kind.badgeLabel = [](const TabBadgeFacts &facts) -> std::optional<QString> {
+        if (!facts.filePath || facts.filePath->isEmpty())
+            return std::nullopt;
+        return u"Editor"_s + QString::fromUtf8(" \u00B7 ") + QFileInfo(*facts.filePath).fileName();
+    };
+    kind.quickActions = {
+        {u"doc.text.magnifyingglass"_s, u"Resumir arquivo"_s, u"resuma o conteúdo deste arquivo aberto"_s},
+        {u"text.badge.checkmark"_s, u"Revisar"_s, u"revise este arquivo e aponte problemas, melhorias e possíveis bugs"_s},
+        {u"text.quote"_s, u"Comentar"_s, u"adicione comentários explicativos nas partes mais importantes deste arquivo"_s},
+        {u"arrow.triangle.2.circlepath"_s, u"Refatorar"_s,
+         u"sugira refatorações para melhorar legibilidade e manutenção deste arquivo"_s},
+        {u"character.cursor.ibeam"_s, u"Explicar trecho"_s, u"explique o que este arquivo faz, seção por seção"_s},
+        {u"checkmark.seal"_s, u"Corrigir typos"_s, u"encontre e corrija erros de digitação e gramática neste arquivo"_s}};
+    kind.systemPromptTokens = 1600;
+    kinds.add(std::move(kind));
+
+    TabView view;
+    view.mode = TabMode::textEditor;
+    view.makeContent = [](const TabViewServices &services, const TerminalTab &tab, QWidget *parent) {
+        auto *editor = new TextEditorTabView(services.appState, tab, parent);
+        return TabContent{editor,
+                          [editor](const TerminalTab &changed) {
+                              editor->follow(changed);
+                              return TabFollow::kept;
+                          },
+                          {}};
+    };
+    // A file is chosen first; an editor tab is about a file, not a folder.
+    view.open = [](const TabOpenRequest &request) {
+        if (!request.dialogParent)
+            return;
+        if (const std::optional<QString> path = pickFileToEdit(request.dialogParent))
+            request.appState.openFileInEditor(*path);
+    };
+    view.duplicate = [](AppState &state, const TerminalTab &tab) {
+        if (tab.editorFilePath)
+            state.openFileInEditor(*tab.editorFilePath);
+    };
+    view.newTabEntry = TabMenuItem{u"Novo Editor de Texto"_s, u"doc.text.fill"_s, 50};
+    view.confirmClose = confirmEditorTabClose;
+    views.add(std::move(view));
+}
+
+} // namespace orv

@@ -1,0 +1,137 @@
+#include "ui/editor/PreviewSchemeHandlers.h"
+
+#include "editor/EditorPreviewRenderer.h"
+#include "ui/editor/PreviewImageDecoding.h"
+#include "ui/editor/PreviewSchemes.h"
+
+#include <QBuffer>
+#include <QCache>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QMutex>
+#include <QPointer>
+#include <QThreadPool>
+#include <QWebEngineUrlRequestJob>
+
+using namespace Qt::StringLiterals;
+
+namespace orv {
+
+namespace {
+
+constexpr qint64 kPreviewCacheBytes = 64LL * 1024 * 1024;
+constexpr qint64 kPreviewCacheEntries = 80;
+
+// One cache for every page. Each entry costs at least a 1/80 share, so no more than 80
+// entries fit whatever their size.
+class PreviewImageCache {
+public:
+    static PreviewImageCache &shared()
+    {
+        static PreviewImageCache cache;
+        return cache;
+    }
+    std::optional<PreviewImageDecoding::Payload> find(const QString &key)
+    {
+        QMutexLocker lock(&m_mutex);
+        if (const auto *hit = m_cache.object(key))
+            return *hit;
+        return std::nullopt;
+    }
+    void insert(const QString &key, const PreviewImageDecoding::Payload &payload)
+    {
+        QMutexLocker lock(&m_mutex);
+        const qint64 cost = std::max<qint64>(payload.data.size(), kPreviewCacheBytes / kPreviewCacheEntries);
+        m_cache.insert(key, new PreviewImageDecoding::Payload(payload), cost);
+    }
+
+private:
+    PreviewImageCache() { m_cache.setMaxCost(kPreviewCacheBytes); }
+    QMutex m_mutex;
+    QCache<QString, PreviewImageDecoding::Payload> m_cache;
+};
+
+QString previewCacheKey(const QString &path)
+{
+    const QFileInfo info(path);
+    return path + u'|' + QString::number(info.size()) + u'|' +
+           QString::number(info.lastModified().toMSecsSinceEpoch());
+}
+
+std::expected<PreviewImageDecoding::Payload, QString> loadCached(const QString &path)
+{
+    const QString key = previewCacheKey(path);
+    if (auto hit = PreviewImageCache::shared().find(key))
+        return *hit;
+    auto loaded = PreviewImageDecoding::loadForPage(path);
+    if (loaded)
+        PreviewImageCache::shared().insert(key, *loaded);
+    return loaded;
+}
+
+} // namespace
+
+PreviewImageSchemeHandler::PreviewImageSchemeHandler(QObject *parent) : QWebEngineUrlSchemeHandler(parent) {}
+
+std::expected<QString, QString> PreviewImageSchemeHandler::resolve(const QUrl &url) const
+{
+    const QString invalid = u"URL de imagem inválida."_s;
+    if (url.scheme() != QLatin1String(PreviewSchemes::kImageScheme) || url.host() != u"local"_s)
+        return std::unexpected(invalid);
+    const QString token = url.path().section(u'/', -1);
+    const auto issued = m_issued.constFind(token);
+    if (issued == m_issued.cend())
+        return std::unexpected(invalid);
+    return *issued;
+}
+
+void PreviewImageSchemeHandler::requestStarted(QWebEngineUrlRequestJob *job)
+{
+    const auto path = resolve(job->requestUrl());
+    if (!path) {
+        job->fail(QWebEngineUrlRequestJob::RequestDenied);
+        return;
+    }
+    QPointer<QWebEngineUrlRequestJob> request(job);
+    QPointer<PreviewImageSchemeHandler> self(this);
+    QThreadPool::globalInstance()->start([request, self, file = *path] {
+        auto payload = loadCached(file);
+        // Back on the GUI thread; a job dropped meanwhile (the page changed) gets nothing.
+        QMetaObject::invokeMethod(
+            self ? static_cast<QObject *>(self.data()) : QCoreApplication::instance(),
+            [request, payload = std::move(payload)] {
+                if (!request)
+                    return;
+                if (!payload) {
+                    request->fail(QWebEngineUrlRequestJob::RequestFailed);
+                    return;
+                }
+                auto *body = new QBuffer(request);
+                body->setData(payload->data);
+                request->reply(payload->mimeType, body);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+PreviewPageSchemeHandler::PreviewPageSchemeHandler(QObject *parent) : QWebEngineUrlSchemeHandler(parent) {}
+
+void PreviewPageSchemeHandler::setPage(const QUrl &url, const QByteArray &html)
+{
+    m_url = url;
+    m_html = html;
+}
+
+void PreviewPageSchemeHandler::requestStarted(QWebEngineUrlRequestJob *job)
+{
+    if (job->requestUrl().adjusted(QUrl::RemoveFragment) != m_url) {
+        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+        return;
+    }
+    auto *body = new QBuffer(job);
+    body->setData(m_html);
+    job->reply("text/html;charset=utf-8", body);
+}
+
+} // namespace orv

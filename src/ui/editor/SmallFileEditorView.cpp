@@ -1,0 +1,217 @@
+#include "ui/editor/SmallFileEditorView.h"
+
+#include "editor/EditorBuffer.h"
+#include "editor/EditorLanguage.h"
+#include "editor/SmallFileEngine.h"
+#include "ui/base/ScaledFont.h"
+#include "ui/editor/EditorColouring.h"
+#include "ui/editor/EditorLineNumberGutter.h"
+#include "ui/editor/TextEditorTabController.h"
+
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QPlainTextDocumentLayout>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTextDocument>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+using namespace Qt::StringLiterals;
+
+namespace orv {
+
+// ---- The text view ----------------------------------------------------------------------
+
+OrvEditorTextView::OrvEditorTextView(QWidget *parent) : QPlainTextEdit(parent)
+{
+    setObjectName(u"editorText"_s);
+}
+
+int OrvEditorTextView::hookFor(int key, Qt::KeyboardModifiers modifiers)
+{
+    if (!(modifiers & Qt::ControlModifier))
+        return 0;
+    const bool alt = modifiers & Qt::AltModifier;
+    const bool shift = modifiers & Qt::ShiftModifier;
+    if (key == Qt::Key_S && !alt)
+        return 1;
+    if (key == Qt::Key_F && !alt && !shift)
+        return 2;
+    if (key == Qt::Key_F && alt)
+        return 3;
+    return 0;
+}
+
+bool OrvEditorTextView::event(QEvent *event)
+{
+    // Before the window's shortcuts: these keys belong to the editor while it has focus.
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (hookFor(key->key(), key->modifiers()) != 0) {
+            event->accept();
+            return true;
+        }
+    }
+    return QPlainTextEdit::event(event);
+}
+
+void OrvEditorTextView::keyPressEvent(QKeyEvent *event)
+{
+    const int hook = hookFor(event->key(), event->modifiers());
+    const std::function<void()> *action = hook == 1 ? &onCommandS : hook == 2 ? &onCommandF : hook == 3 ? &onCommandShiftF : nullptr;
+    if (action) {
+        if (*action)
+            (*action)();
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+// ---- The view ---------------------------------------------------------------------------
+
+SmallFileEditorView::SmallFileEditorView(TextEditorTabController &controller, SmallFileEngine &engine,
+                                         QWidget *parent)
+    : QWidget(parent), m_controller(controller), m_engine(engine)
+{
+    setObjectName(u"smallFileEditor"_s);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+
+    QTextDocument *document = engine.document();
+    if (!qobject_cast<QPlainTextDocumentLayout *>(document->documentLayout()))
+        document->setDocumentLayout(new QPlainTextDocumentLayout(document));
+
+    m_text = new OrvEditorTextView(this);
+    m_text->setDocument(document);
+    m_text->setFrameShape(QFrame::NoFrame);
+    m_text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_text->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_text->setTabChangesFocus(false);
+    m_text->setFont(scaledFont(QFontDatabase::systemFont(QFontDatabase::FixedFont), 13));
+    document->setDocumentMargin(8);
+    m_text->setGutterWidth(EditorLineNumberGutter::kWidth);
+    column->addWidget(m_text);
+
+    m_gutter = new EditorLineNumberGutter(m_text);
+    placeGutter();
+    connect(m_text, &QPlainTextEdit::updateRequest, m_gutter, [this](const QRect &, int) { m_gutter->update(); });
+
+    const EditorLanguage language = EditorLanguages::from(engine.fileExtension());
+    if (language != EditorLanguage::plainText &&
+        document->characterCount() <= EditorSyntaxHighlighter::kMaxColouredLength) {
+        m_colouring = new EditorColouring(nullptr);
+        m_colouring->setParent(this);
+    }
+    m_colourTimer.setSingleShot(true);
+    m_colourTimer.setInterval(kColouringDelayMs);
+    connect(&m_colourTimer, &QTimer::timeout, this, &SmallFileEditorView::applyColouring);
+
+    // Edits made through the engine (replace, revert) show at once: the view shares
+    // the document. Only the user's own typing tells the controller about an edit.
+    connect(&engine, &EditorBuffer::eventPublished, this, [this](const EditorBufferEvent &event) {
+        if (event.kind != EditorBufferEvent::Kind::textReplaced && event.kind != EditorBufferEvent::Kind::fullReload)
+            return;
+        scheduleColouring();
+        m_gutter->update();
+        m_controller.refreshCursorPosition();
+    });
+    // Painting colours marks the blocks changed too; those are no edits.
+    connect(document, &QTextDocument::contentsChange, this, [this](int, int removed, int added) {
+        if (m_colouringNow || (removed == 0 && added == 0))
+            return;
+        scheduleColouring();
+        m_gutter->update();
+    });
+    connect(m_text, &QPlainTextEdit::textChanged, &m_controller, [this] {
+        if (!m_colouringNow)
+            m_controller.refreshStatusAfterEdit();
+    });
+    connect(m_text, &QPlainTextEdit::cursorPositionChanged, &m_controller,
+            [this] { m_controller.refreshCursorPosition(); });
+
+    QPointer<TextEditorTabController> weak(&m_controller);
+    m_text->onCommandS = [weak] {
+        if (weak)
+            weak->save();
+    };
+    m_text->onCommandF = [weak] {
+        if (weak)
+            weak->toggleFindBar();
+    };
+    m_text->onCommandShiftF = [weak] {
+        if (weak)
+            weak->showFindAndReplace();
+    };
+    m_controller.attach(m_text);
+    applyColouring();
+}
+
+SmallFileEditorView::~SmallFileEditorView()
+{
+    m_colourTimer.stop();
+    // The document lives on with the engine; the view's colours leave with it.
+    if (m_colouring) {
+        m_colouringNow = true;
+        m_engine.withSuppressedDirtyNotifications([this] { m_colouring->setDocument(nullptr); });
+    }
+}
+
+void SmallFileEditorView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeGutter();
+}
+
+void SmallFileEditorView::placeGutter()
+{
+    const QRect viewport = m_text->viewport()->geometry();
+    m_gutter->setGeometry(viewport.left() - EditorLineNumberGutter::kWidth, viewport.top(),
+                          EditorLineNumberGutter::kWidth, viewport.height());
+}
+
+void SmallFileEditorView::scheduleColouring()
+{
+    if (m_colouring)
+        m_colourTimer.start();
+}
+
+void SmallFileEditorView::applyColouring()
+{
+    ++m_colouringRuns;
+    if (!m_colouring)
+        return;
+    QTextDocument *document = m_engine.document();
+    if (document->characterCount() > EditorSyntaxHighlighter::kMaxColouredLength) {
+        m_colouringNow = true;
+        m_engine.withSuppressedDirtyNotifications([this] { m_colouring->setDocument(nullptr); });
+        m_colouringNow = false;
+        return;
+    }
+    const quint64 ticket = ++m_colourTicket;
+    const int revision = document->revision();
+    const EditorLanguage language = EditorLanguages::from(m_engine.fileExtension());
+    const bool dark = palette().color(QPalette::Window).lightnessF() < 0.5;
+    QPointer<SmallFileEditorView> self(this);
+    // The rules run over the whole text off the GUI thread; the newest result wins.
+    auto future = QtConcurrent::run([text = document->toPlainText(), language] {
+        return EditorSyntaxHighlighter::spans(text, language);
+    });
+    future.then(this, [self, ticket, revision, dark](std::vector<EditorColorSpan> spans) {
+        if (!self || ticket != self->m_colourTicket || revision != self->m_engine.document()->revision())
+            return;
+        self->m_colouringNow = true;
+        self->m_engine.withSuppressedDirtyNotifications([&] {
+            if (!self->m_colouring->document())
+                self->m_colouring->setDocument(self->m_engine.document());
+            self->m_colouring->setSpans(std::move(spans), revision, dark);
+        });
+        self->m_colouringNow = false;
+        self->m_gutter->update();
+    });
+}
+
+} // namespace orv

@@ -1,0 +1,162 @@
+#include "ui/git/GitTabKind.h"
+
+#include "agent/TabKindRegistry.h"
+#include "agent/TabPrompts.h"
+#include "ai/LLMProvider.h"
+#include "ai/ModelRouter.h"
+#include "app/AppState.h"
+#include "git/GitViewModel.h"
+#include "ui/git/GitTabView.h"
+#include "ui/tabs/TabViewRegistry.h"
+
+#include <QHash>
+#include <QPointer>
+
+using namespace Qt::StringLiterals;
+
+namespace orv {
+
+namespace {
+
+// The view model of each git tab, made on first show and dropped when its tab closes.
+// It lives beside the application state and goes with it.
+class GitViewModels : public QObject {
+public:
+    explicit GitViewModels(AppState &state) : QObject(&state), m_state(state)
+    {
+        connect(&state, &AppState::tabListChanged, this, &GitViewModels::dropClosed);
+    }
+
+    static GitViewModels &of(AppState &state)
+    {
+        if (auto *existing = state.findChild<GitViewModels *>(QString(), Qt::FindDirectChildrenOnly))
+            return *existing;
+        return *new GitViewModels(state);
+    }
+
+    GitViewModel *viewModel(const TerminalTab &tab)
+    {
+        const QString folder = tab.currentDirectory;
+        QPointer<GitViewModel> &model = m_models[tab.id];
+        if (!model)
+            model = new GitViewModel(folder, this);
+        else if (model->repoPath() != folder)
+            model->relocate(folder);
+        return model;
+    }
+
+private:
+    void dropClosed()
+    {
+        QSet<QUuid> open;
+        for (const TerminalTab &tab : m_state.tabs())
+            open.insert(tab.id);
+        for (auto it = m_models.begin(); it != m_models.end();) {
+            if (!open.contains(it.key())) {
+                if (it.value())
+                    it.value()->deleteLater();
+                it = m_models.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    AppState &m_state;
+    QHash<QUuid, QPointer<GitViewModel>> m_models;
+};
+
+// A commit message from the model of the active tab, through the application's router.
+class RouterCommitMessageClient : public CommitMessageClient {
+public:
+    explicit RouterCommitMessageClient(std::unique_ptr<LLMProvider> provider) : m_provider(std::move(provider)) {}
+
+    std::expected<QString, QString> sendRaw(const QList<QMap<QString, QString>> &messages) override
+    {
+        QList<ChatMessage> chat;
+        for (const QMap<QString, QString> &message : messages)
+            chat << ChatMessage{message.value(u"role"_s), message.value(u"content"_s)};
+        const LLMResult<QString> reply = m_provider->sendRaw(chat, CancellationToken());
+        if (!reply)
+            return std::unexpected(reply.error().errorDescription());
+        return *reply;
+    }
+
+private:
+    std::unique_ptr<LLMProvider> m_provider;
+};
+
+GitMessageModelSource messageModelOf(AppState &state)
+{
+    return [&state]() -> std::optional<GitMessageModel> {
+        const std::optional<TerminalTab> tab = state.activeTab();
+        if (!tab)
+            return std::nullopt;
+        ConfigStore *config = &state.configStore();
+        GitMessageModel model;
+        model.provider = tab->provider;
+        model.model = tab->model;
+        model.router = [config](ProviderType provider, const QString &name, bool jsonMode) {
+            const ModelRouter router(*config);
+            return std::make_shared<RouterCommitMessageClient>(
+                router.provider(provider, name.isEmpty() ? std::nullopt : std::optional<QString>(name), jsonMode));
+        };
+        return model;
+    };
+}
+
+} // namespace
+
+void registerGitTabKind(TabKindRegistry &kinds, TabViewRegistry &views)
+{
+    TabKind kind;
+    kind.mode = TabMode::git;
+    kind.title = u"Git"_s;
+    kind.icon = u"arrow.triangle.branch"_s;
+    kind.glyph = u"\u2387"_s;
+    kind.urlType = u"git"_s;
+    kind.marksRepository = false; // its icon already says so
+    kind.prompt = TabPrompts::git();
+    kind.placeholder = u"Ex.: o que mudou? gerar commit…"_s;
+    kind.badge = {u"arrow.triangle.branch"_s, u"Git IA"_s, u"orange"_s};
+    kind.quickActions = {
+        {u"text.badge.checkmark"_s, u"Gerar commit"_s,
+         u"analise os arquivos staged e gere uma mensagem de commit seguindo conventional commits"_s},
+        {u"pencil.and.outline"_s, u"O que mudou?"_s,
+         u"mostre um resumo de todas as mudanças no repositório (staged e unstaged) com detalhes por arquivo"_s},
+        {u"arrow.up.circle"_s, u"Push"_s, u"faça push das mudanças para o remote"_s},
+        {u"arrow.down.circle"_s, u"Pull & sync"_s, u"faça pull do remote e mostre se há conflitos ou mudanças novas"_s},
+        {u"arrow.triangle.branch"_s, u"Criar branch"_s, u"crie uma nova branch baseada no que estou trabalhando"_s},
+        {u"tray.and.arrow.down"_s, u"Stash"_s, u"salve minhas mudanças atuais em um stash"_s},
+        {u"text.badge.checkmark"_s, u"Commit & push"_s, u"faça stage all, gere uma mensagem de commit, commite e push"_s},
+        {u"clock.arrow.circlepath"_s, u"Histórico"_s, u"mostre o histórico recente de commits com detalhes"_s},
+        {u"exclamationmark.triangle"_s, u"Conflitos"_s, u"verifique se há conflitos de merge e ajude a resolver"_s},
+        {u"arrow.uturn.backward"_s, u"Desfazer último"_s, u"desfaça o último commit mantendo as mudanças (soft reset)"_s},
+        {u"tag"_s, u"Criar tag"_s, u"crie uma tag de release para o commit atual"_s}};
+    kind.systemPromptTokens = 1700;
+    kinds.add(std::move(kind));
+
+    TabView view;
+    view.mode = TabMode::git;
+    view.makeContent = [](const TabViewServices &services, const TerminalTab &tab, QWidget *parent) {
+        AppState &state = services.appState;
+        GitViewModel *model = GitViewModels::of(state).viewModel(tab);
+        auto *content = new GitTabView(state, services.terminalViews, model, tab.id, messageModelOf(state), parent);
+        return TabContent{content,
+                          [&state, model = QPointer<GitViewModel>(model)](const TerminalTab &changed) {
+                              // Another folder is another repository: the view starts afresh.
+                              if (!model || model->repoPath() != changed.currentDirectory) {
+                                  GitViewModels::of(state).viewModel(changed);
+                                  return TabFollow::rebuild;
+                              }
+                              return TabFollow::kept;
+                          },
+                          {}};
+    };
+    view.open = [](const TabOpenRequest &request) { request.appState.addGitTab(request.folder, request.forceNewTab); };
+    view.newTabEntry = TabMenuItem{u"Novo Git"_s, u"arrow.triangle.branch"_s, 20};
+    view.folderEntry = TabMenuItem{u"Git"_s, u"arrow.triangle.branch"_s, 20};
+    views.add(std::move(view));
+}
+
+} // namespace orv

@@ -1,0 +1,108 @@
+// The start-up check: the hooks the application cannot run without, named when unset.
+#include "AppStateFixture.h"
+
+#include "app/AgentOrchestrator.h"
+#include "app/ApplicationRoot.h"
+#include "config/SettingsOpener.h"
+#include "config/StoreWriter.h"
+#include "mcp/MCPManager.h"
+#include "memory/MemoryStore.h"
+#include "memory/PersonalizationSources.h"
+#include "models/JSONPlanParser.h"
+#include "support/LogCapture.h"
+#include "terminal/SudoManager.h"
+#include "utils/CrashLog.h"
+#include "utils/ExecutionLogStore.h"
+#include "utils/RollbackStore.h"
+
+using namespace Qt::StringLiterals;
+
+namespace orv::test {
+namespace {
+
+// A profile source that is only there.
+class StillProfile final : public SystemProfileSource {
+public:
+    SystemProfile profile() const override { return {}; }
+    bool isRefreshing() const override { return false; }
+    void refresh(bool) override {}
+};
+
+class StartupCheck : public AppStateTest {
+public:
+    void SetUp() override
+    {
+        AppStateTest::SetUp();
+        app = start();
+        rootParts = std::make_unique<ApplicationRoot>(ApplicationRoot::Parts{
+            {*config, *persistence, *workspaces, *recents, *sharedDefaults, *logger, *dock, {}, home},
+            writer, *logger, crashLog, executionLog, rollback, sudo, mcp, memory});
+        // The shell's hooks are process-wide; each test starts without them.
+        SettingsOpener::setOpenInApp({});
+        JSONPlanParser::setLogFilter({});
+        RollbackStore::setManualRestoreHandler({});
+        PersonalizationSources::setSystemProfile(nullptr);
+    }
+    void TearDown() override
+    {
+        app.reset();
+        SettingsOpener::setOpenInApp({});
+        JSONPlanParser::setLogFilter({});
+        RollbackStore::setManualRestoreHandler({});
+        PersonalizationSources::setSystemProfile(nullptr);
+        AppStateTest::TearDown();
+    }
+
+    StoreWriter writer;
+    CrashLog crashLog{root.filePath(u"crash"_s)};
+    ExecutionLogStore executionLog{root.filePath(u"runs"_s)};
+    RollbackStore rollback{root.filePath(u"rollback"_s)};
+    SudoManager sudo{secrets};
+    MCPManager mcp{secrets};
+    MemoryStore memory{root.filePath(u"memory"_s), writer};
+    StillProfile profile;
+    std::unique_ptr<AppState> app;
+    std::unique_ptr<ApplicationRoot> rootParts;
+};
+
+TEST_F(StartupCheck, NamesEachHookLeftUnsetInTheLogAndOnScreen)
+{
+    LogCapture log;
+    EXPECT_FALSE(rootParts->checkStartup(*app));
+    // The state wires what it can itself; the run's backends and the shell's hooks are
+    // the root's and the shell's to set.
+    const QStringList expected = {u"agent executorServices"_s, u"agent mcpToolsContext"_s, u"agent mcpReadOnlyHints"_s,
+                                  u"settings opener"_s,        u"plan parser log filter"_s, u"undo manual restore"_s,
+                                  u"system profile"_s};
+    EXPECT_EQ(missingStartupHooks(rootParts->requiredHooks(*app)), expected);
+    for (const QString &name : expected)
+        EXPECT_TRUE(log.contains(u"general"_s, u"Start-up hook not set: "_s + name)) << name.toStdString();
+    ASSERT_TRUE(app->panels().storeNotice().has_value());
+    EXPECT_TRUE(app->panels().storeNotice()->contains(u"agent executorServices, agent mcpToolsContext"_s));
+}
+
+TEST_F(StartupCheck, TheRootsWiringAndTheShellsHooksLeaveNothingUnset)
+{
+    rootParts->wireAgents(*app);
+    SettingsOpener::setOpenInApp([](SettingsPane) {});
+    JSONPlanParser::setLogFilter([](const QString &text) { return text; });
+    RollbackStore::setManualRestoreHandler([](const QString &, const QString &) {});
+    PersonalizationSources::setSystemProfile(&profile);
+    LogCapture log;
+    EXPECT_TRUE(rootParts->checkStartup(*app));
+    EXPECT_TRUE(log.messages(u"general"_s).filter(u"Start-up hook"_s).isEmpty());
+    EXPECT_FALSE(app->panels().storeNotice().has_value());
+    ExecutorServices run = app->agents().services().executorServices();
+    EXPECT_EQ(run.executionLog, &executionLog) << "the run writes to the root's stores";
+    EXPECT_TRUE(run.files && run.nativeTools && run.mcp && run.memory);
+}
+
+TEST(StartupHooks, AHookWithoutATestCountsAsUnset)
+{
+    EXPECT_EQ(missingStartupHooks({{u"a"_s, [] { return true; }}, {u"b"_s, {}}, {u"c"_s, [] { return false; }}}),
+              (QStringList{u"b"_s, u"c"_s}));
+    EXPECT_TRUE(startupNotice({}).isEmpty());
+}
+
+} // namespace
+} // namespace orv::test

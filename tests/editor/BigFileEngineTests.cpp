@@ -1,0 +1,246 @@
+#include "editor/BigFileEngine.h"
+
+#include "EditorTestSupport.h"
+
+#include <QCoreApplication>
+#include <QUndoStack>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace orv::test {
+
+// The piece table over files of any size (the factory only picks it from 50 MiB on).
+class BigEngine : public EditorFiles {
+protected:
+    std::shared_ptr<BigFileEngine> open(const QString &name, bool index = true)
+    {
+        auto engine = BigFileEngine::open(path(name), QFileInfo(path(name)).size());
+        EXPECT_TRUE(engine.has_value());
+        if (!engine)
+            return nullptr;
+        if (index)
+            (*engine)->waitForIndex();
+        return *engine;
+    }
+    static QString text(BigFileEngine &e) { return e.lines(1, e.lineCount()).join(u'\n'); }
+};
+
+TEST_F(BigEngine, LinesFollowTheLineFeeds)
+{
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        qint64 lines;
+        QStringList first;
+        EditorLineEnding ending;
+    } cases[] = {
+        {"a.txt", "a\nb\n", 2, {u"a"_s, u"b"_s, u""_s}, EditorLineEnding::lf},
+        {"b.txt", "a\nb", 2, {u"a"_s, u"b"_s}, EditorLineEnding::lf},
+        {"crlf.txt", "a\r\nb\r\n", 2, {u"a"_s, u"b"_s, u""_s}, EditorLineEnding::crlf},
+        {"cr.txt", "a\rb\rc", 1, {u"abc"_s}, EditorLineEnding::cr},
+        {"empty.txt", "", 1, {u""_s}, EditorLineEnding::lf},
+    };
+    for (const auto &c : cases) {
+        put(QString::fromLatin1(c.name), c.bytes);
+        auto e = open(QString::fromLatin1(c.name));
+        EXPECT_EQ(e->lineCount(), c.lines) << c.name;
+        EXPECT_EQ(e->lines(1, 10), c.first) << c.name;
+        EXPECT_EQ(e->lineEnding(), c.ending) << c.name;
+        EXPECT_FALSE(e->line(qint64(c.first.size()) + 1)) << c.name;
+        EXPECT_TRUE(e->lines(0, 3).isEmpty());
+    }
+    put(u"r.txt"_s, "ab\r\ncd");
+    EXPECT_EQ(open(u"r.txt"_s)->lineByteRange(1), (EditorRange{0, 3})); // the CR belongs to the line
+}
+
+TEST_F(BigEngine, FirstLinesAreReadableWhileIndexing)
+{
+    QByteArray content;
+    for (int i = 0; i < 1000; ++i)
+        content += "line " + QByteArray::number(i) + "\n";
+    put(u"i.txt"_s, content);
+    auto e = open(u"i.txt"_s, false);
+    EXPECT_EQ(e->lines(1, 3), QStringList({u"line 0"_s, u"line 1"_s, u"line 2"_s}));
+    e->waitForIndex();
+    EXPECT_FALSE(e->isIndexing());
+    EXPECT_EQ(e->lineCount(), 1000);
+    EXPECT_EQ(e->line(1000), u"line 999"_s);
+}
+
+TEST_F(BigEngine, EditsSplitPiecesKeepTheIndexAndUndo)
+{
+    put(u"e.txt"_s, "one\ntwo\nthree\n");
+    auto e = open(u"e.txt"_s);
+    EventLog log(*e);
+    QUndoStack *undo = e->undoStack();
+    ASSERT_TRUE(e->replaceRange({0, 0}, u"zero\n"_s, undo));          // at the start
+    ASSERT_TRUE(e->replaceRange({e->byteSize(), 0}, u"four"_s, undo)); // at the end
+    ASSERT_TRUE(e->replaceRange({6, 2}, u"W\nX"_s, undo));             // inside the original piece
+    EXPECT_EQ(text(*e), u"zero\noW\nX\ntwo\nthree\nfour"_s);
+    EXPECT_EQ(e->lineCount(), 6);
+    ASSERT_TRUE(e->replaceRange({2, 12}, u""_s, undo)); // a deletion across four pieces
+    EXPECT_EQ(text(*e), u"zethree\nfour"_s);
+    EXPECT_EQ(e->lineCount(), 2);
+    EXPECT_EQ(e->byteSize(), 12);
+    ASSERT_TRUE(e->replaceRange({100, 5}, u"!"_s, undo)); // past the end: clamped
+    EXPECT_EQ(text(*e), u"zethree\nfour!"_s);
+
+    while (undo->canUndo())
+        undo->undo();
+    EXPECT_EQ(text(*e), u"one\ntwo\nthree"_s);
+    EXPECT_EQ(e->lineCount(), 3);
+    undo->redo();
+    EXPECT_EQ(e->line(1), u"zero"_s);
+    EXPECT_EQ(log.events.front().kind, EditorBufferEvent::Kind::textReplaced);
+    EXPECT_EQ(log.events.back().kind, EditorBufferEvent::Kind::dirtyChanged);
+}
+
+TEST_F(BigEngine, ReplaceAllReplacesEachOriginalMatchOnce)
+{
+    put(u"a.txt"_s, "a a a\nb A");
+    auto e = open(u"a.txt"_s);
+    EXPECT_EQ(e->replaceAll(u"a"_s, u"ab"_s, false, true, e->undoStack()), 3);
+    EXPECT_EQ(text(*e), u"ab ab ab\nb A"_s);
+    EXPECT_EQ(e->lineCount(), 2);
+    EXPECT_EQ(e->replaceAll(u"a"_s, u"x"_s, false, false, e->undoStack()), 4);
+    EXPECT_EQ(text(*e), u"xb xb xb\nb x"_s);
+    EXPECT_EQ(e->replaceAll(u"(x)b"_s, u"[$1]"_s, true, true, e->undoStack()), 3);
+    EXPECT_EQ(text(*e), u"[x] [x] [x]\nb x"_s);
+    e->undoStack()->undo();
+    e->undoStack()->undo();
+    EXPECT_EQ(text(*e), u"ab ab ab\nb A"_s);
+    EXPECT_EQ(e->replaceFirst(u"B A"_s, u"-"_s, false, false, nullptr), (EditorRange{9, 1}));
+    EXPECT_FALSE(e->replaceFirst(u"zzz"_s, u"-"_s, false, false, nullptr));
+}
+
+TEST_F(BigEngine, SearchFindsMatchesAcrossTheWindowEdge)
+{
+    // Windows are 10 MiB (decoded search) and 8 MiB (byte search): put matches across both.
+    QByteArray content(12 * 1024 * 1024, 'x');
+    const qint64 at8 = 8 * 1024 * 1024 - 3, at10 = 10 * 1024 * 1024 - 2;
+    content.replace(at8, 6, "NeEdLe");
+    content.replace(at10, 5, "olá!");
+    put(u"w.txt"_s, content);
+    auto e = open(u"w.txt"_s);
+    EXPECT_EQ(e->find(u"needle"_s, false, false, 0), (EditorRange{at8, 6}));
+    EXPECT_EQ(e->find(u"NeEdLe"_s, false, true, 0), (EditorRange{at8, 6}));
+    EXPECT_FALSE(e->find(u"needle"_s, false, true, 0));
+    EXPECT_EQ(e->find(u"OLÁ"_s, false, false, 0), (EditorRange{at10, 4})); // non-ASCII: decoded path
+    EXPECT_EQ(e->find(u"o.á"_s, true, true, 0), (EditorRange{at10, 4}));
+    EXPECT_EQ(e->find(u"needle"_s, false, false, at8 + 1), (EditorRange{at8, 6})); // wraps once
+}
+
+TEST_F(BigEngine, RefusesTextTheEncodingCannotHold)
+{
+    put(u"l.txt"_s, "caf\xE9\n");
+    auto e = open(u"l.txt"_s);
+    ASSERT_EQ(e->encoding(), TextEncoding::latin1);
+    const auto refused = e->replaceRange({0, 0}, u"€"_s, nullptr);
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(refused.error().contains(u"Latin-1"_s));
+    EXPECT_FALSE(e->isDirty());
+    ASSERT_TRUE(e->replaceRange({0, 0}, u"é"_s, nullptr));
+    EXPECT_EQ(e->line(1), u"écafé"_s);
+}
+
+TEST_F(BigEngine, Utf16IsIndexedByCodeUnit)
+{
+    // U+010A has the byte 0x0A in it; only real line feeds count.
+    const QByteArray bytes = QByteArray("\xFF\xFE", 2) + iconv(u"Ċa\nb\nĊ"_s.toUtf8(), "UTF-16LE");
+    put(u"u.txt"_s, bytes);
+    auto e = open(u"u.txt"_s);
+    EXPECT_EQ(e->encoding(), TextEncoding::utf16LE);
+    EXPECT_EQ(e->lineCount(), 3);
+    EXPECT_EQ(e->lines(1, 3), QStringList({u"Ċa"_s, u"b"_s, u"Ċ"_s}));
+    const auto range = e->lineByteRange(2);
+    ASSERT_TRUE(range);
+    ASSERT_TRUE(e->replaceRange(*range, u"x\ny"_s, nullptr));
+    EXPECT_EQ(e->lines(1, 4), QStringList({u"Ċa"_s, u"x"_s, u"y"_s, u"Ċ"_s}));
+}
+
+TEST_F(BigEngine, SaveStreamsThroughTheHiddenTemporaryAndKeepsTheFile)
+{
+    const QString file = put(u"big.log"_s, "one\ntwo\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0604), 0);
+    auto e = open(u"big.log"_s);
+    EventLog log(*e);
+    ASSERT_TRUE(e->replaceRange({0, 3}, u"ONE"_s, e->undoStack()));
+    ASSERT_TRUE(e->save());
+    e->waitForSave();
+    EXPECT_EQ(read(u"big.log"_s), "ONE\ntwo\n");
+    EXPECT_FALSE(QFileInfo::exists(path(u".big.log.orv.tmp"_s)));
+    EXPECT_FALSE(e->isDirty());
+    EXPECT_EQ(log.kinds().back(), EditorBufferEvent::Kind::savedToDisk);
+    struct stat st {};
+    ::stat(QFile::encodeName(file).constData(), &st);
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
+    EXPECT_EQ(e->lastKnownStamp(), FileStamp::of(file));
+    // Undo still works after the save moved the buffer onto the new file.
+    e->undoStack()->undo();
+    EXPECT_EQ(e->line(1), u"one"_s);
+
+    // An edit while the save runs: the file gets the state at save(), the buffer stays modified.
+    ASSERT_TRUE(e->save());
+    ASSERT_TRUE(e->replaceRange({0, 0}, u"+"_s, nullptr));
+    e->waitForSave();
+    EXPECT_EQ(read(u"big.log"_s), "one\ntwo\n");
+    EXPECT_TRUE(e->isDirty());
+}
+
+TEST_F(BigEngine, ANewLineEndingIsWritten)
+{
+    put(u"le.txt"_s, "a\nb\nc");
+    auto e = open(u"le.txt"_s);
+    e->setLineEnding(EditorLineEnding::crlf);
+    ASSERT_TRUE(e->save());
+    e->waitForSave();
+    EXPECT_EQ(read(u"le.txt"_s), "a\r\nb\r\nc");
+    EXPECT_EQ(e->lines(1, 3), QStringList({u"a"_s, u"b"_s, u"c"_s}));
+}
+
+TEST_F(BigEngine, SaveFailureIsReportedAndTheBufferStaysModified)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes into read-only folders";
+    QDir().mkpath(path(u"ro"_s));
+    put(u"ro/f.log"_s, "x\n");
+    auto e = open(u"ro/f.log"_s);
+    EventLog log(*e);
+    ::chmod(QFile::encodeName(path(u"ro"_s)).constData(), 0500);
+    ASSERT_TRUE(e->replaceRange({0, 0}, u"y"_s, nullptr));
+    ASSERT_TRUE(e->save());
+    e->waitForSave();
+    ::chmod(QFile::encodeName(path(u"ro"_s)).constData(), 0700);
+    ASSERT_EQ(log.kinds().back(), EditorBufferEvent::Kind::saveFailed);
+    EXPECT_EQ(log.events.back().message, u"Falha ao abrir arquivo temporário"_s);
+    EXPECT_TRUE(e->isDirty());
+}
+
+TEST_F(BigEngine, RevertDropsEditsAndUndo)
+{
+    put(u"r.txt"_s, "a\nb\n");
+    auto e = open(u"r.txt"_s);
+    ASSERT_TRUE(e->replaceRange({0, 1}, u"z"_s, e->undoStack()));
+    put(u"r.txt"_s, "1\n2\n3\n");
+    EventLog log(*e);
+    ASSERT_TRUE(e->revert());
+    EXPECT_EQ(e->lineCount(), 3);
+    EXPECT_FALSE(e->isDirty());
+    EXPECT_EQ(e->undoStack()->count(), 0);
+    EXPECT_EQ(log.kinds(), (std::vector{EditorBufferEvent::Kind::fullReload, EditorBufferEvent::Kind::dirtyChanged}));
+}
+
+TEST_F(BigEngine, OutsideTruncationOfTheMappedFileDoesNotCrash)
+{
+    const QString file = put(u"t.txt"_s, QByteArray(64 * 1024, 'q') + "\nend\n");
+    auto e = open(u"t.txt"_s);
+    ASSERT_EQ(::truncate(QFile::encodeName(file).constData(), 10), 0);
+    const auto last = e->line(2); // its page is past the new end of the file
+    ASSERT_TRUE(last);
+    EXPECT_TRUE(e->mappingDamaged());
+}
+
+} // namespace orv::test

@@ -1,0 +1,222 @@
+#include "editor/BigFileEngine.h"
+#include "editor/EditorBuffer.h"
+#include "editor/EditorBufferFactory.h"
+#include "editor/SmallFileEngine.h"
+#include "ui/editor/BigFileEditorView.h"
+#include "ui/editor/EditorFindReplaceBar.h"
+#include "ui/editor/EditorLineNumberGutter.h"
+#include "ui/editor/EditorStatusBar.h"
+#include "ui/editor/SmallFileEditorView.h"
+#include "ui/editor/TextEditorTabController.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+#include "support/QtPrinters.h"
+
+using namespace orv;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A file made in the test, opened the way a tab opens it.
+class EditorViewFixture : public ::testing::Test {
+protected:
+    std::shared_ptr<EditorBuffer> open(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        auto buffer = EditorBufferFactory::makeBuffer(path);
+        EXPECT_TRUE(buffer.has_value());
+        return buffer ? *buffer : nullptr;
+    }
+    SmallFileEngine &small(const std::shared_ptr<EditorBuffer> &buffer)
+    {
+        return static_cast<SmallFileEngine &>(*buffer);
+    }
+    QTemporaryDir m_dir;
+};
+
+using EditorViews = EditorViewFixture;
+
+TEST_F(EditorViews, FindWrapsCountsAndReplacesThroughTheBuffer)
+{
+    auto buffer = open(u"a.txt"_s, "ab AB ab\nxx");
+    TextEditorTabController controller(buffer);
+    SmallFileEditorView view(controller, small(buffer));
+    controller.setFindQuery(u"ab"_s);
+    controller.findNext();
+    QTextCursor cursor = view.textView()->textCursor();
+    EXPECT_EQ(cursor.selectionStart(), 0);
+    EXPECT_EQ(controller.findMatchCount(), 3) << "case-insensitive by default";
+    controller.findNext();
+    controller.findNext();
+    controller.findNext(); // wraps to the first
+    EXPECT_EQ(view.textView()->textCursor().selectionStart(), 0);
+    controller.findPrevious(); // wraps to the last
+    EXPECT_EQ(view.textView()->textCursor().selectionStart(), 6);
+
+    controller.setFindCaseSensitive(true);
+    controller.setReplaceText(u"cd"_s);
+    controller.replaceAll();
+    EXPECT_EQ(controller.findMatchCount(), 2) << "the replacements, not what is left";
+    EXPECT_EQ(buffer->fullText(), u"cd AB cd\nxx"_s);
+    EXPECT_TRUE(controller.isDirty());
+
+    controller.setFindRegex(true);
+    controller.setFindQuery(u"("_s);
+    controller.findNext();
+    EXPECT_EQ(controller.findMatchCount(), 0) << "a broken pattern finds nothing and says so quietly";
+    EXPECT_FALSE(controller.lastError().has_value());
+    controller.setFindQuery(QString());
+    controller.findNext();
+    EXPECT_FALSE(controller.findMatchCount().has_value());
+}
+
+TEST_F(EditorViews, StatusBarFollowsEditsCaretAndLineEnding)
+{
+    auto buffer = open(u"b.py"_s, "ab\ncd");
+    TextEditorTabController controller(buffer);
+    SmallFileEditorView view(controller, small(buffer));
+    EditorStatusBar bar(controller);
+    const auto text = [&](const char *name) { return bar.findChild<QLabel *>(QString::fromLatin1(name))->text(); };
+    auto *save = bar.findChild<QPushButton *>(u"editorSave"_s);
+    EXPECT_EQ(text("editorSaveState"), u"Salvo"_s);
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_EQ(text("editorLanguage"), u"Python"_s);
+
+    view.textView()->moveCursor(QTextCursor::End);
+    EXPECT_EQ(text("editorCaret"), u"Linha 2, Col 3"_s);
+    QTest::keyClick(view.textView(), Qt::Key_Return);
+    QTest::keyClick(view.textView(), Qt::Key_Z);
+    EXPECT_EQ(text("editorSaveState"), u"Modificado"_s);
+    EXPECT_TRUE(save->isEnabled());
+    EXPECT_EQ(text("editorCaret"), u"Linha 3, Col 2"_s);
+    EXPECT_EQ(text("editorLineCount"), u"3 linhas"_s);
+
+    controller.save();
+    EXPECT_EQ(text("editorSaveState"), u"Salvo"_s);
+    // Choosing the ending already in use still counts as a change.
+    controller.chooseLineEnding(buffer->lineEnding());
+    EXPECT_EQ(text("editorSaveState"), u"Modificado"_s);
+    EXPECT_EQ(EditorStatusBar::indexingText(0.999), u"Indexando 99%"_s);
+}
+
+TEST_F(EditorViews, KeyHooksOfTheTextView)
+{
+    struct HookCase {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        int hook;
+    };
+    const HookCase cases[] = {
+        {Qt::Key_S, Qt::ControlModifier, 1},
+        {Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier, 1},
+        {Qt::Key_F, Qt::ControlModifier, 2},
+        {Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier, 0},
+        {Qt::Key_F, Qt::ControlModifier | Qt::AltModifier, 3},
+        {Qt::Key_F, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier, 3},
+        {Qt::Key_S, Qt::NoModifier, 0},
+    };
+    for (const HookCase &c : cases)
+        EXPECT_EQ(OrvEditorTextView::hookFor(c.key, c.modifiers), c.hook) << c.key << " " << int(c.modifiers);
+
+    auto buffer = open(u"c.txt"_s, "x");
+    TextEditorTabController controller(buffer);
+    SmallFileEditorView view(controller, small(buffer));
+    QTest::keyClick(view.textView(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(controller.isShowingFindBar());
+    QTest::keyClick(view.textView(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_FALSE(controller.isShowingFindBar());
+    QTest::keyClick(view.textView(), Qt::Key_F, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_TRUE(controller.isShowingReplaceBar());
+    EXPECT_EQ(buffer->fullText(), u"x"_s) << "the keys typed nothing";
+}
+
+TEST_F(EditorViews, ColouringLeavesAFreshFileClean)
+{
+    auto buffer = open(u"d.swift"_s, "let x = \"Hello\" // return\n");
+    TextEditorTabController controller(buffer);
+    SmallFileEditorView view(controller, small(buffer));
+    QTRY_VERIFY_WITH_TIMEOUT(!small(buffer).document()->firstBlock().layout()->formats().isEmpty(), 3000);
+    EXPECT_FALSE(buffer->isDirty());
+    EXPECT_FALSE(controller.isDirty());
+}
+
+TEST_F(EditorViews, FindBarCountsAndShowsItsCounter)
+{
+    EXPECT_EQ(EditorFindReplaceBar::countText(0), u"0 ocorrências"_s);
+    EXPECT_EQ(EditorFindReplaceBar::countText(1), u"1 ocorrência"_s);
+    EXPECT_EQ(EditorFindReplaceBar::countText(7), u"7 ocorrências"_s);
+
+    auto buffer = open(u"e.txt"_s, "aaaaa");
+    TextEditorTabController controller(buffer);
+    SmallFileEditorView view(controller, small(buffer));
+    EditorFindReplaceBar bar(controller, nullptr);
+    auto *counter = bar.findChild<QLabel *>(u"editorFindCount"_s);
+    EXPECT_TRUE(counter->isHidden());
+    QTest::keyClicks(bar.findField(), u"aa"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(controller.findMatchCount(), std::optional<int>(2), 2000);
+    EXPECT_EQ(counter->text(), u"2 ocorrências"_s);
+    bar.findField()->selectAll();
+    QTest::keyClick(bar.findField(), Qt::Key_Backspace);
+    EXPECT_FALSE(controller.findMatchCount().has_value());
+    EXPECT_TRUE(counter->isHidden());
+}
+
+TEST_F(EditorViews, GutterNumbersEveryRowOfAWrappedLine)
+{
+    auto buffer = open(u"f.txt"_s, QByteArray(400, 'w') + "\nsecond\n");
+    TextEditorTabController controller(buffer);
+    SmallFileEditorView view(controller, small(buffer));
+    view.resize(300, 400);
+    view.show();
+    QTRY_VERIFY_WITH_TIMEOUT(!view.gutter()->lastDrawnNumbers().isEmpty(), 2000);
+    view.gutter()->repaint();
+    const QList<int> numbers = view.gutter()->lastDrawnNumbers();
+    ASSERT_GE(numbers.size(), 4);
+    EXPECT_EQ(numbers.first(), 1);
+    EXPECT_GE(numbers.count(1), 2) << "the wrapped first line repeats its number";
+    EXPECT_TRUE(numbers.contains(2));
+    EXPECT_EQ(EditorLineNumberGutter::numberPointSize(13), 12);
+    EXPECT_EQ(EditorLineNumberGutter::numberPointSize(10), 10);
+}
+
+TEST_F(EditorViews, BigFileRowsShowCutLinesWithoutCarriageReturns)
+{
+    const QString path = m_dir.filePath(u"big.log"_s);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("first\r\n" + QByteArray(20000, 'x') + "\nlast");
+    file.close();
+    auto engine = BigFileEngine::open(path, file.size());
+    ASSERT_TRUE(engine.has_value());
+    (*engine)->waitForIndex();
+    QCoreApplication::processEvents();
+    TextEditorTabController controller(*engine);
+    BigFileEditorView view(controller, *engine);
+    view.model()->reloadAll();
+    EXPECT_EQ(view.model()->rowCount(), 3);
+    EXPECT_EQ(view.model()->cellText(1), u"first"_s);
+    const QString cut = view.model()->cellText(2);
+    EXPECT_EQ(cut.size(), 8193);
+    EXPECT_TRUE(cut.endsWith(u"…"_s));
+
+    view.table()->selectRow(2);
+    EXPECT_EQ(controller.caretLine(), 3);
+    view.replaceLine(3, u"one\ntwo"_s);
+    EXPECT_EQ(view.model()->rowCount(), 4) << "a line feed in the new text splits the line";
+}
+
+} // namespace

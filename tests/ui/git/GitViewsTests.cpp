@@ -1,0 +1,244 @@
+// The git views on screen (offscreen) over real repositories in temporary folders: the
+// tab's content choice, the graph and staging lists after a load, drags between the
+// lists, the commit detail and its close control, git init from a plain folder, the
+// confirmation answering for its own action, the toast, the patch view's painting, and
+// views that outlive their view model.
+#include "app/AppStateFixture.h"
+#include "git/GitViewModel.h"
+#include "ui/git/GitBranchSidebar.h"
+#include "ui/git/GitCommitDetailView.h"
+#include "ui/git/GitCommitGraphView.h"
+#include "ui/git/GitDestructiveConfirmSheet.h"
+#include "ui/git/GitFileListView.h"
+#include "ui/git/GitPatchView.h"
+#include "ui/git/GitStagingView.h"
+#include "ui/git/GitTabView.h"
+#include "ui/git/GitToastView.h"
+#include "ui/git/GitToolbar.h"
+#include "ui/terminal/TerminalViewRegistry.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+using namespace orv;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+bool git(const QString &folder, const QStringList &arguments)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"GIT_AUTHOR_NAME"_s, u"Test"_s);
+    env.insert(u"GIT_AUTHOR_EMAIL"_s, u"t@example.com"_s);
+    env.insert(u"GIT_COMMITTER_NAME"_s, u"Test"_s);
+    env.insert(u"GIT_COMMITTER_EMAIL"_s, u"t@example.com"_s);
+    process.setProcessEnvironment(env);
+    process.start(u"git"_s, arguments);
+    return process.waitForFinished(20000) && process.exitCode() == 0;
+}
+
+void write(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+class GitViewTest : public test::AppStateTest {
+public:
+    void SetUp() override
+    {
+        AppStateTest::SetUp();
+        state = start();
+        terminals = std::make_unique<TerminalViewRegistry>();
+    }
+
+    // main with two commits; one file staged, one untracked.
+    QString repository()
+    {
+        const QString repo = folder(u"repo"_s);
+        EXPECT_TRUE(git(repo, {u"init"_s, u"-q"_s, u"-b"_s, u"main"_s}));
+        write(repo + u"/a.txt"_s, "one\n");
+        EXPECT_TRUE(git(repo, {u"add"_s, u"a.txt"_s}));
+        EXPECT_TRUE(git(repo, {u"commit"_s, u"-q"_s, u"-m"_s, u"first"_s}));
+        write(repo + u"/a.txt"_s, "one\ntwo\n");
+        EXPECT_TRUE(git(repo, {u"commit"_s, u"-q"_s, u"-am"_s, u"second"_s}));
+        write(repo + u"/staged.txt"_s, "s\n");
+        EXPECT_TRUE(git(repo, {u"add"_s, u"staged.txt"_s}));
+        write(repo + u"/new.txt"_s, "n\n");
+        return repo;
+    }
+
+    std::unique_ptr<GitTabView> tabView(GitViewModel *model)
+    {
+        auto view = std::make_unique<GitTabView>(*state, *terminals, model, QUuid(), GitMessageModelSource{});
+        view->resize(1200, 800);
+        view->show();
+        return view;
+    }
+
+    std::unique_ptr<AppState> state;
+    std::unique_ptr<TerminalViewRegistry> terminals;
+};
+
+} // namespace
+
+TEST_F(GitViewTest, LoadedRepositoryShowsGraphStagingAndToolbar)
+{
+    GitViewModel model(repository());
+    auto view = tabView(&model);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->content() == GitTabLayoutLogic::Content::main && model.commits().size() == 2; },
+                                10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.stagedFiles().size() == 1 && model.unstagedFiles().size() == 1; }, 10000));
+    EXPECT_EQ(view->graph()->rows().size(), 2);
+    EXPECT_EQ(view->graph()->rows().first().subject, u"second"_s);
+    EXPECT_EQ(view->toolbar()->branchLabel()->text(), u"main"_s);
+    EXPECT_EQ(view->toolbar()->badgeText(), u"sem upstream"_s);
+    EXPECT_EQ(view->stagingBadgeText(), u"2"_s);
+    GitStagingView *staging = view->stagingView();
+    ASSERT_NE(staging, nullptr);
+    EXPECT_EQ(staging->unstagedPanel()->titleText(), u"Unstaged (1)"_s);
+    EXPECT_EQ(staging->stagedPanel()->titleText(), u"Staged (1)"_s);
+    EXPECT_FALSE(staging->commitButton()->isEnabled());
+    QTest::keyClicks(staging->messageField(), u"third"_s);
+    EXPECT_TRUE(staging->commitButton()->isEnabled());
+    EXPECT_EQ(view->terminalFolderLabel()->text(), model.repoPath().section(u'/', -2));
+
+    // A row's drag, dropped on the other list, stages exactly that file.
+    std::unique_ptr<QMimeData> drag(staging->unstagedPanel()->list()->dragData(0));
+    EXPECT_EQ(drag->text(), u"unstaged:new.txt"_s);
+    EXPECT_FALSE(staging->handleDrop(drag.get(), false)); // back onto its own list
+    EXPECT_TRUE(staging->handleDrop(drag.get(), true));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.stagedFiles().size() == 2; }, 10000));
+    EXPECT_TRUE(model.unstagedFiles().isEmpty());
+}
+
+TEST_F(GitViewTest, SelectingACommitShowsItsDetailUntilClosed)
+{
+    GitViewModel model(repository());
+    auto view = tabView(&model);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.commits().size() == 2; }, 10000));
+    model.setSelectedCommitId(model.commits().last().id); // the root commit has a detail too
+    EXPECT_EQ(view->bottomPanelMode(), GitTabView::Mode::commitDetail);
+    GitCommitDetailView *detail = view->commitDetailView();
+    ASSERT_NE(detail, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return detail->state() == GitCommitDetailView::State::detail; }, 10000));
+    EXPECT_EQ(detail->filesHeaderText(), u"Arquivos (1)"_s);
+    EXPECT_EQ(view->commitTabHash(), model.commits().last().shortHash);
+    detail->clickFile(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !detail->showsDiffPlaceholder(); }, 10000));
+    EXPECT_EQ(detail->diffStatsText(), u"+1"_s);
+    detail->clickFile(0); // the picked file again clears it
+    EXPECT_TRUE(detail->showsDiffPlaceholder());
+
+    // Dragging the list's handle far stops at the bounds, from the width the drag began with.
+    EXPECT_EQ(GitCommitDetailView::draggedWidth(300, -1000), 200);
+    EXPECT_EQ(GitCommitDetailView::draggedWidth(300, 1000), 500);
+
+    detail->closeButton()->click();
+    EXPECT_EQ(view->bottomPanelMode(), GitTabView::Mode::staging);
+    EXPECT_FALSE(model.selectedCommitId().has_value());
+}
+
+TEST_F(GitViewTest, PlainFolderOffersGitInit)
+{
+    const QString plain = folder(u"plain"_s);
+    GitViewModel model(plain);
+    auto view = tabView(&model);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->content() == GitTabLayoutLogic::Content::notARepo; }, 10000));
+    EXPECT_EQ(view->notARepoPath()->text(), plain);
+    EXPECT_EQ(view->errorAlert(), nullptr); // the view says it; no alert on top
+    view->initButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.isGitRepo() && view->toast(); }, 10000));
+    EXPECT_EQ(view->content(), GitTabLayoutLogic::Content::main);
+    EXPECT_TRUE(view->toast()->message().endsWith(u"main"_s));
+    EXPECT_EQ(view->toast()->copyButton(), nullptr);
+}
+
+TEST_F(GitViewTest, ConfirmationAnswersForTheActionItShowed)
+{
+    GitViewModel model(repository());
+    auto view = tabView(&model);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.commits().size() == 2; }, 10000));
+    model.push(); // main is protected: it waits for a confirmation
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->confirmSheet() != nullptr; }, 5000));
+    GitDestructiveConfirmSheet *sheet = view->confirmSheet();
+    EXPECT_EQ(sheet->kindText(), u"OPERAÇÃO SENSÍVEL"_s);
+    EXPECT_EQ(sheet->acknowledgement(), nullptr);
+    EXPECT_TRUE(sheet->confirmButton()->isEnabled());
+    sheet->reject(); // Escape
+    EXPECT_FALSE(model.pendingDestructive().has_value());
+
+    // A sheet left over from another action confirms nothing that is waiting now.
+    int confirmed = 0;
+    GitDestructiveConfirmSheet stale({GitDestructiveAction::ForceDeleteBranch{u"old"_s}},
+                                     [&](const GitDestructiveAction &) { ++confirmed; }, {});
+    ASSERT_NE(stale.acknowledgement(), nullptr);
+    EXPECT_FALSE(stale.confirmButton()->isEnabled());
+    stale.acknowledgement()->setChecked(true);
+    stale.acknowledgement()->setChecked(false);
+    EXPECT_FALSE(stale.confirmButton()->isEnabled());
+    stale.acknowledgement()->setChecked(true);
+    stale.confirmButton()->click();
+    EXPECT_EQ(confirmed, 1);
+}
+
+TEST_F(GitViewTest, ViewsOutliveTheirViewModel)
+{
+    auto *model = new GitViewModel(repository());
+    auto view = tabView(model);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->commits().size() == 2; }, 10000));
+    GitStagingView *staging = view->stagingView();
+    delete model;
+    staging->stageSelected();
+    staging->commitButton()->click();
+    view->toolbar()->rebuildMenus();
+    view->sidebar()->toggleStash(0);
+    view->setBottomPanelMode(GitTabView::Mode::commitDetail);
+    view->graph()->repaint();
+    SUCCEED();
+}
+
+TEST(GitWidgetsTest, ToastCopiesAnErrorAndOffersNothingOnSuccess)
+{
+    GitToastView success(u"Push realizado com sucesso"_s, false, {});
+    EXPECT_EQ(success.copyButton(), nullptr);
+    EXPECT_EQ(success.closeButton(), nullptr);
+    int dismissed = 0;
+    const QString long_ = QString(u"erro "_s).repeated(200);
+    GitToastView error(long_, true, [&] { ++dismissed; });
+    error.copyButton()->click();
+    EXPECT_EQ(QApplication::clipboard()->text(), long_);
+    EXPECT_TRUE(error.didCopy());
+    EXPECT_EQ(error.copyButton()->text(), u"Copiado"_s);
+    error.closeButton()->click();
+    EXPECT_EQ(dismissed, 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !error.didCopy(); }, 3000));
+}
+
+TEST(GitWidgetsTest, PatchViewPaintsOnlyTheRowsInView)
+{
+    GitPatchView view;
+    QList<GitPatchRow> rows;
+    for (int i = 0; i < 100000; ++i)
+        rows << GitPatchRow{u"+"_s, u"+line %1"_s.arg(i), Qt::green, Qt::transparent, 0.7, {}};
+    view.setRows(rows);
+    view.resize(400, 200);
+    view.show();
+    view.viewport()->repaint();
+    EXPECT_GT(view.lastPaintedRowCount(), 0);
+    EXPECT_LE(view.lastPaintedRowCount(), 200 / view.rowHeight() + 2);
+    view.selectRows(3, 4);
+    EXPECT_EQ(view.selectedText(), u"+line 3\n+line 4"_s);
+}
