@@ -334,7 +334,11 @@ void GitTabView::setBottomPanelMode(Mode mode)
 void GitTabView::rebuildBottomPanel()
 {
     // The panel not shown is dropped, so its own state starts afresh each time.
-    delete m_bottomContent;
+    // Later, not now: the panel's own close control may be what asked for the switch.
+    if (m_bottomContent) {
+        m_bottomContent->hide();
+        m_bottomContent->deleteLater();
+    }
     m_bottomContent = nullptr;
     if (m_mode == Mode::commitDetail) {
         m_detail = new GitCommitDetailView(m_viewModel, [this] {

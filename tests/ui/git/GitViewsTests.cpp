@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -235,8 +236,8 @@ TEST(GitWidgetsTest, PatchViewPaintsOnlyTheRowsInView)
         rows << GitPatchRow{u"+"_s, u"+line %1"_s.arg(i), Qt::green, Qt::transparent, 0.7, {}};
     view.setRows(rows);
     view.resize(400, 200);
-    view.show();
-    view.viewport()->repaint();
+    QImage frame(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    view.viewport()->render(&frame);
     EXPECT_GT(view.lastPaintedRowCount(), 0);
     EXPECT_LE(view.lastPaintedRowCount(), 200 / view.rowHeight() + 2);
     view.selectRows(3, 4);
