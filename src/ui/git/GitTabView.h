@@ -15,7 +15,7 @@
 #include <QWidget>
 
 class QLabel;
-class QMessageBox;
+#include <QMessageBox>
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
