@@ -86,8 +86,9 @@ protected:
 
     void TearDown() override
     {
-        if (app)
+        if (app) {
             EXPECT_TRUE(runs().waitForIdle(30000));
+        }
         app.reset();
         AppStateTest::TearDown();
     }

@@ -11,6 +11,7 @@
 #include "AppStateFixture.h"
 
 using namespace orv;
+using orv::test::AppStateTest;
 
 TEST_F(AppStateTest, AGitTabsModelIsMadeOnUseFollowsTheFolderAndGoesWithTheTab)
 {

@@ -20,7 +20,7 @@
 
 namespace orv {
 
-namespace L = GitGraphLogic;
+namespace GL = GitGraphLogic;
 
 namespace {
 
@@ -79,7 +79,7 @@ GitCommitGraphView::GitCommitGraphView(GitViewModel *viewModel, QWidget *parent)
 
 qreal GitCommitGraphView::graphWidth() const
 {
-    return L::graphWidth(m_metrics, m_maxLaneCount);
+    return GL::graphWidth(m_metrics, m_maxLaneCount);
 }
 
 void GitCommitGraphView::reload()
@@ -155,9 +155,9 @@ void GitCommitGraphView::paintEvent(QPaintEvent *)
     for (int r = first; r <= last; ++r) {
         const GitCommit &c = m_rows.at(r);
         const bool isSelected = selected && *selected == c.id;
-        const QColor lane = L::laneColor(c.lane);
+        const QColor lane = GL::laneColor(c.lane);
         const QRect band = rowRect(r);
-        painter.fillRect(band, withAlpha(lane, L::rowTintOpacity(r, isSelected)));
+        painter.fillRect(band, withAlpha(lane, GL::rowTintOpacity(r, isSelected)));
         if (isSelected)
             painter.fillRect(band, withAlpha(OrvTheme::accentDim(), 0.5));
         painter.fillRect(QRect(band.left(), band.top(), 2, band.height()), withAlpha(lane, isSelected ? 1.0 : 0.6));
@@ -177,24 +177,24 @@ void GitCommitGraphView::paintEvent(QPaintEvent *)
     }
     for (const qreal pass : {0.15, 1.0}) {
         for (const GitGraphLine *line : std::as_const(edges)) {
-            QPen pen(withAlpha(L::toColor(line->color), pass), pass < 1 ? 6 : 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+            QPen pen(withAlpha(GL::toColor(line->color), pass), pass < 1 ? 6 : 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
             pen.setMiterLimit(10);
-            painter.strokePath(L::edgePath(m_metrics, *line), pen);
+            painter.strokePath(GL::edgePath(m_metrics, *line), pen);
         }
     }
     m_paintedEdges = int(edges.size());
     for (int r = first; r <= last; ++r) {
         const GitCommit &c = m_rows.at(r);
-        const QColor lane = L::laneColor(c.lane);
-        const QPointF center(L::laneX(m_metrics, c.lane), L::rowY(m_metrics, r));
-        const L::Node node = L::node(m_metrics, c);
+        const QColor lane = GL::laneColor(c.lane);
+        const QPointF center(GL::laneX(m_metrics, c.lane), GL::rowY(m_metrics, r));
+        const GL::Node node = GL::node(m_metrics, c);
         painter.setPen(Qt::NoPen);
         painter.setBrush(lane);
         painter.drawEllipse(center, node.radius, node.radius);
-        if (node.center == L::Node::Center::mergeDot) {
+        if (node.center == GL::Node::Center::mergeDot) {
             painter.setBrush(withAlpha(Qt::white, 0.85));
             painter.drawEllipse(center, 2.5, 2.5);
-        } else if (node.center == L::Node::Center::ring) {
+        } else if (node.center == GL::Node::Center::ring) {
             painter.setBrush(OrvTheme::bg());
             painter.drawEllipse(center, node.radius - 2.5, node.radius - 2.5);
         }
@@ -219,21 +219,21 @@ void GitCommitGraphView::paintEvent(QPaintEvent *)
         if (c.isHead)
             badges << BadgeStyle{QStringLiteral("smallcircle.filled.circle.fill"), QFont::Normal, QStringLiteral("HEAD"), 9,
                                  QFont::Bold, Qt::white, OrvTheme::red(), {}};
-        for (const QString &name : L::localBranches(c)) {
-            if (L::hasMatchingRemote(name, c.branches))
+        for (const QString &name : GL::localBranches(c)) {
+            if (GL::hasMatchingRemote(name, c.branches))
                 badges << BadgeStyle{QStringLiteral("checkmark.circle.fill"), QFont::Bold, name, 9, QFont::DemiBold,
                                      Qt::white, GitColors::blue(), name + QStringLiteral(" (sincronizado com remoto)")};
             else
                 badges << BadgeStyle{QStringLiteral("arrow.up.circle"), QFont::Bold, name, 9, QFont::DemiBold, Qt::white,
                                      GitColors::teal(), name + QStringLiteral(" (somente local)")};
         }
-        for (const QString &name : L::remoteBranches(c))
+        for (const QString &name : GL::remoteBranches(c))
             badges << BadgeStyle{QStringLiteral("cloud.fill"), QFont::Normal, name, 9, QFont::Medium,
                                  withAlpha(Qt::white, 0.9), withAlpha(GitColors::indigo(), 0.8), name + QStringLiteral(" (remoto)")};
         for (const QString &name : c.tags)
             badges << BadgeStyle{QStringLiteral("tag.fill"), QFont::Normal, name, 9, QFont::Medium, Qt::white,
                                  OrvTheme::orange(), {}};
-        if (L::isLocalOnly(c))
+        if (GL::isLocalOnly(c))
             badges << BadgeStyle{QStringLiteral("arrow.up"), QFont::Bold, QStringLiteral("local"), 8, QFont::DemiBold,
                                  GitColors::teal(), QColor(), QStringLiteral("Commit ainda não está no remoto")};
         for (const BadgeStyle &badge : std::as_const(badges)) {
@@ -248,7 +248,7 @@ void GitCommitGraphView::paintEvent(QPaintEvent *)
         painter.setFont(metaFont);
         painter.setPen(withAlpha(OrvTheme::textSecondary(), 0.7));
         painter.drawText(QRect(dateLeft, band.top(), 70, band.height()), Qt::AlignVCenter | Qt::AlignRight,
-                         L::relativeDate(c.date, now));
+                         GL::relativeDate(c.date, now));
         const QFontMetrics metaMetrics(metaFont);
         const int authorWidth = std::min(120, metaMetrics.horizontalAdvance(c.authorName));
         const int authorLeft = dateLeft - 8 - authorWidth;
@@ -292,8 +292,8 @@ void GitCommitGraphView::choose(int row, const GitMenuEntry &entry)
     if (row < 0 || row >= m_rows.size())
         return;
     if (entry.op == GitOp::confirmRevert || entry.op == GitOp::confirmHardReset) {
-        m_confirmAction = L::DangerousAction{entry.op == GitOp::confirmHardReset ? L::DangerousAction::Kind::hardReset
-                                                                                 : L::DangerousAction::Kind::revert,
+        m_confirmAction = GL::DangerousAction{entry.op == GitOp::confirmHardReset ? GL::DangerousAction::Kind::hardReset
+                                                                                 : GL::DangerousAction::Kind::revert,
                                              entry.argument, entry.secondArgument};
         if (!m_asksInDialog)
             return;
@@ -310,11 +310,11 @@ void GitCommitGraphView::choose(int row, const GitMenuEntry &entry)
 
 void GitCommitGraphView::answerConfirm(bool confirmed)
 {
-    const std::optional<L::DangerousAction> action = m_confirmAction;
+    const std::optional<GL::DangerousAction> action = m_confirmAction;
     m_confirmAction.reset();
     if (!confirmed || !action || !m_viewModel)
         return;
-    if (action->kind == L::DangerousAction::Kind::revert)
+    if (action->kind == GL::DangerousAction::Kind::revert)
         m_viewModel->revertCommit(action->hash);
     else
         m_viewModel->resetHard(action->hash); // raises the tab's own confirmation

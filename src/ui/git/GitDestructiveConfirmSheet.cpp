@@ -13,7 +13,7 @@
 namespace orv {
 
 namespace W = GitWidgets;
-namespace L = GitDestructiveConfirmLogic;
+namespace CL = GitDestructiveConfirmLogic;
 
 GitDestructiveConfirmSheet::GitDestructiveConfirmSheet(GitDestructiveAction action, Answer onConfirm, Answer onCancel,
                                                        QWidget *parent)
@@ -22,8 +22,8 @@ GitDestructiveConfirmSheet::GitDestructiveConfirmSheet(GitDestructiveAction acti
     setWindowTitle(m_action.title());
     setModal(true);
     setFixedWidth(460);
-    const L::Kind kind = L::kind(m_action);
-    const QColor color = kind == L::Kind::irreversible ? OrvTheme::red() : OrvTheme::orange();
+    const CL::Kind kind = CL::kind(m_action);
+    const QColor color = kind == CL::Kind::irreversible ? OrvTheme::red() : OrvTheme::orange();
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(18, 18, 18, 18);
@@ -31,13 +31,13 @@ GitDestructiveConfirmSheet::GitDestructiveConfirmSheet(GitDestructiveAction acti
 
     auto *header = new QHBoxLayout;
     header->setSpacing(10);
-    header->addWidget(W::symbol(L::symbol(m_action), 22, color, this));
+    header->addWidget(W::symbol(CL::symbol(m_action), 22, color, this));
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
     QLabel *title = W::text(m_action.title(), 14, OrvTheme::textPrimary(), this, QFont::Bold);
     title->setWordWrap(true);
     titles->addWidget(title);
-    m_kind = W::text(L::kindLabel(kind).toUpper(), 10, color, this, QFont::DemiBold);
+    m_kind = W::text(CL::kindLabel(kind).toUpper(), 10, color, this, QFont::DemiBold);
     titles->addWidget(m_kind);
     header->addLayout(titles, 1);
     column->addLayout(header);
@@ -53,7 +53,7 @@ GitDestructiveConfirmSheet::GitDestructiveConfirmSheet(GitDestructiveAction acti
     boxLayout->addWidget(explanation);
     column->addWidget(box);
 
-    if (L::needsAcknowledgement(kind)) {
+    if (CL::needsAcknowledgement(kind)) {
         m_acknowledge = new QCheckBox(QStringLiteral("Entendo o risco e quero prosseguir mesmo assim"), this);
         m_acknowledge->setFont(W::font(12));
         column->addWidget(m_acknowledge);
@@ -65,14 +65,14 @@ GitDestructiveConfirmSheet::GitDestructiveConfirmSheet(GitDestructiveAction acti
     m_cancel = new QPushButton(QStringLiteral("Cancelar"), this);
     m_cancel->setAutoDefault(false);
     buttons->addWidget(m_cancel);
-    m_confirm = new QPushButton(L::confirmText(m_action), this);
+    m_confirm = new QPushButton(CL::confirmText(m_action), this);
     m_confirm->setDefault(true);
     m_confirm->setFont(W::font(13, QFont::DemiBold));
     buttons->addWidget(m_confirm);
     column->addLayout(buttons);
 
     const auto refresh = [this, kind] {
-        m_confirm->setEnabled(L::confirmEnabled(kind, m_acknowledge && m_acknowledge->isChecked()));
+        m_confirm->setEnabled(CL::confirmEnabled(kind, m_acknowledge && m_acknowledge->isChecked()));
     };
     refresh();
     if (m_acknowledge)

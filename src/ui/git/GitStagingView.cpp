@@ -25,7 +25,7 @@
 namespace orv {
 
 namespace W = GitWidgets;
-namespace L = GitStagingLogic;
+namespace SL = GitStagingLogic;
 
 namespace {
 
@@ -130,7 +130,7 @@ void GitStagingPanel::setDropTargeted(bool targeted)
 
 void GitStagingPanel::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (!event->mimeData()->hasFormat(QString::fromLatin1(L::kMimeType)))
+    if (!event->mimeData()->hasFormat(QString::fromLatin1(SL::kMimeType)))
         return event->ignore();
     event->acceptProposedAction();
     setDropTargeted(true);
@@ -189,7 +189,7 @@ GitStagingView::GitStagingView(GitViewModel *viewModel, GitMessageModelSource me
 
     const auto makeList = [this](bool staged) {
         GitFileListView::Callbacks callbacks;
-        callbacks.onTap = [this, staged](const GitFileStatus &, qsizetype index, L::ClickModifiers modifiers) {
+        callbacks.onTap = [this, staged](const GitFileStatus &, qsizetype index, SL::ClickModifiers modifiers) {
             click(staged, index, modifiers);
         };
         callbacks.onDoubleTap = [this, staged](const GitFileStatus &file) {
@@ -337,27 +337,27 @@ void GitStagingView::refreshBar()
     const GitViewModel &model = *m_viewModel;
     if (m_message->text() != model.commitMessage())
         m_message->setText(model.commitMessage());
-    const bool commitOff = L::commitDisabled(model.stagedFiles(), model.commitMessage());
+    const bool commitOff = SL::commitDisabled(model.stagedFiles(), model.commitMessage());
     m_commit->setEnabled(!commitOff);
     m_commit->setStyleSheet(buttonStyle(commitOff ? withAlpha(GitColors::gray(), 0.5) : OrvTheme::accent()));
-    const bool pushOff = L::commitAndPushDisabled(model.stagedFiles(), model.commitMessage(), model.isCommitPushing());
+    const bool pushOff = SL::commitAndPushDisabled(model.stagedFiles(), model.commitMessage(), model.isCommitPushing());
     m_commitPush->setEnabled(!pushOff);
     m_commitPush->setStyleSheet(buttonStyle(pushOff ? withAlpha(GitColors::gray(), 0.5) : OrvTheme::green()));
     m_commitPush->setIcon(model.isCommitPushing() ? QIcon()
                                                   : symbolIcon(QStringLiteral("arrow.up.circle.fill"), Qt::white));
-    const bool generateOff = L::generateDisabled(model.stagedFiles(), model.isGeneratingMessage());
+    const bool generateOff = SL::generateDisabled(model.stagedFiles(), model.isGeneratingMessage());
     m_generate->setEnabled(!generateOff);
     m_generate->setText(model.isGeneratingMessage() ? QStringLiteral("IA…") : QStringLiteral("IA"));
 }
 
-void GitStagingView::click(bool staged, qsizetype index, L::ClickModifiers modifiers)
+void GitStagingView::click(bool staged, qsizetype index, SL::ClickModifiers modifiers)
 {
     if (!m_viewModel)
         return;
     const QList<GitFileStatus> &files = staged ? m_viewModel->stagedFiles() : m_viewModel->unstagedFiles();
     if (index < 0 || index >= files.size())
         return;
-    L::handleClick(files.at(index), index, files, modifiers, staged ? m_staged : m_unstaged);
+    SL::handleClick(files.at(index), index, files, modifiers, staged ? m_staged : m_unstaged);
     refreshLists();
 }
 
@@ -365,7 +365,7 @@ void GitStagingView::stageSelected()
 {
     if (!m_viewModel)
         return;
-    const QList<GitFileStatus> files = L::selectedFiles(m_viewModel->unstagedFiles(), m_unstaged.paths);
+    const QList<GitFileStatus> files = SL::selectedFiles(m_viewModel->unstagedFiles(), m_unstaged.paths);
     m_viewModel->stageFiles(files, [self = QPointer<GitStagingView>(this)] {
         if (!self)
             return;
@@ -378,7 +378,7 @@ void GitStagingView::unstageSelected()
 {
     if (!m_viewModel)
         return;
-    const QList<GitFileStatus> files = L::selectedFiles(m_viewModel->stagedFiles(), m_staged.paths);
+    const QList<GitFileStatus> files = SL::selectedFiles(m_viewModel->stagedFiles(), m_staged.paths);
     m_viewModel->unstageFiles(files, [self = QPointer<GitStagingView>(this)] {
         if (!self)
             return;
@@ -392,7 +392,7 @@ bool GitStagingView::handleDrop(const QMimeData *mime, bool targetIsStaged)
     if (!m_viewModel)
         return false;
     const QList<GitFileStatus> &source = targetIsStaged ? m_viewModel->unstagedFiles() : m_viewModel->stagedFiles();
-    const std::optional<L::Drop> drop = L::readDrop(mime, m_viewModel->repoPath(), targetIsStaged, source);
+    const std::optional<SL::Drop> drop = SL::readDrop(mime, m_viewModel->repoPath(), targetIsStaged, source);
     if (!drop)
         return false;
     QPointer<GitStagingView> self(this);

@@ -30,7 +30,7 @@
 namespace orv {
 
 namespace W = GitWidgets;
-namespace L = GitTabLayoutLogic;
+namespace TL = GitTabLayoutLogic;
 
 GitTabView::GitTabView(AppState &appState, TerminalViewRegistry &terminalViews, GitViewModel *viewModel, QUuid tabId,
                        GitMessageModelSource messageModel, QWidget *parent)
@@ -186,14 +186,14 @@ QWidget *GitTabView::buildBottomTabs(QWidget *parent)
         auto *tab = new W::Pill(bar);
         tab->setRadius(0);
         tab->setCursor(Qt::PointingHandCursor);
-        tab->setObjectName(L::rawValue(mode));
+        tab->setObjectName(TL::rawValue(mode));
         auto *label = new QHBoxLayout(tab);
         label->setContentsMargins(12, 6, 12, 6);
         label->setSpacing(4);
-        auto *icon = W::symbol(L::symbol(mode), 10, OrvTheme::textSecondary(), tab);
+        auto *icon = W::symbol(TL::symbol(mode), 10, OrvTheme::textSecondary(), tab);
         icon->setObjectName(QStringLiteral("icon"));
         label->addWidget(icon);
-        auto *text = W::text(L::rawValue(mode), 11, OrvTheme::textSecondary(), tab);
+        auto *text = W::text(TL::rawValue(mode), 11, OrvTheme::textSecondary(), tab);
         text->setObjectName(QStringLiteral("title"));
         label->addWidget(text);
         if (mode == Mode::staging) {
@@ -265,9 +265,9 @@ QWidget *GitTabView::buildTerminalPanel(QWidget *parent)
 
 // ---- State -------------------------------------------------------------------------
 
-L::Content GitTabView::content() const
+TL::Content GitTabView::content() const
 {
-    return L::Content(m_stack->currentIndex());
+    return TL::Content(m_stack->currentIndex());
 }
 
 void GitTabView::refreshContent()
@@ -275,7 +275,7 @@ void GitTabView::refreshContent()
     if (!m_viewModel)
         return;
     const GitViewModel &model = *m_viewModel;
-    m_stack->setCurrentIndex(int(L::content(model.isLoading(), !model.commits().isEmpty(), model.isGitRepo())));
+    m_stack->setCurrentIndex(int(TL::content(model.isLoading(), !model.commits().isEmpty(), model.isGitRepo())));
     m_notARepoPath->setText(model.repoPath());
     m_initButton->setEnabled(!model.isLoading());
     m_initSpinner->setVisible(model.isLoading());
@@ -294,11 +294,11 @@ void GitTabView::refreshTabs()
         auto *title = tab->findChild<QLabel *>(QStringLiteral("title"));
         title->setFont(W::font(11, selected ? QFont::DemiBold : QFont::Normal));
         W::setLabelColor(title, color);
-        W::setSymbol(tab->findChild<QLabel *>(QStringLiteral("icon")), L::symbol(mode), 10, color);
+        W::setSymbol(tab->findChild<QLabel *>(QStringLiteral("icon")), TL::symbol(mode), 10, color);
         tab->setStyleSheet(selected ? QStringLiteral("#%1 { border-bottom: 2px solid %2; }").arg(tab->objectName(), OrvTheme::accent().name())
                                     : QString());
     }
-    const QString badge = m_viewModel ? L::stagingBadge(m_viewModel->stagedFiles().size(), m_viewModel->unstagedFiles().size())
+    const QString badge = m_viewModel ? TL::stagingBadge(m_viewModel->stagedFiles().size(), m_viewModel->unstagedFiles().size())
                                       : QString();
     m_stagingBadge->setText(badge);
     m_stagingBadge->setVisible(!badge.isEmpty());
@@ -382,7 +382,7 @@ void GitTabView::beginDrag()
 
 void GitTabView::dragSidebar(double dx)
 {
-    m_sidebarWidth = L::sidebarWidth(m_dragStartSidebar, dx);
+    m_sidebarWidth = TL::sidebarWidth(m_dragStartSidebar, dx);
     m_sidebar->setFixedWidth(int(m_sidebarWidth));
 }
 
@@ -390,31 +390,31 @@ void GitTabView::dragBottom(double dy)
 {
     const double height = m_workArea->height();
     const double a = m_showTerminal ? height * (1 - m_terminalRatio) : height;
-    m_bottomRatio = L::bottomRatio(m_dragStartBottom, dy, a);
+    m_bottomRatio = TL::bottomRatio(m_dragStartBottom, dy, a);
     layoutWorkArea();
 }
 
 void GitTabView::dragTerminal(double dy)
 {
-    m_terminalRatio = L::terminalRatio(m_dragStartTerminal, dy, m_workArea->height());
+    m_terminalRatio = TL::terminalRatio(m_dragStartTerminal, dy, m_workArea->height());
     layoutWorkArea();
 }
 
 void GitTabView::layoutWorkArea()
 {
     const int width = m_workArea->width();
-    const L::WorkArea area = L::workArea(m_workArea->height(), m_bottomRatio, m_terminalRatio, m_showTerminal);
+    const TL::WorkArea area = TL::workArea(m_workArea->height(), m_bottomRatio, m_terminalRatio, m_showTerminal);
     int y = 0;
     m_graph->setGeometry(0, y, width, int(area.graph));
     y += int(area.graph);
-    m_bottomHandle->setGeometry(0, y, width, int(L::kHandle));
-    y += int(L::kHandle);
+    m_bottomHandle->setGeometry(0, y, width, int(TL::kHandle));
+    y += int(TL::kHandle);
     m_bottomPanel->setGeometry(0, y, width, int(area.bottomPanel));
     y += int(area.bottomPanel);
     m_terminalHandle->setVisible(m_showTerminal);
     if (m_showTerminal && m_terminalPanel) {
-        m_terminalHandle->setGeometry(0, y, width, int(L::kHandle));
-        y += int(L::kHandle);
+        m_terminalHandle->setGeometry(0, y, width, int(TL::kHandle));
+        y += int(TL::kHandle);
         m_terminalPanel->setGeometry(0, y, width, int(area.terminal));
     }
     placeToast();
@@ -525,7 +525,7 @@ void GitTabView::refreshAlert()
         return;
     // The alert belongs to the work area: a folder that is no repository shows its own view.
     const std::optional<QString> &error = m_viewModel->errorMessage();
-    const bool wanted = error && content() == L::Content::main;
+    const bool wanted = error && content() == TL::Content::main;
     if (!wanted) {
         if (m_alert) {
             QMessageBox *old = m_alert;
