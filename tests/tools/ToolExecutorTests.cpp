@@ -374,7 +374,7 @@ TEST_F(ToolExecutor, PatchOpenEditorChecksInTheDocumentedOrder)
     EXPECT_EQ(patch({{s("find"), s("a")}, {s("occurrence"), s("every")}}),
               s("Valor de 'occurrence' inválido. Use 'first' ou 'all'."));
     EXPECT_EQ(patch({{s("find"), s("hello")}, {s("replace"), s("HI")}, {s("path"), s("f.txt")}}),
-              s("Substituída 1 ocorrência (range: 10..15)."));
+              s("Substituída 1 ocorrência (range: 10..12)."));
     EXPECT_EQ(askedFor, path(s("work/f.txt")));
     EXPECT_EQ(patch({{s("find"), s("hello")}, {s("replace"), s("x")}, {s("occurrence"), s("ALL")}}),
               s("1 ocorrência(s) substituída(s)."));

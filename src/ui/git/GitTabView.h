@@ -10,12 +10,12 @@
 #include "ui/git/GitStagingView.h"
 #include "ui/git/GitTabLayoutLogic.h"
 
+#include <QMessageBox>
 #include <QPointer>
 #include <QUuid>
 #include <QWidget>
 
 class QLabel;
-#include <QMessageBox>
 class QPushButton;
 class QStackedWidget;
 class QToolButton;

@@ -445,7 +445,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ChoiceCase{"explorer_shows_its_pane", TabMode::explorer, K::view},
                       ChoiceCase{"settings_shows_its_pages", TabMode::settings, K::view},
                       ChoiceCase{"timeline_shows_the_execution_log", TabMode::timeline, K::view},
-                      ChoiceCase{"editor_not_built", TabMode::textEditor, K::unavailable},
+                      ChoiceCase{"editor_shows_its_file", TabMode::textEditor, K::view},
                       ChoiceCase{"remote_repos_not_built", TabMode::remoteRepos, K::unavailable}),
     [](const auto &info) { return std::string(info.param.name); });
 
