@@ -184,6 +184,9 @@ std::expected<std::unique_ptr<SmallFileEngine>, QString> SmallFileEngine::open(c
         p.document->setDefaultFont(font);
     }
     p.document->setPlainText(normalise(decoded.text));
+    // The views' margin set here: set later, it is a format change that marks the file
+    // modified and lands on its undo stack.
+    p.document->setDocumentMargin(8);
     p.document->setUndoRedoEnabled(true);
     p.document->setModified(false);
 

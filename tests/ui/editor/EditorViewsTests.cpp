@@ -84,8 +84,7 @@ TEST_F(EditorViews, FindWrapsCountsAndReplacesThroughTheBuffer)
     EXPECT_FALSE(controller.findMatchCount().has_value());
 }
 
-// Disabled: right after opening, the bar reads "Modificado"; to be mended.
-TEST_F(EditorViews, DISABLED_StatusBarFollowsEditsCaretAndLineEnding)
+TEST_F(EditorViews, StatusBarFollowsEditsCaretAndLineEnding)
 {
     auto buffer = open(u"b.py"_s, "ab\ncd");
     TextEditorTabController controller(buffer);
