@@ -1,5 +1,7 @@
 #include "ui/editor/ImagePreviewView.h"
 
+#include "ui/editor/FutureOnGui.h"
+
 #include "editor/ImageFolderSequence.h"
 #include "platform/DesktopOpener.h"
 #include "ui/base/ElidedLabel.h"
@@ -301,8 +303,9 @@ void ImagePreviewView::load()
     m_loadFailed = false;
     const quint64 ticket = ++m_loadTicket;
     QPointer<ImagePreviewView> self(this);
-    QtConcurrent::run([path = m_path] { return PreviewImageDecoding::decode(path, L::kDecodeMaxPixelSize); })
-        .then(this, [self, ticket](std::optional<DecodedPreviewImage> decoded) {
+    whenReadyOnGui(
+        QtConcurrent::run([path = m_path] { return PreviewImageDecoding::decode(path, L::kDecodeMaxPixelSize); }),
+        [self, ticket](std::optional<DecodedPreviewImage> decoded) {
             if (!self || ticket != self->m_loadTicket)
                 return; // another file is shown by now
             if (decoded) {
@@ -320,8 +323,8 @@ void ImagePreviewView::listFolder()
 {
     const quint64 ticket = ++m_listTicket;
     QPointer<ImagePreviewView> self(this);
-    QtConcurrent::run([path = m_path] { return ImageFolderSequence::paths(path); })
-        .then(this, [self, ticket](QStringList paths) {
+    whenReadyOnGui(QtConcurrent::run([path = m_path] { return ImageFolderSequence::paths(path); }),
+        [self, ticket](QStringList paths) {
             if (!self || ticket != self->m_listTicket)
                 return;
             self->m_folder = std::move(paths);

@@ -1,5 +1,7 @@
 #include "ui/editor/SmallFileEditorView.h"
 
+#include "ui/editor/FutureOnGui.h"
+
 #include "editor/EditorBuffer.h"
 #include "editor/EditorLanguage.h"
 #include "editor/SmallFileEngine.h"
@@ -200,7 +202,7 @@ void SmallFileEditorView::applyColouring()
     auto future = QtConcurrent::run([text = document->toPlainText(), language] {
         return EditorSyntaxHighlighter::spans(text, language);
     });
-    future.then(this, [self, ticket, revision, dark](std::vector<EditorColorSpan> spans) {
+    whenReadyOnGui(future, [self, ticket, revision, dark](std::vector<EditorColorSpan> spans) {
         if (!self || ticket != self->m_colourTicket || revision != self->m_engine.document()->revision())
             return;
         self->m_colouringNow = true;
