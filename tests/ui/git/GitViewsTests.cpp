@@ -167,12 +167,12 @@ TEST_F(GitViewTest, PlainFolderOffersGitInit)
     EXPECT_EQ(view->toast()->copyButton(), nullptr);
 }
 
-// Disabled: the push to a protected branch shows no sheet here yet; to be mended.
-TEST_F(GitViewTest, DISABLED_ConfirmationAnswersForTheActionItShowed)
+TEST_F(GitViewTest, ConfirmationAnswersForTheActionItShowed)
 {
     GitViewModel model(repository());
     auto view = tabView(&model);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.commits().size() == 2; }, 10000));
+    // The branch comes with the status read, which may land after the history.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.commits().size() == 2 && model.currentBranch() == u"main"_s; }, 10000));
     model.push(); // main is protected: it waits for a confirmation
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->confirmSheet() != nullptr; }, 5000));
     GitDestructiveConfirmSheet *sheet = view->confirmSheet();
