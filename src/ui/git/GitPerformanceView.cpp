@@ -96,23 +96,12 @@ GitPerformanceView::GitPerformanceView(GitViewModel *viewModel, QWidget *parent)
             m_viewModel->runPerformanceAnalysis();
     });
     header->addWidget(m_remeasure);
-    QToolButton *close = W::iconButton(QStringLiteral("xmark.circle.fill"), 15, OrvTheme::textSecondary(),
-                                       QStringLiteral("Fechar"), 28, this);
-    connect(close, &QToolButton::clicked, this, &QDialog::reject);
-    header->addWidget(close);
+    header->addWidget(W::sheetCloseButton(this));
     column->addLayout(header);
     column->addWidget(W::divider(Qt::Horizontal, this));
 
     m_stack = new QStackedWidget(this);
-    auto *running = new QWidget(m_stack);
-    auto *runningColumn = new QVBoxLayout(running);
-    runningColumn->setSpacing(10);
-    runningColumn->addStretch(1);
-    runningColumn->addWidget(new MiniSpinner(running), 0, Qt::AlignHCenter);
-    runningColumn->addWidget(W::text(QStringLiteral("Medindo operações Git…"), 12, OrvTheme::textSecondary(), running), 0,
-                             Qt::AlignHCenter);
-    runningColumn->addStretch(1);
-    m_stack->addWidget(running);
+    m_stack->addWidget(W::waitingPage(QStringLiteral("Medindo operações Git…"), 12, 10, m_stack));
     auto *scroll = new QScrollArea(m_stack);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

@@ -1,7 +1,6 @@
 #include "ui/git/GitStashDetailView.h"
 
 #include "git/GitViewModel.h"
-#include "ui/base/MiniSpinner.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/base/SymbolIcons.h"
 #include "ui/git/GitColors.h"
@@ -64,24 +63,13 @@ GitStashDetailView::GitStashDetailView(GitViewModel *viewModel, qint64 index, QW
     dropAction->setProperty("destructive", true);
     actions->setMenu(menu);
     header->addWidget(actions);
-    QToolButton *close = W::iconButton(QStringLiteral("xmark.circle.fill"), 15, OrvTheme::textSecondary(),
-                                       QStringLiteral("Fechar"), 28, this);
-    connect(close, &QToolButton::clicked, this, &QDialog::reject);
-    header->addWidget(close);
+    header->addWidget(W::sheetCloseButton(this));
     column->addLayout(header);
     column->addWidget(W::divider(Qt::Horizontal, this));
 
     m_stack = new QStackedWidget(this);
     // Loading.
-    auto *loading = new QWidget(m_stack);
-    auto *loadingColumn = new QVBoxLayout(loading);
-    loadingColumn->setSpacing(8);
-    loadingColumn->addStretch(1);
-    loadingColumn->addWidget(new MiniSpinner(loading), 0, Qt::AlignHCenter);
-    loadingColumn->addWidget(W::text(QStringLiteral("Carregando diff…"), 11, OrvTheme::textSecondary(), loading), 0,
-                             Qt::AlignHCenter);
-    loadingColumn->addStretch(1);
-    m_stack->addWidget(loading);
+    m_stack->addWidget(W::waitingPage(QStringLiteral("Carregando diff…"), 11, 8, m_stack));
     // Details.
     auto *split = new QSplitter(Qt::Horizontal, m_stack);
     auto *files = new QWidget(split);

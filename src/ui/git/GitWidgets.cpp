@@ -1,14 +1,17 @@
 #include "ui/git/GitWidgets.h"
 
+#include "ui/base/MiniSpinner.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/base/ScaledFont.h"
 #include "ui/base/SymbolIcons.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFontDatabase>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVBoxLayout>
 
 namespace orv::GitWidgets {
 
@@ -105,6 +108,26 @@ void fill(QWidget *widget, const QColor &color)
 QWidget *divider(Qt::Orientation orientation, QWidget *parent)
 {
     return dividerLine(orientation, parent);
+}
+
+QToolButton *sheetCloseButton(QDialog *sheet)
+{
+    QToolButton *close = iconButton(QStringLiteral("xmark.circle.fill"), 15, OrvTheme::textSecondary(),
+                                    QStringLiteral("Fechar"), 28, sheet);
+    QObject::connect(close, &QToolButton::clicked, sheet, &QDialog::reject);
+    return close;
+}
+
+QWidget *waitingPage(const QString &message, qreal points, int spacing, QWidget *parent)
+{
+    auto *page = new QWidget(parent);
+    auto *column = new QVBoxLayout(page);
+    column->setSpacing(spacing);
+    column->addStretch(1);
+    column->addWidget(new MiniSpinner(page), 0, Qt::AlignHCenter);
+    column->addWidget(text(message, points, OrvTheme::textSecondary(), page), 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    return page;
 }
 
 Pill::Pill(QWidget *parent) : QWidget(parent) {}

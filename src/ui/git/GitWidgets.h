@@ -11,6 +11,8 @@
 
 #include <functional>
 
+class QDialog;
+
 namespace orv::GitWidgets {
 
 QLabel *symbol(const QString &name, qreal points, const QColor &color, QWidget *parent);
@@ -28,6 +30,10 @@ QToolButton *textButton(const QString &symbol, const QString &text, qreal points
 void fill(QWidget *widget, const QColor &color);
 // A hairline row or column in the border colour.
 QWidget *divider(Qt::Orientation orientation, QWidget *parent);
+// The round close button of a sheet's header; it rejects `sheet`.
+QToolButton *sheetCloseButton(QDialog *sheet);
+// A page with a spinner above `text`, both centred, while a sheet waits for git.
+QWidget *waitingPage(const QString &text, qreal points, int spacing, QWidget *parent);
 
 // A frame that paints a rounded rectangle behind its children and reports clicks.
 class Pill : public QWidget {
