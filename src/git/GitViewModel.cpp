@@ -814,6 +814,13 @@ void GitViewModel::commitChanges(Done done)
 void GitViewModel::push(Done done)
 {
     const QString branch = m_currentBranch;
+    // Before the first status read the branch is unknown, and with it whether it is
+    // protected: pushing then would skip the question.
+    if (branch.isEmpty()) {
+        d->setError(QStringLiteral("Push falhou: a branch atual ainda não foi lida."));
+        call(done);
+        return;
+    }
     if (GitProtectedBranches::isProtected(branch)) {
         d->raise({GitDestructiveAction::PushToProtected{branch}},
                  [](GitViewModel &model, Done after) { model.d->performPush(std::move(after)); });

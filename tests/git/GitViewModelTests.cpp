@@ -92,6 +92,17 @@ TEST(GitViewModelGate, RelocationDropsAWaitingActionAndHardResetReadsTheTreeAfre
     EXPECT_EQ(model.commits().size(), 1);
 }
 
+TEST(GitViewModelOperations, APushBeforeTheBranchIsKnownPushesNothing)
+{
+    Repo repo;
+    GitViewModel model(repo.path());
+    ASSERT_TRUE(model.currentBranch().isEmpty()) << "the first read is still on its way";
+    ASSERT_TRUE(finish([&](auto done) { model.push(done); }));
+    EXPECT_FALSE(model.pendingDestructive().has_value());
+    ASSERT_TRUE(model.errorMessage().has_value());
+    EXPECT_EQ(*model.errorMessage(), QStringLiteral("Push falhou: a branch atual ainda não foi lida."));
+}
+
 TEST(GitViewModelOperations, StageCommitTagAndToasts)
 {
     Repo repo;
