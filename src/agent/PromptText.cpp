@@ -1,6 +1,7 @@
 #include "agent/PromptText.h"
 
 #include "platform/Graphemes.h"
+#include "platform/TextFolding.h"
 #include "safety/SecretRedactor.h"
 
 #include <QStringList>
@@ -42,14 +43,7 @@ QString lastLines(const QString &text, qsizetype lines)
 
 QString folded(const QString &text)
 {
-    const QString decomposed = text.normalized(QString::NormalizationForm_D);
-    QString out;
-    out.reserve(decomposed.size());
-    for (QChar c : decomposed) {
-        if (c.category() != QChar::Mark_NonSpacing)
-            out.append(c);
-    }
-    return out.normalized(QString::NormalizationForm_C).toCaseFolded().toLower();
+    return TextFolding::fold(text);
 }
 
 qsizetype length(const QString &text)

@@ -1,6 +1,7 @@
 #include "terminal/TerminalBlockSearch.h"
 
 #include "terminal/PlainText.h"
+#include "platform/TextFolding.h"
 
 #include <QChar>
 #include <QStringView>
@@ -9,16 +10,7 @@ namespace orv {
 
 QString TerminalBlockSearch::fold(const QString &text)
 {
-    // Canonical decomposition puts every accent (and the cedilla) in a combining
-    // mark of its own, which is then dropped.
-    const QString decomposed = text.normalized(QString::NormalizationForm_D);
-    QString out;
-    out.reserve(decomposed.size());
-    for (QChar c : decomposed) {
-        if (c.category() != QChar::Mark_NonSpacing)
-            out.append(c);
-    }
-    return out.toCaseFolded();
+    return TextFolding::fold(text);
 }
 
 QList<TerminalBlockSearch::Hit> TerminalBlockSearch::search(const QString &query, const QList<TerminalBlock> &blocks,
