@@ -39,17 +39,17 @@ QJsonObject HistoryInsight::toJson() const
 Decoded<HistoryInsight> HistoryInsight::fromJson(const QJsonValue &value, const QString &path)
 {
     ORV_DECODE(fields, JsonFields::open(value, path));
-    ORV_DECODE(detail, fields.required(u"detail", JsonRead::string));
-    ORV_DECODE(evidence, fields.required(u"evidenceIds", JsonRead::listOf(JsonRead::uuid)));
-    ORV_DECODE(firstSeen, fields.required(u"firstSeen", JsonRead::iso8601Date));
-    ORV_DECODE(id, fields.required(u"id", JsonRead::uuid));
-    ORV_DECODE(kind, fields.required(u"kind", JsonRead::rawEnum<Kind>));
-    ORV_DECODE(lastSeen, fields.required(u"lastSeen", JsonRead::iso8601Date));
-    ORV_DECODE(occurrences, fields.required(u"occurrences", JsonRead::integer));
-    ORV_DECODE(severity, fields.required(u"severity", JsonRead::rawEnum<Severity>));
-    ORV_DECODE(title, fields.required(u"title", JsonRead::string));
+    ORV_DECODE(detail, fields->required(u"detail", JsonRead::string));
+    ORV_DECODE(evidence, fields->required(u"evidenceIds", JsonRead::listOf(JsonRead::uuid)));
+    ORV_DECODE(firstSeen, fields->required(u"firstSeen", JsonRead::iso8601Date));
+    ORV_DECODE(id, fields->required(u"id", JsonRead::uuid));
+    ORV_DECODE(kind, fields->required(u"kind", JsonRead::rawEnum<Kind>));
+    ORV_DECODE(lastSeen, fields->required(u"lastSeen", JsonRead::iso8601Date));
+    ORV_DECODE(occurrences, fields->required(u"occurrences", JsonRead::integer));
+    ORV_DECODE(severity, fields->required(u"severity", JsonRead::rawEnum<Severity>));
+    ORV_DECODE(title, fields->required(u"title", JsonRead::string));
     if (*occurrences < std::numeric_limits<int>::min() || *occurrences > std::numeric_limits<int>::max())
-        return std::unexpected(JsonDecodeError::dataCorrupted(fields.pathOf(u"occurrences"),
+        return std::unexpected(JsonDecodeError::dataCorrupted(fields->pathOf(u"occurrences"),
                                                               QStringLiteral("Number out of range")));
     return HistoryInsight{*id, *kind, *severity, *title, *detail, *evidence, int(*occurrences), *firstSeen, *lastSeen};
 }
@@ -62,7 +62,7 @@ void sortByPriority(QList<HistoryInsight> &insights)
 
 namespace {
 
-Decoded<int> count(const JsonFields &fields, QStringView key)
+Decoded<int> insightCount(const JsonFields &fields, QStringView key)
 {
     ORV_DECODE(n, fields.required(key, JsonRead::integer));
     if (*n < std::numeric_limits<int>::min() || *n > std::numeric_limits<int>::max())
@@ -73,11 +73,11 @@ Decoded<int> count(const JsonFields &fields, QStringView key)
 Decoded<HistoryAnalysisReport::HealthSummary> summaryFromJson(const QJsonValue &value, const QString &path)
 {
     ORV_DECODE(fields, JsonFields::open(value, path));
-    ORV_DECODE(avg, fields.required(u"avgCommandsPerTurn", JsonRead::number));
-    ORV_DECODE(promise, fields.required(u"promiseRate", JsonRead::number));
-    ORV_DECODE(success, fields.required(u"successRate", JsonRead::number));
-    ORV_DECODE(truncation, fields.required(u"truncationRate", JsonRead::number));
-    ORV_DECODE(top, fields.optional(u"topProblemKind", JsonRead::string));
+    ORV_DECODE(avg, fields->required(u"avgCommandsPerTurn", JsonRead::number));
+    ORV_DECODE(promise, fields->required(u"promiseRate", JsonRead::number));
+    ORV_DECODE(success, fields->required(u"successRate", JsonRead::number));
+    ORV_DECODE(truncation, fields->required(u"truncationRate", JsonRead::number));
+    ORV_DECODE(top, fields->optional(u"topProblemKind", JsonRead::string));
     return HistoryAnalysisReport::HealthSummary{*success, *avg, *promise, *truncation, *top};
 }
 
@@ -124,12 +124,12 @@ std::optional<QJsonObject> HistoryAnalysisReport::toJson() const
 Decoded<HistoryAnalysisReport> HistoryAnalysisReport::fromJson(const QJsonValue &value, const QString &path)
 {
     ORV_DECODE(fields, JsonFields::open(value, path));
-    ORV_DECODE(analyzed, count(fields, u"analyzedEntries"));
-    ORV_DECODE(flags, fields.required(u"flaggedEntries", flagsFromJson));
-    ORV_DECODE(generatedAt, fields.required(u"generatedAt", JsonRead::iso8601Date));
-    ORV_DECODE(insights, fields.required(u"insights", JsonRead::listOf(&HistoryInsight::fromJson)));
-    ORV_DECODE(summary, fields.required(u"summary", summaryFromJson));
-    ORV_DECODE(total, count(fields, u"totalEntries"));
+    ORV_DECODE(analyzed, insightCount(*fields, u"analyzedEntries"));
+    ORV_DECODE(flags, fields->required(u"flaggedEntries", flagsFromJson));
+    ORV_DECODE(generatedAt, fields->required(u"generatedAt", JsonRead::iso8601Date));
+    ORV_DECODE(insights, fields->required(u"insights", JsonRead::listOf(&HistoryInsight::fromJson)));
+    ORV_DECODE(summary, fields->required(u"summary", summaryFromJson));
+    ORV_DECODE(total, insightCount(*fields, u"totalEntries"));
     return HistoryAnalysisReport{*generatedAt, *total, *analyzed, *insights, *flags, *summary};
 }
 

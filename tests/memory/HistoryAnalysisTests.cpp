@@ -8,6 +8,7 @@
 #include "config/StoreWriter.h"
 #include "models/HistoryEntry.h"
 #include "platform/AtomicFile.h"
+#include "platform/Uuid.h"
 #include "support/LogCapture.h"
 #include "support/ManualTimerSource.h"
 #include "support/QtPrinters.h"
