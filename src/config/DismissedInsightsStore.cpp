@@ -1,7 +1,6 @@
 #include "config/DismissedInsightsStore.h"
 
 #include "config/JsonStore.h"
-#include "config/OrvPersistence.h"
 #include "config/StoreWriter.h"
 #include "models/HistoryInsight.h"
 #include "platform/AppPaths.h"
@@ -26,17 +25,6 @@ struct DismissedInsightsStore::Private {
     JsonStore file;
     QSet<QString> keys;
 };
-
-DismissedInsightsStore &DismissedInsightsStore::shared()
-{
-    static DismissedInsightsStore instance(OrvPersistence::shared().baseDirectory());
-    return instance;
-}
-
-DismissedInsightsStore::DismissedInsightsStore(const QString &directory)
-    : DismissedInsightsStore(directory, StoreWriter::shared())
-{
-}
 
 DismissedInsightsStore::DismissedInsightsStore(const QString &directory, StoreWriter &writer)
     : d(std::make_unique<Private>(directory, writer))

@@ -19,11 +19,7 @@ class StoreWriter;
 
 class DismissedInsightsStore {
 public:
-    // Over OrvPersistence's base folder and the shared store writer.
-    static DismissedInsightsStore &shared();
-
     // Creates `directory` when it is missing and loads dismissed_insights.json from it.
-    explicit DismissedInsightsStore(const QString &directory);
     DismissedInsightsStore(const QString &directory, StoreWriter &writer);
     ~DismissedInsightsStore();
 

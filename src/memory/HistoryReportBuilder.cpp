@@ -194,24 +194,15 @@ bool mentionsMissingTool(const HistoryEntry &e)
     });
 }
 
-} // namespace
-
-bool containsAny(const std::optional<QString> &text, const QStringList &phrases)
-{
-    return text && containsPhrase(text->toLower(), phrases);
-}
-
-bool containsAny(const std::optional<QString> &text, const QRegularExpression &pattern)
-{
-    return text && pattern.match(text->toLower()).hasMatch();
-}
-
+// The advice names this system's package installer, since the text reaches the model.
 QString toolMissingDetail(const QString &installVia)
 {
     const QString via = installVia.isEmpty() ? QStringLiteral("o gerenciador de pacotes do sistema") : installVia;
     return QStringLiteral("Comandos retornaram \"command not found\". Vale instalar via ") + via
            + QStringLiteral(", ou registrar como aprendizado para o agente já propor a alternativa.");
 }
+
+} // namespace
 
 HistoryAnalysisReport buildReport(const QList<HistoryEntry> &entries, const QString &installVia)
 {

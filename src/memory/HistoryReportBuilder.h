@@ -7,11 +7,7 @@
 // nothing between calls; any thread.
 #include "models/HistoryInsight.h"
 
-#include <QStringList>
-
-#include <optional>
-
-class QRegularExpression;
+#include <QString>
 
 namespace orv {
 
@@ -22,14 +18,6 @@ namespace HistoryReportBuilder {
 // `entries` in history order (oldest first). `installVia` names the program that
 // installs packages here, for the missing-tool advice; empty names none.
 HistoryAnalysisReport buildReport(const QList<HistoryEntry> &entries, const QString &installVia = {});
-
-// Whether the lowercased text contains any of the phrases (given in lower case).
-bool containsAny(const std::optional<QString> &text, const QStringList &phrases);
-// Whether the lowercased text matches the pattern anywhere.
-bool containsAny(const std::optional<QString> &text, const QRegularExpression &pattern);
-
-// The detail of a missing-tool insight.
-QString toolMissingDetail(const QString &installVia);
 
 } // namespace HistoryReportBuilder
 } // namespace orv

@@ -168,7 +168,7 @@ TEST(HistoryDetectors, EvidenceFlagsAndExampleNameTheRightEntries)
     const QList<HistoryEntry> entries = history(
         {shell(u"ls"_s), agent(u"primeiro pedido"_s, u"vou analisar"_s, {}, QList<Step>{{u"x"_s, 0, u"not installed"_s}}),
          agent(QString(70, u'é'), u"Em breve."_s)});
-    const HistoryAnalysisReport report = HistoryReportBuilder::buildReport(entries);
+    const HistoryAnalysisReport report = HistoryReportBuilder::buildReport(entries, u"apt"_s);
     EXPECT_EQ(report.totalEntries, 3);
     EXPECT_EQ(report.analyzedEntries, 2);
     ASSERT_EQ(report.insights.size(), 2);
@@ -179,6 +179,7 @@ TEST(HistoryDetectors, EvidenceFlagsAndExampleNameTheRightEntries)
     // The example is the latest promise's request, cut to 60 characters.
     EXPECT_EQ(promise.detail, u"O agente disse \"vou fazer X\" sem incluir comando. Exemplo: \""_s + QString(60, u'é')
                                   + u"\"."_s);
+    EXPECT_TRUE(report.insights[1].detail.contains(u"Vale instalar via apt,"_s)) << "the installer of this system";
     EXPECT_EQ(report.flaggedEntries.value(uuidText(entries[1].id)),
               QStringList({u"promiseWithoutCommand"_s, u"toolMissing"_s}));
     EXPECT_EQ(report.flaggedEntries.value(uuidText(entries[2].id)), QStringList({u"promiseWithoutCommand"_s}));
