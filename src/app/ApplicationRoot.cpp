@@ -4,8 +4,10 @@
 #include "app/AgentOrchestrator.h"
 #include "app/AgentSessions.h"
 #include "app/DockPresenter.h"
+#include "app/HistoryState.h"
 #include "app/PanelState.h"
 #include "config/ConfigStore.h"
+#include "config/DismissedInsightsStore.h"
 #include "config/McpSettings.h"
 #include "config/OrvPersistence.h"
 #include "config/OrvWorkspaceStore.h"
@@ -16,15 +18,19 @@
 #include "config/SkillStore.h"
 #include "config/StoreWriter.h"
 #include "mcp/MCPManager.h"
+#include "memory/HistoryAnalyzer.h"
 #include "memory/MemoryStore.h"
 #include "memory/PersonalizationSources.h"
 #include "models/JSONPlanParser.h"
 #include "platform/AppPaths.h"
+#include "platform/TimerSource.h"
 #include "terminal/SudoManager.h"
 #include "utils/CrashLog.h"
 #include "utils/ExecutionLogStore.h"
 #include "utils/RollbackStore.h"
 #include "utils/SessionLogger.h"
+
+#include <QPointer>
 
 using namespace Qt::StringLiterals;
 
@@ -48,7 +54,15 @@ ApplicationRoot::Parts applicationParts()
 
 ApplicationRoot::ApplicationRoot() : ApplicationRoot(applicationParts()) {}
 
-ApplicationRoot::ApplicationRoot(Parts parts) : m_parts(std::move(parts)) {}
+ApplicationRoot::ApplicationRoot(Parts parts) : m_parts(std::move(parts))
+{
+    const QString base = m_parts.state.persistence.baseDirectory();
+    m_dismissedInsights = std::make_unique<DismissedInsightsStore>(base, m_parts.storeWriter);
+    m_historyAnalyzer = std::make_unique<HistoryAnalyzer>(
+        base, m_parts.storeWriter, *m_dismissedInsights, m_parts.timers ? *m_parts.timers : TimerSource::system());
+}
+
+ApplicationRoot::~ApplicationRoot() = default;
 
 AppState::Services ApplicationRoot::stateServices(std::shared_ptr<const TabKindRegistry> tabKinds) const
 {
@@ -77,6 +91,22 @@ void ApplicationRoot::wireAgents(AppState &state) const
     state.agentRuns().setServices(std::move(services));
 }
 
+void ApplicationRoot::wireHistoryAnalysis(AppState &state) const
+{
+    HistoryAnalyzer &analyzer = *m_historyAnalyzer;
+    HistoryState &history = state.history();
+    analyzer.setHistoryProvider([history = QPointer<HistoryState>(&history)] {
+        return history ? history->entries() : QList<HistoryEntry>();
+    });
+    PersonalizationSources::setHistoryInsights(&analyzer);
+    // The history was read when the state was made; the first analysis waits until the
+    // start-up work is done.
+    if (!history.entries().isEmpty())
+        analyzer.scheduleAnalysis(history.entries(), 5000);
+    QObject::connect(&history, &HistoryState::entryAppended, &analyzer,
+                     [&analyzer, &history] { analyzer.scheduleAnalysis(history.entries(), 3000); });
+}
+
 QList<StartupHook> ApplicationRoot::requiredHooks(const AppState &state) const
 {
     QList<StartupHook> hooks;
@@ -95,6 +125,7 @@ QList<StartupHook> ApplicationRoot::requiredHooks(const AppState &state) const
     hooks.append({u"plan parser log filter"_s, [] { return JSONPlanParser::hasLogFilter(); }});
     hooks.append({u"undo manual restore"_s, [] { return RollbackStore::hasManualRestoreHandler(); }});
     hooks.append({u"system profile"_s, [] { return PersonalizationSources::systemProfile() != nullptr; }});
+    hooks.append({u"history insights"_s, [] { return PersonalizationSources::historyInsights() != nullptr; }});
     return hooks;
 }
 

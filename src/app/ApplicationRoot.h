@@ -15,6 +15,9 @@
 namespace orv {
 
 class CrashLog;
+class DismissedInsightsStore;
+class HistoryAnalyzer;
+class TimerSource;
 class ExecutionLogStore;
 class MCPManager;
 class MemoryStore;
@@ -39,12 +42,15 @@ public:
         MemoryStore &memory;
         // None: plans' skills are not stored (tests).
         SkillStore *skills = nullptr;
+        // Where the history analysis takes its delays; the system's when none (tests set one).
+        TimerSource *timers = nullptr;
     };
 
     // Over the application's own stores under the base folder.
     ApplicationRoot();
     // Over the given ones (tests).
     explicit ApplicationRoot(Parts parts);
+    ~ApplicationRoot();
 
     ConfigStore &config() const { return m_parts.state.config; }
     OrvPersistence &persistence() const { return m_parts.state.persistence; }
@@ -58,6 +64,13 @@ public:
     // Gives the state's agent sessions this root's backends (runs, MCP context).
     void wireAgents(AppState &state) const;
 
+    // The analysis of the conversation history and the insights the user dismissed.
+    HistoryAnalyzer &historyAnalyzer() const { return *m_historyAnalyzer; }
+    // Registers the analyzer for the personalisation prompts and panes and feeds it the
+    // state's history: an analysis 5 s after start when there is history, and one 3 s
+    // after each appended entry.
+    void wireHistoryAnalysis(AppState &state) const;
+
     // The hooks without which the application does not work as it should; the shell adds
     // its own (the settings opener, the desktop side of an undo) before the check.
     QList<StartupHook> requiredHooks(const AppState &state) const;
@@ -66,6 +79,9 @@ public:
 
 private:
     Parts m_parts;
+    // The analyzer reads the dismissed keys: it goes first.
+    std::unique_ptr<DismissedInsightsStore> m_dismissedInsights;
+    std::unique_ptr<HistoryAnalyzer> m_historyAnalyzer;
 };
 
 } // namespace orv

@@ -3,13 +3,16 @@
 
 #include "app/AgentOrchestrator.h"
 #include "app/ApplicationRoot.h"
+#include "app/HistoryState.h"
 #include "config/SettingsOpener.h"
 #include "config/StoreWriter.h"
 #include "mcp/MCPManager.h"
+#include "memory/HistoryAnalyzer.h"
 #include "memory/MemoryStore.h"
 #include "memory/PersonalizationSources.h"
 #include "models/JSONPlanParser.h"
 #include "support/LogCapture.h"
+#include "support/ManualTimerSource.h"
 #include "terminal/SudoManager.h"
 #include "utils/CrashLog.h"
 #include "utils/ExecutionLogStore.h"
@@ -42,6 +45,7 @@ public:
         JSONPlanParser::setLogFilter({});
         RollbackStore::setManualRestoreHandler({});
         PersonalizationSources::setSystemProfile(nullptr);
+        PersonalizationSources::setHistoryInsights(nullptr);
     }
     void TearDown() override
     {
@@ -50,6 +54,7 @@ public:
         JSONPlanParser::setLogFilter({});
         RollbackStore::setManualRestoreHandler({});
         PersonalizationSources::setSystemProfile(nullptr);
+        PersonalizationSources::setHistoryInsights(nullptr);
         AppStateTest::TearDown();
     }
 
@@ -73,7 +78,7 @@ TEST_F(StartupCheck, NamesEachHookLeftUnsetInTheLogAndOnScreen)
     // the root's and the shell's to set.
     const QStringList expected = {u"agent executorServices"_s, u"agent mcpToolsContext"_s, u"agent mcpReadOnlyHints"_s,
                                   u"settings opener"_s,        u"plan parser log filter"_s, u"undo manual restore"_s,
-                                  u"system profile"_s};
+                                  u"system profile"_s,         u"history insights"_s};
     EXPECT_EQ(missingStartupHooks(rootParts->requiredHooks(*app)), expected);
     for (const QString &name : expected)
         EXPECT_TRUE(log.contains(u"general"_s, u"Start-up hook not set: "_s + name)) << name.toStdString();
@@ -84,6 +89,7 @@ TEST_F(StartupCheck, NamesEachHookLeftUnsetInTheLogAndOnScreen)
 TEST_F(StartupCheck, TheRootsWiringAndTheShellsHooksLeaveNothingUnset)
 {
     rootParts->wireAgents(*app);
+    rootParts->wireHistoryAnalysis(*app);
     SettingsOpener::setOpenInApp([](SettingsPane) {});
     JSONPlanParser::setLogFilter([](const QString &text) { return text; });
     RollbackStore::setManualRestoreHandler([](const QString &, const QString &) {});
@@ -95,6 +101,34 @@ TEST_F(StartupCheck, TheRootsWiringAndTheShellsHooksLeaveNothingUnset)
     ExecutorServices run = app->agents().services().executorServices();
     EXPECT_EQ(run.executionLog, &executionLog) << "the run writes to the root's stores";
     EXPECT_TRUE(run.files && run.nativeTools && run.mcp && run.memory);
+}
+
+TEST_F(StartupCheck, HistoryIsAnalysedFiveSecondsAfterStartAndThreeAfterEachEntry)
+{
+    ManualTimerSource timers;
+    ApplicationRoot timed(ApplicationRoot::Parts{
+        {*config, *persistence, *workspaces, *recents, *sharedDefaults, *logger, *dock, {}, home},
+        writer, *logger, crashLog, executionLog, rollback, sudo, mcp, memory, &timers});
+    const auto entry = [](const QString &line) {
+        return HistoryEntry::terminalCommand(line, std::nullopt, std::nullopt, QDateTime::currentDateTimeUtc());
+    };
+    app->history().append(entry(u"ls"_s));
+    app->history().append(entry(u"pwd"_s));
+    timed.wireHistoryAnalysis(*app);
+    HistoryAnalyzer &analyzer = timed.historyAnalyzer();
+    EXPECT_EQ(PersonalizationSources::historyInsights(), &analyzer);
+    const auto analysedAfter = [&](int ms) {
+        timers.advance(std::chrono::milliseconds(ms - 1));
+        EXPECT_FALSE(analyzer.isAnalyzing()) << "not before " << ms << " ms";
+        timers.advance(std::chrono::milliseconds(1));
+        EXPECT_TRUE(analyzer.isAnalyzing());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !analyzer.isAnalyzing(); }, 5000));
+        return analyzer.report().totalEntries;
+    };
+    EXPECT_EQ(analysedAfter(5000), 2);
+    app->history().append(entry(u"git status"_s));
+    EXPECT_EQ(analysedAfter(3000), 3);
+    PersonalizationSources::setHistoryInsights(nullptr);
 }
 
 TEST(StartupHooks, AHookWithoutATestCountsAsUnset)
