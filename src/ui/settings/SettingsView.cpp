@@ -18,9 +18,11 @@
 #include "platform/LocalizedStrings.h"
 #include "platform/OrvLog.h"
 #include "terminal/SudoManager.h"
+#include "tools/ClipboardHistoryStore.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/base/SymbolIcons.h"
 #include "ui/settings/AutonomySettingsView.h"
+#include "ui/settings/ClipboardSettingsView.h"
 #include "ui/settings/LearnedContextSettingsView.h"
 #include "ui/settings/MCPSettingsView.h"
 #include "ui/settings/PersonalizationSettingsView.h"
@@ -265,12 +267,12 @@ QWidget *SettingsView::paneContent(SettingsPane pane)
     }
     case SettingsPane::mcp: return hostedScroll(new MCPSettingsView(config, MCPManager::shared()));
     case SettingsPane::autonomy: return new AutonomySettingsView(config, this);
+    case SettingsPane::clipboard: return hostedScroll(new ClipboardSettingsView(config, ClipboardHistoryStore::shared()));
     case SettingsPane::transcription:
     case SettingsPane::fileAnalysis:
     case SettingsPane::quickAssist:
     case SettingsPane::skills:
     case SettingsPane::routines:
-    case SettingsPane::clipboard:
     case SettingsPane::automations:
     case SettingsPane::releaseNotes:
     case SettingsPane::whatsapp:

@@ -148,6 +148,7 @@ private:
     void onToolboxFlagChanged();
     void onDryRunFlagChanged();
     void onContextPackFlagChanged();
+    void onClipboardPanelFlagChanged();
     void updateContinuityCard();
     void placeContinuityCard();
     void showTransientStatus();
@@ -188,6 +189,7 @@ private:
     QPointer<QDialog> m_toolboxSheet;
     QPointer<QDialog> m_dryRunSheet;
     QPointer<QDialog> m_contextPackSheet;
+    QPointer<QDialog> m_clipboardSheet;
     QPointer<WorkspaceContinuityCard> m_continuityCard;
 
     bool m_showWelcome = true;
