@@ -70,7 +70,7 @@ struct ClipboardHistoryStore::Private {
 ClipboardHistoryStore &ClipboardHistoryStore::shared()
 {
     static ActiveWindowApp activeWindow;
-    static const QString path = [] {
+    static const QString path = []() -> QString {
         const QString folder = OrvPersistence::shared().baseDirectory();
         AppPaths::ensurePrivateDirectory(folder); // a failure shows up as failed saves
         return folder + QStringLiteral("/clipboard-history.json");

@@ -32,7 +32,7 @@ struct SnippetStore::Private {
 
 SnippetStore &SnippetStore::shared()
 {
-    static const QString path = [] {
+    static const QString path = []() -> QString {
         const QString folder = OrvPersistence::shared().baseDirectory();
         AppPaths::ensurePrivateDirectory(folder); // a failure shows up as failed saves
         return folder + QStringLiteral("/snippets.json");

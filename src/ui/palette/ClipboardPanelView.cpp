@@ -189,7 +189,7 @@ ClipboardPanelView::ClipboardPanelView(ClipboardPanelLogic::Services services, s
         d->noticeText = plainLabel(QString(), 11, OrvTheme::textSecondary(), d->notice);
         d->noticeText->setWordWrap(true);
         d->noticeText->setAlignment(Qt::AlignHCenter);
-        d->noticeText->setMaximumWidth(420);
+        d->noticeText->setFixedWidth(420);
         column->addWidget(d->noticeText, 0, Qt::AlignHCenter);
         auto *turnOn = new QPushButton(QStringLiteral("Ligar histórico"), d->notice);
         turnOn->setObjectName(QStringLiteral("clipboardTurnOn"));
@@ -215,7 +215,7 @@ ClipboardPanelView::ClipboardPanelView(ClipboardPanelLogic::Services services, s
                                11, OrvTheme::textSecondary(), d->unavailable);
         why->setWordWrap(true);
         why->setAlignment(Qt::AlignHCenter);
-        why->setMaximumWidth(420);
+        why->setFixedWidth(420);
         column->addWidget(why, 0, Qt::AlignHCenter);
         column->addStretch(1);
     }
