@@ -6,6 +6,7 @@
 #include "app/DockPresenter.h"
 #include "app/HistoryState.h"
 #include "app/PanelState.h"
+#include "app/WorkspaceState.h"
 #include "config/ConfigStore.h"
 #include "config/DismissedInsightsStore.h"
 #include "config/McpSettings.h"
@@ -25,6 +26,7 @@
 #include "platform/AppPaths.h"
 #include "platform/TimerSource.h"
 #include "terminal/SudoManager.h"
+#include "tools/ClipboardHistoryStore.h"
 #include "utils/CrashLog.h"
 #include "utils/ExecutionLogStore.h"
 #include "utils/RollbackStore.h"
@@ -105,6 +107,14 @@ void ApplicationRoot::wireHistoryAnalysis(AppState &state) const
         analyzer.scheduleAnalysis(history.entries(), 5000);
     QObject::connect(&history, &HistoryState::entryAppended, &analyzer,
                      [&analyzer, &history] { analyzer.scheduleAnalysis(history.entries(), 3000); });
+}
+
+void ApplicationRoot::startClipboardHistory(AppState &state) const
+{
+    ClipboardHistoryStore &clipboard = ClipboardHistoryStore::shared();
+    WorkspaceState *workspaces = &state.workspaces();
+    clipboard.setWorkspaceProvider([workspaces] { return workspaces->activeWorkspaceId(); });
+    clipboard.startIfEnabled();
 }
 
 QList<StartupHook> ApplicationRoot::requiredHooks(const AppState &state) const

@@ -63,6 +63,8 @@ public:
     ExecutorServices executorServices() const;
     // Gives the state's agent sessions this root's backends (runs, MCP context).
     void wireAgents(AppState &state) const;
+    // The clipboard history stamps the active saved workspace and records when it is on.
+    void startClipboardHistory(AppState &state) const;
 
     // The analysis of the conversation history and the insights the user dismissed.
     HistoryAnalyzer &historyAnalyzer() const { return *m_historyAnalyzer; }

@@ -108,7 +108,7 @@ TEST_F(StartupCheck, HistoryIsAnalysedFiveSecondsAfterStartAndThreeAfterEachEntr
     ManualTimerSource timers;
     ApplicationRoot timed(ApplicationRoot::Parts{
         {*config, *persistence, *workspaces, *recents, *sharedDefaults, *logger, *dock, {}, home},
-        writer, *logger, crashLog, executionLog, rollback, sudo, mcp, memory, &timers});
+        writer, *logger, crashLog, executionLog, rollback, sudo, mcp, memory, nullptr, &timers});
     const auto entry = [](const QString &line) {
         return HistoryEntry::terminalCommand(line, std::nullopt, std::nullopt, QDateTime::currentDateTimeUtc());
     };

@@ -152,6 +152,7 @@ private:
     void onToolboxFlagChanged();
     void onDryRunFlagChanged();
     void onContextPackFlagChanged();
+    void onClipboardPanelFlagChanged();
     void updateContinuityCard();
     void placeContinuityCard();
     void showTransientStatus();
@@ -194,6 +195,7 @@ private:
     QPointer<QDialog> m_toolboxSheet;
     QPointer<QDialog> m_dryRunSheet;
     QPointer<QDialog> m_contextPackSheet;
+    QPointer<QDialog> m_clipboardSheet;
     QPointer<WorkspaceContinuityCard> m_continuityCard;
 
     bool m_showWelcome = true;
