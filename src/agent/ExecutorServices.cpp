@@ -12,6 +12,7 @@
 
 namespace orv {
 
+
 ExecutorServices ExecutorServices::application(const Stores &stores)
 {
     ExecutorServices services;
@@ -31,8 +32,9 @@ ExecutorServices ExecutorServices::application(const Stores &stores)
     services.memory = ToolBackends::memories(stores.memory);
     services.readRichOutput = &ResponsePresenter::derive;
     services.git = std::make_shared<GitActionBackend>();
-    // Skills and the pending WhatsApp check join here as their subsystems
-    // arrive.
+    if (stores.skills)
+        services.skills = ToolBackends::skills(*stores.skills);
+    // The pending WhatsApp check joins here as its subsystem arrives.
     return services;
 }
 
