@@ -23,6 +23,8 @@ PlainButton::PlainButton(QWidget *parent) : QAbstractButton(parent), m_row(new Q
 void PlainButton::addToLabel(QWidget *widget)
 {
     widget->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Children of a button draw in its ButtonText role; ours keep their own text colour.
+    widget->setForegroundRole(QPalette::WindowText);
     m_row->addWidget(widget);
 }
 
