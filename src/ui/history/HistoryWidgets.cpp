@@ -1,9 +1,10 @@
 #include "ui/history/HistoryWidgets.h"
 
+#include "tools/ClipboardHistoryStore.h"
+
 #include "ui/base/ScaledFont.h"
 #include "ui/base/SymbolIcons.h"
 
-#include <QClipboard>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -23,6 +24,8 @@ PlainButton::PlainButton(QWidget *parent) : QAbstractButton(parent), m_row(new Q
 void PlainButton::addToLabel(QWidget *widget)
 {
     widget->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Children of a button draw in its ButtonText role; ours keep their own text colour.
+    widget->setForegroundRole(QPalette::WindowText);
     m_row->addWidget(widget);
 }
 
@@ -78,7 +81,7 @@ QFont historyMonospace(const QFont &base, qreal points, QFont::Weight weight)
 
 void HistoryCopy::toClipboard(const QString &text)
 {
-    QGuiApplication::clipboard()->setText(text);
+    ClipboardHistoryStore::shared().copyText(text);
 }
 
 void HistoryCopy::flash(QObject *context, int ms, const std::function<void(bool)> &set)
