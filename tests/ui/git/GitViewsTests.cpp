@@ -104,6 +104,8 @@ TEST_F(GitViewTest, LoadedRepositoryShowsGraphStagingAndToolbar)
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.stagedFiles().size() == 1 && model.unstagedFiles().size() == 1; }, 10000));
     EXPECT_EQ(view->graph()->rows().size(), 2);
     EXPECT_EQ(view->graph()->rows().first().subject, u"second"_s);
+    // The branch is read by its own status pass, which may land after the history.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->toolbar()->branchLabel()->text() == u"main"_s; }, 10000));
     EXPECT_EQ(view->toolbar()->branchLabel()->text(), u"main"_s);
     EXPECT_EQ(view->toolbar()->badgeText(), u"sem upstream"_s);
     EXPECT_EQ(view->stagingBadgeText(), u"2"_s);
