@@ -360,6 +360,8 @@ void ClipboardPanelView::refresh()
     switch (d->logic.body()) {
     case Logic::Body::optInNotice:
         d->noticeText->setText(d->logic.optInText());
+        // An aligned label gets no height-for-width from its layout: give it all its lines.
+        d->noticeText->setMinimumHeight(d->noticeText->heightForWidth(d->noticeText->width()));
         d->body->setCurrentWidget(d->notice);
         break;
     case Logic::Body::unavailable: d->body->setCurrentWidget(d->unavailable); break;
