@@ -16,7 +16,8 @@
 // hands the outcome to the desktop notifications, once per run. While the state asks
 // for them it presents the workspace panel and the file comparison as sheets, the
 // explorer sidebar beside the tab content and, after a resume, the active workspace's
-// continuity card at the top of the window. GUI thread only.
+// continuity card at the top of the window, and the command palette over the content.
+// GUI thread only.
 #include "ui/shell/RootViewKeyRules.h"
 #include "ui/shell/RootViewLogic.h"
 #include "ui/shell/ScreenshotService.h"
@@ -40,6 +41,7 @@ class AgentRequestSink;
 struct AgentNotification;
 class AgentRunningBadge;
 class AppState;
+class CommandPaletteView;
 class CrashLog;
 class InlineResultsView;
 class AgentQuestionSheets;
@@ -148,6 +150,8 @@ private:
     void onToolboxFlagChanged();
     void onDryRunFlagChanged();
     void onContextPackFlagChanged();
+    void onCommandPaletteFlagChanged();
+    void placeCommandPalette();
     void updateContinuityCard();
     void placeContinuityCard();
     void showTransientStatus();
@@ -189,6 +193,7 @@ private:
     QPointer<QDialog> m_dryRunSheet;
     QPointer<QDialog> m_contextPackSheet;
     QPointer<WorkspaceContinuityCard> m_continuityCard;
+    QPointer<CommandPaletteView> m_palette;
 
     bool m_showWelcome = true;
     bool m_welcomeShown = false;
