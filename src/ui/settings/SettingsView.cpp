@@ -26,6 +26,7 @@
 #include "ui/settings/PersonalizationSettingsView.h"
 #include "ui/settings/SettingsSection.h"
 #include "ui/settings/SettingsStyle.h"
+#include "ui/settings/ShortcutsSettingsView.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -265,6 +266,7 @@ QWidget *SettingsView::paneContent(SettingsPane pane)
     }
     case SettingsPane::mcp: return hostedScroll(new MCPSettingsView(config, MCPManager::shared()));
     case SettingsPane::autonomy: return new AutonomySettingsView(config, this);
+    case SettingsPane::shortcuts: return hostedScroll(new ShortcutsSettingsView(config, m_services.hotKeys));
     case SettingsPane::transcription:
     case SettingsPane::fileAnalysis:
     case SettingsPane::quickAssist:
@@ -274,7 +276,6 @@ QWidget *SettingsView::paneContent(SettingsPane pane)
     case SettingsPane::automations:
     case SettingsPane::releaseNotes:
     case SettingsPane::whatsapp:
-    case SettingsPane::shortcuts:
     case SettingsPane::permissions:
         break;
     }
