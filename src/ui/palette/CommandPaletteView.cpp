@@ -7,6 +7,7 @@
 #include "ui/base/SymbolIcons.h"
 #include "ui/palette/CommandPaletteLogic.h"
 
+#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -147,6 +148,11 @@ CommandPaletteView::CommandPaletteView(AppState &state, CommandPaletteSources so
     setObjectName(QStringLiteral("commandPalette"));
     setFixedSize(kSize);
     setAttribute(Qt::WA_TranslucentBackground);
+    auto *shadow = new QGraphicsDropShadowEffect(this);
+    shadow->setBlurRadius(30);
+    shadow->setOffset(0, 10);
+    shadow->setColor(QColor(0, 0, 0, 89));
+    setGraphicsEffect(shadow);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

@@ -220,6 +220,14 @@ QWidget *ShortcutsGuideView::shortcutSection(const Section &section)
     rowsColumn->setSpacing(0);
     QFont mono = scaledFont(font(), 12, QFont::Medium);
     mono.setFamily(QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+    // One keys column for every section: at least 100 wide, wider where this keyboard's
+    // names of a combination need it.
+    int keysWidth = 100;
+    const QFontMetrics metrics(mono);
+    for (const Section &s : shortcutSections()) {
+        for (const auto &row : s.rows)
+            keysWidth = std::max(keysWidth, metrics.horizontalAdvance(nativeKeys(row.first)) + 8);
+    }
     for (qsizetype i = 0; i < section.rows.size(); ++i) {
         auto *row = new QWidget(box);
         row->setObjectName(QStringLiteral("guideRow"));
@@ -230,7 +238,7 @@ QWidget *ShortcutsGuideView::shortcutSection(const Section &section)
         keys->setObjectName(QStringLiteral("guideKeys"));
         keys->setTextFormat(Qt::PlainText);
         keys->setFont(mono);
-        keys->setMinimumWidth(100);
+        keys->setFixedWidth(keysWidth);
         OrvTheme::setTextColor(keys, OrvTheme::accent());
         line->addWidget(keys);
         auto *description = new QLabel(section.rows[i].second, row);
