@@ -77,19 +77,6 @@ bool AgentExecutor::isFailed(const StepResult &result)
     return result.wasBlocked || result.output.exitCode != 0 || result.output.timedOut;
 }
 
-QStringList NewSkill::extractParameters(const QString &instruction)
-{
-    static const QRegularExpression placeholder(QStringLiteral("\\{\\{\\s*(\\w+)\\s*\\}\\}"),
-                                                QRegularExpression::UseUnicodePropertiesOption);
-    QStringList names;
-    for (auto it = placeholder.globalMatch(instruction); it.hasNext();) {
-        const QString name = it.next().captured(1);
-        if (!names.contains(name))
-            names.append(name);
-    }
-    return names;
-}
-
 AgentRun::AgentRun(std::shared_ptr<AgentExecutor> executor, QString userMessage, TerminalTab tab,
                    std::shared_ptr<TerminalSession> session, std::optional<ApprovedPlanEnvelope> envelope,
                    AgentExecutor::Callbacks callbacks, CancellationToken cancel)
@@ -428,14 +415,8 @@ bool AgentRun::preExecution()
             stepUpdate(copy);
         }
         const SkillCreation &creation = *m_plan.skillCreation;
-        NewSkill skill;
-        skill.id = QUuid::createUuid();
-        skill.name = creation.name.toLower().trimmed();
-        skill.instruction = creation.instruction;
-        skill.parameters = NewSkill::extractParameters(creation.instruction);
-        skill.icon = creation.icon.value_or(QStringLiteral("bolt.fill"));
-        skill.createdAt = QDateTime::currentDateTimeUtc();
-        skill.updatedAt = QDateTime::currentDateTimeUtc();
+        const Skill skill = Skill::create(creation.name, creation.instruction,
+                                          creation.icon.value_or(QString::fromLatin1(Skill::kDefaultIcon)));
         bool stored = false;
         if (m_d.services.skills)
             stored = askMain<bool>([skills = m_d.services.skills, skill] { return skills->add(skill); });

@@ -4,6 +4,7 @@
 #include "agent/ResponsePresenter.h"
 #include "agent/ToolBackends.h"
 
+#include "config/SkillStore.h"
 #include "terminal/CommandExecutor.h"
 #include "terminal/SudoManager.h"
 #include "utils/CrashLog.h"
@@ -11,6 +12,21 @@
 #include "utils/SessionLogger.h"
 
 namespace orv {
+
+namespace {
+
+// A plan's skill goes to the store like one saved in the settings; a failed write
+// has been logged and shown by the store.
+class StoreSkills : public SkillStoring {
+public:
+    explicit StoreSkills(SkillStore &store) : m_store(store) {}
+    bool add(const Skill &skill) override { return m_store.add(skill).has_value(); }
+
+private:
+    SkillStore &m_store;
+};
+
+} // namespace
 
 ExecutorServices ExecutorServices::application(const Stores &stores)
 {
@@ -31,8 +47,9 @@ ExecutorServices ExecutorServices::application(const Stores &stores)
     services.memory = ToolBackends::memories(stores.memory);
     services.readRichOutput = &ResponsePresenter::derive;
     services.git = std::make_shared<GitActionBackend>();
-    // Skills and the pending WhatsApp check join here as their subsystems
-    // arrive.
+    if (stores.skills)
+        services.skills = std::make_shared<StoreSkills>(*stores.skills);
+    // The pending WhatsApp check joins here as its subsystem arrives.
     return services;
 }
 

@@ -14,6 +14,7 @@
 #include "models/AgentPlan.h"
 #include "models/CommandOutput.h"
 #include "models/ExecutionStep.h"
+#include "models/Skill.h"
 #include "platform/Cancellation.h"
 
 #include <QDateTime>
@@ -35,6 +36,7 @@ class MCPManager;
 class MemoryStore;
 class RollbackStore;
 class SessionLogger;
+class SkillStore;
 class SudoManager;
 struct ConversationTurn;
 
@@ -106,25 +108,11 @@ public:
     virtual int applyUpdates(const QList<MemoryUpdate> &updates) = 0;
 };
 
-// A skill to store, as a plan's skill creation makes it.
-struct NewSkill {
-    QUuid id;
-    QString name; // lower-cased, trimmed
-    QString instruction;
-    QStringList parameters; // the {{placeholders}} of the instruction, each once, in order
-    QString icon;
-    QDateTime createdAt;
-    QDateTime updatedAt;
-
-    // The names of "{{ name }}" placeholders, in order of first appearance, each once.
-    static QStringList extractParameters(const QString &instruction);
-};
-
 class SkillStoring {
 public:
     virtual ~SkillStoring() = default;
     // Called on the GUI thread. False when the skill could not be stored.
-    virtual bool add(const NewSkill &skill) = 0;
+    virtual bool add(const Skill &skill) = 0;
 };
 
 // Whether a WhatsApp send asked for earlier is still pending; asked on the GUI thread.
@@ -173,6 +161,7 @@ struct ExecutorServices {
         SudoManager &sudo;
         MCPManager &mcp;
         MemoryStore &memory;
+        SkillStore *skills = nullptr; // none: a plan's skill creation is not stored
     };
     // The application's own: its stores, the background runner, and the backends this
     // build has.

@@ -5,6 +5,7 @@
 #include "agent/TabPrompts.h"
 #include "config/ConfigStore.h"
 #include "config/MemorySettings.h"
+#include "config/SkillStore.h"
 #include "files/ImageDownscaler.h"
 #include "memory/PersonalizationContext.h"
 #include "tools/ToolAvailabilityChecker.h"
@@ -40,7 +41,19 @@ PromptEnvironment PromptEnvironment::standard()
         return EncodedImage{image->mime, image->base64};
     };
     environment.scratch = AgentScratchStore::shared();
+    environment.findSkill = skillLookup(SkillStore::shared());
     return environment;
+}
+
+std::function<std::optional<SkillInfo>(const QString &name)> PromptEnvironment::skillLookup(const SkillStore &store)
+{
+    // The store's lookups may run on the agent's thread.
+    return [&store](const QString &name) -> std::optional<SkillInfo> {
+        const std::optional<Skill> skill = store.find(name);
+        if (!skill)
+            return std::nullopt;
+        return SkillInfo{skill->name, skill->instruction};
+    };
 }
 
 TabPrompt PromptEnvironment::tabPrompt(TabMode mode) const

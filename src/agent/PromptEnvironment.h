@@ -18,6 +18,7 @@
 namespace orv {
 
 class AgentScratchStore;
+class SkillStore;
 class TabKindRegistry;
 
 // How a missing program is installed, from the missing-tool catalogue.
@@ -62,9 +63,11 @@ struct PromptEnvironment {
     // This machine and the application's own services: the detected profile, the
     // missing-tool catalogue, the user's personalisation and memories, the image
     // encoder, the history setting of ConfigStore::shared() and the scratch folder of
-    // the base folder. The skills stay empty until their library exists, the tab kinds
+    // the base folder, the skills of SkillStore::shared(). The tab kinds stay empty
     // until the application sets its own.
     static PromptEnvironment standard();
+    // A findSkill over `store`, which must outlive the environment.
+    static std::function<std::optional<SkillInfo>(const QString &name)> skillLookup(const SkillStore &store);
 
     // Calls that stand in for an empty function.
     MachineProfile profile() const { return machineProfile ? machineProfile() : MachineProfile{}; }

@@ -21,6 +21,7 @@
 #include "config/McpSettings.h"
 #include "mcp/MCPManager.h"
 #include "memory/MemoryStore.h"
+#include "models/Routine.h"
 #include "terminal/TerminalBlockRecorder.h"
 #include "terminal/TerminalSession.h"
 #include "terminal/TerminalSessionManager.h"
@@ -149,6 +150,11 @@ void AgentOrchestrator::startRoutine(const std::function<QString(const QString &
     const auto chosen = m_app.activeTab();
     const QString folder = chosen ? chosen->currentDirectory : m_app.configStore().get(Settings::defaultDirectory);
     submitOrEnqueue(renderPrompt(folder));
+}
+
+void AgentOrchestrator::startRoutine(const Routine &routine)
+{
+    startRoutine([routine](const QString &folder) { return routine.prompt(folder); });
 }
 
 void AgentOrchestrator::removeQueued(const QUuid &id, const QUuid &tabId)

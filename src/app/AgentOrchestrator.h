@@ -32,6 +32,7 @@ namespace orv {
 class AppState;
 class BrowserAgent;
 struct AgentFileMutation;
+struct Routine;
 
 class AgentOrchestrator : public QObject {
     Q_OBJECT
@@ -53,6 +54,8 @@ public:
     // A stored routine as a request: on the active tab when it can run the agent, else on
     // the first tab that can; `renderPrompt` turns the chosen tab's folder into the text.
     void startRoutine(const std::function<QString(const QString &folder)> &renderPrompt);
+    // The routine's request text for that folder.
+    void startRoutine(const Routine &routine);
     void removeQueued(const QUuid &id, const QUuid &tabId);
     void updateQueued(const QUuid &id, const QUuid &tabId, const QString &text);
     void moveQueued(const QUuid &id, const QUuid &relativeTo, RunOrchestration::QueueMovePosition position,

@@ -10,8 +10,10 @@
 #include "config/OrvPersistence.h"
 #include "config/OrvWorkspaceStore.h"
 #include "config/RecentDirectoriesStore.h"
+#include "config/RoutineStore.h"
 #include "config/SettingsOpener.h"
 #include "config/SharedDefaults.h"
+#include "config/SkillStore.h"
 #include "config/StoreWriter.h"
 #include "mcp/MCPManager.h"
 #include "memory/MemoryStore.h"
@@ -33,9 +35,13 @@ namespace {
 ApplicationRoot::Parts applicationParts()
 {
     // The one place that reaches the application's own instances.
-    return ApplicationRoot::Parts{AppState::sharedServices(), StoreWriter::shared(),     SessionLogger::shared(),
-                                  CrashLog::shared(),         ExecutionLogStore::shared(), RollbackStore::shared(),
-                                  SudoManager::shared(),      MCPManager::shared(),       MemoryStore::shared()};
+    ApplicationRoot::Parts parts{AppState::sharedServices(), StoreWriter::shared(),     SessionLogger::shared(),
+                                 CrashLog::shared(),         ExecutionLogStore::shared(), RollbackStore::shared(),
+                                 SudoManager::shared(),      MCPManager::shared(),       MemoryStore::shared()};
+    // Loaded here, on the GUI thread, before any view or agent run looks at them.
+    parts.skills = &SkillStore::shared();
+    RoutineStore::shared(); // the starter routines are written on the first run
+    return parts;
 }
 
 } // namespace
@@ -54,7 +60,8 @@ AppState::Services ApplicationRoot::stateServices(std::shared_ptr<const TabKindR
 ExecutorServices ApplicationRoot::executorServices() const
 {
     return ExecutorServices::application({m_parts.sessionLogger, m_parts.crashLog, m_parts.executionLog,
-                                          m_parts.rollback, m_parts.sudo, m_parts.mcp, m_parts.memory});
+                                          m_parts.rollback, m_parts.sudo, m_parts.mcp, m_parts.memory,
+                                          m_parts.skills});
 }
 
 void ApplicationRoot::wireAgents(AppState &state) const

@@ -19,6 +19,7 @@ class ExecutionLogStore;
 class MCPManager;
 class MemoryStore;
 class RollbackStore;
+class SkillStore;
 class StoreWriter;
 class SudoManager;
 class TabKindRegistry;
@@ -36,6 +37,8 @@ public:
         SudoManager &sudo;
         MCPManager &mcp;
         MemoryStore &memory;
+        // None: plans' skills are not stored (tests).
+        SkillStore *skills = nullptr;
     };
 
     // Over the application's own stores under the base folder.

@@ -75,7 +75,8 @@ void JsonStore::refuse(const QString &reason, const QDateTime &localNow)
     const QString name = fileName();
     const QString logLine = m_spec.unreadableLog.isEmpty()
                                 ? QStringLiteral("Failed to load %1: %2").arg(name, reason)
-                                : m_spec.unreadableLog.arg(reason);
+                                : m_spec.unreadableLog.contains(u"%1") ? m_spec.unreadableLog.arg(reason)
+                                                                         : m_spec.unreadableLog;
     QString notice;
     if (m_spec.rule == WhenUnreadable::keep) {
         // Nothing is lost while the file stays, so this is no critical event.

@@ -236,9 +236,9 @@ bool InputBarLogic::completionsVisible() const
     return !m_completions.isEmpty() && !m_showMCPAutocomplete && !m_showSkillAutocomplete;
 }
 
-QList<InputSkill> InputBarLogic::skillMatches() const
+QList<Skill> InputBarLogic::skillMatches() const
 {
-    return m_services.searchSkills ? m_services.searchSkills(m_skillQuery) : QList<InputSkill>{};
+    return m_services.searchSkills ? m_services.searchSkills(m_skillQuery) : QList<Skill>{};
 }
 
 QList<MCPServerConfig> InputBarLogic::serverMatches() const
@@ -324,8 +324,8 @@ void InputBarLogic::submit()
         }
         const QString key = name.toLower();
         if (m_services.routines && !key.isEmpty()) {
-            for (const InputRoutine &routine : m_services.routines()) {
-                if (InputRouting::slug(routine.name) != key)
+            for (const Routine &routine : m_services.routines()) {
+                if (routine.slug() != key)
                     continue;
                 if (providerIsAvailable(t) && m_services.startRoutine)
                     m_services.startRoutine(routine);
@@ -382,7 +382,7 @@ void InputBarLogic::submitAI(const QString &text)
     Q_EMIT changed();
 }
 
-void InputBarLogic::submitWithSkill(const InputSkill &skill, const QString &prompt)
+void InputBarLogic::submitWithSkill(const Skill &skill, const QString &prompt)
 {
     if (!providerIsAvailable(u"/"_s + skill.name + u' ' + prompt))
         return;
@@ -523,7 +523,7 @@ void InputBarLogic::applyCompletion(const CommandCompletion &completion)
     Q_EMIT focusRequested();
 }
 
-void InputBarLogic::applySkill(const InputSkill &skill)
+void InputBarLogic::applySkill(const Skill &skill)
 {
     setTextFromLogic(u"/"_s + skill.name + u' ');
     m_showSkillAutocomplete = false;

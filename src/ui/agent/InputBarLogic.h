@@ -12,6 +12,8 @@
 // whose bar is on screen. GUI thread; changed() follows every change of state.
 #include "models/FileAttachment.h"
 #include "models/MCPServerConfig.h"
+#include "models/Routine.h"
+#include "models/Skill.h"
 #include "models/TabMode.h"
 #include "terminal/CommandCompletion.h"
 #include "ui/agent/InputRouting.h"
@@ -32,17 +34,6 @@ class AppState;
 class CommandCompletionEngine;
 class StandardDefaults;
 
-// A skill as the bar offers it.
-struct InputSkill {
-    QString name;
-    QString instruction;
-    QString summary;
-};
-// A routine as the bar starts it.
-struct InputRoutine {
-    QString id;
-    QString name;
-};
 // What a pin directive ("/fixar ...") came to.
 struct PinOutcome {
     enum class Kind { none, usageError, stored };
@@ -57,14 +48,15 @@ struct InputBarServices {
     // Null: no shell completions.
     CommandCompletionEngine *completionEngine = nullptr;
     // Each empty hook falls back to what this build has: the agent library's classifier,
-    // no pin directives (the view installs the orchestration's), no skills, no routines, the extractor without documents, the
-    // configured MCP servers.
+    // no pin directives, no skills, no routines (the view installs the orchestration's
+    // and the stores'), the extractor without documents, the configured MCP servers.
     std::function<InputIntent(const QString &, LineRoute)> classify;
     std::function<PinOutcome(const QString &)> pinDirective;
-    std::function<std::optional<InputSkill>(const QString &name)> findSkill;
-    std::function<QList<InputSkill>(const QString &query)> searchSkills;
-    std::function<QList<InputRoutine>()> routines;
-    std::function<void(const InputRoutine &)> startRoutine;
+    // The skill of a typed name (normalised by the store), and the names holding a query.
+    std::function<std::optional<Skill>(const QString &name)> findSkill;
+    std::function<QList<Skill>(const QString &query)> searchSkills;
+    std::function<QList<Routine>()> routines;
+    std::function<void(const Routine &)> startRoutine;
     std::function<std::optional<FileAttachment>(const QString &path)> extract;
     std::function<QList<MCPServerConfig>()> mcpServers;
     // The pause before a completion lookup.
@@ -120,7 +112,7 @@ public:
     bool quickActionsVisible() const;
     // The completion row shows: completions are present and neither popup is open.
     bool completionsVisible() const;
-    QList<InputSkill> skillMatches() const;
+    QList<Skill> skillMatches() const;
     QList<MCPServerConfig> serverMatches() const;
     QList<MCPServerConfig> configuredServers() const;
 
@@ -136,7 +128,7 @@ public:
     // The editor's Tab: true when a completion was applied.
     bool tab();
     void applyCompletion(const CommandCompletion &completion);
-    void applySkill(const InputSkill &skill);
+    void applySkill(const Skill &skill);
     void pickServer(const MCPServerConfig &server);
     void dismissMCPAutocomplete();
     // A file chosen in the @-reference popup.
@@ -175,7 +167,7 @@ private:
     void updateCompletions(const QString &text);
     void setTextFromLogic(const QString &text);
     bool providerIsAvailable(const QString &restoring);
-    void submitWithSkill(const InputSkill &skill, const QString &prompt);
+    void submitWithSkill(const Skill &skill, const QString &prompt);
     void appendAttachments(const QList<FileAttachment> &added);
     void warnIfImageNeedsVision(const QList<FileAttachment> &added);
     void showStatus(const QString &text);

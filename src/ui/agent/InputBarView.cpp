@@ -10,6 +10,8 @@
 #include "app/AgentSessions.h"
 #include "app/TabListState.h"
 #include "config/ConfigStore.h"
+#include "config/RoutineStore.h"
+#include "config/SkillStore.h"
 #include "config/SettingsOpener.h"
 #include "models/FileAttachmentExtractor.h"
 #include "platform/VisibleText.h"
@@ -18,6 +20,7 @@
 #include "ui/agent/AgentViewKit.h"
 #include "ui/agent/GrowingTextEditor.h"
 #include "ui/agent/InputToolbarLogic.h"
+#include "ui/agent/SkillAutocompleteView.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/base/SymbolIcons.h"
 #include "ui/terminal/CommandCompletionBar.h"
@@ -351,11 +354,19 @@ InputBarView::InputBarView(Services services, QWidget *parent) : QWidget(parent)
     m_atPopup->hide();
     column->addWidget(m_atPopup);
 
-    m_skillPopup = new QFrame(this);
-    m_skillPopup->setObjectName(u"skillPopup"_s);
-    new QVBoxLayout(m_skillPopup);
+    if (!m_services.skills)
+        m_services.skills = &SkillStore::shared();
+    if (!m_services.routines)
+        m_services.routines = &RoutineStore::shared();
+    m_skillPopup = new SkillAutocompleteView(*m_services.skills, this);
     m_skillPopup->hide();
-    column->addWidget(m_skillPopup);
+    connect(m_skillPopup, &SkillAutocompleteView::skillSelected, this,
+            [this](const Skill &skill) { m_logic->applySkill(skill); });
+    // A skill saved while the list is open shows in it at once.
+    connect(m_services.skills, &SkillStore::skillsChanged, this, [this] {
+        m_skillPopup->setVisible(m_logic->showSkillAutocomplete() && !m_skillPopup->results().isEmpty());
+    });
+    column->addWidget(m_skillPopup, 0, Qt::AlignLeft);
 
     m_completionBar = new CommandCompletionBar(this);
     connect(m_completionBar, &CommandCompletionBar::completionPicked, this,
@@ -483,6 +494,19 @@ InputBarView::~InputBarView()
 InputBarLogic *InputBarView::makeLogic()
 {
     InputBarServices services = m_services.logicHooks;
+    SkillStore *skills = m_services.skills;
+    if (!services.findSkill)
+        services.findSkill = [skills](const QString &name) { return skills->find(name); };
+    if (!services.searchSkills)
+        services.searchSkills = [skills](const QString &query) { return skills->search(query); };
+    if (!services.routines)
+        services.routines = [routines = m_services.routines] { return routines->routines(); };
+    if (!services.startRoutine) {
+        // Through the tab's queue, like any other request.
+        services.startRoutine = [state = &m_services.state](const Routine &routine) {
+            state->agentRuns().startRoutine(routine);
+        };
+    }
     services.state = &m_services.state;
     services.sink = &m_services.sink;
     services.defaults = &m_services.defaults;
@@ -623,23 +647,10 @@ void InputBarView::rebuildPopups()
 {
     m_atPopup->sync(m_logic->showMCPAutocomplete(), m_logic->mcpQuery(), m_logic->browseDirectory());
 
-    auto *skills = static_cast<QVBoxLayout *>(m_skillPopup->layout());
-    clearLayout(skills);
-    if (m_logic->showSkillAutocomplete()) {
-        const QList<InputSkill> matches = m_logic->skillMatches();
-        if (matches.isEmpty()) {
-            auto *none = plainLabel(u"Nenhuma skill"_s, m_skillPopup);
-            OrvTheme::setTextColor(none, OrvTheme::textSecondary());
-            skills->addWidget(none);
-        }
-        for (const InputSkill &skill : matches) {
-            auto *button = textButton(u"sparkle"_s, u"/"_s + skill.name, OrvTheme::accent(), m_skillPopup);
-            button->setToolTip(skill.summary);
-            connect(button, &QToolButton::clicked, this, [this, skill] { m_logic->applySkill(skill); });
-            skills->addWidget(button);
-        }
-    }
-    m_skillPopup->setVisible(m_logic->showSkillAutocomplete());
+    if (m_logic->showSkillAutocomplete())
+        m_skillPopup->setQuery(m_logic->skillQuery());
+    // With no match the list draws nothing.
+    m_skillPopup->setVisible(m_logic->showSkillAutocomplete() && !m_skillPopup->results().isEmpty());
 
     m_completionBar->setLine(m_logic->inputText());
     m_completionBar->setCompletions(m_logic->completionsVisible() ? m_logic->completions()

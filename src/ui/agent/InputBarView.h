@@ -29,6 +29,9 @@ class AppState;
 class CommandCompletionBar;
 class GrowingTextEditor;
 class QueuedMessagesBar;
+class RoutineStore;
+class SkillAutocompleteView;
+class SkillStore;
 class StandardDefaults;
 
 class InputBarView : public QWidget {
@@ -46,6 +49,10 @@ public:
         std::function<bool(QWidget *parent)> confirmClearContext;
         // Hooks the logic takes as they are (skills, routines, pins, extraction).
         InputBarServices logicHooks;
+        // The skills of the "/" list and of empty skill hooks, and the routines of an
+        // empty routines hook; none: the shared stores.
+        SkillStore *skills = nullptr;
+        RoutineStore *routines = nullptr;
     };
 
     explicit InputBarView(Services services, QWidget *parent = nullptr);
@@ -109,7 +116,7 @@ private:
     QPointer<QueuedMessagesBar> m_queueBar;
     std::optional<QUuid> m_queueTab;
     AtReferencePopup *m_atPopup = nullptr;
-    QWidget *m_skillPopup = nullptr;
+    SkillAutocompleteView *m_skillPopup = nullptr;
     CommandCompletionBar *m_completionBar = nullptr;
     QWidget *m_quickActions = nullptr;
     QWidget *m_hint = nullptr;

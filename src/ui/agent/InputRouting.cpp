@@ -70,33 +70,6 @@ QString strippedAgentMarker(const QString &text)
     return text;
 }
 
-QString slug(const QString &name)
-{
-    const QString decomposed = name.normalized(QString::NormalizationForm_D);
-    QString folded;
-    for (const QChar c : decomposed) {
-        if (c.category() == QChar::Mark_NonSpacing)
-            continue;
-        folded.append(c.toLower());
-    }
-    QString out;
-    bool dash = false;
-    for (const QChar c : folded) {
-        if ((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9')) {
-            out.append(c);
-            dash = false;
-        } else if (!dash) {
-            out.append(u'-');
-            dash = true;
-        }
-    }
-    while (out.startsWith(u'-'))
-        out.remove(0, 1);
-    while (out.endsWith(u'-'))
-        out.chop(1);
-    return out;
-}
-
 QString attachmentsRequestText(qsizetype count)
 {
     if (count == 1)

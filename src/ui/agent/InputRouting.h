@@ -1,7 +1,7 @@
 #pragma once
 // The input bar's rules that depend only on values: the route setting, where a line is
 // headed (the intent and the badge that shows it), the placeholder, web addresses in a
-// line, the agent markers of a request and the slugs routines answer to. What differs
+// line and the agent markers of a request. What differs
 // between kinds of tab comes from the active tab's TabKind. Pure functions, any thread.
 #include "agent/InputClassifier.h"
 #include "agent/InputRoute.h"
@@ -47,10 +47,6 @@ std::optional<QUrl> detectURL(const QString &text);
 // The request after its leading "?", "ai " or "ask " (exact, lower case) and the blanks
 // after it; the text itself when nothing would remain.
 QString strippedAgentMarker(const QString &text);
-
-// A routine's name as its "/" command: diacritics folded, lower case, runs outside
-// a-z0-9 become one "-", no "-" at either end.
-QString slug(const QString &name);
 
 // The request text of a submission that carries attachments but no text.
 QString attachmentsRequestText(qsizetype count);

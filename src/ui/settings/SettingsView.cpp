@@ -1,11 +1,14 @@
 #include "ui/settings/SettingsView.h"
 
+#include "app/AgentOrchestrator.h"
 #include "app/AppState.h"
 #include "app/HotKeyManager.h"
 #include "app/LoginItem.h"
 #include "app/PanelState.h"
 #include "config/ConfigStore.h"
+#include "config/RoutineStore.h"
 #include "config/SettingsOpener.h"
+#include "config/SkillStore.h"
 #include "mcp/MCPManager.h"
 #include "memory/CockpitProfileStore.h"
 #include "memory/LearnedContextStore.h"
@@ -24,9 +27,11 @@
 #include "ui/settings/LearnedContextSettingsView.h"
 #include "ui/settings/MCPSettingsView.h"
 #include "ui/settings/PersonalizationSettingsView.h"
+#include "ui/settings/RoutinesSettingsView.h"
 #include "ui/settings/SettingsSection.h"
 #include "ui/settings/SettingsStyle.h"
 #include "ui/settings/ShortcutsSettingsView.h"
+#include "ui/settings/SkillsSettingsView.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -267,11 +272,15 @@ QWidget *SettingsView::paneContent(SettingsPane pane)
     case SettingsPane::mcp: return hostedScroll(new MCPSettingsView(config, MCPManager::shared()));
     case SettingsPane::autonomy: return new AutonomySettingsView(config, this);
     case SettingsPane::shortcuts: return hostedScroll(new ShortcutsSettingsView(config, m_services.hotKeys));
+    case SettingsPane::skills: return hostedScroll(new SkillsSettingsView(SkillStore::shared()));
+    case SettingsPane::routines: {
+        AgentOrchestrator *runs = &state.agentRuns();
+        return new RoutinesSettingsView(
+            RoutineStore::shared(), [runs](const Routine &routine) { runs->startRoutine(routine); }, this);
+    }
     case SettingsPane::transcription:
     case SettingsPane::fileAnalysis:
     case SettingsPane::quickAssist:
-    case SettingsPane::skills:
-    case SettingsPane::routines:
     case SettingsPane::clipboard:
     case SettingsPane::automations:
     case SettingsPane::releaseNotes:

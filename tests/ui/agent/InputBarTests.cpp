@@ -3,14 +3,18 @@
 // state per tab.
 #include "app/AppStateFixture.h"
 #include "support/AgentSessionTestAccess.h"
+#include "config/RoutineStore.h"
+#include "config/SkillStore.h"
 #include "config/StandardDefaults.h"
 #include "terminal/CommandCompletionEngine.h"
 #include "ui/agent/AgentRequestSink.h"
 #include "ui/agent/GrowingTextEditor.h"
 #include "ui/agent/InputBarLogic.h"
 #include "ui/agent/InputBarView.h"
+#include "ui/agent/SkillAutocompleteView.h"
 
 #include <QKeyEvent>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QToolButton>
 
@@ -162,15 +166,15 @@ TEST_F(InputBar, AnImageForAModelWithoutVisionIsWarnedButKept)
 
 TEST_F(InputBar, SkillsRoutinesAndSessionCommands)
 {
-    QList<InputRoutine> started;
+    QList<Routine> started;
     InputBarServices hooks;
-    hooks.findSkill = [](const QString &name) -> std::optional<InputSkill> {
+    hooks.findSkill = [](const QString &name) -> std::optional<Skill> {
         if (name == u"revisar"_s)
-            return InputSkill{u"revisar"_s, u"Revise com cuidado."_s, {}};
+            return Skill::create(u"revisar"_s, u"Revise com cuidado."_s, u"bolt.fill"_s);
         return std::nullopt;
     };
-    hooks.routines = [] { return QList<InputRoutine>{{u"r1"_s, u"Diagnosticar projeto que não sobe"_s}}; };
-    hooks.startRoutine = [&](const InputRoutine &r) { started.append(r); };
+    hooks.routines = [] { return QList<Routine>{Routine::seeds().at(1)}; };
+    hooks.startRoutine = [&](const Routine &r) { started.append(r); };
     InputBarLogic &bar = makeLogic(hooks);
     submit(u"/Revisar o módulo de login"_s);
     ASSERT_EQ(sink.requests.size(), 1);
@@ -312,12 +316,28 @@ TEST_F(InputBar, ShellCompletionsArriveOnlyForTheTextTheyWereAskedFor)
 
 class InputBarWidget : public InputBar {
 protected:
-    std::unique_ptr<InputBarView> makeView()
+    void SetUp() override
     {
-        InputBarView::Services services{*state, sink, *defaults, nullptr, {}, {}, {}};
+        InputBar::SetUp();
+        skills = std::make_unique<SkillStore>(base);
+        routines = std::make_unique<RoutineStore>(base);
+    }
+    void TearDown() override
+    {
+        InputBar::TearDown();
+        routines.reset();
+        skills.reset();
+    }
+    std::unique_ptr<InputBarView> makeView(InputBarServices hooks = {})
+    {
+        InputBarView::Services services{*state, sink, *defaults, nullptr, {}, {}, std::move(hooks)};
         services.logicHooks.extract = [](const QString &path) { return std::optional(fakeAttachment(path)); };
+        services.skills = skills.get();
+        services.routines = routines.get();
         return std::make_unique<InputBarView>(services);
     }
+    std::unique_ptr<SkillStore> skills;
+    std::unique_ptr<RoutineStore> routines;
 };
 
 TEST_F(InputBarWidget, EveryTabKeepsItsOwnTextAndSettingsTabsHaveNoBar)
@@ -376,6 +396,76 @@ TEST_F(InputBarWidget, KeysOfTheEditorReachTheBar)
     ASSERT_NE(stop, nullptr);
     stop->click();
     EXPECT_EQ(sink.cancels, 1);
+}
+
+TEST_F(InputBarWidget, SlashOffersTheSkillsAndRunsRoutinesThroughTheQueue)
+{
+    ASSERT_TRUE(skills->add(Skill::create(u"deploy"_s, u"Suba o serviço em {{ambiente}} na porta {{porta}}."_s,
+                                          u"cloud.fill"_s)));
+    ASSERT_TRUE(skills->add(Skill::create(u"redeploy"_s, QString(61, u'r'), u"bolt.fill"_s)));
+    ASSERT_TRUE(skills->add(Skill::create(u"git"_s, QString(60, u'g'), u"bolt.fill"_s)));
+    QList<Routine> started;
+    InputBarServices hooks;
+    hooks.startRoutine = [&](const Routine &routine) { started.append(routine); };
+    auto view = makeView(hooks);
+    view->resize(800, 300);
+    view->show();
+    view->logic().setRoute(InputRoute::agent);
+    auto *list = view->findChild<SkillAutocompleteView *>();
+    ASSERT_NE(list, nullptr);
+    // Typing redraws the bar after a short pause.
+    const auto settle = [] { QTest::qWait(200); };
+    const auto rowTexts = [&](const char *name) {
+        QCoreApplication::processEvents(); // rows added to a shown list show on the next turn
+        QStringList texts;
+        for (QLabel *label : list->findChildren<QLabel *>(QString::fromLatin1(name)))
+            if (label->isVisibleTo(list))
+                texts.append(label->text());
+        return texts;
+    };
+
+    QTest::keyClicks(view->editor(), u"/"_s);
+    settle();
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_EQ(rowTexts("skillName"), (QStringList{u"/deploy"_s, u"/git"_s, u"/redeploy"_s}));
+    EXPECT_EQ(list->selectedIndex(), 0);
+    EXPECT_EQ(rowTexts("skillPreview"),
+              (QStringList{u"Suba o serviço em {{ambiente}} na porta {{porta}}."_s, QString(60, u'g'),
+                           QString(60, u'r') + u"..."_s}));
+    EXPECT_EQ(rowTexts("skillParameterCount"), QStringList{u"2 param"_s});
+
+    QTest::keyClicks(view->editor(), u"dep"_s);
+    settle();
+    EXPECT_EQ(rowTexts("skillName"), (QStringList{u"/deploy"_s, u"/redeploy"_s}));
+    // A skill saved elsewhere while the list is open shows at once.
+    ASSERT_TRUE(skills->add(Skill::create(u"deps"_s, u"Liste as dependências."_s, u"cube.fill"_s)));
+    EXPECT_EQ(rowTexts("skillName"), (QStringList{u"/deploy"_s, u"/deps"_s, u"/redeploy"_s}));
+    QTest::keyClicks(view->editor(), u"zz"_s);
+    settle();
+    EXPECT_FALSE(list->isVisible()) << "no match draws nothing";
+
+    view->logic().setInputText(u"/dep"_s);
+    settle();
+    QList<QWidget *> rows;
+    for (QWidget *row : list->findChildren<QWidget *>(u"skillRow"_s))
+        if (row->isVisibleTo(list)) // replaced rows are hidden until they go
+            rows.append(row);
+    QWidget *second = rows.value(1);
+    ASSERT_NE(second, nullptr);
+    QTest::mouseClick(second, Qt::LeftButton);
+    EXPECT_EQ(view->editor()->toPlainText(), u"/deps "_s);
+    EXPECT_FALSE(list->isVisible());
+    QTest::keyClicks(view->editor(), u"do backend"_s);
+    QTest::keyClick(view->editor(), Qt::Key_Return);
+    ASSERT_EQ(sink.requests.size(), 1);
+    EXPECT_EQ(sink.requests[0].text, u"[SKILL: deps] Liste as dependências.\n\nUser request: do backend"_s);
+
+    // "/" and a stored routine's slug starts that routine.
+    view->logic().setInputText(u"/preparar-entrega-para-revisao agora"_s);
+    view->logic().submit();
+    ASSERT_EQ(started.size(), 1);
+    EXPECT_EQ(started[0].id, routines->routines().at(2).id);
+    EXPECT_EQ(sink.requests.size(), 1);
 }
 
 } // namespace

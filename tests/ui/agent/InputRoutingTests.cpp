@@ -1,4 +1,4 @@
-// The input bar's value rules: routes, web addresses, agent markers, slugs, badges.
+// The input bar's value rules: routes, web addresses, agent markers, badges.
 #include "agent/TabKindRegistry.h"
 #include "ui/agent/InputRouting.h"
 #include "support/QtPrinters.h"
@@ -60,8 +60,6 @@ TEST(InputRouting, WebAddressesMarkersAndSlugs)
     EXPECT_EQ(R::strippedAgentMarker(u"?"_s), u"?"_s);
     EXPECT_EQ(R::strippedAgentMarker(u"Ask me"_s), u"Ask me"_s);
 
-    EXPECT_EQ(R::slug(u"Diagnosticar projeto que não sobe"_s), u"diagnosticar-projeto-que-nao-sobe"_s);
-    EXPECT_EQ(R::slug(u"  --Olá, Mundo!! "_s), u"ola-mundo"_s);
     EXPECT_EQ(R::attachmentsRequestText(1), u"Execute o que está descrito neste arquivo"_s);
     EXPECT_EQ(R::attachmentsRequestText(3), u"Analise os 3 arquivos anexados"_s);
 }
