@@ -5,6 +5,7 @@
 #include "app/AgentSessions.h"
 #include "app/DockPresenter.h"
 #include "app/PanelState.h"
+#include "app/WorkspaceState.h"
 #include "config/ConfigStore.h"
 #include "config/McpSettings.h"
 #include "config/OrvPersistence.h"
@@ -21,6 +22,7 @@
 #include "models/JSONPlanParser.h"
 #include "platform/AppPaths.h"
 #include "terminal/SudoManager.h"
+#include "tools/ClipboardHistoryStore.h"
 #include "utils/CrashLog.h"
 #include "utils/ExecutionLogStore.h"
 #include "utils/RollbackStore.h"
@@ -75,6 +77,14 @@ void ApplicationRoot::wireAgents(AppState &state) const
     };
     services.mcpReadOnlyHints = [&mcp] { return mcp.readOnlyHints(); };
     state.agentRuns().setServices(std::move(services));
+}
+
+void ApplicationRoot::startClipboardHistory(AppState &state) const
+{
+    ClipboardHistoryStore &clipboard = ClipboardHistoryStore::shared();
+    WorkspaceState *workspaces = &state.workspaces();
+    clipboard.setWorkspaceProvider([workspaces] { return workspaces->activeWorkspaceId(); });
+    clipboard.startIfEnabled();
 }
 
 QList<StartupHook> ApplicationRoot::requiredHooks(const AppState &state) const

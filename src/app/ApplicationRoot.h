@@ -57,6 +57,8 @@ public:
     ExecutorServices executorServices() const;
     // Gives the state's agent sessions this root's backends (runs, MCP context).
     void wireAgents(AppState &state) const;
+    // The clipboard history stamps the active saved workspace and records when it is on.
+    void startClipboardHistory(AppState &state) const;
 
     // The hooks without which the application does not work as it should; the shell adds
     // its own (the settings opener, the desktop side of an undo) before the check.

@@ -2,6 +2,7 @@
 // with keys typed through XTest.
 #include "app/HotKeyManager.h"
 #include "support/QtPrinters.h"
+#include "support/VirtualDisplay.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -124,36 +125,6 @@ TEST(HotKeyRules, OnWaylandNothingIsGrabbedAndTheStateSaysSo)
 
 // ---- Real grabs ----------------------------------------------------------------------
 
-// A private X server for one test.
-class VirtualDisplay {
-public:
-    VirtualDisplay()
-    {
-        if (QStandardPaths::findExecutable(u"Xvfb"_s).isEmpty())
-            return;
-        m_server.setProgram(u"Xvfb"_s);
-        m_server.setArguments({u"-displayfd"_s, u"1"_s, u"-nolisten"_s, u"tcp"_s, u"-screen"_s, u"0"_s,
-                               u"320x240x24"_s});
-        m_server.start();
-        if (!m_server.waitForStarted(5000))
-            return;
-        QByteArray number;
-        while (!number.endsWith('\n') && m_server.waitForReadyRead(10000))
-            number += m_server.readAllStandardOutput();
-        if (!number.trimmed().isEmpty())
-            m_name = u":"_s + QString::fromLatin1(number.trimmed());
-    }
-    ~VirtualDisplay()
-    {
-        m_server.terminate();
-        m_server.waitForFinished(5000);
-    }
-    QString name() const { return m_name; }
-
-private:
-    QProcess m_server;
-    QString m_name;
-};
 
 // Types keys on the display as a person would, through XTest.
 class Typist {

@@ -2,6 +2,8 @@
 // read, and how a failed write reaches the user.
 #include "config/JsonStore.h"
 
+#include "config/CoalescedSave.h"
+
 #include "platform/AtomicFile.h"
 
 #include <QDir>
@@ -11,6 +13,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
 
 #include <gtest/gtest.h>
 
@@ -181,6 +186,33 @@ TEST_F(StoreBase, AFailedWriteReachesTheStoreAndTheWriter)
     EXPECT_TRUE(heard->error().message.contains(u"O arquivo anterior foi mantido"_s));
     ASSERT_TRUE(!failed.isEmpty() || failed.wait(5000));
     EXPECT_EQ(failed.first().value(0).value<Error>().message, heard->error().message);
+}
+
+} // namespace
+
+namespace {
+
+// The coalesced save: a burst of requests before the event loop turns is one
+// document, the newest, encoded off the calling thread.
+TEST_F(StoreBase, ABurstOfSaveRequestsWritesOnceTheNewestDocument)
+{
+    JsonStore file = store(JsonStore::WhenUnreadable::keep);
+    (void)file.load([](const QJsonDocument &) -> std::expected<void, QString> { return {}; });
+    CoalescedSave save(file, u"save failed: %1"_s);
+    const Qt::HANDLE gui = QThread::currentThreadId();
+    std::atomic<bool> builtOnGui = false;
+    for (int i = 0; i < 20; ++i) {
+        save.request([i, gui, &builtOnGui] {
+            builtOnGui = builtOnGui || QThread::currentThreadId() == gui;
+            return QJsonDocument(QJsonArray{i});
+        });
+    }
+    save.flush();
+    EXPECT_EQ(save.savesStarted(), 1);
+    EXPECT_FALSE(builtOnGui);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QJsonDocument::fromJson(f.readAll()).array(), QJsonArray{19});
 }
 
 } // namespace

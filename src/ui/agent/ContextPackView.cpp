@@ -8,6 +8,7 @@
 #include "config/OrvWorkspace.h"
 #include "models/CommandOutput.h"
 #include "terminal/TerminalBlockArchive.h"
+#include "tools/ClipboardHistoryStore.h"
 #include "ui/agent/AgentViewKit.h"
 #include "ui/base/ElidedLabel.h"
 #include "ui/base/OrvTheme.h"
@@ -247,7 +248,8 @@ void ContextPackView::copy()
 {
     if (!m_pack)
         return;
-    copyPlainText(m_pack->markdown());
+    // An own copy: the clipboard history does not record it.
+    ClipboardHistoryStore::shared().copyText(m_pack->markdown());
     m_services.state.panels().showTransientStatus(u"Pacote copiado"_s);
 }
 

@@ -4,6 +4,7 @@
 #include "config/ConfigStore.h"
 #include "config/GeneralSettings.h"
 #include "files/FileOperationCenter.h"
+#include "tools/ClipboardHistoryStore.h"
 #include "ui/base/OrvTheme.h"
 
 #include <QButtonGroup>
@@ -34,12 +35,8 @@ public:
             return std::nullopt;
         return t;
     }
-    void copy(const QString &text) override
-    {
-        QClipboard *clipboard = QGuiApplication::clipboard();
-        clipboard->clear();
-        clipboard->setText(text);
-    }
+    // An own copy: the clipboard history does not record it.
+    void copy(const QString &text) override { ClipboardHistoryStore::shared().copyText(text); }
 };
 
 QFont monospace(int points)

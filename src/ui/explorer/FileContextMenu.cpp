@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "app/WorkspaceState.h"
 #include "files/ArchiveService.h"
+#include "tools/ClipboardHistoryStore.h"
 #include "files/BatchFileActions.h"
 #include "files/FavoritesStore.h"
 #include "files/FileInfo.h"
@@ -458,7 +459,8 @@ QList<Entry> toolsSection(const Context &context)
                             onBatchResult(QStringLiteral("Falha ao ler o arquivo: ") + outcome.error());
                         return;
                     }
-                    copyText(*outcome);
+                    // An own copy: the clipboard history does not record it.
+                    ClipboardHistoryStore::shared().copyText(*outcome);
                     if (onBatchResult)
                         onBatchResult(QStringLiteral("SHA-256 e metadados copiados"));
                 });

@@ -21,9 +21,11 @@
 #include "platform/LocalizedStrings.h"
 #include "platform/OrvLog.h"
 #include "terminal/SudoManager.h"
+#include "tools/ClipboardHistoryStore.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/base/SymbolIcons.h"
 #include "ui/settings/AutonomySettingsView.h"
+#include "ui/settings/ClipboardSettingsView.h"
 #include "ui/settings/LearnedContextSettingsView.h"
 #include "ui/settings/MCPSettingsView.h"
 #include "ui/settings/PersonalizationSettingsView.h"
@@ -278,10 +280,10 @@ QWidget *SettingsView::paneContent(SettingsPane pane)
         return new RoutinesSettingsView(
             RoutineStore::shared(), [runs](const Routine &routine) { runs->startRoutine(routine); }, this);
     }
+    case SettingsPane::clipboard: return hostedScroll(new ClipboardSettingsView(config, ClipboardHistoryStore::shared()));
     case SettingsPane::transcription:
     case SettingsPane::fileAnalysis:
     case SettingsPane::quickAssist:
-    case SettingsPane::clipboard:
     case SettingsPane::automations:
     case SettingsPane::releaseNotes:
     case SettingsPane::whatsapp:

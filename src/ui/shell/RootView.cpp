@@ -46,6 +46,9 @@
 #include "terminal/CommandCompletionEngine.h"
 #include "utils/ExecutionLogStore.h"
 #include "utils/RollbackStore.h"
+#include "ui/palette/ClipboardPanelView.h"
+#include "tools/ClipboardHistoryStore.h"
+#include "tools/SnippetStore.h"
 #include "ui/workspaces/WorkspaceContinuityCard.h"
 #include "ui/workspaces/WorkspaceContinuityLogic.h"
 #include "ui/workspaces/WorkspacePanelView.h"
@@ -331,6 +334,7 @@ void RootView::connectState()
     connect(&panels, &PanelState::isShowingDryRunPreviewChanged, this, &RootView::onDryRunFlagChanged);
     connect(&panels, &PanelState::isShowingContextPackChanged, this, &RootView::onContextPackFlagChanged);
     connect(&panels, &PanelState::isShowingCommandPaletteChanged, this, &RootView::onCommandPaletteFlagChanged);
+    connect(&panels, &PanelState::isShowingClipboardPanelChanged, this, &RootView::onClipboardPanelFlagChanged);
     connect(&panels, &PanelState::isShowingWorkspaceContinuityChanged, this, &RootView::updateContinuityCard);
     connect(&workspaces, &WorkspaceState::activeWorkspaceIdChanged, this, &RootView::updateContinuityCard);
     connect(&workspaces.store(), &OrvWorkspaceStore::workspacesChanged, this, &RootView::updateContinuityCard);
@@ -827,6 +831,34 @@ void RootView::onContextPackFlagChanged()
     view->seedSelection();
     connect(sheet, &QDialog::finished, this, [this] { m_state.panels().setIsShowingContextPack(false); });
     m_contextPackSheet = sheet;
+    sheet->open();
+}
+
+void RootView::onClipboardPanelFlagChanged()
+{
+    if (!m_state.panels().isShowingClipboardPanel()) {
+        if (m_clipboardSheet) {
+            m_clipboardSheet->hide();
+            m_clipboardSheet->deleteLater();
+        }
+        return;
+    }
+    if (m_clipboardSheet || !isVisible())
+        return;
+    // A new panel for each opening: history section, empty search, nothing chosen.
+    auto *sheet = new QDialog(this);
+    sheet->setObjectName(QStringLiteral("clipboardSheet"));
+    sheet->setWindowTitle(QStringLiteral("Histórico de clipboard e trechos"));
+    sheet->setWindowModality(Qt::WindowModal);
+    auto *layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    WorkspaceState *workspaces = &m_state.workspaces();
+    layout->addWidget(new ClipboardPanelView(
+        ClipboardPanelLogic::Services{ClipboardHistoryStore::shared(), SnippetStore::shared(), m_state.configStore(),
+                                      [workspaces] { return workspaces->activeWorkspaceId(); }},
+        [this] { m_state.panels().setIsShowingClipboardPanel(false); }, sheet));
+    connect(sheet, &QDialog::finished, this, [this] { m_state.panels().setIsShowingClipboardPanel(false); });
+    m_clipboardSheet = sheet;
     sheet->open();
 }
 

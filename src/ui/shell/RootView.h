@@ -152,6 +152,7 @@ private:
     void onContextPackFlagChanged();
     void onCommandPaletteFlagChanged();
     void placeCommandPalette();
+    void onClipboardPanelFlagChanged();
     void updateContinuityCard();
     void placeContinuityCard();
     void showTransientStatus();
@@ -192,6 +193,7 @@ private:
     QPointer<QDialog> m_toolboxSheet;
     QPointer<QDialog> m_dryRunSheet;
     QPointer<QDialog> m_contextPackSheet;
+    QPointer<QDialog> m_clipboardSheet;
     QPointer<WorkspaceContinuityCard> m_continuityCard;
     QPointer<CommandPaletteView> m_palette;
 

@@ -1,0 +1,80 @@
+#include "models/ClipboardEntry.h"
+
+#include "platform/DateCoding.h"
+#include "platform/Uuid.h"
+
+#include <QJsonValue>
+
+namespace orv {
+
+namespace {
+const QString kEntryId = QStringLiteral("id");
+const QString kEntryText = QStringLiteral("text");
+const QString kEntrySourceApp = QStringLiteral("sourceApp");
+const QString kEntryCopiedAt = QStringLiteral("copiedAt");
+const QString kEntryIsPinned = QStringLiteral("isPinned");
+const QString kEntryWorkspaceId = QStringLiteral("workspaceId");
+} // namespace
+
+QJsonObject ClipboardEntry::toJson() const
+{
+    QJsonObject object{{kEntryId, uuidText(id)}, {kEntryText, text}, {kEntryCopiedAt, iso8601(copiedAt)}, {kEntryIsPinned, isPinned}};
+    if (sourceApp)
+        object.insert(kEntrySourceApp, *sourceApp);
+    if (workspaceId)
+        object.insert(kEntryWorkspaceId, uuidText(*workspaceId));
+    return object;
+}
+
+std::expected<ClipboardEntry, QString> ClipboardEntry::fromJson(const QJsonValue &value, const QDateTime &now)
+{
+    if (!value.isObject())
+        return std::unexpected(QStringLiteral("not an object"));
+    const QJsonObject object = value.toObject();
+    ClipboardEntry entry;
+    const QJsonValue text = object.value(kEntryText);
+    if (!text.isString())
+        return std::unexpected(QStringLiteral("\"text\" is missing or not a string"));
+    entry.text = text.toString();
+
+    const QJsonValue id = object.value(kEntryId);
+    if (id.isUndefined()) {
+        entry.id = QUuid::createUuid();
+    } else if (const auto parsed = id.isString() ? parseUuid(id.toString()) : std::nullopt) {
+        entry.id = *parsed;
+    } else {
+        return std::unexpected(QStringLiteral("\"id\" is not a UUID"));
+    }
+
+    const QJsonValue copiedAt = object.value(kEntryCopiedAt);
+    if (copiedAt.isUndefined()) {
+        entry.copiedAt = now;
+    } else if (const auto date = copiedAt.isString() ? parseIso8601(copiedAt.toString()) : std::nullopt) {
+        entry.copiedAt = *date;
+    } else {
+        return std::unexpected(QStringLiteral("\"copiedAt\" is not an ISO 8601 date"));
+    }
+
+    const QJsonValue pinned = object.value(kEntryIsPinned);
+    if (!pinned.isUndefined() && !pinned.isBool())
+        return std::unexpected(QStringLiteral("\"isPinned\" is not a boolean"));
+    entry.isPinned = pinned.toBool(false);
+
+    const QJsonValue source = object.value(kEntrySourceApp);
+    if (!source.isUndefined()) {
+        if (!source.isString())
+            return std::unexpected(QStringLiteral("\"sourceApp\" is not a string"));
+        entry.sourceApp = source.toString();
+    }
+
+    const QJsonValue workspace = object.value(kEntryWorkspaceId);
+    if (!workspace.isUndefined()) {
+        const auto parsed = workspace.isString() ? parseUuid(workspace.toString()) : std::nullopt;
+        if (!parsed)
+            return std::unexpected(QStringLiteral("\"workspaceId\" is not a UUID"));
+        entry.workspaceId = *parsed;
+    }
+    return entry;
+}
+
+} // namespace orv

@@ -1,0 +1,186 @@
+// The clipboard history on a real X server: copies made by another client (xclip, or
+// this program run again as an offerer) reach the store through XFixes, the source is
+// the active window's class, a password manager in front or a concealed hint keeps the
+// text out, and the application's own write is not recorded. The store needs the xcb
+// platform, so the parent test starts Xvfb and runs this binary again on it.
+#include "config/ClipboardSettings.h"
+#include "platform/ActiveWindowApp.h"
+#include "tools/ClipboardHistoryStore.h"
+
+#include "support/SettingPins.h"
+#include "support/VirtualDisplay.h"
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QProcess>
+#include <QTest>
+
+#include <cstring>
+#include <functional>
+
+#include <xcb/xcb.h>
+
+using namespace Qt::StringLiterals;
+
+namespace orv::test {
+namespace {
+
+const char kChildVariable[] = "ORV_CLIPBOARD_X11_CHILD";
+const char kOfferVariable[] = "ORV_CLIPBOARD_X11_OFFER";
+
+// A window of a given class made the active one, as a window manager would announce it.
+class FakeDesktop {
+public:
+    FakeDesktop() : m_connection(xcb_connect(nullptr, nullptr))
+    {
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+    }
+    ~FakeDesktop() { xcb_disconnect(m_connection); }
+
+    void activate(const QByteArray &instance, const QByteArray &windowClass)
+    {
+        const xcb_window_t window = xcb_generate_id(m_connection);
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, window, m_root, 0, 0, 10, 10, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+        const QByteArray wmClass = instance + '\0' + windowClass + '\0';
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                            uint32_t(wmClass.size()), wmClass.constData());
+        const char name[] = "_NET_ACTIVE_WINDOW";
+        xcb_intern_atom_reply_t *atom =
+            xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 0, std::strlen(name), name), nullptr);
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, m_root, atom->atom, XCB_ATOM_WINDOW, 32, 1, &window);
+        std::free(atom);
+        xcb_aux_sync();
+    }
+
+private:
+    void xcb_aux_sync() { std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr)); }
+
+    xcb_connection_t *m_connection;
+    xcb_window_t m_root = 0;
+};
+
+// Another client owns the clipboard with `text` until it is gone.
+class Copier {
+public:
+    explicit Copier(const QString &text)
+    {
+        m_xclip.start(u"xclip"_s, {u"-quiet"_s, u"-selection"_s, u"clipboard"_s});
+        m_xclip.waitForStarted(5000);
+        m_xclip.write(text.toUtf8());
+        m_xclip.closeWriteChannel();
+    }
+    ~Copier()
+    {
+        m_xclip.kill();
+        m_xclip.waitForFinished(5000);
+    }
+
+private:
+    QProcess m_xclip;
+};
+
+// Serves the event loop until `ready` holds (the clipboard's new owner has answered).
+bool waitFor(const std::function<bool()> &ready)
+{
+    const QDeadlineTimer deadline(10000);
+    while (!ready() && !deadline.hasExpired())
+        QTest::qWait(20);
+    return ready();
+}
+
+QProcess *startSelf(const char *variable, const QString &filter, const QString &display)
+{
+    auto *child = new QProcess;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(variable), u"1"_s);
+    env.insert(u"DISPLAY"_s, display);
+    env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+    env.remove(u"WAYLAND_DISPLAY"_s);
+    child->setProcessEnvironment(env);
+    child->setProcessChannelMode(QProcess::MergedChannels);
+    child->start(QCoreApplication::applicationFilePath(), {u"--gtest_filter="_s + filter});
+    return child;
+}
+
+TEST(ClipboardOnX11, RulesHoldForCopiesOfOtherClients)
+{
+    if (QStandardPaths::findExecutable(u"xclip"_s).isEmpty())
+        GTEST_SKIP() << "xclip is not installed";
+    VirtualDisplay x;
+    if (x.name().isEmpty())
+        GTEST_SKIP() << "Xvfb is not available";
+    std::unique_ptr<QProcess> child(startSelf(kChildVariable, u"ClipboardOnX11Child.*"_s, x.name()));
+    ASSERT_TRUE(child->waitForFinished(90000));
+    const QString output = QString::fromLocal8Bit(child->readAll());
+    EXPECT_EQ(child->exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(u"[  PASSED  ] 1 test"_s)) << output.toStdString();
+}
+
+TEST(ClipboardOnX11Child, RecordsOtherClientsCopiesWithTheirSource)
+{
+    if (!qEnvironmentVariableIsSet(kChildVariable))
+        GTEST_SKIP() << "runs on the parent test's X server";
+    ASSERT_EQ(QGuiApplication::platformName(), u"xcb"_s);
+    SettingsWorld settings;
+    settings.config.set(Settings::clipboardHistoryEnabled, true);
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    ActiveWindowApp active;
+    ClipboardHistoryStore store(settings.tmp.filePath(u"clipboard-history.json"_s),
+                                ClipboardHistoryStore::Services{settings.config, settings.writer, clipboard,
+                                                                [&] { return active.current(); }});
+    store.startIfEnabled();
+    FakeDesktop desktop;
+
+    desktop.activate("xterm", "Editor");
+    {
+        Copier copy(u"  from another client\n"_s);
+        ASSERT_TRUE(waitFor([&] { return clipboard->text() == u"  from another client\n"_s; }));
+        store.poll();
+    }
+    ASSERT_EQ(store.entries().size(), 1);
+    EXPECT_EQ(store.entries().first().text, u"from another client"_s);
+    EXPECT_EQ(store.entries().first().sourceApp, u"Editor"_s);
+
+    desktop.activate("bitwarden", "Bitwarden");
+    {
+        Copier copy(u"a password"_s);
+        ASSERT_TRUE(waitFor([&] { return clipboard->text() == u"a password"_s; }));
+        store.poll();
+    }
+    EXPECT_EQ(store.entries().size(), 1) << "the password manager was in front";
+
+    desktop.activate("xterm", "Editor");
+    std::unique_ptr<QProcess> offer(startSelf(kOfferVariable, u"ClipboardOnX11Offer.*"_s, qEnvironmentVariable("DISPLAY")));
+    ASSERT_TRUE(waitFor([&] { return clipboard->text() == u"s3cr3t value"_s; }));
+    store.poll();
+    EXPECT_EQ(store.entries().size(), 1) << "the offer carried the password manager's hint";
+    offer->kill();
+    offer->waitForFinished(5000);
+    QTest::qWait(200);
+    store.poll(); // the offer's end: nothing to record
+
+    store.copyText(u"own write"_s);
+    QTest::qWait(200);
+    store.poll();
+    EXPECT_EQ(store.entries().size(), 1);
+    EXPECT_EQ(clipboard->text(), u"own write"_s);
+}
+
+// Offers a text marked secret the way KDE's password managers do, until killed.
+TEST(ClipboardOnX11Offer, OffersAConcealedText)
+{
+    if (!qEnvironmentVariableIsSet(kOfferVariable))
+        GTEST_SKIP() << "runs for the child test";
+    auto *data = new QMimeData;
+    data->setText(u"s3cr3t value"_s);
+    data->setData(u"x-kde-passwordManagerHint"_s, "secret");
+    QGuiApplication::clipboard()->setMimeData(data);
+    QTest::qWait(30000);
+}
+
+} // namespace
+} // namespace orv::test
