@@ -107,22 +107,11 @@ std::optional<SuggestedCommand> suggestionFrom(const PlanPreviewGenerator::Error
     return SuggestedCommand{*command, SuggestedCommand::Origin::modelProse};
 }
 
-AgentHistoryEntry makeHistoryEntry(const QString &request, const QList<StepResult> &results, const QString &summary,
-                                   const TerminalTab &tab)
+HistoryEntry makeHistoryEntry(const QString &request, const AgentPlan *plan,
+                              const std::optional<QList<StepResult>> &results, const QString &summary,
+                              const TerminalTab &tab)
 {
-    AgentHistoryEntry entry;
-    entry.id = QUuid::createUuid();
-    entry.timestamp = QDateTime::currentDateTimeUtc();
-    entry.userInput = request;
-    entry.summary = summary;
-    entry.tabId = tab.id;
-    entry.tabTitle = tab.title;
-    for (const StepResult &r : results) {
-        entry.commands.append(r.command);
-        entry.stepOutputs.append({r.command, Graphemes::prefix(r.output.stdoutText, 2000),
-                                  Graphemes::prefix(r.output.stderrText, 1000), r.output.exitCode, toRaw(r.risk)});
-    }
-    return entry;
+    return HistoryEntry::agentRun(request, plan, results, summary, tab.id, tab.title, QDateTime::currentDateTimeUtc());
 }
 
 // Freezes a generated plan and works out the guard's answers, on the generating thread:
@@ -757,7 +746,8 @@ void AgentSession::completeRun(const QString &summary, const std::optional<RichO
         services().postReviewReady(m_tabId, plan ? plan->title : RunOrchestration::kReviewTitleFallback,
                                    tab.currentDirectory);
     if (services().appendHistory)
-        services().appendHistory(makeHistoryEntry(run.request, m_state.agentResults, summary, tab));
+        services().appendHistory(
+            makeHistoryEntry(run.request, plan ? &*plan : nullptr, m_state.agentResults, summary, tab));
 }
 
 void AgentSession::failRun(const QString &error)
@@ -781,7 +771,8 @@ void AgentSession::failRun(const QString &error)
     Q_EMIT statusChanged();
     Q_EMIT resultsChanged();
     if (services().appendHistory)
-        services().appendHistory(makeHistoryEntry(run.request, m_state.agentResults, summary, run.tab));
+        services().appendHistory(
+            makeHistoryEntry(run.request, plan ? &*plan : nullptr, m_state.agentResults, summary, run.tab));
 }
 
 void AgentSession::keepEarlierFailures()
@@ -974,12 +965,13 @@ void AgentSession::executeBrowserAgent(const QString &message, const TerminalTab
     const auto current = [self, ticket] {
         return self && self->d->browserLoop && self->d->browserTicket == ticket;
     };
-    const auto history = [self, tab, message](const QList<StepResult> &results, const QString &summary) {
+    // A browser run keeps no plan; its request is marked with the globe sign.
+    const auto history = [self, tab, message](const std::optional<QList<StepResult>> &results,
+                                              const QString &summary) {
         if (!self || !self->services().appendHistory)
             return;
-        AgentHistoryEntry entry = makeHistoryEntry(message, results, summary, tab);
-        entry.userInput = QStringLiteral("\U0001F310 ") + message;
-        self->services().appendHistory(entry);
+        self->services().appendHistory(
+            makeHistoryEntry(QStringLiteral("\U0001F310 ") + message, nullptr, results, summary, tab));
     };
 
     BrowserAgentLoop::Callbacks callbacks;
@@ -1043,7 +1035,7 @@ void AgentSession::executeBrowserAgent(const QString &message, const TerminalTab
         self->pauseQueue(BrowserAgentLoop::kFailedPause);
         Q_EMIT self->statusChanged();
         // A failed request keeps no commands and no outputs.
-        history({}, outcome.summary);
+        history(std::nullopt, outcome.summary);
     };
     callbacks.onCancelled = [self, current] {
         if (!current())

@@ -8,6 +8,7 @@
 #include "agent/ExecutorServices.h"
 #include "ai/ModelRouter.h"
 #include "models/ExecutionPlan.h"
+#include "models/HistoryEntry.h"
 #include "models/TerminalTab.h"
 #include "safety/MCPCallRisk.h"
 
@@ -26,25 +27,6 @@ namespace orv {
 class BrowserAgent;
 class TabKindRegistry;
 class TerminalSession;
-
-// One finished request, as the conversation history keeps it.
-struct AgentHistoryStep {
-    QString command;
-    QString stdoutText; // first 2000 characters
-    QString stderrText; // first 1000 characters
-    qint32 exitCode = 0;
-    QString risk; // raw RiskLevel
-};
-struct AgentHistoryEntry {
-    QUuid id;
-    QDateTime timestamp;
-    QString userInput;
-    QStringList commands;
-    QString summary;
-    QList<AgentHistoryStep> stepOutputs;
-    QUuid tabId;
-    QString tabTitle;
-};
 
 struct AgentSessionServices {
     // ---- Required ---------------------------------------------------------------------
@@ -85,8 +67,8 @@ struct AgentSessionServices {
     // A run changed files in `folder`: the notice goes up when the folder is a git working
     // tree (asked off the GUI thread).
     std::function<void(const QUuid &tabId, const QString &title, const QString &folder)> postReviewReady;
-    // The conversation history of finished requests.
-    std::function<void(const AgentHistoryEntry &)> appendHistory;
+    // The conversation history of finished requests (agentPlan entries).
+    std::function<void(const HistoryEntry &)> appendHistory;
     // A typed request of a run (open a terminal in a folder).
     std::function<void(const QUuid &tabId, const AgentActionRequest &)> performAction;
     // The clock of start and end times; the system clock when unset.

@@ -14,6 +14,7 @@
 #include "app/AgentSessions.h"
 #include "app/AppState.h"
 #include "app/EditorState.h"
+#include "app/HistoryState.h"
 #include "app/TabListState.h"
 #include "config/AgentSettings.h"
 #include "config/ConfigStore.h"
@@ -104,7 +105,7 @@ AgentOrchestrator::Services AgentOrchestrator::completed(Services s)
     if (!s.browserAgent)
         s.browserAgent = [this](const QUuid &tabId) { return m_browserAgents.value(tabId).lock(); };
     if (!s.appendHistory)
-        s.appendHistory = [this](const AgentHistoryEntry &entry) { appendHistory(entry); };
+        s.appendHistory = [this](const HistoryEntry &entry) { appendHistory(entry); };
     if (!s.performAction) {
         s.performAction = [&app](const QUuid &, const AgentActionRequest &request) {
             if (request.kind == AgentActionRequest::Kind::openTerminal)
@@ -386,16 +387,21 @@ void AgentOrchestrator::summarizeActiveTabConversation()
     });
 }
 
-void AgentOrchestrator::appendHistory(const AgentHistoryEntry &entry)
+void AgentOrchestrator::appendHistory(const HistoryEntry &entry)
 {
-    if (entry.tabId.isNull())
+    HistoryState &history = m_app.history();
+    history.append(entry);
+    if (!entry.tabId || entry.type != HistoryEntryType::agentPlan)
         return;
-    m_history.append({entry.tabId, true, entry.userInput});
+    QList<ConversationTitler::Entry> entries;
+    entries.reserve(history.entries().size());
+    for (const HistoryEntry &e : history.entries())
+        entries.append({e.tabId, e.type == HistoryEntryType::agentPlan, e.userInput});
     if (!m_titler) {
         m_titler = std::make_unique<ConversationTitler>(m_app.configStore(), ConversationTitleStore::shared(),
                                                         m_app.agents().services().router());
     }
-    m_titler->updateTitleIfNeeded(entry.tabId, m_history);
+    m_titler->updateTitleIfNeeded(*entry.tabId, entries);
 }
 
 // ---- Context and report -----------------------------------------------------------------

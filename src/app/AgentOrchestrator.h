@@ -122,9 +122,9 @@ Q_SIGNALS:
 private:
     void answerDryRun(DryRunDecision decision);
     Services completed(Services services);
-    // The default history hook: the run is kept for this process and its tab's
+    // The default history hook: the run joins the conversation history and its tab's
     // conversation may get a title.
-    void appendHistory(const AgentHistoryEntry &entry);
+    void appendHistory(const HistoryEntry &entry);
 
     AppState &m_app;
     std::function<void(DryRunDecision)> m_dryRunAnswer;
@@ -132,9 +132,6 @@ private:
     std::optional<ExecutionPlan> m_pendingDryRunPlan;
     QHash<QUuid, std::weak_ptr<BrowserAgent>> m_browserAgents;
     int m_summariesInFlight = 0;
-    // The agent runs of this process, as the conversation titler reads them (the
-    // history store keeps nothing yet).
-    QList<ConversationTitler::Entry> m_history;
     // Made on the first run, over the sessions' router.
     std::unique_ptr<ConversationTitler> m_titler;
 };

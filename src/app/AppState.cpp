@@ -9,6 +9,7 @@
 #include "app/GitState.h"
 #include "app/DockPresenter.h"
 #include "app/EditorState.h"
+#include "app/HistoryState.h"
 #include "app/PanelState.h"
 #include "app/AgentSessions.h"
 #include "app/TabListState.h"
@@ -60,6 +61,7 @@ AppState::AppState(const Services &services, QObject *parent)
       m_agents(std::make_unique<AgentSessions>(*m_tabList, m_clock)),
       m_notifications(std::make_unique<AgentNotificationCenter>(m_clock)),
       m_git(std::make_unique<GitState>(*m_tabList, m_config)),
+      m_history(std::make_unique<HistoryState>(m_persistence.baseDirectory(), m_persistence.writer())),
       m_sessionManager(std::make_unique<TerminalSessionManager>(services.sessions)),
       m_agentRuns(std::make_unique<AgentOrchestrator>(*this))
 {
@@ -146,11 +148,12 @@ std::optional<TerminalTab> AppState::activeTab() const
 // are queued on the event loop instead, so the window appears while they start.
 void AppState::runStartUpWiring()
 {
+    m_history->load();
     if (!restoreSession())
         addExplorerTab(m_homeDirectory, false);
 
     // The services that start with the application join here as their subsystems
-    // arrive: the history load before the restore; the MCP servers and the system
+    // arrive: the MCP servers and the system
     // profile before the provider refresh; the WhatsApp bridge, the history analysis,
     // the editor bridges, clipboard history and folder automations after it.
     startMCPServers();

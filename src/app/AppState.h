@@ -13,6 +13,7 @@
 // - agentRuns(): the wiring of the sessions to the tabs and services (AgentOrchestrator).
 // - notifications(): the in-app inbox of what waits for the user (AgentNotificationCenter).
 // - editors(): the open buffer of every editor tab and the editor's hooks (EditorState).
+// - history(): the conversation history, every shell line and agent run (HistoryState).
 // A new subsystem adds its own state object beside these and is wired here; it does not
 // add members to this class.
 //
@@ -80,6 +81,7 @@ class ConfigStore;
 class DockPresenter;
 class EditorState;
 class GitState;
+class HistoryState;
 class OrvPersistence;
 class OrvWorkspaceStore;
 class PanelState;
@@ -143,6 +145,8 @@ public:
     GitState &git() const { return *m_git; }
     // The open buffer of every editor tab (EditorState).
     EditorState &editors() const { return *m_editors; }
+    // The conversation history of the run (HistoryState).
+    HistoryState &history() const { return *m_history; }
 
     ConfigStore &configStore() const;
     TerminalSessionManager &sessionManager() const;
@@ -233,7 +237,7 @@ public:
     // Ends the shells of the panes that the new layout no longer has.
     void updateMosaicLayout(const QUuid &tabId, const MosaicNode &layout);
     // Types the line into the selected tab's effective session, after noting it in the
-    // current run log.
+    // conversation history and the current run log.
     void sendTerminalCommand(const QString &command);
 
     // ---- Workspaces ---------------------------------------------------------------
@@ -349,6 +353,7 @@ private:
     std::unique_ptr<AgentSessions> m_agents;
     std::unique_ptr<AgentNotificationCenter> m_notifications;
     std::unique_ptr<GitState> m_git;
+    std::unique_ptr<HistoryState> m_history;
     // Declared last, destroyed first: the shells end before the state they report to.
     std::unique_ptr<TerminalSessionManager> m_sessionManager;
     // After the shells, so it goes first: its runs are stopped while their shells live.

@@ -1,5 +1,6 @@
 // Mosaic panes and the shell that a tab's typed lines reach.
 #include "app/AppState.h"
+#include "app/HistoryState.h"
 #include "app/BackgroundProcessState.h"
 #include "app/TabListState.h"
 #include "config/ConfigStore.h"
@@ -77,6 +78,7 @@ void AppState::sendTerminalCommand(const QString &command)
     const std::optional<TerminalTab> tab = m_tabList->activeTab();
     if (!tab)
         return;
+    m_history->append(HistoryEntry::terminalCommand(command, tab->id, tab->title, now()));
     const auto session =
         m_sessionManager->session(m_tabList->effectiveSessionId(*tab), tab->currentDirectory);
     // The run log first: a line that the shell drops (not started yet) is still noted.

@@ -151,7 +151,7 @@ TEST(AgentSessionServices, NameTheRequiredHooksLeftUnset)
               (QStringList{"liveTab", "terminal", "requestContext", "router", "executorServices", "writablePaths",
                            "askDryRun", "withdrawDryRun", "tabKinds"}));
     services.liveTab = [](const QUuid &) { return std::optional<TerminalTab>(); };
-    services.appendHistory = [](const AgentHistoryEntry &) {};
+    services.appendHistory = [](const HistoryEntry &) {};
     EXPECT_FALSE(services.missingRequired().contains(QStringLiteral("liveTab")));
     EXPECT_EQ(services.missingRequired().size(), 8) << "optional hooks are not required";
 }

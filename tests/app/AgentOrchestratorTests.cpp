@@ -10,6 +10,8 @@
 #include "ai/ProviderSettings.h"
 #include "ai/ProviderTestSupport.h"
 #include "app/AgentOrchestrator.h"
+#include "app/HistoryState.h"
+#include "models/AgentPlan.h"
 #include "terminal/CommandExecutor.h"
 #include "utils/ExecutionLogStore.h"
 #include "ai/ConversationTitleStore.h"
@@ -78,7 +80,7 @@ protected:
             approvals.append(id.toString() + u8(":") + title);
         };
         services.removeApprovalNotifications = [this](const QUuid &) { ++approvalsRemoved; };
-        services.appendHistory = [this](const AgentHistoryEntry &entry) { history.append(entry); };
+        services.appendHistory = [this](const HistoryEntry &entry) { history.append(entry); };
         runs().setServices(services);
         // Once the scripted replies are used up the model says it is done.
         openAI.setReplyText(planJson(u8("Concluído"), {}, u8("Tudo pronto."), u8("Conferi a saída dos passos.")));
@@ -106,7 +108,7 @@ protected:
     QUuid tabId;
     QStringList approvals;
     int approvalsRemoved = 0;
-    QList<AgentHistoryEntry> history;
+    QList<HistoryEntry> history;
 };
 
 TEST_F(AgentRoad, ARequestRunsStraightThroughAndFollowsUpUntilTheModelIsDone)
@@ -158,6 +160,13 @@ TEST_F(AgentRoad, AFinishedRunGivesItsTabsConversationATitle)
     runs().submitOrEnqueue(u8("liste o que tem nesta pasta"));
     ASSERT_TRUE(settle([&] { return ConversationTitleStore::shared().title(tabId).has_value(); }));
     EXPECT_EQ(ConversationTitleStore::shared().title(tabId)->title, u8("Listagem da pasta do projeto"));
+    // The run joined the application's history with its plan.
+    ASSERT_EQ(app->history().entries().size(), 1);
+    const HistoryEntry &entry = app->history().entries().first();
+    EXPECT_EQ(entry.type, HistoryEntryType::agentPlan);
+    ASSERT_TRUE(entry.plan);
+    EXPECT_EQ(entry.plan->title, u8("Listar"));
+    EXPECT_EQ(entry.commands, QStringList{u8("echo orv-title")});
     ASSERT_GE(ollama.requestCount(), 1);
     const QJsonArray messages = ollama.bodies().first().value(u8("messages")).toArray();
     EXPECT_TRUE(messages.at(1).toObject().value(u8("content")).toString().startsWith(

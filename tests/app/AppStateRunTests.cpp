@@ -3,7 +3,9 @@
 #include "AppStateFixture.h"
 #include "support/AgentSessionTestAccess.h"
 #include "ai/ProviderSettings.h"
+#include "app/HistoryState.h"
 #include "config/GeneralSettings.h"
+#include "config/HistoryStore.h"
 #include "platform/Uuid.h"
 #include "support/HeldPathExaminer.h"
 #include "support/LogCapture.h"
@@ -206,6 +208,19 @@ TEST_F(MosaicTest, ATypedLineIsInTheRunLogBeforeItIsSent)
     qInstallMessageHandler(g_previousHandler);
     ASSERT_TRUE(g_logAtDrop);
     EXPECT_TRUE(g_logAtDrop->contains(QStringLiteral("git status --short")));
+
+    // The line joined the history under its tab, and the next start reads it back.
+    const TerminalTab tab = *state->activeTab();
+    ASSERT_EQ(state->history().entries().size(), 1);
+    const HistoryEntry entry = state->history().entries().first();
+    EXPECT_EQ(entry.type, HistoryEntryType::terminalCommand);
+    EXPECT_EQ(entry.commands, QStringList{QStringLiteral("git status --short")});
+    EXPECT_EQ(entry.tabId, tab.id);
+    EXPECT_EQ(entry.tabTitle, tab.title);
+    state->history().store().flush();
+    const auto again = start();
+    ASSERT_EQ(again->history().entries().size(), 1);
+    EXPECT_EQ(again->history().entries().first().id, entry.id);
 }
 
 TEST_F(MosaicTest, WithoutASelectedTabNothingIsSentOrLogged)
@@ -219,6 +234,7 @@ TEST_F(MosaicTest, WithoutASelectedTabNothingIsSentOrLogged)
     state->sendTerminalCommand(QStringLiteral("ls"));
     EXPECT_EQ(logger->currentLogText().value_or(QString()), before);
     EXPECT_EQ(state->tabListRevision(), version);
+    EXPECT_TRUE(state->history().entries().isEmpty());
 }
 
 TEST_F(MosaicTest, TheExplorerSelectionIsStandardisedSortedAndDistinct)

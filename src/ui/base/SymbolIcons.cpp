@@ -238,6 +238,10 @@ constexpr std::array kSymbols{
     SymbolRow{"tag", "", "tag"},
     SymbolRow{"text.badge.checkmark", "", "circle-check"},
     SymbolRow{"text.bubble", "", "bubble"},
+    // The history panel's group headers and the detail sheet's steps.
+    SymbolRow{"rectangle.on.rectangle", "", "copy"},
+    SymbolRow{"rectangle.fill.on.rectangle.fill", "", "copy"},
+    SymbolRow{"list.number", "", "list"},
     SymbolRow{"text.bubble.fill", "", "bubble"},
     SymbolRow{"text.quote", "", "doc-text"},
     SymbolRow{"text.cursor", "insert-text", "textformat"},
