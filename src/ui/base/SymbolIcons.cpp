@@ -245,7 +245,7 @@ constexpr std::array kSymbols{
     SymbolRow{"text.bubble.fill", "", "bubble"},
     SymbolRow{"text.quote", "", "doc-text"},
     SymbolRow{"text.cursor", "insert-text", "textformat"},
-    SymbolRow{"bolt", "system-run", "bolt-circle"},
+    SymbolRow{"bolt", "", "bolt"},
     SymbolRow{"square.stack.3d.up.fill", "view-list", "stack"},
     SymbolRow{"sidebar.left", "sidebar-show", "sidebar"},
     SymbolRow{"text.word.spacing", "", "align-left"},
