@@ -22,8 +22,8 @@ QString foldSlowly(const QString &text)
 
 // Latin-1 has no combining marks and none of its letters compose with a neighbour, so
 // its text folds one character at a time; 0 marks a character that folds to more than
-// one. Searches fold thousands of short texts a keystroke: this spares them the two
-// normalisations.
+// one. Searches fold thousands of short texts a keystroke and the clipboard history
+// megabytes at once: this spares them the two normalisations.
 const std::array<char16_t, 256> &latin1Table()
 {
     static const std::array<char16_t, 256> table = [] {

@@ -83,9 +83,13 @@ ClipboardHistoryStore &ClipboardHistoryStore::shared()
                         [] { return activeWindow.current(); }, {}, !wayland};
     }());
     static const bool savesAtQuit = [] {
-        // The waiting save lands before the application's last flush of the writer.
+        // Polling ends with the event loop, and the waiting save lands before the
+        // application's last flush of the writer.
         if (auto *app = QCoreApplication::instance())
-            QObject::connect(app, &QCoreApplication::aboutToQuit, &instance, [] { instance.flush(); });
+            QObject::connect(app, &QCoreApplication::aboutToQuit, &instance, [] {
+                instance.stop();
+                instance.flush();
+            });
         return true;
     }();
     Q_UNUSED(savesAtQuit);

@@ -19,7 +19,6 @@
 #include <QTest>
 
 #include <cstring>
-#include <functional>
 
 #include <xcb/xcb.h>
 
@@ -83,13 +82,17 @@ private:
     QProcess m_xclip;
 };
 
-// Serves the event loop until `ready` holds (the clipboard's new owner has answered).
-bool waitFor(const std::function<bool()> &ready)
+// Serves the event loop until the clipboard has announced a new owner and that owner
+// offers `text` (the text alone can be read before XFixes tells of the change).
+bool waitForCopy(QClipboard *clipboard, const QString &text)
 {
+    bool changed = false;
+    QObject context;
+    QObject::connect(clipboard, &QClipboard::dataChanged, &context, [&] { changed = true; });
     const QDeadlineTimer deadline(10000);
-    while (!ready() && !deadline.hasExpired())
+    while (!(changed && clipboard->text() == text) && !deadline.hasExpired())
         QTest::qWait(20);
-    return ready();
+    return changed && clipboard->text() == text;
 }
 
 QProcess *startSelf(const char *variable, const QString &filter, const QString &display)
@@ -138,7 +141,7 @@ TEST(ClipboardOnX11Child, RecordsOtherClientsCopiesWithTheirSource)
     desktop.activate("xterm", "Editor");
     {
         Copier copy(u"  from another client\n"_s);
-        ASSERT_TRUE(waitFor([&] { return clipboard->text() == u"  from another client\n"_s; }));
+        ASSERT_TRUE(waitForCopy(clipboard, u"  from another client\n"_s));
         store.poll();
     }
     ASSERT_EQ(store.entries().size(), 1);
@@ -148,14 +151,14 @@ TEST(ClipboardOnX11Child, RecordsOtherClientsCopiesWithTheirSource)
     desktop.activate("bitwarden", "Bitwarden");
     {
         Copier copy(u"a password"_s);
-        ASSERT_TRUE(waitFor([&] { return clipboard->text() == u"a password"_s; }));
+        ASSERT_TRUE(waitForCopy(clipboard, u"a password"_s));
         store.poll();
     }
     EXPECT_EQ(store.entries().size(), 1) << "the password manager was in front";
 
     desktop.activate("xterm", "Editor");
     std::unique_ptr<QProcess> offer(startSelf(kOfferVariable, u"ClipboardOnX11Offer.*"_s, qEnvironmentVariable("DISPLAY")));
-    ASSERT_TRUE(waitFor([&] { return clipboard->text() == u"s3cr3t value"_s; }));
+    ASSERT_TRUE(waitForCopy(clipboard, u"s3cr3t value"_s));
     store.poll();
     EXPECT_EQ(store.entries().size(), 1) << "the offer carried the password manager's hint";
     offer->kill();

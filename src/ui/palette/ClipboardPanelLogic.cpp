@@ -22,9 +22,12 @@ const QString kJson = QStringLiteral("Formatar JSON");
 
 QString cut(const QString &text, qsizetype limit)
 {
-    if (text.size() <= limit || Graphemes::count(text) <= limit)
+    if (text.size() <= limit)
         return text;
-    return Graphemes::prefix(text, limit) + QChar(0x2026);
+    // Only the head is measured: a row of a 20,000-character text costs no more than one
+    // of 200 (a character is rarely longer than a few UTF-16 units).
+    const QString head = Graphemes::prefix(text.left(limit * 8), limit);
+    return head.size() == text.size() ? text : head + QChar(0x2026);
 }
 
 } // namespace

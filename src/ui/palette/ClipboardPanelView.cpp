@@ -27,6 +27,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace orv {
 
 namespace {
@@ -93,6 +95,13 @@ struct ClipboardPanelView::Private {
     QWidget *unavailable = nullptr;
     QWidget *columns = nullptr;
     QScrollArea *listScroll = nullptr;
+    // The rows of the shown section; their widgets are made a batch at a time as the list
+    // scrolls, so a full history costs a screenful.
+    QList<ClipboardEntry> historyRows;
+    QList<Snippet> snippetRows;
+    QWidget *list = nullptr;
+    QVBoxLayout *listColumn = nullptr;
+    qsizetype built = 0;
     QStackedWidget *detail = nullptr;
     QLabel *transformLabel = nullptr;
     QPlainTextEdit *text = nullptr;
@@ -138,6 +147,7 @@ ClipboardPanelView::ClipboardPanelView(ClipboardPanelLogic::Services services, s
     }
     connect(d->sections, &QButtonGroup::idClicked, this, [this](int id) {
         d->logic.setSection(Logic::Section(id));
+        d->built = 0;
         refresh();
     });
     header->addWidget(segments);
@@ -147,6 +157,7 @@ ClipboardPanelView::ClipboardPanelView(ClipboardPanelLogic::Services services, s
     d->search->setFixedWidth(200);
     connect(d->search, &QLineEdit::textChanged, this, [this](const QString &query) {
         d->logic.setQuery(query);
+        d->built = 0;
         refreshList();
     });
     header->addWidget(d->search);
@@ -235,6 +246,10 @@ ClipboardPanelView::ClipboardPanelView(ClipboardPanelLogic::Services services, s
     d->listScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     d->listScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     row->addWidget(d->listScroll);
+    connect(d->listScroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (value >= d->listScroll->verticalScrollBar()->maximum() - 200)
+            appendRows(kRowBatch);
+    });
     row->addWidget(dividerLine(Qt::Vertical, d->columns));
 
     d->detail = new QStackedWidget(d->columns);
@@ -357,10 +372,36 @@ void ClipboardPanelView::refresh()
 void ClipboardPanelView::refreshList()
 {
     using Logic = ClipboardPanelLogic;
-    auto *list = new QWidget;
-    auto *column = new QVBoxLayout(list);
-    column->setContentsMargins(6, 6, 6, 6);
-    column->setSpacing(2);
+    const qsizetype wanted = std::max(kRowBatch, d->built);
+    d->historyRows.clear();
+    d->snippetRows.clear();
+    if (d->logic.section() == Logic::Section::history)
+        d->historyRows = d->logic.historyRows();
+    else
+        d->snippetRows = d->logic.snippetRows();
+    d->list = new QWidget;
+    d->listColumn = new QVBoxLayout(d->list);
+    d->listColumn->setContentsMargins(6, 6, 6, 6);
+    d->listColumn->setSpacing(2);
+    d->listColumn->addStretch(1);
+    d->built = 0;
+    appendRows(wanted);
+    const int scroll = d->listScroll->verticalScrollBar()->value();
+    // Later: a row's click may be what asked for the new list.
+    if (QWidget *old = d->listScroll->takeWidget()) {
+        old->hide();
+        old->deleteLater();
+    }
+    d->listScroll->setWidget(d->list);
+    d->listScroll->verticalScrollBar()->setValue(scroll);
+}
+
+void ClipboardPanelView::appendRows(qsizetype count)
+{
+    using Logic = ClipboardPanelLogic;
+    const bool history = d->logic.section() == Logic::Section::history;
+    const qsizetype total = history ? d->historyRows.size() : d->snippetRows.size();
+    const qsizetype end = std::min(total, d->built + count);
     auto addRow = [&](bool chosen, const QString &text, QWidget *content, std::function<void(QPoint)> menu) {
         auto *row = new PanelRow(
             chosen,
@@ -369,16 +410,17 @@ void ClipboardPanelView::refreshList()
                 refreshList();
                 refreshDetail();
             },
-            std::move(menu), list);
+            std::move(menu), d->list);
         row->setObjectName(QStringLiteral("clipboardRow"));
         auto *layout = new QHBoxLayout(row);
         layout->setContentsMargins(6, 6, 6, 6);
         layout->setSpacing(6);
         layout->addWidget(content, 1);
-        column->addWidget(row);
+        d->listColumn->insertWidget(d->listColumn->count() - 1, row); // before the stretch
     };
-    if (d->logic.section() == Logic::Section::history) {
-        for (const ClipboardEntry &entry : d->logic.historyRows()) {
+    for (qsizetype i = d->built; i < end; ++i) {
+        if (history) {
+            const ClipboardEntry &entry = d->historyRows.at(i);
             auto *content = new QWidget;
             auto *line = new QHBoxLayout(content);
             line->setContentsMargins(0, 0, 0, 0);
@@ -401,12 +443,10 @@ void ClipboardPanelView::refreshList()
             meta->setObjectName(QStringLiteral("rowMeta"));
             texts->addWidget(meta);
             line->addLayout(texts, 1);
-            const ClipboardEntry copy = entry;
             addRow(d->logic.isChosen(entry.text), entry.text, content,
-                   [this, copy](QPoint at) { showRowMenu(at, &copy, nullptr); });
-        }
-    } else {
-        for (const Snippet &snippet : d->logic.snippetRows()) {
+                   [this, copy = entry](QPoint at) { showRowMenu(at, &copy, nullptr); });
+        } else {
+            const Snippet &snippet = d->snippetRows.at(i);
             auto *content = new QWidget;
             auto *texts = new QVBoxLayout(content);
             texts->setContentsMargins(0, 0, 0, 0);
@@ -420,20 +460,11 @@ void ClipboardPanelView::refreshList()
             preview->setWordWrap(true);
             preview->setMaximumHeight(2 * preview->fontMetrics().lineSpacing() + 2);
             texts->addWidget(preview);
-            const Snippet copy = snippet;
             addRow(d->logic.isChosen(snippet.body), snippet.body, content,
-                   [this, copy](QPoint at) { showRowMenu(at, nullptr, &copy); });
+                   [this, copy = snippet](QPoint at) { showRowMenu(at, nullptr, &copy); });
         }
     }
-    column->addStretch(1);
-    const int scroll = d->listScroll->verticalScrollBar() ? d->listScroll->verticalScrollBar()->value() : 0;
-    // Later: a row's click may be what asked for the new list.
-    if (QWidget *old = d->listScroll->takeWidget()) {
-        old->hide();
-        old->deleteLater();
-    }
-    d->listScroll->setWidget(list);
-    d->listScroll->verticalScrollBar()->setValue(scroll);
+    d->built = end;
 }
 
 void ClipboardPanelView::refreshDetail()

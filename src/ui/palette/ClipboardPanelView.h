@@ -17,6 +17,8 @@ namespace orv {
 class ClipboardPanelView : public QWidget {
     Q_OBJECT
 public:
+    static constexpr qsizetype kRowBatch = 40;
+
     ClipboardPanelView(ClipboardPanelLogic::Services services, std::function<void()> onClose,
                        QWidget *parent = nullptr);
     ~ClipboardPanelView() override;
@@ -27,6 +29,7 @@ public:
 
 private:
     void refreshList();
+    void appendRows(qsizetype count);
     void refreshDetail();
     void showRowMenu(const QPoint &globalPos, const ClipboardEntry *entry, const Snippet *snippet);
 

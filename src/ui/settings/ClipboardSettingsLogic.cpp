@@ -54,11 +54,6 @@ void ClipboardSettingsLogic::setRetentionHours(int hours)
     m_config.set(Settings::clipboardRetentionHours, std::clamp(hours, kMinHours, kMaxHours));
 }
 
-QString ClipboardSettingsLogic::retentionText() const
-{
-    return QString::number(retentionHours()) + QStringLiteral(" hora(s)");
-}
-
 void ClipboardSettingsLogic::applyRetentionNow()
 {
     m_store.pruneExpired(QDateTime::currentDateTimeUtc());

@@ -27,7 +27,6 @@ public:
     int retentionHours() const;
     // Stores n (1 to 168); prunes nothing.
     void setRetentionHours(int hours);
-    QString retentionText() const;
     // "Aplicar agora".
     void applyRetentionNow();
 

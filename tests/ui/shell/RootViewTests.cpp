@@ -5,6 +5,7 @@
 #include "models/MosaicNode.h"
 #include "platform/PathProbe.h"
 #include "terminal/TerminalSession.h"
+#include "ui/palette/ClipboardPanelView.h"
 #include "ui/shell/NoticeBanner.h"
 #include "platform/PathProbe.h"
 #include "ui/agent/InlineResultsView.h"
@@ -641,6 +642,26 @@ TEST(RootViewSplit, TheHandleMovesTheDividerWithThePointer)
 
     area.focusPlanPreview();
     EXPECT_TRUE(QTest::qWaitFor([&] { return area.terminalRatio() == 0.55; }));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RootViewTest, TheClipboardToolbarActionOpensThePanelAndFecharClosesIt)
+{
+    open();
+    auto *action = view->findChild<QAction *>(QStringLiteral("toolbar.clipboard"));
+    ASSERT_TRUE(action);
+    EXPECT_EQ(action->text(), QStringLiteral("Histórico de clipboard e trechos"));
+    action->trigger();
+    EXPECT_TRUE(state->panels().isShowingClipboardPanel());
+    auto *sheet = view->findChild<QDialog *>(QStringLiteral("clipboardSheet"));
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(sheet->findChild<ClipboardPanelView *>());
+    sheet->findChild<QPushButton *>(QStringLiteral("clipboardClose"))->click();
+    EXPECT_FALSE(state->panels().isShowingClipboardPanel());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->findChild<QDialog *>(QStringLiteral("clipboardSheet")); }));
 }
 
 } // namespace
