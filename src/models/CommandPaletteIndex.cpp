@@ -128,8 +128,37 @@ struct Ranked {
     qsizetype index;
     int score;
     int priority;
-    QList<uint> title; // code points of the canonically composed raw title
+    QString title; // the raw title, canonically composed
 };
+
+QString composed(const QString &title)
+{
+    // Below U+0300 nothing composes: most titles skip the normalisation.
+    const char16_t *p = reinterpret_cast<const char16_t *>(title.utf16());
+    for (const char16_t *end = p + title.size(); p != end; ++p) {
+        if (*p >= 0x300)
+            return title.normalized(QString::NormalizationForm_C);
+    }
+    return title;
+}
+
+// UTF-16 units compared in code point order: surrogates (U+D800...U+DFFF) stand for
+// code points above U+FFFF, so they must sort after U+E000...U+FFFF.
+bool inCodePointOrder(const QString &a, const QString &b)
+{
+    const char16_t *x = reinterpret_cast<const char16_t *>(a.utf16());
+    const char16_t *y = reinterpret_cast<const char16_t *>(b.utf16());
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        if (x[i] == y[i])
+            continue;
+        const auto rank = [](char16_t u) {
+            return u >= 0xE000 ? int(u) - 0x800 : u >= 0xD800 ? int(u) + 0x2000 : int(u);
+        };
+        return rank(x[i]) < rank(y[i]);
+    }
+    return a.size() < b.size();
+}
 
 } // namespace
 
@@ -195,15 +224,14 @@ QList<CommandPaletteItem> search(const QString &query, const QList<CommandPalett
             const CommandPaletteItem &item = items[i];
             const std::optional<int> score = CommandPaletteIndex::score(item, q);
             if (score)
-                ranked.push_back({i, *score, CommandPaletteItem::priority(item.kind),
-                                  item.title.normalized(QString::NormalizationForm_C).toUcs4()});
+                ranked.push_back({i, *score, CommandPaletteItem::priority(item.kind), composed(item.title)});
         }
         std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked &a, const Ranked &b) {
             if (a.score != b.score)
                 return a.score > b.score;
             if (a.priority != b.priority)
                 return a.priority > b.priority;
-            return a.title < b.title;
+            return inCodePointOrder(a.title, b.title);
         });
     }
 
