@@ -94,9 +94,9 @@ TEST(PaletteSearch, TiesGoToKindPriorityThenRawTitle)
               (QStringList{u"Zx"_s, u"ax"_s, u"Áx"_s, u"bx"_s, u"Zx"_s}));
     EXPECT_EQ(CommandPaletteIndex::search(u"x"_s, items, 30).constFirst().kind, PaletteKind::workspace);
 
-    // Code point order, not UTF-16 order: U+FF21 comes before an emoji beyond U+FFFF.
-    const QList<CommandPaletteItem> wide{item(PaletteKind::action, u"\U0001F600x"_s), item(PaletteKind::action, u"\uFF21x"_s)};
-    EXPECT_EQ(titles(CommandPaletteIndex::search(u"x"_s, wide, 30)), (QStringList{u"\uFF21x"_s, u"\U0001F600x"_s}));
+    // Code point order, not UTF-16 order: U+FF01 comes before an emoji beyond U+FFFF.
+    const QList<CommandPaletteItem> wide{item(PaletteKind::action, u"\U0001F600x"_s), item(PaletteKind::action, u"\uFF01x"_s)};
+    EXPECT_EQ(titles(CommandPaletteIndex::search(u"x"_s, wide, 30)), (QStringList{u"\uFF01x"_s, u"\U0001F600x"_s}));
 }
 
 TEST(PaletteSearch, BetterScoresComeFirstAndLimitCuts)
