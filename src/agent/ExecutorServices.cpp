@@ -4,7 +4,6 @@
 #include "agent/ResponsePresenter.h"
 #include "agent/ToolBackends.h"
 
-#include "config/SkillStore.h"
 #include "terminal/CommandExecutor.h"
 #include "terminal/SudoManager.h"
 #include "utils/CrashLog.h"
@@ -13,20 +12,6 @@
 
 namespace orv {
 
-namespace {
-
-// A plan's skill goes to the store like one saved in the settings; a failed write
-// has been logged and shown by the store.
-class StoreSkills : public SkillStoring {
-public:
-    explicit StoreSkills(SkillStore &store) : m_store(store) {}
-    bool add(const Skill &skill) override { return m_store.add(skill).has_value(); }
-
-private:
-    SkillStore &m_store;
-};
-
-} // namespace
 
 ExecutorServices ExecutorServices::application(const Stores &stores)
 {
@@ -48,7 +33,7 @@ ExecutorServices ExecutorServices::application(const Stores &stores)
     services.readRichOutput = &ResponsePresenter::derive;
     services.git = std::make_shared<GitActionBackend>();
     if (stores.skills)
-        services.skills = std::make_shared<StoreSkills>(*stores.skills);
+        services.skills = ToolBackends::skills(*stores.skills);
     // The pending WhatsApp check joins here as its subsystem arrives.
     return services;
 }

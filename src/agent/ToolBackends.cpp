@@ -1,5 +1,6 @@
 #include "agent/ToolBackends.h"
 
+#include "config/SkillStore.h"
 #include "mcp/MCPManager.h"
 #include "memory/MemoryStore.h"
 #include "tools/FileActionExecutor.h"
@@ -125,6 +126,17 @@ private:
     MemoryStore &m_store;
 };
 
+// A plan's skill goes to the store like one saved in the settings; a failed write is
+// logged and shown by the store.
+class Skills final : public SkillStoring {
+public:
+    explicit Skills(SkillStore &store) : m_store(store) {}
+    bool add(const Skill &skill) override { return m_store.add(skill).has_value(); }
+
+private:
+    SkillStore &m_store;
+};
+
 class Folders final : public FolderPlanning {
 public:
     std::expected<SortPlan, QString> organizeByType(const QString &root) const override
@@ -176,6 +188,11 @@ std::shared_ptr<MCPToolRunning> mcpCalls(MCPManager &manager)
 std::shared_ptr<MemoryUpdating> memories(MemoryStore &store)
 {
     return std::make_shared<Memories>(store);
+}
+
+std::shared_ptr<SkillStoring> skills(SkillStore &store)
+{
+    return std::make_shared<Skills>(store);
 }
 
 const FolderPlanning &folderPlanning()

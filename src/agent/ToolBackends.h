@@ -1,7 +1,8 @@
 #pragma once
 // The application's libraries as the executor's backends: the tools library's
 // file-action executor, native-tool executor in approved mode and folder planners for
-// the dry run; the MCP manager's tool calls; the memory store's plan updates.
+// the dry run; the MCP manager's tool calls; the memory store's plan updates; the skill
+// store's plan-made skills.
 #include "agent/DryRunPlanner.h"
 #include "agent/ExecutorServices.h"
 
@@ -13,6 +14,7 @@ class ExecutionLogStore;
 class MCPManager;
 class MemoryStore;
 class RollbackStore;
+class SkillStore;
 
 namespace ToolBackends {
 
@@ -23,6 +25,8 @@ const FolderPlanning &folderPlanning();
 // cancelled run stops waiting and gets a failed outcome.
 std::shared_ptr<MCPToolRunning> mcpCalls(MCPManager &manager);
 std::shared_ptr<MemoryUpdating> memories(MemoryStore &store);
+// Called on the store's (GUI) thread; false when the skill did not reach the file.
+std::shared_ptr<SkillStoring> skills(SkillStore &store);
 
 } // namespace ToolBackends
 

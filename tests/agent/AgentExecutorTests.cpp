@@ -10,6 +10,7 @@
 #include "ai/RouterPromptSource.h"
 #include "config/AgentSettings.h"
 #include "config/MemorySettings.h"
+#include "config/SkillStore.h"
 #include "models/AgentInput.h"
 #include "platform/Uuid.h"
 #include "support/LogCapture.h"
@@ -649,6 +650,24 @@ TEST_F(ApprovedRun, MemoryUpdatesFollowTheSettingsAndASkillWithoutAStoreIsNotCla
     run(off, freeze(plan), s);
     EXPECT_EQ(memory->applied, 3);
     EXPECT_EQ(off.lastUpdate(u8("Atualizar memória do agente"))->status, ExecutionStepStatus::skipped);
+}
+
+TEST_F(ApprovedRun, APlansSkillReachesTheSkillStoreByTheCreationRule)
+{
+    const AgentPlan plan = planFrom(R"({"title": "Skill", "commands": [],
+        "skillCreation": {"name": "  Deploy ", "instruction": "faça {{alvo}} e {{ alvo }}"}})");
+    SkillStore skills(base.path() + u8("/skills"));
+    ExecutorServices s = services();
+    s.skills = ToolBackends::skills(skills);
+    RunRecord record;
+    run(record, freeze(plan), s);
+
+    const auto stored = skills.find(u8("deploy"));
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->instruction, u8("faça {{alvo}} e {{ alvo }}"));
+    EXPECT_EQ(stored->parameters, QStringList{u8("alvo")});
+    EXPECT_EQ(stored->icon, u8("bolt.fill"));
+    EXPECT_EQ(record.lastUpdate(u8("Criar skill:   Deploy "))->status, ExecutionStepStatus::completedUnverified);
 }
 
 TEST_F(ApprovedRun, TheApplicationsMemoryStoreAndMCPManagerServeTheRun)

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -31,17 +32,26 @@ public:
     {
         setPlaceholderText(placeholder);
         setTabChangesFocus(true);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         connect(this, &QPlainTextEdit::textChanged, this, &GrowingField::fit);
+        fit();
+    }
+
+protected:
+    // Wrapped lines count once the field knows its width.
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QPlainTextEdit::resizeEvent(event);
         fit();
     }
 
 private:
     void fit()
     {
-        const int lines = std::clamp(int(document()->documentLayout()->documentSize().height()), 1, 3);
+        const int total = int(document()->documentLayout()->documentSize().height());
+        const int lines = std::clamp(total, 1, 3);
         const int line = fontMetrics().lineSpacing();
-        setFixedHeight(lines * line + 2 * (frameWidth() + int(document()->documentMargin())));
+        setVerticalScrollBarPolicy(total > 3 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        setFixedHeight(lines * line + 2 * (frameWidth() + int(document()->documentMargin())) + 2);
     }
 };
 
@@ -211,6 +221,7 @@ QWidget *RoutinesSettingsView::editor(const Routine &draft)
     auto *name = new QLineEdit(draft.name, panel);
     name->setObjectName(u"routineNameField"_s);
     name->setPlaceholderText(u"Nome"_s);
+    name->setCursorPosition(0);
     connect(name, &QLineEdit::textEdited, m_logic, &RoutinesSettingsLogic::setName);
     column->addWidget(name);
     auto *goal = new GrowingField(u"Objetivo"_s, draft.goal, panel);
@@ -270,6 +281,9 @@ QWidget *RoutinesSettingsView::stepCard(const RoutineStep &step, QWidget *parent
     auto *doneWhen = new QLineEdit(step.doneWhen, card);
     doneWhen->setObjectName(u"stepDoneWhen"_s);
     doneWhen->setPlaceholderText(u"Terminou quando…"_s);
+    // Long texts show from their start, not from where the caret was left.
+    precondition->setCursorPosition(0);
+    doneWhen->setCursorPosition(0);
     column->addWidget(instruction);
     column->addWidget(precondition);
     column->addWidget(doneWhen);
