@@ -18,6 +18,10 @@
 #include "app/GitState.h"
 #include "git/AgentReviewModel.h"
 #include "ui/explorer/FileBrowserSidebarView.h"
+#include "ui/history/HistoryPanelView.h"
+#include "ui/history/HistoryReplay.h"
+#include "ai/ConversationTitleStore.h"
+#include "app/AgentOrchestrator.h"
 #include "ui/explorer/FileCompareLogic.h"
 #include "ui/explorer/FileCompareView.h"
 #include "ui/git/AgentReviewView.h"
@@ -327,6 +331,7 @@ void RootView::connectState()
             m_state.addExplorerTab(path, true);
     });
     connect(&panels, &PanelState::isShowingFileBrowserChanged, this, &RootView::updateFileBrowser);
+    connect(&panels, &PanelState::isShowingHistoryChanged, this, &RootView::updateHistoryPanel);
     connect(&panels, &PanelState::isShowingCompareChanged, this, &RootView::onCompareFlagChanged);
     connect(&panels, &PanelState::isShowingDirectoryPickerChanged, this, &RootView::onDirectoryPickerFlagChanged);
     connect(&panels, &PanelState::isShowingWorkspacePanelChanged, this, &RootView::onWorkspacePanelFlagChanged);
@@ -350,6 +355,7 @@ void RootView::showEvent(QShowEvent *event)
     // The window's first focusable control would otherwise take the keyboard from the shell.
     m_tabContainer->focusActiveTerminalSoon();
     updateFileBrowser();
+    updateHistoryPanel();
     onCompareFlagChanged();
     onDirectoryPickerFlagChanged();
     onWorkspacePanelFlagChanged();
@@ -696,6 +702,48 @@ void RootView::updateFileBrowser()
         m_fileBrowserDivider->deleteLater();
         m_fileBrowser = nullptr;
         m_fileBrowserDivider = nullptr;
+    }
+}
+
+void RootView::updateHistoryPanel()
+{
+    const bool show = m_state.panels().isShowingHistory();
+    if (show && !m_historyPanel) {
+        m_historyDivider = dividerLine(Qt::Vertical, this);
+        m_historyPanel = new HistoryPanelView(
+            m_state, ConversationTitleStore::shared(), [this](const HistoryEntry &entry) { replayHistoryEntry(entry); },
+            [this] { m_state.panels().setIsShowingHistory(false); }, this);
+        m_mainRow->addWidget(m_historyDivider);
+        m_mainRow->addWidget(m_historyPanel);
+    } else if (!show && m_historyPanel) {
+        // Later: the request may come from the panel's own close button.
+        m_historyPanel->hide();
+        m_historyPanel->deleteLater();
+        m_historyDivider->hide();
+        m_historyDivider->deleteLater();
+        m_historyPanel = nullptr;
+        m_historyDivider = nullptr;
+    }
+}
+
+// An agent entry goes through the tab's queue like any request; a shell line must pass
+// the command guard, and a refused one shows why instead of being typed.
+void RootView::replayHistoryEntry(const HistoryEntry &entry)
+{
+    setShowWelcome(false);
+    const HistoryReplay::Action action = HistoryReplay::decide(entry);
+    switch (action.kind) {
+    case HistoryReplay::Action::Kind::nothing:
+        return;
+    case HistoryReplay::Action::Kind::agentRequest:
+        m_state.agentRuns().submitOrEnqueue(action.text);
+        return;
+    case HistoryReplay::Action::Kind::shellLine:
+        m_state.sendTerminalCommand(action.text);
+        return;
+    case HistoryReplay::Action::Kind::refused:
+        m_state.panels().showTransientStatus(action.text);
+        return;
     }
 }
 

@@ -15,8 +15,9 @@
 // run of the active tab has ended with a status text it hides the welcome overlay and
 // hands the outcome to the desktop notifications, once per run. While the state asks
 // for them it presents the workspace panel and the file comparison as sheets, the
-// explorer sidebar beside the tab content and, after a resume, the active workspace's
-// continuity card at the top of the window, and the command palette over the content.
+// explorer sidebar beside the tab content, the history panel as the rightmost column,
+// after a resume the active workspace's continuity card at the top of the window, and
+// the command palette over the content.
 // GUI thread only.
 #include "ui/shell/RootViewKeyRules.h"
 #include "ui/shell/RootViewLogic.h"
@@ -60,6 +61,7 @@ class TerminalViewRegistry;
 class Toolbar;
 class WelcomeOverlay;
 class WorkspaceContinuityCard;
+struct HistoryEntry;
 
 class RootView : public QWidget {
     Q_OBJECT
@@ -146,6 +148,8 @@ private:
     void onDirectoryPickerFlagChanged();
     void onWorkspacePanelFlagChanged();
     void updateFileBrowser();
+    void updateHistoryPanel();
+    void replayHistoryEntry(const HistoryEntry &entry);
     void onCompareFlagChanged();
     void onToolboxFlagChanged();
     void onDryRunFlagChanged();
@@ -190,6 +194,8 @@ private:
     QHBoxLayout *m_mainRow = nullptr;
     QPointer<QWidget> m_fileBrowser;
     QWidget *m_fileBrowserDivider = nullptr;
+    QPointer<QWidget> m_historyPanel;
+    QWidget *m_historyDivider = nullptr;
     QPointer<QDialog> m_toolboxSheet;
     QPointer<QDialog> m_dryRunSheet;
     QPointer<QDialog> m_contextPackSheet;

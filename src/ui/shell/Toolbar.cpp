@@ -33,6 +33,10 @@ Toolbar::Toolbar(AppState &state, QWidget *parent) : QToolBar(parent), m_state(s
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     addWidget(spacer);
 
+    connect(addSymbolAction(QStringLiteral("toolbar.history"), QStringLiteral("clock.arrow.circlepath"),
+                            "Histórico (⌘Y)"),
+            &QAction::triggered, this,
+            [this] { m_state.panels().setIsShowingHistory(!m_state.panels().isShowingHistory()); });
     m_workspaceAction = addSymbolAction(QStringLiteral("toolbar.workspaces"), QStringLiteral("square.stack.3d.up"),
                                         "Workspaces");
     connect(m_workspaceAction, &QAction::triggered, this,

@@ -13,6 +13,11 @@
 #include "ui/agent/InputBarView.h"
 #include "ui/agent/PlanPreviewView.h"
 #include "ui/shell/RootView.h"
+#include "app/HistoryState.h"
+#include "ui/history/HistoryGroupList.h"
+#include "ui/history/HistoryGroupSection.h"
+#include "ui/history/HistoryPanelView.h"
+#include "ui/history/HistoryRowView.h"
 #include "ui/shell/RootViewSplitArea.h"
 #include "ui/shell/Toolbar.h"
 #include "ui/shell/WelcomeOverlay.h"
@@ -542,6 +547,40 @@ TEST_F(RootViewTest, WorkspacesOpenFromTheToolbarAndAResumeShowsItsCard)
     EXPECT_FALSE(state->panels().isShowingWorkspaceContinuity());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(view->findChild<WorkspaceContinuityCard *>());
+}
+
+TEST_F(RootViewTest, HistoryPanelShowsAtTheRightAndReplaysThroughTheGuard)
+{
+    open();
+    auto *action = view->findChild<QAction *>(QStringLiteral("toolbar.history"));
+    ASSERT_TRUE(action);
+    EXPECT_TRUE(action->toolTip().startsWith(u"Histórico ("));
+    action->trigger();
+    ASSERT_TRUE(state->panels().isShowingHistory());
+    auto *panel = view->findChild<HistoryPanelView *>();
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible(); }, 3000));
+    EXPECT_EQ(panel->mapTo(view.get(), QPoint(panel->width(), 0)).x(), view->width());
+
+    // A blocked line is not typed again; the reason shows instead.
+    state->history().append(HistoryEntry::terminalCommand(QStringLiteral("rm -rf /"), state->activeTabId(),
+                                                          QStringLiteral("t"), QDateTime::currentDateTime()));
+    state->history().append(HistoryEntry::terminalCommand(QStringLiteral("echo de novo"), state->activeTabId(),
+                                                          QStringLiteral("t"), QDateTime::currentDateTime()));
+    QList<HistoryRowView *> rows = panel->groupList()->sections().value(0)->rows();
+    ASSERT_EQ(rows.size(), 2);
+    rows[1]->replayButton()->click();
+    EXPECT_EQ(state->history().entries().size(), 2);
+    ASSERT_TRUE(state->panels().transientStatus());
+    EXPECT_FALSE(state->panels().transientStatus()->isEmpty());
+    rows[0]->replayButton()->click();
+    ASSERT_EQ(state->history().entries().size(), 3);
+    EXPECT_EQ(state->history().entries().last().userInput, u"echo de novo");
+
+    panel->closeButton()->click();
+    EXPECT_FALSE(state->panels().isShowingHistory());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(view->findChild<HistoryPanelView *>());
 }
 
 TEST_F(RootViewTest, ScreenshotIsSavedWhereTheUserChooses)
