@@ -23,7 +23,7 @@ namespace {
 
 // Stored key codes are those of the Apple keyboard layout (Events.h, kVK_*); each maps
 // to the X keysym of the same key on a US layout.
-constexpr std::array<std::pair<quint16, unsigned long>, 64> kKeyTable{{
+constexpr std::array<std::pair<quint16, unsigned long>, 68> kKeyTable{{
     {0x00, XK_a},          {0x01, XK_s},           {0x02, XK_d},         {0x03, XK_f},
     {0x04, XK_h},          {0x05, XK_g},           {0x06, XK_z},         {0x07, XK_x},
     {0x08, XK_c},          {0x09, XK_v},           {0x0B, XK_b},         {0x0C, XK_q},
@@ -40,7 +40,14 @@ constexpr std::array<std::pair<quint16, unsigned long>, 64> kKeyTable{{
     {0x60, XK_F5},         {0x61, XK_F6},          {0x62, XK_F7},        {0x63, XK_F3},
     {0x64, XK_F8},         {0x65, XK_F9},          {0x67, XK_F11},       {0x6D, XK_F10},
     {0x6F, XK_F12},        {0x76, XK_F4},          {0x78, XK_F2},        {0x7A, XK_F1},
+    {0x7B, XK_Left},       {0x7C, XK_Right},       {0x7D, XK_Down},      {0x7E, XK_Up},
 }};
+
+// The unshifted key of each character a US keyboard types with Shift.
+constexpr std::pair<char, char> kShifted[] = {
+    {'!', '1'}, {'@', '2'}, {'#', '3'}, {'$', '4'}, {'%', '5'}, {'^', '6'}, {'&', '7'}, {'*', '8'},
+    {'(', '9'}, {')', '0'}, {'_', '-'}, {'+', '='}, {'{', '['}, {'}', ']'}, {'|', '\\'}, {':', ';'},
+    {'"', '\''}, {'<', ','}, {'>', '.'}, {'?', '/'}, {'~', '`'}};
 
 constexpr unsigned int kRelevantMask = ShiftMask | ControlMask | Mod1Mask | Mod4Mask;
 // A grab matches the exact modifier state, so each binding is also grabbed with caps
@@ -164,6 +171,40 @@ unsigned long HotKeyManager::keysymForKeyCode(quint16 keyCode)
     const auto it = std::find_if(kKeyTable.begin(), kKeyTable.end(),
                                  [keyCode](const auto &entry) { return entry.first == keyCode; });
     return it == kKeyTable.end() ? 0 : it->second;
+}
+
+std::optional<quint16> HotKeyManager::keyCodeForQtKey(int qtKey)
+{
+    unsigned long keysym = 0;
+    if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) {
+        keysym = XK_a + (qtKey - Qt::Key_A);
+    } else if (qtKey > 0x20 && qtKey < 0x7F) {
+        keysym = (unsigned long)qtKey;
+        for (const auto &[shifted, plain] : kShifted) {
+            if (qtKey == shifted)
+                keysym = (unsigned long)plain;
+        }
+    } else if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F12) {
+        keysym = XK_F1 + (qtKey - Qt::Key_F1);
+    } else {
+        switch (qtKey) {
+        case Qt::Key_Space: keysym = XK_space; break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: keysym = XK_Return; break;
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab: keysym = XK_Tab; break;
+        case Qt::Key_Backspace: keysym = XK_BackSpace; break;
+        case Qt::Key_Escape: keysym = XK_Escape; break;
+        case Qt::Key_Left: keysym = XK_Left; break;
+        case Qt::Key_Right: keysym = XK_Right; break;
+        case Qt::Key_Up: keysym = XK_Up; break;
+        case Qt::Key_Down: keysym = XK_Down; break;
+        default: return std::nullopt;
+        }
+    }
+    const auto it = std::find_if(kKeyTable.begin(), kKeyTable.end(),
+                                 [keysym](const auto &entry) { return entry.second == keysym; });
+    return it == kKeyTable.end() ? std::nullopt : std::optional(it->first);
 }
 
 QString HotKeyManager::describe(qint64 keyCode, qint64 modifiers)

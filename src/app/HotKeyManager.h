@@ -85,6 +85,10 @@ public:
 
     // The X keysym for a stored key code; 0 for a code that no binding can use.
     static unsigned long keysymForKeyCode(quint16 keyCode);
+    // The stored key code of the key that a key event names (Qt::Key; a character
+    // typed with Shift counts as its unshifted key on a US layout); none for a key
+    // without a code (a modifier alone, the keypad).
+    static std::optional<quint16> keyCodeForQtKey(int qtKey);
     // The combination as this keyboard types it, "Meta+`": the held modifiers in the
     // order control, option, shift, command under their names here (Meta, Alt, Shift,
     // Ctrl), then the key. Negative modifiers count as none; a key code no binding can

@@ -102,6 +102,11 @@ void PanelState::setIsShowingAutomations(bool value)
     setFlag(m_isShowingAutomations, value, &PanelState::isShowingAutomationsChanged);
 }
 
+void PanelState::setIsShowingMeetingPrep(bool value)
+{
+    setFlag(m_isShowingMeetingPrep, value, &PanelState::isShowingMeetingPrepChanged);
+}
+
 void PanelState::setSettingsPane(SettingsPane pane)
 {
     if (m_settingsPane == pane)

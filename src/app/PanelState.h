@@ -49,6 +49,8 @@ class PanelState : public QObject {
                    isShowingContextPackChanged)
     Q_PROPERTY(bool isShowingAutomations READ isShowingAutomations WRITE setIsShowingAutomations NOTIFY
                    isShowingAutomationsChanged)
+    Q_PROPERTY(bool isShowingMeetingPrep READ isShowingMeetingPrep WRITE setIsShowingMeetingPrep NOTIFY
+                   isShowingMeetingPrepChanged)
     Q_PROPERTY(bool isShowingDryRunPreview READ isShowingDryRunPreview WRITE setIsShowingDryRunPreview NOTIFY
                    isShowingDryRunPreviewChanged)
     Q_PROPERTY(bool isShowingDirectoryPicker READ isShowingDirectoryPicker WRITE setIsShowingDirectoryPicker
@@ -88,6 +90,9 @@ public:
     void setIsShowingContextPack(bool value);
     bool isShowingAutomations() const { return m_isShowingAutomations; }
     void setIsShowingAutomations(bool value);
+    // The preparation of the active workspace's meeting (agenda, documents, open items).
+    bool isShowingMeetingPrep() const { return m_isShowingMeetingPrep; }
+    void setIsShowingMeetingPrep(bool value);
     bool isShowingDryRunPreview() const { return m_isShowingDryRunPreview; }
     void setIsShowingDryRunPreview(bool value);
     // The folder prompt of a new tab.
@@ -130,6 +135,7 @@ Q_SIGNALS:
     void isShowingProjectOpsChanged();
     void isShowingContextPackChanged();
     void isShowingAutomationsChanged();
+    void isShowingMeetingPrepChanged();
     void isShowingDryRunPreviewChanged();
     void isShowingDirectoryPickerChanged();
     void planPreviewFocusRequestChanged();
@@ -156,6 +162,7 @@ private:
     bool m_isShowingContextPack = false;
     SettingsPane m_settingsPane = SettingsPane::providers;
     bool m_isShowingAutomations = false;
+    bool m_isShowingMeetingPrep = false;
     bool m_isShowingDryRunPreview = false;
     bool m_isShowingDirectoryPicker = false;
     int m_planPreviewFocusRequest = 0;

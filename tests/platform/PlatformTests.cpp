@@ -4,6 +4,7 @@
 #include "platform/Graphemes.h"
 #include "platform/PathText.h"
 #include "platform/SystemFacts.h"
+#include "platform/TextFolding.h"
 #include "platform/Uuid.h"
 
 #include <QDir>
@@ -175,6 +176,14 @@ TEST(Graphemes, CountAndCutByUserPerceivedCharacters)
     EXPECT_EQ(Graphemes::suffix(text, 2), QStringLiteral("\r\nz"));
     EXPECT_EQ(Graphemes::prefix(text, 99), text);
     EXPECT_EQ(Graphemes::count(QStringLiteral("plain ascii")), 11);
+}
+
+TEST(TextFolding, LatinTextFoldsAsTheFullFoldingDoes)
+{
+    // Latin-1 text takes a per-character shortcut; text beyond it the full road.
+    EXPECT_EQ(TextFolding::fold(QStringLiteral("Ação ÇÃO Úmido ÿ µ")), QStringLiteral("acao cao umido y \u03BC"));
+    EXPECT_EQ(TextFolding::fold(QStringLiteral("Ǆ Ẽ e\u0301")), QStringLiteral("ǆ e e"));
+    EXPECT_EQ(TextFolding::fold(QString()), QString());
 }
 
 TEST(DateCoding, ReferenceDateSecondsRoundTrip)

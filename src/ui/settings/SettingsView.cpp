@@ -32,6 +32,7 @@
 #include "ui/settings/RoutinesSettingsView.h"
 #include "ui/settings/SettingsSection.h"
 #include "ui/settings/SettingsStyle.h"
+#include "ui/settings/ShortcutsSettingsView.h"
 #include "ui/settings/SkillsSettingsView.h"
 
 #include <QApplication>
@@ -272,6 +273,7 @@ QWidget *SettingsView::paneContent(SettingsPane pane)
     }
     case SettingsPane::mcp: return hostedScroll(new MCPSettingsView(config, MCPManager::shared()));
     case SettingsPane::autonomy: return new AutonomySettingsView(config, this);
+    case SettingsPane::shortcuts: return hostedScroll(new ShortcutsSettingsView(config, m_services.hotKeys));
     case SettingsPane::skills: return hostedScroll(new SkillsSettingsView(SkillStore::shared()));
     case SettingsPane::routines: {
         AgentOrchestrator *runs = &state.agentRuns();
@@ -285,7 +287,6 @@ QWidget *SettingsView::paneContent(SettingsPane pane)
     case SettingsPane::automations:
     case SettingsPane::releaseNotes:
     case SettingsPane::whatsapp:
-    case SettingsPane::shortcuts:
     case SettingsPane::permissions:
         break;
     }

@@ -31,6 +31,7 @@
 #include "platform/PathProbe.h"
 #include "ui/shell/RootViewSplitArea.h"
 #include "ui/shell/Toolbar.h"
+#include "ui/palette/CommandPaletteView.h"
 #include "ui/shell/WelcomeOverlay.h"
 #include "ui/tabs/TerminalContainerView.h"
 #include "ui/tabs/TerminalTabsView.h"
@@ -65,6 +66,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QTimer>
@@ -336,6 +338,7 @@ void RootView::connectState()
     connect(&panels, &PanelState::isShowingToolboxChanged, this, &RootView::onToolboxFlagChanged);
     connect(&panels, &PanelState::isShowingDryRunPreviewChanged, this, &RootView::onDryRunFlagChanged);
     connect(&panels, &PanelState::isShowingContextPackChanged, this, &RootView::onContextPackFlagChanged);
+    connect(&panels, &PanelState::isShowingCommandPaletteChanged, this, &RootView::onCommandPaletteFlagChanged);
     connect(&panels, &PanelState::isShowingClipboardPanelChanged, this, &RootView::onClipboardPanelFlagChanged);
     connect(&panels, &PanelState::isShowingWorkspaceContinuityChanged, this, &RootView::updateContinuityCard);
     connect(&workspaces, &WorkspaceState::activeWorkspaceIdChanged, this, &RootView::updateContinuityCard);
@@ -366,6 +369,7 @@ void RootView::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     placeContinuityCard();
     placeStatusNotice();
+    placeCommandPalette();
 }
 
 void RootView::hideEvent(QHideEvent *event)
@@ -792,6 +796,39 @@ void RootView::onWorkspacePanelFlagChanged()
 }
 
 // ---- Toolbox ---------------------------------------------------------------------------
+
+void RootView::onCommandPaletteFlagChanged()
+{
+    if (!m_state.panels().isShowingCommandPalette()) {
+        if (m_palette) {
+            // Later: the palette may be running the row that closed it.
+            m_palette->hide();
+            m_palette->deleteLater();
+            m_tabContainer->focusActiveTerminalSoon();
+        }
+        return;
+    }
+    if (m_palette)
+        return;
+    CommandPaletteSources sources = CommandPaletteSources::standard(m_state);
+    sources.openCompare = [state = &m_state] { FileCompareLogic::openCompare(*state, std::nullopt); };
+    PanelState *panels = &m_state.panels();
+    // Each opening starts afresh: an empty query, the first row, no symbols.
+    m_palette = new CommandPaletteView(m_state, std::move(sources),
+                                       [panels] { panels->setIsShowingCommandPalette(false); }, this);
+    placeCommandPalette();
+    m_palette->show();
+    m_palette->raise();
+    m_palette->searchField()->setFocus(Qt::OtherFocusReason);
+}
+
+void RootView::placeCommandPalette()
+{
+    if (!m_palette)
+        return;
+    const QSize size = m_palette->size();
+    m_palette->move(std::max(0, (width() - size.width()) / 2), std::max(0, std::min(80, height() - size.height())));
+}
 
 void RootView::onToolboxFlagChanged()
 {

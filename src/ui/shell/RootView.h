@@ -15,8 +15,9 @@
 // run of the active tab has ended with a status text it hides the welcome overlay and
 // hands the outcome to the desktop notifications, once per run. While the state asks
 // for them it presents the workspace panel and the file comparison as sheets, the
-// explorer sidebar beside the tab content, the history panel as the rightmost column
-// and, after a resume, the active workspace's continuity card at the top of the window.
+// explorer sidebar beside the tab content, the history panel as the rightmost column,
+// after a resume the active workspace's continuity card at the top of the window, and
+// the command palette over the content.
 // GUI thread only.
 #include "ui/shell/RootViewKeyRules.h"
 #include "ui/shell/RootViewLogic.h"
@@ -41,6 +42,7 @@ class AgentRequestSink;
 struct AgentNotification;
 class AgentRunningBadge;
 class AppState;
+class CommandPaletteView;
 class CrashLog;
 class InlineResultsView;
 class AgentQuestionSheets;
@@ -152,6 +154,8 @@ private:
     void onToolboxFlagChanged();
     void onDryRunFlagChanged();
     void onContextPackFlagChanged();
+    void onCommandPaletteFlagChanged();
+    void placeCommandPalette();
     void onClipboardPanelFlagChanged();
     void updateContinuityCard();
     void placeContinuityCard();
@@ -197,6 +201,7 @@ private:
     QPointer<QDialog> m_contextPackSheet;
     QPointer<QDialog> m_clipboardSheet;
     QPointer<WorkspaceContinuityCard> m_continuityCard;
+    QPointer<CommandPaletteView> m_palette;
 
     bool m_showWelcome = true;
     bool m_welcomeShown = false;

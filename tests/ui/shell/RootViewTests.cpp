@@ -6,6 +6,7 @@
 #include "platform/PathProbe.h"
 #include "terminal/TerminalSession.h"
 #include "ui/palette/ClipboardPanelView.h"
+#include "ui/palette/CommandPaletteView.h"
 #include "ui/shell/NoticeBanner.h"
 #include "platform/PathProbe.h"
 #include "ui/agent/InlineResultsView.h"
@@ -701,6 +702,36 @@ TEST_F(RootViewTest, TheClipboardToolbarActionOpensThePanelAndFecharClosesIt)
     sheet->findChild<QPushButton *>(QStringLiteral("clipboardClose"))->click();
     EXPECT_FALSE(state->panels().isShowingClipboardPanel());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !view->findChild<QDialog *>(QStringLiteral("clipboardSheet")); }));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RootViewTest, ThePaletteOpensOverTheWindowRunsARowAndClosesWithEscape)
+{
+    open();
+    QTest::keyClick(view.get(), Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(state->panels().isShowingCommandPalette());
+    auto *palette = view->findChild<CommandPaletteView *>();
+    ASSERT_TRUE(palette && palette->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == palette->searchField(); }));
+
+    const qsizetype tabs = state->tabs().size();
+    QTest::keyClicks(palette->searchField(), QStringLiteral("nova aba de terminal"));
+    QTest::keyClick(palette->searchField(), Qt::Key_Return);
+    EXPECT_FALSE(state->panels().isShowingCommandPalette());
+    EXPECT_EQ(state->tabs().size(), tabs + 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->findChild<CommandPaletteView *>(); }));
+
+    // A new opening starts empty; Escape closes without running anything.
+    state->panels().setIsShowingCommandPalette(true);
+    palette = view->findChild<CommandPaletteView *>();
+    ASSERT_TRUE(palette);
+    EXPECT_TRUE(palette->searchField()->text().isEmpty());
+    QTest::keyClick(palette->searchField(), Qt::Key_Escape);
+    EXPECT_FALSE(state->panels().isShowingCommandPalette());
+    EXPECT_EQ(state->tabs().size(), tabs + 1);
 }
 
 } // namespace

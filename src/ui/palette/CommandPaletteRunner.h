@@ -1,0 +1,40 @@
+#pragma once
+// What choosing a palette row does: the palette closes first, then the item is
+// performed by its kind through the application state and the palette's sources. A
+// malformed id (no UUID after the prefix, a symbol id without a path) does nothing.
+// A command typed again (a block or a history line) first passes the command guard,
+// as a re-run from the blocks panel does: a blocked line is not typed and its reason
+// shows in the window's status line. GUI thread.
+#include "models/CommandPaletteItem.h"
+#include "ui/palette/CommandPaletteSources.h"
+
+#include <functional>
+#include <optional>
+
+namespace orv {
+
+class AppState;
+
+class CommandPaletteRunner {
+public:
+    CommandPaletteRunner(AppState &state, CommandPaletteSources sources);
+
+    // Calls `dismiss` first. Safe when `dismiss` destroys whatever holds this runner:
+    // the work goes on with a copy.
+    void run(const CommandPaletteItem &item, const std::function<void()> &dismiss) const;
+    // One of the sixteen fixed actions by its id; any other id does nothing.
+    void runAction(const QString &id) const;
+
+    // The file path of a symbol id, "symbol:" + path + ":" + line + ":" + name, read
+    // from the right so that a path keeps every colon it has; none when malformed.
+    static std::optional<QString> symbolPath(const QString &id);
+
+private:
+    void perform(const CommandPaletteItem &item) const;
+    void typeCommand(const QString &command) const;
+
+    AppState *m_state;
+    CommandPaletteSources m_sources;
+};
+
+} // namespace orv

@@ -1,0 +1,61 @@
+#pragma once
+// What the command palette lists and does beyond the application state: the stores of
+// routines, snippets, skills and the history, the code-symbol lookup, and the few
+// operation that lives above the state (the file comparison). Each
+// is a small function so that a store joins by setting one member; an empty member
+// lists nothing or does nothing. standard() gives the application's own.
+#include "agent/CodebaseIndex.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <functional>
+
+namespace orv {
+
+class AppState;
+
+struct PaletteRoutine {
+    QUuid id;
+    QString name;
+    int stepCount = 0;
+    QString goal;
+};
+
+struct PaletteSnippet {
+    QUuid id;
+    QString title;
+    QString body;
+};
+
+struct PaletteSkill {
+    QString name;
+    QString instruction;
+};
+
+struct CommandPaletteSources {
+    // In store order (snippets newest first; skills by name).
+    std::function<QList<PaletteRoutine>()> routines;
+    std::function<QList<PaletteSnippet>()> snippets;
+    std::function<QList<PaletteSkill>()> skills;
+    // The shell commands of every history entry, oldest entry first.
+    std::function<QList<QStringList>()> historyCommands;
+
+    // Starts the stored routine through the tab's queue; false when it is gone.
+    std::function<bool(const QUuid &id)> startRoutine;
+    // Puts the snippet's body on the clipboard (nothing when it is gone).
+    std::function<void(const QUuid &id)> copySnippet;
+    // The file comparison, asking for two files.
+    std::function<void()> openCompare;
+
+    // Runs on a worker thread: (re)indexes the folder and returns at most `limit`
+    // symbols matching the query, best first.
+    std::function<QList<CodeSymbol>(const QString &query, const QString &root, int limit)> findSymbols;
+
+    // The stores and services of the application.
+    static CommandPaletteSources standard(AppState &state);
+};
+
+} // namespace orv
