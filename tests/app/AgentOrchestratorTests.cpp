@@ -435,11 +435,11 @@ TEST_F(AgentRoad, ApprovingAPlanWhoseEveryCommandIsBlockedRunsNothingAndSaysWhy)
 }
 
 // The tool phase's failure was only in the log; the user saw nothing of the fallback.
-// Disabled: fails since the merge of the run faults and the root; to be mended.
-TEST_F(AgentRoad, DISABLED_AFailedToolPhaseSaysItFellBackToThePlainPlan)
+TEST_F(AgentRoad, AFailedToolPhaseSaysItFellBackToThePlainPlan)
 {
     openAI.enqueue(OpenAIFake::error(500, u8("tools broke"), u8("server_error")));
-    reply(planJson(u8("Listar"), {u8("echo depois-do-fallback")}));
+    // The plain plan request streams its reply into the thinking card.
+    openAI.enqueue(OpenAIFake::chatStream({planJson(u8("Listar"), {u8("echo depois-do-fallback")})}));
     QStringList phases;
     QObject::connect(state().get(), &AgentSession::thinkingChanged, state().get(), [&] {
         if (state()->state().thinkingPhase == u8("Fallback"))
@@ -458,24 +458,23 @@ TEST_F(AgentRoad, DISABLED_AFailedToolPhaseSaysItFellBackToThePlainPlan)
 }
 
 // A plan cut short used to end "Resposta entregue" with the raw JSON as its text.
-// Disabled: fails since the merge of the run faults and the root; to be mended.
-TEST_F(AgentRoad, DISABLED_ATruncatedPlanIsAnErrorInPortuguese)
+TEST_F(AgentRoad, ATruncatedPlanIsAnErrorInPortuguese)
 {
     const QString cut = u8(R"({"title":"Listar","explanation":"Vou listar","commands":[{"command":"ls)");
-    for (int i = 0; i < 4; ++i)
-        reply(cut);
+    reply(cut);                                    // the tool phase's answer, no plan
+    openAI.enqueue(OpenAIFake::chatStream({cut})); // the streamed plan
+    reply(cut);                                    // the one repair
     runs().submitOrEnqueue(u8("liste a pasta"));
     ASSERT_TRUE(settle([&] { return !state()->isAgentRunning(); }));
+    EXPECT_EQ(openAI.requestCount(), 3);
     const AgentSessionState &st = state()->state();
     EXPECT_TRUE(st.conversationTurns.isEmpty()) << "nothing was delivered";
     EXPECT_EQ(st.errorMessage, u8("Erro ao interpretar resposta da LLM: o plano veio cortado ou ilegível."));
 }
 
-// A command's output that happened to start with the old marker used to open a tab.
 // Quitting while two tabs run: the runs are cancelled and the state goes without waiting
 // for their commands (each would take half a minute).
-// Disabled: fails since the merge of the run faults and the root; to be mended.
-TEST_F(AgentRoad, DISABLED_QuittingWithRunsInTwoTabsCancelsThemWithoutWaitingForTheirCommands)
+TEST_F(AgentRoad, QuittingWithRunsInTwoTabsCancelsThemWithoutWaitingForTheirCommands)
 {
     reply(planJson(u8("Esperar"), {u8("sleep 30")}));
     reply(planJson(u8("Esperar"), {u8("sleep 30")}));
@@ -504,8 +503,8 @@ TEST_F(AgentRoad, DISABLED_QuittingWithRunsInTwoTabsCancelsThemWithoutWaitingFor
     EXPECT_LT(quitting.elapsed(), 10000) << "the state went without waiting for the commands";
 }
 
-// Disabled: fails since the merge of the run faults and the root; to be mended.
-TEST_F(AgentRoad, DISABLED_OutputThatLooksLikeARequestOpensNothing)
+// A command's output that happened to start with the old marker used to open a tab.
+TEST_F(AgentRoad, OutputThatLooksLikeARequestOpensNothing)
 {
     reply(planJson(u8("Eco"), {u8("echo OPEN_TERMINAL:/tmp")}));
     const qsizetype tabsBefore = app->tabs().size();
