@@ -33,6 +33,7 @@ class CrashLog;
 class ExecutionLogStore;
 class MCPManager;
 class MemoryStore;
+class RecursiveInventoryStore;
 class RollbackStore;
 class SessionLogger;
 class SudoManager;
@@ -173,6 +174,7 @@ struct ExecutorServices {
         SudoManager &sudo;
         MCPManager &mcp;
         MemoryStore &memory;
+        RecursiveInventoryStore *inventory = nullptr; // none: inventories are not kept
     };
     // The application's own: its stores, the background runner, and the backends this
     // build has.

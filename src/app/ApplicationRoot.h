@@ -18,6 +18,7 @@ class CrashLog;
 class ExecutionLogStore;
 class MCPManager;
 class MemoryStore;
+class RecursiveInventoryStore;
 class RollbackStore;
 class StoreWriter;
 class SudoManager;
@@ -42,6 +43,7 @@ public:
     ApplicationRoot();
     // Over the given ones (tests).
     explicit ApplicationRoot(Parts parts);
+    ~ApplicationRoot();
 
     ConfigStore &config() const { return m_parts.state.config; }
     OrvPersistence &persistence() const { return m_parts.state.persistence; }
@@ -63,6 +65,8 @@ public:
 
 private:
     Parts m_parts;
+    // The directory inventories the agent's tools took, for their later questions.
+    std::unique_ptr<RecursiveInventoryStore> m_inventory;
 };
 
 } // namespace orv

@@ -45,8 +45,8 @@ struct Context {
     // approval and for paths inside.
     std::optional<QString> boundaryViolation(const QString &path) const;
     QString systemPath(const QString &absolute) const; // under environment.systemRoot
-    RollbackStore &rollbackStore() const;
-    RecursiveInventoryStore &inventoryStore() const;
+    RollbackStore *rollbackStore() const;          // none: no write can be undone
+    RecursiveInventoryStore *inventoryStore() const; // none: inventories are not kept
 };
 
 // Runs `work` on the GUI thread and waits for it (directly when already there or

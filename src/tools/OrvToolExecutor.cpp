@@ -78,14 +78,14 @@ QString Context::systemPath(const QString &absolute) const
     return QDir::cleanPath(root + u'/' + absolute);
 }
 
-RollbackStore &Context::rollbackStore() const
+RollbackStore *Context::rollbackStore() const
 {
-    return environment.rollbackStore ? *environment.rollbackStore : RollbackStore::shared();
+    return environment.rollbackStore;
 }
 
-RecursiveInventoryStore &Context::inventoryStore() const
+RecursiveInventoryStore *Context::inventoryStore() const
 {
-    return environment.inventoryStore ? *environment.inventoryStore : RecursiveInventoryStore::shared();
+    return environment.inventoryStore;
 }
 
 void runOnGuiThread(const std::function<void()> &work)

@@ -35,8 +35,10 @@ struct OrvToolEnvironment {
     QString systemRoot = QStringLiteral("/");
     // The address the connectivity check pings.
     QString connectivityProbe = QStringLiteral("1.1.1.1");
-    RollbackStore *rollbackStore = nullptr;            // null: RollbackStore::shared()
-    RecursiveInventoryStore *inventoryStore = nullptr; // null: the shared store
+    // Where write_file keeps its undo; none: write_file refuses, having no undo.
+    RollbackStore *rollbackStore = nullptr;
+    // Where inventories are kept for later questions; none: they are answered, not kept.
+    RecursiveInventoryStore *inventoryStore = nullptr;
 };
 
 class OrvToolExecutor final : public ToolCallExecuting {

@@ -158,7 +158,7 @@ TEST_F(ApprovedRun, RunsAFrozenPlanFromTheModelEndToEndWithoutAskingTheModelAgai
     })"));
     model.setModels({tab.model});
     config.set(Settings::ollamaBaseURL, model.baseUrl().toString());
-    const ModelRouter router(config, std::make_shared<TinyPrompts>());
+    const ModelRouter router(config, llm, std::make_shared<TinyPrompts>());
     AgentInput input;
     input.userMessage = u8("junte as notas");
     input.provider = ProviderType::ollama;

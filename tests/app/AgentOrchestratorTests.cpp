@@ -60,7 +60,7 @@ protected:
         AgentOrchestrator::Services services;
         services.router = [this] {
             PromptEnvironment environment = PromptEnvironment::standard();
-            return makeAgentModelRouter(*config, environment, {openAI.endpoint(), {}, &session});
+            return makeAgentModelRouter(*config, session, environment, {openAI.endpoint(), {}});
         };
         services.executorServices = [this] {
             ExecutorServices s;
