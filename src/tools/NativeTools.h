@@ -50,8 +50,9 @@ struct Context {
 };
 
 // Runs `work` on the GUI thread and waits for it (directly when already there or
-// when no application object exists).
-void runOnGuiThread(const std::function<void()> &work);
+// when no application object exists). False when `cancel` came before the GUI thread
+// took it: then it never runs.
+bool runOnGuiThread(const std::function<void()> &work, const CancellationToken &cancel);
 
 using Args = ToolArguments::Map;
 
