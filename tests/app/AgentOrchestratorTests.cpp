@@ -457,6 +457,32 @@ TEST_F(AgentRoad, AFailedToolPhaseSaysItFellBackToThePlainPlan)
     EXPECT_EQ(phases[1], u8("➡️ Continuando sem tools..."));
 }
 
+// The thinking card showed nothing of a plan being written: the plan request streams and
+// the card follows it, a part at a time, until the plan is in.
+TEST_F(AgentRoad, ThePlanStreamsIntoTheThinkingCardWhileItIsWritten)
+{
+    app->modifyActiveTab([](TerminalTab &tab) { tab.approvalMode = ApprovalMode::alwaysAsk; });
+    openAI.enqueue(OpenAIFake::error(500, u8("tools broke"), u8("server_error")));
+    const QString plan = planJson(u8("Listar"), {u8("echo x")});
+    QStringList pieces;
+    for (qsizetype at = 0; at < plan.size(); at += 12)
+        pieces.append(plan.mid(at, 12));
+    openAI.enqueue(OpenAIFake::chatStream(pieces, std::chrono::milliseconds(20)));
+    QStringList seen;
+    QObject::connect(state().get(), &AgentSession::streamReset, state().get(), [&] {
+        if (state()->state().streamingText)
+            seen.append(*state()->state().streamingText);
+    });
+    runs().submitOrEnqueue(u8("liste a pasta"));
+    ASSERT_TRUE(settle([&] { return state()->isShowingPlanPreview(); }));
+    ASSERT_GE(seen.size(), 2) << "the card saw the plan while it was written";
+    EXPECT_TRUE(plan.startsWith(seen.first()));
+    EXPECT_LT(seen.first().size(), plan.size());
+    EXPECT_EQ(seen.last(), plan);
+    EXPECT_FALSE(state()->state().streamingText.has_value()) << "the card lets go once the plan is in";
+    runs().dismissPlanPreview();
+}
+
 // A plan cut short used to end "Resposta entregue" with the raw JSON as its text.
 TEST_F(AgentRoad, ATruncatedPlanIsAnErrorInPortuguese)
 {
