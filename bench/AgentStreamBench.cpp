@@ -212,7 +212,7 @@ void runBench(AppState &state)
         output.stdoutText = command.mid(5);
         return output;
     };
-    auto executor = std::make_shared<AgentExecutor>(ModelRouter(state.configStore()), services);
+    auto executor = std::make_shared<AgentExecutor>(ModelRouter(state.configStore(), state.llm()), services);
     int delivered = 0;
     bool completed = false;
     AgentExecutor::Callbacks callbacks;

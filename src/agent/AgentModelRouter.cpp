@@ -5,10 +5,11 @@
 
 namespace orv {
 
-ModelRouter makeAgentModelRouter(ConfigStore &configStore, PromptEnvironment environment, ProviderEndpoints endpoints)
+ModelRouter makeAgentModelRouter(ConfigStore &configStore, const LLMSession &session, PromptEnvironment environment,
+                                 ProviderEndpoints endpoints, OrvToolEnvironment planningTools)
 {
-    return ModelRouter(configStore, std::make_shared<PromptBuilder>(std::move(environment)),
-                       std::make_shared<OrvPlanningToolSource>(), std::move(endpoints));
+    return ModelRouter(configStore, session, std::make_shared<PromptBuilder>(std::move(environment)),
+                       std::make_shared<OrvPlanningToolSource>(std::move(planningTools)), std::move(endpoints));
 }
 
 } // namespace orv

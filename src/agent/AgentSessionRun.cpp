@@ -766,8 +766,10 @@ void AgentSession::failRun(const QString &error)
     appendTurn(ConversationTurn::make(run.request, plan ? &*plan : nullptr, m_state.agentResults, summary, false,
                                       std::nullopt, std::nullopt));
     raise(AgentEventKind::runFailed);
-    // A run cancelled before it ended still holds the queue as a failure would.
-    pauseQueue(RunOrchestration::kRunFailedPause);
+    // A run cancelled before it ended still holds the queue as a failure would; the
+    // cancel's own reason, already shown, is not replaced by a failure's.
+    if (!m_state.queuePaused)
+        pauseQueue(RunOrchestration::kRunFailedPause);
     Q_EMIT statusChanged();
     Q_EMIT resultsChanged();
     if (services().appendHistory)

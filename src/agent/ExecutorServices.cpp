@@ -27,7 +27,7 @@ ExecutorServices ExecutorServices::application(const Stores &stores)
         return CommandExecutor::run(command, workingDirectory, timeoutSeconds, sudoPassword, onInputPrompt, cancel);
     };
     services.files = ToolBackends::fileActions(stores.executionLog, stores.rollback);
-    services.nativeTools = ToolBackends::nativeTools(stores.rollback);
+    services.nativeTools = ToolBackends::nativeTools(stores.rollback, stores.inventory);
     services.mcp = ToolBackends::mcpCalls(stores.mcp);
     services.memory = ToolBackends::memories(stores.memory);
     services.readRichOutput = &ResponsePresenter::derive;

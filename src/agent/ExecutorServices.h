@@ -34,6 +34,7 @@ class CrashLog;
 class ExecutionLogStore;
 class MCPManager;
 class MemoryStore;
+class RecursiveInventoryStore;
 class RollbackStore;
 class SessionLogger;
 class SkillStore;
@@ -162,6 +163,7 @@ struct ExecutorServices {
         MCPManager &mcp;
         MemoryStore &memory;
         SkillStore *skills = nullptr; // none: a plan's skill creation is not stored
+        RecursiveInventoryStore *inventory = nullptr; // none: inventories are not kept
     };
     // The application's own: its stores, the background runner, and the backends this
     // build has.

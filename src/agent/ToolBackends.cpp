@@ -61,16 +61,20 @@ private:
 
 class NativeTools final : public NativeToolRunning {
 public:
-    explicit NativeTools(RollbackStore &rollback) : m_rollback(rollback) {}
+    NativeTools(RollbackStore &rollback, RecursiveInventoryStore *inventory) : m_rollback(rollback), m_inventory(inventory)
+    {
+    }
     std::unique_ptr<NativeToolSession> openApproved(const QString &folder, int maxOutputChars) override
     {
         OrvToolEnvironment environment;
         environment.rollbackStore = &m_rollback;
+        environment.inventoryStore = m_inventory;
         return std::make_unique<ApprovedToolSession>(folder, std::move(environment), maxOutputChars);
     }
 
 private:
     RollbackStore &m_rollback;
+    RecursiveInventoryStore *m_inventory;
 };
 
 class MCPCalls final : public MCPToolRunning {
@@ -175,9 +179,9 @@ std::shared_ptr<FileActionRunning> fileActions(ExecutionLogStore &log, RollbackS
     return std::make_shared<FileActions>(FileActionExecutor::Services{log, rollback, nullptr, {}});
 }
 
-std::shared_ptr<NativeToolRunning> nativeTools(RollbackStore &rollback)
+std::shared_ptr<NativeToolRunning> nativeTools(RollbackStore &rollback, RecursiveInventoryStore *inventory)
 {
-    return std::make_shared<NativeTools>(rollback);
+    return std::make_shared<NativeTools>(rollback, inventory);
 }
 
 std::shared_ptr<MCPToolRunning> mcpCalls(MCPManager &manager)

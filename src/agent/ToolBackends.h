@@ -13,13 +13,15 @@ namespace orv {
 class ExecutionLogStore;
 class MCPManager;
 class MemoryStore;
+class RecursiveInventoryStore;
 class RollbackStore;
 class SkillStore;
 
 namespace ToolBackends {
 
 std::shared_ptr<FileActionRunning> fileActions(ExecutionLogStore &log, RollbackStore &rollback);
-std::shared_ptr<NativeToolRunning> nativeTools(RollbackStore &rollback);
+// `inventory`: where the inventories of approved runs are kept; none: not kept.
+std::shared_ptr<NativeToolRunning> nativeTools(RollbackStore &rollback, RecursiveInventoryStore *inventory = nullptr);
 const FolderPlanning &folderPlanning();
 // Each call is made on the manager's (GUI) thread while the run's worker waits; a
 // cancelled run stops waiting and gets a failed outcome.

@@ -50,13 +50,6 @@ bool canSeedTitle(const QString &userInput)
 
 } // namespace
 
-ConversationTitler &ConversationTitler::shared()
-{
-    static ConversationTitler instance(ConfigStore::shared(), ConversationTitleStore::shared(),
-                                       ModelRouter(ConfigStore::shared()));
-    return instance;
-}
-
 ConversationTitler::ConversationTitler(ConfigStore &configStore, ConversationTitleStore &titleStore,
                                        ModelRouter router, Clock clock, QObject *parent)
     : QObject(parent), m_configStore(configStore), m_titleStore(titleStore), m_router(std::move(router)),

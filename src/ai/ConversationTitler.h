@@ -45,10 +45,6 @@ public:
     static constexpr qint64 kRegenerateAfterDelta = 6;
     static constexpr qint64 kRegenerateCooldownSeconds = 300;
 
-    // Over ConfigStore::shared() and ConversationTitleStore::shared(); created on
-    // first use, on the GUI thread.
-    static ConversationTitler &shared();
-
     // `router` builds the clients (only its store and endpoints matter here); the
     // stores must outlive the titler. `clock` (UTC) defaults to the system clock.
     ConversationTitler(ConfigStore &configStore, ConversationTitleStore &titleStore, ModelRouter router,

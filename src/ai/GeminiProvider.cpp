@@ -69,9 +69,9 @@ QUrl GeminiProvider::defaultBaseURL()
 
 GeminiProvider::GeminiProvider(QString apiKey, QString model, bool jsonMode,
                                std::shared_ptr<const PlanPromptSource> prompts, QUrl baseURL,
-                               const LLMSession *session)
+                               const LLMSession &session)
     : m_apiKey(std::move(apiKey)), m_model(std::move(model)), m_jsonMode(jsonMode), m_prompts(std::move(prompts)),
-      m_baseURL(std::move(baseURL)), m_session(session ? session : &LLMSession::shared())
+      m_baseURL(std::move(baseURL)), m_session(&session)
 {
 }
 

@@ -24,10 +24,10 @@ public:
     // The public endpoint; requests go to "/v1beta/models/..." under it.
     static QUrl defaultBaseURL();
 
-    // `prompts` builds the plan prompts of generatePlan(); `session` must outlive
-    // the client (nullptr: LLMSession::shared()).
+    // `prompts` builds the plan prompts of generatePlan(); `session` carries every
+    // request and must outlive the client.
     GeminiProvider(QString apiKey, QString model, bool jsonMode, std::shared_ptr<const PlanPromptSource> prompts,
-                   QUrl baseURL = defaultBaseURL(), const LLMSession *session = nullptr);
+                   QUrl baseURL, const LLMSession &session);
 
     QString id() const override { return QStringLiteral("gemini"); }
     QString displayName() const override { return QStringLiteral("Gemini"); }

@@ -72,9 +72,10 @@ long long characters(const QString &text)
 
 } // namespace
 
-ModelRouter::ModelRouter(ConfigStore &configStore, std::shared_ptr<const RouterPromptSource> prompts,
-                         std::shared_ptr<const PlanningToolSource> tools, ProviderEndpoints endpoints)
-    : m_configStore(&configStore), m_prompts(std::move(prompts)), m_tools(std::move(tools)),
+ModelRouter::ModelRouter(ConfigStore &configStore, const LLMSession &session,
+                         std::shared_ptr<const RouterPromptSource> prompts, std::shared_ptr<const PlanningToolSource> tools,
+                         ProviderEndpoints endpoints)
+    : m_configStore(&configStore), m_session(&session), m_prompts(std::move(prompts)), m_tools(std::move(tools)),
       m_endpoints(std::move(endpoints))
 {
 }
@@ -86,21 +87,21 @@ std::unique_ptr<LLMProvider> ModelRouter::provider(ProviderType type, const std:
     switch (type) {
     case ProviderType::ollama:
         return std::make_unique<OllamaProvider>(config.get(Settings::ollamaBaseURL), model.value_or(config.get(Settings::ollamaModel)),
-                                                jsonMode, m_prompts, m_endpoints.session);
+                                                jsonMode, m_prompts, *m_session);
     case ProviderType::openAI:
         return std::make_unique<OpenAIProvider>(
             config.secret(Settings::openAIAPIKey), model.value_or(config.get(Settings::openAIModel)), jsonMode, m_prompts,
             m_endpoints.openAI.isEmpty() ? QUrl(config.get(Settings::openAIBaseURL)) : m_endpoints.openAI,
-            m_endpoints.session);
+            *m_session);
     case ProviderType::gemini:
         return std::make_unique<GeminiProvider>(
             config.secret(Settings::geminiAPIKey), model.value_or(config.get(Settings::geminiModel)), jsonMode, m_prompts,
             m_endpoints.gemini.isEmpty() ? QUrl(config.get(Settings::geminiBaseURL)) : m_endpoints.gemini,
-            m_endpoints.session);
+            *m_session);
     }
     ORV_CHECK(false, );
     return std::make_unique<OllamaProvider>(config.get(Settings::ollamaBaseURL), model.value_or(config.get(Settings::ollamaModel)), jsonMode,
-                                            m_prompts, m_endpoints.session);
+                                            m_prompts, *m_session);
 }
 
 bool ModelRouter::takesVisionPath(const AgentInput &input)

@@ -59,12 +59,10 @@ struct ToolCallingResult {
 };
 
 // Where the router's clients send: empty addresses mean the address settings (the
-// public services unless changed), and no session means LLMSession::shared(). The
-// Ollama address is a setting only.
+// public services unless changed). The Ollama address is a setting only.
 struct ProviderEndpoints {
     QUrl openAI;
     QUrl gemini;
-    const LLMSession *session = nullptr;
 };
 
 class ModelRouter {
@@ -79,11 +77,11 @@ public:
     // Called with a status line at the start of each round.
     using StatusCallback = std::function<void(const QString &status)>;
 
-    // `prompts` builds every prompt (needed by all operations but provider());
-    // `tools` serves the tool-calling loop. Both, the store and the session must
-    // outlive every call.
-    explicit ModelRouter(ConfigStore &configStore, std::shared_ptr<const RouterPromptSource> prompts = {},
-                         std::shared_ptr<const PlanningToolSource> tools = {}, ProviderEndpoints endpoints = {});
+    // `session` carries every request of the clients; `prompts` builds every prompt
+    // (needed by all operations but provider()); `tools` serves the tool-calling loop.
+    // The store and the session must outlive every call.
+    ModelRouter(ConfigStore &configStore, const LLMSession &session, std::shared_ptr<const RouterPromptSource> prompts = {},
+                std::shared_ptr<const PlanningToolSource> tools = {}, ProviderEndpoints endpoints = {});
 
     ConfigStore &configStore() const { return *m_configStore; }
 
@@ -123,6 +121,7 @@ public:
 
 private:
     ConfigStore *m_configStore;
+    const LLMSession *m_session;
     std::shared_ptr<const RouterPromptSource> m_prompts;
     std::shared_ptr<const PlanningToolSource> m_tools;
     ProviderEndpoints m_endpoints;

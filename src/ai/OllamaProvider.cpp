@@ -21,9 +21,9 @@ constexpr int kMaxContext = 32768;
 } // namespace
 
 OllamaProvider::OllamaProvider(QString baseURL, QString model, bool jsonMode,
-                               std::shared_ptr<const PlanPromptSource> prompts, const LLMSession *session)
+                               std::shared_ptr<const PlanPromptSource> prompts, const LLMSession &session)
     : m_baseURL(std::move(baseURL)), m_model(std::move(model)), m_jsonMode(jsonMode), m_prompts(std::move(prompts)),
-      m_session(session ? session : &LLMSession::shared())
+      m_session(&session)
 {
 }
 

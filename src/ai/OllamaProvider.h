@@ -23,9 +23,9 @@ class OllamaProvider final : public LLMProvider {
 public:
     // `baseURL` is the server's address as configured ("http://localhost:11434");
     // requests go to it followed by "/api/chat". `prompts` builds the plan prompts of
-    // generatePlan(); `session` must outlive the client (nullptr: LLMSession::shared()).
+    // generatePlan(); `session` carries every request and must outlive the client.
     OllamaProvider(QString baseURL, QString model, bool jsonMode, std::shared_ptr<const PlanPromptSource> prompts,
-                   const LLMSession *session = nullptr);
+                   const LLMSession &session);
 
     QString id() const override { return QStringLiteral("ollama"); }
     QString displayName() const override { return QStringLiteral("Ollama"); }

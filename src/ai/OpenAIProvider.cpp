@@ -34,10 +34,10 @@ QUrl OpenAIProvider::defaultEndpoint()
 
 OpenAIProvider::OpenAIProvider(QString apiKey, QString model, bool jsonMode,
                                std::shared_ptr<const PlanPromptSource> prompts, QUrl endpoint,
-                               const LLMSession *session)
+                               const LLMSession &session)
     : m_apiKey(std::move(apiKey)), m_model(std::move(model)), m_jsonMode(jsonMode),
       m_prompts(std::move(prompts)), m_endpoint(std::move(endpoint)),
-      m_session(session ? session : &LLMSession::shared())
+      m_session(&session)
 {}
 
 // ---- request bodies

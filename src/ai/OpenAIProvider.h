@@ -21,11 +21,10 @@ public:
     // The public endpoint with its version path; requests go to paths under it.
     static QUrl defaultEndpoint();
 
-    // `prompts` builds the plan prompts of generatePlan(); `session` must outlive
-    // the client (nullptr: LLMSession::shared()).
+    // `prompts` builds the plan prompts of generatePlan(); `session` carries every
+    // request and must outlive the client.
     OpenAIProvider(QString apiKey, QString model, bool jsonMode,
-                   std::shared_ptr<const PlanPromptSource> prompts, QUrl endpoint = defaultEndpoint(),
-                   const LLMSession *session = nullptr);
+                   std::shared_ptr<const PlanPromptSource> prompts, QUrl endpoint, const LLMSession &session);
 
     QString id() const override { return QStringLiteral("openai"); }
     QString displayName() const override { return QStringLiteral("OpenAI"); }

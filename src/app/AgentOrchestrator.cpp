@@ -84,7 +84,7 @@ AgentOrchestrator::Services AgentOrchestrator::completed(Services s)
         s.router = [&app] {
             PromptEnvironment environment = PromptEnvironment::standard();
             environment.tabKinds = app.sharedTabKinds();
-            return makeAgentModelRouter(app.configStore(), environment);
+            return makeAgentModelRouter(app.configStore(), app.llm(), environment);
         };
     }
     if (!s.tabKinds)

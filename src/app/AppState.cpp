@@ -2,6 +2,7 @@
 
 #include "ai/ProviderAvailability.h"
 #include "agent/TabKindRegistry.h"
+#include "ai/LLMSession.h"
 #include "ai/ProviderSettings.h"
 #include "app/AgentNotificationCenter.h"
 #include "app/AgentOrchestrator.h"
@@ -28,6 +29,7 @@
 #include "platform/OrvLog.h"
 #include "platform/PathProbe.h"
 #include "platform/PathText.h"
+#include "terminal/TerminalBlockArchive.h"
 #include "terminal/TerminalSessionManager.h"
 #include "utils/SessionLogger.h"
 
@@ -38,12 +40,27 @@ namespace orv {
 
 AppState::Services AppState::sharedServices()
 {
-    return Services{ConfigStore::shared(),       OrvPersistence::shared(),
-                    OrvWorkspaceStore::shared(), RecentDirectoriesStore::shared(),
-                    SharedDefaults::shared(),    SessionLogger::shared(),
-                    DockPresenter::shared(),     TerminalSession::Services::shared(),
-                    AppPaths::homeDirectory()};
+    Services services{ConfigStore::shared(),       OrvPersistence::shared(),
+                      OrvWorkspaceStore::shared(), RecentDirectoriesStore::shared(),
+                      SharedDefaults::shared(),    SessionLogger::shared(),
+                      DockPresenter::shared(),     {&TerminalBlockArchive::shared(), &ConfigStore::shared(), {}, {}},
+                      AppPaths::homeDirectory()};
+    services.probe = &PathProbe::shared();
+    services.llm = &LLMSession::shared();
+    return services;
 }
+
+namespace {
+
+// The shells check their start folders with the state's probe unless told otherwise.
+TerminalSession::Services withProbe(TerminalSession::Services services, PathProbe &probe)
+{
+    if (!services.probe)
+        services.probe = &probe;
+    return services;
+}
+
+} // namespace
 
 AppState::AppState(const Services &services, QObject *parent)
     : QObject(parent), m_config(services.config), m_persistence(services.persistence),
@@ -54,15 +71,17 @@ AppState::AppState(const Services &services, QObject *parent)
       m_probe(services.probe ? *services.probe : PathProbe::shared()),
       m_probePatience(services.probePatience),
       m_tabKinds(services.tabKinds ? services.tabKinds : std::make_shared<const TabKindRegistry>()),
+      m_ownLLM(services.llm ? nullptr : std::make_unique<LLMSession>(LLMSession::Configuration{})),
+      m_llm(services.llm ? services.llm : m_ownLLM.get()),
       m_tabList(std::make_unique<TabListState>()),
       m_panels(std::make_unique<PanelState>(m_persistence)),
       m_background(std::make_unique<BackgroundProcessState>()),
       m_workspaceState(std::make_unique<WorkspaceState>(m_workspaces)),
       m_agents(std::make_unique<AgentSessions>(*m_tabList, m_clock)),
       m_notifications(std::make_unique<AgentNotificationCenter>(m_clock)),
-      m_git(std::make_unique<GitState>(*m_tabList, m_config)),
+      m_git(std::make_unique<GitState>(*m_tabList, m_config, *m_llm)),
       m_history(std::make_unique<HistoryState>(m_persistence.baseDirectory(), m_persistence.writer())),
-      m_sessionManager(std::make_unique<TerminalSessionManager>(services.sessions)),
+      m_sessionManager(std::make_unique<TerminalSessionManager>(withProbe(services.sessions, m_probe))),
       m_agentRuns(std::make_unique<AgentOrchestrator>(*this))
 {
     m_editors = std::make_unique<EditorState>(*this);

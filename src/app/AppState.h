@@ -91,6 +91,7 @@ class RecentDirectoriesStore;
 class SessionLogger;
 class SharedDefaults;
 class AgentSessions;
+class LLMSession;
 class TabKindRegistry;
 class TabListState;
 class TerminalSessionManager;
@@ -118,6 +119,8 @@ public:
         // The provider-availability service; without one no refresh happens.
         ProviderAvailability *providerAvailability = nullptr;
         Clock clock = {};           // the system clock when empty
+        // What model requests travel through; none: a session of the state's own.
+        const LLMSession *llm = nullptr;
         PathProbe *probe = nullptr; // the shared probe when none
         // How long a folder check may take before its folder counts as present.
         std::chrono::milliseconds probePatience = kProbePatience;
@@ -151,6 +154,7 @@ public:
     ConfigStore &configStore() const;
     TerminalSessionManager &sessionManager() const;
     PathProbe &pathProbe() const { return m_probe; }
+    const LLMSession &llm() const { return *m_llm; }
     // None when the state was made without one.
     ProviderAvailability *providerAvailability() const { return m_providerAvailability; }
     // What each kind of tab is called, shows and does below the views.
@@ -339,6 +343,8 @@ private:
     PathProbe &m_probe;
     std::chrono::milliseconds m_probePatience;
     std::shared_ptr<const TabKindRegistry> m_tabKinds;
+    std::unique_ptr<LLMSession> m_ownLLM;
+    const LLMSession *m_llm;
 
     int m_tabListRevision = 0;
     int m_tailBatchDepth = 0;

@@ -1,5 +1,6 @@
 #include "app/ApplicationRoot.h"
 
+#include "agent/AgentModelRouter.h"
 #include "agent/AgentSessionServices.h"
 #include "app/AgentOrchestrator.h"
 #include "app/AgentSessions.h"
@@ -27,6 +28,7 @@
 #include "platform/TimerSource.h"
 #include "terminal/SudoManager.h"
 #include "tools/ClipboardHistoryStore.h"
+#include "tools/RecursiveInventory.h"
 #include "utils/CrashLog.h"
 #include "utils/ExecutionLogStore.h"
 #include "utils/RollbackStore.h"
@@ -56,7 +58,9 @@ ApplicationRoot::Parts applicationParts()
 
 ApplicationRoot::ApplicationRoot() : ApplicationRoot(applicationParts()) {}
 
-ApplicationRoot::ApplicationRoot(Parts parts) : m_parts(std::move(parts))
+ApplicationRoot::ApplicationRoot(Parts parts)
+    : m_parts(std::move(parts)),
+      m_inventory(std::make_unique<RecursiveInventoryStore>(RecursiveInventoryStore::kSharedTimeToLive))
 {
     const QString base = m_parts.state.persistence.baseDirectory();
     m_dismissedInsights = std::make_unique<DismissedInsightsStore>(base, m_parts.storeWriter);
@@ -77,7 +81,7 @@ ExecutorServices ApplicationRoot::executorServices() const
 {
     return ExecutorServices::application({m_parts.sessionLogger, m_parts.crashLog, m_parts.executionLog,
                                           m_parts.rollback, m_parts.sudo, m_parts.mcp, m_parts.memory,
-                                          m_parts.skills});
+                                          m_parts.skills, m_inventory.get()});
 }
 
 void ApplicationRoot::wireAgents(AppState &state) const
@@ -86,6 +90,15 @@ void ApplicationRoot::wireAgents(AppState &state) const
     services.executorServices = [this] { return executorServices(); };
     MCPManager &mcp = m_parts.mcp;
     ConfigStore &config = m_parts.state.config;
+    // The planning tools keep their undo and inventories where the runs' tools do.
+    OrvToolEnvironment planningTools;
+    planningTools.rollbackStore = &m_parts.rollback;
+    planningTools.inventoryStore = m_inventory.get();
+    services.router = [&state, &config, planningTools] {
+        PromptEnvironment environment = PromptEnvironment::standard();
+        environment.tabKinds = state.sharedTabKinds();
+        return makeAgentModelRouter(config, state.llm(), environment, {}, planningTools);
+    };
     services.mcpToolsContext = [&mcp, &config](const QString &request) {
         return mcp.buildToolsContext(request, config.get(Settings::mcpServers));
     };

@@ -21,6 +21,7 @@ class TimerSource;
 class ExecutionLogStore;
 class MCPManager;
 class MemoryStore;
+class RecursiveInventoryStore;
 class RollbackStore;
 class SkillStore;
 class StoreWriter;
@@ -84,6 +85,8 @@ private:
     // The analyzer reads the dismissed keys: it goes first.
     std::unique_ptr<DismissedInsightsStore> m_dismissedInsights;
     std::unique_ptr<HistoryAnalyzer> m_historyAnalyzer;
+    // The directory inventories the agent's tools took, for their later questions.
+    std::unique_ptr<RecursiveInventoryStore> m_inventory;
 };
 
 } // namespace orv

@@ -34,8 +34,8 @@ private:
 
 } // namespace
 
-GitState::GitState(TabListState &tabs, ConfigStore &config, QObject *parent)
-    : QObject(parent), m_tabs(tabs), m_config(config)
+GitState::GitState(TabListState &tabs, ConfigStore &config, const LLMSession &llm, QObject *parent)
+    : QObject(parent), m_tabs(tabs), m_config(config), m_llm(llm)
 {
     // The prompt's git block of a git tab comes from that tab's model.
     GitContextBuilder::setModelLookup([this](const QUuid &tabId) { return existingGitViewModel(tabId); });
@@ -99,8 +99,9 @@ void GitState::closeAgentReview()
 CommitMessageRouter GitState::commitMessageRouter() const
 {
     ConfigStore *config = &m_config;
-    return [config](ProviderType provider, const QString &model, bool jsonMode) -> std::shared_ptr<CommitMessageClient> {
-        const ModelRouter router = makeAgentModelRouter(*config);
+    const LLMSession *llm = &m_llm;
+    return [config, llm](ProviderType provider, const QString &model, bool jsonMode) -> std::shared_ptr<CommitMessageClient> {
+        const ModelRouter router = makeAgentModelRouter(*config, *llm);
         return std::make_shared<RouterCommitMessageClient>(router.provider(provider, model, jsonMode));
     };
 }

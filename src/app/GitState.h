@@ -18,13 +18,15 @@ namespace orv {
 
 class AgentReviewModel;
 class ConfigStore;
+class LLMSession;
 class GitViewModel;
 class TabListState;
 
 class GitState : public QObject {
     Q_OBJECT
 public:
-    GitState(TabListState &tabs, ConfigStore &config, QObject *parent = nullptr);
+    // `llm` carries the commit-message requests.
+    GitState(TabListState &tabs, ConfigStore &config, const LLMSession &llm, QObject *parent = nullptr);
     ~GitState() override;
 
     // The tab's model, made on first use; when the tab's folder is no longer the
@@ -54,6 +56,7 @@ Q_SIGNALS:
 private:
     TabListState &m_tabs;
     ConfigStore &m_config;
+    const LLMSession &m_llm;
     QHash<QUuid, GitViewModel *> m_models; // children of this object
     std::unique_ptr<AgentReviewModel> m_review;
 };

@@ -1,7 +1,6 @@
 #include "memory/LearningStore.h"
 
 #include "config/JsonStore.h"
-#include "memory/OwnerThread.h"
 #include "platform/AppPaths.h"
 #include "platform/DateCoding.h"
 #include "platform/Graphemes.h"
@@ -9,6 +8,7 @@
 #include "platform/Uuid.h"
 #include "safety/SecretRedactor.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -18,6 +18,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 
 namespace orv {
 
@@ -27,15 +29,23 @@ struct LearningStore::Private {
                                        JsonStore::Format::compact, StoreWriter::Folder::mustExist, {}})
     {
     }
+    // Guards the list and the file's order of writes.
+    mutable std::mutex lock;
     JsonStore file;
     Clock clock;
     QList<Learning> learnings;
-    bool lastWriteFailed = false;
+    std::atomic<bool> lastWriteFailed = false;
 };
 
 LearningStore &LearningStore::shared()
 {
-    static LearningStore *store = new LearningStore(AppPaths::baseDirectory());
+    static LearningStore *store = [] {
+        auto *made = new LearningStore(AppPaths::baseDirectory());
+        // Whichever thread asks first, its alerts are the GUI thread's.
+        if (QCoreApplication *app = QCoreApplication::instance())
+            made->moveToThread(app->thread());
+        return made;
+    }();
     return *store;
 }
 
@@ -170,12 +180,11 @@ void LearningStore::save()
             d->lastWriteFailed = false;
             return;
         }
-        if (!std::exchange(d->lastWriteFailed, true))
+        if (!d->lastWriteFailed.exchange(true))
             Q_EMIT alertRequested(QStringLiteral("Aprendizados não foram salvos"),
                                   QStringLiteral("Não foi possível gravar ") + path + QStringLiteral(": ") +
                                       written.error().detail + QStringLiteral(". As alterações ficam só nesta sessão."));
     });
-    Q_EMIT changed();
 }
 
 void LearningStore::learn(const QString &commandIn, const QString &errorIn, const QString &lessonIn)
@@ -184,7 +193,8 @@ void LearningStore::learn(const QString &commandIn, const QString &errorIn, cons
     const QString command = SecretRedactor::redact(commandIn).text;
     const QString error = SecretRedactor::redact(errorIn).text;
     const QString lesson = SecretRedactor::redact(lessonIn).text;
-    onOwnerThread(this, [&] {
+    const auto learned = [&] {
+        std::lock_guard lock(d->lock);
         const QString cmdKey = normalisedCommand(command);
         const QString errKey = errorKey(error);
         for (Learning &l : d->learnings) {
@@ -207,12 +217,15 @@ void LearningStore::learn(const QString &commandIn, const QString &errorIn, cons
         }
         save();
         qCInfo(OrvLog::ai, "Learned: %s", qUtf8Printable(Graphemes::prefix(lesson, 80)));
-    });
+    };
+    learned();
+    Q_EMIT changed();
 }
 
 QList<Learning> LearningStore::relevantLearnings(const QString &text, int limit) const
 {
-    return onOwnerThread(const_cast<LearningStore *>(this), [&] {
+    std::lock_guard lock(d->lock);
+    {
         const QStringList queryList = words(text);
         const QSet<QString> query(queryList.cbegin(), queryList.cend());
         const QDateTime now = d->clock();
@@ -237,12 +250,16 @@ QList<Learning> LearningStore::relevantLearnings(const QString &text, int limit)
         for (qsizetype i = 0; i < scored.size() && i < limit; ++i)
             out.append(scored.at(i).second);
         return out;
-    });
+    }
 }
 
 QList<Learning> LearningStore::allLearnings() const
 {
-    QList<Learning> list = onOwnerThread(const_cast<LearningStore *>(this), [this] { return d->learnings; });
+    QList<Learning> list;
+    {
+        std::lock_guard lock(d->lock);
+        list = d->learnings;
+    }
     std::stable_sort(list.begin(), list.end(),
                      [](const Learning &a, const Learning &b) { return a.timestamp > b.timestamp; });
     return list;
@@ -250,23 +267,30 @@ QList<Learning> LearningStore::allLearnings() const
 
 void LearningStore::update(const QUuid &id, const QString &lesson)
 {
-    onOwnerThread(this, [&] {
+    bool updated = false;
+    {
+        std::lock_guard lock(d->lock);
         for (Learning &l : d->learnings) {
             if (l.id == id) {
                 l.lesson = lesson;
                 save();
-                return;
+                updated = true;
+                break;
             }
         }
-    });
+    }
+    if (updated)
+        Q_EMIT changed();
 }
 
 void LearningStore::remove(const QUuid &id)
 {
-    onOwnerThread(this, [&] {
+    {
+        std::lock_guard lock(d->lock);
         d->learnings.removeIf([&](const Learning &l) { return l.id == id; });
         save();
-    });
+    }
+    Q_EMIT changed();
 }
 
 void LearningStore::flush()

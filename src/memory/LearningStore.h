@@ -7,7 +7,8 @@
 // Written through the store writer. A file that cannot be decoded is moved aside and
 // the store starts empty, or stays read-only for the run when the move fails (the
 // store base's rule); that and failed writes are also announced through
-// alertRequested(). Owner thread only; other threads are handed over.
+// alertRequested(). Thread-safe behind its lock, like the memory store; changed() comes
+// after the lock is let go.
 #include <QDateTime>
 #include <QObject>
 #include <QUuid>
@@ -64,6 +65,7 @@ Q_SIGNALS:
 
 private:
     void load();
+    // Under the lock.
     void save();
 
     struct Private;

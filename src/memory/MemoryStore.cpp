@@ -1,7 +1,6 @@
 #include "memory/MemoryStore.h"
 
 #include "config/JsonStore.h"
-#include "memory/OwnerThread.h"
 #include "platform/AppPaths.h"
 #include "platform/Graphemes.h"
 #include "platform/OrvLog.h"
@@ -11,9 +10,12 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QCoreApplication>
 #include <QPointer>
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <utility>
 
 namespace orv {
@@ -24,15 +26,23 @@ struct MemoryStore::Private {
                                        JsonStore::Format::indented, StoreWriter::Folder::mustExist, {}})
     {
     }
+    // Guards the list and the file's order of writes.
+    mutable std::mutex lock;
     JsonStore file;
     Clock clock;
     QList<UserMemory> memories;
-    bool lastWriteFailed = false;
+    std::atomic<bool> lastWriteFailed = false;
 };
 
 MemoryStore &MemoryStore::shared()
 {
-    static MemoryStore *store = new MemoryStore(AppPaths::baseDirectory());
+    static MemoryStore *store = [] {
+        auto *made = new MemoryStore(AppPaths::baseDirectory());
+        // Whichever thread asks first, its alerts are the GUI thread's.
+        if (QCoreApplication *app = QCoreApplication::instance())
+            made->moveToThread(app->thread());
+        return made;
+    }();
     return *store;
 }
 
@@ -112,7 +122,8 @@ void MemoryStore::load()
 
 QList<UserMemory> MemoryStore::memories() const
 {
-    return onOwnerThread(const_cast<MemoryStore *>(this), [this] { return d->memories; });
+    std::lock_guard lock(d->lock);
+    return d->memories;
 }
 
 QList<UserMemory> MemoryStore::all() const
@@ -144,7 +155,14 @@ QString normalised(const QString &text)
 std::optional<UserMemory> MemoryStore::add(const QString &content, MemoryCategory category, MemorySource source,
                                            bool pinned, const std::optional<QString> &projectPath)
 {
-    return onOwnerThread(this, [&] { return addLocked(content, category, source, pinned, projectPath); });
+    std::optional<UserMemory> added;
+    {
+        std::lock_guard lock(d->lock);
+        added = addLocked(content, category, source, pinned, projectPath);
+    }
+    if (added)
+        Q_EMIT changed();
+    return added;
 }
 
 std::optional<UserMemory> MemoryStore::addLocked(const QString &content, MemoryCategory category,
@@ -200,8 +218,9 @@ void MemoryStore::enforceCap()
 
 int MemoryStore::applyUpdates(const QList<MemoryUpdate> &updates)
 {
-    return onOwnerThread(this, [&] {
-        int applied = 0;
+    int applied = 0;
+    {
+        std::lock_guard lock(d->lock);
         for (const MemoryUpdate &u : updates) {
             switch (u.action) {
             case MemoryUpdate::Action::add: {
@@ -224,7 +243,7 @@ int MemoryStore::applyUpdates(const QList<MemoryUpdate> &updates)
                 std::optional<MemoryCategory> category;
                 if (u.category)
                     category = fromRaw<MemoryCategory>(*u.category);
-                updateContent(*id, *u.content, category);
+                updateContentLocked(*id, *u.content, category);
                 ++applied;
                 break;
             }
@@ -245,46 +264,65 @@ int MemoryStore::applyUpdates(const QList<MemoryUpdate> &updates)
             }
             }
         }
-        return applied;
-    });
+    }
+    if (applied > 0)
+        Q_EMIT changed();
+    return applied;
+}
+
+bool MemoryStore::updateContentLocked(const QUuid &id, const QString &content, std::optional<MemoryCategory> category)
+{
+    for (UserMemory &m : d->memories) {
+        if (m.id != id)
+            continue;
+        m.content = cutContent(content);
+        if (category)
+            m.category = *category;
+        m.updatedAt = now();
+        persist();
+        return true;
+    }
+    return false;
 }
 
 void MemoryStore::updateContent(const QUuid &id, const QString &content, std::optional<MemoryCategory> category)
 {
-    onOwnerThread(this, [&] {
-        for (UserMemory &m : d->memories) {
-            if (m.id != id)
-                continue;
-            m.content = cutContent(content);
-            if (category)
-                m.category = *category;
-            m.updatedAt = now();
-            persist();
-            return;
-        }
-    });
+    bool updated = false;
+    {
+        std::lock_guard lock(d->lock);
+        updated = updateContentLocked(id, content, category);
+    }
+    if (updated)
+        Q_EMIT changed();
 }
 
 void MemoryStore::togglePinned(const QUuid &id)
 {
-    onOwnerThread(this, [&] {
+    bool toggled = false;
+    {
+        std::lock_guard lock(d->lock);
         for (UserMemory &m : d->memories) {
             if (m.id != id)
                 continue;
             m.pinned = !m.pinned;
             m.updatedAt = now();
             persist();
-            return;
+            toggled = true;
+            break;
         }
-    });
+    }
+    if (toggled)
+        Q_EMIT changed();
 }
 
 void MemoryStore::remove(const QUuid &id)
 {
-    onOwnerThread(this, [&] {
+    {
+        std::lock_guard lock(d->lock);
         d->memories.removeIf([&](const UserMemory &m) { return m.id == id; });
         persist();
-    });
+    }
+    Q_EMIT changed();
 }
 
 void MemoryStore::persist()
@@ -299,13 +337,12 @@ void MemoryStore::persist()
             d->lastWriteFailed = false;
             return;
         }
-        if (std::exchange(d->lastWriteFailed, true))
+        if (d->lastWriteFailed.exchange(true))
             return;
         Q_EMIT alertRequested(QStringLiteral("Memórias não foram salvas"),
                               QStringLiteral("Não foi possível gravar ") + path + QStringLiteral(": ") +
                                   written.error().detail + QStringLiteral(". As alterações ficam só nesta sessão."));
     });
-    Q_EMIT changed();
 }
 
 void MemoryStore::flush()

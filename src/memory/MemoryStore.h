@@ -8,8 +8,9 @@
 // so the damaged file is never written over (the store base's rule). Both cases, and
 // the first of a run of failed writes, are also announced through alertRequested().
 //
-// Used from its owner's thread (the GUI thread); a call from another thread is handed
-// over to it and waits (see OwnerThread.h). Emits changed() after every change.
+// Thread-safe: the GUI thread, agent runs and plan generations read and change it under
+// its lock, and nobody waits for another thread's event loop. Emits changed() after
+// every change, once the lock is let go; alerts come on the store's own thread.
 #include "models/MemoryUpdate.h"
 #include "models/UserMemory.h"
 
@@ -70,8 +71,10 @@ Q_SIGNALS:
     void alertRequested(const QString &title, const QString &body);
 
 private:
+    // The *Locked members and persist() run under the lock.
     std::optional<UserMemory> addLocked(const QString &content, MemoryCategory category, MemorySource source,
                                         bool pinned, const std::optional<QString> &projectPath);
+    bool updateContentLocked(const QUuid &id, const QString &content, std::optional<MemoryCategory> category);
     void enforceCap();
     void persist();
     void load();

@@ -11,11 +11,13 @@
 #include "terminal/ShellIntegration.h"
 #include "terminal/TerminalBlockArchive.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
 #include <QProcessEnvironment>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
 namespace orv {
@@ -174,11 +176,6 @@ std::optional<QString> changeDirectoryLine(const QString &shellPath, const QStri
     return u"cd " + quoted + u" && clear";
 }
 
-TerminalSession::Services TerminalSession::Services::shared()
-{
-    return {&TerminalBlockArchive::shared(), &ConfigStore::shared(), {}, {}};
-}
-
 TerminalSession::TerminalSession(const QUuid &id, const std::optional<QString> &initialDirectory,
                                  const std::optional<QString> &pendingCommand, const Services &services,
                                  QObject *parent)
@@ -302,12 +299,28 @@ void TerminalSession::startIfNeeded()
         start->folderUsed = false;
         return;
     }
-    PathProbe &probe = m_services.probe ? *m_services.probe : PathProbe::shared();
     const QString folder = *m_initialDirectory;
-    probe.check({folder}, this, [start, typeWhenReady, folder](const PathProbe::FactsByPath &facts) {
-        const auto found = facts.constFind(folder);
-        start->folderUsed = found != facts.cend() && found->isDirectory;
-        typeWhenReady();
+    if (m_services.probe) {
+        m_services.probe->check({folder}, this, [start, typeWhenReady, folder](const PathProbe::FactsByPath &facts) {
+            const auto found = facts.constFind(folder);
+            start->folderUsed = found != facts.cend() && found->isDirectory;
+            typeWhenReady();
+        });
+        return;
+    }
+    // Without the application's probe the one question goes to the pool.
+    QPointer<TerminalSession> self(this);
+    QThreadPool::globalInstance()->start([self, start, typeWhenReady, folder] {
+        const bool isDirectory = QFileInfo(folder).isDir();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, start, typeWhenReady, isDirectory] {
+                if (!self)
+                    return;
+                start->folderUsed = isDirectory;
+                typeWhenReady();
+            },
+            Qt::QueuedConnection);
     });
 }
 

@@ -54,9 +54,7 @@ public:
         ConfigStore *config = nullptr;           // none: the default font size, not followed
         QString shellPath;                       // empty: $SHELL, else /bin/zsh, else /bin/bash
         QString integrationDirectory;            // empty: the shell-integration folder of the base folder
-        PathProbe *probe = nullptr;              // none: the shared path probe
-
-        static Services shared();
+        PathProbe *probe = nullptr;              // none: the start folder is checked on the global pool
     };
 
     enum class ShellState { NotStarted, Running, Ended, FailedToStart };

@@ -132,20 +132,22 @@ Answer managePackages(Context &c, const QString &action, const std::optional<QSt
     return Answer::ok(QStringLiteral("Ação apt não reconhecida: ") + action);
 }
 
-Answer getClipboard(Context &)
+Answer getClipboard(Context &c)
 {
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         return Answer::ok(QStringLiteral("Erro: área de transferência indisponível (sem sessão gráfica)."));
     QString text;
-    runOnGuiThread([&] { text = QGuiApplication::clipboard()->text(); });
+    if (!runOnGuiThread([&] { text = QGuiApplication::clipboard()->text(); }, c.cancel))
+        return Answer::raised(QStringLiteral("Cancelado pelo usuário"));
     return Answer::ok(text.isEmpty() ? QStringLiteral("[Clipboard vazio]") : text);
 }
 
-Answer setClipboard(Context &, const QString &content)
+Answer setClipboard(Context &c, const QString &content)
 {
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         return Answer::ok(QStringLiteral("Erro: área de transferência indisponível (sem sessão gráfica)."));
-    runOnGuiThread([&] { QGuiApplication::clipboard()->setText(content); });
+    if (!runOnGuiThread([&] { QGuiApplication::clipboard()->setText(content); }, c.cancel))
+        return Answer::raised(QStringLiteral("Cancelado pelo usuário"));
     return Answer::ok(QStringLiteral("Conteúdo copiado para a área de transferência (")
                       + QString::number(Graphemes::count(content)) + QStringLiteral(" caracteres)"));
 }

@@ -105,7 +105,9 @@ Answer writeFile(Context &c, const QString &callId, const QString &path, const Q
     if (auto refused = c.boundaryViolation(resolved))
         return Answer::raised(QStringLiteral("Recusado: ") + *refused);
     const bool existed = SafeFileOps::exists(resolved);
-    std::optional<RollbackOperation> undo = c.rollbackStore().backupForWrite(resolved, QUuid::createUuid());
+    RollbackStore *rollback = c.rollbackStore();
+    std::optional<RollbackOperation> undo =
+        rollback ? rollback->backupForWrite(resolved, QUuid::createUuid()) : std::nullopt;
     if (!undo)
         return Answer::raised(QStringLiteral("Escrita cancelada: não foi possível criar backup para rollback."));
 
@@ -190,7 +192,8 @@ Answer inventoryDirectory(Context &c, const Args &arguments)
     const auto snapshot = RecursiveInventoryService::scan(root, depth, entries, hidden);
     if (!snapshot)
         return Answer::raised(snapshot.error().description());
-    c.inventoryStore().put(*snapshot);
+    if (RecursiveInventoryStore *store = c.inventoryStore())
+        store->put(*snapshot);
 
     const RecursiveInventorySummary &s = snapshot->summary;
     QList<std::pair<QString, int>> top(s.topLevelCounts.keyValueBegin(), s.topLevelCounts.keyValueEnd());

@@ -45,13 +45,14 @@ struct Context {
     // approval and for paths inside.
     std::optional<QString> boundaryViolation(const QString &path) const;
     QString systemPath(const QString &absolute) const; // under environment.systemRoot
-    RollbackStore &rollbackStore() const;
-    RecursiveInventoryStore &inventoryStore() const;
+    RollbackStore *rollbackStore() const;          // none: no write can be undone
+    RecursiveInventoryStore *inventoryStore() const; // none: inventories are not kept
 };
 
 // Runs `work` on the GUI thread and waits for it (directly when already there or
-// when no application object exists).
-void runOnGuiThread(const std::function<void()> &work);
+// when no application object exists). False when `cancel` came before the GUI thread
+// took it: then it never runs.
+bool runOnGuiThread(const std::function<void()> &work, const CancellationToken &cancel);
 
 using Args = ToolArguments::Map;
 

@@ -20,6 +20,9 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include <condition_variable>
+#include <mutex>
+
 namespace orv {
 
 using namespace NativeTools;
@@ -78,24 +81,56 @@ QString Context::systemPath(const QString &absolute) const
     return QDir::cleanPath(root + u'/' + absolute);
 }
 
-RollbackStore &Context::rollbackStore() const
+RollbackStore *Context::rollbackStore() const
 {
-    return environment.rollbackStore ? *environment.rollbackStore : RollbackStore::shared();
+    return environment.rollbackStore;
 }
 
-RecursiveInventoryStore &Context::inventoryStore() const
+RecursiveInventoryStore *Context::inventoryStore() const
 {
-    return environment.inventoryStore ? *environment.inventoryStore : RecursiveInventoryStore::shared();
+    return environment.inventoryStore;
 }
 
-void runOnGuiThread(const std::function<void()> &work)
+bool runOnGuiThread(const std::function<void()> &work, const CancellationToken &cancel)
 {
     QCoreApplication *app = QCoreApplication::instance();
     if (!app || QThread::currentThread() == app->thread()) {
         work();
-        return;
+        return true;
     }
-    QMetaObject::invokeMethod(app, work, Qt::BlockingQueuedConnection);
+    // Posted, not a blocking call: the caller stops waiting when its run is cancelled,
+    // and a hop that has not started by then never starts (its captures are gone).
+    enum class Stage { waiting, running, done, abandoned };
+    struct Hop {
+        std::mutex lock;
+        std::condition_variable ended;
+        Stage stage = Stage::waiting;
+    };
+    auto hop = std::make_shared<Hop>();
+    QMetaObject::invokeMethod(
+        app,
+        [hop, &work] {
+            {
+                std::lock_guard guard(hop->lock);
+                if (hop->stage == Stage::abandoned)
+                    return;
+                hop->stage = Stage::running;
+            }
+            work();
+            std::lock_guard guard(hop->lock);
+            hop->stage = Stage::done;
+            hop->ended.notify_all();
+        },
+        Qt::QueuedConnection);
+    std::unique_lock guard(hop->lock);
+    while (hop->stage != Stage::done) {
+        hop->ended.wait_for(guard, std::chrono::milliseconds(50));
+        if (hop->stage == Stage::waiting && cancel.isCancelled()) {
+            hop->stage = Stage::abandoned;
+            return false;
+        }
+    }
+    return true;
 }
 
 QString percentEncodedQuery(const QString &text)
@@ -152,7 +187,7 @@ Answer patchOpenEditor(Context &c, const Args &args)
         resolved = c.resolvePath(*path);
 
     const QString noMatch = QStringLiteral("Nenhuma ocorrência de \"") + find + QStringLiteral("\" encontrada.");
-    QString answer;
+    QString answer = QStringLiteral("Cancelado pelo usuário");
     runOnGuiThread([&] {
         const auto &resolver = EditorAIBridge::shared().bufferResolver;
         const std::shared_ptr<EditorBuffer> buffer = resolver ? resolver(resolved) : nullptr;
@@ -172,7 +207,7 @@ Answer patchOpenEditor(Context &c, const Args &args)
         } else {
             answer = QStringLiteral("Valor de 'occurrence' inválido. Use 'first' ou 'all'.");
         }
-    });
+    }, c.cancel);
     return Answer::ok(answer);
 }
 

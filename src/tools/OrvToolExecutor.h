@@ -5,7 +5,8 @@
 //
 // Blocking: call it from a worker thread (the agent's run, the router's tool loop).
 // Child programs run through the background command runner; the editor tool and the
-// clipboard hop to the GUI thread and wait there. One executor serves one run or one
+// clipboard are posted to the GUI thread and waited for until the call is cancelled,
+// never with a blocking call that a busy or quitting GUI thread could hold. One executor serves one run or one
 // tool-calling request and is used by one thread at a time.
 #include "ai/ToolCallExecuting.h"
 #include "models/ExecutionStep.h"
@@ -35,8 +36,10 @@ struct OrvToolEnvironment {
     QString systemRoot = QStringLiteral("/");
     // The address the connectivity check pings.
     QString connectivityProbe = QStringLiteral("1.1.1.1");
-    RollbackStore *rollbackStore = nullptr;            // null: RollbackStore::shared()
-    RecursiveInventoryStore *inventoryStore = nullptr; // null: the shared store
+    // Where write_file keeps its undo; none: write_file refuses, having no undo.
+    RollbackStore *rollbackStore = nullptr;
+    // Where inventories are kept for later questions; none: they are answered, not kept.
+    RecursiveInventoryStore *inventoryStore = nullptr;
 };
 
 class OrvToolExecutor final : public ToolCallExecuting {

@@ -246,12 +246,6 @@ struct RecursiveInventoryStore::Private {
     QDateTime now() const { return clock ? clock() : QDateTime::currentDateTimeUtc(); }
 };
 
-RecursiveInventoryStore &RecursiveInventoryStore::shared()
-{
-    static RecursiveInventoryStore store(kSharedTimeToLive);
-    return store;
-}
-
 RecursiveInventoryStore::RecursiveInventoryStore(double timeToLiveSeconds, std::function<QDateTime()> clock)
     : d(std::make_shared<Private>())
 {

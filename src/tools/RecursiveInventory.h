@@ -80,9 +80,9 @@ bool lessInFinderOrder(const QString &a, const QString &b);
 
 class RecursiveInventoryStore {
 public:
+    // The application's store keeps an inventory this long.
     static constexpr double kSharedTimeToLive = 1800;
 
-    static RecursiveInventoryStore &shared();
     explicit RecursiveInventoryStore(double timeToLiveSeconds, std::function<QDateTime()> clock = {});
 
     // Drops every snapshot older than the time to live, then keeps this one.

@@ -159,7 +159,7 @@ TEST_F(ApprovedRun, RunsAFrozenPlanFromTheModelEndToEndWithoutAskingTheModelAgai
     })"));
     model.setModels({tab.model});
     config.set(Settings::ollamaBaseURL, model.baseUrl().toString());
-    const ModelRouter router(config, std::make_shared<TinyPrompts>());
+    const ModelRouter router(config, llm, std::make_shared<TinyPrompts>());
     AgentInput input;
     input.userMessage = u8("junte as notas");
     input.provider = ProviderType::ollama;
@@ -594,6 +594,26 @@ TEST_F(ApprovedRun, AFileTheNativeToolOverwroteCanBeUndoneFromItsStep)
     EXPECT_TRUE(logged->canRollback());
     ASSERT_TRUE(rollback.undo(*undo).has_value());
     EXPECT_EQ(readFile(path(u8("x.txt"))), QByteArray("antes\n"));
+}
+
+// A rename that worked read "Parcialmente concluído": the objective stayed unproved
+// although the rename's own criteria had passed.
+TEST_F(ApprovedRun, ARenameThatWorkedEndsVerified)
+{
+    writeFile(path(u8("velho.txt")), "x\n");
+    const AgentPlan plan = planFrom(R"({"title": "Renomear", "analysis": {"understood": "x", "target": "velho.txt",
+        "observed": [{"source": "shellOutput", "summary": "velho.txt existe"}], "risks": []},
+        "fileActions": [{"type": "rename", "params": {"oldName": "velho.txt", "newName": "novo.txt"}}]})");
+    RollbackStore rollback(base.path() + u8("/rollback"));
+    ExecutorServices s = services();
+    s.files = ToolBackends::fileActions(log, rollback);
+    RunRecord record;
+    run(record, freeze(plan, u8("renomeie velho.txt para novo.txt")), s);
+
+    ASSERT_TRUE(record.errors.isEmpty()) << record.errors.join(u8("\n")).toStdString();
+    EXPECT_TRUE(QFileInfo::exists(path(u8("novo.txt"))));
+    ASSERT_TRUE(record.verdict.has_value());
+    EXPECT_EQ(record.verdict->status, PlanVerdict::Status::success) << record.verdict->unmet.join(u8("; ")).toStdString();
 }
 
 TEST_F(ApprovedRun, AFailedMCPCallRunsTheOtherCallsButNoActionOfThePlan)

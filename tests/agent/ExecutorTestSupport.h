@@ -4,6 +4,7 @@
 // callbacks of a run recorded in the order they came.
 #include "agent/AgentExecutor.h"
 #include "agent/DryRunPlanner.h"
+#include "ai/LLMSession.h"
 #include "config/ConfigStore.h"
 #include "config/OrvPersistence.h"
 #include "models/ApprovedPlanEnvelope.h"
@@ -219,7 +220,7 @@ protected:
 
     std::shared_ptr<AgentExecutor> makeExecutor(ExecutorServices s)
     {
-        auto executor = std::make_shared<AgentExecutor>(ModelRouter(config), std::move(s));
+        auto executor = std::make_shared<AgentExecutor>(ModelRouter(config, llm), std::move(s));
         executors.append(executor);
         return executor;
     }
@@ -244,6 +245,7 @@ protected:
     OrvPersistence persistence{base.path() + u8("/config")};
     InMemorySecretStore secrets;
     ConfigStore config{persistence, secrets};
+    LLMSession llm{LLMSession::Configuration{}};
     SudoManager sudo{secrets};
     SessionLogger logger{base.path() + u8("/logs")};
     CrashLog crash{base.path()};

@@ -64,8 +64,8 @@ protected:
     OpenAIFake openAI;
     LLMSession session{quick()};
     PromptWorld world;
-    ModelRouter router{config, std::make_shared<PromptBuilder>(world.environment()), std::make_shared<OneReadTool>(),
-                       {openAI.endpoint(), {}, &session}};
+    ModelRouter router{config, session, std::make_shared<PromptBuilder>(world.environment()),
+                       std::make_shared<OneReadTool>(), {openAI.endpoint(), {}}};
 };
 
 TEST_F(RouterGenerator, TheFirstAttemptReadsWithToolsAndLaterOnesAskForAPlan)

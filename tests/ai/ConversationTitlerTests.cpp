@@ -53,7 +53,7 @@ protected:
         titler.reset();
         titles = std::make_unique<ConversationTitleStore>(dir.path());
         titler = std::make_unique<ConversationTitler>(
-            config, *titles, ModelRouter(config, {}, {}, {openAI.endpoint(), gemini.baseUrl(), &session}),
+            config, *titles, ModelRouter(config, session, {}, {}, {openAI.endpoint(), gemini.baseUrl()}),
             [this] { return now; });
     }
 

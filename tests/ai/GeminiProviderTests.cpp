@@ -30,7 +30,7 @@ protected:
     GeminiProvider provider(const QString &model = s("gemini-2.5-flash"), bool jsonMode = false,
                             const QString &key = kKey) const
     {
-        return GeminiProvider(key, model, jsonMode, std::make_shared<TinyPrompts>(), fake.baseUrl(), &session);
+        return GeminiProvider(key, model, jsonMode, std::make_shared<TinyPrompts>(), fake.baseUrl(), session);
     }
 
     // Nothing that names the address we sent to or the key.
@@ -262,7 +262,7 @@ TEST_F(GeminiProviderTest, EachFailureComesBackAsItsError)
     const int before = fake.requestCount();
     EXPECT_EQ(provider(s("gemini-2.5-flash"), false, QString()).sendRaw({{s("user"), s("hi")}}, CancellationToken()),
               std::unexpected(LLMError::missingAPIKey()));
-    EXPECT_EQ(GeminiProvider(kKey, s("gemini-2.5-flash"), false, nullptr, QUrl(s("not a url")), &session)
+    EXPECT_EQ(GeminiProvider(kKey, s("gemini-2.5-flash"), false, nullptr, QUrl(s("not a url")), session)
                   .sendRawStreaming({{s("user"), s("hi")}}, nullptr, CancellationToken()),
               std::unexpected(LLMError::invalidURL()));
     const LLMResult<LLMToolResponse> tools = provider().sendWithTools({}, {}, CancellationToken());
@@ -278,14 +278,14 @@ TEST_F(GeminiProviderTest, TransportFailuresTimeOutsAndCancellationKeepTheirKind
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
     const QUrl nobody(QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort()));
     closed.close();
-    const GeminiProvider unreachable(kKey, s("gemini-2.5-flash"), false, nullptr, nobody, &session);
+    const GeminiProvider unreachable(kKey, s("gemini-2.5-flash"), false, nullptr, nobody, session);
     EXPECT_EQ(unreachable.sendRaw({{s("user"), s("hi")}}, CancellationToken()),
               std::unexpected(LLMError::network(TransportFailure::cannotConnect)));
 
     LLMSession::Configuration impatient = quick();
     impatient.requestTimeout = 200ms;
     const LLMSession shortSession(impatient);
-    const GeminiProvider waiting(kKey, s("gemini-2.5-flash"), false, nullptr, fake.baseUrl(), &shortSession);
+    const GeminiProvider waiting(kKey, s("gemini-2.5-flash"), false, nullptr, fake.baseUrl(), shortSession);
     fake.enqueue(HttpReply::hanging());
     EXPECT_EQ(waiting.sendRaw({{s("user"), s("hi")}}, CancellationToken()),
               std::unexpected(LLMError::network(TransportFailure::timedOut)));
@@ -333,7 +333,7 @@ TEST_F(GeminiProviderTest, TheKeyAndTheAddressReachNoErrorTextAndNoLogLine)
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
     const QUrl nobody(QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort()));
     closed.close();
-    const LLMResult<QString> refused = GeminiProvider(kKey, s("gemini-2.5-flash"), false, nullptr, nobody, &session)
+    const LLMResult<QString> refused = GeminiProvider(kKey, s("gemini-2.5-flash"), false, nullptr, nobody, session)
                                            .sendRawStreaming({{s("user"), s("hi")}}, nullptr, CancellationToken());
     ASSERT_FALSE(refused);
     texts.append(refused.error().errorDescription());

@@ -136,7 +136,7 @@ protected:
 
     ModelRouter router() const
     {
-        return ModelRouter(config, prompts, tools, {openAI.endpoint(), gemini.baseUrl(), &session});
+        return ModelRouter(config, session, prompts, tools, {openAI.endpoint(), gemini.baseUrl()});
     }
 
     int allRequests() const { return openAI.requestCount() + gemini.requestCount() + ollama.requestCount(); }
@@ -177,7 +177,8 @@ TEST_P(ClientChoice, FollowsTheArgumentThenTheSettingThenTheDefault)
     for (const auto &[key, value] : c.settings)
         settings.setConfig(QString::fromStdString(key), QString::fromStdString(value));
     ConfigStore store(settings, secrets);
-    const ModelRouter plain(store);
+    const LLMSession session{quick()};
+    const ModelRouter plain(store, session);
 
     for (const bool jsonMode : {false, true}) {
         const std::unique_ptr<LLMProvider> client = plain.provider(c.type, c.model, jsonMode);

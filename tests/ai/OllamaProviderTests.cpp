@@ -37,7 +37,7 @@ class OllamaProviderTest : public ::testing::Test {
 protected:
     OllamaProvider provider(const QString &model = s("qwen2.5-coder:7b"), bool jsonMode = false) const
     {
-        return OllamaProvider(fake.baseUrl().toString(), model, jsonMode, std::make_shared<TinyPrompts>(), &session);
+        return OllamaProvider(fake.baseUrl().toString(), model, jsonMode, std::make_shared<TinyPrompts>(), session);
     }
 
     OllamaFake fake;
@@ -70,9 +70,9 @@ TEST_F(OllamaProviderTest, TheWholeConversationIsSentWithTheContextSizeOfTheMode
     }
 
     // The configured address is used as written: a trailing slash gives two.
-    const OllamaProvider slash(fake.baseUrl().toString() + u'/', s("m"), false, nullptr, &session);
+    const OllamaProvider slash(fake.baseUrl().toString() + u'/', s("m"), false, nullptr, session);
     EXPECT_EQ(slash.buildRequest(kHi, false)->url.path(), s("//api/chat"));
-    EXPECT_EQ(OllamaProvider(s("localhost:11434"), s("m"), false, nullptr, &session).sendRaw(kHi, CancellationToken()),
+    EXPECT_EQ(OllamaProvider(s("localhost:11434"), s("m"), false, nullptr, session).sendRaw(kHi, CancellationToken()),
               std::unexpected(LLMError::invalidURL()));
 }
 
@@ -188,7 +188,7 @@ TEST_F(OllamaProviderTest, AServerThatIsNotThereIsUnavailableButACancellationIsN
 {
     LogCapture log;
     const QString dead = deadAddress();
-    const OllamaProvider absent(dead, s("llama3"), false, nullptr, &session);
+    const OllamaProvider absent(dead, s("llama3"), false, nullptr, session);
     const LLMError unavailable =
         LLMError::providerUnavailable(s("Ollama at ") + dead + s(". Make sure Ollama is running."));
     EXPECT_EQ(absent.sendRaw(kHi, CancellationToken()), std::unexpected(unavailable));
@@ -198,7 +198,7 @@ TEST_F(OllamaProviderTest, AServerThatIsNotThereIsUnavailableButACancellationIsN
     LLMSession::Configuration impatient = quick();
     impatient.requestTimeout = 200ms;
     const LLMSession shortSession(impatient);
-    const OllamaProvider waiting(fake.baseUrl().toString(), s("qwen2.5-coder:7b"), false, nullptr, &shortSession);
+    const OllamaProvider waiting(fake.baseUrl().toString(), s("qwen2.5-coder:7b"), false, nullptr, shortSession);
     fake.enqueue(HttpReply::hanging());
     const LLMResult<QString> silent = waiting.sendRaw(kHi, CancellationToken());
     ASSERT_FALSE(silent);
@@ -252,7 +252,7 @@ TEST_F(OllamaProviderTest, APasswordInTheAddressIsNeverShown)
     QUrl withPassword = QUrl(deadAddress());
     withPassword.setUserName(s("orv"));
     withPassword.setPassword(s("hunter2-secret"));
-    const OllamaProvider absent(withPassword.toString(), s("llama3"), false, nullptr, &session);
+    const OllamaProvider absent(withPassword.toString(), s("llama3"), false, nullptr, session);
     const LLMResult<QString> text = absent.sendRaw(kHi, CancellationToken());
     ASSERT_FALSE(text);
     EXPECT_EQ(text.error().kind, LLMError::Kind::providerUnavailable);

@@ -57,7 +57,7 @@ protected:
     OpenAIProvider provider(const QString &model, bool jsonMode = false, const QString &key = kOpenAIKey) const
     {
         return OpenAIProvider(key, model, jsonMode, std::make_shared<TinyPrompts>(), fake.endpoint(),
-                              &session);
+                              session);
     }
 
     // Nothing that names where we sent it or with which key.
@@ -308,7 +308,7 @@ TEST_F(OpenAIProviderTest, StreamedTextIsHeldToTheSizeOfAWholeReply)
     const LLMSession tight(small);
     fake.enqueue(OpenAIFake::chatStream({QStringLiteral("abc"), QStringLiteral("def")}));
     const OpenAIProvider client(kOpenAIKey, QStringLiteral("gpt-4o"), false, std::make_shared<TinyPrompts>(),
-                                fake.endpoint(), &tight);
+                                fake.endpoint(), tight);
     QStringList seen;
     const auto text = client.sendRawStreaming(
         kMessages, [&](const QString &t) { seen.append(t); }, CancellationToken());
@@ -420,7 +420,7 @@ TEST_F(OpenAIProviderTest, NothingIsSentWithoutAKeyOrAUsableEndpoint)
     for (const QUrl &endpoint :
          {QUrl(QStringLiteral("not an address")), QUrl(QStringLiteral("ftp://127.0.0.1/v1"))}) {
         const OpenAIProvider badEndpoint(kOpenAIKey, QStringLiteral("gpt-4o"), false,
-                                         std::make_shared<TinyPrompts>(), endpoint, &session);
+                                         std::make_shared<TinyPrompts>(), endpoint, session);
         EXPECT_TRUE(
             sameError(badEndpoint.sendRaw(kMessages, CancellationToken()).error(), LLMError::invalidURL()));
     }
@@ -441,7 +441,7 @@ TEST_F(OpenAIProviderTest, ADeadPeerOrASilentOneIsANetworkErrorWithoutTheAddress
         deadEndpoint = gone.url(QStringLiteral("/v1"));
     }
     const OpenAIProvider toDead(kOpenAIKey, QStringLiteral("gpt-4o"), false, std::make_shared<TinyPrompts>(),
-                                deadEndpoint, &session);
+                                deadEndpoint, session);
     const auto refused = toDead.sendRaw(kMessages, CancellationToken());
     ASSERT_FALSE(refused);
     EXPECT_TRUE(sameError(refused.error(), LLMError::network(TransportFailure::cannotConnect)));
@@ -453,7 +453,7 @@ TEST_F(OpenAIProviderTest, ADeadPeerOrASilentOneIsANetworkErrorWithoutTheAddress
     for (const bool streamed : {false, true}) {
         fake.enqueue(HttpReply::hanging());
         const OpenAIProvider client(kOpenAIKey, QStringLiteral("gpt-4o"), false, std::make_shared<TinyPrompts>(),
-                                    fake.endpoint(), &shortSession);
+                                    fake.endpoint(), shortSession);
         const auto text = streamed ? client.sendRawStreaming(kMessages, {}, CancellationToken())
                                    : client.sendRaw(kMessages, CancellationToken());
         ASSERT_FALSE(text);
@@ -591,7 +591,9 @@ TEST_F(OpenAIProviderTest, PlansOfResponsesModelsAreRepairedOnTheResponsesRoad)
 
 TEST(OpenAIResponses, TheReplyTextIsFoundWhereverTheServiceLeftIt)
 {
-    const OpenAIProvider client(kOpenAIKey, QStringLiteral("gpt-5.5-pro"), false, nullptr);
+    const LLMSession session{quick()};
+    const OpenAIProvider client(kOpenAIKey, QStringLiteral("gpt-5.5-pro"), false, nullptr,
+                                OpenAIProvider::defaultEndpoint(), session);
     const struct {
         const char *name;
         QByteArray body;
@@ -633,9 +635,12 @@ TEST(OpenAITools, OnlyModelsThatMayCallToolsSayTheyCan)
         {"gemini-2.5-pro", false}, // no tools at all
         {"gpt-6", false},          // unknown
     };
+    const LLMSession session{quick()};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.model);
-        EXPECT_EQ(OpenAIProvider(kOpenAIKey, QString::fromLatin1(c.model), false, nullptr).supportsToolCalling(),
+        EXPECT_EQ(OpenAIProvider(kOpenAIKey, QString::fromLatin1(c.model), false, nullptr,
+                                 OpenAIProvider::defaultEndpoint(), session)
+                      .supportsToolCalling(),
                   c.supports);
     }
 }

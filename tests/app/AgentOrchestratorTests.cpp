@@ -62,7 +62,7 @@ protected:
         AgentOrchestrator::Services services;
         services.router = [this] {
             PromptEnvironment environment = PromptEnvironment::standard();
-            return makeAgentModelRouter(*config, environment, {openAI.endpoint(), {}, &session});
+            return makeAgentModelRouter(*config, session, environment, {openAI.endpoint(), {}});
         };
         services.executorServices = [this] {
             ExecutorServices s;
@@ -316,7 +316,8 @@ TEST_F(AgentRoad, CancellingARunEndsItAsCancelledAndHoldsTheQueue)
     EXPECT_FALSE(s->state().conversationTurns[0].succeeded);
     EXPECT_EQ(s->state().conversationTurns[0].summary, u8("Erro: Execução cancelada pelo usuário."));
     EXPECT_EQ(s->state().queue.size(), 1) << "the waiting request does not start on its own";
-    EXPECT_EQ(s->state().queuePauseReason, u8("O item anterior falhou. Continuar ou descartar os restantes?"));
+    EXPECT_EQ(s->state().queuePauseReason, u8("Execução cancelada. 1 item(ns) aguardando."))
+        << "a cancel is not reported as a failure";
 
     // Resumed, the waiting request runs.
     runs().resumeQueue(tabId);
@@ -444,11 +445,11 @@ TEST_F(AgentRoad, ApprovingAPlanWhoseEveryCommandIsBlockedRunsNothingAndSaysWhy)
 }
 
 // The tool phase's failure was only in the log; the user saw nothing of the fallback.
-// Disabled: fails since the merge of the run faults and the root; to be mended.
-TEST_F(AgentRoad, DISABLED_AFailedToolPhaseSaysItFellBackToThePlainPlan)
+TEST_F(AgentRoad, AFailedToolPhaseSaysItFellBackToThePlainPlan)
 {
     openAI.enqueue(OpenAIFake::error(500, u8("tools broke"), u8("server_error")));
-    reply(planJson(u8("Listar"), {u8("echo depois-do-fallback")}));
+    // The plain plan request streams its reply into the thinking card.
+    openAI.enqueue(OpenAIFake::chatStream({planJson(u8("Listar"), {u8("echo depois-do-fallback")})}));
     QStringList phases;
     QObject::connect(state().get(), &AgentSession::thinkingChanged, state().get(), [&] {
         if (state()->state().thinkingPhase == u8("Fallback"))
@@ -466,25 +467,50 @@ TEST_F(AgentRoad, DISABLED_AFailedToolPhaseSaysItFellBackToThePlainPlan)
     EXPECT_EQ(phases[1], u8("➡️ Continuando sem tools..."));
 }
 
+// The thinking card showed nothing of a plan being written: the plan request streams and
+// the card follows it, a part at a time, until the plan is in.
+TEST_F(AgentRoad, ThePlanStreamsIntoTheThinkingCardWhileItIsWritten)
+{
+    app->modifyActiveTab([](TerminalTab &tab) { tab.approvalMode = ApprovalMode::alwaysAsk; });
+    openAI.enqueue(OpenAIFake::error(500, u8("tools broke"), u8("server_error")));
+    const QString plan = planJson(u8("Listar"), {u8("echo x")});
+    QStringList pieces;
+    for (qsizetype at = 0; at < plan.size(); at += 12)
+        pieces.append(plan.mid(at, 12));
+    openAI.enqueue(OpenAIFake::chatStream(pieces, std::chrono::milliseconds(20)));
+    QStringList seen;
+    QObject::connect(state().get(), &AgentSession::streamReset, state().get(), [&] {
+        if (state()->state().streamingText)
+            seen.append(*state()->state().streamingText);
+    });
+    runs().submitOrEnqueue(u8("liste a pasta"));
+    ASSERT_TRUE(settle([&] { return state()->isShowingPlanPreview(); }));
+    ASSERT_GE(seen.size(), 2) << "the card saw the plan while it was written";
+    EXPECT_TRUE(plan.startsWith(seen.first()));
+    EXPECT_LT(seen.first().size(), plan.size());
+    EXPECT_EQ(seen.last(), plan);
+    EXPECT_FALSE(state()->state().streamingText.has_value()) << "the card lets go once the plan is in";
+    runs().dismissPlanPreview();
+}
+
 // A plan cut short used to end "Resposta entregue" with the raw JSON as its text.
-// Disabled: fails since the merge of the run faults and the root; to be mended.
-TEST_F(AgentRoad, DISABLED_ATruncatedPlanIsAnErrorInPortuguese)
+TEST_F(AgentRoad, ATruncatedPlanIsAnErrorInPortuguese)
 {
     const QString cut = u8(R"({"title":"Listar","explanation":"Vou listar","commands":[{"command":"ls)");
-    for (int i = 0; i < 4; ++i)
-        reply(cut);
+    reply(cut);                                    // the tool phase's answer, no plan
+    openAI.enqueue(OpenAIFake::chatStream({cut})); // the streamed plan
+    reply(cut);                                    // the one repair
     runs().submitOrEnqueue(u8("liste a pasta"));
     ASSERT_TRUE(settle([&] { return !state()->isAgentRunning(); }));
+    EXPECT_EQ(openAI.requestCount(), 3);
     const AgentSessionState &st = state()->state();
     EXPECT_TRUE(st.conversationTurns.isEmpty()) << "nothing was delivered";
     EXPECT_EQ(st.errorMessage, u8("Erro ao interpretar resposta da LLM: o plano veio cortado ou ilegível."));
 }
 
-// A command's output that happened to start with the old marker used to open a tab.
 // Quitting while two tabs run: the runs are cancelled and the state goes without waiting
 // for their commands (each would take half a minute).
-// Disabled: fails since the merge of the run faults and the root; to be mended.
-TEST_F(AgentRoad, DISABLED_QuittingWithRunsInTwoTabsCancelsThemWithoutWaitingForTheirCommands)
+TEST_F(AgentRoad, QuittingWithRunsInTwoTabsCancelsThemWithoutWaitingForTheirCommands)
 {
     reply(planJson(u8("Esperar"), {u8("sleep 30")}));
     reply(planJson(u8("Esperar"), {u8("sleep 30")}));
@@ -513,8 +539,8 @@ TEST_F(AgentRoad, DISABLED_QuittingWithRunsInTwoTabsCancelsThemWithoutWaitingFor
     EXPECT_LT(quitting.elapsed(), 10000) << "the state went without waiting for the commands";
 }
 
-// Disabled: fails since the merge of the run faults and the root; to be mended.
-TEST_F(AgentRoad, DISABLED_OutputThatLooksLikeARequestOpensNothing)
+// A command's output that happened to start with the old marker used to open a tab.
+TEST_F(AgentRoad, OutputThatLooksLikeARequestOpensNothing)
 {
     reply(planJson(u8("Eco"), {u8("echo OPEN_TERMINAL:/tmp")}));
     const qsizetype tabsBefore = app->tabs().size();

@@ -43,7 +43,7 @@ protected:
         services.router = [this] {
             PromptEnvironment environment = PromptEnvironment::standard();
             environment.findSkill = PromptEnvironment::skillLookup(*skills);
-            return makeAgentModelRouter(*config, environment, {{}, {}, &session});
+            return makeAgentModelRouter(*config, session, environment);
         };
         services.executorServices = [this] {
             ExecutorServices s;

@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -179,21 +180,35 @@ TEST(MemoryStore, ACorruptFileIsMovedAsideOrMakesTheStoreReadOnly)
     EXPECT_TRUE(log.contains("config", "memories.json em modo somente-leitura; gravação ignorada."));
 }
 
-TEST(MemoryStore, CallsFromAnotherThreadAreHandedToTheOwner)
+// Plan generations on the pool read the stores while the GUI thread may be waiting for
+// something else: a store hopping to its owner's event loop hung them for ever.
+TEST(MemoryStore, WorkerThreadsUseTheStoresWhileTheOwnerThreadIsBlocked)
 {
     QTemporaryDir dir;
-    MemoryStore store(dir.path());
+    MemoryStore memories(dir.path());
+    LearningStore learnings(dir.path());
+    QSignalSpy changed(&memories, &MemoryStore::changed);
     std::atomic<int> applied = 0;
-    std::atomic<bool> done = false;
-    std::thread worker([&] {
-        for (int i = 0; i < 20; ++i)
-            applied += store.applyUpdates({MemoryUpdate{MemoryUpdate::Action::add, {}, {}, QStringLiteral("fato %1").arg(i)}});
-        done = true;
-    });
-    (void)QTest::qWaitFor([&] { return done.load(); }, 10000);
-    worker.join();
+    std::vector<std::thread> workers;
+    for (int w = 0; w < 2; ++w) {
+        workers.emplace_back([&, w] {
+            for (int i = 0; i < 10; ++i) {
+                applied += memories.applyUpdates(
+                    {MemoryUpdate{MemoryUpdate::Action::add, {}, {}, QStringLiteral("fato %1-%2").arg(w).arg(i)}});
+                learnings.learn(QStringLiteral("cmd%1").arg(w), QStringLiteral("erro %1").arg(i), QStringLiteral("lição"));
+                (void)memories.all();
+                (void)learnings.relevantLearnings(QStringLiteral("cmd0 erro"), 3);
+            }
+        });
+    }
+    // The owner thread runs no event loop meanwhile.
+    for (std::thread &worker : workers)
+        worker.join();
     EXPECT_EQ(applied.load(), 20);
-    EXPECT_EQ(store.memories().size(), 20);
+    EXPECT_EQ(memories.memories().size(), 20);
+    EXPECT_EQ(learnings.allLearnings().size(), 20);
+    // Each change is announced, reaching the owner's thread once it turns again.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return changed.size() == 20; }, 5000)) << changed.size();
 }
 
 TEST(LearningStore, RepeatsRankingAndAFullStore)

@@ -5,11 +5,16 @@
 #include "tools/ToolsTestSupport.h"
 #include "utils/RollbackStore.h"
 
+#include <QClipboard>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QThread>
 #include <QUndoStack>
+
+#include <thread>
 
 namespace orv::test {
 namespace {
@@ -385,6 +390,38 @@ TEST_F(ToolExecutor, PatchOpenEditorChecksInTheDocumentedOrder)
     buffer->undoStack()->undo();
     EXPECT_EQ(buffer->fullText(), s("0123456789HI world hello"));
     bridge.bufferResolver = nullptr;
+}
+
+// The GUI hop of a run's tool used to be a blocking call: a run waiting on a GUI thread
+// that waited for the run (quitting) hung both.
+TEST_F(ToolExecutor, AGuiHopStopsWaitingWhenTheCallIsCancelledAndNeverRunsLate)
+{
+    auto exec = approved();
+    QGuiApplication::clipboard()->setText(s("antes"));
+    CancellationToken cancel;
+    OrvToolResult result;
+    std::thread run([&] {
+        result = exec.exec->execute(toolCall("set_clipboard", {{s("content"), s("tarde demais")}}), cancel);
+    });
+    // The GUI thread runs no event loop while the call waits, then cancels and joins.
+    QThread::msleep(100);
+    cancel.cancel();
+    run.join();
+    EXPECT_TRUE(result.isError);
+    EXPECT_EQ(result.content, s("Erro: Cancelado pelo usuário"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), s("antes"));
+}
+
+TEST_F(ToolExecutor, WithoutAnUndoStoreNothingIsWritten)
+{
+    env.rollbackStore = nullptr;
+    auto exec = approved();
+    const OrvToolResult result =
+        exec.execute(toolCall("write_file", {{s("path"), s("novo.txt")}, {s("content"), s("x")}}));
+    EXPECT_TRUE(result.isError);
+    EXPECT_EQ(result.content, s("Erro: Escrita cancelada: não foi possível criar backup para rollback."));
+    EXPECT_FALSE(QFileInfo::exists(path(s("work/novo.txt"))));
 }
 
 TEST_F(ToolExecutor, SystemInformationComesFromProcSysAndOsRelease)

@@ -29,6 +29,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QCoreApplication>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextBrowser>
@@ -644,14 +645,21 @@ InlineResultsView::InlineResultsView(Services services, QWidget *parent)
     m_column->setSpacing(6);
     m_scroll->setWidget(m_content);
     outer->addWidget(m_scroll);
+    QScrollBar *bar = m_scroll->verticalScrollBar();
+    connect(bar, &QScrollBar::rangeChanged, this, [this] {
+        if (m_pinCompletion && m_completion)
+            scrollToNewest();
+    });
+    connect(bar, &QScrollBar::valueChanged, this, [this] {
+        if (!m_scrollingToNewest)
+            m_pinCompletion = false;
+    });
     // What changes the column's rows draws it again; a streamed chunk, the thinking
     // lines or a status line touch only the card that shows them.
     const auto redraw = [this] {
         refresh();
-        // A new row keeps the foot in view.
-        QTimer::singleShot(0, this, [this] {
-            m_scroll->verticalScrollBar()->setValue(m_scroll->verticalScrollBar()->maximum());
-        });
+        // Once laid out: a new row keeps the foot in view, an ended run its card.
+        QTimer::singleShot(0, this, &InlineResultsView::scrollToNewest);
     };
     AgentSessions &agents = m_services.state.agents();
     connect(&m_services.state, &AppState::tabListChanged, this, redraw);
@@ -710,6 +718,7 @@ void InlineResultsView::refresh()
     }
     if (m_checklist)
         m_column->removeWidget(m_checklist);
+    m_completion = nullptr; // goes with the layout
     clearLayout(m_column);
     if (!sections.visible || !agent) {
         m_expandedSteps.clear();
@@ -788,11 +797,47 @@ void InlineResultsView::refresh()
     }
     if (!sections.completion)
         m_completionShowsHTML = false; // a new card starts with its page closed
-    if (sections.completion)
-        m_column->addWidget(new CompletionCard(*agent->state().agentStatus, agent->state().planVerdict,
-                                               state.agents().agentElapsedTime(), agent->state().lastRichOutput, *this,
-                                               m_content));
+    if (sections.completion) {
+        m_completion = new CompletionCard(*agent->state().agentStatus, agent->state().planVerdict,
+                                          state.agents().agentElapsedTime(), agent->state().lastRichOutput, *this,
+                                          m_content);
+        m_column->addWidget(m_completion);
+        // However the run ended, its card is what the user reads next, also while the
+        // rows above it settle, until the user scrolls.
+        m_pinCompletion = true;
+        QTimer::singleShot(0, this, &InlineResultsView::scrollToNewest);
+    } else {
+        m_pinCompletion = false;
+    }
     m_column->addStretch();
+    updateGeometry();
+}
+
+QSize InlineResultsView::minimumSizeHint() const
+{
+    QSize hint = QWidget::minimumSizeHint();
+    if (m_completion) {
+        const QMargins margins = m_column->contentsMargins();
+        const int card = m_completion->heightForWidth(std::max(1, m_scroll->viewport()->width() - margins.left() - margins.right()));
+        hint.setHeight(std::max(hint.height(), (card > 0 ? card : m_completion->sizeHint().height()) + margins.top()
+                                                   + margins.bottom()));
+    }
+    return hint;
+}
+
+void InlineResultsView::scrollToNewest()
+{
+    QScrollBar *bar = m_scroll->verticalScrollBar();
+    // The rows just built are laid out and the scroll range follows them before it is read.
+    m_content->layout()->activate();
+    QEvent request(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(m_scroll, &request);
+    m_scrollingToNewest = true;
+    if (m_completion)
+        bar->setValue(std::min(bar->maximum(), m_completion->y() - m_column->contentsMargins().top()));
+    else
+        bar->setValue(bar->maximum());
+    m_scrollingToNewest = false;
 }
 
 void InlineResultsView::updateThinking()

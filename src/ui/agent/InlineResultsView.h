@@ -40,6 +40,9 @@ public:
     bool hasContent() const;
     // Rebuilds from the state; the tab-state signal calls it.
     void refresh();
+    // While a completion card shows, the room it needs to be read whole, so that the
+    // split gives the column that much (earlier rounds above it scroll away).
+    QSize minimumSizeHint() const override;
 
 Q_SIGNALS:
     // hasContent() changed.
@@ -53,6 +56,8 @@ private:
     void updateStep(int index);
     // The completion card's HTML page open or closed; the card is drawn again.
     void setCompletionShowsHTML(bool shows);
+    // The completion card from its top when there is one, else the foot of the column.
+    void scrollToNewest();
 
     class StepCard;
     class FileActionBar;
@@ -71,6 +76,10 @@ private:
     bool m_bannerExpanded = true;
     bool m_completionShowsHTML = false;
     ThinkingCard *m_thinking = nullptr;
+    CompletionCard *m_completion = nullptr; // rebuilt with the column
+    // The completion card stays in view while the column settles, until the user scrolls.
+    bool m_pinCompletion = false;
+    bool m_scrollingToNewest = false;
     // Kept while the checklist section stays, so that its opened rows stay open.
     AgentPlanChecklistView *m_checklist = nullptr;
 };

@@ -13,6 +13,7 @@
 #include "ui/agent/InputBarView.h"
 #include "ui/agent/SkillAutocompleteView.h"
 
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QSignalSpy>
@@ -364,6 +365,40 @@ TEST_F(InputBarWidget, EveryTabKeepsItsOwnTextAndSettingsTabsHaveNoBar)
     EXPECT_FALSE(view->isVisible());
     state->selectTab(first);
     EXPECT_TRUE(view->isVisible());
+}
+
+// Accented letters typed quickly were lost: a dead key's composition arrives as input
+// method events, a remapped key as a key event with only its text.
+TEST_F(InputBarWidget, ComposedAndRemappedLettersReachTheBar)
+{
+    auto view = makeView();
+    view->show();
+    GrowingTextEditor *editor = view->editor();
+    editor->setFocus();
+    const auto compose = [&](const QString &preedit, const QString &commit) {
+        QInputMethodEvent start(preedit, {});
+        QCoreApplication::sendEvent(editor, &start);
+        QInputMethodEvent done;
+        done.setCommitString(commit);
+        QCoreApplication::sendEvent(editor, &done);
+    };
+    const auto remapped = [&](const QString &text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(editor, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(editor, &release);
+    };
+    QTest::keyClicks(editor, u"a"_s);
+    remapped(u"ç"_s);
+    compose(u"~"_s, u"ã"_s);
+    QTest::keyClicks(editor, u"o j"_s);
+    compose(u"´"_s, u"á"_s);
+    remapped(u"ç"_s);
+    remapped(u"ç"_s);
+    QTest::qWait(200); // the bar redraws once the keys pause
+    remapped(u"é"_s);
+    EXPECT_EQ(editor->toPlainText(), u"ação jáççé"_s);
+    EXPECT_EQ(view->logic().inputText(), u"ação jáççé"_s);
 }
 
 TEST_F(InputBarWidget, KeysOfTheEditorReachTheBar)

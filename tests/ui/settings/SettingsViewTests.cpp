@@ -2,6 +2,7 @@
 // commits (into the real keyring, then used by the model router against the loopback
 // fakes), requests for a pane, and what a person sees and changes on its own panes.
 #include "ai/LLMProvider.h"
+#include "ai/LLMSession.h"
 #include "ai/ModelRouter.h"
 #include "ai/ProviderSettings.h"
 #include "app/AppStateFixture.h"
@@ -167,7 +168,8 @@ TEST_F(SettingsScreen, AKeyTypedIntoTheProvidersPaneLandsInTheKeyringAndTheRoute
     EXPECT_FALSE(json.contains(OpenAIFake::kDefaultKey));
     EXPECT_FALSE(json.contains(GeminiFake::kDefaultKey));
 
-    const ModelRouter router(*config);
+    const LLMSession llm{LLMSession::Configuration{}};
+    const ModelRouter router(*config, llm);
     const QList<ChatMessage> hello{{u"user"_s, u"Olá"_s}};
     const LLMResult<QString> fromOpenAI = router.provider(ProviderType::openAI, std::nullopt, false)->sendRaw(hello, {});
     ASSERT_TRUE(fromOpenAI) << fromOpenAI.error().errorDescription().toStdString();

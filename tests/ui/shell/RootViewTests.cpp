@@ -285,6 +285,44 @@ TEST_F(RootViewTest, ThePreviewsCommandRowsShowWithoutScrollingInADefaultWindow)
     EXPECT_TRUE(view->rect().contains(previewInView));
 }
 
+// After a follow-up round the completion card sat below the column's visible part, cut
+// off under the earlier rounds' steps in a window of the default size.
+TEST_F(RootViewTest, TheCompletionCardOfAChainIsReadWholeInADefaultWindow)
+{
+    open();
+    view->resize(900, 620);
+    auto agent = activeAgent();
+    QList<StepResult> results;
+    for (int round = 1; round <= 4; ++round) {
+        StepResult step;
+        step.id = QUuid::createUuid();
+        step.command = u"echo passo-%1"_s.arg(round);
+        step.output.stdoutText = u"passo-%1"_s.arg(round);
+        results.append(step);
+    }
+    AgentSessionTestAccess::set(*agent, [&](AgentSessionState &s) {
+        s.runningUserMessage = u"conte devagar"_s;
+        s.agentResults = results;
+        s.startTime = QDateTime::currentDateTimeUtc();
+        s.endTime = s.startTime->addSecs(7);
+        s.planVerdict = PlanVerdict{PlanVerdict::Status::success, {}, {}, {}};
+        s.agentStatus = u"Concluído e verificado: contei até quatro, um passo por rodada, e conferi a saída de cada "
+                        u"um deles antes de seguir para o próximo."_s;
+    });
+    auto *results_ = view->findChild<InlineResultsView *>();
+    ASSERT_NE(results_, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return results_->findChild<QWidget *>(u"completionCard"_s) != nullptr; }, 2000));
+    QTest::qWait(100); // the split area follows the room the card needs
+
+    auto *card = results_->findChild<QWidget *>(u"completionCard"_s);
+    auto *scroll = results_->findChild<QScrollArea *>();
+    ASSERT_NE(scroll, nullptr);
+    const QRect inViewport(card->mapTo(scroll->viewport(), QPoint()), card->size());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(inViewport))
+        << "card at " << inViewport.y() << ".." << inViewport.bottom() << " of a viewport "
+        << scroll->viewport()->height() << " high";
+}
+
 TEST_F(RootViewTest, TheLastSessionsCrashBecomesTheActiveTabsErrorOnce)
 {
     crashLog->save(QStringLiteral("SIGABRT - Abort"));
