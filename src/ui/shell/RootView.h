@@ -44,6 +44,7 @@ class AppState;
 class CrashLog;
 class InlineResultsView;
 class AgentQuestionSheets;
+class ProjectDiagnosticsService;
 class InputBarView;
 class NotificationCenterButton;
 class PlanPreviewView;
@@ -153,6 +154,7 @@ private:
     void onDryRunFlagChanged();
     void onContextPackFlagChanged();
     void onClipboardPanelFlagChanged();
+    void onProjectOpsFlagChanged();
     void updateContinuityCard();
     void placeContinuityCard();
     void showTransientStatus();
@@ -196,6 +198,9 @@ private:
     QPointer<QDialog> m_dryRunSheet;
     QPointer<QDialog> m_contextPackSheet;
     QPointer<QDialog> m_clipboardSheet;
+    QPointer<QDialog> m_projectOpsSheet;
+    // Made at the first opening; keeps the last reading between openings.
+    ProjectDiagnosticsService *m_projectDiagnostics = nullptr;
     QPointer<WorkspaceContinuityCard> m_continuityCard;
 
     bool m_showWelcome = true;
