@@ -69,7 +69,7 @@ std::pair<QString, QColor> levelMark(Level level)
 
 ProjectOpsPanel::ProjectOpsPanel(AppState &state, ProjectDiagnosticsService &service, std::function<void()> onClose,
                                  QWidget *parent)
-    : QWidget(parent), m_state(state), m_service(service), m_onClose(std::move(onClose))
+    : QWidget(parent), m_state(state), m_service(service), m_serviceAlive(&service), m_onClose(std::move(onClose))
 {
     setObjectName(u"projectOpsPanel"_s);
     setMinimumSize(640, 460);
@@ -113,8 +113,10 @@ ProjectOpsPanel::ProjectOpsPanel(AppState &state, ProjectDiagnosticsService &ser
 ProjectOpsPanel::~ProjectOpsPanel()
 {
     // However the panel went, its reading goes with it; the last result stays.
-    disconnect(&m_service, nullptr, this, nullptr);
-    m_service.cancel();
+    if (m_serviceAlive) {
+        disconnect(m_serviceAlive, nullptr, this, nullptr);
+        m_serviceAlive->cancel();
+    }
 }
 
 QString ProjectOpsPanel::currentDirectory() const
@@ -140,6 +142,8 @@ void ProjectOpsPanel::keyPressEvent(QKeyEvent *event)
 
 void ProjectOpsPanel::rebuild()
 {
+    if (!m_serviceAlive)
+        return;
     const QString folder = currentDirectory();
     // The start of a long path gives way; its end names the project.
     m_folder->setText(m_folder->fontMetrics().elidedText(folder, Qt::ElideLeft, std::max(200, m_folder->width())));

@@ -3,6 +3,7 @@
 // heading, the listening ports, and shortcuts that leave for a terminal, a git tab or a
 // correction routine. It only reads; the diagnostics service does the collecting.
 // Shown, it asks the service for a fresh reading; gone, it cancels it. GUI thread only.
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -45,6 +46,8 @@ private:
 
     AppState &m_state;
     ProjectDiagnosticsService &m_service;
+    // The presenter may let the service go first when the window closes.
+    QPointer<ProjectDiagnosticsService> m_serviceAlive;
     std::function<void()> m_onClose;
     QLabel *m_folder = nullptr;
     MiniSpinner *m_spinner = nullptr;
