@@ -266,7 +266,11 @@ std::optional<SystemProfile::PackageManager> packageManager(const QString &name,
         const QStringList packages = listProgram.isEmpty() ? QStringList()
                                                            : packageNames(listProgram, query.listArguments, cancel);
         manager.packagesCount = int(packages.size());
-        manager.topPackages = packages.mid(0, kTopPackages);
+        // apt names what the user asked for; the rest are dependencies nobody chose.
+        const QString aptMark = name == u"apt" ? QStandardPaths::findExecutable(u"apt-mark"_s) : QString();
+        const QStringList chosen = aptMark.isEmpty() ? packages
+                                                     : packageNames(aptMark, {u"showmanual"_s}, cancel);
+        manager.topPackages = chosen.mid(0, kTopPackages);
         return manager;
     }
     return std::nullopt;

@@ -235,4 +235,73 @@ TEST(SystemProfileCollection, FindsTheShellAndReadsTheSystemAsItIs)
     EXPECT_TRUE(p.isCollected());
 }
 
+
+// A whole collection in a home of its own, with scripted tools on PATH: the versions
+// come from the executables found, apt names its chosen packages, Homebrew lists
+// formulae before casks.
+TEST(SystemProfileCollection, ReadsFakeToolsAndPackageManagersFromATemporaryHome)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString bin = home.filePath(u"bin"_s);
+    const QString brewBin = home.filePath(u".linuxbrew/bin"_s);
+    ASSERT_TRUE(QDir().mkpath(bin) && QDir().mkpath(brewBin));
+    const auto script = [](const QString &path, const QByteArray &body) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n" + body);
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
+    script(bin + u"/git"_s, "echo 'git version 9.9.9'\necho second line\n");
+    script(bin + u"/java"_s, "echo 'openjdk version \"21\"' >&2\nexit 1\n");
+    script(bin + u"/htop"_s, "exit 0\n");
+    script(bin + u"/apt-get"_s, "echo 'apt 2.6.1 (amd64)'\n");
+    script(bin + u"/dpkg-query"_s, "printf 'libc6\\nbash\\ngit\\nvim\\n'\n");
+    script(bin + u"/apt-mark"_s, "printf 'git\\nvim\\n'\n");
+    QByteArray formulae;
+    for (int i = 0; i < 45; ++i)
+        formulae += "f" + QByteArray::number(i) + (i % 3 ? " " : "\n");
+    script(brewBin + u"/brew"_s, "case \"$1 $2\" in\n"
+                                 "'--version ') echo 'Homebrew 4.3.5';;\n"
+                                 "'list --formula') printf '" + formulae + "';;\n"
+                                 "'list --cask') printf 'c1\\tc2\\n';;\n"
+                                 "esac\n");
+
+    const QByteArray oldHome = qgetenv("HOME"), oldPath = qgetenv("PATH");
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("PATH", bin.toUtf8());
+    const SystemProfile p = SystemProfileService::collect();
+    qputenv("HOME", oldHome);
+    qputenv("PATH", oldPath);
+
+    ASSERT_EQ(p.tools.size(), 54);
+    const auto tool = [&](const char *name) {
+        return *std::find_if(p.tools.cbegin(), p.tools.cend(), [&](const auto &t) { return t.name == name; });
+    };
+    EXPECT_EQ(tool("git").path, bin + u"/git"_s);
+    EXPECT_EQ(tool("git").version, u"git version 9.9.9"_s);
+    EXPECT_EQ(tool("java").version, u"openjdk version \"21\""_s) << "a failing banner on standard error";
+    EXPECT_TRUE(tool("htop").path);
+    EXPECT_FALSE(tool("htop").version);
+    EXPECT_FALSE(tool("node").path);
+    EXPECT_EQ(p.installedTools().size(), 3);
+    EXPECT_EQ(p.shellEnv.homePath, home.path());
+    EXPECT_TRUE(p.shellEnv.pathHasHomebrew);
+
+    ASSERT_EQ(p.packageManagers.size(), 2);
+    const SystemProfile::PackageManager &apt = p.packageManagers.at(0);
+    EXPECT_EQ(apt.name, u"apt"_s);
+    EXPECT_EQ(apt.version, u"2.6.1"_s);
+    EXPECT_EQ(apt.packagesCount, 4);
+    EXPECT_EQ(apt.topPackages, QStringList({u"git"_s, u"vim"_s})) << "the manually installed ones";
+    const SystemProfile::PackageManager &brew = p.packageManagers.at(1);
+    EXPECT_EQ(brew.name, u"Homebrew"_s);
+    EXPECT_EQ(brew.version, u"4.3.5"_s);
+    EXPECT_EQ(brew.packagesCount, 47);
+    ASSERT_EQ(brew.topPackages.size(), 40);
+    EXPECT_EQ(brew.topPackages.front(), u"f0"_s);
+    EXPECT_EQ(brew.topPackages.back(), u"f39"_s);
+}
+
 } // namespace

@@ -28,6 +28,7 @@
 #include "ui/base/OrvTheme.h"
 #include "ui/shell/ApplicationTabKinds.h"
 #include "ui/shell/NoticeBanner.h"
+#include "ui/shell/ProjectOpsPanel.h"
 #include "platform/PathProbe.h"
 #include "ui/shell/RootViewSplitArea.h"
 #include "ui/shell/Toolbar.h"
@@ -52,6 +53,7 @@
 #include "utils/RollbackStore.h"
 #include "ui/palette/ClipboardPanelView.h"
 #include "tools/ClipboardHistoryStore.h"
+#include "tools/ProjectDiagnosticsService.h"
 #include "tools/SnippetStore.h"
 #include "ui/workspaces/WorkspaceContinuityCard.h"
 #include "ui/workspaces/WorkspaceContinuityLogic.h"
@@ -340,6 +342,7 @@ void RootView::connectState()
     connect(&panels, &PanelState::isShowingContextPackChanged, this, &RootView::onContextPackFlagChanged);
     connect(&panels, &PanelState::isShowingCommandPaletteChanged, this, &RootView::onCommandPaletteFlagChanged);
     connect(&panels, &PanelState::isShowingClipboardPanelChanged, this, &RootView::onClipboardPanelFlagChanged);
+    connect(&panels, &PanelState::isShowingProjectOpsChanged, this, &RootView::onProjectOpsFlagChanged);
     connect(&panels, &PanelState::isShowingWorkspaceContinuityChanged, this, &RootView::updateContinuityCard);
     connect(&workspaces, &WorkspaceState::activeWorkspaceIdChanged, this, &RootView::updateContinuityCard);
     connect(&workspaces.store(), &OrvWorkspaceStore::workspacesChanged, this, &RootView::updateContinuityCard);
@@ -360,6 +363,7 @@ void RootView::showEvent(QShowEvent *event)
     onDirectoryPickerFlagChanged();
     onWorkspacePanelFlagChanged();
     onToolboxFlagChanged();
+    onProjectOpsFlagChanged();
     updateContinuityCard();
     m_questionSheets->sync();
 }
@@ -907,6 +911,35 @@ void RootView::onClipboardPanelFlagChanged()
         [this] { m_state.panels().setIsShowingClipboardPanel(false); }, sheet));
     connect(sheet, &QDialog::finished, this, [this] { m_state.panels().setIsShowingClipboardPanel(false); });
     m_clipboardSheet = sheet;
+    sheet->open();
+}
+
+// ---- Project panel -------------------------------------------------------------------
+
+void RootView::onProjectOpsFlagChanged()
+{
+    if (!m_state.panels().isShowingProjectOps()) {
+        if (m_projectOpsSheet) {
+            m_projectOpsSheet->hide();
+            m_projectOpsSheet->deleteLater();
+            m_projectOpsSheet.clear();
+        }
+        return;
+    }
+    if (m_projectOpsSheet || !isVisible())
+        return;
+    if (!m_projectDiagnostics)
+        m_projectDiagnostics = new ProjectDiagnosticsService({}, this);
+    auto *sheet = new QDialog(this);
+    sheet->setObjectName(QStringLiteral("projectOpsSheet"));
+    sheet->setWindowTitle(QStringLiteral("Painel do projeto"));
+    sheet->setWindowModality(Qt::WindowModal);
+    auto *layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new ProjectOpsPanel(m_state, *m_projectDiagnostics,
+                                          [this] { m_state.panels().setIsShowingProjectOps(false); }, sheet));
+    connect(sheet, &QDialog::finished, this, [this] { m_state.panels().setIsShowingProjectOps(false); });
+    m_projectOpsSheet = sheet;
     sheet->open();
 }
 

@@ -46,6 +46,7 @@ class CommandPaletteView;
 class CrashLog;
 class InlineResultsView;
 class AgentQuestionSheets;
+class ProjectDiagnosticsService;
 class InputBarView;
 class NotificationCenterButton;
 class PlanPreviewView;
@@ -157,6 +158,7 @@ private:
     void onCommandPaletteFlagChanged();
     void placeCommandPalette();
     void onClipboardPanelFlagChanged();
+    void onProjectOpsFlagChanged();
     void updateContinuityCard();
     void placeContinuityCard();
     void showTransientStatus();
@@ -200,6 +202,9 @@ private:
     QPointer<QDialog> m_dryRunSheet;
     QPointer<QDialog> m_contextPackSheet;
     QPointer<QDialog> m_clipboardSheet;
+    QPointer<QDialog> m_projectOpsSheet;
+    // Made at the first opening; keeps the last reading between openings.
+    ProjectDiagnosticsService *m_projectDiagnostics = nullptr;
     QPointer<WorkspaceContinuityCard> m_continuityCard;
     QPointer<CommandPaletteView> m_palette;
 

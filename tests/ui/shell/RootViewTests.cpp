@@ -1,3 +1,7 @@
+#include "models/CommandOutput.h"
+#include "platform/Cancellation.h"
+#include "tools/ProjectDiagnosticsService.h"
+#include "ui/shell/ProjectOpsPanel.h"
 #include "agent/ApprovalDecision.h"
 #include "config/MosaicPresetStore.h"
 #include "support/AgentSessionTestAccess.h"
@@ -770,6 +774,93 @@ TEST_F(RootViewTest, ThePaletteOpensOverTheWindowRunsARowAndClosesWithEscape)
     QTest::keyClick(palette->searchField(), Qt::Key_Escape);
     EXPECT_FALSE(state->panels().isShowingCommandPalette());
     EXPECT_EQ(state->tabs().size(), tabs + 1);
+}
+
+ProjectDiagnostics sampleDiagnostics(const QString &directory)
+{
+    using F = ProjectDiagnostics::Finding;
+    ProjectDiagnostics d;
+    d.directory = directory;
+    d.findings = {F{u"A"_s, u"um"_s, u"d1"_s, F::Level::ok, u"18"_s, u"18"_s},
+                  F{u"B"_s, u"dois"_s, u"d2"_s, F::Level::attention, u"running"_s, u"exited"_s},
+                  F{u"A"_s, u"três"_s, u"d3"_s, F::Level::missing, u".env"_s, std::nullopt}};
+    d.collectedAt = QDateTime::currentDateTime();
+    return d;
+}
+
+TEST(ProjectOpsReport, GroupsKeepFirstAppearanceAndTheReportListsEveryFinding)
+{
+    ProjectDiagnostics d = sampleDiagnostics(u"/srv/app"_s);
+    EXPECT_EQ(ProjectOpsPanel::groups(d), QStringList({u"A"_s, u"B"_s}));
+    d.projectKinds = {u"Node.js"_s, u"Python"_s};
+    d.listeningPorts = {u"*:3000  ← node (pid 1)"_s};
+    EXPECT_EQ(ProjectOpsPanel::markdown(d), u"# Diagnóstico do projeto\n\n`/srv/app`\n\nTipo: Node.js, Python\n\n"
+                                            u"- **A · um**: d1\n- **B · dois**: d2\n- **A · três**: d3\n\n"
+                                            u"## Portas em escuta\n- *:3000  ← node (pid 1)"_s);
+    ProjectDiagnostics bare;
+    bare.directory = u"/x"_s;
+    EXPECT_EQ(ProjectOpsPanel::markdown(bare), u"# Diagnóstico do projeto\n\n`/x`\n"_s)
+        << "nothing found: the report ends with the empty line after the folder";
+}
+
+TEST_F(RootViewTest, ThePaletteFlagOpensTheProjectPanelWhichReadsTheActiveFolder)
+{
+    open();
+    const QString project = state->activeTab()->currentDirectory;
+    state->panels().setIsShowingProjectOps(true);
+    auto *sheet = view->findChild<QDialog *>(QStringLiteral("projectOpsSheet"));
+    ASSERT_TRUE(sheet);
+    auto *panel = sheet->findChild<ProjectOpsPanel *>();
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->currentDirectory(), project);
+    EXPECT_EQ(panel->findChild<QLabel *>(QStringLiteral("projectOpsFolder"))->toolTip(), project);
+    // The real reading of an empty folder lands: only the ports, nothing to attend to.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->findChild<QLabel *>(QStringLiteral("projectOpsAttention")); },
+                                20000));
+    EXPECT_EQ(panel->findChild<QLabel *>(QStringLiteral("projectOpsAttention"))->text(), u"Nada pedindo atenção"_s);
+    for (auto *b : sheet->findChildren<QPushButton *>()) {
+        if (b->text() == u"Fechar")
+            b->click();
+    }
+    EXPECT_FALSE(state->panels().isShowingProjectOps());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->findChild<QDialog *>(QStringLiteral("projectOpsSheet")); }));
+}
+
+TEST_F(RootViewTest, TheProjectPanelShowsOnlyTheCurrentFoldersReadingAndItsActionsLeaveIt)
+{
+    open();
+    const QString project = state->activeTab()->currentDirectory;
+    const QUuid projectTab = *state->activeTabId();
+    ProjectDiagnosticsService service([](const QString &, const std::optional<QString> &, double,
+                                         const CancellationToken &) { return CommandOutput{}; });
+    int closes = 0;
+    auto panel = std::make_unique<ProjectOpsPanel>(*state, service, [&] { ++closes; });
+    panel->resize(700, 500);
+    panel->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service.isRunning(); }, 5000));
+    ASSERT_TRUE(service.latest());
+    EXPECT_EQ(service.latest()->directory, project);
+    EXPECT_TRUE(panel->findChild<QWidget *>(QStringLiteral("projectOpsContent")));
+
+    // A reading of another folder is not shown: the placeholder stays.
+    state->createTab(folder(QStringLiteral("outro")), true);
+    QTest::qWait(50);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->findChild<QWidget *>(QStringLiteral("projectOpsPlaceholder")); }));
+    EXPECT_FALSE(panel->findChild<QWidget *>(QStringLiteral("projectOpsContent")));
+
+    // Back on the first folder the reading shows again; "Abrir terminal aqui" opens a new tab there.
+    state->selectTab(projectTab);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->findChild<QWidget *>(QStringLiteral("projectOpsContent")); }));
+    const qsizetype tabs = state->tabs().size();
+    for (auto *b : panel->findChildren<QPushButton *>()) {
+        if (b->text() == u"Abrir terminal aqui") {
+            b->click();
+            break;
+        }
+    }
+    EXPECT_EQ(state->tabs().size(), tabs + 1);
+    EXPECT_EQ(state->activeTab()->currentDirectory, project);
+    EXPECT_EQ(closes, 1);
 }
 
 } // namespace

@@ -1,0 +1,296 @@
+// The project panel's diagnostics: the probes read as tables, whole collections of
+// temporary projects over a scripted runner, and the service's publishing rules.
+#include "models/CommandOutput.h"
+#include "platform/Cancellation.h"
+#include "tools/ProjectDiagnosticsService.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMutex>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace orv;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using Finding = ProjectDiagnostics::Finding;
+using Level = Finding::Level;
+using Service = ProjectDiagnosticsService;
+
+CommandOutput output(int exitCode, const QString &out, const QString &err = {})
+{
+    CommandOutput o;
+    o.exitCode = exitCode;
+    o.stdoutText = out;
+    o.stderrText = err;
+    return o;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes = {})
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    f.write(bytes);
+}
+
+TEST(ProjectDiagnosticsProbes, NodeVersionsCompareOnlyTheirFirstNumber)
+{
+    struct Case {
+        std::optional<QString> expected, found;
+        Level level;
+        QString detail;
+    };
+    const Case cases[] = {
+        {u"18"_s, u"v18.19.0"_s, Level::ok, u"v18.19.0"_s},
+        {u"18"_s, u"v20.11.1"_s, Level::attention, u"projeto pede 18, máquina tem v20.11.1"_s},
+        {u">=18.0.0"_s, u"v20.11.1"_s, Level::attention, u"projeto pede >=18.0.0, máquina tem v20.11.1"_s},
+        {u"^20.1"_s, u"v20.11.1"_s, Level::ok, u"v20.11.1"_s},
+        {u"~20"_s, u"v20.11.1"_s, Level::ok, u"v20.11.1"_s},
+        {u"20.x"_s, u"v20.11.1"_s, Level::ok, u"v20.11.1"_s},
+        {u"lts/iron"_s, u"v20.11.1"_s, Level::attention, u"projeto pede lts/iron, máquina tem v20.11.1"_s},
+        {u">="_s, u"v20.11.1"_s, Level::attention, u"projeto pede >=, máquina tem v20.11.1"_s},
+        {std::nullopt, u"v20.11.1"_s, Level::ok, u"v20.11.1"_s},
+        {u"18"_s, std::nullopt, Level::missing, u"node não encontrado no PATH"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.expected.value_or(u"-"_s).toStdString() + " / " + c.found.value_or(u"-"_s).toStdString());
+        const Finding f = Service::nodeFinding(c.expected, c.found);
+        EXPECT_EQ(f.id(), u"Node.js/Runtime"_s);
+        EXPECT_EQ(f.level, c.level);
+        EXPECT_EQ(f.detail, c.detail);
+        EXPECT_EQ(f.expected, c.expected);
+        EXPECT_EQ(f.found, c.found);
+    }
+
+    EXPECT_FALSE(Service::versionFrom(output(1, u"v20"_s)));
+    EXPECT_FALSE(Service::versionFrom(output(0, u" \n\t"_s)));
+    EXPECT_EQ(Service::versionFrom(output(0, u"a"_s, u"b"_s)), u"a\nb"_s);
+}
+
+TEST(ProjectDiagnosticsProbes, TheExpectedNodeVersionComesFromSmallRegularFilesOnly)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    EXPECT_FALSE(Service::expectedNodeVersion(root));
+    writeFile(dir.filePath(u"package.json"_s), R"({"engines": {"node": " >=18 "}})");
+    EXPECT_EQ(Service::expectedNodeVersion(root), u" >=18 "_s) << "taken as written";
+    writeFile(dir.filePath(u".nvmrc"_s), " \n\t");
+    EXPECT_EQ(Service::expectedNodeVersion(root), u" >=18 "_s) << "a blank .nvmrc is passed over";
+    writeFile(dir.filePath(u".nvmrc"_s), "18\n");
+    EXPECT_EQ(Service::expectedNodeVersion(root), u"18"_s);
+
+    QFile::remove(dir.filePath(u".nvmrc"_s));
+    for (const QByteArray &json : {QByteArray(R"({"engines": {"node": 18}})"), QByteArray(R"({"engines": "18"})"),
+                                   QByteArray("[1]"), QByteArray("not json")}) {
+        writeFile(dir.filePath(u"package.json"_s), json);
+        EXPECT_FALSE(Service::expectedNodeVersion(root)) << json.constData();
+    }
+
+    // A FIFO under the name is never waited on, nor an oversized file read.
+    QFile::remove(dir.filePath(u"package.json"_s));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath(u".nvmrc"_s)).constData(), 0600), 0);
+    writeFile(dir.filePath(u"package.json"_s), "{\"engines\":{\"node\":\"20\"}}" + QByteArray(2 * 1024 * 1024, ' '));
+    EXPECT_FALSE(Service::expectedNodeVersion(root));
+}
+
+TEST(ProjectDiagnosticsProbes, ListeningPortsAreNamedByAddressAndProgram)
+{
+    const QString header = u"COMMAND PID USER FD TYPE DEVICE SIZE/OFF NODE NAME\n"_s;
+    const QStringList ports =
+        Service::listeningPortsFrom(output(0, header + u"node    4242 ana  21u IPv6 0x1 0t0 TCP *:3000 (LISTEN)\n"
+                                                       u"short line\n"_s));
+    EXPECT_EQ(ports, QStringList({u"*:3000  ← node (pid 4242)"_s, u"short line"_s}));
+    QString many = header;
+    for (int i = 0; i < 60; ++i)
+        many += u"p %1 u 3u IPv4 0 0t0 TCP 127.0.0.1:%1 (LISTEN)\n"_s.arg(9000 + i);
+    const QStringList forty = Service::listeningPortsFrom(output(0, many));
+    ASSERT_EQ(forty.size(), 40);
+    EXPECT_EQ(forty.last(), u"127.0.0.1:9039  ← p (pid 9039)"_s);
+    EXPECT_TRUE(Service::listeningPortsFrom(output(0, header)).isEmpty());
+    EXPECT_TRUE(Service::listeningPortsFrom(output(1, many)).isEmpty());
+
+    QTemporaryDir dir;
+    EXPECT_EQ(Service::packageManager(dir.path()), u"npm"_s);
+    writeFile(dir.filePath(u"bun.lock"_s));
+    EXPECT_EQ(Service::packageManager(dir.path()), u"npm"_s) << "only the binary lock names bun";
+    writeFile(dir.filePath(u"yarn.lock"_s));
+    writeFile(dir.filePath(u"pnpm-lock.yaml"_s));
+    EXPECT_EQ(Service::packageManager(dir.path()), u"pnpm"_s);
+}
+
+// A runner that answers from a table and records what it was asked.
+struct ScriptedRunner {
+    std::shared_ptr<QStringList> asked = std::make_shared<QStringList>();
+    std::shared_ptr<QMutex> mutex = std::make_shared<QMutex>();
+    std::function<CommandOutput(const QString &)> answer;
+
+    Service::Runner runner() const
+    {
+        return [*this](const QString &command, const std::optional<QString> &, double, const CancellationToken &) {
+            {
+                QMutexLocker lock(mutex.get());
+                asked->append(command);
+            }
+            return answer(command);
+        };
+    }
+};
+
+TEST(ProjectDiagnosticsCollection, AFullProjectGivesItsFindingsInCheckOrder)
+{
+    QTemporaryDir dir;
+    for (const char *name : {"package.json", "pnpm-lock.yaml", "pyproject.toml", "requirements.txt",
+                             "docker-compose.yml", "compose.yaml", ".env.example", ".nvmrc"})
+        writeFile(dir.filePath(QString::fromLatin1(name)), name == QByteArrayView(".nvmrc") ? "18\n" : "");
+    ASSERT_TRUE(QDir(dir.path()).mkdir(u".git"_s));
+
+    ScriptedRunner script;
+    script.answer = [](const QString &command) {
+        if (command == u"node --version")
+            return output(0, u"v20.11.1\n"_s);
+        if (command == u"python3 --version")
+            return output(0, u"Python 3.11.2\n"_s);
+        if (command.startsWith(u"docker info"))
+            return output(0, u"24.0.7"_s);
+        if (command.startsWith(u"docker compose ps"))
+            return output(0, u"web\tRunning\t0.0.0.0:3000->3000/tcp\ndb\texited (1)\t\n  \t \nsolo\n"_s);
+        if (command.contains(u"rev-parse"))
+            return output(0, u"  main\n"_s);
+        if (command.contains(u"status --porcelain"))
+            return output(0, u" M a\n?? b\n M c\n"_s);
+        return output(1, {});
+    };
+    const QString directory = dir.path() + u'/';
+    const ProjectDiagnostics d = Service::collect(directory, script.runner(), CancellationToken());
+
+    EXPECT_EQ(d.directory, directory) << "kept as given";
+    EXPECT_EQ(d.projectKinds, QStringList({u"Node.js"_s, u"Python"_s, u"Docker Compose"_s}));
+    QStringList ids, details;
+    for (const Finding &f : d.findings) {
+        ids.append(f.id());
+        details.append(f.detail);
+    }
+    EXPECT_EQ(ids, QStringList({u"Node.js/Runtime"_s, u"Node.js/Gerenciador"_s, u"Node.js/Dependências"_s,
+                                u"Python/Runtime"_s, u"Docker/web"_s, u"Docker/db"_s, u"Docker/solo"_s,
+                                u"Git/Branch"_s, u"Git/Mudanças locais"_s, u"Ambiente/Arquivo .env"_s}));
+    EXPECT_EQ(details, QStringList({u"projeto pede 18, máquina tem v20.11.1"_s, u"pnpm"_s,
+                                    u"node_modules ausente — rode a instalação"_s, u"Python 3.11.2"_s,
+                                    u"Running · 0.0.0.0:3000->3000/tcp"_s, u"exited (1)"_s, u"?"_s, u"main"_s,
+                                    u"3 arquivo(s) alterado(s)"_s, u".env ausente, mas o projeto traz .env.example"_s}));
+    EXPECT_EQ(d.findings.at(4).level, Level::ok);
+    EXPECT_EQ(d.findings.at(5).level, Level::attention);
+    EXPECT_EQ(d.findings.at(9).found, u"ausente"_s);
+    EXPECT_EQ(d.attentionCount(), 5);
+    EXPECT_EQ(script.asked->filter(u"python3"_s).size(), 1);
+    EXPECT_EQ(script.asked->filter(u"core.fsmonitor=false"_s).size(), 2) << "git never runs the fsmonitor hook";
+    EXPECT_TRUE(d.listeningPorts.isEmpty());
+}
+
+TEST(ProjectDiagnosticsCollection, EdgeFoldersGiveOnlyWhatTheyHold)
+{
+    ScriptedRunner down;
+    down.answer = [](const QString &) { return output(1, {}); };
+
+    QTemporaryDir empty;
+    const ProjectDiagnostics none = Service::collect(empty.path(), down.runner(), CancellationToken());
+    EXPECT_TRUE(none.projectKinds.isEmpty());
+    EXPECT_TRUE(none.findings.isEmpty());
+    EXPECT_EQ(none.attentionCount(), 0);
+    EXPECT_EQ(*down.asked, QStringList({u"lsof -nP -iTCP -sTCP:LISTEN"_s}));
+
+    QTemporaryDir compose;
+    writeFile(compose.filePath(u"compose.yml"_s));
+    writeFile(compose.filePath(u".env"_s));
+    down.asked->clear();
+    const ProjectDiagnostics daemonDown = Service::collect(compose.path(), down.runner(), CancellationToken());
+    ASSERT_EQ(daemonDown.findings.size(), 1) << "no environment finding without .env.example";
+    EXPECT_EQ(daemonDown.findings.at(0).id(), u"Docker/Daemon"_s);
+    EXPECT_EQ(down.asked->filter(u"compose ps"_s).size(), 0);
+
+    ScriptedRunner blank;
+    blank.answer = [](const QString &command) {
+        return command.startsWith(u"docker compose") ? output(0, u"\n  \n"_s) : output(0, {});
+    };
+    const ProjectDiagnostics nothingUp = Service::collect(compose.path(), blank.runner(), CancellationToken());
+    ASSERT_EQ(nothingUp.findings.size(), 1);
+    EXPECT_EQ(nothingUp.findings.at(0).id(), u"Docker/Serviços"_s);
+}
+
+// Real git in a repository whose fsmonitor hook would leave a mark.
+TEST(ProjectDiagnosticsCollection, GitStateIsReadWithoutRunningTheRepositoryHook)
+{
+    QTemporaryDir dir;
+    const auto git = [&](const QStringList &args) {
+        QProcess p;
+        p.setWorkingDirectory(dir.path());
+        p.start(u"git"_s, args);
+        return p.waitForFinished(10000) && p.exitCode() == 0;
+    };
+    ASSERT_TRUE(git({u"init"_s, u"-q"_s, u"-b"_s, u"trabalho"_s}));
+    ASSERT_TRUE(git({u"-c"_s, u"user.name=t"_s, u"-c"_s, u"user.email=t@t"_s, u"commit"_s, u"-q"_s,
+                     u"--allow-empty"_s, u"-m"_s, u"início"_s}));
+    const QString hook = dir.filePath(u"hook.sh"_s);
+    const QString mark = dir.filePath(u"ran"_s);
+    writeFile(hook, ("#!/bin/sh\ntouch '" + mark + "'\n").toUtf8());
+    QFile::setPermissions(hook, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_TRUE(git({u"config"_s, u"core.fsmonitor"_s, hook}));
+    writeFile(dir.filePath(u"a.txt"_s), "a");
+    QFile::remove(mark);
+
+    const ProjectDiagnostics d = Service::collect(
+        dir.path(),
+        [](const QString &command, const std::optional<QString> &wd, double timeout, const CancellationToken &cancel) {
+            if (!command.startsWith(u"git"))
+                return output(1, {});
+            QProcess p;
+            p.setWorkingDirectory(wd.value_or(QString()));
+            p.startCommand(command);
+            p.waitForFinished(int(timeout * 1000));
+            Q_UNUSED(cancel);
+            return output(p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()));
+        },
+        CancellationToken());
+    ASSERT_EQ(d.findings.size(), 2);
+    EXPECT_EQ(d.findings.at(0).detail, u"trabalho"_s);
+    EXPECT_EQ(d.findings.at(1).found, u"2"_s) << "a.txt and the hook";
+    EXPECT_FALSE(QFile::exists(mark));
+}
+
+TEST(ProjectDiagnosticsService, OnlyTheNewestRefreshPublishesAndACancelledOneNever)
+{
+    QTemporaryDir one, two;
+    ScriptedRunner slow;
+    slow.answer = [](const QString &) {
+        QThread::msleep(150);
+        return output(1, {});
+    };
+    Service service(slow.runner());
+    QSignalSpy changes(&service, &Service::changed);
+
+    service.refresh(one.path());
+    EXPECT_TRUE(service.isRunning());
+    service.refresh(two.path());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service.isRunning(); }, 5000));
+    ASSERT_TRUE(service.latest());
+    EXPECT_EQ(service.latest()->directory, two.path());
+    QTest::qWait(400);
+    EXPECT_EQ(service.latest()->directory, two.path()) << "the overtaken one never lands";
+
+    service.refresh(one.path());
+    service.cancel();
+    EXPECT_FALSE(service.isRunning());
+    QTest::qWait(400);
+    EXPECT_EQ(service.latest()->directory, two.path());
+    EXPECT_FALSE(service.isRunning());
+}
+
+} // namespace
