@@ -13,6 +13,8 @@
 #include <QUuid>
 #include <QWidget>
 
+#include <optional>
+
 class QScrollArea;
 class QVBoxLayout;
 
@@ -20,6 +22,7 @@ namespace orv {
 
 class AgentPlanChecklistView;
 class AgentRequestSink;
+class AgentSession;
 class AppState;
 class ExecutionLogStore;
 class RollbackStore;
@@ -53,6 +56,8 @@ private:
     void updateStep(int index);
     // The completion card's HTML page open or closed; the card is drawn again.
     void setCompletionShowsHTML(bool shows);
+    // The tab whose run left changes to review in a repository folder, when there is one.
+    std::optional<QUuid> reviewableTab(const AgentSession &agent) const;
 
     class StepCard;
     class FileActionBar;

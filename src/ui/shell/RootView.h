@@ -148,6 +148,7 @@ private:
     void onToolboxFlagChanged();
     void onDryRunFlagChanged();
     void onContextPackFlagChanged();
+    void presentAgentReview();
     void updateContinuityCard();
     void placeContinuityCard();
     void showTransientStatus();
