@@ -321,8 +321,14 @@ void GitBranchSidebar::rebuild()
 {
     if (!m_viewModel)
         return;
+    // A row's own click can be what asked for the rebuild: the old rows go on the next
+    // turn of the loop, out of the view at once.
     while (QLayoutItem *item = m_sections->takeAt(0)) {
-        delete item->widget();
+        if (QWidget *old = item->widget()) {
+            old->hide();
+            old->setParent(nullptr);
+            old->deleteLater();
+        }
         delete item;
     }
     m_tagPlus = nullptr;

@@ -202,7 +202,9 @@ GitStagingView::GitStagingView(GitViewModel *viewModel, GitMessageModelSource me
                 m_viewModel->loadDiff(file, staged);
         };
         callbacks.onSelectionAction = [this, staged] { staged ? unstageSelected() : stageSelected(); };
-        return new GitFileListView(staged, std::move(callbacks), this);
+        auto *list = new GitFileListView(staged, std::move(callbacks), this);
+        list->setMinimumHeight(2 * list->rowHeight()); // two rows stay in view in a short window
+        return list;
     };
     auto *lists = new QHBoxLayout;
     lists->setSpacing(0);
@@ -262,6 +264,8 @@ GitStagingView::GitStagingView(GitViewModel *viewModel, GitMessageModelSource me
     buttonRow->addWidget(m_commitPush, 1);
     buttonRow->addWidget(m_push);
     barColumn->addLayout(buttonRow);
+    // The bar is never squeezed: the tab makes room for it (and two rows of each list).
+    bar->setMinimumHeight(bar->sizeHint().height());
     column->addWidget(bar);
 
     connect(m_message, &QLineEdit::textEdited, this, [this](const QString &text) {
