@@ -255,8 +255,9 @@ GitStagingView::GitStagingView(GitViewModel *viewModel, GitMessageModelSource me
     m_commit = new QPushButton(symbolIcon(QStringLiteral("checkmark.circle.fill"), Qt::white), QStringLiteral("Commit"), bar);
     m_commit->setToolTip(QStringLiteral("Commit local (⌘↩)"));
     m_commit->setCursor(Qt::PointingHandCursor);
+    // "&&" shows one ampersand: a single one would make "P" a mnemonic.
     m_commitPush = new QPushButton(symbolIcon(QStringLiteral("arrow.up.circle.fill"), Qt::white),
-                                   QStringLiteral("Commit & Push"), bar);
+                                   QStringLiteral("Commit && Push"), bar);
     m_commitPush->setToolTip(QStringLiteral("Commit + Push"));
     m_commitPush->setCursor(Qt::PointingHandCursor);
     m_push = W::iconButton(QStringLiteral("arrow.up.circle.fill"), 18, OrvTheme::accent(), QStringLiteral("Push"), 30, bar);
