@@ -19,6 +19,7 @@
 #include <atomic>
 #include <bit>
 #include <mutex>
+#include <thread>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -150,10 +151,10 @@ bool forEachFeed(const char *base, qint64 from, qint64 to, F &&found)
     return true;
 }
 
-// The first place in hay[0, size) where the needle's m bytes stand, ASCII letters
-// compared without case when `ignoreCase` (the needle is then given folded); -1 if none.
-// Candidates are the places where the needle's first two bytes stand, sixteen a step.
-qint64 findBytes(const char *hay, qint64 size, const char *needle, qint64 m, bool ignoreCase)
+// The first place in hay[0, size) where the needle's m bytes (given folded) stand, ASCII
+// letters compared without case; -1 if none. Candidates are the places where the
+// needle's first two bytes stand, sixteen a step: no folded copy of the hay is made.
+qint64 findFolded(const char *hay, qint64 size, const char *needle, qint64 m)
 {
     if (m < 1 || size < m)
         return -1;
@@ -161,7 +162,7 @@ qint64 findBytes(const char *hay, qint64 size, const char *needle, qint64 m, boo
     const auto *n = reinterpret_cast<const unsigned char *>(needle);
     const auto same = [&](qint64 at) {
         for (qint64 k = 0; k < m; ++k) {
-            if ((ignoreCase ? foldAscii(h[at + k]) : h[at + k]) != n[k])
+            if (foldAscii(h[at + k]) != n[k])
                 return false;
         }
         return true;
@@ -171,7 +172,7 @@ qint64 findBytes(const char *hay, qint64 size, const char *needle, qint64 m, boo
 #if defined(__SSE2__)
     if (m >= 2) {
         const auto other = [&](unsigned char c) {
-            return ignoreCase && c >= 'a' && c <= 'z' ? (unsigned char)(c - 32) : c;
+            return c >= 'a' && c <= 'z' ? (unsigned char)(c - 32) : c;
         };
         const __m128i a = _mm_set1_epi8(char(n[0])), A = _mm_set1_epi8(char(other(n[0])));
         const __m128i b = _mm_set1_epi8(char(n[1])), B = _mm_set1_epi8(char(other(n[1])));
@@ -589,26 +590,54 @@ void BigFileEngineAccess::startIndexing(BigFileEngine &e)
         QThread::currentThread()->setPriority(QThread::LowPriority);
         const char *data = job->map->data();
         const qint64 size = job->map->size();
-        NewlineIndex::Collector &out = job->result;
-        for (qint64 chunk = 0; chunk < size; chunk += kIndexChunk) {
-            if (job->cancelled.load())
-                return;
-            const qint64 end = std::min(size, chunk + kIndexChunk);
-            forEachFeed(data, chunk, end, [&](qint64 o) {
-                if (job->unit == 1)
-                    out.push(o);
-                else if (!job->bigEndian && o % 2 == 0 && o + 1 < size && data[o + 1] == 0)
-                    out.push(o);
-                else if (job->bigEndian && o % 2 == 1 && data[o - 1] == 0)
-                    out.push(o - 1);
-                return true;
-            });
-            const double progress = double(end) / double(size);
-            job->gate->post([progress](IndexRelay *relay) {
-                if (BigFileEngineAccess::d(*relay->engine).indexing)
-                    Q_EMIT relay->engine->eventPublished(EditorBufferEvent::indexingProgress(progress));
-            });
-        }
+        // The file is cut into a few parts scanned side by side, each into its own
+        // collector; the parts' offsets are joined in order at the end.
+        const qint64 chunks = (size + kIndexChunk - 1) / kIndexChunk;
+        const int parts = int(std::clamp<qint64>(std::min<qint64>(QThread::idealThreadCount() / 2, chunks), 1, 4));
+        const qint64 partChunks = (chunks + parts - 1) / parts;
+        std::vector<NewlineIndex::Collector> collected(static_cast<size_t>(parts));
+        std::atomic<qint64> scanned{0};
+        std::mutex progressMutex;
+        double posted = 0;
+        const auto scan = [&](int k) {
+            const qint64 from = k * partChunks * kIndexChunk;
+            const qint64 to = std::min(size, from + partChunks * kIndexChunk);
+            NewlineIndex::Collector &out = collected[size_t(k)];
+            for (qint64 chunk = from; chunk < to; chunk += kIndexChunk) {
+                if (job->cancelled.load())
+                    return;
+                const qint64 end = std::min(to, chunk + kIndexChunk);
+                forEachFeed(data, chunk, end, [&](qint64 o) {
+                    if (job->unit == 1)
+                        out.push(o);
+                    else if (!job->bigEndian && o % 2 == 0 && o + 1 < size && data[o + 1] == 0)
+                        out.push(o);
+                    else if (job->bigEndian && o % 2 == 1 && data[o - 1] == 0)
+                        out.push(o - 1);
+                    return true;
+                });
+                const double progress = double(scanned += end - chunk) / double(size);
+                // Posted under one lock, so the bar only moves forward.
+                std::lock_guard lock(progressMutex);
+                if (progress <= posted)
+                    continue;
+                posted = progress;
+                job->gate->post([progress](IndexRelay *relay) {
+                    if (BigFileEngineAccess::d(*relay->engine).indexing)
+                        Q_EMIT relay->engine->eventPublished(EditorBufferEvent::indexingProgress(progress));
+                });
+            }
+        };
+        std::vector<std::thread> helpers;
+        for (int k = 1; k < parts; ++k)
+            helpers.emplace_back(scan, k);
+        scan(0);
+        for (std::thread &helper : helpers)
+            helper.join();
+        if (job->cancelled.load())
+            return;
+        for (NewlineIndex::Collector &part : collected)
+            job->result.append(std::move(part));
         job->finished.store(true);
         // Only a weak reference travels in the event, so that nothing of the engine is
         // released while Qt discards an undelivered event.
@@ -856,7 +885,14 @@ std::optional<Found> BigFileEngineAccess::search(const P &p, const QString &patt
             const char *window = p.view(pos, end, scratch);
             const qint64 size = end - pos;
             for (qint64 offset = 0; offset + m <= size;) {
-                const qint64 hit = findBytes(window + offset, size - offset, folded.constData(), m, !caseSensitive);
+                // The C library's search is the faster one where bytes compare as they are.
+                qint64 hit = -1;
+                if (caseSensitive) {
+                    if (const void *found = ::memmem(window + offset, size_t(size - offset), folded.constData(), size_t(m)))
+                        hit = static_cast<const char *>(found) - (window + offset);
+                } else {
+                    hit = findFolded(window + offset, size - offset, folded.constData(), m);
+                }
                 if (hit < 0)
                     break;
                 const qint64 at = pos + offset + hit;

@@ -4,6 +4,7 @@
 // offset of a large file.
 #include <QtGlobal>
 
+#include <iterator>
 #include <vector>
 
 namespace orv {
@@ -30,6 +31,13 @@ public:
                 m_blocks.back().offsets.reserve(kBlock);
             }
             m_blocks.back().offsets.push_back(offset);
+        }
+        // The offsets another collector gathered after these.
+        void append(Collector &&later)
+        {
+            m_blocks.insert(m_blocks.end(), std::make_move_iterator(later.m_blocks.begin()),
+                            std::make_move_iterator(later.m_blocks.end()));
+            later.m_blocks.clear();
         }
 
     private:

@@ -176,6 +176,25 @@ TEST_F(BigEngine, IndexAndByteSearchAgreeWithAPlainReading)
     }
 }
 
+// A file of several 4 MiB chunks is indexed in parts side by side: line feeds on both
+// sides of each cut come back once, in order.
+TEST_F(BigEngine, IndexJoinsThePartsInOrder)
+{
+    constexpr qint64 kChunk = 4 * 1024 * 1024;
+    QByteArray content(3 * kChunk + 100, 'x');
+    const QList<qint64> feeds{0, kChunk - 1, kChunk, 2 * kChunk + 5, 3 * kChunk - 1, 3 * kChunk + 99};
+    for (qint64 at : feeds)
+        content[at] = '\n';
+    put(u"parts.txt"_s, content);
+    auto e = open(u"parts.txt"_s);
+    ASSERT_EQ(e->lineCount(), feeds.size());
+    qint64 start = 0;
+    for (qsizetype k = 0; k < feeds.size(); ++k) {
+        EXPECT_EQ(e->lineByteRange(k + 1), (EditorRange{start, feeds[k] - start})) << k;
+        start = feeds[k] + 1;
+    }
+}
+
 TEST_F(BigEngine, RefusesTextTheEncodingCannotHold)
 {
     put(u"l.txt"_s, "caf\xE9\n");
