@@ -6,48 +6,15 @@
 #include "git/GitService.h"
 #include "models/UnifiedDiff.h"
 
-#include <QDir>
-#include <QProcess>
+#include "BigRepository.h"
+
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 using namespace orv;
 
 namespace {
-
-// A repository of `count` commits on main, made once with fast-import.
-const QString &bigRepository(int count)
-{
-    static QTemporaryDir dir;
-    static QString path;
-    if (!path.isEmpty())
-        return path;
-    path = dir.path() + QStringLiteral("/big");
-    QDir().mkpath(path);
-    QProcess::execute(QStringLiteral("/usr/bin/git"), {QStringLiteral("-C"), path, QStringLiteral("init"),
-                                                       QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("main")});
-    QByteArray stream;
-    stream.reserve(count * 160);
-    for (int i = 1; i <= count; ++i) {
-        const QByteArray message = "commit number " + QByteArray::number(i) + '\n';
-        stream += "commit refs/heads/main\nmark :" + QByteArray::number(i) + "\ncommitter Ana <ana@example.com> " +
-                  QByteArray::number(1700000000 + i) + " +0000\ndata " + QByteArray::number(message.size()) + '\n' +
-                  message;
-        if (i > 1)
-            stream += "from :" + QByteArray::number(i - 1) + '\n';
-        stream += '\n';
-    }
-    QProcess importer;
-    importer.setWorkingDirectory(path);
-    importer.start(QStringLiteral("/usr/bin/git"), {QStringLiteral("fast-import"), QStringLiteral("--quiet")});
-    importer.waitForStarted();
-    importer.write(stream);
-    importer.closeWriteChannel();
-    importer.waitForFinished(-1);
-    return path;
-}
 
 QList<GitCommit> syntheticHistory(int count)
 {
@@ -69,7 +36,7 @@ QList<GitCommit> syntheticHistory(int count)
 
 void FirstHistoryPageOf100kCommits(benchmark::State &state)
 {
-    const GitService service(bigRepository(100000));
+    const GitService service(bench::bigRepository(100000));
     const GitGraphLayoutEngine engine(10);
     for (auto _ : state) {
         auto page = service.log(0, 200);

@@ -1,13 +1,19 @@
 // One painted frame of the commit graph and of the diff panel over long inputs: a
 // history of 100k commits with branches and merges, and a 100k-line patch, each
 // scrolled to the middle. Only the rows in view may be painted, so a frame must cost
-// the same whatever the length (target: under 8 ms).
+// the same whatever the length (target: under 8 ms). And the first page of a real
+// 100k-commit repository on screen: from the tab's first load to its first painted
+// frame with rows (target: under 150 ms).
 #include "git/GitGraphLayoutEngine.h"
+#include "git/GitViewModel.h"
 #include "ui/git/GitCommitGraphView.h"
 #include "ui/git/GitDiffLogic.h"
 #include "ui/git/GitPatchView.h"
 
+#include "BigRepository.h"
+
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QScrollBar>
 
@@ -90,6 +96,33 @@ static void BM_DiffPanelFrame(benchmark::State &state)
     state.counters["rows"] = view.lastPaintedRowCount();
 }
 BENCHMARK(BM_DiffPanelFrame)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+static void BM_FirstHistoryPageOnScreen(benchmark::State &state)
+{
+    const QString &repo = bench::bigRepository(100000);
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        GitViewModel model(repo);
+        GitCommitGraphView view(&model);
+        view.resize(1200, 600);
+        view.show();
+        bool loaded = false;
+        model.initialLoad([&] { loaded = true; });
+        while (view.rows().isEmpty())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QImage frame(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+        view.viewport()->render(&frame);
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        // The rest of the load (branches, tags, stashes) ends before the next round.
+        while (!loaded)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        if (view.lastPaintedRows() == 0)
+            state.SkipWithError("no rows painted");
+        state.counters["rows"] = view.lastPaintedRows();
+    }
+}
+BENCHMARK(BM_FirstHistoryPageOnScreen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char **argv)
 {

@@ -83,6 +83,9 @@ void GitState::openAgentReview(const QUuid &tabId)
 
 void GitState::openAgentReviewOfFolder(const QString &folder)
 {
+    // A view may still show the previous review until it follows the signal.
+    if (m_review)
+        m_review.release()->deleteLater();
     m_review = std::make_unique<AgentReviewModel>(AgentReviewModel::WorkingTree{folder});
     m_review->reload();
     Q_EMIT agentReviewModelChanged();

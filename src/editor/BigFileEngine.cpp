@@ -17,9 +17,14 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
+#include <bit>
 #include <mutex>
+#include <thread>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -122,6 +127,78 @@ inline unsigned char foldAscii(unsigned char c)
     return c + (unsigned char)((unsigned char)(c - 'A') < 26u) * 32;
 }
 
+// Calls found(o) for each line feed byte at base[o], o in [from, to), in order, until it
+// answers false; whether it never did. Sixteen bytes a step: a memchr per line costs
+// more than the scan on files of short lines.
+template <typename F>
+bool forEachFeed(const char *base, qint64 from, qint64 to, F &&found)
+{
+    qint64 i = from;
+#if defined(__SSE2__)
+    const __m128i feed = _mm_set1_epi8('\n');
+    for (; i + 16 <= to; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(base + i));
+        for (unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, feed))); mask; mask &= mask - 1) {
+            if (!found(i + std::countr_zero(mask)))
+                return false;
+        }
+    }
+#endif
+    for (; i < to; ++i) {
+        if (base[i] == '\n' && !found(i))
+            return false;
+    }
+    return true;
+}
+
+// The first place in hay[0, size) where the needle's m bytes (given folded) stand, ASCII
+// letters compared without case; -1 if none. Candidates are the places where the
+// needle's first two bytes stand, sixteen a step: no folded copy of the hay is made.
+qint64 findFolded(const char *hay, qint64 size, const char *needle, qint64 m)
+{
+    if (m < 1 || size < m)
+        return -1;
+    const auto *h = reinterpret_cast<const unsigned char *>(hay);
+    const auto *n = reinterpret_cast<const unsigned char *>(needle);
+    const auto same = [&](qint64 at) {
+        for (qint64 k = 0; k < m; ++k) {
+            if (foldAscii(h[at + k]) != n[k])
+                return false;
+        }
+        return true;
+    };
+    const qint64 last = size - m; // the last place a match can start
+    qint64 i = 0;
+#if defined(__SSE2__)
+    if (m >= 2) {
+        const auto other = [&](unsigned char c) {
+            return c >= 'a' && c <= 'z' ? (unsigned char)(c - 32) : c;
+        };
+        const __m128i a = _mm_set1_epi8(char(n[0])), A = _mm_set1_epi8(char(other(n[0])));
+        const __m128i b = _mm_set1_epi8(char(n[1])), B = _mm_set1_epi8(char(other(n[1])));
+        // Both loads stay inside the hay: 17 bytes from i.
+        for (; i + 17 <= size && i <= last; i += 16) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(h + i));
+            const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i *>(h + i + 1));
+            const __m128i first = _mm_or_si128(_mm_cmpeq_epi8(x, a), _mm_cmpeq_epi8(x, A));
+            const __m128i second = _mm_or_si128(_mm_cmpeq_epi8(y, b), _mm_cmpeq_epi8(y, B));
+            for (unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(first, second))); mask; mask &= mask - 1) {
+                const qint64 at = i + std::countr_zero(mask);
+                if (at > last)
+                    return -1;
+                if (same(at))
+                    return at;
+            }
+        }
+    }
+#endif
+    for (; i <= last; ++i) {
+        if (same(i))
+            return i;
+    }
+    return -1;
+}
+
 // Receives the indexer's deliveries on the GUI thread: a child of the engine, so it
 // goes with it. Workers post to it only through the gate, which the engine closes
 // before it goes.
@@ -156,7 +233,7 @@ struct IndexJob {
     std::atomic<bool> cancelled{false};
     std::atomic<bool> finished{false};
     bool installed = false;
-    std::vector<qint64> result;
+    NewlineIndex::Collector result;
     std::shared_ptr<RelayGate> gate;
     QFuture<void> future;
 };
@@ -245,7 +322,10 @@ struct BigFileEngine::Private {
         return (o % 2 == 1 && byteAt(o - 1) == 0) ? o - 1 : -1;
     }
     // Line feeds of the document in [from, to), in order, until `limit` were found.
-    void collectNewlines(qint64 from, qint64 to, std::vector<qint64> &out, qint64 limit = -1) const
+    // Calls sink(offset) for the line feeds of the document in [from, to), in order,
+    // until it answers false.
+    template <typename Sink>
+    void eachNewline(qint64 from, qint64 to, Sink &&sink) const
     {
         if (from >= to || pieces.empty())
             return;
@@ -253,28 +333,30 @@ struct BigFileEngine::Private {
             const qint64 s = std::max(from, pieceStarts[i]);
             const qint64 e = std::min(to, pieceStarts[i] + pieces[i].length);
             const char *base = source(pieces[i]) - pieceStarts[i];
-            const char *p = base + s;
-            const char *end = base + e;
-            while (p < end) {
-                const void *hit = std::memchr(p, '\n', size_t(end - p));
-                if (!hit)
-                    break;
-                const qint64 o = static_cast<const char *>(hit) - base;
+            const bool more = forEachFeed(base, s, e, [&](qint64 o) {
                 const qint64 u = newlineUnitAt(o);
-                if (u >= 0)
-                    out.push_back(u);
-                if (limit >= 0 && qint64(out.size()) >= limit)
-                    return;
-                p = static_cast<const char *>(hit) + 1;
-            }
+                return u < 0 || sink(u);
+            });
+            if (!more)
+                return;
         }
+    }
+    // Line feeds of the document in [from, to), in order, until `limit` were found.
+    void collectNewlines(qint64 from, qint64 to, std::vector<qint64> &out, qint64 limit = -1) const
+    {
+        eachNewline(from, to, [&](qint64 u) {
+            out.push_back(u);
+            return limit < 0 || qint64(out.size()) < limit;
+        });
     }
     void rebuildNewlineIndex()
     {
-        std::vector<qint64> offsets;
-        offsets.reserve(size_t(std::max<qint64>(newlines.count(), 1024)));
-        collectNewlines(0, byteSize, offsets);
-        newlines.assign(std::move(offsets));
+        NewlineIndex::Collector collected;
+        eachNewline(0, byteSize, [&](qint64 u) {
+            collected.push(u);
+            return true;
+        });
+        newlines.assign(std::move(collected));
     }
     EditorLineEnding detectLineEnding() const
     {
@@ -508,33 +590,54 @@ void BigFileEngineAccess::startIndexing(BigFileEngine &e)
         QThread::currentThread()->setPriority(QThread::LowPriority);
         const char *data = job->map->data();
         const qint64 size = job->map->size();
-        std::vector<qint64> &out = job->result;
-        out.reserve(size < 81'920 ? 1024 : size_t(size / 80));
-        for (qint64 chunk = 0; chunk < size; chunk += kIndexChunk) {
-            if (job->cancelled.load())
-                return;
-            const qint64 end = std::min(size, chunk + kIndexChunk);
-            const char *p = data + chunk;
-            const char *stop = data + end;
-            while (p < stop) {
-                const void *hit = std::memchr(p, '\n', size_t(stop - p));
-                if (!hit)
-                    break;
-                const qint64 o = static_cast<const char *>(hit) - data;
-                if (job->unit == 1)
-                    out.push_back(o);
-                else if (!job->bigEndian && o % 2 == 0 && o + 1 < size && data[o + 1] == 0)
-                    out.push_back(o);
-                else if (job->bigEndian && o % 2 == 1 && data[o - 1] == 0)
-                    out.push_back(o - 1);
-                p = static_cast<const char *>(hit) + 1;
+        // The file is cut into a few parts scanned side by side, each into its own
+        // collector; the parts' offsets are joined in order at the end.
+        const qint64 chunks = (size + kIndexChunk - 1) / kIndexChunk;
+        const int parts = int(std::clamp<qint64>(std::min<qint64>(QThread::idealThreadCount() / 2, chunks), 1, 4));
+        const qint64 partChunks = (chunks + parts - 1) / parts;
+        std::vector<NewlineIndex::Collector> collected(static_cast<size_t>(parts));
+        std::atomic<qint64> scanned{0};
+        std::mutex progressMutex;
+        double posted = 0;
+        const auto scan = [&](int k) {
+            const qint64 from = k * partChunks * kIndexChunk;
+            const qint64 to = std::min(size, from + partChunks * kIndexChunk);
+            NewlineIndex::Collector &out = collected[size_t(k)];
+            for (qint64 chunk = from; chunk < to; chunk += kIndexChunk) {
+                if (job->cancelled.load())
+                    return;
+                const qint64 end = std::min(to, chunk + kIndexChunk);
+                forEachFeed(data, chunk, end, [&](qint64 o) {
+                    if (job->unit == 1)
+                        out.push(o);
+                    else if (!job->bigEndian && o % 2 == 0 && o + 1 < size && data[o + 1] == 0)
+                        out.push(o);
+                    else if (job->bigEndian && o % 2 == 1 && data[o - 1] == 0)
+                        out.push(o - 1);
+                    return true;
+                });
+                const double progress = double(scanned += end - chunk) / double(size);
+                // Posted under one lock, so the bar only moves forward.
+                std::lock_guard lock(progressMutex);
+                if (progress <= posted)
+                    continue;
+                posted = progress;
+                job->gate->post([progress](IndexRelay *relay) {
+                    if (BigFileEngineAccess::d(*relay->engine).indexing)
+                        Q_EMIT relay->engine->eventPublished(EditorBufferEvent::indexingProgress(progress));
+                });
             }
-            const double progress = double(end) / double(size);
-            job->gate->post([progress](IndexRelay *relay) {
-                if (BigFileEngineAccess::d(*relay->engine).indexing)
-                    Q_EMIT relay->engine->eventPublished(EditorBufferEvent::indexingProgress(progress));
-            });
-        }
+        };
+        std::vector<std::thread> helpers;
+        for (int k = 1; k < parts; ++k)
+            helpers.emplace_back(scan, k);
+        scan(0);
+        for (std::thread &helper : helpers)
+            helper.join();
+        if (job->cancelled.load())
+            return;
+        for (NewlineIndex::Collector &part : collected)
+            job->result.append(std::move(part));
         job->finished.store(true);
         // Only a weak reference travels in the event, so that nothing of the engine is
         // released while Qt discards an undelivered event.
@@ -765,8 +868,8 @@ std::optional<Found> BigFileEngineAccess::search(const P &p, const QString &patt
     from = std::max<qint64>(from, 0);
     const bool asciiCompatible = p.encoding == TextEncoding::utf8 || p.encoding == TextEncoding::latin1
                                  || p.encoding == TextEncoding::ascii;
-    // Plain searches run on the bytes: no decoding, a window folded in place for
-    // case-insensitive ASCII patterns.
+    // Plain searches run on the bytes: no decoding, ASCII letters of a case-insensitive
+    // pattern compared folded.
     if (!regex && ((asciiCompatible && (caseSensitive || isAscii(pattern))) || (p.unit == 2 && caseSensitive))) {
         const auto needle = encodeStrict(pattern, p.encoding);
         if (!needle || needle->isEmpty())
@@ -776,30 +879,26 @@ std::optional<Found> BigFileEngineAccess::search(const P &p, const QString &patt
             for (char &c : folded)
                 c = char(foldAscii((unsigned char)c));
         const qint64 m = folded.size();
-        QByteArray scratch, foldBuffer;
+        QByteArray scratch;
         for (qint64 pos = from; pos < p.byteSize; pos += kByteWindow) {
             const qint64 end = std::min(p.byteSize, pos + kByteWindow + m - 1);
             const char *window = p.view(pos, end, scratch);
             const qint64 size = end - pos;
-            if (!caseSensitive) {
-                foldBuffer.resize(qsizetype(size));
-                auto *out = reinterpret_cast<unsigned char *>(foldBuffer.data());
-                const auto *in = reinterpret_cast<const unsigned char *>(window);
-                for (qint64 i = 0; i < size; ++i)
-                    out[i] = foldAscii(in[i]);
-                window = foldBuffer.constData();
-            }
-            const char *hay = window;
-            qint64 left = size;
-            while (left >= m) {
-                const void *hit = ::memmem(hay, size_t(left), folded.constData(), size_t(m));
-                if (!hit)
+            for (qint64 offset = 0; offset + m <= size;) {
+                // The C library's search is the faster one where bytes compare as they are.
+                qint64 hit = -1;
+                if (caseSensitive) {
+                    if (const void *found = ::memmem(window + offset, size_t(size - offset), folded.constData(), size_t(m)))
+                        hit = static_cast<const char *>(found) - (window + offset);
+                } else {
+                    hit = findFolded(window + offset, size - offset, folded.constData(), m);
+                }
+                if (hit < 0)
                     break;
-                const qint64 at = pos + (static_cast<const char *>(hit) - window);
+                const qint64 at = pos + offset + hit;
                 if (p.unit == 1 || at % 2 == 0)
                     return Found{{at, m}, replacement};
-                hay = static_cast<const char *>(hit) + 1;
-                left = size - (hay - window);
+                offset += hit + 1;
             }
         }
         return std::nullopt;

@@ -24,6 +24,12 @@ void NewlineIndex::assign(std::vector<qint64> offsets)
     rebuildCounts();
 }
 
+void NewlineIndex::assign(Collector &&collected)
+{
+    m_blocks = std::move(collected.m_blocks);
+    rebuildCounts();
+}
+
 void NewlineIndex::clear()
 {
     m_blocks.clear();

@@ -4,13 +4,49 @@
 // offset of a large file.
 #include <QtGlobal>
 
+#include <iterator>
 #include <vector>
 
 namespace orv {
 
 class NewlineIndex {
+    struct Block {
+        std::vector<qint64> offsets; // stored minus `shift`
+        qint64 shift = 0;
+        qint64 first() const { return offsets.front() + shift; }
+        qint64 lastValue() const { return offsets.back() + shift; }
+        void materialise();
+    };
+    static constexpr size_t kBlock = 4096;
+
 public:
+    // Offsets gathered in ascending order (on any thread) straight into blocks, so that
+    // a whole file's index is taken over without a copy.
+    class Collector {
+    public:
+        void push(qint64 offset)
+        {
+            if (m_blocks.empty() || m_blocks.back().offsets.size() == kBlock) {
+                m_blocks.emplace_back();
+                m_blocks.back().offsets.reserve(kBlock);
+            }
+            m_blocks.back().offsets.push_back(offset);
+        }
+        // The offsets another collector gathered after these.
+        void append(Collector &&later)
+        {
+            m_blocks.insert(m_blocks.end(), std::make_move_iterator(later.m_blocks.begin()),
+                            std::make_move_iterator(later.m_blocks.end()));
+            later.m_blocks.clear();
+        }
+
+    private:
+        friend class NewlineIndex;
+        std::vector<Block> m_blocks;
+    };
+
     void assign(std::vector<qint64> offsets);
+    void assign(Collector &&collected);
     void clear();
     qint64 count() const { return m_total; }
     bool isEmpty() const { return m_total == 0; }
@@ -24,15 +60,7 @@ public:
     std::vector<qint64> toVector() const;
 
 private:
-    struct Block {
-        std::vector<qint64> offsets; // stored minus `shift`
-        qint64 shift = 0;
-        qint64 first() const { return offsets.front() + shift; }
-        qint64 lastValue() const { return offsets.back() + shift; }
-        void materialise();
-    };
     void rebuildCounts();
-    static constexpr size_t kBlock = 4096;
     std::vector<Block> m_blocks;
     std::vector<qint64> m_ends; // cumulative counts, one per block
     qint64 m_total = 0;

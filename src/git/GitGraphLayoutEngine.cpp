@@ -1,5 +1,7 @@
 #include "git/GitGraphLayoutEngine.h"
 
+#include "platform/Uuid.h"
+
 #include <QHash>
 
 #include <optional>
@@ -93,7 +95,7 @@ GitGraphLayoutEngine::Result GitGraphLayoutEngine::layout(const QList<GitCommit>
                 target = findOrAssignLane(lanes, parent, m_maxLanes);
                 colorLane = target;
             }
-            result.lines.append(GitGraphLine{QUuid::createUuid(), lane, target, row, *parentRow,
+            result.lines.append(GitGraphLine{quickUuid(), lane, target, row, *parentRow,
                                              colors[size_t(colorLane % 8)], k > 0});
         }
         if (commit.parentHashes.isEmpty() || moved)

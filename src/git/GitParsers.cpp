@@ -1,7 +1,12 @@
 #include "git/GitParsers.h"
 
+#include "models/UnifiedDiff.h"
+#include "platform/Uuid.h"
+
 #include <QLocale>
 #include <QRegularExpression>
+
+#include <cstring>
 
 namespace orv {
 
@@ -14,10 +19,42 @@ namespace {
 constexpr QChar kUnit(0x1f);
 constexpr QChar kRecord(0x1e);
 
-GitFileStatusKind kindOf(QChar letter)
+GitFileStatusKind kindOf(char letter)
 {
-    return gitFileStatusKindFromRaw(QString(letter)).value_or(GitFileStatusKind::modified);
+    switch (letter) {
+    case 'A': return GitFileStatusKind::added;
+    case 'D': return GitFileStatusKind::deleted;
+    case 'R': return GitFileStatusKind::renamed;
+    case 'C': return GitFileStatusKind::copied;
+    case '?': return GitFileStatusKind::untracked;
+    case 'U': return GitFileStatusKind::unmerged;
+    default: return GitFileStatusKind::modified; // "M" and any letter git may add later
+    }
 }
+
+// The NUL-separated fields of git's -z output, as QByteArray::split('\0') cuts them (an
+// output that ends in NUL has an empty last field), without copying them.
+class ZFields {
+public:
+    explicit ZFields(const QByteArray &data) : m_data(data) {}
+    std::optional<QByteArrayView> next()
+    {
+        if (m_done)
+            return std::nullopt;
+        const char *base = m_data.constData();
+        const auto *nul = static_cast<const char *>(std::memchr(base + m_at, 0, size_t(m_data.size() - m_at)));
+        const qsizetype end = nul ? nul - base : m_data.size();
+        const QByteArrayView field(base + m_at, end - m_at);
+        m_done = !nul;
+        m_at = end + 1;
+        return field;
+    }
+
+private:
+    const QByteArray &m_data;
+    qsizetype m_at = 0;
+    bool m_done = false;
+};
 
 QString trimBlanks(const QString &text)
 {
@@ -123,17 +160,11 @@ struct HunkRange {
     qint64 newCount = -1;
 };
 
-HunkRange hunkRange(const QString &header)
+HunkRange hunkRange(QStringView header)
 {
-    static const QRegularExpression re(QStringLiteral("^@@ -(\\d+)(?:,(\\d+))? \\+(\\d+)(?:,(\\d+))? @@"));
     HunkRange range;
-    const auto m = re.match(header);
-    if (!m.hasMatch())
-        return range;
-    range.oldStart = m.captured(1).toLongLong();
-    range.oldCount = m.captured(2).isEmpty() ? 1 : m.captured(2).toLongLong();
-    range.newStart = m.captured(3).toLongLong();
-    range.newCount = m.captured(4).isEmpty() ? 1 : m.captured(4).toLongLong();
+    if (const auto numbers = UnifiedDiff::hunkNumbers(header))
+        range = {numbers->oldStart, numbers->oldCount, numbers->newStart, numbers->newCount};
     return range;
 }
 
@@ -143,7 +174,7 @@ namespace GitDiffParser {
 
 GitFileDiff parse(const QString &text, const QString &filePath)
 {
-    GitFileDiff diff{QUuid::createUuid(), filePath, {}};
+    GitFileDiff diff{quickUuid(), filePath, {}};
     if (text.isEmpty())
         return diff;
     QString header;
@@ -154,14 +185,16 @@ GitFileDiff parse(const QString &text, const QString &filePath)
     bool open = false;    // inside a hunk without counts
     const auto close = [&] {
         if (!lines.isEmpty() || !header.isEmpty())
-            diff.hunks.append(GitDiffHunk{QUuid::createUuid(), header, lines});
+            diff.hunks.append(GitDiffHunk{quickUuid(), header, lines});
         lines.clear();
         header.clear();
     };
-    const auto add = [&](const QString &line, GitDiffLine::LineType type) {
-        lines.append(GitDiffLine{QUuid::createUuid(), line, type});
+    const auto add = [&](QStringView line, GitDiffLine::LineType type) {
+        lines.append(GitDiffLine{quickUuid(), line.toString(), type});
     };
-    for (const QString &line : text.split(u'\n')) {
+    UnifiedDiff::LinePieces pieces(text);
+    while (const std::optional<QStringView> next = pieces.next()) {
+        const QStringView line = *next;
         if (counted) {
             // A hunk takes exactly the lines its header counts: "---x" or "+++x" in
             // there is content, not a file header.
@@ -190,7 +223,7 @@ GitFileDiff parse(const QString &text, const QString &filePath)
         }
         if (line.startsWith(QStringLiteral("@@"))) {
             close();
-            header = line;
+            header = line.toString();
             add(line, GitDiffLine::LineType::header);
             const HunkRange range = hunkRange(line);
             oldLeft = range.oldCount;
@@ -227,25 +260,26 @@ namespace GitStatusParser {
 std::pair<QList<GitFileStatus>, QList<GitFileStatus>> parse(const QByteArray &porcelainZ)
 {
     std::pair<QList<GitFileStatus>, QList<GitFileStatus>> out;
-    const QList<QByteArray> entries = porcelainZ.split('\0');
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        const QByteArray &entry = entries.at(i);
-        if (entry.size() < 4)
+    ZFields fields(porcelainZ);
+    while (const std::optional<QByteArrayView> entry = fields.next()) {
+        if (entry->size() < 4)
             continue;
-        const QChar x = QChar::fromLatin1(entry.at(0));
-        const QChar y = QChar::fromLatin1(entry.at(1));
-        const QString path = QString::fromUtf8(entry.mid(3));
+        const char x = entry->at(0);
+        const char y = entry->at(1);
+        const QString path = QString::fromUtf8(entry->sliced(3));
         std::optional<QString> oldPath;
         // A rename or copy is followed by its source path as an entry of its own.
-        if ((x == u'R' || x == u'C' || y == u'R' || y == u'C') && i + 1 < entries.size())
-            oldPath = QString::fromUtf8(entries.at(++i));
-        if (x == u'!')
+        if (x == 'R' || x == 'C' || y == 'R' || y == 'C') {
+            if (const std::optional<QByteArrayView> source = fields.next())
+                oldPath = QString::fromUtf8(*source);
+        }
+        if (x == '!')
             continue;
-        if (x != u' ' && x != u'?')
-            out.first.append(GitFileStatus{path, kindOf(x), (x == u'R' || x == u'C') ? oldPath : std::nullopt});
-        if (y != u' ') {
-            const GitFileStatusKind kind = x == u'?' ? GitFileStatusKind::untracked : kindOf(y);
-            out.second.append(GitFileStatus{path, kind, (y == u'R' || y == u'C') ? oldPath : std::nullopt});
+        if (x != ' ' && x != '?')
+            out.first.append(GitFileStatus{path, kindOf(x), (x == 'R' || x == 'C') ? oldPath : std::nullopt});
+        if (y != ' ') {
+            const GitFileStatusKind kind = x == '?' ? GitFileStatusKind::untracked : kindOf(y);
+            out.second.append(GitFileStatus{path, kind, (y == 'R' || y == 'C') ? oldPath : std::nullopt});
         }
     }
     return out;
@@ -327,7 +361,7 @@ QList<GitFileStatus> nameStatus(const QByteArray &nameStatusZ)
             ++i;
             continue;
         }
-        const GitFileStatusKind kind = kindOf(QChar::fromLatin1(status.at(0)));
+        const GitFileStatusKind kind = kindOf(status.at(0));
         if ((kind == GitFileStatusKind::renamed || kind == GitFileStatusKind::copied) && i + 2 < parts.size()) {
             out.append(GitFileStatus{QString::fromUtf8(parts.at(i + 2)), kind, QString::fromUtf8(parts.at(i + 1))});
             i += 3;

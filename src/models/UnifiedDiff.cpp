@@ -1,6 +1,7 @@
 #include "models/UnifiedDiff.h"
 
-#include <QRegularExpression>
+#include "platform/Uuid.h"
+
 #include <QStringList>
 
 namespace orv {
@@ -26,6 +27,58 @@ int DiffFile::removedCount() const
 }
 
 namespace UnifiedDiff {
+
+namespace {
+
+// At least one ASCII digit from `at`, which moves past them; their value.
+std::optional<qint64> readNumber(QStringView line, qsizetype &at)
+{
+    const qsizetype from = at;
+    while (at < line.size() && line[at] >= u'0' && line[at] <= u'9')
+        ++at;
+    if (at == from)
+        return std::nullopt;
+    return line.sliced(from, at - from).toLongLong();
+}
+
+bool readText(QStringView line, qsizetype &at, QStringView text)
+{
+    if (!line.sliced(at).startsWith(text))
+        return false;
+    at += text.size();
+    return true;
+}
+
+// "a" or "a,b" from `at`: the start and the count (1 when left out).
+bool readRange(QStringView line, qsizetype &at, qint64 &start, qint64 &count)
+{
+    const auto first = readNumber(line, at);
+    if (!first)
+        return false;
+    start = *first;
+    count = 1;
+    if (at < line.size() && line[at] == u',') {
+        ++at;
+        const auto second = readNumber(line, at);
+        if (!second)
+            return false;
+        count = *second;
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<HunkNumbers> hunkNumbers(QStringView line)
+{
+    HunkNumbers numbers;
+    qsizetype at = 0;
+    if (!readText(line, at, u"@@ -") || !readRange(line, at, numbers.oldStart, numbers.oldCount)
+        || !readText(line, at, u" +") || !readRange(line, at, numbers.newStart, numbers.newCount)
+        || !readText(line, at, u" @@"))
+        return std::nullopt;
+    return numbers;
+}
 
 QList<DiffHunk> parseHunks(const QString &output)
 {
@@ -64,12 +117,12 @@ namespace {
 
 qint64 startOf(QStringView piece)
 {
-    const auto parts = piece.mid(1).split(u',', Qt::SkipEmptyParts);
-    if (parts.isEmpty())
-        return 0;
-    bool ok = false;
-    const qint64 value = parts.first().toLongLong(&ok);
-    return ok ? value : 0;
+    for (const QStringView part : piece.mid(1).tokenize(u',', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const qint64 value = part.toLongLong(&ok);
+        return ok ? value : 0;
+    }
+    return 0;
 }
 
 struct Header {
@@ -81,20 +134,18 @@ struct Header {
 
 // Starts from every "-n"/"+n" word (a later word wins); counts from the "@@ -a,b +c,d @@"
 // form only, a count left out being 1.
-Header parseHunkHeader(const QString &line)
+Header parseHunkHeader(QStringView line)
 {
     Header header;
-    for (const QStringView piece : QStringView(line).split(u' ', Qt::SkipEmptyParts)) {
+    for (const QStringView piece : line.tokenize(u' ', Qt::SkipEmptyParts)) {
         if (piece.startsWith(u'-'))
             header.oldStart = startOf(piece);
         else if (piece.startsWith(u'+'))
             header.newStart = startOf(piece);
     }
-    static const QRegularExpression counts(QStringLiteral("^@@ -\\d+(?:,(\\d+))? \\+\\d+(?:,(\\d+))? @@"));
-    const auto m = counts.match(line);
-    if (m.hasMatch()) {
-        header.oldCount = m.captured(1).isEmpty() ? 1 : m.captured(1).toLongLong();
-        header.newCount = m.captured(2).isEmpty() ? 1 : m.captured(2).toLongLong();
+    if (const auto numbers = UnifiedDiff::hunkNumbers(line)) {
+        header.oldCount = numbers->oldCount;
+        header.newCount = numbers->newCount;
     }
     return header;
 }
@@ -115,7 +166,7 @@ QList<DiffFile> parse(const QString &text)
 
     const auto closeHunk = [&] {
         if (open) {
-            open->id = QUuid::createUuid();
+            open->id = quickUuid();
             hunks.append(std::move(*open));
             open.reset();
         }
@@ -126,26 +177,26 @@ QList<DiffFile> parse(const QString &text)
     };
     const auto counted = [&] { return oldLeft >= 0 && newLeft >= 0; };
 
-    const QStringList lines = text.split(u'\n');
-    for (qsizetype at = 0; at < lines.size(); ++at) {
-        const QString &line = lines.at(at);
+    UnifiedDiff::LinePieces pieces(text);
+    while (const std::optional<QStringView> next = pieces.next()) {
+        const QStringView line = *next;
         // A hunk takes exactly the lines its header counts: "--- x" or "+++ b/x" in
         // there is content, and the line feed that ends the text adds no line.
         if (open && counted() && (oldLeft > 0 || newLeft > 0)) {
             if (line.startsWith(u'\\'))
                 continue;
             if (line.startsWith(u'+') && newLeft > 0) {
-                open->lines.append({DiffLine::Kind::added, line.mid(1), std::nullopt, newLine++});
+                open->lines.append({DiffLine::Kind::added, line.mid(1).toString(), std::nullopt, newLine++});
                 --newLeft;
                 continue;
             }
             if (line.startsWith(u'-') && oldLeft > 0) {
-                open->lines.append({DiffLine::Kind::removed, line.mid(1), oldLine++, std::nullopt});
+                open->lines.append({DiffLine::Kind::removed, line.mid(1).toString(), oldLine++, std::nullopt});
                 --oldLeft;
                 continue;
             }
             if ((line.startsWith(u' ') || line.isEmpty()) && oldLeft > 0 && newLeft > 0) {
-                open->lines.append({DiffLine::Kind::context, line.mid(1), oldLine++, newLine++});
+                open->lines.append({DiffLine::Kind::context, line.mid(1).toString(), oldLine++, newLine++});
                 --oldLeft;
                 --newLeft;
                 continue;
@@ -159,17 +210,17 @@ QList<DiffFile> parse(const QString &text)
                 hunks.clear();
             }
             const qsizetype b = line.indexOf(QStringLiteral(" b/"));
-            path = b >= 0 ? std::optional(line.mid(b + 3)) : std::nullopt;
+            path = b >= 0 ? std::optional(line.mid(b + 3).toString()) : std::nullopt;
         } else if (line.startsWith(QStringLiteral("new file"))) {
             change = {DiffFile::Change::Kind::added, {}};
         } else if (line.startsWith(QStringLiteral("deleted file"))) {
             change = {DiffFile::Change::Kind::removed, {}};
         } else if (line.startsWith(QStringLiteral("rename from "))) {
-            change = {DiffFile::Change::Kind::renamed, line.mid(12)};
+            change = {DiffFile::Change::Kind::renamed, line.mid(12).toString()};
         } else if (line.startsWith(QStringLiteral("Binary files "))) {
             change = {DiffFile::Change::Kind::binary, {}};
         } else if (line.startsWith(QStringLiteral("+++ b/"))) {
-            path = line.mid(6);
+            path = line.mid(6).toString();
         } else if (line.startsWith(QStringLiteral("--- ")) || line.startsWith(QStringLiteral("index "))) {
             continue;
         } else if (line.startsWith(QStringLiteral("@@"))) {
@@ -179,15 +230,15 @@ QList<DiffFile> parse(const QString &text)
             newLine = header.newStart;
             oldLeft = header.oldCount;
             newLeft = header.newCount;
-            open = DiffHunk{line, {}, {}, header.oldStart, header.newStart};
+            open = DiffHunk{line.toString(), {}, {}, header.oldStart, header.newStart};
         } else if (!open || counted()) {
             continue; // a counted hunk is complete: what follows is no line of it
         } else if (line.startsWith(u'+')) {
-            open->lines.append({DiffLine::Kind::added, line.mid(1), std::nullopt, newLine++});
+            open->lines.append({DiffLine::Kind::added, line.mid(1).toString(), std::nullopt, newLine++});
         } else if (line.startsWith(u'-')) {
-            open->lines.append({DiffLine::Kind::removed, line.mid(1), oldLine++, std::nullopt});
-        } else if (line.startsWith(u' ') || (line.isEmpty() && at + 1 < lines.size())) {
-            open->lines.append({DiffLine::Kind::context, line.mid(1), oldLine++, newLine++});
+            open->lines.append({DiffLine::Kind::removed, line.mid(1).toString(), oldLine++, std::nullopt});
+        } else if (line.startsWith(u' ') || (line.isEmpty() && !pieces.atEnd())) {
+            open->lines.append({DiffLine::Kind::context, line.mid(1).toString(), oldLine++, newLine++});
         }
     }
     closeHunk();

@@ -3,6 +3,7 @@
 // removed lines, for every view that shows a comparison.
 #include <QList>
 #include <QString>
+#include <QStringView>
 #include <QUuid>
 
 #include <optional>
@@ -45,6 +46,42 @@ struct DiffFile {
 };
 
 namespace UnifiedDiff {
+
+// The pieces of a text between line feeds, as QString::split(u'\n') cuts them (a text
+// that ends in a line feed has an empty last piece), without copying them.
+class LinePieces {
+public:
+    explicit LinePieces(QStringView text) : m_text(text) {}
+    // The next piece; none after the last.
+    std::optional<QStringView> next()
+    {
+        if (m_done)
+            return std::nullopt;
+        const qsizetype feed = m_text.indexOf(u'\n', m_at);
+        const qsizetype end = feed < 0 ? m_text.size() : feed;
+        const QStringView piece = m_text.sliced(m_at, end - m_at);
+        m_done = feed < 0;
+        m_at = end + 1;
+        return piece;
+    }
+    // Whether the piece last returned was the last one.
+    bool atEnd() const { return m_done; }
+
+private:
+    QStringView m_text;
+    qsizetype m_at = 0;
+    bool m_done = false;
+};
+
+// The numbers of a hunk line's "@@ -a[,b] +c[,d] @@" head (ASCII digits, a count left
+// out being 1; a number too long to read is 0); none for any other form.
+struct HunkNumbers {
+    qint64 oldStart = 0;
+    qint64 oldCount = 1;
+    qint64 newStart = 0;
+    qint64 newCount = 1;
+};
+std::optional<HunkNumbers> hunkNumbers(QStringView line);
 
 // The hunks of one file's unified diff (the lines after its ---/+++ header); a "\ No
 // newline at end of file" line belongs to neither side.

@@ -1,5 +1,10 @@
 #include "platform/Uuid.h"
 
+#include <QRandomGenerator>
+
+#include <array>
+#include <random>
+
 namespace orv {
 
 QString uuidText(const QUuid &id)
@@ -21,6 +26,22 @@ std::optional<QUuid> parseUuid(QStringView text)
     if (id.isNull() && text != u"00000000-0000-0000-0000-000000000000")
         return std::nullopt;
     return id;
+}
+
+QUuid quickUuid()
+{
+    thread_local std::mt19937_64 generator = [] {
+        std::array<quint32, 8> seed;
+        QRandomGenerator::system()->fillRange(seed.data(), seed.size());
+        std::seed_seq sequence(seed.begin(), seed.end());
+        return std::mt19937_64(sequence);
+    }();
+    const quint64 high = generator();
+    const quint64 low = generator();
+    // The version (4) and variant (10xx) bits, as QUuid::createUuid() sets them.
+    return QUuid(quint32(high >> 32), quint16(high >> 16), quint16((high & 0x0FFF) | 0x4000),
+                 uchar(((low >> 56) & 0x3F) | 0x80), uchar(low >> 48), uchar(low >> 40), uchar(low >> 32),
+                 uchar(low >> 24), uchar(low >> 16), uchar(low >> 8), uchar(low));
 }
 
 } // namespace orv

@@ -14,4 +14,9 @@ QString uuidText(const QUuid &id);
 // wrong length, non-hex digits) gives nothing.
 std::optional<QUuid> parseUuid(QStringView text);
 
+// A random (version 4) id from a per-thread generator seeded once from the system, for
+// ids made by the hundred thousand (diff lines, graph edges): QUuid::createUuid() asks
+// the kernel for every one.
+QUuid quickUuid();
+
 } // namespace orv

@@ -133,6 +133,68 @@ TEST_F(BigEngine, SearchFindsMatchesAcrossTheWindowEdge)
     EXPECT_EQ(e->find(u"needle"_s, false, false, at8 + 1), (EditorRange{at8, 6})); // wraps once
 }
 
+// The index and the byte search step sixteen bytes at a time: against a plain reading
+// of the same bytes, at every alignment, the first and last bytes included.
+TEST_F(BigEngine, IndexAndByteSearchAgreeWithAPlainReading)
+{
+    QByteArray content;
+    quint32 seed = 7;
+    const auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    const char alphabet[] = "abcABC-\n";
+    for (int i = 0; i < 3000; ++i)
+        content += alphabet[next() % 8];
+    content[0] = '\n';
+    content[content.size() - 1] = '\n';
+    put(u"s.txt"_s, content);
+    auto e = open(u"s.txt"_s);
+    ASSERT_EQ(e->lineCount(), content.count('\n'));
+    qint64 start = 0;
+    for (qint64 n = 1; n <= e->lineCount(); ++n) {
+        const qint64 feed = content.indexOf('\n', start);
+        ASSERT_EQ(e->lineByteRange(n), (EditorRange{start, feed - start})) << n;
+        start = feed + 1;
+    }
+    const QByteArray lower = content.toLower();
+    for (int round = 0; round < 400; ++round) {
+        const qsizetype length = 1 + qsizetype(next() % 6);
+        const qsizetype at = qsizetype(next() % quint32(content.size() - length));
+        QByteArray needle = content.mid(at, length);
+        if (needle.contains('\n'))
+            continue;
+        const qint64 from = qint64(next() % quint32(content.size()));
+        const bool caseSensitive = round % 2 == 0;
+        if (!caseSensitive)
+            needle = round % 4 == 1 ? needle.toUpper() : needle.toLower();
+        const QByteArray &hay = caseSensitive ? content : lower;
+        const QByteArray wanted = caseSensitive ? needle : needle.toLower();
+        qsizetype expected = hay.indexOf(wanted, from);
+        if (expected < 0)
+            expected = hay.indexOf(wanted, 0);
+        const auto found = e->find(QString::fromLatin1(needle), false, caseSensitive, from);
+        ASSERT_TRUE(found) << needle.constData();
+        EXPECT_EQ(*found, (EditorRange{expected, length})) << needle.constData() << " from " << from;
+    }
+}
+
+// A file of several 4 MiB chunks is indexed in parts side by side: line feeds on both
+// sides of each cut come back once, in order.
+TEST_F(BigEngine, IndexJoinsThePartsInOrder)
+{
+    constexpr qint64 kChunk = 4 * 1024 * 1024;
+    QByteArray content(3 * kChunk + 100, 'x');
+    const QList<qint64> feeds{0, kChunk - 1, kChunk, 2 * kChunk + 5, 3 * kChunk - 1, 3 * kChunk + 99};
+    for (qint64 at : feeds)
+        content[at] = '\n';
+    put(u"parts.txt"_s, content);
+    auto e = open(u"parts.txt"_s);
+    ASSERT_EQ(e->lineCount(), feeds.size());
+    qint64 start = 0;
+    for (qsizetype k = 0; k < feeds.size(); ++k) {
+        EXPECT_EQ(e->lineByteRange(k + 1), (EditorRange{start, feeds[k] - start})) << k;
+        start = feeds[k] + 1;
+    }
+}
+
 TEST_F(BigEngine, RefusesTextTheEncodingCannotHold)
 {
     put(u"l.txt"_s, "caf\xE9\n");

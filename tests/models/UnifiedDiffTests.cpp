@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "support/QtPrinters.h"
 
 using namespace orv;
@@ -21,4 +23,36 @@ TEST(UnifiedDiff, OutputBecomesHunksWithCounts)
     DiffFile file{QStringLiteral("b"), hunks, {}};
     EXPECT_EQ(file.addedCount(), 2);
     EXPECT_EQ(file.removedCount(), 2);
+}
+
+// The hunk head both diff readers take their counts from, written by hand where a
+// pattern was: the same forms pass and fail.
+TEST(UnifiedDiff, HunkHeadNumbers)
+{
+    struct Case {
+        const char *line;
+        std::optional<std::array<qint64, 4>> numbers; // old start, old count, new start, new count
+    };
+    using N = std::array<qint64, 4>;
+    const Case cases[] = {
+        {"@@ -1,2 +3,4 @@", N{1, 2, 3, 4}},
+        {"@@ -1 +1 @@ int main()", N{1, 1, 1, 1}},
+        {"@@ -0,0 +1,5 @@", N{0, 0, 1, 5}},
+        {"@@ -7,0 +8 @@", N{7, 0, 8, 1}},
+        {"@@ -99999999999999999999,2 +1 @@", N{0, 2, 1, 1}},
+        {"@@ -1, +1 @@", std::nullopt},
+        {"@@ -1,2 +3,4@@", std::nullopt},
+        {"@@-1 +1 @@", std::nullopt},
+        {"@@ -a +1 @@", std::nullopt},
+        {"@@@ -1 -1 +1 @@@", std::nullopt},
+        {"@@ -\u0661 +1 @@", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        const auto got = UnifiedDiff::hunkNumbers(QString::fromUtf8(c.line));
+        ASSERT_EQ(got.has_value(), c.numbers.has_value()) << c.line;
+        if (got) {
+            EXPECT_EQ((N{got->oldStart, got->oldCount, got->newStart, got->newCount}), *c.numbers) << c.line;
+        }
+    }
 }

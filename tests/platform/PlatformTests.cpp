@@ -10,11 +10,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <thread>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -54,6 +56,21 @@ TEST(Uuid, IsWrittenUpperCase)
 {
     const QUuid id = *parseUuid(u"3f2504e0-4f89-11d3-9a0c-0305e82c3301");
     EXPECT_EQ(uuidText(id), QStringLiteral("3F2504E0-4F89-11D3-9A0C-0305E82C3301"));
+}
+
+TEST(Uuid, QuickIdsAreVersionFourAndDistinctAcrossThreads)
+{
+    QSet<QUuid> seen;
+    for (int i = 0; i < 20000; ++i) {
+        const QUuid id = quickUuid();
+        ASSERT_EQ(id.version(), QUuid::Random);
+        ASSERT_EQ(id.variant(), QUuid::DCE);
+        seen.insert(id);
+    }
+    QUuid other;
+    std::thread([&] { other = quickUuid(); }).join();
+    seen.insert(other);
+    EXPECT_EQ(seen.size(), 20001) << "each thread seeds its own generator";
 }
 
 TEST(AtomicFile, ReplacesTheWholeFileAndLeavesNoTemporaryBehind)

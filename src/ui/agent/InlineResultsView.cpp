@@ -2,6 +2,8 @@
 
 #include "app/AppState.h"
 #include "app/AgentSessions.h"
+#include "app/GitState.h"
+#include "platform/PathProbe.h"
 #include "agent/ApprovalDecision.h"
 #include "terminal/CommandDisplayText.h"
 #include "ui/agent/AgentPlanChecklistView.h"
@@ -562,7 +564,7 @@ class InlineResultsView::CompletionCard final : public Card {
 public:
     CompletionCard(const QString &summary, const std::optional<PlanVerdict> &verdict,
                    const std::optional<double> &elapsed, const std::optional<RichOutput> &richOutput,
-                   InlineResultsView &column, QWidget *parent)
+                   const std::optional<QUuid> &reviewTab, InlineResultsView &column, QWidget *parent)
         : Card(parent)
     {
         const std::optional<QString> html = richOutput ? richOutput->html : std::nullopt;
@@ -592,6 +594,15 @@ public:
             toggle->setObjectName(u"completionHTMLToggle"_s);
             connect(toggle, &QToolButton::clicked, this, [view] { view->setCompletionShowsHTML(!view->m_completionShowsHTML); });
             header->addWidget(toggle);
+        }
+        if (reviewTab) {
+            auto *review = textButton(u"checkmark.seal"_s, u"Revisar"_s, OrvTheme::accent(), this);
+            review->setObjectName(u"completionReview"_s);
+            setFontSize(review, 11, QFont::Medium);
+            review->setToolTip(u"Ver o diff do que o agente mudou neste repositório"_s);
+            connect(review, &QToolButton::clicked, this,
+                    [view, tabId = *reviewTab] { view->m_services.state.git().openAgentReview(tabId); });
+            header->addWidget(review);
         }
         auto *report =
             symbolButton(u"doc.text"_s, u"Copiar relatório completo (plano + contexto + execução)"_s, this);
@@ -674,6 +685,11 @@ InlineResultsView::InlineResultsView(Services services, QWidget *parent)
     connect(&agents, &AgentSessions::activeStreamReset, this, &InlineResultsView::updateStream);
     connect(&agents, &AgentSessions::activeStepUpdated, this, &InlineResultsView::updateStep);
     connect(&m_services.log, &ExecutionLogStore::stepsChanged, this, &InlineResultsView::refresh);
+    connect(&m_services.state.pathProbe(), &PathProbe::factsReady, this, [this](const QString &path) {
+        const auto tab = m_services.state.activeTab();
+        if (m_sections.completion && tab && tab->currentDirectory == path)
+            refresh();
+    });
     refresh();
 }
 
@@ -799,8 +815,8 @@ void InlineResultsView::refresh()
         m_completionShowsHTML = false; // a new card starts with its page closed
     if (sections.completion) {
         m_completion = new CompletionCard(*agent->state().agentStatus, agent->state().planVerdict,
-                                          state.agents().agentElapsedTime(), agent->state().lastRichOutput, *this,
-                                          m_content);
+                                          state.agents().agentElapsedTime(), agent->state().lastRichOutput,
+                                          reviewableTab(*agent), *this, m_content);
         m_column->addWidget(m_completion);
         // However the run ended, its card is what the user reads next, also while the
         // rows above it settle, until the user scrolls.
@@ -838,6 +854,21 @@ void InlineResultsView::scrollToNewest()
     else
         bar->setValue(bar->maximum());
     m_scrollingToNewest = false;
+}
+
+std::optional<QUuid> InlineResultsView::reviewableTab(const AgentSession &agent) const
+{
+    // The active tab's folder as it is now; whether it holds ".git" comes from the path
+    // probe, and the card is drawn again once the probe has answered.
+    const auto tab = m_services.state.activeTab();
+    if (!tab || !agent.changedFiles())
+        return std::nullopt;
+    PathProbe &probe = m_services.state.pathProbe();
+    const std::optional<PathProbe::Facts> facts = probe.cached(tab->currentDirectory);
+    probe.request(tab->currentDirectory);
+    if (!facts || !facts->hasGitEntry)
+        return std::nullopt;
+    return tab->id;
 }
 
 void InlineResultsView::updateThinking()

@@ -13,6 +13,8 @@
 #include <QUuid>
 #include <QWidget>
 
+#include <optional>
+
 class QScrollArea;
 class QVBoxLayout;
 
@@ -20,6 +22,7 @@ namespace orv {
 
 class AgentPlanChecklistView;
 class AgentRequestSink;
+class AgentSession;
 class AppState;
 class ExecutionLogStore;
 class RollbackStore;
@@ -58,6 +61,8 @@ private:
     void setCompletionShowsHTML(bool shows);
     // The completion card from its top when there is one, else the foot of the column.
     void scrollToNewest();
+    // The tab whose run left changes to review in a repository folder, when there is one.
+    std::optional<QUuid> reviewableTab(const AgentSession &agent) const;
 
     class StepCard;
     class FileActionBar;

@@ -13,16 +13,19 @@ EditorColouring::EditorColouring(QTextDocument *document) : QSyntaxHighlighter(d
 void EditorColouring::setSpans(std::vector<EditorColorSpan> spans, int revision, bool dark)
 {
     m_spans = std::move(spans);
-    m_revision = revision;
     m_dark = dark;
+    // Checked before the pass: rehighlight() opens an edit block, which itself moves the
+    // document's revision on.
+    m_painting = document() && revision == document()->revision();
     rehighlight();
+    m_painting = false;
 }
 
 void EditorColouring::highlightBlock(const QString &text)
 {
     const QTextBlock block = currentBlock();
-    if (m_revision != document()->revision()) {
-        // Typed since the spans were made: keep what the block showed.
+    if (!m_painting) {
+        // Typed since the spans were made, or a pass of Qt's own: keep what the block showed.
         if (const QTextLayout *layout = block.layout()) {
             for (const QTextLayout::FormatRange &range : layout->formats())
                 setFormat(range.start, range.length, range.format);

@@ -2,7 +2,8 @@
 // Paints colour spans of the whole text (computed elsewhere, from one revision of the
 // document) onto the blocks of a text document. Formats live in the layout, not in the
 // text, so colouring never edits the document. While the text has changed since the
-// spans were made, a block keeps the colours it had. GUI thread.
+// spans were made, a block keeps the colours it had: only setSpans' own pass paints
+// them. GUI thread.
 #include "editor/EditorSyntaxHighlighter.h"
 
 #include <QSyntaxHighlighter>
@@ -24,7 +25,7 @@ protected:
 
 private:
     std::vector<EditorColorSpan> m_spans;
-    int m_revision = -1;
+    bool m_painting = false; // inside setSpans' own pass, over the text the spans were made of
     bool m_dark = false;
 };
 

@@ -99,6 +99,9 @@ SmallFileEditorView::SmallFileEditorView(TextEditorTabController &controller, Sm
     column->addWidget(m_text);
 
     m_gutter = new EditorLineNumberGutter(m_text);
+    // The gutter follows the viewport itself: a view laid out while hidden gets its text
+    // view's real size only when shown, long after this view's own resize.
+    m_text->viewport()->installEventFilter(this);
     placeGutter();
     connect(m_text, &QPlainTextEdit::updateRequest, m_gutter, [this](const QRect &, int) { m_gutter->update(); });
 
@@ -162,10 +165,11 @@ SmallFileEditorView::~SmallFileEditorView()
     }
 }
 
-void SmallFileEditorView::resizeEvent(QResizeEvent *event)
+bool SmallFileEditorView::eventFilter(QObject *watched, QEvent *event)
 {
-    QWidget::resizeEvent(event);
-    placeGutter();
+    if (watched == m_text->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        placeGutter();
+    return QWidget::eventFilter(watched, event);
 }
 
 void SmallFileEditorView::placeGutter()

@@ -59,7 +59,7 @@ public:
     int colouringRuns() const { return m_colouringRuns; }
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void scheduleColouring();

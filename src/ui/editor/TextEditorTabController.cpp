@@ -223,25 +223,15 @@ void TextEditorTabController::select(qsizetype location, qsizetype length)
 
 void TextEditorTabController::findNext()
 {
-    if (m_findQuery.isEmpty()) {
-        m_findMatchCount.reset();
-        Q_EMIT findBarChanged();
-        return;
-    }
-    if (!m_textView)
-        return;
-    const QString text = viewText();
-    const qsizetype start = m_textView->textCursor().selectionEnd();
-    if (const auto match = EditorFindLogic::findNext(text, {m_findQuery, m_findRegex, m_findCaseSensitive}, start)) {
-        select(match->location, match->length);
-        countMatches();
-    } else {
-        m_findMatchCount = 0;
-        Q_EMIT findBarChanged();
-    }
+    findFromSelection(true);
 }
 
 void TextEditorTabController::findPrevious()
+{
+    findFromSelection(false);
+}
+
+void TextEditorTabController::findFromSelection(bool forward)
 {
     if (m_findQuery.isEmpty()) {
         m_findMatchCount.reset();
@@ -251,9 +241,11 @@ void TextEditorTabController::findPrevious()
     if (!m_textView)
         return;
     const QString text = viewText();
-    const qsizetype start = m_textView->textCursor().selectionStart();
-    if (const auto match =
-            EditorFindLogic::findPrevious(text, {m_findQuery, m_findRegex, m_findCaseSensitive}, start)) {
+    const QTextCursor cursor = m_textView->textCursor();
+    const EditorFindQuery query{m_findQuery, m_findRegex, m_findCaseSensitive};
+    const auto match = forward ? EditorFindLogic::findNext(text, query, cursor.selectionEnd())
+                               : EditorFindLogic::findPrevious(text, query, cursor.selectionStart());
+    if (match) {
         select(match->location, match->length);
         countMatches();
     } else {

@@ -111,6 +111,8 @@ private:
     void onBufferEvent(const EditorBufferEvent &event);
     void syncFromBuffer();
     void countMatches();
+    // From the selection's end forward, or from its start backward.
+    void findFromSelection(bool forward);
     void select(qsizetype location, qsizetype length);
     QString viewText() const;
     void setLastError(std::optional<QString> error);

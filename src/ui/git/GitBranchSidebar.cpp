@@ -2,6 +2,7 @@
 
 #include "git/GitViewModel.h"
 #include "git/TagBumpSuggester.h"
+#include "terminal/PlainText.h"
 #include "ui/base/ElidedLabel.h"
 #include "ui/base/MiniSpinner.h"
 #include "ui/base/OrvTheme.h"
@@ -28,21 +29,6 @@
 namespace orv {
 
 namespace W = GitWidgets;
-
-namespace {
-
-QString trimSpacesAndTabs(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && (text.at(start) == QLatin1Char(' ') || text.at(start) == QLatin1Char('\t')))
-        ++start;
-    while (end > start && (text.at(end - 1) == QLatin1Char(' ') || text.at(end - 1) == QLatin1Char('\t')))
-        --end;
-    return text.mid(start, end - start);
-}
-
-} // namespace
 
 GitBranchSidebar::GitBranchSidebar(GitViewModel *viewModel, QWidget *parent) : QWidget(parent), m_viewModel(viewModel)
 {
@@ -104,7 +90,7 @@ GitBranchSidebar::GitBranchSidebar(GitViewModel *viewModel, QWidget *parent) : Q
     popover->addLayout(buttons);
     connect(m_newBranchField, &QLineEdit::textChanged, this, [this](const QString &text) {
         m_newBranchName = text;
-        m_createBranch->setEnabled(!trimSpacesAndTabs(text).isEmpty());
+        m_createBranch->setEnabled(!PlainText::trimmedOfSpacesAndTabs(text).isEmpty());
     });
     connect(m_newBranchField, &QLineEdit::returnPressed, this, &GitBranchSidebar::createBranch);
     connect(m_createBranch, &QPushButton::clicked, this, &GitBranchSidebar::createBranch);
@@ -335,8 +321,14 @@ void GitBranchSidebar::rebuild()
 {
     if (!m_viewModel)
         return;
+    // A row's own click can be what asked for the rebuild: the old rows go on the next
+    // turn of the loop, out of the view at once.
     while (QLayoutItem *item = m_sections->takeAt(0)) {
-        delete item->widget();
+        if (QWidget *old = item->widget()) {
+            old->hide();
+            old->setParent(nullptr);
+            old->deleteLater();
+        }
         delete item;
     }
     m_tagPlus = nullptr;
@@ -463,7 +455,7 @@ bool GitBranchSidebar::isShowingNewBranch() const
 
 void GitBranchSidebar::createBranch()
 {
-    const QString name = trimSpacesAndTabs(m_newBranchName);
+    const QString name = PlainText::trimmedOfSpacesAndTabs(m_newBranchName).toString();
     if (name.isEmpty())
         return;
     if (m_viewModel)

@@ -202,7 +202,9 @@ GitStagingView::GitStagingView(GitViewModel *viewModel, GitMessageModelSource me
                 m_viewModel->loadDiff(file, staged);
         };
         callbacks.onSelectionAction = [this, staged] { staged ? unstageSelected() : stageSelected(); };
-        return new GitFileListView(staged, std::move(callbacks), this);
+        auto *list = new GitFileListView(staged, std::move(callbacks), this);
+        list->setMinimumHeight(2 * list->rowHeight()); // two rows stay in view in a short window
+        return list;
     };
     auto *lists = new QHBoxLayout;
     lists->setSpacing(0);
@@ -253,8 +255,9 @@ GitStagingView::GitStagingView(GitViewModel *viewModel, GitMessageModelSource me
     m_commit = new QPushButton(symbolIcon(QStringLiteral("checkmark.circle.fill"), Qt::white), QStringLiteral("Commit"), bar);
     m_commit->setToolTip(QStringLiteral("Commit local (⌘↩)"));
     m_commit->setCursor(Qt::PointingHandCursor);
+    // "&&" shows one ampersand: a single one would make "P" a mnemonic.
     m_commitPush = new QPushButton(symbolIcon(QStringLiteral("arrow.up.circle.fill"), Qt::white),
-                                   QStringLiteral("Commit & Push"), bar);
+                                   QStringLiteral("Commit && Push"), bar);
     m_commitPush->setToolTip(QStringLiteral("Commit + Push"));
     m_commitPush->setCursor(Qt::PointingHandCursor);
     m_push = W::iconButton(QStringLiteral("arrow.up.circle.fill"), 18, OrvTheme::accent(), QStringLiteral("Push"), 30, bar);
@@ -262,6 +265,8 @@ GitStagingView::GitStagingView(GitViewModel *viewModel, GitMessageModelSource me
     buttonRow->addWidget(m_commitPush, 1);
     buttonRow->addWidget(m_push);
     barColumn->addLayout(buttonRow);
+    // The bar is never squeezed: the tab makes room for it (and two rows of each list).
+    bar->setMinimumHeight(bar->sizeHint().height());
     column->addWidget(bar);
 
     connect(m_message, &QLineEdit::textEdited, this, [this](const QString &text) {

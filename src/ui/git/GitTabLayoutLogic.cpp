@@ -23,14 +23,23 @@ QString symbol(BottomPanelMode mode)
     return mode == BottomPanelMode::staging ? QStringLiteral("checklist") : QStringLiteral("doc.text.magnifyingglass");
 }
 
-WorkArea workArea(double height, double bottomRatio, double terminalRatio, bool showTerminal)
+WorkArea workArea(double height, double bottomRatio, double terminalRatio, bool showTerminal, double minBottomPanel)
 {
     WorkArea area;
     const double a = showTerminal ? height * (1 - terminalRatio) : height;
     area.graph = a * (1 - bottomRatio);
     area.bottomPanel = std::max(0.0, a * bottomRatio - kHandle);
     if (showTerminal)
-        area.terminal = std::max(height * terminalRatio - kHandle, 60.0);
+        area.terminal = std::max(height * terminalRatio - kHandle, kMinTerminal);
+    const auto lend = [&](double &from, double floor) {
+        const double missing = minBottomPanel - area.bottomPanel;
+        const double given = std::clamp(from - floor, 0.0, std::max(missing, 0.0));
+        from -= given;
+        area.bottomPanel += given;
+    };
+    lend(area.graph, kMinGraph);
+    if (showTerminal)
+        lend(area.terminal, kMinTerminal);
     return area;
 }
 

@@ -21,7 +21,13 @@ struct WorkArea {
     bool operator==(const WorkArea &) const = default;
 };
 inline constexpr double kHandle = 8;
-WorkArea workArea(double height, double bottomRatio, double terminalRatio, bool showTerminal);
+inline constexpr double kMinGraph = 60; // two rows of commits
+inline constexpr double kMinTerminal = 60;
+// `minBottomPanel`: what the panel's content needs (the staging lists and the commit
+// bar); a short window takes it from the graph first, then the terminal, each down to
+// its own minimum.
+WorkArea workArea(double height, double bottomRatio, double terminalRatio, bool showTerminal,
+                  double minBottomPanel = 0);
 
 inline constexpr double kMinSidebarWidth = 160;
 inline constexpr double kMaxSidebarWidth = 320;

@@ -160,6 +160,8 @@ QWidget *GitTabView::buildMain()
     connect(bottomHandle, &GitResizeHandle::dragged, this, [this](QPoint t) { dragBottom(t.y()); });
     m_bottomHandle = bottomHandle;
     m_bottomPanel = new QWidget(m_workArea);
+    // Its content's needs change as files come and go: the work area is shared anew.
+    m_bottomPanel->installEventFilter(this);
     W::fill(m_bottomPanel, OrvTheme::bg());
     auto *panelColumn = new QVBoxLayout(m_bottomPanel);
     panelColumn->setContentsMargins(0, 0, 0, 0);
@@ -403,7 +405,8 @@ void GitTabView::dragTerminal(double dy)
 void GitTabView::layoutWorkArea()
 {
     const int width = m_workArea->width();
-    const TL::WorkArea area = TL::workArea(m_workArea->height(), m_bottomRatio, m_terminalRatio, m_showTerminal);
+    const TL::WorkArea area = TL::workArea(m_workArea->height(), m_bottomRatio, m_terminalRatio, m_showTerminal,
+                                           m_bottomPanel->minimumSizeHint().height());
     int y = 0;
     m_graph->setGeometry(0, y, width, int(area.graph));
     y += int(area.graph);
@@ -432,7 +435,8 @@ QRect GitTabView::terminalGeometry() const { return m_terminalPanel ? m_terminal
 
 bool GitTabView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_workArea && event->type() == QEvent::Resize)
+    if ((watched == m_workArea && event->type() == QEvent::Resize)
+        || (watched == m_bottomPanel && event->type() == QEvent::LayoutRequest))
         layoutWorkArea();
     return QWidget::eventFilter(watched, event);
 }

@@ -2,6 +2,7 @@
 
 #include "git/GitViewModel.h"
 #include "git/TagBumpSuggester.h"
+#include "terminal/PlainText.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/git/GitWidgets.h"
 
@@ -14,21 +15,6 @@
 namespace orv {
 
 namespace W = GitWidgets;
-
-namespace {
-
-QString trimSpacesAndTabs(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && (text.at(start) == QLatin1Char(' ') || text.at(start) == QLatin1Char('\t')))
-        ++start;
-    while (end > start && (text.at(end - 1) == QLatin1Char(' ') || text.at(end - 1) == QLatin1Char('\t')))
-        --end;
-    return text.mid(start, end - start);
-}
-
-} // namespace
 
 NewTagPopover::NewTagPopover(GitViewModel *viewModel, QString seedTag, QWidget *parent)
     : QFrame(parent, Qt::Popup), m_viewModel(viewModel), m_seedTag(std::move(seedTag))
@@ -113,7 +99,7 @@ void NewTagPopover::showEvent(QShowEvent *event)
 
 void NewTagPopover::refresh()
 {
-    m_create->setEnabled(!trimSpacesAndTabs(m_name->text()).isEmpty());
+    m_create->setEnabled(!PlainText::trimmedOfSpacesAndTabs(m_name->text()).isEmpty());
     for (QPushButton *button : std::as_const(m_suggestions)) {
         const bool chosen = button->property("suggestion").toString() == m_name->text();
         button->setStyleSheet(chosen ? QStringLiteral("QPushButton { background: %1; border-radius: 4px; }")
@@ -147,7 +133,7 @@ QString NewTagPopover::highlightedSuggestion() const
 
 void NewTagPopover::commit()
 {
-    const QString name = trimSpacesAndTabs(m_name->text());
+    const QString name = PlainText::trimmedOfSpacesAndTabs(m_name->text()).toString();
     if (name.isEmpty())
         return;
     const QString message = m_message->text().trimmed();

@@ -343,6 +343,7 @@ void RootView::connectState()
     connect(&panels, &PanelState::isShowingCommandPaletteChanged, this, &RootView::onCommandPaletteFlagChanged);
     connect(&panels, &PanelState::isShowingClipboardPanelChanged, this, &RootView::onClipboardPanelFlagChanged);
     connect(&panels, &PanelState::isShowingProjectOpsChanged, this, &RootView::onProjectOpsFlagChanged);
+    connect(&m_state.git(), &GitState::agentReviewModelChanged, this, &RootView::presentAgentReview);
     connect(&panels, &PanelState::isShowingWorkspaceContinuityChanged, this, &RootView::updateContinuityCard);
     connect(&workspaces, &WorkspaceState::activeWorkspaceIdChanged, this, &RootView::updateContinuityCard);
     connect(&workspaces.store(), &OrvWorkspaceStore::workspacesChanged, this, &RootView::updateContinuityCard);
@@ -549,11 +550,16 @@ QDialog *RootView::agentReviewSheet() const
 void RootView::showAgentReview(const QUuid &tabId)
 {
     m_state.git().openAgentReview(tabId);
+}
+
+void RootView::presentAgentReview()
+{
+    // The sheet follows the state's review: a new model replaces the shown one, none closes it.
     AgentReviewModel *model = m_state.git().agentReviewModel();
+    if (QDialog *old = std::exchange(m_reviewSheet, nullptr).data())
+        old->deleteLater();
     if (!model)
         return;
-    if (m_reviewSheet)
-        m_reviewSheet->deleteLater();
     auto *sheet = new QDialog(this);
     m_reviewSheet = sheet;
     sheet->setAttribute(Qt::WA_DeleteOnClose);

@@ -159,6 +159,7 @@ private:
     void placeCommandPalette();
     void onClipboardPanelFlagChanged();
     void onProjectOpsFlagChanged();
+    void presentAgentReview();
     void updateContinuityCard();
     void placeContinuityCard();
     void showTransientStatus();

@@ -197,7 +197,17 @@ TEST(SymbolIcons, TableCoversTheSymbolsTheViewsName)
         u"macwindow.on.rectangle"_s, u"circle.lefthalf.filled"_s, u"sun.max"_s, u"moon"_s, u"textformat.size"_s,
         u"plus.rectangle.on.rectangle"_s, u"bolt.horizontal.circle"_s, u"command"_s, u"wand.and.stars"_s,
         u"lock.trianglebadge.exclamationmark"_s, u"circle.fill"_s,
-        u"exclamationmark.triangle.fill"_s, u"macwindow"_s, u"doc.badge.gearshape"_s, u"dock.rectangle"_s};
+        u"exclamationmark.triangle.fill"_s, u"macwindow"_s, u"doc.badge.gearshape"_s, u"dock.rectangle"_s,
+        // the git tab and the editor
+        u"arrow.counterclockwise"_s, u"arrow.counterclockwise.circle"_s, u"arrow.down"_s, u"arrow.right"_s,
+        u"arrow.down.to.line"_s, u"arrow.up.to.line"_s, u"arrow.left.circle"_s, u"arrow.right.circle.fill"_s,
+        u"arrow.up.circle.fill"_s, u"arrow.up.forward"_s, u"arrow.up.forward.circle.fill"_s,
+        u"arrow.triangle.turn.up.right.circle.fill"_s, u"arrow.right.doc.on.clipboard"_s, u"arrow.triangle.merge"_s,
+        u"arrow.triangle.swap"_s, u"arrow.uturn.right"_s, u"bolt.fill"_s, u"calendar"_s, u"checkmark.seal.fill"_s,
+        u"clock.badge.checkmark"_s, u"cloud.fill"_s, u"doc.circle.fill"_s, u"gauge.with.dots.needle.50percent"_s,
+        u"lock.shield.fill"_s, u"minus"_s, u"pencil.circle.fill"_s, u"questionmark"_s,
+        u"smallcircle.filled.circle.fill"_s, u"stopwatch"_s, u"tag.fill"_s, u"tray.and.arrow.up"_s, u"tray.full"_s,
+        u"tray.full.fill"_s, u"xmark.octagon"_s};
     for (const QString &name : used)
         EXPECT_TRUE(hasSymbol(name)) << name.toStdString();
 }

@@ -16,6 +16,8 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <QTextLayout>
+#include <QVBoxLayout>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -149,9 +151,51 @@ TEST_F(EditorViews, ColouringLeavesAFreshFileClean)
     auto buffer = open(u"d.swift"_s, "let x = \"Hello\" // return\n");
     TextEditorTabController controller(buffer);
     SmallFileEditorView view(controller, small(buffer));
-    QTRY_VERIFY_WITH_TIMEOUT(!small(buffer).document()->firstBlock().layout()->formats().isEmpty(), 3000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !small(buffer).document()->firstBlock().layout()->formats().isEmpty(); }, 3000));
     EXPECT_FALSE(buffer->isDirty());
     EXPECT_FALSE(controller.isDirty());
+}
+
+// The tab builds a new view over the same document when the buffer is reloaded and drops
+// the old one on the next turn of the loop: the old view's leaving must not take the
+// colours the new one painted.
+TEST_F(EditorViews, ColoursSurviveTheViewThatCameBefore)
+{
+    auto buffer = open(u"g.py"_s, "# note\ndef f(x):\n    return 'a' + 42\n");
+    TextEditorTabController controller(buffer);
+    const auto coloured = [&] { return !small(buffer).document()->firstBlock().layout()->formats().isEmpty(); };
+    auto *first = new SmallFileEditorView(controller, small(buffer));
+    ASSERT_TRUE(QTest::qWaitFor(coloured, 3000));
+    SmallFileEditorView second(controller, small(buffer));
+    first->deleteLater();
+    QTest::qWait(2 * SmallFileEditorView::kColouringDelayMs);
+    EXPECT_TRUE(coloured());
+    ASSERT_TRUE(QTest::qWaitFor(coloured, 3000));
+    EXPECT_FALSE(buffer->isDirty());
+}
+
+// A view laid out while hidden (a tab built in the background) and shown later: the
+// gutter follows the text view's height, not the one it had before showing.
+TEST_F(EditorViews, GutterRunsTheWholeHeightOfAViewShownAfterItsLayout)
+{
+    QByteArray text;
+    for (int i = 1; i <= 200; ++i)
+        text += "line " + QByteArray::number(i) + '\n';
+    auto buffer = open(u"h.txt"_s, text);
+    TextEditorTabController controller(buffer);
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *view = new SmallFileEditorView(controller, small(buffer), &window);
+    column->addWidget(view);
+    window.resize(400, 100);
+    window.resize(400, 600);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->gutter()->lastDrawnNumbers().isEmpty(); }, 2000));
+    EXPECT_EQ(view->gutter()->height(), view->textView()->viewport()->height());
+    view->gutter()->repaint();
+    EXPECT_GE(view->gutter()->lastDrawnNumbers().size(), 20) << "numbers down to the foot of the text";
 }
 
 TEST_F(EditorViews, FindBarCountsAndShowsItsCounter)
@@ -167,7 +211,7 @@ TEST_F(EditorViews, FindBarCountsAndShowsItsCounter)
     auto *counter = bar.findChild<QLabel *>(u"editorFindCount"_s);
     EXPECT_TRUE(counter->isHidden());
     QTest::keyClicks(bar.findField(), u"aa"_s);
-    QTRY_COMPARE_WITH_TIMEOUT(controller.findMatchCount(), std::optional<int>(2), 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.findMatchCount() == std::optional<int>(2); }, 2000));
     EXPECT_EQ(counter->text(), u"2 ocorrências"_s);
     bar.findField()->selectAll();
     QTest::keyClick(bar.findField(), Qt::Key_Backspace);
@@ -182,7 +226,7 @@ TEST_F(EditorViews, GutterNumbersEveryRowOfAWrappedLine)
     SmallFileEditorView view(controller, small(buffer));
     view.resize(300, 400);
     view.show();
-    QTRY_VERIFY_WITH_TIMEOUT(!view.gutter()->lastDrawnNumbers().isEmpty(), 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.gutter()->lastDrawnNumbers().isEmpty(); }, 2000));
     view.gutter()->repaint();
     const QList<int> numbers = view.gutter()->lastDrawnNumbers();
     ASSERT_GE(numbers.size(), 4);

@@ -278,6 +278,17 @@ TEST(GitTabLayoutLogicTest, ContentAndHandles)
     EXPECT_DOUBLE_EQ(hidden.graph + 8 + hidden.bottomPanel, 1000);
     EXPECT_EQ(hidden.terminal, 0);
     EXPECT_EQ(GitTabLayoutLogic::workArea(200, 0.38, 0.1, true).terminal, 60);
+    // A short window (900 by 620): the bottom panel's need comes from the graph, then the
+    // terminal, neither below its own floor; a tall one is left as the ratios make it.
+    const GitTabLayoutLogic::WorkArea shortArea = GitTabLayoutLogic::workArea(355, 0.38, 0.25, true, 230);
+    EXPECT_DOUBLE_EQ(shortArea.graph, GitTabLayoutLogic::kMinGraph);
+    EXPECT_DOUBLE_EQ(shortArea.terminal, GitTabLayoutLogic::kMinTerminal);
+    EXPECT_DOUBLE_EQ(shortArea.bottomPanel, 355 - GitTabLayoutLogic::kMinGraph - GitTabLayoutLogic::kMinTerminal - 2 * 8)
+        << "what the other two could lend";
+    EXPECT_EQ(GitTabLayoutLogic::workArea(900, 0.38, 0.25, true, 200), GitTabLayoutLogic::workArea(900, 0.38, 0.25, true));
+    const GitTabLayoutLogic::WorkArea withoutTerminal = GitTabLayoutLogic::workArea(300, 0.38, 0.25, false, 180);
+    EXPECT_DOUBLE_EQ(withoutTerminal.bottomPanel, 180);
+    EXPECT_DOUBLE_EQ(withoutTerminal.graph + 8 + withoutTerminal.bottomPanel, 300);
     EXPECT_EQ(GitTabLayoutLogic::stagingBadge(0, 0), QString());
     EXPECT_EQ(GitTabLayoutLogic::stagingBadge(2, 1), u"3"_s);
 }

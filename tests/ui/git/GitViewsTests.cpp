@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -196,6 +197,42 @@ TEST_F(GitViewTest, ConfirmationAnswersForTheActionItShowed)
     stale.acknowledgement()->setChecked(true);
     stale.confirmButton()->click();
     EXPECT_EQ(confirmed, 1);
+}
+
+// A window of 900 by 620 leaves the work area about 355 points: the staging lists and
+// the commit bar keep their room, and the graph and terminal give way.
+TEST_F(GitViewTest, StagingKeepsItsRoomInAShortWindow)
+{
+    GitViewModel model(repository());
+    auto view = tabView(&model);
+    view->resize(700, 440);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.unstagedFiles().size() == 1; }, 10000));
+    GitStagingView *staging = view->stagingView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return staging->height() >= staging->minimumSizeHint().height(); }, 2000))
+        << staging->height() << " < " << staging->minimumSizeHint().height();
+    const QWidget *list = staging->unstagedPanel()->list();
+    EXPECT_GE(list->height(), 2 * staging->unstagedPanel()->list()->rowHeight());
+    EXPECT_GE(staging->commitButton()->height(), staging->commitButton()->sizeHint().height());
+    EXPECT_GE(view->graph()->height(), GitTabLayoutLogic::kMinGraph);
+}
+
+// Collapsing a section rebuilds the sidebar from inside the header's own click: the
+// header must outlive that click (it was deleted under its event, and the app crashed).
+TEST_F(GitViewTest, ASectionHeaderOutlivesItsOwnClick)
+{
+    GitViewModel model(repository());
+    auto view = tabView(&model);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.commits().size() == 2; }, 10000));
+    QPointer<QWidget> header = view->sidebar()->findChild<QWidget *>(u"section-remote"_s);
+    ASSERT_TRUE(header);
+    QTest::mouseClick(header, Qt::LeftButton);
+    EXPECT_TRUE(header) << "deleted inside its own mouse event";
+    QWidget *fresh = view->sidebar()->findChild<QWidget *>(u"section-remote"_s);
+    ASSERT_TRUE(fresh);
+    EXPECT_NE(fresh, header.data()) << "the rebuilt header is the one in view";
+    QTest::mouseDClick(fresh, Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(header) << "the old one goes on the next turn";
 }
 
 TEST_F(GitViewTest, ViewsOutliveTheirViewModel)

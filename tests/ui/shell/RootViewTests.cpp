@@ -3,6 +3,8 @@
 #include "tools/ProjectDiagnosticsService.h"
 #include "ui/shell/ProjectOpsPanel.h"
 #include "agent/ApprovalDecision.h"
+#include "app/GitState.h"
+#include "models/AgentFileMutation.h"
 #include "config/MosaicPresetStore.h"
 #include "support/AgentSessionTestAccess.h"
 #include "config/StandardDefaults.h"
@@ -40,6 +42,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QPushButton>
+#include <QProcess>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -206,6 +209,35 @@ TEST_F(RootViewTest, RunningAgentHidesTheWelcomeAndItsEndAnnouncesOnce)
         s.agentResults.clear();
     });
     EXPECT_FALSE(view->isWelcomeShown());
+}
+
+// A run that changed files in a repository folder offers "Revisar" on its completion
+// card; the review it opens is the state's, and closing the sheet ends it.
+TEST_F(RootViewTest, TheCompletionCardsReviewOpensTheStatesReviewSheet)
+{
+    open();
+    const QString repo = state->activeTab()->currentDirectory;
+    QProcess git;
+    git.setWorkingDirectory(repo);
+    git.start(QStringLiteral("git"), {QStringLiteral("init"), QStringLiteral("-q")});
+    ASSERT_TRUE(git.waitForFinished(10000));
+    auto agent = activeAgent();
+    AgentSessionTestAccess::set(*agent, [&](AgentSessionState &s) {
+        s.agentStatus = QStringLiteral("Concluído");
+        s.latestFileMutation = AgentFileMutation{QUuid::createUuid(), {repo + u"/novo.txt"_s}, {}, {}};
+    }, AgentPhase::idle);
+    QToolButton *review = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (review = view->findChild<QToolButton *>(u"completionReview"_s)); }, 5000));
+    EXPECT_EQ(review->text(), u"Revisar"_s);
+    review->click();
+    ASSERT_TRUE(state->git().agentReviewModel());
+    QDialog *sheet = view->agentReviewSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->isVisible());
+
+    sheet->reject();
+    EXPECT_FALSE(state->git().agentReviewModel());
+    EXPECT_FALSE(view->agentReviewSheet());
 }
 
 // A plan preview with nothing run yet has the whole results column: the empty run view
