@@ -9,6 +9,7 @@
 #include "app/GitState.h"
 #include "app/DockPresenter.h"
 #include "app/EditorState.h"
+#include "app/FolderAutomationWiring.h"
 #include "app/HistoryState.h"
 #include "app/PanelState.h"
 #include "app/AgentSessions.h"
@@ -20,7 +21,10 @@
 #include "config/OrvWorkspaceStore.h"
 #include "config/RecentDirectoriesStore.h"
 #include "config/SharedDefaults.h"
+#include "config/ShelfStore.h"
 #include "config/StoreWriter.h"
+#include "files/FileOperationCenter.h"
+#include "files/FolderAutomationCenter.h"
 #include "mcp/MCPManager.h"
 #include "mcp/MCPServerList.h"
 #include "platform/AppPaths.h"
@@ -158,6 +162,16 @@ void AppState::runStartUpWiring()
     // the editor bridges, clipboard history and folder automations after it.
     startMCPServers();
     refreshProviderAvailability();
+    // Folder automations start when their setting is on (the pause starts off).
+    folderAutomations(*this).applySettings();
+    // Moved and renamed files take their shelf entries along.
+    connect(&FileOperationCenter::shared(), &FileOperationCenter::pathsRelocated, this,
+            [](const QMap<QString, QString> &moves) {
+                QHash<QString, QString> pairs;
+                for (auto it = moves.cbegin(); it != moves.cend(); ++it)
+                    pairs.insert(it.key(), it.value());
+                ShelfStore::shared().reconcilePaths(pairs);
+            });
 }
 
 // Only when servers are configured: the manager and its children cost nothing otherwise.

@@ -147,6 +147,8 @@ private:
     void onWorkspacePanelFlagChanged();
     void updateFileBrowser();
     void updateHistoryPanel();
+    void updateShelfPanel();
+    void updateAutomationsSheet();
     void replayHistoryEntry(const HistoryEntry &entry);
     void onCompareFlagChanged();
     void onToolboxFlagChanged();
@@ -191,6 +193,9 @@ private:
     QPointer<QWidget> m_fileBrowser;
     QWidget *m_fileBrowserDivider = nullptr;
     QPointer<QWidget> m_historyPanel;
+    QPointer<QWidget> m_shelfPanel;
+    QPointer<QWidget> m_shelfDivider;
+    QPointer<QDialog> m_automationsSheet;
     QWidget *m_historyDivider = nullptr;
     QPointer<QDialog> m_toolboxSheet;
     QPointer<QDialog> m_dryRunSheet;
