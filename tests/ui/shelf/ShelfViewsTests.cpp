@@ -23,6 +23,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTest>
 #include <QUrl>
 
@@ -30,6 +31,12 @@ using namespace orv;
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// The panel's own drop handling, without a drag session behind it.
+struct DropPanel : ShelfPanel {
+    using ShelfPanel::ShelfPanel;
+    void drop(QDropEvent *event) { dropEvent(event); }
+};
 
 class ShelfViewTest : public test::AppStateTest {
 public:
@@ -106,12 +113,12 @@ TEST_F(ShelfViewTest, ActionsTakeExistingSelectedFilesOnce)
 TEST_F(ShelfViewTest, DropsAddLocalFilesAndRemovalAsksFirst)
 {
     const QString a = file(u"a.txt"_s);
-    open();
-    EXPECT_TRUE(panel->itemsList()->showsEmptyState());
+    DropPanel dropTarget(*state, *store, *center);
+    EXPECT_TRUE(dropTarget.itemsList()->showsEmptyState());
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(a), QUrl(u"https://example.com/x"_s)});
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(panel.get(), &drop);
+    dropTarget.drop(&drop);
     ASSERT_EQ(store->items().size(), 1);
     EXPECT_TRUE(QFile::exists(a)); // a drop never moves the file
     EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
@@ -119,10 +126,12 @@ TEST_F(ShelfViewTest, DropsAddLocalFilesAndRemovalAsksFirst)
     int asked = 0;
     bool answer = false;
     panel.reset();
-    open(ShelfPanel::Services{{}, {}, [&](QWidget *, int count) {
-                                  asked = count;
-                                  return answer;
-                              }});
+    ShelfPanel::Services services;
+    services.confirmRemoval = [&](QWidget *, int count) {
+        asked = count;
+        return answer;
+    };
+    open(services);
     panel->setSelectedItemIDs({store->items()[0].id});
     panel->removeSelection();
     EXPECT_EQ(asked, 1);
