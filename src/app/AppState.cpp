@@ -21,9 +21,7 @@
 #include "config/OrvWorkspaceStore.h"
 #include "config/RecentDirectoriesStore.h"
 #include "config/SharedDefaults.h"
-#include "config/ShelfStore.h"
 #include "config/StoreWriter.h"
-#include "files/FileOperationCenter.h"
 #include "files/FolderAutomationCenter.h"
 #include "mcp/MCPManager.h"
 #include "mcp/MCPServerList.h"
@@ -164,14 +162,6 @@ void AppState::runStartUpWiring()
     refreshProviderAvailability();
     // Folder automations start when their setting is on (the pause starts off).
     folderAutomations(*this).applySettings();
-    // Moved and renamed files take their shelf entries along.
-    connect(&FileOperationCenter::shared(), &FileOperationCenter::pathsRelocated, this,
-            [](const QMap<QString, QString> &moves) {
-                QHash<QString, QString> pairs;
-                for (auto it = moves.cbegin(); it != moves.cend(); ++it)
-                    pairs.insert(it.key(), it.value());
-                ShelfStore::shared().reconcilePaths(pairs);
-            });
 }
 
 // Only when servers are configured: the manager and its children cost nothing otherwise.
