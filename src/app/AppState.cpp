@@ -10,6 +10,7 @@
 #include "app/GitState.h"
 #include "app/DockPresenter.h"
 #include "app/EditorState.h"
+#include "app/FolderAutomationWiring.h"
 #include "app/HistoryState.h"
 #include "app/PanelState.h"
 #include "app/AgentSessions.h"
@@ -22,6 +23,7 @@
 #include "config/RecentDirectoriesStore.h"
 #include "config/SharedDefaults.h"
 #include "config/StoreWriter.h"
+#include "files/FolderAutomationCenter.h"
 #include "mcp/MCPManager.h"
 #include "mcp/MCPServerList.h"
 #include "platform/AppPaths.h"
@@ -177,6 +179,8 @@ void AppState::runStartUpWiring()
     // the editor bridges, clipboard history and folder automations after it.
     startMCPServers();
     refreshProviderAvailability();
+    // Folder automations start when their setting is on (the pause starts off).
+    folderAutomations(*this).applySettings();
 }
 
 // Only when servers are configured: the manager and its children cost nothing otherwise.

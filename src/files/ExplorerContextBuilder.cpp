@@ -1,5 +1,6 @@
 #include "files/ExplorerContextBuilder.h"
 
+#include "files/ExplorerSelectionContextBuilder.h"
 #include "platform/PathNames.h"
 
 #include <QDir>
@@ -96,7 +97,7 @@ QString formatForPrompt(const ExplorerContext &context)
 {
     QStringList lines;
     lines << u"=== CONTEXTO EXPLORER ==="_s;
-    lines << u"Diretório: "_s + context.currentDirectory;
+    lines << u"Diretório: "_s + ExplorerSelectionContextBuilder::escapedForLine(context.currentDirectory);
     lines << u"Total: %1 itens (%2 pastas, %3 arquivos)"_s.arg(context.totalCount)
                  .arg(context.folderCount)
                  .arg(context.fileCount);
@@ -113,7 +114,7 @@ QString formatForPrompt(const ExplorerContext &context)
         lines << QString();
         lines << u"Arquivos selecionados ("_s + QString::number(count) + u"):"_s;
         for (const QString &name : context.selectedFiles.mid(0, kMaxSelectedNames))
-            lines << u"  \u2192 "_s + name;
+            lines << u"  \u2192 "_s + ExplorerSelectionContextBuilder::escapedForLine(name);
         if (count > kMaxSelectedNames)
             lines << u"  ... +"_s + QString::number(count - kMaxSelectedNames) + u" mais"_s;
     }
@@ -123,7 +124,8 @@ QString formatForPrompt(const ExplorerContext &context)
         lines << u"  (pasta vazia)"_s;
     } else {
         for (const ExplorerContext::Entry &entry : context.files) {
-            QString line = u"  ["_s + entry.type + u"] "_s + entry.name;
+            QString line = u"  ["_s + ExplorerSelectionContextBuilder::escapedForLine(entry.type) + u"] "_s
+                           + ExplorerSelectionContextBuilder::escapedForLine(entry.name);
             if (entry.size != u"--")
                 line += u" ("_s + entry.size + u")"_s;
             lines << line;

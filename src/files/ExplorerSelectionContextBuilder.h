@@ -8,7 +8,12 @@
 
 namespace orv::ExplorerSelectionContextBuilder {
 
-// Empty when no path is given; `maxItems` below 1 lists one path.
-QString formatForPrompt(const QStringList &paths, int maxItems);
+// Empty when no path is given; `maxItems` below 1 lists one path. A relative path is
+// taken against `baseFolder` (the tab's folder), else against the process's folder.
+QString formatForPrompt(const QStringList &paths, int maxItems, const QString &baseFolder = {});
+
+// A name or path for one prompt line: control characters (line feeds included) as
+// "\n", "\t" or "\u{…}", so a file name cannot start a line of its own.
+QString escapedForLine(const QString &text);
 
 } // namespace orv::ExplorerSelectionContextBuilder

@@ -87,7 +87,7 @@ QStringList children(const QString &folder, bool includeHidden)
     if (includeHidden)
         filters |= QDir::Hidden;
     if (!dir.isReadable()) {
-        qCWarning(OrvLog::ai, "Inventory skipped %s: %s", qUtf8Printable(folder), std::strerror(EACCES));
+        qCCritical(OrvLog::ai, "Inventory skipped %s: %s", qUtf8Printable(folder), std::strerror(EACCES));
         return {};
     }
     QStringList paths;

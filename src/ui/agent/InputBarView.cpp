@@ -6,6 +6,7 @@
 #include "agent/TabKindRegistry.h"
 #include "app/AgentOrchestrator.h"
 #include "app/AppState.h"
+#include "config/ShelfStore.h"
 #include "app/PanelState.h"
 #include "app/AgentSessions.h"
 #include "app/TabListState.h"
@@ -475,6 +476,10 @@ InputBarView::InputBarView(Services services, QWidget *parent) : QWidget(parent)
     connect(&agents, &AgentSessions::activeStatusChanged, this, &InputBarView::refresh);
     connect(&agents, &AgentSessions::activeBrowserChanged, this, &InputBarView::refresh);
     connect(&state.panels(), &PanelState::transientStatusChanged, this, &InputBarView::rebuildStatus);
+    connect(&ShelfStore::shared(), &ShelfStore::attachRequested, this, [this](const QStringList &paths) {
+        if (m_logic)
+            m_logic->attachFromShelf(paths);
+    });
     connect(&state, &AppState::focusInputBarRequested, this, [this] {
         if (isVisible())
             m_editor->setFocus(Qt::OtherFocusReason);

@@ -1,5 +1,6 @@
 #include "ui/explorer/ExplorerTabKind.h"
 
+#include "agent/PromptText.h"
 #include "agent/TabKindRegistry.h"
 #include "agent/TabPrompts.h"
 #include "app/AppState.h"
@@ -29,11 +30,14 @@ void registerExplorerTabKind(TabKindRegistry &kinds, TabViewRegistry &views)
     kind.prompt = TabPrompts::files();
     // The folder as it is on disk (hidden entries left out, whatever the pane shows),
     // then the paths the pane last reported as selected.
+    // The listing is outside data (any file name can be written to disk), so it goes in
+    // fenced; relative selection paths belong to the tab's folder.
     kind.context = [](const TabContextRequest &request) {
-        const QString listing = ExplorerContextBuilder::formatForPrompt(
-            ExplorerContextBuilder::build(request.tab.currentDirectory, false));
-        const QString selection =
-            ExplorerSelectionContextBuilder::formatForPrompt(request.selectionPaths, kExplorerSelectionLimit);
+        const QString listing = PromptText::fenced(
+            UntrustedContent::Origin::file, u"explorer: "_s + PromptText::inlineName(request.tab.currentDirectory),
+            ExplorerContextBuilder::formatForPrompt(ExplorerContextBuilder::build(request.tab.currentDirectory, false)));
+        const QString selection = ExplorerSelectionContextBuilder::formatForPrompt(
+            request.selectionPaths, kExplorerSelectionLimit, request.tab.currentDirectory);
         return selection.isEmpty() ? listing : listing + u"\n\n"_s + selection;
     };
     kind.placeholder = u"Ex.: qual o maior arquivo? organize por tipo…"_s;

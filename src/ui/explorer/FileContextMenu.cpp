@@ -1,5 +1,8 @@
 #include "ui/explorer/FileContextMenu.h"
 
+#include "files/ShareServices.h"
+#include "platform/LocalizedStrings.h"
+
 #include "app/AppState.h"
 #include "app/WorkspaceState.h"
 #include "files/ArchiveService.h"
@@ -417,13 +420,26 @@ std::optional<Entry> batchMenu(const Context &context)
     return Entry::submenu(batchTitle(context.selectedItems.size()), children);
 }
 
-Entry shareMenu()
+Entry shareMenu(const Context &context)
 {
-    // No sharing service exists on this desktop: the submenu says so and stays disabled.
-    Entry share = Entry::submenu(QStringLiteral("Compartilhar"),
-                                 {Entry::text(QStringLiteral("Nenhum serviço de compartilhamento disponível"))});
-    share.enabled = false;
-    return share;
+    // The same list the shelf offers; without any service the submenu says so.
+    const QList<ShareServices::Service> services = ShareServices::available();
+    if (services.isEmpty()) {
+        Entry share = Entry::submenu(QStringLiteral("Compartilhar"), {Entry::text(localized("share.noServices"))});
+        share.enabled = false;
+        return share;
+    }
+    QList<Entry> children;
+    const QStringList paths = targetPaths(context);
+    const auto onBatchResult = context.callbacks.onBatchResult;
+    for (const ShareServices::Service &service : services) {
+        children << Entry::item(service.title, [service, paths, onBatchResult] {
+            const auto shared = ShareServices::perform(service, paths);
+            if (!shared && onBatchResult)
+                onBatchResult(shared.error());
+        });
+    }
+    return Entry::submenu(QStringLiteral("Compartilhar"), children);
 }
 
 QList<Entry> toolsSection(const Context &context)
@@ -724,7 +740,7 @@ QList<ExplorerMenuEntry> entries(const Context &context)
     menu << clipboardSection(context);
     if (auto batch = batchMenu(context))
         menu << *batch;
-    menu << shareMenu();
+    menu << shareMenu(context);
     menu << Entry::separator();
     menu << toolsSection(context);
     menu << Entry::separator();

@@ -1,6 +1,9 @@
 #include "ui/explorer/FileExplorerView.h"
 
 #include "app/AppState.h"
+#include "app/PanelState.h"
+#include "app/WorkspaceState.h"
+#include "config/ShelfStore.h"
 #include "editor/TextFileTypes.h"
 #include "files/FileItemProvider.h"
 #include "files/FileOperationCenter.h"
@@ -262,6 +265,10 @@ ExplorerItemCallbacks FileExplorerView::itemCallbacks()
     callbacks.onPermanentDelete = [pane](const FileItem &item) {
         if (pane)
             pane->requestDelete(pane->selectedFileItems(item), true);
+    };
+    callbacks.addToShelf = [this](const QStringList &paths) {
+        ShelfStore::shared().add(paths, m_state.workspaces().activeWorkspaceId());
+        m_state.panels().setIsShowingShelf(true);
     };
     callbacks.onBatchResult = [pane](const QString &message) {
         if (pane)

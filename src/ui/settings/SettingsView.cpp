@@ -2,6 +2,7 @@
 
 #include "app/AgentOrchestrator.h"
 #include "app/AppState.h"
+#include "app/FolderAutomationWiring.h"
 #include "app/HotKeyManager.h"
 #include "app/LoginItem.h"
 #include "app/PanelState.h"
@@ -25,6 +26,7 @@
 #include "ui/base/OrvTheme.h"
 #include "ui/base/SymbolIcons.h"
 #include "ui/settings/AutonomySettingsView.h"
+#include "ui/settings/FolderAutomationsView.h"
 #include "ui/settings/ClipboardSettingsView.h"
 #include "ui/settings/LearnedContextSettingsView.h"
 #include "ui/settings/MCPSettingsView.h"
@@ -284,7 +286,8 @@ QWidget *SettingsView::paneContent(SettingsPane pane)
     case SettingsPane::transcription:
     case SettingsPane::fileAnalysis:
     case SettingsPane::quickAssist:
-    case SettingsPane::automations:
+        break;
+    case SettingsPane::automations: return new FolderAutomationsView(state, folderAutomations(state), {}, this);
     case SettingsPane::releaseNotes:
     case SettingsPane::whatsapp:
     case SettingsPane::permissions:

@@ -2,10 +2,15 @@
 
 #include "app/AgentNotificationCenter.h"
 #include "app/AppState.h"
+#include "app/FolderAutomationWiring.h"
 #include "app/NotificationManager.h"
 #include "app/PanelState.h"
 #include "app/AgentSessions.h"
 #include "app/TabListState.h"
+#include "config/ShelfStore.h"
+#include "files/FileOperationCenter.h"
+#include "ui/shelf/ShelfPanel.h"
+#include "ui/settings/FolderAutomationsView.h"
 #include "app/WorkspaceState.h"
 #include "config/ConfigStore.h"
 #include "config/GeneralSettings.h"
@@ -334,6 +339,8 @@ void RootView::connectState()
     });
     connect(&panels, &PanelState::isShowingFileBrowserChanged, this, &RootView::updateFileBrowser);
     connect(&panels, &PanelState::isShowingHistoryChanged, this, &RootView::updateHistoryPanel);
+    connect(&panels, &PanelState::isShowingShelfChanged, this, &RootView::updateShelfPanel);
+    connect(&panels, &PanelState::isShowingAutomationsChanged, this, &RootView::updateAutomationsSheet);
     connect(&panels, &PanelState::isShowingCompareChanged, this, &RootView::onCompareFlagChanged);
     connect(&panels, &PanelState::isShowingDirectoryPickerChanged, this, &RootView::onDirectoryPickerFlagChanged);
     connect(&panels, &PanelState::isShowingWorkspacePanelChanged, this, &RootView::onWorkspacePanelFlagChanged);
@@ -360,6 +367,7 @@ void RootView::showEvent(QShowEvent *event)
     m_tabContainer->focusActiveTerminalSoon();
     updateFileBrowser();
     updateHistoryPanel();
+    updateShelfPanel();
     onCompareFlagChanged();
     onDirectoryPickerFlagChanged();
     onWorkspacePanelFlagChanged();
@@ -733,6 +741,48 @@ void RootView::updateHistoryPanel()
         m_historyDivider->deleteLater();
         m_historyPanel = nullptr;
         m_historyDivider = nullptr;
+    }
+}
+
+// The shelf stands at the trailing side; a new panel (and its operations) each time.
+void RootView::updateShelfPanel()
+{
+    const bool show = m_state.panels().isShowingShelf();
+    if (show && !m_shelfPanel) {
+        m_shelfDivider = dividerLine(Qt::Vertical, this);
+        m_shelfPanel = new ShelfPanel(m_state, ShelfStore::shared(), FileOperationCenter::shared(), {}, this);
+        m_mainRow->addWidget(m_shelfDivider);
+        m_mainRow->addWidget(m_shelfPanel);
+    } else if (!show && m_shelfPanel) {
+        // Later: the request may come from the panel's own close button.
+        m_shelfPanel->hide();
+        m_shelfPanel->deleteLater();
+        m_shelfDivider->hide();
+        m_shelfDivider->deleteLater();
+        m_shelfPanel = nullptr;
+        m_shelfDivider = nullptr;
+    }
+}
+
+// The automations panel as a sheet; closing it in any way clears the flag.
+void RootView::updateAutomationsSheet()
+{
+    const bool show = m_state.panels().isShowingAutomations();
+    if (show && !m_automationsSheet) {
+        auto *sheet = new QDialog(this);
+        sheet->setObjectName(QStringLiteral("automationsSheet"));
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        auto *layout = new QVBoxLayout(sheet);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new FolderAutomationsView(
+            m_state, folderAutomations(m_state), [this] { m_state.panels().setIsShowingAutomations(false); }, sheet));
+        connect(sheet, &QDialog::finished, this, [this] { m_state.panels().setIsShowingAutomations(false); });
+        m_automationsSheet = sheet;
+        sheet->open();
+    } else if (!show && m_automationsSheet) {
+        QDialog *sheet = m_automationsSheet;
+        m_automationsSheet = nullptr;
+        sheet->close();
     }
 }
 

@@ -150,6 +150,8 @@ private:
     void onWorkspacePanelFlagChanged();
     void updateFileBrowser();
     void updateHistoryPanel();
+    void updateShelfPanel();
+    void updateAutomationsSheet();
     void replayHistoryEntry(const HistoryEntry &entry);
     void onCompareFlagChanged();
     void onToolboxFlagChanged();
@@ -198,6 +200,9 @@ private:
     QPointer<QWidget> m_fileBrowser;
     QWidget *m_fileBrowserDivider = nullptr;
     QPointer<QWidget> m_historyPanel;
+    QPointer<QWidget> m_shelfPanel;
+    QPointer<QWidget> m_shelfDivider;
+    QPointer<QDialog> m_automationsSheet;
     QWidget *m_historyDivider = nullptr;
     QPointer<QDialog> m_toolboxSheet;
     QPointer<QDialog> m_dryRunSheet;

@@ -58,6 +58,9 @@ Toolbar::Toolbar(AppState &state, QWidget *parent) : QToolBar(parent), m_state(s
     connect(addSymbolAction(QStringLiteral("toolbar.clipboard"), QStringLiteral("doc.on.clipboard"),
                             "Histórico de clipboard e trechos"),
             &QAction::triggered, this, [this] { m_state.panels().setIsShowingClipboardPanel(true); });
+    connect(addSymbolAction(QStringLiteral("toolbar.shelf"), QStringLiteral("tray.full"), "Prateleira de arquivos"),
+            &QAction::triggered, this,
+            [this] { m_state.panels().setIsShowingShelf(!m_state.panels().isShowingShelf()); });
     connect(addSymbolAction(QStringLiteral("toolbar.screenshot"), QStringLiteral("camera.fill"), "Screenshot do App"),
             &QAction::triggered, this, &Toolbar::screenshotRequested);
     // In this window the settings open as the settings tab.
