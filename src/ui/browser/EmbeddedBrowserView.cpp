@@ -74,7 +74,7 @@ EmbeddedBrowserView::EmbeddedBrowserView(const QUrl &initialURL, std::function<v
     row->setSpacing(6);
 
     m_close = barButton(u"browserClose"_s, band);
-    m_close->setToolTip(tr("Voltar ao terminal"));
+    m_close->setToolTip(u"Voltar ao terminal"_s);
     connect(m_close, &QToolButton::clicked, this, [this] {
         if (m_onDismiss)
             m_onDismiss();
@@ -100,7 +100,7 @@ EmbeddedBrowserView::EmbeddedBrowserView(const QUrl &initialURL, std::function<v
     m_address = new QLineEdit(address);
     m_address->setObjectName(u"browserAddress"_s);
     m_address->setFrame(false);
-    m_address->setPlaceholderText(tr("URL"));
+    m_address->setPlaceholderText(u"URL"_s);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPointSizeF(11);
     m_address->setFont(mono);
@@ -111,7 +111,7 @@ EmbeddedBrowserView::EmbeddedBrowserView(const QUrl &initialURL, std::function<v
     row->addWidget(address, 1);
 
     m_outside = barButton(u"browserOpenOutside"_s, band);
-    m_outside->setToolTip(tr("Abrir no navegador"));
+    m_outside->setToolTip(u"Abrir no navegador"_s);
     m_outside->setIcon(symbolIcon(u"arrow.up.right.square"_s, OrvTheme::textSecondary()));
     connect(m_outside, &QToolButton::clicked, this, [this] { openOutside(m_currentURL); });
     row->addWidget(m_outside);

@@ -78,7 +78,7 @@ WebPreviewPanel::WebPreviewPanel(const QString &html, std::function<void()> onDi
     auto *globe = new QLabel(header);
     globe->setPixmap(symbolPixmap(u"globe"_s, 11, OrvTheme::accent(), devicePixelRatioF()));
     row->addWidget(globe);
-    auto *title = new QLabel(tr("Visualização"), header);
+    auto *title = new QLabel(u"Visualização"_s, header);
     QFont bold = title->font();
     bold.setBold(true);
     bold.setPointSizeF(10);
@@ -87,7 +87,7 @@ WebPreviewPanel::WebPreviewPanel(const QString &html, std::function<void()> onDi
     row->addWidget(title);
     row->addStretch();
     auto *copy = headerButton(u"webPreviewCopy"_s, u"doc.on.doc"_s, header);
-    copy->setToolTip(tr("Copiar HTML"));
+    copy->setToolTip(u"Copiar HTML"_s);
     // The fragment as given, not the page around it.
     connect(copy, &QToolButton::clicked, this, [this] { QGuiApplication::clipboard()->setText(m_html); });
     row->addWidget(copy);
