@@ -261,6 +261,16 @@ void AgentOrchestrator::setBrowserAgent(const QUuid &tabId, const std::shared_pt
         m_browserAgents.remove(tabId);
 }
 
+void AgentOrchestrator::clearBrowserAgent(const QUuid &tabId, const BrowserAgent *agent)
+{
+    const auto it = m_browserAgents.constFind(tabId);
+    if (it == m_browserAgents.cend())
+        return;
+    const std::shared_ptr<BrowserAgent> current = it->lock();
+    if (!current || current.get() == agent)
+        m_browserAgents.remove(tabId);
+}
+
 // ---- Stopping and the user's replies ----------------------------------------------------
 
 void AgentOrchestrator::cancelAgent()

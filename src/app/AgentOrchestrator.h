@@ -81,6 +81,9 @@ public:
     // The embedded browser attaches the page driver of a tab's web view when it is made
     // and detaches it (null) when it goes; held weakly.
     void setBrowserAgent(const QUuid &tabId, const std::shared_ptr<BrowserAgent> &agent);
+    // Detaches the tab's driver only when it is `agent` (or already gone): a pane that
+    // closes after a newer one attached leaves the newer one in place.
+    void clearBrowserAgent(const QUuid &tabId, const BrowserAgent *agent);
 
     // ---- Stopping and the user's replies ---------------------------------------------
     void cancelAgent();

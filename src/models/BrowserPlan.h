@@ -3,6 +3,7 @@
 #include "models/JsonDecodeError.h"
 #include "models/RichOutput.h"
 
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
 #include <QString>
@@ -21,6 +22,8 @@ struct BrowserAction {
 
     bool operator==(const BrowserAction &) const = default;
     static Decoded<BrowserAction> fromJson(const QJsonValue &value, const QString &path = {});
+    // An absent selector or value writes no key.
+    QJsonObject toJson() const;
 };
 
 struct BrowserPlan {
@@ -31,8 +34,11 @@ struct BrowserPlan {
     std::optional<RichOutput> richOutput;
 
     bool operator==(const BrowserPlan &) const = default;
-    // Only "explanation" is required; everything else falls back or is dropped.
+    // Only "explanation" is required; everything else falls back or is dropped, except
+    // an action list that is there but does not read: that fails the plan, since an
+    // empty list would read as a finished objective.
     static Decoded<BrowserPlan> fromJson(const QJsonValue &value, const QString &path = {});
+    QJsonObject toJson() const;
 };
 
 } // namespace orv

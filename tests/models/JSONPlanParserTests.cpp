@@ -1,3 +1,4 @@
+#include "models/BrowserPlan.h"
 #include "models/JSONBrowserPlanParser.h"
 #include "models/JSONPlanParser.h"
 
@@ -5,6 +6,10 @@
 
 #include "support/LogCapture.h"
 #include "support/QtPrinters.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <random>
 
@@ -114,9 +119,7 @@ TEST(JSONBrowserPlanParser, RequiresOnlyAnExplanation)
     test::LogCapture log;
     const auto plan = JSONBrowserPlanParser::parse(QStringLiteral(
         "```json\n{\"explanation\":\"e\",\"browserActions\":[{\"action\":\"click\",\"reason\":\"r\"},{\"action\":\"x\"}]}\n```"));
-    ASSERT_TRUE(plan);
-    EXPECT_EQ(plan->title, QStringLiteral("Browser Action"));
-    EXPECT_TRUE(plan->browserActions.isEmpty()) << "one action without a reason empties the list";
+    EXPECT_FALSE(plan) << "one action without a reason fails the plan; an empty list would mean done";
 
     const auto good = JSONBrowserPlanParser::parse(
         QStringLiteral(R"({"title":"T","explanation":"e","browserActions":[{"action":"type","selector":"#q","value":"oi","reason":"r"}]})"));
@@ -128,6 +131,50 @@ TEST(JSONBrowserPlanParser, RequiresOnlyAnExplanation)
     EXPECT_EQ(missing.error().message,
               QStringLiteral("Could not extract a valid browser plan. Missing required field: 'explanation'"));
     EXPECT_TRUE(log.contains(QStringLiteral("ai"), QStringLiteral("Failed to parse browser plan. Detail: Missing")));
+}
+
+// Which plans read and what they read as; a malformed action list fails rather than
+// reading as empty (which the loop would take for a finished objective).
+TEST(BrowserPlanDecoding, Cases)
+{
+    struct Case {
+        const char *json;
+        bool decodes;
+        qsizetype actions;
+    };
+    const Case cases[] = {
+        {R"({"explanation":"x"})", true, 0},
+        {R"({"title":"t"})", false, 0},
+        {R"({"explanation":"x","browserActions":null})", true, 0},
+        {R"({"explanation":"x","browserActions":[]})", true, 0},
+        {R"({"explanation":"x","browserActions":{}})", false, 0},
+        {R"({"explanation":"x","browserActions":[{"action":"click","selector":"#a","reason":"r"},{"action":"scroll"}]})",
+         false, 0},
+        {R"({"explanation":"x","browserActions":[{"action":"fill","value":500,"reason":"r"}]})", false, 0},
+        {R"({"explanation":"x","browserActions":[{"action":"Click","selector":null,"reason":"r"}]})", true, 1},
+        {R"({"explanation":"x","richOutput":"text","title":5,"finalNote":[]})", true, 0},
+    };
+    for (const Case &c : cases) {
+        const auto plan = BrowserPlan::fromJson(QJsonDocument::fromJson(c.json).object());
+        ASSERT_EQ(plan.has_value(), c.decodes) << c.json;
+        if (!plan)
+            continue;
+        EXPECT_EQ(plan->browserActions.size(), c.actions) << c.json;
+        EXPECT_EQ(plan->title, c.actions ? plan->title : QStringLiteral("Browser Action")) << c.json;
+        EXPECT_FALSE(plan->richOutput) << c.json;
+        EXPECT_EQ(plan->finalNote, QString()) << c.json;
+    }
+    const auto click = BrowserPlan::fromJson(QJsonDocument::fromJson(cases[7].json).object());
+    EXPECT_EQ(click->browserActions.at(0).selector, std::nullopt);
+
+    // Encoding leaves absent optionals out, and reads back the same.
+    BrowserPlan plan;
+    plan.explanation = QStringLiteral("e");
+    plan.browserActions = {BrowserAction{QStringLiteral("scroll"), std::nullopt, QStringLiteral("up"), QStringLiteral("r")}};
+    const QJsonObject json = plan.toJson();
+    EXPECT_FALSE(json.contains(QStringLiteral("richOutput")));
+    EXPECT_FALSE(json.value(QStringLiteral("browserActions")).toArray().at(0).toObject().contains(QStringLiteral("selector")));
+    EXPECT_EQ(BrowserPlan::fromJson(json), plan);
 }
 
 // Random cuts and garbage around real replies: the parsers must always answer, never crash.

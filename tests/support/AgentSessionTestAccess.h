@@ -2,6 +2,7 @@
 // Puts a tab's agent session into a phase and state for a view test, as if the road had
 // brought it there, and emits every aspect signal so that the views follow.
 #include "agent/AgentSession.h"
+#include "agent/AgentSessionServices.h"
 
 #include <functional>
 #include <optional>
@@ -33,6 +34,9 @@ public:
 
     // A step update as a run posts it.
     static void applyStep(AgentSession &session, const ExecutionStep &step) { session.applyExecutionStep(step); }
+
+    // The session's services, as its runs reach them (the tab's browser agent, ...).
+    static const AgentSessionServices &services(const AgentSession &session) { return session.services(); }
 
     static void setPhase(AgentSession &session, AgentPhase phase)
     {

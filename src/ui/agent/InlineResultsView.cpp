@@ -20,6 +20,7 @@
 #include "ui/base/MiniSpinner.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/base/SymbolIcons.h"
+#include "ui/browser/WebPreviewPanel.h"
 #include "utils/ExecutionLogStore.h"
 #include "utils/RollbackStore.h"
 
@@ -34,7 +35,6 @@
 #include <QCoreApplication>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTextBrowser>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -307,48 +307,6 @@ public:
         }
     }
 };
-
-// ---- HTML preview ------------------------------------------------------------------------------
-
-// A run's HTML page, drawn as rich text: nothing is fetched (no images, no style
-// sheets, no links followed) and no script runs.
-namespace {
-
-class OfflineTextBrowser final : public QTextBrowser {
-public:
-    using QTextBrowser::QTextBrowser;
-    QVariant loadResource(int, const QUrl &) override { return {}; }
-};
-
-class HtmlPreviewPanel final : public QWidget {
-public:
-    HtmlPreviewPanel(const QString &html, std::function<void()> onDismiss, QWidget *parent) : QWidget(parent)
-    {
-        setObjectName(u"htmlPreviewPanel"_s);
-        auto *v = new QVBoxLayout(this);
-        v->setContentsMargins(0, 4, 0, 0);
-        v->setSpacing(2);
-        auto *bar = hrow(4);
-        bar->addWidget(symbolLabel(u"globe"_s, OrvTheme::textSecondary(), 10, this));
-        bar->addWidget(secondary(u"HTML"_s, 10, this));
-        bar->addStretch();
-        auto *close = symbolButton(u"xmark"_s, u"Fechar"_s, this);
-        close->setObjectName(u"htmlPreviewClose"_s);
-        connect(close, &QToolButton::clicked, this, [onDismiss] { onDismiss(); });
-        bar->addWidget(close);
-        v->addLayout(bar);
-        auto *page = new OfflineTextBrowser(this);
-        page->setObjectName(u"htmlPreviewPage"_s);
-        page->setOpenLinks(false);
-        page->setOpenExternalLinks(false);
-        page->setHtml(html);
-        page->setMaximumHeight(250);
-        page->setMinimumHeight(std::min(250, int(page->document()->size().height()) + 8));
-        v->addWidget(page);
-    }
-};
-
-} // namespace
 
 // ---- Thinking card ------------------------------------------------------------------------------
 
@@ -627,7 +585,7 @@ public:
         text->setObjectName(u"completionSummary"_s);
         v->addWidget(text);
         if (showHTML)
-            v->addWidget(new HtmlPreviewPanel(*html, [view] { view->setCompletionShowsHTML(false); }, this));
+            v->addWidget(new WebPreviewPanel(*html, [view] { view->setCompletionShowsHTML(false); }, this));
     }
 };
 

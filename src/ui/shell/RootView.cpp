@@ -22,6 +22,7 @@
 #include "ui/base/KeyMapping.h"
 #include "app/GitState.h"
 #include "git/AgentReviewModel.h"
+#include "ui/browser/BrowserPaneHost.h"
 #include "ui/explorer/FileBrowserSidebarView.h"
 #include "ui/history/HistoryPanelView.h"
 #include "ui/history/HistoryReplay.h"
@@ -256,6 +257,8 @@ void RootView::buildLayout()
         tabContent);
     // A click on a tab, the active one too, gives the keyboard to its terminal.
     connect(strip, &TerminalTabsView::tabClicked, m_tabContainer, &TerminalContainerView::focusActiveTerminalSoon);
+    // The active tab's web page, in place of its terminal while the tab has an address.
+    new BrowserPaneHost(m_state, tabContent);
     m_welcome = new WelcomeOverlay(tabContent);
     m_welcome->hide();
     m_welcome->setGraphicsEffect(new QGraphicsOpacityEffect(m_welcome));

@@ -15,6 +15,7 @@
 #include "ui/agent/PlanPreviewView.h"
 #include "ui/agent/VerificationLevelsView.h"
 #include "ui/base/ElidedLabel.h"
+#include "ui/editor/PreviewSchemes.h"
 #include "platform/VisibleText.h"
 #include "models/CommandOutput.h"
 #include "utils/ExecutionLogStore.h"
@@ -37,6 +38,9 @@ namespace orv::test {
 class RecordingSink;
 
 namespace {
+
+// The completion card's HTML preview is a web view: set up before the application.
+[[maybe_unused]] const bool kWebEngineReady = (PreviewSchemes::registerSchemes(), true);
 
 class CountingSink final : public AgentRequestSink {
 public:
@@ -290,21 +294,19 @@ TEST_F(AgentViews, TheCompletionCardShowsTheLevelsAndOpensTheRunsPageOnRequest)
     const auto toggle = [&] { return column.findChild<QToolButton *>(u"completionHTMLToggle"_s); };
     ASSERT_NE(toggle(), nullptr);
     EXPECT_EQ(toggle()->toolTip(), u"Ver HTML"_s);
-    EXPECT_EQ(column.findChild<QWidget *>(u"htmlPreviewPanel"_s), nullptr);
+    EXPECT_EQ(column.findChild<QWidget *>(u"webPreviewPanel"_s), nullptr);
     toggle()->click();
     QTest::qWait(1);
     changed();
-    auto *pageView = column.findChild<QTextBrowser *>(u"htmlPreviewPage"_s);
-    ASSERT_NE(pageView, nullptr);
-    EXPECT_TRUE(pageView->toPlainText().contains(u"Relatório"_s));
+    ASSERT_NE(column.findChild<QWidget *>(u"webPreviewPanel"_s), nullptr);
     EXPECT_EQ(toggle()->toolTip(), u"Ver texto"_s);
     EXPECT_NE(column.findChild<QWidget *>(u"completionSummary"_s), nullptr) << "the summary stays above the page";
 
     // Closed from inside: the toggle turns back.
-    column.findChild<QToolButton *>(u"htmlPreviewClose"_s)->click();
+    column.findChild<QToolButton *>(u"webPreviewClose"_s)->click();
     QTest::qWait(1);
     changed();
-    EXPECT_EQ(column.findChild<QWidget *>(u"htmlPreviewPanel"_s), nullptr);
+    EXPECT_EQ(column.findChild<QWidget *>(u"webPreviewPanel"_s), nullptr);
     EXPECT_EQ(toggle()->toolTip(), u"Ver HTML"_s);
 }
 

@@ -1,0 +1,77 @@
+#include "ui/browser/BrowserPaneHost.h"
+
+#include "app/AgentOrchestrator.h"
+#include "app/AgentSessions.h"
+#include "app/AppState.h"
+#include "app/TabListState.h"
+#include "ui/browser/EmbeddedBrowserView.h"
+#include "ui/browser/WebEngineBrowserAgent.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QPropertyAnimation>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace orv {
+
+BrowserPaneHost::BrowserPaneHost(AppState &state, QWidget *parent) : QWidget(parent), m_state(state)
+{
+    setObjectName(u"browserPaneHost"_s);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    hide();
+    connect(&state.agents(), &AgentSessions::activeBrowserChanged, this, &BrowserPaneHost::refresh);
+    connect(&state.agents(), &AgentSessions::activeSessionChanged, this, &BrowserPaneHost::refresh);
+    connect(&state.tabList(), &TabListState::activeTabIdChanged, this, &BrowserPaneHost::refresh);
+    refresh();
+}
+
+BrowserPaneHost::~BrowserPaneHost()
+{
+    dropPane();
+}
+
+void BrowserPaneHost::refresh()
+{
+    const std::optional<QUuid> tab = m_state.activeTabId();
+    const std::optional<QUrl> url = tab ? m_state.agents().browserURL() : std::nullopt;
+    if (!url) {
+        dropPane();
+        hide();
+        return;
+    }
+    // The same tab keeps its page; another tab's pane starts from its own address.
+    if (m_pane && m_paneTab == *tab)
+        return;
+    dropPane();
+    m_paneTab = *tab;
+    m_pane = new EmbeddedBrowserView(*url, [this] { m_state.agents().closeBrowser(); }, this);
+    layout()->addWidget(m_pane);
+    m_state.agentRuns().setBrowserAgent(m_paneTab, m_pane->agent());
+    auto *fade = new QGraphicsOpacityEffect(m_pane);
+    m_pane->setGraphicsEffect(fade);
+    auto *animation = new QPropertyAnimation(fade, "opacity", m_pane);
+    animation->setDuration(150);
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    // The effect only for the fade: web content draws through it slowly.
+    connect(animation, &QPropertyAnimation::finished, m_pane, [pane = m_pane] { pane->setGraphicsEffect(nullptr); });
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+    show();
+    raise();
+}
+
+void BrowserPaneHost::dropPane()
+{
+    if (!m_pane)
+        return;
+    m_state.agentRuns().clearBrowserAgent(m_paneTab, m_pane->agent().get());
+    // Later: the pane may be closing from one of its own buttons.
+    EmbeddedBrowserView *old = m_pane;
+    m_pane = nullptr;
+    old->hide();
+    old->deleteLater();
+}
+
+} // namespace orv

@@ -1,0 +1,33 @@
+#pragma once
+// Where the browser pane lives: laid over the tab content, it shows a pane for the
+// active tab while that tab has a browser address and hides (the terminal shows again)
+// when it has none. A pane is made afresh from the tab's address when its tab becomes
+// active, and kept while the same tab stays active. While a pane shows, its page is the
+// tab's browser agent; a pane that goes takes back only its own. GUI thread.
+#include <QPointer>
+#include <QUuid>
+#include <QWidget>
+
+namespace orv {
+
+class AppState;
+class EmbeddedBrowserView;
+
+class BrowserPaneHost : public QWidget {
+    Q_OBJECT
+public:
+    explicit BrowserPaneHost(AppState &state, QWidget *parent = nullptr);
+    ~BrowserPaneHost() override;
+
+    EmbeddedBrowserView *pane() const { return m_pane; }
+
+private:
+    void refresh();
+    void dropPane();
+
+    AppState &m_state;
+    EmbeddedBrowserView *m_pane = nullptr; // a child; gone only through dropPane()
+    QUuid m_paneTab;
+};
+
+} // namespace orv

@@ -1,0 +1,151 @@
+// The browser pane, its host over the tab content and the web preview, offscreen: the
+// pane's first state and how it follows its page, what the address field sends, which
+// addresses load, the browser agent while a pane shows, and the preview's page.
+#include "app/AgentOrchestrator.h"
+#include "app/AppStateFixture.h"
+#include "support/AgentSessionTestAccess.h"
+#include "ui/browser/BrowserPaneHost.h"
+#include "ui/browser/BrowserTestSupport.h"
+#include "ui/browser/EmbeddedBrowserView.h"
+#include "ui/browser/WebPreviewPanel.h"
+#include "ui/editor/EditorPreviewWebView.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QTest>
+#include <QWebEnginePage>
+
+using namespace Qt::StringLiterals;
+
+namespace orv::test {
+
+TEST(BrowserPane, StartsLoadingThenFollowsItsPage)
+{
+    LoopbackHttpServer server;
+    server.setHandler([](const HttpRequest &r) {
+        if (r.path() == "/next")
+            return HttpReply::text(200, "<title>Next</title>next");
+        return HttpReply{200, {{"Content-Type", "text/html"}},
+                         "<title>First</title><a id=go href='/next'>go</a>"
+                         "<a id=app href='orvaneterm://run?x=1'>app</a>",
+                         {}, true, false, false};
+    });
+    int dismissed = 0;
+    const QUrl start = server.url(u"/"_s);
+    EmbeddedBrowserView pane(start, [&] { ++dismissed; });
+    pane.resize(600, 400);
+    pane.show();
+    auto *address = pane.findChild<QLineEdit *>(u"browserAddress"_s);
+    EXPECT_EQ(address->text(), start.toString());
+    EXPECT_EQ(pane.pageTitle(), QString());
+    EXPECT_TRUE(pane.isLoading());
+    EXPECT_FALSE(pane.findChild<QToolButton *>(u"browserBack"_s)->isEnabled());
+    EXPECT_FALSE(pane.findChild<QToolButton *>(u"browserForward"_s)->isEnabled());
+
+    ASSERT_TRUE(waitFor([&] { return !pane.isLoading() && pane.pageTitle() == u"First"_s; }));
+    EXPECT_EQ(pane.findChild<QLabel *>(u"browserSecurity"_s)->property("symbol").toString(), u"globe"_s);
+
+    // Typed but not submitted: replaced when the page moves.
+    address->setText(u"half typed"_s);
+    pane.webView()->load(server.url(u"/next"_s));
+    ASSERT_TRUE(waitFor([&] { return pane.currentURL() == server.url(u"/next"_s).toString() && !pane.isLoading(); }));
+    EXPECT_EQ(address->text(), server.url(u"/next"_s).toString());
+    EXPECT_TRUE(pane.findChild<QToolButton *>(u"browserBack"_s)->isEnabled());
+    pane.findChild<QToolButton *>(u"browserBack"_s)->click();
+    ASSERT_TRUE(waitFor([&] { return pane.currentURL() == start.toString() && pane.canGoForward() && !pane.isLoading(); }))
+        << pane.currentURL().toStdString();
+
+    // A link to another program's scheme is never followed (nor handed to the desktop).
+    EXPECT_EQ(perform(*pane.agent(), u"click"_s, u"#app"_s).output, u"Clicado: app"_s);
+    QTest::qWait(300);
+    EXPECT_EQ(pane.currentURL(), start.toString());
+
+    pane.findChild<QToolButton *>(u"browserClose"_s)->click();
+    EXPECT_EQ(dismissed, 1);
+}
+
+TEST(BrowserPane, AddressFieldSendsTheTextUnchanged)
+{
+    EmbeddedBrowserView pane(QUrl(u"about:blank"_s), {});
+    QList<QUrl> sent;
+    QObject::connect(&pane, &EmbeddedBrowserView::navigateRequested, [&](const QUrl &u) { sent << u; });
+    auto *address = pane.findChild<QLineEdit *>(u"browserAddress"_s);
+    for (const QString &text : {u""_s, u"example.org"_s, u"http://[bad"_s}) {
+        address->setText(text);
+        Q_EMIT address->returnPressed();
+    }
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent.first(), QUrl(u"example.org"_s));
+    EXPECT_TRUE(sent.first().scheme().isEmpty()) << "no scheme is added";
+
+    struct Case {
+        const char *scheme;
+        bool loads;
+    };
+    for (const Case c : {Case{"https", true}, Case{"http", true}, Case{"about", true}, Case{"file", true},
+                         Case{"orvaneterm", false}, Case{"mailto", false}, Case{"javascript", false},
+                         Case{"ssh", false}})
+        EXPECT_EQ(BrowserWebView::allowsScheme(QString::fromLatin1(c.scheme)), c.loads) << c.scheme;
+    EXPECT_FALSE(EmbeddedBrowserView::openOutside(u"orvaneterm://run"_s));
+    EXPECT_FALSE(EmbeddedBrowserView::openOutside(u""_s));
+    EXPECT_FALSE(EmbeddedBrowserView::openOutside(u"file:///etc/passwd"_s));
+}
+
+class BrowserHost : public AppStateTest {};
+
+TEST_F(BrowserHost, ShowsThePaneWhileTheTabHasAnAddressAndLendsItsPage)
+{
+    auto state = start();
+    const QUuid tab = *state->activeTabId();
+    QWidget content;
+    content.resize(500, 300);
+    BrowserPaneHost host(*state, &content);
+    content.show();
+    EXPECT_FALSE(host.isVisible());
+    const auto driver = [&] { return AgentSessionTestAccess::services(*state->agents().ensure(tab)).browserAgent(tab); };
+    EXPECT_EQ(driver(), nullptr);
+
+    state->agents().openBrowser(QUrl(u"about:blank"_s));
+    ASSERT_NE(host.pane(), nullptr);
+    EXPECT_TRUE(host.isVisible());
+    EXPECT_EQ(driver().get(), host.pane()->agent().get());
+
+    // Another driver attached meanwhile stays when this pane goes.
+    auto other = std::make_shared<WebEngineBrowserAgent>(nullptr);
+    state->agentRuns().setBrowserAgent(tab, other);
+    host.pane()->findChild<QToolButton *>(u"browserClose"_s)->click();
+    EXPECT_EQ(host.pane(), nullptr);
+    EXPECT_FALSE(host.isVisible());
+    EXPECT_FALSE(state->agents().browserURL().has_value());
+    EXPECT_EQ(driver().get(), other.get());
+}
+
+TEST(WebPreview, WrapsTheHtmlCopiesItAndShowsLargePages)
+{
+    const QString html = u"<table><tr><th>a</th></tr><tr><td>1</td></tr></table>"_s;
+    const QString page = WebPreviewPanel::pageText(html);
+    EXPECT_TRUE(page.startsWith(u"<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<style>\n"_s));
+    EXPECT_TRUE(page.endsWith(u"<body>\n"_s + html + u"\n</body>\n</html>"_s));
+
+    int dismissed = 0;
+    WebPreviewPanel panel(html, [&] { ++dismissed; });
+    panel.findChild<QToolButton *>(u"webPreviewCopy"_s)->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), html);
+    panel.findChild<QToolButton *>(u"webPreviewClose"_s)->click();
+    EXPECT_EQ(dismissed, 1);
+
+    // Over 2 MB still loads; scripts do not run.
+    const QString big = u"<p id=p>x</p><script>document.title='ran'</script><!--"_s + QString(3 * 1024 * 1024, u'y') + u"-->"_s;
+    WebPreviewPanel large(big, {});
+    QWebEngineView *view = large.page()->webView();
+    QSignalSpy finished(view, &QWebEngineView::loadFinished);
+    large.show();
+    ASSERT_TRUE(waitFor([&] { return !finished.isEmpty(); }, 90000));
+    EXPECT_TRUE(finished.first().first().toBool());
+    EXPECT_NE(view->title(), u"ran"_s);
+}
+
+} // namespace orv::test
