@@ -85,6 +85,8 @@ QWidget *noticeProviderRow(const QString &icon, const QColor &color, const QStri
     column->addLayout(line);
     auto *sub = noticeLabel(subtitle, 10, OrvTheme::textSecondary(), row);
     sub->setWordWrap(true);
+    // Room for the two lines a subtitle may take; wrapped labels under-report their height.
+    sub->setMinimumHeight(sub->fontMetrics().lineSpacing() * 2 + 2);
     column->addWidget(sub);
     layout->addLayout(column, 1);
     for (QLabel *l : row->findChildren<QLabel *>())
@@ -151,7 +153,7 @@ void NoProviderBannerView::rebuild()
     v->addWidget(header);
 
     auto *rows = new QWidget(this);
-    rows->setMaximumWidth(420);
+    rows->setFixedWidth(420);
     auto *rowsLayout = new QVBoxLayout(rows);
     rowsLayout->setContentsMargins(0, 0, 0, 0);
     rowsLayout->setSpacing(8);
@@ -274,7 +276,12 @@ void NoProviderNoticeBar::showDetails()
                 m_onOpenSettings();
         }, m_popup));
     }
-    m_popup->adjustSize();
+    // Wrapped texts need their height for the card's width, which a plain size hint misses.
+    constexpr int kWidth = 500;
+    m_popup->layout()->activate();
+    const int height = m_popup->layout()->hasHeightForWidth() ? m_popup->layout()->totalHeightForWidth(kWidth)
+                                                              : m_popup->sizeHint().height();
+    m_popup->resize(kWidth, height);
     const QPoint below = m_details->mapToGlobal(QPoint(m_details->width() / 2, m_details->height()));
     m_popup->move(below.x() - m_popup->width() / 2, below.y() + 4);
     m_popup->show();
