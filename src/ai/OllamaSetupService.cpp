@@ -78,6 +78,14 @@ const QList<OllamaModelInfo> &OllamaSetupService::recommendedModels()
     return models;
 }
 
+bool OllamaSetupService::installerMatches(const QByteArray &script, const QString &expectedHex)
+{
+    const QString expected = expectedHex.trimmed().toLower();
+    if (expected.isEmpty())
+        return false;
+    return QString::fromLatin1(QCryptographicHash::hash(script, QCryptographicHash::Sha256).toHex()) == expected;
+}
+
 OllamaSetupService &OllamaSetupService::shared()
 {
     if (!g_sharedSetup) {
@@ -349,9 +357,7 @@ void OllamaSetupService::installWithScript(std::function<void(bool)> then)
                     then(false);
                     return;
                 }
-                const QString actual =
-                    QString::fromLatin1(QCryptographicHash::hash(*body, QCryptographicHash::Sha256).toHex());
-                if (actual != digest) {
+                if (!installerMatches(*body, digest)) {
                     self->appendLog(u"O SHA-256 do instalador não confere com o configurado; ele não foi executado."_s);
                     then(false);
                     return;

@@ -58,6 +58,10 @@ public:
 
     static const QList<OllamaModelInfo> &recommendedModels();
 
+    // Whether a downloaded installer may run: its SHA-256 equals `expectedHex` (case
+    // aside); never with an empty digest.
+    static bool installerMatches(const QByteArray &script, const QString &expectedHex);
+
     // The application's instance over the shared configuration.
     static OllamaSetupService &shared();
     explicit OllamaSetupService(ConfigStore &config, Options options = defaultOptions(), QObject *parent = nullptr);

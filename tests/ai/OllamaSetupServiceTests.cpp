@@ -8,6 +8,7 @@
 #include "config/ConfigStore.h"
 #include "config/OrvPersistence.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTcpServer>
@@ -170,6 +171,25 @@ TEST_F(OllamaSetupTest, BrewInstallAndItsFallbackWithoutADigest)
     EXPECT_EQ(svc->step().kind, Kind::error);
     EXPECT_EQ(svc->step().text, s("Não foi possível instalar o Ollama. Tente manualmente: ") + svc->downloadPage());
     EXPECT_EQ(server.requestCount(), 0);
+}
+
+TEST(OllamaInstaller, RunsOnlyWhenItsDigestMatches)
+{
+    const QByteArray script = "#!/bin/sh\necho install\n";
+    const QString digest = QString::fromLatin1(QCryptographicHash::hash(script, QCryptographicHash::Sha256).toHex());
+    struct Case {
+        QByteArray body;
+        QString digest;
+        bool runs;
+    } cases[] = {
+        {script, digest, true},
+        {script, digest.toUpper() + s("\n"), true},
+        {script + " ", digest, false},
+        {script, QString(), false},
+        {QByteArray(), s("  "), false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(OllamaSetupService::installerMatches(c.body, c.digest), c.runs) << c.digest.toStdString();
 }
 
 TEST_F(OllamaSetupTest, InstallerRunsOnlyOverHttpsWithADigestAndNeverForARemoteServer)
