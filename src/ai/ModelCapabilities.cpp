@@ -3,6 +3,8 @@
 #include <QHash>
 #include <QStringList>
 
+using namespace Qt::StringLiterals;
+
 namespace orv {
 
 namespace {
@@ -134,6 +136,27 @@ ModelCapabilities capabilities(const QString &modelIdentifier)
     if (modelIdentifier.contains(u':'))
         return ModelCapabilities::localModelFallback();
     return ModelCapabilities::unknownModelFallback();
+}
+
+} // namespace orv
+
+namespace orv {
+
+QStringList modelCatalogue(ProviderType provider)
+{
+    switch (provider) {
+    case ProviderType::ollama:
+        return {u"qwen2.5-coder:7b"_s, u"llama3.1"_s, u"llama3"_s, u"mistral"_s, u"codellama"_s, u"gemma2"_s};
+    case ProviderType::openAI:
+        return {u"gpt-5.6-terra"_s, u"gpt-5.6-sol"_s,  u"gpt-5.6-luna"_s, u"gpt-5.5"_s,      u"gpt-5.5-pro"_s,
+                u"gpt-5.4"_s,       u"gpt-5.4-pro"_s,  u"gpt-5.4-mini"_s, u"gpt-5.4-nano"_s, u"gpt-5.3-codex"_s,
+                u"gpt-5.2"_s,       u"gpt-5.2-pro"_s,  u"gpt-5.1"_s,      u"gpt-5-mini"_s,   u"gpt-5-nano"_s,
+                u"o3"_s,            u"o4-mini"_s,      u"gpt-4.1"_s,      u"gpt-4.1-mini"_s, u"gpt-4o"_s,
+                u"gpt-4o-mini"_s};
+    case ProviderType::gemini:
+        return {u"gemini-2.5-pro"_s, u"gemini-2.5-flash"_s, u"gemini-2.0-flash"_s};
+    }
+    return {};
 }
 
 } // namespace orv

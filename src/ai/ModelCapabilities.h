@@ -1,9 +1,11 @@
 #pragma once
 // What a model can do, from the built-in table of known models. Model identifiers
 // are free strings; the identifier alone decides, whatever the provider.
+#include "models/ProviderType.h"
 #include "platform/RawEnum.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -53,5 +55,9 @@ struct ModelCapabilities {
 // else the local-model row for any other tagged name, else the unknown-model row.
 // Thread-safe; the table is built once, on first use.
 [[nodiscard]] ModelCapabilities capabilities(const QString &modelIdentifier);
+
+// The models offered for a provider, in menu order; for Ollama the list used while
+// the server reports none installed.
+QStringList modelCatalogue(ProviderType provider);
 
 } // namespace orv

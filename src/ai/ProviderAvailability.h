@@ -1,10 +1,12 @@
 #pragma once
-// What the application state needs of the provider-availability service: a refresh
-// that probes the providers, and its published answer. The service implements this;
-// tests use a double.
+// What the application state and the views need of the provider-availability service:
+// a refresh that probes the providers, its published answer, the live validation of
+// the models and a signal on every change. The service implements this; tests use a
+// double.
 #include "models/ProviderType.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -14,9 +16,11 @@ namespace orv {
 
 class ConfigStore;
 
-class ProviderAvailability {
+class ProviderAvailability : public QObject {
+    Q_OBJECT
 public:
-    virtual ~ProviderAvailability() = default;
+    using QObject::QObject;
+    ~ProviderAvailability() override = default;
 
     // Starts probing the providers with the current settings and returns at once;
     // `done` runs on the GUI thread once the results below are published.
@@ -31,6 +35,19 @@ public:
     // True when availableModels(provider) is only the built-in list shown while the
     // provider could not be reached: it says nothing about what the user may pick.
     virtual bool modelsAreFallback(ProviderType provider) const = 0;
+
+    // The models are being probed live; the lists may still shrink.
+    virtual bool isValidatingModels() const { return false; }
+    // Probes one model again; its verdict joins the lists when it comes back.
+    virtual void revalidateModel(const QString &model, ProviderType provider)
+    {
+        Q_UNUSED(model);
+        Q_UNUSED(provider);
+    }
+
+Q_SIGNALS:
+    // Any published value changed.
+    void changed();
 };
 
 } // namespace orv

@@ -2,6 +2,7 @@
 
 #include "agent/AgentModelRouter.h"
 #include "agent/AgentSessionServices.h"
+#include "ai/ProviderAvailabilityService.h"
 #include "app/AgentOrchestrator.h"
 #include "app/AgentSessions.h"
 #include "app/DockPresenter.h"
@@ -50,6 +51,7 @@ ApplicationRoot::Parts applicationParts()
                                  SudoManager::shared(),      MCPManager::shared(),       MemoryStore::shared()};
     // Loaded here, on the GUI thread, before any view or agent run looks at them.
     parts.skills = &SkillStore::shared();
+    parts.state.providerAvailability = &ProviderAvailabilityService::shared();
     RoutineStore::shared(); // the starter routines are written on the first run
     return parts;
 }

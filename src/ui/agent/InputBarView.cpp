@@ -4,6 +4,7 @@
 
 #include "agent/PinDirectiveParser.h"
 #include "agent/TabKindRegistry.h"
+#include "ai/ProviderAvailability.h"
 #include "app/AgentOrchestrator.h"
 #include "app/AppState.h"
 #include "config/ShelfStore.h"
@@ -469,6 +470,9 @@ InputBarView::InputBarView(Services services, QWidget *parent) : QWidget(parent)
     connect(&state.tabList(), &TabListState::activeTabIdChanged, this, &InputBarView::bindActiveTab);
     connect(&state.tabList(), &TabListState::tabsChanged, this, &InputBarView::bindActiveTab);
     connect(&state, &AppState::tabListChanged, this, &InputBarView::refresh);
+    // The provider and model menus follow what the providers offer now.
+    if (ProviderAvailability *availability = state.providerAvailability())
+        connect(availability, &ProviderAvailability::changed, this, &InputBarView::refresh);
     // What the bar shows of the agent: busy or not, the error and suggestion, the page.
     AgentSessions &agents = state.agents();
     connect(&agents, &AgentSessions::activeSessionChanged, this, &InputBarView::refresh);

@@ -42,7 +42,7 @@ QStringList modelOptions(const AppState &state, ProviderType provider)
 bool isValidatingModels(const AppState &state)
 {
     ProviderAvailability *availability = state.providerAvailability();
-    return availability && !availability->hasChecked();
+    return availability && (!availability->hasChecked() || availability->isValidatingModels());
 }
 
 void chooseProvider(AppState &state, ProviderType provider)
@@ -69,8 +69,9 @@ void chooseModel(AppState &state, const QString &model)
     const ProviderType provider = tab->provider;
     state.modifyActiveTab([&](TerminalTab &t) { t.model = model; });
     state.configStore().set(Settings::model(provider), model);
-    // The probe of the chosen model belongs to the availability service's next refresh.
-    state.refreshProviderAvailability();
+    // The chosen model is probed again at once; a failure drops it from the menu.
+    if (ProviderAvailability *availability = state.providerAvailability())
+        availability->revalidateModel(model, provider);
 }
 
 void chooseApprovalMode(AppState &state, ApprovalMode mode)

@@ -1,5 +1,6 @@
 // The settings screen's own panes: providers, general, terminal and integration. Each
 // is a SettingsScroll of SettingsSection cards whose controls edit the screen's values.
+#include "ai/OllamaSetupService.h"
 #include "ai/ProviderAvailability.h"
 #include "ai/ProviderSettings.h"
 #include "app/AppState.h"
@@ -24,6 +25,7 @@
 #include "ui/settings/SettingsSection.h"
 #include "ui/settings/SettingsStyle.h"
 #include "ui/settings/SettingsView.h"
+#include "ui/settings/OllamaSetupView.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -97,14 +99,14 @@ QLabel *comingSoonLine(QWidget *parent)
 
 // Takes every item out of the layout. Widgets go on a later turn: the button being
 // handled may be one of them.
-void emptyLayout(QLayout *layout)
+void emptyPaneLayout(QLayout *layout)
 {
     while (QLayoutItem *item = layout->takeAt(0)) {
         if (QWidget *w = item->widget()) {
             w->hide();
             w->deleteLater();
         } else if (QLayout *inner = item->layout()) {
-            emptyLayout(inner);
+            emptyPaneLayout(inner);
         }
         delete item; // a layout item is the layout itself
     }
@@ -138,6 +140,9 @@ QWidget *SettingsView::providersContent()
                        "instalado e rodando."),
         page);
     {
+        // The local setup wizard, above the server's address and model.
+        ollama->content()->addWidget(new OllamaSetupView(OllamaSetupService::shared(), ollama));
+        ollama->content()->addWidget(dividerLine(Qt::Horizontal, ollama));
         QLineEdit *url = paneField(v.ollamaBaseURL, Settings::ollamaBaseURL.fallback(m_services.state.configStore()),
                                    ollama);
         url->setObjectName(QStringLiteral("ollamaBaseURL"));
@@ -461,7 +466,7 @@ QWidget *SettingsView::terminalContent()
 
 void SettingsView::fillBackgroundProcesses(QVBoxLayout *column, QWidget *parent)
 {
-    emptyLayout(column);
+    emptyPaneLayout(column);
     AppState &state = m_services.state;
     const QList<BackgroundProcess> &processes = state.background().processes();
     if (processes.isEmpty()) {
@@ -628,7 +633,7 @@ QWidget *SettingsView::integrationContent()
         // Asked of the sudo holder each time: the password may be saved or cleared elsewhere.
         auto fill = std::make_shared<std::function<void()>>();
         *fill = [this, rows, column, weakFill = std::weak_ptr(fill)] {
-            emptyLayout(column);
+            emptyPaneLayout(column);
             const auto shown = SettingsViewLogic::sudoRows(m_logic.values().sudoAutoAuthorize,
                                                            m_services.sudo.hasSavedPassword());
             if (shown.passwordKnown) {

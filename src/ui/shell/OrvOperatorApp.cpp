@@ -2,6 +2,7 @@
 
 #include "ai/LLMSession.h"
 #include "app/AgentOrchestrator.h"
+#include "ai/OllamaSetupService.h"
 #include "app/ApplicationRoot.h"
 #include "app/AppState.h"
 #include "app/AgentSessions.h"
@@ -19,12 +20,15 @@
 #include "models/JSONPlanParser.h"
 #include "platform/AppPaths.h"
 #include "safety/SecretRedactor.h"
+#include "terminal/SudoManager.h"
+#include "ui/terminal/SudoPromptView.h"
 #include "utils/RollbackStore.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QUrl>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -171,6 +175,26 @@ void OrvOperatorApp::buildMainScene()
     SettingsOpener::setOpenInApp([this](SettingsPane pane) {
         m_delegate->showMainWindow();
         m_appState->openWorkspaceTab(TabMode::settings, pane);
+    });
+    // The local model setup runs its verified installer as root only once the user has
+    // confirmed and answered the sudo prompt.
+    OllamaSetupService::shared().setSudoPrompt([this](std::function<void(std::optional<QString>)> answer) {
+        const auto choice = QMessageBox::question(
+            m_window.get(), u"Instalar Ollama"_s,
+            u"O instalador oficial do Ollama foi baixado e conferido. Executá-lo como administrador (sudo)?"_s);
+        if (choice != QMessageBox::Yes) {
+            answer(std::nullopt);
+            return;
+        }
+        auto *prompt = new SudoPromptView(
+            [answer](const SudoPasswordResponse &response) {
+                if (response.password && response.save)
+                    (void)SudoManager::shared().savePassword(*response.password);
+                answer(response.password);
+            },
+            m_window.get());
+        prompt->setAttribute(Qt::WA_DeleteOnClose);
+        prompt->open();
     });
     // Every hook is set by now: one left unset is named in the log and on screen.
     m_root.checkStartup(*m_appState);

@@ -36,6 +36,8 @@
 #include "ui/shell/NoticeBanner.h"
 #include "ui/shell/ProjectOpsPanel.h"
 #include "platform/PathProbe.h"
+#include "ui/shell/NoProviderNoticeBar.h"
+#include "config/SettingsOpener.h"
 #include "ui/shell/RootViewSplitArea.h"
 #include "ui/shell/Toolbar.h"
 #include "ui/palette/CommandPaletteView.h"
@@ -54,6 +56,7 @@
 #include "ui/agent/AgentRunSink.h"
 #include "ui/agent/ToolboxView.h"
 #include "ui/agent/AgentQuestionSheets.h"
+#include "ai/ProviderAvailability.h"
 #include "terminal/CommandCompletionEngine.h"
 #include "utils/ExecutionLogStore.h"
 #include "utils/RollbackStore.h"
@@ -67,6 +70,7 @@
 #include "utils/CrashLog.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -249,6 +253,26 @@ void RootView::buildLayout()
     m_storeNotice->setObjectName(QStringLiteral("storeNotice"));
     connect(m_storeNotice, &NoticeBanner::closeRequested, this, [this] { m_state.panels().clearStoreNotice(); });
     centre->addWidget(m_storeNotice);
+    // No provider usable: a strip that leads to the providers pane. Closing it hides it
+    // for this window's life.
+    if (ProviderAvailability *availability = m_state.providerAvailability()) {
+        auto dismissed = std::make_shared<bool>(false);
+        auto handle = std::make_shared<QPointer<NoProviderNoticeBar>>();
+        auto *bar = new NoProviderNoticeBar(
+            *availability, m_state.configStore(), [] { SettingsOpener::open(SettingsPane::providers); },
+            [dismissed, handle] {
+                *dismissed = true;
+                if (*handle)
+                    (*handle)->hide();
+            },
+            this);
+        *handle = bar;
+        bar->setVisible(NoProviderNoticeBar::shouldShow(*availability, false));
+        connect(availability, &ProviderAvailability::changed, bar, [bar, availability, dismissed] {
+            bar->setVisible(NoProviderNoticeBar::shouldShow(*availability, *dismissed));
+        });
+        centre->addWidget(bar);
+    }
 
     auto *tabContent = new LayeredHolder;
     tabContent->setObjectName(QStringLiteral("tabContent"));

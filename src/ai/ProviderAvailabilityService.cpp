@@ -1,0 +1,318 @@
+#include "ai/ProviderAvailabilityService.h"
+
+#include "ai/LLMSession.h"
+#include "ai/ModelCapabilities.h"
+#include "ai/ProviderSettings.h"
+#include "config/ConfigStore.h"
+#include "config/SecretStoring.h"
+#include "platform/OrvLog.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QUrl>
+
+#include <future>
+
+using namespace Qt::StringLiterals;
+
+namespace orv {
+
+namespace {
+
+QPointer<ProviderAvailabilityService> g_sharedAvailability;
+
+const SecretSetting &keySetting(ProviderType provider)
+{
+    return provider == ProviderType::openAI ? Settings::openAIAPIKey : Settings::geminiAPIKey;
+}
+
+} // namespace
+
+ProviderAvailabilityService &ProviderAvailabilityService::shared()
+{
+    if (!g_sharedAvailability) {
+        g_sharedAvailability = new ProviderAvailabilityService(ConfigStore::shared());
+        // Ends with the application object, while Qt still runs, cancelling its probes.
+        if (QCoreApplication *app = QCoreApplication::instance())
+            g_sharedAvailability->setParent(app);
+    }
+    return *g_sharedAvailability;
+}
+
+ProviderAvailabilityService::ProviderAvailabilityService(ConfigStore &config, const LLMSession *session,
+                                                         QObject *parent)
+    : ProviderAvailability(parent), m_config(config),
+      m_session(session ? *session : ModelValidationService::probeSession())
+{
+    m_pool.setMaxThreadCount(8);
+}
+
+ProviderAvailabilityService::~ProviderAvailabilityService()
+{
+    m_cancel.cancel();
+    m_pool.waitForDone();
+}
+
+template <typename Work, typename Then>
+void ProviderAvailabilityService::offThread(Work work, Then then)
+{
+    m_pool.start([this, work = std::move(work), then = std::move(then)]() mutable {
+        auto result = work();
+        // The destructor waits for the pool, so `this` is alive here; a call still
+        // queued when it goes is dropped with it.
+        QMetaObject::invokeMethod(
+            this, [then = std::move(then), result = std::move(result)]() mutable { then(std::move(result)); },
+            Qt::QueuedConnection);
+    });
+}
+
+void ProviderAvailabilityService::refresh(ConfigStore &config, std::function<void()> done)
+{
+    const quint64 generation = ++m_generation;
+
+    QMap<ProviderType, QString> inaccessible;
+    QMap<ProviderType, QString> keys;
+    for (const ProviderType provider : {ProviderType::openAI, ProviderType::gemini}) {
+        const SecretState state = config.secrets().state(keySetting(provider).name());
+        bool available = false;
+        if (state.kind == SecretState::Kind::present) {
+            keys.insert(provider, state.value.trimmed());
+            available = !keys.value(provider).isEmpty();
+        } else if (state.kind == SecretState::Kind::unreadable) {
+            const QString reason = state.error ? state.error->reason() : QString();
+            inaccessible.insert(provider, reason);
+            qCCritical(OrvLog::config, "Credential inaccessible for %s: %s", qUtf8Printable(toRaw(provider)),
+                       qUtf8Printable(reason));
+        }
+        (provider == ProviderType::openAI ? m_openAIAvailable : m_geminiAvailable) = available;
+    }
+    m_inaccessible = inaccessible;
+    Q_EMIT changed();
+
+    const QString base = config.get(Settings::ollamaBaseURL);
+    QPointer<ConfigStore> guard(&config);
+    offThread([base, session = &m_session, cancel = m_cancel] {
+        return ModelValidationService::checkOllama(base, *session, cancel);
+    },
+              [this, generation, guard, keys, done = std::move(done)](ModelValidationService::OllamaStatus status) {
+                  // A newer refresh has taken over: what this one found is already stale.
+                  if (generation != m_generation || !guard) {
+                      if (done)
+                          done();
+                      return;
+                  }
+                  m_ollamaAvailable = status.running;
+                  m_ollamaModels.clear();
+                  for (QString name : std::as_const(status.models))
+                      m_ollamaModels.append(name.remove(u":latest"_s));
+                  m_hasChecked = true;
+                  Q_EMIT changed();
+                  validateAllModels(*guard, generation, keys, std::move(done));
+              });
+}
+
+void ProviderAvailabilityService::validateAllModels(ConfigStore &config, quint64 generation,
+                                                    const QMap<ProviderType, QString> &keys,
+                                                    std::function<void()> done)
+{
+    ++m_runningValidations;
+    Q_EMIT changed();
+
+    struct Run {
+        bool openAI, gemini, ollama;
+        QString openAIKey, geminiKey, ollamaBase;
+        QUrl openAIEndpoint, geminiBase;
+        QStringList ollamaList;
+    };
+    const Run run{m_openAIAvailable,
+                  m_geminiAvailable,
+                  m_ollamaAvailable,
+                  keys.value(ProviderType::openAI),
+                  keys.value(ProviderType::gemini),
+                  config.get(Settings::ollamaBaseURL),
+                  QUrl(config.get(Settings::openAIBaseURL)),
+                  QUrl(config.get(Settings::geminiBaseURL)),
+                  ollamaList()};
+    struct Outcome {
+        ModelValidationResults openAI, gemini, ollama;
+    };
+    offThread(
+        [run, session = &m_session, cancel = m_cancel] {
+            using namespace ModelValidationService;
+            auto openAI = std::async(std::launch::async, [&] {
+                return run.openAI ? validateOpenAIModels(run.openAIKey, modelCatalogue(ProviderType::openAI),
+                                                         run.openAIEndpoint, *session, cancel)
+                                  : ModelValidationResults();
+            });
+            auto gemini = std::async(std::launch::async, [&] {
+                return run.gemini ? validateGeminiModels(run.geminiKey, modelCatalogue(ProviderType::gemini),
+                                                         run.geminiBase, *session, cancel)
+                                  : ModelValidationResults();
+            });
+            ModelValidationResults ollama =
+                run.ollama ? validateOllamaModels(run.ollamaBase, run.ollamaList, *session, cancel)
+                           : ModelValidationResults();
+            return Outcome{openAI.get(), gemini.get(), std::move(ollama)};
+        },
+        [this, generation, done = std::move(done)](Outcome outcome) {
+            --m_runningValidations;
+            // Only the newest refresh publishes its verdicts.
+            if (generation == m_generation) {
+                const std::pair<ProviderType, const ModelValidationResults *> maps[] = {
+                    {ProviderType::openAI, &outcome.openAI},
+                    {ProviderType::gemini, &outcome.gemini},
+                    {ProviderType::ollama, &outcome.ollama}};
+                for (const auto &[provider, results] : maps) {
+                    for (auto it = results->cbegin(); it != results->cend(); ++it)
+                        m_results.insert(it.key(), it.value());
+                }
+                for (const auto &[provider, results] : maps) {
+                    QSet<QString> passed;
+                    for (auto it = results->cbegin(); it != results->cend(); ++it) {
+                        if (it.value().isValid)
+                            passed.insert(it.key());
+                    }
+                    m_validated.insert(provider, passed);
+                }
+                for (const auto &[provider, results] : maps)
+                    logValidationSummary(*results, provider);
+            }
+            Q_EMIT changed();
+            if (done)
+                done();
+        });
+}
+
+void ProviderAvailabilityService::revalidateModel(const QString &model, ProviderType provider)
+{
+    revalidateModel(model, provider, {});
+}
+
+void ProviderAvailabilityService::revalidateModel(const QString &model, ProviderType provider,
+                                                  std::function<void()> done)
+{
+    QString key;
+    if (provider != ProviderType::ollama)
+        key = m_config.secrets().value(keySetting(provider).name()).value_or(QString());
+    QString target;
+    if (provider == ProviderType::ollama)
+        target = m_config.get(Settings::ollamaBaseURL);
+    else
+        target = m_config.get(provider == ProviderType::openAI ? Settings::openAIBaseURL : Settings::geminiBaseURL);
+    offThread(
+        [model, provider, key, target, session = &m_session, cancel = m_cancel] {
+            using namespace ModelValidationService;
+            switch (provider) {
+            case ProviderType::ollama: return validateOllamaModels(target, {model}, *session, cancel);
+            case ProviderType::openAI: return validateOpenAIModels(key, {model}, QUrl(target), *session, cancel);
+            case ProviderType::gemini: return validateGeminiModels(key, {model}, QUrl(target), *session, cancel);
+            }
+            return ModelValidationResults();
+        },
+        [this, model, provider, done = std::move(done)](const ModelValidationResults &results) {
+            const ModelValidationResult result =
+                results.value(model, ModelValidationResult::invalid(u"Validação falhou"_s));
+            m_results.insert(model, result);
+            QSet<QString> &set = m_validated[provider];
+            if (result.isValid) {
+                set.insert(model);
+            } else {
+                set.remove(model);
+                qCCritical(OrvLog::ai, "Modelo %s (%s) inválido: %s", qUtf8Printable(model),
+                           qUtf8Printable(displayName(provider)), qUtf8Printable(result.error.value_or(QString())));
+            }
+            Q_EMIT changed();
+            if (done)
+                done();
+        });
+}
+
+void ProviderAvailabilityService::logValidationSummary(const ModelValidationResults &results,
+                                                       ProviderType provider) const
+{
+    if (results.isEmpty())
+        return;
+    long ok = 0;
+    for (const ModelValidationResult &r : results)
+        ok += r.isValid ? 1 : 0;
+    qCInfo(OrvLog::ai, "%s model validation: %ld OK, %ld falhou", qUtf8Printable(displayName(provider)), ok,
+           long(results.size()) - ok);
+    for (auto it = results.cbegin(); it != results.cend(); ++it) {
+        if (!it.value().isValid)
+            qCCritical(OrvLog::ai, "  ✗ %s: %s", qUtf8Printable(it.key()),
+                       qUtf8Printable(it.value().error.value_or(u"erro desconhecido"_s)));
+    }
+}
+
+bool ProviderAvailabilityService::isAvailable(ProviderType provider) const
+{
+    switch (provider) {
+    case ProviderType::ollama: return m_ollamaAvailable;
+    case ProviderType::openAI: return m_openAIAvailable;
+    case ProviderType::gemini: return m_geminiAvailable;
+    }
+    return false;
+}
+
+QList<ProviderType> ProviderAvailabilityService::availableProviders() const
+{
+    QList<ProviderType> out;
+    for (const ProviderType p : {ProviderType::ollama, ProviderType::openAI, ProviderType::gemini}) {
+        if (isAvailable(p))
+            out.append(p);
+    }
+    return out;
+}
+
+std::optional<ProviderType> ProviderAvailabilityService::bestAvailableProvider() const
+{
+    const QList<ProviderType> available = availableProviders();
+    const ProviderType preferred = m_config.get(Settings::defaultProvider);
+    if (available.contains(preferred))
+        return preferred;
+    if (available.isEmpty())
+        return std::nullopt;
+    return available.first();
+}
+
+QStringList ProviderAvailabilityService::ollamaList() const
+{
+    return m_ollamaModels.isEmpty() ? modelCatalogue(ProviderType::ollama) : m_ollamaModels;
+}
+
+QStringList ProviderAvailabilityService::availableModels(ProviderType provider) const
+{
+    if (provider == ProviderType::ollama)
+        return filterValidated(ollamaList(), provider);
+    if (!isAvailable(provider))
+        return {};
+    return filterValidated(modelCatalogue(provider), provider);
+}
+
+bool ProviderAvailabilityService::modelsAreFallback(ProviderType provider) const
+{
+    return provider == ProviderType::ollama && m_ollamaModels.isEmpty();
+}
+
+QStringList ProviderAvailabilityService::filterValidated(const QStringList &list, ProviderType provider) const
+{
+    const QSet<QString> validated = m_validated.value(provider);
+    QStringList out;
+    if (!validated.isEmpty()) {
+        for (const QString &m : list) {
+            if (validated.contains(m))
+                out.append(m);
+        }
+        return out;
+    }
+    if (isValidatingModels())
+        return list;
+    for (const QString &m : list) {
+        const auto it = m_results.constFind(m);
+        if (it == m_results.cend() || it->isValid)
+            out.append(m);
+    }
+    return out;
+}
+
+} // namespace orv
