@@ -26,6 +26,8 @@
 #include "ui/explorer/FileCompareView.h"
 #include "ui/git/AgentReviewView.h"
 #include "ui/base/OrvTheme.h"
+#include "ui/picker/DirectoryPickerView.h"
+#include "ui/search/GlobalSearchView.h"
 #include "ui/shell/ApplicationTabKinds.h"
 #include "ui/shell/NoticeBanner.h"
 #include "platform/PathProbe.h"
@@ -59,7 +61,6 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -100,15 +101,6 @@ protected:
         p.fillRect(rect(), OrvTheme::border());
     }
 };
-
-std::optional<QString> chooseDirectory(QWidget *parent, const QString &startDirectory)
-{
-    const QString chosen = QFileDialog::getExistingDirectory(parent, QStringLiteral("Escolha a pasta do terminal"),
-                                                             startDirectory);
-    if (chosen.isEmpty())
-        return std::nullopt;
-    return chosen;
-}
 
 bool terminalHasFocus()
 {
@@ -152,7 +144,9 @@ RootView::RootView(AppState &state, Services services, QWidget *parent)
       m_terminalViews(std::make_unique<TerminalViewRegistry>())
 {
     if (!m_services.directoryPicker)
-        m_services.directoryPicker = &chooseDirectory;
+        m_services.directoryPicker = [this](QWidget *parent, const QString &start) {
+            return DirectoryPickerView::ask(m_state.configStore(), start, parent);
+        };
     if (!m_services.sendCompletionNotice) {
         m_services.sendCompletionNotice = [](const CompletionNotice &notice) {
             NotificationManager::shared().sendAgentComplete(notice.summary, notice.userInput, notice.output,
@@ -337,6 +331,7 @@ void RootView::connectState()
     connect(&panels, &PanelState::isShowingDryRunPreviewChanged, this, &RootView::onDryRunFlagChanged);
     connect(&panels, &PanelState::isShowingContextPackChanged, this, &RootView::onContextPackFlagChanged);
     connect(&panels, &PanelState::isShowingClipboardPanelChanged, this, &RootView::onClipboardPanelFlagChanged);
+    connect(&panels, &PanelState::isShowingGlobalSearchChanged, this, &RootView::onGlobalSearchFlagChanged);
     connect(&panels, &PanelState::isShowingWorkspaceContinuityChanged, this, &RootView::updateContinuityCard);
     connect(&workspaces, &WorkspaceState::activeWorkspaceIdChanged, this, &RootView::updateContinuityCard);
     connect(&workspaces.store(), &OrvWorkspaceStore::workspacesChanged, this, &RootView::updateContinuityCard);
@@ -871,6 +866,28 @@ void RootView::onClipboardPanelFlagChanged()
     connect(sheet, &QDialog::finished, this, [this] { m_state.panels().setIsShowingClipboardPanel(false); });
     m_clipboardSheet = sheet;
     sheet->open();
+}
+
+// ---- Global search -------------------------------------------------------------------------
+
+void RootView::onGlobalSearchFlagChanged()
+{
+    if (!m_state.panels().isShowingGlobalSearch()) {
+        if (m_globalSearch) {
+            m_globalSearch->hide();
+            m_globalSearch->deleteLater();
+            m_globalSearch.clear();
+            m_tabContainer->focusActiveTerminalSoon();
+        }
+        return;
+    }
+    if (m_globalSearch || !isVisible())
+        return;
+    // A new panel for each opening: empty field, empty lists.
+    auto *overlay = new GlobalSearchView(m_state, [this] { m_state.panels().setIsShowingGlobalSearch(false); }, this);
+    m_globalSearch = overlay;
+    overlay->show();
+    overlay->raise();
 }
 
 // ---- Dry-run confirmation -----------------------------------------------------------------

@@ -153,6 +153,7 @@ private:
     void onDryRunFlagChanged();
     void onContextPackFlagChanged();
     void onClipboardPanelFlagChanged();
+    void onGlobalSearchFlagChanged();
     void updateContinuityCard();
     void placeContinuityCard();
     void showTransientStatus();
@@ -196,6 +197,7 @@ private:
     QPointer<QDialog> m_dryRunSheet;
     QPointer<QDialog> m_contextPackSheet;
     QPointer<QDialog> m_clipboardSheet;
+    QPointer<QWidget> m_globalSearch;
     QPointer<WorkspaceContinuityCard> m_continuityCard;
 
     bool m_showWelcome = true;
