@@ -187,8 +187,9 @@ void FileSearchEngine::startGlobal()
     m_stop.start();
     const QString program = m_locateProgram.isEmpty() ? QStandardPaths::findExecutable(QStringLiteral("plocate"))
                                                       : QStandardPaths::findExecutable(m_locateProgram);
-    if (program.isEmpty()) {
-        // No index on this computer: the home folder, walked as a local search is.
+    // No index on this computer (or none it can read): the home folder, walked as a
+    // local search is.
+    auto walkHome = [this, generation, query] {
         CancellationToken token;
         m_running = token;
         auto *watcher = new QFutureWatcher<QList<FileSearchResult>>(this);
@@ -201,6 +202,9 @@ void FileSearchEngine::startGlobal()
         });
         watcher->setFuture(QtConcurrent::run(&searchPool(), &FileSearchEngine::search, query, QDir::homePath(), false,
                                              std::optional<CancellationToken>(token)));
+    };
+    if (program.isEmpty()) {
+        walkHome();
         return;
     }
     auto *process = new QProcess(this);
@@ -212,20 +216,27 @@ void FileSearchEngine::startGlobal()
     args << QStringLiteral("--") << query.trimmed();
     process->setProgram(program);
     process->setArguments(args);
-    connect(process, &QProcess::finished, this, [this, process, generation, query] {
-        const QByteArray output = process->readAllStandardOutput();
-        process->deleteLater();
-        if (m_process == process)
-            m_process = nullptr;
-        publish(generation, parseLocateOutput(output, query));
-    });
-    connect(process, &QProcess::errorOccurred, this, [this, process, generation](QProcess::ProcessError error) {
+    connect(process, &QProcess::finished, this,
+            [this, process, generation, query, walkHome](int exitCode, QProcess::ExitStatus status) {
+                const QByteArray output = process->readAllStandardOutput();
+                process->deleteLater();
+                if (m_process == process)
+                    m_process = nullptr;
+                // Nothing found and a complaint (no index, an unreadable one): walk instead.
+                const bool failed = status != QProcess::NormalExit || !process->readAllStandardError().isEmpty();
+                if (output.isEmpty() && failed && exitCode != 0 && generation == m_generation)
+                    walkHome();
+                else
+                    publish(generation, parseLocateOutput(output, query));
+            });
+    connect(process, &QProcess::errorOccurred, this, [this, process, generation, walkHome](QProcess::ProcessError error) {
         if (error != QProcess::FailedToStart)
             return;
         process->deleteLater();
         if (m_process == process)
             m_process = nullptr;
-        publish(generation, {});
+        if (generation == m_generation)
+            walkHome();
     });
     process->start(QIODevice::ReadOnly);
 }

@@ -119,3 +119,18 @@ TEST_F(FileSearchTest, GlobalSearchWithoutIndexWalksHomeAndStopsEndSearching)
     EXPECT_FALSE(engine.isSearching());
     qputenv("HOME", savedHome);
 }
+
+TEST_F(FileSearchTest, GlobalSearchWalksHomeWhenTheIndexCannotBeRead)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("plocate")).isEmpty())
+        GTEST_SKIP() << "plocate is not installed";
+    put(QStringLiteral("home/found-me"));
+    const QByteArray savedHome = qgetenv("HOME");
+    qputenv("HOME", path(QStringLiteral("home")).toUtf8());
+    FileSearchEngine engine;
+    engine.setLocateIndex(path(QStringLiteral("missing.db")));
+    engine.searchGlobal(QStringLiteral("found"));
+    QTRY_VERIFY_WITH_TIMEOUT(!engine.results().isEmpty() && !engine.isSearching(), 5000);
+    EXPECT_EQ(engine.results().constFirst().name, QStringLiteral("found-me"));
+    qputenv("HOME", savedHome);
+}

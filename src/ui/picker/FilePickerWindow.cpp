@@ -48,6 +48,7 @@ constexpr int kRecentRows = 7;
 constexpr int kPathRole = Qt::UserRole;
 constexpr int kKindRole = Qt::UserRole + 1; // sidebar: "go", "stale", "heading"
 constexpr int kIdRole = Qt::UserRole + 2;
+constexpr int kOpenedRole = Qt::UserRole + 3; // columns: the folder opened to its right
 
 enum Page { loadingPage, statePage, listPage, galleryPage, columnsPage };
 
@@ -103,19 +104,31 @@ public:
         for (QListWidget *column : std::as_const(m_columns))
             for (int i = 0; i < column->count(); ++i) {
                 QListWidgetItem *row = column->item(i);
-                const QString key = QFileInfo(row->data(kPathRole).toString()).canonicalFilePath();
-                row->setSelected(m_session.selection().contains(row->data(kPathRole).toString()) ||
-                                 (!key.isEmpty() && m_session.selection().contains(key)));
+                const QString path = row->data(kPathRole).toString();
+                const QString key = QFileInfo(path).canonicalFilePath();
+                const bool selected = m_session.selection().contains(path) ||
+                                      (!key.isEmpty() && m_session.selection().contains(key));
+                const bool opened = row->data(kOpenedRole).toBool();
+                row->setBackground(selected ? QBrush(withAlpha(OrvTheme::accent(), 0.30))
+                                   : opened ? QBrush(withAlpha(OrvTheme::accent(), 0.12))
+                                            : QBrush());
             }
     }
 
 private:
-    void rebuild()
+    // Keeps the first `keep` columns (a click in one must not delete it under a double
+    // click) and builds the rest.
+    void rebuild(int keep = 0)
     {
-        for (QListWidget *c : std::as_const(m_columns))
-            c->deleteLater();
-        m_columns.clear();
-        for (int level = 0; level < m_folders.size(); ++level) {
+        while (m_columns.size() > keep)
+            m_columns.takeLast()->deleteLater();
+        for (int level = 0; level < keep && level < m_columns.size(); ++level)
+            for (int i = 0; i < m_columns.at(level)->count(); ++i) {
+                QListWidgetItem *row = m_columns.at(level)->item(i);
+                row->setData(kOpenedRole, level + 1 < m_folders.size() &&
+                                              row->data(kPathRole).toString() == m_folders.at(level + 1));
+            }
+        for (int level = int(m_columns.size()); level < m_folders.size(); ++level) {
             auto *column = new QListWidget;
             column->setFixedWidth(220);
             column->setSelectionMode(QAbstractItemView::NoSelection);
@@ -125,8 +138,7 @@ private:
                 row->setData(kPathRole, item.path);
                 if (FilePickerRequest::isNavigableDirectory(item.path))
                     row->setText(item.name + u"  \u203A"_s);
-                if (level + 1 < m_folders.size() && item.path == m_folders.at(level + 1))
-                    row->setBackground(withAlpha(OrvTheme::accent(), 0.18));
+                row->setData(kOpenedRole, level + 1 < m_folders.size() && item.path == m_folders.at(level + 1));
             }
             connect(column, &QListWidget::itemClicked, column, [this, level](QListWidgetItem *row) {
                 const FileItem item = FileItem::fromPath(row->data(kPathRole).toString());
@@ -134,7 +146,7 @@ private:
                 if (FilePickerRequest::isNavigableDirectory(item.path)) {
                     m_folders.resize(level + 1);
                     m_folders.append(item.path);
-                    rebuild();
+                    rebuild(level + 1);
                 }
             });
             connect(column, &QListWidget::itemDoubleClicked, column, [this](QListWidgetItem *row) {
@@ -260,6 +272,7 @@ FilePickerWindow::FilePickerWindow(FilePickerSession &session, Stores stores, Sy
     auto *split = new QSplitter;
     m_sidebar = new QListWidget;
     m_sidebar->setMinimumWidth(170);
+    m_sidebar->setIconSize(QSize(14, 14));
     m_sidebar->setFrameShape(QFrame::NoFrame);
     m_sidebar->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_sidebar, &QListWidget::itemClicked, this, [this](QListWidgetItem *row) {
@@ -522,6 +535,25 @@ void FilePickerWindow::rebuildBrowser()
     }
     const FilePickerRequest &request = m_session.request();
     const QColor accentRow = withAlpha(OrvTheme::accent(), 0.18);
+    QStringList shown;
+    for (const FileItem &item : items)
+        shown.append(item.path);
+    // The same rows as before (a click changed the selection): restyle them in place, so
+    // that the second click of a double click still finds its row.
+    if (shown == m_shownPaths && m_shownMode == m_viewMode && m_viewMode != 1) {
+        for (int i = 0; i < items.size(); ++i) {
+            const QBrush fill = m_session.isSelected(items.at(i)) ? QBrush(accentRow) : QBrush();
+            if (m_viewMode == 0) {
+                for (int c = 0; c < 3; ++c)
+                    m_list->topLevelItem(i)->setBackground(c, fill);
+            } else {
+                m_gallery->item(i)->setBackground(fill);
+            }
+        }
+        return;
+    }
+    m_shownPaths = shown;
+    m_shownMode = m_viewMode;
     if (m_viewMode == 0) {
         m_list->clear();
         for (const FileItem &item : items) {

@@ -65,6 +65,8 @@ private:
     SystemPanel m_systemPanel;
     std::optional<QStringList> m_result;
     int m_viewMode = 0;
+    QStringList m_shownPaths; // the rows of the list or gallery as last built
+    int m_shownMode = -1;
 
     QToolButton *m_back = nullptr;
     QToolButton *m_forward = nullptr;

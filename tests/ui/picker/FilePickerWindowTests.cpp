@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 using namespace orv;
@@ -118,6 +119,29 @@ TEST_F(PickerWindow, ConfirmRulesAndSaveOverFolder)
     });
     saveWindow.confirm();
     EXPECT_FALSE(saveWindow.result().has_value());
+}
+
+// A click selects the folder and restyles its row in place, so the double click that
+// follows still reaches the row and enters the folder.
+TEST_F(PickerWindow, DoubleClickEntersAFolderAfterItsFirstClick)
+{
+    FilePickerSession session(request(Purpose::openDirectories));
+    waitListed(session);
+    FilePickerWindow window(session, stores(), {});
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto *list = window.findChild<QTreeWidget *>();
+    ASSERT_NE(list, nullptr);
+    QTreeWidgetItem *row = nullptr;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        if (list->topLevelItem(i)->text(0).startsWith(u"sub"_s))
+            row = list->topLevelItem(i);
+    ASSERT_NE(row, nullptr);
+    const QPoint at = list->visualItemRect(row).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(session.selection().size(), 1);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTRY_COMPARE(session.currentPath(), tree(u"sub"_s));
 }
 
 TEST_F(PickerWindow, SystemPanelAnswerEndsRunAndCancelKeepsIt)
