@@ -311,14 +311,8 @@ void GlobalSearchView::refresh()
         item->setFlags(Qt::ItemIsEnabled);
     };
     auto rowWidget = [](const QPixmap &icon, const QString &titleHtml, const QString &detail, const QString &badge,
-                        const QString &trailing, bool selected) {
+                        const QString &trailing) {
         auto *w = new QWidget;
-        w->setAutoFillBackground(selected);
-        if (selected) {
-            QPalette p = w->palette();
-            p.setColor(QPalette::Window, withAlpha(OrvTheme::accent(), 0.12));
-            w->setPalette(p);
-        }
         auto *h = new QHBoxLayout(w);
         h->setContentsMargins(12, 4, 12, 4);
         h->setSpacing(10);
@@ -353,7 +347,7 @@ void GlobalSearchView::refresh()
             item->setData(kContextRole, int(i));
             QWidget *w = rowWidget(symbolPixmap(symbol, 13, OrvTheme::accent(), devicePixelRatioF()),
                                    r.title.toHtmlEscaped(), r.excerpt.simplified(), badge,
-                                   r.date ? QLocale().toString(r.date->date(), QLocale::ShortFormat) : QString(), false);
+                                   r.date ? QLocale().toString(r.date->date(), QLocale::ShortFormat) : QString());
             item->setSizeHint(w->sizeHint());
             m_list->setItemWidget(item, w);
         }
@@ -373,9 +367,10 @@ void GlobalSearchView::refresh()
             QWidget *w = rowWidget(symbolPixmap(r.isDirectory ? u"folder"_s : u"doc"_s, 20, OrvTheme::textSecondary(),
                                                 devicePixelRatioF()),
                                    title, r.displayPath(), r.isDirectory ? u"Pasta"_s : extension,
-                                   !r.isDirectory && r.size > 0 ? formattedByteCount(r.size) : QString(),
-                                   i == m_selectedIndex);
+                                   !r.isDirectory && r.size > 0 ? formattedByteCount(r.size) : QString());
             item->setSizeHint(w->sizeHint());
+            if (i == m_selectedIndex)
+                item->setBackground(withAlpha(OrvTheme::accent(), 0.16));
             m_list->setItemWidget(item, w);
             if (i == m_selectedIndex)
                 m_list->scrollToItem(item, QAbstractItemView::PositionAtCenter);
