@@ -740,3 +740,19 @@ TEST(GlobalSearchHighlight, CutOnTheNameAndNeverOutOfRange)
         EXPECT_LE(range->first + range->second, 8);
     }
 }
+
+TEST_F(RootViewTest, GlobalSearchNeverRunsABlockedRecordedCommand)
+{
+    open();
+    state->panels().setIsShowingGlobalSearch(true);
+    auto *search = view->findChild<GlobalSearchView *>();
+    ASSERT_NE(search, nullptr);
+    UnifiedSearchResult block;
+    block.origin = UnifiedSearchResult::Origin::block;
+    block.action = {UnifiedSearchResult::ActionKind::insertCommand, QStringLiteral("rm -rf /"), {}};
+    search->runContext(block);
+    EXPECT_FALSE(state->panels().isShowingGlobalSearch());
+    const QString said = state->panels().transientStatus().value_or(QString());
+    EXPECT_FALSE(said.isEmpty());
+    EXPECT_NE(said, QStringLiteral("Copiado"));
+}
