@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFutureWatcher>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -69,7 +71,10 @@ FileSearchEngine::FileSearchEngine(QObject *parent) : QObject(parent)
 {
     m_debounce.setSingleShot(true);
     m_debounce.setInterval(kDebounceMs);
-    connect(&m_debounce, &QTimer::timeout, this, &FileSearchEngine::startWalk);
+    connect(&m_debounce, &QTimer::timeout, this, [this] { m_pendingGlobal ? startGlobal() : startWalk(); });
+    m_stop.setSingleShot(true);
+    m_stop.setInterval(kGlobalStopMs);
+    connect(&m_stop, &QTimer::timeout, this, &FileSearchEngine::cancel);
 }
 
 FileSearchEngine::~FileSearchEngine()
@@ -94,14 +99,152 @@ void FileSearchEngine::setSearching(bool searching)
     Q_EMIT isSearchingChanged();
 }
 
-void FileSearchEngine::searchLocal(const QString &query, const QString &folder, bool showHidden)
+void FileSearchEngine::cancel()
 {
     m_debounce.stop();
+    m_stop.stop();
     ++m_generation;
     if (m_running) {
         m_running->cancel();
         m_running.reset();
     }
+    if (auto *process = qobject_cast<QProcess *>(m_process)) {
+        process->disconnect(this);
+        process->kill();
+        process->waitForFinished(1000);
+        process->deleteLater();
+    }
+    m_process = nullptr;
+    setSearching(false);
+}
+
+void FileSearchEngine::setLocateIndex(const QString &database, const QString &program)
+{
+    m_locateDatabase = database;
+    m_locateProgram = program;
+}
+
+void FileSearchEngine::searchGlobal(const QString &query)
+{
+    cancel();
+    const QString trimmed = query.trimmed();
+    if (trimmed.isEmpty()) {
+        if (!m_results.isEmpty()) {
+            m_results.clear();
+            Q_EMIT resultsChanged();
+        }
+        return;
+    }
+    m_pendingGlobal = true;
+    m_pendingQuery = query;
+    m_debounce.start(kGlobalDebounceMs);
+}
+
+void FileSearchEngine::publish(quint64 generation, const QList<FileSearchResult> &results)
+{
+    if (generation != m_generation)
+        return;
+    m_stop.stop();
+    m_running.reset();
+    m_results = results;
+    Q_EMIT resultsChanged();
+    setSearching(false);
+}
+
+QList<FileSearchEngine::FileSearchResult> FileSearchEngine::parseLocateOutput(const QByteArray &output,
+                                                                              const QString &query)
+{
+    QList<Ranked> ranked;
+    const QString needle = query.trimmed();
+    for (const QByteArray &line : output.split('\0')) {
+        if (ranked.size() >= kMaxGlobalResults)
+            break;
+        if (line.isEmpty())
+            continue;
+        const QString path = QFile::decodeName(line);
+        struct stat st {};
+        if (::lstat(line.constData(), &st) != 0)
+            continue; // gone since the index was built
+        const QString name = path.section(u'/', -1);
+        int kind = matchKind(name, path, needle);
+        if (kind < 0)
+            kind = 3; // found by the index, by a pattern the name alone does not show
+        const bool isDir = S_ISDIR(st.st_mode);
+        ranked.append(Ranked{kind, FileSearchResult{path, path, name, isDir, isDir ? 0 : qint64(st.st_size)}});
+    }
+    std::stable_sort(ranked.begin(), ranked.end(), better);
+    QList<FileSearchResult> results;
+    for (const Ranked &r : std::as_const(ranked))
+        results.append(r.result);
+    return results;
+}
+
+void FileSearchEngine::startGlobal()
+{
+    const quint64 generation = m_generation;
+    const QString query = m_pendingQuery;
+    setSearching(true);
+    m_stop.start();
+    const QString program = m_locateProgram.isEmpty() ? QStandardPaths::findExecutable(QStringLiteral("plocate"))
+                                                      : QStandardPaths::findExecutable(m_locateProgram);
+    // No index on this computer (or none it can read): the home folder, walked as a
+    // local search is.
+    auto walkHome = [this, generation, query] {
+        CancellationToken token;
+        m_running = token;
+        auto *watcher = new QFutureWatcher<QList<FileSearchResult>>(this);
+        connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
+            watcher->deleteLater();
+            QList<FileSearchResult> results = watcher->result();
+            if (results.size() > kMaxGlobalResults)
+                results.resize(kMaxGlobalResults);
+            publish(generation, results);
+        });
+        watcher->setFuture(QtConcurrent::run(&searchPool(), &FileSearchEngine::search, query, QDir::homePath(), false,
+                                             std::optional<CancellationToken>(token)));
+    };
+    if (program.isEmpty()) {
+        walkHome();
+        return;
+    }
+    auto *process = new QProcess(this);
+    m_process = process;
+    QStringList args{QStringLiteral("-i"), QStringLiteral("-0"), QStringLiteral("-l"),
+                     QString::number(kMaxGlobalResults)};
+    if (!m_locateDatabase.isEmpty())
+        args << QStringLiteral("-d") << m_locateDatabase;
+    args << QStringLiteral("--") << query.trimmed();
+    process->setProgram(program);
+    process->setArguments(args);
+    connect(process, &QProcess::finished, this,
+            [this, process, generation, query, walkHome](int exitCode, QProcess::ExitStatus status) {
+                const QByteArray output = process->readAllStandardOutput();
+                process->deleteLater();
+                if (m_process == process)
+                    m_process = nullptr;
+                // Nothing found and a complaint (no index, an unreadable one): walk instead.
+                const bool failed = status != QProcess::NormalExit || !process->readAllStandardError().isEmpty();
+                if (output.isEmpty() && failed && exitCode != 0 && generation == m_generation)
+                    walkHome();
+                else
+                    publish(generation, parseLocateOutput(output, query));
+            });
+    connect(process, &QProcess::errorOccurred, this, [this, process, generation, walkHome](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        process->deleteLater();
+        if (m_process == process)
+            m_process = nullptr;
+        if (generation == m_generation)
+            walkHome();
+    });
+    process->start(QIODevice::ReadOnly);
+}
+
+void FileSearchEngine::searchLocal(const QString &query, const QString &folder, bool showHidden)
+{
+    cancel();
+    m_pendingGlobal = false;
     const QString trimmed = query.trimmed();
     if (trimmed.isEmpty()) {
         if (!m_results.isEmpty()) {
@@ -114,17 +257,12 @@ void FileSearchEngine::searchLocal(const QString &query, const QString &folder, 
     m_pendingQuery = trimmed;
     m_pendingFolder = folder;
     m_pendingShowHidden = showHidden;
-    m_debounce.start();
+    m_debounce.start(kDebounceMs);
 }
 
 void FileSearchEngine::clear()
 {
-    m_debounce.stop();
-    ++m_generation;
-    if (m_running) {
-        m_running->cancel();
-        m_running.reset();
-    }
+    cancel();
     if (!m_results.isEmpty()) {
         m_results.clear();
         Q_EMIT resultsChanged();

@@ -6,6 +6,11 @@
 // it; within a kind by name, ignoring case. At most 200 results. A newer query, or
 // clear(), cancels the walk in progress, and a late result never replaces a newer one.
 //
+// The global search asks the file index (plocate -i, the pattern as one argument)
+// after 200 ms without a newer query, reading at most 150 paths; without plocate it
+// walks the home folder in the same way as the local search. After 5 s a search that
+// has not answered is stopped, and with it the busy state.
+//
 // A GUI-thread object; the walk runs on a shared pool of one thread.
 #include "platform/Cancellation.h"
 
@@ -23,6 +28,9 @@ class FileSearchEngine : public QObject {
 public:
     static constexpr int kDebounceMs = 150;
     static constexpr qsizetype kMaxResults = 200;
+    static constexpr int kGlobalDebounceMs = 200;
+    static constexpr qsizetype kMaxGlobalResults = 150;
+    static constexpr int kGlobalStopMs = 5000;
 
     struct FileSearchResult {
         QString id; // the path
@@ -44,7 +52,17 @@ public:
     bool isSearching() const { return m_isSearching; }
 
     void searchLocal(const QString &query, const QString &folder, bool showHidden);
+    void searchGlobal(const QString &query);
+    // Stops what is pending or running; the results stay.
+    void cancel();
     void clear();
+
+    // The index the global search reads (plocate's -d); empty: the system's. Tests
+    // point it at a private database; `program` empty means "plocate" on the PATH,
+    // a missing program the walk of the home folder.
+    void setLocateIndex(const QString &database, const QString &program = {});
+    // plocate's NUL-separated answer as ranked results (at most 150 read).
+    static QList<FileSearchResult> parseLocateOutput(const QByteArray &output, const QString &query);
 
     // The walk itself, blocking; the ranked, capped matches (tests, the worker).
     static QList<FileSearchResult> search(const QString &query, const QString &folder, bool showHidden,
@@ -58,6 +76,8 @@ Q_SIGNALS:
 private:
     void setSearching(bool searching);
     void startWalk();
+    void startGlobal();
+    void publish(quint64 generation, const QList<FileSearchResult> &results);
 
     QString m_searchText;
     QList<FileSearchResult> m_results;
@@ -68,6 +88,11 @@ private:
     bool m_pendingShowHidden = false;
     quint64 m_generation = 0;
     std::optional<CancellationToken> m_running;
+    bool m_pendingGlobal = false;
+    QString m_locateDatabase;
+    QString m_locateProgram;
+    QTimer m_stop;
+    QObject *m_process = nullptr; // the running plocate
 };
 
 } // namespace orv

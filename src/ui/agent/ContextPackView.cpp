@@ -13,9 +13,9 @@
 #include "ui/base/ElidedLabel.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/base/SymbolIcons.h"
+#include "ui/picker/FilePicker.h"
 
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -197,7 +197,17 @@ void ContextPackView::pickFiles()
     const QString start = directory();
     const QStringList paths = m_services.pickFiles
                                   ? m_services.pickFiles(this, start)
-                                  : QFileDialog::getOpenFileNames(this, u"Arquivos para o contexto"_s, start);
+                                  : FilePicker::run(FilePickerRequest{.purpose = FilePickerRequest::Purpose::openFiles,
+                                                                      .title = u"Arquivos para o contexto"_s,
+                                                                      .message = std::nullopt,
+                                                                      .prompt = u"Adicionar"_s,
+                                                                      .initialDirectory = start,
+                                                                      .allowedContentTypes = {},
+                                                                      .allowsMultipleSelection = true,
+                                                                      .canCreateDirectories = false,
+                                                                      .suggestedName = std::nullopt},
+                                                    this)
+                                        .value_or(QStringList());
     addFiles(paths);
 }
 
@@ -260,8 +270,17 @@ void ContextPackView::save()
     const QString start = directory();
     const QString path = m_services.pickSaveFile
                              ? m_services.pickSaveFile(this, start, u"contexto.md"_s)
-                             : QFileDialog::getSaveFileName(this, u"Salvar pacote de contexto"_s,
-                                                            start + u"/contexto.md"_s);
+                             : FilePicker::runForOne(FilePickerRequest{.purpose = FilePickerRequest::Purpose::saveFile,
+                                                                       .title = u"Salvar pacote de contexto"_s,
+                                                                       .message = std::nullopt,
+                                                                       .prompt = u"Salvar"_s,
+                                                                       .initialDirectory = start,
+                                                                       .allowedContentTypes = {u"text/markdown"_s},
+                                                                       .allowsMultipleSelection = false,
+                                                                       .canCreateDirectories = true,
+                                                                       .suggestedName = u"contexto.md"_s},
+                                                     this)
+                                   .value_or(QString());
     if (path.isEmpty())
         return;
     QSaveFile file(path);

@@ -16,6 +16,7 @@
 #include "config/SettingsOpener.h"
 #include "config/SkillStore.h"
 #include "models/FileAttachmentExtractor.h"
+#include "files/FileReferenceSearch.h"
 #include "platform/VisibleText.h"
 #include "safety/CommandGuard.h"
 #include "ui/agent/AgentRequestSink.h"
@@ -25,11 +26,10 @@
 #include "ui/agent/SkillAutocompleteView.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/base/SymbolIcons.h"
+#include "ui/picker/FilePicker.h"
 #include "ui/terminal/CommandCompletionBar.h"
 
-#include <QDirIterator>
 #include <QDragEnterEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QHBoxLayout>
@@ -97,38 +97,6 @@ protected:
 private:
     QColor m_fill;
 };
-
-// The files of a folder for the @-reference popup: one level for an empty query,
-// otherwise a bounded walk below it that never follows a link out.
-QStringList searchFiles(const QString &directory, const QString &query, int limit)
-{
-    QStringList found;
-    if (query.isEmpty()) {
-        QDir dir(directory);
-        const QFileInfoList entries =
-            dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::DirsFirst | QDir::Name | QDir::IgnoreCase);
-        for (const QFileInfo &info : entries) {
-            if (info.fileName().startsWith(u'.'))
-                continue;
-            found.append(info.absoluteFilePath());
-            if (found.size() >= limit)
-                break;
-        }
-        return found;
-    }
-    QDirIterator it(directory, QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    int visited = 0;
-    while (it.hasNext() && found.size() < limit && visited < 20000) {
-        const QString path = it.next();
-        ++visited;
-        const QFileInfo info = it.fileInfo();
-        if (path.contains(u"/."_s) || path.contains(u"/node_modules/"_s))
-            continue;
-        if (info.fileName().toLower().contains(query))
-            found.append(path);
-    }
-    return found;
-}
 
 } // namespace
 
@@ -230,7 +198,7 @@ private:
             m_results = watcher->result();
             rebuild();
         });
-        watcher->setFuture(QtConcurrent::run([directory, query] { return searchFiles(directory, query, 20); }));
+        watcher->setFuture(QtConcurrent::run([directory, query] { return FileReferenceSearch::search(query, directory, 20); }));
     }
     QWidget *header(const QString &title, const QString &trailing)
     {
@@ -1002,9 +970,18 @@ void InputBarView::openFilePicker(bool fromPopup)
     if (m_services.pickFiles) {
         paths = m_services.pickFiles(this, start);
     } else {
-        paths = QFileDialog::getOpenFileNames(
-            this, u"Anexar arquivos"_s, start,
-            u"Documentos, código e imagens (*.pdf *.txt *.md *.json *.yaml *.yml *.c *.cc *.cpp *.h *.hpp *.py *.js *.ts *.tsx *.jsx *.swift *.go *.rs *.java *.kt *.rb *.php *.cs *.sh *.zsh *.bash *.html *.htm *.xml *.png *.jpg *.jpeg *.gif *.webp *.bmp *.tiff *.heic);;Todos os arquivos (*)"_s);
+        paths = FilePicker::run(FilePickerRequest{.purpose = FilePickerRequest::Purpose::openFiles,
+                                                  .title = u"Anexar arquivos"_s,
+                                                  .message = u"Documentos, código e imagens"_s,
+                                                  .prompt = u"Anexar"_s,
+                                                  .initialDirectory = start.isEmpty() ? std::nullopt
+                                                                                      : std::optional(start),
+                                                  .allowedContentTypes = {},
+                                                  .allowsMultipleSelection = true,
+                                                  .canCreateDirectories = false,
+                                                  .suggestedName = std::nullopt},
+                                this)
+                    .value_or(QStringList());
     }
     if (fromPopup)
         m_logic->browseSystemFinished(paths);

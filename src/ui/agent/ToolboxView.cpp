@@ -6,11 +6,11 @@
 #include "files/FileOperationCenter.h"
 #include "tools/ClipboardHistoryStore.h"
 #include "ui/base/OrvTheme.h"
+#include "ui/picker/FilePicker.h"
 
 #include <QButtonGroup>
 #include <QClipboard>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -252,10 +252,19 @@ ToolboxView::ToolboxView(AppState &appState, std::function<void()> onClose, QWid
         layout->setContentsMargins(0, 0, 0, 0);
         auto *row = new QHBoxLayout;
         row->addWidget(button(QStringLiteral("Escolher arquivo…"), section, [this] {
-            // The application's own picker is not part of this build; the desktop's dialog stands in.
-            const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Escolher arquivo para impressão digital"));
-            if (!file.isEmpty())
-                d->logic->fingerprint(file);
+            const std::optional<QString> file = FilePicker::runForOne(
+                FilePickerRequest{.purpose = FilePickerRequest::Purpose::openFiles,
+                                  .title = QStringLiteral("Escolher arquivo para impressão digital"),
+                                  .message = std::nullopt,
+                                  .prompt = QStringLiteral("Escolher"),
+                                  .initialDirectory = std::nullopt,
+                                  .allowedContentTypes = {},
+                                  .allowsMultipleSelection = false,
+                                  .canCreateDirectories = false,
+                                  .suggestedName = std::nullopt},
+                this);
+            if (file)
+                d->logic->fingerprint(*file);
         }));
         d->tabFileButton = button(QStringLiteral("Arquivo da aba"), section, [this] {
             if (const auto file = d->logic->tabFile())

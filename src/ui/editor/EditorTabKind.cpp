@@ -7,9 +7,9 @@
 #include "platform/LocalizedStrings.h"
 #include "ui/editor/TextEditorTabView.h"
 #include "ui/editor/UnsavedChangesPrompt.h"
+#include "ui/picker/FilePicker.h"
 #include "ui/tabs/TabViewRegistry.h"
 
-#include <QFileDialog>
 #include <QFileInfo>
 
 using namespace Qt::StringLiterals;
@@ -20,13 +20,16 @@ namespace {
 
 std::optional<QString> pickFileToEdit(QWidget *parent)
 {
-    QFileDialog dialog(parent, localized("picker.context.textFile.title"));
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setOption(QFileDialog::ReadOnly); // no new folders
-    dialog.setLabelText(QFileDialog::Accept, localized("picker.action.open"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return std::nullopt;
-    return dialog.selectedFiles().constFirst();
+    return FilePicker::runForOne(FilePickerRequest{.purpose = FilePickerRequest::Purpose::openFiles,
+                                                   .title = localized("picker.context.textFile.title"),
+                                                   .message = std::nullopt,
+                                                   .prompt = localized("picker.action.open"),
+                                                   .initialDirectory = std::nullopt,
+                                                   .allowedContentTypes = {},
+                                                   .allowsMultipleSelection = false,
+                                                   .canCreateDirectories = false,
+                                                   .suggestedName = std::nullopt},
+                                 parent);
 }
 
 } // namespace

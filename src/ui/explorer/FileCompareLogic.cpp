@@ -3,10 +3,10 @@
 #include "app/AppState.h"
 #include "app/PanelState.h"
 #include "files/FileItem.h"
+#include "ui/picker/FilePicker.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 
 namespace orv {
@@ -64,9 +64,19 @@ void openCompare(AppState &state, const std::optional<FileCompareRequest> &reque
         state.panels().setIsShowingCompare(true);
         return;
     }
-    const QStringList picked = QFileDialog::getOpenFileNames(nullptr, QStringLiteral("Comparar dois arquivos"));
-    if (picked.isEmpty())
+    const std::optional<QStringList> chosen = FilePicker::run(FilePickerRequest{
+        .purpose = FilePickerRequest::Purpose::openFiles,
+        .title = QStringLiteral("Comparar dois arquivos"),
+        .message = QStringLiteral("Escolha os dois arquivos a comparar."),
+        .prompt = QStringLiteral("Comparar"),
+        .initialDirectory = std::nullopt,
+        .allowedContentTypes = {},
+        .allowsMultipleSelection = true,
+        .canCreateDirectories = false,
+        .suggestedName = std::nullopt});
+    if (!chosen || chosen->isEmpty())
         return;
+    const QStringList picked = *chosen;
     if (picked.size() != 2) {
         state.panels().showTransientStatus(QStringLiteral("Escolha exatamente dois arquivos para comparar"));
         return;

@@ -21,13 +21,13 @@
 #include "ui/explorer/FilePreviewLogic.h"
 #include "ui/explorer/MacOSTag.h"
 #include "ui/explorer/QuickLookPanel.h"
+#include "ui/picker/FilePicker.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QLocale>
@@ -122,11 +122,20 @@ void extractSingleEntry(const Context &context)
     const FileItem &item = context.item;
     if (!item.archiveOrigin)
         return;
-    const QString destination = QFileDialog::getSaveFileName(
-        context.parent, QStringLiteral("Extrair arquivo"), context.currentDirectory + u'/' + item.name,
-        QString(), nullptr, QFileDialog::DontConfirmOverwrite);
-    if (destination.isEmpty())
+    const std::optional<QString> picked = FilePicker::runForOne(
+        FilePickerRequest{.purpose = FilePickerRequest::Purpose::saveFile,
+                          .title = QStringLiteral("Extrair arquivo"),
+                          .message = std::nullopt,
+                          .prompt = QStringLiteral("Extrair"),
+                          .initialDirectory = context.currentDirectory,
+                          .allowedContentTypes = {},
+                          .allowsMultipleSelection = false,
+                          .canCreateDirectories = true,
+                          .suggestedName = item.name},
+        context.parent);
+    if (!picked)
         return;
+    const QString destination = *picked;
     ArchiveEntry entry;
     entry.path = item.archiveOrigin->internalPath;
     entry.size = item.size;
@@ -210,10 +219,20 @@ QList<Entry> openSection(const Context &context)
             extractAllTo(context, item.path, destination, ExplorerPaths::lastComponent(destination));
         });
         section << Entry::item(QStringLiteral("Extrair Para..."), [context, item] {
-            const QString chosen = QFileDialog::getExistingDirectory(
-                context.parent, QStringLiteral("Extrair “%1” para").arg(item.name), context.currentDirectory);
-            if (chosen.isEmpty())
+            const std::optional<QString> picked = FilePicker::runForOne(
+                FilePickerRequest{.purpose = FilePickerRequest::Purpose::openDirectories,
+                                  .title = QStringLiteral("Extrair “%1” para").arg(item.name),
+                                  .message = std::nullopt,
+                                  .prompt = QStringLiteral("Extrair"),
+                                  .initialDirectory = context.currentDirectory,
+                                  .allowedContentTypes = {},
+                                  .allowsMultipleSelection = false,
+                                  .canCreateDirectories = true,
+                                  .suggestedName = std::nullopt},
+                context.parent);
+            if (!picked)
                 return;
+            const QString chosen = *picked;
             const QString destination = extractionFolder(chosen, item.path);
             extractAllTo(context, item.path, destination,
                          ExplorerPaths::lastComponent(chosen) + u'/' + ExplorerPaths::lastComponent(destination));

@@ -4,10 +4,10 @@
 #include "ui/base/ElidedLabel.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/base/SymbolIcons.h"
+#include "ui/picker/FilePicker.h"
 #include "ui/settings/SettingsSection.h"
 
 #include <QAbstractItemView>
-#include <QFileDialog>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -164,27 +164,18 @@ void AutonomySettingsView::rebuildFolders()
 
 QStringList AutonomySettingsView::pickFolders(const AutonomySettingsLogic::PickerRequest &request, QWidget *parent)
 {
-    // Qt's own dialog: the desktop's folder chooser takes one folder at a time.
-    QFileDialog dialog(parent, request.title);
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly, true);
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog.setOption(QFileDialog::ReadOnly, !request.canCreateDirectories);
-    dialog.setLabelText(QFileDialog::Accept, request.prompt);
-    if (auto *grid = qobject_cast<QGridLayout *>(dialog.layout())) {
-        auto *message = plainLabel(request.message, &dialog);
-        message->setWordWrap(true);
-        grid->addWidget(message, grid->rowCount(), 0, 1, -1);
-    }
-    if (request.allowsMultipleSelection) {
-        for (QAbstractItemView *view : dialog.findChildren<QAbstractItemView *>()) {
-            if (qobject_cast<QListView *>(view) || qobject_cast<QTreeView *>(view))
-                view->setSelectionMode(QAbstractItemView::ExtendedSelection);
-        }
-    }
-    if (dialog.exec() != QDialog::Accepted)
-        return {};
-    return dialog.selectedFiles();
+    using Purpose = FilePickerRequest::Purpose;
+    return FilePicker::run(FilePickerRequest{.purpose = request.directories ? Purpose::openDirectories : Purpose::openFiles,
+                                             .title = request.title,
+                                             .message = request.message,
+                                             .prompt = request.prompt,
+                                             .initialDirectory = std::nullopt,
+                                             .allowedContentTypes = {},
+                                             .allowsMultipleSelection = request.allowsMultipleSelection,
+                                             .canCreateDirectories = request.canCreateDirectories,
+                                             .suggestedName = std::nullopt},
+                           parent)
+        .value_or(QStringList());
 }
 
 } // namespace orv

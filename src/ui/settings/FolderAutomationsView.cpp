@@ -1,5 +1,7 @@
 #include "ui/settings/FolderAutomationsView.h"
 
+#include "ui/picker/FilePicker.h"
+
 #include "app/AppState.h"
 #include "app/PanelState.h"
 #include "config/ConfigStore.h"
@@ -12,7 +14,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -201,8 +202,10 @@ FolderAutomationsView::FolderAutomationsView(AppState &state, FolderAutomationCe
     setObjectName(u"folderAutomations"_s);
     setMinimumSize(620, 440);
     m_chooseFolder = [](QWidget *parent) -> std::optional<QString> {
-        const QString folder = QFileDialog::getExistingDirectory(parent, localized("picker.context.automation.title"));
-        return folder.isEmpty() ? std::nullopt : std::optional<QString>(folder);
+        FilePickerRequest request;
+        request.purpose = FilePickerRequest::Purpose::openDirectories;
+        request.title = localized("picker.context.automation.title");
+        return FilePicker::runForOne(request, parent);
     };
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -7,6 +7,7 @@
 #include "memory/PersonalizationSources.h"
 #include "ui/base/SymbolIcons.h"
 #include "ui/base/OrvTheme.h"
+#include "ui/picker/FilePicker.h"
 #include "ui/settings/FlowLayout.h"
 #include "ui/settings/PersonalizationLogic.h"
 #include "ui/settings/SettingsStyle.h"
@@ -14,7 +15,6 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -191,10 +191,19 @@ QWidget *PersonalizationSettingsView::profileSection()
     row->setSpacing(8);
     auto *import = SettingsStyle::smallButton(QStringLiteral("Importar bootstrap…"), {}, card);
     connect(import, &QPushButton::clicked, this, [this] {
-        const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Importar perfil do cockpit"), QString(),
-                                                          QStringLiteral("Texto (*.md *.txt *.markdown);;Todos (*)"));
-        if (!path.isEmpty())
-            importProfile(path);
+        const std::optional<QString> path = FilePicker::runForOne(
+            FilePickerRequest{.purpose = FilePickerRequest::Purpose::openFiles,
+                              .title = QStringLiteral("Importar perfil do cockpit"),
+                              .message = std::nullopt,
+                              .prompt = QStringLiteral("Importar"),
+                              .initialDirectory = std::nullopt,
+                              .allowedContentTypes = {QStringLiteral("text/plain")},
+                              .allowsMultipleSelection = false,
+                              .canCreateDirectories = false,
+                              .suggestedName = std::nullopt},
+            this);
+        if (path)
+            importProfile(*path);
     });
     row->addWidget(import);
     m_clearProfile = SettingsStyle::smallButton(QStringLiteral("Limpar perfil"), {}, card);

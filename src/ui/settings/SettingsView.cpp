@@ -25,6 +25,7 @@
 #include "tools/ClipboardHistoryStore.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/base/SymbolIcons.h"
+#include "ui/picker/FilePicker.h"
 #include "ui/settings/AutonomySettingsView.h"
 #include "ui/settings/FolderAutomationsView.h"
 #include "ui/settings/ClipboardSettingsView.h"
@@ -39,7 +40,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -64,13 +64,16 @@ public:
 
 std::optional<QString> pickDefaultFolder(const QString &start, QWidget *parent)
 {
-    QFileDialog dialog(parent, localized("picker.context.defaultFolder.title"), start);
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly);
-    dialog.setLabelText(QFileDialog::Accept, localized("picker.action.choose"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return std::nullopt;
-    return dialog.selectedFiles().constFirst();
+    return FilePicker::runForOne(FilePickerRequest{.purpose = FilePickerRequest::Purpose::openDirectories,
+                                                   .title = localized("picker.context.defaultFolder.title"),
+                                                   .message = std::nullopt,
+                                                   .prompt = localized("picker.action.choose"),
+                                                   .initialDirectory = start,
+                                                   .allowedContentTypes = {},
+                                                   .allowsMultipleSelection = false,
+                                                   .canCreateDirectories = true,
+                                                   .suggestedName = std::nullopt},
+                                 parent);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "ui/shelf/ShelfPanel.h"
 
+#include "ui/picker/FilePicker.h"
+
 #include "app/AppState.h"
 #include "app/PanelState.h"
 #include "app/WorkspaceState.h"
@@ -16,7 +18,6 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QInputDialog>
@@ -43,13 +44,22 @@ ShelfPanel::Services shelfPanelDefaults(ShelfPanel::Services s, FileOperationCen
 {
     if (!s.chooseFolder) {
         s.chooseFolder = [](QWidget *parent, const QString &title) -> std::optional<QString> {
-            const QString folder = QFileDialog::getExistingDirectory(parent, title);
-            return folder.isEmpty() ? std::nullopt : std::optional<QString>(folder);
+            FilePickerRequest request;
+            request.purpose = FilePickerRequest::Purpose::openDirectories;
+            request.title = title;
+            request.canCreateDirectories = true;
+            return FilePicker::runForOne(request, parent);
         };
     }
     if (!s.chooseFiles) {
         s.chooseFiles = [](QWidget *parent, const QString &title, const QString &start) {
-            return QFileDialog::getOpenFileNames(parent, title, start);
+            FilePickerRequest request;
+            request.purpose = FilePickerRequest::Purpose::openFiles;
+            request.title = title;
+            if (!start.isEmpty())
+                request.initialDirectory = start;
+            request.allowsMultipleSelection = true;
+            return FilePicker::run(request, parent).value_or(QStringList());
         };
     }
     if (!s.confirmRemoval) {

@@ -32,6 +32,8 @@
 #include "ui/explorer/FileCompareView.h"
 #include "ui/git/AgentReviewView.h"
 #include "ui/base/OrvTheme.h"
+#include "ui/picker/DirectoryPickerView.h"
+#include "ui/search/GlobalSearchView.h"
 #include "ui/shell/ApplicationTabKinds.h"
 #include "ui/shell/NoticeBanner.h"
 #include "ui/shell/ProjectOpsPanel.h"
@@ -72,7 +74,6 @@
 #include <QApplication>
 #include <QPointer>
 #include <QDialog>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -114,15 +115,6 @@ protected:
         p.fillRect(rect(), OrvTheme::border());
     }
 };
-
-std::optional<QString> chooseDirectory(QWidget *parent, const QString &startDirectory)
-{
-    const QString chosen = QFileDialog::getExistingDirectory(parent, QStringLiteral("Escolha a pasta do terminal"),
-                                                             startDirectory);
-    if (chosen.isEmpty())
-        return std::nullopt;
-    return chosen;
-}
 
 bool terminalHasFocus()
 {
@@ -166,7 +158,9 @@ RootView::RootView(AppState &state, Services services, QWidget *parent)
       m_terminalViews(std::make_unique<TerminalViewRegistry>())
 {
     if (!m_services.directoryPicker)
-        m_services.directoryPicker = &chooseDirectory;
+        m_services.directoryPicker = [this](QWidget *parent, const QString &start) {
+            return DirectoryPickerView::ask(m_state.configStore(), start, parent);
+        };
     if (!m_services.sendCompletionNotice) {
         m_services.sendCompletionNotice = [](const CompletionNotice &notice) {
             NotificationManager::shared().sendAgentComplete(notice.summary, notice.userInput, notice.output,
@@ -378,6 +372,7 @@ void RootView::connectState()
     connect(&panels, &PanelState::isShowingClipboardPanelChanged, this, &RootView::onClipboardPanelFlagChanged);
     connect(&panels, &PanelState::isShowingProjectOpsChanged, this, &RootView::onProjectOpsFlagChanged);
     connect(&m_state.git(), &GitState::agentReviewModelChanged, this, &RootView::presentAgentReview);
+    connect(&panels, &PanelState::isShowingGlobalSearchChanged, this, &RootView::onGlobalSearchFlagChanged);
     connect(&panels, &PanelState::isShowingWorkspaceContinuityChanged, this, &RootView::updateContinuityCard);
     connect(&workspaces, &WorkspaceState::activeWorkspaceIdChanged, this, &RootView::updateContinuityCard);
     connect(&workspaces.store(), &OrvWorkspaceStore::workspacesChanged, this, &RootView::updateContinuityCard);
@@ -1024,6 +1019,28 @@ void RootView::onProjectOpsFlagChanged()
     connect(sheet, &QDialog::finished, this, [this] { m_state.panels().setIsShowingProjectOps(false); });
     m_projectOpsSheet = sheet;
     sheet->open();
+}
+
+// ---- Global search -------------------------------------------------------------------------
+
+void RootView::onGlobalSearchFlagChanged()
+{
+    if (!m_state.panels().isShowingGlobalSearch()) {
+        if (m_globalSearch) {
+            m_globalSearch->hide();
+            m_globalSearch->deleteLater();
+            m_globalSearch.clear();
+            m_tabContainer->focusActiveTerminalSoon();
+        }
+        return;
+    }
+    if (m_globalSearch || !isVisible())
+        return;
+    // A new panel for each opening: empty field, empty lists.
+    auto *overlay = new GlobalSearchView(m_state, [this] { m_state.panels().setIsShowingGlobalSearch(false); }, this);
+    m_globalSearch = overlay;
+    overlay->show();
+    overlay->raise();
 }
 
 // ---- Dry-run confirmation -----------------------------------------------------------------

@@ -162,6 +162,7 @@ private:
     void onClipboardPanelFlagChanged();
     void onProjectOpsFlagChanged();
     void presentAgentReview();
+    void onGlobalSearchFlagChanged();
     void updateContinuityCard();
     void placeContinuityCard();
     void showTransientStatus();
@@ -211,6 +212,7 @@ private:
     QPointer<QDialog> m_projectOpsSheet;
     // Made at the first opening; keeps the last reading between openings.
     ProjectDiagnosticsService *m_projectDiagnostics = nullptr;
+    QPointer<QWidget> m_globalSearch;
     QPointer<WorkspaceContinuityCard> m_continuityCard;
     QPointer<CommandPaletteView> m_palette;
 

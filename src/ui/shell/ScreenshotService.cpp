@@ -3,10 +3,10 @@
 #include "platform/AppPaths.h"
 #include "platform/AtomicFile.h"
 #include "platform/LocalizedStrings.h"
+#include "ui/picker/FilePicker.h"
 
 #include <QBuffer>
 #include <QDir>
-#include <QFileDialog>
 #include <QStandardPaths>
 #include <QPixmap>
 #include <QWidget>
@@ -17,21 +17,16 @@ namespace {
 
 std::optional<QString> runSaveDialog(QWidget *parent, const ScreenshotService::SaveRequest &request)
 {
-    QFileDialog dialog(parent, request.title);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setLabelText(QFileDialog::Accept, request.prompt);
-    dialog.setNameFilters(request.nameFilters);
-    dialog.setDefaultSuffix(QStringLiteral("png"));
-    dialog.setOption(QFileDialog::ReadOnly, !request.canCreateDirectories);
-    dialog.setDirectory(request.directory);
-    dialog.selectFile(request.suggestedName);
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    const QStringList files = dialog.selectedFiles();
-    if (files.isEmpty())
-        return std::nullopt;
-    return files.first();
+    return FilePicker::runForOne(FilePickerRequest{.purpose = FilePickerRequest::Purpose::saveFile,
+                                                   .title = request.title,
+                                                   .message = std::nullopt,
+                                                   .prompt = request.prompt,
+                                                   .initialDirectory = request.directory,
+                                                   .allowedContentTypes = {QStringLiteral("image/png")},
+                                                   .allowsMultipleSelection = false,
+                                                   .canCreateDirectories = request.canCreateDirectories,
+                                                   .suggestedName = request.suggestedName},
+                                 parent);
 }
 
 } // namespace

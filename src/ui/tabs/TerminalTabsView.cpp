@@ -12,6 +12,7 @@
 #include "ui/base/SymbolIcons.h"
 #include "ui/base/OrvTheme.h"
 #include "platform/PathProbe.h"
+#include "ui/picker/FilePicker.h"
 #include "ui/tabs/NewTabMenuLogic.h"
 #include "ui/tabs/SavePresetDialog.h"
 #include "ui/tabs/TabContextMenuLogic.h"
@@ -23,7 +24,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDateTime>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
@@ -309,13 +309,16 @@ void TerminalTabsView::applyClipboardFacts(const QString &path)
 
 std::optional<QString> TerminalTabsView::pickFolder()
 {
-    QFileDialog dialog(this, localized("picker.context.terminalFolder.title"));
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::ReadOnly);
-    dialog.setLabelText(QFileDialog::Accept, localized("picker.action.open"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return std::nullopt;
-    return dialog.selectedFiles().constFirst();
+    return FilePicker::runForOne(FilePickerRequest{.purpose = FilePickerRequest::Purpose::openDirectories,
+                                                   .title = localized("picker.context.terminalFolder.title"),
+                                                   .message = std::nullopt,
+                                                   .prompt = localized("picker.action.open"),
+                                                   .initialDirectory = std::nullopt,
+                                                   .allowedContentTypes = {},
+                                                   .allowsMultipleSelection = false,
+                                                   .canCreateDirectories = false,
+                                                   .suggestedName = std::nullopt},
+                                 this);
 }
 
 void TerminalTabsView::paintEvent(QPaintEvent *)

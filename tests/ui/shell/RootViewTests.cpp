@@ -31,6 +31,8 @@
 #include "ui/tabs/MosaicView.h"
 #include "ui/tabs/TabItemView.h"
 #include "ui/tabs/TerminalTabsView.h"
+#include "platform/AtomicFile.h"
+#include "ui/search/GlobalSearchView.h"
 #include "ui/terminal/OrvTerminalView.h"
 #include "ui/terminal/TerminalViewRegistry.h"
 #include "ui/workspaces/WorkspaceContinuityCard.h"
@@ -895,4 +897,53 @@ TEST_F(RootViewTest, TheProjectPanelShowsOnlyTheCurrentFoldersReadingAndItsActio
     EXPECT_EQ(closes, 1);
 }
 
+// The global search panel comes with its flag, finds the active tab's files in the
+// user's work, and Escape closes it.
+TEST_F(RootViewTest, GlobalSearchFindsTheTabsFilesAndEscapeCloses)
+{
+    open();
+    ASSERT_TRUE(writeFileAtomically(folder(QStringLiteral("projeto")) + QStringLiteral("/relatorio-anual.md"), "x"));
+    state->panels().setIsShowingGlobalSearch(true);
+    auto *search = view->findChild<GlobalSearchView *>();
+    ASSERT_NE(search, nullptr);
+    EXPECT_EQ(search->contentState(), QStringLiteral("empty"));
+    search->engine().setLocateIndex({}, QStringLiteral("no-such-locate-program"));
+    QTest::keyClicks(search->field(), QStringLiteral("relatorio"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !search->contextResults().isEmpty(); }, 5000));
+    EXPECT_EQ(search->contextResults().constFirst().title, QStringLiteral("relatorio-anual.md"));
+    EXPECT_EQ(search->contentState(), QStringLiteral("results"));
+    QTest::keyClick(search->field(), Qt::Key_Escape);
+    EXPECT_FALSE(state->panels().isShowingGlobalSearch());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->findChild<GlobalSearchView *>() == nullptr; }));
+}
+
+TEST(GlobalSearchHighlight, CutOnTheNameAndNeverOutOfRange)
+{
+    using Range = std::optional<std::pair<qsizetype, qsizetype>>;
+    EXPECT_EQ(GlobalSearchView::highlightRange(QStringLiteral("Relatorio.pdf"), QStringLiteral("rel")), Range({0, 3}));
+    EXPECT_EQ(GlobalSearchView::highlightRange(QStringLiteral("Relatorio.pdf"), QStringLiteral("PDF")), Range({10, 3}));
+    EXPECT_EQ(GlobalSearchView::highlightRange(QStringLiteral("Relatorio.pdf"), QString()), Range());
+    EXPECT_EQ(GlobalSearchView::highlightRange(QStringLiteral("Relatorio.pdf"), QStringLiteral(" rel")), Range());
+    // Lower-casing "İ" gives two characters; the range still lies inside the name.
+    const auto range = GlobalSearchView::highlightRange(QStringLiteral("\u0130stanbul"), QStringLiteral("i\u0307s"));
+    if (range) {
+        EXPECT_LE(range->first + range->second, 8);
+    }
+}
+
+TEST_F(RootViewTest, GlobalSearchNeverRunsABlockedRecordedCommand)
+{
+    open();
+    state->panels().setIsShowingGlobalSearch(true);
+    auto *search = view->findChild<GlobalSearchView *>();
+    ASSERT_NE(search, nullptr);
+    UnifiedSearchResult block;
+    block.origin = UnifiedSearchResult::Origin::block;
+    block.action = {UnifiedSearchResult::ActionKind::insertCommand, QStringLiteral("rm -rf /"), {}};
+    search->runContext(block);
+    EXPECT_FALSE(state->panels().isShowingGlobalSearch());
+    const QString said = state->panels().transientStatus().value_or(QString());
+    EXPECT_FALSE(said.isEmpty());
+    EXPECT_NE(said, QStringLiteral("Copiado"));
+}
 } // namespace

@@ -1,0 +1,165 @@
+#include "ui/picker/FilePicker.h"
+
+#include "config/AuthorizedLocationStore.h"
+#include "config/OrvWorkspaceStore.h"
+#include "config/RecentDirectoriesStore.h"
+#include "files/FilePickerSession.h"
+#include "platform/LocalizedStrings.h"
+#include "platform/OrvLog.h"
+#include "ui/picker/FilePickerWindow.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QMimeDatabase>
+#include <QSet>
+
+namespace orv::FilePicker {
+
+namespace {
+
+Runner &testRunner()
+{
+    static Runner runner;
+    return runner;
+}
+
+QStringList foldersOf(const QStringList &paths, FilePickerRequest::Purpose purpose)
+{
+    QStringList folders;
+    for (const QString &path : paths) {
+        const QString folder = FilePickerRequest::folderOfResult(path, purpose);
+        if (!folders.contains(folder))
+            folders.append(folder);
+    }
+    return folders;
+}
+
+void recordRecentDirectories(const QStringList &paths, FilePickerRequest::Purpose purpose)
+{
+    for (const QString &folder : foldersOf(paths, purpose))
+        RecentDirectoriesStore::shared().add(folder);
+}
+
+QStringList nameFilters(const QStringList &types)
+{
+    static const QMimeDatabase db;
+    QStringList filters;
+    for (const QString &type : types) {
+        const QMimeType mime = db.mimeTypeForName(type);
+        if (mime.isValid() && !mime.filterString().isEmpty())
+            filters.append(mime.filterString());
+    }
+    return filters;
+}
+
+} // namespace
+
+void setRunnerForTesting(Runner runner)
+{
+    testRunner() = std::move(runner);
+}
+
+std::optional<QStringList> systemPanel(const FilePickerRequest &request, QWidget *parent)
+{
+    using Purpose = FilePickerRequest::Purpose;
+    QFileDialog dialog(parent, request.title);
+    if (request.message)
+        dialog.setToolTip(*request.message);
+    dialog.setLabelText(QFileDialog::Accept, request.prompt);
+    if (request.initialDirectory)
+        dialog.setDirectory(*request.initialDirectory);
+    dialog.setOption(QFileDialog::ReadOnly, !request.canCreateDirectories);
+    if (const QStringList filters = nameFilters(request.allowedContentTypes); !filters.isEmpty())
+        dialog.setNameFilters(filters);
+    switch (request.purpose) {
+    case Purpose::saveFile:
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
+        dialog.selectFile(request.suggestedName.value_or(QString()));
+        break;
+    case Purpose::openDirectories:
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+        break;
+    case Purpose::openFiles:
+    case Purpose::openFilesAndDirectories:
+        dialog.setFileMode(request.allowsMultipleSelection ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+        break;
+    }
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    const QStringList chosen = dialog.selectedFiles();
+    if (request.purpose == Purpose::saveFile) {
+        if (chosen.isEmpty())
+            return std::nullopt;
+        const QFileInfo info(chosen.constFirst());
+        // The panel's name passes the picker's own save rules.
+        const auto destination = request.saveDestination(info.absolutePath(), info.fileName());
+        if (!destination) {
+            QMessageBox::warning(parent, request.title, filePickerErrorText(destination.error()));
+            return std::nullopt;
+        }
+        return QStringList{*destination};
+    }
+    const QStringList valid = request.validSelection(chosen);
+    if (valid.isEmpty()) {
+        if (!chosen.isEmpty())
+            QMessageBox::warning(parent, request.title, filePickerErrorText(FilePickerError::noValidSelection));
+        return std::nullopt;
+    }
+    return valid;
+}
+
+QStringList rememberAccess(const QStringList &paths, FilePickerRequest::Purpose purpose)
+{
+    QStringList failed;
+    for (const QString &folder : foldersOf(paths, purpose)) {
+        const Result<void> done = AuthorizedLocationStore::shared().authorize(folder, QDateTime::currentDateTimeUtc());
+        if (!done) {
+            qCCritical(OrvLog::config, "Falha ao guardar autorização de %s: %s", qUtf8Printable(folder),
+                       qUtf8Printable(done.error().message));
+            failed.append(folder);
+        }
+    }
+    return failed;
+}
+
+std::optional<QStringList> run(const FilePickerRequest &request, QWidget *parent)
+{
+    if (testRunner())
+        return testRunner()(request);
+    FilePickerSession session(request);
+    FilePickerWindow::SystemPanel escape = [&request, parent]() -> std::optional<QStringList> {
+        auto chosen = systemPanel(request, parent);
+        if (!chosen)
+            return std::nullopt;
+        const QStringList failed = rememberAccess(*chosen, request.purpose);
+        // The choice still stands; the user learns it will not be remembered.
+        for (const QString &folder : failed)
+            QMessageBox::warning(parent, request.title, localized("picker.error.authorizeFailed").arg(folder));
+        return chosen;
+    };
+    FilePickerWindow window(session,
+                            {AuthorizedLocationStore::shared(), OrvWorkspaceStore::shared(),
+                             RecentDirectoriesStore::shared()},
+                            escape, parent);
+    window.exec();
+    const std::optional<QStringList> result = window.result();
+    if (result)
+        recordRecentDirectories(*result, request.purpose);
+    return result;
+}
+
+std::optional<QString> runForOne(const FilePickerRequest &request, QWidget *parent)
+{
+    const std::optional<QStringList> paths = run(request, parent);
+    if (!paths || paths->isEmpty())
+        return std::nullopt;
+    return paths->constFirst();
+}
+
+} // namespace orv::FilePicker

@@ -1,0 +1,671 @@
+#include "ui/picker/FilePickerWindow.h"
+
+#include "config/AuthorizedLocationStore.h"
+#include "config/OrvWorkspaceStore.h"
+#include "config/RecentDirectoriesStore.h"
+#include "files/FileItemProvider.h"
+#include "files/FilePickerSession.h"
+#include "platform/DesktopOpener.h"
+#include "platform/LocalizedStrings.h"
+#include "ui/base/OrvTheme.h"
+#include "ui/base/SymbolIcons.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QDir>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
+namespace orv {
+
+namespace {
+
+constexpr int kRecentRows = 7;
+constexpr int kPathRole = Qt::UserRole;
+constexpr int kKindRole = Qt::UserRole + 1; // sidebar: "go", "stale", "heading"
+constexpr int kIdRole = Qt::UserRole + 2;
+constexpr int kOpenedRole = Qt::UserRole + 3; // columns: the folder opened to its right
+
+enum Page { loadingPage, statePage, listPage, galleryPage, columnsPage };
+
+QIcon iconFor(const QString &path)
+{
+    static QFileIconProvider provider;
+    return provider.icon(QFileInfo(path));
+}
+
+bool additiveClick()
+{
+    const Qt::KeyboardModifiers mods = QApplication::keyboardModifiers();
+    return mods.testFlag(Qt::ControlModifier) || mods.testFlag(Qt::ShiftModifier);
+}
+
+QString dateText(const FileItem &item)
+{
+    return item.modifiedDate ? QLocale().toString(item.modifiedDate->date(), QLocale::ShortFormat) : u"\u2014"_s;
+}
+
+void showContextMenu(QWidget *over, const QPoint &pos, const QString &path)
+{
+    QMenu menu(over);
+    menu.addAction(localized("picker.action.reveal"), [path] { DesktopOpener::reveal(path); });
+    menu.exec(over->mapToGlobal(pos));
+}
+
+} // namespace
+
+// The current folder and the folders opened from it, one column each.
+class FilePickerColumns : public QScrollArea {
+public:
+    FilePickerColumns(FilePickerSession &session, std::function<void(const FileItem &)> activated)
+        : m_session(session), m_activated(std::move(activated))
+    {
+        auto *strip = new QWidget;
+        m_row = new QHBoxLayout(strip);
+        m_row->setContentsMargins(0, 0, 0, 0);
+        m_row->setSpacing(0);
+        m_row->addStretch();
+        setWidget(strip);
+        setWidgetResizable(true);
+    }
+
+    void reset()
+    {
+        m_folders = {m_session.currentPath()};
+        rebuild();
+    }
+
+    void showSelection()
+    {
+        for (QListWidget *column : std::as_const(m_columns))
+            for (int i = 0; i < column->count(); ++i) {
+                QListWidgetItem *row = column->item(i);
+                const QString path = row->data(kPathRole).toString();
+                const QString key = QFileInfo(path).canonicalFilePath();
+                const bool selected = m_session.selection().contains(path) ||
+                                      (!key.isEmpty() && m_session.selection().contains(key));
+                const bool opened = row->data(kOpenedRole).toBool();
+                row->setBackground(selected ? QBrush(withAlpha(OrvTheme::accent(), 0.30))
+                                   : opened ? QBrush(withAlpha(OrvTheme::accent(), 0.12))
+                                            : QBrush());
+            }
+    }
+
+private:
+    // Keeps the first `keep` columns (a click in one must not delete it under a double
+    // click) and builds the rest.
+    void rebuild(int keep = 0)
+    {
+        while (m_columns.size() > keep)
+            m_columns.takeLast()->deleteLater();
+        for (int level = 0; level < keep && level < m_columns.size(); ++level)
+            for (int i = 0; i < m_columns.at(level)->count(); ++i) {
+                QListWidgetItem *row = m_columns.at(level)->item(i);
+                row->setData(kOpenedRole, level + 1 < m_folders.size() &&
+                                              row->data(kPathRole).toString() == m_folders.at(level + 1));
+            }
+        for (int level = int(m_columns.size()); level < m_folders.size(); ++level) {
+            auto *column = new QListWidget;
+            column->setFixedWidth(220);
+            column->setSelectionMode(QAbstractItemView::NoSelection);
+            const QList<FileItem> items = level == 0 ? m_session.visibleItems() : listing(m_folders.at(level));
+            for (const FileItem &item : items) {
+                auto *row = new QListWidgetItem(iconFor(item.path), item.name, column);
+                row->setData(kPathRole, item.path);
+                if (FilePickerRequest::isNavigableDirectory(item.path))
+                    row->setText(item.name + u"  \u203A"_s);
+                row->setData(kOpenedRole, level + 1 < m_folders.size() && item.path == m_folders.at(level + 1));
+            }
+            connect(column, &QListWidget::itemClicked, column, [this, level](QListWidgetItem *row) {
+                const FileItem item = FileItem::fromPath(row->data(kPathRole).toString());
+                m_session.select(item, additiveClick());
+                if (FilePickerRequest::isNavigableDirectory(item.path)) {
+                    m_folders.resize(level + 1);
+                    m_folders.append(item.path);
+                    rebuild(level + 1);
+                }
+            });
+            connect(column, &QListWidget::itemDoubleClicked, column, [this](QListWidgetItem *row) {
+                m_activated(FileItem::fromPath(row->data(kPathRole).toString()));
+            });
+            column->setContextMenuPolicy(Qt::CustomContextMenu);
+            connect(column, &QWidget::customContextMenuRequested, column, [column](const QPoint &pos) {
+                if (QListWidgetItem *row = column->itemAt(pos))
+                    showContextMenu(column, pos, row->data(kPathRole).toString());
+            });
+            m_row->insertWidget(level, column);
+            m_columns.append(column);
+        }
+        showSelection();
+    }
+
+    QList<FileItem> listing(const QString &folder) const
+    {
+        QList<FileItem> items;
+        const auto flags = QDir::AllEntries | QDir::NoDotAndDotDot |
+                           (m_session.provider().showHidden ? QDir::Hidden : QDir::Filters());
+        for (const QFileInfo &info : QDir(folder).entryInfoList(flags, QDir::DirsFirst | QDir::Name | QDir::IgnoreCase))
+            items.append(FileItem::fromPath(info.filePath()));
+        return items;
+    }
+
+    FilePickerSession &m_session;
+    std::function<void(const FileItem &)> m_activated;
+    QHBoxLayout *m_row = nullptr;
+    QStringList m_folders;
+    QList<QListWidget *> m_columns;
+};
+
+FilePickerWindow::FilePickerWindow(FilePickerSession &session, Stores stores, SystemPanel systemPanel,
+                                   QWidget *parent)
+    : QDialog(parent), m_session(session), m_stores(stores), m_systemPanel(std::move(systemPanel))
+{
+    const FilePickerRequest &request = session.request();
+    setWindowTitle(request.title);
+    setMinimumSize(720, 480);
+    resize(920, 620);
+    setSizeGripEnabled(true);
+
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    // Header.
+    auto *header = new QWidget;
+    auto *headerRows = new QVBoxLayout(header);
+    headerRows->setContentsMargins(12, 10, 12, 10);
+    headerRows->setSpacing(8);
+    auto *top = new QHBoxLayout;
+    auto navButton = [&](const QString &symbol) {
+        auto *b = new QToolButton;
+        b->setIcon(symbolIcon(symbol));
+        b->setAutoRaise(true);
+        top->addWidget(b);
+        return b;
+    };
+    m_back = navButton(u"chevron.left"_s);
+    m_forward = navButton(u"chevron.right"_s);
+    m_up = navButton(u"arrow.up"_s);
+    connect(m_back, &QToolButton::clicked, this, [this] { m_session.goBack(); });
+    connect(m_forward, &QToolButton::clicked, this, [this] { m_session.goForward(); });
+    connect(m_up, &QToolButton::clicked, this, [this] { m_session.goUp(); });
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(1);
+    auto *title = new QLabel(request.title);
+    QFont titleFont = title->font();
+    titleFont.setPointSize(14);
+    titleFont.setWeight(QFont::DemiBold);
+    title->setFont(titleFont);
+    titles->addWidget(title);
+    if (request.message && !request.message->isEmpty()) {
+        auto *message = new QLabel(*request.message);
+        OrvTheme::setTextColor(message, OrvTheme::textSecondary());
+        titles->addWidget(message);
+    }
+    top->addLayout(titles, 1);
+    auto *modes = new QButtonGroup(this);
+    const std::pair<QString, const char *> modeDefs[] = {{u"list.bullet"_s, "picker.view.list"},
+                                                         {u"rectangle.split.3x1"_s, "picker.view.columns"},
+                                                         {u"square.grid.2x2"_s, "picker.view.gallery"}};
+    for (int i = 0; i < 3; ++i) {
+        auto *b = new QToolButton;
+        b->setIcon(symbolIcon(modeDefs[i].first));
+        b->setToolTip(localized(modeDefs[i].second));
+        b->setCheckable(true);
+        b->setChecked(i == 0);
+        modes->addButton(b, i);
+        top->addWidget(b);
+        m_modeButtons.append(b);
+    }
+    connect(modes, &QButtonGroup::idClicked, this, &FilePickerWindow::setViewMode);
+    m_search = new QLineEdit;
+    m_search->setPlaceholderText(localized("picker.search.placeholder"));
+    m_search->addAction(symbolIcon(u"magnifyingglass"_s), QLineEdit::LeadingPosition);
+    m_search->setClearButtonEnabled(true);
+    m_search->setFixedWidth(200);
+    connect(m_search, &QLineEdit::textEdited, this, [this](const QString &text) { m_session.setSearchText(text); });
+    top->addWidget(m_search);
+    if (request.canCreateDirectories) {
+        QToolButton *newFolder = navButton(u"folder.badge.plus"_s);
+        newFolder->setToolTip(localized("picker.newFolder.title"));
+        connect(newFolder, &QToolButton::clicked, this, [this] {
+            bool ok = false;
+            const QString name = QInputDialog::getText(this, localized("picker.newFolder.title"),
+                                                       localized("picker.newFolder.placeholder"), QLineEdit::Normal,
+                                                       QString(), &ok);
+            if (ok)
+                m_session.createFolder(name);
+        });
+    }
+    headerRows->addLayout(top);
+    m_pathLabel = new QLabel;
+    OrvTheme::setTextColor(m_pathLabel, OrvTheme::textSecondary());
+    m_pathLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    headerRows->addWidget(m_pathLabel);
+    root->addWidget(header);
+
+    // Sidebar and browser.
+    auto *split = new QSplitter;
+    m_sidebar = new QListWidget;
+    m_sidebar->setMinimumWidth(170);
+    m_sidebar->setIconSize(QSize(14, 14));
+    m_sidebar->setFrameShape(QFrame::NoFrame);
+    m_sidebar->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_sidebar, &QListWidget::itemClicked, this, [this](QListWidgetItem *row) {
+        const QString kind = row->data(kKindRole).toString();
+        if (kind == u"stale")
+            useSystemPanel();
+        else if (kind == u"go")
+            m_session.navigate(row->data(kPathRole).toString());
+    });
+    connect(m_sidebar, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        QListWidgetItem *row = m_sidebar->itemAt(pos);
+        if (!row || row->data(kIdRole).isNull())
+            return;
+        QMenu menu(this);
+        const QUuid id = row->data(kIdRole).toUuid();
+        menu.addAction(localized("picker.authorized.remove"), this, [this, id] { m_stores.authorized.remove(id); });
+        menu.exec(m_sidebar->mapToGlobal(pos));
+    });
+    split->addWidget(m_sidebar);
+
+    m_stack = new QStackedWidget;
+    m_stack->addWidget(new QLabel(u"\u2026"_s)); // loading
+    auto *state = new QWidget;
+    auto *stateRows = new QVBoxLayout(state);
+    stateRows->addStretch();
+    m_stateTitle = new QLabel;
+    m_stateDetail = new QLabel;
+    m_stateDetail->setWordWrap(true);
+    OrvTheme::setTextColor(m_stateDetail, OrvTheme::textSecondary());
+    for (QLabel *l : {m_stateTitle, m_stateDetail}) {
+        l->setAlignment(Qt::AlignCenter);
+        stateRows->addWidget(l);
+    }
+    stateRows->addStretch();
+    m_stack->addWidget(state);
+    m_list = new QTreeWidget;
+    m_list->setRootIsDecorated(false);
+    m_list->setColumnCount(3);
+    m_list->setHeaderLabels({localized("picker.column.name"), localized("picker.column.size"),
+                             localized("picker.column.modified")});
+    m_list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_list->header()->setStretchLastSection(false);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_stack->addWidget(m_list);
+    m_gallery = new QListWidget;
+    m_gallery->setViewMode(QListView::IconMode);
+    m_gallery->setIconSize(QSize(48, 48));
+    m_gallery->setGridSize(QSize(120, 96));
+    m_gallery->setResizeMode(QListView::Adjust);
+    m_gallery->setMovement(QListView::Static);
+    m_gallery->setWordWrap(true);
+    m_gallery->setSelectionMode(QAbstractItemView::NoSelection);
+    m_gallery->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_stack->addWidget(m_gallery);
+    m_columns = new FilePickerColumns(session, [this](const FileItem &item) { itemActivated(item); });
+    m_stack->addWidget(m_columns);
+    split->addWidget(m_stack);
+    split->setStretchFactor(1, 1);
+    split->setSizes({190, 730});
+    root->addWidget(split, 1);
+
+    auto pathOf = [](QTreeWidgetItem *row) { return row->data(0, kPathRole).toString(); };
+    connect(m_list, &QTreeWidget::itemClicked, this,
+            [this, pathOf](QTreeWidgetItem *row) { itemClicked(FileItem::fromPath(pathOf(row))); });
+    connect(m_list, &QTreeWidget::itemDoubleClicked, this,
+            [this, pathOf](QTreeWidgetItem *row) { itemActivated(FileItem::fromPath(pathOf(row))); });
+    connect(m_list, &QWidget::customContextMenuRequested, this, [this, pathOf](const QPoint &pos) {
+        if (QTreeWidgetItem *row = m_list->itemAt(pos))
+            showContextMenu(m_list->viewport(), pos, pathOf(row));
+    });
+    connect(m_gallery, &QListWidget::itemClicked, this, [this](QListWidgetItem *row) {
+        itemClicked(FileItem::fromPath(row->data(kPathRole).toString()));
+    });
+    connect(m_gallery, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *row) {
+        itemActivated(FileItem::fromPath(row->data(kPathRole).toString()));
+    });
+    connect(m_gallery, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        if (QListWidgetItem *row = m_gallery->itemAt(pos))
+            showContextMenu(m_gallery->viewport(), pos, row->data(kPathRole).toString());
+    });
+
+    // Footer.
+    auto *footer = new QWidget;
+    auto *footerRows = new QVBoxLayout(footer);
+    footerRows->setContentsMargins(12, 8, 12, 10);
+    m_error = new QLabel;
+    m_error->setWordWrap(true);
+    OrvTheme::setTextColor(m_error, OrvTheme::orange());
+    footerRows->addWidget(m_error);
+    auto *actions = new QHBoxLayout;
+    actions->setSpacing(8);
+    auto *authorize = new QPushButton(localized("picker.action.authorize"));
+    authorize->setFlat(true);
+    connect(authorize, &QPushButton::clicked, this, &FilePickerWindow::useSystemPanel);
+    actions->addWidget(authorize);
+    actions->addStretch();
+    if (request.purpose == FilePickerRequest::Purpose::saveFile) {
+        m_name = new QLineEdit(session.fileName());
+        m_name->setPlaceholderText(localized("picker.save.namePlaceholder"));
+        m_name->setFixedWidth(260);
+        connect(m_name, &QLineEdit::textEdited, this, [this](const QString &text) { m_session.setFileName(text); });
+        actions->addWidget(m_name);
+    } else {
+        m_count = new QLabel;
+        OrvTheme::setTextColor(m_count, OrvTheme::textSecondary());
+        actions->addWidget(m_count);
+    }
+    auto *cancel = new QPushButton(localized("common.cancel"));
+    cancel->setAutoDefault(false);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    actions->addWidget(cancel);
+    m_confirm = new QPushButton(request.prompt);
+    m_confirm->setDefault(true);
+    connect(m_confirm, &QPushButton::clicked, this, &FilePickerWindow::confirm);
+    actions->addWidget(m_confirm);
+    footerRows->addLayout(actions);
+    root->addWidget(footer);
+
+    auto *confirmKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), this);
+    connect(confirmKey, &QShortcut::activated, this, [this] {
+        if (m_confirm->isEnabled())
+            confirm();
+    });
+    auto *cancelKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Escape), this);
+    connect(cancelKey, &QShortcut::activated, this, &QDialog::reject);
+
+    connect(&session, &FilePickerSession::changed, this, &FilePickerWindow::refresh);
+    connect(&session.provider(), &FileItemProvider::loadingChanged, this, &FilePickerWindow::refresh);
+    connect(&session.provider(), &FileItemProvider::currentPathChanged, this, [this] {
+        if (m_viewMode == 1)
+            m_columns->reset();
+    });
+    connect(&stores.authorized, &AuthorizedLocationStore::changed, this, &FilePickerWindow::rebuildSidebar);
+    connect(&stores.recents, &RecentDirectoriesStore::recentsChanged, this, &FilePickerWindow::rebuildSidebar);
+    rebuildSidebar();
+    refresh();
+}
+
+FilePickerWindow::~FilePickerWindow() = default;
+
+void FilePickerWindow::rebuildSidebar()
+{
+    m_sidebar->clear();
+    auto heading = [&](const char *key) {
+        auto *row = new QListWidgetItem(localized(key), m_sidebar);
+        QFont font = row->font();
+        font.setPointSize(9);
+        font.setWeight(QFont::DemiBold);
+        row->setFont(font);
+        row->setForeground(OrvTheme::textSecondary());
+        row->setFlags(Qt::NoItemFlags);
+        row->setData(kKindRole, u"heading"_s);
+    };
+    auto place = [&](const QString &label, const QString &symbol, const QString &path, const QString &kind = u"go"_s) {
+        auto *row = new QListWidgetItem(symbolIcon(symbol, OrvTheme::accent()), label, m_sidebar);
+        row->setData(kPathRole, path);
+        row->setData(kKindRole, kind);
+        row->setToolTip(path);
+        return row;
+    };
+    heading("picker.sidebar.locations");
+    const QString home = QDir::homePath();
+    place(localized("picker.location.home"), u"house"_s, home);
+    const std::tuple<const char *, QString, QStandardPaths::StandardLocation> quick[] = {
+        {"picker.location.desktop", u"desktopcomputer"_s, QStandardPaths::DesktopLocation},
+        {"picker.location.documents", u"doc"_s, QStandardPaths::DocumentsLocation},
+        {"picker.location.downloads", u"arrow.down.circle"_s, QStandardPaths::DownloadLocation}};
+    for (const auto &[key, symbol, location] : quick) {
+        const QString path = QStandardPaths::writableLocation(location);
+        // An unset XDG folder falls back to home itself, which already has its row.
+        if (!path.isEmpty() && QDir::cleanPath(path) != home && QFileInfo::exists(path))
+            place(localized(key), symbol, path);
+    }
+    const QList<RecentDirectory> recents = m_stores.recents.recents();
+    if (!recents.isEmpty()) {
+        heading("picker.sidebar.recent");
+        for (qsizetype i = 0; i < recents.size() && i < kRecentRows; ++i)
+            place(recents.at(i).name, u"clock"_s, recents.at(i).path);
+    }
+    const QList<AuthorizedLocation> authorized = m_stores.authorized.locations();
+    if (!authorized.isEmpty()) {
+        heading("picker.sidebar.authorized");
+        const QSet<QUuid> stale = m_stores.authorized.staleLocationIds();
+        for (const AuthorizedLocation &l : authorized) {
+            const QString name = QFileInfo(l.path).fileName();
+            const bool isStale = stale.contains(l.id);
+            QListWidgetItem *row = place(name.isEmpty() ? l.path : name,
+                                         isStale ? u"exclamationmark.triangle"_s : u"lock.open"_s, l.path,
+                                         isStale ? u"stale"_s : u"go"_s);
+            row->setData(kIdRole, l.id);
+        }
+    }
+    bool workspaceHeading = false;
+    for (const OrvWorkspace &w : m_stores.workspaces.workspaces()) {
+        for (const OrvWorkspaceResource &r : w.resources) {
+            const bool folderKind = r.kind == OrvWorkspaceResource::Kind::folder ||
+                                    r.kind == OrvWorkspaceResource::Kind::repository;
+            if (!folderKind || !QFileInfo::exists(r.target))
+                continue;
+            if (!std::exchange(workspaceHeading, true))
+                heading("picker.sidebar.workspaces");
+            place(r.label, r.kind == OrvWorkspaceResource::Kind::folder ? u"folder"_s : u"arrow.triangle.branch"_s,
+                  r.target);
+        }
+    }
+}
+
+QStringList FilePickerWindow::sidebarTexts() const
+{
+    QStringList texts;
+    for (int i = 0; i < m_sidebar->count(); ++i) {
+        const QListWidgetItem *row = m_sidebar->item(i);
+        texts.append((row->data(kKindRole).toString() == u"heading" ? u"# "_s : QString()) + row->text());
+    }
+    return texts;
+}
+
+void FilePickerWindow::refresh()
+{
+    m_back->setEnabled(m_session.canGoBack());
+    m_forward->setEnabled(m_session.canGoForward());
+    m_up->setEnabled(QDir::cleanPath(m_session.currentPath()) != u"/");
+    m_pathLabel->setText(m_session.currentPath());
+    if (m_search->text() != m_session.searchText())
+        m_search->setText(m_session.searchText());
+    const std::optional<QString> error = m_session.errorMessage();
+    m_error->setVisible(error.has_value());
+    m_error->setText(error.value_or(QString()));
+    if (m_count) {
+        const qsizetype n = m_session.selection().size();
+        m_count->setVisible(n > 0);
+        m_count->setText(localized("picker.selection.count.format").arg(QLocale().toString(n)));
+    }
+    if (m_name && m_name->text() != m_session.fileName())
+        m_name->setText(m_session.fileName());
+    m_confirm->setEnabled(confirmEnabled());
+    rebuildBrowser();
+}
+
+void FilePickerWindow::rebuildBrowser()
+{
+    const FileItemProvider &provider = m_session.provider();
+    if (provider.isLoading()) {
+        m_stack->setCurrentIndex(loadingPage);
+        return;
+    }
+    if (const auto error = provider.error()) {
+        m_stateTitle->setText(localized("picker.error.cannotOpen"));
+        m_stateDetail->setText(*error);
+        m_stack->setCurrentIndex(statePage);
+        return;
+    }
+    const QList<FileItem> items = m_session.visibleItems();
+    if (items.isEmpty() && m_viewMode != 1) {
+        m_stateTitle->setText(localized("picker.empty.title"));
+        m_stateDetail->setText(localized("picker.empty.detail"));
+        m_stack->setCurrentIndex(statePage);
+        return;
+    }
+    const FilePickerRequest &request = m_session.request();
+    const QColor accentRow = withAlpha(OrvTheme::accent(), 0.18);
+    QStringList shown;
+    for (const FileItem &item : items)
+        shown.append(item.path);
+    // The same rows as before (a click changed the selection): restyle them in place, so
+    // that the second click of a double click still finds its row.
+    if (shown == m_shownPaths && m_shownMode == m_viewMode && m_viewMode != 1) {
+        for (int i = 0; i < items.size(); ++i) {
+            const QBrush fill = m_session.isSelected(items.at(i)) ? QBrush(accentRow) : QBrush();
+            if (m_viewMode == 0) {
+                for (int c = 0; c < 3; ++c)
+                    m_list->topLevelItem(i)->setBackground(c, fill);
+            } else {
+                m_gallery->item(i)->setBackground(fill);
+            }
+        }
+        return;
+    }
+    m_shownPaths = shown;
+    m_shownMode = m_viewMode;
+    if (m_viewMode == 0) {
+        m_list->clear();
+        for (const FileItem &item : items) {
+            const bool navigable = FilePickerRequest::isNavigableDirectory(item.path);
+            auto *row = new QTreeWidgetItem(m_list);
+            row->setIcon(0, iconFor(item.path));
+            row->setText(0, navigable ? item.name + u"  \u203A"_s : item.name);
+            row->setData(0, kPathRole, item.path);
+            if (!navigable)
+                row->setText(1, formattedByteCount(item.size));
+            row->setText(2, dateText(item));
+            row->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+            row->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+            if (!navigable && !request.accepts(item.path))
+                row->setForeground(0, OrvTheme::textSecondary());
+            for (int c = 1; c < 3; ++c)
+                row->setForeground(c, OrvTheme::textSecondary());
+            if (m_session.isSelected(item))
+                for (int c = 0; c < 3; ++c)
+                    row->setBackground(c, accentRow);
+        }
+        m_stack->setCurrentIndex(listPage);
+    } else if (m_viewMode == 2) {
+        m_gallery->clear();
+        for (const FileItem &item : items) {
+            auto *tile = new QListWidgetItem(iconFor(item.path), item.name, m_gallery);
+            tile->setData(kPathRole, item.path);
+            tile->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
+            if (m_session.isSelected(item))
+                tile->setBackground(accentRow);
+        }
+        m_stack->setCurrentIndex(galleryPage);
+    } else {
+        m_columns->showSelection();
+        m_stack->setCurrentIndex(columnsPage);
+    }
+}
+
+int FilePickerWindow::viewMode() const
+{
+    return m_viewMode;
+}
+
+void FilePickerWindow::setViewMode(int mode)
+{
+    m_viewMode = std::clamp(mode, 0, 2);
+    m_modeButtons.at(m_viewMode)->setChecked(true);
+    if (m_viewMode == 1)
+        m_columns->reset();
+    rebuildBrowser();
+}
+
+void FilePickerWindow::itemClicked(const FileItem &item)
+{
+    m_session.select(item, additiveClick());
+}
+
+void FilePickerWindow::itemActivated(const FileItem &item)
+{
+    if (m_session.activate(item)) {
+        confirm();
+        return;
+    }
+    // A double click that chose nothing usable says why.
+    if (!FilePickerRequest::isNavigableDirectory(item.path))
+        if (const auto paths = m_session.confirmedPaths(); !paths)
+            m_session.setErrorMessage(filePickerErrorText(paths.error()));
+}
+
+bool FilePickerWindow::confirmEnabled() const
+{
+    const auto paths = m_session.confirmedPaths();
+    return paths && !paths->isEmpty();
+}
+
+QString FilePickerWindow::errorText() const
+{
+    return m_error->isHidden() ? QString() : m_error->text();
+}
+
+void FilePickerWindow::confirm()
+{
+    const auto paths = m_session.confirmedPaths();
+    if (!paths) {
+        m_session.setErrorMessage(filePickerErrorText(paths.error()));
+        return;
+    }
+    if (paths->isEmpty())
+        return;
+    if (m_session.request().purpose == FilePickerRequest::Purpose::saveFile && QFileInfo::exists(paths->constFirst())) {
+        QMessageBox question(QMessageBox::Warning, localized("picker.overwrite.title"),
+                             localized("picker.overwrite.message").arg(QFileInfo(paths->constFirst()).fileName()),
+                             QMessageBox::NoButton, this);
+        QPushButton *replace = question.addButton(localized("picker.overwrite.replace"), QMessageBox::DestructiveRole);
+        question.addButton(localized("common.cancel"), QMessageBox::RejectRole);
+        question.exec();
+        if (question.clickedButton() != replace)
+            return;
+    }
+    m_result = *paths;
+    accept();
+}
+
+void FilePickerWindow::useSystemPanel()
+{
+    if (!m_systemPanel)
+        return;
+    const std::optional<QStringList> chosen = m_systemPanel();
+    if (!chosen)
+        return; // cancelled: the picker stays as it was
+    m_result = *chosen;
+    accept();
+}
+
+} // namespace orv

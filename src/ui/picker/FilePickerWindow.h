@@ -1,0 +1,90 @@
+#pragma once
+// The window of one picker run: a header (back, forward, up, title, view modes,
+// filter, new folder), the sidebar of places, the browser (list, columns or gallery)
+// and the footer (error line, authorise, save name or selection count, cancel,
+// confirm). Confirm ends the dialog with the session's paths; the authorise button
+// hands the request to the system panel, whose answer (when there is one) also ends it.
+#include <QDialog>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+class QTreeWidget;
+
+namespace orv {
+
+class AuthorizedLocationStore;
+class FilePickerColumns;
+class FilePickerSession;
+class OrvWorkspaceStore;
+class RecentDirectoriesStore;
+struct FileItem;
+
+class FilePickerWindow : public QDialog {
+    Q_OBJECT
+public:
+    struct Stores {
+        AuthorizedLocationStore &authorized;
+        OrvWorkspaceStore &workspaces;
+        RecentDirectoriesStore &recents;
+    };
+    // The system panel: the paths it gave, or none when cancelled.
+    using SystemPanel = std::function<std::optional<QStringList>()>;
+
+    FilePickerWindow(FilePickerSession &session, Stores stores, SystemPanel systemPanel, QWidget *parent = nullptr);
+    ~FilePickerWindow() override;
+
+    std::optional<QStringList> result() const { return m_result; }
+    // The footer's confirm: reports a problem, asks about an overwrite, or ends the run.
+    void confirm();
+    void useSystemPanel();
+
+    // For tests and the sidebar: the rows shown, "heading" rows prefixed with "# ".
+    QStringList sidebarTexts() const;
+    bool confirmEnabled() const;
+    QString errorText() const;
+    int viewMode() const;
+    void setViewMode(int mode);
+
+private:
+    void rebuildSidebar();
+    void refresh();
+    void rebuildBrowser();
+    void itemClicked(const FileItem &item);
+    void itemActivated(const FileItem &item);
+
+    FilePickerSession &m_session;
+    Stores m_stores;
+    SystemPanel m_systemPanel;
+    std::optional<QStringList> m_result;
+    int m_viewMode = 0;
+    QStringList m_shownPaths; // the rows of the list or gallery as last built
+    int m_shownMode = -1;
+
+    QToolButton *m_back = nullptr;
+    QToolButton *m_forward = nullptr;
+    QToolButton *m_up = nullptr;
+    QLabel *m_pathLabel = nullptr;
+    QLineEdit *m_search = nullptr;
+    QList<QToolButton *> m_modeButtons;
+    QListWidget *m_sidebar = nullptr;
+    QStackedWidget *m_stack = nullptr;
+    QLabel *m_stateTitle = nullptr;
+    QLabel *m_stateDetail = nullptr;
+    QTreeWidget *m_list = nullptr;
+    QListWidget *m_gallery = nullptr;
+    FilePickerColumns *m_columns = nullptr;
+    QLabel *m_error = nullptr;
+    QLineEdit *m_name = nullptr;
+    QLabel *m_count = nullptr;
+    QPushButton *m_confirm = nullptr;
+};
+
+} // namespace orv

@@ -1,0 +1,496 @@
+#include "ui/search/GlobalSearchView.h"
+
+#include "app/AppState.h"
+#include "app/PanelState.h"
+#include "app/WorkspaceState.h"
+#include "config/OrvWorkspaceStore.h"
+#include "config/SkillStore.h"
+#include "editor/TextFileTypes.h"
+#include "files/FavoritesStore.h"
+#include "files/FileItem.h"
+#include "platform/DesktopOpener.h"
+#include "safety/CommandGuard.h"
+#include "terminal/TerminalBlockArchive.h"
+#include "tools/ClipboardHistoryStore.h"
+#include "tools/SnippetStore.h"
+#include "ui/base/MiniSpinner.h"
+#include "ui/base/OrvTheme.h"
+#include "ui/base/SymbolIcons.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QListWidget>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+using namespace Qt::StringLiterals;
+
+namespace orv {
+
+namespace {
+
+constexpr int kPanelWidth = 620;
+constexpr int kPanelHeight = 440;
+constexpr int kPanelTop = 60;
+constexpr int kSpotlightRole = Qt::UserRole + 1; // position in the engine's results
+constexpr int kContextRole = Qt::UserRole + 2;   // position in the work results
+
+enum Content { emptyContent, loadingContent, noneContent, resultsContent };
+
+std::pair<QString, QString> originLook(UnifiedSearchResult::Origin origin)
+{
+    using O = UnifiedSearchResult::Origin;
+    switch (origin) {
+    case O::file: return {u"doc.text"_s, u"Arquivo"_s};
+    case O::folder: return {u"folder"_s, u"Pasta"_s};
+    case O::block: return {u"terminal"_s, u"Comando"_s};
+    case O::skill: return {u"sparkle"_s, u"Skill"_s};
+    case O::snippet: return {u"text.quote"_s, u"Trecho"_s};
+    case O::note: return {u"square.stack.3d.up"_s, u"Workspace"_s};
+    case O::shelf: return {u"tray.full"_s, u"Prateleira"_s};
+    }
+    return {u"doc"_s, QString()};
+}
+
+QLabel *textLabel(const QString &text, int size, const QColor &color, QWidget *parent = nullptr)
+{
+    auto *label = new QLabel(text, parent);
+    QFont font = label->font();
+    font.setPointSize(size);
+    label->setFont(font);
+    OrvTheme::setTextColor(label, color);
+    return label;
+}
+
+QString hintsHtml()
+{
+    const std::pair<const char *, const char *> hints[] = {
+        {"\u2191\u2193", "Navegar"}, {"\u21A9", "Abrir"}, {"Ctrl+\u21A9", "Revelar"}, {"esc", "Fechar"}};
+    QStringList parts;
+    for (const auto &[key, label] : hints)
+        parts << u"<code>%1</code>&nbsp;%2"_s.arg(QString::fromUtf8(key).toHtmlEscaped(), QString::fromUtf8(label));
+    return parts.join(u"&nbsp;&nbsp;&nbsp;"_s);
+}
+
+} // namespace
+
+std::optional<std::pair<qsizetype, qsizetype>> GlobalSearchView::highlightRange(const QString &name,
+                                                                               const QString &query)
+{
+    if (query.isEmpty())
+        return std::nullopt;
+    const qsizetype at = name.indexOf(query, 0, Qt::CaseInsensitive);
+    if (at < 0)
+        return std::nullopt;
+    return std::pair<qsizetype, qsizetype>(at, std::min(query.size(), name.size() - at));
+}
+
+GlobalSearchView::GlobalSearchView(AppState &state, std::function<void()> onDismiss, QWidget *parent)
+    : QWidget(parent), m_state(state), m_onDismiss(std::move(onDismiss))
+{
+    setObjectName(u"globalSearch"_s);
+    setGeometry(parent->rect());
+    parent->installEventFilter(this);
+
+    m_panel = new QWidget(this);
+    m_panel->setObjectName(u"globalSearchPanel"_s);
+    m_panel->setFixedSize(kPanelWidth, kPanelHeight);
+    m_panel->setAutoFillBackground(true);
+    QPalette palette = m_panel->palette();
+    palette.setColor(QPalette::Window, OrvTheme::bg());
+    m_panel->setPalette(palette);
+    auto *column = new QVBoxLayout(m_panel);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *searchRow = new QWidget;
+    searchRow->setFixedHeight(48);
+    auto *row = new QHBoxLayout(searchRow);
+    row->setContentsMargins(16, 0, 16, 0);
+    row->setSpacing(10);
+    auto *glass = new QLabel;
+    glass->setPixmap(symbolPixmap(u"magnifyingglass"_s, 16, OrvTheme::accent(), devicePixelRatioF()));
+    row->addWidget(glass);
+    m_field = new QLineEdit;
+    m_field->setFrame(false);
+    m_field->setPlaceholderText(u"Buscar arquivos, pastas..."_s);
+    QFont fieldFont = m_field->font();
+    fieldFont.setPointSize(14);
+    m_field->setFont(fieldFont);
+    m_field->installEventFilter(this);
+    row->addWidget(m_field, 1);
+    m_busy = new MiniSpinner;
+    row->addWidget(m_busy);
+    m_clear = new QToolButton;
+    m_clear->setAutoRaise(true);
+    m_clear->setIcon(symbolIcon(u"xmark.circle.fill"_s, OrvTheme::textSecondary()));
+    connect(m_clear, &QToolButton::clicked, this, [this] {
+        m_engine.clear();
+        m_field->clear();
+        onTextChanged(QString());
+    });
+    row->addWidget(m_clear);
+    column->addWidget(searchRow);
+    auto *line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    column->addWidget(line);
+
+    m_content = new QStackedWidget;
+    auto centred = [](QList<QWidget *> parts) {
+        auto *box = new QWidget;
+        auto *v = new QVBoxLayout(box);
+        v->addStretch();
+        for (QWidget *w : parts) {
+            v->addWidget(w, 0, Qt::AlignHCenter);
+        }
+        v->addStretch();
+        return box;
+    };
+    auto *emptyIcon = new QLabel;
+    emptyIcon->setPixmap(symbolPixmap(u"sparkle.magnifyingglass"_s, 36, withAlpha(OrvTheme::textSecondary(), 0.3),
+                                      devicePixelRatioF()));
+    auto *hints = textLabel(hintsHtml(), 9, OrvTheme::textSecondary());
+    hints->setTextFormat(Qt::RichText);
+    m_content->addWidget(centred(
+        {emptyIcon, textLabel(u"Buscar no seu trabalho e no sistema"_s, 13, OrvTheme::textSecondary()),
+         textLabel(u"Arquivos do workspace, comandos que você rodou, skills, trechos e notas"_s, 10,
+                   withAlpha(OrvTheme::textSecondary(), 0.7)),
+         hints}));
+    m_content->addWidget(centred({new MiniSpinner, textLabel(u"Buscando no índice de arquivos..."_s, 11,
+                                                             OrvTheme::textSecondary())}));
+    m_noResults = textLabel(QString(), 12, OrvTheme::textSecondary());
+    m_noResults->setTextFormat(Qt::PlainText);
+    m_content->addWidget(centred({m_noResults}));
+    m_list = new QListWidget;
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setFocusPolicy(Qt::NoFocus);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
+        const QVariant spot = item->data(kSpotlightRole);
+        const QVariant work = item->data(kContextRole);
+        if (spot.isValid()) {
+            const int index = spot.toInt();
+            const QList<FileSearchEngine::FileSearchResult> results = m_engine.results();
+            if (index < results.size()) {
+                m_selectedIndex = index;
+                openResult(results.at(index));
+            }
+        } else if (work.isValid() && work.toInt() < m_contextResults.size()) {
+            runContext(m_contextResults.at(work.toInt()));
+        }
+    });
+    m_content->addWidget(m_list);
+    column->addWidget(m_content, 1);
+
+    connect(m_field, &QLineEdit::textEdited, this, &GlobalSearchView::onTextChanged);
+    connect(&m_engine, &FileSearchEngine::resultsChanged, this, &GlobalSearchView::refresh);
+    connect(&m_engine, &FileSearchEngine::isSearchingChanged, this, &GlobalSearchView::refresh);
+    m_panel->move((width() - m_panel->width()) / 2, kPanelTop);
+    refresh();
+    QTimer::singleShot(0, m_field, [field = m_field] { field->setFocus(); });
+}
+
+GlobalSearchView::~GlobalSearchView()
+{
+    if (m_contextCancelled)
+        *m_contextCancelled = true;
+    m_engine.cancel();
+}
+
+void GlobalSearchView::onTextChanged(const QString &text)
+{
+    m_engine.setSearchText(text);
+    m_selectedIndex = 0;
+    m_engine.searchGlobal(text);
+    updateContextResults(text);
+    refresh();
+}
+
+void GlobalSearchView::updateContextResults(const QString &text)
+{
+    ++m_contextGeneration;
+    if (m_contextCancelled)
+        *m_contextCancelled = true;
+    m_contextCancelled.reset();
+    const QString query = text.trimmed();
+    if (query.size() < UnifiedSearch::kMinQueryLength) {
+        m_contextResults.clear();
+        Q_EMIT contextResultsChanged();
+        refresh();
+        return;
+    }
+    QStringList favorites;
+    for (const FavoriteItem &f : FavoritesStore::shared().favorites())
+        favorites.append(f.path);
+    const std::optional<TerminalTab> tab = m_state.activeTab();
+    const QStringList roots = UnifiedSearch::authorizedRoots(
+        m_state.workspaces().activeWorkspace(), tab ? std::optional(tab->currentDirectory) : std::nullopt, favorites);
+    const QList<UnifiedSearchResult> local =
+        UnifiedSearch::searchLocal(query, kLocalLimit, SkillStore::shared().skills(), SnippetStore::shared().snippets(),
+                                   m_state.workspaces().store().workspaces());
+    auto cancelled = std::make_shared<std::atomic_bool>(false);
+    m_contextCancelled = cancelled;
+    const quint64 generation = m_contextGeneration;
+    QTimer::singleShot(kWorkDebounceMs, this, [this, query, roots, local, cancelled, generation] {
+        if (*cancelled)
+            return;
+        auto *blocks = new QFutureWatcher<QList<TerminalBlock>>(this);
+        connect(blocks, &QFutureWatcherBase::finished, this, [this, blocks, query, roots, local, cancelled, generation] {
+            blocks->deleteLater();
+            if (*cancelled)
+                return;
+            const QList<TerminalBlock> loaded = blocks->future().isValid() ? blocks->result() : QList<TerminalBlock>();
+            auto *files = new QFutureWatcher<QList<UnifiedSearchResult>>(this);
+            connect(files, &QFutureWatcherBase::finished, this, [this, files, query, loaded, local, cancelled, generation] {
+                files->deleteLater();
+                if (*cancelled || generation != m_contextGeneration)
+                    return;
+                if (m_engine.searchText().trimmed() != query)
+                    return; // the field moved on
+                m_contextResults = local + UnifiedSearch::searchBlocks(query, loaded, kBlockLimit) + files->result();
+                Q_EMIT contextResultsChanged();
+                refresh();
+            });
+            files->setFuture(QtConcurrent::run([query, roots, cancelled] {
+                return UnifiedSearch::searchFiles(query, roots, kFileLimit, [cancelled] { return cancelled->load(); });
+            }));
+        });
+        blocks->setFuture(TerminalBlockArchive::shared().loadAll(200));
+    });
+}
+
+QString GlobalSearchView::contentState() const
+{
+    static const char *names[] = {"empty", "loading", "none", "results"};
+    return QString::fromLatin1(names[m_content->currentIndex()]);
+}
+
+void GlobalSearchView::refresh()
+{
+    const QList<FileSearchEngine::FileSearchResult> results = m_engine.results();
+    const QString text = m_engine.searchText();
+    const bool e = results.isEmpty();
+    const bool c = m_contextResults.isEmpty();
+    const bool t = text.isEmpty();
+    const bool s = m_engine.isSearching();
+    m_busy->setVisible(s);
+    m_clear->setVisible(!t);
+    if (e && c && t) {
+        m_content->setCurrentIndex(emptyContent);
+        return;
+    }
+    if (s && e && c) {
+        m_content->setCurrentIndex(loadingContent);
+        return;
+    }
+    if (e && c) {
+        m_noResults->setText(u"Nenhum resultado para \""_s + text + u'"');
+        m_content->setCurrentIndex(noneContent);
+        return;
+    }
+    m_list->clear();
+    auto header = [this](const QString &title) {
+        auto *item = new QListWidgetItem(title, m_list);
+        QFont font = item->font();
+        font.setPointSize(9);
+        font.setWeight(QFont::DemiBold);
+        item->setFont(font);
+        item->setForeground(OrvTheme::textSecondary());
+        item->setFlags(Qt::ItemIsEnabled);
+    };
+    auto rowWidget = [](const QPixmap &icon, const QString &titleHtml, const QString &detail, const QString &badge,
+                        const QString &trailing) {
+        auto *w = new QWidget;
+        auto *h = new QHBoxLayout(w);
+        h->setContentsMargins(12, 4, 12, 4);
+        h->setSpacing(10);
+        auto *iconLabel = new QLabel;
+        iconLabel->setFixedWidth(24);
+        iconLabel->setPixmap(icon);
+        h->addWidget(iconLabel);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        auto *title = new QLabel(titleHtml);
+        title->setTextFormat(Qt::RichText);
+        texts->addWidget(title);
+        auto *detailLabel = textLabel(QString(), 9, withAlpha(OrvTheme::textSecondary(), 0.8));
+        detailLabel->setText(detailLabel->fontMetrics().elidedText(detail, Qt::ElideMiddle, 440));
+        texts->addWidget(detailLabel);
+        h->addLayout(texts, 1);
+        auto *right = new QVBoxLayout;
+        right->setSpacing(2);
+        if (!badge.isEmpty())
+            right->addWidget(textLabel(badge, 8, withAlpha(OrvTheme::accent(), 0.85)), 0, Qt::AlignRight);
+        if (!trailing.isEmpty())
+            right->addWidget(textLabel(trailing, 8, withAlpha(OrvTheme::textSecondary(), 0.6)), 0, Qt::AlignRight);
+        h->addLayout(right);
+        return w;
+    };
+    if (!c) {
+        header(u"Do seu trabalho"_s);
+        for (qsizetype i = 0; i < m_contextResults.size(); ++i) {
+            const UnifiedSearchResult &r = m_contextResults.at(i);
+            const auto [symbol, badge] = originLook(r.origin);
+            auto *item = new QListWidgetItem(m_list);
+            item->setData(kContextRole, int(i));
+            QWidget *w = rowWidget(symbolPixmap(symbol, 13, OrvTheme::accent(), devicePixelRatioF()),
+                                   r.title.toHtmlEscaped(), r.excerpt.simplified(), badge,
+                                   r.date ? QLocale().toString(r.date->date(), QLocale::ShortFormat) : QString());
+            item->setSizeHint(w->sizeHint());
+            m_list->setItemWidget(item, w);
+        }
+    }
+    if (!e) {
+        header(u"No sistema"_s);
+        for (qsizetype i = 0; i < results.size(); ++i) {
+            const FileSearchEngine::FileSearchResult &r = results.at(i);
+            QString title = r.name.toHtmlEscaped();
+            if (const auto range = highlightRange(r.name, text))
+                title = r.name.left(range->first).toHtmlEscaped() + u"<b style=\"color:%1\">"_s.arg(OrvTheme::accent().name()) +
+                        r.name.mid(range->first, range->second).toHtmlEscaped() + u"</b>"_s +
+                        r.name.mid(range->first + range->second).toHtmlEscaped();
+            const QString extension = r.isDirectory ? QString() : QFileInfo(r.name).suffix().toUpper();
+            auto *item = new QListWidgetItem(m_list);
+            item->setData(kSpotlightRole, int(i));
+            QWidget *w = rowWidget(symbolPixmap(r.isDirectory ? u"folder"_s : u"doc"_s, 20, OrvTheme::textSecondary(),
+                                                devicePixelRatioF()),
+                                   title, r.displayPath(), r.isDirectory ? u"Pasta"_s : extension,
+                                   !r.isDirectory && r.size > 0 ? formattedByteCount(r.size) : QString());
+            item->setSizeHint(w->sizeHint());
+            if (i == m_selectedIndex)
+                item->setBackground(withAlpha(OrvTheme::accent(), 0.16));
+            m_list->setItemWidget(item, w);
+            if (i == m_selectedIndex)
+                m_list->scrollToItem(item, QAbstractItemView::PositionAtCenter);
+        }
+    }
+    m_content->setCurrentIndex(resultsContent);
+}
+
+void GlobalSearchView::moveSelection(int step)
+{
+    const qsizetype count = m_engine.results().size();
+    if (count == 0)
+        return;
+    m_selectedIndex = int(std::clamp<qsizetype>(m_selectedIndex + step, 0, count - 1));
+    refresh();
+}
+
+void GlobalSearchView::openSelected()
+{
+    const QList<FileSearchEngine::FileSearchResult> results = m_engine.results();
+    if (m_selectedIndex < 0 || m_selectedIndex >= results.size())
+        return;
+    const FileSearchEngine::FileSearchResult &result = results.at(m_selectedIndex);
+    if (QApplication::keyboardModifiers().testFlag(Qt::ControlModifier)) {
+        DesktopOpener::reveal(result.path);
+        return;
+    }
+    openResult(result);
+}
+
+void GlobalSearchView::openResult(const FileSearchEngine::FileSearchResult &result)
+{
+    const QString folder = result.isDirectory ? result.path : QFileInfo(result.path).absolutePath();
+    m_onDismiss();
+    m_state.addExplorerTab(folder, false);
+}
+
+void GlobalSearchView::runContext(const UnifiedSearchResult &result)
+{
+    using K = UnifiedSearchResult::ActionKind;
+    m_onDismiss();
+    switch (result.action.kind) {
+    case K::openFile:
+        if (TextFileTypes::shouldOpenInternally(result.action.text)) {
+            m_state.openFileInEditor(result.action.text);
+        } else {
+            m_state.addExplorerTab(QFileInfo(result.action.text).absolutePath(), false);
+            m_state.panels().setPendingRevealPath(result.action.text);
+        }
+        break;
+    case K::openFolder:
+        m_state.addExplorerTab(result.action.text, false);
+        break;
+    case K::insertCommand: {
+        // A recorded line passes the same guard as every command run for the user:
+        // a blocked one never runs, and anything above read-only asks first.
+        const CommandGuard::GuardResult answer = CommandGuard().evaluate(result.action.text, ApprovalMode::riskBased);
+        if (answer.isBlocked) {
+            m_state.panels().showTransientStatus(answer.blockReason.value_or(CommandGuard::blockedReason));
+            break;
+        }
+        if (answer.classifiedRisk != RiskLevel::readOnly &&
+            QMessageBox::question(parentWidget(), u"Executar comando"_s,
+                                  u"Executar este comando no terminal?\n\n"_s + result.action.text) != QMessageBox::Yes)
+            break;
+        m_state.sendTerminalCommand(result.action.text);
+        break;
+    }
+    case K::copyText:
+        ClipboardHistoryStore::shared().copyText(result.action.text);
+        m_state.panels().showTransientStatus(u"Copiado"_s);
+        break;
+    case K::resumeWorkspace:
+        m_state.resumeWorkspace(result.action.workspaceId);
+        break;
+    }
+}
+
+bool GlobalSearchView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parent() && event->type() == QEvent::Resize) {
+        setGeometry(parentWidget()->rect());
+        m_panel->move((width() - m_panel->width()) / 2, kPanelTop);
+    }
+    if (watched == m_field && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        switch (key->key()) {
+        case Qt::Key_Up:
+            moveSelection(-1);
+            return true;
+        case Qt::Key_Down:
+            moveSelection(+1);
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            openSelected();
+            return true;
+        case Qt::Key_Escape:
+            m_onDismiss();
+            return true;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void GlobalSearchView::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0, 0, 0, 77));
+}
+
+void GlobalSearchView::mousePressEvent(QMouseEvent *event)
+{
+    // Only a click on the backdrop closes; one that reached here through the panel does not.
+    if (!m_panel->geometry().contains(event->position().toPoint()))
+        m_onDismiss();
+}
+
+} // namespace orv

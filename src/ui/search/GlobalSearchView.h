@@ -1,0 +1,85 @@
+#pragma once
+// The floating search panel of the main window, over a dimmed backdrop: one field
+// searches the user's work ("Do seu trabalho") and the computer's file index ("No
+// sistema") together. Up and Down move through the index's results, Return opens
+// one (Ctrl+Return reveals it), Escape or a click on the backdrop closes the panel.
+#include "files/FileSearchEngine.h"
+#include "tools/UnifiedSearch.h"
+
+#include <QWidget>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QStackedWidget;
+class QToolButton;
+
+namespace orv {
+
+class AppState;
+
+class GlobalSearchView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kWorkDebounceMs = 160;
+    static constexpr int kLocalLimit = 15;
+    static constexpr int kBlockLimit = 10;
+    static constexpr int kFileLimit = 20;
+
+    // Covers `parent` entirely and follows its size.
+    GlobalSearchView(AppState &state, std::function<void()> onDismiss, QWidget *parent);
+    ~GlobalSearchView() override;
+
+    FileSearchEngine &engine() { return m_engine; }
+    QLineEdit *field() const { return m_field; }
+    QList<UnifiedSearchResult> contextResults() const { return m_contextResults; }
+    int selectedIndex() const { return m_selectedIndex; }
+    // Which of "empty", "loading", "none", "results" is shown.
+    QString contentState() const;
+
+    void moveSelection(int step);
+    void openSelected();
+    void runContext(const UnifiedSearchResult &result);
+
+    // Where the query shows in the name: start and length, cut on the name itself
+    // (case ignored) so that the range always lies inside it; none when absent.
+    static std::optional<std::pair<qsizetype, qsizetype>> highlightRange(const QString &name, const QString &query);
+
+Q_SIGNALS:
+    void contextResultsChanged();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    void onTextChanged(const QString &text);
+    void updateContextResults(const QString &text);
+    void openResult(const FileSearchEngine::FileSearchResult &result);
+    void refresh();
+
+    AppState &m_state;
+    std::function<void()> m_onDismiss;
+    FileSearchEngine m_engine;
+    int m_selectedIndex = 0;
+    QList<UnifiedSearchResult> m_contextResults;
+    quint64 m_contextGeneration = 0;
+    std::shared_ptr<std::atomic_bool> m_contextCancelled;
+
+    QWidget *m_panel = nullptr;
+    QLineEdit *m_field = nullptr;
+    QWidget *m_busy = nullptr;
+    QToolButton *m_clear = nullptr;
+    QStackedWidget *m_content = nullptr;
+    QLabel *m_noResults = nullptr;
+    QListWidget *m_list = nullptr;
+};
+
+} // namespace orv

@@ -1,0 +1,235 @@
+#include "config/AuthorizedLocationStore.h"
+#include "config/OrvWorkspaceStore.h"
+#include "config/RecentDirectoriesStore.h"
+#include "config/SharedDefaults.h"
+#include "config/StoreWriter.h"
+#include "files/FileItemProvider.h"
+#include "files/FilePickerSession.h"
+#include "platform/AtomicFile.h"
+#include "platform/LocalizedStrings.h"
+#include "ui/picker/FilePicker.h"
+#include "ui/picker/FilePickerWindow.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using namespace orv;
+using namespace Qt::StringLiterals;
+using Purpose = FilePickerRequest::Purpose;
+
+namespace {
+
+class PickerWindow : public ::testing::Test {
+protected:
+    QTemporaryDir tmp;
+    StoreWriter writer;
+    InodeBookmarkCodec codec;
+    QString base() const { return tmp.filePath(u"support"_s); }
+    QString tree(const QString &relative) const { return tmp.filePath(u"tree/"_s + relative); }
+    std::unique_ptr<SharedDefaults> defaults;
+    std::unique_ptr<RecentDirectoriesStore> recents;
+    std::unique_ptr<AuthorizedLocationStore> authorized;
+    std::unique_ptr<OrvWorkspaceStore> workspaces;
+
+    void SetUp() override
+    {
+        QDir().mkpath(base());
+        QDir().mkpath(tree(u"sub"_s));
+        ASSERT_TRUE(writeFileAtomically(tree(u"a.txt"_s), "a").has_value());
+        defaults = std::make_unique<SharedDefaults>(base(), writer);
+        recents = std::make_unique<RecentDirectoriesStore>(base(), *defaults, writer);
+        authorized = std::make_unique<AuthorizedLocationStore>(base() + u"/authorized-locations.json"_s, codec, writer);
+        workspaces = std::make_unique<OrvWorkspaceStore>(base(), writer);
+    }
+    FilePickerRequest request(Purpose purpose) const
+    {
+        return FilePickerRequest{purpose, u"Escolha"_s, u"Uma linha"_s, u"Pronto"_s, tree(QString()), {}, false, true,
+                                 std::nullopt};
+    }
+    FilePickerWindow::Stores stores() { return {*authorized, *workspaces, *recents}; }
+    static void waitListed(FilePickerSession &s)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!s.provider().isLoading() && !s.provider().items().isEmpty(), 5000);
+    }
+};
+
+TEST_F(PickerWindow, SidebarSections)
+{
+    FilePickerSession session(request(Purpose::openFiles));
+    for (int i = 0; i < 10; ++i)
+        recents->add(tmp.filePath(u"r%1"_s.arg(i)));
+    ASSERT_TRUE(authorized->authorize(tree(u"sub"_s), QDateTime::currentDateTimeUtc()).has_value());
+    OrvWorkspace w;
+    w.id = QUuid::createUuid();
+    w.name = u"W"_s;
+    w.resources = {OrvWorkspaceResource{QUuid::createUuid(), OrvWorkspaceResource::Kind::folder, u"Pasta"_s, tree(u"sub"_s)},
+                   OrvWorkspaceResource{QUuid::createUuid(), OrvWorkspaceResource::Kind::file, u"Arquivo"_s, tree(u"a.txt"_s)}};
+    workspaces->upsert(w);
+    FilePickerWindow window(session, stores(), {});
+    const QStringList rows = window.sidebarTexts();
+    EXPECT_EQ(rows.first(), u"# "_s + localized("picker.sidebar.locations"));
+    const qsizetype recentAt = rows.indexOf(u"# "_s + localized("picker.sidebar.recent"));
+    const qsizetype authorizedAt = rows.indexOf(u"# "_s + localized("picker.sidebar.authorized"));
+    ASSERT_GT(recentAt, 0);
+    EXPECT_EQ(authorizedAt - recentAt - 1, 7); // the seven newest
+    EXPECT_EQ(rows.at(recentAt + 1), u"r9"_s);
+    EXPECT_EQ(rows.at(authorizedAt + 1), u"sub"_s);
+    EXPECT_EQ(rows.mid(rows.indexOf(u"# "_s + localized("picker.sidebar.workspaces"))), (QStringList{u"# Workspaces"_s, u"Pasta"_s}));
+
+    authorized->remove(authorized->locations().constFirst().id);
+    EXPECT_FALSE(window.sidebarTexts().contains(u"# "_s + localized("picker.sidebar.authorized")));
+}
+
+TEST_F(PickerWindow, ConfirmRulesAndSaveOverFolder)
+{
+    FilePickerSession open(request(Purpose::openFiles));
+    waitListed(open);
+    FilePickerWindow openWindow(open, stores(), {});
+    EXPECT_FALSE(openWindow.confirmEnabled());
+
+    FilePickerSession dirs(request(Purpose::openDirectories));
+    waitListed(dirs);
+    FilePickerWindow dirWindow(dirs, stores(), {});
+    EXPECT_TRUE(dirWindow.confirmEnabled());
+    dirWindow.confirm();
+    EXPECT_EQ(dirWindow.result(), QStringList{tree(QString()).chopped(1)});
+
+    FilePickerSession save(request(Purpose::saveFile));
+    waitListed(save);
+    FilePickerWindow saveWindow(save, stores(), {});
+    save.setFileName(u"sub"_s);
+    EXPECT_FALSE(saveWindow.confirmEnabled());
+    saveWindow.confirm();
+    EXPECT_EQ(saveWindow.errorText(), localized("picker.error.nameIsFolder"));
+    EXPECT_FALSE(saveWindow.result().has_value());
+
+    // Over a file: asked first; declining keeps the picker open.
+    save.setFileName(u"a.txt"_s);
+    QTimer::singleShot(0, [] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        box->reject();
+    });
+    saveWindow.confirm();
+    EXPECT_FALSE(saveWindow.result().has_value());
+}
+
+// A click selects the folder and restyles its row in place, so the double click that
+// follows still reaches the row and enters the folder.
+TEST_F(PickerWindow, DoubleClickEntersAFolderAfterItsFirstClick)
+{
+    FilePickerSession session(request(Purpose::openDirectories));
+    waitListed(session);
+    FilePickerWindow window(session, stores(), {});
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto *list = window.findChild<QTreeWidget *>();
+    ASSERT_NE(list, nullptr);
+    QTreeWidgetItem *row = nullptr;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        if (list->topLevelItem(i)->text(0).startsWith(u"sub"_s))
+            row = list->topLevelItem(i);
+    ASSERT_NE(row, nullptr);
+    const QPoint at = list->visualItemRect(row).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(session.selection().size(), 1);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTRY_COMPARE(session.currentPath(), tree(u"sub"_s));
+}
+
+TEST_F(PickerWindow, SystemPanelAnswerEndsRunAndCancelKeepsIt)
+{
+    FilePickerSession session(request(Purpose::openFiles));
+    waitListed(session);
+    std::optional<QStringList> answer;
+    FilePickerWindow window(session, stores(), [&] { return answer; });
+    window.useSystemPanel(); // cancelled
+    EXPECT_FALSE(window.result().has_value());
+    answer = QStringList{tree(u"a.txt"_s)};
+    window.useSystemPanel();
+    EXPECT_EQ(window.result(), answer);
+}
+
+TEST_F(PickerWindow, ModalRunEndsWithCancel)
+{
+    QTimer::singleShot(50, [] {
+        auto *window = qobject_cast<FilePickerWindow *>(QApplication::activeModalWidget());
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->windowTitle(), u"Escolha"_s);
+        EXPECT_EQ(window->minimumSize(), QSize(720, 480));
+        window->reject();
+    });
+    EXPECT_FALSE(FilePicker::run(request(Purpose::openFiles)).has_value());
+}
+
+} // namespace
+
+#include "config/ConfigStore.h"
+#include "config/OrvPersistence.h"
+#include "files/FilesSettings.h"
+#include "support/InMemorySecretStore.h"
+#include "ui/picker/DirectoryPickerView.h"
+
+namespace {
+
+TEST(StartFolderSheet, RecentListRules)
+{
+    EXPECT_EQ(DirectoryPickerView::parseRecents(u"|/a||/b|/c|/d|/e|/f|/g|"_s),
+              (QStringList{u"/a"_s, u"/b"_s, u"/c"_s, u"/d"_s, u"/e"_s}));
+    const QStringList five{u"/a"_s, u"/b"_s, u"/c"_s, u"/d"_s, u"/e"_s};
+    EXPECT_EQ(DirectoryPickerView::recordedRecents(five, u"/c"_s),
+              (QStringList{u"/c"_s, u"/a"_s, u"/b"_s, u"/d"_s, u"/e"_s}));
+    EXPECT_EQ(DirectoryPickerView::recordedRecents(five, u"/new"_s),
+              (QStringList{u"/new"_s, u"/a"_s, u"/b"_s, u"/c"_s, u"/d"_s}));
+    EXPECT_FALSE(DirectoryPickerView::recordedRecents(five, u"/x|y"_s).has_value());
+    const QString home = u"/home/ana"_s;
+    EXPECT_EQ(DirectoryPickerView::abbreviated(home, home), u"~"_s);
+    EXPECT_EQ(DirectoryPickerView::abbreviated(u"/home/ana/src"_s, home), u"~/src"_s);
+    EXPECT_EQ(DirectoryPickerView::abbreviated(u"/home/anabel"_s, home), u"/home/anabel"_s);
+}
+
+TEST(StartFolderSheet, OpensRecordsAndFallsBackFromAVanishedFolder)
+{
+    QTemporaryDir dir;
+    OrvPersistence persistence(dir.filePath(u"support"_s));
+    test::InMemorySecretStore secrets;
+    ConfigStore config(persistence, secrets);
+    const QString chosen = dir.filePath(u"work"_s);
+    const QString odd = dir.filePath(u"a|b"_s);
+    QDir().mkpath(chosen);
+    QDir().mkpath(odd);
+    config.set(Settings::recentDirectories, u"/gone|"_s + chosen);
+
+    DirectoryPickerView sheet(config, dir.path());
+    EXPECT_EQ(sheet.effectivePath(), dir.path());
+    EXPECT_EQ(sheet.recentPaths(), (QStringList{u"/gone"_s, chosen}));
+    sheet.select(u"/gone"_s);
+    sheet.openSelected();
+    EXPECT_FALSE(sheet.chosen().has_value());
+    EXPECT_EQ(sheet.effectivePath(), dir.path());
+    EXPECT_FALSE(sheet.notice().isEmpty());
+    sheet.select(chosen);
+    sheet.openSelected();
+    EXPECT_EQ(sheet.chosen(), chosen);
+    EXPECT_EQ(config.get(Settings::recentDirectories), chosen + u"|/gone"_s);
+
+    DirectoryPickerView second(config, dir.path());
+    second.select(odd);
+    second.openSelected();
+    EXPECT_EQ(second.chosen(), odd);
+    EXPECT_EQ(config.get(Settings::recentDirectories), chosen + u"|/gone"_s); // "|" cannot be stored
+
+    DirectoryPickerView third(config, dir.path());
+    third.select(chosen);
+    third.useDefault();
+    EXPECT_EQ(third.chosen(), dir.path());
+}
+
+} // namespace
