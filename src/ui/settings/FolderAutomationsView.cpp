@@ -205,6 +205,7 @@ FolderAutomationsView::FolderAutomationsView(AppState &state, FolderAutomationCe
         FilePickerRequest request;
         request.purpose = FilePickerRequest::Purpose::openDirectories;
         request.title = localized("picker.context.automation.title");
+        request.prompt = localized("picker.action.observe");
         return FilePicker::runForOne(request, parent);
     };
     auto *column = new QVBoxLayout(this);

@@ -43,19 +43,21 @@ namespace {
 ShelfPanel::Services shelfPanelDefaults(ShelfPanel::Services s, FileOperationCenter &center)
 {
     if (!s.chooseFolder) {
-        s.chooseFolder = [](QWidget *parent, const QString &title) -> std::optional<QString> {
+        s.chooseFolder = [](QWidget *parent, const QString &title, const QString &prompt) -> std::optional<QString> {
             FilePickerRequest request;
             request.purpose = FilePickerRequest::Purpose::openDirectories;
             request.title = title;
+            request.prompt = prompt;
             request.canCreateDirectories = true;
             return FilePicker::runForOne(request, parent);
         };
     }
     if (!s.chooseFiles) {
-        s.chooseFiles = [](QWidget *parent, const QString &title, const QString &start) {
+        s.chooseFiles = [](QWidget *parent, const QString &title, const QString &prompt, const QString &start) {
             FilePickerRequest request;
-            request.purpose = FilePickerRequest::Purpose::openFiles;
+            request.purpose = FilePickerRequest::Purpose::openFilesAndDirectories;
             request.title = title;
+            request.prompt = prompt;
             if (!start.isEmpty())
                 request.initialDirectory = start;
             request.allowsMultipleSelection = true;
@@ -445,7 +447,7 @@ void ShelfPanel::toggleReserveSelection()
 
 void ShelfPanel::moveSelection()
 {
-    const auto folder = m_services.chooseFolder(this, localized("shelf.move.title"));
+    const auto folder = m_services.chooseFolder(this, localized("shelf.move.title"), localized("shelf.action.move"));
     if (!folder)
         return;
     const QStringList paths = actionPaths(); // after the picker closed
@@ -462,7 +464,7 @@ void ShelfPanel::renameSelection()
 
 void ShelfPanel::exportSelection()
 {
-    const auto folder = m_services.chooseFolder(this, localized("shelf.export.title"));
+    const auto folder = m_services.chooseFolder(this, localized("shelf.export.title"), localized("shelf.action.export"));
     if (!folder)
         return;
     m_coordinator->exportFiles(actionPaths(), outputBaseName(), *folder,
@@ -473,7 +475,7 @@ void ShelfPanel::compressSelection()
 {
     m_coordinator->compressAndSave(
         actionPaths(), outputBaseName(),
-        [this] { return m_services.chooseFolder(this, localized("shelf.archive.destinationTitle")); },
+        [this] { return m_services.chooseFolder(this, localized("shelf.archive.destinationTitle"), localized("shelf.archive.saveHere")); },
         [this](const QString &zip) { reveal(zip); });
 }
 
@@ -499,7 +501,7 @@ void ShelfPanel::addFromPicker()
 {
     const auto tab = m_state.activeTab();
     const QStringList chosen =
-        m_services.chooseFiles(this, localized("shelf.add.title"), tab ? tab->currentDirectory : QString());
+        m_services.chooseFiles(this, localized("shelf.add.title"), localized("shelf.add"), tab ? tab->currentDirectory : QString());
     if (chosen.isEmpty())
         return;
     m_store.add(chosen, m_state.workspaces().activeWorkspaceId());

@@ -36,8 +36,8 @@ public:
 
     // The pickers and the questions; the defaults use the system dialogs.
     struct Services {
-        std::function<std::optional<QString>(QWidget *, const QString &title)> chooseFolder;
-        std::function<QStringList(QWidget *, const QString &title, const QString &start)> chooseFiles;
+        std::function<std::optional<QString>(QWidget *, const QString &title, const QString &prompt)> chooseFolder;
+        std::function<QStringList(QWidget *, const QString &title, const QString &prompt, const QString &start)> chooseFiles;
         std::function<bool(QWidget *, int count)> confirmRemoval;
         std::function<std::optional<QString>(QWidget *)> askCollectionName;
         // Shows the rename sheet; answers once it is closed.
