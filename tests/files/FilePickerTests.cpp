@@ -108,7 +108,7 @@ class PickerSession : public PickerRules {
 protected:
     static void waitListed(FilePickerSession &s)
     {
-        QTRY_VERIFY_WITH_TIMEOUT(!s.provider().isLoading() && !s.provider().items().isEmpty(), 5000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !s.provider().isLoading() && !s.provider().items().isEmpty(); }, 5000));
     }
     static FileItem item(const FilePickerSession &s, const QString &name)
     {

@@ -84,7 +84,7 @@ TEST_F(FileSearchTest, GlobalSearchReadsAPrivateLocateIndex)
     engine.setLocateIndex(db);
     engine.setSearchText(QStringLiteral("PLAN"));
     engine.searchGlobal(QStringLiteral("PLAN"));
-    QTRY_VERIFY_WITH_TIMEOUT(!engine.results().isEmpty() && !engine.isSearching(), 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !engine.results().isEmpty() && !engine.isSearching(); }, 5000));
     QStringList names;
     for (const auto &r : engine.results())
         names << r.name;
@@ -112,7 +112,7 @@ TEST_F(FileSearchTest, GlobalSearchWithoutIndexWalksHomeAndStopsEndSearching)
     FileSearchEngine engine;
     engine.setLocateIndex({}, QStringLiteral("no-such-locate-program"));
     engine.searchGlobal(QStringLiteral("target"));
-    QTRY_VERIFY_WITH_TIMEOUT(!engine.results().isEmpty() && !engine.isSearching(), 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !engine.results().isEmpty() && !engine.isSearching(); }, 5000));
     EXPECT_EQ(engine.results().size(), 1); // the loop is not followed
     engine.searchGlobal(QStringLiteral("target"));
     engine.cancel();
@@ -130,7 +130,7 @@ TEST_F(FileSearchTest, GlobalSearchWalksHomeWhenTheIndexCannotBeRead)
     FileSearchEngine engine;
     engine.setLocateIndex(path(QStringLiteral("missing.db")));
     engine.searchGlobal(QStringLiteral("found"));
-    QTRY_VERIFY_WITH_TIMEOUT(!engine.results().isEmpty() && !engine.isSearching(), 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !engine.results().isEmpty() && !engine.isSearching(); }, 5000));
     EXPECT_EQ(engine.results().constFirst().name, QStringLiteral("found-me"));
     qputenv("HOME", savedHome);
 }

@@ -56,7 +56,7 @@ protected:
     FilePickerWindow::Stores stores() { return {*authorized, *workspaces, *recents}; }
     static void waitListed(FilePickerSession &s)
     {
-        QTRY_VERIFY_WITH_TIMEOUT(!s.provider().isLoading() && !s.provider().items().isEmpty(), 5000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !s.provider().isLoading() && !s.provider().items().isEmpty(); }, 5000));
     }
 };
 
@@ -141,7 +141,8 @@ TEST_F(PickerWindow, DoubleClickEntersAFolderAfterItsFirstClick)
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
     EXPECT_EQ(session.selection().size(), 1);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
-    QTRY_COMPARE(session.currentPath(), tree(u"sub"_s));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return session.currentPath() == tree(u"sub"_s); }));
+    EXPECT_EQ(session.currentPath(), tree(u"sub"_s));
 }
 
 TEST_F(PickerWindow, SystemPanelAnswerEndsRunAndCancelKeepsIt)
