@@ -65,8 +65,8 @@ TEST_F(AuthorizedLocations, StaleWhenGoneOrReplaced)
     ASSERT_TRUE(store.authorize(gone, t0).has_value());
     ASSERT_TRUE(store.authorize(swapped, t0).has_value());
     ASSERT_TRUE(QDir(gone).removeRecursively());
-    ASSERT_TRUE(QDir(swapped).removeRecursively());
-    folder(u"placeholder"_s); // keeps the freed inode busy
+    // The old folder stays alive under another name, so the new one cannot reuse its inode.
+    ASSERT_TRUE(QDir().rename(swapped, swapped + u"-old"_s));
     folder(u"swapped"_s);
     AuthorizedLocationStore reloaded(file(), codec, writer);
     EXPECT_EQ(reloaded.staleLocationIds().size(), 2);
