@@ -1,5 +1,7 @@
 #include "models/FolderAutomation.h"
 
+#include "models/JsonFields.h"
+
 #include "platform/DateCoding.h"
 #include "platform/TextFolding.h"
 #include "platform/Uuid.h"
@@ -20,16 +22,6 @@ std::optional<QUuid> ruleIdOr(const QJsonObject &o, QStringView key, bool requir
     if (!v.isString())
         return std::nullopt;
     return parseUuid(v.toString());
-}
-
-std::optional<QDateTime> ruleDateOr(const QJsonObject &o, QStringView key, const QDateTime &fallback)
-{
-    const QJsonValue v = o.value(key);
-    if (v.isUndefined() || v.isNull())
-        return fallback;
-    if (!v.isString())
-        return std::nullopt;
-    return parseIso8601(v.toString());
 }
 
 // Absent or null gives the fallback; another type fails.
@@ -158,7 +150,7 @@ std::optional<FolderAutomation> FolderAutomation::fromJson(const QJsonValue &val
         a.isEnabled = enabled.toBool();
     else if (!enabled.isUndefined() && !enabled.isNull())
         return std::nullopt;
-    const auto created = ruleDateOr(o, u"createdAt", now);
+    const auto created = JsonRead::dateOr(o, u"createdAt", now);
     if (!created)
         return std::nullopt;
     a.createdAt = *created;
@@ -193,7 +185,7 @@ std::optional<AutomationEvent> AutomationEvent::fromJson(const QJsonValue &value
     e.id = *id;
     e.automationId = *rule;
     e.path = path.toString();
-    const auto detected = ruleDateOr(o, u"detectedAt", now);
+    const auto detected = JsonRead::dateOr(o, u"detectedAt", now);
     if (!detected)
         return std::nullopt;
     e.detectedAt = *detected;

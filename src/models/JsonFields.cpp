@@ -81,6 +81,26 @@ Decoded<QDateTime> iso8601Date(const QJsonValue &value, const QString &path)
     return std::unexpected(JsonDecodeError::dataCorrupted(path, QStringLiteral("Invalid ISO 8601 date")));
 }
 
+std::optional<QUuid> uuidOrFresh(const QJsonObject &object, QStringView key)
+{
+    const QJsonValue v = object.value(key);
+    if (v.isUndefined() || v.isNull())
+        return QUuid::createUuid();
+    if (!v.isString())
+        return std::nullopt;
+    return parseUuid(v.toString());
+}
+
+std::optional<QDateTime> dateOr(const QJsonObject &object, QStringView key, const QDateTime &fallback)
+{
+    const QJsonValue v = object.value(key);
+    if (v.isUndefined() || v.isNull())
+        return fallback;
+    if (!v.isString())
+        return std::nullopt;
+    return parseIso8601(v.toString());
+}
+
 } // namespace JsonRead
 
 Decoded<JsonFields> JsonFields::open(const QJsonValue &value, const QString &path)

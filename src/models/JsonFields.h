@@ -109,6 +109,11 @@ Decoded<E> rawEnum(const QJsonValue &value, const QString &path)
         path, QStringLiteral("Unknown value '") + *text + QStringLiteral("' for '") + path + QLatin1Char('\'')));
 }
 
+// Lenient readers of stored records: an absent or null value gives the fallback (a fresh
+// id), another JSON type or unreadable text gives none.
+std::optional<QUuid> uuidOrFresh(const QJsonObject &object, QStringView key);
+std::optional<QDateTime> dateOr(const QJsonObject &object, QStringView key, const QDateTime &fallback);
+
 } // namespace JsonRead
 
 namespace JsonWrite {

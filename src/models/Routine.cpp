@@ -1,5 +1,7 @@
 #include "models/Routine.h"
 
+#include "models/JsonFields.h"
+
 #include "platform/DateCoding.h"
 #include "platform/TextFolding.h"
 #include "platform/Uuid.h"
@@ -21,26 +23,6 @@ std::optional<QString> stringOr(const QJsonObject &o, QStringView key, const QSt
     if (!v.isString())
         return std::nullopt;
     return v.toString();
-}
-
-std::optional<QUuid> idOr(const QJsonObject &o, QStringView key)
-{
-    const QJsonValue v = o.value(key);
-    if (v.isUndefined() || v.isNull())
-        return QUuid::createUuid();
-    if (!v.isString())
-        return std::nullopt;
-    return parseUuid(v.toString());
-}
-
-std::optional<QDateTime> dateOr(const QJsonObject &o, QStringView key, const QDateTime &fallback)
-{
-    const QJsonValue v = o.value(key);
-    if (v.isUndefined() || v.isNull())
-        return fallback;
-    if (!v.isString())
-        return std::nullopt;
-    return parseIso8601(v.toString());
 }
 
 struct StepText {
@@ -83,7 +65,7 @@ std::optional<RoutineStep> RoutineStep::fromJson(const QJsonValue &value)
     const QJsonValue instruction = o.value(u"instruction");
     if (!instruction.isString())
         return std::nullopt;
-    const auto id = idOr(o, u"id");
+    const auto id = JsonRead::uuidOrFresh(o, u"id");
     const auto precondition = stringOr(o, u"precondition", {});
     const auto doneWhen = stringOr(o, u"doneWhen", {});
     if (!id || !precondition || !doneWhen)
@@ -209,12 +191,12 @@ std::optional<Routine> Routine::fromJson(const QJsonValue &value, const QDateTim
     if (!value.isObject())
         return std::nullopt;
     const QJsonObject o = value.toObject();
-    const auto id = idOr(o, u"id");
+    const auto id = JsonRead::uuidOrFresh(o, u"id");
     const auto name = stringOr(o, u"name", QString::fromLatin1(kDefaultName));
     const auto icon = stringOr(o, u"icon", QString::fromLatin1(kDefaultIcon));
     const auto goal = stringOr(o, u"goal", {});
-    const auto createdAt = dateOr(o, u"createdAt", now);
-    const auto updatedAt = dateOr(o, u"updatedAt", QDateTime::currentDateTimeUtc());
+    const auto createdAt = JsonRead::dateOr(o, u"createdAt", now);
+    const auto updatedAt = JsonRead::dateOr(o, u"updatedAt", QDateTime::currentDateTimeUtc());
     if (!id || !name || !icon || !goal || !createdAt || !updatedAt)
         return std::nullopt;
     QList<RoutineStep> steps;

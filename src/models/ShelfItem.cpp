@@ -1,5 +1,7 @@
 #include "models/ShelfItem.h"
 
+#include "models/JsonFields.h"
+
 #include "platform/DateCoding.h"
 #include "platform/PathText.h"
 #include "platform/Uuid.h"
@@ -11,26 +13,6 @@ using namespace Qt::StringLiterals;
 namespace orv {
 
 namespace {
-
-std::optional<QUuid> shelfIdOrFresh(const QJsonObject &o)
-{
-    const QJsonValue v = o.value(u"id");
-    if (v.isUndefined() || v.isNull())
-        return QUuid::createUuid();
-    if (!v.isString())
-        return std::nullopt;
-    return parseUuid(v.toString());
-}
-
-std::optional<QDateTime> shelfDateOr(const QJsonObject &o, QStringView key, const QDateTime &fallback)
-{
-    const QJsonValue v = o.value(key);
-    if (v.isUndefined() || v.isNull())
-        return fallback;
-    if (!v.isString())
-        return std::nullopt;
-    return parseIso8601(v.toString());
-}
 
 QDateTime shelfWholeSeconds(const QDateTime &time)
 {
@@ -64,9 +46,9 @@ std::optional<ShelfItem> ShelfItem::fromJson(const QJsonValue &value, const QDat
         return std::nullopt;
     const QJsonObject o = value.toObject();
     ShelfItem item;
-    const auto id = shelfIdOrFresh(o);
+    const auto id = JsonRead::uuidOrFresh(o, u"id");
     const QJsonValue path = o.value(u"path");
-    const auto added = shelfDateOr(o, u"addedAt", shelfWholeSeconds(now));
+    const auto added = JsonRead::dateOr(o, u"addedAt", shelfWholeSeconds(now));
     if (!id || !path.isString() || !added)
         return std::nullopt;
     item.id = *id;
@@ -108,8 +90,8 @@ std::optional<ShelfCollection> ShelfCollection::fromJson(const QJsonValue &value
         return std::nullopt;
     const QJsonObject o = value.toObject();
     ShelfCollection c;
-    const auto id = shelfIdOrFresh(o);
-    const auto updated = shelfDateOr(o, u"updatedAt", shelfWholeSeconds(now));
+    const auto id = JsonRead::uuidOrFresh(o, u"id");
+    const auto updated = JsonRead::dateOr(o, u"updatedAt", shelfWholeSeconds(now));
     if (!id || !updated)
         return std::nullopt;
     c.id = *id;
