@@ -89,7 +89,7 @@ std::optional<ConversationTitleStore::Record> ConversationTitleStore::Record::fr
 
 struct ConversationTitleStore::Private {
     Private(StoreWriter &writer, const QString &path)
-        : file(writer, JsonStore::Spec{path, QStringLiteral("títulos de conversa"), JsonStore::WhenUnreadable::keep,
+        : file(writer, JsonStore::FileOptions{path, QStringLiteral("títulos de conversa"), JsonStore::WhenUnreadable::keep,
                                        JsonStore::Format::indented, StoreWriter::Folder::mustExist, {}})
     {
     }

@@ -79,7 +79,7 @@ AuthorizedLocationStore &AuthorizedLocationStore::shared()
 AuthorizedLocationStore::AuthorizedLocationStore(const QString &filePath, const BookmarkCoding &codec,
                                                  StoreWriter &writer, QObject *parent)
     : QObject(parent),
-      m_file(writer, JsonStore::Spec{filePath, QStringLiteral("locais autorizados"), JsonStore::WhenUnreadable::keep,
+      m_file(writer, JsonStore::FileOptions{filePath, QStringLiteral("locais autorizados"), JsonStore::WhenUnreadable::keep,
                                      JsonStore::Format::indented, StoreWriter::Folder::create,
                                      QStringLiteral("Locais autorizados: arquivo ilegível, preservado sem reescrita")}),
       m_codec(codec)

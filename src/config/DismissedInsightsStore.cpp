@@ -14,7 +14,7 @@ namespace orv {
 
 struct DismissedInsightsStore::Private {
     Private(const QString &directory, StoreWriter &writer)
-        : file(writer, JsonStore::Spec{directory + QStringLiteral("/dismissed_insights.json"),
+        : file(writer, JsonStore::FileOptions{directory + QStringLiteral("/dismissed_insights.json"),
                                        QStringLiteral("insights dispensados"), JsonStore::WhenUnreadable::keep,
                                        JsonStore::Format::compact, StoreWriter::Folder::create, {}})
     {

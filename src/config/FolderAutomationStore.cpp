@@ -15,7 +15,7 @@ namespace orv {
 
 FolderAutomationStore::FolderAutomationStore(const QString &directory, StoreWriter &writer, QObject *parent)
     : QObject(parent),
-      m_file(writer, JsonStore::Spec{directory + u"/folder-automations.json"_s, u"automações"_s,
+      m_file(writer, JsonStore::FileOptions{directory + u"/folder-automations.json"_s, u"automações"_s,
                                      JsonStore::WhenUnreadable::keep, JsonStore::Format::indented,
                                      StoreWriter::Folder::mustExist,
                                      u"Automações: arquivo ilegível, preservado sem reescrita"_s})

@@ -21,7 +21,7 @@ namespace orv {
 
 struct HistoryStore::Private {
     Private(const QString &directory, StoreWriter &writer)
-        : writer(writer), file(writer, JsonStore::Spec{directory + u"/history.json"_s, u"histórico"_s,
+        : writer(writer), file(writer, JsonStore::FileOptions{directory + u"/history.json"_s, u"histórico"_s,
                                                        JsonStore::WhenUnreadable::keep, JsonStore::Format::indented,
                                                        StoreWriter::Folder::create,
                                                        u"Failed to load history: %1"_s})

@@ -38,23 +38,23 @@ std::expected<void, QString> moveNoReplace(const QString &from, const QString &t
 
 } // namespace
 
-JsonStore::JsonStore(StoreWriter &writer, Spec spec) : m_writer(writer), m_spec(std::move(spec)) {}
+JsonStore::JsonStore(StoreWriter &writer, FileOptions options) : m_writer(writer), m_options(std::move(options)) {}
 
 QString JsonStore::fileName() const
 {
-    return QFileInfo(m_spec.path).fileName();
+    return QFileInfo(m_options.path).fileName();
 }
 
 JsonStore::State JsonStore::load(const Decode &decode, const QDateTime &localNow)
 {
-    if (!m_writer.exists(m_spec.path)) {
+    if (!m_writer.exists(m_options.path)) {
         if (m_state != State::movedAside)
             m_state = State::absent;
         m_loadError.reset();
         return m_state;
     }
     QString error;
-    if (const auto bytes = m_writer.read(m_spec.path); !bytes) {
+    if (const auto bytes = m_writer.read(m_options.path); !bytes) {
         error = bytes.error();
     } else if (const auto doc = parseJson(*bytes); !doc) {
         error = doc.error();
@@ -73,31 +73,31 @@ void JsonStore::refuse(const QString &reason, const QDateTime &localNow)
 {
     m_loadError = reason;
     const QString name = fileName();
-    const QString logLine = m_spec.unreadableLog.isEmpty()
+    const QString logLine = m_options.unreadableLog.isEmpty()
                                 ? QStringLiteral("Failed to load %1: %2").arg(name, reason)
-                                : m_spec.unreadableLog.contains(u"%1") ? m_spec.unreadableLog.arg(reason)
-                                                                         : m_spec.unreadableLog;
+                                : m_options.unreadableLog.contains(u"%1") ? m_options.unreadableLog.arg(reason)
+                                                                         : m_options.unreadableLog;
     QString notice;
-    if (m_spec.rule == WhenUnreadable::keep) {
+    if (m_options.rule == WhenUnreadable::keep) {
         // Nothing is lost while the file stays, so this is no critical event.
         qCWarning(OrvLog::config, "%s", qUtf8Printable(logLine));
         m_state = State::kept;
         notice = QStringLiteral("%1 não pôde ser lido (%2) e foi mantido como está. Até fechar o OrvaneTerm, "
                                 "alterações de %3 não serão salvas.")
-                     .arg(name, reason, m_spec.subject);
+                     .arg(name, reason, m_options.subject);
     } else {
         qCCritical(OrvLog::config, "%s", qUtf8Printable(logLine));
-        const QFileInfo info(m_spec.path);
+        const QFileInfo info(m_options.path);
         const QString aside = info.completeBaseName() + QStringLiteral(".corrupted-") +
                               localNow.toString(QStringLiteral("yyyyMMdd-HHmmss")) + QStringLiteral(".json");
-        if (const auto moved = moveNoReplace(m_spec.path, info.absolutePath() + u'/' + aside); moved) {
+        if (const auto moved = moveNoReplace(m_options.path, info.absolutePath() + u'/' + aside); moved) {
             qCCritical(OrvLog::config, "%s corrompido movido para %s; continuando com lista vazia.", qUtf8Printable(name),
                        qUtf8Printable(aside));
             m_state = State::movedAside;
             m_movedTo = aside;
             notice = QStringLiteral("%1 não pôde ser lido (%2) e foi renomeado para %3 na mesma pasta; a lista de %4 "
                                     "recomeça vazia.")
-                         .arg(name, reason, aside, m_spec.subject);
+                         .arg(name, reason, aside, m_options.subject);
         } else {
             qCCritical(OrvLog::config,
                        "Falha ao mover %s corrompido para backup: %s. Entrando em modo somente-leitura.",
@@ -105,10 +105,10 @@ void JsonStore::refuse(const QString &reason, const QDateTime &localNow)
             m_state = State::readOnly;
             notice = QStringLiteral("%1 não pôde ser lido (%2) nem renomeado (%3) e foi mantido como está. Até fechar o "
                                     "OrvaneTerm, alterações de %4 não serão salvas.")
-                         .arg(name, reason, moved.error(), m_spec.subject);
+                         .arg(name, reason, moved.error(), m_options.subject);
         }
     }
-    m_writer.reportKept(m_spec.path, Error::of(notice, reason));
+    m_writer.reportKept(m_options.path, Error::of(notice, reason));
 }
 
 Result<void> JsonStore::save(const QJsonDocument &doc)
@@ -127,8 +127,8 @@ Result<void> JsonStore::save(const QJsonDocument &doc, QObject *context, std::fu
                 .arg(fileName(), reason),
             reason));
     }
-    const QByteArray bytes = m_spec.format == Format::indented ? indentedJson(doc) : doc.toJson(QJsonDocument::Compact);
-    QFuture<Result<void>> written = m_writer.write(m_spec.path, bytes, m_spec.folder);
+    const QByteArray bytes = m_options.format == Format::indented ? indentedJson(doc) : doc.toJson(QJsonDocument::Compact);
+    QFuture<Result<void>> written = m_writer.write(m_options.path, bytes, m_options.folder);
     if (context && done)
         written.then(context, [done = std::move(done)](const Result<void> &result) { done(result); });
     return {};

@@ -31,7 +31,7 @@ class JsonStore {
 public:
     enum class WhenUnreadable { keep, moveAside };
     enum class Format { indented, compact };
-    struct Spec {
+    struct FileOptions {
         QString path;
         // What the user's changes are about, for the notices: "favoritos".
         QString subject;
@@ -50,7 +50,7 @@ public:
         readOnly,   // unreadable and the move failed: no save in this run
     };
 
-    JsonStore(StoreWriter &writer, Spec spec);
+    JsonStore(StoreWriter &writer, FileOptions options);
 
     // Fills the store from the document, or says why it cannot (all or nothing).
     using Decode = std::function<std::expected<void, QString>(const QJsonDocument &)>;
@@ -62,7 +62,7 @@ public:
 
     State state() const { return m_state; }
     bool isWritable() const { return m_state != State::kept && m_state != State::readOnly; }
-    QString path() const { return m_spec.path; }
+    QString path() const { return m_options.path; }
     QString fileName() const;
     // Why the file could not be used, once it could not.
     std::optional<QString> loadError() const { return m_loadError; }
@@ -80,7 +80,7 @@ private:
     void refuse(const QString &reason, const QDateTime &localNow);
 
     StoreWriter &m_writer;
-    Spec m_spec;
+    FileOptions m_options;
     State m_state = State::absent;
     std::optional<QString> m_loadError;
     std::optional<QString> m_movedTo;

@@ -23,7 +23,7 @@ MosaicPresetStore::MosaicPresetStore(const QString &directory, QObject *parent)
 
 MosaicPresetStore::MosaicPresetStore(const QString &directory, StoreWriter &writer, QObject *parent)
     : QObject(parent),
-      m_file(writer, JsonStore::Spec{directory + QStringLiteral("/mosaic_presets.json"),
+      m_file(writer, JsonStore::FileOptions{directory + QStringLiteral("/mosaic_presets.json"),
                                      QStringLiteral("layouts de mosaico"), JsonStore::WhenUnreadable::keep,
                                      JsonStore::Format::indented, StoreWriter::Folder::mustExist,
                                      QStringLiteral("Failed to load mosaic presets: %1")})

@@ -20,9 +20,9 @@ const QString kFlagsFile = QStringLiteral("flags.json");
 const QString kTabsFile = QStringLiteral("session_tabs.json");
 const QString kSidebarFile = QStringLiteral("sidebar_state.json");
 
-JsonStore::Spec spec(const QString &baseDir, const QString &name, const char *subject)
+JsonStore::FileOptions fileOptions(const QString &baseDir, const QString &name, const char *subject)
 {
-    JsonStore::Spec s;
+    JsonStore::FileOptions s;
     s.path = baseDir + u'/' + name;
     s.subject = QString::fromUtf8(subject);
     return s;
@@ -66,9 +66,9 @@ JsonStore::Decode recordInto(std::optional<T> &out, std::optional<T> (*fromJson)
 
 struct OrvPersistence::Private {
     Private(StoreWriter &w, const QString &base)
-        : baseDir(base), writer(w), config(w, spec(base, kConfigFile, "configurações")),
-          flags(w, spec(base, kFlagsFile, "estados de painéis")), tabs(w, spec(base, kTabsFile, "abas abertas")),
-          sidebar(w, spec(base, kSidebarFile, "barra lateral de pastas"))
+        : baseDir(base), writer(w), config(w, fileOptions(base, kConfigFile, "configurações")),
+          flags(w, fileOptions(base, kFlagsFile, "estados de painéis")), tabs(w, fileOptions(base, kTabsFile, "abas abertas")),
+          sidebar(w, fileOptions(base, kSidebarFile, "barra lateral de pastas"))
     {
     }
 

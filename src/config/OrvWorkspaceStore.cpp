@@ -24,7 +24,7 @@ OrvWorkspaceStore::OrvWorkspaceStore(const QString &directory, QObject *parent)
 
 OrvWorkspaceStore::OrvWorkspaceStore(const QString &directory, StoreWriter &writer, QObject *parent)
     : QObject(parent),
-      m_file(writer, JsonStore::Spec{directory + QStringLiteral("/orv-workspaces.json"), QStringLiteral("workspaces"),
+      m_file(writer, JsonStore::FileOptions{directory + QStringLiteral("/orv-workspaces.json"), QStringLiteral("workspaces"),
                                      JsonStore::WhenUnreadable::keep, JsonStore::Format::indented,
                                      StoreWriter::Folder::mustExist,
                                      // A file that exists but cannot be read is as lost to the user as a

@@ -54,7 +54,7 @@ RecentDirectoriesStore::RecentDirectoriesStore(const QString &directory, SharedD
 RecentDirectoriesStore::RecentDirectoriesStore(const QString &directory, SharedDefaults &sharedDefaults,
                                                StoreWriter &writer, QObject *parent)
     : QObject(parent),
-      m_file(writer, JsonStore::Spec{directory + QStringLiteral("/recent_directories.json"),
+      m_file(writer, JsonStore::FileOptions{directory + QStringLiteral("/recent_directories.json"),
                                      QStringLiteral("pastas recentes"), JsonStore::WhenUnreadable::keep,
                                      JsonStore::Format::indented, StoreWriter::Folder::mustExist,
                                      QStringLiteral("Failed to load recent directories: %1")}),

@@ -33,7 +33,7 @@ RoutineStore::RoutineStore(const QString &directory, QObject *parent)
 
 RoutineStore::RoutineStore(const QString &directory, StoreWriter &writer, QObject *parent)
     : QObject(parent),
-      m_file(writer, JsonStore::Spec{directory + u"/routines.json"_s, u"rotinas"_s, JsonStore::WhenUnreadable::keep,
+      m_file(writer, JsonStore::FileOptions{directory + u"/routines.json"_s, u"rotinas"_s, JsonStore::WhenUnreadable::keep,
                                      JsonStore::Format::indented, StoreWriter::Folder::mustExist,
                                      u"Rotinas: arquivo ilegível, preservado sem reescrita"_s})
 {

@@ -23,7 +23,7 @@ constexpr qsizetype kMaxRecentDirectories = 10;
 struct SharedDefaults::Private {
     Private(StoreWriter &w, const QString &directory)
         : path(directory + u"/defaults.json"),
-          file(w, JsonStore::Spec{path, QStringLiteral("dados do widget da área de trabalho"),
+          file(w, JsonStore::FileOptions{path, QStringLiteral("dados do widget da área de trabalho"),
                                   JsonStore::WhenUnreadable::keep, JsonStore::Format::compact,
                                   StoreWriter::Folder::create, {}})
     {

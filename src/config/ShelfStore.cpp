@@ -66,7 +66,7 @@ ShelfStore &ShelfStore::shared()
 
 ShelfStore::ShelfStore(const QString &directory, StoreWriter &writer, QObject *parent)
     : QObject(parent),
-      m_file(writer, JsonStore::Spec{directory + u"/shelf.json"_s, u"prateleira"_s, JsonStore::WhenUnreadable::keep,
+      m_file(writer, JsonStore::FileOptions{directory + u"/shelf.json"_s, u"prateleira"_s, JsonStore::WhenUnreadable::keep,
                                      JsonStore::Format::indented, StoreWriter::Folder::mustExist,
                                      u"Prateleira: arquivo ilegível, preservado sem reescrita"_s})
 {

@@ -43,7 +43,7 @@ SkillStore::SkillStore(const QString &directory, QObject *parent) : SkillStore(d
 
 SkillStore::SkillStore(const QString &directory, StoreWriter &writer, QObject *parent)
     : QObject(parent),
-      m_file(writer, JsonStore::Spec{directory + u"/skills.json"_s, u"skills"_s, JsonStore::WhenUnreadable::keep,
+      m_file(writer, JsonStore::FileOptions{directory + u"/skills.json"_s, u"skills"_s, JsonStore::WhenUnreadable::keep,
                                      JsonStore::Format::indented, StoreWriter::Folder::mustExist,
                                      u"Skills: arquivo ilegível, preservado sem reescrita (%1)"_s})
 {

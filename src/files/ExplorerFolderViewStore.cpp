@@ -58,7 +58,7 @@ ExplorerFolderViewStore::ExplorerFolderViewStore(QString filePath, int maxFolder
 }
 
 ExplorerFolderViewStore::ExplorerFolderViewStore(QString filePath, StoreWriter &writer, int maxFolders)
-    : m_file(writer, JsonStore::Spec{std::move(filePath), QStringLiteral("exibição das pastas"),
+    : m_file(writer, JsonStore::FileOptions{std::move(filePath), QStringLiteral("exibição das pastas"),
                                      JsonStore::WhenUnreadable::keep, JsonStore::Format::indented,
                                      StoreWriter::Folder::mustExist,
                                      QStringLiteral("ExplorerFolderView: arquivo ilegível, preservado sem reescrita")}),

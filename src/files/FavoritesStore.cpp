@@ -49,7 +49,7 @@ FavoritesStore::FavoritesStore(QString filePath, QString homeDirectory, QObject 
 
 FavoritesStore::FavoritesStore(QString filePath, QString homeDirectory, StoreWriter &writer, QObject *parent)
     : QObject(parent),
-      m_file(writer, JsonStore::Spec{std::move(filePath), QStringLiteral("favoritos"), JsonStore::WhenUnreadable::keep,
+      m_file(writer, JsonStore::FileOptions{std::move(filePath), QStringLiteral("favoritos"), JsonStore::WhenUnreadable::keep,
                                      JsonStore::Format::indented, StoreWriter::Folder::mustExist,
                                      QStringLiteral("Favoritos: arquivo ilegível, preservado sem reescrita")}),
       m_home(std::move(homeDirectory))

@@ -25,7 +25,7 @@ namespace orv {
 
 struct LearningStore::Private {
     Private(StoreWriter &writer, const QString &path)
-        : file(writer, JsonStore::Spec{path, QStringLiteral("aprendizados"), JsonStore::WhenUnreadable::moveAside,
+        : file(writer, JsonStore::FileOptions{path, QStringLiteral("aprendizados"), JsonStore::WhenUnreadable::moveAside,
                                        JsonStore::Format::compact, StoreWriter::Folder::mustExist, {}})
     {
     }

@@ -22,7 +22,7 @@ namespace orv {
 
 struct MemoryStore::Private {
     Private(StoreWriter &writer, const QString &path)
-        : file(writer, JsonStore::Spec{path, QStringLiteral("memórias"), JsonStore::WhenUnreadable::moveAside,
+        : file(writer, JsonStore::FileOptions{path, QStringLiteral("memórias"), JsonStore::WhenUnreadable::moveAside,
                                        JsonStore::Format::indented, StoreWriter::Folder::mustExist, {}})
     {
     }

@@ -332,7 +332,7 @@ SystemProfile collectProfile(const CancellationToken &cancel)
 
 struct SystemProfileService::Private {
     Private(StoreWriter &writer, const QString &path)
-        : file(writer, JsonStore::Spec{path, u"perfil do sistema"_s, JsonStore::WhenUnreadable::moveAside,
+        : file(writer, JsonStore::FileOptions{path, u"perfil do sistema"_s, JsonStore::WhenUnreadable::moveAside,
                                        JsonStore::Format::indented, StoreWriter::Folder::create,
                                        u"Failed to load system_profile.json: %1"_s})
     {

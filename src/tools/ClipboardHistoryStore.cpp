@@ -59,7 +59,7 @@ struct ClipboardHistoryStore::Private {
     bool foldedValid = false;
 
     Private(StoreWriter &writer, const QString &path)
-        : file(writer, JsonStore::Spec{path, QStringLiteral("histórico de clipboard"), JsonStore::WhenUnreadable::keep,
+        : file(writer, JsonStore::FileOptions{path, QStringLiteral("histórico de clipboard"), JsonStore::WhenUnreadable::keep,
                                        JsonStore::Format::indented, StoreWriter::Folder::mustExist,
                                        QStringLiteral("Clipboard: arquivo ilegível, preservado sem reescrita (%1)")}),
           save(file, QStringLiteral("Falha ao salvar histórico de clipboard: %1"))

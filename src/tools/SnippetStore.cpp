@@ -22,7 +22,7 @@ struct SnippetStore::Private {
     CoalescedSave save;
 
     Private(StoreWriter &writer, const QString &path)
-        : file(writer, JsonStore::Spec{path, QStringLiteral("trechos"), JsonStore::WhenUnreadable::keep,
+        : file(writer, JsonStore::FileOptions{path, QStringLiteral("trechos"), JsonStore::WhenUnreadable::keep,
                                        JsonStore::Format::indented, StoreWriter::Folder::mustExist,
                                        QStringLiteral("Trechos: arquivo ilegível, preservado sem reescrita (%1)")}),
           save(file, QStringLiteral("Falha ao salvar trechos: %1"))

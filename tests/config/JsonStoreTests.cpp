@@ -42,7 +42,7 @@ protected:
 
     JsonStore store(JsonStore::WhenUnreadable rule)
     {
-        return JsonStore(writer, JsonStore::Spec{path, u"notas"_s, rule, JsonStore::Format::indented,
+        return JsonStore(writer, JsonStore::FileOptions{path, u"notas"_s, rule, JsonStore::Format::indented,
                                                  StoreWriter::Folder::mustExist, {}});
     }
     void put(const QByteArray &bytes) { ASSERT_TRUE(writeFileAtomically(path, bytes).has_value()); }
@@ -107,7 +107,7 @@ TEST_F(StoreBase, AnUnreadableFileIsKeptNeverWrittenAndToldOnce)
         if (c.unreadable)
             QFile::setPermissions(path, QFileDevice::WriteOwner);
         StoreWriter local;
-        JsonStore file(local, JsonStore::Spec{path, u"notas"_s, JsonStore::WhenUnreadable::keep,
+        JsonStore file(local, JsonStore::FileOptions{path, u"notas"_s, JsonStore::WhenUnreadable::keep,
                                               JsonStore::Format::indented, StoreWriter::Folder::mustExist, {}});
         QSignalSpy kept(&local, &StoreWriter::fileKept);
         test::LogCapture log;
