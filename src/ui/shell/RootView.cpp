@@ -955,7 +955,8 @@ void RootView::onContextPackFlagChanged()
     auto *layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *view = new ContextPackView(
-        ContextPackView::Services{m_state, [this] { m_state.panels().setIsShowingContextPack(false); }, {}, {}, {}, {}},
+        ContextPackView::Services{m_state, [this] { m_state.panels().setIsShowingContextPack(false); }, {}, {}, {}, {},
+                                  &ShelfStore::shared()},
         sheet);
     layout->addWidget(view);
     view->seedSelection();
