@@ -69,9 +69,13 @@ QString dateText(const FileItem &item)
     return item.modifiedDate ? QLocale().toString(item.modifiedDate->date(), QLocale::ShortFormat) : u"\u2014"_s;
 }
 
-void showContextMenu(QWidget *over, const QPoint &pos, const QString &path)
+// `preview` shows one file; folders the picker can enter are not previewed.
+void showContextMenu(QWidget *over, const QPoint &pos, const QString &path,
+                     const std::function<void(const QString &)> &preview)
 {
     QMenu menu(over);
+    if (preview && !FilePickerRequest::isNavigableDirectory(path))
+        menu.addAction(localized("picker.action.preview"), [preview, path] { preview(path); });
     menu.addAction(localized("picker.action.reveal"), [path] { DesktopOpener::reveal(path); });
     menu.exec(over->mapToGlobal(pos));
 }
@@ -81,8 +85,9 @@ void showContextMenu(QWidget *over, const QPoint &pos, const QString &path)
 // The current folder and the folders opened from it, one column each.
 class FilePickerColumns : public QScrollArea {
 public:
-    FilePickerColumns(FilePickerSession &session, std::function<void(const FileItem &)> activated)
-        : m_session(session), m_activated(std::move(activated))
+    FilePickerColumns(FilePickerSession &session, std::function<void(const FileItem &)> activated,
+                      std::function<void(const QString &)> preview)
+        : m_session(session), m_activated(std::move(activated)), m_preview(std::move(preview))
     {
         auto *strip = new QWidget;
         m_row = new QHBoxLayout(strip);
@@ -153,9 +158,9 @@ private:
                 m_activated(FileItem::fromPath(row->data(kPathRole).toString()));
             });
             column->setContextMenuPolicy(Qt::CustomContextMenu);
-            connect(column, &QWidget::customContextMenuRequested, column, [column](const QPoint &pos) {
+            connect(column, &QWidget::customContextMenuRequested, column, [this, column](const QPoint &pos) {
                 if (QListWidgetItem *row = column->itemAt(pos))
-                    showContextMenu(column, pos, row->data(kPathRole).toString());
+                    showContextMenu(column, pos, row->data(kPathRole).toString(), m_preview);
             });
             m_row->insertWidget(level, column);
             m_columns.append(column);
@@ -175,6 +180,7 @@ private:
 
     FilePickerSession &m_session;
     std::function<void(const FileItem &)> m_activated;
+    std::function<void(const QString &)> m_preview;
     QHBoxLayout *m_row = nullptr;
     QStringList m_folders;
     QList<QListWidget *> m_columns;
@@ -328,7 +334,12 @@ FilePickerWindow::FilePickerWindow(FilePickerSession &session, Stores stores, Sy
     m_gallery->setSelectionMode(QAbstractItemView::NoSelection);
     m_gallery->setContextMenuPolicy(Qt::CustomContextMenu);
     m_stack->addWidget(m_gallery);
-    m_columns = new FilePickerColumns(session, [this](const FileItem &item) { itemActivated(item); });
+    m_columns = new FilePickerColumns(
+        session, [this](const FileItem &item) { itemActivated(item); },
+        [this](const QString &path) {
+            if (m_previewer)
+                m_previewer(this, path);
+        });
     m_stack->addWidget(m_columns);
     split->addWidget(m_stack);
     split->setStretchFactor(1, 1);
@@ -342,7 +353,7 @@ FilePickerWindow::FilePickerWindow(FilePickerSession &session, Stores stores, Sy
             [this, pathOf](QTreeWidgetItem *row) { itemActivated(FileItem::fromPath(pathOf(row))); });
     connect(m_list, &QWidget::customContextMenuRequested, this, [this, pathOf](const QPoint &pos) {
         if (QTreeWidgetItem *row = m_list->itemAt(pos))
-            showContextMenu(m_list->viewport(), pos, pathOf(row));
+            showContextMenu(m_list->viewport(), pos, pathOf(row), previewAction());
     });
     connect(m_gallery, &QListWidget::itemClicked, this, [this](QListWidgetItem *row) {
         itemClicked(FileItem::fromPath(row->data(kPathRole).toString()));
@@ -352,7 +363,7 @@ FilePickerWindow::FilePickerWindow(FilePickerSession &session, Stores stores, Sy
     });
     connect(m_gallery, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         if (QListWidgetItem *row = m_gallery->itemAt(pos))
-            showContextMenu(m_gallery->viewport(), pos, row->data(kPathRole).toString());
+            showContextMenu(m_gallery->viewport(), pos, row->data(kPathRole).toString(), previewAction());
     });
 
     // Footer.
@@ -399,6 +410,14 @@ FilePickerWindow::FilePickerWindow(FilePickerSession &session, Stores stores, Sy
     });
     auto *cancelKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Escape), this);
     connect(cancelKey, &QShortcut::activated, this, &QDialog::reject);
+    // Space previews only while there is something to preview; otherwise the key goes
+    // on to the focused control (a button, the list's own handling).
+    m_previewKey = new QShortcut(QKeySequence(Qt::Key_Space), this);
+    m_previewKey->setEnabled(false);
+    connect(m_previewKey, &QShortcut::activated, this, [this] {
+        if (const auto path = selectedPreviewPath(); path && m_previewer)
+            m_previewer(this, *path);
+    });
 
     connect(&session, &FilePickerSession::changed, this, &FilePickerWindow::refresh);
     connect(&session.provider(), &FileItemProvider::loadingChanged, this, &FilePickerWindow::refresh);
@@ -413,6 +432,31 @@ FilePickerWindow::FilePickerWindow(FilePickerSession &session, Stores stores, Sy
 }
 
 FilePickerWindow::~FilePickerWindow() = default;
+
+void FilePickerWindow::setPreviewer(Previewer previewer)
+{
+    m_previewer = std::move(previewer);
+    refresh();
+}
+
+std::function<void(const QString &)> FilePickerWindow::previewAction()
+{
+    if (!m_previewer)
+        return {};
+    return [this](const QString &path) { m_previewer(this, path); };
+}
+
+std::optional<QString> FilePickerWindow::selectedPreviewPath() const
+{
+    const QSet<QString> selection = m_session.selection();
+    if (selection.size() != 1)
+        return std::nullopt;
+    const QString id = *selection.cbegin();
+    for (const FileItem &item : m_session.provider().items())
+        if (item.id == id)
+            return FilePickerRequest::isNavigableDirectory(item.path) ? std::nullopt : std::optional(item.path);
+    return std::nullopt;
+}
 
 void FilePickerWindow::rebuildSidebar()
 {
@@ -497,6 +541,8 @@ void FilePickerWindow::refresh()
     m_forward->setEnabled(m_session.canGoForward());
     m_up->setEnabled(QDir::cleanPath(m_session.currentPath()) != u"/");
     m_pathLabel->setText(m_session.currentPath());
+    if (m_previewKey)
+        m_previewKey->setEnabled(m_previewer && selectedPreviewPath().has_value());
     if (m_search->text() != m_session.searchText())
         m_search->setText(m_session.searchText());
     const std::optional<QString> error = m_session.errorMessage();

@@ -1,4 +1,6 @@
 #include "ui/shell/RootView.h"
+#include "ui/explorer/QuickLookPanel.h"
+#include "ui/picker/FilePicker.h"
 
 #include "app/AgentNotificationCenter.h"
 #include "app/AppState.h"
@@ -157,6 +159,7 @@ RootView::RootView(AppState &state, Services services, QWidget *parent)
       m_screenshots(m_services.screenshotPicker ? ScreenshotService(m_services.screenshotPicker) : ScreenshotService()),
       m_terminalViews(std::make_unique<TerminalViewRegistry>())
 {
+    FilePicker::setPreviewer(&QuickLookPanel::showOver);
     if (!m_services.directoryPicker)
         m_services.directoryPicker = [this](QWidget *parent, const QString &start) {
             return DirectoryPickerView::ask(m_state.configStore(), start, parent);

@@ -87,6 +87,37 @@ TEST_F(PickerWindow, SidebarSections)
     EXPECT_FALSE(window.sidebarTexts().contains(u"# "_s + localized("picker.sidebar.authorized")));
 }
 
+// Space previews the one selected file; a folder to enter or two entries give nothing.
+TEST_F(PickerWindow, SpacePreviewsOneSelectedFile)
+{
+    ASSERT_TRUE(writeFileAtomically(tree(u"b.txt"_s), "b").has_value());
+    FilePickerRequest several = request(Purpose::openFiles);
+    several.allowsMultipleSelection = true;
+    FilePickerSession session(several);
+    waitListed(session);
+    FilePickerWindow window(session, stores(), {});
+    QStringList previewed;
+    window.setPreviewer([&](QWidget *, const QString &path) { previewed << path; });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto itemNamed = [&](const QString &name) {
+        for (const FileItem &item : session.provider().items())
+            if (item.name == name)
+                return item;
+        return FileItem();
+    };
+    session.select(itemNamed(u"sub"_s), false);
+    EXPECT_FALSE(window.selectedPreviewPath().has_value());
+    session.select(itemNamed(u"a.txt"_s), false);
+    EXPECT_EQ(window.selectedPreviewPath(), tree(u"a.txt"_s));
+    QTest::keyClick(&window, Qt::Key_Space);
+    EXPECT_EQ(previewed, QStringList{tree(u"a.txt"_s)});
+    session.select(itemNamed(u"b.txt"_s), true);
+    EXPECT_FALSE(window.selectedPreviewPath().has_value());
+    QTest::keyClick(&window, Qt::Key_Space);
+    EXPECT_EQ(previewed.size(), 1);
+}
+
 TEST_F(PickerWindow, ConfirmRulesAndSaveOverFolder)
 {
     FilePickerSession open(request(Purpose::openFiles));
