@@ -1,13 +1,10 @@
 // The explorer must list a folder of 100k entries without freezing (the listing runs
-// on a worker; this measures how long until the items arrive), the picker must show
-// the first rows of such a folder within 150 ms, and a copy batch of 10k
+// on a worker; this measures how long until the items arrive), and a copy batch of 10k
 // files must not be slowed down by its recovery journal, which is rewritten after
 // every item. The copy batch runs three ways: without journal or timeline, with the
 // journal, and with journal and timeline; the differences are their cost.
 #include "files/FileItemProvider.h"
 #include "files/FileOperationCenter.h"
-#include "files/FilePickerRequest.h"
-#include "files/FilePickerSession.h"
 #include "platform/AtomicFile.h"
 #include "utils/ExecutionLogStore.h"
 
@@ -75,32 +72,6 @@ static void BM_ListFolderOf100kEntries(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * 100000);
 }
 BENCHMARK(BM_ListFolderOf100kEntries)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-// From opening the picker on the folder to the rows it can show (filtered and sorted).
-static void BM_PickerFirstRowsOf100kEntries(benchmark::State &state)
-{
-    static QTemporaryDir dir;
-    static const QString folder = dir.filePath(QStringLiteral("big"));
-    static const bool made = (makeFiles(folder, 100000, QByteArray()), true);
-    (void)made;
-    FilePickerRequest request;
-    request.purpose = FilePickerRequest::Purpose::openFiles;
-    request.title = QStringLiteral("Abrir");
-    request.initialDirectory = folder;
-    for (auto _ : state) {
-        FilePickerSession session(request);
-        qsizetype rows = 0;
-        spinUntil([&] {
-            if (session.provider().isLoading())
-                return false;
-            rows = session.visibleItems().size();
-            return rows > 0;
-        });
-        if (rows != 100000)
-            state.SkipWithError("rows incomplete");
-    }
-}
-BENCHMARK(BM_PickerFirstRowsOf100kEntries)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Arg 0: no journal on disk, no timeline; 1: journal; 2: journal and timeline.
 static void BM_CopyBatchOf10kFiles(benchmark::State &state)

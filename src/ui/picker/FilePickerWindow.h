@@ -17,12 +17,14 @@ class QPushButton;
 class QShortcut;
 class QStackedWidget;
 class QToolButton;
-class QTreeWidget;
+class QListView;
+class QTreeView;
 
 namespace orv {
 
 class AuthorizedLocationStore;
 class FilePickerColumns;
+class FilePickerRows;
 class FilePickerSession;
 class OrvWorkspaceStore;
 class RecentDirectoriesStore;
@@ -75,7 +77,6 @@ private:
     std::optional<QStringList> m_result;
     int m_viewMode = 0;
     QStringList m_shownPaths; // the rows of the list or gallery as last built
-    int m_shownMode = -1;
 
     QToolButton *m_back = nullptr;
     QToolButton *m_forward = nullptr;
@@ -87,8 +88,9 @@ private:
     QStackedWidget *m_stack = nullptr;
     QLabel *m_stateTitle = nullptr;
     QLabel *m_stateDetail = nullptr;
-    QTreeWidget *m_list = nullptr;
-    QListWidget *m_gallery = nullptr;
+    FilePickerRows *m_rows = nullptr;
+    QTreeView *m_list = nullptr;
+    QListView *m_gallery = nullptr;
     FilePickerColumns *m_columns = nullptr;
     QLabel *m_error = nullptr;
     QLineEdit *m_name = nullptr;

@@ -17,7 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 using namespace orv;
@@ -161,14 +161,14 @@ TEST_F(PickerWindow, DoubleClickEntersAFolderAfterItsFirstClick)
     FilePickerWindow window(session, stores(), {});
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    auto *list = window.findChild<QTreeWidget *>();
+    auto *list = window.findChild<QTreeView *>();
     ASSERT_NE(list, nullptr);
-    QTreeWidgetItem *row = nullptr;
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        if (list->topLevelItem(i)->text(0).startsWith(u"sub"_s))
-            row = list->topLevelItem(i);
-    ASSERT_NE(row, nullptr);
-    const QPoint at = list->visualItemRect(row).center();
+    QModelIndex row;
+    for (int i = 0; i < list->model()->rowCount(); ++i)
+        if (list->model()->index(i, 0).data().toString().startsWith(u"sub"_s))
+            row = list->model()->index(i, 0);
+    ASSERT_TRUE(row.isValid());
+    const QPoint at = list->visualRect(row).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
     EXPECT_EQ(session.selection().size(), 1);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
