@@ -2,6 +2,7 @@
 
 #include "config/ConfigStore.h"
 #include "config/GeneralSettings.h"
+#include "platform/OrvLog.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -100,8 +101,11 @@ QList<ReleasePackage> loadFrom(const QStringList &candidates)
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             continue;
-        if (auto packages = decode(file.readAll()); packages && !packages->isEmpty())
+        auto packages = decode(file.readAll());
+        if (packages && !packages->isEmpty())
             return *packages;
+        if (!packages)
+            qCWarning(OrvLog::general, "Release notes rejected: %s is not a valid notes file", qUtf8Printable(path));
     }
     return {};
 }

@@ -2,12 +2,15 @@
 #include "config/GeneralSettings.h"
 #include "config/OrvPersistence.h"
 #include "integration/ReleaseNotesCatalog.h"
+#include "integration/UpdaterService.h"
+#include "support/LoopbackHttpServer.h"
 #include "support/InMemorySecretStore.h"
 #include "ui/settings/ReleaseNotesView.h"
 
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -111,6 +114,59 @@ TEST(ReleaseNotes, ViewBadgesTheRunningVersionAndNamesItsButton)
     ReleaseNotesView overlay(u"0.0.1"_s, true, {});
     EXPECT_EQ(overlay.dismissText(), u"Fechar"_s); // the newest is shown, not the running one
     EXPECT_EQ(overlay.findChild<QLabel *>(u"currentBadge"_s), nullptr);
+}
+
+// The feed decides newer or not; failures leave the last check's date alone; only web
+// addresses are taken from the feed.
+TEST(Updater, ChecksTheFeedAndKeepsTheUsersChoice)
+{
+    RunningVersion running(u"1.9"_s);
+    QTemporaryDir dir;
+    OrvPersistence persistence(dir.path());
+    test::InMemorySecretStore secrets;
+    ConfigStore config(persistence, secrets);
+    test::LoopbackHttpServer server;
+    UpdaterService updater(config, {server.url(u"/feed.json"_s), QUrl(u"https://example.org/baixar"_s), 0, 5000});
+    ASSERT_TRUE(updater.hasFeed());
+    QSignalSpy finished(&updater, &UpdaterService::checkFinished);
+    const auto check = [&](test::HttpReply reply) {
+        server.enqueue(std::move(reply));
+        const int before = int(finished.size());
+        updater.checkNow(true);
+        EXPECT_TRUE(finished.wait(5000) || finished.size() > before);
+        return finished.last().at(0).value<UpdaterService::Outcome>();
+    };
+    using Kind = UpdaterService::Outcome::Kind;
+
+    auto outcome = check(test::HttpReply::json(200, R"({"version":"1.10","url":"file:///etc/passwd"})"));
+    EXPECT_EQ(outcome.kind, Kind::newer);
+    EXPECT_EQ(updater.newerVersion(), u"1.10"_s);
+    EXPECT_EQ(updater.downloadURL(), QUrl(u"https://example.org/baixar"_s)); // not the file address
+    ASSERT_TRUE(updater.lastUpdateCheck().has_value());
+    const QDateTime checked = *updater.lastUpdateCheck();
+
+    outcome = check(test::HttpReply::json(200, R"({"version":"1.9.0","url":"https://example.org/v"})"));
+    EXPECT_EQ(outcome.kind, Kind::upToDate);
+    EXPECT_FALSE(updater.newerVersion().has_value());
+    EXPECT_EQ(updater.downloadURL(), QUrl(u"https://example.org/v"_s));
+
+    for (const test::HttpReply &bad : {test::HttpReply::json(500, "{}"), test::HttpReply::json(200, R"({"nada":1})"),
+                                       test::HttpReply::text(200, "<html>")}) {
+        config.set(Settings::updaterLastCheck, std::optional<QString>(checked.toString(Qt::ISODate)));
+        outcome = check(bad);
+        EXPECT_EQ(outcome.kind, Kind::failed);
+        EXPECT_FALSE(outcome.error.isEmpty());
+        EXPECT_EQ(updater.lastUpdateCheck(), checked);
+    }
+
+    EXPECT_TRUE(updater.automaticChecks());
+    updater.setAutomaticChecks(false);
+    UpdaterService restarted(config, {server.url(u"/feed.json"_s), {}, 0, 5000});
+    EXPECT_FALSE(restarted.automaticChecks()); // the user's choice outlives a restart
+
+    UpdaterService noFeed(config, {});
+    EXPECT_FALSE(noFeed.canCheckForUpdates());
+    EXPECT_FALSE(noFeed.automaticChecks());
 }
 
 } // namespace
