@@ -155,6 +155,7 @@ public:
     HistoryState &history() const { return *m_history; }
 
     ConfigStore &configStore() const;
+    OrvPersistence &persistence() const { return m_persistence; }
     TerminalSessionManager &sessionManager() const;
     PathProbe &pathProbe() const { return m_probe; }
     const LLMSession &llm() const { return *m_llm; }

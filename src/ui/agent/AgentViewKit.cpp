@@ -143,19 +143,4 @@ void copyPlainText(const QString &text)
     clipboard->setMimeData(data);
 }
 
-void clearLayout(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            // Out of the tree at once, so that a rebuilt view holds only its new children.
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        else if (QLayout *inner = item->layout())
-            clearLayout(inner);
-        delete item;
-    }
-}
-
 } // namespace orv::AgentViewKit

@@ -1,6 +1,7 @@
 #pragma once
 // Small pieces the agent views share: the colours they name, labels with a symbol,
 // symbol-only buttons, tinted pills and the plain-text clipboard copy. GUI thread.
+#include "ui/base/LayoutTools.h"
 #include <QColor>
 #include <QLabel>
 #include <QString>
@@ -30,6 +31,6 @@ QWidget *pill(const QString &symbol, const QString &text, const QColor &color, q
 // Empties the clipboard and puts the text on it as plain text.
 void copyPlainText(const QString &text);
 // Removes and deletes every item of the layout.
-void clearLayout(QLayout *layout);
+using orv::clearLayout;
 
 } // namespace orv::AgentViewKit

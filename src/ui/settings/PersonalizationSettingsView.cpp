@@ -6,6 +6,7 @@
 #include "memory/PersonalizationContext.h"
 #include "memory/PersonalizationSources.h"
 #include "ui/base/SymbolIcons.h"
+#include "ui/base/LayoutTools.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/picker/FilePicker.h"
 #include "ui/settings/FlowLayout.h"
@@ -78,19 +79,6 @@ QString kindSymbol(HistoryInsight::Kind k)
         return QStringLiteral("exclamationmark.triangle");
     }
     return {};
-}
-
-void clearLayout(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        if (QLayout *l = item->layout())
-            clearLayout(l);
-        delete item;
-    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "ui/settings/ReleaseNotesView.h"
 
 #include "integration/ReleaseNotesCatalog.h"
+#include "ui/base/LayoutTools.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/base/SymbolIcons.h"
 #include "ui/settings/SettingsStyle.h"
@@ -62,17 +63,6 @@ protected:
 private:
     bool m_selected = false;
 };
-
-void clear(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
-        else if (QLayout *inner = item->layout())
-            clear(inner);
-        delete item;
-    }
-}
 
 } // namespace
 
@@ -162,7 +152,7 @@ QString ReleaseNotesView::dismissText() const
 
 void ReleaseNotesView::rebuildList()
 {
-    clear(m_list);
+    clearLayout(m_list);
     for (const ReleasePackage &package : ReleaseNotesCatalog::packages()) {
         auto *row = new PackageRow(package, package.version == m_selectedVersion, m_list->parentWidget());
         const QString version = package.version;
@@ -174,7 +164,7 @@ void ReleaseNotesView::rebuildList()
 
 void ReleaseNotesView::rebuildDetail()
 {
-    clear(m_detail);
+    clearLayout(m_detail);
     QWidget *body = m_detail->parentWidget();
     const QList<ReleasePackage> &packages = ReleaseNotesCatalog::packages();
     std::optional<ReleasePackage> shown = ReleaseNotesCatalog::package(m_selectedVersion);

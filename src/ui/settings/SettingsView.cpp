@@ -31,6 +31,7 @@
 #include "ui/settings/ClipboardSettingsView.h"
 #include "ui/settings/LearnedContextSettingsView.h"
 #include "ui/settings/MCPSettingsView.h"
+#include "ui/settings/PermissionViews.h"
 #include "ui/settings/PersonalizationSettingsView.h"
 #include "ui/settings/ReleaseNotesView.h"
 #include "ui/settings/RoutinesSettingsView.h"
@@ -98,6 +99,10 @@ SettingsView::SettingsView(AppState &state, QWidget *parent) : SettingsView(shar
 SettingsView::SettingsView(const Services &services, QWidget *parent)
     : QWidget(parent), m_services(services), m_logic(services.state.configStore())
 {
+    PermissionsManager::Probes probes;
+    if (HotKeyManager *keys = m_services.hotKeys)
+        probes.afterAccessibilityChange = [keys] { keys->syncTap(); };
+    m_permissions = std::make_unique<PermissionsManager>(services.state.persistence(), std::move(probes));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -293,8 +298,8 @@ QWidget *SettingsView::paneContent(SettingsPane pane)
         break;
     case SettingsPane::automations: return new FolderAutomationsView(state, folderAutomations(state), {}, this);
     case SettingsPane::releaseNotes: return new ReleaseNotesView(std::nullopt, false, {}, this);
+    case SettingsPane::permissions: return new PermissionsPaneView(*m_permissions, this);
     case SettingsPane::whatsapp:
-    case SettingsPane::permissions:
         break;
     }
     return comingSoon(pane);

@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QComboBox;
@@ -26,6 +27,7 @@ namespace orv {
 
 class AppState;
 class HotKeyManager;
+class PermissionsManager;
 class SudoManager;
 enum class SettingsPane;
 
@@ -83,6 +85,8 @@ private:
 
     Services m_services;
     SettingsViewLogic m_logic;
+    // The permissions pane's own manager, apart from the first-run screen's.
+    std::unique_ptr<PermissionsManager> m_permissions;
     bool m_shown = false;
 
     QListWidget *m_sidebar = nullptr;
