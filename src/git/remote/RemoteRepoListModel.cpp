@@ -106,7 +106,7 @@ QList<RepoTech> RemoteRepoListModel::availableTechs() const
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::sort(list.begin(), list.end(), [&](RepoTech a, RepoTech b) {
-        return collator.compare(RepoTechs::label(a), RepoTechs::label(b)) < 0;
+        return collator.compare(RepoTechs::label(a).toCaseFolded(), RepoTechs::label(b).toCaseFolded()) < 0;
     });
     return list;
 }
@@ -150,12 +150,13 @@ QList<RemoteRepository> RemoteRepoListModel::filterAndSort(const QList<RemoteRep
     }
 
     if (sort == RepoSortOption::nameAsc || sort == RepoSortOption::nameDesc) {
+        // Folded first: the collator of the C locale ignores its case setting.
         QCollator collator;
         collator.setCaseSensitivity(Qt::CaseInsensitive);
         std::vector<QCollatorSortKey> keys;
         keys.reserve(kept.size());
         for (const RemoteRepository &repo : kept)
-            keys.push_back(collator.sortKey(repo.name));
+            keys.push_back(collator.sortKey(repo.name.toCaseFolded()));
         std::vector<qsizetype> order(kept.size());
         std::iota(order.begin(), order.end(), 0);
         const bool ascending = sort == RepoSortOption::nameAsc;
