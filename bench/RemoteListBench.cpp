@@ -1,5 +1,6 @@
 // Filter and sort of 2,000 remote repositories, as one keystroke of the explorer's
-// search does it (target: < 10 ms), with detected technologies on half of them.
+// search does it (target: < 10 ms), with detected technologies on half of them; and
+// the index a load prepares for the keystrokes.
 #include "git/remote/RemoteRepoListModel.h"
 
 #include <benchmark/benchmark.h>
@@ -11,6 +12,7 @@ namespace {
 struct Fixture {
     QList<RemoteRepository> repos;
     QHash<QString, QSet<RepoTech>> techs;
+    RemoteRepoListModel::FilterIndex index;
 
     Fixture()
     {
@@ -29,6 +31,7 @@ struct Fixture {
             if (i % 2)
                 techs.insert(repo.fullName, {RepoTech::react, RepoTech::nodejs, RepoTech::docker});
         }
+        index = RemoteRepoListModel::buildIndex(repos, techs);
     }
 };
 
@@ -43,7 +46,8 @@ void BM_FilterAndSortByName(benchmark::State &state)
     const Fixture &f = fixture();
     const QString query = state.range(0) ? QStringLiteral("web") : QString();
     for (auto _ : state)
-        benchmark::DoNotOptimize(RemoteRepoListModel::filterAndSort(f.repos, query, {}, RepoSortOption::nameAsc, f.techs));
+        benchmark::DoNotOptimize(
+            RemoteRepoListModel::filterAndSort(f.repos, f.index, query, {}, RepoSortOption::nameAsc, f.techs));
 }
 BENCHMARK(BM_FilterAndSortByName)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -51,10 +55,19 @@ void BM_FilterByTechSortByDate(benchmark::State &state)
 {
     const Fixture &f = fixture();
     for (auto _ : state)
-        benchmark::DoNotOptimize(RemoteRepoListModel::filterAndSort(f.repos, QStringLiteral("react"), {RepoTech::docker},
-                                                                    RepoSortOption::updatedDesc, f.techs));
+        benchmark::DoNotOptimize(RemoteRepoListModel::filterAndSort(
+            f.repos, f.index, QStringLiteral("react"), {RepoTech::docker}, RepoSortOption::updatedDesc, f.techs));
 }
 BENCHMARK(BM_FilterByTechSortByDate)->Unit(benchmark::kMillisecond);
+
+// Once per load and per burst of detection results, not per keystroke.
+void BM_BuildIndex(benchmark::State &state)
+{
+    const Fixture &f = fixture();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(RemoteRepoListModel::buildIndex(f.repos, f.techs));
+}
+BENCHMARK(BM_BuildIndex)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
