@@ -66,6 +66,10 @@ HttpReply github(const HttpRequest &request)
     if (path.endsWith("/contents"))
         return HttpReply::json(200, R"([{"name":"src","path":"src","sha":"1","type":"dir"},
                                         {"name":"big.txt","path":"big.txt","sha":"2","type":"file"}])");
+    if (path.endsWith("/contents/src")) {
+        QThread::msleep(150); // arrives after the root listing asked for later
+        return HttpReply::json(200, R"([{"name":"inner.txt","path":"src/inner.txt","sha":"3","type":"file"}])");
+    }
     if (path.endsWith("/contents/big.txt"))
         return HttpReply::text(200, QByteArray(RemoteRepoDetailModel::kMaxContentChars + 10, 'x'));
     if (path.endsWith("/pulls"))
@@ -214,12 +218,15 @@ TEST_F(RemoteModels, TheDetailShowsFilesUpToTheCapAndKeepsListsOnFailure)
     EXPECT_LT(detail.fileContent()->size(), RemoteRepoDetailModel::kMaxContentChars + 100);
     EXPECT_TRUE(detail.fileContent()->endsWith(s("mostrado só o primeiro 1 MiB.")));
 
-    // A folder asked for and then another: only the last answer lands.
+    // A folder asked for and then the root: the slow folder answer comes last and is dropped.
+    const int before = server.requestCount();
     detail.navigateToDirectory(detail.fileTree().first());
     detail.navigateBack();
     EXPECT_TRUE(detail.currentPath().isEmpty());
-    ASSERT_TRUE(waitUntil([&] { return !detail.isLoadingContent(); }));
-    EXPECT_TRUE(server.requests().last().path().endsWith("/contents"));
+    ASSERT_TRUE(waitUntil([&] { return server.requestCount() >= before + 2 && !detail.isLoadingContent(); }));
+    QTest::qWait(300);
+    ASSERT_EQ(detail.fileTree().size(), 2);
+    EXPECT_EQ(detail.fileTree().first().name, s("src"));
 }
 
 TEST_F(RemoteModels, ATokenIsAddedOnlyWithALogin)
