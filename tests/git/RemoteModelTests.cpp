@@ -388,3 +388,50 @@ TEST(PRInboxAddresses, GitHubAndAzureOriginsGiveSlugs)
         EXPECT_EQ(azure ? azure->second : QString(), c.azureOrg);
     }
 }
+
+TEST_F(RemoteModels, ClonesRunOneAfterAnotherAndAFailureDoesNotStopTheRest)
+{
+    // Two repositories of one name from two owners, and one whose address is gone.
+    Repo source;
+    QTemporaryDir remotes;
+    git(remotes.path(), {s("clone"), s("-q"), s("--bare"), source.path(), remotes.filePath(s("a.git"))});
+    git(remotes.path(), {s("clone"), s("-q"), s("--bare"), source.path(), remotes.filePath(s("b.git"))});
+    const auto entry = [](int id, const char *name, const char *owner, const QString &clone) {
+        QJsonObject repo = QJsonDocument::fromJson(repoJson(id, s(name), "2024-01-01T00:00:00Z")).object();
+        repo.insert(s("full_name"), QString(s(owner) + u'/' + s(name)));
+        repo.insert(s("clone_url"), clone);
+        return repo;
+    };
+    const QByteArray list = QJsonDocument(QJsonArray{entry(1, "app", "ana", remotes.filePath(s("a.git"))),
+                                                     entry(2, "app", "bia", remotes.filePath(s("b.git"))),
+                                                     entry(3, "gone", "ana", remotes.filePath(s("none.git")))})
+                                .toJson();
+    server.setHandler([list](const HttpRequest &request) {
+        return request.path() == "/user/repos" ? HttpReply::json(200, list) : github(request);
+    });
+    addGitHubAccount();
+    RemoteExplorerViewModel model(services());
+    ASSERT_TRUE(waitUntil([&] { return model.list().filteredRepositories().size() == 3; }));
+    RemoteCloneModel &clone = model.clone();
+    clone.selectAllForClone();
+    clone.prepareClone();
+    ASSERT_EQ(clone.cloneRequests().size(), 3);
+    clone.setCloneBasePath(s("~/code"));
+    ASSERT_TRUE(clone.createDirectory(home.filePath(s("code"))));
+    clone.startClone();
+    EXPECT_TRUE(clone.isCloningInProgress());
+    clone.startClone(); // a second run while one goes on is ignored
+    clone.prepareClone(); // and the jobs are not replaced under it
+    ASSERT_TRUE(waitUntil([&] { return !clone.isCloningInProgress(); }, 60'000));
+
+    const QList<CloneRequest> &jobs = clone.cloneRequests();
+    ASSERT_EQ(jobs.size(), 3);
+    EXPECT_EQ(jobs[0].status, CloneStatus::completed());
+    EXPECT_EQ(jobs[0].destinationPath, home.filePath(s("code/app")));
+    EXPECT_EQ(jobs[1].status.kind, CloneStatus::Kind::failed); // same folder, already filled
+    EXPECT_EQ(jobs[2].status.kind, CloneStatus::Kind::failed);
+    EXPECT_TRUE(jobs[2].status.message.startsWith(s("API retornou erro ")));
+    EXPECT_EQ(jobs[0].progress, 0.0);
+    EXPECT_EQ(model.toastMessage(), s("1 clonados, 2 falharam"));
+    EXPECT_TRUE(model.toastIsError());
+}
