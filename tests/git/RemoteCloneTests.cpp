@@ -94,8 +94,22 @@ TEST_F(CloneServer, AzureUsesItsOwnUserAndAFailureCarriesGitsStatus)
 {
     const QString base = start(s("pat"));
     ScopedEnv azure("ORV_AZURE_DEVOPS_URL", base.toUtf8());
-    ASSERT_TRUE(RemoteClone::cloneRepository(base + s("/octo/app.git"), work.filePath(s("one")), s(kToken),
-                                             RemoteProviderType::azureDevOps, {}));
+    // Started from the GUI thread: progress and outcome come back to it.
+    QObject receiver;
+    QStringList progress;
+    bool progressOffThread = false;
+    std::optional<RemoteResult<void>> outcome;
+    RemoteClone::start(
+        &receiver, base + s("/octo/app.git"), work.filePath(s("one")), s(kToken), RemoteProviderType::azureDevOps,
+        [&](const QString &text) {
+            progress << text;
+            progressOffThread |= QThread::currentThread() != receiver.thread();
+        },
+        [&](const RemoteResult<void> &result) { outcome = result; });
+    ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }, 60'000));
+    EXPECT_TRUE(outcome->has_value());
+    EXPECT_FALSE(progress.isEmpty());
+    EXPECT_FALSE(progressOffThread);
     EXPECT_TRUE(usersSeen().contains(s("pat")));
 
     // Without a token git is refused; the error is git's status with the fixed text.
