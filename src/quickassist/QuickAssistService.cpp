@@ -1,5 +1,7 @@
 #include "quickassist/QuickAssistService.h"
 
+#include "config/ConfigStore.h"
+#include "config/QuickAssistSettings.h"
 #include "quickassist/QuickAssistServicePrivate.h"
 
 namespace orv {
@@ -7,6 +9,7 @@ namespace orv {
 QuickAssistService::QuickAssistService(Services services, QObject *parent)
     : QObject(parent), d(std::make_unique<Private>(std::move(services)))
 {
+    d->includeScreenshot = d->services.config.get(Settings::quickAssistIncludeScreenshot);
     d->toastTimer.setSingleShot(true);
     d->toastTimer.setInterval(1800);
     connect(&d->toastTimer, &QTimer::timeout, this, [this] {

@@ -148,7 +148,10 @@ public:
 
     // ---- Derived views ------------------------------------------------------------
     ProviderType providerType() const;
+    // "Local" only for an Ollama server on this machine.
     QString providerLabel() const;
+    // Set when the text would travel unencrypted to another machine.
+    std::optional<QString> providerWarning() const;
     QString effectiveModel() const;
     bool supportsVision() const;
     bool hasText() const;
@@ -201,6 +204,25 @@ Q_SIGNALS:
     void toastChanged();
 
 private:
+    QString ollamaBaseURL() const;
+    bool screenshotIsSafe() const;
+    bool providerIsConfigured() const;
+    QList<QuickAssistScreenshot> visionImages() const;
+    bool describesImage() const;
+    QString task(QuickAssistAction action) const;
+    std::unique_ptr<LLMProvider> makeProvider() const;
+    void send(const QString &task, const QString &requestLabel, bool isRewrite, std::optional<QuickAssistAction> action);
+    void sendFollowUp(const QString &text);
+    QStringList describeContext(bool useContext, qsizetype imageCount) const;
+    void dispatch(const QString &requestLabel, bool isRewrite);
+    void finish(const QString &response, const QString &requestLabel, bool isRewrite);
+    void fail(const QString &message);
+    void recordUse(const QString &result, bool submit, bool writesToSource);
+    void recordGrade(QuickAssistSuggestionGrade grade, const QString &applied);
+    void evaluateLearningSuggestion();
+    void showToast(const QString &text);
+    void copyToClipboard(const QString &text);
+
     struct Private;
     std::unique_ptr<Private> d;
 };
