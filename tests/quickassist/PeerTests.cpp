@@ -3,6 +3,7 @@
 #include "platform/ActiveWindowApp.h"
 #include "platform/AtSpiReader.h"
 #include "platform/SyntheticKeys.h"
+#include "quickassist/SelectionCapture.h"
 #include "support/VirtualDisplay.h"
 
 #include <QProcess>
@@ -154,6 +155,27 @@ TEST_F(GtkPeer, ReadsAndWritesTheFieldThroughTheAccessibilityBus)
     EXPECT_EQ(reader.text(*focused), QStringLiteral("primeira linha\nsegunda linha"));
     ASSERT_TRUE(reader.replaceText(*focused, {0, 8}, QStringLiteral("única")));
     EXPECT_EQ(reader.text(*focused), QStringLiteral("única linha\nsegunda linha"));
+
+    // The whole road: the caret's paragraph with the field around it, then a paste into
+    // the same field through the bus, the text on the clipboard first.
+    qputenv("DISPLAY", display.name().toLocal8Bit());
+    ASSERT_TRUE(AtSpiReader::setEnabled(true)); // the grant the repair card gives
+    QStringList copied;
+    SelectionCapture capture(SelectionCapture::Services{[&](const QString &t) { copied.append(t); }, {}});
+    const QuickAssistCapture c = capture.capture(6000);
+    ASSERT_TRUE(c.source.has_value());
+    EXPECT_EQ(c.source->processID, zenity.processId());
+    EXPECT_EQ(c.origin, QuickAssistOrigin::cursorParagraph);
+    // The view keeps its caret at the end of the loaded text: the last paragraph.
+    EXPECT_EQ(c.text, QStringLiteral("segunda linha"));
+    EXPECT_TRUE(c.targetIsEditable);
+    ASSERT_TRUE(c.context.has_value());
+    EXPECT_EQ(c.context->before, QStringLiteral("única linha\n"));
+    EXPECT_EQ(c.context->after, QString());
+    EXPECT_TRUE(capture.paste(QStringLiteral("Nova "), c.source, false));
+    EXPECT_EQ(copied, QStringList{QStringLiteral("Nova ")});
+    EXPECT_TRUE(reader.text(*focused)->contains(QStringLiteral("Nova ")));
+    qunsetenv("DISPLAY");
 }
 
 } // namespace
