@@ -28,6 +28,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
+#include <QThread>
+
+#include <atomic>
 
 #include <gtest/gtest.h>
 
@@ -39,7 +42,7 @@ namespace quick_assist_view_tests {
 // Answers every request with `reply`, streamed in two pieces.
 class CannedProvider : public LLMProvider {
 public:
-    explicit CannedProvider(QString reply) : m_reply(std::move(reply)) {}
+    CannedProvider(QString reply, std::atomic<bool> *hold) : m_reply(std::move(reply)), m_hold(hold) {}
     QString id() const override { return u"ollama"_s; }
     QString displayName() const override { return u"Ollama"_s; }
     LLMResult<AgentPlan> generatePlan(const AgentInput &, const CancellationToken &) const override
@@ -48,8 +51,10 @@ public:
     }
     LLMResult<QString> sendRaw(const QList<ChatMessage> &, const CancellationToken &) const override { return m_reply; }
     LLMResult<QString> sendRawStreaming(const QList<ChatMessage> &, const ChunkCallback &onChunk,
-                                        const CancellationToken &) const override
+                                        const CancellationToken &cancel) const override
     {
+        while (m_hold && m_hold->load() && !cancel.isCancelled())
+            QThread::msleep(5);
         if (onChunk) {
             onChunk(m_reply.left(m_reply.size() / 2));
             onChunk(m_reply);
@@ -59,7 +64,13 @@ public:
 
 private:
     QString m_reply;
+    std::atomic<bool> *m_hold = nullptr;
 };
+
+bool isRunningNow(const QuickAssistService &s)
+{
+    return s.phase().is(QuickAssistPhase::Kind::running);
+}
 
 struct Panel {
     QTemporaryDir dir;
@@ -76,6 +87,8 @@ struct Panel {
     QString reply = u"===REVISAO===\nTroquei uma palavra.\n===PROPOSTA===\nBom dia a todos."_s;
     QStringList copied;
     bool trusted = true;
+    // While set, the model holds its answer back.
+    std::atomic<bool> hold{false};
     std::unique_ptr<QuickAssistService> service;
     std::unique_ptr<QuickAssistController> controller;
 
@@ -86,7 +99,7 @@ struct Panel {
         platform.copy = [this](const QString &text) { copied.append(text); };
         platform.paste = [](const QString &, const std::optional<QuickAssistSource> &, bool) { return true; };
         platform.makeProvider = [this](ProviderType, const QString &) -> std::unique_ptr<LLMProvider> {
-            return std::make_unique<CannedProvider>(reply);
+            return std::make_unique<CannedProvider>(reply, &hold);
         };
         service = std::make_unique<QuickAssistService>(
             QuickAssistService::Services{config, session, profiles, outcomes, recents, metrics, platform});
@@ -159,6 +172,82 @@ TEST(QuickAssistPanelView, EscapeClosesThePanelLikeTheHotKey)
     p.controller->present();
     QTest::keyClick(p.controller->panel(), Qt::Key_Escape);
     EXPECT_FALSE(p.controller->panel()->isVisible());
+}
+
+QuickAssistCapture selection(const QString &text)
+{
+    QuickAssistCapture c;
+    c.text = text;
+    c.origin = QuickAssistOrigin::selection;
+    c.hasSelection = true;
+    c.targetIsEditable = true;
+    c.source = QuickAssistSource{u"Editor de Texto"_s, u"org.gnome.TextEditor"_s, u"notas.txt"_s, 42, 0, {}, {}};
+    return c;
+}
+
+TEST(QuickAssistPanelView, ASelectionOpensWithItsRewriteAsAnEditableDraftAndItsDiff)
+{
+    Panel p;
+    p.capture = selection(u"Bom dia a todo mundo"_s);
+    p.controller->trigger();
+    ASSERT_TRUE(p.waitFor([&] { return !p.service->turns().isEmpty(); }));
+    ASSERT_TRUE(p.waitFor([&] { return p.shown<QTextEdit>(u"quickAssistDraft"_s) != nullptr; }));
+    EXPECT_FALSE(p.controller->isStarting());
+    EXPECT_EQ(p.shown<QLabel>(u"quickAssistHeaderTitle"_s)->text(), u"Editor de Texto"_s);
+    EXPECT_EQ(p.shown<QLabel>(u"quickAssistCaption"_s)->text(), u"RASCUNHO"_s);
+    EXPECT_EQ(p.view().draftEditor()->toPlainText(), u"Bom dia a todos."_s);
+    EXPECT_NE(p.shown(u"quickAssistEditHint"_s), nullptr);
+    EXPECT_TRUE(p.shown<QPushButton>(u"quickAssistApply"_s)->isEnabled());
+    EXPECT_NE(p.shown(u"quickAssistOriginalStrip"_s), nullptr);
+
+    // The word diff marks what the proposal took out and put in.
+    auto *toggle = p.shown<QPushButton>(u"quickAssistDiffToggle"_s);
+    ASSERT_NE(toggle, nullptr);
+    toggle->click();
+    auto *diff = p.shown<QTextEdit>(u"quickAssistDiff"_s);
+    ASSERT_NE(diff, nullptr);
+    EXPECT_EQ(diff->toPlainText(), u"Bom dia a todo mundotodos."_s);
+
+    // An edit is what will be applied; "Restaurar proposta" brings the proposal back.
+    p.view().draftEditor()->setPlainText(u"Bom dia, pessoal."_s);
+    EXPECT_EQ(p.service->draft(), u"Bom dia, pessoal."_s);
+    auto *restore = p.shown<QPushButton>(u"quickAssistRestore"_s);
+    ASSERT_NE(restore, nullptr);
+    restore->click();
+    EXPECT_EQ(p.service->draft(), u"Bom dia a todos."_s);
+    EXPECT_EQ(p.shown<QLabel>(u"quickAssistToast"_s)->text(), u"Proposta restaurada"_s);
+}
+
+TEST(QuickAssistPanelView, WhileARequestRunsEveryControlThatStartsOneIsDisabled)
+{
+    Panel p;
+    p.capture = selection(u"Bom dia a todo mundo"_s);
+    p.controller->trigger();
+    // The opening action ran and answered.
+    ASSERT_TRUE(p.waitFor([&] { return p.service->phase().is(QuickAssistPhase::Kind::done); }));
+    QPushButton *chip = nullptr;
+    ASSERT_TRUE(p.waitFor([&] { return (chip = p.shown<QPushButton>(u"quickAssistChip.fix"_s)) != nullptr; }));
+    EXPECT_TRUE(chip->isEnabled());
+    p.hold = true;
+    chip->click();
+    ASSERT_TRUE(isRunningNow(*p.service));
+    for (QPushButton *b : p.controller->panel()->findChildren<QPushButton *>()) {
+        if (b->isVisibleTo(p.controller->panel()) && b->objectName().startsWith(u"quickAssistChip."_s)) {
+            EXPECT_FALSE(b->isEnabled()) << qPrintable(b->objectName());
+        }
+    }
+    EXPECT_FALSE(p.shown<QPushButton>(u"quickAssistMore"_s)->isEnabled());
+    EXPECT_NE(p.shown(u"quickAssistStop"_s), nullptr);
+    EXPECT_EQ(p.shown<QLabel>(u"quickAssistCaption"_s)->text(), u"ESCREVENDO"_s);
+    QTest::keyClicks(p.view().instructionField(), u"mais curto"_s);
+    p.view().submit();
+    EXPECT_EQ(p.view().instruction(), u"mais curto"_s); // kept while the answer streams
+    p.hold = false;
+    ASSERT_TRUE(p.waitFor([&] { return !isRunningNow(*p.service); }));
+    ASSERT_TRUE(p.waitFor([&] {
+        QPushButton *fix = p.shown<QPushButton>(u"quickAssistChip.fix"_s);
+        return fix && fix->isEnabled();
+    }));
 }
 
 } // namespace quick_assist_view_tests
