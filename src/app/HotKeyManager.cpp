@@ -3,6 +3,7 @@
 #include "config/ConfigStore.h"
 #include "config/IntegrationSettings.h"
 #include "platform/OrvLog.h"
+#include "platform/SyntheticKeys.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -391,6 +392,9 @@ void HotKeyManager::readEvents()
 
 void HotKeyManager::fire(unsigned int keycode, unsigned int state)
 {
+    // Keys the application posts itself (a paste into another window) fire nothing.
+    if (SyntheticKeys::isPosting())
+        return;
     const unsigned int modifiers = state & kRelevantMask;
     for (const auto &grab : std::as_const(x->grabs)) {
         if (grab.keycode != keycode || grab.modifiers != modifiers)

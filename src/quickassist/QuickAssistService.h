@@ -71,6 +71,8 @@ public:
         std::function<std::optional<ScreenOCR::Result>(const QImage &region)> recognize;
         // The application's own clipboard write (GUI thread).
         std::function<void(const QString &text)> copy;
+        // Whether results may be written into other windows (not on Wayland); yes when empty.
+        std::function<bool()> canWriteBack;
         // The provider client of a request; the configured one when empty.
         std::function<std::unique_ptr<LLMProvider>(ProviderType type, const QString &model)> makeProvider;
     };
@@ -206,6 +208,7 @@ Q_SIGNALS:
 private:
     QString ollamaBaseURL() const;
     bool screenshotIsSafe() const;
+    bool writesBack() const;
     bool providerIsConfigured() const;
     QList<QuickAssistScreenshot> visionImages() const;
     bool describesImage() const;

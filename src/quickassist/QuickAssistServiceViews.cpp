@@ -115,6 +115,11 @@ QList<QuickAssistScreenshot> QuickAssistService::visionImages() const
     return images;
 }
 
+bool QuickAssistService::writesBack() const
+{
+    return !d->services.platform.canWriteBack || d->services.platform.canWriteBack();
+}
+
 bool QuickAssistService::hasText() const
 {
     return !qaIsBlank(d->originalText);
@@ -176,7 +181,7 @@ QList<QuickAssistFidelityFinding> QuickAssistService::fidelityFindings() const
 
 QuickAssistApplyMode QuickAssistService::applyMode() const
 {
-    if (d->isOCR)
+    if (d->isOCR || !writesBack())
         return QuickAssistApplyMode::copyOnly;
     if (d->intent.applyMode == QuickAssistApplyMode::replaceSelection && workingText() != d->originalText)
         return QuickAssistApplyMode::copyOnly;

@@ -17,8 +17,11 @@ namespace orv {
 
 void QuickAssistService::copyToClipboard(const QString &text)
 {
+    // The panel breaks long words with zero-width spaces; a copy must not carry them.
+    QString clean = text;
+    clean.remove(QChar(0x200B));
     if (d->services.platform.copy)
-        d->services.platform.copy(text);
+        d->services.platform.copy(clean);
 }
 
 void QuickAssistService::applyToSource(bool submit, std::function<void(bool)> done)
@@ -35,7 +38,9 @@ void QuickAssistService::applyToSource(bool submit, std::function<void(bool)> do
         copyToClipboard(text);
         d->applied = QuickAssistAppliedRecord{d->originalText, text, mode, false};
         recordUse(text, false, false);
-        showToast(QStringLiteral("Copiado"));
+        showToast(writesBack() || d->isOCR
+                      ? QStringLiteral("Copiado")
+                      : QStringLiteral("Copiado — no Wayland o Quick Assist não escreve em outros apps; cole com Ctrl+V"));
         if (done)
             done(true);
         return;
@@ -44,7 +49,9 @@ void QuickAssistService::applyToSource(bool submit, std::function<void(bool)> do
     const std::optional<QuickAssistSource> source = d->source;
     const QString original = d->originalText;
     QPointer<QuickAssistService> self(this);
-    QtConcurrent::run([paste, text, source, submit] { return paste ? paste(text, source, submit) : false; })
+    QString clean = text;
+    clean.remove(QChar(0x200B));
+    QtConcurrent::run([paste, clean, source, submit] { return paste ? paste(clean, source, submit) : false; })
         .then(this, [self, text, mode, submit, original, done](bool pasted) {
             if (!self)
                 return;

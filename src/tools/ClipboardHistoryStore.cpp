@@ -318,6 +318,20 @@ void ClipboardHistoryStore::copyText(const QString &text)
     m_lastChangeCount = m_changeCount;
 }
 
+void ClipboardHistoryStore::restoreOwn(QMimeData *data)
+{
+    std::unique_ptr<QMimeData> owned(data);
+    if (!m_services.clipboard)
+        return;
+    if (!owned || owned->formats().isEmpty()) {
+        m_services.clipboard->clear(QClipboard::Clipboard);
+        return;
+    }
+    m_lastOwnText = owned->hasText() ? owned->text() : QString();
+    m_services.clipboard->setMimeData(owned.release(), QClipboard::Clipboard);
+    m_lastChangeCount = m_changeCount;
+}
+
 const QString &ClipboardHistoryStore::folded(qsizetype index) const
 {
     if (!d->foldedValid) {

@@ -33,6 +33,7 @@
 #include <optional>
 
 class QClipboard;
+class QMimeData;
 
 namespace orv {
 
@@ -97,6 +98,9 @@ public:
     // Own writes: on the clipboard as plain text, never recorded.
     void copyToClipboard(const QUuid &id);
     void copyText(const QString &text);
+    // Puts back what the clipboard held before (every format); an own write too. Takes
+    // `data`; empty data clears the clipboard.
+    void restoreOwn(QMimeData *data);
 
     // The entries (all, or those of the workspace plus every pinned one) whose text
     // holds the query, folded for case and accents; an empty query answers them all.

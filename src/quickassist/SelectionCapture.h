@@ -1,0 +1,76 @@
+#pragma once
+// Finds the application the user came from and the text they mean in it: the
+// selection, else the paragraph at the caret, the field, the window's text or the
+// clipboard; and writes a result back into it.
+//
+// Reading goes through the accessibility bus when the desktop's switch is on; else
+// the PRIMARY selection when the source owns it, else a posted Ctrl+C with the
+// clipboard saved and put back (never over a newer copy of another program). Into a
+// terminal no Ctrl+C, Ctrl+V or Ctrl+Z is ever posted: PRIMARY to read, Ctrl+Shift+V
+// to paste, no undo. Clipboard offers marked as passwords are never read.
+//
+// Writing puts the text on the clipboard first, then replaces the field's selection
+// through the accessibility bus, else brings the source window to the front and posts
+// Ctrl+V (and Return). On Wayland nothing is read from or written into other windows.
+//
+// capture(), paste() and undo() block and run off the GUI thread; the clipboard is
+// reached on the GUI thread for them.
+#include "quickassist/QuickAssistTypes.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QMimeData;
+
+namespace orv {
+
+// The last window of another program that was in front, so that a capture started
+// while this application's own panel is in front targets the program the user came
+// from. Started once at launch. GUI thread; the window id may be read from any thread.
+class FrontmostAppTracker : public QObject {
+    Q_OBJECT
+public:
+    static FrontmostAppTracker &shared();
+    void start();
+    quint32 lastExternalWindow() const;
+    // How often the clipboard changed since start (any program).
+    quint64 clipboardChanges() const;
+
+private:
+    FrontmostAppTracker();
+    void poll();
+    struct Private;
+    std::shared_ptr<Private> d;
+};
+
+class SelectionCapture {
+public:
+    struct Services {
+        // The application's own clipboard writes (never recorded in the history).
+        std::function<void(const QString &text)> copyText;
+        std::function<void(QMimeData *data)> restore;
+    };
+
+    static SelectionCapture &shared();
+    explicit SelectionCapture(Services services);
+    ~SelectionCapture();
+    void setServices(Services services);
+
+    std::optional<QuickAssistSource> frontmostSource();
+    // `contextBudget`: the characters of surrounding text wanted; below 1, none.
+    QuickAssistCapture capture(int contextBudget = 6000);
+    bool paste(const QString &text, const std::optional<QuickAssistSource> &source, bool submit);
+    bool undo(const std::optional<QuickAssistSource> &source);
+    // Whether this desktop lets the application write into other windows.
+    static bool canWriteBack();
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace orv
