@@ -2,7 +2,7 @@
 
 #include "config/ConfigStore.h"
 #include "config/QuickAssistSettings.h"
-#include "platform/AccessibilityBus.h"
+#include "platform/AtSpiReader.h"
 #include "quickassist/QuickAssistRecentsStore.h"
 #include "quickassist/QuickAssistService.h"
 #include "quickassist/ScreenOCR.h"
@@ -22,8 +22,8 @@ QuickAssistController::Environment QuickAssistController::sharedEnvironment(Conf
                        config,
                        QuickAssistRecentsStore::shared(),
                        hotKeys,
-                       [] { return AccessibilityBus::isEnabled(); },
-                       [] { AccessibilityBus::enable(); },
+                       [] { return AtSpiReader::isEnabled(); },
+                       [] { AtSpiReader::setEnabled(true); },
                        {},
                        {}};
 }

@@ -6,7 +6,7 @@
 #include "config/ConfigStore.h"
 #include "config/QuickAssistSettings.h"
 #include "config/StoreWriter.h"
-#include "platform/AccessibilityBus.h"
+#include "platform/AtSpiReader.h"
 #include "platform/Error.h"
 #include "platform/Graphemes.h"
 #include "quickassist/QuickAssistFraming.h"
@@ -135,8 +135,8 @@ QuickAssistSettingsView::Environment QuickAssistSettingsView::sharedEnvironment(
                        QuickAssistOutcomeStore::shared(),
                        &ProviderAvailabilityService::shared(),
                        hotKeys,
-                       [] { return AccessibilityBus::isEnabled(); },
-                       [] { AccessibilityBus::enable(); },
+                       [] { return AtSpiReader::isEnabled(); },
+                       [] { AtSpiReader::setEnabled(true); },
                        // The screen is read from the X11 root window; a Wayland session has none to read.
                        [] { return QGuiApplication::platformName() == QStringLiteral("xcb"); },
                        &StoreWriter::shared()};
