@@ -73,7 +73,8 @@ QPlainTextEdit *paneEditor(int minimumHeight, QWidget *parent)
 {
     auto *editor = new QPlainTextEdit(parent);
     editor->setFont(scaledFont(editor->font(), 12));
-    editor->setMinimumHeight(minimumHeight);
+    // A few lines over the minimum; longer text scrolls inside.
+    editor->setFixedHeight(minimumHeight + 24);
     editor->setTabChangesFocus(true);
     return editor;
 }
@@ -973,9 +974,11 @@ void QuickAssistSettingsView::refreshFollowUp()
 QWidget *QuickAssistSettingsView::qualitySection()
 {
     auto *box = new QWidget(this);
-    m_qualityColumn = new QVBoxLayout(box);
-    m_qualityColumn->setContentsMargins(0, 0, 0, 0);
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_qualityColumn = new QVBoxLayout;
     m_qualityColumn->setSpacing(8);
+    column->addLayout(m_qualityColumn);
     return box;
 }
 
