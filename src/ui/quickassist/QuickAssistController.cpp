@@ -25,12 +25,16 @@ QuickAssistController::Environment QuickAssistController::sharedEnvironment(Conf
                        [] { return AtSpiReader::isEnabled(); },
                        [] { AtSpiReader::setEnabled(true); },
                        {},
-                       {}};
+                       {},
+                       std::chrono::seconds(15)};
 }
 
 QuickAssistController::QuickAssistController(Environment environment, QObject *parent)
     : QObject(parent), m_env(std::move(environment))
 {
+    m_startGuard.setSingleShot(true);
+    m_startGuard.setInterval(m_env.startGuard);
+    connect(&m_startGuard, &QTimer::timeout, this, [this] { m_isStarting = false; });
     QPointer<QuickAssistController> self(this);
     m_env.service.setRegionPicker([self](std::function<void(std::optional<QImage>)> done) {
         if (self)
@@ -65,7 +69,7 @@ void QuickAssistController::trigger()
         present();
         return;
     }
-    m_isStarting = true;
+    beginStart();
     QPointer<QuickAssistController> self(this);
     m_env.service.startSession([self] {
         if (!self)
@@ -73,7 +77,7 @@ void QuickAssistController::trigger()
         self->present();
         if (self->m_env.service.hasText())
             self->runOpeningAction();
-        self->m_isStarting = false;
+        self->endStart();
     });
 }
 
@@ -90,6 +94,7 @@ void QuickAssistController::triggerOCR()
 {
     if (m_isStarting)
         return;
+    // No guard here: marking the region takes the user as long as it takes.
     m_isStarting = true;
     if (m_panel && m_panel->isVisible())
         close();
@@ -102,8 +107,20 @@ void QuickAssistController::triggerOCR()
             if (self->m_env.service.shouldAutoDescribeImage())
                 self->m_env.service.run(QuickAssistAction::askScreen);
         }
-        self->m_isStarting = false;
+        self->endStart();
     });
+}
+
+void QuickAssistController::beginStart()
+{
+    m_isStarting = true;
+    m_startGuard.start();
+}
+
+void QuickAssistController::endStart()
+{
+    m_isStarting = false;
+    m_startGuard.stop();
 }
 
 void QuickAssistController::close()

@@ -10,10 +10,12 @@
 #include <QPointF>
 #include <QPointer>
 #include <QRectF>
+#include <QTimer>
 
 #include <QImage>
 #include <QList>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -41,6 +43,8 @@ public:
         // The usable screen rectangles and the pointer; the desktop's when empty.
         std::function<QList<QRectF>()> screens;
         std::function<QPointF()> mouse;
+        // How long a start may capture before another start is accepted.
+        std::chrono::milliseconds startGuard{15000};
     };
     // Over the shared service and stores, the session's accessibility bus and the screens.
     static Environment sharedEnvironment(ConfigStore &config, HotKeyManager *hotKeys);
@@ -66,10 +70,15 @@ private:
     QRectF restoredOrDefaultFrame() const;
     void runOpeningAction();
     void pickRegion(std::function<void(std::optional<QImage>)> done);
+    void beginStart();
+    void endStart();
 
     Environment m_env;
     std::unique_ptr<QuickAssistPanel> m_panel;
     bool m_isStarting = false;
+    // A start whose capture never answers must not keep the hot key dead until a
+    // restart: after this long a new start is accepted.
+    QTimer m_startGuard;
 };
 
 } // namespace orv

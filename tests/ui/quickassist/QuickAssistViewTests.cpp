@@ -105,7 +105,8 @@ struct Panel {
             QuickAssistService::Services{config, session, profiles, outcomes, recents, metrics, platform});
         controller = std::make_unique<QuickAssistController>(QuickAssistController::Environment{
             *service, config, recents, nullptr, [this] { return trusted; }, {},
-            [] { return QList<QRectF>{QRectF(0, 0, 1440, 875)}; }, [] { return QPointF(10, 10); }});
+            [] { return QList<QRectF>{QRectF(0, 0, 1440, 875)}; }, [] { return QPointF(10, 10); },
+            std::chrono::milliseconds(200)});
     }
 
     QuickAssistView &view() { return controller->panel()->view(); }
@@ -164,6 +165,34 @@ TEST(QuickAssistPanelView, ClosingSavesTheFrameAndAPresentationResetsTheViewsOwn
     EXPECT_EQ(panel->geometry(), QRect(100, 100, 700, 520));
     EXPECT_TRUE(p.view().instruction().isEmpty());
     EXPECT_FALSE(p.view().showOriginalCapture());
+}
+
+// A capture that failed without answering used to leave every later start refused.
+TEST(QuickAssistPanelView, AStartWhoseCaptureNeverAnswersStopsBlockingTheHotKey)
+{
+    Panel p;
+    bool fail = true;
+    p.capture.text = u"texto"_s;
+    auto service = std::make_unique<QuickAssistService>(QuickAssistService::Services{
+        p.config, p.session, p.profiles, p.outcomes, p.recents, p.metrics, [&] {
+            QuickAssistService::Platform pl;
+            pl.capture = [&]() -> QuickAssistCapture {
+                if (fail)
+                    throw std::runtime_error("capture broke");
+                return p.capture;
+            };
+            return pl;
+        }()});
+    QuickAssistController controller(QuickAssistController::Environment{
+        *service, p.config, p.recents, nullptr, [] { return true; }, {}, {}, {}, std::chrono::milliseconds(100)});
+    controller.trigger();
+    QTest::qWait(50);
+    EXPECT_TRUE(controller.isStarting());
+    EXPECT_EQ(controller.panel(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.isStarting(); }, 2000));
+    fail = false;
+    controller.trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.panel() && controller.panel()->isVisible(); }, 2000));
 }
 
 TEST(QuickAssistPanelView, EscapeClosesThePanelLikeTheHotKey)
