@@ -152,6 +152,21 @@ QHBoxLayout *row(int spacing)
     return r;
 }
 
+// A failure: the warning triangle and the message, in orange.
+QWidget *errorLabel(const QString &message, QWidget *parent)
+{
+    auto *line = new QWidget(parent);
+    line->setObjectName(QStringLiteral("quickAssistError"));
+    auto *r = new QHBoxLayout(line);
+    r->setContentsMargins(0, 0, 0, 0);
+    r->setSpacing(6);
+    r->addWidget(symbolLabel(QStringLiteral("exclamationmark.triangle"), 12, OrvTheme::orange(), line), 0, Qt::AlignTop);
+    QLabel *text = textLabel(message, 12, OrvTheme::orange(), line);
+    text->setWordWrap(true);
+    r->addWidget(text, 1);
+    return line;
+}
+
 QKeySequence altCtrl(QChar digit)
 {
     return QKeySequence(QStringLiteral("Ctrl+Alt+") + digit);
@@ -302,6 +317,12 @@ QuickAssistView::QuickAssistView(QuickAssistController &controller, QWidget *par
     m_draftEditor->setFont(scaledFont(m_draftEditor->font(), 13.5));
     m_draftEditor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_draftEditor->setMinimumHeight(72);
+    // Brighter with an accent outline while it has the keyboard.
+    m_draftEditor->setStyleSheet(QStringLiteral("QTextEdit { background: %1; border: 1px solid %2; border-radius: 6px; "
+                                                "padding: 6px; } QTextEdit:focus { background: %3; border: 1px solid %4; }")
+                                     .arg(css(withAlpha(palette().color(QPalette::Base), 0.3)), css(OrvTheme::border()),
+                                          css(withAlpha(palette().color(QPalette::Base), 0.55)),
+                                          css(withAlpha(OrvTheme::accent(), 0.55))));
     m_draftEditor->hide();
     connect(m_draftEditor, &QTextEdit::textChanged, this, [this] {
         const QString text = m_draftEditor->toPlainText();
@@ -778,7 +799,7 @@ void QuickAssistView::rebuildThread()
             break;
         }
         case QuickAssistPhase::Kind::failed:
-            status = textLabel(s.phase().message, 12, OrvTheme::orange(), holder);
+            status = errorLabel(s.phase().message, holder);
             break;
         default: {
             QLabel *l = textLabel(Logic::situationText(s.intent().situation), 12, OrvTheme::textSecondary(), holder);
@@ -816,10 +837,7 @@ void QuickAssistView::rebuildThread()
                                          std::nullopt, false, false, holder));
         }
         if (s.phase().is(QuickAssistPhase::Kind::failed)) {
-            QLabel *error = textLabel(s.phase().message, 12, OrvTheme::orange(), holder);
-            error->setObjectName(QStringLiteral("quickAssistError"));
-            error->setWordWrap(true);
-            m_thread->addWidget(error);
+            m_thread->addWidget(errorLabel(s.phase().message, holder));
         }
     }
     m_thread->addStretch(1);
@@ -838,10 +856,7 @@ QWidget *QuickAssistView::emptyOrStatusBody(QWidget *parent)
         return turnView(s.pendingRequest().value_or(QStringLiteral("…")), s.streamingText(), std::nullopt, false, false,
                         parent);
     case QuickAssistPhase::Kind::failed: {
-        QLabel *l = textLabel(s.phase().message, 12, OrvTheme::orange(), parent);
-        l->setObjectName(QStringLiteral("quickAssistError"));
-        l->setWordWrap(true);
-        return l;
+        return errorLabel(s.phase().message, parent);
     }
     default:
         break;
