@@ -27,6 +27,8 @@
 #include "models/JSONPlanParser.h"
 #include "platform/AppPaths.h"
 #include "platform/TimerSource.h"
+#include "quickassist/QuickAssistService.h"
+#include "quickassist/SelectionCapture.h"
 #include "terminal/SudoManager.h"
 #include "tools/ClipboardHistoryStore.h"
 #include "tools/RecursiveInventory.h"
@@ -130,6 +132,12 @@ void ApplicationRoot::startClipboardHistory(AppState &state) const
     WorkspaceState *workspaces = &state.workspaces();
     clipboard.setWorkspaceProvider([workspaces] { return workspaces->activeWorkspaceId(); });
     clipboard.startIfEnabled();
+}
+
+void ApplicationRoot::startQuickAssist() const
+{
+    FrontmostAppTracker::shared().start();
+    (void)QuickAssistService::shared();
 }
 
 QList<StartupHook> ApplicationRoot::requiredHooks(const AppState &state) const

@@ -66,6 +66,9 @@ public:
     void wireAgents(AppState &state) const;
     // The clipboard history stamps the active saved workspace and records when it is on.
     void startClipboardHistory(AppState &state) const;
+    // Quick Assist: the tracker of the program the user was in starts watching, and the
+    // session service is built over the shared stores (the panel reaches it later).
+    void startQuickAssist() const;
 
     // The analysis of the conversation history and the insights the user dismissed.
     HistoryAnalyzer &historyAnalyzer() const { return *m_historyAnalyzer; }

@@ -34,10 +34,11 @@ struct ActiveWindowApp::Private {
             xcb_disconnect(connection);
     }
 
-    xcb_atom_t atom(const char *name) const
+    // `onlyIfExists`: a name no client has used yet gives 0 rather than a new atom.
+    xcb_atom_t atom(const char *name, bool onlyIfExists = true) const
     {
-        xcb_intern_atom_reply_t *reply =
-            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, uint16_t(std::strlen(name)), name), nullptr);
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, onlyIfExists, uint16_t(std::strlen(name)), name), nullptr);
         const xcb_atom_t value = reply ? reply->atom : 0;
         std::free(reply);
         return value;
@@ -67,7 +68,7 @@ struct ActiveWindowApp::Private {
         wmPid = atom("_NET_WM_PID");
         wmName = atom("_NET_WM_NAME");
         primary = XCB_ATOM_PRIMARY;
-        clipboard = atom("CLIPBOARD");
+        clipboard = atom("CLIPBOARD", false);
         resourceMask = xcb_get_setup(connection)->resource_id_mask;
         return root != 0;
     }

@@ -339,7 +339,7 @@ bool AtSpiReader::replaceText(const Element &e, Range range, const QString &repl
             return false;
     }
     const auto inserted = d->call(e, kEditable, QStringLiteral("InsertText"),
-                                  {start, replacement, int(replacement.toUcs4().size())});
+                                  {start, replacement, int(replacement.toUtf8().size())});
     return inserted && !inserted->isEmpty() && inserted->first().toBool();
 }
 

@@ -1,0 +1,160 @@
+// Capture and write-back primitives against a GTK text window (zenity) on a private
+// X server, with the accessibility bus of the test's own D-Bus session.
+#include "platform/ActiveWindowApp.h"
+#include "platform/AtSpiReader.h"
+#include "platform/SyntheticKeys.h"
+#include "support/VirtualDisplay.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <xcb/xcb.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace orv {
+namespace {
+
+bool hasTools()
+{
+    for (const char *tool : {"zenity", "xdotool", "xclip"}) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            return false;
+    }
+    return true;
+}
+
+QString run(const QString &display, const QString &program, const QStringList &args, const QByteArray &input = {})
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    if (!input.isNull()) {
+        p.write(input);
+        p.closeWriteChannel();
+    }
+    p.waitForFinished(10000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// There is no window manager: the test says which window is active, as one would.
+void markActive(const QString &display, quint32 window)
+{
+    const QByteArray name = display.toLocal8Bit();
+    xcb_connection_t *c = xcb_connect(name.constData(), nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(c));
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 18, "_NET_ACTIVE_WINDOW"), nullptr);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, root, atom->atom, XCB_ATOM_WINDOW, 32, 1, &window);
+    std::free(atom);
+    xcb_flush(c);
+    xcb_disconnect(c);
+}
+
+class GtkPeer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!hasTools() || display.name().isEmpty())
+            GTEST_SKIP() << "zenity, xdotool, xclip or Xvfb missing";
+        QFile file(dir.filePath(QStringLiteral("nota.txt")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("primeira linha\nsegunda linha");
+        file.close();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display.name());
+        env.insert(QStringLiteral("GTK_A11Y"), QStringLiteral("atspi"));
+        env.remove(QStringLiteral("NO_AT_BRIDGE"));
+        zenity.setProcessEnvironment(env);
+        zenity.start(QStringLiteral("zenity"), {QStringLiteral("--text-info"), QStringLiteral("--editable"),
+                                                QStringLiteral("--filename=") + file.fileName()});
+        ASSERT_TRUE(zenity.waitForStarted(5000));
+        const QString found = run(display.name(), QStringLiteral("xdotool"),
+                                  {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                                   QStringLiteral("--pid"), QString::number(zenity.processId())});
+        window = found.split(u'\n', Qt::SkipEmptyParts).value(0).toUInt();
+        ASSERT_NE(window, 0u);
+        markActive(display.name(), window);
+        run(display.name(), QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QString::number(window)});
+        QTest::qWait(300);
+    }
+
+    void TearDown() override
+    {
+        zenity.kill();
+        zenity.waitForFinished(3000);
+    }
+
+    test::VirtualDisplay display;
+    QTemporaryDir dir;
+    QProcess zenity;
+    quint32 window = 0;
+};
+
+TEST_F(GtkPeer, WindowFactsSelectionOwnerAndPostedKeys)
+{
+    ActiveWindowApp x(display.name());
+    const auto active = x.activeWindow();
+    ASSERT_TRUE(active.has_value());
+    EXPECT_EQ(active->id, window);
+    EXPECT_EQ(active->pid, zenity.processId());
+    EXPECT_TRUE(active->appId.has_value());
+
+    // Select all: the text view owns PRIMARY; a posted Ctrl+C fills CLIPBOARD.
+    run(display.name(), QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+a")});
+    QTest::qWait(200);
+    EXPECT_TRUE(x.sameClient(x.selectionOwner(ActiveWindowApp::Selection::primary), window));
+    ASSERT_TRUE(SyntheticKeys::post(SyntheticKeys::Press::copy, display.name()));
+    QTest::qWait(300);
+    EXPECT_EQ(run(display.name(), QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
+                                                           QStringLiteral("clipboard")}),
+              QStringLiteral("primeira linha\nsegunda linha"));
+    EXPECT_TRUE(x.sameClient(x.selectionOwner(ActiveWindowApp::Selection::clipboard), window));
+
+    // A posted Ctrl+V replaces the selection with the clipboard's text.
+    QProcess clip;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display.name());
+    clip.setProcessEnvironment(env);
+    clip.start(QStringLiteral("xclip"), {QStringLiteral("-i"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                         QStringLiteral("-loops"), QStringLiteral("3")});
+    clip.write("texto novo");
+    clip.closeWriteChannel();
+    QTest::qWait(300);
+    run(display.name(), QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+a")});
+    ASSERT_TRUE(SyntheticKeys::post(SyntheticKeys::Press::paste, display.name()));
+    QTest::qWait(300);
+    run(display.name(), QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+a")});
+    ASSERT_TRUE(SyntheticKeys::post(SyntheticKeys::Press::copy, display.name()));
+    QTest::qWait(300);
+    EXPECT_EQ(run(display.name(), QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
+                                                           QStringLiteral("clipboard")}),
+              QStringLiteral("texto novo"));
+    clip.kill();
+    clip.waitForFinished(1000);
+}
+
+TEST_F(GtkPeer, ReadsAndWritesTheFieldThroughTheAccessibilityBus)
+{
+    AtSpiReader reader;
+    std::optional<AtSpiReader::Element> app;
+    (void)QTest::qWaitFor([&] { return (app = reader.application(zenity.processId())).has_value(); }, 5000);
+    if (!app)
+        GTEST_SKIP() << "the accessibility bus does not serve this session";
+    const auto focused = reader.focusedElement(*app);
+    ASSERT_TRUE(focused.has_value());
+    EXPECT_EQ(reader.role(*focused), QStringLiteral("AXTextArea"));
+    EXPECT_TRUE(reader.isEditable(*focused));
+    EXPECT_EQ(reader.text(*focused), QStringLiteral("primeira linha\nsegunda linha"));
+    ASSERT_TRUE(reader.replaceText(*focused, {0, 8}, QStringLiteral("única")));
+    EXPECT_EQ(reader.text(*focused), QStringLiteral("única linha\nsegunda linha"));
+}
+
+} // namespace
+} // namespace orv
