@@ -15,7 +15,6 @@
 #include "config/IntegrationSettings.h"
 #include "config/QuickAssistSettings.h"
 #include "config/RecentDirectoriesStore.h"
-#include "quickassist/SelectionCapture.h"
 #include "ui/quickassist/QuickAssistController.h"
 #include "ui/base/KeyMapping.h"
 #include "platform/OrvLog.h"
@@ -113,8 +112,6 @@ void AppDelegate::setupHotKey()
     // programs. Quick Assist's two bindings come from the configuration.
     HotKeyManager &keys = HotKeyManager::shared();
     if (m_quickAssist) {
-        // The program the user came from, for a capture started while our panel is in front.
-        FrontmostAppTracker::shared().start();
         keys.registerBinding(u"quickAssist"_s, m_config.get(Settings::quickAssistKeyCode),
                              m_config.get(Settings::quickAssistModifiers), m_config.get(Settings::quickAssistEnabled),
                              [this] {
