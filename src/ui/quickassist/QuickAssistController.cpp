@@ -177,7 +177,15 @@ void QuickAssistController::pickRegion(std::function<void(std::optional<QImage>)
         done(std::nullopt);
         return;
     }
-    QuickAssistRegionOverlay::pick(desktop, std::move(done));
+    QPointer<QuickAssistController> self(this);
+    QuickAssistRegionOverlay::pick(desktop, [self, done = std::move(done)](std::optional<QImage> region) {
+        // Recognition comes next; like a capture, it must not keep the hot keys dead
+        // for good should it never answer.
+        if (self && self->m_isStarting) {
+            self->m_startGuard.start(self->m_env.startGuard * 4);
+        }
+        done(std::move(region));
+    });
 }
 
 } // namespace orv

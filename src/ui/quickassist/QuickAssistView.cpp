@@ -993,8 +993,12 @@ QWidget *QuickAssistView::ocrSubjectCard(QWidget *parent)
     scroll->setWidgetResizable(true);
     scroll->setMaximumHeight(112);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(new QuickAssistTextBlock(SoftWrappedText::wrap(s.originalText(), kWrapEvery), 13,
-                                               OrvTheme::textPrimary()));
+    auto *text = new QuickAssistTextBlock(SoftWrappedText::wrap(s.originalText(), kWrapEvery), 13,
+                                          OrvTheme::textPrimary());
+    text->setAutoFillBackground(false);
+    scroll->setWidget(text);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     r->addWidget(scroll, 1);
     return card;
 }
