@@ -21,6 +21,7 @@
 #include "ui/settings/QuickAssistSettingsSheets.h"
 #include "ui/settings/SettingsSection.h"
 #include "ui/settings/SettingsStyle.h"
+#include "ui/settings/SettingsViewLogic.h"
 #include "ui/settings/ShortcutRecorderView.h"
 
 #include <QComboBox>
@@ -347,6 +348,13 @@ QWidget *QuickAssistSettingsView::shortcutSection()
             m_env.hotKeys->setEnabled(on, QStringLiteral("quickAssist"));
     });
     column->addWidget(enabled);
+    if (const std::optional<QString> text = SettingsViewLogic::hotKeysUnavailableNote(m_env.hotKeys)) {
+        // The tray items still open the panel; only the global keys are out of reach.
+        QLabel *note = paneWarning(box);
+        note->setObjectName(QStringLiteral("quickAssistHotKeysUnavailable"));
+        note->setText(*text);
+        column->addWidget(note);
+    }
 
     m_enabledPart = new QWidget(box);
     auto *part = new QVBoxLayout(m_enabledPart);
