@@ -11,6 +11,8 @@
 #include <cmath>
 #include <memory>
 
+#include <omp.h>
+
 #include <leptonica/allheaders.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
@@ -100,6 +102,11 @@ Recognition recognize(const QImage &image)
 {
     if (image.isNull())
         return {};
+    // Tesseract asks for its worker threads by number; on a busy machine they spin
+    // against each other and a region takes many times longer. Dynamic adjustment lets
+    // the runtime hand out only the cores that are idle.
+    omp_set_dynamic(1);
+    omp_set_num_threads(1);
     tesseract::TessBaseAPI api;
     if (api.Init(nullptr, "por+eng") != 0) {
         qCCritical(OrvLog::general, "OCR: Vision falhou — %s", "os dados do Tesseract (por+eng) não foram encontrados");
