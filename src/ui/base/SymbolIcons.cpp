@@ -335,6 +335,23 @@ constexpr std::array kSymbols{
     SymbolRow{"tray.full", "mail-folder-inbox", "tray-full"},
     SymbolRow{"tray.full.fill", "mail-folder-inbox", "tray-full"},
     SymbolRow{"xmark.octagon", "process-stop", "octagon-xmark"},
+    // Quick Assist: actions, bars and the settings cards
+    SymbolRow{"text.viewfinder", "edit-find", "scope"},
+    SymbolRow{"ellipsis", "view-more-horizontal", "ellipsis-circle"},
+    SymbolRow{"star.fill", "starred", "sparkle"},
+    SymbolRow{"wand.and.rays", "tools-wizard", "wand"},
+    SymbolRow{"plusminus", "view-list-compact", "swap"},
+    SymbolRow{"slider.horizontal.3", "configure", "filter"},
+    SymbolRow{"text.badge.star", "document-properties", "doc-text"},
+    SymbolRow{"hand.thumbsup", "emblem-favorite", "hand"},
+    SymbolRow{"exclamationmark.magnifyingglass", "edit-find", "search-circle"},
+    SymbolRow{"square.and.pencil", "document-edit", "pencil"},
+    SymbolRow{"rectangle.dashed.and.paperclip", "mail-attachment", "paperclip"},
+    SymbolRow{"briefcase", "folder-documents", "package"},
+    SymbolRow{"bubble.left.and.bubble.right", "internet-chat", "bubble"},
+    SymbolRow{"character.book.closed", "accessories-dictionary", "textformat"},
+    SymbolRow{"character.book.closed.fill", "accessories-dictionary", "textformat"},
+
 };
 
 QString text(std::string_view s)

@@ -39,6 +39,7 @@
 #include "ui/settings/SettingsStyle.h"
 #include "ui/settings/ShortcutsSettingsView.h"
 #include "ui/settings/SkillsSettingsView.h"
+#include "ui/settings/QuickAssistSettingsView.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -292,9 +293,10 @@ QWidget *SettingsView::paneContent(SettingsPane pane)
             RoutineStore::shared(), [runs](const Routine &routine) { runs->startRoutine(routine); }, this);
     }
     case SettingsPane::clipboard: return hostedScroll(new ClipboardSettingsView(config, ClipboardHistoryStore::shared()));
+    case SettingsPane::quickAssist:
+        return new QuickAssistSettingsView(QuickAssistSettingsView::sharedEnvironment(config, m_services.hotKeys), this);
     case SettingsPane::transcription:
     case SettingsPane::fileAnalysis:
-    case SettingsPane::quickAssist:
         break;
     case SettingsPane::automations: return new FolderAutomationsView(state, folderAutomations(state), {}, this);
     case SettingsPane::releaseNotes: return new ReleaseNotesView(std::nullopt, false, {}, this);

@@ -1,5 +1,7 @@
 #include "ui/settings/SettingsViewLogic.h"
 
+#include "app/HotKeyManager.h"
+
 #include "ai/ProviderSettings.h"
 #include "config/AgentSettings.h"
 #include "config/ConfigStore.h"
@@ -171,6 +173,19 @@ SettingsViewLogic::SudoRows SettingsViewLogic::sudoRows(bool autoAuthorize, bool
         rows.passwordKnown = passwordKnown;
     rows.showClear = passwordKnown;
     return rows;
+}
+
+std::optional<QString> SettingsViewLogic::hotKeysUnavailableNote(const HotKeyManager *hotKeys)
+{
+    if (!hotKeys)
+        return std::nullopt;
+    switch (hotKeys->availability()) {
+    case HotKeyManager::Availability::available: return std::nullopt;
+    case HotKeyManager::Availability::unavailableOnWayland:
+        return QStringLiteral("Indisponível no Wayland: o sistema não deixa um app reservar atalhos globais.");
+    case HotKeyManager::Availability::unavailableWithoutDisplay: break;
+    }
+    return QStringLiteral("Indisponível sem uma tela X11.");
 }
 
 } // namespace orv

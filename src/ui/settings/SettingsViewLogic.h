@@ -21,6 +21,7 @@
 namespace orv {
 
 class ConfigStore;
+class HotKeyManager;
 
 class SettingsViewLogic {
 public:
@@ -100,6 +101,8 @@ public:
     static ProviderType provider(CredentialField field);
     // The field's placeholder: how the provider's keys begin, then "...".
     static QString keyPlaceholder(CredentialField field);
+    // Why global hot keys cannot work in this session; none when they can (or no manager).
+    static std::optional<QString> hotKeysUnavailableNote(const HotKeyManager *hotKeys);
     // The default provider's options: the usable providers, or all three when none is.
     static QList<ProviderType> providerOptions(const QList<ProviderType> &usable);
     static QString appearanceLabel(AppearanceMode mode);

@@ -619,17 +619,9 @@ QWidget *SettingsView::integrationContent()
             m_logic.values().hotKeyHideOnFocusLost = on;
             config.set(Settings::hotKeyHideOnFocusLost, on);
         });
-        if (m_services.hotKeys) {
-            using Availability = HotKeyManager::Availability;
-            const Availability availability = m_services.hotKeys->availability();
-            if (availability != Availability::available) {
-                hotKey->content()->addWidget(markedLine(
-                    QStringLiteral("exclamationmark.triangle.fill"), OrvTheme::orange(),
-                    availability == Availability::unavailableOnWayland
-                        ? QStringLiteral("Indisponível no Wayland: o sistema não deixa um app reservar atalhos globais.")
-                        : QStringLiteral("Indisponível sem uma tela X11."),
-                    OrvTheme::textSecondary(), hotKey));
-            }
+        if (const std::optional<QString> note = SettingsViewLogic::hotKeysUnavailableNote(m_services.hotKeys)) {
+            hotKey->content()->addWidget(markedLine(QStringLiteral("exclamationmark.triangle.fill"), OrvTheme::orange(),
+                                                    *note, OrvTheme::textSecondary(), hotKey));
         }
     }
     scroll->column()->addWidget(hotKey);

@@ -13,8 +13,10 @@
 #include "config/SettingsOpener.h"
 #include "config/GeneralSettings.h"
 #include "config/IntegrationSettings.h"
+#include "config/QuickAssistSettings.h"
 #include "config/RecentDirectoriesStore.h"
 #include "integration/UpdaterService.h"
+#include "ui/quickassist/QuickAssistController.h"
 #include "ui/base/KeyMapping.h"
 #include "platform/OrvLog.h"
 #include "ui/base/SymbolIcons.h"
@@ -109,10 +111,28 @@ void AppDelegate::setupStatusBarItem()
 
 void AppDelegate::setupHotKey()
 {
-    // The three global bindings ("dropDown", "quickAssist", "screenOCR") belong to the
-    // drop-down window and Quick Assist; until those exist no key is grabbed, because a
-    // grab without a handler would only take the keys away from other programs.
-    HotKeyManager::shared().syncTap();
+    // "dropDown" belongs to the drop-down window; until it exists its key is not
+    // grabbed, because a grab without a handler would only take the key away from other
+    // programs. Quick Assist's two bindings come from the configuration.
+    HotKeyManager &keys = HotKeyManager::shared();
+    if (m_quickAssist) {
+        keys.registerBinding(u"quickAssist"_s, m_config.get(Settings::quickAssistKeyCode),
+                             m_config.get(Settings::quickAssistModifiers), m_config.get(Settings::quickAssistEnabled),
+                             [this] {
+                                 later([this] {
+                                     if (m_quickAssist)
+                                         m_quickAssist->toggle();
+                                 });
+                             });
+        keys.registerBinding(u"screenOCR"_s, m_config.get(Settings::ocrKeyCode), m_config.get(Settings::ocrModifiers),
+                             m_config.get(Settings::ocrEnabled), [this] {
+                                 later([this] {
+                                     if (m_quickAssist)
+                                         m_quickAssist->triggerOCR();
+                                 });
+                             });
+    }
+    keys.syncTap();
 }
 
 void AppDelegate::setupNotifications()
@@ -208,6 +228,11 @@ void AppDelegate::setMainWindow(MainWindow *window)
     m_mainWindow = window;
 }
 
+void AppDelegate::setQuickAssist(QuickAssistController *controller)
+{
+    m_quickAssist = controller;
+}
+
 void AppDelegate::handleLaunchRequest(const LaunchRequest &request)
 {
     if (request.addresses.isEmpty()) {
@@ -282,6 +307,17 @@ void AppDelegate::rebuildMenu()
 
     addItem(u"Abrir OrvOperator"_s, Qt::Key_O, [this] { showMainWindow(); });
     menu->addSeparator();
+    if (m_quickAssist) {
+        addItem(u"Quick Assist (texto selecionado)"_s, 0, [this] {
+            if (m_quickAssist)
+                m_quickAssist->trigger();
+        });
+        addItem(u"OCR da tela (selecionar área)"_s, 0, [this] {
+            if (m_quickAssist)
+                m_quickAssist->triggerOCR();
+        });
+        menu->addSeparator();
+    }
     addItem(u"Configurações…"_s, Qt::Key_Comma, [] { SettingsOpener::open(); });
     addItem(u"O que há de novo…"_s, 0, [this] {
         showMainWindow();

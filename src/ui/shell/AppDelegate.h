@@ -27,6 +27,7 @@ class AppState;
 class ConfigStore;
 class MainWindow;
 class NotificationManager;
+class QuickAssistController;
 class RecentDirectoriesStore;
 class TabViewRegistry;
 
@@ -55,6 +56,9 @@ public:
     void setAppState(AppState *state);
     AppState *appState() const;
     void setMainWindow(MainWindow *window);
+    // The Quick Assist panel's owner: its hot keys are bound and its tray items offered
+    // only once it is set (before the launch sequence).
+    void setQuickAssist(QuickAssistController *controller);
 
     UrlDispatcher &dispatcher() { return m_dispatcher; }
 
@@ -112,6 +116,7 @@ private:
     std::shared_ptr<const TabViewRegistry> m_tabViews;
     QPointer<AppState> m_appState;
     QPointer<MainWindow> m_mainWindow;
+    QPointer<QuickAssistController> m_quickAssist;
     UrlDispatcher m_dispatcher;
     std::unique_ptr<QMenu> m_statusMenu;
     QAction *m_launchAtLoginAction = nullptr;

@@ -13,6 +13,9 @@
 #include "config/StoreWriter.h"
 #include "platform/OrvLog.h"
 #include "ui/shell/AppDelegate.h"
+#include "ui/quickassist/QuickAssistController.h"
+#include "app/HotKeyManager.h"
+#include "config/ConfigStore.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/tabs/TabViewRegistry.h"
 #include "ui/shell/RootView.h"
@@ -124,6 +127,9 @@ void OrvOperatorApp::installQuitSignals()
 
 void OrvOperatorApp::start(const LaunchRequest &request)
 {
+    m_quickAssist = std::make_unique<QuickAssistController>(
+        QuickAssistController::sharedEnvironment(ConfigStore::shared(), &HotKeyManager::shared()));
+    m_delegate->setQuickAssist(m_quickAssist.get());
     m_delegate->applicationDidFinishLaunching();
     // Model requests made while offline wait for the network instead of failing at once.
     // Its backend (a plugin and a bus connection) loads once the first frames are out.

@@ -21,6 +21,7 @@ class AppDelegate;
 class AppState;
 class ApplicationRoot;
 class MainWindow;
+class QuickAssistController;
 class SystemProfileService;
 
 class OrvOperatorApp : public QObject {
@@ -38,6 +39,7 @@ public:
     void handleHandOff(const QByteArray &message);
 
     AppDelegate &delegate() const { return *m_delegate; }
+    QuickAssistController *quickAssist() const { return m_quickAssist.get(); }
     AppState *appState() const { return m_appState.get(); }
     MainWindow *mainWindow() const { return m_window.get(); }
 
@@ -55,6 +57,8 @@ private:
     ApplicationRoot &m_root;
     ApplicationTabKinds m_tabKinds;
     std::unique_ptr<AppDelegate> m_delegate;
+    // The Quick Assist panel's owner, made at start; the hot keys and tray items call it.
+    std::unique_ptr<QuickAssistController> m_quickAssist;
     bool m_showOnboarding = false;
     // The machine's profile that the personalisation pane shows and the prompts read.
     std::unique_ptr<SystemProfileService> m_systemProfile;

@@ -1,0 +1,191 @@
+#include "ui/quickassist/QuickAssistController.h"
+
+#include "config/ConfigStore.h"
+#include "config/QuickAssistSettings.h"
+#include "platform/AtSpiReader.h"
+#include "quickassist/QuickAssistRecentsStore.h"
+#include "quickassist/QuickAssistService.h"
+#include "quickassist/ScreenOCR.h"
+#include "ui/quickassist/QuickAssistPanel.h"
+#include "ui/quickassist/QuickAssistPanelGeometry.h"
+#include "ui/quickassist/QuickAssistRegionOverlay.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace orv {
+
+QuickAssistController::Environment QuickAssistController::sharedEnvironment(ConfigStore &config, HotKeyManager *hotKeys)
+{
+    return Environment{QuickAssistService::shared(),
+                       config,
+                       QuickAssistRecentsStore::shared(),
+                       hotKeys,
+                       [] { return AtSpiReader::isEnabled(); },
+                       [] { AtSpiReader::setEnabled(true); },
+                       {},
+                       {},
+                       std::chrono::seconds(15)};
+}
+
+QuickAssistController::QuickAssistController(Environment environment, QObject *parent)
+    : QObject(parent), m_env(std::move(environment))
+{
+    m_startGuard.setSingleShot(true);
+    m_startGuard.setInterval(m_env.startGuard);
+    connect(&m_startGuard, &QTimer::timeout, this, [this] { m_isStarting = false; });
+    QPointer<QuickAssistController> self(this);
+    m_env.service.setRegionPicker([self](std::function<void(std::optional<QImage>)> done) {
+        if (self)
+            self->pickRegion(std::move(done));
+        else
+            done(std::nullopt);
+    });
+}
+
+QuickAssistController::~QuickAssistController()
+{
+    m_env.service.setRegionPicker({});
+}
+
+void QuickAssistController::toggle()
+{
+    if (m_panel && m_panel->isVisible())
+        close();
+    else
+        trigger();
+}
+
+void QuickAssistController::trigger()
+{
+    if (m_isStarting)
+        return;
+    const bool trusted = m_env.accessibilityTrusted ? m_env.accessibilityTrusted() : true;
+    if (!trusted) {
+        m_env.service.cancelWork();
+        m_env.service.resetSession();
+        m_env.service.setNeedsAccessibilityRepair(true);
+        present();
+        return;
+    }
+    beginStart();
+    QPointer<QuickAssistController> self(this);
+    m_env.service.startSession([self] {
+        if (!self)
+            return;
+        self->present();
+        if (self->m_env.service.hasText())
+            self->runOpeningAction();
+        self->endStart();
+    });
+}
+
+void QuickAssistController::runOpeningAction()
+{
+    std::optional<QuickAssistAction> action = m_env.config.get(Settings::quickAssistDefaultAction);
+    if (!action)
+        action = m_env.service.intent().openingAction();
+    if (action)
+        m_env.service.run(*action);
+}
+
+void QuickAssistController::triggerOCR()
+{
+    if (m_isStarting)
+        return;
+    // No guard here: marking the region takes the user as long as it takes.
+    m_isStarting = true;
+    if (m_panel && m_panel->isVisible())
+        close();
+    QPointer<QuickAssistController> self(this);
+    m_env.service.startOCRSession([self](bool captured) {
+        if (!self)
+            return;
+        if (captured) {
+            self->present();
+            if (self->m_env.service.shouldAutoDescribeImage())
+                self->m_env.service.run(QuickAssistAction::askScreen);
+        }
+        self->endStart();
+    });
+}
+
+void QuickAssistController::beginStart()
+{
+    m_isStarting = true;
+    m_startGuard.start();
+}
+
+void QuickAssistController::endStart()
+{
+    m_isStarting = false;
+    m_startGuard.stop();
+}
+
+void QuickAssistController::close()
+{
+    persistFrame();
+    if (m_panel)
+        m_panel->hide();
+    m_env.service.endSession();
+}
+
+void QuickAssistController::present()
+{
+    QuickAssistPanel &panel = getOrCreatePanel();
+    if (!panel.isVisible())
+        panel.setGeometry(restoredOrDefaultFrame().toRect());
+    panel.show();
+    panel.raise();
+    panel.activateWindow();
+    m_env.service.requestFocus();
+}
+
+QuickAssistPanel &QuickAssistController::getOrCreatePanel()
+{
+    if (!m_panel)
+        m_panel = std::make_unique<QuickAssistPanel>(*this);
+    return *m_panel;
+}
+
+void QuickAssistController::persistFrame()
+{
+    if (!m_panel)
+        return;
+    m_env.config.set(Settings::quickAssistPanelFrame, QuickAssistPanelGeometry::encode(QRectF(m_panel->geometry())));
+}
+
+QRectF QuickAssistController::restoredOrDefaultFrame() const
+{
+    QList<QRectF> screens;
+    if (m_env.screens) {
+        screens = m_env.screens();
+    } else {
+        for (QScreen *screen : QGuiApplication::screens())
+            screens.append(QRectF(screen->availableGeometry()));
+    }
+    const QPointF mouse = m_env.mouse ? m_env.mouse() : QPointF(QCursor::pos());
+    return QuickAssistPanelGeometry::frame(
+        QuickAssistPanelGeometry::decode(m_env.config.get(Settings::quickAssistPanelFrame)), mouse, screens);
+}
+
+void QuickAssistController::pickRegion(std::function<void(std::optional<QImage>)> done)
+{
+    const QImage desktop = ScreenOCR::grabScreen();
+    if (desktop.isNull()) {
+        done(std::nullopt);
+        return;
+    }
+    QPointer<QuickAssistController> self(this);
+    QuickAssistRegionOverlay::pick(desktop, [self, done = std::move(done)](std::optional<QImage> region) {
+        // Recognition comes next; like a capture, it must not keep the hot keys dead
+        // for good should it never answer.
+        if (self && self->m_isStarting) {
+            self->m_startGuard.start(self->m_env.startGuard * 4);
+        }
+        done(std::move(region));
+    });
+}
+
+} // namespace orv

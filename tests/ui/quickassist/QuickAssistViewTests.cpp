@@ -1,0 +1,282 @@
+// The Quick Assist panel offscreen, over a real service whose capture, provider and
+// clipboard are small fakes: what each state shows, which chips are enabled, the draft
+// with its diff, the reset on a new presentation, and the controller's frame and close.
+#include "ai/LLMProvider.h"
+#include "ai/LLMSession.h"
+#include "config/ConfigStore.h"
+#include "config/OrvPersistence.h"
+#include "config/QuickAssistSettings.h"
+#include "config/StoreWriter.h"
+#include "quickassist/QuickAssistMetricsStore.h"
+#include "quickassist/QuickAssistOutcomeStore.h"
+#include "quickassist/QuickAssistProfileStore.h"
+#include "quickassist/QuickAssistRecentsStore.h"
+#include "quickassist/QuickAssistService.h"
+#include "support/InMemorySecretStore.h"
+#include "support/QtPrinters.h"
+#include "ui/quickassist/QuickAssistController.h"
+#include "ui/quickassist/QuickAssistPanel.h"
+#include "ui/quickassist/QuickAssistPanelGeometry.h"
+#include "ui/quickassist/QuickAssistView.h"
+#include "ui/settings/AccessibilityRepairCard.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+#include <QThread>
+
+#include <atomic>
+
+#include <gtest/gtest.h>
+
+using namespace orv;
+using namespace Qt::StringLiterals;
+
+namespace quick_assist_view_tests {
+
+// Answers every request with `reply`, streamed in two pieces.
+class CannedProvider : public LLMProvider {
+public:
+    CannedProvider(QString reply, std::atomic<bool> *hold) : m_reply(std::move(reply)), m_hold(hold) {}
+    QString id() const override { return u"ollama"_s; }
+    QString displayName() const override { return u"Ollama"_s; }
+    LLMResult<AgentPlan> generatePlan(const AgentInput &, const CancellationToken &) const override
+    {
+        return std::unexpected(LLMError::invalidResponse());
+    }
+    LLMResult<QString> sendRaw(const QList<ChatMessage> &, const CancellationToken &) const override { return m_reply; }
+    LLMResult<QString> sendRawStreaming(const QList<ChatMessage> &, const ChunkCallback &onChunk,
+                                        const CancellationToken &cancel) const override
+    {
+        while (m_hold && m_hold->load() && !cancel.isCancelled())
+            QThread::msleep(5);
+        if (onChunk) {
+            onChunk(m_reply.left(m_reply.size() / 2));
+            onChunk(m_reply);
+        }
+        return m_reply;
+    }
+
+private:
+    QString m_reply;
+    std::atomic<bool> *m_hold = nullptr;
+};
+
+bool isRunningNow(const QuickAssistService &s)
+{
+    return s.phase().is(QuickAssistPhase::Kind::running);
+}
+
+struct Panel {
+    QTemporaryDir dir;
+    OrvPersistence persistence{dir.path()};
+    test::InMemorySecretStore secrets;
+    ConfigStore config{persistence, secrets};
+    StoreWriter writer;
+    LLMSession session{LLMSession::Configuration{}};
+    QuickAssistProfileStore profiles{dir.path(), writer};
+    QuickAssistOutcomeStore outcomes{dir.path(), writer};
+    QuickAssistRecentsStore recents{dir.path(), writer};
+    QuickAssistMetricsStore metrics{dir.path(), writer, [] { return false; }};
+    QuickAssistCapture capture;
+    QString reply = u"===REVISAO===\nTroquei uma palavra.\n===PROPOSTA===\nBom dia a todos."_s;
+    QStringList copied;
+    bool trusted = true;
+    // While set, the model holds its answer back.
+    std::atomic<bool> hold{false};
+    std::unique_ptr<QuickAssistService> service;
+    std::unique_ptr<QuickAssistController> controller;
+
+    Panel()
+    {
+        QuickAssistService::Platform platform;
+        platform.capture = [this] { return capture; };
+        platform.copy = [this](const QString &text) { copied.append(text); };
+        platform.paste = [](const QString &, const std::optional<QuickAssistSource> &, bool) { return true; };
+        platform.makeProvider = [this](ProviderType, const QString &) -> std::unique_ptr<LLMProvider> {
+            return std::make_unique<CannedProvider>(reply, &hold);
+        };
+        service = std::make_unique<QuickAssistService>(
+            QuickAssistService::Services{config, session, profiles, outcomes, recents, metrics, platform});
+        controller = std::make_unique<QuickAssistController>(QuickAssistController::Environment{
+            *service, config, recents, nullptr, [this] { return trusted; }, {},
+            [] { return QList<QRectF>{QRectF(0, 0, 1440, 875)}; }, [] { return QPointF(10, 10); },
+            std::chrono::milliseconds(200)});
+    }
+
+    QuickAssistView &view() { return controller->panel()->view(); }
+
+    template <typename W = QWidget>
+    W *shown(const QString &name)
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        for (W *w : controller->panel()->findChildren<W *>(name)) {
+            if (w->isVisibleTo(controller->panel()))
+                return w;
+        }
+        return nullptr;
+    }
+
+    // Runs until `done` holds (the service works off the GUI thread).
+    bool waitFor(const std::function<bool()> &done)
+    {
+        return QTest::qWaitFor(done, 5000);
+    }
+};
+
+TEST(QuickAssistPanelView, AMissingGrantShowsOnlyTheRepairCardAndTheFooter)
+{
+    Panel p;
+    p.trusted = false;
+    p.controller->trigger();
+    ASSERT_NE(p.controller->panel(), nullptr);
+    EXPECT_TRUE(p.controller->panel()->isVisible());
+    EXPECT_NE(p.shown<AccessibilityRepairCard>(u"accessibilityRepairCard"_s), nullptr);
+    EXPECT_EQ(p.shown(u"quickAssistResultBox"_s), nullptr);
+    EXPECT_EQ(p.shown(u"quickAssistChip.write"_s), nullptr);
+    EXPECT_NE(p.shown(u"quickAssistInstruction"_s), nullptr);
+    EXPECT_FALSE(p.controller->isStarting());
+}
+
+TEST(QuickAssistPanelView, ClosingSavesTheFrameAndAPresentationResetsTheViewsOwnStates)
+{
+    Panel p;
+    p.controller->present();
+    QuickAssistPanel *panel = p.controller->panel();
+    ASSERT_NE(panel, nullptr);
+    // Placed a little above the middle of the only screen.
+    EXPECT_EQ(panel->geometry(), QRect(400, 143, 640, 500));
+    QTest::keyClicks(p.view().instructionField(), u"meio digitado"_s);
+    p.view().setShowOriginalCapture(true);
+    panel->setGeometry(100, 100, 700, 520);
+    p.controller->close();
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(QuickAssistPanelGeometry::decode(p.config.get(Settings::quickAssistPanelFrame)),
+              QRectF(100, 100, 700, 520));
+
+    p.controller->present();
+    EXPECT_EQ(p.controller->panel(), panel); // the same panel, kept
+    EXPECT_EQ(panel->geometry(), QRect(100, 100, 700, 520));
+    EXPECT_TRUE(p.view().instruction().isEmpty());
+    EXPECT_FALSE(p.view().showOriginalCapture());
+}
+
+// A capture that failed without answering used to leave every later start refused.
+TEST(QuickAssistPanelView, AStartWhoseCaptureNeverAnswersStopsBlockingTheHotKey)
+{
+    Panel p;
+    bool fail = true;
+    p.capture.text = u"texto"_s;
+    auto service = std::make_unique<QuickAssistService>(QuickAssistService::Services{
+        p.config, p.session, p.profiles, p.outcomes, p.recents, p.metrics, [&] {
+            QuickAssistService::Platform pl;
+            pl.capture = [&]() -> QuickAssistCapture {
+                if (fail)
+                    throw std::runtime_error("capture broke");
+                return p.capture;
+            };
+            return pl;
+        }()});
+    QuickAssistController controller(QuickAssistController::Environment{
+        *service, p.config, p.recents, nullptr, [] { return true; }, {}, {}, {}, std::chrono::milliseconds(100)});
+    controller.trigger();
+    QTest::qWait(50);
+    EXPECT_TRUE(controller.isStarting());
+    EXPECT_EQ(controller.panel(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.isStarting(); }, 2000));
+    fail = false;
+    controller.trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.panel() && controller.panel()->isVisible(); }, 2000));
+}
+
+TEST(QuickAssistPanelView, EscapeClosesThePanelLikeTheHotKey)
+{
+    Panel p;
+    p.controller->present();
+    QTest::keyClick(p.controller->panel(), Qt::Key_Escape);
+    EXPECT_FALSE(p.controller->panel()->isVisible());
+}
+
+QuickAssistCapture selection(const QString &text)
+{
+    QuickAssistCapture c;
+    c.text = text;
+    c.origin = QuickAssistOrigin::selection;
+    c.hasSelection = true;
+    c.targetIsEditable = true;
+    c.source = QuickAssistSource{u"Editor de Texto"_s, u"org.gnome.TextEditor"_s, u"notas.txt"_s, 42, 0, {}, {}};
+    return c;
+}
+
+TEST(QuickAssistPanelView, ASelectionOpensWithItsRewriteAsAnEditableDraftAndItsDiff)
+{
+    Panel p;
+    p.capture = selection(u"Bom dia a todo mundo"_s);
+    p.controller->trigger();
+    ASSERT_TRUE(p.waitFor([&] { return !p.service->turns().isEmpty(); }));
+    ASSERT_TRUE(p.waitFor([&] { return p.shown<QTextEdit>(u"quickAssistDraft"_s) != nullptr; }));
+    EXPECT_FALSE(p.controller->isStarting());
+    EXPECT_EQ(p.shown<QLabel>(u"quickAssistHeaderTitle"_s)->text(), u"Editor de Texto"_s);
+    EXPECT_EQ(p.shown<QLabel>(u"quickAssistCaption"_s)->text(), u"RASCUNHO"_s);
+    EXPECT_EQ(p.view().draftEditor()->toPlainText(), u"Bom dia a todos."_s);
+    EXPECT_NE(p.shown(u"quickAssistEditHint"_s), nullptr);
+    EXPECT_TRUE(p.shown<QPushButton>(u"quickAssistApply"_s)->isEnabled());
+    EXPECT_NE(p.shown(u"quickAssistOriginalStrip"_s), nullptr);
+
+    // The word diff marks what the proposal took out and put in.
+    auto *toggle = p.shown<QPushButton>(u"quickAssistDiffToggle"_s);
+    ASSERT_NE(toggle, nullptr);
+    toggle->click();
+    auto *diff = p.shown<QTextEdit>(u"quickAssistDiff"_s);
+    ASSERT_NE(diff, nullptr);
+    EXPECT_EQ(diff->toPlainText(), u"Bom dia a todo mundotodos."_s);
+
+    // An edit is what will be applied; "Restaurar proposta" brings the proposal back.
+    p.view().draftEditor()->setPlainText(u"Bom dia, pessoal."_s);
+    EXPECT_EQ(p.service->draft(), u"Bom dia, pessoal."_s);
+    auto *restore = p.shown<QPushButton>(u"quickAssistRestore"_s);
+    ASSERT_NE(restore, nullptr);
+    restore->click();
+    EXPECT_EQ(p.service->draft(), u"Bom dia a todos."_s);
+    EXPECT_EQ(p.shown<QLabel>(u"quickAssistToast"_s)->text(), u"Proposta restaurada"_s);
+}
+
+TEST(QuickAssistPanelView, WhileARequestRunsEveryControlThatStartsOneIsDisabled)
+{
+    Panel p;
+    p.capture = selection(u"Bom dia a todo mundo"_s);
+    p.controller->trigger();
+    // The opening action ran and answered.
+    ASSERT_TRUE(p.waitFor([&] { return p.service->phase().is(QuickAssistPhase::Kind::done); }));
+    QPushButton *chip = nullptr;
+    ASSERT_TRUE(p.waitFor([&] { return (chip = p.shown<QPushButton>(u"quickAssistChip.fix"_s)) != nullptr; }));
+    EXPECT_TRUE(chip->isEnabled());
+    p.hold = true;
+    chip->click();
+    ASSERT_TRUE(isRunningNow(*p.service));
+    for (QPushButton *b : p.controller->panel()->findChildren<QPushButton *>()) {
+        if (b->isVisibleTo(p.controller->panel()) && b->objectName().startsWith(u"quickAssistChip."_s)) {
+            EXPECT_FALSE(b->isEnabled()) << qPrintable(b->objectName());
+        }
+    }
+    EXPECT_FALSE(p.shown<QPushButton>(u"quickAssistMore"_s)->isEnabled());
+    EXPECT_NE(p.shown(u"quickAssistStop"_s), nullptr);
+    EXPECT_EQ(p.shown<QLabel>(u"quickAssistCaption"_s)->text(), u"ESCREVENDO"_s);
+    QTest::keyClicks(p.view().instructionField(), u"mais curto"_s);
+    p.view().submit();
+    EXPECT_EQ(p.view().instruction(), u"mais curto"_s); // kept while the answer streams
+    p.hold = false;
+    ASSERT_TRUE(p.waitFor([&] { return !isRunningNow(*p.service); }));
+    ASSERT_TRUE(p.waitFor([&] {
+        QPushButton *fix = p.shown<QPushButton>(u"quickAssistChip.fix"_s);
+        return fix && fix->isEnabled();
+    }));
+}
+
+} // namespace quick_assist_view_tests
