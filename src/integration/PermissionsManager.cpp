@@ -1,6 +1,7 @@
 #include "integration/PermissionsManager.h"
 
 #include "config/OrvPersistence.h"
+#include "platform/AtSpiReader.h"
 #include "platform/OrvLog.h"
 
 #include <QDBusConnection>
@@ -8,7 +9,6 @@
 #include <QDBusInterface>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QDBusReply>
 #include <QDBusVariant>
 #include <QGuiApplication>
 
@@ -18,7 +18,6 @@ namespace orv {
 
 namespace {
 
-constexpr int kBusTimeoutMs = 400;
 const QString kNotApplicable = u"Não se aplica no Linux"_s;
 
 QString accessibilityText(bool on)
@@ -45,33 +44,6 @@ QList<PermissionItem> rows()
                  false, true),
             item("photos", u"Fotos"_s, {}, "photo.on.rectangle", false, false),
             item("systemAdmin", u"Administração do Sistema"_s, {}, "lock.shield", false, false)};
-}
-
-// The session bus's assistive-technology switch.
-std::unique_ptr<QDBusInterface> a11yProperties()
-{
-    auto bus = std::make_unique<QDBusInterface>(u"org.a11y.Bus"_s, u"/org/a11y/bus"_s,
-                                                u"org.freedesktop.DBus.Properties"_s, QDBusConnection::sessionBus());
-    bus->setTimeout(kBusTimeoutMs);
-    return bus;
-}
-
-bool busAccessibilityEnabled()
-{
-    const QDBusReply<QDBusVariant> reply = a11yProperties()->call(u"Get"_s, u"org.a11y.Status"_s, u"IsEnabled"_s);
-    return reply.isValid() && reply.value().variant().toBool();
-}
-
-bool busSetAccessibility(bool on)
-{
-    const auto bus = a11yProperties();
-    const QDBusMessage reply =
-        bus->call(u"Set"_s, u"org.a11y.Status"_s, u"IsEnabled"_s, QVariant::fromValue(QDBusVariant(on)));
-    if (reply.type() == QDBusMessage::ErrorMessage) {
-        qCWarning(OrvLog::general, "Accessibility switch not changed: %s", qUtf8Printable(reply.errorMessage()));
-        return false;
-    }
-    return true;
 }
 
 bool busHasService(const QString &name)
@@ -135,9 +107,9 @@ PermissionsManager::PermissionsManager(OrvPersistence &persistence, Probes probe
     if (!m_probes.notificationServer)
         m_probes.notificationServer = [] { return busHasService(u"org.freedesktop.Notifications"_s); };
     if (!m_probes.accessibilityEnabled)
-        m_probes.accessibilityEnabled = busAccessibilityEnabled;
+        m_probes.accessibilityEnabled = [] { return AtSpiReader::isEnabled(); };
     if (!m_probes.setAccessibility)
-        m_probes.setAccessibility = busSetAccessibility;
+        m_probes.setAccessibility = [](bool on) { return AtSpiReader::setEnabled(on); };
     if (!m_probes.locationStatus)
         m_probes.locationStatus = [] {
             return systemHasLocationService() ? PermissionStatus::notDetermined : PermissionStatus::denied;

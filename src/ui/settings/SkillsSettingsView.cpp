@@ -235,4 +235,9 @@ void SkillsSettingsView::showResult(bool ok, const QString &message)
     m_error->setVisible(!ok);
 }
 
+SkillEditorView *SkillsSettingsView::editor() const
+{
+    return m_editor;
+}
+
 } // namespace orv

@@ -28,7 +28,7 @@ public:
     void duplicateSkill(const Skill &skill);
     void confirmDelete(const Skill &skill);
 
-    SkillEditorView *editor() const { return m_editor; }
+    SkillEditorView *editor() const;
     QLabel *errorLabel() const { return m_error; }
 
 private:

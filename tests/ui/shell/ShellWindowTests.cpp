@@ -221,7 +221,7 @@ TEST_F(DelegateTest, TheTrayMenuCarriesTheDockMenuOnTop)
     const QString tabTitle = state->tabs().last().title;
     const QStringList titles = menuTitles();
     const QStringList statusItems{u"Abrir OrvOperator"_s, u"---"_s, u"Configurações…"_s, u"O que há de novo…"_s,
-                                  u"Abrir com o sistema"_s, u"---"_s, u"Sair"_s};
+                                  u"Verificar Atualizações…"_s, u"Abrir com o sistema"_s, u"---"_s, u"Sair"_s};
     ASSERT_GE(titles.size(), statusItems.size() + 3);
     EXPECT_EQ(titles.mid(titles.size() - statusItems.size()), statusItems);
     EXPECT_TRUE(titles.contains(u"\u25CF \u2328 "_s + tabTitle));
