@@ -40,9 +40,11 @@ DiskAnalyzerSnapshot DiskAnalyzerSnapshot::from(const DiskNode &root, const QStr
     s.itemCount = root.fileCount + root.folderCount;
     for (const DiskNodePtr &child : root.sortedChildren(kChildren))
         s.topChildren.append({child->name(), child->size, child->isDirectory});
-    for (const DiskNodePtr &file : root.collectLargestFiles(kFiles))
+    // One walk of the tree for both lists.
+    const DiskNode::FileSummary files = root.summarizeFiles(kFiles);
+    for (const DiskNodePtr &file : files.largest)
         s.topFiles.append({file->path(), file->size});
-    const std::vector<ExtensionAggregate> extensions = root.aggregateByExtension();
+    const std::vector<ExtensionAggregate> &extensions = files.extensions;
     for (std::size_t i = 0; i < extensions.size() && qsizetype(i) < kExtensions; ++i)
         s.topExtensions.append({extensions[i].ext, extensions[i].totalSize, extensions[i].count});
     for (qsizetype i = 0; i < reclaim.size() && i < kReclaim; ++i) {

@@ -5,6 +5,10 @@
 #include <QHash>
 
 #include <algorithm>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace orv {
 
@@ -149,57 +153,128 @@ std::vector<DiskNodePtr> DiskNode::sortedChildren(std::optional<qsizetype> limit
     return sorted;
 }
 
-std::vector<DiskNodePtr> DiskNode::collectLargestFiles(qsizetype limit) const
-{
-    std::vector<DiskNodePtr> files;
-    preOrder(*this, [&files](const DiskNode &node) {
-        if (!node.isDirectory) {
-            if (DiskNodePtr self = node.shared())
-                files.push_back(std::move(self));
+namespace {
+
+// The best `limit` files so far in a heap whose top is the one to drop next: smaller, or
+// equal and later in pre-order.
+class LargestFiles {
+public:
+    explicit LargestFiles(qsizetype limit) : m_limit(std::max<qsizetype>(0, limit)) { m_heap.reserve(std::size_t(m_limit) + 1); }
+
+    void offer(const DiskNode &node)
+    {
+        const Candidate c{node.size, m_order++, &node};
+        if (qsizetype(m_heap.size()) < m_limit) {
+            m_heap.push_back(c);
+            std::push_heap(m_heap.begin(), m_heap.end(), better);
+        } else if (m_limit > 0 && better(c, m_heap.front())) {
+            std::pop_heap(m_heap.begin(), m_heap.end(), better);
+            m_heap.back() = c;
+            std::push_heap(m_heap.begin(), m_heap.end(), better);
         }
-    });
-    limit = std::max<qsizetype>(0, limit);
-    // Only the first `limit` matter: a partial sort keeps this cheap on a large tree,
-    // and the stable order among equal sizes is kept by sorting the chosen few again.
-    if (qsizetype(files.size()) > limit) {
-        std::vector<std::pair<qint64, std::size_t>> keys;
-        keys.reserve(files.size());
-        for (std::size_t i = 0; i < files.size(); ++i)
-            keys.emplace_back(files[i]->size, i);
-        const auto before = [](const auto &a, const auto &b) {
-            return a.first != b.first ? a.first > b.first : a.second < b.second;
-        };
-        std::partial_sort(keys.begin(), keys.begin() + limit, keys.end(), before);
+    }
+
+    std::vector<DiskNodePtr> take()
+    {
+        std::sort(m_heap.begin(), m_heap.end(), better);
         std::vector<DiskNodePtr> top;
-        top.reserve(std::size_t(limit));
-        for (qsizetype i = 0; i < limit; ++i)
-            top.push_back(files[keys[std::size_t(i)].second]);
+        top.reserve(m_heap.size());
+        for (const Candidate &c : m_heap) {
+            if (DiskNodePtr self = c.node->shared())
+                top.push_back(std::move(self));
+        }
         return top;
     }
-    sortLargestFirst(files);
-    return files;
+
+private:
+    struct Candidate {
+        qint64 size;
+        std::size_t order;
+        const DiskNode *node;
+    };
+    static bool better(const Candidate &a, const Candidate &b)
+    {
+        return a.size != b.size ? a.size > b.size : a.order < b.order;
+    }
+    qsizetype m_limit;
+    std::size_t m_order = 0;
+    std::vector<Candidate> m_heap;
+};
+
+// Totals per extension, looked up without a copy while the extension is already lower
+// case (nearly always): the keys are views into the names of the live tree.
+class ExtensionTotals {
+public:
+    void add(const QString &name, qint64 size)
+    {
+        const qsizetype dot = name.lastIndexOf(u'.');
+        if (dot <= 0 || dot == name.size() - 1)
+            return;
+        std::u16string_view ext(reinterpret_cast<const char16_t *>(name.constData()) + dot + 1,
+                                std::size_t(name.size() - dot - 1));
+        const auto upper = [](char16_t c) { return c < 0x80 ? (c >= u'A' && c <= u'Z') : QChar(c).isUpper(); };
+        if (std::any_of(ext.begin(), ext.end(), upper)) {
+            const QString lower = QString(reinterpret_cast<const QChar *>(ext.data()), qsizetype(ext.size())).toLower();
+            m_owned.emplace_back(reinterpret_cast<const char16_t *>(lower.constData()), std::size_t(lower.size()));
+            ext = m_owned.back();
+        }
+        auto &entry = m_totals[ext];
+        entry.first += size;
+        entry.second += 1;
+    }
+
+    std::vector<ExtensionAggregate> take() const
+    {
+        std::vector<ExtensionAggregate> result;
+        result.reserve(m_totals.size());
+        for (const auto &[ext, total] : m_totals) {
+            result.push_back({QString(reinterpret_cast<const QChar *>(ext.data()), qsizetype(ext.size())), total.first,
+                              total.second});
+        }
+        std::stable_sort(result.begin(), result.end(), [](const ExtensionAggregate &a, const ExtensionAggregate &b) {
+            return a.totalSize > b.totalSize;
+        });
+        return result;
+    }
+
+private:
+    std::deque<std::u16string> m_owned;
+    std::unordered_map<std::u16string_view, std::pair<qint64, qint64>> m_totals;
+};
+
+} // namespace
+
+DiskNode::FileSummary DiskNode::summarizeFiles(qsizetype largestLimit) const
+{
+    LargestFiles largest(largestLimit);
+    ExtensionTotals extensions;
+    preOrder(*this, [&](const DiskNode &node) {
+        if (node.isDirectory)
+            return;
+        largest.offer(node);
+        extensions.add(node.m_name, node.size);
+    });
+    return {largest.take(), extensions.take()};
+}
+
+std::vector<DiskNodePtr> DiskNode::collectLargestFiles(qsizetype limit) const
+{
+    LargestFiles largest(limit);
+    preOrder(*this, [&largest](const DiskNode &node) {
+        if (!node.isDirectory)
+            largest.offer(node);
+    });
+    return largest.take();
 }
 
 std::vector<ExtensionAggregate> DiskNode::aggregateByExtension() const
 {
-    QHash<QString, std::pair<qint64, qint64>> totals;
-    preOrder(*this, [&totals](const DiskNode &node) {
-        if (node.isDirectory)
-            return;
-        const QString key = node.extensionKey();
-        if (key.isEmpty())
-            return;
-        auto &entry = totals[key];
-        entry.first += node.size;
-        entry.second += 1;
+    ExtensionTotals extensions;
+    preOrder(*this, [&extensions](const DiskNode &node) {
+        if (!node.isDirectory)
+            extensions.add(node.m_name, node.size);
     });
-    std::vector<ExtensionAggregate> result;
-    result.reserve(std::size_t(totals.size()));
-    for (auto it = totals.cbegin(); it != totals.cend(); ++it)
-        result.push_back({it.key(), it.value().first, it.value().second});
-    std::stable_sort(result.begin(), result.end(),
-                     [](const ExtensionAggregate &a, const ExtensionAggregate &b) { return a.totalSize > b.totalSize; });
-    return result;
+    return extensions.take();
 }
 
 namespace {

@@ -93,6 +93,12 @@ public:
     std::vector<DiskNodePtr> collectLargestFiles(qsizetype limit) const;
     // Totals per extension key over the subtree, largest total first.
     std::vector<ExtensionAggregate> aggregateByExtension() const;
+    // Both of the above in one walk of the subtree (a large tree is read once).
+    struct FileSummary {
+        std::vector<DiskNodePtr> largest;
+        std::vector<ExtensionAggregate> extensions;
+    };
+    FileSummary summarizeFiles(qsizetype largestLimit) const;
     // The count pass: every folder that is neither truncated nor skipped gets the
     // counts of its children. Iterative, so any depth is fine.
     void propagateCounts();
