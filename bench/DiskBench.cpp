@@ -1,0 +1,308 @@
+// The disk analyzer's engine, measured: a scan of a generated home-like tree side by side
+// with `du -s`, `gdu -n` and `ncdu -0 -o /dev/null` (wall time and peak memory of each,
+// warm and cold cache, on 2 and on all cores), the progress deliveries and the longest
+// wait of the GUI thread during our scan, an unchanged second probe against the first,
+// and the snapshot of a tree of a million nodes. A plain program:
+//
+//   orv_bench_disk [--files N] [--dir PATH] [--keep] [--only compare|scan|probe|snapshot]
+//
+// The tree (N files, default 1 000 000, skewed, up to 16 deep) is made under PATH
+// (default /tmp/orv-disk-bench) and removed at the end unless --keep. Cold runs need
+// root to drop the page cache; without it they are reported as skipped.
+#include "config/DiskInsightStore.h"
+#include "config/StoreWriter.h"
+#include "disk/DiskAnalyzerSnapshot.h"
+#include "disk/DiskHotspotService.h"
+#include "disk/DiskNode.h"
+#include "disk/DiskScanService.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <random>
+
+using namespace orv;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct RunResult {
+    double seconds = 0;
+    long peakKiB = 0;
+    bool ran = false;
+};
+
+// Files in a skewed, home-like shape: a few folders hold most of them (package
+// caches, a mail store, photo libraries), the rest are scattered up to 16 deep.
+void generateTree(const QString &root, qint64 files)
+{
+    std::mt19937_64 random(42);
+    const QList<std::pair<QString, double>> shares{
+        {u".cache/yarn/v6"_s, 0.30}, {u"projects/app/node_modules"_s, 0.25}, {u"Mail/store"_s, 0.15},
+        {u"Pictures/library"_s, 0.10}, {u"Documents"_s, 0.10}, {u"deep"_s, 0.10}};
+    qint64 made = 0;
+    QByteArray content(4096, 'x');
+    QSet<QString> madeFolders;
+    for (const auto &[folder, share] : shares) {
+        const qint64 count = qint64(double(files) * share);
+        for (qint64 i = 0; i < count; ++i) {
+            QString dir = root + u'/' + folder;
+            // Up to 16 levels: the deep share goes down a long way, the rest 2 to 5.
+            const int depth = folder == u"deep" ? int(random() % 12) + 4 : int(random() % 4) + 1;
+            for (int d = 0; d < depth; ++d)
+                dir += u"/d"_s + QString::number(random() % (d < 2 ? 40 : 6));
+            if (!madeFolders.contains(dir)) {
+                QDir().mkpath(dir);
+                madeFolders.insert(dir);
+            }
+            const QByteArray path = QFile::encodeName(dir + u"/f"_s + QString::number(made++));
+            const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd >= 0) {
+                // Most files small, a few larger; the bytes make real blocks.
+                const qint64 size = random() % 20 == 0 ? 4096 : qint64(random() % 1024);
+                if (::write(fd, content.constData(), size_t(size)) < 0)
+                    std::perror("write");
+                ::close(fd);
+            }
+        }
+    }
+}
+
+bool dropCaches()
+{
+    ::sync();
+    QFile drop(u"/proc/sys/vm/drop_caches"_s);
+    if (!drop.open(QIODevice::WriteOnly))
+        return false;
+    return drop.write("3\n") == 2;
+}
+
+// Runs argv on the given cores (through taskset), output thrown away; wall time and
+// peak RSS. Spawned without a copy of this process, so the peak is the program's own.
+RunResult runProgram(const QStringList &argv, int cores)
+{
+    QStringList full{u"taskset"_s, u"-c"_s, u"0-%1"_s.arg(cores - 1)};
+    full += argv;
+    std::vector<QByteArray> bytes;
+    for (const QString &a : full)
+        bytes.push_back(a.toLocal8Bit());
+    std::vector<char *> args;
+    for (QByteArray &b : bytes)
+        args.push_back(b.data());
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    QElapsedTimer clock;
+    clock.start();
+    pid_t pid = 0;
+    const int spawned = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return {};
+    int status = 0;
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    RunResult r;
+    r.seconds = double(clock.nsecsElapsed()) / 1e9;
+    r.peakKiB = usage.ru_maxrss;
+    r.ran = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return r;
+}
+
+// The scan alone, in this process: progress deliveries and the GUI thread's longest wait.
+int scanOnly(const QString &root, int walkers)
+{
+    DiskScanService scanner;
+    scanner.setMaxConcurrency(walkers);
+    scanner.setSkipDevDirectories(false);
+    // Progress deliveries: the scanning state replaced, the start itself not counted.
+    int deliveries = -1;
+    QObject::connect(&scanner, &DiskScanService::stateChanged, [&] {
+        if (scanner.state().isScanning())
+            ++deliveries;
+    });
+    QElapsedTimer clock;
+    QElapsedTimer tick;
+    qint64 longestGapNs = 0;
+    QTimer heartbeat;
+    heartbeat.setInterval(1);
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+        longestGapNs = std::max(longestGapNs, tick.nsecsElapsed());
+        tick.restart();
+    });
+    QObject::connect(&scanner, &DiskScanService::stateChanged, [&] {
+        if (scanner.state().kind != DiskScanState::Kind::scanning)
+            QCoreApplication::quit();
+    });
+    clock.start();
+    tick.start();
+    heartbeat.start();
+    scanner.scan(root);
+    QCoreApplication::exec();
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    const DiskNodePtr tree = scanner.state().root;
+    std::printf("scan: %.3f s, %lld files, %lld bytes, %d progress deliveries (%.1f/s), longest GUI wait %.1f ms\n",
+                seconds, tree ? tree->fileCount : 0LL, tree ? tree->size : 0LL, deliveries,
+                double(deliveries) / std::max(seconds, 0.001), double(longestGapNs) / 1e6);
+    return 0;
+}
+
+void compare(const QString &self, const QString &root, int cores, bool cold)
+{
+    const QList<std::pair<QString, QStringList>> programs{
+        {u"orvaneterm"_s, {self, u"--scan-only"_s, root, QString::number(std::max(2, cores))}},
+        {u"du -s"_s, {u"du"_s, u"-s"_s, root}},
+        {u"gdu -n"_s, {u"gdu"_s, u"-n"_s, u"--no-progress"_s, root}},
+        {u"ncdu -0 -o /dev/null"_s, {u"ncdu"_s, u"-0"_s, u"-o"_s, u"/dev/null"_s, root}},
+    };
+    for (const auto &[name, argv] : programs) {
+        if (QStandardPaths::findExecutable(argv.first()).isEmpty() && !argv.first().startsWith(u'/')) {
+            std::printf("  %-22s not installed\n", qPrintable(name));
+            continue;
+        }
+        if (cold && !dropCaches()) {
+            std::printf("  %-22s cold: skipped (cannot drop the page cache)\n", qPrintable(name));
+            continue;
+        }
+        if (!cold)
+            runProgram(argv, cores); // warms the cache for this program
+        const RunResult r = runProgram(argv, cores);
+        std::printf("  %-22s %8.3f s  %8ld KiB peak%s\n", qPrintable(name), r.seconds, r.peakKiB,
+                    r.ran ? "" : "  (failed)");
+    }
+}
+
+// A catalogue place holding many files, probed twice.
+void probeTwice(const QString &base, qint64 files)
+{
+    const QString home = base + u"/probe-home"_s;
+    for (qint64 i = 0; i < files; ++i) {
+        const QString dir = home + u"/.cache/yarn/v6/p"_s + QString::number(i % 500);
+        QDir().mkpath(dir);
+        QFile f(dir + u"/f"_s + QString::number(i));
+        if (f.open(QIODevice::WriteOnly))
+            f.write(QByteArray(2048, 'y'));
+    }
+    StoreWriter writer;
+    DiskInsightStore store(base + u"/probe-insights.json"_s, 250, writer);
+    DiskHotspotService hotspot(store, nullptr);
+    qint64 durations[2]{};
+    for (qint64 &duration : durations) {
+        QElapsedTimer clock;
+        clock.start();
+        hotspot.probe(home);
+        while (hotspot.isProbing())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        duration = clock.nsecsElapsed();
+    }
+    std::printf("probe of %lld files: first %.1f ms, unchanged second %.2f ms, %.0fx faster\n",
+                static_cast<long long>(files), double(durations[0]) / 1e6, double(durations[1]) / 1e6,
+                double(durations[0]) / std::max<double>(1.0, double(durations[1])));
+    writer.flush();
+    QDir(home).removeRecursively();
+}
+
+// A million nodes in memory as a scan leaves them (each folder's entries made together,
+// folder after folder), condensed for the prompt.
+void snapshotOfAMillion()
+{
+    DiskNode::Fields folder;
+    folder.isDirectory = true;
+    DiskNodePtr root = DiskNode::make(u"/bench"_s, folder);
+    std::mt19937_64 random(7);
+    qint64 nodes = 1;
+    std::vector<std::pair<DiskNode *, int>> pending{{root.get(), 0}};
+    while (!pending.empty() && nodes < 1'000'000) {
+        auto [parent, depth] = pending.back();
+        pending.pop_back();
+        const int files = int(random() % 40);
+        const int folders = depth < 12 ? int(random() % (depth < 4 ? 16 : 6)) : 0;
+        parent->reserveChildren(std::size_t(files + folders));
+        for (int i = 0; i < files && nodes < 1'000'000; ++i, ++nodes) {
+            DiskNode::Fields file;
+            file.size = qint64(random() % 10'000'000);
+            parent->appendChild(DiskNode::makeChild(
+                u"file"_s + QString::number(nodes) + u".ext"_s + QString::number(random() % 40), file));
+        }
+        for (int i = 0; i < folders && nodes < 1'000'000; ++i, ++nodes) {
+            DiskNodePtr sub = DiskNode::makeChild(u"dir"_s + QString::number(nodes), folder);
+            parent->appendChild(sub);
+            pending.emplace_back(sub.get(), depth + 1);
+        }
+    }
+    root->propagateSizes();
+    root->propagateCounts();
+    QElapsedTimer clock;
+    clock.start();
+    const DiskAnalyzerSnapshot snapshot = DiskAnalyzerSnapshot::from(*root, u"/bench"_s, {});
+    std::printf("snapshot of %lld nodes: %.1f ms (%lld files listed, %lld extensions)\n",
+                static_cast<long long>(nodes), double(clock.nsecsElapsed()) / 1e6,
+                static_cast<long long>(snapshot.topFiles.size()), static_cast<long long>(snapshot.topExtensions.size()));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() >= 4 && args.at(1) == u"--scan-only")
+        return scanOnly(args.at(2), args.at(3).toInt());
+
+    qint64 files = 1'000'000;
+    QString base = u"/tmp/orv-disk-bench"_s;
+    bool keep = false;
+    QString only;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        if (args.at(i) == u"--files" && i + 1 < args.size())
+            files = args.at(++i).toLongLong();
+        else if (args.at(i) == u"--dir" && i + 1 < args.size())
+            base = args.at(++i);
+        else if (args.at(i) == u"--keep")
+            keep = true;
+        else if (args.at(i) == u"--only" && i + 1 < args.size())
+            only = args.at(++i);
+    }
+    const auto wanted = [&only](const char *part) { return only.isEmpty() || only == QLatin1String(part); };
+    const QString tree = base + u"/tree"_s;
+    if ((wanted("compare") || wanted("scan")) && !QFileInfo::exists(tree)) {
+        QElapsedTimer clock;
+        clock.start();
+        generateTree(tree, files);
+        std::printf("generated %lld files in %.1f s under %s\n", static_cast<long long>(files),
+                    double(clock.elapsed()) / 1000.0, qPrintable(tree));
+    }
+    const int cpus = int(std::max(2L, ::sysconf(_SC_NPROCESSORS_ONLN)));
+    for (int cores : {2, std::min(8, cpus)}) {
+        if (!wanted("compare"))
+            break;
+        for (bool cold : {false, true}) {
+            std::printf("%d cores, %s cache:\n", cores, cold ? "cold" : "warm");
+            compare(app.applicationFilePath(), tree, cores, cold);
+        }
+    }
+    if (wanted("scan"))
+        scanOnly(tree, cpus);
+    if (wanted("probe"))
+        probeTwice(base, std::min<qint64>(files / 10, 100'000));
+    if (wanted("snapshot"))
+        snapshotOfAMillion();
+    if (!keep)
+        runProgram({u"rm"_s, u"-rf"_s, base}, cpus);
+    return 0;
+}
