@@ -1,0 +1,62 @@
+#pragma once
+// The "Lista" detail view: the displayed folder's children in four columns (name, size,
+// share of the folder with a bar, items), sorted by a click on a header (a new column
+// starts descending, the same column reverses). A double click enters a folder or opens
+// a file; each row has the node menu. Rows are painted on demand, so a folder of many
+// thousands of children costs only the visible rows. GUI thread.
+#include "ui/disk/DiskTableLogic.h"
+#include "ui/disk/DiskViewSupport.h"
+
+#include <QUuid>
+#include <QWidget>
+
+#include <optional>
+
+class QAbstractButton;
+class QTableView;
+
+namespace orv {
+
+class AppState;
+class DiskTableModel;
+
+class DiskTableView : public QWidget {
+    Q_OBJECT
+public:
+    DiskTableView(AppState *state, DiskViewCallbacks callbacks, QWidget *parent = nullptr);
+    ~DiskTableView() override;
+
+    void setNode(const DiskNodePtr &node, int refreshTick);
+    void setRefreshTick(int refreshTick);
+
+    DiskTableLogic &logic() { return m_logic; }
+    QTableView *table() const { return m_table; }
+    QAbstractButton *headerButton(DiskTableSortField field) const;
+    std::optional<QUuid> hoveredId() const { return m_hoveredId; }
+    // The row's child (display order), or null.
+    DiskNodePtr rowNode(int row) const;
+    int rowCount() const;
+
+    void activateRow(int row); // the double click
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void reload();
+    void refreshHeader();
+    void setHovered(int row);
+    void showMenu(int row, const QPoint &globalPosition);
+
+    AppState *m_state;
+    DiskViewCallbacks m_callbacks;
+    DiskTableLogic m_logic;
+    DiskNodePtr m_node;
+    int m_refreshTick = 0;
+    std::optional<QUuid> m_hoveredId;
+    DiskTableModel *m_model = nullptr;
+    QTableView *m_table = nullptr;
+    QList<QAbstractButton *> m_headerButtons;
+};
+
+} // namespace orv

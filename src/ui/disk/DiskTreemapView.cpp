@@ -1,0 +1,233 @@
+#include "ui/disk/DiskTreemapView.h"
+
+#include "ui/base/OrvTheme.h"
+#include "ui/base/SymbolIcons.h"
+#include "ui/disk/DiskNodeContextMenu.h"
+#include "ui/disk/TreemapColorMapper.h"
+
+#include <QContextMenuEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+
+namespace orv {
+
+namespace {
+
+bool holds(const QRectF &r, const QPointF &p)
+{
+    return p.x() >= r.left() && p.x() < r.right() && p.y() >= r.top() && p.y() < r.bottom();
+}
+
+QString idText(const DiskNode &node)
+{
+    return node.id().toString(QUuid::WithoutBraces).toUpper();
+}
+
+} // namespace
+
+DiskTreemapView::DiskTreemapView(AppState *state, DiskViewCallbacks callbacks, QWidget *parent)
+    : QWidget(parent), m_state(state), m_callbacks(std::move(callbacks))
+{
+    setMouseTracking(true);
+    setMinimumWidth(300);
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    connect(this, &DiskTreemapView::revealRequested, this, [](const QString &path) { DiskViewSupport::reveal(path); });
+}
+
+void DiskTreemapView::setNode(const DiskNodePtr &node, int refreshTick)
+{
+    const bool changed = node != m_node;
+    m_node = node;
+    m_refreshTick = refreshTick;
+    if (changed) {
+        m_hoveredId.reset();
+        m_tooltipText.clear();
+        m_tooltipPosition = {};
+        m_showTooltip = false;
+        m_cacheKey.clear();
+        m_rects.clear();
+        m_pressedIndex = -1;
+    }
+    update();
+}
+
+void DiskTreemapView::setRefreshTick(int refreshTick)
+{
+    if (refreshTick == m_refreshTick)
+        return;
+    m_refreshTick = refreshTick;
+    update();
+}
+
+const QList<TreemapRect> &DiskTreemapView::cachedRects()
+{
+    if (!m_node) {
+        m_rects.clear();
+        m_cacheKey.clear();
+        return m_rects;
+    }
+    const QString key = idText(*m_node) + u'|' + QString::number(m_refreshTick) + u'|' + QString::number(width())
+        + u'x' + QString::number(height());
+    if (key == m_cacheKey)
+        return m_rects;
+    m_rects = TreemapLayout::squarify(m_node->sortedChildren(), m_node->size, QRectF(0, 0, width(), height()));
+    m_cacheKey = key;
+    return m_rects;
+}
+
+qsizetype DiskTreemapView::rectIndexAt(const QPointF &point)
+{
+    const auto &rects = cachedRects();
+    for (qsizetype i = 0; i < rects.size(); ++i) {
+        if (holds(rects[i].rect, point))
+            return i;
+    }
+    return -1;
+}
+
+QString DiskTreemapView::shortLabel(const QString &name)
+{
+    return name.size() > 8 ? name.left(8) + QStringLiteral("...") : name;
+}
+
+void DiskTreemapView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const auto &rects = cachedRects();
+    const QColor accent = OrvTheme::accent();
+    const QPen hoverPen(accent, 1.5);
+    const QPen plainPen(QColor(0, 0, 0, 38), 0.5);
+    QFont base = font();
+    for (const TreemapRect &item : rects) {
+        const QRectF r = item.rect.adjusted(1, 1, -1, -1);
+        if (!(r.width() > 0) || !(r.height() > 0))
+            continue;
+        const DiskNode &node = *item.node;
+        const bool hovered = m_hoveredId && *m_hoveredId == node.id();
+        QColor fill = TreemapColorMapper::color(node);
+        fill.setAlphaF(float(hovered ? 0.95 : 0.7));
+        QPainterPath path;
+        path.addRoundedRect(r, 2, 2);
+        painter.fillPath(path, fill);
+        painter.setPen(hovered ? hoverPen : plainPen);
+        painter.drawPath(path);
+
+        if (r.width() > 50 && r.height() > 24) {
+            if (DiskViewSupport::isEnterable(node) && r.width() > 70 && r.height() > 36) {
+                const QPixmap chevron = symbolPixmap(QStringLiteral("chevron.right.circle.fill"), 12,
+                                                     QColor(255, 255, 255, 217), devicePixelRatioF());
+                painter.drawPixmap(QPointF(r.right() - 10 - 6, r.top() + 10 - 6), chevron);
+            }
+            QFont nameFont = base;
+            nameFont.setPointSizeF(std::max(std::min(r.width() / 12.0, 12.0), 9.0));
+            nameFont.setWeight(QFont::Medium);
+            painter.setFont(nameFont);
+            painter.setPen(Qt::white);
+            painter.drawText(QRectF(r.center().x() - 500, r.center().y() - 6 - 20, 1000, 40), Qt::AlignCenter,
+                             node.name());
+            QFont sizeFont = base;
+            sizeFont.setPointSizeF(std::max(std::min(r.width() / 14.0, 10.0), 8.0));
+            painter.setFont(sizeFont);
+            painter.setPen(QColor(255, 255, 255, 217));
+            painter.drawText(QRectF(r.center().x() - 500, r.center().y() + 8 - 20, 1000, 40), Qt::AlignCenter,
+                             DiskViewSupport::bytes(node.size));
+        } else if (r.width() > 30 && r.height() > 14) {
+            QFont small = base;
+            small.setPointSizeF(8);
+            painter.setFont(small);
+            painter.setPen(QColor(255, 255, 255, 230));
+            painter.drawText(QRectF(r.center().x() - 500, r.center().y() - 20, 1000, 40), Qt::AlignCenter,
+                             shortLabel(node.name()));
+        }
+    }
+    if (m_showTooltip)
+        DiskViewSupport::paintTooltip(painter, m_tooltipText, m_tooltipPosition, width(), 60, 20);
+}
+
+void DiskTreemapView::hoverAt(const QPointF &point)
+{
+    const qsizetype index = rectIndexAt(point);
+    if (index < 0) {
+        clearHover();
+        return;
+    }
+    const TreemapRect &item = m_rects[index];
+    if (m_hoveredId && *m_hoveredId == item.node->id() && m_showTooltip)
+        return;
+    m_hoveredId = item.node->id();
+    m_tooltipText = DiskViewSupport::hoverText(*item.node);
+    m_tooltipPosition = QPointF(item.rect.center().x(), item.rect.top() - 4);
+    m_showTooltip = true;
+    setCursor(DiskViewSupport::isEnterable(*item.node) ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    update();
+}
+
+void DiskTreemapView::clearHover()
+{
+    if (!m_hoveredId)
+        return;
+    m_hoveredId.reset();
+    m_showTooltip = false;
+    setCursor(Qt::ArrowCursor);
+    update();
+}
+
+void DiskTreemapView::mouseMoveEvent(QMouseEvent *event)
+{
+    hoverAt(event->position());
+}
+
+void DiskTreemapView::leaveEvent(QEvent *)
+{
+    clearHover();
+}
+
+void DiskTreemapView::mousePressEvent(QMouseEvent *event)
+{
+    m_pressedIndex = event->button() == Qt::LeftButton ? rectIndexAt(event->position()) : -1;
+}
+
+void DiskTreemapView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const qsizetype index = rectIndexAt(event->position());
+    const qsizetype pressed = std::exchange(m_pressedIndex, -1);
+    if (index < 0 || index != pressed)
+        return;
+    const DiskNodePtr node = m_rects[index].node;
+    if (DiskViewSupport::isEnterable(*node)) {
+        if (m_callbacks.onNavigate)
+            m_callbacks.onNavigate(node);
+    } else if (!node->isDirectory) {
+        Q_EMIT revealRequested(node->path());
+    }
+}
+
+void DiskTreemapView::contextMenuEvent(QContextMenuEvent *event)
+{
+    const qsizetype index = rectIndexAt(event->pos());
+    if (index < 0)
+        return;
+    const DiskNodePtr node = m_rects[index].node;
+    DiskNodeContextMenu::Context context;
+    context.state = m_state;
+    context.node = node;
+    if (DiskViewSupport::isEnterable(*node)) {
+        context.onNavigate = [go = m_callbacks.onNavigate](const DiskNodePtr &n) {
+            if (go)
+                go(n);
+        };
+    }
+    context.onMutated = m_callbacks.onMutated;
+    context.onMessage = m_callbacks.onMessage;
+    context.guard = m_callbacks.guard ? m_callbacks.guard.data() : this;
+    context.dialogParent = this;
+    DiskNodeContextMenu::popup(context, this, event->globalPos());
+}
+
+} // namespace orv
