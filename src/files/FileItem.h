@@ -5,6 +5,7 @@
 // On this system: hidden means a leading dot; an application is a .desktop file;
 // tags are the user.xdg.tags attribute.
 #include "files/ArchiveTypes.h"
+#include "platform/ByteCount.h"
 #include "platform/RawEnum.h"
 
 #include <QDateTime>
@@ -65,9 +66,5 @@ struct FileItem {
 };
 
 inline size_t qHash(const FileItem &item, size_t seed = 0) { return qHash(item.id, seed); }
-
-// The system's file-size text in decimal units with Portuguese separators:
-// "0 bytes", "1 byte", "532 bytes", "2 KB", "1,5 MB", "1,23 GB".
-QString formattedByteCount(qint64 bytes);
 
 } // namespace orv

@@ -10,6 +10,7 @@
 #include "ui/disk/DiskTopExtensionsView.h"
 #include "ui/disk/DiskTopFilesView.h"
 #include "ui/disk/DiskTreemapView.h"
+#include "ui/disk/DiskViewSupport.h"
 
 #include <QHBoxLayout>
 #include <QSplitter>
@@ -30,11 +31,6 @@ QString symbolOf(DiskDetailTab tab)
     case DiskDetailTab::topFiles: return QStringLiteral("arrow.up.doc");
     }
     return {};
-}
-
-QString idText(const DiskNode &node)
-{
-    return node.id().toString(QUuid::WithoutBraces).toUpper();
 }
 
 } // namespace
@@ -117,12 +113,12 @@ QAbstractButton *DiskMainContent::tabButton(DiskDetailTab tab) const
 
 QString DiskMainContent::treemapIdentity(const DiskNode &node)
 {
-    return QStringLiteral("treemap-") + idText(node);
+    return QStringLiteral("treemap-") + DiskViewSupport::idText(node);
 }
 
 QString DiskMainContent::detailIdentity(DiskDetailTab tab, const DiskNode &node)
 {
-    return QStringLiteral("detail-") + DiskDetailTabs::rawValue(tab) + u'-' + idText(node);
+    return QStringLiteral("detail-") + DiskDetailTabs::rawValue(tab) + u'-' + DiskViewSupport::idText(node);
 }
 
 void DiskMainContent::follow()
@@ -221,7 +217,7 @@ void DiskMainContent::refreshTabBar()
 
 QWidget *makeDiskMainContent(DiskAnalyzerView &tab, QWidget *parent)
 {
-    return new DiskMainContent(tab, tab.appState(), parent);
+    return new DiskMainContent(tab, DiskViewSupport::applicationState(), parent);
 }
 
 } // namespace orv

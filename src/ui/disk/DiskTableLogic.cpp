@@ -94,10 +94,11 @@ void DiskTableLogic::sort(std::vector<DiskNodePtr> &rows, DiskTableSortField fie
         QCollator collator;
         collator.setCaseSensitivity(Qt::CaseInsensitive);
         // One key per row, then a stable sort of the keys: far fewer comparisons of text.
+        // Case is folded first, since the C locale's collator would not ignore it.
         std::vector<std::pair<QCollatorSortKey, DiskNodePtr>> keyed;
         keyed.reserve(rows.size());
         for (const auto &row : rows)
-            keyed.emplace_back(collator.sortKey(row->name()), row);
+            keyed.emplace_back(collator.sortKey(row->name().toCaseFolded()), row);
         std::stable_sort(keyed.begin(), keyed.end(),
                          [](const auto &a, const auto &b) { return a.first.compare(b.first) < 0; });
         for (size_t i = 0; i < rows.size(); ++i)

@@ -21,11 +21,6 @@ bool holds(const QRectF &r, const QPointF &p)
     return p.x() >= r.left() && p.x() < r.right() && p.y() >= r.top() && p.y() < r.bottom();
 }
 
-QString idText(const DiskNode &node)
-{
-    return node.id().toString(QUuid::WithoutBraces).toUpper();
-}
-
 } // namespace
 
 DiskTreemapView::DiskTreemapView(AppState *state, DiskViewCallbacks callbacks, QWidget *parent)
@@ -69,7 +64,7 @@ const QList<TreemapRect> &DiskTreemapView::cachedRects()
         m_cacheKey.clear();
         return m_rects;
     }
-    const QString key = idText(*m_node) + u'|' + QString::number(m_refreshTick) + u'|' + QString::number(width())
+    const QString key = DiskViewSupport::idText(*m_node) + u'|' + QString::number(m_refreshTick) + u'|' + QString::number(width())
         + u'x' + QString::number(height());
     if (key == m_cacheKey)
         return m_rects;

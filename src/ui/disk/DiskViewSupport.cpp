@@ -2,7 +2,7 @@
 
 #include "app/AppState.h"
 #include "editor/TextFileTypes.h"
-#include "files/FileItem.h"
+#include "platform/ByteCount.h"
 #include "platform/DesktopOpener.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/explorer/ExplorerOpener.h"
@@ -14,6 +14,25 @@
 #include <algorithm>
 
 namespace orv::DiskViewSupport {
+
+namespace {
+AppState *g_state = nullptr;
+} // namespace
+
+void setApplicationState(AppState *state)
+{
+    g_state = state;
+}
+
+AppState *applicationState()
+{
+    return g_state;
+}
+
+QString idText(const DiskNode &node)
+{
+    return node.id().toString(QUuid::WithoutBraces).toUpper();
+}
 
 QString bytes(qint64 count)
 {

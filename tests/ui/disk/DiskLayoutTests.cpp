@@ -107,7 +107,7 @@ TEST(TreemapColors, FoldersTableAndHashedHues)
     EXPECT_EQ(TreemapColorMapper::color(false, QStringLiteral("json")), TreemapColorMapper::tableColor(QStringLiteral("json")));
     EXPECT_NE(TreemapColorMapper::color(false, QStringLiteral("json")), TreemapColorMapper::color(false, QStringLiteral("py")));
     // Keys outside the table: the same colour each time, saturation 0.5 and value 0.7.
-    for (const QString key : {QStringLiteral("rs"), QStringLiteral(""), QStringLiteral("ÿÿÿÿ"), QString(300, u'z')}) {
+    for (const QString &key : {QStringLiteral("rs"), QStringLiteral(""), QStringLiteral("ÿÿÿÿ"), QString(300, u'z')}) {
         const double hue = TreemapColorMapper::hueForKey(key);
         EXPECT_GE(hue, 0.0);
         EXPECT_LT(hue, 1.0);

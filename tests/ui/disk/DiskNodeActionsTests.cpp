@@ -190,8 +190,8 @@ TEST_F(DiskNodeDeletionTest, AFolderHoldingAMountIsRefusedWholeBeforeAnythingGoe
                              "91 22 0:51 / " + QByteArray(spaced.toUtf8()).replace(" ", "\\040") + " rw - tmpfs t rw\n";
     EXPECT_TRUE(DiskNodeRemoval::mountPoints(table).contains(spaced));
 
-    for (const QString &folder : {scan + QStringLiteral("/tree"), scan + QStringLiteral("/tree/mnt"),
-                                  scan + QStringLiteral("/other")}) {
+    for (const QString &folder : QStringList{scan + QStringLiteral("/tree"), scan + QStringLiteral("/tree/mnt"),
+                                             scan + QStringLiteral("/other")}) {
         const auto removed = DiskNodeRemoval::removePermanently(folder, table);
         ASSERT_FALSE(removed.has_value()) << folder.toStdString();
         EXPECT_TRUE(removed.error().contains(QStringLiteral("sistema de arquivos"))) << removed.error().toStdString();

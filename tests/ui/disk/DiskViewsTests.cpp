@@ -147,8 +147,8 @@ TEST(DiskSunburstLogicTest, SegmentsFollowSharesDropThinOnesAndStopAtTheRingLimi
     // Straight up is angle 0: the first segment; the boundary belongs to the one placed first.
     EXPECT_DOUBLE_EQ(DiskSunburstLogic::angleAt(QPointF(110, 90), c), 0);
     EXPECT_EQ(DiskSunburstLogic::hitTest(arcs, QPointF(110, 90), c), 0);
-    const QPointF boundaryDown(110, 130); // 180°, just under d1's end
-    EXPECT_EQ(DiskSunburstLogic::hitTest(arcs, boundaryDown, c), 0);
+    const QList<ArcItem> siblings{{nullptr, 10, 30, 0, 90}, {nullptr, 10, 30, 90, 180}};
+    EXPECT_EQ(DiskSunburstLogic::hitTest(siblings, QPointF(130, 110), c), 0); // exactly 90°
     EXPECT_EQ(DiskSunburstLogic::hitTest(arcs, QPointF(90, 110), c), 4);  // 270°: half
     EXPECT_EQ(DiskSunburstLogic::hitTest(arcs, QPointF(110, 105), c), -1); // inside the centre
     EXPECT_EQ(DiskSunburstLogic::hitTest(arcs, QPointF(110, 10), c), -1);  // beyond the rings
@@ -384,8 +384,9 @@ TEST(VolumeSummaryViewTest, BlocksFollowTheirValues)
             EXPECT_TRUE(texts.contains(QStringLiteral("1 arquivos")));
             EXPECT_TRUE(texts.contains(QStringLiteral("1 pastas")));
         }
-        if (c.volume && c.volume->totalCapacity > 0)
+        if (c.volume && c.volume->totalCapacity > 0) {
             EXPECT_TRUE(texts.contains(QStringLiteral("100 bytes livre")) || texts.contains(QStringLiteral("99 bytes livre")));
+        }
     }
     EXPECT_FALSE(VolumeSummaryView::isCritical(0.9));
     EXPECT_TRUE(VolumeSummaryView::isCritical(0.901));

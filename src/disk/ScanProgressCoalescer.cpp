@@ -1,0 +1,44 @@
+#include "disk/ScanProgressCoalescer.h"
+
+namespace orv {
+
+ScanProgressCoalescer::ScanProgressCoalescer(Deliver deliver, Clock clock)
+    : m_deliver(std::move(deliver)), m_clock(std::move(clock))
+{
+}
+
+void ScanProgressCoalescer::recordVisits(qint64 count, qint64 bytes, const QString &name)
+{
+    ScanDelivery delivery;
+    {
+        std::lock_guard lock(m_lock);
+        m_items += count;
+        m_bytes += bytes;
+        m_currentPath = name;
+        const quint64 now = m_clock();
+        if (m_delivered && now - m_lastFlushNanos < kIntervalNanos)
+            return;
+        m_delivered = true;
+        m_lastFlushNanos = now;
+        delivery = {m_items, m_bytes, name, std::exchange(m_pendingSkipped, {})};
+    }
+    m_deliver(std::move(delivery));
+}
+
+void ScanProgressCoalescer::recordSkipped(const QString &path)
+{
+    std::lock_guard lock(m_lock);
+    m_pendingSkipped.append(path);
+}
+
+void ScanProgressCoalescer::flush()
+{
+    ScanDelivery delivery;
+    {
+        std::lock_guard lock(m_lock);
+        delivery = {m_items, m_bytes, m_currentPath, std::exchange(m_pendingSkipped, {})};
+    }
+    m_deliver(std::move(delivery));
+}
+
+} // namespace orv
