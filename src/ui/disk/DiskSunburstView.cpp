@@ -8,11 +8,32 @@
 #include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QPainterPath>
 
 #include <cmath>
 
 namespace orv {
+
+namespace {
+
+// The outline of a segment: Qt's angles run counter-clockwise from 3 o'clock, ours
+// clockwise from 12.
+QPainterPath arcPath(const ArcItem &arc, const QPointF &c)
+{
+    const double qtStart = 90.0 - arc.startDegrees;
+    const double sweep = -(arc.endDegrees - arc.startDegrees);
+    const QRectF outer(c.x() - arc.outerRadius, c.y() - arc.outerRadius, 2 * arc.outerRadius, 2 * arc.outerRadius);
+    const QRectF inner(c.x() - arc.innerRadius, c.y() - arc.innerRadius, 2 * arc.innerRadius, 2 * arc.innerRadius);
+    QPainterPath path;
+    path.arcMoveTo(outer, qtStart);
+    path.arcTo(outer, qtStart, sweep);
+    path.arcTo(inner, qtStart + sweep, -sweep);
+    path.closeSubpath();
+    return path;
+}
+
+} // namespace
 
 // ---- SunburstCenterButton ------------------------------------------------------------
 
@@ -152,10 +173,11 @@ void DiskSunburstView::resizeEvent(QResizeEvent *event)
     placeCenter();
 }
 
-void DiskSunburstView::paintEvent(QPaintEvent *)
+void DiskSunburstView::paintEvent(QPaintEvent *event)
 {
     if (!rings().drawable())
         return;
+    const QRectF dirty = event->rect();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QPointF c = center();
@@ -163,16 +185,9 @@ void DiskSunburstView::paintEvent(QPaintEvent *)
     const QPen plainPen(withAlpha(OrvTheme::bg(), 0.8), 0.5);
     for (const ArcItem &arc : cachedArcs()) {
         const bool hovered = m_hoveredId && *m_hoveredId == arc.node->id();
-        // Qt's angles run counter-clockwise from 3 o'clock; ours clockwise from 12.
-        const double qtStart = 90.0 - arc.startDegrees;
-        const double sweep = -(arc.endDegrees - arc.startDegrees);
-        const QRectF outer(c.x() - arc.outerRadius, c.y() - arc.outerRadius, 2 * arc.outerRadius, 2 * arc.outerRadius);
-        const QRectF inner(c.x() - arc.innerRadius, c.y() - arc.innerRadius, 2 * arc.innerRadius, 2 * arc.innerRadius);
-        QPainterPath path;
-        path.arcMoveTo(outer, qtStart);
-        path.arcTo(outer, qtStart, sweep);
-        path.arcTo(inner, qtStart + sweep, -sweep);
-        path.closeSubpath();
+        const QPainterPath path = arcPath(arc, c);
+        if (!dirty.intersects(path.controlPointRect()))
+            continue;
         QColor fill = TreemapColorMapper::color(*arc.node);
         fill.setAlphaF(float(hovered ? 0.95 : 0.75));
         painter.fillPath(path, fill);
@@ -192,20 +207,39 @@ void DiskSunburstView::hoverAt(const QPointF &point)
         return;
     }
     const ArcItem &arc = arcs[index];
+    if (m_hoveredId == arc.node->id() && m_showTooltip)
+        return;
+    const QRect before = hoverArea();
     m_hoveredId = arc.node->id();
     m_tooltipText = DiskViewSupport::hoverText(*arc.node);
     m_tooltipPosition = DiskSunburstLogic::tooltipAnchor(arc, center());
     m_showTooltip = true;
-    update();
+    update(before | hoverArea());
 }
 
 void DiskSunburstView::clearHover()
 {
     if (!m_hoveredId && !m_showTooltip)
         return;
+    const QRect before = hoverArea();
     m_hoveredId.reset();
     m_showTooltip = false;
-    update();
+    update(before);
+}
+
+QRect DiskSunburstView::hoverArea()
+{
+    QRectF area;
+    if (m_hoveredId) {
+        for (const ArcItem &arc : cachedArcs()) {
+            if (arc.node->id() == *m_hoveredId)
+                area |= arcPath(arc, center()).controlPointRect().adjusted(-2, -2, 2, 2);
+        }
+    }
+    if (m_showTooltip)
+        area |= DiskViewSupport::tooltipRect(font(), m_tooltipText, m_tooltipPosition, width(), 80, 24)
+                    .adjusted(-2, -2, 2, 6);
+    return area.toAlignedRect();
 }
 
 void DiskSunburstView::mouseMoveEvent(QMouseEvent *event)

@@ -55,6 +55,10 @@ public:
     QString tooltipText() const { return m_tooltipText; }
     QPointF tooltipPosition() const { return m_tooltipPosition; }
 
+    // What a hover change repaints: the hovered segment and the tooltip (taken before and
+    // after the change).
+    QRect hoverArea();
+
 Q_SIGNALS:
     void revealRequested(const QString &path);
 

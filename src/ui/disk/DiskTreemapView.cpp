@@ -8,7 +8,7 @@
 #include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
+#include <QPaintEvent>
 
 #include <algorithm>
 
@@ -45,6 +45,7 @@ void DiskTreemapView::setNode(const DiskNodePtr &node, int refreshTick)
         m_cacheKey.clear();
         m_rects.clear();
         m_pressedIndex = -1;
+        m_hoveredIndex = -1;
     }
     update();
 }
@@ -70,6 +71,7 @@ const QList<TreemapRect> &DiskTreemapView::cachedRects()
         return m_rects;
     m_rects = TreemapLayout::squarify(m_node->sortedChildren(), m_node->size, QRectF(0, 0, width(), height()));
     m_cacheKey = key;
+    m_hoveredIndex = -1;
     return m_rects;
 }
 
@@ -88,28 +90,31 @@ QString DiskTreemapView::shortLabel(const QString &name)
     return name.size() > 8 ? name.left(8) + QStringLiteral("...") : name;
 }
 
-void DiskTreemapView::paintEvent(QPaintEvent *)
+void DiskTreemapView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF dirty = event->rect();
     const auto &rects = cachedRects();
-    const QColor accent = OrvTheme::accent();
-    const QPen hoverPen(accent, 1.5);
+    const QPen hoverPen(OrvTheme::accent(), 1.5);
     const QPen plainPen(QColor(0, 0, 0, 38), 0.5);
-    QFont base = font();
+    QFont nameFont = font();
+    nameFont.setWeight(QFont::Medium);
+    QFont sizeFont = font();
+    QFont smallFont = font();
+    smallFont.setPointSizeF(8);
     for (const TreemapRect &item : rects) {
         const QRectF r = item.rect.adjusted(1, 1, -1, -1);
-        if (!(r.width() > 0) || !(r.height() > 0))
+        // Labels are not clipped to their rectangle: a neighbour's may reach into the area.
+        if (!(r.width() > 0) || !(r.height() > 0) || !dirty.intersects(item.rect.adjusted(-150, -12, 150, 12)))
             continue;
         const DiskNode &node = *item.node;
         const bool hovered = m_hoveredId && *m_hoveredId == node.id();
         QColor fill = TreemapColorMapper::color(node);
         fill.setAlphaF(float(hovered ? 0.95 : 0.7));
-        QPainterPath path;
-        path.addRoundedRect(r, 2, 2);
-        painter.fillPath(path, fill);
+        painter.setBrush(fill);
         painter.setPen(hovered ? hoverPen : plainPen);
-        painter.drawPath(path);
+        painter.drawRoundedRect(r, 2, 2);
 
         if (r.width() > 50 && r.height() > 24) {
             if (DiskViewSupport::isEnterable(node) && r.width() > 70 && r.height() > 36) {
@@ -117,23 +122,18 @@ void DiskTreemapView::paintEvent(QPaintEvent *)
                                                      QColor(255, 255, 255, 217), devicePixelRatioF());
                 painter.drawPixmap(QPointF(r.right() - 10 - 6, r.top() + 10 - 6), chevron);
             }
-            QFont nameFont = base;
             nameFont.setPointSizeF(std::max(std::min(r.width() / 12.0, 12.0), 9.0));
-            nameFont.setWeight(QFont::Medium);
             painter.setFont(nameFont);
             painter.setPen(Qt::white);
             painter.drawText(QRectF(r.center().x() - 500, r.center().y() - 6 - 20, 1000, 40), Qt::AlignCenter,
                              node.name());
-            QFont sizeFont = base;
             sizeFont.setPointSizeF(std::max(std::min(r.width() / 14.0, 10.0), 8.0));
             painter.setFont(sizeFont);
             painter.setPen(QColor(255, 255, 255, 217));
             painter.drawText(QRectF(r.center().x() - 500, r.center().y() + 8 - 20, 1000, 40), Qt::AlignCenter,
                              DiskViewSupport::bytes(node.size));
         } else if (r.width() > 30 && r.height() > 14) {
-            QFont small = base;
-            small.setPointSizeF(8);
-            painter.setFont(small);
+            painter.setFont(smallFont);
             painter.setPen(QColor(255, 255, 255, 230));
             painter.drawText(QRectF(r.center().x() - 500, r.center().y() - 20, 1000, 40), Qt::AlignCenter,
                              shortLabel(node.name()));
@@ -141,6 +141,17 @@ void DiskTreemapView::paintEvent(QPaintEvent *)
     }
     if (m_showTooltip)
         DiskViewSupport::paintTooltip(painter, m_tooltipText, m_tooltipPosition, width(), 60, 20);
+}
+
+QRect DiskTreemapView::hoverArea() const
+{
+    QRectF area;
+    if (m_hoveredIndex >= 0 && m_hoveredIndex < m_rects.size())
+        area = m_rects[m_hoveredIndex].rect.adjusted(-2, -2, 2, 2);
+    if (m_showTooltip)
+        area |= DiskViewSupport::tooltipRect(font(), m_tooltipText, m_tooltipPosition, width(), 60, 20)
+                    .adjusted(-2, -2, 2, 6);
+    return area.toAlignedRect();
 }
 
 void DiskTreemapView::hoverAt(const QPointF &point)
@@ -153,22 +164,26 @@ void DiskTreemapView::hoverAt(const QPointF &point)
     const TreemapRect &item = m_rects[index];
     if (m_hoveredId && *m_hoveredId == item.node->id() && m_showTooltip)
         return;
+    const QRect before = hoverArea();
+    m_hoveredIndex = index;
     m_hoveredId = item.node->id();
     m_tooltipText = DiskViewSupport::hoverText(*item.node);
     m_tooltipPosition = QPointF(item.rect.center().x(), item.rect.top() - 4);
     m_showTooltip = true;
     setCursor(DiskViewSupport::isEnterable(*item.node) ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    update();
+    update(before | hoverArea());
 }
 
 void DiskTreemapView::clearHover()
 {
     if (!m_hoveredId)
         return;
+    const QRect before = hoverArea();
     m_hoveredId.reset();
+    m_hoveredIndex = -1;
     m_showTooltip = false;
     setCursor(Qt::ArrowCursor);
-    update();
+    update(before);
 }
 
 void DiskTreemapView::mouseMoveEvent(QMouseEvent *event)

@@ -37,6 +37,9 @@ public:
 
     // The rectangle under `point` (its whole area, not the drawn inset), or -1.
     qsizetype rectIndexAt(const QPointF &point);
+    // What a hover change repaints: the hovered rectangle and the tooltip (taken before
+    // and after the change).
+    QRect hoverArea() const;
     // The short label of a small rectangle: the first 8 characters, "..." after longer names.
     static QString shortLabel(const QString &name);
 
@@ -67,6 +70,7 @@ private:
     QString m_cacheKey;
     QList<TreemapRect> m_rects;
     qsizetype m_pressedIndex = -1;
+    qsizetype m_hoveredIndex = -1;
 };
 
 } // namespace orv

@@ -66,12 +66,20 @@ QString hoverText(const DiskNode &node)
     return text;
 }
 
-QRectF paintTooltip(QPainter &painter, const QString &text, QPointF anchor, double viewWidth, double marginX,
-                    double minY)
+namespace {
+
+QFont tooltipFont(QFont font)
 {
-    QFont font = painter.font();
     font.setPointSizeF(10);
-    const QFontMetricsF metrics(font);
+    return font;
+}
+
+} // namespace
+
+QRectF tooltipRect(const QFont &font, const QString &text, QPointF anchor, double viewWidth, double marginX,
+                   double minY)
+{
+    const QFontMetricsF metrics(tooltipFont(font));
     const QStringList lines = text.split(u'\n');
     double width = 0;
     for (const QString &line : lines)
@@ -79,7 +87,14 @@ QRectF paintTooltip(QPainter &painter, const QString &text, QPointF anchor, doub
     const QSizeF size(width + 16, metrics.height() * lines.size() + 8);
     const double x = std::min(std::max(anchor.x(), marginX), viewWidth - marginX);
     const double y = std::max(anchor.y(), minY);
-    const QRectF box(x - size.width() / 2, y - size.height() / 2, size.width(), size.height());
+    return QRectF(x - size.width() / 2, y - size.height() / 2, size.width(), size.height());
+}
+
+void paintTooltip(QPainter &painter, const QString &text, QPointF anchor, double viewWidth, double marginX,
+                  double minY)
+{
+    const QFont font = tooltipFont(painter.font());
+    const QRectF box = tooltipRect(painter.font(), text, anchor, viewWidth, marginX, minY);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shadow;
@@ -94,7 +109,6 @@ QRectF paintTooltip(QPainter &painter, const QString &text, QPointF anchor, doub
     painter.setPen(OrvTheme::textPrimary());
     painter.drawText(box.adjusted(8, 4, -8, -4), Qt::AlignCenter, text);
     painter.restore();
-    return box;
 }
 
 void openFile(AppState *state, const QString &path, const std::function<void(const QString &)> &onMessage)

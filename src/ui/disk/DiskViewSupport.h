@@ -52,10 +52,12 @@ bool isEnterable(const DiskNode &node);
 // that can be entered.
 QString hoverText(const DiskNode &node);
 
-// The tooltip bubble centred at `center`, clamped so it stays `marginX` from the sides
-// and below `minY`. Returns the bubble's rectangle.
-QRectF paintTooltip(QPainter &painter, const QString &text, QPointF anchor, double viewWidth, double marginX,
-                    double minY);
+// The tooltip bubble centred at `anchor`, clamped so its centre stays `marginX` from the
+// sides and below `minY`; tooltipRect is where it lands (for a repaint of that area only).
+QRectF tooltipRect(const QFont &font, const QString &text, QPointF anchor, double viewWidth, double marginX,
+                   double minY);
+void paintTooltip(QPainter &painter, const QString &text, QPointF anchor, double viewWidth, double marginX,
+                  double minY);
 
 // A file to the editor (text files, through the application state) or to its default
 // application; programs and desktop entries are never started this way: their refusal
