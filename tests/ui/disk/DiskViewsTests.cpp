@@ -3,7 +3,11 @@
 // their pointer handling does.
 #include "DiskTestTrees.h"
 
+#include "config/DiskInsightStore.h"
+#include "config/StoreWriter.h"
+#include "disk/DiskHotspotService.h"
 #include "support/QtPrinters.h"
+#include "ui/disk/DiskReclaimView.h"
 #include "ui/disk/DiskSunburstView.h"
 #include "ui/disk/DiskTableView.h"
 #include "ui/disk/DiskTopExtensionsView.h"
@@ -13,7 +17,9 @@
 
 #include <QAbstractButton>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -390,6 +396,49 @@ TEST(VolumeSummaryViewTest, BlocksFollowTheirValues)
     }
     EXPECT_FALSE(VolumeSummaryView::isCritical(0.9));
     EXPECT_TRUE(VolumeSummaryView::isCritical(0.901));
+}
+
+} // namespace
+} // namespace orv
+
+namespace orv {
+namespace {
+
+TEST(DiskReclaimViewTest, SubtitleButtonsAndEmptyState)
+{
+    struct Case {
+        bool probing;
+        int probed;
+        qint64 total;
+        qint64 safe;
+        double rate;
+        const char *expected;
+    };
+    const QList<Case> cases{
+        {true, 1, 0, 0, 0, "Medindo vilões conhecidos… 1 caminhos"},
+        {false, 9, 3'000'000, 1'500'000, 0.999, "3,0 MB recuperáveis · 1,5 MB seguros · cache 99%"},
+        {false, 0, 0, 0, 0.4567, "0 bytes recuperáveis · 0 bytes seguros · cache 45%"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(DiskReclaimView::subtitle(c.probing, c.probed, c.total, c.safe, c.rate), QString::fromUtf8(c.expected));
+
+    DiskReclaimFinding finding;
+    finding.safety = DiskReclaimSafety::safe;
+    EXPECT_EQ(DiskReclaimView::moveButtonTitle(finding), u"Limpar");
+    finding.safety = DiskReclaimSafety::review;
+    EXPECT_EQ(DiskReclaimView::moveButtonTitle(finding), u"Mover para Lixeira");
+    finding.action = DiskReclaimAction::emptyTrash;
+    EXPECT_EQ(DiskReclaimView::moveButtonTitle(finding), u"Esvaziar a lixeira");
+
+    QTemporaryDir dir;
+    StoreWriter writer;
+    DiskInsightStore store(dir.filePath(QStringLiteral("insights.json")), 50, writer);
+    DiskHotspotService service(store, nullptr);
+    DiskReclaimView view(service, {}, {});
+    EXPECT_TRUE(view.showsEmptyState());
+    EXPECT_TRUE(view.trashSafeButton()->isHidden());
+    EXPECT_TRUE(view.rows().isEmpty());
+    EXPECT_EQ(view.subtitleText(), u"0 bytes recuperáveis · 0 bytes seguros · cache 0%");
 }
 
 } // namespace
