@@ -12,6 +12,7 @@
 #include "agent/RequestContext.h"
 #include "agent/SessionSummarizer.h"
 #include "app/AgentSessions.h"
+#include "app/DiskState.h"
 #include "app/AppState.h"
 #include "app/EditorState.h"
 #include "app/HistoryState.h"
@@ -421,7 +422,10 @@ QString AgentOrchestrator::buildFullAgentContext(const TerminalTab &tab, const Q
     RequestContext::Sources sources;
     sources.userMessage = userMessage;
     sources.tabMode = tab.tabMode;
-    if (const auto &context = m_app.tabKinds().kind(tab.tabMode).context) {
+    if (tab.tabMode == TabMode::diskAnalyzer) {
+        // The tab's last scan summary, kept by the application state.
+        sources.modeContext = m_app.disk().promptContext(tab);
+    } else if (const auto &context = m_app.tabKinds().kind(tab.tabMode).context) {
         const QUuid pane = m_app.tabList().focusedMosaicPaneIds().value(tab.id);
         const auto session = m_app.agents().find(tab.id);
         sources.modeContext = context({tab, pane.isNull() ? std::nullopt : std::optional(pane), userMessage,

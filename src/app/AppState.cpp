@@ -7,6 +7,7 @@
 #include "app/AgentNotificationCenter.h"
 #include "app/AgentOrchestrator.h"
 #include "app/BackgroundProcessState.h"
+#include "app/DiskState.h"
 #include "app/GitState.h"
 #include "app/DockPresenter.h"
 #include "app/EditorState.h"
@@ -82,6 +83,7 @@ AppState::AppState(const Services &services, QObject *parent)
       m_agents(std::make_unique<AgentSessions>(*m_tabList, m_clock)),
       m_notifications(std::make_unique<AgentNotificationCenter>(m_clock)),
       m_git(std::make_unique<GitState>(*m_tabList, m_config, *m_llm)),
+      m_disk(std::make_unique<DiskState>([this] { notifyTabStateChanged(); })),
       m_history(std::make_unique<HistoryState>(m_persistence.baseDirectory(), m_persistence.writer())),
       m_sessionManager(std::make_unique<TerminalSessionManager>(withProbe(services.sessions, m_probe))),
       m_agentRuns(std::make_unique<AgentOrchestrator>(*this))
@@ -234,6 +236,14 @@ void AppState::notifyTabsChanged()
     // Desktop widgets here read the tab list from the shared defaults file itself;
     // there is no timeline to reload.
     // A tab that closed took its busy agent with it.
+    m_dock.updateAgentBadge(int(m_agents->runningCount()));
+}
+
+void AppState::notifyTabStateChanged()
+{
+    ++m_tabStateVersion;
+    Q_EMIT tabStateChanged();
+    m_sharedDefaults.updateActiveTabs(m_tabList->tabs(), m_tabList->activeTabId());
     m_dock.updateAgentBadge(int(m_agents->runningCount()));
 }
 

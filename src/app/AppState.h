@@ -81,6 +81,7 @@ class ConfigStore;
 class DockPresenter;
 class EditorState;
 class GitState;
+class DiskState;
 class HistoryState;
 class OrvPersistence;
 class OrvWorkspaceStore;
@@ -146,6 +147,8 @@ public:
     AgentNotificationCenter &notifications() const { return *m_notifications; }
     // Each git tab's repository model and the agent change review.
     GitState &git() const { return *m_git; }
+    // The disk tabs' scan summaries and their Trash queue (DiskState).
+    DiskState &disk() const { return *m_disk; }
     // The open buffer of every editor tab (EditorState).
     EditorState &editors() const { return *m_editors; }
     // The conversation history of the run (HistoryState).
@@ -172,6 +175,12 @@ public:
     // The after-change tail: tabListRevision + 1, tabListChanged(), the widget's tab list,
     // the dock badge.
     void notifyTabsChanged();
+    // How many changes of per-tab state kept beside the tab list (a disk tab's scan
+    // summary) there have been.
+    int tabStateVersion() const { return m_tabStateVersion; }
+    // The tail of such a change: tabStateVersion + 1, tabStateChanged(), the widget's
+    // tab list, the dock badge.
+    void notifyTabStateChanged();
 
     // ---- Start-up and providers ---------------------------------------------------
     // Queues a refresh of the provider-availability service; when it has completed,
@@ -282,6 +291,7 @@ Q_SIGNALS:
     // The tab list, the selection, a tab's marks or the background processes changed;
     // once at the end of each operation.
     void tabListChanged();
+    void tabStateChanged();
     void dismissWelcomeOverlayRequested();
     void focusInputBarRequested();
     void workspaceOpenTerminalRequested(const QString &path);
@@ -347,6 +357,7 @@ private:
     const LLMSession *m_llm;
 
     int m_tabListRevision = 0;
+    int m_tabStateVersion = 0;
     int m_tailBatchDepth = 0;
     bool m_tailPending = false;
     quint64 m_resumeTicket = 0;
@@ -359,6 +370,7 @@ private:
     std::unique_ptr<AgentSessions> m_agents;
     std::unique_ptr<AgentNotificationCenter> m_notifications;
     std::unique_ptr<GitState> m_git;
+    std::unique_ptr<DiskState> m_disk;
     std::unique_ptr<HistoryState> m_history;
     // Declared last, destroyed first: the shells end before the state they report to.
     std::unique_ptr<TerminalSessionManager> m_sessionManager;

@@ -3,6 +3,7 @@
 #include "ai/ProviderSettings.h"
 #include "app/AppState.h"
 #include "app/BackgroundProcessState.h"
+#include "app/DiskState.h"
 #include "app/GitState.h"
 #include "app/PanelState.h"
 #include "app/AgentSessions.h"
@@ -196,6 +197,7 @@ void AppState::closeTabImpl(const QUuid &id, bool force, bool replaceLastTab)
     }
     m_agents->remove(id);
     m_git->dropTab(id);
+    m_disk->dropTab(id);
     m_tabList->forgetMarks(id);
     m_sessionManager->destroySession(id);
     m_background->remove(id);

@@ -302,6 +302,13 @@ void DiskScanService::cancel()
         setState(DiskScanState::idle());
 }
 
+void DiskScanService::forgetResult()
+{
+    cancel();
+    if (m_state.kind != DiskScanState::Kind::idle)
+        setState(DiskScanState::idle());
+}
+
 void DiskScanService::scan(const QString &path)
 {
     cancel();

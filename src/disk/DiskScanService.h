@@ -53,6 +53,9 @@ public:
     void scan(const QString &path);
     // Stops the running scan; a scanning state becomes idle.
     void cancel();
+    // Stops any scan and drops a finished tree or a failure: the state becomes idle
+    // (the scanned folder is gone).
+    void forgetResult();
 
     bool skipDevDirectories() const { return m_skipDevDirectories; }
     // From the next scan on.

@@ -667,6 +667,7 @@ void FileOperationCenter::finish()
     }
     Q_EMIT stateChanged();
     Q_EMIT fileOperationsDidChange();
+    Q_EMIT batchFinished(batch);
     startNextIfIdle();
 }
 

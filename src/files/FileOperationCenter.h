@@ -76,6 +76,9 @@ Q_SIGNALS:
     void stateChanged();
     // The end of every run; the explorer lists its folder again.
     void fileOperationsDidChange();
+    // A batch has finished, with each item's outcome (the disk analyzer learns from it
+    // which paths really went to the Trash).
+    void batchFinished(const orv::FileOperationBatch &batch);
     // Old to new paths of a finished move or rename batch, when no handler was given.
     void pathsRelocated(const QMap<QString, QString> &oldToNew);
 

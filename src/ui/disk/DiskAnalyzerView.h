@@ -26,6 +26,7 @@ namespace orv {
 
 class AppState;
 class DiskHotspotService;
+class DiskInsightStore;
 class DiskScanService;
 class DiskTrashQueue;
 class TimerSource;
@@ -54,6 +55,8 @@ public:
         QString home;
         // The status banner's dismissal timer; null: the system's.
         TimerSource *timers = nullptr;
+        // The probe's history; null: the shared store.
+        DiskInsightStore *insights = nullptr;
     };
 
     explicit DiskAnalyzerView(const Setup &setup, QWidget *parent = nullptr);

@@ -2,6 +2,7 @@
 
 #include "agent/TabKindRegistry.h"
 #include "ui/agent/TimelineTabKind.h"
+#include "ui/disk/DiskTabKind.h"
 #include "ui/editor/EditorTabKind.h"
 #include "ui/explorer/ExplorerTabKind.h"
 #include "ui/git/GitTabKind.h"
@@ -22,7 +23,7 @@ void registerApplicationTabKinds(TabKindRegistry &kinds, TabViewRegistry &views)
     registerSettingsTabKind(kinds, views);
     registerGitTabKind(kinds, views);
     registerTextEditorTabKind(kinds, views);
-    registerPendingDiskAnalyzerTabKind(kinds, views);
+    registerDiskAnalyzerTabKind(kinds, views);
     registerPendingCockpitTabKind(kinds, views);
     registerPendingRemoteReposTabKind(kinds, views);
     registerPendingWhatsAppTabKind(kinds, views);

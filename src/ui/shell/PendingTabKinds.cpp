@@ -30,36 +30,6 @@ void registerWorkspaceKind(TabKindRegistry &kinds, TabViewRegistry &views, TabKi
 
 } // namespace
 
-void registerPendingDiskAnalyzerTabKind(TabKindRegistry &kinds, TabViewRegistry &views)
-{
-    TabKind kind;
-    kind.mode = TabMode::diskAnalyzer;
-    kind.title = u"Disco"_s;
-    kind.icon = u"chart.pie.fill"_s;
-    kind.glyph = u"\U0001F4BF"_s;
-    kind.urlType = u"diskAnalyzer"_s;
-    kind.prompt = TabPrompts::diskAnalyzer();
-    kind.placeholder = u"Ex.: o que mais ocupa espaço?"_s;
-    kind.badge = {u"chart.pie.fill"_s, u"Disco IA"_s, u"mint"_s};
-    kind.quickActions = {
-        {u"trash.circle"_s, u"Por que sem espaço"_s,
-         u"com a lista de vilões e este scan, por que o disco encheu e o que posso limpar agora?"_s},
-        {u"chart.pie"_s, u"Maiores pastas"_s, u"quais pastas filhas mais consomem espaço neste scan?"_s},
-        {u"doc.on.doc"_s, u"Top extensões"_s, u"quais extensões de arquivo mais ocupam espaço aqui?"_s},
-        {u"trash.circle"_s, u"Limpeza segura"_s, u"o que posso apagar com segurança neste diretório?"_s},
-        {u"shippingbox"_s, u"node_modules"_s, u"quanto node_modules e caches de dev ocupam neste scan?"_s}};
-    kind.systemPromptTokens = 1450;
-    kinds.add(std::move(kind));
-
-    TabView view;
-    view.mode = TabMode::diskAnalyzer;
-    // One scan per folder: an existing tab on the folder is always selected.
-    view.open = [](const TabOpenRequest &request) { request.appState.addDiskAnalyzerTab(request.folder); };
-    view.newTabEntry = TabMenuItem{u"Disk Analyzer"_s, u"chart.pie.fill"_s, 30};
-    view.folderEntry = TabMenuItem{u"Disk Analyzer"_s, u"chart.pie.fill"_s, 30};
-    views.add(std::move(view));
-}
-
 void registerPendingCockpitTabKind(TabKindRegistry &kinds, TabViewRegistry &views)
 {
     TabKind kind;

@@ -11,6 +11,9 @@
 #include "ui/disk/DiskViewSupport.h"
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -44,26 +47,53 @@ protected:
     DiskMainContent *content = nullptr;
 };
 
-TEST_F(DiskMainContentTest, TabBarParentButtonAndDetailIdentity)
+TEST_F(DiskMainContentTest, TabBarParentButtonAndDetailViewsFollowTheScannedTree)
 {
+    const QString scan = root.filePath(QStringLiteral("scan"));
+    QDir(scan).mkpath(QStringLiteral("sub/deeper"));
+    for (const QString &name : {QStringLiteral("sub/a.bin"), QStringLiteral("sub/deeper/b.bin"), QStringLiteral("top.txt")}) {
+        QFile file(scan + u'/' + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(20000, 'x'));
+    }
+    EXPECT_EQ(content, nullptr); // nothing to show before a scan
+    tab->startScan();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->rootNode() != nullptr; }, 10000));
+    content = tab->findChild<DiskMainContent *>();
     ASSERT_NE(content, nullptr);
+
     QStringList titles;
     for (DiskDetailTab t : DiskDetailTabs::all())
         titles << content->tabButton(t)->text();
     EXPECT_EQ(titles, (QStringList{"Limpar", "Lista", "Sunburst", "Extensões", "Top Arquivos"}));
     EXPECT_TRUE(content->parentFolderButton()->isHidden());
     EXPECT_NE(qobject_cast<DiskReclaimView *>(content->detailView()), nullptr);
+    EXPECT_EQ(content->treemap()->node(), tab->rootNode());
 
-    const DiskNodePtr tree = test::rootNode(
-        QStringLiteral("/data"), {test::folderNode(QStringLiteral("sub"), {test::fileNode(QStringLiteral("f"), 10)})});
-    const DiskNodePtr sub = tree->children()[0];
+    content->tabButton(DiskDetailTab::sunburst)->click();
+    QCoreApplication::processEvents();
+    EXPECT_NE(qobject_cast<DiskSunburstView *>(content->detailView()), nullptr);
+
+    DiskNodePtr sub;
+    for (const DiskNodePtr &child : tab->rootNode()->children()) {
+        if (child->name() == u"sub")
+            sub = child;
+    }
+    ASSERT_TRUE(sub);
     tab->focus(sub);
+    QCoreApplication::processEvents();
     EXPECT_FALSE(content->parentFolderButton()->isHidden());
     EXPECT_EQ(content->parentFolderButton()->toolTip(), u"Pasta pai");
     EXPECT_EQ(content->treemap()->node(), sub);
     EXPECT_EQ(content->currentDetailIdentity(),
-              u"detail-Limpar-" + sub->id().toString(QUuid::WithoutBraces).toUpper());
-    EXPECT_EQ(DiskMainContent::treemapIdentity(*sub), u"treemap-" + sub->id().toString(QUuid::WithoutBraces).toUpper());
+              u"detail-Sunburst-" + sub->id().toString(QUuid::WithoutBraces).toUpper());
+    ASSERT_NE(qobject_cast<DiskSunburstView *>(content->detailView()), nullptr);
+
+    content->parentFolderButton()->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tab->focusedNode(), nullptr);
+    EXPECT_TRUE(content->parentFolderButton()->isHidden());
+    EXPECT_EQ(content->treemap()->node(), tab->rootNode());
 }
 
 } // namespace

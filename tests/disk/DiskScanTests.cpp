@@ -1,0 +1,434 @@
+// The scanner on real temporary trees, checked against find's block counts; the
+// coalescer on a hand-moved clock; the tree operations on small built trees.
+#include "disk/DiskNode.h"
+#include "disk/DiskScanService.h"
+#include "disk/ScanProgressCoalescer.h"
+
+#include "support/QtPrinters.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+using namespace orv;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void writeFile(const QString &path, qint64 bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(bytes, 'x'));
+}
+
+QString run(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// What find says of the tree: bytes of every non-folder, their count, the folders.
+struct FindTotals {
+    qint64 bytes = 0;
+    qint64 files = 0;
+    qint64 folders = 0;
+};
+
+FindTotals findTotals(const QString &root)
+{
+    FindTotals t;
+    const QString out = run(u"find"_s, {u"-P"_s, root, u"-mindepth"_s, u"1"_s, u"-printf"_s, u"%y %b\\n"_s});
+    for (const QString &line : out.split(u'\n', Qt::SkipEmptyParts)) {
+        const QStringList parts = line.split(u' ');
+        if (parts[0] == u"d") {
+            ++t.folders;
+        } else {
+            ++t.files;
+            t.bytes += parts[1].toLongLong() * 512;
+        }
+    }
+    return t;
+}
+
+DiskNodePtr scanned(DiskScanService &scanner, const QString &path)
+{
+    scanner.scan(path);
+    const bool finished = QTest::qWaitFor([&] { return !scanner.state().isScanning(); }, 60000);
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(scanner.state().kind, DiskScanState::Kind::done) << scanner.state().message.toStdString();
+    return scanner.state().root;
+}
+
+DiskNode::Fields folderFields()
+{
+    DiskNode::Fields f;
+    f.isDirectory = true;
+    return f;
+}
+
+DiskNodePtr childNamed(const DiskNode &node, const QString &name)
+{
+    for (const DiskNodePtr &child : node.children()) {
+        if (child->name() == name)
+            return child;
+    }
+    return nullptr;
+}
+
+// Root passes every permission check; for the unreadable cases the scan runs without
+// the capabilities that allow it (walker threads inherit them from their creator).
+class WithoutFileCapabilities {
+public:
+    WithoutFileCapabilities()
+    {
+        header.version = _LINUX_CAPABILITY_VERSION_3;
+        ::syscall(SYS_capget, &header, saved);
+        __user_cap_data_struct lowered[2] = {saved[0], saved[1]};
+        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        ::syscall(SYS_capset, &header, lowered);
+    }
+    ~WithoutFileCapabilities() { ::syscall(SYS_capset, &header, saved); }
+
+private:
+    __user_cap_header_struct header{};
+    __user_cap_data_struct saved[2]{};
+};
+
+class DiskScan : public ::testing::Test {
+protected:
+    QString path(const QString &relative) const { return dir.filePath(relative); }
+    QTemporaryDir dir;
+    DiskScanService scanner;
+};
+
+} // namespace
+
+TEST_F(DiskScan, TotalsMatchFindWithSparseFilesLinksAndHardLinks)
+{
+    writeFile(path(u"a/one.txt"_s), 10'000);
+    writeFile(path(u"a/b/two.bin"_s), 70'000);
+    writeFile(path(u"big/data.dat"_s), 300'000);
+    QDir().mkpath(path(u"empty"_s));
+    // A sparse file counts what it occupies, not its length.
+    run(u"truncate"_s, {u"-s"_s, u"1G"_s, path(u"a/sparse.img"_s)});
+    // A link counts its own blocks, never what it points to.
+    QFile::link(path(u"big"_s), path(u"a/to-big"_s));
+    // Every hard link counts in full, as find counts it.
+    ASSERT_EQ(::link(QFile::encodeName(path(u"big/data.dat"_s)).constData(),
+                     QFile::encodeName(path(u"a/again.dat"_s)).constData()),
+              0);
+
+    scanner.setSkipDevDirectories(false);
+    const DiskNodePtr root = scanned(scanner, dir.path());
+    ASSERT_TRUE(root);
+    const FindTotals expected = findTotals(dir.path());
+    EXPECT_EQ(root->size, expected.bytes);
+    EXPECT_EQ(root->fileCount, expected.files);
+    EXPECT_EQ(root->folderCount, expected.folders);
+    EXPECT_LT(root->size, 2'000'000) << "the sparse gigabyte would dominate if its length counted";
+
+    const DiskNodePtr link = childNamed(*childNamed(*root, u"a"_s), u"to-big"_s);
+    ASSERT_TRUE(link);
+    EXPECT_TRUE(link->isSymlink);
+    EXPECT_FALSE(link->isDirectory);
+    const DiskNodePtr empty = childNamed(*root, u"empty"_s);
+    EXPECT_EQ(empty->size, 0);
+    EXPECT_EQ(empty->fileCount, 0);
+    EXPECT_EQ(empty->folderCount, 0);
+    EXPECT_EQ(scanner.skippedPaths(), QStringList());
+}
+
+TEST_F(DiskScan, ChildrenKeepListingOrderWithManyWalkers)
+{
+    for (int i = 0; i < 60; ++i)
+        writeFile(path(u"d%1/f"_s.arg(i)), 4096 * (i % 5 + 1));
+    QStringList listed = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                                                    QDir::Unsorted);
+    scanner.setMaxConcurrency(8);
+    const DiskNodePtr root = scanned(scanner, dir.path());
+    QStringList order;
+    for (const DiskNodePtr &child : root->children())
+        order.append(child->name());
+    EXPECT_EQ(order, listed);
+}
+
+TEST_F(DiskScan, SkipListFoldersAreLeftOutAndReported)
+{
+    writeFile(path(u"node_modules/pkg/index.js"_s), 50'000);
+    writeFile(path(u".Trashes/old"_s), 50'000);
+    writeFile(path(u"Build/kept.o"_s), 8'000);
+    writeFile(path(u"build/dropped.o"_s), 8'000);
+    writeFile(path(u"src/build"_s), 4'000); // a file named like a skipped folder
+
+    const DiskNodePtr root = scanned(scanner, dir.path());
+    const DiskNodePtr modules = childNamed(*root, u"node_modules"_s);
+    EXPECT_TRUE(modules->isSkipped());
+    EXPECT_EQ(modules->skipReasonText(), u"Pasta ignorada"_s);
+    EXPECT_EQ(modules->size, 0);
+    EXPECT_TRUE(childNamed(*root, u"build"_s)->isSkipped());
+    EXPECT_FALSE(childNamed(*root, u"Build"_s)->isSkipped());
+    EXPECT_EQ(childNamed(*childNamed(*root, u"src"_s), u"build"_s)->fileCount, 1);
+    QStringList skipped = scanner.skippedPaths();
+    skipped.sort();
+    EXPECT_EQ(skipped, QStringList({path(u".Trashes"_s), path(u"build"_s), path(u"node_modules"_s)}));
+
+    // Off: the developer folders are walked again, the system ones never.
+    scanner.setSkipDevDirectories(false);
+    const DiskNodePtr again = scanned(scanner, dir.path());
+    EXPECT_FALSE(childNamed(*again, u"node_modules"_s)->isSkipped());
+    EXPECT_TRUE(childNamed(*again, u".Trashes"_s)->isSkipped());
+    EXPECT_EQ(scanner.skippedPaths(), QStringList{path(u".Trashes"_s)});
+
+    // A scanned folder on the list is one skipped root.
+    scanner.setSkipDevDirectories(true);
+    const DiskNodePtr single = scanned(scanner, path(u"build"_s));
+    EXPECT_TRUE(single->isSkipped());
+    EXPECT_TRUE(single->children().empty());
+}
+
+TEST_F(DiskScan, DepthLimitTotalsWithoutNodesAndUnreadableFolders)
+{
+    // d1/d2/d3/d4/f: with a limit of 3, d3 is truncated and carries d4 and f.
+    writeFile(path(u"d1/d2/d3/d4/f"_s), 20'000);
+    writeFile(path(u"d1/d2/d3/g"_s), 4'000);
+    writeFile(path(u"d1/locked/secret"_s), 4'000);
+    writeFile(path(u"d1/d2/d3/deep-locked/x"_s), 4'000);
+    QFile::setPermissions(path(u"d1/locked"_s), QFileDevice::Permissions());
+    QFile::setPermissions(path(u"d1/d2/d3/deep-locked"_s), QFileDevice::Permissions());
+    scanner.setMaxDepth(3);
+    DiskNodePtr root;
+    {
+        WithoutFileCapabilities plainUser;
+        root = scanned(scanner, dir.path());
+    }
+    QFile::setPermissions(path(u"d1/locked"_s), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(path(u"d1/d2/d3/deep-locked"_s),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    const DiskNodePtr d1 = childNamed(*root, u"d1"_s);
+    const DiskNodePtr d3 = childNamed(*childNamed(*d1, u"d2"_s), u"d3"_s);
+    ASSERT_TRUE(d3);
+    EXPECT_TRUE(d3->truncated);
+    EXPECT_TRUE(d3->children().empty());
+    EXPECT_EQ(d3->fileCount, 2) << "f and g; the locked folder's file stays unknown";
+    EXPECT_EQ(d3->folderCount, 2) << "d4 and the locked folder, counted but not entered";
+    const DiskNodePtr locked = childNamed(*d1, u"locked"_s);
+    EXPECT_EQ(locked->skipReasonText(), u"Sem permissão de leitura"_s);
+    EXPECT_EQ(scanner.skippedPaths(), QStringList{path(u"d1/locked"_s)})
+        << "only folders where nodes are kept are listed as unreadable";
+    EXPECT_EQ(root->size, d1->size);
+}
+
+TEST_F(DiskScan, DeepChainIsTotalledWithoutRunningOutOfStackOrFolders)
+{
+    // Deeper than a path can be spelt (PATH_MAX) and than the open-folder budget.
+    constexpr int kDepth = 3000;
+    int fd = ::open(QFile::encodeName(dir.path()).constData(), O_RDONLY | O_DIRECTORY);
+    for (int i = 0; i < kDepth; ++i) {
+        ASSERT_EQ(::mkdirat(fd, "dd", 0700), 0);
+        const int next = ::openat(fd, "dd", O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        fd = next;
+    }
+    const int file = ::openat(fd, "end", O_WRONLY | O_CREAT, 0600);
+    ASSERT_EQ(::write(file, QByteArray(8192, 'y').constData(), 8192), 8192);
+    ::close(file);
+    ::close(fd);
+
+    const DiskNodePtr root = scanned(scanner, dir.path());
+    EXPECT_EQ(root->folderCount, kDepth);
+    EXPECT_EQ(root->fileCount, 1);
+    EXPECT_GE(root->size, 8192);
+    // The kept nodes stop at the limit.
+    int depth = 0;
+    for (DiskNodePtr node = root; !node->children().empty(); node = node->children().front())
+        ++depth;
+    EXPECT_EQ(depth, scanner.maxDepth());
+    // Deeper than QDir's own removal reaches.
+    run(u"rm"_s, {u"-rf"_s, dir.path()});
+}
+
+TEST_F(DiskScan, MountsBelowTheFolderAndBindLoopsAreNotEntered)
+{
+    // Mounting needs a namespace of its own: the test runs itself again in one.
+    if (qEnvironmentVariableIsSet("ORV_DISK_SCAN_IN_NAMESPACE")) {
+        const QString tree = qEnvironmentVariable("ORV_DISK_SCAN_IN_NAMESPACE");
+        writeFile(tree + u"/a/file"_s, 12'000);
+        QDir().mkpath(tree + u"/a/loop"_s);
+        QDir().mkpath(tree + u"/tmp"_s);
+        ASSERT_EQ(QProcess::execute(u"mount"_s, {u"--bind"_s, tree, tree + u"/a/loop"_s}), 0);
+        ASSERT_EQ(QProcess::execute(u"mount"_s, {u"-t"_s, u"tmpfs"_s, u"none"_s, tree + u"/tmp"_s}), 0);
+        writeFile(tree + u"/tmp/elsewhere"_s, 50'000);
+        const DiskNodePtr root = scanned(scanner, tree);
+        const DiskNodePtr loop = childNamed(*childNamed(*root, u"a"_s), u"loop"_s);
+        const DiskNodePtr other = childNamed(*root, u"tmp"_s);
+        EXPECT_EQ(loop->skipReasonText(), u"Outro sistema de arquivos"_s);
+        EXPECT_EQ(other->skipReasonText(), u"Outro sistema de arquivos"_s);
+        EXPECT_EQ(root->fileCount, 1);
+        QStringList skipped = scanner.skippedPaths();
+        skipped.sort();
+        EXPECT_EQ(skipped, QStringList({tree + u"/a/loop"_s, tree + u"/tmp"_s}));
+        return;
+    }
+    if (QProcess::execute(u"unshare"_s, {u"-rm"_s, u"true"_s}) != 0)
+        GTEST_SKIP() << "no mount namespace here";
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"ORV_DISK_SCAN_IN_NAMESPACE"_s, dir.path());
+    child.setProcessEnvironment(env);
+    child.start(u"unshare"_s, {u"-rm"_s, QCoreApplication::applicationFilePath(),
+                               u"--gtest_filter=DiskScan.MountsBelowTheFolderAndBindLoopsAreNotEntered"_s});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
+}
+
+TEST_F(DiskScan, CancelAndNewerScansDropWhatTheOldScanDelivers)
+{
+    for (int i = 0; i < 200; ++i)
+        writeFile(path(u"n%1/node_modules/x"_s.arg(i)), 100);
+    scanner.scan(dir.path());
+    scanner.cancel();
+    EXPECT_EQ(scanner.state().kind, DiskScanState::Kind::idle);
+    QTest::qWait(200);
+    EXPECT_EQ(scanner.state().kind, DiskScanState::Kind::idle) << "a cancelled scan never publishes";
+
+    scanner.scan(dir.path());
+    const DiskNodePtr root = scanned(scanner, path(u"n0"_s));
+    EXPECT_EQ(scanner.skippedPaths(), QStringList{path(u"n0/node_modules"_s)}) << "only the newest scan's folders";
+    QTest::qWait(200);
+    EXPECT_EQ(scanner.state().root, root);
+}
+
+TEST(ScanProgressCoalescer, DeliversFirstVisitThenAtMostEveryIntervalAndOnFlush)
+{
+    quint64 now = 5;
+    QList<ScanDelivery> got;
+    ScanProgressCoalescer c([&got](ScanDelivery d) { got.append(d); }, [&now] { return now; });
+    c.recordSkipped(u"/t/a"_s);
+    c.recordVisit(100, u"one"_s);
+    ASSERT_EQ(got.size(), 1);
+    EXPECT_EQ(got[0].items, 1);
+    EXPECT_EQ(got[0].skipped, QStringList{u"/t/a"_s});
+    now += 50'000'000;
+    c.recordSkipped(u"/t/b"_s);
+    c.recordVisits(3, 30, u"four"_s);
+    EXPECT_EQ(got.size(), 1) << "50 ms later: held back";
+    now += 150'000'000;
+    c.recordVisit(1, u"five"_s);
+    ASSERT_EQ(got.size(), 2);
+    EXPECT_EQ(got[1].items, 5);
+    EXPECT_EQ(got[1].bytes, 131);
+    EXPECT_EQ(got[1].path, u"five"_s);
+    EXPECT_EQ(got[1].skipped, QStringList{u"/t/b"_s});
+    c.recordSkipped(u"/t/c"_s);
+    c.flush();
+    ASSERT_EQ(got.size(), 3);
+    EXPECT_EQ(got[2].skipped, QStringList{u"/t/c"_s});
+}
+
+TEST(ScanDeliveries, CountOnlyWhileScanningAndSkippedPathsStopAtTheCap)
+{
+    QTemporaryDir dir;
+    DiskScanService scanner;
+    scanner.scan(dir.path());
+    const int generation = scanner.scanGeneration();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scanner.state().kind == DiskScanState::Kind::done; }));
+    const DiskNodePtr root = scanner.state().root;
+
+    QStringList many;
+    for (int i = 0; i < 250; ++i)
+        many.append(u"/p%1"_s.arg(i));
+    scanner.applyDelivery(generation, {99, 9, u"late"_s, many});
+    EXPECT_EQ(scanner.state().root, root) << "a late delivery never replaces the result";
+    EXPECT_EQ(scanner.skippedPaths().size(), DiskScanService::kMaxSkippedPaths);
+    EXPECT_EQ(scanner.skippedPaths().last(), u"/p199"_s);
+
+    scanner.applyDelivery(generation - 1, {1, 1, u"old"_s, {u"/old"_s}});
+    EXPECT_FALSE(scanner.skippedPaths().contains(u"/old"_s)) << "an older scan's delivery is dropped whole";
+}
+
+TEST(DiskNodeTree, OrderingAggregatesAndRemoval)
+{
+    const auto file = [](const QString &name, qint64 size, bool link = false) {
+        DiskNode::Fields f;
+        f.size = size;
+        f.isSymlink = link;
+        return DiskNode::makeChild(name, f);
+    };
+    const auto folder = [](const QString &name) { return DiskNode::makeChild(name, folderFields()); };
+    DiskNodePtr root = DiskNode::make(u"/r"_s, folderFields());
+    DiskNodePtr sub = folder(u"Tools.app"_s);
+    DiskNodePtr gone = folder(u"gone"_s);
+    root->appendChild(file(u"Photo.JPG"_s, 30));
+    root->appendChild(file(u"x.jpg"_s, 30));
+    root->appendChild(sub);
+    root->appendChild(gone);
+    sub->appendChild(file(u"README"_s, 50));
+    sub->appendChild(file(u".bashrc"_s, 5));
+    DiskNodePtr link = file(u"notes.txt"_s, 4, true);
+    sub->appendChild(link);
+    for (int i = 0; i < 3; ++i)
+        gone->appendChild(file(u"g%1"_s.arg(i), 10));
+    gone->appendChild(folder(u"e1"_s));
+    gone->appendChild(folder(u"e2"_s));
+    root->propagateSizes();
+    root->propagateCounts();
+
+    EXPECT_EQ(root->size, 149);
+    EXPECT_EQ(root->fileCount, 8);
+    EXPECT_EQ(root->folderCount, 4);
+    EXPECT_EQ(sub->extensionKey(), QString());
+    EXPECT_EQ(sub->children()[1]->extensionKey(), QString()) << "a leading dot is no extension";
+    EXPECT_EQ(sub->path(), u"/r/Tools.app"_s);
+
+    const auto sorted = root->sortedChildren();
+    EXPECT_EQ(sorted[0], sub);
+    EXPECT_EQ(sorted[1]->name(), u"Photo.JPG"_s) << "equal sizes keep listing order";
+    EXPECT_EQ(sorted[2]->name(), u"x.jpg"_s);
+    EXPECT_EQ(sorted[3], gone);
+    EXPECT_TRUE(root->sortedChildren(0).empty());
+    EXPECT_EQ(root->sortedChildren(99).size(), 4u);
+    EXPECT_EQ(root->collectLargestFiles(2)[0]->name(), u"README"_s);
+    EXPECT_EQ(link->collectLargestFiles(1).front(), link);
+
+    const auto extensions = root->aggregateByExtension();
+    ASSERT_EQ(extensions.size(), 2u);
+    EXPECT_EQ(extensions[0], (ExtensionAggregate{u"jpg"_s, 60, 2}));
+    EXPECT_EQ(extensions[1], (ExtensionAggregate{u"txt"_s, 4, 1}));
+
+    EXPECT_TRUE(gone->removeFromTree());
+    EXPECT_EQ(root->size, 119);
+    EXPECT_EQ(root->fileCount, 5);
+    EXPECT_EQ(root->folderCount, 1);
+    EXPECT_EQ(gone->path(), u"/r/gone"_s) << "a detached node keeps its path";
+    EXPECT_EQ(gone->children().size(), 5u);
+    EXPECT_FALSE(gone->removeFromTree());
+    EXPECT_FALSE(root->removeFromTree());
+}
+
+TEST(DiskNodeTree, DeepChainFreesWithoutRecursion)
+{
+    DiskNodePtr root = DiskNode::make(u"/deep"_s, folderFields());
+    DiskNode *tip = root.get();
+    for (int i = 0; i < 200'000; ++i) {
+        DiskNodePtr next = DiskNode::makeChild(u"d"_s, folderFields());
+        tip->appendChild(next);
+        tip = next.get();
+    }
+    root->propagateCounts();
+    EXPECT_EQ(root->folderCount, 200'000);
+    root.reset(); // would overflow the stack if each node freed its children recursively
+}
