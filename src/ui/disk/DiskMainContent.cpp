@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QSplitter>
 #include <QToolButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace orv {
@@ -96,13 +97,26 @@ DiskMainContent::DiskMainContent(DiskAnalyzerView &tab, AppState *state, QWidget
     m_splitter->addWidget(column);
     m_splitter->setStretchFactor(0, 1);
     m_splitter->setStretchFactor(1, 0);
-    m_splitter->setSizes({600, 350});
+    m_tabBar = bar;
 
     connect(&m_tab, &DiskAnalyzerView::focusChanged, this, &DiskMainContent::follow);
     connect(&m_tab, &DiskAnalyzerView::rootNodeChanged, this, &DiskMainContent::follow);
     connect(&m_tab, &DiskAnalyzerView::selectedDetailTabChanged, this, &DiskMainContent::follow);
     connect(&m_tab, &DiskAnalyzerView::refreshTickChanged, this, &DiskMainContent::follow);
     follow();
+}
+
+void DiskMainContent::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_placedDivider || width() <= 0)
+        return;
+    // The detail column starts wide enough for its tab bar and the list's columns where
+    // the window allows, and at 350 points otherwise; the treemap takes the rest.
+    m_placedDivider = true;
+    const int wanted = std::max(350, std::min(m_tabBar->sizeHint().width() + 16, width() / 2));
+    const int detail = std::min(wanted, std::max(250, width() - 300));
+    m_splitter->setSizes({width() - detail, detail});
 }
 
 QAbstractButton *DiskMainContent::tabButton(DiskDetailTab tab) const
@@ -207,9 +221,9 @@ void DiskMainContent::refreshTabBar()
         const QColor color = selected ? OrvTheme::accent() : OrvTheme::textSecondary();
         button->setIcon(symbolIcon(symbolOf(all[i]), color));
         button->setStyleSheet(selected ? QStringLiteral("QToolButton { color: %1; background: %2; border-radius: 5px; "
-                                                        "padding: 6px 10px; }")
+                                                        "padding: 4px 6px; }")
                                              .arg(color.name(), withAlpha(OrvTheme::accent(), 0.10).name(QColor::HexArgb))
-                                       : QStringLiteral("QToolButton { color: %1; padding: 6px 10px; }").arg(color.name()));
+                                       : QStringLiteral("QToolButton { color: %1; padding: 4px 6px; }").arg(color.name()));
         button->setProperty("selected", selected);
     }
     m_up->setVisible(m_tab.focusedNode() != nullptr);

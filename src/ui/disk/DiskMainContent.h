@@ -39,6 +39,9 @@ public:
     static QString detailIdentity(DiskDetailTab tab, const DiskNode &node);
     QString currentDetailIdentity() const { return m_detailIdentity; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void follow();
     void rebuildDetail();
@@ -53,7 +56,9 @@ private:
     QAbstractButton *m_up = nullptr;
     QVBoxLayout *m_detailColumn = nullptr;
     QWidget *m_detail = nullptr;
+    QWidget *m_tabBar = nullptr;
     QString m_detailIdentity;
+    bool m_placedDivider = false;
 };
 
 QWidget *makeDiskMainContent(DiskAnalyzerView &tab, QWidget *parent);

@@ -13,7 +13,7 @@
 #include <QPainterPath>
 #include <QStyledItemDelegate>
 #include <QTableView>
-#include <QToolButton>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 namespace orv {
@@ -36,6 +36,26 @@ public:
     using QAbstractTableModel::QAbstractTableModel;
     std::vector<DiskNodePtr> rows;
     std::optional<QUuid> hovered;
+    const DiskTableLogic *logic = nullptr;
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal || section < 0 || section >= 4)
+            return {};
+        const DiskTableSortField field = DiskTableSortFields::all()[size_t(section)];
+        switch (role) {
+        case Qt::DisplayRole: return DiskTableSortFields::title(field);
+        case Qt::UserRole: return logic ? logic->headerChevron(field) : QString();
+        case Qt::DecorationRole: {
+            const QString chevron = logic ? logic->headerChevron(field) : QString();
+            return chevron.isEmpty() ? QVariant() : QVariant(symbolIcon(chevron, OrvTheme::accent()));
+        }
+        case Qt::ForegroundRole: return OrvTheme::textSecondary();
+        case Qt::TextAlignmentRole: return int(Qt::AlignLeft | Qt::AlignVCenter);
+        default: return {};
+        }
+    }
+    void headerChanged() { Q_EMIT headerDataChanged(Qt::Horizontal, 0, 3); }
 
     int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(rows.size()); }
     int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : 4; }
@@ -130,7 +150,7 @@ private:
         area.setLeft(area.left() + 16 + 6);
         double reserve = 0;
         if (node.isSymlink || node.isSkipped())
-            reserve += 60;
+            reserve += 56;
         const bool chevron = hovered && DiskViewSupport::isEnterable(node);
         if (chevron)
             reserve += 18;
@@ -187,47 +207,11 @@ DiskTableView::DiskTableView(AppState *state, DiskViewCallbacks callbacks, QWidg
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto *header = new QWidget(this);
-    header->setFixedHeight(28);
-    header->setAutoFillBackground(true);
-    QPalette headerPalette = header->palette();
-    headerPalette.setColor(QPalette::Window, OrvTheme::surface());
-    header->setPalette(headerPalette);
-    auto *headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(0, 0, 0, 0);
-    headerRow->setSpacing(0);
-    for (DiskTableSortField field : DiskTableSortFields::all()) {
-        auto *button = new QToolButton(header);
-        button->setAutoRaise(true);
-        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        button->setLayoutDirection(Qt::RightToLeft); // the chevron after the title
-        button->setText(DiskTableSortFields::title(field));
-        QFont f = button->font();
-        f.setPointSizeF(11);
-        f.setWeight(QFont::Medium);
-        button->setFont(f);
-        button->setIconSize(QSize(8, 8));
-        button->setSizePolicy(field == DiskTableSortField::name ? QSizePolicy::Expanding : QSizePolicy::Fixed,
-                              QSizePolicy::Expanding);
-        if (field == DiskTableSortField::name)
-            button->setMinimumWidth(DiskTableSortFields::minimumWidth(field));
-        else
-            button->setFixedWidth(DiskTableSortFields::minimumWidth(field) + kCellPadding);
-        connect(button, &QToolButton::clicked, this, [this, field] {
-            m_logic.headerClicked(field);
-            reload();
-        });
-        headerRow->addWidget(button);
-        m_headerButtons << button;
-    }
-    layout->addWidget(header);
-    layout->addWidget(dividerLine(Qt::Horizontal, this));
-
     m_model = new DiskTableModel(this);
+    m_model->logic = &m_logic;
     m_table = new QTableView(this);
     m_table->setModel(m_model);
     m_table->setItemDelegate(new DiskTableDelegate(m_model, m_table));
-    m_table->horizontalHeader()->hide();
     m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_table->verticalHeader()->setDefaultSectionSize(kRowHeight);
@@ -239,14 +223,24 @@ DiskTableView::DiskTableView(AppState *state, DiskViewCallbacks callbacks, QWidg
     m_table->setMouseTracking(true);
     m_table->setContextMenuPolicy(Qt::CustomContextMenu);
     m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     QHeaderView *columns = m_table->horizontalHeader();
+    columns->setFixedHeight(28);
+    columns->setHighlightSections(false);
+    columns->setSectionsClickable(true);
+    columns->setSortIndicatorShown(false);
     columns->setMinimumSectionSize(10);
-    columns->setSectionResizeMode(0, QHeaderView::Stretch);
-    for (int c = 1; c < 4; ++c) {
+    columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    QFont headerFont = columns->font();
+    headerFont.setPointSizeF(11);
+    headerFont.setWeight(QFont::Medium);
+    columns->setFont(headerFont);
+    for (int c = 0; c < 4; ++c) {
         columns->setSectionResizeMode(c, QHeaderView::Fixed);
         columns->resizeSection(c, DiskTableSortFields::minimumWidth(DiskTableSortFields::all()[size_t(c)]) + kCellPadding);
     }
+    connect(columns, &QHeaderView::sectionClicked, this,
+            [this](int section) { clickHeader(DiskTableSortFields::all()[size_t(section)]); });
     m_table->viewport()->installEventFilter(this);
     connect(m_table, &QTableView::doubleClicked, this, [this](const QModelIndex &index) { activateRow(index.row()); });
     connect(m_table, &QTableView::customContextMenuRequested, this, [this](const QPoint &pos) {
@@ -255,7 +249,7 @@ DiskTableView::DiskTableView(AppState *state, DiskViewCallbacks callbacks, QWidg
             showMenu(row, m_table->viewport()->mapToGlobal(pos));
     });
     layout->addWidget(m_table, 1);
-    refreshHeader();
+    fitNameColumn();
 }
 
 DiskTableView::~DiskTableView() = default;
@@ -275,11 +269,38 @@ void DiskTableView::setRefreshTick(int refreshTick)
     reload();
 }
 
-QAbstractButton *DiskTableView::headerButton(DiskTableSortField field) const
+QString DiskTableView::headerTitle(DiskTableSortField field) const
 {
-    const auto &fields = DiskTableSortFields::all();
-    const auto it = std::find(fields.begin(), fields.end(), field);
-    return m_headerButtons.value(qsizetype(it - fields.begin()));
+    return m_model->headerData(int(field), Qt::Horizontal, Qt::DisplayRole).toString();
+}
+
+QString DiskTableView::headerSymbol(DiskTableSortField field) const
+{
+    return m_model->headerData(int(field), Qt::Horizontal, Qt::UserRole).toString();
+}
+
+void DiskTableView::clickHeader(DiskTableSortField field)
+{
+    m_logic.headerClicked(field);
+    reload();
+}
+
+void DiskTableView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitNameColumn();
+}
+
+// The name column takes what the fixed columns leave, but never less than its minimum;
+// below that the table scrolls sideways.
+void DiskTableView::fitNameColumn()
+{
+    QHeaderView *columns = m_table->horizontalHeader();
+    int fixed = 0;
+    for (int c = 1; c < 4; ++c)
+        fixed += columns->sectionSize(c);
+    const int available = m_table->viewport()->width() - fixed;
+    columns->resizeSection(0, std::max(DiskTableSortFields::minimumWidth(DiskTableSortField::name) + kCellPadding, available));
 }
 
 DiskNodePtr DiskTableView::rowNode(int row) const
@@ -298,19 +319,7 @@ void DiskTableView::reload()
     // The same list object for object keeps the model (and its scroll position) as it is.
     if (rows != m_model->rows)
         m_model->reset(rows);
-    refreshHeader();
-}
-
-void DiskTableView::refreshHeader()
-{
-    const auto &fields = DiskTableSortFields::all();
-    for (size_t i = 0; i < fields.size(); ++i) {
-        QAbstractButton *button = m_headerButtons[qsizetype(i)];
-        const QString chevron = m_logic.headerChevron(fields[i]);
-        button->setIcon(chevron.isEmpty() ? QIcon() : symbolIcon(chevron, OrvTheme::accent()));
-        OrvTheme::setTextColor(button, OrvTheme::textSecondary());
-        button->setAccessibleDescription(chevron);
-    }
+    m_model->headerChanged();
 }
 
 void DiskTableView::setHovered(int row)

@@ -12,7 +12,6 @@
 
 #include <optional>
 
-class QAbstractButton;
 class QTableView;
 
 namespace orv {
@@ -31,7 +30,10 @@ public:
 
     DiskTableLogic &logic() { return m_logic; }
     QTableView *table() const { return m_table; }
-    QAbstractButton *headerButton(DiskTableSortField field) const;
+    // The header as a person sees it: the title and the chevron symbol of a column.
+    QString headerTitle(DiskTableSortField field) const;
+    QString headerSymbol(DiskTableSortField field) const;
+    void clickHeader(DiskTableSortField field);
     std::optional<QUuid> hoveredId() const { return m_hoveredId; }
     // The row's child (display order), or null.
     DiskNodePtr rowNode(int row) const;
@@ -41,10 +43,11 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void reload();
-    void refreshHeader();
+    void fitNameColumn();
     void setHovered(int row);
     void showMenu(int row, const QPoint &globalPosition);
 
@@ -56,7 +59,6 @@ private:
     std::optional<QUuid> m_hoveredId;
     DiskTableModel *m_model = nullptr;
     QTableView *m_table = nullptr;
-    QList<QAbstractButton *> m_headerButtons;
 };
 
 } // namespace orv

@@ -132,12 +132,14 @@ void VolumeSummaryView::rebuild()
 
     if (m_volume) {
         auto *block = new QWidget(m_body);
-        block->setMaximumWidth(280);
         auto *v = new QVBoxLayout(block);
         v->setContentsMargins(0, 0, 0, 0);
         v->setSpacing(4);
         v->addWidget(label(m_volume->name, 13, QFont::DemiBold, QColor(), block));
-        v->addWidget(new CapacityBar(usedFraction(*m_volume), block));
+        // The name and the bar keep to 280 points; the legend keeps its words whole.
+        auto *bar = new CapacityBar(usedFraction(*m_volume), block);
+        bar->setMaximumWidth(280);
+        v->addWidget(bar);
         auto *legend = new QHBoxLayout();
         legend->setSpacing(12);
         const qint64 used = m_volume->totalCapacity - m_volume->availableCapacity;
@@ -150,7 +152,7 @@ void VolumeSummaryView::rebuild()
                                 QFont::Normal, withAlpha(OrvTheme::textSecondary(), 0.7), block));
         legend->addStretch(1);
         v->addLayout(legend);
-        row->addWidget(block, 1);
+        row->addWidget(block);
     }
     row->addWidget(verticalDivider(m_body));
 

@@ -17,6 +17,7 @@
 
 #include <QAbstractButton>
 #include <QMouseEvent>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -291,12 +292,16 @@ TEST(DiskTableViewTest, HeadersSortAndDoubleClickEntersOnlyFoldersWithChildren)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     ASSERT_EQ(view.rowCount(), 4);
     EXPECT_EQ(view.rowNode(0)->name(), u"src");
-    EXPECT_EQ(view.headerButton(DiskTableSortField::size)->accessibleDescription(), u"chevron.down");
+    EXPECT_EQ(view.headerTitle(DiskTableSortField::percentage), u"%");
+    EXPECT_EQ(view.headerSymbol(DiskTableSortField::size), u"chevron.down");
+    EXPECT_EQ(view.headerSymbol(DiskTableSortField::name), QString());
     EXPECT_EQ(view.table()->model()->index(0, 2).data().toString(), u"66.7%");
 
-    view.headerButton(DiskTableSortField::size)->click();
+    const QHeaderView *header = view.table()->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(header->sectionViewportPosition(1) + 20, header->height() / 2));
     EXPECT_EQ(view.rowNode(0)->name(), u"empty");
-    EXPECT_EQ(view.headerButton(DiskTableSortField::size)->accessibleDescription(), u"chevron.up");
+    EXPECT_EQ(view.headerSymbol(DiskTableSortField::size), u"chevron.up");
 
     // Hovering does not sort again.
     const DiskNodePtr before = view.rowNode(0);

@@ -61,7 +61,7 @@ const KindCase kKindCases[] = {
      "Ex.: o que mudou? gerar commit…", badgeOf("arrow.triangle.branch", "Git IA", "orange"), 1700, 11, true,
      "Novo Git", "Git"},
     {TabMode::diskAnalyzer, "Disco", "chart.pie.fill", "\U0001F4BF", "diskAnalyzer", false, true, true, true, kAgent,
-     "Ex.: o que mais ocupa espaço?", badgeOf("chart.pie.fill", "Disco IA", "mint"), 1450, 5, false, "Disk Analyzer",
+     "Ex.: o que mais ocupa espaço?", badgeOf("chart.pie.fill", "Disco IA", "mint"), 1450, 5, true, "Disk Analyzer",
      "Disk Analyzer"},
     {TabMode::whatsapp, "WhatsApp", "message.fill", "\U0001F4AC", "whatsapp", true, true, true, true, kAgent,
      "Ex.: resume esta conversa", badgeOf("message.fill", "WhatsApp IA", "green"), 1500, 3, false, "WhatsApp", ""},
