@@ -258,8 +258,27 @@ void DiskAnalyzerView::handleMutation()
         updateStateArea();
         return;
     }
-    if (m_focusedNode && !pathExists(m_focusedNode->path()))
-        navigateUp();
+    // A focused folder that is gone: one level up. A context menu has already detached
+    // it, so its place is found again from the root by its path.
+    if (m_focusedNode && !pathExists(m_focusedNode->path())) {
+        if (m_focusedNode->parent() || !m_rootNode) {
+            navigateUp();
+        } else {
+            const QString gone = m_focusedNode->path();
+            DiskNodePtr holder = m_rootNode;
+            for (bool deeper = true; deeper;) {
+                deeper = false;
+                for (const DiskNodePtr &child : holder->children()) {
+                    if (child->isDirectory && gone.startsWith(child->path() + u'/')) {
+                        holder = child;
+                        deeper = true;
+                        break;
+                    }
+                }
+            }
+            setFocusedNode(holder == m_rootNode ? DiskNodePtr() : holder);
+        }
+    }
     ++m_refreshTick;
     Q_EMIT refreshTickChanged();
     if (m_rootNode)

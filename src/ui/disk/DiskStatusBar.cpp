@@ -115,7 +115,7 @@ void DiskStatusBar::refresh()
     m_skipped->setText(DiskAnalyzerLogic::skippedButtonText(skipped));
     // A new scan empties the list: the popover goes with the button.
     if (skipped == 0 && m_popover)
-        m_popover->close();
+        std::exchange(m_popover, nullptr)->close();
 
     m_toggle->setChecked(m_tab.skipDevDirs());
 
@@ -130,7 +130,7 @@ void DiskStatusBar::refresh()
 void DiskStatusBar::togglePopover()
 {
     if (m_popover) {
-        m_popover->close();
+        std::exchange(m_popover, nullptr)->close();
         return;
     }
     m_popover = makePopover();
@@ -145,7 +145,11 @@ QWidget *DiskStatusBar::makePopover()
     auto *popover = new QWidget(this, Qt::Popup);
     popover->setAttribute(Qt::WA_DeleteOnClose);
     popover->setFixedWidth(380);
-    connect(popover, &QObject::destroyed, this, [this] { m_popover = nullptr; });
+    // Closed by a click elsewhere.
+    connect(popover, &QObject::destroyed, this, [this, popover] {
+        if (m_popover == popover)
+            m_popover = nullptr;
+    });
     auto *column = new QVBoxLayout(popover);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(6);
