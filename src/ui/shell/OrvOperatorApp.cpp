@@ -25,6 +25,7 @@
 #include "safety/SecretRedactor.h"
 #include "terminal/SudoManager.h"
 #include "ui/terminal/SudoPromptView.h"
+#include "ui/disk/DiskViewSupport.h"
 #include "utils/RollbackStore.h"
 
 #include <QApplication>
@@ -101,6 +102,7 @@ OrvOperatorApp::~OrvOperatorApp()
     SettingsOpener::setOpenInApp({});
     m_window.reset();
     m_delegate->setAppState(nullptr);
+    DiskViewSupport::setApplicationState(nullptr);
     m_appState.reset();
 }
 
@@ -161,6 +163,7 @@ void OrvOperatorApp::buildMainScene()
     });
 
     m_appState = std::make_unique<AppState>(m_root.stateServices(m_tabKinds.kinds));
+    DiskViewSupport::setApplicationState(m_appState.get());
     m_root.wireAgents(*m_appState);
     m_root.wireHistoryAnalysis(*m_appState);
     m_root.startClipboardHistory(*m_appState);
