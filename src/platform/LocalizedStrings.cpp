@@ -101,6 +101,8 @@ constexpr Entry kCatalogue[] = {
     {"picker.context.autonomy.message", "Escolha as pastas onde o agente pode escrever sem pedir aprovação."},
     {"picker.action.authorizeSelection", "Autorizar seleção"},
     {"picker.context.defaultFolder.title", "Escolha a pasta padrão dos novos terminais"},
+    {"picker.context.cloneDestination.title", "Escolha a pasta destino dos clones"},
+    {"picker.context.cloneDestination.message", "Os repositórios selecionados serão clonados dentro desta pasta."},
     {"picker.action.choose", "Escolher"},
     {"picker.error.invalidFileName", "Nome de arquivo inválido."},
     {"picker.error.noValidSelection", "Nenhum item válido selecionado."},

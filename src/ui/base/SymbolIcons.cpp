@@ -335,6 +335,25 @@ constexpr std::array kSymbols{
     SymbolRow{"tray.full", "mail-folder-inbox", "tray-full"},
     SymbolRow{"tray.full.fill", "mail-folder-inbox", "tray-full"},
     SymbolRow{"xmark.octagon", "process-stop", "octagon-xmark"},
+    // remote explorer
+    SymbolRow{"arrow.left", "go-previous", "arrow-left-circle"},
+    SymbolRow{"arrow.right.circle", "go-next", "arrow-right-circle"},
+    SymbolRow{"arrow.right.square", "go-next", "arrow-right"},
+    SymbolRow{"arrow.triangle.pull", "vcs-pull-request", "merge"},
+    SymbolRow{"building.2", "", "group"},
+    SymbolRow{"cat", "", "code"},
+    SymbolRow{"house", "user-home", "house"},
+    SymbolRow{"link.badge.minus", "", "link"},
+    SymbolRow{"person.badge.plus", "contact-new", "person"},
+    SymbolRow{"person.crop.circle.badge.questionmark", "", "question-circle"},
+    SymbolRow{"questionmark.folder", "", "folder"},
+    SymbolRow{"safari", "web-browser", "globe"},
+    SymbolRow{"star", "non-starred", "sparkle"},
+    SymbolRow{"star.fill", "starred", "sparkle"},
+    SymbolRow{"triangle.fill", "", "warning"},
+    SymbolRow{"tuningfork", "", "branch"},
+    SymbolRow{"xmark.circle", "", "xmark-circle"},
+    SymbolRow{"swift", "text-x-script", "code"},
 };
 
 QString text(std::string_view s)

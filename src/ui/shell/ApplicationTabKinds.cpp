@@ -5,6 +5,7 @@
 #include "ui/editor/EditorTabKind.h"
 #include "ui/explorer/ExplorerTabKind.h"
 #include "ui/git/GitTabKind.h"
+#include "ui/remote/RemoteReposTabKind.h"
 #include "ui/settings/SettingsTabKind.h"
 #include "ui/shell/PendingTabKinds.h"
 #include "ui/tabs/MosaicTabKind.h"
@@ -24,7 +25,7 @@ void registerApplicationTabKinds(TabKindRegistry &kinds, TabViewRegistry &views)
     registerTextEditorTabKind(kinds, views);
     registerPendingDiskAnalyzerTabKind(kinds, views);
     registerPendingCockpitTabKind(kinds, views);
-    registerPendingRemoteReposTabKind(kinds, views);
+    registerRemoteReposTabKind(kinds, views);
     registerPendingWhatsAppTabKind(kinds, views);
 }
 

@@ -71,18 +71,6 @@ void registerPendingCockpitTabKind(TabKindRegistry &kinds, TabViewRegistry &view
     registerWorkspaceKind(kinds, views, std::move(kind));
 }
 
-void registerPendingRemoteReposTabKind(TabKindRegistry &kinds, TabViewRegistry &views)
-{
-    TabKind kind;
-    kind.mode = TabMode::remoteRepos;
-    kind.title = u"Repositórios"_s;
-    kind.icon = u"globe"_s;
-    kind.glyph = u"\U0001F310"_s;
-    kind.urlType = u"remoteRepos"_s;
-    registerWorkspaceKind(kinds, views, std::move(kind),
-                          TabMenuItem{u"Explorar Repositórios Remotos"_s, u"globe"_s, 0});
-}
-
 void registerPendingWhatsAppTabKind(TabKindRegistry &kinds, TabViewRegistry &views)
 {
     TabKind kind;

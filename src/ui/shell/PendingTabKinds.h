@@ -11,7 +11,6 @@ class TabViewRegistry;
 
 void registerPendingDiskAnalyzerTabKind(TabKindRegistry &kinds, TabViewRegistry &views);
 void registerPendingCockpitTabKind(TabKindRegistry &kinds, TabViewRegistry &views);
-void registerPendingRemoteReposTabKind(TabKindRegistry &kinds, TabViewRegistry &views);
 void registerPendingWhatsAppTabKind(TabKindRegistry &kinds, TabViewRegistry &views);
 
 } // namespace orv
