@@ -30,7 +30,14 @@ using ProgressHandler = std::function<void(const QString &text)>;
 // The folder of a clone: the base with "~" expanded, which must then be absolute, plus a
 // name that is not empty, "." or "..", and has no "/" or control characters. The error
 // is the text to show.
-[[nodiscard]] std::expected<QString, QString> destination(const QString &base, const QString &name);
+// `home` is "~"; empty: the user's home folder.
+[[nodiscard]] std::expected<QString, QString> destination(const QString &base, const QString &name,
+                                                         const QString &home = {});
+
+// The environment that hands the token to git for one run: a credential helper scoped
+// to the address's origin that reads the token from a variable of the same environment.
+// Empty when the address may not receive the token.
+QStringList credentialEnvironment(const QString &url, const QString &token, RemoteProviderType provider);
 
 } // namespace RemoteClone
 

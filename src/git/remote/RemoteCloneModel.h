@@ -2,15 +2,19 @@
 // Cloning the ticked repositories of the current account into one folder, one at a
 // time, with the account's token. GUI thread; `changed()` follows every field.
 #include "git/remote/RemoteRecords.h"
+#include "platform/Cancellation.h"
 
 #include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
 
+#include <memory>
+
 namespace orv {
 
 class RemoteExplorerViewModel;
+struct CloneRun;
 
 class RemoteCloneModel : public QObject {
     Q_OBJECT
@@ -42,8 +46,9 @@ Q_SIGNALS:
     void changed();
 
 private:
-    void cloneNext(const std::shared_ptr<struct CloneRun> &run);
-    void finishRun();
+    void cloneNext(const std::shared_ptr<CloneRun> &run);
+    void finishRun(const std::shared_ptr<CloneRun> &run);
+    qsizetype indexOf(const QUuid &id) const;
 
     RemoteExplorerViewModel &m_hub;
     QSet<QString> m_selectedForClone;
@@ -51,6 +56,7 @@ private:
     QString m_cloneBasePath;
     QList<CloneRequest> m_cloneRequests;
     bool m_isCloningInProgress = false;
+    CancellationToken m_cancel;
 };
 
 } // namespace orv

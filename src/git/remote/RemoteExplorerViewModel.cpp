@@ -1,12 +1,15 @@
 #include "git/remote/RemoteExplorerViewModel.h"
 
 #include "git/remote/GitConfigScanner.h"
+#include "git/remote/OAuthService.h"
 #include "git/remote/RemoteAccountsModel.h"
 #include "git/remote/RemoteCloneModel.h"
 #include "git/remote/RemoteRepoDetailModel.h"
 #include "git/remote/RemoteRepoListModel.h"
 
 #include <QDir>
+#include <QTextBoundaryFinder>
+#include <QTimer>
 
 namespace orv {
 
@@ -17,6 +20,14 @@ RemoteExplorerViewModel::RemoteExplorerViewModel(RemoteExplorerServices services
     m_list = std::make_unique<RemoteRepoListModel>(*this);
     m_clone = std::make_unique<RemoteCloneModel>(*this);
     m_detail = std::make_unique<RemoteRepoDetailModel>(*this);
+
+    m_accounts->refreshAccounts();
+    if (!m_accounts->accounts().isEmpty()) {
+        setSelectedAccount(m_accounts->accounts().first());
+        m_list->loadRepositories();
+    } else {
+        m_accounts->scanLocalGitConfigs();
+    }
 }
 
 RemoteExplorerViewModel::~RemoteExplorerViewModel() = default;
@@ -32,6 +43,19 @@ void RemoteExplorerViewModel::showToast(const QString &message, bool isError)
     m_toastMessage = message;
     m_toastIsError = isError;
     Q_EMIT toastChanged();
+
+    int characters = 0;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, message);
+    while (graphemes.toNextBoundary() >= 0)
+        ++characters;
+    if (isError && characters > 80)
+        return; // a long error stays until it is replaced or dismissed
+    QTimer::singleShot(isError ? 60'000 : 2'500, this, [this, message] {
+        if (m_toastMessage == message) {
+            m_toastMessage.reset();
+            Q_EMIT toastChanged();
+        }
+    });
 }
 
 void RemoteExplorerViewModel::dismissToast()

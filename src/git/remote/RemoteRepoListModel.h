@@ -79,6 +79,7 @@ private:
     std::pair<int, int> m_techDetectionProgress{0, 0};
     std::optional<QString> m_errorMessage;
     QTimer m_searchDebounce;
+    QTimer m_techRefilter;
     quint64 m_loadGeneration = 0;
     quint64 m_detectGeneration = 0;
 };
