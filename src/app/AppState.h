@@ -81,7 +81,6 @@ class ConfigStore;
 class DockPresenter;
 class EditorState;
 class GitState;
-class RemoteState;
 class HistoryState;
 class OrvPersistence;
 class OrvWorkspaceStore;
@@ -89,6 +88,7 @@ class PanelState;
 class PathProbe;
 class ProviderAvailability;
 class RecentDirectoriesStore;
+class RemoteState;
 class SessionLogger;
 class SharedDefaults;
 class AgentSessions;
@@ -147,7 +147,7 @@ public:
     AgentNotificationCenter &notifications() const { return *m_notifications; }
     // Each git tab's repository model and the agent change review.
     GitState &git() const { return *m_git; }
-    // The remote accounts, the technology detector and the pull-request inbox.
+    // The remote accounts, their explorer models and the pull-request inbox.
     RemoteState &remote() const { return *m_remote; }
     // The open buffer of every editor tab (EditorState).
     EditorState &editors() const { return *m_editors; }

@@ -1,12 +1,15 @@
 #pragma once
-// The remote accounts of the run and what serves them: the account registry over the
-// keyring, the technology detector whose results last for the run, and the pull-request
-// inbox of the cockpit's repositories. Each is made on first use, so a run that never
-// opens the remote explorer never asks the keyring. GUI thread.
+// The remote accounts and what works on them for the whole run: the account registry
+// (over the keyring service "com.vorda.orvoperator"), the technology detector and the
+// pull-request inbox, each made on first use. The remote explorer window and the setup
+// wizard get a fresh model from `makeExplorerModel`. GUI thread.
+#include "git/remote/RemoteExplorerViewModel.h"
+
 #include <QObject>
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace orv {
 
@@ -18,16 +21,24 @@ class RepoTechDetector;
 class RemoteState : public QObject {
     Q_OBJECT
 public:
-    // `keychainService`: the keyring service of the accounts and tokens.
-    explicit RemoteState(QString keychainService, QObject *parent = nullptr);
+    // `homeDirectory` is where local identities are looked for and "~" of clone folders.
+    explicit RemoteState(QString homeDirectory, QObject *parent = nullptr);
     ~RemoteState() override;
 
     OAuthService &oauth();
     RepoTechDetector &detector();
     PRInboxService &inbox();
 
+    // The services of an explorer model; the view adds the desktop hooks (browser,
+    // clipboard) before it makes the model.
+    RemoteExplorerServices explorerServices();
+    // A model owned by `parent` (the window), with the folder clones default to.
+    RemoteExplorerViewModel *makeExplorerModel(RemoteExplorerServices services,
+                                               const std::optional<QString> &defaultClonePath, QObject *parent);
+
 private:
-    QString m_keychainService;
+    QString m_homeDirectory;
+    // Destroyed bottom-up: the services that use the keychain go before it.
     std::unique_ptr<KeychainStore> m_keychain;
     std::unique_ptr<OAuthService> m_oauth;
     std::unique_ptr<RepoTechDetector> m_detector;

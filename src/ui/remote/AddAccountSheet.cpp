@@ -73,7 +73,7 @@ AddAccountSheet::AddAccountSheet(RemoteExplorerViewModel &model, QWidget *parent
     connect(close, &QToolButton::clicked, this, &QDialog::reject);
     headerRow->addWidget(close);
     layout->addWidget(header);
-    layout->addWidget(OrvTheme::dividerLine(Qt::Horizontal, this));
+    layout->addWidget(dividerLine(Qt::Horizontal, this));
 
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);

@@ -179,7 +179,7 @@ PRInboxView::PRInboxView(AppState &appState, PRInboxService &service, Projects p
     connect(close, &QPushButton::clicked, this, &QDialog::reject); // Escape does the same
     headerRow->addWidget(close);
     layout->addWidget(header);
-    layout->addWidget(OrvTheme::dividerLine(Qt::Horizontal, this));
+    layout->addWidget(dividerLine(Qt::Horizontal, this));
 
     auto *controls = new QWidget(this);
     auto *controlRow = new QHBoxLayout(controls);
@@ -231,7 +231,7 @@ PRInboxView::PRInboxView(AppState &appState, PRInboxService &service, Projects p
     controlRow->addWidget(searchBox, 1);
     controlRow->addStretch();
     layout->addWidget(controls);
-    layout->addWidget(OrvTheme::dividerLine(Qt::Horizontal, this));
+    layout->addWidget(dividerLine(Qt::Horizontal, this));
 
     m_pages = new QStackedWidget(this);
     auto *loadingPage = new QWidget(m_pages);
@@ -272,7 +272,7 @@ PRInboxView::PRInboxView(AppState &appState, PRInboxService &service, Projects p
     m_pages->addWidget(scroll);
     layout->addWidget(m_pages, 1);
 
-    m_footerDivider = OrvTheme::dividerLine(Qt::Horizontal, this);
+    m_footerDivider = dividerLine(Qt::Horizontal, this);
     layout->addWidget(m_footerDivider);
     m_footer = new QWidget(this);
     m_footer->setAutoFillBackground(true);
@@ -381,7 +381,7 @@ void PRInboxView::refresh()
                 if (address && m_openUrl)
                     m_openUrl(*address);
             }));
-        auto *divider = OrvTheme::dividerLine(Qt::Horizontal, nullptr);
+        auto *divider = dividerLine(Qt::Horizontal, nullptr);
         divider->setStyleSheet(u"color: %1;"_s.arg(RemoteStyle::css(withAlpha(OrvTheme::border(), 0.4))));
         m_rowLayout->addWidget(divider);
     }

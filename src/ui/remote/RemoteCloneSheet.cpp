@@ -86,7 +86,7 @@ RemoteCloneSheet::RemoteCloneSheet(RemoteExplorerViewModel &model, QWidget *pare
     m_count = W::text(QString(), 11, OrvTheme::textSecondary(), header);
     headerRow->addWidget(m_count);
     layout->addWidget(header);
-    layout->addWidget(OrvTheme::dividerLine(Qt::Horizontal, this));
+    layout->addWidget(dividerLine(Qt::Horizontal, this));
 
     auto *content = new QWidget(this);
     auto *column = new QVBoxLayout(content);
@@ -193,7 +193,7 @@ RemoteCloneSheet::RemoteCloneSheet(RemoteExplorerViewModel &model, QWidget *pare
     column->addWidget(m_progress);
     column->addStretch();
     layout->addWidget(content, 1);
-    layout->addWidget(OrvTheme::dividerLine(Qt::Horizontal, this));
+    layout->addWidget(dividerLine(Qt::Horizontal, this));
 
     auto *footer = new QWidget(this);
     auto *footerRow = new QHBoxLayout(footer);

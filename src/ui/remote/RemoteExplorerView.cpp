@@ -235,7 +235,7 @@ RemoteExplorerView::RemoteExplorerView(RemoteExplorerServices services, std::opt
     W::fill(this, OrvTheme::bg());
     auto *layout = vbox(this, 0);
     layout->addWidget(buildHeader());
-    layout->addWidget(OrvTheme::dividerLine(Qt::Horizontal, this));
+    layout->addWidget(dividerLine(Qt::Horizontal, this));
     m_body = new QStackedWidget(this);
     m_emptyScroll = new QScrollArea(m_body);
     m_emptyScroll->setWidgetResizable(true);
@@ -431,7 +431,7 @@ QWidget *RemoteExplorerView::buildMain()
     connect(add, &QToolButton::clicked, this, [this] { m_model->accounts().setShowingAddAccount(true); });
     sideHeaderRow->addWidget(add);
     sideColumn->addWidget(sideHeader);
-    sideColumn->addWidget(OrvTheme::dividerLine(Qt::Horizontal, sidebar));
+    sideColumn->addWidget(dividerLine(Qt::Horizontal, sidebar));
     auto *accountScroll = new QScrollArea(sidebar);
     accountScroll->setWidgetResizable(true);
     accountScroll->setFrameShape(QFrame::NoFrame);
@@ -444,12 +444,12 @@ QWidget *RemoteExplorerView::buildMain()
     accountScroll->setWidget(accountHolder);
     sideColumn->addWidget(accountScroll, 1);
     layout->addWidget(sidebar);
-    layout->addWidget(OrvTheme::dividerLine(Qt::Vertical, m_main));
+    layout->addWidget(dividerLine(Qt::Vertical, m_main));
 
     auto *column = new QWidget(m_main);
     auto *columnLayout = vbox(column, 0);
     columnLayout->addWidget(buildToolbar());
-    columnLayout->addWidget(OrvTheme::dividerLine(Qt::Horizontal, column));
+    columnLayout->addWidget(dividerLine(Qt::Horizontal, column));
     m_column = new QStackedWidget(column);
 
     m_loadingPage = new QWidget(m_column);
@@ -744,7 +744,7 @@ void RemoteExplorerView::refreshChips()
         m_model->list().clearTechFilters();
         m_model->list().applyFilters();
     });
-    QFrame *divider = OrvTheme::dividerLine(Qt::Vertical, m_chipHolder);
+    QFrame *divider = dividerLine(Qt::Vertical, m_chipHolder);
     divider->setFixedHeight(18);
     row->addWidget(divider);
     for (const RepoTech tech : available) {

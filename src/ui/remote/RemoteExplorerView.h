@@ -7,8 +7,10 @@
 // toast at its bottom edge. Made afresh each time its tab becomes the active one. GUI
 // thread.
 #include "git/remote/RemoteExplorerViewModel.h"
+#include "ui/git/GitToastView.h"
 
 #include <QPointer>
+#include <QScrollArea>
 #include <QWidget>
 
 #include <functional>

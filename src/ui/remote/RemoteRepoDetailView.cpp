@@ -181,7 +181,7 @@ FileNodeRow::FileNodeRow(const RemoteFileNode &node, std::function<void()> actio
     } else if (node.type == RemoteFileNodeType::directory) {
         layout->addWidget(W::symbol(u"chevron.right"_s, 8, OrvTheme::textSecondary(), this));
     }
-    OrvTheme::cursorOnHover(this, Qt::PointingHandCursor);
+    cursorOnHover(this, Qt::PointingHandCursor);
 }
 
 void FileNodeRow::mouseReleaseEvent(QMouseEvent *event)
@@ -205,7 +205,7 @@ RemoteRepoDetailView::RemoteRepoDetailView(RemoteExplorerViewModel &model, Remot
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(buildHeader());
-    layout->addWidget(OrvTheme::dividerLine(Qt::Horizontal, this));
+    layout->addWidget(dividerLine(Qt::Horizontal, this));
 
     auto *tabBar = new QWidget(this);
     auto *tabRow = new QHBoxLayout(tabBar);
@@ -230,7 +230,7 @@ RemoteRepoDetailView::RemoteRepoDetailView(RemoteExplorerViewModel &model, Remot
     m_tabs->button(0)->setChecked(true);
     connect(m_tabs, &QButtonGroup::idClicked, this, &RemoteRepoDetailView::setSelectedTab);
     layout->addWidget(tabBar);
-    layout->addWidget(OrvTheme::dividerLine(Qt::Horizontal, this));
+    layout->addWidget(dividerLine(Qt::Horizontal, this));
 
     m_pages = new QStackedWidget(this);
     m_pages->addWidget(buildFiles());
@@ -336,7 +336,7 @@ QWidget *RemoteRepoDetailView::buildFiles()
     crumbs->setContentsMargins(10, 6, 10, 6);
     crumbs->setSpacing(4);
     leftColumn->addWidget(m_breadcrumb);
-    leftColumn->addWidget(OrvTheme::dividerLine(Qt::Horizontal, left));
+    leftColumn->addWidget(dividerLine(Qt::Horizontal, left));
     m_listing = new QStackedWidget(left);
     m_listing->addWidget(detailProgressPage(m_listing));
     m_listing->addWidget(detailScroll(m_listing, &m_fileRows, {4, 4, 4, 4}, 1));
@@ -356,7 +356,7 @@ QWidget *RemoteRepoDetailView::buildFiles()
     m_filePath = W::text(QString(), 11, OrvTheme::textPrimary(), m_fileHeader, QFont::Normal, true);
     fileHeaderRow->addWidget(m_filePath, 1);
     rightColumn->addWidget(m_fileHeader);
-    auto *fileDivider = OrvTheme::dividerLine(Qt::Horizontal, right);
+    auto *fileDivider = dividerLine(Qt::Horizontal, right);
     fileDivider->setObjectName(u"fileDivider"_s);
     rightColumn->addWidget(fileDivider);
     m_content = new QStackedWidget(right);

@@ -52,8 +52,6 @@ public:
     QPlainTextEdit *fileText() const { return m_text; }
     QLabel *filePathLabel() const { return m_filePath; }
     QWidget *filePlaceholder() const { return m_placeholder; }
-    QWidget *pullRequestList() const { return m_prRows->parentWidget(); }
-    QWidget *issueList() const { return m_issueRows->parentWidget(); }
     QStackedWidget *pullRequestPages() const { return m_prPages; }
     QStackedWidget *issuePages() const { return m_issuePages; }
     QWidget *header() const { return m_header; }

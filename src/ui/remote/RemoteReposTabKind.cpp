@@ -5,7 +5,6 @@
 #include "app/RemoteState.h"
 #include "config/ConfigStore.h"
 #include "config/GeneralSettings.h"
-#include "git/remote/GitConfigScanner.h"
 #include "ui/remote/RemoteExplorerView.h"
 #include "ui/tabs/TabViewRegistry.h"
 #include "ui/tabs/TerminalContainerLogic.h"
@@ -23,13 +22,7 @@ namespace {
 
 RemoteExplorerServices remoteExplorerServices(AppState &state)
 {
-    RemoteState &remote = state.remote();
-    RemoteExplorerServices services;
-    services.oauth = &remote.oauth();
-    services.detector = &remote.detector();
-    const QString home = QDir::homePath();
-    services.homeFolder = home;
-    services.scanIdentities = [home] { return GitConfigScanner(home).scanAll(); };
+    RemoteExplorerServices services = state.remote().explorerServices();
     services.openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
     services.copyText = [](const QString &text) { QGuiApplication::clipboard()->setText(text); };
     return services;
