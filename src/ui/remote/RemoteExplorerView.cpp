@@ -353,7 +353,7 @@ QWidget *RemoteExplorerView::buildEmptyAccounts()
     cardColumn->addWidget(W::text(localized("Setup Rápido"), 13, Qt::white, cardTexts, QFont::DemiBold));
     cardColumn->addWidget(W::text(localized("Cole uma URL e configure tudo automaticamente"), 10, withAlpha(Qt::white, 0.8), cardTexts));
     cardLayout->addWidget(cardTexts, 1);
-    card->setMinimumHeight(cardLayout->sizeHint().height());
+    card->setMinimumSize(cardLayout->sizeHint().boundedTo(QSize(360, 200)));
     connect(card, &QPushButton::clicked, this, [this] { m_model->setShowingQuickSetup(true); });
     centred(card);
 

@@ -75,7 +75,7 @@ const KindCase kKindCases[] = {
     {TabMode::timeline, "Timeline", "timeline.selection", "\u2630", "timeline", true, false, false, true, kAgent, "",
      badgeOf("sparkles", "IA", "accent"), 0, 0, true, "", ""},
     {TabMode::remoteRepos, "Repositórios", "globe", "\U0001F310", "remoteRepos", true, false, false, true, kAgent, "",
-     badgeOf("sparkles", "IA", "accent"), 0, 0, false, "", ""},
+     badgeOf("sparkles", "IA", "accent"), 0, 0, true, "", ""},
 };
 
 const ApplicationTabKinds &registered()
