@@ -457,10 +457,12 @@ void AddAccountSheet::refresh()
     }
     m_browserSubtitle->setText(azure ? localized("Criar token no Azure") : localized("Autorizar via GitHub"));
 
-    if (method == AddAccountAuthMethod::pat)
-        m_panels->setCurrentWidget(m_pat);
-    else
-        m_panels->setCurrentWidget(azure ? m_azure : m_github);
+    QWidget *panel = method == AddAccountAuthMethod::pat ? m_pat : (azure ? m_azure : m_github);
+    // The stack takes the height of the panel shown, not of the tallest one.
+    for (QWidget *page : {m_github, m_azure, m_pat})
+        page->setSizePolicy(QSizePolicy::Preferred, page == panel ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+    m_panels->setCurrentWidget(panel);
+    m_panels->adjustSize();
 
     // GitHub browser sign-in.
     const bool waiting = accounts.isWaitingForOAuth();
