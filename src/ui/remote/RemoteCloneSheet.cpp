@@ -56,8 +56,9 @@ CloneRepoRow::CloneRepoRow(const CloneRequest &request, QWidget *parent) : QWidg
     }
     layout->addWidget(texts, 1);
     if (request.status.kind == CloneStatus::Kind::failed) {
-        QLabel *failure = W::text(request.status.message, 9, OrvTheme::red(), this);
+        QLabel *failure = W::text(QString(), 9, OrvTheme::red(), this);
         failure->setObjectName(u"failure"_s);
+        failure->setText(failure->fontMetrics().elidedText(request.status.message, Qt::ElideRight, 150));
         failure->setMaximumWidth(150);
         failure->setToolTip(request.status.message);
         layout->addWidget(failure);
@@ -176,6 +177,7 @@ RemoteCloneSheet::RemoteCloneSheet(RemoteExplorerViewModel &model, QWidget *pare
     m_rows = new QVBoxLayout(rowsHolder);
     m_rows->setContentsMargins(0, 0, 0, 0);
     m_rows->setSpacing(3);
+    m_rows->setAlignment(Qt::AlignTop);
     scroll->setWidget(rowsHolder);
     frameLayout->addWidget(scroll);
     listColumn->addWidget(frame);

@@ -192,6 +192,11 @@ QColor techColor(RepoTech tech)
     return QColor::fromRgbF(float(color.red), float(color.green), float(color.blue));
 }
 
+QColor providerTint(RemoteProviderType provider)
+{
+    return provider == RemoteProviderType::github ? OrvTheme::textPrimary() : namedColor(u"blue"_s);
+}
+
 QList<RepoTech> displayTechs(const QSet<RepoTech> &techs)
 {
     // Mobile before backend, unlike the order the categories are declared in.

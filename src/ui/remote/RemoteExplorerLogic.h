@@ -79,6 +79,9 @@ QString cloneProgressText(qsizetype finished, qsizetype total);
 // The colour names of the remote records ("orange", "secondary", ...) and the chips.
 QColor namedColor(const QString &name);
 QColor techColor(RepoTech tech);
+// GitHub's white mark in the text colour, so it shows on a light background too;
+// Azure DevOps in blue.
+QColor providerTint(RemoteProviderType provider);
 
 // At most three of a repository's technologies, by category (frontend, mobile, backend,
 // infra, other), then by label.

@@ -50,7 +50,7 @@ RemoteExplorerView::QuickSetupFactory &quickSetupFactory()
 
 QColor providerColor(RemoteProviderType provider)
 {
-    return provider == RemoteProviderType::github ? QColor(Qt::white) : RemoteExplorerLogic::namedColor(u"blue"_s);
+    return RemoteExplorerLogic::providerTint(provider);
 }
 
 QString providerSymbol(RemoteProviderType provider)
@@ -752,6 +752,7 @@ void RemoteExplorerView::refreshChips()
              [this, tech] { m_model->list().toggleTechFilter(tech); });
     }
     static_cast<QHBoxLayout *>(row)->addStretch();
+    m_chipScroll->setFixedHeight(m_chipHolder->sizeHint().height());
 }
 
 void RemoteExplorerView::refreshHeader()

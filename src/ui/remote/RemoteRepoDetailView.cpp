@@ -251,8 +251,8 @@ QWidget *RemoteRepoDetailView::buildHeader()
     row->setContentsMargins(16, 10, 16, 10);
     row->setSpacing(10);
     const bool github = m_repo.provider == RemoteProviderType::github;
-    QLabel *providerIcon = W::symbol(github ? u"cat"_s : u"cloud.fill"_s, 14,
-                                     github ? QColor(Qt::white) : RemoteExplorerLogic::namedColor(u"blue"_s), m_header);
+    QLabel *providerIcon =
+        W::symbol(github ? u"cat"_s : u"cloud.fill"_s, 14, RemoteExplorerLogic::providerTint(m_repo.provider), m_header);
     providerIcon->setObjectName(u"providerSymbol"_s);
     row->addWidget(providerIcon);
     auto *titles = new QWidget(m_header);
