@@ -102,6 +102,8 @@ constexpr Entry kCatalogue[] = {
     {"picker.action.authorizeSelection", "Autorizar seleção"},
     {"picker.context.defaultFolder.title", "Escolha a pasta padrão dos novos terminais"},
     {"picker.action.choose", "Escolher"},
+    {"picker.context.repositories.title", "Escolha os repositórios do Cockpit"},
+    {"picker.action.add", "Adicionar"},
     {"picker.error.invalidFileName", "Nome de arquivo inválido."},
     {"picker.error.noValidSelection", "Nenhum item válido selecionado."},
     {"picker.error.nameIsFolder", "Já existe uma pasta com esse nome. Escolha outro nome."},

@@ -2,6 +2,7 @@
 
 #include "agent/TabKindRegistry.h"
 #include "ui/agent/TimelineTabKind.h"
+#include "ui/cockpit/CockpitTabKind.h"
 #include "ui/editor/EditorTabKind.h"
 #include "ui/explorer/ExplorerTabKind.h"
 #include "ui/git/GitTabKind.h"
@@ -23,7 +24,7 @@ void registerApplicationTabKinds(TabKindRegistry &kinds, TabViewRegistry &views)
     registerGitTabKind(kinds, views);
     registerTextEditorTabKind(kinds, views);
     registerPendingDiskAnalyzerTabKind(kinds, views);
-    registerPendingCockpitTabKind(kinds, views);
+    registerCockpitTabKind(kinds, views);
     registerPendingRemoteReposTabKind(kinds, views);
     registerPendingWhatsAppTabKind(kinds, views);
 }

@@ -60,17 +60,6 @@ void registerPendingDiskAnalyzerTabKind(TabKindRegistry &kinds, TabViewRegistry 
     views.add(std::move(view));
 }
 
-void registerPendingCockpitTabKind(TabKindRegistry &kinds, TabViewRegistry &views)
-{
-    TabKind kind;
-    kind.mode = TabMode::cockpit;
-    kind.title = u"Cockpit"_s;
-    kind.icon = u"square.grid.2x2"_s;
-    kind.glyph = u"\u25A6"_s;
-    kind.urlType = u"cockpit"_s;
-    registerWorkspaceKind(kinds, views, std::move(kind));
-}
-
 void registerPendingRemoteReposTabKind(TabKindRegistry &kinds, TabViewRegistry &views)
 {
     TabKind kind;
