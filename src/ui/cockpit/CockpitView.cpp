@@ -18,6 +18,7 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -366,20 +367,15 @@ QWidget *CockpitView::groupSection(const QString &title, const QList<WorkspacePr
     auto *rows = new QVBoxLayout(box);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
-    const auto &snapshots = m_model->snapshots();
     for (qsizetype i = 0; i < projects.size(); ++i) {
-        const WorkspaceProject project = projects.at(i);
-        const auto it = snapshots.constFind(project.path);
-        CockpitRow::Actions actions;
-        actions.toggleSelect = [this, project] { m_model->toggleSelection(project); };
-        actions.togglePin = [this, id = project.id] { m_model->store().togglePin(id); };
-        actions.open = [this, path = project.path] { openRepository(path); };
-        actions.openInFileManager = [path = project.path] { DesktopOpener::reveal(path); };
-        actions.refresh = [this, project] { m_model->refresh(project); };
-        actions.remove = [this, project] { m_model->remove(project); };
-        rows->addWidget(new CockpitRow(project, it == snapshots.cend() ? std::nullopt : std::optional(*it),
-                                       m_model->inFlightPaths().contains(project.path),
-                                       m_model->selection().contains(project.id), std::move(actions), box));
+        // A holder of the row's height until the row itself is built (in slices).
+        auto *holder = new QWidget(box);
+        auto *holderLayout = new QVBoxLayout(holder);
+        holderLayout->setContentsMargins(0, 0, 0, 0);
+        holder->setMinimumHeight(kRowHeight);
+        rows->addWidget(holder);
+        m_slots.insert(projects.at(i).id, RowSlot{holder, nullptr, {}, false});
+        m_dirtyRows.append(projects.at(i).id);
         if (projects.at(i).id != projects.last().id) {
             QWidget *line = W::divider(Qt::Horizontal, box);
             line->setObjectName(u"cockpitRowDivider"_s);
@@ -390,8 +386,117 @@ QWidget *CockpitView::groupSection(const QString &title, const QList<WorkspacePr
     return section;
 }
 
+CockpitView::RowInputs CockpitView::inputsOf(const WorkspaceProject &project) const
+{
+    RowInputs in;
+    in.project = project;
+    const auto it = m_model->snapshots().constFind(project.path);
+    if (it != m_model->snapshots().cend())
+        in.snapshot = *it;
+    in.inFlight = m_model->inFlightPaths().contains(project.path);
+    in.selected = m_model->selection().contains(project.id);
+    return in;
+}
+
+void CockpitView::buildDirtyRows()
+{
+    m_rowTimerPending = false;
+    QElapsedTimer clock;
+    clock.start();
+    // A few rows per turn of the event loop: a refresh of hundreds of repositories never
+    // holds the window for long.
+    auto *area = qobject_cast<QScrollArea *>(m_body);
+    if (area && area->widget()->layout())
+        area->widget()->layout()->activate(); // the holders' places before they are tested
+    while (!m_dirtyRows.isEmpty() && clock.elapsed() < kRowSliceMs) {
+        const QUuid id = m_dirtyRows.takeFirst();
+        auto slot = m_slots.find(id);
+        if (slot == m_slots.end() || !slot->holder)
+            continue;
+        // Rows out of sight wait until they scroll into view.
+        if (area) {
+            const QRect place(slot->holder->mapTo(area->viewport(), QPoint(0, 0)), slot->holder->size());
+            if (!place.intersects(area->viewport()->rect().adjusted(0, -kRowHeight * 4, 0, kRowHeight * 4))) {
+                m_deferredRows.insert(id);
+                continue;
+            }
+        }
+        const auto project = std::find_if(m_shownProjects.cbegin(), m_shownProjects.cend(),
+                                          [&id](const WorkspaceProject &p) { return p.id == id; });
+        if (project == m_shownProjects.cend())
+            continue;
+        RowInputs in = inputsOf(*project);
+        if (slot->built && in == slot->inputs)
+            continue;
+        CockpitRow::Actions actions;
+        const WorkspaceProject p = *project;
+        actions.toggleSelect = [this, p] { m_model->toggleSelection(p); };
+        actions.togglePin = [this, id = p.id] { m_model->store().togglePin(id); };
+        actions.open = [this, path = p.path] { openRepository(path); };
+        actions.openInFileManager = [path = p.path] { DesktopOpener::reveal(path); };
+        actions.refresh = [this, p] { m_model->refresh(p); };
+        actions.remove = [this, p] { m_model->remove(p); };
+        auto *row = new CockpitRow(p, in.snapshot, in.inFlight, in.selected, std::move(actions), slot->holder);
+        if (slot->row) {
+            slot->row->hide();
+            slot->row->deleteLater();
+        }
+        slot->holder->layout()->addWidget(row);
+        row->show();
+        slot->row = row;
+        slot->inputs = std::move(in);
+        slot->built = true;
+    }
+    if (!m_dirtyRows.isEmpty())
+        scheduleRows();
+}
+
+void CockpitView::wakeDeferredRows()
+{
+    if (m_deferredRows.isEmpty())
+        return;
+    for (const QUuid &id : std::as_const(m_deferredRows))
+        m_dirtyRows.append(id);
+    m_deferredRows.clear();
+    scheduleRows();
+}
+
+void CockpitView::scheduleRows()
+{
+    if (m_rowTimerPending)
+        return;
+    m_rowTimerPending = true;
+    QTimer::singleShot(0, this, [this] { buildDirtyRows(); });
+}
+
 void CockpitView::rebuildBody()
 {
+    const bool emptyRegistry = m_model->store().projects().isEmpty();
+    const auto groups = emptyRegistry ? QList<CockpitViewModel::Group>() : m_model->groupedFiltered();
+    QList<WorkspaceProject> shown;
+    QStringList shape;
+    for (const auto &group : groups) {
+        shape.append(group.title);
+        for (const WorkspaceProject &p : group.projects)
+            shown.append(p);
+    }
+    // The same repositories in the same places: only the rows whose values changed.
+    if (qobject_cast<QScrollArea *>(m_body) && !groups.isEmpty() && shown == m_shownProjects && shape == m_shownShape) {
+        for (const WorkspaceProject &p : std::as_const(shown)) {
+            const auto slot = m_slots.constFind(p.id);
+            if (slot != m_slots.cend() && (!slot->built || slot->inputs != inputsOf(p)) && !m_dirtyRows.contains(p.id)) {
+                m_deferredRows.remove(p.id);
+                m_dirtyRows.append(p.id);
+            }
+        }
+        scheduleRows();
+        return;
+    }
+    m_shownProjects = shown;
+    m_shownShape = shape;
+    m_slots.clear();
+    m_dirtyRows.clear();
+    m_deferredRows.clear();
     int scroll = 0;
     if (auto *area = qobject_cast<QScrollArea *>(m_body))
         scroll = area->verticalScrollBar()->value();
@@ -407,7 +512,7 @@ void CockpitView::rebuildBody()
         column->addStretch(1);
         return std::pair{page, column};
     };
-    if (m_model->store().projects().isEmpty()) {
+    if (emptyRegistry) {
         auto [page, column] = centred(14);
         page->setObjectName(u"cockpitEmptyState"_s);
         column->addWidget(W::symbol(u"square.stack.3d.up"_s, 42, withAlpha(OrvTheme::textSecondary(), 0.4), page),
@@ -436,7 +541,7 @@ void CockpitView::rebuildBody()
                           0, Qt::AlignHCenter);
         column->addStretch(1);
         m_body = page;
-    } else if (const auto groups = m_model->groupedFiltered(); groups.isEmpty()) {
+    } else if (groups.isEmpty()) {
         auto [page, column] = centred(8);
         page->setObjectName(u"cockpitFilteredEmpty"_s);
         column->addWidget(W::symbol(u"line.3.horizontal.decrease.circle"_s, 30,
@@ -462,12 +567,14 @@ void CockpitView::rebuildBody()
             column->addWidget(groupSection(group.title, group.projects, list));
         column->addStretch(1);
         area->setWidget(list);
+        connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { wakeDeferredRows(); });
         area->verticalScrollBar()->setValue(scroll);
         QTimer::singleShot(0, area, [area, scroll] { area->verticalScrollBar()->setValue(scroll); });
         m_body = area;
     }
     m_mainLayout->addWidget(m_body);
     m_body->show();
+    scheduleRows();
     if (m_banner)
         m_banner->raise();
 }
@@ -525,6 +632,7 @@ void CockpitView::placeBanner()
 void CockpitView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    wakeDeferredRows();
     placeBanner();
     QTimer::singleShot(0, this, [this] { placeBanner(); });
 }

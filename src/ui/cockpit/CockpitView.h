@@ -5,10 +5,18 @@
 // add-repository sheet. It owns the tab's CockpitViewModel over the shared registry,
 // measures everything when it comes on screen and every 30 s while it stays there, and
 // takes folders dropped on it. GUI thread.
+#include "git/WorkspaceSnapshotService.h"
+#include "models/WorkspaceProject.h"
+
+#include <QHash>
+#include <QList>
 #include <QPointer>
+#include <QSet>
+#include <QUuid>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -22,8 +30,8 @@ class AppState;
 class CockpitAddSheet;
 class CockpitViewModel;
 class CrossRepoSearchView;
+class CockpitRow;
 class WorkspaceStore;
-struct WorkspaceProject;
 
 class CockpitView : public QWidget {
     Q_OBJECT
@@ -65,6 +73,27 @@ private:
     QWidget *groupSection(const QString &title, const QList<WorkspaceProject> &projects, QWidget *parent);
     void openRepository(const QString &path);
 
+    // What a row is built from; a row is built again only when this changes.
+    struct RowInputs {
+        WorkspaceProject project;
+        std::optional<RepoSnapshot> snapshot;
+        bool inFlight = false;
+        bool selected = false;
+        bool operator==(const RowInputs &) const = default;
+    };
+    struct RowSlot {
+        QWidget *holder = nullptr;
+        CockpitRow *row = nullptr;
+        RowInputs inputs;
+        bool built = false;
+    };
+    static constexpr int kRowHeight = 44;
+    static constexpr int kRowSliceMs = 8;
+    RowInputs inputsOf(const WorkspaceProject &project) const;
+    void scheduleRows();
+    void buildDirtyRows();
+    void wakeDeferredRows();
+
     AppState *m_appState = nullptr; // null: nothing opens (benchmarks)
     CockpitViewModel *m_model = nullptr;
     bool m_rebuildPending = false;
@@ -83,6 +112,12 @@ private:
     QVBoxLayout *m_mainLayout = nullptr;
     QWidget *m_body = nullptr;
     QWidget *m_banner = nullptr;
+    QList<WorkspaceProject> m_shownProjects;
+    QStringList m_shownShape;
+    QHash<QUuid, RowSlot> m_slots;
+    QList<QUuid> m_dirtyRows;
+    QSet<QUuid> m_deferredRows;
+    bool m_rowTimerPending = false;
     QPointer<CockpitAddSheet> m_addSheet;
     QPointer<CrossRepoSearchView> m_search;
 };

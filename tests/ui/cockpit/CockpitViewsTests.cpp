@@ -141,7 +141,7 @@ TEST_F(CockpitViews, EmptyListedAndFilteredStates)
     registry->add(repository(u"web"_s), std::nullopt, u"Backend"_s, {});
     registry->add(repository(u"app"_s), std::nullopt, QString(), {});
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.findChild<QWidget *>(u"cockpitList"_s); }));
-    EXPECT_EQ(view.findChildren<CockpitRow *>().size(), 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.findChildren<CockpitRow *>().size() == 3; }));
     EXPECT_EQ(view.findChildren<QWidget *>(u"cockpitRowDivider"_s).size(), 1); // two rows in Backend
     EXPECT_TRUE(hasLabel(&view, u"3 repos"_s));
     EXPECT_TRUE(hasLabel(&view, u"Sem grupo"_s));
