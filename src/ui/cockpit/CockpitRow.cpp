@@ -37,8 +37,7 @@ QWidget *cell(QWidget *content, int width, bool fixed, QWidget *parent)
     auto *box = new QWidget(parent);
     auto *layout = new QHBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(content, 0, Qt::AlignVCenter);
-    layout->addStretch(1);
+    layout->addWidget(content, 1, Qt::AlignVCenter);
     if (fixed)
         box->setFixedWidth(width);
     else
@@ -171,6 +170,7 @@ QWidget *CockpitRow::aheadBehindCell()
         count(u"arrow.up"_s, ahead, OrvTheme::green());
     if (ahead == 0 && behind == 0)
         l->addWidget(W::text(u"\u2261"_s, 11, withAlpha(OrvTheme::green(), 0.7), box, QFont::Bold));
+    l->addStretch(1);
     return box;
 }
 
@@ -196,6 +196,7 @@ QWidget *CockpitRow::dirtyCell()
         l->addWidget(W::symbol(u"checkmark.seal"_s, 10, OrvTheme::green(), box));
         l->addWidget(W::text(u"limpo"_s, 11, OrvTheme::green(), box));
     }
+    l->addStretch(1);
     return box;
 }
 
