@@ -14,6 +14,7 @@ struct GitError {
     };
     Kind kind = Kind::commandFailed;
     QString message;
+    int exitCode = 0; // commandFailed: git's exit status, 0 after a time-out or cancel
 
     static GitError commandFailed(const QString &message) { return {Kind::commandFailed, message}; }
     static GitError launchFailed(const QString &message) { return {Kind::launchFailed, message}; }

@@ -56,16 +56,7 @@ private:
     bool m_done = false;
 };
 
-QString trimBlanks(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && (text.at(start) == u' ' || text.at(start) == u'\t'))
-        ++start;
-    while (end > start && (text.at(end - 1) == u' ' || text.at(end - 1) == u'\t'))
-        --end;
-    return text.mid(start, end - start);
-}
+using GitOutputParsers::trimBlanks;
 
 // Records of a %x1e-terminated format; a record may start with the line feed git puts
 // between records.
@@ -290,6 +281,19 @@ std::pair<QList<GitFileStatus>, QList<GitFileStatus>> parse(const QByteArray &po
 // ---- Refs, stashes and the rest ---------------------------------------------------
 
 namespace GitOutputParsers {
+
+QString trimBlanks(const QString &text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && (text.at(start) == u' ' || text.at(start) == u'\t'))
+        ++start;
+    while (end > start && (text.at(end - 1) == u' ' || text.at(end - 1) == u'\t'))
+        --end;
+    return text.mid(start, end - start);
+}
+
+
 
 QList<GitBranch> branches(const QString &text, const std::optional<QString> &current)
 {

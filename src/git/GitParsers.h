@@ -35,6 +35,8 @@ std::pair<QList<GitFileStatus>, QList<GitFileStatus>> parse(const QByteArray &po
 } // namespace GitStatusParser
 
 namespace GitOutputParsers {
+// Spaces and tabs removed at both ends (line breaks stay).
+QString trimBlanks(const QString &text);
 // for-each-ref of refs/heads and refs/remotes: refname, short, object, upstream.
 QList<GitBranch> branches(const QString &text, const std::optional<QString> &current);
 QList<GitTag> tags(const QString &text);

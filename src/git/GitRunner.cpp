@@ -86,7 +86,10 @@ std::expected<GitRawResult, GitError> runRaw(const QString &folder, const QStrin
     bool cancelled = false;
     const auto drain = [&] {
         appendCapped(result.standardOutput, process.readAllStandardOutput(), options.maxOutputBytes);
-        appendCapped(result.standardError, process.readAllStandardError(), options.maxOutputBytes);
+        const QByteArray error = process.readAllStandardError();
+        if (options.onStandardError && !error.isEmpty())
+            options.onStandardError(error);
+        appendCapped(result.standardError, error, options.maxOutputBytes);
     };
     while (!process.waitForFinished(25)) {
         drain();
@@ -111,8 +114,9 @@ std::expected<GitRawResult, GitError> runRaw(const QString &folder, const QStrin
     drain();
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         const auto error = decodeStrict(result.standardError);
-        return std::unexpected(
-            GitError::commandFailed(error ? error->trimmed() : QStringLiteral("Unknown git error")));
+        GitError failure = GitError::commandFailed(error ? error->trimmed() : QStringLiteral("Unknown git error"));
+        failure.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        return std::unexpected(failure);
     }
     result.exitCode = 0;
     return result;

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <expected>
+#include <functional>
 
 namespace orv {
 
@@ -28,6 +29,8 @@ struct GitRunOptions {
     bool literalPathspecs = false;
     // Extra environment, name=value.
     QStringList environment;
+    // Each chunk of standard error as it is read, on the running thread.
+    std::function<void(const QByteArray &)> onStandardError;
     CancellationToken cancel;
 };
 
