@@ -104,6 +104,8 @@ constexpr Entry kCatalogue[] = {
     {"picker.context.cloneDestination.title", "Escolha a pasta destino dos clones"},
     {"picker.context.cloneDestination.message", "Os repositórios selecionados serão clonados dentro desta pasta."},
     {"picker.action.choose", "Escolher"},
+    {"picker.context.repositories.title", "Escolha os repositórios do Cockpit"},
+    {"picker.action.add", "Adicionar"},
     {"picker.error.invalidFileName", "Nome de arquivo inválido."},
     {"picker.error.noValidSelection", "Nenhum item válido selecionado."},
     {"picker.error.nameIsFolder", "Já existe uma pasta com esse nome. Escolha outro nome."},

@@ -1,6 +1,8 @@
 #include "ui/remote/PRInboxView.h"
 
 #include "app/AppState.h"
+#include "app/RemoteState.h"
+#include "config/WorkspaceStore.h"
 #include "platform/LocalizedStrings.h"
 #include "ui/base/MiniSpinner.h"
 #include "ui/base/OrvTheme.h"
@@ -9,6 +11,7 @@
 #include "ui/remote/RemoteExplorerLogic.h"
 
 #include <QButtonGroup>
+#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -284,6 +287,22 @@ PRInboxView::PRInboxView(AppState &appState, PRInboxService &service, Projects p
 
     refresh();
     reload();
+}
+
+PRInboxView *PRInboxView::open(AppState &appState, WorkspaceStore &store, QWidget *parent)
+{
+    const auto projects = [&store] {
+        QList<PRInboxService::Repository> repositories;
+        for (const WorkspaceProject &project : store.projects())
+            repositories.append({project.path, project.name});
+        return repositories;
+    };
+    auto *inbox = new PRInboxView(appState, appState.remote().inbox(), projects,
+                                  [](const QUrl &url) { QDesktopServices::openUrl(url); }, parent);
+    inbox->setAttribute(Qt::WA_DeleteOnClose);
+    connect(&store, &WorkspaceStore::projectsChanged, inbox, &PRInboxView::projectsChanged);
+    inbox->QDialog::open();
+    return inbox;
 }
 
 void PRInboxView::reload()

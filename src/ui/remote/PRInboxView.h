@@ -20,6 +20,7 @@ class QVBoxLayout;
 namespace orv {
 
 class AppState;
+class WorkspaceStore;
 
 // One pull request of the inbox; a click anywhere but its buttons opens it in the browser.
 class PRInboxRow : public QWidget {
@@ -50,6 +51,9 @@ public:
 
     PRInboxView(AppState &appState, PRInboxService &service, Projects projects, OpenUrl openUrl,
                 QWidget *parent = nullptr);
+
+    // The inbox of the cockpit's registry over `parent`, closed and deleted with its sheet.
+    static PRInboxView *open(AppState &appState, WorkspaceStore &store, QWidget *parent);
 
     // Loads the pull requests of the current state; a newer load replaces an older one's
     // answer, which is dropped.

@@ -1,10 +1,14 @@
 #include "ui/shell/ApplicationTabKinds.h"
 
 #include "agent/TabKindRegistry.h"
+#include "config/WorkspaceStore.h"
 #include "ui/agent/TimelineTabKind.h"
+#include "ui/cockpit/CockpitTabKind.h"
+#include "ui/cockpit/CockpitView.h"
 #include "ui/editor/EditorTabKind.h"
 #include "ui/explorer/ExplorerTabKind.h"
 #include "ui/git/GitTabKind.h"
+#include "ui/remote/PRInboxView.h"
 #include "ui/remote/RemoteReposTabKind.h"
 #include "ui/settings/SettingsTabKind.h"
 #include "ui/shell/PendingTabKinds.h"
@@ -24,8 +28,11 @@ void registerApplicationTabKinds(TabKindRegistry &kinds, TabViewRegistry &views)
     registerGitTabKind(kinds, views);
     registerTextEditorTabKind(kinds, views);
     registerPendingDiskAnalyzerTabKind(kinds, views);
-    registerPendingCockpitTabKind(kinds, views);
+    registerCockpitTabKind(kinds, views);
     registerRemoteReposTabKind(kinds, views);
+    // The cockpit's tray button opens the pull-request inbox of its registry.
+    CockpitView::setPullRequestInboxOpener(
+        [](AppState &appState, QWidget *parent) { PRInboxView::open(appState, WorkspaceStore::shared(), parent); });
     registerPendingWhatsAppTabKind(kinds, views);
 }
 

@@ -5,30 +5,9 @@
 #include "app/AppState.h"
 #include "ui/tabs/TabViewRegistry.h"
 
-
 using namespace Qt::StringLiterals;
 
 namespace orv {
-
-namespace {
-
-// A kind opened once per window from the toolbar and menus; the agent takes no requests there.
-void registerWorkspaceKind(TabKindRegistry &kinds, TabViewRegistry &views, TabKind kind,
-                           std::optional<TabMenuItem> stripButton = std::nullopt)
-{
-    const TabMode mode = kind.mode;
-    kind.single = true;
-    kind.takesRequests = false;
-    kind.worksInFolder = false;
-    kinds.add(std::move(kind));
-    TabView view;
-    view.mode = mode;
-    view.open = [mode](const TabOpenRequest &request) { request.appState.openWorkspaceTab(mode); };
-    view.stripButton = std::move(stripButton);
-    views.add(std::move(view));
-}
-
-} // namespace
 
 void registerPendingDiskAnalyzerTabKind(TabKindRegistry &kinds, TabViewRegistry &views)
 {
@@ -58,17 +37,6 @@ void registerPendingDiskAnalyzerTabKind(TabKindRegistry &kinds, TabViewRegistry 
     view.newTabEntry = TabMenuItem{u"Disk Analyzer"_s, u"chart.pie.fill"_s, 30};
     view.folderEntry = TabMenuItem{u"Disk Analyzer"_s, u"chart.pie.fill"_s, 30};
     views.add(std::move(view));
-}
-
-void registerPendingCockpitTabKind(TabKindRegistry &kinds, TabViewRegistry &views)
-{
-    TabKind kind;
-    kind.mode = TabMode::cockpit;
-    kind.title = u"Cockpit"_s;
-    kind.icon = u"square.grid.2x2"_s;
-    kind.glyph = u"\u25A6"_s;
-    kind.urlType = u"cockpit"_s;
-    registerWorkspaceKind(kinds, views, std::move(kind));
 }
 
 void registerPendingWhatsAppTabKind(TabKindRegistry &kinds, TabViewRegistry &views)

@@ -10,7 +10,6 @@ class TabKindRegistry;
 class TabViewRegistry;
 
 void registerPendingDiskAnalyzerTabKind(TabKindRegistry &kinds, TabViewRegistry &views);
-void registerPendingCockpitTabKind(TabKindRegistry &kinds, TabViewRegistry &views);
 void registerPendingWhatsAppTabKind(TabKindRegistry &kinds, TabViewRegistry &views);
 
 } // namespace orv
