@@ -102,7 +102,8 @@ SetupWizardView::SetupWizardView(RemoteExplorerViewModel &explorer, QWidget *par
     footer->addStretch(1);
     m_next = new QPushButton(this);
     m_next->setObjectName(u"setupWizardNext"_s);
-    m_next->setDefault(true);
+    // Return in the address field only reads the address; it does not move on.
+    m_next->setAutoDefault(false);
     connect(m_next, &QPushButton::clicked, m_model, &SetupWizardModel::goNext);
     footer->addWidget(m_next);
     column->addLayout(footer);
