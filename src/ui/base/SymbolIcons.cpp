@@ -335,6 +335,17 @@ constexpr std::array kSymbols{
     SymbolRow{"tray.full", "mail-folder-inbox", "tray-full"},
     SymbolRow{"tray.full.fill", "mail-folder-inbox", "tray-full"},
     SymbolRow{"xmark.octagon", "process-stop", "octagon-xmark"},
+    // cockpit, cross-repository search and setup wizard
+    SymbolRow{"star", "", "star"},
+    SymbolRow{"star.fill", "", "star-fill"},
+    SymbolRow{"text.magnifyingglass", "", "doc-search"},
+    SymbolRow{"magnifyingglass.circle", "", "search-circle"},
+    SymbolRow{"exclamationmark.bubble", "", "question-bubble"},
+    SymbolRow{"exclamationmark.bubble.fill", "", "question-bubble"},
+    SymbolRow{"pencil.tip", "", "pencil"},
+    SymbolRow{"pencil.tip.crop.circle", "", "pencil"},
+    SymbolRow{"number", "", "textformat"},
+    SymbolRow{"person.badge.key", "", "key"},
 };
 
 QString text(std::string_view s)
