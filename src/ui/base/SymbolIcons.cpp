@@ -348,12 +348,21 @@ constexpr std::array kSymbols{
     SymbolRow{"person.crop.circle.badge.questionmark", "", "question-circle"},
     SymbolRow{"questionmark.folder", "", "folder"},
     SymbolRow{"safari", "web-browser", "globe"},
-    SymbolRow{"star", "non-starred", "sparkle"},
-    SymbolRow{"star.fill", "starred", "sparkle"},
     SymbolRow{"triangle.fill", "", "warning"},
     SymbolRow{"tuningfork", "", "branch"},
     SymbolRow{"xmark.circle", "", "xmark-circle"},
     SymbolRow{"swift", "text-x-script", "code"},
+    // cockpit, cross-repository search and setup wizard
+    SymbolRow{"star", "", "star"},
+    SymbolRow{"star.fill", "", "star-fill"},
+    SymbolRow{"text.magnifyingglass", "", "doc-search"},
+    SymbolRow{"magnifyingglass.circle", "", "search-circle"},
+    SymbolRow{"exclamationmark.bubble", "", "question-bubble"},
+    SymbolRow{"exclamationmark.bubble.fill", "", "question-bubble"},
+    SymbolRow{"pencil.tip", "", "pencil"},
+    SymbolRow{"pencil.tip.crop.circle", "", "pencil"},
+    SymbolRow{"number", "", "textformat"},
+    SymbolRow{"person.badge.key", "", "key"},
 };
 
 QString text(std::string_view s)

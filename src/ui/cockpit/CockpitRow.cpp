@@ -102,7 +102,7 @@ CockpitRow::CockpitRow(const WorkspaceProject &project, std::optional<RepoSnapsh
     row->addWidget(cell(branchCell(), 140, true, this));
     row->addWidget(cell(aheadBehindCell(), 70, true, this));
     row->addWidget(cell(dirtyCell(), 130, true, this));
-    row->addWidget(cell(lastCommitCell(), 220, false, this));
+    row->addWidget(cell(lastCommitCell(), 220, true, this));
 
     auto *actionsLayout = new QHBoxLayout;
     actionsLayout->setSpacing(2);

@@ -153,7 +153,7 @@ CrossRepoSearchView::CrossRepoSearchView(AppState *appState, WorkspaceStore &sto
         if (m_results.isEmpty() && !m_searching)
             rebuildContent(); // the empty state's words follow the field
     });
-    connect(m_query, &QLineEdit::returnPressed, this, &CrossRepoSearchView::runSearch);
+    // Return in the field presses the default button, "Buscar".
     boxRow->addWidget(m_query, 1);
     m_clear = W::iconButton(u"xmark.circle.fill"_s, 10, OrvTheme::textSecondary(), QString(), 18, box);
     connect(m_clear, &QToolButton::clicked, m_query, &QLineEdit::clear);

@@ -623,6 +623,31 @@ QList<DetectedAccountRow *> RemoteExplorerView::detectedRows() const
     return rows;
 }
 
+AddAccountSheet *RemoteExplorerView::addAccountSheet() const
+{
+    return m_addSheet;
+}
+
+RemoteRepoDetailView *RemoteExplorerView::detailSheet() const
+{
+    return m_detailSheet;
+}
+
+RemoteCloneSheet *RemoteExplorerView::cloneSheet() const
+{
+    return m_cloneSheet;
+}
+
+GitToastView *RemoteExplorerView::toast() const
+{
+    return m_toast;
+}
+
+QWidget *RemoteExplorerView::chipRow() const
+{
+    return m_chipScroll;
+}
+
 QWidget *RemoteExplorerView::repoColumnPage() const
 {
     return m_column->currentWidget();

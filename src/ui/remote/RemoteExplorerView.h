@@ -7,10 +7,8 @@
 // toast at its bottom edge. Made afresh each time its tab becomes the active one. GUI
 // thread.
 #include "git/remote/RemoteExplorerViewModel.h"
-#include "ui/git/GitToastView.h"
 
 #include <QPointer>
-#include <QScrollArea>
 #include <QWidget>
 
 #include <functional>
@@ -98,11 +96,11 @@ public:
     QLabel *emptyReposLabel() const { return m_emptyText; }
     QLabel *errorLabel() const { return m_errorText; }
     RemoteRepoListView *repoList() const { return m_list; }
-    QWidget *chipRow() const { return m_chipScroll; }
-    GitToastView *toast() const { return m_toast; }
-    AddAccountSheet *addAccountSheet() const { return m_addSheet; }
-    RemoteRepoDetailView *detailSheet() const { return m_detailSheet; }
-    RemoteCloneSheet *cloneSheet() const { return m_cloneSheet; }
+    QWidget *chipRow() const;
+    GitToastView *toast() const;
+    AddAccountSheet *addAccountSheet() const;
+    RemoteRepoDetailView *detailSheet() const;
+    RemoteCloneSheet *cloneSheet() const;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

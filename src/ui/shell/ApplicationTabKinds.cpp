@@ -5,10 +5,12 @@
 #include "ui/agent/TimelineTabKind.h"
 #include "ui/cockpit/CockpitTabKind.h"
 #include "ui/cockpit/CockpitView.h"
+#include "ui/cockpit/SetupWizardView.h"
 #include "ui/editor/EditorTabKind.h"
 #include "ui/explorer/ExplorerTabKind.h"
 #include "ui/git/GitTabKind.h"
 #include "ui/remote/PRInboxView.h"
+#include "ui/remote/RemoteExplorerView.h"
 #include "ui/remote/RemoteReposTabKind.h"
 #include "ui/settings/SettingsTabKind.h"
 #include "ui/shell/PendingTabKinds.h"
@@ -33,6 +35,9 @@ void registerApplicationTabKinds(TabKindRegistry &kinds, TabViewRegistry &views)
     // The cockpit's tray button opens the pull-request inbox of its registry.
     CockpitView::setPullRequestInboxOpener(
         [](AppState &appState, QWidget *parent) { PRInboxView::open(appState, WorkspaceStore::shared(), parent); });
+    // The explorer's "Setup Rápido" presents the setup wizard over its own model.
+    RemoteExplorerView::setQuickSetupFactory(
+        [](RemoteExplorerViewModel &model, QWidget *parent) -> QDialog * { return new SetupWizardView(model, parent); });
     registerPendingWhatsAppTabKind(kinds, views);
 }
 

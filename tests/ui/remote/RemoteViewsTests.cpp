@@ -11,6 +11,7 @@
 #include "git/remote/RemoteRepoDetailModel.h"
 #include "git/remote/RemoteRepoListModel.h"
 #include "git/remote/RepoTechDetector.h"
+#include "ui/git/GitToastView.h"
 #include "ui/picker/FilePicker.h"
 #include "ui/remote/AddAccountSheet.h"
 #include "ui/remote/PRInboxView.h"
