@@ -8,6 +8,7 @@
 #include "app/AgentOrchestrator.h"
 #include "app/BackgroundProcessState.h"
 #include "app/GitState.h"
+#include "app/RemoteState.h"
 #include "app/DockPresenter.h"
 #include "app/EditorState.h"
 #include "app/FolderAutomationWiring.h"
@@ -82,6 +83,7 @@ AppState::AppState(const Services &services, QObject *parent)
       m_agents(std::make_unique<AgentSessions>(*m_tabList, m_clock)),
       m_notifications(std::make_unique<AgentNotificationCenter>(m_clock)),
       m_git(std::make_unique<GitState>(*m_tabList, m_config, *m_llm)),
+      m_remote(std::make_unique<RemoteState>(m_homeDirectory)),
       m_history(std::make_unique<HistoryState>(m_persistence.baseDirectory(), m_persistence.writer())),
       m_sessionManager(std::make_unique<TerminalSessionManager>(withProbe(services.sessions, m_probe))),
       m_agentRuns(std::make_unique<AgentOrchestrator>(*this))

@@ -88,6 +88,7 @@ class PanelState;
 class PathProbe;
 class ProviderAvailability;
 class RecentDirectoriesStore;
+class RemoteState;
 class SessionLogger;
 class SharedDefaults;
 class AgentSessions;
@@ -146,6 +147,8 @@ public:
     AgentNotificationCenter &notifications() const { return *m_notifications; }
     // Each git tab's repository model and the agent change review.
     GitState &git() const { return *m_git; }
+    // The remote accounts, their explorer models and the pull-request inbox.
+    RemoteState &remote() const { return *m_remote; }
     // The open buffer of every editor tab (EditorState).
     EditorState &editors() const { return *m_editors; }
     // The conversation history of the run (HistoryState).
@@ -359,6 +362,7 @@ private:
     std::unique_ptr<AgentSessions> m_agents;
     std::unique_ptr<AgentNotificationCenter> m_notifications;
     std::unique_ptr<GitState> m_git;
+    std::unique_ptr<RemoteState> m_remote;
     std::unique_ptr<HistoryState> m_history;
     // Declared last, destroyed first: the shells end before the state they report to.
     std::unique_ptr<TerminalSessionManager> m_sessionManager;

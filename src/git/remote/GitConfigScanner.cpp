@@ -235,13 +235,13 @@ std::optional<std::pair<QString, DetectedGitAccount>> GitConfigScanner::parseRem
     const auto githubEntry = [](const QString &owner) -> std::optional<std::pair<QString, DetectedGitAccount>> {
         if (owner.isEmpty())
             return std::nullopt;
-        return std::pair{QStringLiteral("github:") + owner,
+        return std::pair{QString(QStringLiteral("github:") + owner),
                          entry(RemoteProviderType::github, owner, DetectedGitAccount::Source::localRepo)};
     };
     const auto azureEntry = [](const QString &org) {
         DetectedGitAccount account = entry(RemoteProviderType::azureDevOps, org, DetectedGitAccount::Source::localRepo);
         account.organization = org;
-        return std::pair{QStringLiteral("azure:") + org, account};
+        return std::pair{QString(QStringLiteral("azure:") + org), account};
     };
 
     const QString sshPrefix = QStringLiteral("git@") + github + QLatin1Char(':');

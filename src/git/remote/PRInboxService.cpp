@@ -41,7 +41,7 @@ std::optional<std::pair<QString, QString>> PRInboxService::parseAzure(const QStr
     if (at >= 0) {
         const QStringList pieces = url.mid(at + host.size() + 1).split(QLatin1Char('/'), Qt::SkipEmptyParts);
         if (pieces.size() >= 4 && pieces[2] == QLatin1String("_git"))
-            return std::pair{pieces[1] + QLatin1Char('/') + pieces[3], pieces[0]};
+            return std::pair{QString(pieces[1] + QLatin1Char('/') + pieces[3]), pieces[0]};
     }
     const QString ssh = QStringLiteral("ssh.") + host + QStringLiteral(":v3/");
     const qsizetype sshAt = url.indexOf(ssh);
@@ -50,7 +50,7 @@ std::optional<std::pair<QString, QString>> PRInboxService::parseAzure(const QStr
     const QStringList pieces = url.mid(sshAt + ssh.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
     if (pieces.size() < 3)
         return std::nullopt;
-    return std::pair{pieces[1] + QLatin1Char('/') + pieces[2], pieces[0]};
+    return std::pair{QString(pieces[1] + QLatin1Char('/') + pieces[2]), pieces[0]};
 }
 
 namespace {

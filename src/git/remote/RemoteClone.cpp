@@ -2,6 +2,7 @@
 
 #include "git/GitRunner.h"
 #include "git/remote/RemoteHTTP.h"
+#include "git/remote/RemoteTask.h"
 #include "git/remote/RemoteWire.h"
 
 #include <QDir>
@@ -72,6 +73,29 @@ RemoteResult<void> cloneRepository(const QString &url, const QString &destinatio
     if (result.error().exitCode == 0) // time-out or cancel: git's own text is not there
         return std::unexpected(RemoteGitError::apiFailed(0, QStringLiteral("git clone falhou: ") + result.error().message));
     return std::unexpected(RemoteGitError::apiFailed(result.error().exitCode, QStringLiteral("git clone falhou")));
+}
+
+void start(QObject *receiver, const QString &url, const QString &destination, const std::optional<QString> &token,
+           RemoteProviderType provider, std::function<void(const QString &)> onProgress,
+           std::function<void(const RemoteResult<void> &)> done, const CancellationToken &cancel)
+{
+    // Progress travels as the future's progress text, so it reaches the receiver's
+    // thread in order and never a receiver that is gone.
+    auto *watcher = new QFutureWatcher<RemoteResult<void>>(receiver);
+    if (onProgress)
+        QObject::connect(watcher, &QFutureWatcherBase::progressTextChanged, receiver,
+                         [onProgress](const QString &text) { onProgress(text); });
+    QObject::connect(watcher, &QFutureWatcherBase::finished, receiver, [watcher, done = std::move(done)] {
+        watcher->deleteLater();
+        if (done)
+            done(watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run(&remotePool(), [=](QPromise<RemoteResult<void>> &promise) {
+        int step = 0;
+        promise.addResult(cloneRepository(url, destination, token, provider,
+                                          [&](const QString &text) { promise.setProgressValueAndText(++step, text); },
+                                          cancel));
+    }));
 }
 
 std::expected<QString, QString> destination(const QString &base, const QString &name, const QString &home)

@@ -9,6 +9,8 @@
 
 #include <QString>
 
+class QObject;
+
 #include <expected>
 #include <functional>
 #include <optional>
@@ -26,6 +28,12 @@ using ProgressHandler = std::function<void(const QString &text)>;
 [[nodiscard]] RemoteResult<void> cloneRepository(const QString &url, const QString &destination,
                                                  const std::optional<QString> &token, RemoteProviderType provider,
                                                  const ProgressHandler &onProgress, const CancellationToken &cancel = {});
+
+// The same on the remote pool, for the GUI thread: `onProgress` gets git's text and
+// `done` the outcome on the receiver's thread, neither once the receiver is gone.
+void start(QObject *receiver, const QString &url, const QString &destination, const std::optional<QString> &token,
+           RemoteProviderType provider, std::function<void(const QString &)> onProgress,
+           std::function<void(const RemoteResult<void> &)> done, const CancellationToken &cancel = {});
 
 // The folder of a clone: the base with "~" expanded, which must then be absolute, plus a
 // name that is not empty, "." or "..", and has no "/" or control characters. The error

@@ -4,7 +4,6 @@
 #include "git/remote/RemoteClone.h"
 #include "git/remote/RemoteExplorerViewModel.h"
 #include "git/remote/RemoteRepoListModel.h"
-#include "git/remote/RemoteTask.h"
 
 #include <QFileInfo>
 
@@ -129,11 +128,15 @@ void RemoteCloneModel::cloneNext(const std::shared_ptr<CloneRun> &run)
         request.destinationPath = *destination;
         request.status = CloneStatus::cloning();
         Q_EMIT changed();
-        runRemoteTask(
-            this,
-            [url = request.repository.cloneURL, target = *destination, token = run->token,
-             provider = run->account.provider, cancel = m_cancel] {
-                return RemoteClone::cloneRepository(url, target, token, provider, {}, cancel);
+        RemoteClone::start(
+            this, request.repository.cloneURL, *destination, run->token, run->account.provider,
+            [this, id](const QString &) {
+                // git is talking: the job runs (a late text never undoes a final status).
+                const qsizetype at = indexOf(id);
+                if (at >= 0 && m_cloneRequests[at].status.kind == CloneStatus::Kind::pending) {
+                    m_cloneRequests[at].status = CloneStatus::cloning();
+                    Q_EMIT changed();
+                }
             },
             [this, run, id](const RemoteResult<void> &result) {
                 const qsizetype at = indexOf(id);
@@ -143,7 +146,8 @@ void RemoteCloneModel::cloneNext(const std::shared_ptr<CloneRun> &run)
                     Q_EMIT changed();
                 }
                 cloneNext(run);
-            });
+            },
+            m_cancel);
         return;
     }
     finishRun(run);

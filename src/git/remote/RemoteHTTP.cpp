@@ -69,12 +69,12 @@ QString githubClientId()
 
 QString githubHostName()
 {
-    return githubWeb().host();
+    return QStringLiteral("github.com");
 }
 
 QString azureHostName()
 {
-    return azureDevOps().host();
+    return QStringLiteral("dev.azure.com");
 }
 
 bool isLoopback(const QUrl &url)

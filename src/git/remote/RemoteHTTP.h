@@ -26,7 +26,8 @@ QUrl githubWeb();   // https://github.com
 QUrl githubApi();   // https://api.github.com
 QUrl azureDevOps(); // https://dev.azure.com
 QString githubClientId();
-// The host names the address parsers look for ("github.com", "dev.azure.com").
+// The public host names that address parsers look for ("github.com", "dev.azure.com");
+// never replaced, since they name where a repository lives, not where we send.
 QString githubHostName();
 QString azureHostName();
 // The hosts that may receive a token of this service (API and web hosts).

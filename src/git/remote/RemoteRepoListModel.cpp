@@ -61,6 +61,7 @@ RemoteRepoListModel::RemoteRepoListModel(RemoteExplorerViewModel &hub) : m_hub(h
     m_techRefilter.setInterval(100);
     connect(&m_techRefilter, &QTimer::timeout, this, &RemoteRepoListModel::applyFilters);
     connect(&hub.detector(), &RepoTechDetector::techsChanged, this, [this] {
+        m_indexStale = true;
         if (!m_repositories.isEmpty())
             m_techRefilter.start();
     });
@@ -106,14 +107,57 @@ QList<RepoTech> RemoteRepoListModel::availableTechs() const
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::sort(list.begin(), list.end(), [&](RepoTech a, RepoTech b) {
-        return collator.compare(RepoTechs::label(a), RepoTechs::label(b)) < 0;
+        return collator.compare(RepoTechs::label(a).toCaseFolded(), RepoTechs::label(b).toCaseFolded()) < 0;
     });
     return list;
 }
 
+RemoteRepoListModel::FilterIndex RemoteRepoListModel::buildIndex(const QList<RemoteRepository> &repositories,
+                                                                  const QHash<QString, QSet<RepoTech>> &techsByRepo)
+{
+    FilterIndex index;
+    const qsizetype count = repositories.size();
+    index.haystacks.reserve(count);
+    index.updated.reserve(count);
+    for (const RemoteRepository &repo : repositories) {
+        QString text;
+        text.reserve(repo.name.size() + repo.fullName.size() + 64);
+        text += repo.name + QLatin1Char(' ') + repo.fullName + QLatin1Char(' ') + repo.description.value_or(QString())
+                + QLatin1Char(' ') + repo.language.value_or(QString()) + QLatin1Char(' ');
+        bool first = true;
+        for (RepoTech tech : techsByRepo.value(repo.fullName)) {
+            if (!first)
+                text += QLatin1Char(' ');
+            text += RepoTechs::label(tech);
+            first = false;
+        }
+        index.haystacks.append(text.toLower());
+        index.updated.push_back(repo.updatedAt.toMSecsSinceEpoch());
+    }
+
+    // Folded first: the collator of the C locale ignores its case setting.
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(count);
+    for (const RemoteRepository &repo : repositories)
+        keys.push_back(collator.sortKey(repo.name.toCaseFolded()));
+    std::vector<int> order(count);
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return keys[a].compare(keys[b]) < 0; });
+    index.nameRank.assign(count, 0);
+    int rank = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        if (i > 0 && keys[order[i - 1]].compare(keys[order[i]]) != 0)
+            ++rank;
+        index.nameRank[order[i]] = rank;
+    }
+    return index;
+}
+
 QList<RemoteRepository> RemoteRepoListModel::filterAndSort(const QList<RemoteRepository> &repositories,
-                                                           const QString &searchQuery, const QSet<RepoTech> &filters,
-                                                           RepoSortOption sort,
+                                                           const FilterIndex &index, const QString &searchQuery,
+                                                           const QSet<RepoTech> &filters, RepoSortOption sort,
                                                            const QHash<QString, QSet<RepoTech>> &techsByRepo)
 {
     // Lower-cased first, then spaces and tabs trimmed; line breaks stay part of the query.
@@ -127,58 +171,45 @@ QList<RemoteRepository> RemoteRepoListModel::filterAndSort(const QList<RemoteRep
         --end;
     query = query.mid(start, end - start);
 
-    QList<RemoteRepository> kept;
+    std::vector<int> kept;
     kept.reserve(repositories.size());
-    const QSet<RepoTech> none;
-    for (const RemoteRepository &repo : repositories) {
-        const auto found = techsByRepo.constFind(repo.fullName);
-        const QSet<RepoTech> &techs = found == techsByRepo.constEnd() ? none : *found;
-        if (!query.isEmpty()) {
-            QStringList labels;
-            for (RepoTech tech : techs)
-                labels.append(RepoTechs::label(tech).toLower());
-            const QString text = (repo.name + QLatin1Char(' ') + repo.fullName + QLatin1Char(' ')
-                                  + repo.description.value_or(QString()) + QLatin1Char(' ')
-                                  + repo.language.value_or(QString()) + QLatin1Char(' ') + labels.join(QLatin1Char(' ')))
-                                     .toLower();
-            if (!text.contains(query))
+    for (int i = 0; i < int(repositories.size()); ++i) {
+        if (!query.isEmpty() && !index.haystacks[i].contains(query))
+            continue;
+        if (!filters.isEmpty()) {
+            const auto found = techsByRepo.constFind(repositories[i].fullName);
+            if (found == techsByRepo.constEnd() || !found->contains(filters))
                 continue;
         }
-        if (!filters.isEmpty() && !techs.contains(filters))
-            continue;
-        kept.append(repo);
+        kept.push_back(i);
     }
-
-    if (sort == RepoSortOption::nameAsc || sort == RepoSortOption::nameDesc) {
-        QCollator collator;
-        collator.setCaseSensitivity(Qt::CaseInsensitive);
-        std::vector<QCollatorSortKey> keys;
-        keys.reserve(kept.size());
-        for (const RemoteRepository &repo : kept)
-            keys.push_back(collator.sortKey(repo.name));
-        std::vector<qsizetype> order(kept.size());
-        std::iota(order.begin(), order.end(), 0);
-        const bool ascending = sort == RepoSortOption::nameAsc;
-        std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
-            const int c = keys[a].compare(keys[b]);
-            return ascending ? c < 0 : c > 0;
-        });
-        QList<RemoteRepository> sorted;
-        sorted.reserve(kept.size());
-        for (qsizetype i : order)
-            sorted.append(kept[i]);
-        return sorted;
-    }
-    const bool newest = sort == RepoSortOption::updatedDesc;
-    std::stable_sort(kept.begin(), kept.end(), [newest](const RemoteRepository &a, const RemoteRepository &b) {
-        return newest ? a.updatedAt > b.updatedAt : a.updatedAt < b.updatedAt;
+    std::stable_sort(kept.begin(), kept.end(), [&](int a, int b) {
+        switch (sort) {
+        case RepoSortOption::nameAsc:
+            return index.nameRank[a] < index.nameRank[b];
+        case RepoSortOption::nameDesc:
+            return index.nameRank[a] > index.nameRank[b];
+        case RepoSortOption::updatedDesc:
+            return index.updated[a] > index.updated[b];
+        case RepoSortOption::updatedAsc:
+            return index.updated[a] < index.updated[b];
+        }
+        return false;
     });
-    return kept;
+    QList<RemoteRepository> result;
+    result.reserve(qsizetype(kept.size()));
+    for (int i : kept)
+        result.append(repositories[i]);
+    return result;
 }
 
 void RemoteRepoListModel::applyFilters()
 {
-    m_filteredRepositories = filterAndSort(m_repositories, m_searchQuery, m_selectedTechFilters, m_sortOption,
+    if (m_indexStale || m_index.haystacks.size() != m_repositories.size()) {
+        m_index = buildIndex(m_repositories, m_hub.detector().techsByRepo());
+        m_indexStale = false;
+    }
+    m_filteredRepositories = filterAndSort(m_repositories, m_index, m_searchQuery, m_selectedTechFilters, m_sortOption,
                                            m_hub.detector().techsByRepo());
     Q_EMIT changed();
 }
@@ -188,6 +219,7 @@ void RemoteRepoListModel::clearForAccountChange(bool clearSearch)
     ++m_loadGeneration; // a load of the previous account no longer lands here
     m_repositories.clear();
     m_filteredRepositories.clear();
+    m_indexStale = true;
     if (clearSearch) {
         m_searchQuery.clear();
         m_searchDebounce.start();
@@ -216,6 +248,7 @@ void RemoteRepoListModel::loadRepositories()
                 return; // another account was chosen meanwhile
             if (repos) {
                 m_repositories = *repos;
+                m_indexStale = true;
                 m_filteredRepositories = m_repositories;
                 applyFilters();
             } else {

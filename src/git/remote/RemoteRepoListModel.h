@@ -14,6 +14,7 @@
 
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace orv {
 
@@ -56,10 +57,26 @@ public:
     // Empties both lists and the search (a change of account).
     void clearForAccountChange(bool clearSearch);
 
+    // What a keystroke needs ready, made once per load or change of detected technologies:
+    // each repository's lower-cased search text, its rank by name, its update time.
+    struct FilterIndex {
+        QStringList haystacks;
+        std::vector<int> nameRank; // equal names (letter case aside) share a rank
+        std::vector<qint64> updated;
+    };
+    static FilterIndex buildIndex(const QList<RemoteRepository> &repositories,
+                                  const QHash<QString, QSet<RepoTech>> &techsByRepo);
+
     // The filter and sort itself, pure: what `applyFilters` assigns.
+    static QList<RemoteRepository> filterAndSort(const QList<RemoteRepository> &repositories, const FilterIndex &index,
+                                                 const QString &query, const QSet<RepoTech> &filters,
+                                                 RepoSortOption sort, const QHash<QString, QSet<RepoTech>> &techsByRepo);
     static QList<RemoteRepository> filterAndSort(const QList<RemoteRepository> &repositories, const QString &query,
                                                  const QSet<RepoTech> &filters, RepoSortOption sort,
-                                                 const QHash<QString, QSet<RepoTech>> &techsByRepo);
+                                                 const QHash<QString, QSet<RepoTech>> &techsByRepo)
+    {
+        return filterAndSort(repositories, buildIndex(repositories, techsByRepo), query, filters, sort, techsByRepo);
+    }
 
 Q_SIGNALS:
     void changed();
@@ -80,6 +97,8 @@ private:
     std::optional<QString> m_errorMessage;
     QTimer m_searchDebounce;
     QTimer m_techRefilter;
+    FilterIndex m_index;
+    bool m_indexStale = true;
     quint64 m_loadGeneration = 0;
     quint64 m_detectGeneration = 0;
 };

@@ -61,6 +61,7 @@ class TabViewRegistry;
 class TerminalViewRegistry;
 class Toolbar;
 class WelcomeOverlay;
+class WhatsNewOverlay;
 class WorkspaceContinuityCard;
 struct HistoryEntry;
 
@@ -164,6 +165,8 @@ private:
     void presentAgentReview();
     void onGlobalSearchFlagChanged();
     void updateContinuityCard();
+    // The release notes over the whole view; dismissing them marks this version seen.
+    void showWhatsNew();
     void placeContinuityCard();
     void showTransientStatus();
     void placeStatusNotice();
@@ -183,6 +186,7 @@ private:
     RootViewSplitArea *m_splitArea = nullptr;
     QWidget *m_resultsColumn = nullptr;
     WelcomeOverlay *m_welcome = nullptr;
+    WhatsNewOverlay *m_whatsNew = nullptr;
     NoticeBanner *m_errorNotice = nullptr;
     NoticeBanner *m_statusNotice = nullptr;
     NoticeBanner *m_storeNotice = nullptr;
