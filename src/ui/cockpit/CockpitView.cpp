@@ -259,9 +259,14 @@ void CockpitView::rebuild()
 
 void CockpitView::rebuildKpis()
 {
+    const CockpitViewModel::Stats st = m_model->stats();
+    const auto selected = m_model->selection().size();
+    if (m_shownStats == st && m_shownSelectionCount == selected)
+        return; // a refresh that changed nothing here costs nothing here
+    m_shownStats = st;
+    m_shownSelectionCount = selected;
     auto *row = static_cast<QHBoxLayout *>(m_kpiRow->layout());
     clearLayout(row);
-    const CockpitViewModel::Stats st = m_model->stats();
     const auto tile = [&](const QString &symbol, const QString &label, int value, const QColor &color,
                           std::optional<Filter> filter) {
         auto *pill = new W::Pill(m_kpiRow);
@@ -304,10 +309,16 @@ void CockpitView::rebuildKpis()
 void CockpitView::rebuildTags()
 {
     const QStringList tags = m_model->allTags();
+    if (m_tagStrip && tags == m_shownTags && m_model->selectedTag() == m_shownTag)
+        return;
+    m_shownTags = tags;
+    m_shownTag = m_model->selectedTag();
     m_tagScroll->setVisible(!tags.isEmpty());
     m_tagDivider->setVisible(!tags.isEmpty());
-    if (tags.isEmpty())
+    if (tags.isEmpty()) {
+        m_tagStrip = nullptr;
         return;
+    }
     auto *strip = new QWidget;
     auto *row = new QHBoxLayout(strip);
     row->setContentsMargins(14, 6, 14, 6);

@@ -5,6 +5,7 @@
 // add-repository sheet. It owns the tab's CockpitViewModel over the shared registry,
 // measures everything when it comes on screen and every 30 s while it stays there, and
 // takes folders dropped on it. GUI thread.
+#include "git/CockpitViewModel.h"
 #include "git/WorkspaceSnapshotService.h"
 #include "models/WorkspaceProject.h"
 
@@ -112,6 +113,10 @@ private:
     QVBoxLayout *m_mainLayout = nullptr;
     QWidget *m_body = nullptr;
     QWidget *m_banner = nullptr;
+    std::optional<CockpitViewModel::Stats> m_shownStats;
+    qsizetype m_shownSelectionCount = -1;
+    QStringList m_shownTags;
+    std::optional<QString> m_shownTag;
     QList<WorkspaceProject> m_shownProjects;
     QStringList m_shownShape;
     QHash<QUuid, RowSlot> m_slots;

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -244,6 +245,27 @@ QWidget *SetupWizardView::buildAuthStep()
     m_token->setEchoMode(QLineEdit::Password);
     connect(m_token, &QLineEdit::textEdited, m_model, &SetupWizardModel::setPatInput);
     pat->addWidget(m_token);
+    auto *createToken = W::textButton(u"arrow.up.right.square"_s, QString(), 10, OrvTheme::accent(), m_patCard);
+    createToken->setObjectName(u"setupWizardCreateToken"_s);
+    connect(createToken, &QToolButton::clicked, this, [this] {
+        const auto &parsed = m_model->parsed();
+        const auto &open = m_model->explorer().services().openUrl;
+        if (!parsed || !open)
+            return;
+        QUrl page;
+        if (parsed->provider == RemoteProviderType::github) {
+            page = RemoteHosts::githubWeb().resolved(QUrl(u"/settings/tokens/new"_s));
+            page.setQuery(u"scopes=repo,read:org,read:user&description=OrvaneTerm"_s);
+        } else {
+            const QString org = m_model->azureOrgInput().isEmpty() ? parsed->organization.value_or(QString())
+                                                                   : m_model->azureOrgInput();
+            page = RemoteHosts::azureDevOps();
+            page.setPath(u"/"_s + org + u"/_usersSettings/tokens"_s); // a path, not a query: decoded once
+        }
+        open(page);
+    });
+    pat->addWidget(createToken, 0, Qt::AlignLeft);
+    m_createToken = createToken;
     m_org = new QLineEdit(m_patCard);
     m_org->setPlaceholderText(u"Organização"_s);
     connect(m_org, &QLineEdit::textEdited, m_model, &SetupWizardModel::setAzureOrgInput);
@@ -351,6 +373,7 @@ void SetupWizardView::refresh()
     m_browserCard->setVisible(!azure && m.authMethod() == SetupWizardModel::AuthMethod::deviceOAuth);
     m_patCard->setVisible(azure || m.authMethod() == SetupWizardModel::AuthMethod::pat);
     m_org->setVisible(azure);
+    m_createToken->setText(azure ? u"Criar token no Azure DevOps"_s : u"Criar token no GitHub"_s);
     if (m_token->text() != m.patInput())
         m_token->setText(m.patInput());
     m_userCode->setText(m.oauthUserCode() ? u"Código de verificação: "_s + *m.oauthUserCode() : QString());

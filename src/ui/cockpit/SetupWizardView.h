@@ -9,6 +9,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
+class QToolButton;
 class QVBoxLayout;
 
 namespace orv {
@@ -59,6 +60,7 @@ private:
     QWidget *m_patCard = nullptr;
     QLineEdit *m_token = nullptr;
     QLineEdit *m_org = nullptr;
+    QToolButton *m_createToken = nullptr;
     QLabel *m_authError = nullptr;
     QLabel *m_cloneTitle = nullptr;
     QLabel *m_clonePath = nullptr;

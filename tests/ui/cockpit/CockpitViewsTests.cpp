@@ -156,6 +156,11 @@ TEST_F(CockpitViews, EmptyListedAndFilteredStates)
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.findChild<QWidget *>(u"cockpitList"_s); }));
     EXPECT_EQ(view.model().selection().size(), 1); // the selection stays
+    auto *clearSelection = view.findChild<QToolButton *>(u"cockpitClearSelection"_s);
+    ASSERT_TRUE(clearSelection);
+    EXPECT_EQ(clearSelection->text(), u"Limpar seleção (1)"_s);
+    clearSelection->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.findChild<QToolButton *>(u"cockpitClearSelection"_s); }));
     EXPECT_TRUE(view.findChild<QLineEdit *>()->text().isEmpty());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view.model().isRefreshing(); }));
 }
