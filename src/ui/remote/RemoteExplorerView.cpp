@@ -19,6 +19,7 @@
 #include "ui/remote/RemoteRepoRow.h"
 
 #include <QContextMenuEvent>
+#include <QFontMetrics>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -777,7 +778,9 @@ void RemoteExplorerView::refreshChips()
              [this, tech] { m_model->list().toggleTechFilter(tech); });
     }
     static_cast<QHBoxLayout *>(row)->addStretch();
-    m_chipScroll->setFixedHeight(m_chipHolder->sizeHint().height());
+    // A chip's text, its padding and border, and the row's bottom inset; style sheets
+    // give no size hint before the chips are polished.
+    m_chipScroll->setFixedHeight(QFontMetrics(W::font(10, QFont::DemiBold)).height() + 10 + 8);
 }
 
 void RemoteExplorerView::refreshHeader()
