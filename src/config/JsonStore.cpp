@@ -1,12 +1,15 @@
 #include "config/JsonStore.h"
 
+#include "models/CanonicalJson.h"
 #include "platform/AtomicFile.h"
 #include "platform/OrvLog.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QFuture>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QPointer>
 
 #include <cerrno>
@@ -127,7 +130,20 @@ Result<void> JsonStore::save(const QJsonDocument &doc, QObject *context, std::fu
                 .arg(fileName(), reason),
             reason));
     }
-    const QByteArray bytes = m_options.format == Format::indented ? indentedJson(doc) : doc.toJson(QJsonDocument::Compact);
+    QByteArray bytes;
+    switch (m_options.format) {
+    case Format::indented: bytes = indentedJson(doc); break;
+    case Format::compact: bytes = doc.toJson(QJsonDocument::Compact); break;
+    case Format::spaced: {
+        const QJsonValue root = doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
+        auto written = CanonicalJson::writeSpaced(root);
+        if (!written)
+            return std::unexpected(Error::of(QStringLiteral("Alteração não salva: %1 (%2).").arg(fileName(), written.error()),
+                                             written.error()));
+        bytes = *written;
+        break;
+    }
+    }
     QFuture<Result<void>> written = m_writer.write(m_options.path, bytes, m_options.folder);
     if (context && done)
         written.then(context, [done = std::move(done)](const Result<void> &result) { done(result); });

@@ -30,7 +30,9 @@ namespace orv {
 class JsonStore {
 public:
     enum class WhenUnreadable { keep, moveAside };
-    enum class Format { indented, compact };
+    // spaced: sorted keys, two-space indentation, "key" : value and "\/" (a file that
+    // other programs share with us, CanonicalJson::writeSpaced).
+    enum class Format { indented, compact, spaced };
     struct FileOptions {
         QString path;
         // What the user's changes are about, for the notices: "favoritos".

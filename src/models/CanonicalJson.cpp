@@ -43,8 +43,18 @@ void appendString(QByteArray &out, const QString &text)
     out += escaped.toUtf8();
 }
 
-std::expected<void, QString> append(QByteArray &out, const QJsonValue &value)
+// `depth` < 0: compact; otherwise the indented form at that depth.
+void newline(QByteArray &out, int depth)
 {
+    if (depth < 0)
+        return;
+    out += '\n';
+    out += QByteArray(2 * depth, ' ');
+}
+
+std::expected<void, QString> append(QByteArray &out, const QJsonValue &value, int depth)
+{
+    const int inner = depth < 0 ? depth : depth + 1;
     switch (value.type()) {
     case QJsonValue::Null:
         out += "null";
@@ -72,9 +82,12 @@ std::expected<void, QString> append(QByteArray &out, const QJsonValue &value)
         for (qsizetype i = 0; i < array.size(); ++i) {
             if (i > 0)
                 out += ',';
-            if (auto ok = append(out, array.at(i)); !ok)
+            newline(out, inner);
+            if (auto ok = append(out, array.at(i), inner); !ok)
                 return ok;
         }
+        if (!array.isEmpty())
+            newline(out, depth);
         out += ']';
         return {};
     }
@@ -88,11 +101,14 @@ std::expected<void, QString> append(QByteArray &out, const QJsonValue &value)
             if (!first)
                 out += ',';
             first = false;
+            newline(out, inner);
             appendString(out, key);
-            out += ':';
-            if (auto ok = append(out, object.value(key)); !ok)
+            out += depth < 0 ? ":" : " : ";
+            if (auto ok = append(out, object.value(key), inner); !ok)
                 return ok;
         }
+        if (!keys.isEmpty())
+            newline(out, depth);
         out += '}';
         return {};
     }
@@ -107,7 +123,15 @@ std::expected<void, QString> append(QByteArray &out, const QJsonValue &value)
 std::expected<QByteArray, QString> write(const QJsonValue &value)
 {
     QByteArray out;
-    if (auto ok = append(out, value); !ok)
+    if (auto ok = append(out, value, -1); !ok)
+        return std::unexpected(ok.error());
+    return out;
+}
+
+std::expected<QByteArray, QString> writeSpaced(const QJsonValue &value)
+{
+    QByteArray out;
+    if (auto ok = append(out, value, 0); !ok)
         return std::unexpected(ok.error());
     return out;
 }

@@ -21,6 +21,11 @@ namespace orv::CanonicalJson {
 // JSON cannot hold (NaN, infinity) or an undefined value.
 [[nodiscard]] std::expected<QByteArray, QString> write(const QJsonValue &value);
 
+// The same keys, escapes and numbers laid out for reading: two-space indentation, one
+// member or element per line, " : " between a key and its value, empty lists and
+// objects as "[]" and "{}". The form of files that other programs read too.
+[[nodiscard]] std::expected<QByteArray, QString> writeSpaced(const QJsonValue &value);
+
 // SHA-256 of `bytes` as 64 lower-case hexadecimal digits.
 QString sha256Hex(QByteArrayView bytes);
 

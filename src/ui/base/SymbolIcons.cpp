@@ -338,7 +338,6 @@ constexpr std::array kSymbols{
     // Quick Assist: actions, bars and the settings cards
     SymbolRow{"text.viewfinder", "edit-find", "scope"},
     SymbolRow{"ellipsis", "view-more-horizontal", "ellipsis-circle"},
-    SymbolRow{"star.fill", "starred", "sparkle"},
     SymbolRow{"wand.and.rays", "tools-wizard", "wand"},
     SymbolRow{"plusminus", "view-list-compact", "swap"},
     SymbolRow{"slider.horizontal.3", "configure", "filter"},
@@ -352,6 +351,34 @@ constexpr std::array kSymbols{
     SymbolRow{"character.book.closed", "accessories-dictionary", "textformat"},
     SymbolRow{"character.book.closed.fill", "accessories-dictionary", "textformat"},
 
+    // remote explorer
+    SymbolRow{"arrow.left", "go-previous", "arrow-left-circle"},
+    SymbolRow{"arrow.right.circle", "go-next", "arrow-right-circle"},
+    SymbolRow{"arrow.right.square", "go-next", "arrow-right"},
+    SymbolRow{"arrow.triangle.pull", "vcs-pull-request", "merge"},
+    SymbolRow{"building.2", "", "group"},
+    SymbolRow{"cat", "", "code"},
+    SymbolRow{"house", "user-home", "house"},
+    SymbolRow{"link.badge.minus", "", "link"},
+    SymbolRow{"person.badge.plus", "contact-new", "person"},
+    SymbolRow{"person.crop.circle.badge.questionmark", "", "question-circle"},
+    SymbolRow{"questionmark.folder", "", "folder"},
+    SymbolRow{"safari", "web-browser", "globe"},
+    SymbolRow{"triangle.fill", "", "warning"},
+    SymbolRow{"tuningfork", "", "branch"},
+    SymbolRow{"xmark.circle", "", "xmark-circle"},
+    SymbolRow{"swift", "text-x-script", "code"},
+    // cockpit, cross-repository search and setup wizard
+    SymbolRow{"star", "", "star"},
+    SymbolRow{"star.fill", "", "star-fill"},
+    SymbolRow{"text.magnifyingglass", "", "doc-search"},
+    SymbolRow{"magnifyingglass.circle", "", "search-circle"},
+    SymbolRow{"exclamationmark.bubble", "", "question-bubble"},
+    SymbolRow{"exclamationmark.bubble.fill", "", "question-bubble"},
+    SymbolRow{"pencil.tip", "", "pencil"},
+    SymbolRow{"pencil.tip.crop.circle", "", "pencil"},
+    SymbolRow{"number", "", "textformat"},
+    SymbolRow{"person.badge.key", "", "key"},
 };
 
 QString text(std::string_view s)

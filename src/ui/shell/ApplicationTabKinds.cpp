@@ -1,11 +1,18 @@
 #include "ui/shell/ApplicationTabKinds.h"
 
 #include "agent/TabKindRegistry.h"
+#include "config/WorkspaceStore.h"
 #include "ui/agent/TimelineTabKind.h"
 #include "ui/disk/DiskTabKind.h"
+#include "ui/cockpit/CockpitTabKind.h"
+#include "ui/cockpit/CockpitView.h"
+#include "ui/cockpit/SetupWizardView.h"
 #include "ui/editor/EditorTabKind.h"
 #include "ui/explorer/ExplorerTabKind.h"
 #include "ui/git/GitTabKind.h"
+#include "ui/remote/PRInboxView.h"
+#include "ui/remote/RemoteExplorerView.h"
+#include "ui/remote/RemoteReposTabKind.h"
 #include "ui/settings/SettingsTabKind.h"
 #include "ui/shell/PendingTabKinds.h"
 #include "ui/tabs/MosaicTabKind.h"
@@ -24,8 +31,14 @@ void registerApplicationTabKinds(TabKindRegistry &kinds, TabViewRegistry &views)
     registerGitTabKind(kinds, views);
     registerTextEditorTabKind(kinds, views);
     registerDiskAnalyzerTabKind(kinds, views);
-    registerPendingCockpitTabKind(kinds, views);
-    registerPendingRemoteReposTabKind(kinds, views);
+    registerCockpitTabKind(kinds, views);
+    registerRemoteReposTabKind(kinds, views);
+    // The cockpit's tray button opens the pull-request inbox of its registry.
+    CockpitView::setPullRequestInboxOpener(
+        [](AppState &appState, QWidget *parent) { PRInboxView::open(appState, WorkspaceStore::shared(), parent); });
+    // The explorer's "Setup Rápido" presents the setup wizard over its own model.
+    RemoteExplorerView::setQuickSetupFactory(
+        [](RemoteExplorerViewModel &model, QWidget *parent) -> QDialog * { return new SetupWizardView(model, parent); });
     registerPendingWhatsAppTabKind(kinds, views);
 }
 

@@ -5,53 +5,9 @@
 #include "app/AppState.h"
 #include "ui/tabs/TabViewRegistry.h"
 
-
 using namespace Qt::StringLiterals;
 
 namespace orv {
-
-namespace {
-
-// A kind opened once per window from the toolbar and menus; the agent takes no requests there.
-void registerWorkspaceKind(TabKindRegistry &kinds, TabViewRegistry &views, TabKind kind,
-                           std::optional<TabMenuItem> stripButton = std::nullopt)
-{
-    const TabMode mode = kind.mode;
-    kind.single = true;
-    kind.takesRequests = false;
-    kind.worksInFolder = false;
-    kinds.add(std::move(kind));
-    TabView view;
-    view.mode = mode;
-    view.open = [mode](const TabOpenRequest &request) { request.appState.openWorkspaceTab(mode); };
-    view.stripButton = std::move(stripButton);
-    views.add(std::move(view));
-}
-
-} // namespace
-
-void registerPendingCockpitTabKind(TabKindRegistry &kinds, TabViewRegistry &views)
-{
-    TabKind kind;
-    kind.mode = TabMode::cockpit;
-    kind.title = u"Cockpit"_s;
-    kind.icon = u"square.grid.2x2"_s;
-    kind.glyph = u"\u25A6"_s;
-    kind.urlType = u"cockpit"_s;
-    registerWorkspaceKind(kinds, views, std::move(kind));
-}
-
-void registerPendingRemoteReposTabKind(TabKindRegistry &kinds, TabViewRegistry &views)
-{
-    TabKind kind;
-    kind.mode = TabMode::remoteRepos;
-    kind.title = u"Repositórios"_s;
-    kind.icon = u"globe"_s;
-    kind.glyph = u"\U0001F310"_s;
-    kind.urlType = u"remoteRepos"_s;
-    registerWorkspaceKind(kinds, views, std::move(kind),
-                          TabMenuItem{u"Explorar Repositórios Remotos"_s, u"globe"_s, 0});
-}
 
 void registerPendingWhatsAppTabKind(TabKindRegistry &kinds, TabViewRegistry &views)
 {

@@ -9,8 +9,6 @@ namespace orv {
 class TabKindRegistry;
 class TabViewRegistry;
 
-void registerPendingCockpitTabKind(TabKindRegistry &kinds, TabViewRegistry &views);
-void registerPendingRemoteReposTabKind(TabKindRegistry &kinds, TabViewRegistry &views);
 void registerPendingWhatsAppTabKind(TabKindRegistry &kinds, TabViewRegistry &views);
 
 } // namespace orv

@@ -71,11 +71,11 @@ const KindCase kKindCases[] = {
     {TabMode::settings, "Configurações", "gear", "\u2699", "settings", true, false, false, true, kAgent, "",
      badgeOf("sparkles", "IA", "accent"), 0, 0, true, "", ""},
     {TabMode::cockpit, "Cockpit", "square.grid.2x2", "\u25A6", "cockpit", true, false, false, true, kAgent, "",
-     badgeOf("sparkles", "IA", "accent"), 0, 0, false, "", ""},
+     badgeOf("sparkles", "IA", "accent"), 0, 0, true, "", ""},
     {TabMode::timeline, "Timeline", "timeline.selection", "\u2630", "timeline", true, false, false, true, kAgent, "",
      badgeOf("sparkles", "IA", "accent"), 0, 0, true, "", ""},
     {TabMode::remoteRepos, "Repositórios", "globe", "\U0001F310", "remoteRepos", true, false, false, true, kAgent, "",
-     badgeOf("sparkles", "IA", "accent"), 0, 0, false, "", ""},
+     badgeOf("sparkles", "IA", "accent"), 0, 0, true, "", ""},
 };
 
 const ApplicationTabKinds &registered()

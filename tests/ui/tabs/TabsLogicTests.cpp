@@ -446,7 +446,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ChoiceCase{"settings_shows_its_pages", TabMode::settings, K::view},
                       ChoiceCase{"timeline_shows_the_execution_log", TabMode::timeline, K::view},
                       ChoiceCase{"editor_shows_its_file", TabMode::textEditor, K::view},
-                      ChoiceCase{"remote_repos_not_built", TabMode::remoteRepos, K::unavailable}),
+                      ChoiceCase{"remote_repos_shows_the_explorer", TabMode::remoteRepos, K::view}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Container, NoActiveTabOrAnUnknownIdShowsTheNoTabScreen)

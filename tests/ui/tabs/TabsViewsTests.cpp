@@ -398,12 +398,12 @@ TEST_F(TabsViewTest, AMosaicWithoutItsLayoutCanBeRecreated)
 
 TEST_F(TabsViewTest, ModesWithoutTheirViewShowTheContainersOwnScreen)
 {
-    state->openWorkspaceTab(TabMode::cockpit);
+    state->addWhatsAppTab();
     showContainer();
     EXPECT_EQ(container->content().kind, ContainerContent::Kind::unavailable);
     auto *screen = qobject_cast<TabFallbackScreen *>(container->contentView());
     ASSERT_NE(screen, nullptr);
-    EXPECT_EQ(screen->title(), QStringLiteral("Cockpit"));
+    EXPECT_EQ(screen->title(), QStringLiteral("WhatsApp"));
 }
 
 TEST_F(TabsViewTest, AKindNobodyRegisteredShowsTheUnavailableScreen)

@@ -1,0 +1,362 @@
+#include "ui/cockpit/SetupWizardModel.h"
+
+#include "git/remote/OAuthService.h"
+#include "git/remote/RemoteAccountsModel.h"
+#include "git/remote/RemoteClone.h"
+#include "git/remote/RemoteExplorerViewModel.h"
+#include "git/remote/RemoteHTTP.h"
+#include "platform/PathText.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+using namespace Qt::StringLiterals;
+
+namespace orv {
+
+namespace {
+
+// Runs `work` on the shared pool; `apply` runs on the GUI thread only while the model
+// lives and its token is not cancelled.
+template <typename Work, typename Apply>
+void runThenApply(SetupWizardModel *model, const CancellationToken &cancel, Work work, Apply apply)
+{
+    QPointer<SetupWizardModel> guard(model);
+    (void)QtConcurrent::run([guard, cancel, work = std::move(work), apply = std::move(apply)]() mutable {
+        auto value = work();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard, cancel, value = std::move(value), apply = std::move(apply)]() mutable {
+                if (guard && !cancel.isCancelled())
+                    apply(std::move(value));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+} // namespace
+
+QString SetupWizardModel::title(AuthMethod method)
+{
+    return method == AuthMethod::deviceOAuth ? u"Login pelo Navegador"_s : u"Personal Access Token"_s;
+}
+
+SetupWizardModel::SetupWizardModel(RemoteExplorerViewModel &explorer, QObject *parent)
+    : QObject(parent), m_explorer(explorer), m_clonePath(explorer.homeFolder() + u"/Developer"_s)
+{
+}
+
+SetupWizardModel::~SetupWizardModel()
+{
+    m_cancel.cancel();
+}
+
+void SetupWizardModel::setStep(QuickSetupStep step)
+{
+    m_step = step;
+    Q_EMIT changed();
+}
+
+void SetupWizardModel::setRawURL(const QString &text)
+{
+    m_rawURL = text;
+    Q_EMIT changed();
+}
+
+void SetupWizardModel::setAuthMethod(AuthMethod method)
+{
+    m_authMethod = method;
+    Q_EMIT changed();
+}
+
+void SetupWizardModel::setPatInput(const QString &token)
+{
+    m_patInput = token;
+    Q_EMIT changed();
+}
+
+void SetupWizardModel::setAzureOrgInput(const QString &organization)
+{
+    m_azureOrgInput = organization;
+    Q_EMIT changed();
+}
+
+void SetupWizardModel::setClonePath(const QString &path)
+{
+    m_clonePath = path;
+    Q_EMIT changed();
+}
+
+QString SetupWizardModel::nextButtonLabel() const
+{
+    switch (m_step) {
+    case QuickSetupStep::pasteURL: return u"Continuar"_s;
+    case QuickSetupStep::authenticate:
+        if (m_existingAccount)
+            return u"Pular para Clone"_s;
+        return m_isAuthenticating || m_isWaitingOAuth ? u"Autenticando..."_s : u"Autenticar"_s;
+    case QuickSetupStep::clone: return m_isCloning ? u"Clonando..."_s : u"Clonar Repositório"_s;
+    case QuickSetupStep::done: return u"Fechar"_s;
+    }
+    return {};
+}
+
+bool SetupWizardModel::canAdvance() const
+{
+    switch (m_step) {
+    case QuickSetupStep::pasteURL: return m_parsed.has_value();
+    case QuickSetupStep::authenticate:
+        if (m_existingAccount)
+            return true;
+        return !m_isWaitingOAuth && !m_isAuthenticating && m_authMethod == AuthMethod::pat && !m_patInput.isEmpty();
+    case QuickSetupStep::clone: return !m_isCloning;
+    case QuickSetupStep::done: return true;
+    }
+    return false;
+}
+
+void SetupWizardModel::tryParse()
+{
+    m_parsed = ParsedRepoURL::parse(m_rawURL);
+    m_parseError = !m_parsed && !m_rawURL.isEmpty();
+    Q_EMIT changed();
+}
+
+void SetupWizardModel::goNext()
+{
+    switch (m_step) {
+    case QuickSetupStep::pasteURL:
+        tryParse();
+        if (!m_parsed)
+            return;
+        checkExistingAccount(*m_parsed);
+        setStep(QuickSetupStep::authenticate);
+        return;
+    case QuickSetupStep::authenticate:
+        if (m_existingAccount)
+            setStep(QuickSetupStep::clone);
+        else if (canAdvance())
+            authenticateWithPAT();
+        return;
+    case QuickSetupStep::clone:
+        if (!m_isCloning)
+            performClone();
+        return;
+    case QuickSetupStep::done: Q_EMIT closeRequested(); return;
+    }
+}
+
+void SetupWizardModel::goBack()
+{
+    if (m_step == QuickSetupStep::clone)
+        setStep(QuickSetupStep::authenticate);
+    else if (m_step == QuickSetupStep::authenticate)
+        setStep(QuickSetupStep::pasteURL);
+}
+
+void SetupWizardModel::checkExistingAccount(const ParsedRepoURL &parsed)
+{
+    m_existingAccount.reset();
+    for (const RemoteAccount &account : m_explorer.oauth().accounts()) {
+        if (account.provider != parsed.provider)
+            continue;
+        if (parsed.provider == RemoteProviderType::azureDevOps) {
+            const bool same = account.organization && parsed.organization
+                                  ? account.organization->compare(*parsed.organization, Qt::CaseInsensitive) == 0
+                                  : account.organization.has_value() == parsed.organization.has_value();
+            if (!same)
+                continue;
+        }
+        m_existingAccount = account;
+        break;
+    }
+    if (m_existingAccount)
+        m_explorer.accounts().selectAccount(*m_existingAccount);
+    Q_EMIT changed();
+}
+
+void SetupWizardModel::authenticateWithPAT()
+{
+    if (!m_parsed || m_isAuthenticating || m_isWaitingOAuth)
+        return;
+    const ParsedRepoURL parsed = *m_parsed;
+    const QString token = m_patInput;
+    std::optional<QString> organization;
+    if (parsed.provider == RemoteProviderType::azureDevOps) {
+        organization = !m_azureOrgInput.isEmpty() ? m_azureOrgInput : parsed.organization.value_or(QString());
+        if (organization->isEmpty()) {
+            m_authError = u"Organização é obrigatória para Azure DevOps"_s;
+            Q_EMIT changed();
+            return;
+        }
+    }
+    m_isAuthenticating = true;
+    m_authError.reset();
+    Q_EMIT changed();
+    runThenApply(
+        this, m_cancel,
+        [parsed, token, organization]() -> RemoteResult<QString> {
+            // A GitHub token proves itself only with the user's login.
+            if (parsed.provider == RemoteProviderType::github)
+                return OAuthService::fetchGitHubUsername(token);
+            return OAuthService::validateAzureToken(*organization, token);
+        },
+        [this, token, organization](RemoteResult<QString> user) {
+            m_isAuthenticating = false;
+            if (!user) {
+                m_authError = u"Token inválido: "_s + user.error().description();
+                Q_EMIT changed();
+                return;
+            }
+            addSignedInAccount(token, *user, organization);
+        });
+}
+
+void SetupWizardModel::startDeviceOAuth()
+{
+    if (m_isWaitingOAuth || m_isAuthenticating)
+        return;
+    m_isWaitingOAuth = true;
+    m_authError.reset();
+    Q_EMIT changed();
+    const QString clientId = m_explorer.services().githubClientId.isEmpty() ? RemoteHosts::githubClientId()
+                                                                             : m_explorer.services().githubClientId;
+    const auto fail = [this](const RemoteGitError &error) {
+        m_isWaitingOAuth = false;
+        m_authError = u"Falha no login: "_s + error.description();
+        Q_EMIT changed();
+    };
+    runThenApply(
+        this, m_cancel, [clientId] { return OAuthService::requestDeviceCode(clientId); },
+        [this, clientId, fail](RemoteResult<DeviceCodeResponse> code) {
+            if (!code) {
+                fail(code.error());
+                return;
+            }
+            m_oauthUserCode = code->userCode;
+            Q_EMIT changed();
+            if (m_explorer.services().openUrl)
+                m_explorer.services().openUrl(code->verificationURL);
+            if (m_explorer.services().copyText)
+                m_explorer.services().copyText(code->userCode);
+            OAuthService::PollOptions options;
+            options.cancel = m_cancel;
+            runThenApply(
+                this, m_cancel,
+                [clientId, code = *code, options]() -> std::pair<RemoteResult<QString>, RemoteResult<QString>> {
+                    auto token = OAuthService::pollForToken(clientId, code.deviceCode, code.interval, options);
+                    if (!token)
+                        return {token, std::unexpected(token.error())};
+                    return {token, OAuthService::fetchGitHubUsername(*token)};
+                },
+                [this, fail](std::pair<RemoteResult<QString>, RemoteResult<QString>> answer) {
+                    if (!answer.first) {
+                        fail(answer.first.error());
+                        return;
+                    }
+                    if (!answer.second) {
+                        fail(answer.second.error());
+                        return;
+                    }
+                    addSignedInAccount(*answer.first, *answer.second, std::nullopt);
+                });
+        });
+}
+
+void SetupWizardModel::addSignedInAccount(const QString &token, const QString &username,
+                                          const std::optional<QString> &organization)
+{
+    if (!m_parsed)
+        return;
+    RemoteAccount account;
+    account.id = QUuid::createUuid();
+    account.provider = m_parsed->provider;
+    account.displayName = RemoteProvider::displayName(account.provider) + u" - "_s + username;
+    account.username = username;
+    account.organization = organization;
+    account.isAuthenticated = true;
+    // No account without its token: a refused store adds nothing and says why.
+    if (const auto added = m_explorer.oauth().addAccount(account, token); !added) {
+        m_isAuthenticating = false;
+        m_isWaitingOAuth = false;
+        m_authError = added.error();
+        Q_EMIT changed();
+        return;
+    }
+    m_explorer.accounts().refreshAccounts();
+    m_existingAccount = account;
+    m_explorer.accounts().selectAccount(account);
+    m_isAuthenticating = false;
+    m_isWaitingOAuth = false;
+    m_patInput.clear();
+    setStep(QuickSetupStep::clone);
+}
+
+void SetupWizardModel::performClone()
+{
+    if (!m_parsed || !m_existingAccount || m_isCloning)
+        return;
+    const auto destination = RemoteClone::destination(m_clonePath, m_parsed->repoName, m_explorer.homeFolder());
+    if (!destination) {
+        m_cloneError = u"Falha ao clonar: "_s + destination.error();
+        Q_EMIT changed();
+        return;
+    }
+    m_destination = *destination;
+    m_isCloning = true;
+    m_cloneError.reset();
+    Q_EMIT changed();
+    const QString base = PathText::parentOf(*destination);
+    if (!QDir().mkpath(base)) {
+        m_isCloning = false;
+        m_cloneError = u"Falha ao clonar: não foi possível criar a pasta %1"_s.arg(base);
+        Q_EMIT changed();
+        return;
+    }
+    const std::optional<QString> token = m_explorer.oauth().token(*m_existingAccount);
+    const QString url = m_parsed->cloneURL;
+    const RemoteProviderType provider = m_parsed->provider;
+    const QString target = *destination;
+    const CancellationToken cancel = m_cancel;
+    QPointer<SetupWizardModel> guard(this);
+    const RemoteClone::ProgressHandler progress = [guard, cancel](const QString &text) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard, cancel, text] {
+                if (guard && !cancel.isCancelled()) {
+                    guard->m_cloneProgress = text;
+                    Q_EMIT guard->changed();
+                }
+            },
+            Qt::QueuedConnection);
+    };
+    runThenApply(
+        this, m_cancel,
+        [url, target, token, provider, progress, cancel] {
+            return RemoteClone::cloneRepository(url, target, token, provider, progress, cancel);
+        },
+        [this](RemoteResult<void> result) {
+            m_isCloning = false;
+            if (!result) {
+                m_cloneError = u"Falha ao clonar: "_s + result.error().description();
+                Q_EMIT changed();
+                return;
+            }
+            m_cloneSucceeded = true;
+            setStep(QuickSetupStep::done);
+        });
+}
+
+void SetupWizardModel::cancel()
+{
+    m_cancel.cancel();
+    m_cancel = CancellationToken();
+    m_isWaitingOAuth = false;
+    m_isAuthenticating = false;
+    m_isCloning = false;
+    Q_EMIT changed();
+}
+
+} // namespace orv

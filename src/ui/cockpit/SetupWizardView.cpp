@@ -1,0 +1,420 @@
+#include "ui/cockpit/SetupWizardView.h"
+
+#include "files/FilePickerRequest.h"
+#include "git/remote/RemoteExplorerViewModel.h"
+#include "git/remote/RemoteHTTP.h"
+#include "platform/LocalizedStrings.h"
+#include "ui/base/OrvTheme.h"
+#include "ui/base/SymbolIcons.h"
+#include "ui/cockpit/SetupWizardModel.h"
+#include "ui/git/GitWidgets.h"
+#include "ui/picker/FilePicker.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace orv {
+
+namespace W = GitWidgets;
+
+namespace {
+
+struct StepInfo {
+    const char16_t *title;
+    const char16_t *symbol;
+};
+constexpr StepInfo kSteps[] = {{u"Colar URL", u"link"},
+                               {u"Autenticar", u"person.badge.key"},
+                               {u"Clonar", u"arrow.down.circle"},
+                               {u"Pronto", u"checkmark.circle"}};
+
+QStringList examples()
+{
+    const QString github = RemoteHosts::githubHostName();
+    const QString azure = RemoteHosts::azureHostName();
+    return {u"https://"_s + github + u"/user/repo.git"_s, u"git@"_s + github + u":org/repo.git"_s,
+            u"https://"_s + azure + u"/org/project/_git/repo"_s};
+}
+
+QLabel *wrapped(const QString &text, qreal points, const QColor &color, QWidget *parent)
+{
+    QLabel *label = W::text(text, points, color, parent);
+    label->setWordWrap(true);
+    return label;
+}
+
+} // namespace
+
+SetupWizardView::SetupWizardView(RemoteExplorerViewModel &explorer, QWidget *parent)
+    : QDialog(parent), m_model(new SetupWizardModel(explorer, this))
+{
+    setObjectName(u"setupWizard"_s);
+    setWindowTitle(u"Setup Rápido"_s);
+    setFixedSize(560, 520);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *header = new QWidget(this);
+    auto *top = new QHBoxLayout(header);
+    top->setContentsMargins(20, 14, 20, 14);
+    top->addWidget(W::symbol(u"wand.and.stars"_s, 18, OrvTheme::accent(), header));
+    auto *titles = new QVBoxLayout;
+    titles->addWidget(W::text(u"Setup Rápido"_s, 15, OrvTheme::textPrimary(), header, QFont::Bold));
+    titles->addWidget(W::text(u"Cole uma URL de repositório e configure tudo automaticamente"_s, 11,
+                              OrvTheme::textSecondary(), header));
+    top->addLayout(titles, 1);
+    auto *close = W::iconButton(u"xmark"_s, 12, OrvTheme::textSecondary(), QString(), 24, header);
+    connect(close, &QToolButton::clicked, this, &QDialog::reject);
+    top->addWidget(close);
+    column->addWidget(header);
+
+    m_indicatorRow = new QWidget(this);
+    new QHBoxLayout(m_indicatorRow);
+    m_indicatorRow->layout()->setContentsMargins(20, 6, 20, 6);
+    column->addWidget(m_indicatorRow);
+    column->addWidget(W::divider(Qt::Horizontal, this));
+
+    m_steps = new QStackedWidget(this);
+    m_steps->addWidget(buildAddressStep());
+    m_steps->addWidget(buildAuthStep());
+    m_steps->addWidget(buildCloneStep());
+    m_steps->addWidget(buildDoneStep());
+    column->addWidget(m_steps, 1);
+    column->addWidget(W::divider(Qt::Horizontal, this));
+
+    auto *footer = new QHBoxLayout;
+    footer->setContentsMargins(20, 10, 20, 10);
+    m_back = new QPushButton(symbolIcon(u"chevron.left"_s, OrvTheme::textPrimary()), u"Voltar"_s, this);
+    m_back->setFlat(true);
+    m_back->setAutoDefault(false);
+    connect(m_back, &QPushButton::clicked, m_model, &SetupWizardModel::goBack);
+    footer->addWidget(m_back);
+    footer->addStretch(1);
+    m_next = new QPushButton(this);
+    m_next->setObjectName(u"setupWizardNext"_s);
+    // Return in the address field only reads the address; it does not move on.
+    m_next->setAutoDefault(false);
+    connect(m_next, &QPushButton::clicked, m_model, &SetupWizardModel::goNext);
+    footer->addWidget(m_next);
+    column->addLayout(footer);
+
+    connect(m_model, &SetupWizardModel::changed, this, &SetupWizardView::refresh);
+    connect(m_model, &SetupWizardModel::closeRequested, this, &QDialog::accept);
+
+    // An address on the clipboard that names one of the two services fills the field.
+    const QString clip = QGuiApplication::clipboard()->text();
+    if (!clip.isEmpty() && (clip.contains(RemoteHosts::githubHostName()) || clip.contains(RemoteHosts::azureHostName()))) {
+        m_model->setRawURL(clip);
+        m_model->tryParse();
+    }
+    refresh();
+}
+
+SetupWizardView::~SetupWizardView() = default;
+
+QWidget *SetupWizardView::buildAddressStep()
+{
+    auto *page = new QWidget(this);
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(20, 16, 20, 16);
+    column->setSpacing(16);
+    column->addWidget(W::text(u"Cole a URL do repositório"_s, 13, OrvTheme::textPrimary(), page, QFont::DemiBold));
+    column->addWidget(W::text(u"HTTP, HTTPS ou SSH \u2014 detectamos o provedor automaticamente"_s, 11,
+                              OrvTheme::textSecondary(), page));
+    auto *box = new W::Pill(page);
+    box->setRadius(8);
+    box->setColors(OrvTheme::surface(), OrvTheme::border(), 1);
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(10, 8, 10, 8);
+    m_address = new QLineEdit(box);
+    m_address->setFrame(false);
+    m_address->setPlaceholderText(examples().first());
+    m_address->setStyleSheet(u"QLineEdit { background: transparent; }"_s);
+    connect(m_address, &QLineEdit::textEdited, m_model, &SetupWizardModel::setRawURL);
+    connect(m_address, &QLineEdit::returnPressed, m_model, &SetupWizardModel::tryParse);
+    row->addWidget(m_address, 1);
+    auto *paste = W::iconButton(u"doc.on.clipboard"_s, 11, OrvTheme::textSecondary(), u"Colar do clipboard"_s, 22, box);
+    connect(paste, &QToolButton::clicked, this, [this] {
+        const QString clip = QGuiApplication::clipboard()->text();
+        if (clip.isEmpty())
+            return;
+        m_model->setRawURL(clip);
+        m_model->tryParse();
+    });
+    row->addWidget(paste);
+    column->addWidget(box);
+    m_parseError = W::text(u"URL não reconhecida. Use URLs do GitHub ou Azure DevOps."_s, 11, OrvTheme::orange(), page);
+    column->addWidget(m_parseError);
+    m_preview = wrapped(QString(), 12, OrvTheme::textPrimary(), page);
+    m_preview->setObjectName(u"setupWizardPreview"_s);
+    m_preview->setTextFormat(Qt::PlainText);
+    column->addWidget(m_preview);
+    auto *examplesBox = new QWidget(page);
+    auto *ex = new QVBoxLayout(examplesBox);
+    ex->setSpacing(6);
+    ex->addWidget(W::text(u"Exemplos de URLs suportadas:"_s, 10, OrvTheme::textSecondary(), examplesBox, QFont::Medium));
+    for (const QString &example : examples()) {
+        auto *b = W::textButton(u"doc.on.doc"_s, example, 10, OrvTheme::textSecondary(), examplesBox);
+        b->setFont(W::font(10, QFont::Normal, true));
+        connect(b, &QToolButton::clicked, m_model, [this, example] {
+            m_model->setRawURL(example);
+            m_address->setText(example);
+        });
+        ex->addWidget(b);
+    }
+    column->addWidget(examplesBox);
+    column->addStretch(1);
+    return page;
+}
+
+QWidget *SetupWizardView::buildAuthStep()
+{
+    auto *page = new QWidget(this);
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(20, 16, 20, 16);
+    column->setSpacing(12);
+
+    m_existing = new QWidget(page);
+    auto *ex = new QVBoxLayout(m_existing);
+    ex->setContentsMargins(0, 0, 0, 0);
+    auto *exTitle = new QHBoxLayout;
+    exTitle->addWidget(W::symbol(u"checkmark.shield.fill"_s, 16, OrvTheme::green(), m_existing));
+    exTitle->addWidget(W::text(u"Conta já configurada!"_s, 13, OrvTheme::textPrimary(), m_existing, QFont::DemiBold));
+    exTitle->addStretch(1);
+    ex->addLayout(exTitle);
+    m_existingText = W::text(QString(), 11, OrvTheme::textSecondary(), m_existing);
+    ex->addWidget(m_existingText);
+    ex->addWidget(wrapped(u"Você já tem uma conta configurada para este provedor. Podemos pular direto para o clone."_s, 11,
+                          OrvTheme::textSecondary(), m_existing));
+    column->addWidget(m_existing);
+
+    m_signIn = new QWidget(page);
+    auto *sign = new QVBoxLayout(m_signIn);
+    sign->setContentsMargins(0, 0, 0, 0);
+    sign->setSpacing(10);
+    sign->addWidget(W::text(u"Autenticação necessária"_s, 13, OrvTheme::textPrimary(), m_signIn, QFont::DemiBold));
+    m_authIntro = wrapped(QString(), 11, OrvTheme::textSecondary(), m_signIn);
+    sign->addWidget(m_authIntro);
+    m_methodRow = new QWidget(m_signIn);
+    auto *methods = new QHBoxLayout(m_methodRow);
+    methods->setContentsMargins(0, 0, 0, 0);
+    m_browserMethod = new QPushButton(SetupWizardModel::title(SetupWizardModel::AuthMethod::deviceOAuth), m_methodRow);
+    m_patMethod = new QPushButton(SetupWizardModel::title(SetupWizardModel::AuthMethod::pat), m_methodRow);
+    for (QPushButton *b : {m_browserMethod, m_patMethod}) {
+        b->setCheckable(true);
+        b->setAutoDefault(false);
+        methods->addWidget(b);
+    }
+    connect(m_browserMethod, &QPushButton::clicked, m_model,
+            [this] { m_model->setAuthMethod(SetupWizardModel::AuthMethod::deviceOAuth); });
+    connect(m_patMethod, &QPushButton::clicked, m_model, [this] { m_model->setAuthMethod(SetupWizardModel::AuthMethod::pat); });
+    sign->addWidget(m_methodRow);
+
+    m_browserCard = new QWidget(m_signIn);
+    auto *browser = new QVBoxLayout(m_browserCard);
+    browser->setContentsMargins(0, 0, 0, 0);
+    browser->addWidget(W::text(u"Login via GitHub"_s, 12, OrvTheme::textPrimary(), m_browserCard, QFont::DemiBold));
+    browser->addWidget(W::text(u"Abre o navegador para autorizar o OrvaneTerm"_s, 11, OrvTheme::textSecondary(), m_browserCard));
+    auto *open = new QPushButton(symbolIcon(u"arrow.up.right.square"_s, OrvTheme::textPrimary()), u"Abrir GitHub no Navegador"_s,
+                                 m_browserCard);
+    open->setAutoDefault(false);
+    connect(open, &QPushButton::clicked, m_model, &SetupWizardModel::startDeviceOAuth);
+    browser->addWidget(open, 0, Qt::AlignLeft);
+    m_userCode = W::text(QString(), 12, OrvTheme::textPrimary(), m_browserCard, QFont::Bold, true);
+    m_userCode->setObjectName(u"setupWizardUserCode"_s);
+    browser->addWidget(m_userCode);
+    browser->addWidget(W::text(u"Permissões: repo, read:org, read:user"_s, 10, OrvTheme::textSecondary(), m_browserCard));
+    sign->addWidget(m_browserCard);
+
+    m_patCard = new QWidget(m_signIn);
+    auto *pat = new QVBoxLayout(m_patCard);
+    pat->setContentsMargins(0, 0, 0, 0);
+    pat->addWidget(W::text(u"Personal Access Token"_s, 10, OrvTheme::textSecondary(), m_patCard, QFont::DemiBold));
+    m_token = new QLineEdit(m_patCard);
+    m_token->setEchoMode(QLineEdit::Password);
+    connect(m_token, &QLineEdit::textEdited, m_model, &SetupWizardModel::setPatInput);
+    pat->addWidget(m_token);
+    auto *createToken = W::textButton(u"arrow.up.right.square"_s, QString(), 10, OrvTheme::accent(), m_patCard);
+    createToken->setObjectName(u"setupWizardCreateToken"_s);
+    connect(createToken, &QToolButton::clicked, this, [this] {
+        const auto &parsed = m_model->parsed();
+        const auto &open = m_model->explorer().services().openUrl;
+        if (!parsed || !open)
+            return;
+        QUrl page;
+        if (parsed->provider == RemoteProviderType::github) {
+            page = RemoteHosts::githubWeb().resolved(QUrl(u"/settings/tokens/new"_s));
+            page.setQuery(u"scopes=repo,read:org,read:user&description=OrvaneTerm"_s);
+        } else {
+            const QString org = m_model->azureOrgInput().isEmpty() ? parsed->organization.value_or(QString())
+                                                                   : m_model->azureOrgInput();
+            page = RemoteHosts::azureDevOps();
+            page.setPath(u"/"_s + org + u"/_usersSettings/tokens"_s); // a path, not a query: decoded once
+        }
+        open(page);
+    });
+    pat->addWidget(createToken, 0, Qt::AlignLeft);
+    m_createToken = createToken;
+    m_org = new QLineEdit(m_patCard);
+    m_org->setPlaceholderText(u"Organização"_s);
+    connect(m_org, &QLineEdit::textEdited, m_model, &SetupWizardModel::setAzureOrgInput);
+    pat->addWidget(m_org);
+    sign->addWidget(m_patCard);
+    column->addWidget(m_signIn);
+
+    m_authError = wrapped(QString(), 11, OrvTheme::red(), page);
+    m_authError->setObjectName(u"setupWizardAuthError"_s);
+    column->addWidget(m_authError);
+    column->addStretch(1);
+    return page;
+}
+
+QWidget *SetupWizardView::buildCloneStep()
+{
+    auto *page = new QWidget(this);
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(20, 16, 20, 16);
+    column->setSpacing(12);
+    m_cloneTitle = W::text(QString(), 13, OrvTheme::textPrimary(), page, QFont::DemiBold);
+    column->addWidget(m_cloneTitle);
+    column->addWidget(W::text(u"Pasta de destino:"_s, 11, OrvTheme::textSecondary(), page));
+    auto *row = new QHBoxLayout;
+    row->addWidget(W::symbol(u"folder"_s, 12, OrvTheme::accent(), page));
+    m_clonePath = W::text(QString(), 12, OrvTheme::textPrimary(), page, QFont::Normal, true);
+    row->addWidget(m_clonePath, 1);
+    auto *change = new QPushButton(u"Alterar..."_s, page);
+    change->setAutoDefault(false);
+    connect(change, &QPushButton::clicked, this, &SetupWizardView::chooseCloneFolder);
+    row->addWidget(change);
+    column->addLayout(row);
+    m_cloneTarget = wrapped(QString(), 10, OrvTheme::textSecondary(), page);
+    column->addWidget(m_cloneTarget);
+    m_cloneProgress = wrapped(QString(), 10, OrvTheme::textSecondary(), page);
+    m_cloneProgress->setFont(W::font(10, QFont::Normal, true));
+    column->addWidget(m_cloneProgress);
+    m_cloneError = wrapped(QString(), 11, OrvTheme::red(), page);
+    m_cloneError->setObjectName(u"setupWizardCloneError"_s);
+    column->addWidget(m_cloneError);
+    column->addStretch(1);
+    return page;
+}
+
+QWidget *SetupWizardView::buildDoneStep()
+{
+    auto *page = new QWidget(this);
+    auto *column = new QVBoxLayout(page);
+    column->addStretch(1);
+    column->addWidget(W::symbol(u"checkmark.circle.fill"_s, 40, OrvTheme::green(), page), 0, Qt::AlignHCenter);
+    column->addWidget(W::text(u"Tudo pronto!"_s, 15, OrvTheme::textPrimary(), page, QFont::Bold), 0, Qt::AlignHCenter);
+    m_doneText = W::text(QString(), 11, OrvTheme::textSecondary(), page);
+    column->addWidget(m_doneText, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    return page;
+}
+
+void SetupWizardView::refresh()
+{
+    const SetupWizardModel &m = *m_model;
+    const int current = int(m.step());
+    // The step indicator.
+    auto *row = static_cast<QHBoxLayout *>(m_indicatorRow->layout());
+    while (QLayoutItem *item = row->takeAt(0)) {
+        if (item->widget())
+            item->widget()->deleteLater();
+        delete item;
+    }
+    for (int i = 0; i < 4; ++i) {
+        const QColor color = i < current ? OrvTheme::green() : i == current ? OrvTheme::accent() : OrvTheme::textSecondary();
+        row->addWidget(W::symbol(i < current ? u"checkmark"_s : QString::fromUtf16(kSteps[i].symbol), 12, color, m_indicatorRow));
+        row->addWidget(W::text(QString::fromUtf16(kSteps[i].title), 10, color, m_indicatorRow,
+                               i == current ? QFont::DemiBold : QFont::Normal));
+        if (i < 3)
+            row->addStretch(1);
+    }
+    m_steps->setCurrentIndex(current);
+
+    if (m_address->text() != m.rawURL())
+        m_address->setText(m.rawURL());
+    m_parseError->setVisible(m.parseError());
+    if (m.parsed()) {
+        const ParsedRepoURL &p = *m.parsed();
+        QString text = RemoteProvider::displayName(p.provider) + u"  \u00B7  "_s + p.displayName();
+        if (p.project)
+            text += u"\nProjeto: "_s + *p.project;
+        text += u"\n"_s + p.cloneURL;
+        m_preview->setText(text);
+    }
+    m_preview->setVisible(m.parsed().has_value());
+
+    const bool azure = m.parsed() && m.parsed()->provider == RemoteProviderType::azureDevOps;
+    m_existing->setVisible(m.existingAccount().has_value());
+    m_signIn->setVisible(!m.existingAccount());
+    if (m.existingAccount())
+        m_existingText->setText(u"Usando: "_s + m.existingAccount()->displayName);
+    if (m.parsed())
+        m_authIntro->setText(u"Para acessar "_s + m.parsed()->displayName() + u", escolha como autenticar:"_s);
+    m_methodRow->setVisible(!azure);
+    if (azure && m.authMethod() != SetupWizardModel::AuthMethod::pat)
+        QMetaObject::invokeMethod(m_model, [this] { m_model->setAuthMethod(SetupWizardModel::AuthMethod::pat); },
+                                  Qt::QueuedConnection);
+    m_browserMethod->setChecked(m.authMethod() == SetupWizardModel::AuthMethod::deviceOAuth);
+    m_patMethod->setChecked(m.authMethod() == SetupWizardModel::AuthMethod::pat);
+    m_browserCard->setVisible(!azure && m.authMethod() == SetupWizardModel::AuthMethod::deviceOAuth);
+    m_patCard->setVisible(azure || m.authMethod() == SetupWizardModel::AuthMethod::pat);
+    m_org->setVisible(azure);
+    m_createToken->setText(azure ? u"Criar token no Azure DevOps"_s : u"Criar token no GitHub"_s);
+    if (m_token->text() != m.patInput())
+        m_token->setText(m.patInput());
+    m_userCode->setText(m.oauthUserCode() ? u"Código de verificação: "_s + *m.oauthUserCode() : QString());
+    m_userCode->setVisible(m.oauthUserCode().has_value());
+    m_authError->setText(m.authError().value_or(QString()));
+    m_authError->setVisible(m.authError().has_value());
+
+    if (m.parsed()) {
+        m_cloneTitle->setText(u"Clonar "_s + m.parsed()->displayName());
+        m_cloneTarget->setText(u"Será clonado em: "_s + m.clonePath() + u'/' + m.parsed()->repoName);
+    }
+    m_clonePath->setText(m.clonePath());
+    m_cloneProgress->setText(m.cloneProgress());
+    m_cloneError->setText(m.cloneError().value_or(QString()));
+    m_cloneError->setVisible(m.cloneError().has_value());
+    if (m.parsed())
+        m_doneText->setText(m.parsed()->displayName() + u" foi clonado com sucesso."_s);
+
+    m_back->setVisible(m.step() == QuickSetupStep::authenticate || m.step() == QuickSetupStep::clone);
+    m_next->setText(m.nextButtonLabel());
+    m_next->setEnabled(m.canAdvance());
+}
+
+void SetupWizardView::chooseCloneFolder()
+{
+    FilePickerRequest request;
+    request.purpose = FilePickerRequest::Purpose::openDirectories;
+    request.title = localized("picker.context.cloneDestination.title");
+    request.prompt = localized("picker.action.choose");
+    request.canCreateDirectories = true;
+    if (const auto chosen = FilePicker::runForOne(request, this))
+        m_model->setClonePath(*chosen);
+}
+
+void SetupWizardView::done(int result)
+{
+    // A sign-in waiting in the browser and a running clone stop with the sheet; the
+    // token typed here goes with it.
+    m_model->cancel();
+    m_token->clear();
+    QDialog::done(result);
+}
+
+} // namespace orv

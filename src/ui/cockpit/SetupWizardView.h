@@ -1,0 +1,75 @@
+#pragma once
+// The setup wizard sheet: header, step indicator, the current step (address with its
+// preview and examples, sign-in, clone with its folder and progress, done) and the
+// footer with "Voltar" and the next button. Draws SetupWizardModel and calls it; closing
+// the sheet cancels what the wizard still has running. GUI thread.
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+
+namespace orv {
+
+class RemoteExplorerViewModel;
+class SetupWizardModel;
+
+class SetupWizardView : public QDialog {
+    Q_OBJECT
+public:
+    SetupWizardView(RemoteExplorerViewModel &explorer, QWidget *parent = nullptr);
+    ~SetupWizardView() override;
+
+    SetupWizardModel &model() const { return *m_model; }
+    QLineEdit *addressField() const { return m_address; }
+    QPushButton *nextButton() const { return m_next; }
+    QPushButton *backButton() const { return m_back; }
+    QLineEdit *tokenField() const { return m_token; }
+    // Chooses the clone's base folder with the file picker.
+    void chooseCloneFolder();
+
+protected:
+    void done(int result) override;
+
+private:
+    void refresh();
+    QWidget *buildAddressStep();
+    QWidget *buildAuthStep();
+    QWidget *buildCloneStep();
+    QWidget *buildDoneStep();
+
+    SetupWizardModel *m_model = nullptr;
+    QVBoxLayout *m_indicator = nullptr;
+    QWidget *m_indicatorRow = nullptr;
+    QStackedWidget *m_steps = nullptr;
+    QLineEdit *m_address = nullptr;
+    QLabel *m_preview = nullptr;
+    QLabel *m_parseError = nullptr;
+    QWidget *m_existing = nullptr;
+    QLabel *m_existingText = nullptr;
+    QWidget *m_signIn = nullptr;
+    QLabel *m_authIntro = nullptr;
+    QWidget *m_methodRow = nullptr;
+    QPushButton *m_browserMethod = nullptr;
+    QPushButton *m_patMethod = nullptr;
+    QWidget *m_browserCard = nullptr;
+    QLabel *m_userCode = nullptr;
+    QWidget *m_patCard = nullptr;
+    QLineEdit *m_token = nullptr;
+    QLineEdit *m_org = nullptr;
+    QToolButton *m_createToken = nullptr;
+    QLabel *m_authError = nullptr;
+    QLabel *m_cloneTitle = nullptr;
+    QLabel *m_clonePath = nullptr;
+    QLabel *m_cloneTarget = nullptr;
+    QLabel *m_cloneProgress = nullptr;
+    QLabel *m_cloneError = nullptr;
+    QLabel *m_doneText = nullptr;
+    QPushButton *m_back = nullptr;
+    QPushButton *m_next = nullptr;
+};
+
+} // namespace orv
