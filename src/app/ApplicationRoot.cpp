@@ -21,6 +21,7 @@
 #include "config/SkillStore.h"
 #include "config/StoreWriter.h"
 #include "mcp/MCPManager.h"
+#include "media/FileAnalysisJobController.h"
 #include "memory/HistoryAnalyzer.h"
 #include "memory/MemoryStore.h"
 #include "memory/PersonalizationSources.h"
@@ -130,6 +131,12 @@ void ApplicationRoot::startClipboardHistory(AppState &state) const
     WorkspaceState *workspaces = &state.workspaces();
     clipboard.setWorkspaceProvider([workspaces] { return workspaces->activeWorkspaceId(); });
     clipboard.startIfEnabled();
+}
+
+void ApplicationRoot::wireFileAnalysis(AppState &state) const
+{
+    QObject::connect(&FileAnalysisJobController::shared(), &FileAnalysisJobController::openFileRequested, &state,
+                     &AppState::openFileInEditorRequested);
 }
 
 QList<StartupHook> ApplicationRoot::requiredHooks(const AppState &state) const

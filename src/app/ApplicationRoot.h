@@ -66,6 +66,8 @@ public:
     void wireAgents(AppState &state) const;
     // The clipboard history stamps the active saved workspace and records when it is on.
     void startClipboardHistory(AppState &state) const;
+    // A finished file analysis of one file opens in the state's editor.
+    void wireFileAnalysis(AppState &state) const;
 
     // The analysis of the conversation history and the insights the user dismissed.
     HistoryAnalyzer &historyAnalyzer() const { return *m_historyAnalyzer; }

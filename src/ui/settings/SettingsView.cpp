@@ -27,6 +27,7 @@
 #include "ui/base/SymbolIcons.h"
 #include "ui/picker/FilePicker.h"
 #include "ui/settings/AutonomySettingsView.h"
+#include "ui/settings/FileAnalysisSettingsView.h"
 #include "ui/settings/FolderAutomationsView.h"
 #include "ui/settings/ClipboardSettingsView.h"
 #include "ui/settings/LearnedContextSettingsView.h"
@@ -286,8 +287,9 @@ QWidget *SettingsView::paneContent(SettingsPane pane)
             RoutineStore::shared(), [runs](const Routine &routine) { runs->startRoutine(routine); }, this);
     }
     case SettingsPane::clipboard: return hostedScroll(new ClipboardSettingsView(config, ClipboardHistoryStore::shared()));
-    case SettingsPane::transcription:
     case SettingsPane::fileAnalysis:
+        return hostedScroll(new FileAnalysisSettingsView(config));
+    case SettingsPane::transcription:
     case SettingsPane::quickAssist:
         break;
     case SettingsPane::automations: return new FolderAutomationsView(state, folderAutomations(state), {}, this);
