@@ -4,6 +4,7 @@
 #include "files/PrivateTempFolder.h"
 #include "files/ToolRunner.h"
 #include "files/ZipPackage.h"
+#include "platform/BlankTrim.h"
 #include "platform/Graphemes.h"
 #include "utils/SafeFileOps.h"
 
@@ -577,22 +578,13 @@ QString normalizePlain(const QString &text)
     unified.replace(u'\r', u'\n');
     QStringList paragraphs;
     QString current;
-    const auto trimSpaces = [](const QString &s) {
-        qsizetype b = 0;
-        qsizetype e = s.size();
-        while (b < e && (s[b] == u' ' || s[b] == u'\t'))
-            ++b;
-        while (e > b && (s[e - 1] == u' ' || s[e - 1] == u'\t'))
-            --e;
-        return s.mid(b, e - b);
-    };
     const auto end = [&] {
-        if (const QString done = trimSpaces(current); !done.isEmpty())
+        if (const QString done = BlankTrim::trimmed(current); !done.isEmpty())
             paragraphs.append(done);
         current.clear();
     };
     for (const QString &raw : unified.split(u'\n')) {
-        const QString line = trimSpaces(raw);
+        const QString line = BlankTrim::trimmed(raw);
         if (line.isEmpty()) {
             end();
         } else if (current.isEmpty()) {

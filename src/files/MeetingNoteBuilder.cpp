@@ -1,5 +1,7 @@
 #include "files/MeetingNoteBuilder.h"
 
+#include "platform/BlankTrim.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,36 +19,20 @@ namespace {
 
 constexpr int kMaxCarried = 12;
 
-bool isBlankChar(QChar c)
-{
-    return c == u'\t' || c.category() == QChar::Separator_Space;
-}
-
-QString trimBlanks(QStringView text)
-{
-    qsizetype b = 0;
-    qsizetype e = text.size();
-    while (b < e && isBlankChar(text[b]))
-        ++b;
-    while (e > b && isBlankChar(text[e - 1]))
-        --e;
-    return text.sliced(b, e - b).toString();
-}
-
 // The items of every section headed exactly `heading`, in page order.
 QStringList itemsUnder(const QString &heading, const QString &page)
 {
     QStringList items;
     bool inside = false;
     for (const QString &raw : page.split(u'\n')) {
-        const QString line = trimBlanks(raw);
+        const QString line = BlankTrim::trimmed(raw);
         if (line.startsWith(u"## ")) {
             inside = line == heading;
             continue;
         }
         if (!inside || !line.startsWith(u"- "))
             continue;
-        const QString item = trimBlanks(QStringView(line).sliced(2));
+        const QString item = BlankTrim::trimmed(QStringView(line).sliced(2));
         if (!item.isEmpty() && item != u"(nenhuma)")
             items.append(item);
     }

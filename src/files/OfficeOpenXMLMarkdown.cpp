@@ -1,5 +1,7 @@
 #include "files/OfficeOpenXMLMarkdown.h"
 
+#include "platform/BlankTrim.h"
+
 #include <QXmlStreamReader>
 
 #include <algorithm>
@@ -15,22 +17,6 @@ namespace {
 // Word allows nine list levels and six heading levels; anything beyond is clamped
 // here so that a hostile number cannot make a line of a billion spaces.
 constexpr int kMaxListLevel = 9;
-
-bool isSpaceOrTab(QChar c)
-{
-    return c == u'\t' || c.category() == QChar::Separator_Space;
-}
-
-QString trimSpacesAndTabs(QStringView text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isSpaceOrTab(text[begin]))
-        ++begin;
-    while (end > begin && isSpaceOrTab(text[end - 1]))
-        --end;
-    return text.sliced(begin, end - begin).toString();
-}
 
 QStringView localName(QStringView qualified)
 {
@@ -459,7 +445,7 @@ private:
     {
         if (m_currentType == u"s") {
             bool ok = false;
-            const qlonglong index = trimSpacesAndTabs(m_currentCell).toLongLong(&ok);
+            const qlonglong index = BlankTrim::trimmed(m_currentCell).toLongLong(&ok);
             if (ok && index >= 0 && index < m_sharedStrings.size())
                 return m_sharedStrings.at(qsizetype(index));
         }
@@ -510,7 +496,7 @@ QString markdownTable(const QList<QStringList> &rows)
         for (QString cell : row) {
             cell.replace(u'\n', u' ');
             cell.replace(u"|"_s, u"\\|"_s);
-            cells.append(trimSpacesAndTabs(cell));
+            cells.append(BlankTrim::trimmed(cell));
         }
         while (cells.size() < width)
             cells.append(QString());

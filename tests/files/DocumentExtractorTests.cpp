@@ -4,6 +4,7 @@
 #include "FilesTestSupport.h"
 #include "OfficeFixtures.h"
 #include "files/DocumentTextExtractor.h"
+#include "files/PrivateTempFolder.h"
 #include "files/ToolRunner.h"
 #include "files/ZipPackage.h"
 
@@ -198,6 +199,23 @@ TEST_F(DocumentFiles, FreeNamesBesideADocumentNeverReplaceAFile)
     EXPECT_EQ(Extractor::writeBeside(path(u"a.md"_s), u"três"_s).value(), path(u"a 3.md"_s));
     EXPECT_EQ(read(u"a 3.md"_s), "três");
     EXPECT_EQ(read(u"a.md"_s), "x");
+}
+
+TEST_F(DocumentFiles, ConverterFoldersArePrivateToTheUser)
+{
+    const auto base = PrivateTempFolder::base();
+    ASSERT_TRUE(base.has_value()) << base.error().toStdString();
+    EXPECT_EQ(QFileInfo(*base).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther), 0);
+
+    folder(u"open"_s);
+    ASSERT_TRUE(QFile::setPermissions(path(u"open"_s), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                            | QFile::ReadOther | QFile::ExeOther));
+    EXPECT_TRUE(PrivateTempFolder::checkPrivate(path(u"open"_s)).has_value());
+    EXPECT_FALSE(QFileInfo(path(u"open"_s)).permissions() & QFile::ReadOther);
+
+    // A link planted where the folder should be is refused, not followed.
+    ASSERT_TRUE(QFile::link(path(u"open"_s), path(u"planted"_s)));
+    EXPECT_FALSE(PrivateTempFolder::checkPrivate(path(u"planted"_s)).has_value());
 }
 
 } // namespace

@@ -63,6 +63,7 @@ FileAnalysisBannerView::FileAnalysisBannerView(FileAnalysisJobController &job, A
     texts->addWidget(m_title);
     m_subtitle = new ElidedLabel(this);
     m_subtitle->setObjectName(u"fileAnalysisBannerDetail"_s);
+    m_subtitle->setElideMode(Qt::ElideRight);
     OrvTheme::setTextColor(m_subtitle, OrvTheme::textSecondary());
     texts->addWidget(m_subtitle);
     row->addLayout(texts, 1);

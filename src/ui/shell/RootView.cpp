@@ -708,9 +708,15 @@ void RootView::placeBanners()
 {
     if (!m_fileAnalysisBanner->isVisible())
         return;
-    const QSize hint = m_fileAnalysisBanner->sizeHint();
-    const int w = std::min(hint.width(), std::max(200, width() - 40));
-    m_fileAnalysisBanner->setGeometry((width() - w) / 2, height() - hint.height() - 12, w, hint.height());
+    // The card's texts wrap to its width, so its height is known only once it has one:
+    // place it, let its layout settle, and place it again at its real height.
+    const int w = std::min(560, std::max(200, width() - 40));
+    for (int pass = 0; pass < 2; ++pass) {
+        const int h = m_fileAnalysisBanner->sizeHint().height();
+        m_fileAnalysisBanner->setGeometry((width() - w) / 2, height() - h - 12, w, h);
+        if (QLayout *layout = m_fileAnalysisBanner->layout())
+            layout->activate();
+    }
     m_fileAnalysisBanner->raise();
 }
 
