@@ -468,17 +468,23 @@ private:
 
 QString collapseBlankLines(const QString &text)
 {
+    // Copies whole runs between line feeds; a run of three or more line feeds keeps two.
     QString out;
     out.reserve(text.size() + 1);
-    qsizetype newlines = 0;
-    for (QChar c : text) {
-        if (c == u'\n') {
-            if (++newlines <= 2)
-                out.append(c);
-            continue;
+    const QStringView view(text);
+    qsizetype at = 0;
+    while (at < view.size()) {
+        const qsizetype feed = view.indexOf(u'\n', at);
+        if (feed < 0) {
+            out.append(view.sliced(at));
+            break;
         }
-        newlines = 0;
-        out.append(c);
+        out.append(view.sliced(at, feed - at));
+        qsizetype end = feed;
+        while (end < view.size() && view[end] == u'\n')
+            ++end;
+        out.append(end - feed >= 2 ? QStringView(u"\n\n") : QStringView(u"\n"));
+        at = end;
     }
     return out.trimmed() + u'\n';
 }
