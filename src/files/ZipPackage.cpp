@@ -14,6 +14,7 @@ struct ZipPackage::Private {
     zip_t *archive = nullptr;
     QString fileName;
     qint64 maxEntryBytes = kMaxEntryBytes;
+    mutable qint64 totalRead = 0;
 
     ~Private()
     {
@@ -78,6 +79,11 @@ std::expected<QByteArray, ExtractorError> ZipPackage::read(const QString &entry)
     };
     if ((stat.valid & ZIP_STAT_SIZE) && stat.size > zip_uint64_t(d->maxEntryBytes))
         return std::unexpected(tooLarge());
+    const auto packageTooLarge = [&] {
+        return ExtractorError::parseFailed(u"Conteúdo grande demais em "_s + d->fileName + u"."_s);
+    };
+    if ((stat.valid & ZIP_STAT_SIZE) && qint64(stat.size) > kMaxTotalBytes - d->totalRead)
+        return std::unexpected(packageTooLarge());
     zip_file_t *file = zip_fopen_index(d->archive, zip_uint64_t(index), 0);
     if (!file)
         return std::unexpected(ExtractorError::parseFailed(u"Entrada ilegível: "_s + entry));
@@ -99,12 +105,17 @@ std::expected<QByteArray, ExtractorError> ZipPackage::read(const QString &entry)
             zip_fclose(file);
             return std::unexpected(tooLarge());
         }
+        if (d->totalRead + bytes.size() > kMaxTotalBytes) {
+            zip_fclose(file);
+            return std::unexpected(packageTooLarge());
+        }
     }
     zip_fclose(file);
     if (failed)
         return std::unexpected(ExtractorError::parseFailed(u"Entrada danificada: "_s + entry));
     if (bytes.isEmpty())
         return std::unexpected(ExtractorError::parseFailed(u"Entry vazia: "_s + entry));
+    d->totalRead += bytes.size();
     return bytes;
 }
 

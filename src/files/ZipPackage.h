@@ -1,8 +1,10 @@
 #pragma once
 // A zip package (an Office Open XML file) opened for reading single entries by their
 // exact names, straight from the file into memory: nothing is unpacked to disk, and an
-// entry larger than the cap is refused before it is read, so a small file that inflates
-// to gigabytes cannot fill memory. One package per thread at a time.
+// entry larger than the cap is refused before it is read, and all entries read from one
+// package together stay under a cap of their own, so a small file that inflates to
+// gigabytes (or holds thousands of large parts) cannot fill memory. One package per
+// thread at a time.
 #include "files/ExtractorError.h"
 
 #include <QByteArray>
@@ -17,6 +19,7 @@ namespace orv {
 class ZipPackage {
 public:
     static constexpr qint64 kMaxEntryBytes = qint64(64) << 20;
+    static constexpr qint64 kMaxTotalBytes = qint64(256) << 20;
 
     ~ZipPackage();
     ZipPackage(ZipPackage &&) noexcept;
