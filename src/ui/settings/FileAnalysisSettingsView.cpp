@@ -197,8 +197,8 @@ void FileAnalysisSettingsView::refreshModel()
         auto *row = new QHBoxLayout(warning);
         row->setContentsMargins(0, 0, 0, 0);
         row->addWidget(noteLine(u"exclamationmark.triangle"_s, OrvTheme::orange(), u"Credencial não configurada"_s,
-                                OrvTheme::orange(), warning));
-        row->addStretch(1);
+                                OrvTheme::orange(), warning),
+                       1);
         QPushButton *providers = SettingsStyle::smallButton(u"Abrir Provedores IA"_s, QString(), warning);
         connect(providers, &QPushButton::clicked, this, [this] {
             if (m_openProviders)
