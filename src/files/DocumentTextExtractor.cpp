@@ -363,6 +363,10 @@ Markdown markdownFromOffice(const QString &path, const CancellationToken &cancel
     if (auto checked = PrivateTempFolder::checkPrivate(profile); !checked)
         return std::unexpected(ExtractorError::parseFailed(checked.error()));
     const QString source = QFileInfo(path).absoluteFilePath();
+    // Impress exports HTML as pictures of the slides; as a package the text of a
+    // presentation is read like any other.
+    const bool presentation = extensionOf(path) == u"ppt";
+    const QString format = presentation ? u"pptx"_s : u"html"_s;
     ToolRun run;
     run.program = *program;
     run.arguments = {u"--headless"_s,
@@ -371,7 +375,7 @@ Markdown markdownFromOffice(const QString &path, const CancellationToken &cancel
                      u"--nolockcheck"_s,
                      u"-env:UserInstallation="_s + QUrl::fromLocalFile(profile).toString(QUrl::FullyEncoded),
                      u"--convert-to"_s,
-                     u"html"_s,
+                     format,
                      u"--outdir"_s,
                      output.path(),
                      source};
@@ -382,11 +386,13 @@ Markdown markdownFromOffice(const QString &path, const CancellationToken &cancel
         return std::unexpected(cancelledError());
     if (!result.started)
         return std::unexpected(ExtractorError::parseFailed(u"LibreOffice indisponível para "_s + name + u"."_s));
-    QFile html(output.filePath(QFileInfo(source).completeBaseName() + u".html"_s));
-    if (!result.succeeded() || !html.open(QIODevice::ReadOnly) || html.size() == 0)
+    QFile converted(output.filePath(QFileInfo(source).completeBaseName() + u'.' + format));
+    if (!result.succeeded() || !converted.open(QIODevice::ReadOnly) || converted.size() == 0)
         return std::unexpected(ExtractorError::parseFailed(u"Não foi possível converter "_s + name
                                                            + u". Exporte para .docx, .pptx ou .xlsx."_s));
-    return markdownFromHtmlText(decodeHtml(html.readAll()), path);
+    if (presentation)
+        return markdownFromPptx(converted.fileName());
+    return markdownFromHtmlText(decodeHtml(converted.readAll()), path);
 }
 
 // ---- Readers by extension -------------------------------------------------------------

@@ -155,7 +155,7 @@ TEST_F(DocumentFiles, HtmlHeadingsListsAndTables)
               "# Título\nTexto\n- um\n\n| a | b\\|c |\n| --- | --- |\n|  |  |");
 }
 
-TEST_F(DocumentFiles, RichTextConvertedByLibreOfficeKeepsSizedHeadings)
+TEST_F(DocumentFiles, LegacyFormatsAreConvertedByLibreOffice)
 {
     if (!ToolRunner::resolve(u"soffice"_s))
         GTEST_SKIP() << "LibreOffice is not installed";
@@ -163,6 +163,26 @@ TEST_F(DocumentFiles, RichTextConvertedByLibreOfficeKeepsSizedHeadings)
     const auto markdown = Extractor::extractMarkdown(path(u"carta.rtf"_s));
     ASSERT_TRUE(markdown.has_value()) << markdown.error().message.toStdString();
     EXPECT_EQ(markdown->toStdString(), "# Titulo\nCorpo com acentuação.");
+
+    // A legacy presentation, made here from a flat OpenDocument one, is read slide by slide.
+    put(u"deck.fodp"_s,
+        R"(<?xml version="1.0" encoding="UTF-8"?><office:document )"
+        R"(xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" )"
+        R"(xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" )"
+        R"(xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" )"
+        R"(xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0" office:version="1.2" )"
+        R"(office:mimetype="application/vnd.oasis.opendocument.presentation"><office:body><office:presentation>)"
+        R"(<draw:page draw:name="a"><draw:frame svg:x="1cm" svg:y="1cm" svg:width="20cm" svg:height="3cm">)"
+        R"(<draw:text-box><text:p>Primeiro slide</text:p></draw:text-box></draw:frame></draw:page>)"
+        R"(</office:presentation></office:body></office:document>)");
+    ToolRun make;
+    make.program = *ToolRunner::resolve(u"soffice"_s);
+    make.arguments = {u"--headless"_s, u"-env:UserInstallation=file://"_s + path(u"profile"_s), u"--convert-to"_s,
+                      u"ppt"_s, u"--outdir"_s, tmp.path(), path(u"deck.fodp"_s)};
+    ASSERT_TRUE(ToolRunner::run(make).succeeded());
+    const auto slides = Extractor::extractMarkdown(path(u"deck.ppt"_s));
+    ASSERT_TRUE(slides.has_value()) << slides.error().message.toStdString();
+    EXPECT_EQ(slides->toStdString(), "# deck\n\n## Slide 1\n\nPrimeiro slide");
 }
 
 TEST(DocumentPlainText, HardWrappedLinesJoinIntoParagraphs)
