@@ -69,7 +69,7 @@ AppState::AppState(const Services &services, QObject *parent)
       m_workspaces(services.workspaces), m_recents(services.recents),
       m_sharedDefaults(services.sharedDefaults), m_sessionLogger(services.sessionLogger),
       m_dock(services.dock), m_homeDirectory(services.homeDirectory),
-      m_providerAvailability(services.providerAvailability), m_clock(services.clock),
+      m_providerAvailability(services.providerAvailability), m_updater(services.updater), m_clock(services.clock),
       m_probe(services.probe ? *services.probe : PathProbe::shared()),
       m_probePatience(services.probePatience),
       m_tabKinds(services.tabKinds ? services.tabKinds : std::make_shared<const TabKindRegistry>()),

@@ -87,6 +87,7 @@ class OrvWorkspaceStore;
 class PanelState;
 class PathProbe;
 class ProviderAvailability;
+class UpdaterService;
 class RecentDirectoriesStore;
 class SessionLogger;
 class SharedDefaults;
@@ -127,6 +128,8 @@ public:
         // The kinds of tab the application registered at start-up; none: no kind is
         // registered (every tab is unavailable and takes no requests).
         std::shared_ptr<const TabKindRegistry> tabKinds = {};
+        // The update check; none: no checks (tests).
+        UpdaterService *updater = nullptr;
     };
     static Services sharedServices();
 
@@ -157,6 +160,7 @@ public:
     const LLMSession &llm() const { return *m_llm; }
     // None when the state was made without one.
     ProviderAvailability *providerAvailability() const { return m_providerAvailability; }
+    UpdaterService *updater() const { return m_updater; }
     // What each kind of tab is called, shows and does below the views.
     const TabKindRegistry &tabKinds() const { return *m_tabKinds; }
     const std::shared_ptr<const TabKindRegistry> &sharedTabKinds() const { return m_tabKinds; }
@@ -339,6 +343,7 @@ private:
     DockPresenter &m_dock;
     QString m_homeDirectory;
     ProviderAvailability *m_providerAvailability = nullptr;
+    UpdaterService *m_updater = nullptr;
     Clock m_clock;
     PathProbe &m_probe;
     std::chrono::milliseconds m_probePatience;

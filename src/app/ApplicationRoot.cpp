@@ -23,6 +23,7 @@
 #include "mcp/MCPManager.h"
 #include "media/FileAnalysisJobController.h"
 #include "memory/HistoryAnalyzer.h"
+#include "integration/UpdaterService.h"
 #include "memory/MemoryStore.h"
 #include "memory/PersonalizationSources.h"
 #include "models/JSONPlanParser.h"
@@ -69,6 +70,10 @@ ApplicationRoot::ApplicationRoot(Parts parts)
     m_dismissedInsights = std::make_unique<DismissedInsightsStore>(base, m_parts.storeWriter);
     m_historyAnalyzer = std::make_unique<HistoryAnalyzer>(
         base, m_parts.storeWriter, *m_dismissedInsights, m_parts.timers ? *m_parts.timers : TimerSource::system());
+    if (!m_parts.state.updater) {
+        m_updater = std::make_unique<UpdaterService>(m_parts.state.config, UpdaterService::buildOptions());
+        m_parts.state.updater = m_updater.get();
+    }
 }
 
 ApplicationRoot::~ApplicationRoot() = default;

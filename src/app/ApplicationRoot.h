@@ -27,6 +27,7 @@ class SkillStore;
 class StoreWriter;
 class SudoManager;
 class TabKindRegistry;
+class UpdaterService;
 
 class ApplicationRoot {
 public:
@@ -89,6 +90,7 @@ private:
     std::unique_ptr<HistoryAnalyzer> m_historyAnalyzer;
     // The directory inventories the agent's tools took, for their later questions.
     std::unique_ptr<RecursiveInventoryStore> m_inventory;
+    std::unique_ptr<UpdaterService> m_updater;
 };
 
 } // namespace orv

@@ -12,5 +12,7 @@ constinit const Setting<QString> defaultDirectory =
 constinit const Setting<bool> askDirectoryOnNewTab = boolean<false>("askDirectoryOnNewTab");
 constinit const Setting<AppearanceMode> appearanceMode = enumeration<AppearanceMode::system>("appearanceMode");
 constinit const Setting<std::optional<QString>> lastSeenReleaseNotesVersion = plainText("lastSeenReleaseNotesVersion");
+constinit const Setting<bool> updaterAutomaticChecks = boolean<true>("updaterAutomaticChecks");
+constinit const Setting<std::optional<QString>> updaterLastCheck = plainText("updaterLastCheck");
 
 } // namespace orv::Settings

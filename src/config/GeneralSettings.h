@@ -12,5 +12,8 @@ extern const Setting<bool> askDirectoryOnNewTab;
 extern const Setting<AppearanceMode> appearanceMode;
 // The release whose notes were shown last; plain text, not announced.
 extern const Setting<std::optional<QString>> lastSeenReleaseNotesVersion;
+// The update check: whether it runs by itself after launch, and when it last ran (ISO 8601).
+extern const Setting<bool> updaterAutomaticChecks;
+extern const Setting<std::optional<QString>> updaterLastCheck;
 
 } // namespace orv::Settings

@@ -21,6 +21,7 @@
 #include <QSet>
 #include <QThreadPool>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cerrno>
@@ -65,16 +66,29 @@ struct Listing {
     std::expected<QList<FileItem>, QString> items;
 };
 
+constexpr qsizetype kReadChunk = 4096;
+
 Listing listFolder(const QString &folder, bool showHidden, FileSortField field, FileSortOrder order)
 {
     auto names = entryNames(folder, showHidden);
     if (!names)
         return Listing{std::unexpected(names.error())};
     const QString prefix = folder.endsWith(u'/') ? folder : folder + u'/';
-    QList<FileItem> items;
-    items.reserve(names->size());
-    for (const QString &name : std::as_const(*names))
-        items.append(FileItem::fromPath(prefix + name));
+    const qsizetype count = names->size();
+    QList<FileItem> items(count);
+    FileItem *out = items.data();
+    const auto read = [&](qsizetype begin) {
+        for (qsizetype i = begin; i < std::min(begin + kReadChunk, count); ++i)
+            out[i] = FileItem::fromPath(prefix + names->at(i));
+    };
+    // A big folder is read by several threads: each entry costs a few system calls.
+    QList<qsizetype> chunks;
+    for (qsizetype begin = 0; begin < count; begin += kReadChunk)
+        chunks.append(begin);
+    if (chunks.size() > 1)
+        QtConcurrent::blockingMap(chunks, read);
+    else if (!chunks.isEmpty())
+        read(0);
     sortFileItems(items, field, order);
     return Listing{std::move(items)};
 }

@@ -16,9 +16,11 @@ struct RefEntry {
     QString path;
     QString name;
     bool isDirectory = false;
+    dev_t device = 0; // folders only
 };
 
-// The visible entries of one folder by name; what vanished since the refListing is skipped.
+// The visible entries of one folder by name; what vanished since the listing is skipped.
+// Only folders (and entries whose type the listing does not give) cost a stat.
 std::optional<QList<RefEntry>> refListing(const QString &folder)
 {
     DIR *dir = ::opendir(QFile::encodeName(folder).constData());
@@ -32,18 +34,30 @@ std::optional<QList<RefEntry>> refListing(const QString &folder)
         const QString name = QFile::decodeName(e->d_name);
         if (isIgnoredName(name))
             continue;
-        const QString path = prefix + name;
-        struct stat st {};
-        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-            continue;
-        entries.append(RefEntry{path, name, S_ISDIR(st.st_mode)});
+        RefEntry entry{prefix + name, name, false, 0};
+        if (e->d_type == DT_DIR || e->d_type == DT_UNKNOWN) {
+            struct stat st {};
+            if (::lstat(QFile::encodeName(entry.path).constData(), &st) != 0)
+                continue;
+            entry.isDirectory = S_ISDIR(st.st_mode);
+            entry.device = st.st_dev;
+        }
+        entries.append(std::move(entry));
     }
     ::closedir(dir);
+    // One collation key per name: comparing keys is far cheaper than collating pairs.
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(entries.begin(), entries.end(),
-                     [&](const RefEntry &a, const RefEntry &b) { return collator.compare(a.name, b.name) < 0; });
-    return entries;
+    QList<std::pair<QCollatorSortKey, qsizetype>> keys;
+    keys.reserve(entries.size());
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        keys.append({collator.sortKey(entries.at(i).name), i});
+    std::stable_sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) { return a.first.compare(b.first) < 0; });
+    QList<RefEntry> sorted;
+    sorted.reserve(entries.size());
+    for (const auto &key : std::as_const(keys))
+        sorted.append(std::move(entries[key.second]));
+    return sorted;
 }
 
 struct RefMatch {
@@ -94,11 +108,8 @@ QStringList search(const QString &query, const QString &folder, int limit)
                     if (matches.size() >= limit)
                         break;
                 }
-                if (e.isDirectory && depth + 1 <= kMaxDepth) {
-                    struct stat st {};
-                    if (::lstat(QFile::encodeName(e.path).constData(), &st) == 0 && st.st_dev == rootStat.st_dev)
-                        next.append({e.path, depth + 1});
-                }
+                if (e.isDirectory && depth + 1 <= kMaxDepth && e.device == rootStat.st_dev)
+                    next.append({e.path, depth + 1});
             }
             if (matches.size() >= limit)
                 break;

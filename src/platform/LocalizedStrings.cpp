@@ -138,6 +138,7 @@ constexpr Entry kCatalogue[] = {
     {"picker.error.cannotOpen", "Não foi possível abrir a pasta"},
     {"picker.selection.count.format", "%1 selecionado(s)"},
     {"picker.action.reveal", "Mostrar no gerenciador de arquivos"},
+    {"picker.action.preview", "Pré-visualizar"},
     {"picker.context.terminalStart.title", "Pasta inicial do terminal"},
     {"picker.context.terminalStart.message", "Escolha a pasta onde o novo terminal deve iniciar."},
     {"common.cancel", "Cancelar"},

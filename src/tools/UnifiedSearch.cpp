@@ -1,5 +1,6 @@
 #include "tools/UnifiedSearch.h"
 
+#include "models/ShelfItem.h"
 #include "models/Skill.h"
 #include "models/Snippet.h"
 #include "platform/Graphemes.h"
@@ -78,7 +79,8 @@ bool isSkippedName(const QString &name)
 }
 
 QList<Found> searchLocal(const QString &query, qsizetype limit, const QList<Skill> &skills,
-                          const QList<Snippet> &snippets, const QList<OrvWorkspace> &workspaces)
+                          const QList<Snippet> &snippets, const QList<OrvWorkspace> &workspaces,
+                          const QList<ShelfItem> &shelf)
 {
     const QString needle = TextFolding::fold(query);
     QList<Found> found;
@@ -108,6 +110,15 @@ QList<Found> searchLocal(const QString &query, qsizetype limit, const QList<Skil
         found.append(Found{u"note:"_s + uuidText(w.id), Found::Origin::note, w.name, excerpt,
                             u"Nota de continuidade"_s, validDateOf(c.updatedAt),
                             {Found::ActionKind::resumeWorkspace, {}, w.id}});
+    }
+    for (const ShelfItem &item : shelf) {
+        const QFileInfo info(item.path);
+        if (!matches(info.fileName() + u' ' + item.note))
+            continue;
+        const bool present = info.exists() || info.isSymLink();
+        found.append(Found{u"shelf:"_s + uuidText(item.id), Found::Origin::shelf, info.fileName(),
+                            present ? info.absolutePath() : u"referência quebrada"_s, u"Prateleira"_s,
+                            validDateOf(item.addedAt), {Found::ActionKind::openFile, item.path, {}}});
     }
     if (found.size() > limit)
         found.resize(limit);

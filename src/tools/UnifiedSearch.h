@@ -1,6 +1,6 @@
 #pragma once
 // One short query over the user's own work: skills, snippets, the continuity notes of
-// saved workspaces, recorded command blocks, and files and folders (by name, small
+// saved workspaces, shelf items, recorded command blocks, and files and folders (by name, small
 // text files also by content) under the folders the user works in. Matching folds
 // case and accents and looks for the folded query as one run; nothing is ranked.
 // Every operation is synchronous and changes nothing.
@@ -19,6 +19,7 @@ namespace orv {
 
 struct Skill;
 struct Snippet;
+struct ShelfItem;
 struct TerminalBlock;
 
 struct UnifiedSearchResult {
@@ -47,9 +48,10 @@ inline constexpr int kMinQueryLength = 2;
 inline constexpr int kMaxVisited = 6000;
 inline constexpr qint64 kMaxContentBytes = 512 * 1024;
 
-// Skills, then snippets, then workspace notes, each in its store's order.
+// Skills, then snippets, workspace notes and shelf items, each in its store's order.
 QList<UnifiedSearchResult> searchLocal(const QString &query, qsizetype limit, const QList<Skill> &skills,
-                                       const QList<Snippet> &snippets, const QList<OrvWorkspace> &workspaces);
+                                       const QList<Snippet> &snippets, const QList<OrvWorkspace> &workspaces,
+                                       const QList<ShelfItem> &shelf);
 // Newest block first.
 QList<UnifiedSearchResult> searchBlocks(const QString &query, const QList<TerminalBlock> &blocks, qsizetype limit);
 // Walks the roots (hidden entries, build and dependency folders, links to folders and

@@ -1,3 +1,4 @@
+#include "models/ShelfItem.h"
 #include "models/Skill.h"
 #include "models/Snippet.h"
 #include "platform/AtomicFile.h"
@@ -33,7 +34,7 @@ TEST(UnifiedSearchTest, LocalSourcesInOrderFoldedAndCut)
     workspace.name = u"Cliente"_s;
     workspace.continuity.objective = u"objetivo"_s;
     workspace.continuity.nextStep = u"REVISAR contrato"_s;
-    const auto results = UnifiedSearch::searchLocal(u"REV"_s, 15, {skill}, {snippet}, {workspace});
+    const auto results = UnifiedSearch::searchLocal(u"REV"_s, 15, {skill}, {snippet}, {workspace}, {});
     ASSERT_EQ(titlesOf(results), (QStringList{u"/revisar"_s, u"Deploy"_s, u"Cliente"_s}));
     EXPECT_EQ(results.at(0).excerpt.size(), 160);
     EXPECT_EQ(results.at(0).action.text, u"/revisar"_s);
@@ -42,8 +43,27 @@ TEST(UnifiedSearchTest, LocalSourcesInOrderFoldedAndCut)
     EXPECT_EQ(results.at(1).action.text, snippet.body);
     EXPECT_EQ(results.at(2).excerpt, u"REVISAR contrato"_s);
     EXPECT_EQ(results.at(2).action.workspaceId, workspace.id);
-    EXPECT_EQ(UnifiedSearch::searchLocal(u"REV"_s, 2, {skill}, {snippet}, {workspace}).size(), 2);
-    EXPECT_TRUE(UnifiedSearch::searchLocal(u"r"_s, 15, {skill}, {snippet}, {workspace}).isEmpty());
+    EXPECT_EQ(UnifiedSearch::searchLocal(u"REV"_s, 2, {skill}, {snippet}, {workspace}, {}).size(), 2);
+    EXPECT_TRUE(UnifiedSearch::searchLocal(u"r"_s, 15, {skill}, {snippet}, {workspace}, {}).isEmpty());
+}
+
+// A shelf item matches by file name or note; a missing file says so instead of its folder.
+TEST(UnifiedSearchTest, ShelfItemsByNameOrNote)
+{
+    QTemporaryDir dir;
+    const QString present = dir.filePath(u"Relatório.pdf"_s);
+    ASSERT_TRUE(writeFileAtomically(present, "x").has_value());
+    const ShelfItem kept{QUuid::createUuid(), present, QDateTime::currentDateTimeUtc(), {}, {}, false};
+    const ShelfItem gone{QUuid::createUuid(), dir.filePath(u"a.txt"_s), {}, u"relatorio antigo"_s, {}, false};
+    const ShelfItem other{QUuid::createUuid(), dir.filePath(u"b.txt"_s), {}, u"nada"_s, {}, false};
+    const auto results = UnifiedSearch::searchLocal(u"RELATORIO"_s, 15, {}, {}, {}, {kept, gone, other});
+    ASSERT_EQ(titlesOf(results), (QStringList{u"Relatório.pdf"_s, u"a.txt"_s}));
+    EXPECT_EQ(results.at(0).excerpt, QDir(dir.path()).absolutePath());
+    EXPECT_EQ(results.at(0).source, u"Prateleira"_s);
+    EXPECT_EQ(results.at(0).id, u"shelf:"_s + kept.id.toString(QUuid::WithoutBraces).toUpper());
+    EXPECT_EQ(results.at(0).action.text, present);
+    EXPECT_EQ(results.at(1).excerpt, u"referência quebrada"_s);
+    EXPECT_FALSE(results.at(1).date.has_value());
 }
 
 TEST(UnifiedSearchTest, BlocksNewestFirstWithVerdict)

@@ -6,6 +6,7 @@
 #include "config/ConfigStore.h"
 #include "config/GeneralSettings.h"
 #include "config/OrvWorkspace.h"
+#include "config/ShelfStore.h"
 #include "models/CommandOutput.h"
 #include "terminal/TerminalBlockArchive.h"
 #include "tools/ClipboardHistoryStore.h"
@@ -120,6 +121,14 @@ ContextPackView::ContextPackView(Services services, QWidget *parent)
     auto *choose = new QPushButton(u"Escolher"_s, formBody);
     connect(choose, &QPushButton::clicked, this, &ContextPackView::pickFiles);
     filesRow->addWidget(choose);
+    if (ShelfStore *shelf = m_services.shelf) {
+        m_fromShelf = new QPushButton(u"Da prateleira"_s, formBody);
+        connect(m_fromShelf, &QPushButton::clicked, this, &ContextPackView::addShelfFiles);
+        filesRow->addWidget(m_fromShelf);
+        const auto showWhenHeld = [this, shelf] { m_fromShelf->setVisible(!shelf->items().isEmpty()); };
+        connect(shelf, &ShelfStore::itemsChanged, this, showWhenHeld);
+        showWhenHeld();
+    }
     form->addLayout(filesRow);
     m_files = new QVBoxLayout;
     m_files->setSpacing(2);
@@ -190,6 +199,12 @@ void ContextPackView::removeFile(const QString &path)
 {
     m_options.selectedFiles.removeAll(path);
     rebuildFiles();
+}
+
+void ContextPackView::addShelfFiles()
+{
+    if (m_services.shelf)
+        addFiles(m_services.shelf->existingPaths());
 }
 
 void ContextPackView::pickFiles()

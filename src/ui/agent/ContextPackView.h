@@ -21,6 +21,7 @@ class QVBoxLayout;
 namespace orv {
 
 class AppState;
+class ShelfStore;
 
 class ContextPackView : public QWidget {
     Q_OBJECT
@@ -37,6 +38,8 @@ public:
         // The output of "git diff" in the folder, or none when it failed; git itself
         // when unset.
         std::function<std::optional<QString>(const QString &directory)> gitDiff;
+        // Offers "Da prateleira" while it holds items; none: no such button.
+        ShelfStore *shelf = nullptr;
     };
 
     explicit ContextPackView(Services services, QWidget *parent = nullptr);
@@ -52,6 +55,8 @@ public:
     void addFiles(const QStringList &paths);
     void removeFile(const QString &path);
     void pickFiles();
+    // Adds the shelf's entries whose files still exist.
+    void addShelfFiles();
     void build();
     void copy();
     void save();
@@ -81,6 +86,7 @@ private:
     QPlainTextEdit *m_objective = nullptr;
     QPlainTextEdit *m_acceptance = nullptr;
     QLabel *m_filesTitle = nullptr;
+    QPushButton *m_fromShelf = nullptr;
     QVBoxLayout *m_files = nullptr;
     QPushButton *m_buildButton = nullptr;
     QVBoxLayout *m_preview = nullptr;

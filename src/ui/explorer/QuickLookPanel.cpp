@@ -36,21 +36,33 @@ QuickLookPanel &QuickLookPanel::shared()
 
 void QuickLookPanel::show(const QString &path)
 {
-    QuickLookPanel &panel = shared();
-    panel.setFile(path);
-    if (!panel.isVisible()) {
-        if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-            const QRect area = screen->availableGeometry();
-            panel.resize(std::min(900, area.width() * 2 / 3), std::min(700, area.height() * 2 / 3));
-            panel.move(area.center() - panel.rect().center());
-        }
-    }
-    panel.QDialog::show();
-    panel.raise();
-    panel.activateWindow();
+    shared().present(path);
 }
 
-QuickLookPanel::QuickLookPanel() : QDialog(nullptr, Qt::Window)
+void QuickLookPanel::showOver(QWidget *owner, const QString &path)
+{
+    auto *panel = owner->findChild<QuickLookPanel *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!panel)
+        panel = new QuickLookPanel(owner);
+    panel->present(path);
+}
+
+void QuickLookPanel::present(const QString &path)
+{
+    setFile(path);
+    if (!isVisible()) {
+        if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+            const QRect area = screen->availableGeometry();
+            resize(std::min(900, area.width() * 2 / 3), std::min(700, area.height() * 2 / 3));
+            move(area.center() - rect().center());
+        }
+    }
+    QDialog::show();
+    raise();
+    activateWindow();
+}
+
+QuickLookPanel::QuickLookPanel(QWidget *owner) : QDialog(owner, Qt::Window)
 {
     setObjectName(QStringLiteral("quickLookPanel"));
     auto *column = new QVBoxLayout(this);

@@ -18,6 +18,9 @@ public:
     // The shared window; made on first use.
     static QuickLookPanel &shared();
     static void show(const QString &path);
+    // A preview window of the owner's own (closed with it), for owners that run modally
+    // and would block the shared one; asking again replaces the file it shows.
+    static void showOver(QWidget *owner, const QString &path);
 
     QString path() const { return m_path; }
     void setFile(const QString &path);
@@ -27,7 +30,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    QuickLookPanel();
+    explicit QuickLookPanel(QWidget *owner = nullptr);
+    void present(const QString &path);
     void refitPicture();
 
     QString m_path;

@@ -26,6 +26,12 @@ Runner &testRunner()
     return runner;
 }
 
+Previewer &previewer()
+{
+    static Previewer shown;
+    return shown;
+}
+
 QStringList foldersOf(const QStringList &paths, FilePickerRequest::Purpose purpose)
 {
     QStringList folders;
@@ -114,6 +120,11 @@ std::optional<QStringList> systemPanel(const FilePickerRequest &request, QWidget
     return valid;
 }
 
+void setPreviewer(Previewer p)
+{
+    previewer() = std::move(p);
+}
+
 QStringList rememberAccess(const QStringList &paths, FilePickerRequest::Purpose purpose)
 {
     QStringList failed;
@@ -147,6 +158,7 @@ std::optional<QStringList> run(const FilePickerRequest &request, QWidget *parent
                             {AuthorizedLocationStore::shared(), OrvWorkspaceStore::shared(),
                              RecentDirectoriesStore::shared()},
                             escape, parent);
+    window.setPreviewer(previewer());
     window.exec();
     const std::optional<QStringList> result = window.result();
     if (result)

@@ -28,6 +28,11 @@ std::optional<QStringList> systemPanel(const FilePickerRequest &request, QWidget
 // kept, each with the reason.
 QStringList rememberAccess(const QStringList &paths, FilePickerRequest::Purpose purpose);
 
+// The quick preview shown over a picker window (the window, the file); the shell sets it
+// once, since the preview lives in a layer above the picker. None: no preview offered.
+using Previewer = std::function<void(QWidget *, const QString &)>;
+void setPreviewer(Previewer previewer);
+
 // Tests replace the modal run (the request in, the answer out); empty restores it.
 using Runner = std::function<std::optional<QStringList>(const FilePickerRequest &)>;
 void setRunnerForTesting(Runner runner);

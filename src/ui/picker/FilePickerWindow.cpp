@@ -10,6 +10,7 @@
 #include "ui/base/OrvTheme.h"
 #include "ui/base/SymbolIcons.h"
 
+#include <QAbstractTableModel>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QDir>
@@ -21,6 +22,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QLocale>
 #include <QMenu>
@@ -32,7 +34,7 @@
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -69,20 +71,111 @@ QString dateText(const FileItem &item)
     return item.modifiedDate ? QLocale().toString(item.modifiedDate->date(), QLocale::ShortFormat) : u"\u2014"_s;
 }
 
-void showContextMenu(QWidget *over, const QPoint &pos, const QString &path)
+// `preview` shows one file; folders the picker can enter are not previewed.
+void showContextMenu(QWidget *over, const QPoint &pos, const QString &path,
+                     const std::function<void(const QString &)> &preview)
 {
     QMenu menu(over);
+    if (preview && !FilePickerRequest::isNavigableDirectory(path))
+        menu.addAction(localized("picker.action.preview"), [preview, path] { preview(path); });
     menu.addAction(localized("picker.action.reveal"), [path] { DesktopOpener::reveal(path); });
     menu.exec(over->mapToGlobal(pos));
 }
 
 } // namespace
 
+// The rows of the list and the gallery. Icons, folder tests and accepted types are
+// worked out only for the rows a view paints, so a folder of 100 000 entries shows
+// its first rows at once.
+class FilePickerRows : public QAbstractTableModel {
+public:
+    explicit FilePickerRows(const FilePickerSession &session, QObject *parent)
+        : QAbstractTableModel(parent), m_session(session)
+    {
+    }
+
+    void setItems(QList<FileItem> items)
+    {
+        beginResetModel();
+        m_items = std::move(items);
+        m_navigable.fill(-1, m_items.size());
+        endResetModel();
+    }
+    const QList<FileItem> &items() const { return m_items; }
+    std::optional<FileItem> itemAt(const QModelIndex &index) const
+    {
+        if (!index.isValid() || index.row() >= m_items.size())
+            return std::nullopt;
+        return m_items.at(index.row());
+    }
+    // The selection changed: only the fill of the rows changes.
+    void restyle()
+    {
+        if (!m_items.isEmpty())
+            Q_EMIT dataChanged(index(0, 0), index(int(m_items.size()) - 1, 2), {Qt::BackgroundRole});
+    }
+
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_items.size()); }
+    int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : 3; }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+            return {};
+        static const char *const keys[] = {"picker.column.name", "picker.column.size", "picker.column.modified"};
+        return section >= 0 && section < 3 ? QVariant(localized(keys[section])) : QVariant();
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        const auto item = itemAt(index);
+        if (!item)
+            return {};
+        const int column = index.column();
+        switch (role) {
+        case Qt::DisplayRole:
+            if (column == 0)
+                return isNavigable(index.row()) ? item->name + u"  \u203A"_s : item->name;
+            if (column == 1)
+                return isNavigable(index.row()) ? QString() : formattedByteCount(item->size);
+            return dateText(*item);
+        case Qt::DecorationRole:
+            return column == 0 ? QVariant(iconFor(item->path)) : QVariant();
+        case Qt::TextAlignmentRole:
+            return column == 0 ? QVariant() : QVariant(int(Qt::AlignRight | Qt::AlignVCenter));
+        case Qt::ForegroundRole:
+            if (column > 0 || (!isNavigable(index.row()) && !m_session.request().accepts(item->path)))
+                return QBrush(OrvTheme::textSecondary());
+            return {};
+        case Qt::BackgroundRole:
+            return m_session.isSelected(*item) ? QVariant(QBrush(withAlpha(OrvTheme::accent(), 0.18))) : QVariant();
+        case kPathRole:
+            return item->path;
+        default:
+            return {};
+        }
+    }
+
+private:
+    bool isNavigable(int row) const
+    {
+        qint8 &known = m_navigable[row];
+        if (known < 0)
+            known = FilePickerRequest::isNavigableDirectory(m_items.at(row).path) ? 1 : 0;
+        return known == 1;
+    }
+
+    const FilePickerSession &m_session;
+    QList<FileItem> m_items;
+    mutable QList<qint8> m_navigable;
+};
+
 // The current folder and the folders opened from it, one column each.
 class FilePickerColumns : public QScrollArea {
 public:
-    FilePickerColumns(FilePickerSession &session, std::function<void(const FileItem &)> activated)
-        : m_session(session), m_activated(std::move(activated))
+    FilePickerColumns(FilePickerSession &session, std::function<void(const FileItem &)> activated,
+                      std::function<void(const QString &)> preview)
+        : m_session(session), m_activated(std::move(activated)), m_preview(std::move(preview))
     {
         auto *strip = new QWidget;
         m_row = new QHBoxLayout(strip);
@@ -153,9 +246,9 @@ private:
                 m_activated(FileItem::fromPath(row->data(kPathRole).toString()));
             });
             column->setContextMenuPolicy(Qt::CustomContextMenu);
-            connect(column, &QWidget::customContextMenuRequested, column, [column](const QPoint &pos) {
+            connect(column, &QWidget::customContextMenuRequested, column, [this, column](const QPoint &pos) {
                 if (QListWidgetItem *row = column->itemAt(pos))
-                    showContextMenu(column, pos, row->data(kPathRole).toString());
+                    showContextMenu(column, pos, row->data(kPathRole).toString(), m_preview);
             });
             m_row->insertWidget(level, column);
             m_columns.append(column);
@@ -175,6 +268,7 @@ private:
 
     FilePickerSession &m_session;
     std::function<void(const FileItem &)> m_activated;
+    std::function<void(const QString &)> m_preview;
     QHBoxLayout *m_row = nullptr;
     QStringList m_folders;
     QList<QListWidget *> m_columns;
@@ -308,52 +402,56 @@ FilePickerWindow::FilePickerWindow(FilePickerSession &session, Stores stores, Sy
     }
     stateRows->addStretch();
     m_stack->addWidget(state);
-    m_list = new QTreeWidget;
+    m_rows = new FilePickerRows(session, this);
+    m_list = new QTreeView;
+    m_list->setModel(m_rows);
     m_list->setRootIsDecorated(false);
-    m_list->setColumnCount(3);
-    m_list->setHeaderLabels({localized("picker.column.name"), localized("picker.column.size"),
-                             localized("picker.column.modified")});
+    m_list->setUniformRowHeights(true);
+    m_list->setItemsExpandable(false);
     m_list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_list->header()->setStretchLastSection(false);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_stack->addWidget(m_list);
-    m_gallery = new QListWidget;
+    m_gallery = new QListView;
+    m_gallery->setModel(m_rows);
     m_gallery->setViewMode(QListView::IconMode);
     m_gallery->setIconSize(QSize(48, 48));
     m_gallery->setGridSize(QSize(120, 96));
+    m_gallery->setUniformItemSizes(true);
+    m_gallery->setLayoutMode(QListView::Batched);
     m_gallery->setResizeMode(QListView::Adjust);
     m_gallery->setMovement(QListView::Static);
     m_gallery->setWordWrap(true);
     m_gallery->setSelectionMode(QAbstractItemView::NoSelection);
     m_gallery->setContextMenuPolicy(Qt::CustomContextMenu);
     m_stack->addWidget(m_gallery);
-    m_columns = new FilePickerColumns(session, [this](const FileItem &item) { itemActivated(item); });
+    m_columns = new FilePickerColumns(
+        session, [this](const FileItem &item) { itemActivated(item); },
+        [this](const QString &path) {
+            if (m_previewer)
+                m_previewer(this, path);
+        });
     m_stack->addWidget(m_columns);
     split->addWidget(m_stack);
     split->setStretchFactor(1, 1);
     split->setSizes({190, 730});
     root->addWidget(split, 1);
 
-    auto pathOf = [](QTreeWidgetItem *row) { return row->data(0, kPathRole).toString(); };
-    connect(m_list, &QTreeWidget::itemClicked, this,
-            [this, pathOf](QTreeWidgetItem *row) { itemClicked(FileItem::fromPath(pathOf(row))); });
-    connect(m_list, &QTreeWidget::itemDoubleClicked, this,
-            [this, pathOf](QTreeWidgetItem *row) { itemActivated(FileItem::fromPath(pathOf(row))); });
-    connect(m_list, &QWidget::customContextMenuRequested, this, [this, pathOf](const QPoint &pos) {
-        if (QTreeWidgetItem *row = m_list->itemAt(pos))
-            showContextMenu(m_list->viewport(), pos, pathOf(row));
-    });
-    connect(m_gallery, &QListWidget::itemClicked, this, [this](QListWidgetItem *row) {
-        itemClicked(FileItem::fromPath(row->data(kPathRole).toString()));
-    });
-    connect(m_gallery, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *row) {
-        itemActivated(FileItem::fromPath(row->data(kPathRole).toString()));
-    });
-    connect(m_gallery, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
-        if (QListWidgetItem *row = m_gallery->itemAt(pos))
-            showContextMenu(m_gallery->viewport(), pos, row->data(kPathRole).toString());
-    });
+    for (QAbstractItemView *view : std::initializer_list<QAbstractItemView *>{m_list, m_gallery}) {
+        connect(view, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
+            if (const auto item = m_rows->itemAt(index))
+                itemClicked(*item);
+        });
+        connect(view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
+            if (const auto item = m_rows->itemAt(index))
+                itemActivated(*item);
+        });
+        connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint &pos) {
+            if (const auto item = m_rows->itemAt(view->indexAt(pos)))
+                showContextMenu(view->viewport(), pos, item->path, previewAction());
+        });
+    }
 
     // Footer.
     auto *footer = new QWidget;
@@ -399,6 +497,14 @@ FilePickerWindow::FilePickerWindow(FilePickerSession &session, Stores stores, Sy
     });
     auto *cancelKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Escape), this);
     connect(cancelKey, &QShortcut::activated, this, &QDialog::reject);
+    // Space previews only while there is something to preview; otherwise the key goes
+    // on to the focused control (a button, the list's own handling).
+    m_previewKey = new QShortcut(QKeySequence(Qt::Key_Space), this);
+    m_previewKey->setEnabled(false);
+    connect(m_previewKey, &QShortcut::activated, this, [this] {
+        if (const auto path = selectedPreviewPath(); path && m_previewer)
+            m_previewer(this, *path);
+    });
 
     connect(&session, &FilePickerSession::changed, this, &FilePickerWindow::refresh);
     connect(&session.provider(), &FileItemProvider::loadingChanged, this, &FilePickerWindow::refresh);
@@ -413,6 +519,31 @@ FilePickerWindow::FilePickerWindow(FilePickerSession &session, Stores stores, Sy
 }
 
 FilePickerWindow::~FilePickerWindow() = default;
+
+void FilePickerWindow::setPreviewer(Previewer previewer)
+{
+    m_previewer = std::move(previewer);
+    refresh();
+}
+
+std::function<void(const QString &)> FilePickerWindow::previewAction()
+{
+    if (!m_previewer)
+        return {};
+    return [this](const QString &path) { m_previewer(this, path); };
+}
+
+std::optional<QString> FilePickerWindow::selectedPreviewPath() const
+{
+    const QSet<QString> selection = m_session.selection();
+    if (selection.size() != 1)
+        return std::nullopt;
+    const QString id = *selection.cbegin();
+    for (const FileItem &item : m_session.provider().items())
+        if (item.id == id)
+            return FilePickerRequest::isNavigableDirectory(item.path) ? std::nullopt : std::optional(item.path);
+    return std::nullopt;
+}
 
 void FilePickerWindow::rebuildSidebar()
 {
@@ -497,6 +628,8 @@ void FilePickerWindow::refresh()
     m_forward->setEnabled(m_session.canGoForward());
     m_up->setEnabled(QDir::cleanPath(m_session.currentPath()) != u"/");
     m_pathLabel->setText(m_session.currentPath());
+    if (m_previewKey)
+        m_previewKey->setEnabled(m_previewer && selectedPreviewPath().has_value());
     if (m_search->text() != m_session.searchText())
         m_search->setText(m_session.searchText());
     const std::optional<QString> error = m_session.errorMessage();
@@ -533,59 +666,19 @@ void FilePickerWindow::rebuildBrowser()
         m_stack->setCurrentIndex(statePage);
         return;
     }
-    const FilePickerRequest &request = m_session.request();
-    const QColor accentRow = withAlpha(OrvTheme::accent(), 0.18);
     QStringList shown;
+    shown.reserve(items.size());
     for (const FileItem &item : items)
         shown.append(item.path);
-    // The same rows as before (a click changed the selection): restyle them in place, so
-    // that the second click of a double click still finds its row.
-    if (shown == m_shownPaths && m_shownMode == m_viewMode && m_viewMode != 1) {
-        for (int i = 0; i < items.size(); ++i) {
-            const QBrush fill = m_session.isSelected(items.at(i)) ? QBrush(accentRow) : QBrush();
-            if (m_viewMode == 0) {
-                for (int c = 0; c < 3; ++c)
-                    m_list->topLevelItem(i)->setBackground(c, fill);
-            } else {
-                m_gallery->item(i)->setBackground(fill);
-            }
-        }
-        return;
-    }
-    m_shownPaths = shown;
-    m_shownMode = m_viewMode;
-    if (m_viewMode == 0) {
-        m_list->clear();
-        for (const FileItem &item : items) {
-            const bool navigable = FilePickerRequest::isNavigableDirectory(item.path);
-            auto *row = new QTreeWidgetItem(m_list);
-            row->setIcon(0, iconFor(item.path));
-            row->setText(0, navigable ? item.name + u"  \u203A"_s : item.name);
-            row->setData(0, kPathRole, item.path);
-            if (!navigable)
-                row->setText(1, formattedByteCount(item.size));
-            row->setText(2, dateText(item));
-            row->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
-            row->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
-            if (!navigable && !request.accepts(item.path))
-                row->setForeground(0, OrvTheme::textSecondary());
-            for (int c = 1; c < 3; ++c)
-                row->setForeground(c, OrvTheme::textSecondary());
-            if (m_session.isSelected(item))
-                for (int c = 0; c < 3; ++c)
-                    row->setBackground(c, accentRow);
-        }
-        m_stack->setCurrentIndex(listPage);
-    } else if (m_viewMode == 2) {
-        m_gallery->clear();
-        for (const FileItem &item : items) {
-            auto *tile = new QListWidgetItem(iconFor(item.path), item.name, m_gallery);
-            tile->setData(kPathRole, item.path);
-            tile->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
-            if (m_session.isSelected(item))
-                tile->setBackground(accentRow);
-        }
-        m_stack->setCurrentIndex(galleryPage);
+    if (m_viewMode != 1) {
+        // The same rows as before (a click changed the selection): restyle them in place,
+        // so that the second click of a double click still finds its row.
+        if (shown == m_shownPaths)
+            m_rows->restyle();
+        else
+            m_rows->setItems(items);
+        m_shownPaths = shown;
+        m_stack->setCurrentIndex(m_viewMode == 0 ? listPage : galleryPage);
     } else {
         m_columns->showSelection();
         m_stack->setCurrentIndex(columnsPage);

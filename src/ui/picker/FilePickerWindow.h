@@ -14,14 +14,17 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class QShortcut;
 class QStackedWidget;
 class QToolButton;
-class QTreeWidget;
+class QListView;
+class QTreeView;
 
 namespace orv {
 
 class AuthorizedLocationStore;
 class FilePickerColumns;
+class FilePickerRows;
 class FilePickerSession;
 class OrvWorkspaceStore;
 class RecentDirectoriesStore;
@@ -37,6 +40,8 @@ public:
     };
     // The system panel: the paths it gave, or none when cancelled.
     using SystemPanel = std::function<std::optional<QStringList>()>;
+    // Shows one file over the window (the window, the path).
+    using Previewer = std::function<void(QWidget *, const QString &)>;
 
     FilePickerWindow(FilePickerSession &session, Stores stores, SystemPanel systemPanel, QWidget *parent = nullptr);
     ~FilePickerWindow() override;
@@ -45,6 +50,9 @@ public:
     // The footer's confirm: reports a problem, asks about an overwrite, or ends the run.
     void confirm();
     void useSystemPanel();
+    void setPreviewer(Previewer previewer);
+    // The one selected entry of the listed folder, unless it is a folder to enter.
+    std::optional<QString> selectedPreviewPath() const;
 
     // For tests and the sidebar: the rows shown, "heading" rows prefixed with "# ".
     QStringList sidebarTexts() const;
@@ -59,14 +67,16 @@ private:
     void rebuildBrowser();
     void itemClicked(const FileItem &item);
     void itemActivated(const FileItem &item);
+    std::function<void(const QString &)> previewAction();
 
     FilePickerSession &m_session;
     Stores m_stores;
     SystemPanel m_systemPanel;
+    Previewer m_previewer;
+    QShortcut *m_previewKey = nullptr;
     std::optional<QStringList> m_result;
     int m_viewMode = 0;
     QStringList m_shownPaths; // the rows of the list or gallery as last built
-    int m_shownMode = -1;
 
     QToolButton *m_back = nullptr;
     QToolButton *m_forward = nullptr;
@@ -78,8 +88,9 @@ private:
     QStackedWidget *m_stack = nullptr;
     QLabel *m_stateTitle = nullptr;
     QLabel *m_stateDetail = nullptr;
-    QTreeWidget *m_list = nullptr;
-    QListWidget *m_gallery = nullptr;
+    FilePickerRows *m_rows = nullptr;
+    QTreeView *m_list = nullptr;
+    QListView *m_gallery = nullptr;
     FilePickerColumns *m_columns = nullptr;
     QLabel *m_error = nullptr;
     QLineEdit *m_name = nullptr;

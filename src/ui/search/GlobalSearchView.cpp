@@ -4,6 +4,7 @@
 #include "app/PanelState.h"
 #include "app/WorkspaceState.h"
 #include "config/OrvWorkspaceStore.h"
+#include "config/ShelfStore.h"
 #include "config/SkillStore.h"
 #include "editor/TextFileTypes.h"
 #include "files/FavoritesStore.h"
@@ -241,7 +242,7 @@ void GlobalSearchView::updateContextResults(const QString &text)
         m_state.workspaces().activeWorkspace(), tab ? std::optional(tab->currentDirectory) : std::nullopt, favorites);
     const QList<UnifiedSearchResult> local =
         UnifiedSearch::searchLocal(query, kLocalLimit, SkillStore::shared().skills(), SnippetStore::shared().snippets(),
-                                   m_state.workspaces().store().workspaces());
+                                   m_state.workspaces().store().workspaces(), ShelfStore::shared().items());
     auto cancelled = std::make_shared<std::atomic_bool>(false);
     m_contextCancelled = cancelled;
     const quint64 generation = m_contextGeneration;

@@ -33,6 +33,7 @@
 #include "ui/settings/LearnedContextSettingsView.h"
 #include "ui/settings/MCPSettingsView.h"
 #include "ui/settings/PersonalizationSettingsView.h"
+#include "ui/settings/ReleaseNotesView.h"
 #include "ui/settings/RoutinesSettingsView.h"
 #include "ui/settings/SettingsSection.h"
 #include "ui/settings/SettingsStyle.h"
@@ -293,7 +294,7 @@ QWidget *SettingsView::paneContent(SettingsPane pane)
     case SettingsPane::quickAssist:
         break;
     case SettingsPane::automations: return new FolderAutomationsView(state, folderAutomations(state), {}, this);
-    case SettingsPane::releaseNotes:
+    case SettingsPane::releaseNotes: return new ReleaseNotesView(std::nullopt, false, {}, this);
     case SettingsPane::whatsapp:
     case SettingsPane::permissions:
         break;

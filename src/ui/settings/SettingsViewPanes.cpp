@@ -12,6 +12,7 @@
 #include "config/GeneralSettings.h"
 #include "config/IntegrationSettings.h"
 #include "config/SettingsOpener.h"
+#include "integration/UpdaterService.h"
 #include "models/SettingsPane.h"
 #include "platform/LocalizedStrings.h"
 #include "terminal/SudoManager.h"
@@ -30,6 +31,9 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDesktopServices>
+#include <QLocale>
+#include <QSignalBlocker>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -271,32 +275,88 @@ QWidget *SettingsView::generalContent()
     }
     scroll->column()->addWidget(approval);
 
-    // Without an update service: the version, the switches off and disabled, and the
-    // release notes.
+    // The update check of this build: without a feed both switches stay off and disabled
+    // and "Verificar Agora" opens the download page. Nothing is downloaded by itself.
     auto *updates = new SettingsSection(QStringLiteral("Atualizações"), QStringLiteral("arrow.triangle.2.circlepath"),
                                         QStringLiteral("Verifica automaticamente se há novas versões disponíveis."),
                                         page);
     {
+        UpdaterService *updater = m_services.state.updater();
+        auto *header = new QHBoxLayout;
+        header->setSpacing(12);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(4);
         auto *version = new QHBoxLayout;
         version->setSpacing(6);
         version->addWidget(
             SettingsStyle::label(QStringLiteral("OrvaneTerm"), 12, OrvTheme::textPrimary(), updates, QFont::DemiBold));
-        version->addWidget(monoLabel(u'v' + QCoreApplication::applicationVersion(), 11, OrvTheme::textSecondary(),
-                                     updates));
+        version->addWidget(monoLabel(u'v' + (updater ? updater->currentVersion() : QCoreApplication::applicationVersion()),
+                                     11, OrvTheme::textSecondary(), updates));
+        if (updater)
+            version->addWidget(monoLabel(u'(' + updater->buildNumber() + u')', 10,
+                                         withAlpha(OrvTheme::textSecondary(), 0.7), updates));
         version->addStretch(1);
-        updates->content()->addLayout(version);
-        for (const char *text : {"Verificar automaticamente", "Baixar atualizações automaticamente"}) {
-            auto *toggle = new SettingsStyle::Switch(localized(text), updates);
-            toggle->setEnabled(false);
-            updates->content()->addWidget(toggle);
-        }
-        updates->content()->addWidget(comingSoonLine(updates));
+        texts->addLayout(version);
+        auto *lastCheck = SettingsStyle::label(QString(), 10, OrvTheme::textSecondary(), updates);
+        lastCheck->setObjectName(QStringLiteral("updaterLastCheck"));
+        texts->addWidget(lastCheck);
+        auto *newer = SettingsStyle::label(QString(), 11, OrvTheme::accent(), updates, QFont::DemiBold);
+        newer->setObjectName(QStringLiteral("updaterNewerVersion"));
+        texts->addWidget(newer);
+        header->addLayout(texts, 1);
+        QPushButton *checkNow = SettingsStyle::prominentButton(localized("Verificar Agora"), updates);
+        checkNow->setObjectName(QStringLiteral("updaterCheckNow"));
+        header->addWidget(checkNow, 0, Qt::AlignVCenter);
+        updates->content()->addLayout(header);
+
+        auto *automatic = new SettingsStyle::Switch(localized("Verificar automaticamente"), updates);
+        automatic->setObjectName(QStringLiteral("updaterAutomaticChecks"));
+        updates->content()->addWidget(automatic);
+        auto *download = new SettingsStyle::Switch(localized("Baixar atualizações automaticamente"), updates);
+        download->setEnabled(false); // updates are installed by the user, from the download page
+        updates->content()->addWidget(download);
+
+        const auto openDownloadPage = [updater] {
+            if (updater && updater->downloadURL().isValid())
+                QDesktopServices::openUrl(updater->downloadURL());
+        };
+        auto *buttons = new QHBoxLayout;
+        QPushButton *page = SettingsStyle::smallButton(localized("Abrir página de download"), {}, updates);
+        connect(page, &QPushButton::clicked, this, openDownloadPage);
+        buttons->addWidget(page);
         QPushButton *notes = SettingsStyle::smallButton(localized("O que há de novo…"), {}, updates);
         connect(notes, &QPushButton::clicked, this, [] { SettingsOpener::open(SettingsPane::releaseNotes); });
-        auto *notesRow = new QHBoxLayout;
-        notesRow->addWidget(notes);
-        notesRow->addStretch(1);
-        updates->content()->addLayout(notesRow);
+        buttons->addWidget(notes);
+        buttons->addStretch(1);
+        updates->content()->addLayout(buttons);
+
+        const auto refresh = [updater, lastCheck, newer, checkNow, automatic, page] {
+            const bool feed = updater && updater->hasFeed();
+            const std::optional<QDateTime> when = updater ? updater->lastUpdateCheck() : std::nullopt;
+            lastCheck->setVisible(when.has_value());
+            if (when)
+                lastCheck->setText(QStringLiteral("Última verificação: ") + QLocale().toString(when->toLocalTime(), QLocale::ShortFormat));
+            const std::optional<QString> version = updater ? updater->newerVersion() : std::nullopt;
+            newer->setVisible(version.has_value());
+            if (version)
+                newer->setText(QStringLiteral("Nova versão disponível: v") + *version);
+            checkNow->setEnabled(!feed || updater->canCheckForUpdates());
+            const QSignalBlocker quiet(automatic);
+            automatic->setChecked(feed && updater->automaticChecks());
+            automatic->setEnabled(feed);
+            page->setEnabled(updater && updater->downloadURL().isValid());
+        };
+        refresh();
+        if (updater) {
+            connect(updater, &UpdaterService::changed, updates, refresh);
+            connect(automatic, &QCheckBox::toggled, updater, &UpdaterService::setAutomaticChecks);
+        }
+        connect(checkNow, &QPushButton::clicked, this, [updater, openDownloadPage] {
+            if (updater && updater->hasFeed())
+                updater->checkNow(true);
+            else
+                openDownloadPage();
+        });
     }
     scroll->column()->addWidget(updates);
 

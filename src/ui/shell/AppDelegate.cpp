@@ -14,6 +14,7 @@
 #include "config/GeneralSettings.h"
 #include "config/IntegrationSettings.h"
 #include "config/RecentDirectoriesStore.h"
+#include "integration/UpdaterService.h"
 #include "ui/base/KeyMapping.h"
 #include "platform/OrvLog.h"
 #include "ui/base/SymbolIcons.h"
@@ -28,6 +29,9 @@
 #include "memory/MemoryStore.h"
 
 #include <QCursor>
+#include <QPushButton>
+#include <QMessageBox>
+#include <QDesktopServices>
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QMenu>
@@ -142,11 +146,57 @@ void AppDelegate::setupNotifications()
 
 // ---- Application state and addresses ---------------------------------------------
 
+namespace {
+
+// What the user learns of a check they asked for.
+void showUpdateOutcome(UpdaterService *updater, const UpdaterService::Outcome &outcome)
+{
+    using Kind = UpdaterService::Outcome::Kind;
+    if (outcome.kind == Kind::upToDate) {
+        QMessageBox::information(nullptr, u"Atualizações"_s,
+                                 u"O OrvaneTerm %1 é a versão mais recente."_s.arg(updater ? updater->currentVersion() : QString()));
+        return;
+    }
+    QMessageBox box(outcome.kind == Kind::newer ? QMessageBox::Information : QMessageBox::Warning, u"Atualizações"_s,
+                    outcome.kind == Kind::newer ? u"A versão %1 do OrvaneTerm está disponível."_s.arg(outcome.version)
+                                                : u"Não foi possível verificar atualizações: %1"_s.arg(outcome.error));
+    QPushButton *open = nullptr;
+    if (updater && updater->downloadURL().isValid())
+        open = box.addButton(u"Abrir página de download"_s, QMessageBox::AcceptRole);
+    box.addButton(QMessageBox::Close);
+    box.exec();
+    if (open && box.clickedButton() == open)
+        QDesktopServices::openUrl(updater->downloadURL());
+}
+
+} // namespace
+
 void AppDelegate::setAppState(AppState *state)
 {
     m_appState = state;
     m_dispatcher.setTarget(state ? this : nullptr);
+    if (UpdaterService *updater = state ? state->updater() : nullptr) {
+        connect(updater, &UpdaterService::checkFinished, this,
+                [updater](const UpdaterService::Outcome &outcome, bool interactive) {
+                    if (interactive)
+                        showUpdateOutcome(updater, outcome);
+                });
+        updater->scheduleLaunchCheck();
+    }
 }
+
+void AppDelegate::checkForUpdates()
+{
+    UpdaterService *updater = m_appState ? m_appState->updater() : nullptr;
+    if (updater && updater->hasFeed())
+        updater->checkNow(true);
+    else if (updater && updater->downloadURL().isValid())
+        QDesktopServices::openUrl(updater->downloadURL());
+    else
+        QMessageBox::information(nullptr, u"Atualizações"_s,
+                                 u"Esta compilação não tem um endereço de atualizações nem uma página de download."_s);
+}
+
 
 AppState *AppDelegate::appState() const
 {
@@ -238,6 +288,7 @@ void AppDelegate::rebuildMenu()
         if (m_appState)
             m_appState->requestShowWhatsNew();
     });
+    addItem(u"Verificar Atualizações…"_s, 0, [this] { checkForUpdates(); });
     m_launchAtLoginAction = addItem(u"Abrir com o sistema"_s, 0, [this] { toggleLaunchAtLogin(); });
     m_launchAtLoginAction->setCheckable(true);
     refreshLaunchAtLoginMark();

@@ -70,6 +70,9 @@ public:
     static void setLaunchAtLogin(bool enabled);
     static bool isLaunchAtLoginEnabled();
     void toggleLaunchAtLogin();
+    // "Verificar Atualizações…": a check the user is told the end of, or the download
+    // page when this build has no update feed.
+    void checkForUpdates();
 
     // The tray menu, rebuilt with the current tabs each time it opens.
     QMenu *statusMenu() const { return m_statusMenu.get(); }

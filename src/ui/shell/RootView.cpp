@@ -1,4 +1,8 @@
 #include "ui/shell/RootView.h"
+#include "integration/ReleaseNotesCatalog.h"
+#include "ui/shell/WhatsNewOverlay.h"
+#include "ui/explorer/QuickLookPanel.h"
+#include "ui/picker/FilePicker.h"
 
 #include "app/AgentNotificationCenter.h"
 #include "app/AppState.h"
@@ -162,6 +166,7 @@ RootView::RootView(AppState &state, Services services, QWidget *parent)
       m_screenshots(m_services.screenshotPicker ? ScreenshotService(m_services.screenshotPicker) : ScreenshotService()),
       m_terminalViews(std::make_unique<TerminalViewRegistry>())
 {
+    FilePicker::setPreviewer(&QuickLookPanel::showOver);
     if (!m_services.directoryPicker)
         m_services.directoryPicker = [this](QWidget *parent, const QString &start) {
             return DirectoryPickerView::ask(m_state.configStore(), start, parent);
@@ -356,6 +361,9 @@ void RootView::connectState()
     connect(&m_state.tabList(), &TabListState::activeTabIdChanged, this, &RootView::refresh);
     connect(&m_state.tabList(), &TabListState::tabsChanged, this, &RootView::refresh);
     connect(&m_state, &AppState::dismissWelcomeOverlayRequested, this, [this] { setShowWelcome(false); });
+    connect(&m_state, &AppState::showWhatsNewRequested, this, &RootView::showWhatsNew);
+    if (ReleaseNotesCatalog::shouldPresentOnLaunch(m_state.configStore()))
+        showWhatsNew();
     connect(&panels, &PanelState::transientStatusChanged, this, &RootView::showTransientStatus);
     connect(&panels, &PanelState::storeNoticeChanged, this, &RootView::updateNotices);
     connect(&panels, &PanelState::planPreviewFocusRequestChanged, m_splitArea, &RootViewSplitArea::focusPlanPreview);
@@ -386,6 +394,24 @@ void RootView::connectState()
     connect(&panels, &PanelState::isShowingWorkspaceContinuityChanged, this, &RootView::updateContinuityCard);
     connect(&workspaces, &WorkspaceState::activeWorkspaceIdChanged, this, &RootView::updateContinuityCard);
     connect(&workspaces.store(), &OrvWorkspaceStore::workspacesChanged, this, &RootView::updateContinuityCard);
+}
+
+void RootView::showWhatsNew()
+{
+    if (m_whatsNew)
+        return;
+    m_whatsNew = new WhatsNewOverlay(
+        [this] {
+            ReleaseNotesCatalog::markCurrentSeen(m_state.configStore());
+            if (m_whatsNew) {
+                m_whatsNew->hide();
+                m_whatsNew->deleteLater();
+                m_whatsNew = nullptr;
+            }
+        },
+        this);
+    m_whatsNew->show();
+    m_whatsNew->raise();
 }
 
 void RootView::showEvent(QShowEvent *event)
@@ -985,7 +1011,8 @@ void RootView::onContextPackFlagChanged()
     auto *layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *view = new ContextPackView(
-        ContextPackView::Services{m_state, [this] { m_state.panels().setIsShowingContextPack(false); }, {}, {}, {}, {}},
+        ContextPackView::Services{m_state, [this] { m_state.panels().setIsShowingContextPack(false); }, {}, {}, {}, {},
+                                  &ShelfStore::shared()},
         sheet);
     layout->addWidget(view);
     view->seedSelection();

@@ -62,6 +62,7 @@ class TabViewRegistry;
 class TerminalViewRegistry;
 class Toolbar;
 class WelcomeOverlay;
+class WhatsNewOverlay;
 class WorkspaceContinuityCard;
 struct HistoryEntry;
 
@@ -166,6 +167,8 @@ private:
     void presentAgentReview();
     void onGlobalSearchFlagChanged();
     void updateContinuityCard();
+    // The release notes over the whole view; dismissing them marks this version seen.
+    void showWhatsNew();
     void placeContinuityCard();
     void showTransientStatus();
     void placeStatusNotice();
@@ -186,6 +189,7 @@ private:
     RootViewSplitArea *m_splitArea = nullptr;
     QWidget *m_resultsColumn = nullptr;
     WelcomeOverlay *m_welcome = nullptr;
+    WhatsNewOverlay *m_whatsNew = nullptr;
     NoticeBanner *m_errorNotice = nullptr;
     NoticeBanner *m_statusNotice = nullptr;
     FileAnalysisBannerView *m_fileAnalysisBanner = nullptr;

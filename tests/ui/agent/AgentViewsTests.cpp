@@ -6,6 +6,9 @@
 #include "ui/agent/AgentPlanChecklistView.h"
 #include "ui/agent/AgentRequestSink.h"
 #include "ui/agent/ContextPackView.h"
+#include "config/ShelfStore.h"
+#include "config/StoreWriter.h"
+#include "platform/AtomicFile.h"
 #include "ui/agent/ExecutionTimelineModels.h"
 #include "ui/agent/ExecutionTimelineView.h"
 
@@ -735,6 +738,30 @@ TEST_F(AgentViews, ContextPackBuildsTheSectionsAndSavesItsMarkdown)
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(saved.readAll()), sheet.pack()->markdown());
     EXPECT_EQ(state->panels().transientStatus(), u"Pacote salvo em contexto.md"_s);
+}
+
+// "Da prateleira" shows only while the shelf holds items and adds those whose files exist.
+TEST_F(AgentViews, ContextPackTakesExistingShelfFiles)
+{
+    QTemporaryDir root;
+    const QString kept = root.filePath(u"b.txt"_s);
+    ASSERT_TRUE(writeFileAtomically(kept, "b").has_value());
+    StoreWriter writer;
+    ShelfStore shelf(root.filePath(u"store"_s), writer);
+    ContextPackView sheet({*state, {}, {}, {}, {}, {}, &shelf});
+    const auto fromShelf = [&] {
+        for (QPushButton *b : sheet.findChildren<QPushButton *>())
+            if (b->text() == u"Da prateleira"_s)
+                return b;
+        return static_cast<QPushButton *>(nullptr);
+    }();
+    ASSERT_NE(fromShelf, nullptr);
+    EXPECT_TRUE(fromShelf->isHidden());
+    shelf.add({kept, root.filePath(u"gone.txt"_s)}, std::nullopt);
+    EXPECT_FALSE(fromShelf->isHidden());
+    sheet.addFiles({kept});
+    fromShelf->click();
+    EXPECT_EQ(sheet.options().selectedFiles, QStringList{kept});
 }
 
 } // namespace

@@ -17,7 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 using namespace orv;
@@ -87,6 +87,37 @@ TEST_F(PickerWindow, SidebarSections)
     EXPECT_FALSE(window.sidebarTexts().contains(u"# "_s + localized("picker.sidebar.authorized")));
 }
 
+// Space previews the one selected file; a folder to enter or two entries give nothing.
+TEST_F(PickerWindow, SpacePreviewsOneSelectedFile)
+{
+    ASSERT_TRUE(writeFileAtomically(tree(u"b.txt"_s), "b").has_value());
+    FilePickerRequest several = request(Purpose::openFiles);
+    several.allowsMultipleSelection = true;
+    FilePickerSession session(several);
+    waitListed(session);
+    FilePickerWindow window(session, stores(), {});
+    QStringList previewed;
+    window.setPreviewer([&](QWidget *, const QString &path) { previewed << path; });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto itemNamed = [&](const QString &name) {
+        for (const FileItem &item : session.provider().items())
+            if (item.name == name)
+                return item;
+        return FileItem();
+    };
+    session.select(itemNamed(u"sub"_s), false);
+    EXPECT_FALSE(window.selectedPreviewPath().has_value());
+    session.select(itemNamed(u"a.txt"_s), false);
+    EXPECT_EQ(window.selectedPreviewPath(), tree(u"a.txt"_s));
+    QTest::keyClick(&window, Qt::Key_Space);
+    EXPECT_EQ(previewed, QStringList{tree(u"a.txt"_s)});
+    session.select(itemNamed(u"b.txt"_s), true);
+    EXPECT_FALSE(window.selectedPreviewPath().has_value());
+    QTest::keyClick(&window, Qt::Key_Space);
+    EXPECT_EQ(previewed.size(), 1);
+}
+
 TEST_F(PickerWindow, ConfirmRulesAndSaveOverFolder)
 {
     FilePickerSession open(request(Purpose::openFiles));
@@ -130,14 +161,14 @@ TEST_F(PickerWindow, DoubleClickEntersAFolderAfterItsFirstClick)
     FilePickerWindow window(session, stores(), {});
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    auto *list = window.findChild<QTreeWidget *>();
+    auto *list = window.findChild<QTreeView *>();
     ASSERT_NE(list, nullptr);
-    QTreeWidgetItem *row = nullptr;
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        if (list->topLevelItem(i)->text(0).startsWith(u"sub"_s))
-            row = list->topLevelItem(i);
-    ASSERT_NE(row, nullptr);
-    const QPoint at = list->visualItemRect(row).center();
+    QModelIndex row;
+    for (int i = 0; i < list->model()->rowCount(); ++i)
+        if (list->model()->index(i, 0).data().toString().startsWith(u"sub"_s))
+            row = list->model()->index(i, 0);
+    ASSERT_TRUE(row.isValid());
+    const QPoint at = list->visualRect(row).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
     EXPECT_EQ(session.selection().size(), 1);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);

@@ -1,0 +1,81 @@
+// The picker opened on a folder of 100 000 entries must show its first rows within
+// 150 ms: from the start of the run to the list painted with rows. Offscreen.
+#include "config/AuthorizedLocationStore.h"
+#include "config/OrvWorkspaceStore.h"
+#include "config/RecentDirectoriesStore.h"
+#include "config/SharedDefaults.h"
+#include "config/StoreWriter.h"
+#include "files/FileItemProvider.h"
+#include "files/FilePickerRequest.h"
+#include "files/FilePickerSession.h"
+#include "ui/picker/FilePickerWindow.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace orv;
+
+namespace {
+
+QString bigFolder(QTemporaryDir &dir)
+{
+    const QString folder = dir.filePath(QStringLiteral("big"));
+    QDir().mkpath(folder);
+    for (int i = 0; i < 100000; ++i) {
+        const QByteArray name = QFile::encodeName(folder + QStringLiteral("/file-%1.txt").arg(i));
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT, 0644);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    return folder;
+}
+
+void pickerFirstRows(benchmark::State &state)
+{
+    static QTemporaryDir dir;
+    static const QString folder = bigFolder(dir);
+    const QString support = dir.filePath(QStringLiteral("support"));
+    QDir().mkpath(support);
+    StoreWriter writer;
+    InodeBookmarkCodec codec;
+    SharedDefaults defaults(support, writer);
+    RecentDirectoriesStore recents(support, defaults, writer);
+    AuthorizedLocationStore authorized(support + QStringLiteral("/authorized-locations.json"), codec, writer);
+    OrvWorkspaceStore workspaces(support, writer);
+    FilePickerRequest request;
+    request.title = QStringLiteral("Abrir");
+    request.initialDirectory = folder;
+    for (auto _ : state) {
+        FilePickerSession session(request);
+        FilePickerWindow window(session, {authorized, workspaces, recents}, {});
+        window.show();
+        auto *list = window.findChild<QTreeView *>();
+        const bool shown = QTest::qWaitFor(
+            [&] { return list && list->isVisible() && list->model()->rowCount() == 100000; }, 30000);
+        QCoreApplication::processEvents(); // the first paint of the rows
+        if (!shown)
+            state.SkipWithError("rows not shown");
+    }
+}
+BENCHMARK(pickerFirstRows)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
