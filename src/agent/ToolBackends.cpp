@@ -1,6 +1,7 @@
 #include "agent/ToolBackends.h"
 
 #include "config/SkillStore.h"
+#include "files/DocumentTextExtractor.h"
 #include "mcp/MCPManager.h"
 #include "memory/MemoryStore.h"
 #include "tools/FileActionExecutor.h"
@@ -176,7 +177,7 @@ public:
 
 std::shared_ptr<FileActionRunning> fileActions(ExecutionLogStore &log, RollbackStore &rollback)
 {
-    return std::make_shared<FileActions>(FileActionExecutor::Services{log, rollback, nullptr, {}});
+    return std::make_shared<FileActions>(FileActionExecutor::Services{log, rollback, nullptr, &DocumentTextExtractor::readText});
 }
 
 std::shared_ptr<NativeToolRunning> nativeTools(RollbackStore &rollback, RecursiveInventoryStore *inventory)

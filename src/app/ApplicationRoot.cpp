@@ -21,6 +21,7 @@
 #include "config/SkillStore.h"
 #include "config/StoreWriter.h"
 #include "mcp/MCPManager.h"
+#include "media/FileAnalysisJobController.h"
 #include "memory/HistoryAnalyzer.h"
 #include "integration/UpdaterService.h"
 #include "memory/MemoryStore.h"
@@ -143,6 +144,12 @@ void ApplicationRoot::startQuickAssist() const
 {
     FrontmostAppTracker::shared().start();
     (void)QuickAssistService::shared();
+}
+
+void ApplicationRoot::wireFileAnalysis(AppState &state) const
+{
+    QObject::connect(&FileAnalysisJobController::shared(), &FileAnalysisJobController::openFileRequested, &state,
+                     &AppState::openFileInEditorRequested);
 }
 
 QList<StartupHook> ApplicationRoot::requiredHooks(const AppState &state) const

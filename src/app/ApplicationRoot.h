@@ -70,6 +70,8 @@ public:
     // Quick Assist: the tracker of the program the user was in starts watching, and the
     // session service is built over the shared stores (the panel reaches it later).
     void startQuickAssist() const;
+    // A finished file analysis of one file opens in the state's editor.
+    void wireFileAnalysis(AppState &state) const;
 
     // The analysis of the conversation history and the insights the user dismissed.
     HistoryAnalyzer &historyAnalyzer() const { return *m_historyAnalyzer; }

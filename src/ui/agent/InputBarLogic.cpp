@@ -10,6 +10,7 @@
 #include "config/GeneralSettings.h"
 #include "config/McpSettings.h"
 #include "config/StandardDefaults.h"
+#include "files/DocumentTextExtractor.h"
 #include "models/FileAttachmentExtractor.h"
 #include "terminal/CommandCompletionEngine.h"
 #include "ui/agent/AgentRequestSink.h"
@@ -99,10 +100,7 @@ std::function<std::optional<FileAttachment>(const QString &)> InputBarLogic::ext
     if (m_services.extract)
         return m_services.extract;
     return [](const QString &path) {
-        // Documents need the document reader of the file-analysis library; until it is
-        // wired they are refused like any unreadable file.
-        const FileAttachmentExtractor extractor(
-            [](const QString &) -> std::expected<QString, QString> { return std::unexpected(u"sem leitor"_s); });
+        const FileAttachmentExtractor extractor(&DocumentTextExtractor::readText);
         return extractor.extract(path);
     };
 }

@@ -49,7 +49,7 @@ struct InputBarServices {
     CommandCompletionEngine *completionEngine = nullptr;
     // Each empty hook falls back to what this build has: the agent library's classifier,
     // no pin directives, no skills, no routines (the view installs the orchestration's
-    // and the stores'), the extractor without documents, the configured MCP servers.
+    // and the stores'), the extractor with the document reader, the configured MCP servers.
     std::function<InputIntent(const QString &, LineRoute)> classify;
     std::function<PinOutcome(const QString &)> pinDirective;
     // The skill of a typed name (normalised by the store), and the names holding a query.

@@ -1,6 +1,13 @@
 #include "ui/explorer/FileContextMenu.h"
 
 #include "files/ShareServices.h"
+#include "ai/FileAnalysisSettings.h"
+#include "config/ConfigStore.h"
+#include "config/SettingsOpener.h"
+#include "files/DocumentTextExtractor.h"
+#include "media/FileAnalysisCategories.h"
+#include "media/FileAnalysisJobController.h"
+#include "models/SettingsPane.h"
 #include "platform/LocalizedStrings.h"
 
 #include "app/AppState.h"
@@ -351,6 +358,128 @@ QList<Entry> clipboardSection(const Context &context)
                                    context.callbacks.onAttach(context.item);
                            });
     return section;
+}
+
+// ---- Document text and content analysis ------------------------------------------------
+
+// Each document's Markdown beside it under a free name, in order, stopping at the
+// first failure: the files written so far, or the message of the failure.
+struct ExtractionOutcome {
+    QStringList written;
+    std::optional<QString> failure;
+};
+
+ExtractionOutcome extractDocuments(const QStringList &documents)
+{
+    ExtractionOutcome outcome;
+    for (const QString &document : documents) {
+        const QFileInfo info(document);
+        auto markdown = DocumentTextExtractor::extractMarkdown(document);
+        std::expected<QString, ExtractorError> written = markdown ? DocumentTextExtractor::writeBeside(
+                                                                        info.absolutePath() + u'/' + info.completeBaseName() + QStringLiteral(".md"), *markdown)
+                                                                  : std::unexpected(markdown.error());
+        if (!written) {
+            outcome.failure = QStringLiteral("Falha ao extrair ") + info.fileName() + QStringLiteral(": ")
+                              + written.error().message;
+            return outcome;
+        }
+        outcome.written.append(*written);
+    }
+    return outcome;
+}
+
+std::optional<Entry> documentMenu(const Context &context)
+{
+    QStringList documents;
+    for (const QString &path : targetPaths(context)) {
+        if (DocumentTextExtractor::isSupported(path))
+            documents.append(path);
+    }
+    if (documents.isEmpty())
+        return std::nullopt;
+    const auto onBatchResult = context.callbacks.onBatchResult;
+    AppState *state = context.state;
+    const QString title = documents.size() == 1
+                              ? QStringLiteral("Extrair texto (Markdown)")
+                              : QStringLiteral("Extrair texto de %1 arquivos").arg(documents.size());
+    Entry extract = Entry::item(
+        title,
+        [documents, onBatchResult, state] {
+            if (onBatchResult)
+                onBatchResult(documents.size() == 1
+                                  ? QStringLiteral("Extraindo texto de ") + QFileInfo(documents.first()).fileName()
+                                        + QStringLiteral("...")
+                                  : QStringLiteral("Extraindo texto de %1 arquivos...").arg(documents.size()));
+            // Converters may take a while (LibreOffice): the work runs off the GUI thread.
+            inBackground<ExtractionOutcome>(
+                workContext(), [documents] { return extractDocuments(documents); },
+                [onBatchResult, state = QPointer<AppState>(state)](const ExtractionOutcome &outcome) {
+                    if (outcome.failure) {
+                        if (onBatchResult)
+                            onBatchResult(*outcome.failure);
+                        return;
+                    }
+                    if (outcome.written.size() == 1) {
+                        if (onBatchResult)
+                            onBatchResult(QStringLiteral("Texto salvo: ") + QFileInfo(outcome.written.first()).fileName());
+                        if (state)
+                            state->openFileInEditor(outcome.written.first());
+                    } else if (onBatchResult) {
+                        onBatchResult(QStringLiteral("%1 arquivos Markdown gerados").arg(outcome.written.size()));
+                    }
+                    ExplorerOpener::reveal(outcome.written);
+                });
+        },
+        QStringLiteral("doc.plaintext"));
+    return Entry::submenu(QStringLiteral("Documento"), {extract});
+}
+
+QString fileAnalysisActionLabel(const QStringList &enabled)
+{
+    if (enabled.size() != 1)
+        return QStringLiteral("Analisar %1 arquivos em Markdown").arg(enabled.size());
+    switch (FileAnalysisCategories::categoryFor(enabled.first()).value_or(FileAnalysisCategory::otherDocument)) {
+    case FileAnalysisCategory::image:
+        return QStringLiteral("Descrever imagem em Markdown");
+    case FileAnalysisCategory::pdf:
+        return QStringLiteral("Resumir cada página em Markdown");
+    case FileAnalysisCategory::presentation:
+        return QStringLiteral("Resumir cada slide em Markdown");
+    case FileAnalysisCategory::spreadsheet:
+        return QStringLiteral("Resumir cada planilha em Markdown");
+    case FileAnalysisCategory::word:
+    case FileAnalysisCategory::otherDocument:
+        break;
+    }
+    return QStringLiteral("Resumir documento em Markdown");
+}
+
+std::optional<Entry> fileAnalysisMenu(const Context &context)
+{
+    const QStringList analysable = FileAnalysisCategories::analysable(targetPaths(context));
+    if (analysable.isEmpty())
+        return std::nullopt;
+    const ConfigStore &config = context.state ? context.state->configStore() : ConfigStore::shared();
+    const QStringList enabled =
+        FileAnalysisCategories::enabled(analysable, config.get(Settings::fileAnalysisEnabledCategories));
+    QList<Entry> children;
+    if (enabled.isEmpty()) {
+        Entry off = Entry::item(QStringLiteral("Tipo desativado nas configurações"), [] {});
+        off.enabled = false;
+        children << off;
+    } else {
+        children << Entry::item(
+            fileAnalysisActionLabel(enabled), [enabled] { FileAnalysisJobController::shared().start(enabled); },
+            QStringLiteral("doc.text.magnifyingglass"));
+    }
+    children << Entry::separator();
+    const ProviderType provider = config.get(Settings::fileAnalysisProvider);
+    children << Entry::text(displayName(provider) + QStringLiteral(" · ") + config.get(Settings::fileAnalysisModel));
+    children << Entry::text(provider == ProviderType::ollama ? QStringLiteral("Processamento local")
+                                                             : QStringLiteral("O conteúdo será enviado para a nuvem"));
+    children << Entry::item(QStringLiteral("Configurar formatos e profundidade…"),
+                            [] { SettingsOpener::open(SettingsPane::fileAnalysis); });
+    return Entry::submenu(QStringLiteral("Conteúdo com IA"), children);
 }
 
 std::optional<Entry> batchMenu(const Context &context)
@@ -759,6 +888,10 @@ QList<ExplorerMenuEntry> entries(const Context &context)
     menu << clipboardSection(context);
     if (auto batch = batchMenu(context))
         menu << *batch;
+    if (auto document = documentMenu(context))
+        menu << *document;
+    if (auto analysis = fileAnalysisMenu(context))
+        menu << *analysis;
     menu << shareMenu(context);
     menu << Entry::separator();
     menu << toolsSection(context);

@@ -132,7 +132,8 @@ void CommandPaletteRunner::runAction(const QString &id) const
     } else if (name == u"contextPack") {
         panels.setIsShowingContextPack(true);
     } else if (name == u"meeting") {
-        panels.setIsShowingMeetingPrep(true);
+        if (m_sources.prepareMeetingNote)
+            m_sources.prepareMeetingNote();
     } else if (name == u"automations") {
         panels.setIsShowingAutomations(true);
     }

@@ -49,6 +49,8 @@ struct CommandPaletteSources {
     std::function<void(const QUuid &id)> copySnippet;
     // The file comparison, asking for two files.
     std::function<void()> openCompare;
+    // Writes and opens the active workspace's new meeting page.
+    std::function<void()> prepareMeetingNote;
 
     // Runs on a worker thread: (re)indexes the folder and returns at most `limit`
     // symbols matching the query, best first.

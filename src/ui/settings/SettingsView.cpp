@@ -27,6 +27,7 @@
 #include "ui/base/SymbolIcons.h"
 #include "ui/picker/FilePicker.h"
 #include "ui/settings/AutonomySettingsView.h"
+#include "ui/settings/FileAnalysisSettingsView.h"
 #include "ui/settings/FolderAutomationsView.h"
 #include "ui/settings/ClipboardSettingsView.h"
 #include "ui/settings/LearnedContextSettingsView.h"
@@ -295,8 +296,9 @@ QWidget *SettingsView::paneContent(SettingsPane pane)
     case SettingsPane::clipboard: return hostedScroll(new ClipboardSettingsView(config, ClipboardHistoryStore::shared()));
     case SettingsPane::quickAssist:
         return new QuickAssistSettingsView(QuickAssistSettingsView::sharedEnvironment(config, m_services.hotKeys), this);
-    case SettingsPane::transcription:
     case SettingsPane::fileAnalysis:
+        return hostedScroll(new FileAnalysisSettingsView(config));
+    case SettingsPane::transcription:
         break;
     case SettingsPane::automations: return new FolderAutomationsView(state, folderAutomations(state), {}, this);
     case SettingsPane::releaseNotes: return new ReleaseNotesView(std::nullopt, false, {}, this);

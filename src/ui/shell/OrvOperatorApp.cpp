@@ -168,6 +168,7 @@ void OrvOperatorApp::buildMainScene()
     m_root.wireHistoryAnalysis(*m_appState);
     m_root.startClipboardHistory(*m_appState);
     m_root.startQuickAssist();
+    m_root.wireFileAnalysis(*m_appState);
     m_window = std::make_unique<MainWindow>(*m_appState);
     m_window->mayCloseTab = [this](const QUuid &id) {
         return m_tabKinds.views->mayClose(*m_appState, {id}, m_window.get());

@@ -40,6 +40,11 @@
 #include "ui/search/GlobalSearchView.h"
 #include "ui/shell/ApplicationTabKinds.h"
 #include "ui/shell/NoticeBanner.h"
+#include "ui/media/FileAnalysisBannerView.h"
+#include "app/MeetingNotePreparation.h"
+#include "config/ShelfStore.h"
+#include "config/SkillStore.h"
+#include "media/FileAnalysisJobController.h"
 #include "ui/shell/ProjectOpsPanel.h"
 #include "platform/PathProbe.h"
 #include "ui/shell/NoProviderNoticeBar.h"
@@ -332,6 +337,11 @@ void RootView::buildLayout()
 
     // Laid over the bottom of the window: a status line must not resize the terminal.
     m_statusNotice = new NoticeBanner(NoticeBanner::Tone::status, this);
+    // The file analysis queue's card floats over the bottom centre of the content.
+    m_fileAnalysisBanner = new FileAnalysisBannerView(
+        FileAnalysisJobController::shared(),
+        FileAnalysisBannerView::Actions{[this](const QString &path) { m_state.openFileInEditor(path); }, {}, {}}, this);
+    connect(m_fileAnalysisBanner, &FileAnalysisBannerView::layoutChanged, this, &RootView::placeBanners);
 }
 
 void RootView::connectState()
@@ -430,6 +440,7 @@ void RootView::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     placeContinuityCard();
     placeStatusNotice();
+    placeBanners();
     placeCommandPalette();
 }
 
@@ -719,6 +730,22 @@ void RootView::showTransientStatus()
     updateNotices();
 }
 
+void RootView::placeBanners()
+{
+    if (!m_fileAnalysisBanner->isVisible())
+        return;
+    // The card's texts wrap to its width, so its height is known only once it has one:
+    // place it, let its layout settle, and place it again at its real height.
+    const int w = std::min(560, std::max(200, width() - 40));
+    for (int pass = 0; pass < 2; ++pass) {
+        const int h = m_fileAnalysisBanner->sizeHint().height();
+        m_fileAnalysisBanner->setGeometry((width() - w) / 2, height() - h - 12, w, h);
+        if (QLayout *layout = m_fileAnalysisBanner->layout())
+            layout->activate();
+    }
+    m_fileAnalysisBanner->raise();
+}
+
 void RootView::placeStatusNotice()
 {
     if (!m_statusNotice->isVisible())
@@ -920,6 +947,9 @@ void RootView::onCommandPaletteFlagChanged()
         return;
     CommandPaletteSources sources = CommandPaletteSources::standard(m_state);
     sources.openCompare = [state = &m_state] { FileCompareLogic::openCompare(*state, std::nullopt); };
+    sources.prepareMeetingNote = [state = &m_state] {
+        (void)MeetingNotePreparation::prepare(*state, ShelfStore::shared(), SkillStore::shared());
+    };
     PanelState *panels = &m_state.panels();
     // Each opening starts afresh: an empty query, the first row, no symbols.
     m_palette = new CommandPaletteView(m_state, std::move(sources),

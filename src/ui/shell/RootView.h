@@ -54,6 +54,7 @@ class MosaicPresetStore;
 class NoticeBanner;
 class PathProbe;
 class RecentDirectoriesStore;
+class FileAnalysisBannerView;
 class RootViewSplitArea;
 class TerminalContainerView;
 class StandardDefaults;
@@ -103,6 +104,7 @@ public:
     RootViewSplitArea *splitArea() const { return m_splitArea; }
     NoticeBanner *errorNotice() const { return m_errorNotice; }
     NoticeBanner *statusNotice() const { return m_statusNotice; }
+    FileAnalysisBannerView *fileAnalysisBanner() const { return m_fileAnalysisBanner; }
     NoticeBanner *storeNotice() const { return m_storeNotice; }
     TerminalViewRegistry *terminalViews() const { return m_terminalViews.get(); }
     InputBarView *inputBar() const { return m_inputBar; }
@@ -170,6 +172,7 @@ private:
     void placeContinuityCard();
     void showTransientStatus();
     void placeStatusNotice();
+    void placeBanners();
     void openNotification(const AgentNotification &entry);
     void updateNotices();
 
@@ -189,6 +192,7 @@ private:
     WhatsNewOverlay *m_whatsNew = nullptr;
     NoticeBanner *m_errorNotice = nullptr;
     NoticeBanner *m_statusNotice = nullptr;
+    FileAnalysisBannerView *m_fileAnalysisBanner = nullptr;
     NoticeBanner *m_storeNotice = nullptr;
     InputBarView *m_inputBar = nullptr;
     AgentQuestionSheets *m_questionSheets = nullptr;

@@ -13,10 +13,12 @@
 #include "ui/agent/InputBarView.h"
 #include "ui/agent/SkillAutocompleteView.h"
 
+#include <QFile>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
@@ -149,6 +151,24 @@ TEST_F(InputBar, AttachmentsGoWithTheRequestWhateverTheLine)
     bar.attachPaths({u"/p/1.txt"_s, u"/p/2.txt"_s, u"/p/3.txt"_s});
     bar.submit();
     EXPECT_EQ(sink.requests[2].text, u"Analise os 3 arquivos anexados"_s);
+}
+
+TEST_F(InputBar, DocumentsAttachAsTheirMarkdownThroughTheDocumentReader)
+{
+    QTemporaryDir files;
+    const QString page = files.filePath(u"relatorio.html"_s);
+    QFile file(page);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<html><body><h1>Vendas</h1><p>Cresceram 12%.</p></body></html>");
+    file.close();
+    InputBarServices hooks;
+    hooks.state = state.get();
+    hooks.sink = &sink;
+    hooks.defaults = defaults.get();
+    InputBarLogic bar(std::move(hooks)); // the application's own reader
+    bar.attachPaths({page, files.filePath(u"ausente.docx"_s)});
+    ASSERT_EQ(bar.attachments().size(), 1) << "a document that cannot be read is left out";
+    EXPECT_EQ(bar.attachments().first().textContent, u"# Vendas\nCresceram 12%."_s);
 }
 
 TEST_F(InputBar, AnImageForAModelWithoutVisionIsWarnedButKept)

@@ -2,6 +2,7 @@
 // folders: what a person sees in the pane, the operations strip, the comparison, the
 // information sheet, the context menu and the sidebar.
 #include "app/AppStateFixture.h"
+#include "ai/FileAnalysisSettings.h"
 #include "config/RecentDirectoriesStore.h"
 #include "files/ExplorerFolderViewStore.h"
 #include "files/FavoritesStore.h"
@@ -438,6 +439,45 @@ TEST_F(ViewTest, TheContextMenuOffersWhatFitsTheItemAndTheSelection)
                                               tree + QStringLiteral("/x.zip"));
     EXPECT_EQ(ExplorerMenu::outline(FileContextMenu::entries(context)),
               QStringList({"Abrir", "Extrair este arquivo...", "---", "Copiar nome", "Copiar caminho dentro do archive"}));
+}
+
+TEST_F(ViewTest, DocumentAndAnalysisSubmenusFollowTheTargetsAndTheEnabledKinds)
+{
+    FileItemProvider provider(tree);
+    FileContextMenu::Context context;
+    context.state = state.get();
+    context.provider = &provider;
+    context.currentDirectory = tree;
+    put(QStringLiteral("tree/relatorio.pdf"), "%PDF");
+    put(QStringLiteral("tree/notas.docx"), "PK");
+
+    context.item = FileItem::fromPath(tree + QStringLiteral("/relatorio.pdf"));
+    QStringList outline = ExplorerMenu::outline(FileContextMenu::entries(context));
+    EXPECT_TRUE(outline.contains(QStringLiteral("Documento > Extrair texto (Markdown)")));
+    EXPECT_TRUE(outline.contains(QStringLiteral("Conteúdo com IA > Resumir cada página em Markdown")));
+    EXPECT_TRUE(outline.contains(QStringLiteral("Conteúdo com IA > Ollama · qwen2.5-coder:7b")));
+    EXPECT_TRUE(outline.contains(QStringLiteral("Conteúdo com IA > Processamento local")));
+
+    context.selectedItems = {context.item, FileItem::fromPath(tree + QStringLiteral("/notas.docx")),
+                             FileItem::fromPath(tree + QStringLiteral("/alpha.txt"))};
+    outline = ExplorerMenu::outline(FileContextMenu::entries(context));
+    EXPECT_TRUE(outline.contains(QStringLiteral("Documento > Extrair texto de 2 arquivos")));
+    EXPECT_TRUE(outline.contains(QStringLiteral("Conteúdo com IA > Analisar 2 arquivos em Markdown")));
+
+    // Every kind of the targets switched off: the entry says so and does nothing.
+    config->set(Settings::fileAnalysisEnabledCategories, std::set<FileAnalysisCategory>{FileAnalysisCategory::image});
+    config->set(Settings::fileAnalysisProvider, ProviderType::openAI);
+    const QList<ExplorerMenuEntry> entries = FileContextMenu::entries(context);
+    const ExplorerMenuEntry *off = ExplorerMenu::find(entries, QStringLiteral("Tipo desativado nas configurações"));
+    ASSERT_TRUE(off);
+    EXPECT_FALSE(off->enabled);
+    EXPECT_TRUE(ExplorerMenu::outline(entries).contains(QStringLiteral("Conteúdo com IA > O conteúdo será enviado para a nuvem")));
+
+    context.selectedItems = {FileItem::fromPath(tree + QStringLiteral("/alpha.txt"))};
+    context.item = context.selectedItems.first();
+    outline = ExplorerMenu::outline(FileContextMenu::entries(context));
+    EXPECT_FALSE(outline.contains(QStringLiteral("Documento >")));
+    EXPECT_FALSE(outline.contains(QStringLiteral("Conteúdo com IA >")));
 }
 
 TEST_F(ViewTest, TheSidebarListsItsSectionsAndOpensTheTreeToTheActiveFolder)

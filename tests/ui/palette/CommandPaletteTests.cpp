@@ -170,8 +170,7 @@ TEST_F(PaletteWithState, ActionsWithoutATabRaiseTheirPanelFlags)
         {"fileSearch", &PanelState::isShowingGlobalSearch},   {"workspaces", &PanelState::isShowingWorkspacePanel},
         {"shelf", &PanelState::isShowingShelf},               {"clipboard", &PanelState::isShowingClipboardPanel},
         {"tools", &PanelState::isShowingToolbox},             {"projectOps", &PanelState::isShowingProjectOps},
-        {"contextPack", &PanelState::isShowingContextPack},   {"meeting", &PanelState::isShowingMeetingPrep},
-        {"automations", &PanelState::isShowingAutomations}};
+        {"contextPack", &PanelState::isShowingContextPack},   {"automations", &PanelState::isShowingAutomations}};
     for (const auto &[name, flag] : flags) {
         runner.runAction(u"action:"_s + QString::fromLatin1(name));
         EXPECT_TRUE((state->panels().*flag)()) << name;

@@ -1,0 +1,59 @@
+#pragma once
+// The floating card through which the user follows the file analysis queue: redrawn on
+// every status change, empty while the queue is idle. Its buttons cancel, open the
+// first result in the editor, show the results in the file manager, open the file
+// analysis settings or close a finished card. GUI thread.
+#include "ui/media/FileAnalysisBannerLogic.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QPushButton;
+class QToolButton;
+
+namespace orv {
+
+class ElidedLabel;
+class FileAnalysisJobController;
+class MiniSpinner;
+
+class FileAnalysisBannerView final : public QWidget {
+    Q_OBJECT
+public:
+    struct Actions {
+        std::function<void(const QString &path)> openInEditor;
+        std::function<void(const QStringList &paths)> reveal; // unset: the desktop's file manager
+        std::function<void()> openSettings;                   // unset: the file analysis pane
+    };
+
+    FileAnalysisBannerView(FileAnalysisJobController &job, Actions actions, QWidget *parent = nullptr);
+
+    QSize sizeHint() const override;
+
+Q_SIGNALS:
+    // The card appeared, changed size or went away; the host places it again.
+    void layoutChanged();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void refresh();
+
+    FileAnalysisJobController &m_job;
+    Actions m_actions;
+    FileAnalysisBannerLogic::Card m_card;
+    MiniSpinner *m_spinner = nullptr;
+    QLabel *m_mark = nullptr;
+    QLabel *m_title = nullptr;
+    ElidedLabel *m_subtitle = nullptr;
+    QPushButton *m_cancel = nullptr;
+    QPushButton *m_open = nullptr;
+    QPushButton *m_finder = nullptr;
+    QPushButton *m_settings = nullptr;
+    QToolButton *m_close = nullptr;
+};
+
+} // namespace orv
