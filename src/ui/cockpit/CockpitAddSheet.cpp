@@ -81,6 +81,7 @@ CockpitAddSheet::CockpitAddSheet(CockpitViewModel &model, std::function<void()> 
     for (QLineEdit *field : {m_path, m_name, m_group})
         connect(field, &QLineEdit::textChanged, this, [this] { store(); });
     store();
+    m_path->setFocus();
     // Escape and the window's close button close the sheet through the model too.
     connect(this, &QDialog::rejected, this, [this] { m_model.setShowingAddSheet(false); });
 }

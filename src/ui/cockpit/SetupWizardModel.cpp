@@ -316,28 +316,18 @@ void SetupWizardModel::performClone()
         return;
     }
     const std::optional<QString> token = m_explorer.oauth().token(*m_existingAccount);
-    const QString url = m_parsed->cloneURL;
-    const RemoteProviderType provider = m_parsed->provider;
-    const QString target = *destination;
     const CancellationToken cancel = m_cancel;
-    QPointer<SetupWizardModel> guard(this);
-    const RemoteClone::ProgressHandler progress = [guard, cancel](const QString &text) {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [guard, cancel, text] {
-                if (guard && !cancel.isCancelled()) {
-                    guard->m_cloneProgress = text;
-                    Q_EMIT guard->changed();
-                }
-            },
-            Qt::QueuedConnection);
-    };
-    runThenApply(
-        this, m_cancel,
-        [url, target, token, provider, progress, cancel] {
-            return RemoteClone::cloneRepository(url, target, token, provider, progress, cancel);
+    RemoteClone::start(
+        this, m_parsed->cloneURL, *destination, token, m_parsed->provider,
+        [this, cancel](const QString &text) {
+            if (cancel.isCancelled())
+                return;
+            m_cloneProgress = text;
+            Q_EMIT changed();
         },
-        [this](RemoteResult<void> result) {
+        [this, cancel](const RemoteResult<void> &result) {
+            if (cancel.isCancelled())
+                return;
             m_isCloning = false;
             if (!result) {
                 m_cloneError = u"Falha ao clonar: "_s + result.error().description();
@@ -346,7 +336,8 @@ void SetupWizardModel::performClone()
             }
             m_cloneSucceeded = true;
             setStep(QuickSetupStep::done);
-        });
+        },
+        cancel);
 }
 
 void SetupWizardModel::cancel()

@@ -194,7 +194,7 @@ TEST_F(SetupWizard, AzureNeedsAnOrganisationAndTheViewFollowsTheSteps)
 {
     SetupWizardView view(*explorer);
     view.show();
-    view.addressField()->setText(u"https://"_s + server.baseUrl().host() + u"/acme/Proj/_git/api"_s);
+    view.addressField()->setText(u"https://dev.azure.com/acme/Proj/_git/api"_s);
     Q_EMIT view.addressField()->textEdited(view.addressField()->text());
     EXPECT_EQ(view.nextButton()->text(), u"Continuar"_s);
     view.model().goNext();
