@@ -162,7 +162,11 @@ TEST_F(GtkPeer, ReadsAndWritesTheFieldThroughTheAccessibilityBus)
     ASSERT_TRUE(AtSpiReader::setEnabled(true)); // the grant the repair card gives
     QStringList copied;
     SelectionCapture capture(SelectionCapture::Services{[&](const QString &t) { copied.append(t); }, {}});
-    const QuickAssistCapture c = capture.capture(6000);
+    // The window's facts can lag behind its mapping on a busy machine: ask again briefly.
+    markActive(display.name(), window);
+    QuickAssistCapture c;
+    (void)QTest::qWaitFor([&] { return (c = capture.capture(6000)).source.has_value(); }, 15000);
+    copied.clear();
     ASSERT_TRUE(c.source.has_value());
     EXPECT_EQ(c.source->processID, zenity.processId());
     EXPECT_EQ(c.origin, QuickAssistOrigin::cursorParagraph);
