@@ -54,7 +54,8 @@ void markActive(const QString &display, quint32 window)
     xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 18, "_NET_ACTIVE_WINDOW"), nullptr);
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, root, atom->atom, XCB_ATOM_WINDOW, 32, 1, &window);
     std::free(atom);
-    xcb_flush(c);
+    // A round trip: the server has applied the change before another client asks.
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     xcb_disconnect(c);
 }
 
@@ -101,7 +102,8 @@ protected:
 TEST_F(GtkPeer, WindowFactsSelectionOwnerAndPostedKeys)
 {
     ActiveWindowApp x(display.name());
-    const auto active = x.activeWindow();
+    std::optional<ActiveWindowApp::Window> active;
+    (void)QTest::qWaitFor([&] { return (active = x.activeWindow()).has_value() && active->pid; }, 5000);
     ASSERT_TRUE(active.has_value());
     EXPECT_EQ(active->id, window);
     EXPECT_EQ(active->pid, zenity.processId());
