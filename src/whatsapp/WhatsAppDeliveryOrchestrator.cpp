@@ -2,6 +2,7 @@
 
 #include "mcp/MCPManager.h"
 #include "platform/Graphemes.h"
+#include "platform/OrvLog.h"
 #include "platform/TextFolding.h"
 #include "safety/SecretRedactor.h"
 #include "safety/UntrustedContent.h"
@@ -784,6 +785,54 @@ void send(MCPManager &mcp, const DeliveryPlan &plan, SendOptions options,
     s->done = std::move(done);
     s->steps = plan.steps;
     sendNext(s, 0);
+}
+
+AgentPlan agentPlanFor(const DeliveryPlan &plan)
+{
+    AgentPlan agent;
+    agent.title = u"Enviar pelo WhatsApp"_s;
+    agent.explanation = plan.preview();
+    QList<MCPToolCall> calls;
+    for (const QString &message : plan.messages) {
+        calls.append(MCPToolCall{plan.server, u"whatsapp_send_message"_s,
+                                 QJsonObject{{u"instanceId"_s, plan.instanceId},
+                                             {u"to"_s, plan.phoneNumber},
+                                             {u"message"_s, message}},
+                                 u"high"_s});
+    }
+    agent.mcpToolCalls = calls;
+    agent.finalNote = u"✅ "_s + QString::number(plan.messages.size()) + u" mensagem(ns) para "_s + plan.recipientName
+        + u" ("_s + plan.phoneNumber + u") — "_s + plan.fileName + u'.';
+    return agent;
+}
+
+void planDirectDelivery(MCPManager &mcp, const QString &userMessage, const QString &contextExtra,
+                        const QList<ConversationTurn> &priorTurns, std::function<void(std::optional<AgentPlan>)> answer)
+{
+    const std::optional<QString> server = whatsAppServerName(mcp);
+    if (!server)
+        return answer(std::nullopt);
+    // The predicate reads the candidate files: off the GUI thread.
+    auto *watcher = new QFutureWatcher<bool>(&mcp);
+    QPointer<MCPManager> manager(&mcp);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, &mcp,
+                     [watcher, manager, userMessage, contextExtra, priorTurns, answer] {
+                         watcher->deleteLater();
+                         if (!watcher->result() || !manager)
+                             return answer(std::nullopt);
+                         prepare(*manager, userMessage, contextExtra, priorTurns, {},
+                                 [answer](std::expected<DeliveryPlan, DeliveryError> plan) {
+                                     if (!plan) {
+                                         qCWarning(OrvLog::whatsapp, "WhatsApp auto-delivery (%s) failed: %s", "imediato",
+                                                   qUtf8Printable(plan.error().description()));
+                                         return answer(std::nullopt);
+                                     }
+                                     answer(agentPlanFor(*plan));
+                                 });
+                     });
+    watcher->setFuture(QtConcurrent::run([server, userMessage, contextExtra, priorTurns] {
+        return canDeliverImmediately(server, userMessage, contextExtra, priorTurns);
+    }));
 }
 
 } // namespace orv::WhatsAppDeliveryOrchestrator

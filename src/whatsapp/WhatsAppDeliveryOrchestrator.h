@@ -10,6 +10,7 @@
 // context: text inside untrusted fences (chats, output, pages) never names a file or a
 // recipient. Hidden folders and credential stores are never read. GUI thread, except
 // the pure functions (any thread); files are read off the GUI thread.
+#include "models/AgentPlan.h"
 #include "models/ConversationTurn.h"
 #include "models/StepResult.h"
 #include "whatsapp/WhatsAppSummaryBuilder.h"
@@ -161,6 +162,12 @@ struct SendOptions {
 // Sends the approved plan's messages in order; the first failed part ends the delivery.
 void send(MCPManager &mcp, const DeliveryPlan &plan, SendOptions options,
           std::function<void(std::expected<DeliveryReport, DeliveryError>)> done);
+
+// The request as an agent plan of send calls for approval, when it can be delivered
+// directly; none otherwise (a failed preparation is logged and the model plans).
+void planDirectDelivery(MCPManager &mcp, const QString &userMessage, const QString &contextExtra,
+                        const QList<ConversationTurn> &priorTurns, std::function<void(std::optional<AgentPlan>)> answer);
+AgentPlan agentPlanFor(const DeliveryPlan &plan);
 
 } // namespace WhatsAppDeliveryOrchestrator
 
