@@ -88,6 +88,9 @@ Q_SIGNALS:
     void activeChatChanged();
 
 private:
+    void appendMessage(const WAMessage &message);
+    void forget(const QString &id);
+
     struct Private;
     std::unique_ptr<Private> d;
 };
