@@ -7,7 +7,14 @@
 #include "ui/whatsapp/WhatsAppWidgets.h"
 #include "whatsapp/WhatsAppStore.h"
 
+#include <QAbstractListModel>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QListView>
+#include <QMenu>
+#include <QShortcut>
+#include <QStyledItemDelegate>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -15,7 +22,6 @@
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QVBoxLayout>
@@ -29,24 +35,10 @@ namespace Logic = WhatsAppViewLogic;
 namespace {
 
 constexpr int kMinimumBubbleGap = 60;
-
-class BubbleFrame final : public QWidget {
-public:
-    BubbleFrame(bool own, QWidget *parent) : QWidget(parent), m_own(own) {}
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(m_own ? withAlpha(OrvTheme::green(), 0.18) : withAlpha(QColor(0x8e, 0x8e, 0x93), 0.12));
-        painter.drawRoundedRect(QRectF(rect()), 10, 10);
-    }
-
-private:
-    bool m_own;
-};
+constexpr int kBubblePadX = 10;
+constexpr int kBubblePadY = 6;
+constexpr int kBubbleLineGap = 2;
+constexpr int kThreadInset = 14;
 
 // A text field that grows from one to six lines and hands Return to its owner
 // (Shift+Return makes a new line).
@@ -94,6 +86,187 @@ private:
 
 } // namespace
 
+// The chat's messages, oldest first, updated by row insertions and removals.
+class WhatsAppChatView::Model final : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+    int rowCount(const QModelIndex &parent) const override { return parent.isValid() ? 0 : int(m_messages.size()); }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= m_messages.size())
+            return {};
+        if (role == Qt::DisplayRole)
+            return m_messages.at(index.row()).content;
+        return {};
+    }
+    const WAMessage &message(int row) const { return m_messages.at(row); }
+    const QList<WAMessage> &messages() const { return m_messages; }
+
+    // The usual change drops the oldest messages and adds new ones at the end: rows in
+    // between stay, so the view lays out only what changed. Anything else resets.
+    void apply(const QList<WAMessage> &next)
+    {
+        qsizetype dropped = next.isEmpty() ? -1 : indexOfId(next.first().id);
+        bool incremental = dropped >= 0;
+        const qsizetype kept = incremental ? m_messages.size() - dropped : 0;
+        if (incremental && kept > next.size())
+            incremental = false;
+        for (qsizetype i = 0; incremental && i < kept; ++i)
+            incremental = m_messages.at(dropped + i).id == next.at(i).id;
+        if (!incremental) {
+            beginResetModel();
+            m_messages = next;
+            endResetModel();
+            return;
+        }
+        if (dropped > 0) {
+            beginRemoveRows({}, 0, int(dropped - 1));
+            m_messages.remove(0, dropped);
+            endRemoveRows();
+        }
+        for (qsizetype i = 0; i < kept; ++i)
+            m_messages[i] = next.at(i); // same ids; the content may have been updated
+        if (next.size() > kept) {
+            beginInsertRows({}, int(kept), int(next.size() - 1));
+            m_messages.append(next.mid(kept));
+            endInsertRows();
+        }
+    }
+
+private:
+    qsizetype indexOfId(const QString &id) const
+    {
+        for (qsizetype i = 0; i < m_messages.size(); ++i) {
+            if (m_messages.at(i).id == id)
+                return i;
+        }
+        return m_messages.isEmpty() ? 0 : -1;
+    }
+
+    QList<WAMessage> m_messages;
+};
+
+// Paints each message as a bubble: own ones at the right on green, the others at the
+// left on grey; sender, media label, text and time, top to bottom. Row heights are
+// measured once per message and width.
+class WhatsAppChatView::Delegate final : public QStyledItemDelegate {
+public:
+    Delegate(const Model &model, QObject *parent) : QStyledItemDelegate(parent), m_model(model) {}
+
+    struct Lines {
+        QString sender;
+        QString media;
+        QString mediaIcon;
+        QString text;
+        QString time;
+    };
+    static Lines linesOf(const WAMessage &m)
+    {
+        Lines lines;
+        if (Logic::showsSenderName(m))
+            lines.sender = m.senderName;
+        if (m.mediaType) {
+            lines.media = Logic::mediaLabel(*m.mediaType);
+            lines.mediaIcon = Logic::mediaIcon(m.mediaType);
+        }
+        lines.text = m.content;
+        lines.time = Logic::timeOfDay(m.timestamp, false);
+        return lines;
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const int width = option.rect.width() > 0 ? option.rect.width() : 400;
+        if (width != m_cachedWidth) {
+            m_heights.clear();
+            m_cachedWidth = width;
+        }
+        const WAMessage &m = m_model.message(index.row());
+        const auto it = m_heights.constFind(m.id);
+        if (it != m_heights.cend())
+            return {width, *it};
+        // Rows are 6 apart: the gap is part of each row, under its bubble.
+        const int height = bubbleRect(option.font, m, QRect(0, 0, width, 0)).height() + 6;
+        m_heights.insert(m.id, height);
+        return {width, height};
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const WAMessage &m = m_model.message(index.row());
+        const bool own = m.isFromMe != 0;
+        const Lines lines = linesOf(m);
+        const QRect bubble = bubbleRect(option.font, m, option.rect);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(own ? withAlpha(OrvTheme::green(), 0.18) : withAlpha(QColor(0x8e, 0x8e, 0x93), 0.12));
+        painter->drawRoundedRect(bubble, 10, 10);
+        if (option.state & QStyle::State_Selected) {
+            painter->setBrush(Qt::NoBrush);
+            painter->setPen(QPen(withAlpha(OrvTheme::accent(), 0.6), 1));
+            painter->drawRoundedRect(QRectF(bubble).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+        }
+        const QRect inner = bubble.adjusted(kBubblePadX, kBubblePadY, -kBubblePadX, -kBubblePadY);
+        int y = inner.top();
+        const auto drawLine = [&](const QString &text, const QFont &font, const QColor &color, int flags, int indent = 0) {
+            const QFontMetrics metrics(font);
+            const QRect bounds = metrics.boundingRect(QRect(0, 0, inner.width() - indent, 1 << 20), flags, text);
+            painter->setFont(font);
+            painter->setPen(color);
+            painter->drawText(QRect(inner.left() + indent, y, inner.width() - indent, bounds.height()), flags, text);
+            y += bounds.height() + kBubbleLineGap;
+        };
+        const QFont base = option.font;
+        if (!lines.sender.isEmpty())
+            drawLine(lines.sender, scaledFont(base, 10, QFont::DemiBold), OrvTheme::textSecondary(), Qt::AlignLeft);
+        if (!lines.media.isEmpty()) {
+            const QPixmap icon = symbolPixmap(lines.mediaIcon, 11, OrvTheme::textSecondary(),
+                                              painter->device()->devicePixelRatioF());
+            const int lineHeight = QFontMetrics(scaledFont(base, 11)).height();
+            painter->drawPixmap(inner.left(), y + (lineHeight - 11) / 2, icon);
+            drawLine(lines.media, scaledFont(base, 11), OrvTheme::textSecondary(), Qt::AlignLeft, 15);
+        }
+        if (!lines.text.isEmpty())
+            drawLine(lines.text, scaledFont(base, 12), OrvTheme::textPrimary(), Qt::AlignLeft | Qt::TextWordWrap);
+        drawLine(lines.time, scaledFont(base, 9), OrvTheme::textSecondary(), Qt::AlignLeft);
+        painter->restore();
+    }
+
+    // The bubble inside its row: as wide as its longest line up to the row less the
+    // 60-point gap on the far side, hugging the right edge when it is the owner's.
+    static QRect bubbleRect(const QFont &base, const WAMessage &m, const QRect &row)
+    {
+        const Lines lines = linesOf(m);
+        const int maxInner = std::max(40, row.width() - 2 * kThreadInset - kMinimumBubbleGap - 2 * kBubblePadX);
+        int innerWidth = 0;
+        int height = 0;
+        int count = 0;
+        const auto measure = [&](const QString &text, const QFont &font, int flags, int indent = 0) {
+            const QRect bounds = QFontMetrics(font).boundingRect(QRect(0, 0, maxInner - indent, 1 << 20), flags, text);
+            innerWidth = std::max(innerWidth, std::min(maxInner, bounds.width() + indent));
+            height += bounds.height();
+            ++count;
+        };
+        if (!lines.sender.isEmpty())
+            measure(lines.sender, scaledFont(base, 10, QFont::DemiBold), Qt::AlignLeft);
+        if (!lines.media.isEmpty())
+            measure(lines.media, scaledFont(base, 11), Qt::AlignLeft, 15);
+        if (!lines.text.isEmpty())
+            measure(lines.text, scaledFont(base, 12), Qt::AlignLeft | Qt::TextWordWrap);
+        measure(lines.time, scaledFont(base, 9), Qt::AlignLeft);
+        height += (count - 1) * kBubbleLineGap + 2 * kBubblePadY;
+        const int width = innerWidth + 2 * kBubblePadX + 1;
+        const int left = m.isFromMe != 0 ? row.right() - kThreadInset - width + 1 : row.left() + kThreadInset;
+        return QRect(left, row.top(), width, height);
+    }
+
+private:
+    const Model &m_model;
+    mutable QHash<QString, int> m_heights;
+    mutable int m_cachedWidth = -1;
+};
+
 WhatsAppChatView::WhatsAppChatView(WhatsAppStore &store, const QString &sessionId, const QString &chatId,
                                    std::function<void(const QString &)> askAgent, QWidget *parent)
     : QWidget(parent), m_store(store), m_sessionId(sessionId), m_chatId(chatId), m_askAgent(std::move(askAgent))
@@ -138,20 +311,31 @@ WhatsAppChatView::WhatsAppChatView(WhatsAppStore &store, const QString &sessionI
     column->addWidget(header);
     column->addWidget(dividerLine(Qt::Horizontal, this));
 
-    m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName(u"chatMessages"_s);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *canvas = new QWidget(m_scroll);
-    canvas->setAutoFillBackground(false);
-    m_bubbles = new QVBoxLayout(canvas);
-    m_bubbles->setContentsMargins(14, 12, 14, 12);
-    m_bubbles->setSpacing(6);
-    m_bubbles->addStretch(1); // stays last: the rows go in before it
-    m_scroll->setWidget(canvas);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    column->addWidget(m_scroll, 1);
+    m_model = new Model(this);
+    m_list = new QListView(this);
+    m_list->setObjectName(u"chatMessages"_s);
+    m_list->setModel(m_model);
+    m_list->setItemDelegate(new Delegate(*m_model, m_list));
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setResizeMode(QListView::Adjust);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->viewport()->setAutoFillBackground(false);
+    m_list->setAutoFillBackground(false);
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        const QModelIndex index = m_list->indexAt(pos);
+        if (!index.isValid())
+            return;
+        m_list->setCurrentIndex(index);
+        QMenu menu(this);
+        menu.addAction(u"Copiar"_s, this, &WhatsAppChatView::copySelectedBubble);
+        menu.exec(m_list->viewport()->mapToGlobal(pos));
+    });
+    auto *copy = new QShortcut(QKeySequence::Copy, m_list, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(copy, &QShortcut::activated, this, &WhatsAppChatView::copySelectedBubble);
+    column->addWidget(m_list, 1);
     column->addWidget(dividerLine(Qt::Horizontal, this));
 
     auto *composer = new QWidget(this);
@@ -281,113 +465,42 @@ void WhatsAppChatView::scheduleMessages()
         m_frame.start();
 }
 
-QWidget *WhatsAppChatView::makeBubbleRow(const WAMessage &message)
+QStringList WhatsAppChatView::shownMessageIds() const
 {
-    const bool own = message.isFromMe != 0;
-    auto *row = new QWidget;
-    auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(0);
-    auto *bubble = new BubbleFrame(own, row);
-    bubble->setObjectName(u"bubble"_s);
-    auto *content = new QVBoxLayout(bubble);
-    content->setContentsMargins(10, 6, 10, 6);
-    content->setSpacing(2);
-    if (Logic::showsSenderName(message)) {
-        QLabel *sender = WhatsAppWidgets::text(message.senderName, 10, bubble, 600, true);
-        sender->setObjectName(u"bubbleSender"_s);
-        content->addWidget(sender);
-    }
-    if (message.mediaType) {
-        auto *media = new QHBoxLayout;
-        media->setSpacing(4);
-        QLabel *icon = WhatsAppWidgets::symbol(Logic::mediaIcon(message.mediaType), 11, OrvTheme::textSecondary(), bubble);
-        media->addWidget(icon);
-        QLabel *label = WhatsAppWidgets::text(Logic::mediaLabel(*message.mediaType), 11, bubble, 400, true);
-        label->setObjectName(u"bubbleMedia"_s);
-        media->addWidget(label);
-        media->addStretch(1);
-        content->addLayout(media);
-    }
-    if (!message.content.isEmpty()) {
-        QLabel *text = WhatsAppWidgets::text(message.content, 12, bubble);
-        text->setObjectName(u"bubbleText"_s);
-        text->setWordWrap(true);
-        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        content->addWidget(text);
-    }
-    QLabel *time = WhatsAppWidgets::text(Logic::timeOfDay(message.timestamp, false), 9, bubble, 400, true);
-    time->setObjectName(u"bubbleTime"_s);
-    content->addWidget(time);
-    if (own)
-        line->addSpacing(kMinimumBubbleGap);
-    if (own)
-        line->addStretch(1);
-    line->addWidget(bubble, 0);
-    if (!own)
-        line->addStretch(1);
-    if (!own)
-        line->addSpacing(kMinimumBubbleGap);
-    return row;
+    QStringList ids;
+    for (const WAMessage &message : m_model->messages())
+        ids << message.id;
+    return ids;
+}
+
+void WhatsAppChatView::copySelectedBubble()
+{
+    const QModelIndex index = m_list->currentIndex();
+    if (index.isValid())
+        QGuiApplication::clipboard()->setText(m_model->message(index.row()).content);
 }
 
 void WhatsAppChatView::flushMessages()
 {
     m_frame.stop();
     const QList<WAMessage> messages = m_store.messagesFor(m_sessionId, m_chatId);
-    QStringList ids;
-    ids.reserve(messages.size());
-    for (const WAMessage &message : messages)
-        ids << message.id;
-    if (ids == m_shownIds)
-        return;
-    const qsizetype oldCount = m_shownIds.size();
-    const QString oldLast = m_shownIds.isEmpty() ? QString() : m_shownIds.last();
-
-    // The usual change drops the oldest bubbles and adds new ones at the end: keep the
-    // rows in between rather than rebuilding a couple of hundred labels per message.
-    qsizetype dropped = 0;
-    if (!ids.isEmpty())
-        dropped = m_shownIds.indexOf(ids.first());
-    bool incremental = dropped >= 0 && !m_shownIds.isEmpty();
-    if (incremental) {
-        const qsizetype kept = m_shownIds.size() - dropped;
-        incremental = kept <= ids.size();
-        for (qsizetype i = 0; incremental && i < kept; ++i)
-            incremental = m_shownIds.at(dropped + i) == ids.at(i);
-    }
-    setUpdatesEnabled(false);
-    if (!incremental) {
-        for (QWidget *row : std::as_const(m_rows))
-            delete row;
-        m_rows.clear();
-        m_shownIds.clear();
-        dropped = 0;
-    }
-    for (qsizetype i = 0; i < dropped; ++i)
-        delete m_rows.take(m_shownIds.at(i));
-    m_shownIds.remove(0, dropped);
-    for (qsizetype i = m_shownIds.size(); i < messages.size(); ++i) {
-        QWidget *row = makeBubbleRow(messages.at(i));
-        m_bubbles->insertWidget(m_bubbles->count() - 1, row);
-        m_rows.insert(messages.at(i).id, row);
-        m_shownIds << messages.at(i).id;
-    }
-    setUpdatesEnabled(true);
+    const qsizetype oldCount = m_model->rowCount({});
+    const QString oldLast = oldCount ? m_model->messages().last().id : QString();
+    m_model->apply(messages);
 
     // Follow the newest message when the count changes; a thread kept at the store's cap
     // keeps its count, so a new newest message counts as well. Not on the first display.
-    const bool changed = m_shownIds.size() != oldCount || (!m_shownIds.isEmpty() && m_shownIds.last() != oldLast);
-    if (!m_firstDisplay && changed && !m_shownIds.isEmpty()) {
-        QScrollBar *bar = m_scroll->verticalScrollBar();
-        QPointer<QScrollBar> guard(bar);
-        QTimer::singleShot(0, this, [guard] {
-            if (!guard)
+    const qsizetype count = m_model->rowCount({});
+    const bool changed = count != oldCount || (count > 0 && m_model->messages().last().id != oldLast);
+    if (!m_firstDisplay && changed && count > 0) {
+        QPointer<QScrollBar> bar = m_list->verticalScrollBar();
+        QTimer::singleShot(0, this, [bar] {
+            if (!bar)
                 return;
-            auto *scroll = new QPropertyAnimation(guard.data(), "value", guard.data());
+            auto *scroll = new QPropertyAnimation(bar.data(), "value", bar.data());
             scroll->setDuration(150);
             scroll->setEasingCurve(QEasingCurve::OutCubic);
-            scroll->setEndValue(guard->maximum());
+            scroll->setEndValue(bar->maximum());
             scroll->start(QAbstractAnimation::DeleteWhenStopped);
         });
     }

@@ -4,9 +4,8 @@
 // messages arrive) and a composer that sends a text. Loads the chat's messages when it
 // is built and when it is switched to another chat; the draft, the sending state and
 // the last send error belong to the view and survive a switch. Store updates are
-// applied at most once a frame, and only the bubbles that changed are rebuilt.
-// GUI thread.
-#include <QHash>
+// applied at most once a frame, as row insertions and removals of a painted list (a
+// bubble's text is copied from its context menu or with Ctrl+C). GUI thread.
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -16,10 +15,9 @@
 #include <optional>
 
 class QLabel;
+class QListView;
 class QPlainTextEdit;
 class QPushButton;
-class QScrollArea;
-class QVBoxLayout;
 
 namespace orv {
 
@@ -47,7 +45,7 @@ public:
     void askAgentSummarize();
 
     // The message ids of the bubbles shown, in order (tests, benchmarks).
-    QStringList shownMessageIds() const { return m_shownIds; }
+    QStringList shownMessageIds() const;
     // Applies the store's messages now rather than at the next frame.
     void flushMessages();
 
@@ -55,7 +53,7 @@ private:
     void refreshHeader();
     void scheduleMessages();
     void refreshComposer();
-    QWidget *makeBubbleRow(const WAMessage &message);
+    void copySelectedBubble();
 
     WhatsAppStore &m_store;
     const QString m_sessionId;
@@ -67,14 +65,14 @@ private:
 
     QLabel *m_title = nullptr;
     QLabel *m_subtitle = nullptr;
-    QScrollArea *m_scroll = nullptr;
-    QVBoxLayout *m_bubbles = nullptr;
+    class Model;
+    class Delegate;
+    QListView *m_list = nullptr;
+    Model *m_model = nullptr;
     QLabel *m_error = nullptr;
     QPlainTextEdit *m_input = nullptr;
     QPushButton *m_sendButton = nullptr;
 
-    QStringList m_shownIds;
-    QHash<QString, QWidget *> m_rows;
     bool m_firstDisplay = true;
     QTimer m_frame;
 };
