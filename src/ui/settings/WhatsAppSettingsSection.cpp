@@ -277,7 +277,9 @@ void WhatsAppSettingsSection::fillInstallCard(SettingsSection *card)
             QLabel *log = label(installer.lastLogLine(), 10, OrvTheme::textSecondary(), owner, 400, true);
             log->setObjectName(u"installLog"_s);
             log->setWordWrap(true);
-            log->setMaximumHeight(log->fontMetrics().lineSpacing() * 2 + 2);
+            // At most two lines: the rest is cut below them.
+            log->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            log->setMaximumHeight(log->fontMetrics().lineSpacing() * 2);
             texts->addWidget(log);
         }
         row->addLayout(texts, 1);

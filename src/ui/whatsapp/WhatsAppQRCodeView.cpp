@@ -101,7 +101,7 @@ WhatsAppQRCodeView::WhatsAppQRCodeView(const QString &dataURL, const QString &la
     steps->setMaximumWidth(320);
     steps->setFont(scaledFont(font(), 11));
     OrvTheme::setTextColor(steps, OrvTheme::textSecondary());
-    lines->addWidget(steps, 0, Qt::AlignHCenter);
+    lines->addWidget(steps);
     column->addLayout(lines);
 
     m_cancel = new QPushButton(u"Cancelar"_s, this);

@@ -57,6 +57,17 @@ QWidget *placeholderFrame(const char *name, int spacing, QVBoxLayout *&column, Q
 
 void addCentred(QVBoxLayout *column, QWidget *widget)
 {
+    // A wrapping label takes the whole width it may have (then wraps inside it); aligned
+    // in the column it would get the width of its size hint and cut its lines.
+    auto *label = qobject_cast<QLabel *>(widget);
+    if (label && label->wordWrap()) {
+        auto *row = new QHBoxLayout;
+        row->addStretch(1);
+        row->addWidget(label, 1000);
+        row->addStretch(1);
+        column->addLayout(row);
+        return;
+    }
     column->addWidget(widget, 0, Qt::AlignHCenter);
 }
 
@@ -481,7 +492,9 @@ QWidget *WhatsAppTabView::makeScreen(int screenValue)
             line->setFont(scaledFont(line->font(), 10));
             line->setWordWrap(true);
             line->setMaximumWidth(420);
-            line->setMaximumHeight(line->fontMetrics().lineSpacing() * 2 + 2);
+            // At most two lines: the rest is cut below them.
+            line->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+            line->setMaximumHeight(line->fontMetrics().lineSpacing() * 2);
             addCentred(column, line);
         }
         addCentred(column, wrapped(WhatsAppWidgets::text(u"Esta é a primeira vez que você ativa o WhatsApp neste app. As "
