@@ -15,6 +15,7 @@
 #include "support/InMemorySecretStore.h"
 #include "ui/whatsapp/WhatsAppChatListView.h"
 #include "ui/whatsapp/WhatsAppChatView.h"
+#include "ui/whatsapp/WhatsAppViewLogic.h"
 #include "whatsapp/WhatsAppBridgeService.h"
 #include "whatsapp/WhatsAppInstaller.h"
 #include "whatsapp/WhatsAppStore.h"
@@ -27,13 +28,24 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
 using namespace orv;
 using namespace Qt::StringLiterals;
 
-// The longest event the GUI thread handled while armed, and how many passed 16 ms.
+// The GUI thread's own CPU time in milliseconds: on the shared machine the wall clock
+// also counts the time other processes held the core.
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+// The longest event the GUI thread handled while armed, and how many passed 16 ms, in
+// wall time and in the thread's CPU time.
 class StallApplication final : public QApplication {
 public:
     using QApplication::QApplication;
@@ -44,18 +56,25 @@ public:
         ++m_depth;
         QElapsedTimer timer;
         timer.start();
+        const double cpuStart = threadCpuMs();
         const bool handled = QApplication::notify(receiver, event);
         const double ms = double(timer.nsecsElapsed()) / 1e6;
+        const double cpuMs = threadCpuMs() - cpuStart;
         --m_depth;
         longestMs = std::max(longestMs, ms);
+        longestCpuMs = std::max(longestCpuMs, cpuMs);
         if (ms > 16)
             ++over16;
+        if (cpuMs > 16)
+            ++cpuOver16;
         return handled;
     }
 
     bool armed = false;
     double longestMs = 0;
     int over16 = 0;
+    double longestCpuMs = 0;
+    int cpuOver16 = 0;
 
 private:
     int m_depth = 0;
@@ -120,11 +139,10 @@ int main(int argc, char **argv)
     QList<double> keystrokes;
     for (int round = 0; round < 20; ++round) {
         for (qsizetype n = 1; n <= typed.size(); ++n) {
-            QElapsedTimer timer;
-            timer.start();
+            const double start = threadCpuMs();
             list->setSearch(typed.left(n));
             list->repaint();
-            keystrokes << double(timer.nsecsElapsed()) / 1e6;
+            keystrokes << threadCpuMs() - start;
         }
         list->setSearch(QString());
     }
@@ -132,9 +150,24 @@ int main(int argc, char **argv)
     double sum = 0;
     for (double k : keystrokes)
         sum += k;
-    std::printf("chat search over %lld chats: mean %.3f ms, median %.3f ms, worst %.3f ms a keystroke (%lld keystrokes)\n",
+    std::printf("chat search over %lld chats (filter and repaint, GUI thread CPU): mean %.3f ms, median %.3f ms, "
+                "worst %.3f ms a keystroke (%lld keystrokes)\n",
                 qlonglong(chats.size()), sum / double(keystrokes.size()), keystrokes[keystrokes.size() / 2],
                 keystrokes.last(), qlonglong(keystrokes.size()));
+
+    // The filter alone, without the list's layout and paint.
+    double filterMs = 0;
+    int filterRuns = 0;
+    for (int round = 0; round < 20; ++round) {
+        for (qsizetype n = 1; n <= typed.size(); ++n, ++filterRuns) {
+            const double start = threadCpuMs();
+            const QList<WAChat> kept = WhatsAppViewLogic::filterChats(chats, typed.left(n));
+            filterMs += threadCpuMs() - start;
+            if (kept.size() > chats.size())
+                return 1;
+        }
+    }
+    std::printf("the filter alone: mean %.3f ms a keystroke\n", filterMs / filterRuns);
 
     // 2. 10,000 message events while the thread is shown.
     constexpr int kEvents = 10000;
@@ -166,8 +199,9 @@ int main(int argc, char **argv)
     feeder.start();
     app.exec();
     app.armed = false;
-    std::printf("%d message events with the thread shown in %.0f ms: longest GUI event %.2f ms, %d over 16 ms; "
-                "%lld bubbles shown\n",
-                kEvents, double(wall.elapsed()), app.longestMs, app.over16, qlonglong(thread->shownMessageIds().size()));
+    std::printf("%d message events with the thread shown in %.0f ms: longest GUI event %.2f ms wall (%d over 16 ms), "
+                "%.2f ms CPU (%d over 16 ms); %lld bubbles shown\n",
+                kEvents, double(wall.elapsed()), app.longestMs, app.over16, app.longestCpuMs, app.cpuOver16,
+                qlonglong(thread->shownMessageIds().size()));
     return 0;
 }

@@ -19,6 +19,8 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 namespace orv {
@@ -44,6 +46,9 @@ public:
     }
     void setChats(QList<WAChat> chats)
     {
+        // Another letter of the search often keeps the same chats: nothing to lay out.
+        if (chats == m_chats)
+            return;
         beginResetModel();
         m_chats = std::move(chats);
         endResetModel();
@@ -87,26 +92,26 @@ public:
 
         const int left = avatar.right() + 11;
         const int right = row.right() - 10;
-        const QFont base = option.font;
-        const QFont nameFont = scaledFont(base, 13, QFont::Medium);
-        const QFont timeFont = scaledFont(base, 10);
-        const QFont lastFont = scaledFont(base, 11);
-        const QFont badgeFont = scaledFont(base, 10, QFont::Bold);
+        const Fonts &f = fonts(option.font);
+        const QFont &nameFont = f.name;
+        const QFont &timeFont = f.time;
+        const QFont &lastFont = f.last;
+        const QFont &badgeFont = f.badge;
 
         const QString time = Logic::timeOfDay(chat.lastMessageAt, true);
-        const int timeWidth = time.isEmpty() ? 0 : QFontMetrics(timeFont).horizontalAdvance(time) + 6;
+        const int timeWidth = time.isEmpty() ? 0 : f.timeMetrics.horizontalAdvance(time) + 6;
         const QString badge = Logic::unreadBadge(chat);
-        const int badgeWidth = badge.isEmpty() ? 0 : QFontMetrics(badgeFont).horizontalAdvance(badge) + 12;
+        const int badgeWidth = badge.isEmpty() ? 0 : f.badgeMetrics.horizontalAdvance(badge) + 12;
 
-        const int nameHeight = QFontMetrics(nameFont).height();
-        const int lastHeight = QFontMetrics(lastFont).height();
+        const int nameHeight = f.nameMetrics.height();
+        const int lastHeight = f.lastMetrics.height();
         const int top = row.center().y() - (nameHeight + 2 + lastHeight) / 2;
 
         painter->setPen(OrvTheme::textPrimary());
         painter->setFont(nameFont);
         const QRect nameRect(left, top, right - left - timeWidth, nameHeight);
         painter->drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter,
-                          QFontMetrics(nameFont).elidedText(chat.displayName(), Qt::ElideRight, nameRect.width()));
+                          f.nameMetrics.elidedText(chat.displayName(), Qt::ElideRight, nameRect.width()));
         if (!time.isEmpty()) {
             painter->setPen(OrvTheme::textSecondary());
             painter->setFont(timeFont);
@@ -119,7 +124,7 @@ public:
         QString last = Logic::rowSubtitle(chat);
         last.replace(u'\n', u' ');
         painter->drawText(lastRect, Qt::AlignLeft | Qt::AlignVCenter,
-                          QFontMetrics(lastFont).elidedText(last, Qt::ElideRight, lastRect.width()));
+                          f.lastMetrics.elidedText(last, Qt::ElideRight, lastRect.width()));
         if (!badge.isEmpty()) {
             const QRect capsule(right - badgeWidth, lastRect.top() + 1, badgeWidth, lastHeight - 2);
             painter->setPen(Qt::NoPen);
@@ -137,7 +142,30 @@ public:
     }
 
 private:
+    // The row's fonts and their metrics, made once per base font: a keystroke of the
+    // search repaints every visible row.
+    struct Fonts {
+        explicit Fonts(const QFont &base)
+            : name(scaledFont(base, 13, QFont::Medium)), time(scaledFont(base, 10)), last(scaledFont(base, 11)),
+              badge(scaledFont(base, 10, QFont::Bold)), nameMetrics(name), timeMetrics(time), lastMetrics(last),
+              badgeMetrics(badge)
+        {
+        }
+        QFont name, time, last, badge;
+        QFontMetrics nameMetrics, timeMetrics, lastMetrics, badgeMetrics;
+    };
+    const Fonts &fonts(const QFont &base) const
+    {
+        if (!m_fonts || m_fontsBase != base) {
+            m_fonts.emplace(base);
+            m_fontsBase = base;
+        }
+        return *m_fonts;
+    }
+
     const Model &m_model;
+    mutable std::optional<Fonts> m_fonts;
+    mutable QFont m_fontsBase;
 };
 
 WhatsAppChatListView::WhatsAppChatListView(WhatsAppStore &store, const QString &sessionId, QWidget *parent)

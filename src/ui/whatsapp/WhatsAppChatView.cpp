@@ -47,7 +47,6 @@ public:
     ComposerField(std::function<void()> submit, QWidget *parent) : QPlainTextEdit(parent), m_submit(std::move(submit))
     {
         setTabChangesFocus(true);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         connect(this, &QPlainTextEdit::textChanged, this, &ComposerField::fit);
         fit();
@@ -75,8 +74,12 @@ private:
         int lines = 0;
         for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
             lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
+        // Past six lines the field scrolls.
+        setVerticalScrollBarPolicy(lines > 6 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
         lines = std::clamp(lines, 1, 6);
-        const int height = fontMetrics().lineSpacing() * lines + int(document()->documentMargin() * 2) + 2;
+        const QMargins frame = contentsMargins();
+        const int height = fontMetrics().lineSpacing() * lines + int(document()->documentMargin() * 2) + frame.top()
+            + frame.bottom() + 2 * frameWidth() + 2;
         if (height != this->height())
             setFixedHeight(height);
     }
@@ -151,7 +154,7 @@ private:
 // measured once per message and width.
 class WhatsAppChatView::Delegate final : public QStyledItemDelegate {
 public:
-    Delegate(const Model &model, QObject *parent) : QStyledItemDelegate(parent), m_model(model) {}
+    Delegate(const Model &model, QListView *view) : QStyledItemDelegate(view), m_model(model), m_view(view) {}
 
     struct Lines {
         QString sender;
@@ -176,7 +179,9 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        const int width = option.rect.width() > 0 ? option.rect.width() : 400;
+        // The viewport's width, not the option's: the list asks with empty rectangles
+        // while it lays out, and each change of width would measure every row again.
+        const int width = std::max(100, m_view->viewport()->width());
         if (width != m_cachedWidth) {
             m_heights.clear();
             m_cachedWidth = width;
@@ -186,7 +191,7 @@ public:
         if (it != m_heights.cend())
             return {width, *it};
         // Rows are 6 apart: the gap is part of each row, under its bubble.
-        const int height = bubbleRect(option.font, m, QRect(0, 0, width, 0)).height() + 6;
+        const int height = bubbleRect(m_view->font(), m, QRect(0, 0, width, 0)).height() + 6;
         m_heights.insert(m.id, height);
         return {width, height};
     }
@@ -196,7 +201,7 @@ public:
         const WAMessage &m = m_model.message(index.row());
         const bool own = m.isFromMe != 0;
         const Lines lines = linesOf(m);
-        const QRect bubble = bubbleRect(option.font, m, option.rect);
+        const QRect bubble = bubbleRect(m_view->font(), m, option.rect);
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         painter->setPen(Qt::NoPen);
@@ -217,7 +222,7 @@ public:
             painter->drawText(QRect(inner.left() + indent, y, inner.width() - indent, bounds.height()), flags, text);
             y += bounds.height() + kBubbleLineGap;
         };
-        const QFont base = option.font;
+        const QFont base = m_view->font();
         if (!lines.sender.isEmpty())
             drawLine(lines.sender, scaledFont(base, 10, QFont::DemiBold), OrvTheme::textSecondary(), Qt::AlignLeft);
         if (!lines.media.isEmpty()) {
@@ -263,6 +268,7 @@ public:
 
 private:
     const Model &m_model;
+    QListView *m_view;
     mutable QHash<QString, int> m_heights;
     mutable int m_cachedWidth = -1;
 };
@@ -335,7 +341,11 @@ WhatsAppChatView::WhatsAppChatView(WhatsAppStore &store, const QString &sessionI
     });
     auto *copy = new QShortcut(QKeySequence::Copy, m_list, nullptr, nullptr, Qt::WidgetShortcut);
     connect(copy, &QShortcut::activated, this, &WhatsAppChatView::copySelectedBubble);
-    column->addWidget(m_list, 1);
+    // The thread's 12 points above and below, around the list rather than inside it.
+    auto *threadBox = new QVBoxLayout;
+    threadBox->setContentsMargins(0, 12, 0, 12);
+    threadBox->addWidget(m_list);
+    column->addLayout(threadBox, 1);
     column->addWidget(dividerLine(Qt::Horizontal, this));
 
     auto *composer = new QWidget(this);
@@ -354,8 +364,9 @@ WhatsAppChatView::WhatsAppChatView(WhatsAppStore &store, const QString &sessionI
     m_input->setObjectName(u"chatDraft"_s);
     m_input->setPlaceholderText(u"Mensagem"_s);
     m_input->setFont(scaledFont(font(), 12));
-    m_input->setStyleSheet(u"QPlainTextEdit { background: %1; border: 0.5px solid %2; border-radius: 8px; padding: 4px 6px; }"_s
+    m_input->setStyleSheet(u"QPlainTextEdit { background: %1; border: 1px solid %2; border-radius: 8px; }"_s
                                .arg(OrvTheme::surface().name(), OrvTheme::border().name(QColor::HexArgb)));
+    m_input->setContentsMargins(6, 4, 6, 4);
     connect(m_input, &QPlainTextEdit::textChanged, this, &WhatsAppChatView::refreshComposer);
     inputRow->addWidget(m_input, 1);
     m_sendButton = new QPushButton(composer);

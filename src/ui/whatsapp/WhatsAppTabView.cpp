@@ -513,7 +513,8 @@ QWidget *WhatsAppTabView::makeScreen(int screenValue)
         addCentred(column, failure);
         QHBoxLayout *row = buttonRow(column);
         QPushButton *retry = WhatsAppWidgets::button(u"Tentar novamente"_s, ButtonStyle::prominent, frame);
-        connect(retry, &QPushButton::clicked, frame, [installer] { installer->reinstall(); });
+        // As everywhere a reinstall starts: the bridge stops first and boots after success.
+        connect(retry, &QPushButton::clicked, frame, [store] { store->reinstallBridge(); });
         row->addWidget(retry);
         row->addWidget(settingsButton(frame, ButtonStyle::standard));
         closeRow(row);
