@@ -41,6 +41,9 @@
 #include "ui/settings/ShortcutsSettingsView.h"
 #include "ui/settings/SkillsSettingsView.h"
 #include "ui/settings/QuickAssistSettingsView.h"
+#include "ui/settings/WhatsAppSettingsSection.h"
+
+#include "whatsapp/WhatsAppStore.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -304,7 +307,7 @@ QWidget *SettingsView::paneContent(SettingsPane pane)
     case SettingsPane::releaseNotes: return new ReleaseNotesView(std::nullopt, false, {}, this);
     case SettingsPane::permissions: return new PermissionsPaneView(*m_permissions, this);
     case SettingsPane::whatsapp:
-        break;
+        return new WhatsAppSettingsSection(config, WhatsAppStore::shared(), [s = &state] { s->addWhatsAppTab(); }, this);
     }
     return comingSoon(pane);
 }
