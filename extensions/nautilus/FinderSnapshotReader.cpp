@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <limits>
 
 namespace orv::finder {
@@ -277,16 +276,22 @@ private:
 
     bool stateMap(std::unordered_map<std::string, FileState> &states)
     {
+        // The bulk of a large file: keys are moved into the map, values read in place.
+        if (!consume('{'))
+            return false;
+        if (consume('}'))
+            return true;
         std::string value;
-        return object([&](std::string_view key) {
-            if (!string(value))
+        do {
+            std::string key;
+            if (!string(key) || !consume(':') || !string(value))
                 return false;
             const std::optional<FileState> state = fileStateFromRaw(value);
             if (!state)
                 return false; // one unknown state discards the file
-            states.insert_or_assign(std::string(key), *state);
-            return true;
-        });
+            states.insert_or_assign(std::move(key), *state);
+        } while (consume(','));
+        return consume('}');
     }
 
     bool skipValue(int depth)
@@ -327,15 +332,13 @@ std::unordered_map<std::string, FileState> takeFlattened(Snapshot &snapshot)
 {
     std::unordered_map<std::string, FileState> all;
     for (RepoStatus &repo : snapshot.repos) {
-        if (all.empty()) {
-            all = std::move(repo.states); // the common case: no copy of a large map
-            repo.states.clear();
-            continue;
-        }
-        for (auto &[path, state] : repo.states) {
-            auto [it, inserted] = all.try_emplace(path, state);
-            if (!inserted && moreSevere(state, it->second))
-                it->second = state;
+        // merge() moves the nodes of paths not seen yet; what stays behind is a path
+        // that another repository listed too.
+        all.merge(repo.states);
+        for (const auto &[path, state] : repo.states) {
+            FileState &held = all.at(path);
+            if (moreSevere(state, held))
+                held = state;
         }
         repo.states.clear();
     }
@@ -382,11 +385,16 @@ std::optional<Snapshot> readSnapshot(const std::string &path)
 {
     if (path.empty())
         return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in)
         return std::nullopt;
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
+    const std::streamoff size = in.tellg();
+    if (size < 0)
+        return std::nullopt;
+    std::string bytes(std::size_t(size), '\0');
+    in.seekg(0);
+    // One read of the whole file: a character iterator costs more than the parse.
+    if (!in.read(bytes.data(), size))
         return std::nullopt;
     return parseSnapshot(bytes);
 }
