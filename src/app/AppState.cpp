@@ -22,6 +22,7 @@
 #include "config/ConfigStore.h"
 #include "config/OrvPersistence.h"
 #include "config/OrvWorkspaceStore.h"
+#include "integration/FinderStatusPublisher.h"
 #include "config/RecentDirectoriesStore.h"
 #include "config/SharedDefaults.h"
 #include "config/StoreWriter.h"
@@ -73,7 +74,7 @@ AppState::AppState(const Services &services, QObject *parent)
       m_workspaces(services.workspaces), m_recents(services.recents),
       m_sharedDefaults(services.sharedDefaults), m_sessionLogger(services.sessionLogger),
       m_dock(services.dock), m_homeDirectory(services.homeDirectory),
-      m_providerAvailability(services.providerAvailability), m_updater(services.updater), m_clock(services.clock),
+      m_providerAvailability(services.providerAvailability), m_updater(services.updater), m_finderPublisher(services.finderPublisher), m_clock(services.clock),
       m_probe(services.probe ? *services.probe : PathProbe::shared()),
       m_probePatience(services.probePatience),
       m_tabKinds(services.tabKinds ? services.tabKinds : std::make_shared<const TabKindRegistry>()),
@@ -247,6 +248,8 @@ void AppState::notifyTabsChanged()
     m_sharedDefaults.updateActiveTabs(m_tabList->tabs(), m_tabList->activeTabId());
     // Desktop widgets here read the tab list from the shared defaults file itself;
     // there is no timeline to reload.
+    if (m_finderPublisher)
+        m_finderPublisher->setNeedsPublish();
     // A tab that closed took its busy agent with it.
     m_dock.updateAgentBadge(int(m_agents->runningCount()));
 }
@@ -256,6 +259,8 @@ void AppState::notifyTabStateChanged()
     ++m_tabStateVersion;
     Q_EMIT tabStateChanged();
     m_sharedDefaults.updateActiveTabs(m_tabList->tabs(), m_tabList->activeTabId());
+    if (m_finderPublisher)
+        m_finderPublisher->setNeedsPublish();
     m_dock.updateAgentBadge(int(m_agents->runningCount()));
 }
 

@@ -20,9 +20,11 @@
 #include "config/SharedDefaults.h"
 #include "config/SkillStore.h"
 #include "config/StoreWriter.h"
+#include "config/WorkspaceStore.h"
 #include "mcp/MCPManager.h"
 #include "media/FileAnalysisJobController.h"
 #include "memory/HistoryAnalyzer.h"
+#include "integration/FinderStatusPublisher.h"
 #include "integration/UpdaterService.h"
 #include "memory/MemoryStore.h"
 #include "memory/PersonalizationSources.h"
@@ -63,7 +65,25 @@ ApplicationRoot::Parts applicationParts()
 
 } // namespace
 
-ApplicationRoot::ApplicationRoot() : ApplicationRoot(applicationParts()) {}
+ApplicationRoot::ApplicationRoot() : ApplicationRoot(applicationParts())
+{
+    // Only the application publishes into the shared group folder; a test root does not.
+    m_finderPublisher = std::make_unique<FinderStatusPublisher>(FinderStatusPublisher::Services{
+        m_parts.state.config,
+        [] {
+            QStringList roots;
+            for (const WorkspaceProject &project : WorkspaceStore::shared().projects())
+                roots << project.path;
+            return roots;
+        },
+        [&recents = m_parts.state.recents] {
+            QStringList folders;
+            for (const RecentDirectory &recent : recents.recents())
+                folders << recent.path;
+            return folders;
+        }});
+    m_parts.state.finderPublisher = m_finderPublisher.get();
+}
 
 ApplicationRoot::ApplicationRoot(Parts parts)
     : m_parts(std::move(parts)),

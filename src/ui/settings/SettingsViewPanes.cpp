@@ -24,11 +24,14 @@
 #include "ui/base/ScaledFont.h"
 #include "ui/base/SymbolIcons.h"
 #include "ui/settings/SettingsSection.h"
+#include "ui/picker/FilePicker.h"
+#include "ui/settings/FinderIntegrationSettings.h"
 #include "ui/settings/SettingsStyle.h"
 #include "ui/settings/SettingsView.h"
 #include "ui/settings/OllamaSetupView.h"
 
 #include <QButtonGroup>
+#include <string_view>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -94,6 +97,24 @@ QWidget *markedLine(const QString &symbol, const QColor &symbolColor, const QStr
     words->setWordWrap(true);
     row->addWidget(words, 1);
     return line;
+}
+
+FinderIntegrationSettings::Services finderSettingsServices(AppState &state)
+{
+    FinderIntegrationSettings::Services services{state.configStore(), state.finderPublisher()};
+    services.pickFolders = [](QWidget *parent) {
+        return FilePicker::run(FilePickerRequest{.purpose = FilePickerRequest::Purpose::openDirectories,
+                                                 .title = localized("picker.context.watchedRoots.title"),
+                                                 .message = std::nullopt,
+                                                 .prompt = localized("picker.action.observe"),
+                                                 .initialDirectory = std::nullopt,
+                                                 .allowedContentTypes = {},
+                                                 .allowsMultipleSelection = true,
+                                                 .canCreateDirectories = true,
+                                                 .suggestedName = std::nullopt},
+                               parent);
+    };
+    return services;
 }
 
 QLabel *comingSoonLine(QWidget *parent)
@@ -646,6 +667,10 @@ QWidget *SettingsView::integrationContent()
         {"Tipos de arquivo", "doc.badge.gearshape", nullptr},
         {"Dock e Spotlight", "dock.rectangle", nullptr}};
     for (const auto &[title, symbol, caption] : pending) {
+        if (std::string_view(title) == "Extensão do Finder") {
+            scroll->column()->addWidget(new FinderIntegrationSettings(finderSettingsServices(m_services.state), page));
+            continue;
+        }
         auto *section = new SettingsSection(QString::fromUtf8(title), QString::fromLatin1(symbol),
                                             caption ? QString::fromUtf8(caption) : QString(), page);
         section->content()->addWidget(comingSoonLine(section));

@@ -15,6 +15,7 @@
 #include "config/IntegrationSettings.h"
 #include "config/QuickAssistSettings.h"
 #include "config/RecentDirectoriesStore.h"
+#include "integration/FinderStatusPublisher.h"
 #include "integration/UpdaterService.h"
 #include "ui/quickassist/QuickAssistController.h"
 #include "ui/base/KeyMapping.h"
@@ -203,6 +204,8 @@ void AppDelegate::setAppState(AppState *state)
                 });
         updater->scheduleLaunchCheck();
     }
+    if (FinderStatusPublisher *publisher = state ? state->finderPublisher() : nullptr)
+        publisher->start();
 }
 
 void AppDelegate::checkForUpdates()
