@@ -12,7 +12,9 @@
 #include "config/GeneralSettings.h"
 #include "config/IntegrationSettings.h"
 #include "config/SettingsOpener.h"
+#include "integration/DefaultAppRegistrar.h"
 #include "integration/UpdaterService.h"
+#include "ui/settings/DefaultAppSettings.h"
 #include "models/SettingsPane.h"
 #include "platform/LocalizedStrings.h"
 #include "terminal/SudoManager.h"
@@ -646,6 +648,10 @@ QWidget *SettingsView::integrationContent()
         {"Tipos de arquivo", "doc.badge.gearshape", nullptr},
         {"Dock e Spotlight", "dock.rectangle", nullptr}};
     for (const auto &[title, symbol, caption] : pending) {
+        if (QString::fromUtf8(title) == u"Tipos de arquivo") {
+            scroll->column()->addWidget(new DefaultAppSettings(DefaultAppRegistrar::shared(), page));
+            continue;
+        }
         auto *section = new SettingsSection(QString::fromUtf8(title), QString::fromLatin1(symbol),
                                             caption ? QString::fromUtf8(caption) : QString(), page);
         section->content()->addWidget(comingSoonLine(section));
