@@ -23,6 +23,17 @@ using namespace Qt::StringLiterals;
 
 namespace orv {
 
+namespace {
+
+// A wrapped text at a fixed width keeps the height its lines need: the scrolling page
+// would otherwise squeeze it and cut lines off.
+void keepLines(QLabel *label, int width)
+{
+    label->setMinimumHeight(label->heightForWidth(width));
+}
+
+} // namespace
+
 PermissionsView::Summary PermissionsView::summary(const PermissionsManager &manager, bool requestingAll)
 {
     Summary s;
@@ -59,16 +70,27 @@ PermissionsView::PermissionsView(PermissionsManager &manager, std::function<void
     palette.setColor(QPalette::Window, OrvTheme::bg());
     setPalette(palette);
 
-    auto *outer = new QVBoxLayout(this);
+    // The page scrolls when the window is shorter than the content.
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    auto *pageScroll = new QScrollArea(this);
+    pageScroll->setWidgetResizable(true);
+    pageScroll->setFrameShape(QFrame::NoFrame);
+    pageScroll->viewport()->setAutoFillBackground(false);
+    page->addWidget(pageScroll);
+    auto *body = new QWidget(pageScroll);
+    body->setAutoFillBackground(false);
+    pageScroll->setWidget(body);
+    auto *outer = new QVBoxLayout(body);
     outer->setContentsMargins(30, 30, 30, 30);
     outer->addStretch(1);
     auto *content = new QVBoxLayout;
     content->setSpacing(20);
-    content->setAlignment(Qt::AlignHCenter);
     outer->addLayout(content);
     outer->addStretch(1);
-    const auto centred = [content](QWidget *widget, int maxWidth) {
-        widget->setMaximumWidth(maxWidth);
+    // Wrapped texts get their width fixed, so their height follows it.
+    const auto centred = [content](QWidget *widget, int width) {
+        widget->setFixedWidth(width);
         content->addWidget(widget, 0, Qt::AlignHCenter);
     };
 
@@ -87,6 +109,7 @@ PermissionsView::PermissionsView(PermissionsManager &manager, std::function<void
         12, OrvTheme::textSecondary(), header);
     intro->setWordWrap(true);
     intro->setAlignment(Qt::AlignHCenter);
+    keepLines(intro, 440);
     headerColumn->addWidget(intro);
     centred(header, 440);
 
@@ -96,6 +119,8 @@ PermissionsView::PermissionsView(PermissionsManager &manager, std::function<void
                                          [m] { m->refreshStatuses(); }},
         this);
     centred(m_repairCard, 440);
+    if (auto *explanation = m_repairCard->findChild<QLabel *>(u"accessibilityExplanation"_s))
+        keepLines(explanation, 440 - 2 * 12);
 
     m_grantAll = SettingsStyle::prominentButton(u"Liberar Tudo de Uma Vez"_s, this);
     m_grantAll->setObjectName(u"grantAll"_s);
@@ -116,12 +141,12 @@ PermissionsView::PermissionsView(PermissionsManager &manager, std::function<void
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     scroll->setMaximumHeight(320);
+    scroll->setMinimumHeight(240);
     auto *list = new QWidget(scroll);
     m_rows = new QVBoxLayout(list);
     m_rows->setContentsMargins(0, 0, 0, 0);
     m_rows->setSpacing(8);
     scroll->setWidget(list);
-    scroll->setMinimumWidth(420);
     centred(scroll, 440);
 
     auto *footer = new QWidget(this);
@@ -142,19 +167,19 @@ PermissionsView::PermissionsView(PermissionsManager &manager, std::function<void
     progressRow->addWidget(m_progress, 1);
     auto *progressHolder = new QWidget(footer);
     progressHolder->setLayout(progressRow);
-    progressHolder->setMaximumWidth(260);
+    progressHolder->setFixedWidth(260);
     progressRow->setContentsMargins(0, 0, 0, 0);
     footerColumn->addWidget(progressHolder, 0, Qt::AlignHCenter);
     m_finish = SettingsStyle::prominentButton(QString(), footer);
     m_finish->setObjectName(u"finishOnboarding"_s);
-    m_finish->setMaximumWidth(200);
+    m_finish->setMinimumWidth(200);
     connect(m_finish, &QPushButton::clicked, this, &PermissionsView::finish);
     footerColumn->addWidget(m_finish, 0, Qt::AlignHCenter);
     m_note = SettingsStyle::label(QString(), 10, OrvTheme::textSecondary(), footer);
     m_note->setObjectName(u"permissionsNote"_s);
     m_note->setWordWrap(true);
     m_note->setAlignment(Qt::AlignHCenter);
-    m_note->setMaximumWidth(380);
+    m_note->setFixedWidth(380);
     footerColumn->addWidget(m_note, 0, Qt::AlignHCenter);
     auto *recheck = new QPushButton(u"Verificar novamente"_s, footer);
     recheck->setObjectName(u"recheckPermissions"_s);
@@ -200,10 +225,11 @@ void PermissionsView::rebuild()
     m_progress->setValue(s.granted);
     m_progress->setVisible(s.checked);
     m_finish->setText(s.finishText);
-    const QColor tint = s.allGranted ? OrvTheme::accent() : OrvTheme::textSecondary();
+    const QColor tint = s.allGranted ? OrvTheme::accent() : mixColors(OrvTheme::textSecondary(), OrvTheme::bg(), 0.35);
     m_finish->setStyleSheet(u"QPushButton { background: %1; color: white; border: none; border-radius: 6px; "
                             u"padding: 7px 16px; font-weight: 600; }"_s.arg(tint.name()));
     m_note->setText(s.note);
+    keepLines(m_note, 380);
     m_note->setVisible(!s.note.isEmpty());
 }
 
