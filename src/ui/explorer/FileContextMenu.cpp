@@ -16,14 +16,14 @@
 #include "tools/ClipboardHistoryStore.h"
 #include "files/BatchFileActions.h"
 #include "files/FavoritesStore.h"
-#include "files/FileInfo.h"
 #include "files/FileItemProvider.h"
 #include "files/FileOperationCenter.h"
 #include "files/FilePasteboard.h"
 #include "models/FileAttachmentExtractor.h"
 #include "ui/explorer/ExplorerOpener.h"
 #include "ui/explorer/ExplorerPaths.h"
-#include "ui/explorer/ExternalEditorLauncher.h"
+#include "integration/DesktopEntries.h"
+#include "integration/ExternalEditorLauncher.h"
 #include "ui/explorer/FileCompareLogic.h"
 #include "ui/explorer/FilePreviewLogic.h"
 #include "ui/explorer/MacOSTag.h"
@@ -253,32 +253,6 @@ QList<Entry> openSection(const Context &context)
         section << quickLook;
     }
     return section;
-}
-
-// One line of a .desktop file's [Desktop Entry] group, in the user's language when given.
-QString desktopValue(const QString &desktopFile, const QString &key)
-{
-    QFile file(desktopFile);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {};
-    bool inEntry = false;
-    QString plain;
-    QString localized;
-    const QString wantedLocalized = key + QStringLiteral("[pt_BR]=");
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
-        if (line.startsWith(u'[')) {
-            inEntry = line == u"[Desktop Entry]";
-            continue;
-        }
-        if (!inEntry)
-            continue;
-        if (line.startsWith(key + u'='))
-            plain = line.mid(key.size() + 1);
-        else if (line.startsWith(wantedLocalized))
-            localized = line.mid(wantedLocalized.size());
-    }
-    return localized.isEmpty() ? plain : localized;
 }
 
 Entry openWithSubmenu(const Context &context)
@@ -925,21 +899,23 @@ QMenu *build(QWidget *parent, AppState &state, const FileItem &item, FileItemPro
             continue;
         QPointer<QMenu> submenu(action->menu());
         const QString path = item.path;
-        inBackground<QStringList>(
-            submenu.data(), [path] { return FileInfo::applications(path).mid(0, 8); },
-            [submenu, path](const QStringList &applications) {
-                if (!submenu || applications.isEmpty())
+        inBackground<QList<OpenWithApp>>(
+            submenu.data(),
+            [path] {
+                // The desktop's choice for the kind of file first, then the others that open it.
+                QList<OpenWithApp> apps = ExternalEditorLauncher::suggestedApps(QFileInfo(path).suffix());
+                for (const OpenWithApp &app : ExternalEditorLauncher::installedAppsForFile(path))
+                    if (!apps.contains(app))
+                        apps.append(app);
+                return apps;
+            },
+            [submenu, path](const QList<OpenWithApp> &apps) {
+                if (!submenu || apps.isEmpty())
                     return;
                 submenu->addSeparator();
-                for (const QString &desktop : applications) {
-                    QString name = desktopValue(desktop, QStringLiteral("Name"));
-                    if (name.isEmpty())
-                        name = QFileInfo(desktop).completeBaseName();
-                    const QString iconName = desktopValue(desktop, QStringLiteral("Icon"));
-                    QAction *open = submenu->addAction(QIcon::fromTheme(iconName), name);
-                    QObject::connect(open, &QAction::triggered, submenu.data(), [desktop, path] {
-                        ExplorerOpener::openWithApplication(desktop, path);
-                    });
+                for (const OpenWithApp &app : apps) {
+                    QAction *open = submenu->addAction(QIcon::fromTheme(DesktopEntries::value(app.desktopFile, QStringLiteral("Icon"))), app.name);
+                    QObject::connect(open, &QAction::triggered, submenu.data(), [app, path] { app.open(path); });
                 }
             });
         break;

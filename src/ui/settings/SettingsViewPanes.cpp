@@ -12,7 +12,9 @@
 #include "config/GeneralSettings.h"
 #include "config/IntegrationSettings.h"
 #include "config/SettingsOpener.h"
+#include "integration/DefaultAppRegistrar.h"
 #include "integration/UpdaterService.h"
+#include "ui/settings/DefaultAppSettings.h"
 #include "models/SettingsPane.h"
 #include "platform/LocalizedStrings.h"
 #include "terminal/SudoManager.h"
@@ -669,6 +671,10 @@ QWidget *SettingsView::integrationContent()
     for (const auto &[title, symbol, caption] : pending) {
         if (std::string_view(title) == "Extensão do Finder") {
             scroll->column()->addWidget(new FinderIntegrationSettings(finderSettingsServices(m_services.state), page));
+            continue;
+        }
+        if (QString::fromUtf8(title) == u"Tipos de arquivo") {
+            scroll->column()->addWidget(new DefaultAppSettings(DefaultAppRegistrar::shared(), page));
             continue;
         }
         auto *section = new SettingsSection(QString::fromUtf8(title), QString::fromLatin1(symbol),

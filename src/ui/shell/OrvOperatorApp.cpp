@@ -16,7 +16,9 @@
 #include "ui/quickassist/QuickAssistController.h"
 #include "app/HotKeyManager.h"
 #include "config/ConfigStore.h"
+#include "integration/PermissionsManager.h"
 #include "ui/shell/MainWindow.h"
+#include "ui/shell/PermissionsView.h"
 #include "ui/tabs/TabViewRegistry.h"
 #include "ui/shell/RootView.h"
 #include "memory/SystemProfileService.h"
@@ -77,8 +79,7 @@ OrvOperatorApp::OrvOperatorApp(ApplicationRoot &root)
     : m_root(root), m_tabKinds(makeApplicationTabKinds()),
       m_delegate(std::make_unique<AppDelegate>(delegateServices(m_tabKinds)))
 {
-    // The permissions screen that this flag selects belongs to the settings and
-    // permissions part of the application; until it exists the root view shows at once.
+    // Until the first-run permissions screen has been finished once, it shows first.
     m_showOnboarding = !m_root.persistence().getFlag(u"hasCompletedPermissionsOnboarding"_s);
     QApplication::setQuitOnLastWindowClosed(false);
     installQuitSignals();
@@ -173,10 +174,10 @@ void OrvOperatorApp::buildMainScene()
     m_window->mayCloseTab = [this](const QUuid &id) {
         return m_tabKinds.views->mayClose(*m_appState, {id}, m_window.get());
     };
-    RootView::Services rootServices;
-    rootServices.tabViews = m_tabKinds.views;
-    auto *root = new RootView(*m_appState, std::move(rootServices));
-    m_window->setRootView(root);
+    if (m_showOnboarding)
+        showOnboarding();
+    else
+        showRootView();
     connect(m_window.get(), &MainWindow::closed, this, &OrvOperatorApp::enterBackground);
     m_delegate->setMainWindow(m_window.get());
     m_window->show();
@@ -209,6 +210,26 @@ void OrvOperatorApp::buildMainScene()
     });
     // Every hook is set by now: one left unset is named in the log and on screen.
     m_root.checkStartup(*m_appState);
+}
+
+void OrvOperatorApp::showRootView()
+{
+    RootView::Services rootServices;
+    rootServices.tabViews = m_tabKinds.views;
+    m_window->setRootView(new RootView(*m_appState, std::move(rootServices)));
+}
+
+void OrvOperatorApp::showOnboarding()
+{
+    // Its own manager: the settings pane keeps another one.
+    PermissionsManager::Probes probes;
+    probes.afterAccessibilityChange = [] { HotKeyManager::shared().syncTap(); };
+    m_permissions = std::make_unique<PermissionsManager>(m_root.persistence(), std::move(probes));
+    m_window->setRootView(new PermissionsView(*m_permissions, [this] {
+        m_showOnboarding = false;
+        // Not while the screen's own button is still being handled: the swap deletes it.
+        QTimer::singleShot(0, this, [this] { showRootView(); });
+    }));
 }
 
 void OrvOperatorApp::enterBackground()

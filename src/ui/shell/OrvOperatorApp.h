@@ -21,6 +21,7 @@ class AppDelegate;
 class AppState;
 class ApplicationRoot;
 class MainWindow;
+class PermissionsManager;
 class QuickAssistController;
 class SystemProfileService;
 
@@ -49,6 +50,9 @@ protected:
 
 private:
     void buildMainScene();
+    void showRootView();
+    // The first-run permissions screen in place of the root view, until it is finished.
+    void showOnboarding();
     void enterBackground();
     void installQuitSignals();
 
@@ -60,6 +64,7 @@ private:
     // The Quick Assist panel's owner, made at start; the hot keys and tray items call it.
     std::unique_ptr<QuickAssistController> m_quickAssist;
     bool m_showOnboarding = false;
+    std::unique_ptr<PermissionsManager> m_permissions; // the first-run screen's
     // The machine's profile that the personalisation pane shows and the prompts read.
     std::unique_ptr<SystemProfileService> m_systemProfile;
     std::unique_ptr<AppState> m_appState;
