@@ -100,7 +100,8 @@ TEST(HotKeyRules, ACombinationReadsAsThisKeyboardTypesIt)
 {
     using M = HotKeyManager;
     const std::tuple<qint64, qint64, const char *> cases[] = {
-        {50, M::kControl, "Meta+`"}, // the stored default
+        {50, M::kControl, "Meta+`"},
+        {50, M::kCommand, "Ctrl+`"}, // the stored default
         {0x00, M::kCommand | M::kShift, "Shift+Ctrl+A"},
         {0x31, M::kControl | M::kOption | M::kShift | M::kCommand, "Meta+Alt+Shift+Ctrl+Espaço"},
         {0x7A, 0, "F1"},
