@@ -91,7 +91,10 @@ TEST_F(DropDown, TheHotKeyTogglesOnePanelThatKeepsItsContent)
 TEST_F(DropDown, ResultsOpenTheSplitterWhichTheDragKeepsInBounds)
 {
     window->show();
+    EXPECT_EQ(window->content(), nullptr) << "no state yet: the panel is empty";
+    window->setAppState(state.get());
     DropDownContentView *content = window->content();
+    ASSERT_NE(content, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window->panel()));
     AgentSessionTestAccess::set(*state->agents().ensure(*state->activeTabId()),
                                 [](AgentSessionState &s) { s.agentStatus = u"Concluído"_s; });
