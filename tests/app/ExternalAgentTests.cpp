@@ -1,7 +1,13 @@
 // Outside coding agents seen in terminal blocks: which lines start one, what their
 // output says, and what the monitor reports.
+#include "app/AgentNotificationCenter.h"
+#include "app/AppStateFixture.h"
 #include "integration/ExternalAgentMonitor.h"
+#include "terminal/TerminalSessionManager.h"
 #include "support/QtPrinters.h"
+
+#include <QFile>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -118,6 +124,34 @@ TEST_F(ExternalAgentMonitorTest, BlocksOfOtherCommandsAreNotFollowed)
     monitor.commandFinished(block, 1, u"fatal error"_s);
     EXPECT_FALSE(monitor.isFollowing(block));
     EXPECT_TRUE(published.isEmpty());
+}
+
+// A real shell of the application runs an outside agent that stops to ask: the inbox
+// says so while it waits, and forgets it once it has ended.
+using ExternalAgentInbox = AppStateTest;
+
+TEST_F(ExternalAgentInbox, AWaitingAgentRaisesANoticeUntilItEnds)
+{
+    const QString bin = folder(u"bin"_s);
+    const QString claude = bin + u"/claude"_s;
+    {
+        QFile script(claude);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/bash\necho 'Edit main.c?'\necho 'Do you want to proceed? (y/n)'\nsleep 3\n");
+    }
+    QFile::setPermissions(claude, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const auto state = start();
+    state->createTab(home, true);
+    const auto shell = state->sessionManager().session(*state->activeTabId(), std::nullopt);
+    shell->startIfNeeded();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell->blockRecorder()->isShellIntegrationActive(); }, 20000));
+    shell->sendCommand(claude);
+
+    AgentNotificationCenter &inbox = state->notifications();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !inbox.notifications().isEmpty(); }, 20000));
+    EXPECT_EQ(inbox.notifications().first().title, u"Claude Code está aguardando aprovação"_s);
+    EXPECT_EQ(inbox.notifications().first().source.type, AgentNotification::Source::Type::externalAgent);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return inbox.notifications().isEmpty(); }, 20000)) << "ended cleanly: done";
 }
 
 } // namespace
