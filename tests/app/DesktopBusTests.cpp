@@ -17,6 +17,7 @@
 #include <QDBusPendingCall>
 #include <QDBusReply>
 #include <QProcess>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -269,6 +270,32 @@ TEST_F(Notifications, CopyingAnEmptyOutputLeavesTheClipboardAlone)
     EXPECT_EQ(m_clipboard, u"antes"_s);
 }
 
+
+// ---- The files that name the application to the desktop ------------------------------
+
+TEST(DesktopFiles, TheEntryIsValidAndTheSearchProviderNamesTheBusObject)
+{
+    QSettings ini(QStringLiteral(ORV_DATA_DIR "/orvaneterm-search-provider.ini"), QSettings::IniFormat);
+    ini.beginGroup(u"Shell Search Provider"_s);
+    EXPECT_EQ(ini.value(u"BusName"_s).toString(), QString::fromLatin1(DesktopBusService::kServiceName));
+    EXPECT_EQ(ini.value(u"ObjectPath"_s).toString(), QString::fromLatin1(DesktopBusService::kSearchPath));
+    EXPECT_EQ(ini.value(u"DesktopId"_s).toString(), u"orvaneterm.desktop"_s);
+
+    const QString validate = QStandardPaths::findExecutable(u"desktop-file-validate"_s);
+    if (validate.isEmpty())
+        GTEST_SKIP() << "desktop-file-validate missing";
+    QFile in(QStringLiteral(ORV_DATA_DIR "/orvaneterm.desktop.in"));
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QTemporaryDir dir;
+    QFile out(dir.filePath(u"orvaneterm.desktop"_s));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(in.readAll().replace("@ORVANETERM_EXEC@", "\"/opt/orvane term/orvaneterm\""));
+    out.close();
+    QProcess check;
+    check.start(validate, {out.fileName()});
+    check.waitForFinished(20000);
+    EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardOutput().toStdString();
+}
 
 // ---- The application's own actions and search on the bus ------------------------------
 
