@@ -305,6 +305,12 @@ QStringList HotKeyManager::activeBindings() const
 
 void HotKeyManager::syncTap()
 {
+    // What the server sent under the old grabs is handled under them, presses and
+    // releases alike, before the list of held keys starts afresh.
+    if (x && x->display) {
+        XSync(x->display, False);
+        readEvents();
+    }
     ungrabAll();
     m_failed.clear();
     const bool anyEnabled = std::any_of(m_bindings.begin(), m_bindings.end(), [](const Binding &b) { return b.isEnabled; });

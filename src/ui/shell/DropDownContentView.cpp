@@ -198,18 +198,9 @@ void DropDownContentView::onDryRunFlagChanged()
     const std::optional<ExecutionPlan> plan = m_sink->pendingDryRunPlan();
     if (m_dryRunSheet || !isVisible() || !plan)
         return;
-    auto *sheet = new QDialog(this, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    sheet->setObjectName(QStringLiteral("dryRunSheet"));
-    sheet->setWindowTitle(QStringLiteral("Pré-visualização (Dry Run)"));
-    sheet->setWindowModality(Qt::WindowModal);
-    auto *layout = new QVBoxLayout(sheet);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new DryRunPreviewView(
-        *plan, [this] { m_sink->approveDryRun(); }, [this] { m_sink->cancelDryRun(); }, sheet));
-    // Escape: the same answer as "Cancelar".
-    connect(sheet, &QDialog::rejected, this, [this] { m_sink->cancelDryRun(); });
-    m_dryRunSheet = sheet;
-    sheet->open();
+    AgentRequestSink *sink = m_sink.get();
+    m_dryRunSheet = DryRunPreviewView::openSheet(
+        this, *plan, [sink] { sink->approveDryRun(); }, [sink] { sink->cancelDryRun(); });
 }
 
 } // namespace orv
