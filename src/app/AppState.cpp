@@ -29,6 +29,7 @@
 #include "config/WhatsAppSettings.h"
 #include "whatsapp/WhatsAppStore.h"
 #include "files/FolderAutomationCenter.h"
+#include "integration/ExternalAgentMonitor.h"
 #include "mcp/MCPManager.h"
 #include "mcp/MCPServerList.h"
 #include "platform/AppPaths.h"
@@ -67,6 +68,51 @@ TerminalSession::Services withProbe(TerminalSession::Services services, PathProb
     return services;
 }
 
+AgentNotificationCenter::ExternalAgentReport externalAgentReport(const ExternalAgent &agent)
+{
+    using Report = AgentNotificationCenter::ExternalAgentReport;
+    using Kind = AgentNotification::ExternalAgentKind;
+    Report report;
+    report.id = agent.id;
+    report.branch = agent.branch;
+    switch (agent.kind) {
+    case ExternalAgent::Kind::claudeCode: report.kind = Kind::claudeCode; break;
+    case ExternalAgent::Kind::codex: report.kind = Kind::codex; break;
+    case ExternalAgent::Kind::geminiCLI: report.kind = Kind::geminiCLI; break;
+    case ExternalAgent::Kind::openCode: report.kind = Kind::openCode; break;
+    }
+    switch (agent.status) {
+    case ExternalAgent::Status::working: report.status = Report::Status::working; break;
+    case ExternalAgent::Status::needsInput: report.status = Report::Status::needsInput; break;
+    case ExternalAgent::Status::awaitingApproval: report.status = Report::Status::awaitingApproval; break;
+    case ExternalAgent::Status::done: report.status = Report::Status::done; break;
+    case ExternalAgent::Status::failed: report.status = Report::Status::failed; break;
+    case ExternalAgent::Status::unknown: report.status = Report::Status::unknown; break;
+    }
+    return report;
+}
+
+// Each shell's outside coding agents reach the in-app inbox a turn after the recorder
+// reported them, so the inbox never runs inside the recorder's own call.
+TerminalSession::Services withExternalAgents(TerminalSession::Services services, AgentNotificationCenter &inbox)
+{
+    if (services.externalAgents)
+        return services;
+    QPointer<AgentNotificationCenter> target(&inbox);
+    services.externalAgents = [target](const QUuid &) -> std::unique_ptr<ExternalAgentTracking> {
+        return std::make_unique<ExternalAgentMonitor>([target](const ExternalAgent &agent) {
+            QMetaObject::invokeMethod(
+                target.data(),
+                [target, report = externalAgentReport(agent)] {
+                    if (target)
+                        target->postExternalAgentStatus(report);
+                },
+                Qt::QueuedConnection);
+        });
+    };
+    return services;
+}
+
 } // namespace
 
 AppState::AppState(const Services &services, QObject *parent)
@@ -90,7 +136,8 @@ AppState::AppState(const Services &services, QObject *parent)
       m_remote(std::make_unique<RemoteState>(m_homeDirectory)),
       m_disk(std::make_unique<DiskState>([this] { notifyTabStateChanged(); })),
       m_history(std::make_unique<HistoryState>(m_persistence.baseDirectory(), m_persistence.writer())),
-      m_sessionManager(std::make_unique<TerminalSessionManager>(withProbe(services.sessions, m_probe))),
+      m_sessionManager(std::make_unique<TerminalSessionManager>(
+          withProbe(withExternalAgents(services.sessions, *m_notifications), m_probe))),
       m_agentRuns(std::make_unique<AgentOrchestrator>(*this))
 {
     m_editors = std::make_unique<EditorState>(*this);

@@ -25,6 +25,10 @@
 #include "ui/base/OrvTheme.h"
 #include "ui/base/ScaledFont.h"
 #include "ui/base/SymbolIcons.h"
+#include "app/DockPresenter.h"
+#include "integration/SpotlightIndexer.h"
+#include "ui/settings/CLIToolSection.h"
+#include "ui/settings/DockAndSpotlightSettings.h"
 #include "ui/settings/SettingsSection.h"
 #include "ui/picker/FilePicker.h"
 #include "ui/settings/FinderIntegrationSettings.h"
@@ -117,11 +121,6 @@ FinderIntegrationSettings::Services finderSettingsServices(AppState &state)
                                parent);
     };
     return services;
-}
-
-QLabel *comingSoonLine(QWidget *parent)
-{
-    return SettingsStyle::label(QStringLiteral("Em breve."), 12, OrvTheme::textSecondary(), parent);
 }
 
 // Takes every item out of the layout. Widgets go on a later turn: the button being
@@ -662,26 +661,13 @@ QWidget *SettingsView::integrationContent()
     }
     scroll->column()->addWidget(quickAssist);
 
-    // The launcher and the sections of the desktop integration come with their area.
-    const std::tuple<const char *, const char *, const char *> pending[] = {
-        {"CLI Tool", "terminal", "Permite abrir o OrvaneTerm do terminal: orvane . ou orvane /path"},
-        {"Extensão do Finder", "macwindow", nullptr},
-        {"Tipos de arquivo", "doc.badge.gearshape", nullptr},
-        {"Dock e Spotlight", "dock.rectangle", nullptr}};
-    for (const auto &[title, symbol, caption] : pending) {
-        if (std::string_view(title) == "Extensão do Finder") {
-            scroll->column()->addWidget(new FinderIntegrationSettings(finderSettingsServices(m_services.state), page));
-            continue;
-        }
-        if (QString::fromUtf8(title) == u"Tipos de arquivo") {
-            scroll->column()->addWidget(new DefaultAppSettings(DefaultAppRegistrar::shared(), page));
-            continue;
-        }
-        auto *section = new SettingsSection(QString::fromUtf8(title), QString::fromLatin1(symbol),
-                                            caption ? QString::fromUtf8(caption) : QString(), page);
-        section->content()->addWidget(comingSoonLine(section));
-        scroll->column()->addWidget(section);
-    }
+    scroll->column()->addWidget(new CLIToolSection(
+        m_services.cliEnvironment ? m_services.cliEnvironment() : CLIInstaller::defaultEnvironment(), page));
+    scroll->column()->addWidget(new FinderIntegrationSettings(finderSettingsServices(m_services.state), page));
+    scroll->column()->addWidget(new DefaultAppSettings(DefaultAppRegistrar::shared(), page));
+    scroll->column()->addWidget(new DockAndSpotlightSettings(
+        config, m_services.dock ? *m_services.dock : DockPresenter::shared(),
+        m_services.spotlight ? *m_services.spotlight : SpotlightIndexer::shared(), page));
 
     auto *shortcuts = new SettingsSection(
         QStringLiteral("Shortcuts & Siri"), QStringLiteral("wand.and.stars"),

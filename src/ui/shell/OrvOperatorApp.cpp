@@ -6,6 +6,8 @@
 #include "app/ApplicationRoot.h"
 #include "app/AppState.h"
 #include "app/AgentSessions.h"
+#include "app/DesktopBusService.h"
+#include "integration/SpotlightIndexer.h"
 #include "config/ConfigStore.h"
 #include "config/MemorySettings.h"
 #include "config/OrvPersistence.h"
@@ -13,6 +15,7 @@
 #include "config/StoreWriter.h"
 #include "platform/OrvLog.h"
 #include "ui/shell/AppDelegate.h"
+#include "ui/shell/DropDownWindow.h"
 #include "ui/quickassist/QuickAssistController.h"
 #include "app/HotKeyManager.h"
 #include "config/ConfigStore.h"
@@ -32,6 +35,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDBusConnection>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -102,6 +106,7 @@ OrvOperatorApp::~OrvOperatorApp()
 {
     SettingsOpener::setOpenInApp({});
     m_window.reset();
+    m_dropDown.reset();
     m_delegate->setAppState(nullptr);
     DiskViewSupport::setApplicationState(nullptr);
     m_appState.reset();
@@ -133,7 +138,16 @@ void OrvOperatorApp::start(const LaunchRequest &request)
     m_quickAssist = std::make_unique<QuickAssistController>(
         QuickAssistController::sharedEnvironment(ConfigStore::shared(), &HotKeyManager::shared()));
     m_delegate->setQuickAssist(m_quickAssist.get());
+    m_dropDown = std::make_unique<DropDownWindow>(DropDownWindow::Services{ConfigStore::shared(), m_tabKinds.views});
+    m_delegate->setDropDown(m_dropDown.get());
     m_delegate->applicationDidFinishLaunching();
+    // The actions and the search offered on the session bus; what arrives before the
+    // window exists waits in the dispatcher.
+    m_desktopBus = std::make_unique<DesktopBusService>(
+        QDBusConnection::sessionBus(),
+        DesktopBusService::Services{m_delegate->dispatcher(), SpotlightIndexer::shared(), AppPaths::homeDirectory(),
+                                    [this] { m_delegate->showMainWindow(); }});
+    m_desktopBus->start();
     // Model requests made while offline wait for the network instead of failing at once.
     // Its backend (a plugin and a bus connection) loads once the first frames are out.
     QTimer::singleShot(kLaterAtStart, this, [] { LLMSession::watchConnectivity(); });
@@ -184,6 +198,7 @@ void OrvOperatorApp::buildMainScene()
     // The content is on screen: from now on the delegate reaches the state, and what
     // arrived before is replayed; the settings open as the settings tab.
     m_delegate->setAppState(m_appState.get());
+    m_dropDown->setAppState(m_appState.get());
     SettingsOpener::setOpenInApp([this](SettingsPane pane) {
         m_delegate->showMainWindow();
         m_appState->openWorkspaceTab(TabMode::settings, pane);

@@ -20,6 +20,8 @@ namespace orv {
 class AppDelegate;
 class AppState;
 class ApplicationRoot;
+class DesktopBusService;
+class DropDownWindow;
 class MainWindow;
 class PermissionsManager;
 class QuickAssistController;
@@ -61,6 +63,8 @@ private:
     ApplicationRoot &m_root;
     ApplicationTabKinds m_tabKinds;
     std::unique_ptr<AppDelegate> m_delegate;
+    // Reaches the delegate's dispatcher: declared after it, so it goes first.
+    std::unique_ptr<DesktopBusService> m_desktopBus;
     // The Quick Assist panel's owner, made at start; the hot keys and tray items call it.
     std::unique_ptr<QuickAssistController> m_quickAssist;
     bool m_showOnboarding = false;
@@ -69,6 +73,8 @@ private:
     std::unique_ptr<SystemProfileService> m_systemProfile;
     std::unique_ptr<AppState> m_appState;
     std::unique_ptr<MainWindow> m_window;
+    // The hot key's drop-down terminal; like the window, it goes before the state.
+    std::unique_ptr<DropDownWindow> m_dropDown;
 };
 
 } // namespace orv

@@ -1116,20 +1116,9 @@ void RootView::onDryRunFlagChanged()
     const std::optional<ExecutionPlan> plan = m_services.agentSink->pendingDryRunPlan();
     if (m_dryRunSheet || !isVisible() || !plan)
         return;
-    // A sheet without a close of its own: only its two answers end it.
-    auto *sheet = new QDialog(this, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    sheet->setObjectName(QStringLiteral("dryRunSheet"));
-    sheet->setWindowTitle(QStringLiteral("Pré-visualização (Dry Run)"));
-    sheet->setWindowModality(Qt::WindowModal);
-    auto *layout = new QVBoxLayout(sheet);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new DryRunPreviewView(
-        *plan, [this] { m_services.agentSink->approveDryRun(); }, [this] { m_services.agentSink->cancelDryRun(); },
-        sheet));
-    // Escape closes the dialog itself: the same answer as "Cancelar".
-    connect(sheet, &QDialog::rejected, this, [this] { m_services.agentSink->cancelDryRun(); });
-    m_dryRunSheet = sheet;
-    sheet->open();
+    AgentRequestSink *sink = m_services.agentSink;
+    m_dryRunSheet = DryRunPreviewView::openSheet(
+        this, *plan, [sink] { sink->approveDryRun(); }, [sink] { sink->cancelDryRun(); });
 }
 
 void RootView::updateContinuityCard()

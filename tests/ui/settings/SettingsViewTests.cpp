@@ -369,7 +369,7 @@ TEST_F(SettingsScreen, TheIntegrationPaneFollowsItsSwitchesAndTheSavedSudoPasswo
     EXPECT_EQ(screenWidget<HotKeyBadge>(view.get(), u"hotKeyBadge"_s), nullptr) << "hot key off: no rows";
     screenWidget<QCheckBox>(view.get(), u"hotKeyEnabled"_s)->click();
     EXPECT_EQ(stored("hotKeyEnabled"), u"true"_s);
-    EXPECT_EQ(screenWidget<HotKeyBadge>(view.get(), u"hotKeyBadge"_s)->text(), u"Meta+`"_s);
+    EXPECT_EQ(screenWidget<HotKeyBadge>(view.get(), u"hotKeyBadge"_s)->text(), u"Ctrl+`"_s);
     EXPECT_TRUE(screenWidget<QCheckBox>(view.get(), u"hotKeyHideOnFocusLost"_s)->isChecked())
         << "on when never stored";
 
