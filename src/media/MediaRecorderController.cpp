@@ -4,6 +4,7 @@
 #include "media/MicRecorder.h"
 #include "media/RecorderPart.h"
 #include "media/RecordingComposer.h"
+#include "media/RecordingFolders.h"
 #include "media/RecordingPreferences.h"
 #include "media/ScreenRecorder.h"
 #include "media/SystemAudioRecorder.h"
@@ -20,11 +21,6 @@
 #include <QUuid>
 #include <QtConcurrent>
 
-#include <cerrno>
-#include <cstring>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace orv {
 
@@ -43,20 +39,6 @@ MediaRecorderController::RecorderFactory systemRecorders()
         return new ScreenRecorder(displayID, withSystemAudio);
     };
     return factory;
-}
-
-// A folder only this user can enter; an existing one must be ours and not a link.
-std::expected<void, QString> makePrivateFolder(const QString &path)
-{
-    const QByteArray native = QFile::encodeName(path);
-    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
-        return std::unexpected(QString::fromLocal8Bit(strerror(errno)));
-    struct stat info {};
-    if (::lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
-        return std::unexpected(QStringLiteral("a pasta %1 não pertence a este usuário").arg(path));
-    if ((info.st_mode & 077) != 0)
-        ::chmod(native.constData(), 0700);
-    return {};
 }
 
 bool hasContent(const QString &folder)
@@ -153,7 +135,7 @@ void MediaRecorderController::start(RecordingMode mode, const std::optional<QStr
 
     const QString temp = QDir::temp().filePath(QStringLiteral("orvane_recorder_")
                                                + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
-    if (const auto made = makePrivateFolder(temp); !made) {
+    if (const auto made = RecordingFolders::makePrivate(temp); !made) {
         fail(made.error());
         return;
     }

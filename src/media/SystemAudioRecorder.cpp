@@ -14,6 +14,8 @@ namespace orv {
 
 namespace {
 
+constexpr int kSystemBeginTimeoutMs = 10000;
+
 QString systemConfigurationFailed(const QString &detail)
 {
     return QStringLiteral("Falha ao configurar áudio do sistema: ") + detail;
@@ -113,6 +115,7 @@ void SystemAudioRecorder::launch(const QString &monitorSource, const std::option
     QFile::remove(m_outputPath);
     m_capture = new RecorderProcess(this);
     connect(m_capture, &RecorderProcess::outputReceived, this, &SystemAudioRecorder::readSamples);
+    connect(m_capture, &RecorderProcess::captureBegan, this, [this] { m_begun = true; });
     connect(m_capture, &RecorderProcess::finished, this, [this] {
         if (m_startDone) {
             // It ended before the watchdog: the source could not be opened.
@@ -139,17 +142,29 @@ void SystemAudioRecorder::launch(const QString &monitorSource, const std::option
         return;
     }
     const quint64 ticket = m_ticket;
-    QTimer::singleShot(m_watchdogMs, this, [this, ticket, hint] {
-        if (ticket != m_ticket || !m_startDone)
+    // The watchdog counts from the moment ffmpeg has opened the source and begun.
+    connect(m_capture, &RecorderProcess::captureBegan, this, [this, ticket, hint] {
+        QTimer::singleShot(m_watchdogMs, this, [this, ticket, hint] {
+            if (ticket != m_ticket || !m_startDone)
+                return;
+            if (m_samplesSeen > 0) {
+                std::exchange(m_startDone, {})(std::nullopt);
+                return;
+            }
+            // Nothing came: stop the capture; the caller's cancel removes the file.
+            m_capture->disconnect(this);
+            m_capture->kill();
+            fail(noSamplesText(hint));
+        });
+    });
+    QTimer::singleShot(kSystemBeginTimeoutMs, this, [this, ticket] {
+        if (ticket != m_ticket || !m_startDone || m_firstSampleAt)
             return;
-        if (m_samplesSeen > 0) {
-            std::exchange(m_startDone, {})(std::nullopt);
-            return;
+        if (m_capture->isRunning() && m_samplesSeen == 0 && !m_begun) {
+            m_capture->disconnect(this);
+            m_capture->kill();
+            fail(systemConfigurationFailed(QStringLiteral("a captura não começou")));
         }
-        // Nothing came: stop the capture; the caller's cancel removes the file.
-        m_capture->disconnect(this);
-        m_capture->kill();
-        fail(noSamplesText(hint));
     });
 }
 

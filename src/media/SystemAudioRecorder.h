@@ -48,6 +48,7 @@ private:
     StartDone m_startDone;
     StopDone m_stopDone;
     int m_watchdogMs = 3000;
+    bool m_begun = false;
     quint64 m_ticket = 0; // a cancel makes the pending start's steps stale
 };
 
