@@ -1,15 +1,22 @@
 #include "media/MicRecorder.h"
 
+#include "files/ToolRunner.h"
+#include "media/AudioInputDevices.h"
 #include "media/RecorderProcess.h"
 
-#include <QAudioDevice>
-#include <QAudioSource>
+#include <QDateTime>
 #include <QFile>
-#include <QMediaDevices>
+#include <QFutureWatcher>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
+#include <QtConcurrent>
 
 namespace orv {
 
 namespace {
+
+constexpr int kMicBeginTimeoutMs = 10000;
 
 QString micConfigurationFailed(const QString &detail)
 {
@@ -21,45 +28,28 @@ QString micWriterFailed(const QString &detail)
     return QStringLiteral("Falha ao salvar áudio do microfone: ") + detail;
 }
 
-std::optional<QAudioDevice> resolveDevice(const std::optional<QString> &preferred)
+std::optional<QString> defaultSourceName()
 {
-    const QList<QAudioDevice> inputs = QMediaDevices::audioInputs();
-    if (preferred && !preferred->isEmpty()) {
-        for (const QAudioDevice &device : inputs) {
-            if (QString::fromUtf8(device.id()) == *preferred)
-                return device;
-        }
-    }
-    // A stale choice records from the default input; the panel says so before starting.
-    const QAudioDevice fallback = QMediaDevices::defaultAudioInput();
-    if (!fallback.isNull())
-        return fallback;
-    if (!inputs.isEmpty())
-        return inputs.first();
-    return std::nullopt;
+    const std::optional<QString> pactl = ToolRunner::resolve(QStringLiteral("pactl"));
+    if (!pactl)
+        return std::nullopt;
+    ToolRun run;
+    run.program = *pactl;
+    run.arguments = {QStringLiteral("-f"), QStringLiteral("json"), QStringLiteral("info")};
+    run.timeout = std::chrono::seconds(5);
+    const ToolResult result = ToolRunner::run(run);
+    if (!result.succeeded())
+        return std::nullopt;
+    const QString name = QJsonDocument::fromJson(result.standardOutput).object().value(u"default_source_name").toString();
+    // A monitor as the default input would record the output, not a microphone.
+    if (name.isEmpty() || name.endsWith(u".monitor"))
+        return std::nullopt;
+    return name;
 }
 
-QString rawFormatName(QAudioFormat::SampleFormat format)
+std::optional<QString> resolveSource(const std::optional<QString> &preferred)
 {
-    switch (format) {
-    case QAudioFormat::UInt8: return QStringLiteral("u8");
-    case QAudioFormat::Int16: return QStringLiteral("s16le");
-    case QAudioFormat::Int32: return QStringLiteral("s32le");
-    case QAudioFormat::Float: return QStringLiteral("f32le");
-    default: return {};
-    }
-}
-
-QString sourceErrorText(QAudio::Error error)
-{
-    switch (error) {
-    case QAudio::OpenError: return QStringLiteral("não foi possível abrir o dispositivo");
-    case QAudio::IOError: return QStringLiteral("erro de leitura do dispositivo");
-    case QAudio::UnderrunError: return QStringLiteral("o dispositivo parou de enviar áudio");
-    case QAudio::FatalError: return QStringLiteral("o dispositivo não está disponível");
-    case QAudio::NoError: break;
-    }
-    return QStringLiteral("erro desconhecido");
+    return AudioInputDevices::resolve(preferred, AudioInputDevices::list(), defaultSourceName());
 }
 
 } // namespace
@@ -71,67 +61,69 @@ MicRecorder::MicRecorder(std::optional<QString> deviceID, QObject *parent)
 
 MicRecorder::~MicRecorder()
 {
-    tearDown();
+    if (m_capture) {
+        m_capture->disconnect(this);
+        m_capture->kill();
+    }
 }
 
-QStringList MicRecorder::encoderArguments(const QAudioFormat &format, const QString &outputPath)
+QStringList MicRecorder::captureArguments(const QString &source, const QString &outputPath)
 {
-    return {QStringLiteral("-f"), rawFormatName(format.sampleFormat()),
-            QStringLiteral("-ar"), QString::number(format.sampleRate()),
-            QStringLiteral("-ac"), QString::number(format.channelCount()),
-            QStringLiteral("-i"), QStringLiteral("pipe:0"),
+    return {QStringLiteral("-f"), QStringLiteral("pulse"),
+            QStringLiteral("-i"), source,
+            QStringLiteral("-map"), QStringLiteral("0:a"),
             QStringLiteral("-ac"), QStringLiteral("1"),
             QStringLiteral("-ar"), QStringLiteral("44100"),
             QStringLiteral("-c:a"), QStringLiteral("aac"),
             QStringLiteral("-b:a"), QStringLiteral("64k"),
             QStringLiteral("-f"), QStringLiteral("ipod"),
-            outputPath};
-}
-
-float MicRecorder::bufferLevel(const QAudioFormat &format, const char *data, qsizetype bytes)
-{
-    switch (format.sampleFormat()) {
-    case QAudioFormat::Int16:
-        return RecordingLevel::rmsInt16(reinterpret_cast<const qint16 *>(data), std::size_t(bytes / 2));
-    case QAudioFormat::Int32:
-        return RecordingLevel::rmsInt32(reinterpret_cast<const qint32 *>(data), std::size_t(bytes / 4));
-    case QAudioFormat::Float:
-        return RecordingLevel::rmsFloat32(reinterpret_cast<const float *>(data), std::size_t(bytes / 4));
-    case QAudioFormat::UInt8:
-        return RecordingLevel::rmsUInt8(reinterpret_cast<const quint8 *>(data), std::size_t(bytes));
-    default:
-        return 0.f;
-    }
+            outputPath,
+            // The same samples again, raw, for the level meter.
+            QStringLiteral("-map"), QStringLiteral("0:a"),
+            QStringLiteral("-ac"), QStringLiteral("1"),
+            QStringLiteral("-ar"), QStringLiteral("44100"),
+            QStringLiteral("-f"), QStringLiteral("s16le"),
+            QStringLiteral("pipe:1")};
 }
 
 void MicRecorder::start(const QString &outputPath, StartDone done)
 {
-    const std::optional<QAudioDevice> device = resolveDevice(m_deviceID);
-    if (!device) {
-        done(QStringLiteral("Microfone selecionado não encontrado."));
-        return;
-    }
-    QAudioFormat wanted;
-    wanted.setSampleFormat(QAudioFormat::Int16);
-    wanted.setSampleRate(44100);
-    wanted.setChannelCount(1);
-    m_format = device->isFormatSupported(wanted) ? wanted : device->preferredFormat();
-    if (rawFormatName(m_format.sampleFormat()).isEmpty()) {
-        done(micConfigurationFailed(QStringLiteral("formato de áudio não suportado")));
-        return;
-    }
-
-    QFile::remove(outputPath);
-    m_encoder = new RecorderProcess(this);
-    const auto started = m_encoder->start(encoderArguments(m_format, outputPath), RecorderProcess::Input::data, false);
-    if (!started) {
-        done(micWriterFailed(started.error()));
-        return;
-    }
+    m_startDone = std::move(done);
     m_outputPath = outputPath;
-    connect(m_encoder, &RecorderProcess::finished, this, [this] {
-        if (!m_encoder->succeeded() && !m_writerError)
-            m_writerError = micWriterFailed(m_encoder->lastErrorLine());
+    const quint64 ticket = ++m_ticket;
+    // pactl answers from another process: off the GUI thread.
+    auto *watcher = new QFutureWatcher<std::optional<QString>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, ticket] {
+        watcher->deleteLater();
+        if (ticket != m_ticket)
+            return;
+        const std::optional<QString> source = watcher->result();
+        if (!source) {
+            fail(QStringLiteral("Microfone selecionado não encontrado."));
+            return;
+        }
+        launch(*source);
+    });
+    watcher->setFuture(QtConcurrent::run(resolveSource, m_deviceID));
+}
+
+void MicRecorder::launch(const QString &source)
+{
+    QFile::remove(m_outputPath);
+    m_capture = new RecorderProcess(this);
+    connect(m_capture, &RecorderProcess::outputReceived, this, &MicRecorder::takeSamples);
+    connect(m_capture, &RecorderProcess::captureBegan, this, [this] {
+        if (StartDone done = std::exchange(m_startDone, {}))
+            done(std::nullopt);
+    });
+    connect(m_capture, &RecorderProcess::finished, this, [this] {
+        if (m_startDone) {
+            const QString line = m_capture->lastErrorLine();
+            fail(micConfigurationFailed(line.isEmpty() ? QStringLiteral("a captura terminou") : line));
+            return;
+        }
+        if (!m_capture->succeeded() && !m_writerError)
+            m_writerError = micWriterFailed(m_capture->lastErrorLine());
         if (m_stopDone) {
             const StopDone finish = std::exchange(m_stopDone, {});
             RecorderPartResult result;
@@ -142,51 +134,48 @@ void MicRecorder::start(const QString &outputPath, StartDone done)
             finish(result);
         }
     });
-
-    m_source = std::make_unique<QAudioSource>(*device, m_format);
-    m_input = m_source->start();
-    if (!m_input || m_source->error() != QAudio::NoError) {
-        const QString detail = sourceErrorText(m_source->error());
-        m_source.reset();
-        m_input = nullptr;
-        done(micConfigurationFailed(detail));
+    const auto started = m_capture->start(captureArguments(source, m_outputPath), RecorderProcess::Input::quitKey, true);
+    if (!started) {
+        fail(micWriterFailed(started.error()));
         return;
     }
-    connect(m_input, &QIODevice::readyRead, this, &MicRecorder::readSamples);
-    done(std::nullopt);
+    const quint64 ticket = m_ticket;
+    QTimer::singleShot(kMicBeginTimeoutMs, this, [this, ticket] {
+        if (ticket != m_ticket || !m_startDone)
+            return;
+        m_capture->disconnect(this);
+        m_capture->kill();
+        fail(micConfigurationFailed(QStringLiteral("a captura não começou")));
+    });
 }
 
-void MicRecorder::readSamples()
+void MicRecorder::takeSamples(const QByteArray &bytes)
 {
-    if (!m_input)
-        return;
-    const QByteArray chunk = m_input->readAll();
-    if (chunk.isEmpty())
+    if (bytes.isEmpty())
         return;
     if (!m_firstSampleAt)
         m_firstSampleAt = QDateTime::currentMSecsSinceEpoch();
-    m_encoder->write(chunk);
     // Meter whole samples only: a read may end inside one.
-    m_partial += chunk;
-    const int sampleBytes = m_format.bytesPerSample();
-    const qsizetype whole = sampleBytes > 0 ? m_partial.size() - m_partial.size() % sampleBytes : 0;
-    if (whole > 0) {
-        m_level.update(bufferLevel(m_format, m_partial.constData(), whole));
-        m_partial.remove(0, whole);
-    }
+    m_partial += bytes;
+    const qsizetype whole = m_partial.size() - m_partial.size() % 2;
+    if (whole < 2)
+        return;
+    m_level.update(RecordingLevel::rmsInt16(reinterpret_cast<const qint16 *>(m_partial.constData()),
+                                            std::size_t(whole / 2)));
+    m_partial.remove(0, whole);
+}
+
+void MicRecorder::fail(const QString &text)
+{
+    if (StartDone done = std::exchange(m_startDone, {}))
+        done(text);
 }
 
 void MicRecorder::stop(StopDone done)
 {
-    if (m_source) {
-        readSamples();
-        m_source->stop();
-        m_source.reset();
-        m_input = nullptr;
-    }
-    if (!m_encoder || !m_encoder->isRunning()) {
+    if (!m_capture || !m_capture->isRunning()) {
         RecorderPartResult result;
-        if (!m_outputPath.isEmpty() && QFile::exists(m_outputPath))
+        if (m_capture && QFile::exists(m_outputPath))
             result.path = m_outputPath;
         result.writerError = m_writerError;
         result.firstSampleAt = m_firstSampleAt;
@@ -194,29 +183,21 @@ void MicRecorder::stop(StopDone done)
         return;
     }
     m_stopDone = std::move(done);
-    m_encoder->finish();
+    m_capture->finish();
 }
 
 void MicRecorder::cancel(std::function<void()> done)
 {
+    ++m_ticket;
+    m_startDone = {};
     m_stopDone = {};
-    tearDown();
+    if (m_capture) {
+        m_capture->disconnect(this);
+        m_capture->kill();
+    }
     if (!m_outputPath.isEmpty())
         QFile::remove(m_outputPath);
     done();
-}
-
-void MicRecorder::tearDown()
-{
-    if (m_source) {
-        m_source->stop();
-        m_source.reset();
-        m_input = nullptr;
-    }
-    if (m_encoder) {
-        m_encoder->disconnect(this);
-        m_encoder->kill();
-    }
 }
 
 } // namespace orv

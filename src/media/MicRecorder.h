@@ -1,19 +1,14 @@
 #pragma once
-// Records one microphone into an AAC part file (44.1 kHz mono, 64 kb/s, MPEG-4 audio):
-// Qt Multimedia captures the samples, which are piped to an ffmpeg child that encodes
-// them, and each buffer read is metered in the format the device really delivers. There
-// is no permission model here: a device that cannot be opened fails the start. GUI
-// thread; the level may be read from any thread.
+// Records one microphone (a source of the sound server) into an AAC part file (44.1 kHz
+// mono, 64 kb/s, MPEG-4 audio) through an ffmpeg child, while the same samples come
+// back as 16-bit integers on standard output for the meter. A remembered microphone
+// that is gone records from the default input. There is no permission model here: a
+// source that cannot be opened fails the start. GUI thread; the level may be read from
+// any thread.
 #include "media/RecorderPart.h"
 #include "media/RecordingLevel.h"
 
-#include <QAudioFormat>
-#include <QDateTime>
-
-#include <memory>
-
-class QAudioSource;
-class QIODevice;
+#include <QStringList>
 
 namespace orv {
 
@@ -30,26 +25,23 @@ public:
     void cancel(std::function<void()> done) override;
     float level() const override { return m_level.value(); }
 
-    // The ffmpeg arguments that encode raw samples of `format` read from standard input.
-    static QStringList encoderArguments(const QAudioFormat &format, const QString &outputPath);
-    // Meters one buffer of `format`; only whole samples count.
-    static float bufferLevel(const QAudioFormat &format, const char *data, qsizetype bytes);
+    static QStringList captureArguments(const QString &source, const QString &outputPath);
 
 private:
-    void readSamples();
-    void tearDown();
+    void launch(const QString &source);
+    void takeSamples(const QByteArray &bytes);
+    void fail(const QString &text);
 
     std::optional<QString> m_deviceID;
     QString m_outputPath;
-    QAudioFormat m_format;
-    std::unique_ptr<QAudioSource> m_source;
-    QIODevice *m_input = nullptr;
-    RecorderProcess *m_encoder = nullptr;
+    RecorderProcess *m_capture = nullptr;
     PeakLevel m_level;
-    QByteArray m_partial; // bytes of a sample split between two reads
+    QByteArray m_partial; // a sample split between two reads
     std::optional<qint64> m_firstSampleAt;
     std::optional<QString> m_writerError;
+    StartDone m_startDone;
     StopDone m_stopDone;
+    quint64 m_ticket = 0;
 };
 
 } // namespace orv

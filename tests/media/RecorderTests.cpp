@@ -21,6 +21,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -72,23 +73,6 @@ TEST(RecordingLevel, HoldsThePeakAndFallsByAFixedFactorPerBuffer)
     const qint16 lowest = -32768;
     EXPECT_GT(RecordingLevel::rmsInt16(&lowest, 1), 1.f);
     EXPECT_FLOAT_EQ(RecordingLevel::rmsInt16(nullptr, 0), 0.f);
-}
-
-// A device that delivers floats was once metered as 16-bit integers: noise read as loud.
-TEST(RecordingLevel, MicrophoneBuffersAreReadInTheFormatTheDeviceDelivers)
-{
-    QAudioFormat floats;
-    floats.setSampleFormat(QAudioFormat::Float);
-    floats.setSampleRate(48000);
-    floats.setChannelCount(2);
-    const QList<float> samples(256, 0.25f);
-    EXPECT_NEAR(MicRecorder::bufferLevel(floats, reinterpret_cast<const char *>(samples.constData()),
-                                         samples.size() * qsizetype(sizeof(float))),
-                0.25, 1e-6);
-    QAudioFormat bytes;
-    bytes.setSampleFormat(QAudioFormat::UInt8);
-    const QByteArray centred(100, char(128));
-    EXPECT_FLOAT_EQ(MicRecorder::bufferLevel(bytes, centred.constData(), centred.size()), 0.f);
 }
 
 // ---- Sound server facts and warnings ---------------------------------------------------
@@ -581,7 +565,7 @@ TEST_F(RealRecorders, SystemAudioIsRecordedFromTheOutputsMonitorAndMetered)
 {
     SystemAudioRecorder recorder;
     recorder.setWatchdogMs(1500);
-    sound->play(u"rec_out"_qs, 6);
+    sound->play(u"rec_out"_qs, 10);
     std::optional<std::optional<QString>> started;
     recorder.start(dir.filePath(u"system.m4a"_qs), [&](std::optional<QString> e) { started = e; });
     ASSERT_TRUE(waitFor([&] { return started.has_value(); }));
@@ -604,18 +588,22 @@ TEST_F(RealRecorders, SystemAudioIsRecordedFromTheOutputsMonitorAndMetered)
 TEST_F(RealRecorders, TheMicrophoneIsEncodedAsMonoAac)
 {
     MicRecorder recorder(u"virtmic"_qs);
-    sound->play(u"mic_feed"_qs, 6);
+    sound->play(u"mic_feed"_qs, 10);
     std::optional<std::optional<QString>> started;
     recorder.start(dir.filePath(u"mic.m4a"_qs), [&](std::optional<QString> e) { started = e; });
     ASSERT_TRUE(waitFor([&] { return started.has_value(); }));
     ASSERT_EQ(*started, std::nullopt) << started->value_or(QString()).toStdString();
+    QElapsedTimer wall;
+    wall.start();
     waitFor([] { return false; }, 2000);
     EXPECT_GT(recorder.level(), 0.05f);
+    const double recorded = double(wall.elapsed()) / 1000.0;
     std::optional<RecorderPartResult> result;
     recorder.stop([&](RecorderPartResult r) { result = r; });
     ASSERT_TRUE(waitFor([&] { return result.has_value(); }));
     ASSERT_TRUE(result->path);
     EXPECT_TRUE(result->firstSampleAt);
+    EXPECT_NEAR(probe(*result->path).duration, recorded, 1.0);
     const MediaFacts facts = probe(*result->path);
     ASSERT_EQ(facts.streams.size(), 1);
     EXPECT_EQ(facts.streams[0].sampleRate, 44100);
@@ -640,19 +628,24 @@ TEST_F(RealRecorders, MicrophoneAndSystemAudioEndAsOneMixedFile)
     };
     factory.screen = [](const std::optional<quint32> &, bool) -> RecorderPart * { return nullptr; };
     MediaRecorderController controller(factory, preferences);
+    QElapsedTimer wall;
+    wall.start();
     std::optional<std::optional<QString>> started;
     controller.start(RecordingMode::audioMicAndSystem, u"virtmic"_qs, std::nullopt, dir.path(), u"reunião"_qs,
                      [&](std::optional<QString> e) { started = e; });
     ASSERT_TRUE(waitFor([&] { return started.has_value(); }));
     ASSERT_EQ(*started, std::nullopt) << started->value_or(QString()).toStdString();
     waitFor([] { return false; }, 1500);
+    const double recorded = double(wall.elapsed()) / 1000.0;
     std::optional<std::optional<QString>> stopped;
     controller.stop([&](std::optional<QString> path) { stopped = path; });
     ASSERT_TRUE(waitFor([&] { return stopped.has_value(); }, 30000));
     ASSERT_EQ(*stopped, dir.filePath(u"reunião.m4a"_qs)) << controller.state().message.toStdString();
     const MediaFacts facts = probe(**stopped);
     EXPECT_EQ(facts.count(u"audio"_qs), 1);
+    // Lined up by their first samples, the parts span no more than the session did.
     EXPECT_GT(facts.duration, 1.0);
+    EXPECT_LT(facts.duration, recorded + 1.0);
 }
 
 TEST(ScreenRecorderPeer, RecordsTheDisplayAsAnH264HighMovie)
