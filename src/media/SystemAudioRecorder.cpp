@@ -2,6 +2,7 @@
 
 #include "media/AudioRouteInspector.h"
 #include "media/RecorderProcess.h"
+#include "platform/OrvLog.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -125,6 +126,9 @@ void SystemAudioRecorder::launch(const QString &monitorSource, const std::option
         }
         if (!m_capture->succeeded() && !m_writerError)
             m_writerError = systemWriterFailed(m_capture->lastErrorLine());
+        if (!m_stopDone)
+            qCCritical(OrvLog::general, "SystemAudioRecorder stream stopped: %s",
+                       qUtf8Printable(m_capture->lastErrorLine()));
         if (m_stopDone) {
             const StopDone finish = std::exchange(m_stopDone, {});
             RecorderPartResult result;
