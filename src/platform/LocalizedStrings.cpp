@@ -96,6 +96,7 @@ constexpr Entry kCatalogue[] = {
     {"secret.error.userCanceled", "A operação no chaveiro foi cancelada."},
     {"secret.error.keychainStatus", "Erro do chaveiro (código"},
     {"picker.context.screenshot.title", "Salvar screenshot do app"},
+    {"picker.context.recording.title", "Salvar gravação"},
     {"picker.action.save", "Salvar"},
     {"picker.context.textFile.title", "Escolha o arquivo a editar"},
     {"picker.context.terminalFolder.title", "Escolha a pasta do novo terminal"},

@@ -884,7 +884,7 @@ void FileExplorerLogic::closeInfo()
 
 bool FileExplorerLogic::canRecord() const
 {
-    return false; // no recorder in this build
+    return true;
 }
 
 void FileExplorerLogic::setShowRecorder(bool show)

@@ -70,7 +70,6 @@ FileExplorerToolbar::FileExplorerToolbar(AppState &state, FileExplorerLogic &pan
             &QToolButton::clicked, &m_pane, &FileExplorerLogic::openTerminalHere);
     m_record = addButton(QStringLiteral("record"), QStringLiteral("record.circle"),
                          QStringLiteral("Gravar áudio/tela aqui"));
-    // No recorder in this build: the button would open nothing.
     m_record->setVisible(m_pane.canRecord());
     connect(m_record, &QToolButton::clicked, this, [this] { m_pane.setShowRecorder(true); });
     m_git = addButton(QStringLiteral("git"), QStringLiteral("arrow.triangle.branch"), FileExplorerToolbarLogic::gitHelp(false));

@@ -24,6 +24,7 @@
 #include "ui/explorer/FileInfoPanel.h"
 #include "ui/explorer/FileOperationsPanel.h"
 #include "ui/explorer/QuickLookPanel.h"
+#include "ui/media/RecorderPanel.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -439,6 +440,14 @@ void FileExplorerView::refreshDialogs()
         panel->open();
     } else if (!d.infoTarget && m_infoSheet) {
         m_infoSheet->close();
+    }
+    // The recorder writes straight into the folder on screen.
+    if (d.showRecorder && !m_recorder) {
+        RecorderPanel::Inputs inputs;
+        inputs.suggestedDirectory = logic.provider().currentPath();
+        inputs.onTranscribe = [this](const QString &path) { m_logic->runTranscriptionAfterRecording(path); };
+        inputs.onClose = [this] { m_logic->setShowRecorder(false); };
+        m_recorder = RecorderPanel::present(std::move(inputs), this);
     }
     if (m_dialog)
         return;

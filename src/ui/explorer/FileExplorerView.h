@@ -110,6 +110,7 @@ private:
     ExplorerGalleryView *m_gallery = nullptr;
     QPointer<QDialog> m_dialog;
     QPointer<QDialog> m_infoSheet;
+    QPointer<QDialog> m_recorder;
 };
 
 } // namespace orv

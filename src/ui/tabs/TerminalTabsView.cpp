@@ -20,6 +20,7 @@
 #include "ui/tabs/TabMenuBuilder.h"
 #include "ui/tabs/TabViewRegistry.h"
 #include "ui/tabs/TerminalTabsLogic.h"
+#include "ui/media/RecorderPanel.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -92,6 +93,12 @@ TerminalTabsView::TerminalTabsView(const Services &services, QWidget *parent)
     auto *trailing = new QHBoxLayout;
     trailing->setContentsMargins(0, 0, 8, 0);
     trailing->setSpacing(6);
+    // The recorder: a recording from here waits in the pending folder for its destination.
+    m_recordButton = symbolButton(QStringLiteral("record.circle"), QStringLiteral("Gravar áudio/tela (escolhe pasta no fim)"),
+                                  this);
+    m_recordButton->setObjectName(QStringLiteral("recordButton"));
+    connect(m_recordButton, &QToolButton::clicked, this, &TerminalTabsView::showRecorder);
+    trailing->addWidget(m_recordButton, 0, Qt::AlignVCenter);
     QList<const TabView *> withButtons;
     for (const TabView &view : m_services.views.views()) {
         if (view.stripButton)
@@ -137,6 +144,26 @@ TerminalTabsView::TerminalTabsView(const Services &services, QWidget *parent)
 }
 
 TerminalTabsView::~TerminalTabsView() = default;
+
+void TerminalTabsView::setTranscriptionStarter(std::function<void(const QStringList &paths)> start)
+{
+    m_startTranscription = std::move(start);
+}
+
+void TerminalTabsView::showRecorder()
+{
+    if (m_recorder) {
+        m_recorder->raise();
+        return;
+    }
+    RecorderPanel::Inputs inputs;
+    inputs.askDestinationAfterRecording = true;
+    inputs.onTranscribe = [this](const QString &path) {
+        if (m_startTranscription)
+            m_startTranscription({path});
+    };
+    m_recorder = RecorderPanel::present(std::move(inputs), window());
+}
 
 QList<TabItemView *> TerminalTabsView::tabItems() const
 {

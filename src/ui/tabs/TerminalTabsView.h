@@ -1,7 +1,8 @@
 #pragma once
 // The tab strip above the tab content: one TabItemView per tab of the application
 // state in list order, the "+" button with the new-tab menu scrolling after them, and
-// at the right end the buttons the kinds of tab registered (remote repositories). It
+// at the right end the recorder's button and the buttons the kinds of tab registered
+// (remote repositories). It
 // keeps no tab data: it is redrawn
 // from AppState whenever the tabs, the selection or per-tab state change, and hands
 // every change to the state's operations. It owns the save-layout prompt and the
@@ -10,13 +11,16 @@
 #include "ui/tabs/MenuEntry.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QList>
 #include <QString>
 #include <QUuid>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
+class QDialog;
 class QHBoxLayout;
 class QMenu;
 class QScrollArea;
@@ -64,6 +68,13 @@ public:
     // folder of the menu once the file system has answered (off this thread).
     void refreshClipboardPath();
 
+    // Where "Transcrever Agora" of the recorder hands its file; unset: nothing starts.
+    void setTranscriptionStarter(std::function<void(const QStringList &paths)> start);
+    // Opens the recorder sheet (the strip's record button).
+    void showRecorder();
+    bool isShowingRecorder() const { return !m_recorder.isNull(); }
+    QToolButton *recordButton() const { return m_recordButton; }
+
     QList<MenuEntry> tabContextMenu(const TerminalTab &tab) const;
     QList<MenuEntry> newTabMenuEntries() const;
     void perform(const TabMenuAction &action);
@@ -102,6 +113,9 @@ private:
     QToolButton *m_newTabButton = nullptr;
     QMenu *m_newTabMenu = nullptr;
     QList<QToolButton *> m_stripButtons;
+    QToolButton *m_recordButton = nullptr;
+    QPointer<QDialog> m_recorder;
+    std::function<void(const QStringList &paths)> m_startTranscription;
     SavePresetDialog *m_saveDialog = nullptr;
     QHash<QUuid, TabItemView *> m_items;
     QList<QUuid> m_order;

@@ -1,0 +1,203 @@
+#include "media/MicRecorder.h"
+
+#include "files/ToolRunner.h"
+#include "media/AudioInputDevices.h"
+#include "media/RecorderProcess.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFutureWatcher>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
+#include <QtConcurrent>
+
+namespace orv {
+
+namespace {
+
+constexpr int kMicBeginTimeoutMs = 10000;
+
+QString micConfigurationFailed(const QString &detail)
+{
+    return QStringLiteral("Falha ao configurar microfone: ") + detail;
+}
+
+QString micWriterFailed(const QString &detail)
+{
+    return QStringLiteral("Falha ao salvar áudio do microfone: ") + detail;
+}
+
+std::optional<QString> defaultSourceName()
+{
+    const std::optional<QString> pactl = ToolRunner::resolve(QStringLiteral("pactl"));
+    if (!pactl)
+        return std::nullopt;
+    ToolRun run;
+    run.program = *pactl;
+    run.arguments = {QStringLiteral("-f"), QStringLiteral("json"), QStringLiteral("info")};
+    run.timeout = std::chrono::seconds(5);
+    const ToolResult result = ToolRunner::run(run);
+    if (!result.succeeded())
+        return std::nullopt;
+    const QString name = QJsonDocument::fromJson(result.standardOutput).object().value(u"default_source_name").toString();
+    // A monitor as the default input would record the output, not a microphone.
+    if (name.isEmpty() || name.endsWith(u".monitor"))
+        return std::nullopt;
+    return name;
+}
+
+std::optional<QString> resolveSource(const std::optional<QString> &preferred)
+{
+    return AudioInputDevices::resolve(preferred, AudioInputDevices::list(), defaultSourceName());
+}
+
+} // namespace
+
+MicRecorder::MicRecorder(std::optional<QString> deviceID, QObject *parent)
+    : RecorderPart(parent), m_deviceID(std::move(deviceID))
+{
+}
+
+MicRecorder::~MicRecorder()
+{
+    if (m_capture) {
+        m_capture->disconnect(this);
+        m_capture->kill();
+    }
+}
+
+QStringList MicRecorder::captureArguments(const QString &source, const QString &outputPath)
+{
+    return {QStringLiteral("-f"), QStringLiteral("pulse"),
+            QStringLiteral("-i"), source,
+            QStringLiteral("-map"), QStringLiteral("0:a"),
+            QStringLiteral("-ac"), QStringLiteral("1"),
+            QStringLiteral("-ar"), QStringLiteral("44100"),
+            QStringLiteral("-c:a"), QStringLiteral("aac"),
+            QStringLiteral("-b:a"), QStringLiteral("64k"),
+            QStringLiteral("-f"), QStringLiteral("ipod"),
+            outputPath,
+            // The same samples again, raw, for the level meter.
+            QStringLiteral("-map"), QStringLiteral("0:a"),
+            QStringLiteral("-ac"), QStringLiteral("1"),
+            QStringLiteral("-ar"), QStringLiteral("44100"),
+            QStringLiteral("-f"), QStringLiteral("s16le"),
+            QStringLiteral("pipe:1")};
+}
+
+void MicRecorder::start(const QString &outputPath, StartDone done)
+{
+    m_startDone = std::move(done);
+    m_outputPath = outputPath;
+    const quint64 ticket = ++m_ticket;
+    // pactl answers from another process: off the GUI thread.
+    auto *watcher = new QFutureWatcher<std::optional<QString>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, ticket] {
+        watcher->deleteLater();
+        if (ticket != m_ticket)
+            return;
+        const std::optional<QString> source = watcher->result();
+        if (!source) {
+            fail(QStringLiteral("Microfone selecionado não encontrado."));
+            return;
+        }
+        launch(*source);
+    });
+    watcher->setFuture(QtConcurrent::run(resolveSource, m_deviceID));
+}
+
+void MicRecorder::launch(const QString &source)
+{
+    QFile::remove(m_outputPath);
+    m_capture = new RecorderProcess(this);
+    connect(m_capture, &RecorderProcess::outputReceived, this, &MicRecorder::takeSamples);
+    connect(m_capture, &RecorderProcess::captureBegan, this, [this] {
+        if (StartDone done = std::exchange(m_startDone, {}))
+            done(std::nullopt);
+    });
+    connect(m_capture, &RecorderProcess::finished, this, [this] {
+        if (m_startDone) {
+            const QString line = m_capture->lastErrorLine();
+            fail(micConfigurationFailed(line.isEmpty() ? QStringLiteral("a captura terminou") : line));
+            return;
+        }
+        if (!m_capture->succeeded() && !m_writerError)
+            m_writerError = micWriterFailed(m_capture->lastErrorLine());
+        if (m_stopDone) {
+            const StopDone finish = std::exchange(m_stopDone, {});
+            RecorderPartResult result;
+            if (QFile::exists(m_outputPath))
+                result.path = m_outputPath;
+            result.writerError = m_writerError;
+            result.firstSampleAt = m_firstSampleAt;
+            finish(result);
+        }
+    });
+    const auto started = m_capture->start(captureArguments(source, m_outputPath), RecorderProcess::Input::quitKey, true);
+    if (!started) {
+        fail(micWriterFailed(started.error()));
+        return;
+    }
+    const quint64 ticket = m_ticket;
+    QTimer::singleShot(kMicBeginTimeoutMs, this, [this, ticket] {
+        if (ticket != m_ticket || !m_startDone)
+            return;
+        m_capture->disconnect(this);
+        m_capture->kill();
+        fail(micConfigurationFailed(QStringLiteral("a captura não começou")));
+    });
+}
+
+void MicRecorder::takeSamples(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    if (!m_firstSampleAt)
+        m_firstSampleAt = QDateTime::currentMSecsSinceEpoch();
+    // Meter whole samples only: a read may end inside one.
+    m_partial += bytes;
+    const qsizetype whole = m_partial.size() - m_partial.size() % 2;
+    if (whole < 2)
+        return;
+    m_level.update(RecordingLevel::rmsInt16(reinterpret_cast<const qint16 *>(m_partial.constData()),
+                                            std::size_t(whole / 2)));
+    m_partial.remove(0, whole);
+}
+
+void MicRecorder::fail(const QString &text)
+{
+    if (StartDone done = std::exchange(m_startDone, {}))
+        done(text);
+}
+
+void MicRecorder::stop(StopDone done)
+{
+    if (!m_capture || !m_capture->isRunning()) {
+        RecorderPartResult result;
+        if (m_capture && QFile::exists(m_outputPath))
+            result.path = m_outputPath;
+        result.writerError = m_writerError;
+        result.firstSampleAt = m_firstSampleAt;
+        done(result);
+        return;
+    }
+    m_stopDone = std::move(done);
+    m_capture->finish();
+}
+
+void MicRecorder::cancel(std::function<void()> done)
+{
+    ++m_ticket;
+    m_startDone = {};
+    m_stopDone = {};
+    if (m_capture) {
+        m_capture->disconnect(this);
+        m_capture->kill();
+    }
+    if (!m_outputPath.isEmpty())
+        QFile::remove(m_outputPath);
+    done();
+}
+
+} // namespace orv

@@ -1,0 +1,47 @@
+#pragma once
+// Records one microphone (a source of the sound server) into an AAC part file (44.1 kHz
+// mono, 64 kb/s, MPEG-4 audio) through an ffmpeg child, while the same samples come
+// back as 16-bit integers on standard output for the meter. A remembered microphone
+// that is gone records from the default input. There is no permission model here: a
+// source that cannot be opened fails the start. GUI thread; the level may be read from
+// any thread.
+#include "media/RecorderPart.h"
+#include "media/RecordingLevel.h"
+
+#include <QStringList>
+
+namespace orv {
+
+class RecorderProcess;
+
+class MicRecorder final : public RecorderPart {
+    Q_OBJECT
+public:
+    explicit MicRecorder(std::optional<QString> deviceID, QObject *parent = nullptr);
+    ~MicRecorder() override;
+
+    void start(const QString &outputPath, StartDone done) override;
+    void stop(StopDone done) override;
+    void cancel(std::function<void()> done) override;
+    float level() const override { return m_level.value(); }
+
+    static QStringList captureArguments(const QString &source, const QString &outputPath);
+
+private:
+    void launch(const QString &source);
+    void takeSamples(const QByteArray &bytes);
+    void fail(const QString &text);
+
+    std::optional<QString> m_deviceID;
+    QString m_outputPath;
+    RecorderProcess *m_capture = nullptr;
+    PeakLevel m_level;
+    QByteArray m_partial; // a sample split between two reads
+    std::optional<qint64> m_firstSampleAt;
+    std::optional<QString> m_writerError;
+    StartDone m_startDone;
+    StopDone m_stopDone;
+    quint64 m_ticket = 0;
+};
+
+} // namespace orv

@@ -1,0 +1,250 @@
+#include "media/ScreenRecorder.h"
+
+#include "media/AudioRouteInspector.h"
+#include "media/RecorderProcess.h"
+#include "platform/OrvLog.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFutureWatcher>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+#include <QtConcurrent>
+
+namespace orv {
+
+namespace {
+
+constexpr int kBeginTimeoutMs = 10000;
+
+QString screenConfigurationFailed(const QString &detail)
+{
+    return QStringLiteral("Falha ao configurar gravação de tela: ") + detail;
+}
+
+QString screenWriterFailed(const QString &detail)
+{
+    return QStringLiteral("Falha ao salvar vídeo: ") + detail;
+}
+
+bool grabAvailable()
+{
+    return QGuiApplication::platformName() != u"wayland" && !qEnvironmentVariable("DISPLAY").isEmpty();
+}
+
+} // namespace
+
+ScreenRecorder::ScreenRecorder(std::optional<quint32> displayID, bool captureSystemAudio, QObject *parent)
+    : RecorderPart(parent), m_displayID(displayID), m_captureSystemAudio(captureSystemAudio)
+{
+}
+
+ScreenRecorder::~ScreenRecorder()
+{
+    if (m_capture) {
+        m_capture->disconnect(this);
+        m_capture->kill();
+    }
+}
+
+QString ScreenRecorder::permissionDeniedText()
+{
+    return QStringLiteral("Permissão de Gravação de Tela negada. Permita em Ajustes do Sistema → Privacidade → "
+                          "Gravação de Tela.");
+}
+
+QString ScreenRecorder::noContentText()
+{
+    return QStringLiteral("Nenhum display disponível para gravação.");
+}
+
+std::expected<QList<ScreenRecorder::DisplayChoice>, QString> ScreenRecorder::listDisplays()
+{
+    // Without an X11 grab (a Wayland session) no display can be recorded here.
+    if (!grabAvailable())
+        return std::unexpected(permissionDeniedText());
+    QList<DisplayChoice> displays;
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    for (qsizetype i = 0; i < screens.size(); ++i) {
+        const QRect geometry = screens.at(i)->geometry();
+        DisplayChoice choice;
+        choice.id = quint32(i + 1);
+        choice.width = geometry.width();
+        choice.height = geometry.height();
+        choice.geometry = geometry;
+        choice.name = QStringLiteral("Display %1 (%2 × %3)").arg(choice.id).arg(choice.width).arg(choice.height);
+        displays.append(choice);
+    }
+    return displays;
+}
+
+qint64 ScreenRecorder::bitRate(int width, int height)
+{
+    const qint64 pixels = qint64(width) * height;
+    return pixels > 3999999 ? pixels / 2 : 2000000;
+}
+
+QRect ScreenRecorder::pixelArea(const QRect &points, qreal scale)
+{
+    const int width = int(points.width() * scale) & ~1;
+    const int height = int(points.height() * scale) & ~1;
+    return QRect(int(points.x() * scale), int(points.y() * scale), width, height);
+}
+
+QStringList ScreenRecorder::captureArguments(const CaptureSpec &spec)
+{
+    const QString rate = QString::number(bitRate(spec.pixels.width(), spec.pixels.height()));
+    QStringList args{QStringLiteral("-thread_queue_size"), QStringLiteral("512"),
+                     QStringLiteral("-f"), QStringLiteral("x11grab"),
+                     QStringLiteral("-framerate"), QStringLiteral("30"),
+                     QStringLiteral("-draw_mouse"), QStringLiteral("1"),
+                     QStringLiteral("-video_size"),
+                     QStringLiteral("%1x%2").arg(spec.pixels.width()).arg(spec.pixels.height()),
+                     QStringLiteral("-i"),
+                     QStringLiteral("%1+%2,%3").arg(spec.x11Display).arg(spec.pixels.x()).arg(spec.pixels.y())};
+    if (spec.monitorSource) {
+        args << QStringLiteral("-thread_queue_size") << QStringLiteral("512") << QStringLiteral("-f")
+             << QStringLiteral("pulse") << QStringLiteral("-i") << *spec.monitorSource;
+    }
+    args << QStringLiteral("-map") << QStringLiteral("0:v");
+    if (spec.monitorSource)
+        args << QStringLiteral("-map") << QStringLiteral("1:a");
+    args << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-profile:v") << QStringLiteral("high")
+         << QStringLiteral("-preset") << QStringLiteral("veryfast") << QStringLiteral("-pix_fmt")
+         << QStringLiteral("yuv420p") << QStringLiteral("-b:v") << rate << QStringLiteral("-maxrate") << rate
+         << QStringLiteral("-bufsize") << rate << QStringLiteral("-g") << QStringLiteral("60");
+    if (spec.monitorSource) {
+        args << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-ar") << QStringLiteral("48000")
+             << QStringLiteral("-ac") << QStringLiteral("2") << QStringLiteral("-b:a") << QStringLiteral("128k");
+    }
+    args << QStringLiteral("-f") << QStringLiteral("mov") << spec.outputPath;
+    return args;
+}
+
+void ScreenRecorder::start(const QString &outputPath, StartDone done)
+{
+    m_startDone = std::move(done);
+    m_outputPath = outputPath;
+    const auto displays = listDisplays();
+    if (!displays) {
+        fail(displays.error());
+        return;
+    }
+    if (displays->isEmpty()) {
+        fail(noContentText());
+        return;
+    }
+    DisplayChoice chosen = displays->first();
+    for (const DisplayChoice &display : *displays) {
+        if (m_displayID && display.id == *m_displayID) {
+            chosen = display;
+            break;
+        }
+    }
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    const qreal scale = screens.isEmpty() ? 2.0 : screens.first()->devicePixelRatio();
+    CaptureSpec spec;
+    spec.x11Display = qEnvironmentVariable("DISPLAY");
+    spec.pixels = pixelArea(chosen.geometry, scale);
+    spec.outputPath = outputPath;
+    if (!m_captureSystemAudio) {
+        launch(spec);
+        return;
+    }
+    const quint64 ticket = ++m_ticket;
+    auto *watcher = new QFutureWatcher<std::optional<QString>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, ticket, spec]() mutable {
+        watcher->deleteLater();
+        if (ticket != m_ticket)
+            return;
+        spec.monitorSource = watcher->result();
+        if (!spec.monitorSource) {
+            fail(screenConfigurationFailed(QStringLiteral("nenhuma saída de áudio encontrada no servidor de som")));
+            return;
+        }
+        launch(spec);
+    });
+    watcher->setFuture(QtConcurrent::run(&AudioRouteInspector::defaultMonitorSource));
+}
+
+void ScreenRecorder::launch(const CaptureSpec &spec)
+{
+    QFile::remove(spec.outputPath);
+    m_capture = new RecorderProcess(this);
+    connect(m_capture, &RecorderProcess::captureBegan, this, [this] {
+        m_firstSampleAt = QDateTime::currentMSecsSinceEpoch();
+        if (StartDone done = std::exchange(m_startDone, {}))
+            done(std::nullopt);
+    });
+    connect(m_capture, &RecorderProcess::finished, this, [this] {
+        if (m_startDone) {
+            const QString line = m_capture->lastErrorLine();
+            fail(screenConfigurationFailed(line.isEmpty() ? QStringLiteral("a captura terminou") : line));
+            return;
+        }
+        if (!m_capture->succeeded() && !m_writerError)
+            m_writerError = screenWriterFailed(m_capture->lastErrorLine());
+        if (!m_stopDone)
+            qCCritical(OrvLog::general, "ScreenRecorder stream stopped: %s", qUtf8Printable(m_capture->lastErrorLine()));
+        if (m_stopDone) {
+            const StopDone finish = std::exchange(m_stopDone, {});
+            RecorderPartResult result;
+            if (QFile::exists(m_outputPath))
+                result.path = m_outputPath;
+            result.writerError = m_writerError;
+            result.firstSampleAt = m_firstSampleAt;
+            finish(result);
+        }
+    });
+    const auto started = m_capture->start(captureArguments(spec), RecorderProcess::Input::quitKey, false);
+    if (!started) {
+        fail(screenWriterFailed(started.error()));
+        return;
+    }
+    const quint64 ticket = m_ticket;
+    QTimer::singleShot(kBeginTimeoutMs, this, [this, ticket] {
+        if (ticket != m_ticket || !m_startDone)
+            return;
+        m_capture->disconnect(this);
+        m_capture->kill();
+        fail(screenConfigurationFailed(QStringLiteral("a captura não começou")));
+    });
+}
+
+void ScreenRecorder::fail(const QString &text)
+{
+    if (StartDone done = std::exchange(m_startDone, {}))
+        done(text);
+}
+
+void ScreenRecorder::stop(StopDone done)
+{
+    if (!m_capture || !m_capture->isRunning()) {
+        RecorderPartResult result;
+        if (m_capture && QFile::exists(m_outputPath))
+            result.path = m_outputPath;
+        result.writerError = m_writerError;
+        result.firstSampleAt = m_firstSampleAt;
+        done(result);
+        return;
+    }
+    m_stopDone = std::move(done);
+    m_capture->finish();
+}
+
+void ScreenRecorder::cancel(std::function<void()> done)
+{
+    ++m_ticket;
+    m_startDone = {};
+    m_stopDone = {};
+    if (m_capture) {
+        m_capture->disconnect(this);
+        m_capture->kill();
+    }
+    if (!m_outputPath.isEmpty())
+        QFile::remove(m_outputPath);
+    done();
+}
+
+} // namespace orv

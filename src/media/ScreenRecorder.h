@@ -1,0 +1,73 @@
+#pragma once
+// Records one display into a QuickTime movie: an ffmpeg child grabbing the X11 screen
+// (x11grab: at most 30 frames per second, the cursor drawn) and encoding H.264 High,
+// with the output's monitor source as an AAC track when system audio is asked for.
+// Wayland sessions have no grab here: listing and starting say so. This application's
+// own windows are not left out of the picture. GUI thread.
+#include "media/RecorderPart.h"
+
+#include <QList>
+#include <QRect>
+#include <QStringList>
+
+#include <expected>
+
+namespace orv {
+
+class RecorderProcess;
+
+class ScreenRecorder final : public RecorderPart {
+    Q_OBJECT
+public:
+    struct DisplayChoice {
+        quint32 id = 0;
+        QString name; // "Display 1 (1512 × 982)"
+        int width = 0;  // points
+        int height = 0;
+        QRect geometry; // in points, on the virtual desktop
+
+        bool operator==(const DisplayChoice &) const = default;
+    };
+
+    // What one capture grabs and writes.
+    struct CaptureSpec {
+        QString x11Display;        // ":0"
+        QRect pixels;              // the area in device pixels
+        std::optional<QString> monitorSource; // system audio, when asked for
+        QString outputPath;
+    };
+
+    ScreenRecorder(std::optional<quint32> displayID, bool captureSystemAudio, QObject *parent = nullptr);
+    ~ScreenRecorder() override;
+
+    // The displays that can be recorded, in the system's order; the user text when none can.
+    static std::expected<QList<DisplayChoice>, QString> listDisplays();
+    static QString permissionDeniedText();
+    static QString noContentText();
+    // The average video bit rate for a frame of width × height pixels.
+    static qint64 bitRate(int width, int height);
+    static QStringList captureArguments(const CaptureSpec &spec);
+    // The area grabbed for a display: points × the first screen's pixel ratio (2 when
+    // there is no screen), cut to even sizes for the encoder.
+    static QRect pixelArea(const QRect &points, qreal scale);
+
+    void start(const QString &outputPath, StartDone done) override;
+    void stop(StopDone done) override;
+    void cancel(std::function<void()> done) override;
+
+private:
+    void launch(const CaptureSpec &spec);
+    void fail(const QString &text);
+
+    std::optional<quint32> m_displayID;
+    bool m_captureSystemAudio = false;
+    QString m_outputPath;
+    RecorderProcess *m_capture = nullptr;
+    std::optional<qint64> m_firstSampleAt;
+    std::optional<QString> m_writerError;
+    StartDone m_startDone;
+    StopDone m_stopDone;
+    quint64 m_ticket = 0;
+};
+
+} // namespace orv

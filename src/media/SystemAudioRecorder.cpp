@@ -1,0 +1,226 @@
+#include "media/SystemAudioRecorder.h"
+
+#include "media/AudioRouteInspector.h"
+#include "media/RecorderProcess.h"
+#include "platform/OrvLog.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFutureWatcher>
+#include <QPointer>
+#include <QTimer>
+#include <QtConcurrent>
+
+namespace orv {
+
+namespace {
+
+constexpr int kSystemBeginTimeoutMs = 10000;
+
+QString systemConfigurationFailed(const QString &detail)
+{
+    return QStringLiteral("Falha ao configurar áudio do sistema: ") + detail;
+}
+
+QString systemWriterFailed(const QString &detail)
+{
+    return QStringLiteral("Falha ao salvar áudio do sistema: ") + detail;
+}
+
+struct MonitorFacts {
+    std::optional<QString> source;
+    std::optional<QString> hint;
+};
+
+MonitorFacts readMonitorFacts()
+{
+    MonitorFacts facts;
+    facts.source = AudioRouteInspector::defaultMonitorSource();
+    if (const std::optional<AudioRouteInspector::Route> route = AudioRouteInspector::currentRoute()) {
+        if (route->outputTransport == AudioRouteInspector::Transport::bluetooth)
+            facts.hint = route->outputDeviceName + QStringLiteral(" (Bluetooth)");
+        else if (route->outputTransport == AudioRouteInspector::Transport::airplay)
+            facts.hint = route->outputDeviceName + QStringLiteral(" (AirPlay)");
+    }
+    return facts;
+}
+
+} // namespace
+
+SystemAudioRecorder::SystemAudioRecorder(QObject *parent) : RecorderPart(parent) {}
+
+SystemAudioRecorder::~SystemAudioRecorder()
+{
+    if (m_capture) {
+        m_capture->disconnect(this);
+        m_capture->kill();
+    }
+}
+
+QStringList SystemAudioRecorder::captureArguments(const QString &monitorSource, const QString &outputPath)
+{
+    return {QStringLiteral("-f"), QStringLiteral("pulse"),
+            QStringLiteral("-i"), monitorSource,
+            QStringLiteral("-map"), QStringLiteral("0:a"),
+            QStringLiteral("-ac"), QStringLiteral("2"),
+            QStringLiteral("-ar"), QStringLiteral("48000"),
+            QStringLiteral("-c:a"), QStringLiteral("aac"),
+            QStringLiteral("-b:a"), QStringLiteral("128k"),
+            QStringLiteral("-f"), QStringLiteral("ipod"),
+            outputPath,
+            // The same samples again, raw, for the level meter.
+            QStringLiteral("-map"), QStringLiteral("0:a"),
+            QStringLiteral("-ac"), QStringLiteral("2"),
+            QStringLiteral("-ar"), QStringLiteral("48000"),
+            QStringLiteral("-f"), QStringLiteral("f32le"),
+            QStringLiteral("pipe:1")};
+}
+
+QString SystemAudioRecorder::noSamplesText(const std::optional<QString> &deviceHint)
+{
+    if (deviceHint) {
+        return QStringLiteral("Áudio do sistema não chegou ao gravador (nenhum sample em 3 segundos). Provável causa: o "
+                              "output ativo é ")
+            + *deviceHint
+            + QStringLiteral(", que pode bypassar o mixer interno do macOS quando um microfone Bluetooth é ativado em "
+                             "paralelo. Tente trocar o output para os alto-falantes internos OU usar o microfone "
+                             "interno.");
+    }
+    return QStringLiteral("Áudio do sistema não chegou ao gravador (nenhum sample em 3 segundos). Verifique se a "
+                          "permissão de Gravação de Tela está concedida e se o output não é Bluetooth/AirPlay.");
+}
+
+void SystemAudioRecorder::start(const QString &outputPath, StartDone done)
+{
+    m_startDone = std::move(done);
+    m_outputPath = outputPath;
+    const quint64 ticket = ++m_ticket;
+    // pactl answers from another process: off the GUI thread.
+    auto *watcher = new QFutureWatcher<MonitorFacts>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, ticket] {
+        watcher->deleteLater();
+        if (ticket != m_ticket)
+            return;
+        const MonitorFacts facts = watcher->result();
+        if (!facts.source) {
+            fail(systemConfigurationFailed(QStringLiteral("nenhuma saída de áudio encontrada no servidor de som")));
+            return;
+        }
+        launch(*facts.source, facts.hint);
+    });
+    watcher->setFuture(QtConcurrent::run(readMonitorFacts));
+}
+
+void SystemAudioRecorder::launch(const QString &monitorSource, const std::optional<QString> &hint)
+{
+    QFile::remove(m_outputPath);
+    m_capture = new RecorderProcess(this);
+    connect(m_capture, &RecorderProcess::outputReceived, this, &SystemAudioRecorder::readSamples);
+    connect(m_capture, &RecorderProcess::captureBegan, this, [this] { m_begun = true; });
+    connect(m_capture, &RecorderProcess::finished, this, [this] {
+        if (m_startDone) {
+            // It ended before the watchdog: the source could not be opened.
+            const QString line = m_capture->lastErrorLine();
+            fail(systemConfigurationFailed(line.isEmpty() ? QStringLiteral("a captura terminou") : line));
+            return;
+        }
+        if (!m_capture->succeeded() && !m_writerError)
+            m_writerError = systemWriterFailed(m_capture->lastErrorLine());
+        if (!m_stopDone)
+            qCCritical(OrvLog::general, "SystemAudioRecorder stream stopped: %s",
+                       qUtf8Printable(m_capture->lastErrorLine()));
+        if (m_stopDone) {
+            const StopDone finish = std::exchange(m_stopDone, {});
+            RecorderPartResult result;
+            if (QFile::exists(m_outputPath))
+                result.path = m_outputPath;
+            result.writerError = m_writerError;
+            result.firstSampleAt = m_firstSampleAt;
+            finish(result);
+        }
+    });
+    const auto started = m_capture->start(captureArguments(monitorSource, m_outputPath),
+                                          RecorderProcess::Input::quitKey, true);
+    if (!started) {
+        fail(systemWriterFailed(started.error()));
+        return;
+    }
+    const quint64 ticket = m_ticket;
+    // The watchdog counts from the moment ffmpeg has opened the source and begun.
+    connect(m_capture, &RecorderProcess::captureBegan, this, [this, ticket, hint] {
+        QTimer::singleShot(m_watchdogMs, this, [this, ticket, hint] {
+            if (ticket != m_ticket || !m_startDone)
+                return;
+            if (m_samplesSeen > 0) {
+                std::exchange(m_startDone, {})(std::nullopt);
+                return;
+            }
+            // Nothing came: stop the capture; the caller's cancel removes the file.
+            m_capture->disconnect(this);
+            m_capture->kill();
+            fail(noSamplesText(hint));
+        });
+    });
+    QTimer::singleShot(kSystemBeginTimeoutMs, this, [this, ticket] {
+        if (ticket != m_ticket || !m_startDone || m_firstSampleAt)
+            return;
+        if (m_capture->isRunning() && m_samplesSeen == 0 && !m_begun) {
+            m_capture->disconnect(this);
+            m_capture->kill();
+            fail(systemConfigurationFailed(QStringLiteral("a captura não começou")));
+        }
+    });
+}
+
+void SystemAudioRecorder::readSamples(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    if (!m_firstSampleAt)
+        m_firstSampleAt = QDateTime::currentMSecsSinceEpoch();
+    m_partial += bytes;
+    const qsizetype whole = m_partial.size() - m_partial.size() % 4;
+    if (whole < 4)
+        return;
+    m_samplesSeen += whole / 4;
+    m_level.update(RecordingLevel::rmsFloat32(reinterpret_cast<const float *>(m_partial.constData()),
+                                              std::size_t(whole / 4)));
+    m_partial.remove(0, whole);
+}
+
+void SystemAudioRecorder::fail(const QString &text)
+{
+    if (StartDone done = std::exchange(m_startDone, {}))
+        done(text);
+}
+
+void SystemAudioRecorder::stop(StopDone done)
+{
+    if (!m_capture || !m_capture->isRunning()) {
+        RecorderPartResult result;
+        if (!m_outputPath.isEmpty() && QFile::exists(m_outputPath) && m_capture)
+            result.path = m_outputPath;
+        result.writerError = m_writerError;
+        result.firstSampleAt = m_firstSampleAt;
+        done(result);
+        return;
+    }
+    m_stopDone = std::move(done);
+    m_capture->finish();
+}
+
+void SystemAudioRecorder::cancel(std::function<void()> done)
+{
+    ++m_ticket;
+    m_startDone = {};
+    m_stopDone = {};
+    if (m_capture) {
+        m_capture->disconnect(this);
+        m_capture->kill();
+    }
+    if (!m_outputPath.isEmpty())
+        QFile::remove(m_outputPath);
+    done();
+}
+
+} // namespace orv
