@@ -62,7 +62,7 @@ TranscriptionSettingsView::TranscriptionSettingsView(ConfigStore &config, LocalW
             refreshEngine();
         });
     }
-    m_engineNote = label(QString(), 11, OrvTheme::textSecondary(), engine);
+    m_engineNote = label(TranscriptionSettingsLogic::engineNote(m_logic.engine()), 11, OrvTheme::textSecondary(), engine);
     m_engineNote->setObjectName(u"transcriptionEngineNote"_s);
     m_engineNote->setWordWrap(true);
     engine->content()->addWidget(m_engineNote);
