@@ -48,9 +48,15 @@ class WorkFolder {
 public:
     WorkFolder()
     {
-        if (const auto base = PrivateTempFolder::base()) {
-            m_path = *base + u"/orvane_transcription_"_s + uuidText(QUuid::createUuid());
-            QDir().mkpath(m_path);
+        const auto base = PrivateTempFolder::base();
+        if (!base) {
+            m_refusal = base.error();
+            return;
+        }
+        m_path = *base + u"/orvane_transcription_"_s + uuidText(QUuid::createUuid());
+        if (!QDir().mkpath(m_path)) {
+            m_refusal = u"Não foi possível criar a pasta "_s + m_path;
+            m_path.clear();
         }
     }
     ~WorkFolder()
@@ -60,12 +66,20 @@ public:
     }
     WorkFolder(const WorkFolder &) = delete;
     WorkFolder &operator=(const WorkFolder &) = delete;
-    // Empty when the private temporary folder is refused: the first write fails then.
-    QString file(const QString &name) const { return m_path.isEmpty() ? QString() : m_path + u'/' + name; }
+    QString file(const QString &name) const { return m_path + u'/' + name; }
     const QString &path() const { return m_path; }
+    // Before the first write: a folder that could not be made private stops the work
+    // rather than letting a program write somewhere else.
+    std::expected<void, TranscriptionError> usable() const
+    {
+        if (m_path.isEmpty())
+            return std::unexpected(TranscriptionError{TranscriptionError::Kind::failed, m_refusal});
+        return {};
+    }
 
 private:
     QString m_path;
+    QString m_refusal;
 };
 
 } // namespace
@@ -190,6 +204,8 @@ transcribeOnline(const QString &audio, const WorkFolder &work, const Progress &p
     const QString key = services.config.secret(Settings::openAIAPIKey);
     QStringList parts{audio};
     if (AudioExtractor::fileSizeMB(audio) > kUploadLimitMB) {
+        if (auto usable = work.usable(); !usable)
+            return std::unexpected(usable.error());
         auto split = AudioExtractor::splitIntoChunks(audio, kChunkSeconds, work.path(), cancel);
         if (!split)
             return std::unexpected(fromAudio(split.error()));
@@ -268,6 +284,8 @@ std::expected<Outcome, TranscriptionError> runFullTranscription(const QString &m
     const WorkFolder work;
     QString audio = media.absoluteFilePath();
     if (video) {
+        if (auto usable = work.usable(); !usable)
+            return std::unexpected(usable.error());
         progress({TranscriptionStep::Kind::extractingAudio, 0, 0, {}});
         auto extracted = AudioExtractor::extractAudio(audio, work.file(media.completeBaseName() + u".m4a"_s), cancel);
         if (!extracted)
@@ -275,6 +293,8 @@ std::expected<Outcome, TranscriptionError> runFullTranscription(const QString &m
         audio = extracted->path;
     } else if (chosen == TranscriptionEngine::openai && media.suffix().toLower() == u"opus"
                && AudioExtractor::fileSizeMB(audio) > kUploadLimitMB) {
+        if (auto usable = work.usable(); !usable)
+            return std::unexpected(usable.error());
         progress({TranscriptionStep::Kind::extractingAudio, 0, 0, {}});
         auto converted = AudioExtractor::convertOpusToM4A(audio, work.path(), cancel);
         if (!converted)
@@ -330,6 +350,8 @@ std::expected<QString, TranscriptionError> extractAudioOnly(const QString &video
     // Written in the private folder first, then moved in under a free name without
     // replacing anything that appeared there meanwhile.
     const WorkFolder work;
+    if (auto usable = work.usable(); !usable)
+        return std::unexpected(usable.error());
     auto extracted = AudioExtractor::extractAudio(video.absoluteFilePath(), work.file(video.completeBaseName() + u".m4a"_s),
                                                   cancel);
     if (!extracted)
