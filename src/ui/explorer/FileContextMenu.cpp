@@ -7,6 +7,9 @@
 #include "files/DocumentTextExtractor.h"
 #include "media/FileAnalysisCategories.h"
 #include "media/FileAnalysisJobController.h"
+#include "media/MediaKind.h"
+#include "media/MediaTranscriptionPipeline.h"
+#include "media/TranscriptionJobController.h"
 #include "models/SettingsPane.h"
 #include "platform/LocalizedStrings.h"
 
@@ -334,15 +337,102 @@ QList<Entry> clipboardSection(const Context &context)
     return section;
 }
 
-// ---- Document text and content analysis ------------------------------------------------
-
-// Each document's Markdown beside it under a free name, in order, stopping at the
-// first failure: the files written so far, or the message of the failure.
+// What a batch of files written beside their sources gave: the files written so far, or
+// the message of the failure that stopped it.
 struct ExtractionOutcome {
     QStringList written;
     std::optional<QString> failure;
 };
 
+// ---- Audio: separate the sound of videos, transcribe ------------------------------------
+
+// Each video's audio beside it under a free name, in order, stopping at the first
+// failure: the files written so far, or the message of the failure.
+ExtractionOutcome extractAudioTracks(const QStringList &videos)
+{
+    ExtractionOutcome outcome;
+    for (const QString &video : videos) {
+        auto written = MediaTranscriptionPipeline::extractAudioOnly(video);
+        if (!written) {
+            outcome.failure = QStringLiteral("Falha ao extrair áudio de ") + QFileInfo(video).fileName()
+                              + QStringLiteral(": ") + written.error().userText();
+            return outcome;
+        }
+        outcome.written.append(*written);
+    }
+    return outcome;
+}
+
+QString transcriptionTitle(TranscriptionEngine engine, qsizetype count)
+{
+    const QString base = engine == TranscriptionEngine::local ? QStringLiteral("Transcrever offline")
+                                                              : QStringLiteral("Transcrever online");
+    if (count > 1)
+        return base + QStringLiteral(" (%1 arquivos)").arg(count);
+    return base;
+}
+
+std::optional<Entry> mediaMenu(const Context &context)
+{
+    QStringList media;
+    QStringList videos;
+    for (const QString &path : targetPaths(context)) {
+        if (MediaKind::isMedia(path))
+            media.append(path);
+        if (MediaKind::isVideo(path))
+            videos.append(path);
+    }
+    if (media.isEmpty())
+        return std::nullopt;
+    QList<Entry> children;
+    if (!videos.isEmpty()) {
+        const auto onBatchResult = context.callbacks.onBatchResult;
+        children << Entry::item(
+            videos.size() == 1 ? QStringLiteral("Separar áudio do vídeo")
+                               : QStringLiteral("Separar áudio de %1 vídeos").arg(videos.size()),
+            [videos, onBatchResult] {
+                if (onBatchResult)
+                    onBatchResult(videos.size() == 1 ? QStringLiteral("Extraindo áudio de ")
+                                                           + QFileInfo(videos.first()).fileName() + QStringLiteral("...")
+                                                     : QStringLiteral("Extraindo áudio de %1 vídeos...").arg(videos.size()));
+                inBackground<ExtractionOutcome>(
+                    workContext(), [videos] { return extractAudioTracks(videos); },
+                    [onBatchResult](const ExtractionOutcome &outcome) {
+                        if (outcome.failure) {
+                            if (onBatchResult)
+                                onBatchResult(*outcome.failure);
+                            return;
+                        }
+                        if (onBatchResult)
+                            onBatchResult(outcome.written.size() == 1
+                                              ? QStringLiteral("Áudio salvo: ") + QFileInfo(outcome.written.first()).fileName()
+                                              : QStringLiteral("%1 áudios extraídos").arg(outcome.written.size()));
+                        ExplorerOpener::reveal(outcome.written);
+                    });
+            },
+            QStringLiteral("waveform"));
+        children << Entry::separator();
+    }
+    Entry online = Entry::item(
+        transcriptionTitle(TranscriptionEngine::openai, media.size()),
+        [media] { TranscriptionJobController::shared().start(media, TranscriptionEngine::openai); },
+        QStringLiteral("cloud"));
+    online.help = QStringLiteral("OpenAI Whisper na nuvem. Precisa de chave.");
+    Entry offline = Entry::item(
+        transcriptionTitle(TranscriptionEngine::local, media.size()),
+        [media] { TranscriptionJobController::shared().start(media, TranscriptionEngine::local); },
+        QStringLiteral("desktopcomputer"));
+    offline.help = QStringLiteral("Whisper no Mac. O áudio não sai da máquina.");
+    children << online << offline << Entry::separator();
+    children << Entry::item(QStringLiteral("Configurar transcrição…"),
+                            [] { SettingsOpener::open(SettingsPane::transcription); });
+    return Entry::submenu(QStringLiteral("Áudio"), children);
+}
+
+// ---- Document text and content analysis ------------------------------------------------
+
+// Each document's Markdown beside it under a free name, in order, stopping at the
+// first failure: the files written so far, or the message of the failure.
 ExtractionOutcome extractDocuments(const QStringList &documents)
 {
     ExtractionOutcome outcome;
@@ -862,6 +952,8 @@ QList<ExplorerMenuEntry> entries(const Context &context)
     menu << clipboardSection(context);
     if (auto batch = batchMenu(context))
         menu << *batch;
+    if (auto media = mediaMenu(context))
+        menu << *media;
     if (auto document = documentMenu(context))
         menu << *document;
     if (auto analysis = fileAnalysisMenu(context))

@@ -28,6 +28,7 @@
 #include "ui/picker/FilePicker.h"
 #include "ui/settings/AutonomySettingsView.h"
 #include "ui/settings/FileAnalysisSettingsView.h"
+#include "ui/settings/TranscriptionSettingsView.h"
 #include "ui/settings/FolderAutomationsView.h"
 #include "ui/settings/ClipboardSettingsView.h"
 #include "ui/settings/LearnedContextSettingsView.h"
@@ -302,7 +303,7 @@ QWidget *SettingsView::paneContent(SettingsPane pane)
     case SettingsPane::fileAnalysis:
         return hostedScroll(new FileAnalysisSettingsView(config));
     case SettingsPane::transcription:
-        break;
+        return hostedScroll(new TranscriptionSettingsView(config, LocalWhisperInstaller::shared()));
     case SettingsPane::automations: return new FolderAutomationsView(state, folderAutomations(state), {}, this);
     case SettingsPane::releaseNotes: return new ReleaseNotesView(std::nullopt, false, {}, this);
     case SettingsPane::permissions: return new PermissionsPaneView(*m_permissions, this);
