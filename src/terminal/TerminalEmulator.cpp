@@ -1273,6 +1273,15 @@ void TerminalEmulator::switchScreen(bool alternate, bool clear, bool saveRestore
 void TerminalEmulator::selectGraphicRendition(const VtSequence &s)
 {
     CellStyle st = m_pen.style;
+    // What full-screen programs send most: one colour of the 256 on its own.
+    if (s.paramCount == 3 && s.subParams == 0 && s.params[1] == 5 && unsigned(s.params[2]) <= 255
+        && (s.params[0] == 38 || s.params[0] == 48)) {
+        (s.params[0] == 38 ? st.foreground : st.background) =
+            CellStyle::pack(TerminalColor::palette(quint8(s.params[2])));
+        if (!(st == m_pen.style))
+            setPen(st);
+        return;
+    }
     quint16 &a = st.attributes;
     const auto setUnderline = [&a](quint16 kind) {
         a &= ~quint16(A::Underline | A::DoubleUnderline | A::CurlyUnderline);
