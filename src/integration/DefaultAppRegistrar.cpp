@@ -25,6 +25,15 @@ namespace orv {
 
 namespace {
 
+ToolRun shortRun(const QString &program, const QStringList &arguments)
+{
+    ToolRun run;
+    run.program = program;
+    run.arguments = arguments;
+    run.timeout = std::chrono::seconds(30);
+    return run;
+}
+
 constexpr int kQueryTimeoutMs = 20000;
 
 // The MIME database's own name for the first candidate it knows; empty when none.
@@ -259,7 +268,7 @@ void DefaultAppRegistrar::apply(const QList<QStringList> &groups, const QString 
                 if (auto written = writeFileAtomically(entryPath, entryText.toUtf8(), FileAccess::asBefore); !written)
                     entryError = written.error();
                 else if (const auto update = ToolRunner::resolve(u"update-desktop-database"_s))
-                    ToolRunner::run({*update, {QFileInfo(entryPath).absolutePath()}, {}, {}, std::chrono::seconds(30), {}});
+                    ToolRunner::run(shortRun(*update, {QFileInfo(entryPath).absolutePath()}));
             }
         }
         for (const QStringList &types : groups) {
@@ -270,7 +279,7 @@ void DefaultAppRegistrar::apply(const QList<QStringList> &groups, const QString 
                 reason = u"xdg-mime não está instalado."_s;
             if (reason.isEmpty()) {
                 const ToolResult result =
-                    ToolRunner::run({xdgMime, QStringList{u"default"_s, desktopId} + types, {}, {}, std::chrono::seconds(30), {}});
+                    ToolRunner::run(shortRun(xdgMime, QStringList{u"default"_s, desktopId} + types));
                 // xdg-mime may end well without having written anything: read it back.
                 const QStringList now = queryDefaults(xdgMime, types);
                 const auto stray = std::find_if(now.begin(), now.end(), [&](const QString &id) { return id != desktopId; });
