@@ -49,6 +49,7 @@
 #include <QSettings>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <memory>
 
 namespace orv::FileContextMenu {
@@ -997,7 +998,7 @@ QMenu *build(QWidget *parent, AppState &state, const FileItem &item, FileItemPro
                 // The desktop's choice for the kind of file first, then the others that open it.
                 QList<OpenWithApp> apps = ExternalEditorLauncher::suggestedApps(QFileInfo(path).suffix());
                 for (const OpenWithApp &app : ExternalEditorLauncher::installedAppsForFile(path))
-                    if (!apps.contains(app))
+                    if (std::none_of(apps.begin(), apps.end(), [&](const OpenWithApp &a) { return a.id == app.id; }))
                         apps.append(app);
                 return apps;
             },
