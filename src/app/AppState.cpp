@@ -25,6 +25,8 @@
 #include "config/RecentDirectoriesStore.h"
 #include "config/SharedDefaults.h"
 #include "config/StoreWriter.h"
+#include "config/WhatsAppSettings.h"
+#include "whatsapp/WhatsAppStore.h"
 #include "files/FolderAutomationCenter.h"
 #include "mcp/MCPManager.h"
 #include "mcp/MCPServerList.h"
@@ -183,8 +185,16 @@ void AppState::runStartUpWiring()
     // the editor bridges, clipboard history and folder automations after it.
     startMCPServers();
     refreshProviderAvailability();
+    bootWhatsAppIfEnabled();
     // Folder automations start when their setting is on (the pause starts off).
     folderAutomations(*this).applySettings();
+}
+
+// The bridge starts after the window appears, and only when WhatsApp is switched on.
+void AppState::bootWhatsAppIfEnabled()
+{
+    if (m_config.get(Settings::whatsappEnabled))
+        QTimer::singleShot(0, this, [] { WhatsAppStore::shared().boot(); });
 }
 
 // Only when servers are configured: the manager and its children cost nothing otherwise.

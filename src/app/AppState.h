@@ -322,6 +322,7 @@ private:
     };
 
     void startMCPServers();
+    void bootWhatsAppIfEnabled();
     void runStartUpWiring();
     bool restoreSession();
     void repairProvidersAfterRefresh();

@@ -38,6 +38,7 @@
 #include "utils/ExecutionLogStore.h"
 #include "utils/RollbackStore.h"
 #include "utils/SessionLogger.h"
+#include "whatsapp/WhatsAppDeliveryOrchestrator.h"
 
 #include <QPointer>
 
@@ -89,9 +90,14 @@ AppState::Services ApplicationRoot::stateServices(std::shared_ptr<const TabKindR
 
 ExecutorServices ApplicationRoot::executorServices() const
 {
-    return ExecutorServices::application({m_parts.sessionLogger, m_parts.crashLog, m_parts.executionLog,
-                                          m_parts.rollback, m_parts.sudo, m_parts.mcp, m_parts.memory,
-                                          m_parts.skills, m_inventory.get()});
+    ExecutorServices services = ExecutorServices::application(
+        {m_parts.sessionLogger, m_parts.crashLog, m_parts.executionLog, m_parts.rollback, m_parts.sudo, m_parts.mcp,
+         m_parts.memory, m_parts.skills, m_inventory.get()});
+    services.pendingWhatsApp = [](const QString &userMessage, const QList<ConversationTurn> &priorTurns,
+                                  const QString &contextExtra) {
+        return WhatsAppDeliveryOrchestrator::buildPendingContextBlock(userMessage, priorTurns, contextExtra).has_value();
+    };
+    return services;
 }
 
 void ApplicationRoot::wireAgents(AppState &state) const
@@ -113,6 +119,11 @@ void ApplicationRoot::wireAgents(AppState &state) const
         return mcp.buildToolsContext(request, config.get(Settings::mcpServers));
     };
     services.mcpReadOnlyHints = [&mcp] { return mcp.readOnlyHints(); };
+    services.directDelivery = [&mcp](const QString &request, const QString &contextExtra,
+                                     const QList<ConversationTurn> &priorTurns,
+                                     std::function<void(std::optional<AgentPlan>)> answer) {
+        WhatsAppDeliveryOrchestrator::planDirectDelivery(mcp, request, contextExtra, priorTurns, std::move(answer));
+    };
     state.agentRuns().setServices(std::move(services));
 }
 

@@ -409,6 +409,8 @@ void WhatsAppInstaller::cancel()
     if (QProcess *child = d->child) {
         child->disconnect(this);
         signalInstallerChild(child, SIGTERM);
+        // Let go of it: it is reaped when it has ended, not waited for.
+        child->setParent(nullptr);
         connect(child, &QProcess::finished, child, &QObject::deleteLater);
     }
     d->fail({QString(), true});

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "support/QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 using namespace orv;

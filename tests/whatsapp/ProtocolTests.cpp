@@ -1,5 +1,7 @@
 #include "whatsapp/WhatsAppProtocol.h"
 
+#include "support/QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 using namespace orv;

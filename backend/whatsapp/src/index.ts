@@ -107,7 +107,7 @@ wss.on('connection', (ws) => {
 
 wss.on('listening', () => {
   const address = wss.address();
-  process.stdout.write(JSON.stringify({ type: 'ready', port: typeof address === 'object' ? address.port : port }) + '\n');
+  process.stdout.write(JSON.stringify({ type: 'ready', port: address && typeof address === 'object' ? address.port : port }) + '\n');
   for (const s of store.sessions()) if (s.status !== 'logged_out') void accounts.open(s.id);
 });
 
