@@ -400,6 +400,7 @@ constexpr std::array kSymbols{
     SymbolRow{"video", "video-x-generic", "film"},
     SymbolRow{"face.smiling", "face-smile", "sparkle"},
     SymbolRow{"message.badge.waveform", "chat-message-new", "message"},
+    SymbolRow{"message", "chat-message-new", "message"},
     SymbolRow{"message.circle", "chat-message-new", "message"},
     SymbolRow{"message.circle.fill", "chat-message-new", "message"},
     SymbolRow{"wifi.slash", "network-wireless-offline", "wifi"},

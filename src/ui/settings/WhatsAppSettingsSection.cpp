@@ -2,7 +2,7 @@
 
 #include "config/ConfigStore.h"
 #include "config/WhatsAppSettings.h"
-#include "ui/base/LayoutTools.h"
+#include "ui/base/ElidedLabel.h"
 #include "ui/base/MiniSpinner.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/base/ScaledFont.h"
@@ -274,12 +274,10 @@ void WhatsAppSettingsSection::fillInstallCard(SettingsSection *card)
         title->setObjectName(u"installTitle"_s);
         texts->addWidget(title);
         if (!installer.lastLogLine().isEmpty()) {
-            QLabel *log = label(installer.lastLogLine(), 10, OrvTheme::textSecondary(), owner, 400, true);
+            auto *log = new ElidedLabel(installer.lastLogLine(), Qt::ElideRight, 2, owner);
             log->setObjectName(u"installLog"_s);
-            log->setWordWrap(true);
-            // At most two lines: the rest is cut below them.
-            log->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-            log->setMaximumHeight(log->fontMetrics().lineSpacing() * 2);
+            log->setFont(scaledFont(QFontDatabase::systemFont(QFontDatabase::FixedFont), 10));
+            OrvTheme::setTextColor(log, OrvTheme::textSecondary());
             texts->addWidget(log);
         }
         row->addLayout(texts, 1);

@@ -2,6 +2,7 @@
 
 #include "config/ConfigStore.h"
 #include "config/WhatsAppSettings.h"
+#include "ui/base/ElidedLabel.h"
 #include "ui/base/MiniSpinner.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/base/ScaledFont.h"
@@ -115,10 +116,10 @@ public:
         row->addWidget(WhatsAppWidgets::dot(WhatsAppWidgets::tintColor(look.dot), this));
         auto *texts = new QVBoxLayout;
         texts->setSpacing(1);
-        QLabel *name = WhatsAppWidgets::text(session.displayName(), 12, this, 500);
+        // A long name is cut to one line; the status stays below it.
+        auto *name = new ElidedLabel(session.displayName(), Qt::ElideRight, 1, this);
         name->setObjectName(u"sessionName"_s);
-        name->setMinimumWidth(0);
-        name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        name->setFont(scaledFont(font(), 12, QFont::Medium));
         texts->addWidget(name);
         QLabel *status = WhatsAppWidgets::text(look.text, 10, this, 400, true);
         status->setObjectName(u"sessionStatus"_s);
@@ -486,16 +487,17 @@ QWidget *WhatsAppTabView::makeScreen(int screenValue)
         addCentred(column, stage);
         const QString log = installer->lastLogLine();
         if (!log.isEmpty()) {
-            QLabel *line = WhatsAppWidgets::text(log, 10, frame, 400, true);
+            auto *line = new ElidedLabel(log, Qt::ElideRight, 2, frame);
             line->setObjectName(u"installerLog"_s);
-            line->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-            line->setFont(scaledFont(line->font(), 10));
-            line->setWordWrap(true);
+            line->setFont(scaledFont(QFontDatabase::systemFont(QFontDatabase::FixedFont), 10));
+            OrvTheme::setTextColor(line, OrvTheme::textSecondary());
+            line->setAlignment(Qt::AlignHCenter);
             line->setMaximumWidth(420);
-            // At most two lines: the rest is cut below them.
-            line->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-            line->setMaximumHeight(line->fontMetrics().lineSpacing() * 2);
-            addCentred(column, line);
+            auto *row = new QHBoxLayout;
+            row->addStretch(1);
+            row->addWidget(line, 1000);
+            row->addStretch(1);
+            column->addLayout(row);
         }
         addCentred(column, wrapped(WhatsAppWidgets::text(u"Esta é a primeira vez que você ativa o WhatsApp neste app. As "
                                                          "dependências são instaladas localmente em "_s

@@ -290,7 +290,7 @@ TEST_F(SettingsScreen, APaneAskedForFromAnywhereIsTheOneShown)
     EXPECT_EQ(state->panels().settingsPane(), SettingsPane::whatsapp);
     EXPECT_EQ(view->paneWidget()->objectName(), u"settingsPane.whatsapp"_s);
     EXPECT_EQ(SettingsOpener::pendingPane(), std::nullopt) << "taken once";
-    EXPECT_TRUE(screenShows(view.get(), u"Em breve."_s)) << "a pane whose area is not built yet says so";
+    EXPECT_TRUE(screenShows(view.get(), u"Integração WhatsApp"_s)) << "the WhatsApp pane itself";
 
     state->panels().setSettingsPane(SettingsPane::providers);
     QTest::keyClicks(screenWidget<QLineEdit>(view.get(), u"ollamaModel"_s), u"-x"_s);

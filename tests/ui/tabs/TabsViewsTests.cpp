@@ -396,14 +396,13 @@ TEST_F(TabsViewTest, AMosaicWithoutItsLayoutCanBeRecreated)
     EXPECT_EQ(layout.second().content(), PaneContent::explorer(work));
 }
 
-TEST_F(TabsViewTest, ModesWithoutTheirViewShowTheContainersOwnScreen)
+// The WhatsApp tab was the last kind shown with the unavailable screen; it now has its view.
+TEST_F(TabsViewTest, TheWhatsAppTabShowsItsOwnView)
 {
     state->addWhatsAppTab();
     showContainer();
-    EXPECT_EQ(container->content().kind, ContainerContent::Kind::unavailable);
-    auto *screen = qobject_cast<TabFallbackScreen *>(container->contentView());
-    ASSERT_NE(screen, nullptr);
-    EXPECT_EQ(screen->title(), QStringLiteral("WhatsApp"));
+    EXPECT_EQ(container->content().kind, ContainerContent::Kind::view);
+    EXPECT_EQ(qobject_cast<TabFallbackScreen *>(container->contentView()), nullptr);
 }
 
 TEST_F(TabsViewTest, AKindNobodyRegisteredShowsTheUnavailableScreen)
