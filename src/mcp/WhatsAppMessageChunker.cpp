@@ -14,6 +14,14 @@ namespace {
 constexpr qsizetype kPartNumberRoom = 16;
 constexpr qsizetype kSmallestBudget = 256;
 
+// Below U+0300 (no combining marks, surrogates or joiners) and without CR, which
+// joins a following LF, every code unit is a character of its own: then no boundary
+// table is needed for megabytes of plain text.
+bool isPlainText(const QString &text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x300 && c != u'\r'; });
+}
+
 // UTF-16 offsets of every character boundary, the end included.
 std::vector<qsizetype> boundaries(const QString &text)
 {
@@ -38,8 +46,10 @@ bool isSpace(QChar c)
 
 QStringList splitText(const QString &text, qsizetype maxChars)
 {
-    const std::vector<qsizetype> b = boundaries(text);
-    const qsizetype chars = qsizetype(b.size()) - 1;
+    const bool plain = isPlainText(text);
+    const std::vector<qsizetype> b = plain ? std::vector<qsizetype>{} : boundaries(text);
+    const auto unitOf = [&](qsizetype character) { return plain ? character : b[std::size_t(character)]; };
+    const qsizetype chars = plain ? text.size() : qsizetype(b.size()) - 1;
     if (chars <= maxChars)
         return text.isEmpty() ? QStringList{} : QStringList{text};
     QStringList pieces;
@@ -47,8 +57,8 @@ QStringList splitText(const QString &text, qsizetype maxChars)
     while (start < chars) {
         const qsizetype limit = std::min(start + maxChars, chars);
         qsizetype cutUnit;
-        const qsizetype startUnit = b[std::size_t(start)];
-        const qsizetype limitUnit = b[std::size_t(limit)];
+        const qsizetype startUnit = unitOf(start);
+        const qsizetype limitUnit = unitOf(limit);
         if (limit == chars) {
             cutUnit = text.size();
         } else {
@@ -75,7 +85,7 @@ QStringList splitText(const QString &text, qsizetype maxChars)
         while (cutUnit < text.size() && isSpace(text.at(cutUnit)))
             ++cutUnit;
         // Back to characters: the first boundary at or after the cut.
-        start = qsizetype(std::lower_bound(b.begin(), b.end(), cutUnit) - b.begin());
+        start = plain ? cutUnit : qsizetype(std::lower_bound(b.begin(), b.end(), cutUnit) - b.begin());
     }
     return pieces;
 }

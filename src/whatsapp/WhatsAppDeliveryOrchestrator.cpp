@@ -801,6 +801,22 @@ AgentPlan agentPlanFor(const DeliveryPlan &plan)
                                  u"high"_s});
     }
     agent.mcpToolCalls = calls;
+    // What the instance list and the contact search (already made) showed: the sends rest on it.
+    PlanAnalysis analysis;
+    analysis.understood = u"Enviar "_s + plan.fileName + u" pelo WhatsApp para "_s + plan.recipientName + u'.';
+    analysis.target = plan.recipientName + u" ("_s + plan.phoneNumber + u')';
+    analysis.observed = {ObservedFact{ObservedFact::Source::toolResult,
+                                      u"Instância WhatsApp "_s + plan.instanceId + u" encontrada."_s, {}, {}},
+                         ObservedFact{ObservedFact::Source::toolResult,
+                                      u"Contato "_s + plan.recipientName + u" ("_s + plan.phoneNumber
+                                          + u") encontrado na busca."_s,
+                                      {}, {}}};
+    agent.analysis = analysis;
+    SuccessCriterion sent;
+    sent.id = u"whatsapp-sent"_s;
+    sent.description = u"Todas as mensagens foram entregues ao servidor WhatsApp."_s;
+    sent.kind = SuccessCriterion::Kind::mcpResult;
+    agent.successCriteria = QList<SuccessCriterion>{sent};
     agent.finalNote = u"✅ "_s + QString::number(plan.messages.size()) + u" mensagem(ns) para "_s + plan.recipientName
         + u" ("_s + plan.phoneNumber + u") — "_s + plan.fileName + u'.';
     return agent;

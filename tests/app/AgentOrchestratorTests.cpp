@@ -14,6 +14,7 @@
 #include "models/AgentPlan.h"
 #include "terminal/CommandExecutor.h"
 #include "utils/ExecutionLogStore.h"
+#include "whatsapp/WhatsAppDeliveryOrchestrator.h"
 #include "ai/ConversationTitleStore.h"
 #include "support/fakes/OllamaFake.h"
 #include "support/fakes/OpenAIFake.h"
@@ -699,6 +700,37 @@ TEST_F(BrowserRoad, WithoutAPageDriverThePageTabTakesThePlanPreviewRoad)
     EXPECT_EQ(state()->state().agentStatus, u8("Gerando plano..."));
     ASSERT_TRUE(settle([&] { return idle() && !state()->state().conversationTurns.isEmpty(); }));
     EXPECT_EQ(state()->state().agentResults.value(0).command, u8("echo orv-no-browser"));
+}
+
+
+// A WhatsApp send the application prepares itself reaches the preview without a model
+// request, and waits there even in the mode that runs everything without asking.
+TEST_F(AgentRoad, ADirectWhatsAppDeliveryWaitsForApprovalEvenInAutoAll)
+{
+    AgentOrchestrator::Services services = app->agents().services();
+    QStringList asked;
+    services.directDelivery = [&asked](const QString &request, const QString &, const QList<ConversationTurn> &,
+                                       std::function<void(std::optional<AgentPlan>)> answer) {
+        asked.append(request);
+        WhatsAppDeliveryOrchestrator::DeliveryPlan delivery;
+        delivery.server = u8("chatrelay");
+        delivery.instanceId = u8("inst-1");
+        delivery.recipientName = u8("Ana Souza");
+        delivery.phoneNumber = u8("5511");
+        delivery.fileName = u8("relatorio.md");
+        delivery.messages = {u8("📄 relatorio.md\n\nresumo")};
+        answer(WhatsAppDeliveryOrchestrator::agentPlanFor(delivery));
+    };
+    runs().setServices(services);
+
+    runs().submitOrEnqueue(u8("manda o relatório para Ana Souza no zap"));
+    ASSERT_TRUE(settle([&] { return state()->isShowingPlanPreview(); }))
+        << state()->state().errorMessage.value_or(u8("-")).toStdString();
+    EXPECT_EQ(asked, QStringList{u8("manda o relatório para Ana Souza no zap")});
+    EXPECT_EQ(openAI.requestCount(), 0);
+    ASSERT_TRUE(state()->state().previewPlan);
+    EXPECT_TRUE(state()->state().previewPlan->hasMCPToolCalls());
+    state()->dismissPreview();
 }
 
 } // namespace
