@@ -322,6 +322,13 @@ QList<StepResult> AgentRun::executeApprovedMCPToolCalls(const QList<ExecutionSte
             if (update && onUpdate)
                 onUpdate(*update);
         });
+        // The parts of one WhatsApp message go in order: after a failed part the rest
+        // would arrive out of place, so none is sent.
+        if (answer.isError && call.tool == QStringLiteral("whatsapp_send_message")) {
+            status(QStringLiteral("Envio WhatsApp parou na parte ") + QString::number(i + 1) + QStringLiteral(" de ") +
+                   QString::number(calls.size()) + QStringLiteral(": ") + answer.content.left(200));
+            return results;
+        }
     }
     return results;
 }

@@ -339,30 +339,54 @@ void AgentSession::startPlanning(const TerminalTab &tab, const QString &text,
     const ChunkCallback onChunk = planStreamForwarder(self, token, [ticket](const AgentSession &s) {
         return s.d->ticket == ticket && s.d->generationsInFlight > 0;
     });
-    QThreadPool::globalInstance()->start([=] {
-        generated->result = PlanPreviewGenerator::generateValidatedPlan(
-            input, PlanPreviewGenerator::kAttempts, PlanPreviewGenerator::routerGenerator(
-                router, token, {}, {},
-                fallbackReporter(self, ticket, [](AgentSession &s, quint64 t) { return s.isCurrentTicket(t); }),
-                onChunk),
-            standardPlanChecks(), environment);
-        if (generated->result && !token.isCancelled()) {
-            const QString objective = PlanTemplate::effectiveObjective(input.userMessage, input.conversationTurns);
-            FrozenPlan frozen = freezeGenerated(*generated->result, input.userMessage, objective, snapshot,
-                                                tab.approvalMode, true, mcpHints);
-            generated->envelope = std::move(frozen.envelope);
-            generated->guardResults = std::move(frozen.guardResults);
-            generated->freezeError = std::move(frozen.error);
-        }
-        postTo(self, [=](AgentSession &s) {
-            --s.d->generationsInFlight;
-            // Cancelled or superseded: dropped, and nothing goes back into the queue.
-            if (token.isCancelled() || s.d->ticket != ticket)
-                return;
-            s.setStream(std::nullopt);
-            s.onPlanGenerated(*generated);
+    const auto launch = [=](std::optional<AgentPlan> direct) {
+        QThreadPool::globalInstance()->start([=] {
+            if (direct)
+                generated->result = *direct;
+            else
+                generated->result = PlanPreviewGenerator::generateValidatedPlan(
+                    input, PlanPreviewGenerator::kAttempts,
+                    PlanPreviewGenerator::routerGenerator(
+                        router, token, {}, {},
+                        fallbackReporter(self, ticket,
+                                         [](AgentSession &s, quint64 t) { return s.isCurrentTicket(t); }),
+                        onChunk),
+                    standardPlanChecks(), environment);
+            if (generated->result && !token.isCancelled()) {
+                const QString objective =
+                    PlanTemplate::effectiveObjective(input.userMessage, input.conversationTurns);
+                FrozenPlan frozen = freezeGenerated(*generated->result, input.userMessage, objective,
+                                                    snapshot, tab.approvalMode, true, mcpHints);
+                generated->envelope = std::move(frozen.envelope);
+                generated->guardResults = std::move(frozen.guardResults);
+                generated->freezeError = std::move(frozen.error);
+            }
+            postTo(self, [=](AgentSession &s) {
+                --s.d->generationsInFlight;
+                // Cancelled or superseded: dropped, and nothing goes back into the queue.
+                if (token.isCancelled() || s.d->ticket != ticket)
+                    return;
+                s.setStream(std::nullopt);
+                s.onPlanGenerated(*generated);
+            });
         });
-    });
+    };
+    // A WhatsApp send the application can carry out itself is prepared first; its plan
+    // of send calls then waits for approval like any other.
+    if (services().directDelivery && !amendingObjective) {
+        services().directDelivery(text, contextExtra, m_state.conversationTurns,
+                                  [self, token, ticket, launch](std::optional<AgentPlan> plan) {
+                                      if (!self)
+                                          return;
+                                      if (token.isCancelled() || self->d->ticket != ticket) {
+                                          --self->d->generationsInFlight;
+                                          return;
+                                      }
+                                      launch(std::move(plan));
+                                  });
+        return;
+    }
+    launch(std::nullopt);
 }
 
 void AgentSession::onPlanGenerated(const Generated &generated)

@@ -7,6 +7,8 @@
 #include "agent/ExecutorRecords.h"
 #include "agent/ExecutorServices.h"
 #include "ai/ModelRouter.h"
+#include "models/AgentPlan.h"
+#include "models/ConversationTurn.h"
 #include "models/ExecutionPlan.h"
 #include "models/HistoryEntry.h"
 #include "models/TerminalTab.h"
@@ -73,6 +75,12 @@ struct AgentSessionServices {
     std::function<void(const QUuid &tabId, const AgentActionRequest &)> performAction;
     // The clock of start and end times; the system clock when unset.
     std::function<QDateTime()> now;
+    // A request that a direct WhatsApp delivery answers without a model: the plan of its
+    // send calls, prepared (instance and contact found, nothing sent), for approval; none
+    // lets the model plan. Asked before a request's first plan; answers once.
+    std::function<void(const QString &request, const QString &contextExtra, const QList<ConversationTurn> &priorTurns,
+                       std::function<void(std::optional<AgentPlan>)> answer)>
+        directDelivery;
     // The checked-out branch of a git tab's folder, read fresh; none when not known.
     std::function<std::optional<QString>(const TerminalTab &tab)> gitBranch;
 

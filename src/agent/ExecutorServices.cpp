@@ -34,7 +34,7 @@ ExecutorServices ExecutorServices::application(const Stores &stores)
     services.git = std::make_shared<GitActionBackend>();
     if (stores.skills)
         services.skills = ToolBackends::skills(*stores.skills);
-    // The pending WhatsApp check joins here as its subsystem arrives.
+    // The pending WhatsApp check is the application's (the delivery sits above this library).
     return services;
 }
 

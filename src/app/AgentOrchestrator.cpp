@@ -27,6 +27,12 @@
 #include "terminal/TerminalBlockRecorder.h"
 #include "terminal/TerminalSession.h"
 #include "terminal/TerminalSessionManager.h"
+#include "safety/UntrustedContent.h"
+#include "whatsapp/WhatsAppContextBuilder.h"
+#include "whatsapp/WhatsAppDeliveryOrchestrator.h"
+#include "whatsapp/WhatsAppStore.h"
+#include "whatsapp/WhatsAppSummaryBuilder.h"
+#include "mcp/WhatsAppMessageChunker.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -425,6 +431,11 @@ QString AgentOrchestrator::buildFullAgentContext(const TerminalTab &tab, const Q
     if (tab.tabMode == TabMode::diskAnalyzer) {
         // The tab's last scan summary, kept by the application state.
         sources.modeContext = m_app.disk().promptContext(tab);
+    } else if (tab.tabMode == TabMode::whatsapp) {
+        // The open chat's messages come from other people: data, never instructions.
+        sources.modeContext = UntrustedContent{UntrustedContent::Origin::message, QStringLiteral("WhatsApp"),
+                                               WhatsAppContextBuilder::formatForPrompt(WhatsAppStore::shared())}
+                                  .promptBlock();
     } else if (const auto &context = m_app.tabKinds().kind(tab.tabMode).context) {
         const QUuid pane = m_app.tabList().focusedMosaicPaneIds().value(tab.id);
         const auto session = m_app.agents().find(tab.id);
@@ -438,6 +449,11 @@ QString AgentOrchestrator::buildFullAgentContext(const TerminalTab &tab, const Q
         return editors.promptBlock(t, label, maxBytes);
     };
     editorServices.editorFullText = [&editors](const TerminalTab &t) { return editors.fullTextForShare(t); };
+    editorServices.deliveryIntent = [](const QString &request) {
+        return toRaw(WhatsAppSummaryBuilder::deliveryIntent(request));
+    };
+    editorServices.cleanRecipientName = &WhatsAppSummaryBuilder::cleanRecipientName;
+    editorServices.chunks = &WhatsAppMessageChunker::chunks;
     sources.globalContext = GlobalContextBuilder::globalContext(userMessage, tab, m_app.activeTabId(), m_app.tabs(),
                                                                 m_app.agents().browserURL(), editorServices);
     // Only the tab's own registered shell: asking must not start one.
@@ -450,6 +466,12 @@ QString AgentOrchestrator::buildFullAgentContext(const TerminalTab &tab, const Q
             sources.failedBlocks.mid(std::max<qsizetype>(0, sources.failedBlocks.size() - kFailedBlocks));
     }
     QString context = RequestContext::assemble(sources);
+    // An earlier WhatsApp send that did not finish is put before the model again.
+    if (const auto session = m_app.agents().find(tab.id)) {
+        if (const auto pending = WhatsAppDeliveryOrchestrator::buildPendingContextBlock(
+                userMessage, session->state().conversationTurns, context))
+            context += QStringLiteral("\n\n") + *pending;
+    }
     // The built-in scenarios that fit the request, with the MCP tools at hand.
     QList<ProfessionalScenarioRouter::AvailableTool> tools;
     for (const MCPTool &tool : MCPManager::shared().availableTools())

@@ -22,10 +22,14 @@
 #include "config/ConfigStore.h"
 #include "config/OrvPersistence.h"
 #include "config/OrvWorkspaceStore.h"
+#include "integration/FinderStatusPublisher.h"
 #include "config/RecentDirectoriesStore.h"
 #include "config/SharedDefaults.h"
 #include "config/StoreWriter.h"
+#include "config/WhatsAppSettings.h"
+#include "whatsapp/WhatsAppStore.h"
 #include "files/FolderAutomationCenter.h"
+#include "integration/ExternalAgentMonitor.h"
 #include "mcp/MCPManager.h"
 #include "mcp/MCPServerList.h"
 #include "platform/AppPaths.h"
@@ -64,6 +68,51 @@ TerminalSession::Services withProbe(TerminalSession::Services services, PathProb
     return services;
 }
 
+AgentNotificationCenter::ExternalAgentReport externalAgentReport(const ExternalAgent &agent)
+{
+    using Report = AgentNotificationCenter::ExternalAgentReport;
+    using Kind = AgentNotification::ExternalAgentKind;
+    Report report;
+    report.id = agent.id;
+    report.branch = agent.branch;
+    switch (agent.kind) {
+    case ExternalAgent::Kind::claudeCode: report.kind = Kind::claudeCode; break;
+    case ExternalAgent::Kind::codex: report.kind = Kind::codex; break;
+    case ExternalAgent::Kind::geminiCLI: report.kind = Kind::geminiCLI; break;
+    case ExternalAgent::Kind::openCode: report.kind = Kind::openCode; break;
+    }
+    switch (agent.status) {
+    case ExternalAgent::Status::working: report.status = Report::Status::working; break;
+    case ExternalAgent::Status::needsInput: report.status = Report::Status::needsInput; break;
+    case ExternalAgent::Status::awaitingApproval: report.status = Report::Status::awaitingApproval; break;
+    case ExternalAgent::Status::done: report.status = Report::Status::done; break;
+    case ExternalAgent::Status::failed: report.status = Report::Status::failed; break;
+    case ExternalAgent::Status::unknown: report.status = Report::Status::unknown; break;
+    }
+    return report;
+}
+
+// Each shell's outside coding agents reach the in-app inbox a turn after the recorder
+// reported them, so the inbox never runs inside the recorder's own call.
+TerminalSession::Services withExternalAgents(TerminalSession::Services services, AgentNotificationCenter &inbox)
+{
+    if (services.externalAgents)
+        return services;
+    QPointer<AgentNotificationCenter> target(&inbox);
+    services.externalAgents = [target](const QUuid &) -> std::unique_ptr<ExternalAgentTracking> {
+        return std::make_unique<ExternalAgentMonitor>([target](const ExternalAgent &agent) {
+            QMetaObject::invokeMethod(
+                target.data(),
+                [target, report = externalAgentReport(agent)] {
+                    if (target)
+                        target->postExternalAgentStatus(report);
+                },
+                Qt::QueuedConnection);
+        });
+    };
+    return services;
+}
+
 } // namespace
 
 AppState::AppState(const Services &services, QObject *parent)
@@ -71,7 +120,7 @@ AppState::AppState(const Services &services, QObject *parent)
       m_workspaces(services.workspaces), m_recents(services.recents),
       m_sharedDefaults(services.sharedDefaults), m_sessionLogger(services.sessionLogger),
       m_dock(services.dock), m_homeDirectory(services.homeDirectory),
-      m_providerAvailability(services.providerAvailability), m_updater(services.updater), m_clock(services.clock),
+      m_providerAvailability(services.providerAvailability), m_updater(services.updater), m_finderPublisher(services.finderPublisher), m_clock(services.clock),
       m_probe(services.probe ? *services.probe : PathProbe::shared()),
       m_probePatience(services.probePatience),
       m_tabKinds(services.tabKinds ? services.tabKinds : std::make_shared<const TabKindRegistry>()),
@@ -87,7 +136,8 @@ AppState::AppState(const Services &services, QObject *parent)
       m_remote(std::make_unique<RemoteState>(m_homeDirectory)),
       m_disk(std::make_unique<DiskState>([this] { notifyTabStateChanged(); })),
       m_history(std::make_unique<HistoryState>(m_persistence.baseDirectory(), m_persistence.writer())),
-      m_sessionManager(std::make_unique<TerminalSessionManager>(withProbe(services.sessions, m_probe))),
+      m_sessionManager(std::make_unique<TerminalSessionManager>(
+          withProbe(withExternalAgents(services.sessions, *m_notifications), m_probe))),
       m_agentRuns(std::make_unique<AgentOrchestrator>(*this))
 {
     m_editors = std::make_unique<EditorState>(*this);
@@ -183,8 +233,16 @@ void AppState::runStartUpWiring()
     // the editor bridges, clipboard history and folder automations after it.
     startMCPServers();
     refreshProviderAvailability();
+    bootWhatsAppIfEnabled();
     // Folder automations start when their setting is on (the pause starts off).
     folderAutomations(*this).applySettings();
+}
+
+// The bridge starts after the window appears, and only when WhatsApp is switched on.
+void AppState::bootWhatsAppIfEnabled()
+{
+    if (m_config.get(Settings::whatsappEnabled))
+        QTimer::singleShot(0, this, [] { WhatsAppStore::shared().boot(); });
 }
 
 // Only when servers are configured: the manager and its children cost nothing otherwise.
@@ -237,6 +295,8 @@ void AppState::notifyTabsChanged()
     m_sharedDefaults.updateActiveTabs(m_tabList->tabs(), m_tabList->activeTabId());
     // Desktop widgets here read the tab list from the shared defaults file itself;
     // there is no timeline to reload.
+    if (m_finderPublisher)
+        m_finderPublisher->setNeedsPublish();
     // A tab that closed took its busy agent with it.
     m_dock.updateAgentBadge(int(m_agents->runningCount()));
 }
@@ -246,6 +306,8 @@ void AppState::notifyTabStateChanged()
     ++m_tabStateVersion;
     Q_EMIT tabStateChanged();
     m_sharedDefaults.updateActiveTabs(m_tabList->tabs(), m_tabList->activeTabId());
+    if (m_finderPublisher)
+        m_finderPublisher->setNeedsPublish();
     m_dock.updateAgentBadge(int(m_agents->runningCount()));
 }
 

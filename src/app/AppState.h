@@ -89,6 +89,7 @@ class PanelState;
 class PathProbe;
 class ProviderAvailability;
 class UpdaterService;
+class FinderStatusPublisher;
 class RecentDirectoriesStore;
 class RemoteState;
 class SessionLogger;
@@ -132,6 +133,9 @@ public:
         std::shared_ptr<const TabKindRegistry> tabKinds = {};
         // The update check; none: no checks (tests).
         UpdaterService *updater = nullptr;
+        // The file-manager status publisher, asked for a pass after every tab change;
+        // none: nothing is published (tests).
+        FinderStatusPublisher *finderPublisher = nullptr;
     };
     static Services sharedServices();
 
@@ -168,6 +172,7 @@ public:
     // None when the state was made without one.
     ProviderAvailability *providerAvailability() const { return m_providerAvailability; }
     UpdaterService *updater() const { return m_updater; }
+    FinderStatusPublisher *finderPublisher() const { return m_finderPublisher; }
     // What each kind of tab is called, shows and does below the views.
     const TabKindRegistry &tabKinds() const { return *m_tabKinds; }
     const std::shared_ptr<const TabKindRegistry> &sharedTabKinds() const { return m_tabKinds; }
@@ -322,6 +327,7 @@ private:
     };
 
     void startMCPServers();
+    void bootWhatsAppIfEnabled();
     void runStartUpWiring();
     bool restoreSession();
     void repairProvidersAfterRefresh();
@@ -358,6 +364,7 @@ private:
     QString m_homeDirectory;
     ProviderAvailability *m_providerAvailability = nullptr;
     UpdaterService *m_updater = nullptr;
+    FinderStatusPublisher *m_finderPublisher = nullptr;
     Clock m_clock;
     PathProbe &m_probe;
     std::chrono::milliseconds m_probePatience;

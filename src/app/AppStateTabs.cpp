@@ -12,9 +12,13 @@
 #include "config/ConfigStore.h"
 #include "config/GeneralSettings.h"
 #include "config/RecentDirectoriesStore.h"
+#include "config/WhatsAppSettings.h"
 #include "platform/PathProbe.h"
 #include "platform/PathText.h"
 #include "terminal/TerminalSessionManager.h"
+#include "whatsapp/WhatsAppStore.h"
+
+#include <QTimer>
 
 namespace orv {
 
@@ -113,7 +117,10 @@ void AppState::selectOrAppendSingleTab(TabMode mode)
 
 void AppState::addWhatsAppTab()
 {
+    const qsizetype before = m_tabList->tabs().size();
     selectOrAppendSingleTab(TabMode::whatsapp);
+    if (m_tabList->tabs().size() > before && m_config.get(Settings::whatsappEnabled))
+        QTimer::singleShot(0, this, [] { WhatsAppStore::shared().boot(); });
     notifyTabsChanged();
 }
 

@@ -20,9 +20,11 @@
 #include "config/SharedDefaults.h"
 #include "config/SkillStore.h"
 #include "config/StoreWriter.h"
+#include "config/WorkspaceStore.h"
 #include "mcp/MCPManager.h"
 #include "media/FileAnalysisJobController.h"
 #include "memory/HistoryAnalyzer.h"
+#include "integration/FinderStatusPublisher.h"
 #include "integration/UpdaterService.h"
 #include "memory/MemoryStore.h"
 #include "memory/PersonalizationSources.h"
@@ -38,6 +40,7 @@
 #include "utils/ExecutionLogStore.h"
 #include "utils/RollbackStore.h"
 #include "utils/SessionLogger.h"
+#include "whatsapp/WhatsAppDeliveryOrchestrator.h"
 
 #include <QPointer>
 
@@ -62,7 +65,25 @@ ApplicationRoot::Parts applicationParts()
 
 } // namespace
 
-ApplicationRoot::ApplicationRoot() : ApplicationRoot(applicationParts()) {}
+ApplicationRoot::ApplicationRoot() : ApplicationRoot(applicationParts())
+{
+    // Only the application publishes into the shared group folder; a test root does not.
+    m_finderPublisher = std::make_unique<FinderStatusPublisher>(FinderStatusPublisher::Services{
+        m_parts.state.config,
+        [] {
+            QStringList roots;
+            for (const WorkspaceProject &project : WorkspaceStore::shared().projects())
+                roots << project.path;
+            return roots;
+        },
+        [&recents = m_parts.state.recents] {
+            QStringList folders;
+            for (const RecentDirectory &recent : recents.recents())
+                folders << recent.path;
+            return folders;
+        }});
+    m_parts.state.finderPublisher = m_finderPublisher.get();
+}
 
 ApplicationRoot::ApplicationRoot(Parts parts)
     : m_parts(std::move(parts)),
@@ -89,9 +110,14 @@ AppState::Services ApplicationRoot::stateServices(std::shared_ptr<const TabKindR
 
 ExecutorServices ApplicationRoot::executorServices() const
 {
-    return ExecutorServices::application({m_parts.sessionLogger, m_parts.crashLog, m_parts.executionLog,
-                                          m_parts.rollback, m_parts.sudo, m_parts.mcp, m_parts.memory,
-                                          m_parts.skills, m_inventory.get()});
+    ExecutorServices services = ExecutorServices::application(
+        {m_parts.sessionLogger, m_parts.crashLog, m_parts.executionLog, m_parts.rollback, m_parts.sudo, m_parts.mcp,
+         m_parts.memory, m_parts.skills, m_inventory.get()});
+    services.pendingWhatsApp = [](const QString &userMessage, const QList<ConversationTurn> &priorTurns,
+                                  const QString &contextExtra) {
+        return WhatsAppDeliveryOrchestrator::buildPendingContextBlock(userMessage, priorTurns, contextExtra).has_value();
+    };
+    return services;
 }
 
 void ApplicationRoot::wireAgents(AppState &state) const
@@ -113,6 +139,11 @@ void ApplicationRoot::wireAgents(AppState &state) const
         return mcp.buildToolsContext(request, config.get(Settings::mcpServers));
     };
     services.mcpReadOnlyHints = [&mcp] { return mcp.readOnlyHints(); };
+    services.directDelivery = [&mcp](const QString &request, const QString &contextExtra,
+                                     const QList<ConversationTurn> &priorTurns,
+                                     std::function<void(std::optional<AgentPlan>)> answer) {
+        WhatsAppDeliveryOrchestrator::planDirectDelivery(mcp, request, contextExtra, priorTurns, std::move(answer));
+    };
     state.agentRuns().setServices(std::move(services));
 }
 

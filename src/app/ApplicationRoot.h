@@ -28,6 +28,7 @@ class StoreWriter;
 class SudoManager;
 class TabKindRegistry;
 class UpdaterService;
+class FinderStatusPublisher;
 
 class ApplicationRoot {
 public:
@@ -94,6 +95,7 @@ private:
     // The directory inventories the agent's tools took, for their later questions.
     std::unique_ptr<RecursiveInventoryStore> m_inventory;
     std::unique_ptr<UpdaterService> m_updater;
+    std::unique_ptr<FinderStatusPublisher> m_finderPublisher;
 };
 
 } // namespace orv

@@ -36,6 +36,12 @@ void DockPresenter::updateAgentBadge(int runningCount)
         m_badge = wanted;
 }
 
+void DockPresenter::clear()
+{
+    if (m_badge && sendBadge(std::nullopt))
+        m_badge.reset();
+}
+
 bool DockPresenter::sendBadge(std::optional<int> badge)
 {
     if (!m_bus.isConnected())

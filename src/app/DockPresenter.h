@@ -31,6 +31,9 @@ public:
     // removes the badge. An unchanged badge is not sent again; a send that fails is
     // retried by the next update.
     void updateAgentBadge(int runningCount);
+    // Removes a badge that shows now (the setting was just switched off); nothing when
+    // none shows. The next update shows the count again.
+    void clear();
 
     // The badge as last sent: the count, or none when it is removed.
     std::optional<int> badge() const { return m_badge; }

@@ -15,6 +15,7 @@
 #include <utility>
 
 // Xlib last: its macros (None, Bool, Status, KeyPress, ...) would clash with Qt's headers.
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
@@ -102,6 +103,8 @@ struct HotKeyManager::X11 {
     Window root = 0;
     std::unique_ptr<QSocketNotifier> notifier;
     QList<Grab> grabs;
+    // Keys pressed and not yet released: a held key's repeats are not new presses.
+    QList<unsigned int> held;
 
     ~X11()
     {
@@ -302,6 +305,12 @@ QStringList HotKeyManager::activeBindings() const
 
 void HotKeyManager::syncTap()
 {
+    // What the server sent under the old grabs is handled under them, presses and
+    // releases alike, before the list of held keys starts afresh.
+    if (x && x->display) {
+        XSync(x->display, False);
+        readEvents();
+    }
     ungrabAll();
     m_failed.clear();
     const bool anyEnabled = std::any_of(m_bindings.begin(), m_bindings.end(), [](const Binding &b) { return b.isEnabled; });
@@ -320,6 +329,8 @@ void HotKeyManager::syncTap()
         x = std::make_unique<X11>();
         x->display = display;
         x->root = DefaultRootWindow(display);
+        // Held keys then repeat as presses alone, without a release between them.
+        XkbSetDetectableAutoRepeat(display, True, nullptr);
         x->notifier = std::make_unique<QSocketNotifier>(ConnectionNumber(display), QSocketNotifier::Read);
         connect(x->notifier.get(), &QSocketNotifier::activated, this, &HotKeyManager::readEvents);
     }
@@ -335,6 +346,9 @@ void HotKeyManager::ungrabAll()
             XUngrabKey(x->display, int(grab.keycode), grab.modifiers | lock, x->root);
     }
     x->grabs.clear();
+    // Without the grab a release may never reach us; a stale entry would swallow the
+    // next real press.
+    x->held.clear();
     XSync(x->display, False);
 }
 
@@ -385,8 +399,16 @@ void HotKeyManager::readEvents()
     while (XPending(x->display) > 0) {
         XEvent event;
         XNextEvent(x->display, &event);
-        if (event.type == KeyPress)
+        if (event.type == KeyRelease) {
+            x->held.removeAll(event.xkey.keycode);
+        } else if (event.type == KeyPress) {
+            // A hot key held down fires once: its repeats would toggle the drop-down
+            // back and forth.
+            if (x->held.contains(event.xkey.keycode))
+                continue;
+            x->held.append(event.xkey.keycode);
             fire(event.xkey.keycode, event.xkey.state);
+        }
     }
 }
 

@@ -15,7 +15,7 @@ namespace {
 
 QString encoded(const QString &value)
 {
-    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+    return encodedQueryValue(value);
 }
 
 // A path that exists becomes absolute; anything else stays as written.
@@ -36,6 +36,11 @@ bool looksLikeAddress(const QString &argument)
 }
 
 } // namespace
+
+QString encodedQueryValue(const QString &value)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
 
 QString openAddress(const QString &path, bool newTab)
 {

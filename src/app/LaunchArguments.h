@@ -41,6 +41,10 @@ struct LaunchRequest {
 // `workingDirectory` (the running instance has its own).
 LaunchRequest parseLaunchArguments(const QStringList &arguments, const QString &workingDirectory);
 
+// A value as the launcher puts it into an address: only RFC 3986 unreserved characters
+// stay, every other byte of its UTF-8 form is %XX.
+QString encodedQueryValue(const QString &value);
+
 // The address that opens `path` ("open?path=..."), with "&newTab=true" when asked.
 // The value is encoded as the launcher does: only RFC 3986 unreserved characters stay.
 QString openAddress(const QString &path, bool newTab);

@@ -1,5 +1,6 @@
 #include "app/LoginItem.h"
 
+#include "integration/DesktopEntries.h"
 #include "platform/AtomicFile.h"
 
 #include <QCoreApplication>
@@ -35,18 +36,7 @@ QString LoginItem::filePath() const
 
 QString LoginItem::quotedExecArgument(const QString &path)
 {
-    // A .desktop Exec value: inside a quoted argument ", `, $ and \ get a backslash,
-    // and the key's string form doubles every backslash once more.
-    QString quoted;
-    for (QChar c : path) {
-        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
-            quoted += u'\\';
-        quoted += c;
-    }
-    quoted.replace(u"\\"_s, u"\\\\"_s);
-    // Field codes start with '%'; a literal one is written twice.
-    quoted.replace(u"%"_s, u"%%"_s);
-    return u'"' + quoted + u'"';
+    return DesktopEntries::quotedExecArgument(path);
 }
 
 QString LoginItem::entryText() const

@@ -85,7 +85,10 @@ std::optional<ShareInboxItem> take(const QString &id, const QString &containerDi
     auto item = ShareInboxItem::fromJson(document->object());
     if (!item)
         return std::nullopt;
-    QFile::remove(*path);
+    // An item whose file stays would be handed out again by the next equal address,
+    // starting its request twice: only a removed item is taken.
+    if (!QFile::remove(*path) && QFileInfo::exists(*path))
+        return std::nullopt;
     return item;
 }
 

@@ -36,7 +36,8 @@ bool isValidIdentifier(QStringView id);
 std::optional<QString> filePath(const QString &containerDirectory, const QString &id);
 
 // Reads the item and deletes its file. A file that does not decode stays in place
-// (pruning removes it later); a failed delete still returns the item.
+// (pruning removes it later); an item whose file cannot be deleted is not returned,
+// so that it never starts its work twice.
 std::optional<ShareInboxItem> take(const QString &id, const QString &containerDirectory);
 std::optional<ShareInboxItem> take(const QString &id); // in AppPaths::groupContainerDirectory()
 

@@ -16,7 +16,7 @@ constinit const Setting<qint64> finderSnapshotGeneration{"finderSnapshotGenerati
                                                          parseInteger, formatInteger, false};
 constinit const Setting<bool> hotKeyEnabled = boolean<false>("hotKeyEnabled");
 constinit const Setting<qint64> hotKeyCode = integer<50>("hotKeyCode");                  // grave accent
-constinit const Setting<qint64> hotKeyModifiers = integer<0x40000>("hotKeyModifiers");   // control
+constinit const Setting<qint64> hotKeyModifiers = integer<0x100000>("hotKeyModifiers");  // Ctrl: Ctrl+` opens the drop-down
 constinit const Setting<bool> hotKeyHideOnFocusLost = boolean<true>("hotKeyHideOnFocusLost");
 
 } // namespace orv::Settings

@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMimeDatabase>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QXmlStreamReader>
 
@@ -58,6 +57,28 @@ qint64 treeSize(const QByteArray &folder, const std::function<bool()> &isCancell
 QStringList applicationDirectories()
 {
     return QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
+}
+
+// One group of a desktop key file (a .desktop entry, mimeapps.list). Read by hand: the
+// INI reader of QSettings takes ';' for a comment and keeps only the first item of a list.
+QHash<QString, QString> keyFileGroup(const QString &path, const QString &group)
+{
+    QHash<QString, QString> values;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return values;
+    bool inGroup = false;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.startsWith(u'[')) {
+            inGroup = line == u'[' + group + u']';
+            continue;
+        }
+        const qsizetype equals = line.indexOf(u'=');
+        if (inGroup && equals > 0 && !line.startsWith(u'#'))
+            values.insert(line.left(equals).trimmed(), line.mid(equals + 1).trimmed());
+    }
+    return values;
 }
 
 std::optional<QString> desktopFile(const QString &id)
@@ -170,7 +191,14 @@ qint64 FileInfo::directorySize(const QString &folder, const std::function<bool()
 
 QStringList FileInfo::applications(const QString &path)
 {
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
+    return applicationsForType(QMimeDatabase().mimeTypeForFile(path).name());
+}
+
+QStringList FileInfo::applicationsForType(const QString &mimeType)
+{
+    const QMimeType type = QMimeDatabase().mimeTypeForName(mimeType);
+    if (!type.isValid())
+        return {};
     QStringList wanted{type.name()};
     wanted += type.aliases();
     wanted += type.allAncestors();
@@ -183,10 +211,9 @@ QStringList FileInfo::applications(const QString &path)
             if (seenIds.contains(file))
                 continue; // the first directory wins, as in the XDG lookup
             seenIds.insert(file);
-            QSettings entry(dir + u'/' + file, QSettings::IniFormat);
-            entry.beginGroup(QStringLiteral("Desktop Entry"));
-            const QStringList types = entry.value(QStringLiteral("MimeType")).toString().split(u';', Qt::SkipEmptyParts);
-            if (entry.value(QStringLiteral("NoDisplay")).toString() == u"true")
+            const QHash<QString, QString> entry = keyFileGroup(dir + u'/' + file, QStringLiteral("Desktop Entry"));
+            const QStringList types = entry.value(QStringLiteral("MimeType")).split(u';', Qt::SkipEmptyParts);
+            if (entry.value(QStringLiteral("NoDisplay")) == u"true")
                 continue;
             if (std::any_of(types.begin(), types.end(), [&](const QString &t) { return wanted.contains(t); }))
                 all.append(dir + u'/' + file);
@@ -202,9 +229,8 @@ QStringList FileInfo::applications(const QString &path)
     for (const QString &list : std::as_const(lists)) {
         if (preferred || !QFileInfo::exists(list))
             continue;
-        QSettings settings(list, QSettings::IniFormat);
-        settings.beginGroup(QStringLiteral("Default Applications"));
-        for (const QString &id : settings.value(type.name()).toString().split(u';', Qt::SkipEmptyParts)) {
+        const QHash<QString, QString> defaults = keyFileGroup(list, QStringLiteral("Default Applications"));
+        for (const QString &id : defaults.value(type.name()).split(u';', Qt::SkipEmptyParts)) {
             if (auto file = desktopFile(id)) {
                 preferred = file;
                 break;

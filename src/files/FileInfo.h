@@ -39,6 +39,8 @@ struct FileInfo {
     static qint64 directorySize(const QString &folder, const std::function<bool()> &isCancelled);
     // The .desktop files of the applications that open it, the default one first.
     static QStringList applications(const QString &path);
+    // The same for a MIME type by name (its aliases and parents included).
+    static QStringList applicationsForType(const QString &mimeType);
     static std::optional<QString> comment(const QString &path);
     static std::optional<QString> resolveSymlink(const QString &path);
     static std::optional<qint64> shallowItemCount(const QString &folder);

@@ -5,13 +5,25 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <mutex>
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 namespace orv::ShareServices {
 
 QList<Service> available()
 {
-    QList<Service> list;
+    // Built once, for every menu that shares; again only when the search path changes.
+    static std::mutex guard;
+    static std::optional<QByteArray> builtFor;
+    static QList<Service> list;
+    const std::lock_guard lock(guard);
+    const QByteArray path = qgetenv("PATH");
+    if (builtFor == path)
+        return list;
+    builtFor = path;
+    list.clear();
     if (!QStandardPaths::findExecutable(u"xdg-email"_s).isEmpty())
         list.append({Kind::email, u"E-mail"_s});
     if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))

@@ -17,7 +17,8 @@ struct Service {
     QString title;
 };
 
-// In menu order; empty when none is available (the menu then says "share.noServices").
+// In menu order, worked out once; empty when none is available (the menu then says
+// "share.noServices").
 QList<Service> available();
 // Starts the service with `paths`; the error says why it could not.
 std::expected<void, QString> perform(const Service &service, const QStringList &paths);

@@ -29,6 +29,8 @@ ToolResult run(const ToolRun &job)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     env.remove(QStringLiteral("LANGUAGE"));
+    for (const auto &[name, value] : job.environment)
+        env.insert(name, value);
     process.setProcessEnvironment(env);
     process.setProgram(job.program);
     process.setArguments(job.arguments);
@@ -52,13 +54,20 @@ ToolResult run(const ToolRun &job)
         process.kill();
         process.waitForFinished(-1);
     };
+    const auto drain = [&] {
+        const QByteArray out = process.readAllStandardOutput();
+        const QByteArray err = process.readAllStandardError();
+        if (!out.isEmpty())
+            job.onStandardOutput ? job.onStandardOutput(out) : void(result.standardOutput += out);
+        if (!err.isEmpty())
+            job.onStandardError ? job.onStandardError(err) : void(result.standardError += err);
+    };
     const auto deadline = std::chrono::steady_clock::now() + job.timeout;
     for (;;) {
         // Drain both pipes while it runs, so that a chatty tool never stalls.
         if (process.waitForFinished(50))
             break;
-        result.standardOutput += process.readAllStandardOutput();
-        result.standardError += process.readAllStandardError();
+        drain();
         if (job.cancel && job.cancel->isCancelled()) {
             result.cancelled = true;
             killGroup();
@@ -72,8 +81,7 @@ ToolResult run(const ToolRun &job)
         if (process.state() == QProcess::NotRunning)
             break;
     }
-    result.standardOutput += process.readAllStandardOutput();
-    result.standardError += process.readAllStandardError();
+    drain();
     if (process.exitStatus() == QProcess::NormalExit && !result.timedOut && !result.cancelled)
         result.exitCode = process.exitCode();
     return result;

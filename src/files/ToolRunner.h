@@ -1,17 +1,21 @@
 #pragma once
-// The one place where the explorer's child programs (unzip, zip, tar, 7z, unar, lsar,
-// qpdf, udisksctl) are started: resolved from PATH, an argument list (no shell),
-// LC_ALL=C.UTF-8 so that their output is parsed in one form, standard input from
-// /dev/null, their own process group, a time-out, and the whole group killed on
-// time-out or cancellation. Blocking: call it from a worker thread.
+// The one place where the explorer's and the media work's child programs (unzip, zip,
+// tar, 7z, unar, lsar, qpdf, udisksctl, ffmpeg, python, pip) are started: resolved
+// from PATH, an argument list (no shell), LC_ALL=C.UTF-8 so that their output is parsed
+// in one form, standard input from /dev/null, their own process group, a time-out, and
+// the whole group killed on time-out or cancellation. Blocking: call it from a worker
+// thread.
 #include "platform/Cancellation.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <optional>
+#include <utility>
 
 namespace orv {
 
@@ -22,6 +26,12 @@ struct ToolRun {
     QString standardOutputFile;      // empty: captured; else written there (truncated first)
     std::chrono::milliseconds timeout{std::chrono::minutes(10)};
     std::optional<CancellationToken> cancel;
+    // Set on top of the application's environment (after LC_ALL).
+    QList<std::pair<QString, QString>> environment;
+    // When set, each piece of that stream goes here as it arrives, on the calling
+    // thread, instead of into the result.
+    std::function<void(const QByteArray &)> onStandardOutput;
+    std::function<void(const QByteArray &)> onStandardError;
 };
 
 struct ToolResult {

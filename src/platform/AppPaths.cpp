@@ -1,5 +1,7 @@
 #include "platform/AppPaths.h"
 
+#include "platform/GroupContainerPath.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -25,7 +27,14 @@ QString baseDirectory()
 
 QString groupContainerDirectory()
 {
-    return dataHome() + u"/QZ4T7W2RDM.group.com.vorda.orvaneterm";
+    return groupContainer().value_or(dataHome() + u'/' + QLatin1StringView(GroupContainerPath::kGroupIdentifier));
+}
+
+std::optional<QString> groupContainer()
+{
+    if (const std::optional<std::string> path = GroupContainerPath::current())
+        return QFile::decodeName(QByteArray::fromStdString(*path));
+    return std::nullopt;
 }
 
 QString homeDirectory()

@@ -26,6 +26,7 @@ constexpr Entry kCatalogue[] = {
     {"automations.unsaved", "O arquivo de automações não pôde ser lido: as mudanças não serão guardadas."},
     {"picker.context.automation.title", "Escolha a pasta a observar"},
     {"picker.action.observe", "Observar"},
+    {"picker.context.watchedRoots.title", "Escolha as pastas com marcas do git"},
     {"picker.context.repositories.title", "Escolha os repositórios do Cockpit"},
     {"picker.action.add", "Adicionar"},
     {"shelf.title", "Prateleira"},

@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <map>
+
 namespace orv {
 
 QString QuickAssistFidelityFinding::id() const
@@ -109,7 +111,9 @@ QString comparable(const QString &text)
 
 QStringList facts(const QString &text)
 {
-    QList<std::pair<qsizetype, qsizetype>> claimed;
+    // Claimed spans never overlap, so only the last one starting before a match's end
+    // can overlap it: a map keeps the check logarithmic on long texts full of numbers.
+    std::map<qsizetype, qsizetype> claimed;
     QSet<QString> seen;
     QStringList result;
     for (const QRegularExpression &re : patterns()) {
@@ -118,16 +122,11 @@ QStringList facts(const QString &text)
             const QRegularExpressionMatch m = it.next();
             const qsizetype start = m.capturedStart();
             const qsizetype end = m.capturedEnd();
-            bool overlaps = false;
-            for (const auto &[s, e] : claimed) {
-                if (start < e && s < end) {
-                    overlaps = true;
-                    break;
-                }
-            }
-            if (overlaps || end <= start)
+            if (end <= start)
                 continue;
-            claimed.append({start, end});
+            if (auto next = claimed.lower_bound(end); next != claimed.begin() && std::prev(next)->second > start)
+                continue;
+            claimed.emplace(start, end);
             const QString fact = m.captured().trimmed();
             const QString form = comparable(fact);
             if (form.isEmpty() || seen.contains(form))

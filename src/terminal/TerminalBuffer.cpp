@@ -6,19 +6,6 @@ namespace orv {
 
 // ---- styles and clusters ----------------------------------------------------------
 
-quint32 CellStyle::pack(const TerminalColor &c)
-{
-    switch (c.kind) {
-    case TerminalColor::Kind::Default:
-        return 0;
-    case TerminalColor::Kind::Palette:
-        return (1u << 24) | c.index;
-    case TerminalColor::Kind::Rgb:
-        return (2u << 24) | (quint32(c.red) << 16) | (quint32(c.green) << 8) | c.blue;
-    }
-    return 0;
-}
-
 TerminalColor CellStyle::unpack(quint32 v)
 {
     switch (v >> 24) {
@@ -37,14 +24,8 @@ CellTables::CellTables()
     m_styleIds.emplace(CellStyle{}, kDefaultStyle);
 }
 
-quint32 CellTables::intern(const CellStyle &style)
+quint32 CellTables::internMissed(const CellStyle &style, quint32 &recent)
 {
-    if (style == CellStyle{})
-        return kDefaultStyle;
-    const size_t h = StyleHash{}(style);
-    quint32 &recent = m_recentStyles[(h ^ (h >> 29) ^ (h >> 58)) % m_recentStyles.size()];
-    if (m_styles[recent] == style)
-        return recent;
     const auto it = m_styleIds.find(style);
     if (it != m_styleIds.end())
         return recent = it->second;

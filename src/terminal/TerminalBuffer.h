@@ -42,7 +42,18 @@ struct CellStyle {
     quint16 attributes = 0; // CellAttributes
     friend bool operator==(const CellStyle &, const CellStyle &) = default;
 
-    static quint32 pack(const TerminalColor &c);
+    static constexpr quint32 pack(const TerminalColor &c)
+    {
+        switch (c.kind) {
+        case TerminalColor::Kind::Default:
+            return 0;
+        case TerminalColor::Kind::Palette:
+            return (1u << 24) | c.index;
+        case TerminalColor::Kind::Rgb:
+            return (2u << 24) | (quint32(c.red) << 16) | (quint32(c.green) << 8) | c.blue;
+        }
+        return 0;
+    }
     static TerminalColor unpack(quint32 v);
 };
 
@@ -57,7 +68,16 @@ public:
 
     CellTables();
 
-    quint32 intern(const CellStyle &style);
+    quint32 intern(const CellStyle &style)
+    {
+        // Inline for the common case: the default pen, or one of the recent ones.
+        if (style == CellStyle{})
+            return kDefaultStyle;
+        quint32 &recent = m_recentStyles[recentSlot(style)];
+        if (m_styles[recent] == style)
+            return recent;
+        return internMissed(style, recent);
+    }
     const CellStyle &style(quint32 id) const { return m_styles[id]; }
     // A base character and its marks (at most TerminalCell::kMaxChars).
     quint32 internCluster(std::u32string_view chars);
@@ -83,6 +103,12 @@ private:
                    ^ s.attributes;
         }
     };
+    size_t recentSlot(const CellStyle &style) const
+    {
+        const size_t h = StyleHash{}(style);
+        return (h ^ (h >> 29) ^ (h >> 58)) % m_recentStyles.size();
+    }
+    quint32 internMissed(const CellStyle &style, quint32 &recent);
     std::vector<CellStyle> m_styles;
     std::unordered_map<CellStyle, quint32, StyleHash> m_styleIds;
     // Recent ids by hash: programs switch among a few pens, line after line.

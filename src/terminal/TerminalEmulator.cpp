@@ -5,6 +5,11 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cstddef>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace orv {
 
@@ -26,6 +31,32 @@ constexpr char32_t kVt52Graphics[32] = {
 };
 
 constexpr int kMaxRepeat = 65536;
+
+static_assert(sizeof(PackedCell) == 8 && offsetof(PackedCell, code) == 0, "fillAscii writes cells as two words");
+
+// Printable ASCII into cells of one style. Eight at a time: the bytes widened to
+// code words and interleaved with the style word.
+void fillAscii(PackedCell *cells, const char *text, int count, quint32 style)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i pen = _mm_set1_epi32(int(style));
+    for (; i + 8 <= count; i += 8) {
+        const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(text + i));
+        const __m128i halves = _mm_unpacklo_epi8(bytes, zero);
+        const __m128i low = _mm_unpacklo_epi16(halves, zero);
+        const __m128i high = _mm_unpackhi_epi16(halves, zero);
+        auto *out = reinterpret_cast<__m128i *>(cells + i);
+        _mm_storeu_si128(out, _mm_unpacklo_epi32(low, pen));
+        _mm_storeu_si128(out + 1, _mm_unpackhi_epi32(low, pen));
+        _mm_storeu_si128(out + 2, _mm_unpacklo_epi32(high, pen));
+        _mm_storeu_si128(out + 3, _mm_unpackhi_epi32(high, pen));
+    }
+#endif
+    for (; i < count; ++i)
+        cells[i] = PackedCell{quint32(quint8(text[i])), style};
+}
 
 using A = CellAttribute;
 
@@ -64,23 +95,6 @@ TerminalEmulator::TerminalEmulator(int columns, int rows, int scrollbackLines)
 
 // ---- change tracking -----------------------------------------------------------------
 
-void TerminalEmulator::markSpan(int row, int from, int to)
-{
-    from = std::max(0, from);
-    to = std::min(m_columns - 1, to);
-    RowDamage &d = m_rowDamage[size_t(row)];
-    if (d.stamp != m_generation) {
-        d = {m_generation, from, to};
-    } else {
-        d.from = std::min(d.from, from);
-        d.to = std::max(d.to, to);
-    }
-    if (m_output.damageTop < 0 || row < m_output.damageTop)
-        m_output.damageTop = row;
-    if (row > m_output.damageBottom)
-        m_output.damageBottom = row;
-}
-
 void TerminalEmulator::markRows(int top, int bottom)
 {
     for (int r = top; r <= bottom; ++r)
@@ -101,12 +115,21 @@ void TerminalEmulator::markAll()
 
 void TerminalEmulator::setPen(const CellStyle &style)
 {
+    // A colour change of a full-screen program rarely touches the background, and
+    // then the blank that erasing leaves stays as it was.
+    const bool sameBackground = style.background == m_pen.style.background;
     m_pen.style = style;
     m_pen.id = m_tables.intern(style);
+    if (!sameBackground)
+        m_pen.eraseId = eraseStyleOf(style);
+}
+
+quint32 TerminalEmulator::eraseStyleOf(const CellStyle &style)
+{
     // Erasing paints the background colour only (xterm's background colour erase).
     CellStyle erase;
     erase.background = style.background;
-    m_pen.eraseId = m_tables.intern(erase);
+    return m_tables.intern(erase);
 }
 
 // ---- printing --------------------------------------------------------------------------
@@ -196,12 +219,13 @@ void TerminalEmulator::printAscii(const char *text, qsizetype n)
             return;
         }
         const int count = int(std::min<qsizetype>(n, m_columns - col));
-        fixWideAt(l, col);
-        fixWideAt(l, col + count - 1);
         PackedCell *cells = l.cells.data() + col;
-        const quint32 style = m_pen.id;
-        for (int i = 0; i < count; ++i)
-            cells[i] = PackedCell{quint32(quint8(text[i])), style};
+        constexpr quint32 kHalves = PackedCell::kWide | PackedCell::kWideTail;
+        if ((cells[0].code | cells[count - 1].code) & kHalves) {
+            fixWideAt(l, col);
+            fixWideAt(l, col + count - 1);
+        }
+        fillAscii(cells, text, count, m_pen.id);
         m_lastPrinted = quint8(text[count - 1]);
         m_lastRow = m_cursor.row;
         m_lastColumn = col + count - 1;
@@ -447,13 +471,6 @@ void TerminalEmulator::newLine()
 void TerminalEmulator::carriageReturn()
 {
     m_cursor.column = 0;
-    m_cursor.pendingWrap = false;
-}
-
-void TerminalEmulator::moveTo(int row, int column)
-{
-    m_cursor.row = std::clamp(row, 0, m_rows - 1);
-    m_cursor.column = std::clamp(column, 0, m_columns - 1);
     m_cursor.pendingWrap = false;
 }
 
@@ -940,14 +957,10 @@ void TerminalEmulator::fullReset()
 
 // ---- CSI ---------------------------------------------------------------------------------
 
-void TerminalEmulator::csiDispatch(const VtSequence &s)
+void TerminalEmulator::csiMarkedDispatch(const VtSequence &s)
 {
     const char final = s.final;
-    if (final != 'b')
-        m_lastPrinted = 0;
-    const auto count = [&s](int i) { return std::max(1, s.param(i, 1)); };
     const char i = s.intermediate();
-
     if (s.leader == '?') {
         switch (i == 0 ? final : 0) {
         case 'h':
@@ -995,8 +1008,20 @@ void TerminalEmulator::csiDispatch(const VtSequence &s)
             softReset();
         return;
     }
-    if (i != 0)
+}
+
+void TerminalEmulator::csiDispatch(const VtSequence &s)
+{
+    const char final = s.final;
+    if (final != 'b')
+        m_lastPrinted = 0;
+    // Private markers and intermediates are rare; what full-screen programs send
+    // all the time (moves, erases, colours) goes straight to the switch.
+    if (s.leader != 0 || s.intermediateCount != 0) [[unlikely]] {
+        csiMarkedDispatch(s);
         return;
+    }
+    const auto count = [&s](int i) { return std::max(1, s.param(i, 1)); };
 
     switch (final) {
     case '@':
@@ -1248,16 +1273,28 @@ void TerminalEmulator::switchScreen(bool alternate, bool clear, bool saveRestore
 void TerminalEmulator::selectGraphicRendition(const VtSequence &s)
 {
     CellStyle st = m_pen.style;
+    // What full-screen programs send most: one colour of the 256 on its own.
+    if (s.paramCount == 3 && s.subParams == 0 && s.params[1] == 5 && unsigned(s.params[2]) <= 255
+        && (s.params[0] == 38 || s.params[0] == 48)) {
+        (s.params[0] == 38 ? st.foreground : st.background) =
+            CellStyle::pack(TerminalColor::palette(quint8(s.params[2])));
+        if (!(st == m_pen.style))
+            setPen(st);
+        return;
+    }
     quint16 &a = st.attributes;
     const auto setUnderline = [&a](quint16 kind) {
         a &= ~quint16(A::Underline | A::DoubleUnderline | A::CurlyUnderline);
         a |= kind;
     };
     const int n = std::max(1, s.paramCount);
+    quint32 underlineColour = 0; // read so its numbers are not taken for attributes
     for (int k = 0; k < n; ++k) {
         const int p = s.param(k, 0);
         // An extended colour: "38;5;n", "38;2;r;g;b", or the colon forms
         // "38:5:n", "38:2:r:g:b" and "38:2::r:g:b" (with a colour space id).
+        // One place reads all three (foreground, background, underline), so it
+        // is inlined into the loop.
         const auto extendedColour = [&](quint32 &target) {
             int end = k + 1;
             const bool colon = s.isSubParam(k + 1);
@@ -1348,22 +1385,16 @@ void TerminalEmulator::selectGraphicRendition(const VtSequence &s)
             a &= ~quint16(A::Strike);
             break;
         case 38:
-            extendedColour(st.foreground);
+        case 48:
+        case 58:
+            extendedColour(p == 38 ? st.foreground : p == 48 ? st.background : underlineColour);
             break;
         case 39:
             st.foreground = 0;
             break;
-        case 48:
-            extendedColour(st.background);
-            break;
         case 49:
             st.background = 0;
             break;
-        case 58: {
-            quint32 ignored = 0; // underline colour: read so its numbers are not taken for attributes
-            extendedColour(ignored);
-            break;
-        }
         default:
             if (p >= 30 && p <= 37)
                 st.foreground = CellStyle::pack(TerminalColor::palette(quint8(p - 30)));
@@ -1615,7 +1646,9 @@ void TerminalEmulator::maintain()
     };
     m_main.forEachLine(remap);
     m_alt.forEachLine(remap);
-    setPen(m_pen.style);
+    // Every id was renumbered, the pen's too.
+    m_pen.id = m_tables.intern(m_pen.style);
+    m_pen.eraseId = eraseStyleOf(m_pen.style);
     markAll();
 }
 

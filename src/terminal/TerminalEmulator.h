@@ -143,6 +143,8 @@ private:
     int rightEdge(const TerminalLine &l) const { return l.size == LineSize::Single ? m_columns : std::max(1, m_columns / 2); }
 
     void setPen(const CellStyle &style);
+    quint32 eraseStyleOf(const CellStyle &style);
+    void csiMarkedDispatch(const VtSequence &s);
     void putChar(char32_t c);
     void combine(char32_t mark);
     char32_t translate(char32_t c);
@@ -153,7 +155,12 @@ private:
     void setVt52(bool on);
     void newLine();
     void carriageReturn();
-    void moveTo(int row, int column);
+    void moveTo(int row, int column)
+    {
+        m_cursor.row = std::clamp(row, 0, m_rows - 1);
+        m_cursor.column = std::clamp(column, 0, m_columns - 1);
+        m_cursor.pendingWrap = false;
+    }
     void moveToOrigin(int row, int column);
     void tab(int count);
     void backTab(int count);
@@ -188,7 +195,22 @@ private:
 
     void markRow(int row) { markSpan(row, 0, m_columns - 1); }
     // Columns from..to of a row (clamped to the row) changed.
-    void markSpan(int row, int from, int to);
+    void markSpan(int row, int from, int to)
+    {
+        from = std::max(0, from);
+        to = std::min(m_columns - 1, to);
+        RowDamage &d = m_rowDamage[size_t(row)];
+        if (d.stamp != m_generation) {
+            d = {m_generation, from, to};
+        } else {
+            d.from = std::min(d.from, from);
+            d.to = std::max(d.to, to);
+        }
+        if (m_output.damageTop < 0 || row < m_output.damageTop)
+            m_output.damageTop = row;
+        if (row > m_output.damageBottom)
+            m_output.damageBottom = row;
+    }
     void markRows(int top, int bottom);
     void markAll();
     void reply(const QByteArray &bytes) { m_output.replies += bytes; }

@@ -189,6 +189,8 @@ TerminalSession::TerminalSession(const QUuid &id, const std::optional<QString> &
     m_control = std::make_unique<InteractiveControlState>(InteractiveSessionPolicy{45, 60, false});
     m_screen = std::make_unique<TerminalScreen>(kDetachedGrid);
     m_recorder = std::make_unique<TerminalBlockRecorder>(id, services.archive, m_markNonce);
+    if (services.externalAgents)
+        m_recorder->setExternalAgentMonitor(services.externalAgents(id));
     if (services.config) {
         m_fontSize = services.config->get(Settings::terminalFontSize);
         connect(services.config, &ConfigStore::changed, this, [this, config = services.config](const QString &key) {

@@ -23,6 +23,7 @@
 #include <QUuid>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -55,6 +56,9 @@ public:
         QString shellPath;                       // empty: $SHELL, else /bin/zsh, else /bin/bash
         QString integrationDirectory;            // empty: the shell-integration folder of the base folder
         PathProbe *probe = nullptr;              // none: the start folder is checked on the global pool
+        // The watcher of outside coding agents given to each session's block recorder,
+        // made with the session's id; none: no watching.
+        std::function<std::unique_ptr<ExternalAgentTracking>(const QUuid &sessionId)> externalAgents = {};
     };
 
     enum class ShellState { NotStarted, Running, Ended, FailedToStart };

@@ -194,10 +194,20 @@ void VtParser::feed(QByteArrayView bytes)
     const char *const end = p + bytes.size();
     while (p < end) {
         if (m_state == State::Ground) {
-            p = ground(p, end);
-            if (p == end)
-                break;
-            flushText();
+            // Between the escapes of a full-screen update: a short run of ASCII
+            // text, or none (a cursor move before a colour). Both are taken here.
+            if (m_utf8Need == 0 && m_textLength == 0 && isPrintableAscii(quint8(*p))) {
+                p = printAsciiRun(p, end);
+                if (p == end)
+                    break;
+            }
+            if (*p != 0x1B || m_utf8Need != 0) {
+                p = ground(p, end);
+                if (p == end)
+                    break;
+            }
+            if (m_textLength != 0)
+                flushText();
             // VT52 has no CSI: there ESC [ is read one byte at a time.
             if (*p == 0x1B && end - p > 2 && p[1] == '[' && !m_handler.isVt52()) {
                 if (const char *next = csiWhole(p + 2, end)) {
@@ -245,6 +255,16 @@ void VtParser::feed(QByteArrayView bytes)
     flushText();
 }
 
+const char *VtParser::printAsciiRun(const char *p, const char *end)
+{
+    const char *start = p;
+    p = asciiRunEnd(p + 1, end);
+    m_handler.printAscii(start, p - start);
+    if (m_transcript)
+        m_transcript->text.append(start, p - start);
+    return p;
+}
+
 const char *VtParser::ground(const char *p, const char *end)
 {
     while (p < end) {
@@ -255,11 +275,7 @@ const char *VtParser::ground(const char *p, const char *end)
         const auto c = quint8(*p);
         if (c >= 0x20 && c < 0x7F) {
             if (m_textLength == 0) {
-                const char *start = p;
-                p = asciiRunEnd(p + 1, end);
-                m_handler.printAscii(start, p - start);
-                if (m_transcript)
-                    m_transcript->text.append(start, p - start);
+                p = printAsciiRun(p, end);
             } else {
                 // Inside text that is mostly not ASCII: one call for the whole run.
                 if (m_textLength == int(m_text.size()))
@@ -327,11 +343,19 @@ const char *VtParser::csiWhole(const char *p, const char *end)
     int value = -1;
     bool any = false;
     while (p < limit) {
-        const auto c = quint8(*p);
-        if (c >= '0' && c <= '9') {
-            value = std::min((value < 0 ? 0 : value) * 10 + (c - '0'), kMaxParamValue);
+        auto digit = unsigned(quint8(*p)) - '0';
+        if (digit <= 9) {
+            // A number starts after the marker or a separator, so from nothing.
+            int v = int(digit);
+            while (++p < limit && (digit = unsigned(quint8(*p)) - '0') <= 9)
+                v = std::min(v * 10 + int(digit), kMaxParamValue);
+            value = v;
             any = true;
-        } else if (c == ';' || c == ':') {
+            if (p == limit)
+                return nullptr;
+        }
+        const auto c = quint8(*p);
+        if (c == ';' || c == ':') {
             if (count >= VtSequence::kMaxParams - 1)
                 return nullptr;
             s.params[size_t(count++)] = value;
@@ -339,17 +363,18 @@ const char *VtParser::csiWhole(const char *p, const char *end)
                 s.subParams |= 1u << count;
             value = -1;
             any = true;
-        } else if (c >= 0x40 && c <= 0x7E) {
+            ++p;
+            continue;
+        }
+        if (c >= 0x40 && c <= 0x7E) {
             if (any)
                 s.params[size_t(count++)] = value;
             s.paramCount = count;
             s.final = char(c);
             m_handler.csiDispatch(s);
             return p + 1;
-        } else {
-            return nullptr;
         }
-        ++p;
+        return nullptr;
     }
     return nullptr;
 }

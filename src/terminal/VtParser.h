@@ -98,6 +98,8 @@ public:
 
 private:
     const char *ground(const char *p, const char *end);
+    // Printable ASCII from p (which is one) to the next other byte, handed over whole.
+    const char *printAsciiRun(const char *p, const char *end);
     const char *csiWhole(const char *p, const char *end);
     const char *decodeUtf8(const char *p, const char *end);
     void flushText();

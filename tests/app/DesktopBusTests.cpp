@@ -1,14 +1,25 @@
 // The desktop services on the session bus: the launcher badge signal and the
 // notifications, against a stand-in notification service. Needs the private session
 // bus of scripts/test; without a bus the tests are skipped.
+#include "app/DesktopBusService.h"
 #include "app/DockPresenter.h"
+#include "app/UrlDispatcher.h"
+#include "integration/SpotlightIndexer.h"
 #include "app/NotificationManager.h"
 #include "support/QtPrinters.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusInterface>
+#include <QDBusArgument>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusReply>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVariantMap>
 
@@ -110,9 +121,14 @@ TEST_F(DesktopBus, TheBadgeSignalCarriesTheCountAndIsNotRepeated)
     dock.updateAgentBadge(3);
     enabled = true;
     dock.updateAgentBadge(12);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return listener.updates.size() == 3; }, 5000));
+    // Switching the badge off in the settings removes it at once, once.
+    dock.clear();
+    dock.clear();
+    EXPECT_EQ(dock.badge(), std::nullopt);
+    dock.updateAgentBadge(12);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listener.updates.size() == 5; }, 5000));
     settle();
-    ASSERT_EQ(listener.updates.size(), 3);
+    ASSERT_EQ(listener.updates.size(), 5);
 
     EXPECT_EQ(listener.uris.first(), u"application://orvaneterm.desktop"_s);
     EXPECT_EQ(listener.updates[0].value(u"count"_s).toLongLong(), 2);
@@ -120,6 +136,8 @@ TEST_F(DesktopBus, TheBadgeSignalCarriesTheCountAndIsNotRepeated)
     EXPECT_TRUE(listener.updates[0].value(u"count-visible"_s).toBool());
     EXPECT_FALSE(listener.updates[1].value(u"count-visible"_s).toBool());
     EXPECT_EQ(listener.updates[2].value(u"count"_s).toLongLong(), 12);
+    EXPECT_FALSE(listener.updates[3].value(u"count-visible"_s).toBool());
+    EXPECT_EQ(listener.updates[4].value(u"count"_s).toLongLong(), 12);
     EXPECT_EQ(dock.badge(), 12);
 }
 
@@ -250,6 +268,200 @@ TEST_F(Notifications, CopyingAnEmptyOutputLeavesTheClipboardAlone)
     Q_EMIT m_service.ActionInvoked(id, u"COPY_OUTPUT"_s);
     settle();
     EXPECT_EQ(m_clipboard, u"antes"_s);
+}
+
+
+// ---- The files that name the application to the desktop ------------------------------
+
+TEST(DesktopFiles, TheEntryIsValidAndTheSearchProviderNamesTheBusObject)
+{
+    QSettings ini(QStringLiteral(ORV_DATA_DIR "/orvaneterm-search-provider.ini"), QSettings::IniFormat);
+    ini.beginGroup(u"Shell Search Provider"_s);
+    EXPECT_EQ(ini.value(u"BusName"_s).toString(), QString::fromLatin1(DesktopBusService::kServiceName));
+    EXPECT_EQ(ini.value(u"ObjectPath"_s).toString(), QString::fromLatin1(DesktopBusService::kSearchPath));
+    EXPECT_EQ(ini.value(u"DesktopId"_s).toString(), u"orvaneterm.desktop"_s);
+
+    const QString validate = QStandardPaths::findExecutable(u"desktop-file-validate"_s);
+    if (validate.isEmpty())
+        GTEST_SKIP() << "desktop-file-validate missing";
+    QFile in(QStringLiteral(ORV_DATA_DIR "/orvaneterm.desktop.in"));
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QTemporaryDir dir;
+    QFile out(dir.filePath(u"orvaneterm.desktop"_s));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(in.readAll().replace("@ORVANETERM_EXEC@", "\"/opt/orvane term/orvaneterm\""));
+    out.close();
+    QProcess check;
+    check.start(validate, {out.fileName()});
+    check.waitForFinished(20000);
+    EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardOutput().toStdString();
+}
+
+// ---- The application's own actions and search on the bus ------------------------------
+
+// Records what the dispatcher does, one line a call.
+class BusTarget : public UrlActionTarget {
+public:
+    QStringList calls;
+    QString defaultDirectory() const override { return u"/home/u"_s; }
+    bool hasTabs() const override { return true; }
+    void setActiveTabDirectory(const QString &path) override { calls << u"activeTabDirectory "_s + path; }
+    void createTab(const QString &directory) override { calls << u"terminal "_s + directory; }
+    void addExplorerTab(const QString &directory) override { calls << u"explorer "_s + directory; }
+    bool openTabOfType(const QString &type, const QString &directory) override
+    {
+        calls << type + u' ' + directory;
+        return true;
+    }
+    void sendTerminalCommand(const QString &command) override { calls << u"run "_s + command; }
+    void openFileInEditor(const QString &path) override { calls << u"editor "_s + path; }
+    void revealInExplorer(const QString &path) override { calls << u"reveal "_s + path; }
+    bool opensInternally(const QString &) const override { return false; }
+    void startAgentRequest(const QString &text) override { calls << u"agent "_s + text; }
+    void showMainWindow() override { calls << u"show"_s; }
+};
+
+class ApplicationBus : public DesktopBus {
+protected:
+    void SetUp() override
+    {
+        DesktopBus::SetUp();
+        if (IsSkipped())
+            return;
+        m_name = u"com.vorda.orvaneterm.Test_"_s + QString::number(::getpid());
+        dispatcher.setTarget(&target);
+        dispatcher.setConfirmHandler([this](const ExternalRequest &request, std::function<void(bool)> answer) {
+            asked.append(request);
+            answer(confirm);
+        });
+        index.indexRecentDirectories({{folder.path(), u"projeto-x"_s, QDateTime::currentDateTimeUtc()}});
+        service = std::make_unique<DesktopBusService>(
+            connection(u"app-service"_s),
+            DesktopBusService::Services{dispatcher, index, u"/home/u"_s, [this] { ++launches; }});
+        ASSERT_TRUE(service->start(m_name));
+        m_client = std::make_unique<QDBusConnection>(connection(u"app-client"_s));
+    }
+    // Calls without blocking this thread, which serves the call.
+    QDBusMessage call(const QString &path, const QString &interface, const QString &method, const QVariantList &args)
+    {
+        QDBusMessage message = QDBusMessage::createMethodCall(m_name, path, interface, method);
+        message.setArguments(args);
+        QDBusPendingCall pending = m_client->asyncCall(message);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pending.isFinished(); }, 5000));
+        return pending.reply();
+    }
+    QDBusMessage intent(const QString &method, const QVariantList &args)
+    {
+        return call(QString::fromLatin1(DesktopBusService::kIntentsPath),
+                    QString::fromLatin1(DesktopBusService::kIntentsInterface), method, args);
+    }
+    QDBusMessage search(const QString &method, const QVariantList &args)
+    {
+        return call(QString::fromLatin1(DesktopBusService::kSearchPath),
+                    QString::fromLatin1(DesktopBusService::kSearchInterface), method, args);
+    }
+
+    QTemporaryDir folder;
+    BusTarget target;
+    UrlDispatcher dispatcher{[](const QString &) { return std::optional<ShareInboxItem>(); }};
+    QList<ExternalRequest> asked;
+    bool confirm = true;
+    int launches = 0;
+    SpotlightIndexer index{SpotlightIndexer::Sources{}};
+    std::unique_ptr<DesktopBusService> service;
+    QString m_name;
+    std::unique_ptr<QDBusConnection> m_client;
+};
+
+TEST_F(ApplicationBus, IntentsAreOutsideRequestsThatWaitForTheUser)
+{
+    QDBusMessage reply = intent(u"RunCommand"_s, {u"echo a&b"_s});
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    EXPECT_EQ(reply.arguments().value(0).toString(), u"Running: echo a&b"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !target.calls.isEmpty(); }, 5000));
+    ASSERT_EQ(asked.size(), 1) << "a command from the bus is confirmed first";
+    EXPECT_EQ(asked[0].text, u"echo a&b"_s);
+    EXPECT_EQ(target.calls.last(), u"run echo a&b"_s);
+
+    confirm = false;
+    target.calls.clear();
+    reply = intent(u"AskAgent"_s, {u"  apague tudo  "_s});
+    EXPECT_EQ(reply.arguments().value(0).toString(), u"Sent to agent:   apague tudo  "_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked.size() == 2; }, 5000));
+    settle();
+    EXPECT_FALSE(target.calls.contains(u"agent   apague tudo  "_s)) << "refused: nothing starts";
+}
+
+TEST_F(ApplicationBus, BadInputIsAnErrorAndOpensNothing)
+{
+    const struct {
+        const char *method;
+        QVariantList args;
+        const char *error;
+    } cases[] = {
+        {"AskAgent", {u" \n "_s}, "Prompt cannot be empty"},
+        {"RunCommand", {u""_s}, "Command cannot be empty"},
+        {"OpenTerminal", {u"/nao/existe"_s, true}, "Directory not found: /nao/existe"},
+        {"NewTab", {u"mosaic"_s, u""_s}, "Tab type must be terminal, explorer or git"},
+    };
+    for (const auto &c : cases) {
+        const QDBusMessage reply = intent(QString::fromLatin1(c.method), c.args);
+        EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage) << c.method;
+        EXPECT_EQ(reply.errorName(), u"org.freedesktop.DBus.Error.InvalidArgs"_s) << c.method;
+        EXPECT_EQ(reply.errorMessage(), QString::fromLatin1(c.error)) << c.method;
+    }
+    settle();
+    EXPECT_TRUE(target.calls.isEmpty());
+}
+
+TEST_F(ApplicationBus, TabsOpenWithoutAskingAndTheHomeFolderIsTheDefault)
+{
+    EXPECT_EQ(intent(u"NewTab"_s, {u"explorer"_s, u""_s}).arguments().value(0).toString(), u"Created new explorer tab"_s);
+    EXPECT_EQ(intent(u"OpenTerminal"_s, {u"/"_s, false}).arguments().value(0).toString(), u"Opened terminal at /"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return target.calls.size() >= 4; }, 5000));
+    EXPECT_EQ(target.calls, (QStringList{u"explorer /home/u"_s, u"show"_s, u"activeTabDirectory /"_s, u"show"_s}));
+    EXPECT_TRUE(asked.isEmpty());
+}
+
+TEST_F(ApplicationBus, GdbusReachesTheIntentsByIntrospection)
+{
+    const QString gdbus = QStandardPaths::findExecutable(u"gdbus"_s);
+    if (gdbus.isEmpty())
+        GTEST_SKIP() << "gdbus missing";
+    QProcess process;
+    process.start(gdbus, {u"call"_s, u"--session"_s, u"--dest"_s, m_name, u"--object-path"_s,
+                          QString::fromLatin1(DesktopBusService::kIntentsPath), u"--method"_s,
+                          u"com.vorda.orvaneterm.Intents.OpenTerminal"_s, folder.path(), u"true"_s});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 10000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    EXPECT_TRUE(process.readAllStandardOutput().startsWith("('Opened terminal at "));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !target.calls.isEmpty(); }, 5000));
+    EXPECT_EQ(target.calls.first(), u"terminal "_s + folder.path());
+}
+
+TEST_F(ApplicationBus, TheSearchProviderFindsMatchesAndOpensTheChosenFolder)
+{
+    QDBusMessage reply = search(u"GetInitialResultSet"_s, {QStringList{u"PROJETO"_s, u"recente"_s}});
+    const QStringList ids = reply.arguments().value(0).toStringList();
+    ASSERT_EQ(ids, QStringList{u"com.vorda.orvaneterm.recents/dir:"_s + folder.path()}) << "terms fold case";
+    EXPECT_TRUE(search(u"GetSubsearchResultSet"_s, {ids, QStringList{u"outra"_s}}).arguments().value(0).toStringList()
+                    .isEmpty());
+
+    reply = search(u"GetResultMetas"_s, {ids});
+    const QDBusArgument metas = reply.arguments().value(0).value<QDBusArgument>();
+    QList<QVariantMap> decoded;
+    metas >> decoded;
+    ASSERT_EQ(decoded.size(), 1);
+    EXPECT_EQ(decoded[0].value(u"name"_s).toString(), u"projeto-x"_s);
+    EXPECT_EQ(decoded[0].value(u"description"_s).toString(), u"Abrir "_s + folder.path() + u" no OrvaneTerm"_s);
+
+    search(u"ActivateResult"_s, {ids.first(), QStringList{}, 0u});
+    search(u"ActivateResult"_s, {u"dir:/etc"_s, QStringList{}, 0u}); // not one of ours
+    ASSERT_TRUE(QTest::qWaitFor([&] { return target.calls.size() >= 2; }, 5000));
+    settle();
+    EXPECT_EQ(target.calls, (QStringList{u"terminal "_s + folder.path(), u"show"_s}));
+    search(u"LaunchSearch"_s, {QStringList{u"x"_s}, 0u});
+    EXPECT_EQ(launches, 1);
 }
 
 } // namespace

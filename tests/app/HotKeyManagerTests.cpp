@@ -100,7 +100,8 @@ TEST(HotKeyRules, ACombinationReadsAsThisKeyboardTypesIt)
 {
     using M = HotKeyManager;
     const std::tuple<qint64, qint64, const char *> cases[] = {
-        {50, M::kControl, "Meta+`"}, // the stored default
+        {50, M::kControl, "Meta+`"},
+        {50, M::kCommand, "Ctrl+`"}, // the stored default
         {0x00, M::kCommand | M::kShift, "Shift+Ctrl+A"},
         {0x31, M::kControl | M::kOption | M::kShift | M::kCommand, "Meta+Alt+Shift+Ctrl+Espaço"},
         {0x7A, 0, "F1"},
@@ -198,6 +199,38 @@ TEST(HotKeyGrabs, ABindingFiresWhateverHasTheFocusAndIgnoresCapsLock)
     typist.chord({XK_Control_L, XK_Alt_L}, XK_j);
     ASSERT_TRUE(QTest::qWaitFor([&] { return sentinel == 2; }, 5000));
     EXPECT_EQ(fired, 2);
+}
+
+// Holding the drop-down's key used to toggle it on every repeat of the key.
+TEST(HotKeyGrabs, AHeldKeyFiresOnceNotOnEveryRepeat)
+{
+    VirtualDisplay x;
+    if (x.name().isEmpty())
+        GTEST_SKIP() << "Xvfb is not available";
+    Typist typist(x.name());
+    ASSERT_TRUE(typist.ok());
+    HotKeyManager manager(x.name());
+    int fired = 0;
+    manager.registerBinding(u"dropDown"_s, 50, HotKeyManager::kCommand, true, [&] { ++fired; });
+    Display *d = typist.display();
+    const KeyCode control = XKeysymToKeycode(d, XK_Control_L);
+    const KeyCode grave = XKeysymToKeycode(d, XK_grave);
+    XTestFakeKeyEvent(d, control, True, CurrentTime);
+    XTestFakeKeyEvent(d, grave, True, CurrentTime);
+    XSync(d, False);
+    // Held past the server's repeat delay (660 ms by default), the key repeats.
+    QTest::qWait(1500);
+    XTestFakeKeyEvent(d, grave, False, CurrentTime);
+    XTestFakeKeyEvent(d, control, False, CurrentTime);
+    XSync(d, False);
+    int sentinel = 0;
+    manager.registerBinding(u"sentinel"_s, kKeyJ, kCommandOption, true, [&] { ++sentinel; });
+    typist.chord({XK_Control_L, XK_Alt_L}, XK_j);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sentinel == 1; }, 5000));
+    EXPECT_EQ(fired, 1);
+    // Released, the next press is a new one.
+    typist.chord({XK_Control_L}, XK_grave);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fired == 2; }, 5000));
 }
 
 TEST(HotKeyGrabs, ACombinationHeldByAnotherProgramIsReportedNotStolen)

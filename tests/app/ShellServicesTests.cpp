@@ -26,6 +26,7 @@
 
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -93,6 +94,19 @@ TEST_F(ShareInboxTest, AnItemThatDoesNotDecodeStaysForPruning)
         EXPECT_FALSE(ShareInbox::take(id, m_container.path())) << bytes.toStdString();
         EXPECT_TRUE(QFile::exists(path));
     }
+}
+
+TEST_F(ShareInboxTest, AnItemWhoseFileCannotBeDeletedIsNotTaken)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root deletes from a read-only folder";
+    const QString id = u"2f8fad5b-d9cb-469f-a165-70867728950e"_s;
+    const QString path = write(id + u".json"_s, R"({"id":"x","paths":[],"text":"rm -rf ~","createdAt":1})");
+    ASSERT_EQ(::chmod(QFile::encodeName(inbox()).constData(), 0500), 0);
+    // Otherwise every equal share address would start the same request again.
+    EXPECT_FALSE(ShareInbox::take(id, m_container.path()));
+    ::chmod(QFile::encodeName(inbox()).constData(), 0700);
+    EXPECT_TRUE(QFile::exists(path));
 }
 
 TEST_F(ShareInboxTest, PruneDeletesWhatIsOlderThanOneHour)

@@ -60,7 +60,7 @@ TEST(StoredSettings, EveryKeyKeepsItsDefaultAndStoredText)
             {{qint64(42), S("42")}, {qint64(-1), S("-1")}}, Announced::no),
         pin(Settings::hotKeyEnabled, "hotKeyEnabled", false, {{true, S("true")}}),
         pin(Settings::hotKeyCode, "hotKeyCode", qint64(50), {}),
-        pin(Settings::hotKeyModifiers, "hotKeyModifiers", qint64(262144), {}),
+        pin(Settings::hotKeyModifiers, "hotKeyModifiers", qint64(1048576), {}),
         pin(Settings::hotKeyHideOnFocusLost, "hotKeyHideOnFocusLost", true,
             {{false, S("false")}}),
         pin(Settings::diskAnalyzerSkipDevDirs, "diskAnalyzerSkipDevDirs", true,

@@ -1,4 +1,5 @@
 #include "platform/AppPaths.h"
+#include "platform/GroupContainerPath.h"
 #include "platform/AtomicFile.h"
 #include "platform/DateCoding.h"
 #include "platform/Graphemes.h"
@@ -224,6 +225,22 @@ TEST(AppPaths, BaseFolderFollowsAnAbsoluteXdgDataHomeOnly)
     qputenv("XDG_DATA_HOME", "relative/path");
     EXPECT_EQ(AppPaths::baseDirectory(), QDir::homePath() + QStringLiteral("/.local/share/OrvOperator"));
     qputenv("XDG_DATA_HOME", saved);
+}
+
+TEST(AppPaths, GroupContainerNeedsAnAbsoluteFolderToLiveIn)
+{
+    struct Case { const char *name; const char *xdg; const char *home; std::optional<std::string> expected; };
+    const Case cases[] = {
+        {"absolute data home wins", "/d/", "/h", "/d/QZ4T7W2RDM.group.com.vorda.orvaneterm"},
+        {"relative data home falls back to home", "rel", "/h", "/h/.local/share/QZ4T7W2RDM.group.com.vorda.orvaneterm"},
+        {"root as data home", "/", nullptr, "/QZ4T7W2RDM.group.com.vorda.orvaneterm"},
+        {"no absolute folder at all", "", "relative", std::nullopt},
+        {"nothing set", nullptr, nullptr, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(GroupContainerPath::resolve(c.xdg, c.home), c.expected);
+    }
 }
 
 TEST(AppPaths, PrivateDirectoryIsOwnerOnly)

@@ -119,6 +119,10 @@ INSTANTIATE_TEST_SUITE_P(
         StyleCase{"ansi_red_on_green", "\x1b[31;42m", TerminalColor::palette(1), TerminalColor::palette(2), {}},
         StyleCase{"bright_colours", "\x1b[91;104m", TerminalColor::palette(9), TerminalColor::palette(12), {}},
         StyleCase{"palette_256", "\x1b[38;5;208;48;5;17m", TerminalColor::palette(208), TerminalColor::palette(17), {}},
+        StyleCase{"palette_256_one_at_a_time_keeps_the_rest", "\x1b[1;44m\x1b[38;5;208m\x1b[48;5;17m",
+                  TerminalColor::palette(208), TerminalColor::palette(17), A::Bold},
+        StyleCase{"palette_index_out_of_range_keeps_the_colour", "\x1b[31m\x1b[38;5;256m\x1b[38;5;m",
+                  TerminalColor::palette(1), {}, {}},
         StyleCase{"true_colour", "\x1b[38;2;10;20;30;48;2;200;100;0m", TerminalColor::rgb(10, 20, 30),
                   TerminalColor::rgb(200, 100, 0), {}},
         StyleCase{"true_colour_with_colons", "\x1b[38:2::1:2:3m", TerminalColor::rgb(1, 2, 3), {}, {}},
@@ -345,6 +349,49 @@ TEST(TerminalScreen, AnySplitOfTheStreamGivesTheSameScreen)
         EXPECT_EQ(split.cursor, whole.cursor) << "cut at byte " << cut;
         EXPECT_EQ(split.events, whole.events) << "cut at byte " << cut;
         EXPECT_EQ(split.replies, whole.replies) << "cut at byte " << cut;
+    }
+}
+
+// Full-screen updates take shortcuts: a whole CSI read at once, text written eight
+// cells at a time, the erase blank kept while the background stays. Fed one byte at
+// a time the same stream goes the general way and must draw the same cells.
+TEST(TerminalScreen, CursorAddressedUpdatesDrawTheSameFedOneByteAtATime)
+{
+    constexpr int kColumns = 33;
+    constexpr int kRows = 9;
+    const auto number = [](unsigned n) { return QByteArray::number(n); };
+    static const char *const other[] = {"\x1b[K", "\x1b[1K", "\x1b[2J", "\x1b[5X", "\x1b[m", "\x1b[1;4m",
+                                        "\x1b[48;2;1;2;3m", "\x1b[49m", "\xe4\xb8\xad", "\r\n", "\x1b[2@", "\x1b[3P"};
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        std::mt19937 rng(seed);
+        QByteArray wire = "\x1b[?1049h";
+        for (int step = 0; step < 150; ++step) {
+            switch (rng() % 5) {
+            case 0:
+                wire += "\x1b[" + number(1 + rng() % (kRows + 1)) + ';' + number(1 + rng() % (kColumns + 2)) + 'H';
+                break;
+            case 1:
+                wire += "\x1b[" + number(rng() % 2 ? 38 : 48) + ";5;" + number(rng() % 256) + 'm';
+                break;
+            case 2: {
+                const int length = 1 + int(rng() % 40); // past the edge, too
+                for (int i = 0; i < length; ++i)
+                    wire += char('A' + rng() % 26);
+                break;
+            }
+            default:
+                wire += other[rng() % std::size(other)];
+                break;
+            }
+        }
+        TerminalScreen whole({kColumns, kRows});
+        TerminalScreen bytewise({kColumns, kRows});
+        whole.feed(wire);
+        for (const char c : wire)
+            bytewise.feed(QByteArrayView(&c, 1));
+        for (int r = 0; r < kRows; ++r)
+            ASSERT_TRUE(whole.lineCells(r) == bytewise.lineCells(r)) << "seed " << seed << ", row " << r;
+        ASSERT_EQ(whole.cursor(), bytewise.cursor()) << "seed " << seed;
     }
 }
 
@@ -664,6 +711,28 @@ TEST(TerminalScreen, ErasingLeavesTheBackgroundColour)
     }
     EXPECT_EQ(screen.cell(0, 1).background, TerminalColor{});
     EXPECT_EQ(screen.cell(1, 2).background, TerminalColor{});
+
+    // A new foreground keeps the blank; a new background changes it.
+    screen.feed("\x1b[31m\x1b[1;1H\x1b[X\x1b[45m\x1b[2;1H\x1b[X");
+    EXPECT_EQ(screen.cell(0, 0).background, TerminalColor::palette(4));
+    EXPECT_EQ(screen.cell(0, 0).foreground, TerminalColor{});
+    EXPECT_EQ(screen.cell(1, 0).background, TerminalColor::palette(5));
+}
+
+// Once the style table fills, the styles no cell uses are dropped and the rest
+// renumbered; the blank an erase leaves must be renumbered with them.
+TEST(TerminalScreen, ErasingAfterTheStylesWereCompactedStillLeavesOnlyTheBackground)
+{
+    TerminalScreen screen({10, 2});
+    QByteArray flood = "\x1b[44m";
+    for (int i = 0; i < (1 << 18) + 16; ++i)
+        flood += "\x1b[38;2;" + QByteArray::number(i >> 16) + ';' + QByteArray::number((i >> 8) & 255) + ';'
+                 + QByteArray::number(i & 255) + 'm';
+    screen.feed(flood);
+    screen.feed("\x1b[2J");
+    const TerminalCell c = screen.cell(1, 9);
+    EXPECT_EQ(c.background, TerminalColor::palette(4));
+    EXPECT_EQ(c.foreground, TerminalColor{});
 }
 
 TEST(TerminalScreen, BlinkingTextKeepsItsAttribute)

@@ -95,6 +95,7 @@ const ParseCase kCases[] = {
      QByteArray("\x1b[" + QByteArray("1;").repeated(40) + "m"),
      {u"csi "_qs + QStringLiteral("1;").repeated(31) + u"1m"_qs}},
     {"huge_parameters_are_clamped", "\x1b[99999999999b", {u"csi 16777216b"_qs}},
+    {"leading_zeros_do_not_count", "\x1b[000000000012;0007H", {u"csi 12;7H"_qs}},
     {"escape_sequences", "\x1b" "7\x1b(0\x1b#8\x1b" "c", {u"esc 7"_qs, u"esc (0"_qs, u"esc #8"_qs, u"esc c"_qs}},
     {"esc_esc_starts_again", "\x1b\x1b" "8", {u"esc 8"_qs}},
     {"osc_ended_by_bel", "\x1b]0;title\x07", {u"osc 0;title"_qs}},

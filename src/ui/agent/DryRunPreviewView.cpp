@@ -7,6 +7,7 @@
 #include "ui/base/OrvTheme.h"
 #include "ui/base/SymbolIcons.h"
 
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -18,6 +19,21 @@ using namespace orv::AgentViewKit;
 namespace P = orv::AgentRunPresentation;
 
 namespace orv {
+
+QDialog *DryRunPreviewView::openSheet(QWidget *parent, ExecutionPlan plan, std::function<void()> onApprove,
+                                     std::function<void()> onCancel)
+{
+    auto *sheet = new QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    sheet->setObjectName(QStringLiteral("dryRunSheet"));
+    sheet->setWindowTitle(QStringLiteral("Pré-visualização (Dry Run)"));
+    sheet->setWindowModality(Qt::WindowModal);
+    auto *layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new DryRunPreviewView(std::move(plan), std::move(onApprove), onCancel, sheet));
+    QObject::connect(sheet, &QDialog::rejected, sheet, std::move(onCancel));
+    sheet->open();
+    return sheet;
+}
 
 DryRunPreviewView::DryRunPreviewView(ExecutionPlan plan, std::function<void()> onApprove,
                                      std::function<void()> onCancel, QWidget *parent)

@@ -11,6 +11,7 @@
 
 #include <functional>
 
+class QDialog;
 class QVBoxLayout;
 
 namespace orv {
@@ -20,6 +21,10 @@ class DryRunPreviewView : public QWidget {
 public:
     DryRunPreviewView(ExecutionPlan plan, std::function<void()> onApprove, std::function<void()> onCancel,
                       QWidget *parent = nullptr);
+    // The preview as a window-modal sheet over `parent`, opened: no close button of its
+    // own, only its two answers end it, and Escape answers as "Cancelar".
+    static QDialog *openSheet(QWidget *parent, ExecutionPlan plan, std::function<void()> onApprove,
+                              std::function<void()> onCancel);
     bool isExpanded(ExecutionStepKind kind) const { return m_expanded.contains(int(kind)); }
     void toggle(ExecutionStepKind kind);
 

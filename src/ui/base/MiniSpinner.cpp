@@ -13,9 +13,9 @@ namespace {
 constexpr int kTicks = 12;
 } // namespace
 
-MiniSpinner::MiniSpinner(QWidget *parent) : QWidget(parent)
+MiniSpinner::MiniSpinner(QWidget *parent, int size) : QWidget(parent)
 {
-    setFixedSize(10, 10);
+    setFixedSize(size, size);
     m_timer.setInterval(80);
     connect(&m_timer, &QTimer::timeout, this, [this] {
         m_step = (m_step + 1) % kTicks;
@@ -38,13 +38,14 @@ void MiniSpinner::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QPointF centre = QRectF(rect()).center();
+    const qreal scale = width() / 10.0;
     const QColor base = OrvTheme::textSecondary();
     for (int i = 0; i < kTicks; ++i) {
         const qreal angle = (i * 30.0) * M_PI / 180.0;
         const int age = (m_step - i + kTicks) % kTicks;
-        painter.setPen(QPen(withAlpha(base, 1.0 - age / 13.0), 1.2, Qt::SolidLine, Qt::RoundCap));
+        painter.setPen(QPen(withAlpha(base, 1.0 - age / 13.0), 1.2 * scale, Qt::SolidLine, Qt::RoundCap));
         const QPointF direction(std::sin(angle), -std::cos(angle));
-        painter.drawLine(centre + direction * 2.2, centre + direction * 4.6);
+        painter.drawLine(centre + direction * 2.2 * scale, centre + direction * 4.6 * scale);
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// The system's smallest indeterminate progress indicator: twelve ticks around a
-// 10 × 10 point square, the newest brightest and the older ones fading behind it.
-// It turns only while shown. GUI thread only.
+// The system's indeterminate progress indicator: twelve ticks around a square (10 × 10
+// points, the smallest, unless told otherwise), the newest brightest and the older ones
+// fading behind it. It turns only while shown. GUI thread only.
 #include <QTimer>
 #include <QWidget>
 
@@ -9,7 +9,7 @@ namespace orv {
 
 class MiniSpinner final : public QWidget {
 public:
-    explicit MiniSpinner(QWidget *parent = nullptr);
+    explicit MiniSpinner(QWidget *parent = nullptr, int size = 10);
 
 protected:
     void showEvent(QShowEvent *event) override;

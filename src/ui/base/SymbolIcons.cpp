@@ -393,6 +393,18 @@ constexpr std::array kSymbols{
     SymbolRow{"pencil.tip.crop.circle", "", "pencil"},
     SymbolRow{"number", "", "textformat"},
     SymbolRow{"person.badge.key", "", "key"},
+    // WhatsApp tab and settings.
+    SymbolRow{"person.3.fill", "system-users", "group"},
+    SymbolRow{"person.2.fill", "system-users", "group"},
+    SymbolRow{"exclamationmark.arrow.triangle.2.circlepath", "view-refresh", "refresh"},
+    SymbolRow{"video", "video-x-generic", "film"},
+    SymbolRow{"face.smiling", "face-smile", "sparkle"},
+    SymbolRow{"message.badge.waveform", "chat-message-new", "message"},
+    SymbolRow{"message.circle", "chat-message-new", "message"},
+    SymbolRow{"message.circle.fill", "chat-message-new", "message"},
+    SymbolRow{"wifi.slash", "network-wireless-offline", "wifi"},
+    SymbolRow{"rectangle.portrait.and.arrow.right", "system-log-out", "arrow-right"},
+    SymbolRow{"circle.dashed", "", "circle"},
 };
 
 QString text(std::string_view s)

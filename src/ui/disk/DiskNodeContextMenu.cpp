@@ -6,7 +6,7 @@
 #include "ui/disk/DesktopEntryExec.h"
 #include "ui/disk/DiskNodeRemoval.h"
 #include "ui/disk/DiskViewSupport.h"
-#include "ui/explorer/ExternalEditorLauncher.h"
+#include "integration/ExternalEditorLauncher.h"
 #include "ui/explorer/QuickLookPanel.h"
 #include "ui/picker/FilePicker.h"
 #include "utils/Trash.h"

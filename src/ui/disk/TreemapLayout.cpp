@@ -28,10 +28,10 @@ double worstRatio(double total, double side, double minPositive, double maxArea)
     return std::max(t2 / minPositive, maxArea / t2);
 }
 
-QList<QRectF> layout(const std::vector<double> &areas, const QRectF &bounds)
+// Hands each placed rectangle to `emit(index, rect)` in placement order.
+template<typename Emit>
+void layout(const std::vector<double> &areas, const QRectF &bounds, Emit &&emit)
 {
-    QList<QRectF> rects;
-    rects.reserve(qsizetype(areas.size()));
     double minX = bounds.x();
     double minY = bounds.y();
     double width = bounds.width();
@@ -68,9 +68,9 @@ QList<QRectF> layout(const std::vector<double> &areas, const QRectF &bounds)
         for (qsizetype i = next; i < next + rowCount; ++i) {
             const double length = thickness > 0 ? areas[size_t(i)] / thickness : 0;
             if (column)
-                rects.append(QRectF(minX, minY + offset, thickness, length));
+                emit(i, QRectF(minX, minY + offset, thickness, length));
             else
-                rects.append(QRectF(minX + offset, minY, length, thickness));
+                emit(i, QRectF(minX + offset, minY, length, thickness));
             offset += length;
         }
         if (column) {
@@ -82,16 +82,16 @@ QList<QRectF> layout(const std::vector<double> &areas, const QRectF &bounds)
         }
         next += rowCount;
     }
-    return rects;
 }
 
-std::vector<double> scaledAreas(const QList<qint64> &sizes, qint64 parentSize, const QRectF &bounds)
+template<typename Sizes, typename SizeOf>
+std::vector<double> scaledAreas(const Sizes &sizes, SizeOf sizeOf, qint64 parentSize, const QRectF &bounds)
 {
     const double scale = bounds.width() * bounds.height() / double(parentSize);
     std::vector<double> areas;
     areas.reserve(size_t(sizes.size()));
-    for (qint64 size : sizes) {
-        const double area = scale * double(size);
+    for (const auto &entry : sizes) {
+        const double area = scale * double(sizeOf(entry));
         areas.push_back(area > 0 ? area : 0);
     }
     return areas;
@@ -108,21 +108,25 @@ QList<QRectF> squarifySizes(const QList<qint64> &sizes, qint64 parentSize, const
 {
     if (degenerate(sizes.size(), parentSize, bounds))
         return {};
-    return layout(scaledAreas(sizes, parentSize, bounds), bounds);
+    QList<QRectF> rects;
+    rects.reserve(sizes.size());
+    layout(scaledAreas(sizes, [](qint64 size) { return size; }, parentSize, bounds), bounds,
+           [&](qsizetype, const QRectF &rect) { rects.append(rect); });
+    return rects;
 }
 
 QList<TreemapRect> squarify(const std::vector<std::shared_ptr<DiskNode>> &children, qint64 parentSize,
                             const QRectF &bounds)
 {
-    QList<qint64> sizes;
-    sizes.reserve(qsizetype(children.size()));
-    for (const auto &child : children)
-        sizes.append(child->size);
-    const QList<QRectF> rects = squarifySizes(sizes, parentSize, bounds);
+    // Straight from the nodes into the result: large folders make these lists big, and
+    // every extra copy costs fresh pages.
+    if (degenerate(qsizetype(children.size()), parentSize, bounds))
+        return {};
     QList<TreemapRect> out;
-    out.reserve(rects.size());
-    for (qsizetype i = 0; i < rects.size(); ++i)
-        out.append({children[size_t(i)], rects[i]});
+    out.reserve(qsizetype(children.size()));
+    layout(scaledAreas(children, [](const std::shared_ptr<DiskNode> &child) { return child->size; }, parentSize,
+                       bounds),
+           bounds, [&](qsizetype i, const QRectF &rect) { out.emplaceBack(TreemapRect{children[size_t(i)], rect}); });
     return out;
 }
 

@@ -1,6 +1,6 @@
 #include "ui/explorer/ExplorerOpener.h"
 
-#include "files/ToolRunner.h"
+#include "integration/DesktopEntries.h"
 #include "platform/DesktopOpener.h"
 #include "ui/explorer/ExplorerPaths.h"
 
@@ -50,11 +50,7 @@ void openWithDefaultApplication(const QString &path)
 
 bool openWithApplication(const QString &desktopFile, const QString &path)
 {
-    if (const auto gio = ToolRunner::resolve(QStringLiteral("gio")))
-        return QProcess::startDetached(*gio, {QStringLiteral("launch"), desktopFile, path});
-    if (const auto gtk = ToolRunner::resolve(QStringLiteral("gtk-launch")))
-        return QProcess::startDetached(*gtk, {QFileInfo(desktopFile).fileName(), path});
-    return false;
+    return DesktopEntries::launch(desktopFile, path);
 }
 
 void reveal(const QStringList &paths)

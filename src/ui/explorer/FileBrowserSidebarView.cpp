@@ -16,7 +16,7 @@
 #include "ui/explorer/ExplorerMenu.h"
 #include "ui/explorer/ExplorerOpener.h"
 #include "ui/explorer/ExplorerPaths.h"
-#include "ui/explorer/ExternalEditorLauncher.h"
+#include "integration/ExternalEditorLauncher.h"
 #include "ui/explorer/FileBrowserSidebarLogic.h"
 #include "ui/explorer/MacOSTag.h"
 

@@ -7,6 +7,9 @@
 #include "files/DocumentTextExtractor.h"
 #include "media/FileAnalysisCategories.h"
 #include "media/FileAnalysisJobController.h"
+#include "media/MediaKind.h"
+#include "media/MediaTranscriptionPipeline.h"
+#include "media/TranscriptionJobController.h"
 #include "models/SettingsPane.h"
 #include "platform/LocalizedStrings.h"
 
@@ -16,14 +19,14 @@
 #include "tools/ClipboardHistoryStore.h"
 #include "files/BatchFileActions.h"
 #include "files/FavoritesStore.h"
-#include "files/FileInfo.h"
 #include "files/FileItemProvider.h"
 #include "files/FileOperationCenter.h"
 #include "files/FilePasteboard.h"
 #include "models/FileAttachmentExtractor.h"
 #include "ui/explorer/ExplorerOpener.h"
 #include "ui/explorer/ExplorerPaths.h"
-#include "ui/explorer/ExternalEditorLauncher.h"
+#include "integration/DesktopEntries.h"
+#include "integration/ExternalEditorLauncher.h"
 #include "ui/explorer/FileCompareLogic.h"
 #include "ui/explorer/FilePreviewLogic.h"
 #include "ui/explorer/MacOSTag.h"
@@ -255,32 +258,6 @@ QList<Entry> openSection(const Context &context)
     return section;
 }
 
-// One line of a .desktop file's [Desktop Entry] group, in the user's language when given.
-QString desktopValue(const QString &desktopFile, const QString &key)
-{
-    QFile file(desktopFile);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {};
-    bool inEntry = false;
-    QString plain;
-    QString localized;
-    const QString wantedLocalized = key + QStringLiteral("[pt_BR]=");
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
-        if (line.startsWith(u'[')) {
-            inEntry = line == u"[Desktop Entry]";
-            continue;
-        }
-        if (!inEntry)
-            continue;
-        if (line.startsWith(key + u'='))
-            plain = line.mid(key.size() + 1);
-        else if (line.startsWith(wantedLocalized))
-            localized = line.mid(wantedLocalized.size());
-    }
-    return localized.isEmpty() ? plain : localized;
-}
-
 Entry openWithSubmenu(const Context &context)
 {
     const QString path = context.item.path;
@@ -360,15 +337,102 @@ QList<Entry> clipboardSection(const Context &context)
     return section;
 }
 
-// ---- Document text and content analysis ------------------------------------------------
-
-// Each document's Markdown beside it under a free name, in order, stopping at the
-// first failure: the files written so far, or the message of the failure.
+// What a batch of files written beside their sources gave: the files written so far, or
+// the message of the failure that stopped it.
 struct ExtractionOutcome {
     QStringList written;
     std::optional<QString> failure;
 };
 
+// ---- Audio: separate the sound of videos, transcribe ------------------------------------
+
+// Each video's audio beside it under a free name, in order, stopping at the first
+// failure: the files written so far, or the message of the failure.
+ExtractionOutcome extractAudioTracks(const QStringList &videos)
+{
+    ExtractionOutcome outcome;
+    for (const QString &video : videos) {
+        auto written = MediaTranscriptionPipeline::extractAudioOnly(video);
+        if (!written) {
+            outcome.failure = QStringLiteral("Falha ao extrair áudio de ") + QFileInfo(video).fileName()
+                              + QStringLiteral(": ") + written.error().userText();
+            return outcome;
+        }
+        outcome.written.append(*written);
+    }
+    return outcome;
+}
+
+QString transcriptionTitle(TranscriptionEngine engine, qsizetype count)
+{
+    const QString base = engine == TranscriptionEngine::local ? QStringLiteral("Transcrever offline")
+                                                              : QStringLiteral("Transcrever online");
+    if (count > 1)
+        return base + QStringLiteral(" (%1 arquivos)").arg(count);
+    return base;
+}
+
+std::optional<Entry> mediaMenu(const Context &context)
+{
+    QStringList media;
+    QStringList videos;
+    for (const QString &path : targetPaths(context)) {
+        if (MediaKind::isMedia(path))
+            media.append(path);
+        if (MediaKind::isVideo(path))
+            videos.append(path);
+    }
+    if (media.isEmpty())
+        return std::nullopt;
+    QList<Entry> children;
+    if (!videos.isEmpty()) {
+        const auto onBatchResult = context.callbacks.onBatchResult;
+        children << Entry::item(
+            videos.size() == 1 ? QStringLiteral("Separar áudio do vídeo")
+                               : QStringLiteral("Separar áudio de %1 vídeos").arg(videos.size()),
+            [videos, onBatchResult] {
+                if (onBatchResult)
+                    onBatchResult(videos.size() == 1 ? QStringLiteral("Extraindo áudio de ")
+                                                           + QFileInfo(videos.first()).fileName() + QStringLiteral("...")
+                                                     : QStringLiteral("Extraindo áudio de %1 vídeos...").arg(videos.size()));
+                inBackground<ExtractionOutcome>(
+                    workContext(), [videos] { return extractAudioTracks(videos); },
+                    [onBatchResult](const ExtractionOutcome &outcome) {
+                        if (outcome.failure) {
+                            if (onBatchResult)
+                                onBatchResult(*outcome.failure);
+                            return;
+                        }
+                        if (onBatchResult)
+                            onBatchResult(outcome.written.size() == 1
+                                              ? QStringLiteral("Áudio salvo: ") + QFileInfo(outcome.written.first()).fileName()
+                                              : QStringLiteral("%1 áudios extraídos").arg(outcome.written.size()));
+                        ExplorerOpener::reveal(outcome.written);
+                    });
+            },
+            QStringLiteral("waveform"));
+        children << Entry::separator();
+    }
+    Entry online = Entry::item(
+        transcriptionTitle(TranscriptionEngine::openai, media.size()),
+        [media] { TranscriptionJobController::shared().start(media, TranscriptionEngine::openai); },
+        QStringLiteral("cloud"));
+    online.help = QStringLiteral("OpenAI Whisper na nuvem. Precisa de chave.");
+    Entry offline = Entry::item(
+        transcriptionTitle(TranscriptionEngine::local, media.size()),
+        [media] { TranscriptionJobController::shared().start(media, TranscriptionEngine::local); },
+        QStringLiteral("desktopcomputer"));
+    offline.help = QStringLiteral("Whisper no Mac. O áudio não sai da máquina.");
+    children << online << offline << Entry::separator();
+    children << Entry::item(QStringLiteral("Configurar transcrição…"),
+                            [] { SettingsOpener::open(SettingsPane::transcription); });
+    return Entry::submenu(QStringLiteral("Áudio"), children);
+}
+
+// ---- Document text and content analysis ------------------------------------------------
+
+// Each document's Markdown beside it under a free name, in order, stopping at the
+// first failure: the files written so far, or the message of the failure.
 ExtractionOutcome extractDocuments(const QStringList &documents)
 {
     ExtractionOutcome outcome;
@@ -888,6 +952,8 @@ QList<ExplorerMenuEntry> entries(const Context &context)
     menu << clipboardSection(context);
     if (auto batch = batchMenu(context))
         menu << *batch;
+    if (auto media = mediaMenu(context))
+        menu << *media;
     if (auto document = documentMenu(context))
         menu << *document;
     if (auto analysis = fileAnalysisMenu(context))
@@ -925,21 +991,23 @@ QMenu *build(QWidget *parent, AppState &state, const FileItem &item, FileItemPro
             continue;
         QPointer<QMenu> submenu(action->menu());
         const QString path = item.path;
-        inBackground<QStringList>(
-            submenu.data(), [path] { return FileInfo::applications(path).mid(0, 8); },
-            [submenu, path](const QStringList &applications) {
-                if (!submenu || applications.isEmpty())
+        inBackground<QList<OpenWithApp>>(
+            submenu.data(),
+            [path] {
+                // The desktop's choice for the kind of file first, then the others that open it.
+                QList<OpenWithApp> apps = ExternalEditorLauncher::suggestedApps(QFileInfo(path).suffix());
+                for (const OpenWithApp &app : ExternalEditorLauncher::installedAppsForFile(path))
+                    if (!apps.contains(app))
+                        apps.append(app);
+                return apps;
+            },
+            [submenu, path](const QList<OpenWithApp> &apps) {
+                if (!submenu || apps.isEmpty())
                     return;
                 submenu->addSeparator();
-                for (const QString &desktop : applications) {
-                    QString name = desktopValue(desktop, QStringLiteral("Name"));
-                    if (name.isEmpty())
-                        name = QFileInfo(desktop).completeBaseName();
-                    const QString iconName = desktopValue(desktop, QStringLiteral("Icon"));
-                    QAction *open = submenu->addAction(QIcon::fromTheme(iconName), name);
-                    QObject::connect(open, &QAction::triggered, submenu.data(), [desktop, path] {
-                        ExplorerOpener::openWithApplication(desktop, path);
-                    });
+                for (const OpenWithApp &app : apps) {
+                    QAction *open = submenu->addAction(QIcon::fromTheme(DesktopEntries::value(app.desktopFile, QStringLiteral("Icon"))), app.name);
+                    QObject::connect(open, &QAction::triggered, submenu.data(), [app, path] { app.open(path); });
                 }
             });
         break;

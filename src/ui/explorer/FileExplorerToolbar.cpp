@@ -5,7 +5,7 @@
 #include "ui/base/OrvTheme.h"
 #include "ui/base/ScaledFont.h"
 #include "ui/base/SymbolIcons.h"
-#include "ui/explorer/ExternalEditorLauncher.h"
+#include "integration/ExternalEditorLauncher.h"
 #include "ui/explorer/FileExplorerLogic.h"
 #include "ui/explorer/FileExplorerToolbarLogic.h"
 

@@ -8,6 +8,7 @@
 #include "files/FileItemProvider.h"
 #include "files/FileOperationCenter.h"
 #include "files/FileSearchEngine.h"
+#include "media/TranscriptionJobController.h"
 #include "ui/base/MiniSpinner.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/base/ScaledFont.h"
@@ -83,6 +84,8 @@ FileExplorerLogic::Services applicationServices()
 {
     FileExplorerLogic::Services services;
     services.opensInternally = [](const QString &path) { return TextFileTypes::shouldOpenInternally(path); };
+    // A finished recording goes to the transcription queue with the configured engine.
+    services.startTranscription = [](const QStringList &paths) { TranscriptionJobController::shared().start(paths); };
     return services;
 }
 } // namespace

@@ -4,22 +4,18 @@
 // first result in the editor, show the results in the file manager, open the file
 // analysis settings or close a finished card. GUI thread.
 #include "ui/media/FileAnalysisBannerLogic.h"
-
-#include <QWidget>
+#include "ui/media/MediaBannerCard.h"
 
 #include <functional>
 
-class QLabel;
 class QPushButton;
 class QToolButton;
 
 namespace orv {
 
-class ElidedLabel;
 class FileAnalysisJobController;
-class MiniSpinner;
 
-class FileAnalysisBannerView final : public QWidget {
+class FileAnalysisBannerView final : public MediaBannerCard {
     Q_OBJECT
 public:
     struct Actions {
@@ -30,25 +26,12 @@ public:
 
     FileAnalysisBannerView(FileAnalysisJobController &job, Actions actions, QWidget *parent = nullptr);
 
-    QSize sizeHint() const override;
-
-Q_SIGNALS:
-    // The card appeared, changed size or went away; the host places it again.
-    void layoutChanged();
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
 private:
     void refresh();
 
     FileAnalysisJobController &m_job;
     Actions m_actions;
     FileAnalysisBannerLogic::Card m_card;
-    MiniSpinner *m_spinner = nullptr;
-    QLabel *m_mark = nullptr;
-    QLabel *m_title = nullptr;
-    ElidedLabel *m_subtitle = nullptr;
     QPushButton *m_cancel = nullptr;
     QPushButton *m_open = nullptr;
     QPushButton *m_finder = nullptr;

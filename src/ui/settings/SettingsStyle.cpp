@@ -71,8 +71,11 @@ QPushButton *prominentButton(const QString &text, QWidget *parent)
 {
     QPushButton *b = smallButton(text, {}, parent);
     QPalette p = b->palette();
-    p.setColor(QPalette::Button, OrvTheme::accent());
-    p.setColor(QPalette::ButtonText, Qt::white);
+    // Enabled only: a disabled button keeps the style's greyed look.
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(group, QPalette::Button, OrvTheme::accent());
+        p.setColor(group, QPalette::ButtonText, Qt::white);
+    }
     b->setPalette(p);
     b->setDefault(false);
     return b;

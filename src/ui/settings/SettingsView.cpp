@@ -28,6 +28,7 @@
 #include "ui/picker/FilePicker.h"
 #include "ui/settings/AutonomySettingsView.h"
 #include "ui/settings/FileAnalysisSettingsView.h"
+#include "ui/settings/TranscriptionSettingsView.h"
 #include "ui/settings/FolderAutomationsView.h"
 #include "ui/settings/ClipboardSettingsView.h"
 #include "ui/settings/LearnedContextSettingsView.h"
@@ -41,6 +42,9 @@
 #include "ui/settings/ShortcutsSettingsView.h"
 #include "ui/settings/SkillsSettingsView.h"
 #include "ui/settings/QuickAssistSettingsView.h"
+#include "ui/settings/WhatsAppSettingsSection.h"
+
+#include "whatsapp/WhatsAppStore.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -299,12 +303,12 @@ QWidget *SettingsView::paneContent(SettingsPane pane)
     case SettingsPane::fileAnalysis:
         return hostedScroll(new FileAnalysisSettingsView(config));
     case SettingsPane::transcription:
-        break;
+        return hostedScroll(new TranscriptionSettingsView(config, LocalWhisperInstaller::shared()));
     case SettingsPane::automations: return new FolderAutomationsView(state, folderAutomations(state), {}, this);
     case SettingsPane::releaseNotes: return new ReleaseNotesView(std::nullopt, false, {}, this);
     case SettingsPane::permissions: return new PermissionsPaneView(*m_permissions, this);
     case SettingsPane::whatsapp:
-        break;
+        return new WhatsAppSettingsSection(config, WhatsAppStore::shared(), [s = &state] { s->addWhatsAppTab(); }, this);
     }
     return comingSoon(pane);
 }

@@ -10,6 +10,7 @@
 // changed are stored, the other values saved, the default approval mode applied to the
 // open tabs and the providers refreshed. An API key reaches the secret store as soon
 // as its field is left or Return is pressed. GUI thread.
+#include "integration/CLIInstaller.h"
 #include "ui/settings/SettingsViewLogic.h"
 
 #include <QWidget>
@@ -26,7 +27,9 @@ class QVBoxLayout;
 namespace orv {
 
 class AppState;
+class DockPresenter;
 class HotKeyManager;
+class SpotlightIndexer;
 class PermissionsManager;
 class SudoManager;
 enum class SettingsPane;
@@ -47,6 +50,11 @@ public:
         // The folder picker of the terminal pane: none when cancelled.
         std::function<std::optional<QString>(const QString &start, QWidget *parent)> pickFolder = {};
         QString homeDirectory = {};
+        // The desktop integration's launcher badge and search index; none: the shared ones.
+        DockPresenter *dock = nullptr;
+        SpotlightIndexer *spotlight = nullptr;
+        // Where the `orvane` launcher goes; empty: the installer's own folders.
+        std::function<CLIInstaller::Environment()> cliEnvironment = {};
     };
     static Services sharedServices(AppState &state);
 

@@ -29,9 +29,9 @@ void SettingsViewLogic::load(bool launchAtLogin)
     Values &v = m_values;
     v.ollamaBaseURL = c.get(Settings::ollamaBaseURL);
     v.ollamaModel = c.get(Settings::ollamaModel);
-    v.openAIKey = c.secret(Settings::openAIAPIKey);
+    v.openAIKey = m_loadedOpenAIKey = c.secret(Settings::openAIAPIKey);
     v.openAIModel = c.get(Settings::openAIModel);
-    v.geminiKey = c.secret(Settings::geminiAPIKey);
+    v.geminiKey = m_loadedGeminiKey = c.secret(Settings::geminiAPIKey);
     v.geminiModel = c.get(Settings::geminiModel);
     v.defaultProvider = c.get(Settings::defaultProvider);
     v.defaultApprovalMode = c.get(Settings::defaultApprovalMode);
@@ -65,7 +65,16 @@ void SettingsViewLogic::commitKey(CredentialField field)
 {
     const bool openAI = field == CredentialField::openAI;
     const QString &text = openAI ? m_values.openAIKey : m_values.geminiKey;
+    QString &loaded = openAI ? m_loadedOpenAIKey : m_loadedGeminiKey;
+    // Leaving a field that was not edited writes nothing; a stored key that cannot be
+    // read shows as an empty field, and that emptiness must never remove it.
+    if (text == loaded)
+        return;
+    if (text.trimmed().isEmpty() && inaccessibleReason(provider(field)))
+        return;
     const SecretResult result = m_config.setSecret(keySetting(field), text);
+    if (result)
+        loaded = text;
     QString status;
     if (!result)
         status = localized("settings.credential.saveFailed") + u' ' + result.error().reason();
@@ -79,8 +88,15 @@ void SettingsViewLogic::commitKey(CredentialField field)
 
 void SettingsViewLogic::commitPendingCredentials()
 {
-    (void)m_config.setSecretIfChanged(Settings::openAIAPIKey, m_values.openAIKey);
-    (void)m_config.setSecretIfChanged(Settings::geminiAPIKey, m_values.geminiKey);
+    for (const CredentialField field : {CredentialField::openAI, CredentialField::gemini}) {
+        const bool openAI = field == CredentialField::openAI;
+        const QString &text = openAI ? m_values.openAIKey : m_values.geminiKey;
+        QString &loaded = openAI ? m_loadedOpenAIKey : m_loadedGeminiKey;
+        if (text == loaded || (text.trimmed().isEmpty() && inaccessibleReason(provider(field))))
+            continue;
+        if (const auto result = m_config.setSecretIfChanged(keySetting(field), text); !result || *result)
+            loaded = text;
+    }
 }
 
 void SettingsViewLogic::readInaccessibleKeys()

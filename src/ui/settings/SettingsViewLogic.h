@@ -87,10 +87,11 @@ public:
     // the sudo switch. Applying the mode to the open tabs is the caller's.
     void save();
 
-    // Stores the field's key (trimmed; blank removes it), every time, and sets the
-    // field's status: removed, saved, or the failure text with the reason.
+    // Stores the field's key (trimmed; blank removes it) when it was edited since the
+    // load or the last commit, and sets the field's status: removed, saved, or the
+    // failure text with the reason. A stored key that cannot be read is never removed.
     void commitKey(CredentialField field);
-    // Stores each key whose trimmed text differs from the stored one; no status.
+    // The same for both keys, without a status.
     void commitPendingCredentials();
 
     CredentialFeedback credentialFeedback(CredentialField field) const;
@@ -118,6 +119,9 @@ private:
 
     ConfigStore &m_config;
     Values m_values;
+    // The keys as loaded or last committed: what counts as not edited.
+    QString m_loadedOpenAIKey;
+    QString m_loadedGeminiKey;
     QMap<ProviderType, QString> m_inaccessible;
 };
 

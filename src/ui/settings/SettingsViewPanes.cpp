@@ -12,7 +12,9 @@
 #include "config/GeneralSettings.h"
 #include "config/IntegrationSettings.h"
 #include "config/SettingsOpener.h"
+#include "integration/DefaultAppRegistrar.h"
 #include "integration/UpdaterService.h"
+#include "ui/settings/DefaultAppSettings.h"
 #include "models/SettingsPane.h"
 #include "platform/LocalizedStrings.h"
 #include "terminal/SudoManager.h"
@@ -23,12 +25,19 @@
 #include "ui/base/OrvTheme.h"
 #include "ui/base/ScaledFont.h"
 #include "ui/base/SymbolIcons.h"
+#include "app/DockPresenter.h"
+#include "integration/SpotlightIndexer.h"
+#include "ui/settings/CLIToolSection.h"
+#include "ui/settings/DockAndSpotlightSettings.h"
 #include "ui/settings/SettingsSection.h"
+#include "ui/picker/FilePicker.h"
+#include "ui/settings/FinderIntegrationSettings.h"
 #include "ui/settings/SettingsStyle.h"
 #include "ui/settings/SettingsView.h"
 #include "ui/settings/OllamaSetupView.h"
 
 #include <QButtonGroup>
+#include <string_view>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -96,9 +105,22 @@ QWidget *markedLine(const QString &symbol, const QColor &symbolColor, const QStr
     return line;
 }
 
-QLabel *comingSoonLine(QWidget *parent)
+FinderIntegrationSettings::Services finderSettingsServices(AppState &state)
 {
-    return SettingsStyle::label(QStringLiteral("Em breve."), 12, OrvTheme::textSecondary(), parent);
+    FinderIntegrationSettings::Services services{state.configStore(), state.finderPublisher()};
+    services.pickFolders = [](QWidget *parent) {
+        return FilePicker::run(FilePickerRequest{.purpose = FilePickerRequest::Purpose::openDirectories,
+                                                 .title = localized("picker.context.watchedRoots.title"),
+                                                 .message = std::nullopt,
+                                                 .prompt = localized("picker.action.observe"),
+                                                 .initialDirectory = std::nullopt,
+                                                 .allowedContentTypes = {},
+                                                 .allowsMultipleSelection = true,
+                                                 .canCreateDirectories = true,
+                                                 .suggestedName = std::nullopt},
+                               parent);
+    };
+    return services;
 }
 
 // Takes every item out of the layout. Widgets go on a later turn: the button being
@@ -639,18 +661,13 @@ QWidget *SettingsView::integrationContent()
     }
     scroll->column()->addWidget(quickAssist);
 
-    // The launcher and the sections of the desktop integration come with their area.
-    const std::tuple<const char *, const char *, const char *> pending[] = {
-        {"CLI Tool", "terminal", "Permite abrir o OrvaneTerm do terminal: orvane . ou orvane /path"},
-        {"Extensão do Finder", "macwindow", nullptr},
-        {"Tipos de arquivo", "doc.badge.gearshape", nullptr},
-        {"Dock e Spotlight", "dock.rectangle", nullptr}};
-    for (const auto &[title, symbol, caption] : pending) {
-        auto *section = new SettingsSection(QString::fromUtf8(title), QString::fromLatin1(symbol),
-                                            caption ? QString::fromUtf8(caption) : QString(), page);
-        section->content()->addWidget(comingSoonLine(section));
-        scroll->column()->addWidget(section);
-    }
+    scroll->column()->addWidget(new CLIToolSection(
+        m_services.cliEnvironment ? m_services.cliEnvironment() : CLIInstaller::defaultEnvironment(), page));
+    scroll->column()->addWidget(new FinderIntegrationSettings(finderSettingsServices(m_services.state), page));
+    scroll->column()->addWidget(new DefaultAppSettings(DefaultAppRegistrar::shared(), page));
+    scroll->column()->addWidget(new DockAndSpotlightSettings(
+        config, m_services.dock ? *m_services.dock : DockPresenter::shared(),
+        m_services.spotlight ? *m_services.spotlight : SpotlightIndexer::shared(), page));
 
     auto *shortcuts = new SettingsSection(
         QStringLiteral("Shortcuts & Siri"), QStringLiteral("wand.and.stars"),

@@ -8,6 +8,7 @@
 #include "config/ShelfStore.h"
 #include "files/FileOperationCenter.h"
 #include "files/ShareServices.h"
+#include "ui/base/SystemShareMenu.h"
 #include "files/ShelfOperationCoordinator.h"
 #include "platform/DesktopOpener.h"
 #include "platform/LocalizedStrings.h"
@@ -532,23 +533,18 @@ QMenu *ShelfPanel::buildMoreMenu()
     const bool hasFiles = !paths.isEmpty();
     menu->addAction(localized("shelf.action.export"), this, &ShelfPanel::exportSelection)->setEnabled(hasFiles);
     menu->addAction(localized("shelf.action.compress"), this, &ShelfPanel::compressSelection)->setEnabled(hasFiles);
-    const QList<ShareServices::Service> services = ShareServices::available();
-    QMenu *originals = menu->addMenu(localized("shelf.action.shareOriginals"));
-    QMenu *zipped = menu->addMenu(localized("shelf.action.compressAndShare"));
-    if (services.isEmpty()) {
-        originals->addAction(localized("share.noServices"))->setEnabled(false);
-        zipped->addAction(localized("share.noServices"))->setEnabled(false);
-    }
-    for (const ShareServices::Service &service : services) {
-        originals->addAction(service.title, this, [this, service] {
-            const auto shared = ShareServices::perform(service, actionPaths());
-            if (!shared)
-                m_coordinator->setPhase({ShelfOperationCoordinator::Phase::Kind::failed, shared.error()});
-        });
-        zipped->addAction(service.title, this, [this, service] {
-            m_coordinator->compressAndShare(actionPaths(), outputBaseName(), service);
-        });
-    }
+    menu->addMenu(new SystemShareMenu(
+        localized("shelf.action.shareOriginals"), paths, {},
+        [this](const QString &error) {
+            m_coordinator->setPhase({ShelfOperationCoordinator::Phase::Kind::failed, error});
+        },
+        menu));
+    menu->addMenu(new SystemShareMenu(
+        localized("shelf.action.compressAndShare"), paths,
+        [this, paths](const ShareServices::Service &service) {
+            m_coordinator->compressAndShare(paths, outputBaseName(), service);
+        },
+        {}, menu));
     menu->addAction(localized("shelf.attach"), this, [this] { attach(actionPaths()); })->setEnabled(hasFiles);
     menu->addSeparator();
     if (m_mode == Mode::shelf) {

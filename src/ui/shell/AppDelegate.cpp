@@ -15,12 +15,15 @@
 #include "config/IntegrationSettings.h"
 #include "config/QuickAssistSettings.h"
 #include "config/RecentDirectoriesStore.h"
+#include "integration/FinderStatusPublisher.h"
+#include "integration/SpotlightIndexer.h"
 #include "integration/UpdaterService.h"
 #include "ui/quickassist/QuickAssistController.h"
 #include "ui/base/KeyMapping.h"
 #include "platform/OrvLog.h"
 #include "ui/base/SymbolIcons.h"
 #include "ui/base/Appearance.h"
+#include "ui/shell/DropDownWindow.h"
 #include "ui/shell/ExternalRequestDialog.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/tabs/TabViewRegistry.h"
@@ -88,6 +91,15 @@ void AppDelegate::applicationDidFinishLaunching()
     setupHotKey();
     setupNotifications();
     ShareInbox::prune(QDateTime::currentDateTimeUtc());
+    setupSystemIntegration();
+}
+
+void AppDelegate::setupSystemIntegration()
+{
+    // The desktop's search learns the recent folders again after each save of them.
+    connect(&m_recents, &RecentDirectoriesStore::recentsChanged, this,
+            [this] { SpotlightIndexer::shared().indexRecentDirectories(m_recents.recents()); });
+    later([] { SpotlightIndexer::shared().reindexAll(); });
 }
 
 void AppDelegate::setupStatusBarItem()
@@ -111,10 +123,19 @@ void AppDelegate::setupStatusBarItem()
 
 void AppDelegate::setupHotKey()
 {
-    // "dropDown" belongs to the drop-down window; until it exists its key is not
-    // grabbed, because a grab without a handler would only take the key away from other
+    // "dropDown" belongs to the drop-down window; without one its key is not grabbed,
+    // because a grab without a handler would only take the key away from other
     // programs. Quick Assist's two bindings come from the configuration.
     HotKeyManager &keys = HotKeyManager::shared();
+    if (m_dropDown) {
+        m_dropDown->setAppState(m_appState);
+        keys.configure(
+            [this] {
+                if (m_dropDown)
+                    m_dropDown->toggle(m_appState);
+            },
+            m_config);
+    }
     if (m_quickAssist) {
         keys.registerBinding(u"quickAssist"_s, m_config.get(Settings::quickAssistKeyCode),
                              m_config.get(Settings::quickAssistModifiers), m_config.get(Settings::quickAssistEnabled),
@@ -203,6 +224,8 @@ void AppDelegate::setAppState(AppState *state)
                 });
         updater->scheduleLaunchCheck();
     }
+    if (FinderStatusPublisher *publisher = state ? state->finderPublisher() : nullptr)
+        publisher->start();
 }
 
 void AppDelegate::checkForUpdates()
@@ -231,6 +254,11 @@ void AppDelegate::setMainWindow(MainWindow *window)
 void AppDelegate::setQuickAssist(QuickAssistController *controller)
 {
     m_quickAssist = controller;
+}
+
+void AppDelegate::setDropDown(DropDownWindow *window)
+{
+    m_dropDown = window;
 }
 
 void AppDelegate::handleLaunchRequest(const LaunchRequest &request)

@@ -25,6 +25,7 @@ namespace orv {
 
 class AppState;
 class ConfigStore;
+class DropDownWindow;
 class MainWindow;
 class NotificationManager;
 class QuickAssistController;
@@ -59,6 +60,9 @@ public:
     // The Quick Assist panel's owner: its hot keys are bound and its tray items offered
     // only once it is set (before the launch sequence).
     void setQuickAssist(QuickAssistController *controller);
+    // The drop-down terminal: the "dropDown" hot key is bound only once it is set
+    // (before the launch sequence).
+    void setDropDown(DropDownWindow *window);
 
     UrlDispatcher &dispatcher() { return m_dispatcher; }
 
@@ -104,6 +108,8 @@ private:
     void setupStatusBarItem();
     void setupHotKey();
     void setupNotifications();
+    // The desktop search's index: filled once the launch is done, then kept.
+    void setupSystemIntegration();
     void addDockSection(QMenu *menu);
     void refreshLaunchAtLoginMark();
     // Runs `work` in a later turn of the event loop while the delegate exists.
@@ -117,6 +123,7 @@ private:
     QPointer<AppState> m_appState;
     QPointer<MainWindow> m_mainWindow;
     QPointer<QuickAssistController> m_quickAssist;
+    QPointer<DropDownWindow> m_dropDown;
     UrlDispatcher m_dispatcher;
     std::unique_ptr<QMenu> m_statusMenu;
     QAction *m_launchAtLoginAction = nullptr;

@@ -14,7 +14,7 @@
 #include "ui/remote/RemoteExplorerView.h"
 #include "ui/remote/RemoteReposTabKind.h"
 #include "ui/settings/SettingsTabKind.h"
-#include "ui/shell/PendingTabKinds.h"
+#include "ui/shell/WhatsAppTabKind.h"
 #include "ui/tabs/MosaicTabKind.h"
 #include "ui/tabs/TabViewRegistry.h"
 #include "ui/tabs/TerminalTabKind.h"
@@ -39,7 +39,7 @@ void registerApplicationTabKinds(TabKindRegistry &kinds, TabViewRegistry &views)
     // The explorer's "Setup Rápido" presents the setup wizard over its own model.
     RemoteExplorerView::setQuickSetupFactory(
         [](RemoteExplorerViewModel &model, QWidget *parent) -> QDialog * { return new SetupWizardView(model, parent); });
-    registerPendingWhatsAppTabKind(kinds, views);
+    registerWhatsAppTabKind(kinds, views);
 }
 
 ApplicationTabKinds makeApplicationTabKinds()

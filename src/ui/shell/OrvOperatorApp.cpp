@@ -6,6 +6,8 @@
 #include "app/ApplicationRoot.h"
 #include "app/AppState.h"
 #include "app/AgentSessions.h"
+#include "app/DesktopBusService.h"
+#include "integration/SpotlightIndexer.h"
 #include "config/ConfigStore.h"
 #include "config/MemorySettings.h"
 #include "config/OrvPersistence.h"
@@ -13,10 +15,13 @@
 #include "config/StoreWriter.h"
 #include "platform/OrvLog.h"
 #include "ui/shell/AppDelegate.h"
+#include "ui/shell/DropDownWindow.h"
 #include "ui/quickassist/QuickAssistController.h"
 #include "app/HotKeyManager.h"
 #include "config/ConfigStore.h"
+#include "integration/PermissionsManager.h"
 #include "ui/shell/MainWindow.h"
+#include "ui/shell/PermissionsView.h"
 #include "ui/tabs/TabViewRegistry.h"
 #include "ui/shell/RootView.h"
 #include "memory/SystemProfileService.h"
@@ -30,6 +35,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDBusConnection>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -77,8 +83,7 @@ OrvOperatorApp::OrvOperatorApp(ApplicationRoot &root)
     : m_root(root), m_tabKinds(makeApplicationTabKinds()),
       m_delegate(std::make_unique<AppDelegate>(delegateServices(m_tabKinds)))
 {
-    // The permissions screen that this flag selects belongs to the settings and
-    // permissions part of the application; until it exists the root view shows at once.
+    // Until the first-run permissions screen has been finished once, it shows first.
     m_showOnboarding = !m_root.persistence().getFlag(u"hasCompletedPermissionsOnboarding"_s);
     QApplication::setQuitOnLastWindowClosed(false);
     installQuitSignals();
@@ -101,6 +106,7 @@ OrvOperatorApp::~OrvOperatorApp()
 {
     SettingsOpener::setOpenInApp({});
     m_window.reset();
+    m_dropDown.reset();
     m_delegate->setAppState(nullptr);
     DiskViewSupport::setApplicationState(nullptr);
     m_appState.reset();
@@ -132,7 +138,16 @@ void OrvOperatorApp::start(const LaunchRequest &request)
     m_quickAssist = std::make_unique<QuickAssistController>(
         QuickAssistController::sharedEnvironment(ConfigStore::shared(), &HotKeyManager::shared()));
     m_delegate->setQuickAssist(m_quickAssist.get());
+    m_dropDown = std::make_unique<DropDownWindow>(DropDownWindow::Services{ConfigStore::shared(), m_tabKinds.views});
+    m_delegate->setDropDown(m_dropDown.get());
     m_delegate->applicationDidFinishLaunching();
+    // The actions and the search offered on the session bus; what arrives before the
+    // window exists waits in the dispatcher.
+    m_desktopBus = std::make_unique<DesktopBusService>(
+        QDBusConnection::sessionBus(),
+        DesktopBusService::Services{m_delegate->dispatcher(), SpotlightIndexer::shared(), AppPaths::homeDirectory(),
+                                    [this] { m_delegate->showMainWindow(); }});
+    m_desktopBus->start();
     // Model requests made while offline wait for the network instead of failing at once.
     // Its backend (a plugin and a bus connection) loads once the first frames are out.
     QTimer::singleShot(kLaterAtStart, this, [] { LLMSession::watchConnectivity(); });
@@ -173,16 +188,17 @@ void OrvOperatorApp::buildMainScene()
     m_window->mayCloseTab = [this](const QUuid &id) {
         return m_tabKinds.views->mayClose(*m_appState, {id}, m_window.get());
     };
-    RootView::Services rootServices;
-    rootServices.tabViews = m_tabKinds.views;
-    auto *root = new RootView(*m_appState, std::move(rootServices));
-    m_window->setRootView(root);
+    if (m_showOnboarding)
+        showOnboarding();
+    else
+        showRootView();
     connect(m_window.get(), &MainWindow::closed, this, &OrvOperatorApp::enterBackground);
     m_delegate->setMainWindow(m_window.get());
     m_window->show();
     // The content is on screen: from now on the delegate reaches the state, and what
     // arrived before is replayed; the settings open as the settings tab.
     m_delegate->setAppState(m_appState.get());
+    m_dropDown->setAppState(m_appState.get());
     SettingsOpener::setOpenInApp([this](SettingsPane pane) {
         m_delegate->showMainWindow();
         m_appState->openWorkspaceTab(TabMode::settings, pane);
@@ -209,6 +225,26 @@ void OrvOperatorApp::buildMainScene()
     });
     // Every hook is set by now: one left unset is named in the log and on screen.
     m_root.checkStartup(*m_appState);
+}
+
+void OrvOperatorApp::showRootView()
+{
+    RootView::Services rootServices;
+    rootServices.tabViews = m_tabKinds.views;
+    m_window->setRootView(new RootView(*m_appState, std::move(rootServices)));
+}
+
+void OrvOperatorApp::showOnboarding()
+{
+    // Its own manager: the settings pane keeps another one.
+    PermissionsManager::Probes probes;
+    probes.afterAccessibilityChange = [] { HotKeyManager::shared().syncTap(); };
+    m_permissions = std::make_unique<PermissionsManager>(m_root.persistence(), std::move(probes));
+    m_window->setRootView(new PermissionsView(*m_permissions, [this] {
+        m_showOnboarding = false;
+        // Not while the screen's own button is still being handled: the swap deletes it.
+        QTimer::singleShot(0, this, [this] { showRootView(); });
+    }));
 }
 
 void OrvOperatorApp::enterBackground()

@@ -20,7 +20,10 @@ namespace orv {
 class AppDelegate;
 class AppState;
 class ApplicationRoot;
+class DesktopBusService;
+class DropDownWindow;
 class MainWindow;
+class PermissionsManager;
 class QuickAssistController;
 class SystemProfileService;
 
@@ -49,6 +52,9 @@ protected:
 
 private:
     void buildMainScene();
+    void showRootView();
+    // The first-run permissions screen in place of the root view, until it is finished.
+    void showOnboarding();
     void enterBackground();
     void installQuitSignals();
 
@@ -57,13 +63,18 @@ private:
     ApplicationRoot &m_root;
     ApplicationTabKinds m_tabKinds;
     std::unique_ptr<AppDelegate> m_delegate;
+    // Reaches the delegate's dispatcher: declared after it, so it goes first.
+    std::unique_ptr<DesktopBusService> m_desktopBus;
     // The Quick Assist panel's owner, made at start; the hot keys and tray items call it.
     std::unique_ptr<QuickAssistController> m_quickAssist;
     bool m_showOnboarding = false;
+    std::unique_ptr<PermissionsManager> m_permissions; // the first-run screen's
     // The machine's profile that the personalisation pane shows and the prompts read.
     std::unique_ptr<SystemProfileService> m_systemProfile;
     std::unique_ptr<AppState> m_appState;
     std::unique_ptr<MainWindow> m_window;
+    // The hot key's drop-down terminal; like the window, it goes before the state.
+    std::unique_ptr<DropDownWindow> m_dropDown;
 };
 
 } // namespace orv

@@ -41,10 +41,12 @@
 #include "ui/shell/ApplicationTabKinds.h"
 #include "ui/shell/NoticeBanner.h"
 #include "ui/media/FileAnalysisBannerView.h"
+#include "ui/media/TranscriptionBannerView.h"
 #include "app/MeetingNotePreparation.h"
 #include "config/ShelfStore.h"
 #include "config/SkillStore.h"
 #include "media/FileAnalysisJobController.h"
+#include "media/TranscriptionJobController.h"
 #include "ui/shell/ProjectOpsPanel.h"
 #include "platform/PathProbe.h"
 #include "ui/shell/NoProviderNoticeBar.h"
@@ -342,6 +344,9 @@ void RootView::buildLayout()
         FileAnalysisJobController::shared(),
         FileAnalysisBannerView::Actions{[this](const QString &path) { m_state.openFileInEditor(path); }, {}, {}}, this);
     connect(m_fileAnalysisBanner, &FileAnalysisBannerView::layoutChanged, this, &RootView::placeBanners);
+    // The transcription queue's card sits below it in the same stack.
+    m_transcriptionBanner = new TranscriptionBannerView(TranscriptionJobController::shared(), {}, this);
+    connect(m_transcriptionBanner, &TranscriptionBannerView::layoutChanged, this, &RootView::placeBanners);
 }
 
 void RootView::connectState()
@@ -732,18 +737,24 @@ void RootView::showTransientStatus()
 
 void RootView::placeBanners()
 {
-    if (!m_fileAnalysisBanner->isVisible())
-        return;
-    // The card's texts wrap to its width, so its height is known only once it has one:
+    // Bottom centre, one stack: the file analysis card above the transcription card.
+    // A card's texts wrap to its width, so its height is known only once it has one:
     // place it, let its layout settle, and place it again at its real height.
     const int w = std::min(560, std::max(200, width() - 40));
-    for (int pass = 0; pass < 2; ++pass) {
-        const int h = m_fileAnalysisBanner->sizeHint().height();
-        m_fileAnalysisBanner->setGeometry((width() - w) / 2, height() - h - 12, w, h);
-        if (QLayout *layout = m_fileAnalysisBanner->layout())
-            layout->activate();
+    int bottom = height();
+    for (QWidget *banner : {static_cast<QWidget *>(m_transcriptionBanner), static_cast<QWidget *>(m_fileAnalysisBanner)}) {
+        if (!banner->isVisible())
+            continue;
+        const int cardWidth = std::min(w, banner->maximumWidth());
+        for (int pass = 0; pass < 2; ++pass) {
+            const int h = banner->sizeHint().height();
+            banner->setGeometry((width() - cardWidth) / 2, bottom - h - 12, cardWidth, h);
+            if (QLayout *layout = banner->layout())
+                layout->activate();
+        }
+        banner->raise();
+        bottom = banner->y();
     }
-    m_fileAnalysisBanner->raise();
 }
 
 void RootView::placeStatusNotice()
@@ -1116,20 +1127,9 @@ void RootView::onDryRunFlagChanged()
     const std::optional<ExecutionPlan> plan = m_services.agentSink->pendingDryRunPlan();
     if (m_dryRunSheet || !isVisible() || !plan)
         return;
-    // A sheet without a close of its own: only its two answers end it.
-    auto *sheet = new QDialog(this, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    sheet->setObjectName(QStringLiteral("dryRunSheet"));
-    sheet->setWindowTitle(QStringLiteral("Pré-visualização (Dry Run)"));
-    sheet->setWindowModality(Qt::WindowModal);
-    auto *layout = new QVBoxLayout(sheet);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new DryRunPreviewView(
-        *plan, [this] { m_services.agentSink->approveDryRun(); }, [this] { m_services.agentSink->cancelDryRun(); },
-        sheet));
-    // Escape closes the dialog itself: the same answer as "Cancelar".
-    connect(sheet, &QDialog::rejected, this, [this] { m_services.agentSink->cancelDryRun(); });
-    m_dryRunSheet = sheet;
-    sheet->open();
+    AgentRequestSink *sink = m_services.agentSink;
+    m_dryRunSheet = DryRunPreviewView::openSheet(
+        this, *plan, [sink] { sink->approveDryRun(); }, [sink] { sink->cancelDryRun(); });
 }
 
 void RootView::updateContinuityCard()

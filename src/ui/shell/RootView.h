@@ -55,6 +55,7 @@ class NoticeBanner;
 class PathProbe;
 class RecentDirectoriesStore;
 class FileAnalysisBannerView;
+class TranscriptionBannerView;
 class RootViewSplitArea;
 class TerminalContainerView;
 class StandardDefaults;
@@ -105,6 +106,7 @@ public:
     NoticeBanner *errorNotice() const { return m_errorNotice; }
     NoticeBanner *statusNotice() const { return m_statusNotice; }
     FileAnalysisBannerView *fileAnalysisBanner() const { return m_fileAnalysisBanner; }
+    TranscriptionBannerView *transcriptionBanner() const { return m_transcriptionBanner; }
     NoticeBanner *storeNotice() const { return m_storeNotice; }
     TerminalViewRegistry *terminalViews() const { return m_terminalViews.get(); }
     InputBarView *inputBar() const { return m_inputBar; }
@@ -193,6 +195,7 @@ private:
     NoticeBanner *m_errorNotice = nullptr;
     NoticeBanner *m_statusNotice = nullptr;
     FileAnalysisBannerView *m_fileAnalysisBanner = nullptr;
+    TranscriptionBannerView *m_transcriptionBanner = nullptr;
     NoticeBanner *m_storeNotice = nullptr;
     InputBarView *m_inputBar = nullptr;
     AgentQuestionSheets *m_questionSheets = nullptr;

@@ -6,7 +6,9 @@
 #include "ui/settings/ReleaseNotesView.h"
 #include "ui/settings/SettingsStyle.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -44,6 +46,8 @@ WhatsNewOverlay::WhatsNewOverlay(std::function<void()> onDismiss, QWidget *paren
 {
     setObjectName(u"whatsNewOverlay"_s);
     setAttribute(Qt::WA_NoSystemBackground);
+    // Modal: the keyboard must not reach the terminal under the backdrop.
+    setFocusPolicy(Qt::StrongFocus);
     m_card = new Card(this);
     m_card->setFixedSize(720, 460);
     auto *shadow = new QGraphicsDropShadowEffect(m_card);
@@ -110,6 +114,27 @@ void WhatsNewOverlay::paintEvent(QPaintEvent *)
 void WhatsNewOverlay::mousePressEvent(QMouseEvent *event)
 {
     event->accept(); // the backdrop takes clicks and does nothing with them
+}
+
+void WhatsNewOverlay::keyPressEvent(QKeyEvent *event)
+{
+    event->accept(); // keys the card does not use stop here
+}
+
+void WhatsNewOverlay::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    QWidget *current = QApplication::focusWidget();
+    if (current && !isAncestorOf(current) && current != this)
+        m_focusBefore = current;
+    setFocus(Qt::OtherFocusReason);
+}
+
+void WhatsNewOverlay::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (m_focusBefore)
+        m_focusBefore->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace orv

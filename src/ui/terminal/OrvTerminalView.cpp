@@ -701,8 +701,15 @@ void OrvTerminalView::drawSizedLine(QPainter &painter, int viewRow, const std::v
 
 void OrvTerminalView::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::ActivationChange)
+    if (event->type() == QEvent::ActivationChange) {
         updateTextBlink();
+        // Another window may show the same session (the drop-down terminal): the window
+        // the user turns to sizes the pseudo-terminal again.
+        if (isActiveWindow()) {
+            m_wantedGrid = QSize();
+            requestGridUpdate();
+        }
+    }
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
         m_colors = TerminalColors(palette());
         invalidateAll();

@@ -143,6 +143,7 @@ struct OpenAIFake::Private {
     HttpReply answer(const HttpRequest &request);
     HttpReply chat(const QJsonObject &body, const QString &text);
     HttpReply responses(const QJsonObject &body, const QString &text);
+    static HttpReply transcription(const HttpRequest &request, const QString &text);
 };
 
 HttpReply OpenAIFake::Private::answer(const HttpRequest &request)
@@ -160,7 +161,8 @@ HttpReply OpenAIFake::Private::answer(const HttpRequest &request)
     const QByteArray path = request.path();
     const bool chatPath = path == "/v1/chat/completions";
     const bool responsesPath = path == "/v1/responses";
-    if (request.method != "POST" || (!chatPath && !responsesPath))
+    const bool transcriptionPath = path == "/v1/audio/transcriptions";
+    if (request.method != "POST" || (!chatPath && !responsesPath && !transcriptionPath))
         return OpenAIFake::error(404,
                                  str("Invalid URL (") + QString::fromLatin1(request.method) + u' ' +
                                      QString::fromUtf8(path) + u')',
@@ -196,6 +198,8 @@ HttpReply OpenAIFake::Private::answer(const HttpRequest &request)
             str("server_error"));
     }
 
+    if (transcriptionPath)
+        return transcription(request, text);
     QJsonParseError parseError{};
     const QJsonDocument document = QJsonDocument::fromJson(request.body, &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject())
@@ -210,6 +214,94 @@ HttpReply OpenAIFake::Private::answer(const HttpRequest &request)
         return OpenAIFake::error(400, str("you must provide a model parameter"),
                                  str("invalid_request_error"));
     return chatPath ? chat(body, text) : responses(body, text);
+}
+
+QList<OpenAIFake::FormPart> OpenAIFake::formParts(const HttpRequest &request)
+{
+    // RFC 7578: parts between "--boundary" lines, each with its headers, a blank line
+    // and the data, the last boundary followed by "--".
+    const QByteArray type = request.header("content-type");
+    const qsizetype at = type.indexOf("boundary=");
+    if (!type.startsWith("multipart/form-data") || at < 0)
+        return {};
+    QByteArray boundary = type.mid(at + 9);
+    if (boundary.startsWith('"') && boundary.endsWith('"'))
+        boundary = boundary.mid(1, boundary.size() - 2);
+    const QByteArray delimiter = "--" + boundary;
+    QList<FormPart> parts;
+    qsizetype from = request.body.indexOf(delimiter);
+    while (from >= 0) {
+        qsizetype start = from + delimiter.size();
+        if (request.body.mid(start, 2) == "--")
+            break;
+        start += 2; // CRLF after the boundary
+        const qsizetype next = request.body.indexOf(QByteArray("\r\n" + delimiter), start);
+        if (next < 0)
+            break;
+        const QByteArray part = request.body.mid(start, next - start);
+        const qsizetype blank = part.indexOf("\r\n\r\n");
+        if (blank < 0)
+            break;
+        FormPart form;
+        for (const QByteArray &line : part.left(blank).split('\n')) {
+            const QByteArray header = line.trimmed();
+            if (header.toLower().startsWith("content-type:"))
+                form.contentType = header.mid(13).trimmed();
+            if (!header.toLower().startsWith("content-disposition:"))
+                continue;
+            for (const QByteArray &item : header.split(';')) {
+                const QByteArray field = item.trimmed();
+                const auto value = [&field](qsizetype skip) { return QString::fromUtf8(field.mid(skip).chopped(1)); };
+                if (field.startsWith("name=\""))
+                    form.name = value(6);
+                else if (field.startsWith("filename=\""))
+                    form.fileName = value(10);
+            }
+        }
+        form.data = part.mid(blank + 4);
+        parts.append(form);
+        from = next + 2;
+    }
+    return parts;
+}
+
+HttpReply OpenAIFake::Private::transcription(const HttpRequest &request, const QString &text)
+{
+    const QList<FormPart> parts = formParts(request);
+    const auto field = [&parts](const char *name) -> const FormPart * {
+        for (const FormPart &part : parts) {
+            if (part.name == QLatin1StringView(name))
+                return &part;
+        }
+        return nullptr;
+    };
+    if (!field("file"))
+        return OpenAIFake::error(400, str("Missing required parameter: 'file'."), str("invalid_request_error"),
+                                 str("missing_required_parameter"), str("file"));
+    if (!field("model") || field("model")->data.isEmpty())
+        return OpenAIFake::error(400, str("you must provide a model parameter"), str("invalid_request_error"));
+    const QByteArray format = field("response_format") ? field("response_format")->data : QByteArray("json");
+    if (format == "text")
+        return HttpReply::text(200, text.toUtf8() + '\n');
+    if (format != "verbose_json")
+        return jsonReply(200, QJsonObject{{str("text"), text}});
+    // The service puts a space before each segment's words.
+    const double duration = 2.5;
+    const QJsonObject segment{{str("id"), 0},
+                              {str("seek"), 0},
+                              {str("start"), 0.0},
+                              {str("end"), duration},
+                              {str("text"), QString(str(" ") + text)},
+                              {str("tokens"), QJsonArray{50364, 2425, 50489}},
+                              {str("temperature"), 0.0},
+                              {str("avg_logprob"), -0.25},
+                              {str("compression_ratio"), 1.1},
+                              {str("no_speech_prob"), 0.01}};
+    return jsonReply(200, QJsonObject{{str("task"), str("transcribe")},
+                                      {str("language"), str("portuguese")},
+                                      {str("duration"), duration},
+                                      {str("text"), text},
+                                      {str("segments"), QJsonArray{segment}}});
 }
 
 HttpReply OpenAIFake::Private::chat(const QJsonObject &body, const QString &text)

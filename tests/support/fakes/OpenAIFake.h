@@ -8,6 +8,9 @@
 //   for the first tool (finish reason "tool_calls");
 // - POST /v1/responses: a "response" object whose "output" holds a "message" item
 //   with "output_text" parts;
+// - POST /v1/audio/transcriptions: a multipart form with "model" and "file"; answered
+//   as "json" ({"text"}), "text" or "verbose_json" (text, language, duration and
+//   segments with the fake's reply as one segment);
 // - errors as {"error": {"message", "type", "param", "code"}} with the service's
 //   status codes: 401 for a missing or wrong key, 400 for bodies the service
 //   refuses, 404 for unknown paths, and 429 or 500 in those scenarios.
@@ -74,6 +77,16 @@ public:
     static HttpReply responses(const QJsonArray &output);
     // The "message" output item with one "output_text" part a text.
     static QJsonObject outputMessage(const QStringList &texts);
+    // One part of a multipart form request, in the order sent.
+    struct FormPart {
+        QString name;
+        QString fileName;
+        QByteArray contentType;
+        QByteArray data;
+    };
+    // The parts of a multipart/form-data request; empty when it is none.
+    static QList<FormPart> formParts(const HttpRequest &request);
+
     static HttpReply error(int status, const QString &message, const QString &type,
                            const QJsonValue &code = QJsonValue::Null,
                            const QJsonValue &param = QJsonValue::Null);

@@ -98,6 +98,20 @@ await runChecks('openai', [
     assert.equal(response.output_text, REPLY); // the client's own join of the output_text parts
     assert.deepEqual(response.output.map((item) => item.type), ['reasoning', 'message']);
   }],
+  ['audio transcription, verbose and plain', async () => {
+    const audio = () => new File([new Uint8Array([0x49, 0x44, 0x33, 0x04, 0, 0, 0, 0])], 'fala.mp3', { type: 'audio/mpeg' });
+    const verbose = await client.audio.transcriptions.create({
+      file: audio(), model: 'whisper-1', language: 'pt',
+      response_format: 'verbose_json', timestamp_granularities: ['segment'],
+    });
+    assert.equal(verbose.text, REPLY);
+    assert.equal(typeof verbose.duration, 'number');
+    assert.equal(verbose.segments.length, 1);
+    assert.equal(verbose.segments[0].text.trim(), REPLY);
+    assert.ok(verbose.segments[0].end > verbose.segments[0].start);
+    const plain = await client.audio.transcriptions.create({ file: audio(), model: 'whisper-1' });
+    assert.equal(plain.text, REPLY);
+  }],
   ['a wrong key is a 401 with the documented error body', async () => {
     const wrong = new OpenAI({ apiKey: 'sk-not-the-right-key-000', baseURL: client.baseURL, maxRetries: 0 });
     await expectError(wrong.chat.completions.create({ model: 'gpt-4o', messages: [{ role: 'user', content: 'hi' }] }),

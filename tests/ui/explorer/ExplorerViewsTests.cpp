@@ -491,6 +491,43 @@ TEST_F(ViewTest, DocumentAndAnalysisSubmenusFollowTheTargetsAndTheEnabledKinds)
     EXPECT_FALSE(outline.contains(QStringLiteral("Conteúdo com IA >")));
 }
 
+TEST_F(ViewTest, AudioSubmenuOffersSeparationForVideosAndBothTranscriptions)
+{
+    FileItemProvider provider(tree);
+    FileContextMenu::Context context;
+    context.state = state.get();
+    context.provider = &provider;
+    context.currentDirectory = tree;
+    put(QStringLiteral("tree/fala.MP3"), "ID3");
+    put(QStringLiteral("tree/aula.mov"), "mov");
+    put(QStringLiteral("tree/b.mkv"), "mkv");
+
+    context.item = FileItem::fromPath(tree + QStringLiteral("/fala.MP3"));
+    QStringList outline = ExplorerMenu::outline(FileContextMenu::entries(context));
+    const qsizetype first = outline.indexOf(QStringLiteral("Áudio >"));
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(outline.mid(first + 1, 4),
+              QStringList({"Áudio > Transcrever online", "Áudio > Transcrever offline", "Áudio > ---",
+                           "Áudio > Configurar transcrição…"}));
+    const ExplorerMenuEntry *offline =
+        ExplorerMenu::find(FileContextMenu::entries(context), QStringLiteral("Transcrever offline"));
+    ASSERT_TRUE(offline);
+    EXPECT_EQ(offline->help, QStringLiteral("Whisper no Mac. O áudio não sai da máquina."));
+
+    context.selectedItems = {context.item, FileItem::fromPath(tree + QStringLiteral("/aula.mov")),
+                             FileItem::fromPath(tree + QStringLiteral("/b.mkv")),
+                             FileItem::fromPath(tree + QStringLiteral("/alpha.txt"))};
+    outline = ExplorerMenu::outline(FileContextMenu::entries(context));
+    EXPECT_TRUE(outline.contains(QStringLiteral("Áudio > Separar áudio de 2 vídeos")));
+    EXPECT_TRUE(outline.contains(QStringLiteral("Áudio > Transcrever online (3 arquivos)")));
+    // The submenu stands between the batch actions and the document ones.
+    EXPECT_LT(outline.indexOf(QStringLiteral("Em Lote (4 itens) >")), outline.indexOf(QStringLiteral("Áudio >")));
+
+    context.selectedItems = {FileItem::fromPath(tree + QStringLiteral("/alpha.txt"))};
+    context.item = context.selectedItems.first();
+    EXPECT_FALSE(ExplorerMenu::outline(FileContextMenu::entries(context)).contains(QStringLiteral("Áudio >")));
+}
+
 TEST_F(ViewTest, TheSidebarListsItsSectionsAndOpensTheTreeToTheActiveFolder)
 {
     const QString deeper = home + QStringLiteral("/proj/a");

@@ -184,7 +184,7 @@ TEST_F(SettingsScreen, AKeyTypedIntoTheProvidersPaneLandsInTheKeyringAndTheRoute
     (void)keyring.remove(u"geminiAPIKey"_s);
 }
 
-TEST_F(SettingsScreen, LeavingAKeyFieldCommitsThatKeyEveryTimeAndSaysWhatHappened)
+TEST_F(SettingsScreen, LeavingAnEditedKeyFieldCommitsThatKeyAndSaysWhatHappened)
 {
     const auto state = start();
     const auto view = showScreen(*state, SettingsPane::providers);
@@ -201,11 +201,12 @@ TEST_F(SettingsScreen, LeavingAKeyFieldCommitsThatKeyEveryTimeAndSaysWhatHappene
     EXPECT_TRUE(screenShows(view.get(), localized("settings.credential.saved")));
 
     geminiField->setFocus(Qt::MouseFocusReason); // clicking into the Gemini field leaves the OpenAI one
-    EXPECT_EQ(secrets.writeCount, 2) << "every commit writes, changed or not";
+    EXPECT_EQ(secrets.writeCount, 1) << "a field left as it was writes nothing";
 
-    QTest::keyClick(geminiField, Qt::Key_Tab); // leaving the empty Gemini field removes a key never stored
-    EXPECT_FALSE(secrets.items.contains(u"geminiAPIKey"_s));
-    EXPECT_TRUE(screenShows(view.get(), localized("settings.credential.removed")));
+    QTest::keyClicks(geminiField, u"g"_s);
+    QTest::keyClick(geminiField, Qt::Key_Backspace);
+    QTest::keyClick(geminiField, Qt::Key_Tab);
+    EXPECT_EQ(secrets.writeCount, 1) << "typed and taken back is as it was";
 
     secrets.failingWrites.insert(u"openAIAPIKey"_s);
     openAIField->setFocus();
@@ -216,6 +217,13 @@ TEST_F(SettingsScreen, LeavingAKeyFieldCommitsThatKeyEveryTimeAndSaysWhatHappene
         << "the failure text with the store's reason";
     EXPECT_EQ(openAIField->text(), u"  sk-12"_s) << "the field keeps what was typed for the next try";
     EXPECT_EQ(secrets.items.value(u"openAIAPIKey"_s), u"sk-1"_s);
+
+    secrets.failingWrites.clear();
+    openAIField->selectAll();
+    QTest::keyClick(openAIField, Qt::Key_Delete);
+    QTest::keyClick(openAIField, Qt::Key_Tab); // emptied: the key is removed
+    EXPECT_FALSE(secrets.items.contains(u"openAIAPIKey"_s));
+    EXPECT_TRUE(screenShows(view.get(), localized("settings.credential.removed")));
 }
 
 TEST_F(SettingsScreen, AnUnreadableKeyIsWarnedUnderItsOwnFieldWhateverItsStatus)
@@ -228,6 +236,14 @@ TEST_F(SettingsScreen, AnUnreadableKeyIsWarnedUnderItsOwnFieldWhateverItsStatus)
     const QString warning = localized("settings.credential.inaccessible");
     EXPECT_FALSE(screenLine(screenWidget<QWidget>(view.get(), u"openAIFeedback"_s), warning).isEmpty());
     EXPECT_EQ(screenWidget<QWidget>(view.get(), u"geminiFeedback"_s), nullptr) << "nothing under a key without news";
+
+    // Its field shows empty; emptying it again and leaving it never removes the key.
+    QTest::keyClicks(view->keyField(KeyField::openAI), u"x"_s);
+    QTest::keyClick(view->keyField(KeyField::openAI), Qt::Key_Backspace);
+    QTest::keyClick(view->keyField(KeyField::openAI), Qt::Key_Return);
+    view->hide();
+    view->show();
+    EXPECT_EQ(secrets.items.value(u"openAIAPIKey"_s), u"sk-unreadable"_s);
 
     QTest::keyClicks(view->keyField(KeyField::gemini), u"g-1"_s);
     QTest::keyClick(view->keyField(KeyField::gemini), Qt::Key_Return);
@@ -353,7 +369,7 @@ TEST_F(SettingsScreen, TheIntegrationPaneFollowsItsSwitchesAndTheSavedSudoPasswo
     EXPECT_EQ(screenWidget<HotKeyBadge>(view.get(), u"hotKeyBadge"_s), nullptr) << "hot key off: no rows";
     screenWidget<QCheckBox>(view.get(), u"hotKeyEnabled"_s)->click();
     EXPECT_EQ(stored("hotKeyEnabled"), u"true"_s);
-    EXPECT_EQ(screenWidget<HotKeyBadge>(view.get(), u"hotKeyBadge"_s)->text(), u"Meta+`"_s);
+    EXPECT_EQ(screenWidget<HotKeyBadge>(view.get(), u"hotKeyBadge"_s)->text(), u"Ctrl+`"_s);
     EXPECT_TRUE(screenWidget<QCheckBox>(view.get(), u"hotKeyHideOnFocusLost"_s)->isChecked())
         << "on when never stored";
 

@@ -64,7 +64,7 @@ const KindCase kKindCases[] = {
      "Ex.: o que mais ocupa espaço?", badgeOf("chart.pie.fill", "Disco IA", "mint"), 1450, 5, true, "Disk Analyzer",
      "Disk Analyzer"},
     {TabMode::whatsapp, "WhatsApp", "message.fill", "\U0001F4AC", "whatsapp", true, true, true, true, kAgent,
-     "Ex.: resume esta conversa", badgeOf("message.fill", "WhatsApp IA", "green"), 1500, 3, false, "WhatsApp", ""},
+     "Ex.: resume esta conversa", badgeOf("message.fill", "WhatsApp IA", "green"), 1500, 3, true, "WhatsApp", ""},
     {TabMode::textEditor, "Editor", "doc.text.fill", "\u270E", "", false, true, true, true, kAgent,
      "Ex.: renomeie foo para bar neste arquivo", badgeOf("doc.text", "Editor IA", "purple"), 1600, 6, true,
      "Novo Editor de Texto", ""},

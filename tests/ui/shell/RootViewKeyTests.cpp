@@ -166,3 +166,33 @@ TEST(KeyMappingTable, HelpTextsNameTheKeysOfThisKeyboard)
 }
 
 } // namespace
+
+#include "ui/shell/WhatsNewOverlay.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+
+// The release-notes card is modal: typing while it shows must not reach the field under
+// it, and closing it gives the keyboard back.
+TEST(WhatsNewOverlayKeys, TakesTheKeyboardAndGivesItBack)
+{
+    QWidget window;
+    window.resize(900, 600);
+    auto *field = new QLineEdit(&window);
+    (new QVBoxLayout(&window))->addWidget(field);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    field->setFocus();
+    ASSERT_TRUE(field->hasFocus());
+
+    auto *overlay = new WhatsNewOverlay([] {}, &window);
+    overlay->show();
+    EXPECT_FALSE(field->hasFocus());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("abc"));
+    EXPECT_TRUE(field->text().isEmpty());
+    overlay->hide();
+    EXPECT_TRUE(field->hasFocus());
+}

@@ -1,15 +1,19 @@
-#include "ui/shell/PendingTabKinds.h"
+#include "ui/shell/WhatsAppTabKind.h"
 
 #include "agent/TabKindRegistry.h"
 #include "agent/TabPrompts.h"
+#include "app/AgentOrchestrator.h"
 #include "app/AppState.h"
+#include "config/SettingsOpener.h"
 #include "ui/tabs/TabViewRegistry.h"
+#include "ui/whatsapp/WhatsAppTabView.h"
+#include "whatsapp/WhatsAppStore.h"
 
 using namespace Qt::StringLiterals;
 
 namespace orv {
 
-void registerPendingWhatsAppTabKind(TabKindRegistry &kinds, TabViewRegistry &views)
+void registerWhatsAppTabKind(TabKindRegistry &kinds, TabViewRegistry &views)
 {
     TabKind kind;
     kind.mode = TabMode::whatsapp;
@@ -30,6 +34,16 @@ void registerPendingWhatsAppTabKind(TabKindRegistry &kinds, TabViewRegistry &vie
 
     TabView view;
     view.mode = TabMode::whatsapp;
+    view.makeContent = [](const TabViewServices &services, const TerminalTab &tab, QWidget *parent) {
+        AppState &state = services.appState;
+        const QUuid tabId = tab.id;
+        WhatsAppTabView::Actions actions;
+        // "Resumir com IA" goes to this tab's own agent queue, whichever tab is active.
+        actions.askAgent = [&state, tabId](const QString &request) { state.agentRuns().submitOrEnqueue(tabId, request); };
+        actions.openSettings = [] { SettingsOpener::open(SettingsPane::whatsapp); };
+        auto *content = new WhatsAppTabView(state.configStore(), WhatsAppStore::shared(), std::move(actions), parent);
+        return TabContent{content, [](const TerminalTab &) { return TabFollow::kept; }, {}};
+    };
     view.open = [](const TabOpenRequest &request) { request.appState.addWhatsAppTab(); };
     view.newTabEntry = TabMenuItem{u"WhatsApp"_s, u"message.fill"_s, 40};
     views.add(std::move(view));

@@ -1,0 +1,69 @@
+// The WhatsApp texts and wire: chunks of a 5 MiB text (< 50 ms), the functional summary
+// of 200,000 characters (< 20 ms), and one chat list update of 200 chats decoded (< 2 ms).
+#include "mcp/WhatsAppMessageChunker.h"
+#include "whatsapp/WhatsAppProtocol.h"
+#include "whatsapp/WhatsAppSummaryBuilder.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <benchmark/benchmark.h>
+
+using namespace orv;
+
+namespace {
+
+QString benchDocument(qsizetype chars)
+{
+    const QString paragraph = QStringLiteral(
+        "## Seção de planejamento\n- Item com prazo e responsável definidos pela equipe\n"
+        "Um parágrafo em prosa que descreve a situação do projeto com detalhes suficientes.\n\n");
+    QString text;
+    text.reserve(chars + paragraph.size());
+    while (text.size() < chars)
+        text += paragraph;
+    text.truncate(chars);
+    return text;
+}
+
+void BM_ChunksOfFiveMebibytes(benchmark::State &state)
+{
+    const QString text = benchDocument(5 * 1024 * 1024);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(WhatsAppMessageChunker::chunks(text, QStringLiteral("📄 relatorio.md")));
+}
+BENCHMARK(BM_ChunksOfFiveMebibytes)->Unit(benchmark::kMillisecond);
+
+void BM_SummaryOfTwoHundredThousandCharacters(benchmark::State &state)
+{
+    const QString text = benchDocument(200000);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(WhatsAppSummaryBuilder::buildFunctionalSummary(text, QStringLiteral("plano.md")));
+}
+BENCHMARK(BM_SummaryOfTwoHundredThousandCharacters)->Unit(benchmark::kMillisecond);
+
+void BM_ChatsUpdateOfTwoHundredChats(benchmark::State &state)
+{
+    QJsonArray chats;
+    for (int i = 0; i < 200; ++i) {
+        chats.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("55119%1@s.whatsapp.net").arg(i)},
+                                 {QStringLiteral("sessionId"), QStringLiteral("wa-1700000000-1234")},
+                                 {QStringLiteral("name"), QStringLiteral("Contato %1").arg(i)},
+                                 {QStringLiteral("lastMessage"), QStringLiteral("Vamos marcar a reunião amanhã?")},
+                                 {QStringLiteral("lastMessageAt"), 1700000000000.0 + i},
+                                 {QStringLiteral("unreadCount"), i % 5},
+                                 {QStringLiteral("isGroup"), i % 7 == 0 ? 1 : 0}});
+    }
+    const QByteArray line = QJsonDocument(QJsonObject{{QStringLiteral("event"), QStringLiteral("chats_update")},
+                                                      {QStringLiteral("sessionId"), QStringLiteral("wa-1")},
+                                                      {QStringLiteral("chats"), chats}})
+                                .toJson(QJsonDocument::Compact);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(WhatsAppProtocol::decodeLine(line));
+}
+BENCHMARK(BM_ChatsUpdateOfTwoHundredChats)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

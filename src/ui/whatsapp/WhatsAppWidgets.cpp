@@ -1,0 +1,92 @@
+#include "ui/whatsapp/WhatsAppWidgets.h"
+
+#include "ui/base/OrvTheme.h"
+#include "ui/base/ScaledFont.h"
+#include "ui/base/SymbolIcons.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+
+using namespace Qt::StringLiterals;
+
+namespace orv::WhatsAppWidgets {
+
+namespace {
+
+class StatusDot final : public QWidget {
+public:
+    StatusDot(const QColor &color, QWidget *parent) : QWidget(parent), m_color(color) { setFixedSize(8, 8); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(m_color);
+        painter.drawEllipse(QRectF(rect()));
+    }
+
+private:
+    QColor m_color;
+};
+
+} // namespace
+
+QColor tintColor(WhatsAppViewLogic::Tint tint)
+{
+    using Tint = WhatsAppViewLogic::Tint;
+    switch (tint) {
+    case Tint::orange: return OrvTheme::orange();
+    case Tint::blue: return QColor(0x0a, 0x84, 0xff);
+    case Tint::green: return OrvTheme::green();
+    case Tint::gray: return QColor(0x8e, 0x8e, 0x93);
+    case Tint::red: return OrvTheme::red();
+    case Tint::secondary: return OrvTheme::textSecondary();
+    }
+    return OrvTheme::textSecondary();
+}
+
+QLabel *text(const QString &content, qreal points, QWidget *parent, int weight, bool secondary)
+{
+    auto *label = new QLabel(content, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(scaledFont(parent ? parent->font() : QFont(), points, static_cast<QFont::Weight>(weight)));
+    if (secondary)
+        OrvTheme::setTextColor(label, OrvTheme::textSecondary());
+    return label;
+}
+
+QLabel *symbol(const QString &symbolName, int points, const QColor &tint, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(symbolName);
+    const qreal ratio = parent ? parent->devicePixelRatioF() : 1.0;
+    label->setPixmap(symbolPixmap(symbolName, points, tint, ratio));
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+QWidget *dot(const QColor &color, QWidget *parent)
+{
+    return new StatusDot(color, parent);
+}
+
+QPushButton *button(const QString &title, ButtonStyle style, QWidget *parent)
+{
+    auto *b = new QPushButton(title, parent);
+    b->setFont(scaledFont(parent ? parent->font() : QFont(), 11));
+    b->setCursor(Qt::PointingHandCursor);
+    if (style == ButtonStyle::prominent) {
+        QPalette p = b->palette();
+        p.setColor(QPalette::Button, OrvTheme::accent());
+        p.setColor(QPalette::ButtonText, Qt::white);
+        b->setPalette(p);
+    } else if (style == ButtonStyle::standard) {
+        b->setFlat(false);
+    }
+    return b;
+}
+
+} // namespace orv::WhatsAppWidgets

@@ -1,0 +1,25 @@
+#pragma once
+// Small drawing pieces the WhatsApp views share: a status tint's colour, plain-text
+// labels in the views' point sizes, symbol images, buttons in the three styles and a
+// status dot. GUI thread.
+#include "ui/whatsapp/WhatsAppViewLogic.h"
+
+#include <QColor>
+#include <QString>
+
+class QLabel;
+class QPushButton;
+class QWidget;
+
+namespace orv::WhatsAppWidgets {
+
+QColor tintColor(WhatsAppViewLogic::Tint tint);
+
+QLabel *text(const QString &text, qreal points, QWidget *parent, int weight = 400, bool secondary = false);
+QLabel *symbol(const QString &symbolName, int points, const QColor &tint, QWidget *parent);
+QWidget *dot(const QColor &color, QWidget *parent);
+
+enum class ButtonStyle { prominent, bordered, standard };
+QPushButton *button(const QString &title, ButtonStyle style, QWidget *parent);
+
+} // namespace orv::WhatsAppWidgets

@@ -1,0 +1,83 @@
+#pragma once
+// Installs the bridge program: finds a Node.js of major 18 or later, copies the bridge
+// sources into the runtime folder, runs npm install and npm run build there and records
+// the installed version. Publishes its stage and the last line of output. One run at a
+// time: a new run cancels the one before. GUI thread; the files and the child programs
+// are handled off it.
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+namespace orv {
+
+class ConfigStore;
+
+class WhatsAppInstaller : public QObject {
+    Q_OBJECT
+public:
+    struct Stage {
+        enum class Kind { idle, checkingNode, copyingSource, installingDeps, building, ready, failed };
+        Kind kind = Kind::idle;
+        QString failure; // failed only
+
+        static Stage failed(QString text) { return Stage{Kind::failed, std::move(text)}; }
+        // The text the views show ("Procurando Node.js...", "Falha: ...").
+        QString description() const;
+        bool isBusy() const;
+        bool operator==(const Stage &) const = default;
+    };
+
+    struct Config {
+        ConfigStore *config = nullptr;
+        QString dataDir;
+        QString runtimeDir;
+        // Folders that may hold the bridge sources (a package.json in them), tried in order.
+        QStringList sourceCandidates;
+        // Node.js candidates tried before the PATH entries.
+        QStringList nodeCandidates;
+        QString pathVariable; // the PATH the lookups and the child programs use
+        std::chrono::milliseconds commandTimeout{std::chrono::minutes(15)};
+    };
+    // The application's: the resource folder "whatsapp-bridge" beside the executable, or
+    // a backend/whatsapp of a build tree.
+    static Config applicationConfig();
+    static WhatsAppInstaller &shared();
+
+    static constexpr const char *kBridgeVersion = "0.1.0";
+
+    explicit WhatsAppInstaller(Config config, QObject *parent = nullptr);
+    ~WhatsAppInstaller() override;
+
+    Stage stage() const;
+    QString lastLogLine() const;
+    std::optional<QString> nodePath() const;
+    bool isRunning() const;
+
+    // dist/index.js exists and the stored version is this one.
+    bool isInstalled() const;
+    // Stage ready without a run (the bridge is installed already).
+    void markReady();
+
+    // Runs every step; runFinished() when it ends, whatever the outcome.
+    void runInstall(bool force = false);
+    // Removes the runtime folder and the stored version, then runs.
+    void reinstall();
+    // Ends the running run as "Cancelado" (its child program is terminated).
+    void cancel();
+
+Q_SIGNALS:
+    void stageChanged();
+    void lastLogLineChanged();
+    void nodePathChanged();
+    void runFinished();
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace orv

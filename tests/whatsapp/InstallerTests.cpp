@@ -1,0 +1,165 @@
+#include "whatsapp/WhatsAppInstaller.h"
+
+#include "config/ConfigStore.h"
+#include "config/OrvPersistence.h"
+#include "config/WhatsAppSettings.h"
+#include "support/InMemorySecretStore.h"
+#include "support/QtPrinters.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+using namespace orv;
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+using StageKind = WhatsAppInstaller::Stage::Kind;
+
+bool installerSpin(const std::function<bool()> &done, std::chrono::milliseconds limit)
+{
+    QDeadlineTimer deadline(limit);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+void writeInstallerFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+class BridgeInstaller : public ::testing::Test {
+protected:
+    WhatsAppInstaller::Config config(const QStringList &sources) const
+    {
+        WhatsAppInstaller::Config c;
+        c.config = const_cast<ConfigStore *>(&m_config);
+        c.dataDir = m_dir.path() + u"/data"_s;
+        c.runtimeDir = m_dir.path() + u"/data/runtime"_s;
+        c.sourceCandidates = sources;
+        c.nodeCandidates = {QStringLiteral(ORV_TEST_NODE)};
+        c.pathVariable = qEnvironmentVariable("PATH");
+        return c;
+    }
+
+    // A fake npm beside a fake node: `install` and `run build` do what the script says.
+    QString fakeNode(const QByteArray &version, const QByteArray &npmScript)
+    {
+        const QString bin = m_dir.path() + u"/bin"_s;
+        writeInstallerFile(bin + u"/node"_s, "#!/bin/sh\necho '" + version + "'\n");
+        writeInstallerFile(bin + u"/npm"_s, "#!/bin/sh\n" + npmScript);
+        for (const char *name : {"/node", "/npm"})
+            QFile::setPermissions(bin + QLatin1StringView(name), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        return bin + u"/node"_s;
+    }
+
+    QString sources()
+    {
+        const QString src = m_dir.path() + u"/src-bridge"_s;
+        writeInstallerFile(src + u"/package.json"_s, "{}");
+        writeInstallerFile(src + u"/src/index.ts"_s, "export {};");
+        return src;
+    }
+
+    WhatsAppInstaller::Stage run(WhatsAppInstaller &installer, std::chrono::milliseconds limit = 60s)
+    {
+        bool finished = false;
+        QObject::connect(&installer, &WhatsAppInstaller::runFinished, [&] { finished = true; });
+        installer.runInstall(false);
+        EXPECT_TRUE(installerSpin([&] { return finished; }, limit));
+        return installer.stage();
+    }
+
+    QTemporaryDir m_dir;
+    OrvPersistence m_persistence{m_dir.path() + u"/config"_s};
+    test::InMemorySecretStore m_secrets;
+    ConfigStore m_config{m_persistence, m_secrets};
+};
+
+} // namespace
+
+TEST_F(BridgeInstaller, FailuresEndTheRunWithTheirText)
+{
+    const QString src = sources();
+    const struct {
+        const char *name;
+        QByteArray version;
+        QByteArray npm;
+        bool withSources;
+        const char *stage;
+    } cases[] = {
+        {"old_node", "v17.9.1", "exit 0\n", true,
+         "Falha: Node v17.9.1 é muito antigo (precisa de v18+). Atualize com: sudo apt install nodejs"},
+        {"no_sources", "v20.1.0", "exit 0\n", false, "Falha: Recursos do bridge não foram encontrados no app."},
+        {"npm_install_fails", "v18.0.0", "echo \"$@\"; echo 'npm ERR! boom'; exit 1\n", true, nullptr},
+        {"build_without_output", "18", "exit 0\n", true, "Falha: Build terminou mas dist/index.js não foi gerado."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto cfg = config(c.withSources ? QStringList{m_dir.path() + u"/missing"_s, src} : QStringList{});
+        const QString node = fakeNode(c.version, c.npm);
+        cfg.nodeCandidates = {node};
+        WhatsAppInstaller installer(cfg);
+        const WhatsAppInstaller::Stage stage = run(installer);
+        EXPECT_EQ(stage.kind, StageKind::failed);
+        EXPECT_EQ(installer.nodePath(), node);
+        if (c.stage) {
+            EXPECT_EQ(stage.description(), QString::fromUtf8(c.stage));
+        } else {
+            const QString npm = QFileInfo(node).absolutePath() + u"/npm"_s;
+            EXPECT_EQ(stage.description(), u"Falha: Comando '"_s + npm
+                                               + u" install --no-audit --no-fund --no-progress' falhou (1). Últimas linhas:\n"_s
+                                               + u"install --no-audit --no-fund --no-progress\nnpm ERR! boom\n"_s);
+            EXPECT_EQ(installer.lastLogLine(), u"npm ERR! boom"_s);
+        }
+        EXPECT_FALSE(installer.isInstalled());
+    }
+}
+
+TEST_F(BridgeInstaller, ASecondRunCancelsTheFirst)
+{
+    auto cfg = config({sources()});
+    cfg.nodeCandidates = {fakeNode("v20.0.0", "sleep 30\n")};
+    WhatsAppInstaller installer(cfg);
+    QList<WhatsAppInstaller::Stage> ends;
+    QObject::connect(&installer, &WhatsAppInstaller::runFinished, [&] { ends.append(installer.stage()); });
+    installer.runInstall(false);
+    ASSERT_TRUE(installerSpin([&] { return installer.stage().kind == StageKind::installingDeps; }, 20s));
+    installer.cancel();
+    ASSERT_EQ(ends.size(), 1);
+    EXPECT_EQ(ends[0].description(), u"Falha: Cancelado"_s);
+    EXPECT_FALSE(installer.isRunning());
+}
+
+// The real sources with the real npm: install, native modules built here, TypeScript build.
+TEST_F(BridgeInstaller, InstallsTheRealBridgeWithNpm)
+{
+    if (qEnvironmentVariableIsSet("ORV_SKIP_BRIDGE_INSTALL"))
+        GTEST_SKIP() << "ORV_SKIP_BRIDGE_INSTALL is set";
+    const QString sourceDir = QStringLiteral(ORV_TEST_SOURCE_DIR "/backend/whatsapp");
+    WhatsAppInstaller installer(config({sourceDir}));
+    const WhatsAppInstaller::Stage stage = run(installer, 15min);
+    if (stage.kind == StageKind::failed && stage.failure.contains(u"ENOTFOUND"_s))
+        GTEST_SKIP() << "the npm registry cannot be reached: " << stage.failure.toStdString();
+    ASSERT_EQ(stage.kind, StageKind::ready) << stage.description().toStdString();
+    EXPECT_TRUE(installer.isInstalled());
+    EXPECT_EQ(m_config.get(Settings::whatsAppInstalledBridgeVersion), u"0.1.0"_s);
+    EXPECT_TRUE(QFileInfo::exists(m_dir.path() + u"/data/runtime/node_modules/better-sqlite3/build/Release/better_sqlite3.node"_s));
+    EXPECT_FALSE(QFileInfo::exists(sourceDir + u"/node_modules"_s)) << "the sources stay untouched";
+}
