@@ -22,6 +22,7 @@
 #include "ui/explorer/FileExplorerView.h"
 #include "ui/explorer/FileInfoPanel.h"
 #include "ui/explorer/FileOperationsPanel.h"
+#include "ui/media/RecorderPanel.h"
 #include "utils/ExecutionLogStore.h"
 #include "utils/RollbackStore.h"
 
@@ -156,7 +157,17 @@ TEST_F(ViewTest, DoubleClickingAFolderRowOpensItAndTheToolbarFollows)
 {
     FileExplorerView &view = show(tree);
     EXPECT_FALSE(view.toolbar()->button(QStringLiteral("back"))->isEnabled());
-    EXPECT_FALSE(view.toolbar()->button(QStringLiteral("record"))->isVisibleTo(&view)) << "no recorder in this build";
+    // The record button opens the recorder sheet on the folder on screen.
+    QToolButton *record = view.toolbar()->button(QStringLiteral("record"));
+    ASSERT_TRUE(record->isVisibleTo(&view));
+    record->click();
+    settle();
+    auto *recorder = view.findChild<RecorderPanel *>();
+    ASSERT_TRUE(recorder);
+    EXPECT_EQ(recorder->logic().inputs().suggestedDirectory, tree);
+    EXPECT_FALSE(recorder->logic().inputs().askDestinationAfterRecording);
+    recorder->close();
+    settle();
     ExplorerListView *list = view.listView();
     const QPoint firstRow = list->rowRect(0).center();
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, firstRow);

@@ -17,6 +17,7 @@
 #include "ui/tabs/TerminalPaneView.h"
 #include "ui/tabs/TerminalPathBar.h"
 #include "ui/tabs/TerminalTabsView.h"
+#include "ui/media/RecorderPanel.h"
 #include "ui/terminal/TerminalBlocksPanel.h"
 #include "ui/terminal/TerminalViewRegistry.h"
 
@@ -163,6 +164,23 @@ TEST_F(TabsViewTest, TheStripShowsEveryTabInOrderAndFollowsClicks)
 
     second->closeButton()->click();
     EXPECT_EQ(itemTitles(), QStringList({"home", "Terminal 3"}));
+}
+
+TEST_F(TabsViewTest, TheRecordButtonOpensTheRecorderThatAsksForTheFolderAtTheEnd)
+{
+    showStrip();
+    QStringList transcribed;
+    strip->setTranscriptionStarter([&](const QStringList &paths) { transcribed += paths; });
+    strip->recordButton()->click();
+    ASSERT_TRUE(strip->isShowingRecorder());
+    auto *sheet = strip->window()->findChild<RecorderPanel *>();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->logic().inputs().askDestinationAfterRecording);
+    EXPECT_FALSE(sheet->logic().inputs().suggestedDirectory);
+    sheet->logic().inputs().onTranscribe(QStringLiteral("/tmp/a.m4a"));
+    EXPECT_EQ(transcribed, QStringList{QStringLiteral("/tmp/a.m4a")}) << "exactly the one file";
+    sheet->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !strip->isShowingRecorder(); }, 2000));
 }
 
 TEST_F(TabsViewTest, PinnedTabsLeadTheStripAndNeverOfferClose)
