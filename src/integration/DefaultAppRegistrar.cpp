@@ -259,7 +259,7 @@ void DefaultAppRegistrar::apply(const QList<QStringList> &groups, const QString 
                 if (auto written = writeFileAtomically(entryPath, entryText.toUtf8(), FileAccess::asBefore); !written)
                     entryError = written.error();
                 else if (const auto update = ToolRunner::resolve(u"update-desktop-database"_s))
-                    ToolRunner::run({*update, {QFileInfo(entryPath).absolutePath()}, {}, {}, std::chrono::seconds(30), {}});
+                    ToolRunner::run({*update, {QFileInfo(entryPath).absolutePath()}, {}, {}, std::chrono::seconds(30), {}, {}, {}, {}});
             }
         }
         for (const QStringList &types : groups) {
@@ -270,7 +270,7 @@ void DefaultAppRegistrar::apply(const QList<QStringList> &groups, const QString 
                 reason = u"xdg-mime não está instalado."_s;
             if (reason.isEmpty()) {
                 const ToolResult result =
-                    ToolRunner::run({xdgMime, QStringList{u"default"_s, desktopId} + types, {}, {}, std::chrono::seconds(30), {}});
+                    ToolRunner::run({xdgMime, QStringList{u"default"_s, desktopId} + types, {}, {}, std::chrono::seconds(30), {}, {}, {}, {}});
                 // xdg-mime may end well without having written anything: read it back.
                 const QStringList now = queryDefaults(xdgMime, types);
                 const auto stray = std::find_if(now.begin(), now.end(), [&](const QString &id) { return id != desktopId; });
