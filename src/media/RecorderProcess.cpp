@@ -1,6 +1,6 @@
 #include "media/RecorderProcess.h"
 
-#include "files/ToolRunner.h"
+#include "media/AudioExtractor.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -19,7 +19,7 @@ constexpr qsizetype kErrorTailBytes = 4096;
 
 std::optional<QString> RecorderProcess::ffmpeg()
 {
-    return ToolRunner::resolve(QStringLiteral("ffmpeg"));
+    return AudioExtractor::findFFmpeg();
 }
 
 RecorderProcess::RecorderProcess(QObject *parent) : QObject(parent)

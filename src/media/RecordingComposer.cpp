@@ -2,6 +2,7 @@
 
 #include "files/DocumentTextExtractor.h"
 #include "files/ToolRunner.h"
+#include "media/AudioExtractor.h"
 #include "platform/OrvLog.h"
 #include "utils/SafeFileOps.h"
 
@@ -23,7 +24,7 @@ QString delayText(qint64 ms)
 // Whether the file holds at least one audio stream; a missing or unreadable file holds none.
 bool hasAudio(const QString &path)
 {
-    static const std::optional<QString> ffprobe = ToolRunner::resolve(QStringLiteral("ffprobe"));
+    static const std::optional<QString> ffprobe = AudioExtractor::findFFprobe();
     if (!ffprobe || !QFileInfo(path).isFile() || QFileInfo(path).size() == 0)
         return false;
     ToolRun run;
@@ -59,7 +60,7 @@ std::expected<QString, Error> placeFile(const QString &from, const QString &dest
 std::expected<QString, Error> runFfmpeg(const QStringList &arguments, const QString &staging,
                                         const QString &destination, const CancellationToken &cancel)
 {
-    const std::optional<QString> ffmpeg = ToolRunner::resolve(QStringLiteral("ffmpeg"));
+    const std::optional<QString> ffmpeg = AudioExtractor::findFFmpeg();
     if (!ffmpeg)
         return std::unexpected(error(exportFailed, QStringLiteral("ffmpeg não encontrado")));
     ToolRun run;

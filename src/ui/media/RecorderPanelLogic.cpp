@@ -2,6 +2,7 @@
 
 #include "files/DocumentTextExtractor.h"
 #include "files/FilePickerRequest.h"
+#include "media/MediaKind.h"
 #include "media/MediaRecorderController.h"
 #include "media/RecordingFolders.h"
 #include "media/RecordingPreferences.h"
@@ -36,20 +37,6 @@ RecorderPanelLogic::Services systemServices()
     services.pendingFolder = RecordingFolders::pendingPath();
     services.desktopFolder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     return services;
-}
-
-const QStringList &audioExtensions()
-{
-    static const QStringList list{QStringLiteral("mp3"), QStringLiteral("m4a"), QStringLiteral("wav"), QStringLiteral("aac"), QStringLiteral("flac"), QStringLiteral("ogg"),
-                                  QStringLiteral("oga"), QStringLiteral("opus"), QStringLiteral("wma"), QStringLiteral("aiff"), QStringLiteral("aif")};
-    return list;
-}
-
-const QStringList &videoExtensions()
-{
-    static const QStringList list{QStringLiteral("mp4"), QStringLiteral("mov"), QStringLiteral("avi"), QStringLiteral("mkv"), QStringLiteral("webm"), QStringLiteral("m4v"),
-                                  QStringLiteral("mpeg"), QStringLiteral("mpg"), QStringLiteral("flv"), QStringLiteral("wmv"), QStringLiteral("3gp")};
-    return list;
 }
 
 // The extension as a name's last dot gives it; "" for none (and for ".hidden").
@@ -236,8 +223,7 @@ QString RecorderPanelLogic::withRecordingExtension(const QString &chosen, const 
 
 bool RecorderPanelLogic::isTranscribable(const QString &path)
 {
-    const QString extension = extensionOf(path).toLower();
-    return !extension.isEmpty() && (audioExtensions().contains(extension) || videoExtensions().contains(extension));
+    return MediaKind::isMedia(path);
 }
 
 void RecorderPanelLogic::load()

@@ -246,6 +246,8 @@ void RootView::buildLayout()
     auto *strip = new TerminalTabsView(TerminalTabsView::Services{m_state, *m_services.presets, *m_services.recents,
                                                                   *m_services.probe, *m_services.tabViews},
                                        this);
+    // The recorder's "Transcrever Agora" queues its one file with the configured engine.
+    strip->setTranscriptionStarter([](const QStringList &paths) { TranscriptionJobController::shared().start(paths); });
     centre->addWidget(strip);
     centre->addWidget(new Divider(this));
 
