@@ -92,33 +92,33 @@ QRect ScreenRecorder::pixelArea(const QRect &points, qreal scale)
     return QRect(int(points.x() * scale), int(points.y() * scale), width, height);
 }
 
-QStringList ScreenRecorder::captureArguments(const CaptureSpec &spec)
+QStringList ScreenRecorder::captureArguments(const CaptureRequest &request)
 {
-    const QString rate = QString::number(bitRate(spec.pixels.width(), spec.pixels.height()));
+    const QString rate = QString::number(bitRate(request.pixels.width(), request.pixels.height()));
     QStringList args{QStringLiteral("-thread_queue_size"), QStringLiteral("512"),
                      QStringLiteral("-f"), QStringLiteral("x11grab"),
                      QStringLiteral("-framerate"), QStringLiteral("30"),
                      QStringLiteral("-draw_mouse"), QStringLiteral("1"),
                      QStringLiteral("-video_size"),
-                     QStringLiteral("%1x%2").arg(spec.pixels.width()).arg(spec.pixels.height()),
+                     QStringLiteral("%1x%2").arg(request.pixels.width()).arg(request.pixels.height()),
                      QStringLiteral("-i"),
-                     QStringLiteral("%1+%2,%3").arg(spec.x11Display).arg(spec.pixels.x()).arg(spec.pixels.y())};
-    if (spec.monitorSource) {
+                     QStringLiteral("%1+%2,%3").arg(request.x11Display).arg(request.pixels.x()).arg(request.pixels.y())};
+    if (request.monitorSource) {
         args << QStringLiteral("-thread_queue_size") << QStringLiteral("512") << QStringLiteral("-f")
-             << QStringLiteral("pulse") << QStringLiteral("-i") << *spec.monitorSource;
+             << QStringLiteral("pulse") << QStringLiteral("-i") << *request.monitorSource;
     }
     args << QStringLiteral("-map") << QStringLiteral("0:v");
-    if (spec.monitorSource)
+    if (request.monitorSource)
         args << QStringLiteral("-map") << QStringLiteral("1:a");
     args << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-profile:v") << QStringLiteral("high")
          << QStringLiteral("-preset") << QStringLiteral("veryfast") << QStringLiteral("-pix_fmt")
          << QStringLiteral("yuv420p") << QStringLiteral("-b:v") << rate << QStringLiteral("-maxrate") << rate
          << QStringLiteral("-bufsize") << rate << QStringLiteral("-g") << QStringLiteral("60");
-    if (spec.monitorSource) {
+    if (request.monitorSource) {
         args << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-ar") << QStringLiteral("48000")
              << QStringLiteral("-ac") << QStringLiteral("2") << QStringLiteral("-b:a") << QStringLiteral("128k");
     }
-    args << QStringLiteral("-f") << QStringLiteral("mov") << spec.outputPath;
+    args << QStringLiteral("-f") << QStringLiteral("mov") << request.outputPath;
     return args;
 }
 
@@ -144,33 +144,33 @@ void ScreenRecorder::start(const QString &outputPath, StartDone done)
     }
     const QList<QScreen *> screens = QGuiApplication::screens();
     const qreal scale = screens.isEmpty() ? 2.0 : screens.first()->devicePixelRatio();
-    CaptureSpec spec;
-    spec.x11Display = qEnvironmentVariable("DISPLAY");
-    spec.pixels = pixelArea(chosen.geometry, scale);
-    spec.outputPath = outputPath;
+    CaptureRequest request;
+    request.x11Display = qEnvironmentVariable("DISPLAY");
+    request.pixels = pixelArea(chosen.geometry, scale);
+    request.outputPath = outputPath;
     if (!m_captureSystemAudio) {
-        launch(spec);
+        launch(request);
         return;
     }
     const quint64 ticket = ++m_ticket;
     auto *watcher = new QFutureWatcher<std::optional<QString>>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, ticket, spec]() mutable {
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, ticket, request]() mutable {
         watcher->deleteLater();
         if (ticket != m_ticket)
             return;
-        spec.monitorSource = watcher->result();
-        if (!spec.monitorSource) {
+        request.monitorSource = watcher->result();
+        if (!request.monitorSource) {
             fail(screenConfigurationFailed(QStringLiteral("nenhuma saída de áudio encontrada no servidor de som")));
             return;
         }
-        launch(spec);
+        launch(request);
     });
     watcher->setFuture(QtConcurrent::run(&AudioRouteInspector::defaultMonitorSource));
 }
 
-void ScreenRecorder::launch(const CaptureSpec &spec)
+void ScreenRecorder::launch(const CaptureRequest &request)
 {
-    QFile::remove(spec.outputPath);
+    QFile::remove(request.outputPath);
     m_capture = new RecorderProcess(this);
     connect(m_capture, &RecorderProcess::captureBegan, this, [this] {
         m_firstSampleAt = QDateTime::currentMSecsSinceEpoch();
@@ -197,7 +197,7 @@ void ScreenRecorder::launch(const CaptureSpec &spec)
             finish(result);
         }
     });
-    const auto started = m_capture->start(captureArguments(spec), RecorderProcess::Input::quitKey, false);
+    const auto started = m_capture->start(captureArguments(request), RecorderProcess::Input::quitKey, false);
     if (!started) {
         fail(screenWriterFailed(started.error()));
         return;

@@ -30,7 +30,7 @@ public:
     };
 
     // What one capture grabs and writes.
-    struct CaptureSpec {
+    struct CaptureRequest {
         QString x11Display;        // ":0"
         QRect pixels;              // the area in device pixels
         std::optional<QString> monitorSource; // system audio, when asked for
@@ -46,7 +46,7 @@ public:
     static QString noContentText();
     // The average video bit rate for a frame of width × height pixels.
     static qint64 bitRate(int width, int height);
-    static QStringList captureArguments(const CaptureSpec &spec);
+    static QStringList captureArguments(const CaptureRequest &request);
     // The area grabbed for a display: points × the first screen's pixel ratio (2 when
     // there is no screen), cut to even sizes for the encoder.
     static QRect pixelArea(const QRect &points, qreal scale);
@@ -56,7 +56,7 @@ public:
     void cancel(std::function<void()> done) override;
 
 private:
-    void launch(const CaptureSpec &spec);
+    void launch(const CaptureRequest &request);
     void fail(const QString &text);
 
     std::optional<quint32> m_displayID;
