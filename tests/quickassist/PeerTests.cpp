@@ -150,7 +150,13 @@ TEST_F(GtkPeer, ReadsAndWritesTheFieldThroughTheAccessibilityBus)
     (void)QTest::qWaitFor([&] { return (app = reader.application(zenity.processId())).has_value(); }, 5000);
     if (!app)
         GTEST_SKIP() << "the accessibility bus does not serve this session";
-    const auto focused = reader.focusedElement(*app);
+    // The toolkit reports focus only once the window has taken it; on a busy machine
+    // that can trail the mapping, so give the focus again while waiting.
+    std::optional<AtSpiReader::Element> focused;
+    for (int attempt = 0; attempt < 5 && !focused; ++attempt) {
+        run(display.name(), QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QString::number(window)});
+        (void)QTest::qWaitFor([&] { return (focused = reader.focusedElement(*app)).has_value(); }, 1000);
+    }
     ASSERT_TRUE(focused.has_value());
     EXPECT_EQ(reader.role(*focused), QStringLiteral("AXTextArea"));
     EXPECT_TRUE(reader.isEditable(*focused));
