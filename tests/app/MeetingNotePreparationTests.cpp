@@ -10,6 +10,7 @@
 #include <QFile>
 
 using namespace orv;
+using orv::test::AppStateTest;
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -1,5 +1,6 @@
 #include "models/AgentPlan.h"
 #include "models/HistoryGroupExporter.h"
+#include "models/StepResult.h"
 #include "models/HistoryGrouper.h"
 #include "support/QtPrinters.h"
 

@@ -244,4 +244,9 @@ void WebEngineBrowserAgent::screenshot(const BrowserAction &action, Done done)
     done({action, S::screenshotSaved(path), true});
 }
 
+BrowserWebView *WebEngineBrowserAgent::view() const
+{
+    return m_view;
+}
+
 } // namespace orv

@@ -27,7 +27,7 @@ public:
     void executeAction(const BrowserAction &action,
                        std::function<void(const BrowserActionResult &result)> done) override;
 
-    BrowserWebView *view() const { return m_view; }
+    BrowserWebView *view() const;
 
 private:
     using Done = std::function<void(const BrowserActionResult &)>;

@@ -497,4 +497,9 @@ void WhatsAppSettingsSection::runAccountAction(const QString &id, bool remove)
         m_store.logoutSession(id, done);
 }
 
+QDialog *WhatsAppSettingsSection::addSheet() const
+{
+    return m_sheet;
+}
+
 } // namespace orv

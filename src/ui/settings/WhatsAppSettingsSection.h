@@ -37,7 +37,7 @@ public:
     void setEnabledSwitch(bool on);
     std::optional<QString> actionError() const { return m_actionError; }
     // The add-account sheet while it is open (tests); null otherwise.
-    QDialog *addSheet() const { return m_sheet; }
+    QDialog *addSheet() const;
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -7,6 +7,7 @@
 #include "ui/base/ElidedLabel.h"
 #include "ui/settings/TranscriptionSettingsView.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
