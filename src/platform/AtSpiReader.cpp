@@ -53,14 +53,15 @@ AtSpiReader::Element elementOf(const QDBusArgument &arg)
     return e;
 }
 
-QDBusMessage sessionCall(const QString &method, const QVariantList &args)
+QDBusMessage sessionCall(const QString &method, const QVariantList &args,
+                         std::chrono::milliseconds timeout = AtSpiReader::kCallTimeout)
 {
     QDBusMessage m = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
                                                     method == u"GetAddress" ? QStringLiteral("org.a11y.Bus")
                                                                            : kProperties,
                                                     method);
     m.setArguments(args);
-    return QDBusConnection::sessionBus().call(m, QDBus::Block, int(AtSpiReader::kCallTimeout.count()));
+    return QDBusConnection::sessionBus().call(m, QDBus::Block, int(timeout.count()));
 }
 
 } // namespace
@@ -144,10 +145,13 @@ bool AtSpiReader::isEnabled()
 
 bool AtSpiReader::setEnabled(bool enabled)
 {
+    // The launcher stores the switch in the desktop settings, which may have to be
+    // started first: give the grant longer than a read, and trust the state it left.
     const QDBusMessage reply = sessionCall(
         QStringLiteral("Set"),
-        {QStringLiteral("org.a11y.Status"), QStringLiteral("IsEnabled"), QVariant::fromValue(QDBusVariant(enabled))});
-    return reply.type() == QDBusMessage::ReplyMessage;
+        {QStringLiteral("org.a11y.Status"), QStringLiteral("IsEnabled"), QVariant::fromValue(QDBusVariant(enabled))},
+        std::chrono::seconds(5));
+    return reply.type() == QDBusMessage::ReplyMessage || isEnabled() == enabled;
 }
 
 std::optional<AtSpiReader::Element> AtSpiReader::application(qint64 pid)

@@ -167,7 +167,8 @@ TEST_F(GtkPeer, ReadsAndWritesTheFieldThroughTheAccessibilityBus)
     // The whole road: the caret's paragraph with the field around it, then a paste into
     // the same field through the bus, the text on the clipboard first.
     qputenv("DISPLAY", display.name().toLocal8Bit());
-    ASSERT_TRUE(AtSpiReader::setEnabled(true)); // the grant the repair card gives
+    // The grant the repair card gives; the bus may still be starting its settings service.
+    ASSERT_TRUE(QTest::qWaitFor([] { return AtSpiReader::setEnabled(true); }, 20000));
     QStringList copied;
     SelectionCapture capture(SelectionCapture::Services{[&](const QString &t) { copied.append(t); }, {}});
     // The window's facts can lag behind its mapping on a busy machine: ask again briefly.
