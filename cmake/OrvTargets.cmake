@@ -56,10 +56,11 @@ function(orv_library name)
     endif()
 endfunction()
 
-# orv_test(<name> SOURCES ... LIBS ... [GUI])
+# orv_test(<name> SOURCES ... LIBS ... [GUI] [SLOW_SUITES ...])
 # One GoogleTest executable per library; CTest runs it once per test suite.
+# SLOW_SUITES build real programs (a native npm module, say) and get a longer time-out.
 function(orv_test name)
-    cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS;SLOW_SUITES" ${ARGN})
     if(NOT ARG_SOURCES)
         return()
     endif()
@@ -76,7 +77,7 @@ function(orv_test name)
     set(_suites ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
     add_custom_command(TARGET ${name} POST_BUILD
         COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
-                ${CMAKE_COMMAND} -D EXE=$<TARGET_FILE:${name}> -D OUT=${_suites}
+                ${CMAKE_COMMAND} -D EXE=$<TARGET_FILE:${name}> -D OUT=${_suites} "-D SLOW=${ARG_SLOW_SUITES}"
                 -P ${PROJECT_SOURCE_DIR}/cmake/OrvTestSuites.cmake
         VERBATIM)
     set(_include ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)

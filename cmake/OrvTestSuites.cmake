@@ -1,8 +1,9 @@
+cmake_policy(SET CMP0057 NEW)
 # Script mode: lists the test suites of one GoogleTest executable and writes a CTest
 # file with one test per suite. A process per test cost more than most tests (Qt and
 # fixture start-up), so each suite runs in one process; ctest still runs suites side
 # by side, and `ctest -R Suite` picks one.
-#   -D EXE=<test executable> -D OUT=<ctest file> -D TIMEOUT=<seconds>
+#   -D EXE=<test executable> -D OUT=<ctest file> [-D SLOW=<suite;suite>]
 execute_process(COMMAND "${EXE}" --gtest_list_tests
                 OUTPUT_VARIABLE _listing ERROR_VARIABLE _errors RESULT_VARIABLE _rc
                 TIMEOUT 60)
@@ -21,6 +22,9 @@ foreach(_line IN LISTS _lines)
             "add_test([==[${_suite}]==] [==[${EXE}]==] [==[--gtest_filter=${_suite}.*]==])\n"
             "set_tests_properties([==[${_suite}]==] PROPERTIES SKIP_RETURN_CODE 77"
             " ENVIRONMENT [==[QT_QPA_PLATFORM=offscreen;ORV_TEST_SKIP_CODE=77]==])\n")
+        if("${_suite}" IN_LIST SLOW)
+            string(APPEND _out "set_tests_properties([==[${_suite}]==] PROPERTIES TIMEOUT 1200)\n")
+        endif()
     endif()
 endforeach()
 if(_out STREQUAL "")

@@ -55,16 +55,8 @@ std::optional<QString> resolveSource(const std::optional<QString> &preferred)
 } // namespace
 
 MicRecorder::MicRecorder(std::optional<QString> deviceID, QObject *parent)
-    : RecorderPart(parent), m_deviceID(std::move(deviceID))
+    : ProcessRecorderPart({micConfigurationFailed, micWriterFailed, "MicRecorder"}, parent), m_deviceID(std::move(deviceID))
 {
-}
-
-MicRecorder::~MicRecorder()
-{
-    if (m_capture) {
-        m_capture->disconnect(this);
-        m_capture->kill();
-    }
 }
 
 QStringList MicRecorder::captureArguments(const QString &source, const QString &outputPath)
@@ -109,44 +101,14 @@ void MicRecorder::start(const QString &outputPath, StartDone done)
 
 void MicRecorder::launch(const QString &source)
 {
-    QFile::remove(m_outputPath);
-    m_capture = new RecorderProcess(this);
+    newCapture();
     connect(m_capture, &RecorderProcess::outputReceived, this, &MicRecorder::takeSamples);
     connect(m_capture, &RecorderProcess::captureBegan, this, [this] {
         if (StartDone done = std::exchange(m_startDone, {}))
             done(std::nullopt);
     });
-    connect(m_capture, &RecorderProcess::finished, this, [this] {
-        if (m_startDone) {
-            const QString line = m_capture->lastErrorLine();
-            fail(micConfigurationFailed(line.isEmpty() ? QStringLiteral("a captura terminou") : line));
-            return;
-        }
-        if (!m_capture->succeeded() && !m_writerError)
-            m_writerError = micWriterFailed(m_capture->lastErrorLine());
-        if (m_stopDone) {
-            const StopDone finish = std::exchange(m_stopDone, {});
-            RecorderPartResult result;
-            if (QFile::exists(m_outputPath))
-                result.path = m_outputPath;
-            result.writerError = m_writerError;
-            result.firstSampleAt = m_firstSampleAt;
-            finish(result);
-        }
-    });
-    const auto started = m_capture->start(captureArguments(source, m_outputPath), RecorderProcess::Input::quitKey, true);
-    if (!started) {
-        fail(micWriterFailed(started.error()));
-        return;
-    }
-    const quint64 ticket = m_ticket;
-    QTimer::singleShot(kMicBeginTimeoutMs, this, [this, ticket] {
-        if (ticket != m_ticket || !m_startDone)
-            return;
-        m_capture->disconnect(this);
-        m_capture->kill();
-        fail(micConfigurationFailed(QStringLiteral("a captura não começou")));
-    });
+    if (launchCapture(captureArguments(source, m_outputPath), true))
+        failUnlessBegunWithin(kMicBeginTimeoutMs);
 }
 
 void MicRecorder::takeSamples(const QByteArray &bytes)
@@ -163,41 +125,6 @@ void MicRecorder::takeSamples(const QByteArray &bytes)
     m_level.update(RecordingLevel::rmsInt16(reinterpret_cast<const qint16 *>(m_partial.constData()),
                                             std::size_t(whole / 2)));
     m_partial.remove(0, whole);
-}
-
-void MicRecorder::fail(const QString &text)
-{
-    if (StartDone done = std::exchange(m_startDone, {}))
-        done(text);
-}
-
-void MicRecorder::stop(StopDone done)
-{
-    if (!m_capture || !m_capture->isRunning()) {
-        RecorderPartResult result;
-        if (m_capture && QFile::exists(m_outputPath))
-            result.path = m_outputPath;
-        result.writerError = m_writerError;
-        result.firstSampleAt = m_firstSampleAt;
-        done(result);
-        return;
-    }
-    m_stopDone = std::move(done);
-    m_capture->finish();
-}
-
-void MicRecorder::cancel(std::function<void()> done)
-{
-    ++m_ticket;
-    m_startDone = {};
-    m_stopDone = {};
-    if (m_capture) {
-        m_capture->disconnect(this);
-        m_capture->kill();
-    }
-    if (!m_outputPath.isEmpty())
-        QFile::remove(m_outputPath);
-    done();
 }
 
 } // namespace orv

@@ -5,24 +5,19 @@
 // that is gone records from the default input. There is no permission model here: a
 // source that cannot be opened fails the start. GUI thread; the level may be read from
 // any thread.
-#include "media/RecorderPart.h"
+#include "media/ProcessRecorderPart.h"
 #include "media/RecordingLevel.h"
 
 #include <QStringList>
 
 namespace orv {
 
-class RecorderProcess;
-
-class MicRecorder final : public RecorderPart {
+class MicRecorder final : public ProcessRecorderPart {
     Q_OBJECT
 public:
     explicit MicRecorder(std::optional<QString> deviceID, QObject *parent = nullptr);
-    ~MicRecorder() override;
 
     void start(const QString &outputPath, StartDone done) override;
-    void stop(StopDone done) override;
-    void cancel(std::function<void()> done) override;
     float level() const override { return m_level.value(); }
 
     static QStringList captureArguments(const QString &source, const QString &outputPath);
@@ -30,18 +25,10 @@ public:
 private:
     void launch(const QString &source);
     void takeSamples(const QByteArray &bytes);
-    void fail(const QString &text);
 
     std::optional<QString> m_deviceID;
-    QString m_outputPath;
-    RecorderProcess *m_capture = nullptr;
     PeakLevel m_level;
     QByteArray m_partial; // a sample split between two reads
-    std::optional<qint64> m_firstSampleAt;
-    std::optional<QString> m_writerError;
-    StartDone m_startDone;
-    StopDone m_stopDone;
-    quint64 m_ticket = 0;
 };
 
 } // namespace orv

@@ -36,16 +36,10 @@ bool grabAvailable()
 } // namespace
 
 ScreenRecorder::ScreenRecorder(std::optional<quint32> displayID, bool captureSystemAudio, QObject *parent)
-    : RecorderPart(parent), m_displayID(displayID), m_captureSystemAudio(captureSystemAudio)
+    : ProcessRecorderPart({screenConfigurationFailed, screenWriterFailed, "ScreenRecorder"}, parent),
+      m_displayID(displayID),
+      m_captureSystemAudio(captureSystemAudio)
 {
-}
-
-ScreenRecorder::~ScreenRecorder()
-{
-    if (m_capture) {
-        m_capture->disconnect(this);
-        m_capture->kill();
-    }
 }
 
 QString ScreenRecorder::permissionDeniedText()
@@ -160,7 +154,7 @@ void ScreenRecorder::start(const QString &outputPath, StartDone done)
             return;
         request.monitorSource = watcher->result();
         if (!request.monitorSource) {
-            fail(screenConfigurationFailed(QStringLiteral("nenhuma saída de áudio encontrada no servidor de som")));
+            configurationFailed(QStringLiteral("nenhuma saída de áudio encontrada no servidor de som"));
             return;
         }
         launch(request);
@@ -170,81 +164,14 @@ void ScreenRecorder::start(const QString &outputPath, StartDone done)
 
 void ScreenRecorder::launch(const CaptureRequest &request)
 {
-    QFile::remove(request.outputPath);
-    m_capture = new RecorderProcess(this);
+    newCapture();
     connect(m_capture, &RecorderProcess::captureBegan, this, [this] {
         m_firstSampleAt = QDateTime::currentMSecsSinceEpoch();
         if (StartDone done = std::exchange(m_startDone, {}))
             done(std::nullopt);
     });
-    connect(m_capture, &RecorderProcess::finished, this, [this] {
-        if (m_startDone) {
-            const QString line = m_capture->lastErrorLine();
-            fail(screenConfigurationFailed(line.isEmpty() ? QStringLiteral("a captura terminou") : line));
-            return;
-        }
-        if (!m_capture->succeeded() && !m_writerError)
-            m_writerError = screenWriterFailed(m_capture->lastErrorLine());
-        if (!m_stopDone)
-            qCCritical(OrvLog::general, "ScreenRecorder stream stopped: %s", qUtf8Printable(m_capture->lastErrorLine()));
-        if (m_stopDone) {
-            const StopDone finish = std::exchange(m_stopDone, {});
-            RecorderPartResult result;
-            if (QFile::exists(m_outputPath))
-                result.path = m_outputPath;
-            result.writerError = m_writerError;
-            result.firstSampleAt = m_firstSampleAt;
-            finish(result);
-        }
-    });
-    const auto started = m_capture->start(captureArguments(request), RecorderProcess::Input::quitKey, false);
-    if (!started) {
-        fail(screenWriterFailed(started.error()));
-        return;
-    }
-    const quint64 ticket = m_ticket;
-    QTimer::singleShot(kBeginTimeoutMs, this, [this, ticket] {
-        if (ticket != m_ticket || !m_startDone)
-            return;
-        m_capture->disconnect(this);
-        m_capture->kill();
-        fail(screenConfigurationFailed(QStringLiteral("a captura não começou")));
-    });
-}
-
-void ScreenRecorder::fail(const QString &text)
-{
-    if (StartDone done = std::exchange(m_startDone, {}))
-        done(text);
-}
-
-void ScreenRecorder::stop(StopDone done)
-{
-    if (!m_capture || !m_capture->isRunning()) {
-        RecorderPartResult result;
-        if (m_capture && QFile::exists(m_outputPath))
-            result.path = m_outputPath;
-        result.writerError = m_writerError;
-        result.firstSampleAt = m_firstSampleAt;
-        done(result);
-        return;
-    }
-    m_stopDone = std::move(done);
-    m_capture->finish();
-}
-
-void ScreenRecorder::cancel(std::function<void()> done)
-{
-    ++m_ticket;
-    m_startDone = {};
-    m_stopDone = {};
-    if (m_capture) {
-        m_capture->disconnect(this);
-        m_capture->kill();
-    }
-    if (!m_outputPath.isEmpty())
-        QFile::remove(m_outputPath);
-    done();
+    if (launchCapture(captureArguments(request), false))
+        failUnlessBegunWithin(kBeginTimeoutMs);
 }
 
 } // namespace orv

@@ -4,7 +4,7 @@
 // with the output's monitor source as an AAC track when system audio is asked for.
 // Wayland sessions have no grab here: listing and starting say so. This application's
 // own windows are not left out of the picture. GUI thread.
-#include "media/RecorderPart.h"
+#include "media/ProcessRecorderPart.h"
 
 #include <QList>
 #include <QRect>
@@ -14,9 +14,7 @@
 
 namespace orv {
 
-class RecorderProcess;
-
-class ScreenRecorder final : public RecorderPart {
+class ScreenRecorder final : public ProcessRecorderPart {
     Q_OBJECT
 public:
     struct DisplayChoice {
@@ -38,7 +36,6 @@ public:
     };
 
     ScreenRecorder(std::optional<quint32> displayID, bool captureSystemAudio, QObject *parent = nullptr);
-    ~ScreenRecorder() override;
 
     // The displays that can be recorded, in the system's order; the user text when none can.
     static std::expected<QList<DisplayChoice>, QString> listDisplays();
@@ -52,22 +49,12 @@ public:
     static QRect pixelArea(const QRect &points, qreal scale);
 
     void start(const QString &outputPath, StartDone done) override;
-    void stop(StopDone done) override;
-    void cancel(std::function<void()> done) override;
 
 private:
     void launch(const CaptureRequest &request);
-    void fail(const QString &text);
 
     std::optional<quint32> m_displayID;
     bool m_captureSystemAudio = false;
-    QString m_outputPath;
-    RecorderProcess *m_capture = nullptr;
-    std::optional<qint64> m_firstSampleAt;
-    std::optional<QString> m_writerError;
-    StartDone m_startDone;
-    StopDone m_stopDone;
-    quint64 m_ticket = 0;
 };
 
 } // namespace orv

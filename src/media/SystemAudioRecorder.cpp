@@ -47,14 +47,9 @@ MonitorFacts readMonitorFacts()
 
 } // namespace
 
-SystemAudioRecorder::SystemAudioRecorder(QObject *parent) : RecorderPart(parent) {}
-
-SystemAudioRecorder::~SystemAudioRecorder()
+SystemAudioRecorder::SystemAudioRecorder(QObject *parent)
+    : ProcessRecorderPart({systemConfigurationFailed, systemWriterFailed, "SystemAudioRecorder"}, parent)
 {
-    if (m_capture) {
-        m_capture->disconnect(this);
-        m_capture->kill();
-    }
 }
 
 QStringList SystemAudioRecorder::captureArguments(const QString &monitorSource, const QString &outputPath)
@@ -103,7 +98,7 @@ void SystemAudioRecorder::start(const QString &outputPath, StartDone done)
             return;
         const MonitorFacts facts = watcher->result();
         if (!facts.source) {
-            fail(systemConfigurationFailed(QStringLiteral("nenhuma saída de áudio encontrada no servidor de som")));
+            configurationFailed(QStringLiteral("nenhuma saída de áudio encontrada no servidor de som"));
             return;
         }
         launch(*facts.source, facts.hint);
@@ -113,38 +108,11 @@ void SystemAudioRecorder::start(const QString &outputPath, StartDone done)
 
 void SystemAudioRecorder::launch(const QString &monitorSource, const std::optional<QString> &hint)
 {
-    QFile::remove(m_outputPath);
-    m_capture = new RecorderProcess(this);
+    newCapture();
     connect(m_capture, &RecorderProcess::outputReceived, this, &SystemAudioRecorder::readSamples);
     connect(m_capture, &RecorderProcess::captureBegan, this, [this] { m_begun = true; });
-    connect(m_capture, &RecorderProcess::finished, this, [this] {
-        if (m_startDone) {
-            // It ended before the watchdog: the source could not be opened.
-            const QString line = m_capture->lastErrorLine();
-            fail(systemConfigurationFailed(line.isEmpty() ? QStringLiteral("a captura terminou") : line));
-            return;
-        }
-        if (!m_capture->succeeded() && !m_writerError)
-            m_writerError = systemWriterFailed(m_capture->lastErrorLine());
-        if (!m_stopDone)
-            qCCritical(OrvLog::general, "SystemAudioRecorder stream stopped: %s",
-                       qUtf8Printable(m_capture->lastErrorLine()));
-        if (m_stopDone) {
-            const StopDone finish = std::exchange(m_stopDone, {});
-            RecorderPartResult result;
-            if (QFile::exists(m_outputPath))
-                result.path = m_outputPath;
-            result.writerError = m_writerError;
-            result.firstSampleAt = m_firstSampleAt;
-            finish(result);
-        }
-    });
-    const auto started = m_capture->start(captureArguments(monitorSource, m_outputPath),
-                                          RecorderProcess::Input::quitKey, true);
-    if (!started) {
-        fail(systemWriterFailed(started.error()));
+    if (!launchCapture(captureArguments(monitorSource, m_outputPath), true))
         return;
-    }
     const quint64 ticket = m_ticket;
     // The watchdog counts from the moment ffmpeg has opened the source and begun.
     connect(m_capture, &RecorderProcess::captureBegan, this, [this, ticket, hint] {
@@ -156,19 +124,14 @@ void SystemAudioRecorder::launch(const QString &monitorSource, const std::option
                 return;
             }
             // Nothing came: stop the capture; the caller's cancel removes the file.
-            m_capture->disconnect(this);
-            m_capture->kill();
-            fail(noSamplesText(hint));
+            abortStart(noSamplesText(hint));
         });
     });
     QTimer::singleShot(kSystemBeginTimeoutMs, this, [this, ticket] {
         if (ticket != m_ticket || !m_startDone || m_firstSampleAt)
             return;
-        if (m_capture->isRunning() && m_samplesSeen == 0 && !m_begun) {
-            m_capture->disconnect(this);
-            m_capture->kill();
-            fail(systemConfigurationFailed(QStringLiteral("a captura não começou")));
-        }
+        if (m_capture->isRunning() && m_samplesSeen == 0 && !m_begun)
+            abortStart(systemConfigurationFailed(QStringLiteral("a captura não começou")));
     });
 }
 
@@ -186,41 +149,6 @@ void SystemAudioRecorder::readSamples(const QByteArray &bytes)
     m_level.update(RecordingLevel::rmsFloat32(reinterpret_cast<const float *>(m_partial.constData()),
                                               std::size_t(whole / 4)));
     m_partial.remove(0, whole);
-}
-
-void SystemAudioRecorder::fail(const QString &text)
-{
-    if (StartDone done = std::exchange(m_startDone, {}))
-        done(text);
-}
-
-void SystemAudioRecorder::stop(StopDone done)
-{
-    if (!m_capture || !m_capture->isRunning()) {
-        RecorderPartResult result;
-        if (!m_outputPath.isEmpty() && QFile::exists(m_outputPath) && m_capture)
-            result.path = m_outputPath;
-        result.writerError = m_writerError;
-        result.firstSampleAt = m_firstSampleAt;
-        done(result);
-        return;
-    }
-    m_stopDone = std::move(done);
-    m_capture->finish();
-}
-
-void SystemAudioRecorder::cancel(std::function<void()> done)
-{
-    ++m_ticket;
-    m_startDone = {};
-    m_stopDone = {};
-    if (m_capture) {
-        m_capture->disconnect(this);
-        m_capture->kill();
-    }
-    if (!m_outputPath.isEmpty())
-        QFile::remove(m_outputPath);
-    done();
 }
 
 } // namespace orv

@@ -5,24 +5,19 @@
 // meter. The capture includes this application's own sounds. A start-up watchdog fails
 // the start when no sample has arrived within 3 seconds. GUI thread; the level may be
 // read from any thread.
-#include "media/RecorderPart.h"
+#include "media/ProcessRecorderPart.h"
 #include "media/RecordingLevel.h"
 
 #include <QStringList>
 
 namespace orv {
 
-class RecorderProcess;
-
-class SystemAudioRecorder final : public RecorderPart {
+class SystemAudioRecorder final : public ProcessRecorderPart {
     Q_OBJECT
 public:
     explicit SystemAudioRecorder(QObject *parent = nullptr);
-    ~SystemAudioRecorder() override;
 
     void start(const QString &outputPath, StartDone done) override;
-    void stop(StopDone done) override;
-    void cancel(std::function<void()> done) override;
     float level() const override { return m_level.value(); }
 
     static QStringList captureArguments(const QString &monitorSource, const QString &outputPath);
@@ -36,20 +31,12 @@ public:
 private:
     void launch(const QString &monitorSource, const std::optional<QString> &hint);
     void readSamples(const QByteArray &bytes);
-    void fail(const QString &text);
 
-    QString m_outputPath;
-    RecorderProcess *m_capture = nullptr;
     PeakLevel m_level;
     QByteArray m_partial;
     qint64 m_samplesSeen = 0;
-    std::optional<qint64> m_firstSampleAt;
-    std::optional<QString> m_writerError;
-    StartDone m_startDone;
-    StopDone m_stopDone;
     int m_watchdogMs = 3000;
     bool m_begun = false;
-    quint64 m_ticket = 0; // a cancel makes the pending start's steps stale
 };
 
 } // namespace orv

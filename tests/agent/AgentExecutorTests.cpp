@@ -845,6 +845,10 @@ TEST_F(MissingToolRun, TheStepAsksAndRunsTheChosenAnswer)
         {"skip", ToolInstallResponse::skip, 1, 127},
         {"no answer", std::nullopt, 1, 127},
     };
+    // Only the unanswered case waits out the question; an answer must never race the wait.
+    const auto waitFor = [](const Case &c) {
+        return c.answer ? std::chrono::milliseconds(60000) : std::chrono::milliseconds(300);
+    };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ran.clear();
@@ -853,7 +857,7 @@ TEST_F(MissingToolRun, TheStepAsksAndRunsTheChosenAnswer)
             if (answer)
                 QTimer::singleShot(10, [request, a = *answer] { request.resolver->resolve(a); });
         };
-        run(record, freeze(wgetPlan()), missingServices(std::chrono::milliseconds(300)));
+        run(record, freeze(wgetPlan()), missingServices(waitFor(c)));
 
         ASSERT_EQ(record.toolRequests.size(), 1);
         EXPECT_EQ(record.toolRequests.first().missingTool.toolName, u8("wget"));

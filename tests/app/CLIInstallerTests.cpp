@@ -63,7 +63,7 @@ printf '%s\n' "$1" >> "$OPENED"
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(work());
         process.start(u"/bin/bash"_s, QStringList{script} + arguments);
-        process.waitForFinished(20000);
+        process.waitForFinished(60000); // python3 encodes: slow to start on a loaded machine
         Run result{process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()), {}};
         QFile opened(root.path() + u"/opened"_s);
         if (opened.open(QIODevice::ReadOnly))

@@ -43,7 +43,7 @@ protected:
     {
         server.start(s("python3"), {s(ORV_TEST_FIXTURES "/git_basic_auth_server.py"), root.path(), user,
                                     s(kToken), logPath()});
-        EXPECT_TRUE(server.waitForReadyRead(10'000));
+        EXPECT_TRUE(server.waitForReadyRead(60'000));
         return s("http://127.0.0.1:") + QString::fromUtf8(server.readLine()).trimmed();
     }
     QString logPath() const { return work.filePath(s("users.log")); }

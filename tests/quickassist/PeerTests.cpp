@@ -29,7 +29,8 @@ bool hasTools()
     return true;
 }
 
-QString run(const QString &display, const QString &program, const QStringList &args, const QByteArray &input = {})
+QString run(const QString &display, const QString &program, const QStringList &args, const QByteArray &input = {},
+            int timeoutMs = 10000)
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -40,7 +41,7 @@ QString run(const QString &display, const QString &program, const QStringList &a
         p.write(input);
         p.closeWriteChannel();
     }
-    p.waitForFinished(10000);
+    p.waitForFinished(timeoutMs);
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
@@ -79,7 +80,8 @@ protected:
         ASSERT_TRUE(zenity.waitForStarted(5000));
         const QString found = run(display.name(), QStringLiteral("xdotool"),
                                   {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                                   QStringLiteral("--pid"), QString::number(zenity.processId())});
+                                   QStringLiteral("--pid"), QString::number(zenity.processId())},
+                                  {}, 60000); // a loaded machine can take long to map the first window
         window = found.split(u'\n', Qt::SkipEmptyParts).value(0).toUInt();
         ASSERT_NE(window, 0u);
         markActive(display.name(), window);

@@ -163,15 +163,16 @@ TEST_F(BridgePeer, StartFailuresBecomeLastErrorAndStopTheChild)
     const struct {
         const char *mode;
         const char *error;
+        std::chrono::milliseconds timeout; // long where the answer, not the clock, must end the start
     } cases[] = {
-        {"logfirst", "Falha ao iniciar bridge: invalid ready handshake"},
-        {"silent", "Comando do WhatsApp expirou."},
-        {"exit", "Comando do WhatsApp expirou."},
+        {"logfirst", "Falha ao iniciar bridge: invalid ready handshake", 60000ms},
+        {"silent", "Comando do WhatsApp expirou.", 1500ms},
+        {"exit", "Comando do WhatsApp expirou.", 1500ms},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.mode);
         qputenv("ORV_WA_PEER_MODE", c.mode);
-        WhatsAppBridgeService bridge(config(1500ms));
+        WhatsAppBridgeService bridge(config(c.timeout));
         bool ended = false;
         bridge.startIfNeeded([&] { ended = true; });
         ASSERT_TRUE(spinUntil([&] { return ended; }));
