@@ -64,6 +64,17 @@ std::optional<VolumeInfo::Mount> VolumeInfo::mountOf(quint64 device, const QStri
     return best;
 }
 
+QStringList VolumeInfo::mountPoints(const QByteArray &mountinfo)
+{
+    QStringList points;
+    for (const QByteArray &line : mountinfo.split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() > 4)
+            points << unescaped(fields[4]);
+    }
+    return points;
+}
+
 std::optional<VolumeInfo> VolumeInfo::forPath(const QString &path)
 {
     const QByteArray encoded = QFile::encodeName(path);

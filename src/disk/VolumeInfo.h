@@ -3,6 +3,7 @@
 // (statvfs for the sizes, /proc/self/mountinfo by device id for the mount).
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -27,6 +28,8 @@ struct VolumeInfo {
         QString fsType;
     };
     static std::optional<Mount> mountOf(quint64 device, const QString &path, const QByteArray &mountinfo);
+    // The mount points listed in a mountinfo text (field 5, octal escapes undone).
+    static QStringList mountPoints(const QByteArray &mountinfo);
 };
 
 } // namespace orv

@@ -1,5 +1,7 @@
 #include "ui/disk/DiskNodeRemoval.h"
 
+#include "disk/VolumeInfo.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
@@ -18,25 +20,6 @@ namespace {
 QString errnoText(int code)
 {
     return QString::fromLocal8Bit(std::strerror(code));
-}
-
-QString unescapeMountField(const QByteArray &field)
-{
-    QByteArray out;
-    out.reserve(field.size());
-    for (qsizetype i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size()) {
-            bool ok = false;
-            const int value = field.mid(i + 1, 3).toInt(&ok, 8);
-            if (ok) {
-                out.append(char(value));
-                i += 3;
-                continue;
-            }
-        }
-        out.append(field[i]);
-    }
-    return QString::fromLocal8Bit(out);
 }
 
 // Removes the entry `name` inside the open folder `dirFd`, staying on `device`.
@@ -73,17 +56,6 @@ int removeAt(int dirFd, const char *name, dev_t device)
 
 } // namespace
 
-QStringList mountPoints(const QByteArray &mountinfo)
-{
-    QStringList points;
-    for (const QByteArray &line : mountinfo.split('\n')) {
-        const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() > 4)
-            points << unescapeMountField(fields[4]);
-    }
-    return points;
-}
-
 std::expected<void, QString> removePermanently(const QString &path)
 {
     QFile info(QStringLiteral("/proc/self/mountinfo"));
@@ -110,7 +82,7 @@ std::expected<void, QString> removePermanently(const QString &path, const QByteA
         const QString canonical = QFileInfo(path).canonicalFilePath();
         const QString real = canonical.isEmpty() ? path : canonical;
         const QString prefix = real.endsWith(u'/') ? real : real + u'/';
-        for (const QString &point : mountPoints(mountinfo)) {
+        for (const QString &point : VolumeInfo::mountPoints(mountinfo)) {
             if (point == real || point.startsWith(prefix))
                 return std::unexpected(QStringLiteral("%1 contém outro sistema de arquivos montado (%2).")
                                            .arg(name, point));

@@ -15,7 +15,4 @@ std::expected<void, QString> removePermanently(const QString &path);
 // The same against a given mount table (the text of /proc/self/mountinfo).
 std::expected<void, QString> removePermanently(const QString &path, const QByteArray &mountinfo);
 
-// The mount points listed in a mountinfo text (field 5, octal escapes undone).
-QStringList mountPoints(const QByteArray &mountinfo);
-
 } // namespace orv::DiskNodeRemoval

@@ -5,6 +5,7 @@
 
 #include "support/QtPrinters.h"
 #include "ui/disk/DiskNodeContextMenu.h"
+#include "disk/VolumeInfo.h"
 #include "ui/disk/DiskNodeRemoval.h"
 
 #include <QClipboard>
@@ -188,7 +189,7 @@ TEST_F(DiskNodeDeletionTest, AFolderHoldingAMountIsRefusedWholeBeforeAnythingGoe
     const QByteArray table = "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
                              "90 22 0:50 / " + mountPoint.toUtf8() + " rw - tmpfs tmpfs rw\n"
                              "91 22 0:51 / " + QByteArray(spaced.toUtf8()).replace(" ", "\\040") + " rw - tmpfs t rw\n";
-    EXPECT_TRUE(DiskNodeRemoval::mountPoints(table).contains(spaced));
+    EXPECT_TRUE(VolumeInfo::mountPoints(table).contains(spaced));
 
     for (const QString &folder : QStringList{scan + QStringLiteral("/tree"), scan + QStringLiteral("/tree/mnt"),
                                              scan + QStringLiteral("/other")}) {
