@@ -1,5 +1,6 @@
 #include "FinderSnapshotReader.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -413,24 +414,32 @@ StateTable::StateTable(std::shared_ptr<const std::string> bytes, std::vector<Pat
     m_slots.assign(capacity, Slot{});
     const std::size_t mask = capacity - 1;
     // Compacted in place: an entry whose path is already held only raises that state.
+    // The slots are touched in random order, so each batch's are fetched ahead first.
+    constexpr std::size_t kBatch = 16;
+    std::size_t hashes[kBatch];
     std::size_t kept = 0;
-    for (std::size_t read = 0; read < m_entries.size(); ++read) {
-        const PathState entry = m_entries[read];
-        const std::size_t hash = std::hash<std::string_view>{}(entry.path);
-        const auto high = std::uint32_t(hash >> 32);
-        std::size_t at = hash & mask;
-        for (;; at = (at + 1) & mask) {
-            Slot &slot = m_slots[at];
-            if (slot.index == 0) {
-                m_entries[kept] = entry;
-                slot = Slot{std::uint32_t(++kept), high};
-                break;
-            }
-            PathState &held = m_entries[slot.index - 1];
-            if (slot.hash == high && held.path == entry.path) {
-                if (moreSevere(entry.state, held.state))
-                    held.state = entry.state;
-                break;
+    for (std::size_t first = 0; first < m_entries.size(); first += kBatch) {
+        const std::size_t count = std::min(kBatch, m_entries.size() - first);
+        for (std::size_t i = 0; i < count; ++i) {
+            hashes[i] = std::hash<std::string_view>{}(m_entries[first + i].path);
+            __builtin_prefetch(&m_slots[hashes[i] & mask]);
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            const PathState entry = m_entries[first + i];
+            const auto high = std::uint32_t(hashes[i] >> 32);
+            for (std::size_t at = hashes[i] & mask;; at = (at + 1) & mask) {
+                Slot &slot = m_slots[at];
+                if (slot.index == 0) {
+                    m_entries[kept] = entry;
+                    slot = Slot{std::uint32_t(++kept), high};
+                    break;
+                }
+                PathState &held = m_entries[slot.index - 1];
+                if (slot.hash == high && held.path == entry.path) {
+                    if (moreSevere(entry.state, held.state))
+                        held.state = entry.state;
+                    break;
+                }
             }
         }
     }

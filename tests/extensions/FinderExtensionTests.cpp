@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <map>
+#include <random>
 
 namespace orv::finder {
 namespace {
@@ -105,6 +107,37 @@ TEST(FinderSnapshotReader, EscapedPathsDecodeInPlace)
     }
     EXPECT_FALSE(parseSnapshot(document(1, R"([{"root":"/r","branch":"\ud83d","states":{}}])")))
         << "a lone high surrogate";
+}
+
+// The table is built in batches with its slots fetched ahead; paths repeated across
+// repositories, at any distance, must still keep their most severe state.
+TEST(FinderSnapshotReader, FlatTableMatchesAPlainMapOfTheMostSevereStates)
+{
+    std::mt19937 rng(7);
+    std::map<std::string, FileState> oracle;
+    std::string repos;
+    for (int repo = 0; repo < 4; ++repo) {
+        std::string states;
+        for (int i = 0; i < 400; ++i) {
+            const std::string path = "/w/p" + std::to_string(rng() % 600);
+            const auto state = FileState(rng() % 6);
+            const auto [held, fresh] = oracle.emplace(path, state);
+            if (!fresh && std::uint8_t(state) < std::uint8_t(held->second))
+                held->second = state;
+            states += (states.empty() ? "\"" : ",\"") + path + "\":\"" + std::string(rawName(state)) + "\"";
+        }
+        repos += std::string(repo ? "," : "") + "{\"root\":\"/w\",\"branch\":\"b\",\"states\":{" + states + "}}";
+    }
+    const std::optional<Snapshot> snapshot = parseSnapshot(document(1, "[" + repos + "]"));
+    ASSERT_TRUE(snapshot);
+    const StateTable table = snapshot->flattenedStates();
+    EXPECT_EQ(table.size(), oracle.size());
+    for (int i = 0; i < 700; ++i) {
+        const std::string path = "/w/p" + std::to_string(i);
+        const auto expected = oracle.find(path);
+        SCOPED_TRACE(path);
+        EXPECT_EQ(table.find(path), expected == oracle.end() ? std::nullopt : std::optional(expected->second));
+    }
 }
 
 // The file manager runs in the user's locale: strtod read "1766030400.250" as 1766030400
