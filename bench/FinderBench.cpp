@@ -52,12 +52,23 @@ std::string snapshotOf(int states)
     return snapshot.toJson().toStdString();
 }
 
+QString writeSnapshotFile(const QTemporaryDir &dir, int states)
+{
+    const QString path = dir.filePath(QStringLiteral("finder-status.json"));
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(QByteArray::fromStdString(snapshotOf(states)));
+    return path;
+}
+
+// What the extension does when the file changes: read it, decode it, flatten the states.
 void ReadSnapshotOf200kStates(benchmark::State &state)
 {
-    const std::string json = snapshotOf(200'000);
+    QTemporaryDir dir;
+    const std::string path = writeSnapshotFile(dir, 200'000).toStdString();
     for (auto _ : state) {
-        std::optional<finder::Snapshot> snapshot = finder::parseSnapshot(json);
-        benchmark::DoNotOptimize(snapshot->flattenedStates().size());
+        finder::SnapshotReader reader(path);
+        benchmark::DoNotOptimize(reader.reload());
     }
 }
 BENCHMARK(ReadSnapshotOf200kStates)->Unit(benchmark::kMillisecond);
@@ -65,12 +76,7 @@ BENCHMARK(ReadSnapshotOf200kStates)->Unit(benchmark::kMillisecond);
 void LookUpOneStateAmong200k(benchmark::State &state)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("finder-status.json"));
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(QByteArray::fromStdString(snapshotOf(200'000)));
-    file.close();
-    finder::SnapshotReader reader(path.toStdString());
+    finder::SnapshotReader reader(writeSnapshotFile(dir, 200'000).toStdString());
     reader.reload();
     const std::string item = "/home/user/projects/repo7/src/module157/file157.cpp";
     for (auto _ : state)

@@ -1,12 +1,14 @@
 #include "FinderSnapshotReader.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <limits>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace orv::finder {
 
@@ -19,29 +21,37 @@ bool moreSevere(FileState a, FileState b)
     return std::uint8_t(a) < std::uint8_t(b);
 }
 
-void appendUtf8(std::string &out, std::uint32_t code)
+// Writes `code` as UTF-8 at `out`; returns the number of bytes written.
+std::size_t encodeUtf8(char *out, std::uint32_t code)
 {
     if (code < 0x80) {
-        out += char(code);
-    } else if (code < 0x800) {
-        out += char(0xC0 | (code >> 6));
-        out += char(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += char(0xE0 | (code >> 12));
-        out += char(0x80 | ((code >> 6) & 0x3F));
-        out += char(0x80 | (code & 0x3F));
-    } else {
-        out += char(0xF0 | (code >> 18));
-        out += char(0x80 | ((code >> 12) & 0x3F));
-        out += char(0x80 | ((code >> 6) & 0x3F));
-        out += char(0x80 | (code & 0x3F));
+        out[0] = char(code);
+        return 1;
     }
+    if (code < 0x800) {
+        out[0] = char(0xC0 | (code >> 6));
+        out[1] = char(0x80 | (code & 0x3F));
+        return 2;
+    }
+    if (code < 0x10000) {
+        out[0] = char(0xE0 | (code >> 12));
+        out[1] = char(0x80 | ((code >> 6) & 0x3F));
+        out[2] = char(0x80 | (code & 0x3F));
+        return 3;
+    }
+    out[0] = char(0xF0 | (code >> 18));
+    out[1] = char(0x80 | ((code >> 12) & 0x3F));
+    out[2] = char(0x80 | ((code >> 6) & 0x3F));
+    out[3] = char(0x80 | (code & 0x3F));
+    return 4;
 }
 
 // A strict reader of the one document layout; any fault fails the whole document.
+// Strings are decoded in place (an escape never decodes longer than it is written), so
+// every path is a view into the one buffer and a file of many paths allocates little.
 class Parser {
 public:
-    explicit Parser(std::string_view text) : m_text(text) {}
+    explicit Parser(std::string &bytes) : m_data(bytes.data()), m_size(bytes.size()) {}
 
     std::optional<Snapshot> document()
     {
@@ -72,7 +82,7 @@ public:
             return skipValue(0);
         });
         skipSpace();
-        if (!ok || m_pos != m_text.size() || !format || !generation || !published || !badges || !repos)
+        if (!ok || m_pos != m_size || !format || !generation || !published || !badges || !repos)
             return std::nullopt;
         if (snapshot.format != 1)
             return std::nullopt;
@@ -82,8 +92,8 @@ public:
 private:
     void skipSpace()
     {
-        while (m_pos < m_text.size()) {
-            const char c = m_text[m_pos];
+        while (m_pos < m_size) {
+            const char c = m_data[m_pos];
             if (c != ' ' && c != '\n' && c != '\r' && c != '\t')
                 return;
             ++m_pos;
@@ -93,17 +103,11 @@ private:
     bool consume(char c)
     {
         skipSpace();
-        if (m_pos < m_text.size() && m_text[m_pos] == c) {
+        if (m_pos < m_size && m_data[m_pos] == c) {
             ++m_pos;
             return true;
         }
         return false;
-    }
-
-    bool peek(char c)
-    {
-        skipSpace();
-        return m_pos < m_text.size() && m_text[m_pos] == c;
     }
 
     template <typename OnMember>
@@ -113,9 +117,9 @@ private:
             return false;
         if (consume('}'))
             return true;
-        std::string key;
+        std::string_view key;
         do {
-            if (!string(key) || !consume(':') || !onMember(std::string_view(key)))
+            if (!string(key) || !consume(':') || !onMember(key))
                 return false;
         } while (consume(','));
         return consume('}');
@@ -123,11 +127,11 @@ private:
 
     bool hex4(std::uint32_t &value)
     {
-        if (m_pos + 4 > m_text.size())
+        if (m_pos + 4 > m_size)
             return false;
         value = 0;
         for (int i = 0; i < 4; ++i) {
-            const char c = m_text[m_pos++];
+            const char c = m_data[m_pos++];
             value <<= 4;
             if (c >= '0' && c <= '9')
                 value |= std::uint32_t(c - '0');
@@ -141,38 +145,53 @@ private:
         return true;
     }
 
-    bool string(std::string &out)
+    // The next quote or backslash at or after `from`, or m_size.
+    std::size_t stopAfter(std::size_t from) const
     {
-        out.clear();
+        const auto *quote = static_cast<const char *>(std::memchr(m_data + from, '"', m_size - from));
+        const std::size_t end = quote ? std::size_t(quote - m_data) : m_size;
+        const auto *escape = static_cast<const char *>(std::memchr(m_data + from, '\\', end - from));
+        return escape ? std::size_t(escape - m_data) : end;
+    }
+
+    bool string(std::string_view &out)
+    {
         if (!consume('"'))
             return false;
+        const std::size_t start = m_pos;
+        std::size_t write = start;
         for (;;) {
-            const std::size_t stop = m_text.find_first_of("\"\\", m_pos);
-            if (stop == std::string_view::npos)
+            const std::size_t stop = stopAfter(m_pos);
+            if (stop >= m_size)
                 return false;
-            out.append(m_text.substr(m_pos, stop - m_pos));
+            if (write != m_pos)
+                std::memmove(m_data + write, m_data + m_pos, stop - m_pos);
+            write += stop - m_pos;
             m_pos = stop + 1;
-            if (m_text[stop] == '"')
+            if (m_data[stop] == '"') {
+                out = std::string_view(m_data + start, write - start);
                 return true;
-            if (m_pos >= m_text.size())
+            }
+            if (m_pos >= m_size)
                 return false;
-            const char e = m_text[m_pos++];
+            const char e = m_data[m_pos++];
+            char decoded = 0;
             switch (e) {
-            case '"': out += '"'; break;
-            case '\\': out += '\\'; break;
-            case '/': out += '/'; break;
-            case 'b': out += '\b'; break;
-            case 'f': out += '\f'; break;
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case 't': out += '\t'; break;
+            case '"': decoded = '"'; break;
+            case '\\': decoded = '\\'; break;
+            case '/': decoded = '/'; break;
+            case 'b': decoded = '\b'; break;
+            case 'f': decoded = '\f'; break;
+            case 'n': decoded = '\n'; break;
+            case 'r': decoded = '\r'; break;
+            case 't': decoded = '\t'; break;
             case 'u': {
                 std::uint32_t code = 0;
                 if (!hex4(code))
                     return false;
                 if (code >= 0xD800 && code <= 0xDBFF) {
                     std::uint32_t low = 0;
-                    if (m_pos + 2 > m_text.size() || m_text[m_pos] != '\\' || m_text[m_pos + 1] != 'u')
+                    if (m_pos + 2 > m_size || m_data[m_pos] != '\\' || m_data[m_pos + 1] != 'u')
                         return false;
                     m_pos += 2;
                     if (!hex4(low) || low < 0xDC00 || low > 0xDFFF)
@@ -181,12 +200,14 @@ private:
                 } else if (code >= 0xDC00 && code <= 0xDFFF) {
                     return false;
                 }
-                appendUtf8(out, code);
-                break;
+                // Six escaped bytes give at most three, a pair of twelve at most four.
+                write += encodeUtf8(m_data + write, code);
+                continue;
             }
             default:
                 return false;
             }
+            m_data[write++] = decoded;
         }
     }
 
@@ -194,9 +215,9 @@ private:
     {
         skipSpace();
         const std::size_t start = m_pos;
-        while (m_pos < m_text.size() && std::strchr("+-0123456789.eE", m_text[m_pos]) && m_text[m_pos] != '\0')
+        while (m_pos < m_size && std::strchr("+-0123456789.eE", m_data[m_pos]) && m_data[m_pos] != '\0')
             ++m_pos;
-        return m_text.substr(start, m_pos - start);
+        return std::string_view(m_data + start, m_pos - start);
     }
 
     bool integer(std::int64_t &value)
@@ -215,22 +236,21 @@ private:
         return error == std::errc() && end == token.data() + token.size();
     }
 
+    // from_chars, not strtod: the file manager runs in the user's locale, where the
+    // decimal separator may be a comma.
     bool number(double &value)
     {
         const std::string_view token = numberToken();
-        if (token.empty())
+        if (token.empty() || token.front() == '+')
             return false;
-        const std::string copy(token);
-        char *end = nullptr;
-        errno = 0;
-        value = std::strtod(copy.c_str(), &end);
-        return end == copy.c_str() + copy.size() && errno == 0;
+        const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), value);
+        return error == std::errc() && end == token.data() + token.size();
     }
 
     bool literal(std::string_view word)
     {
         skipSpace();
-        if (m_text.substr(m_pos, word.size()) != word)
+        if (std::string_view(m_data + m_pos, m_size - m_pos).substr(0, word.size()) != word)
             return false;
         m_pos += word.size();
         return true;
@@ -257,10 +277,17 @@ private:
             RepoStatus repo;
             bool root = false, branch = false, states = false;
             const bool ok = object([&](std::string_view key) {
-                if (key == "root")
-                    return root = string(repo.root);
-                if (key == "branch")
-                    return branch = string(repo.branch);
+                std::string_view text;
+                if (key == "root") {
+                    root = string(text);
+                    repo.root = text;
+                    return root;
+                }
+                if (key == "branch") {
+                    branch = string(text);
+                    repo.branch = text;
+                    return branch;
+                }
                 if (key == "states") {
                     repo.states.clear();
                     return states = stateMap(repo.states);
@@ -274,22 +301,21 @@ private:
         return consume(']');
     }
 
-    bool stateMap(std::unordered_map<std::string, FileState> &states)
+    bool stateMap(std::vector<PathState> &states)
     {
-        // The bulk of a large file: keys are moved into the map, values read in place.
         if (!consume('{'))
             return false;
         if (consume('}'))
             return true;
-        std::string value;
+        std::string_view path;
+        std::string_view value;
         do {
-            std::string key;
-            if (!string(key) || !consume(':') || !string(value))
+            if (!string(path) || !consume(':') || !string(value))
                 return false;
             const std::optional<FileState> state = fileStateFromRaw(value);
             if (!state)
                 return false; // one unknown state discards the file
-            states.insert_or_assign(std::move(key), *state);
+            states.push_back({path, *state});
         } while (consume(','));
         return consume('}');
     }
@@ -299,11 +325,11 @@ private:
         if (depth > 64)
             return false;
         skipSpace();
-        if (m_pos >= m_text.size())
+        if (m_pos >= m_size)
             return false;
-        const char c = m_text[m_pos];
+        const char c = m_data[m_pos];
         if (c == '"') {
-            std::string ignored;
+            std::string_view ignored;
             return string(ignored);
         }
         if (c == '{')
@@ -324,24 +350,20 @@ private:
         return number(ignored);
     }
 
-    std::string_view m_text;
+    char *m_data;
+    std::size_t m_size;
     std::size_t m_pos = 0;
 };
 
-std::unordered_map<std::string, FileState> takeFlattened(Snapshot &snapshot)
+std::vector<PathState> allStates(const std::vector<RepoStatus> &repos)
 {
-    std::unordered_map<std::string, FileState> all;
-    for (RepoStatus &repo : snapshot.repos) {
-        // merge() moves the nodes of paths not seen yet; what stays behind is a path
-        // that another repository listed too.
-        all.merge(repo.states);
-        for (const auto &[path, state] : repo.states) {
-            FileState &held = all.at(path);
-            if (moreSevere(state, held))
-                held = state;
-        }
-        repo.states.clear();
-    }
+    std::size_t count = 0;
+    for (const RepoStatus &repo : repos)
+        count += repo.states.size();
+    std::vector<PathState> all;
+    all.reserve(count);
+    for (const RepoStatus &repo : repos)
+        all.insert(all.end(), repo.states.begin(), repo.states.end());
     return all;
 }
 
@@ -370,33 +392,124 @@ std::vector<std::string> Snapshot::rootPaths() const
     return roots;
 }
 
-std::unordered_map<std::string, FileState> Snapshot::flattenedStates() const
+StateTable Snapshot::flattenedStates() const
 {
-    Snapshot copy = *this;
-    return takeFlattened(copy);
+    return StateTable(bytes, allStates(repos));
 }
 
-std::optional<Snapshot> parseSnapshot(std::string_view json)
+StateTable Snapshot::takeFlattenedStates()
 {
-    return Parser(json).document();
+    StateTable table(bytes, allStates(repos));
+    for (RepoStatus &repo : repos)
+        repo.states = {};
+    return table;
+}
+
+StateTable::StateTable(std::shared_ptr<const std::string> bytes, std::vector<PathState> entries)
+    : m_bytes(std::move(bytes)), m_entries(std::move(entries))
+{
+    std::size_t capacity = 16;
+    while (capacity < m_entries.size() * 2)
+        capacity *= 2;
+    m_slots.assign(capacity, Slot{});
+    const std::size_t mask = capacity - 1;
+    // Compacted in place: an entry whose path is already held only raises that state.
+    // The slots are touched in random order, so each batch's are fetched ahead first.
+    constexpr std::size_t kBatch = 16;
+    std::size_t hashes[kBatch];
+    std::size_t kept = 0;
+    for (std::size_t first = 0; first < m_entries.size(); first += kBatch) {
+        const std::size_t count = std::min(kBatch, m_entries.size() - first);
+        for (std::size_t i = 0; i < count; ++i) {
+            hashes[i] = std::hash<std::string_view>{}(m_entries[first + i].path);
+            __builtin_prefetch(&m_slots[hashes[i] & mask]);
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            const PathState entry = m_entries[first + i];
+            const auto high = std::uint32_t(hashes[i] >> 32);
+            for (std::size_t at = hashes[i] & mask;; at = (at + 1) & mask) {
+                Slot &slot = m_slots[at];
+                if (slot.index == 0) {
+                    m_entries[kept] = entry;
+                    slot = Slot{std::uint32_t(++kept), high};
+                    break;
+                }
+                PathState &held = m_entries[slot.index - 1];
+                if (slot.hash == high && held.path == entry.path) {
+                    if (moreSevere(entry.state, held.state))
+                        held.state = entry.state;
+                    break;
+                }
+            }
+        }
+    }
+    m_entries.resize(kept);
+}
+
+const StateTable::Slot *StateTable::slotFor(std::string_view path, std::size_t hash) const
+{
+    if (m_slots.empty())
+        return nullptr;
+    const std::size_t mask = m_slots.size() - 1;
+    const auto high = std::uint32_t(hash >> 32);
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        const Slot &slot = m_slots[at];
+        if (slot.index == 0)
+            return nullptr;
+        if (slot.hash == high && m_entries[slot.index - 1].path == path)
+            return &slot;
+    }
+}
+
+std::optional<FileState> StateTable::find(std::string_view path) const
+{
+    const Slot *slot = slotFor(path, std::hash<std::string_view>{}(path));
+    if (!slot)
+        return std::nullopt;
+    return m_entries[slot->index - 1].state;
+}
+
+std::optional<Snapshot> parseSnapshot(std::string json)
+{
+    auto bytes = std::make_shared<std::string>(std::move(json));
+    std::optional<Snapshot> snapshot = Parser(*bytes).document();
+    if (snapshot)
+        snapshot->bytes = std::move(bytes);
+    return snapshot;
 }
 
 std::optional<Snapshot> readSnapshot(const std::string &path)
 {
     if (path.empty())
         return std::nullopt;
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in)
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return std::nullopt;
-    const std::streamoff size = in.tellg();
-    if (size < 0)
+    // One read of the whole file into the buffer the parse decodes in place.
+    std::string bytes;
+    struct stat info {};
+    bool ok = ::fstat(fd, &info) == 0;
+    if (ok) {
+        bytes.resize(std::size_t(info.st_size));
+        std::size_t done = 0;
+        for (;;) {
+            if (done == bytes.size())
+                bytes.resize(bytes.size() + 4096); // the file grew since fstat
+            const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0) {
+                ok = got == 0;
+                break;
+            }
+            done += std::size_t(got);
+        }
+        bytes.resize(done);
+    }
+    ::close(fd);
+    if (!ok)
         return std::nullopt;
-    std::string bytes(std::size_t(size), '\0');
-    in.seekg(0);
-    // One read of the whole file: a character iterator costs more than the parse.
-    if (!in.read(bytes.data(), size))
-        return std::nullopt;
-    return parseSnapshot(bytes);
+    return parseSnapshot(std::move(bytes));
 }
 
 std::string standardizedPath(std::string_view path)
@@ -435,21 +548,30 @@ void SnapshotReader::setOnChange(std::function<void(const Snapshot &)> onChange)
 
 bool SnapshotReader::reload()
 {
-    // Read and decoded outside the lock; the lock only guards the swap.
+    // Read, decoded and flattened outside the lock; the lock only guards the swap.
     std::optional<Snapshot> candidate = readSnapshot(m_file);
     if (!candidate)
         return false;
-    std::function<void(const Snapshot &)> onChange;
-    Snapshot adopted;
+    const auto isNewer = [this, &candidate] {
+        return m_snapshot.generation == 0 || candidate->generation > m_snapshot.generation;
+    };
     {
         const std::lock_guard lock(m_mutex);
-        if (m_snapshot.generation != 0 && candidate->generation <= m_snapshot.generation)
+        if (!isNewer())
             return false;
-        m_states = takeFlattened(*candidate);
-        m_snapshot = std::move(*candidate);
-        adopted = m_snapshot; // light: its states now live in m_states
+    }
+    StateTable states = candidate->takeFlattenedStates();
+    std::function<void(const Snapshot &)> onChange;
+    Snapshot adopted = *candidate; // light: its states now live in the table
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!isNewer())
+            return false;
+        std::swap(m_states, states);
+        std::swap(m_snapshot, *candidate);
         onChange = m_onChange;
     }
+    // The previous table and snapshot are freed here, outside the lock.
     if (onChange)
         onChange(adopted);
     return true;
@@ -459,10 +581,7 @@ std::optional<FileState> SnapshotReader::stateFor(std::string_view path) const
 {
     const std::string key = standardizedPath(path);
     const std::lock_guard lock(m_mutex);
-    const auto found = m_states.find(key);
-    if (found == m_states.end())
-        return std::nullopt;
-    return found->second;
+    return m_states.find(key);
 }
 
 std::optional<std::string> SnapshotReader::branchForRootOf(std::string_view path) const

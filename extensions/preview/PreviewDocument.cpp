@@ -8,6 +8,9 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <array>
+#include <vector>
+
 namespace orv::PreviewDocument {
 
 namespace {
@@ -54,10 +57,8 @@ hr { border: none; border-top: 1px solid color-mix(in srgb, currentColor 20%, tr
 pre.source { background: none; margin: 0; padding: 12px; font: 12px ui-monospace, "DejaVu Sans Mono", monospace; white-space: pre-wrap; }
 )";
 
-QString wrap(const QString &body, bool source)
+void openPage(QString &out, bool source)
 {
-    QString out;
-    out.reserve(body.size() + 2048);
     out += u"<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
            // Nothing runs and nothing is fetched: styles inline, pictures only as data.
            u"<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
@@ -66,33 +67,61 @@ QString wrap(const QString &body, bool source)
     out += u"</style>\n</head>\n<body>\n";
     if (source)
         out += u"<pre class=\"source\">";
-    out += body;
+}
+
+void closePage(QString &out, bool source)
+{
     if (source)
         out += u"</pre>";
     out += u"\n</body>\n</html>";
-    return out;
 }
 
-QString colouredSource(const QString &text, EditorLanguage language, bool dark)
+constexpr qsizetype kPageFrame = 2048; // the head, style sheet and closing tags
+
+// What QString::toHtmlEscaped() gives, appended in runs instead of a string per piece.
+void appendEscaped(QString &out, QStringView text)
 {
-    QString out;
-    out.reserve(text.size() + text.size() / 4);
-    qsizetype at = 0;
-    const auto plain = [&](qsizetype end) {
-        if (end > at)
-            out += text.sliced(at, end - at).toHtmlEscaped();
-        at = end;
-    };
-    if (language != EditorLanguage::plainText) {
-        for (const EditorColorSpan &span : EditorSyntaxHighlighter::spans(text, language)) {
-            plain(span.start);
-            out += u"<span style=\"color:" + EditorSyntaxHighlighter::colorFor(span.role, dark).name() + u"\">";
-            plain(span.start + span.length);
-            out += u"</span>";
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        QLatin1StringView entity;
+        switch (text[i].unicode()) {
+        case u'<': entity = QLatin1StringView("&lt;"); break;
+        case u'>': entity = QLatin1StringView("&gt;"); break;
+        case u'&': entity = QLatin1StringView("&amp;"); break;
+        case u'"': entity = QLatin1StringView("&quot;"); break;
+        default: continue;
         }
+        out += text.sliced(run, i - run);
+        out += entity;
+        run = i + 1;
     }
-    plain(text.size());
-    return out;
+    out += text.sliced(run);
+}
+
+// The source, escaped, each coloured span in its own element; the page is written
+// straight into `out`, sized once, since a 2 MiB source gives some 200,000 spans.
+void appendColouredSource(QString &out, const QString &text, EditorLanguage language, bool dark)
+{
+    std::vector<EditorColorSpan> spans;
+    if (language != EditorLanguage::plainText)
+        spans = EditorSyntaxHighlighter::spans(text, language);
+    std::array<QString, 6> opening;
+    for (std::size_t role = 0; role < opening.size(); ++role) {
+        opening[role] = u"<span style=\"color:" +
+                        EditorSyntaxHighlighter::colorFor(EditorColorRole(role), dark).name() + u"\">";
+    }
+    const QLatin1StringView closing("</span>");
+    out.reserve(out.size() + text.size() + text.size() / 8 + qsizetype(spans.size()) * 36 + kPageFrame);
+    const QStringView all(text);
+    qsizetype at = 0;
+    for (const EditorColorSpan &span : spans) {
+        appendEscaped(out, all.sliced(at, span.start - at));
+        out += opening[std::size_t(span.role)];
+        appendEscaped(out, all.sliced(span.start, span.length));
+        out += closing;
+        at = span.start + span.length;
+    }
+    appendEscaped(out, all.sliced(at));
 }
 
 } // namespace
@@ -121,18 +150,25 @@ std::expected<Text, QString> read(const QString &path)
 QString page(const QString &path, const Text &text, bool dark)
 {
     const EditorLanguage language = EditorLanguages::from(QFileInfo(path).suffix().toLower());
+    QString out;
     if (language == EditorLanguage::markdown) {
-        QString body = MarkdownToHTML::convert(text.text);
+        const QString body = MarkdownToHTML::convert(text.text);
+        out.reserve(body.size() + kPageFrame);
+        openPage(out, false);
+        out += body;
         if (text.truncated)
-            body += kMarkdownNotice;
-        return wrap(body, false);
+            out += kMarkdownNotice;
+        closePage(out, false);
+        return out;
     }
+    openPage(out, true);
     // Coloured first, then the notice: with the notice counted a text at the limit would
     // pass the colouring's length cap and lose every colour.
-    QString body = colouredSource(text.text, language, dark);
+    appendColouredSource(out, text.text, language, dark);
     if (text.truncated)
-        body += QString::fromUtf16(kCodeNotice).toHtmlEscaped();
-    return wrap(body, true);
+        appendEscaped(out, kCodeNotice);
+    closePage(out, true);
+    return out;
 }
 
 } // namespace orv::PreviewDocument

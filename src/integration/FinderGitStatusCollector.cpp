@@ -15,22 +15,28 @@ namespace {
 
 using States = QHash<QString, FinderFileState>;
 
-QString parentOf(const QString &path)
+// The length of the folder above the first `length` characters of `path` ("/a" → "/");
+// `length` itself at the top.
+qsizetype parentLength(const QString &path, qsizetype length)
 {
-    const qsizetype slash = path.lastIndexOf(u'/');
+    const qsizetype slash = length > 0 ? path.lastIndexOf(u'/', length - 1) : -1;
     if (slash < 0)
-        return path;
-    return slash == 0 ? QStringLiteral("/") : path.left(slash);
+        return length;
+    return slash == 0 ? 1 : slash;
 }
 
 // Gives the folders above `path`, up to and including `root`, `state` where it is more
 // severe than theirs. Stops at the first folder that already carries at least as much:
-// everything above it does too.
+// everything above it does too. Folders are looked up as views of `path`; only a folder
+// stored for the first time is copied.
 void markAncestors(const QString &path, FinderFileState state, const QString &root, States &states)
 {
-    QString current = parentOf(path);
+    qsizetype length = parentLength(path, path.size());
     for (;;) {
-        if (current.size() < root.size() || !current.startsWith(root))
+        if (length < root.size())
+            return;
+        const QString current = QString::fromRawData(path.constData(), length);
+        if (!current.startsWith(root))
             return;
         auto found = states.find(current);
         if (found != states.end()) {
@@ -38,14 +44,14 @@ void markAncestors(const QString &path, FinderFileState state, const QString &ro
                 return;
             found.value() = state;
         } else {
-            states.insert(current, state);
+            states.insert(QString(path.constData(), length), state);
         }
-        if (current == root)
+        if (length == root.size())
             return;
-        const QString parent = parentOf(current);
-        if (parent == current)
+        const qsizetype parent = parentLength(path, length);
+        if (parent == length)
             return;
-        current = parent;
+        length = parent;
     }
 }
 
@@ -109,13 +115,22 @@ FinderGitStatusCollector::ParsedStatus FinderGitStatusCollector::parse(QStringVi
                                                                         const QString &top)
 {
     ParsedStatus result;
-    const auto absolute = [&top](QStringView path) {
-        if (path.startsWith(u'/'))
-            return path.toString();
-        if (path.endsWith(u'/'))
-            path.chop(1);
-        return top == u"/" ? QString(u'/' + path.toString()) : QString(top + u'/' + path.toString());
+    // Into a buffer kept from line to line: past the entry limit most paths are never
+    // stored, so they need no string of their own.
+    const auto absolute = [&top](QStringView path, QString &out) -> const QString & {
+        out.resize(0);
+        if (!path.startsWith(u'/')) {
+            if (path.endsWith(u'/'))
+                path.chop(1);
+            if (top != u"/")
+                out += top;
+            out += u'/';
+        }
+        out += path;
+        return out;
     };
+    QString fromBuffer;
+    QString pathBuffer;
 
     qsizetype pos = 0;
     const qsizetype n = output.size();
@@ -158,7 +173,7 @@ FinderGitStatusCollector::ParsedStatus FinderGitStatusCollector::parse(QStringVi
         if (x == u'R' || x == u'C') {
             // -z puts the source of a rename or copy in the piece after it.
             if (const std::optional<QStringView> source = nextPiece()) {
-                const QString from = absolute(*source);
+                const QString &from = absolute(*source, fromBuffer);
                 if (isInside(from, root)) {
                     auto found = result.states.find(from);
                     if (found == result.states.end())
@@ -172,7 +187,7 @@ FinderGitStatusCollector::ParsedStatus FinderGitStatusCollector::parse(QStringVi
         const std::optional<FinderFileState> state = FinderGitStatusCollector::state(x, y);
         if (!state)
             continue;
-        const QString path = absolute(relative);
+        const QString &path = absolute(relative, pathBuffer);
         if (!isInside(path, root))
             continue;
         if (result.states.size() < kMaxEntries) {

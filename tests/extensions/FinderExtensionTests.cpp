@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <map>
+#include <random>
 
 namespace orv::finder {
 namespace {
@@ -43,10 +46,11 @@ TEST(FinderSnapshotReader, ReadsTheApplicationsSnapshot)
     EXPECT_DOUBLE_EQ(snapshot->publishedAt, 1766030400.25);
     EXPECT_TRUE(snapshot->badgesEnabled);
     EXPECT_EQ(snapshot->rootPaths(), (std::vector<std::string>{"/r", "/r/sub"}));
-    const auto states = snapshot->flattenedStates();
-    EXPECT_EQ(states.at("/r/a \"quoted\".txt"), FileState::modified);
-    EXPECT_EQ(states.at("/r/ç.md"), FileState::untracked);
-    EXPECT_EQ(states.at("/r/sub/x"), FileState::staged);
+    const StateTable states = snapshot->flattenedStates();
+    EXPECT_EQ(states.size(), 6u);
+    EXPECT_EQ(states.find("/r/a \"quoted\".txt"), FileState::modified);
+    EXPECT_EQ(states.find("/r/ç.md"), FileState::untracked);
+    EXPECT_EQ(states.find("/r/sub/x"), FileState::staged);
     EXPECT_EQ(snapshot->repos[1].branch, "feature/x");
 }
 
@@ -76,6 +80,77 @@ TEST(FinderSnapshotReader, AnyFaultDiscardsTheWholeDocument)
     }
     EXPECT_TRUE(parseSnapshot(replaced("\"format\":1,", "\"format\":1,\"later\":{\"x\":[1,null]},")))
         << "unknown members are ignored";
+}
+
+// Strings are decoded inside the file's own buffer; an escape must not leave bytes of the
+// escaped form behind or shift the paths after it.
+TEST(FinderSnapshotReader, EscapedPathsDecodeInPlace)
+{
+    const std::optional<Snapshot> snapshot = parseSnapshot(document(
+        1, R"([{"root":"\/r","branch":"f\u00e9ature","states":{"\/r\/\u00e7a\\b\"c":"modified",)"
+           R"("\/r\/smile \ud83d\ude00\n":"staged","\/r\/plain":"conflicted","\/r\/t\u0009ab":"untracked"}}])"));
+    ASSERT_TRUE(snapshot);
+    EXPECT_EQ(snapshot->repos[0].root, "/r");
+    EXPECT_EQ(snapshot->repos[0].branch, "f\xc3\xa9" "ature");
+    const StateTable states = snapshot->flattenedStates();
+    struct Case { std::string path; std::optional<FileState> state; };
+    const Case cases[] = {
+        {"/r/\xc3\xa7" "a\\b\"c", FileState::modified},
+        {"/r/smile \xf0\x9f\x98\x80\n", FileState::staged},
+        {"/r/plain", FileState::conflicted},
+        {"/r/t\tab", FileState::untracked},
+        {"/r/\\u00e7a", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(states.find(c.path), c.state);
+    }
+    EXPECT_FALSE(parseSnapshot(document(1, R"([{"root":"/r","branch":"\ud83d","states":{}}])")))
+        << "a lone high surrogate";
+}
+
+// The table is built in batches with its slots fetched ahead; paths repeated across
+// repositories, at any distance, must still keep their most severe state.
+TEST(FinderSnapshotReader, FlatTableMatchesAPlainMapOfTheMostSevereStates)
+{
+    std::mt19937 rng(7);
+    std::map<std::string, FileState> oracle;
+    std::string repos;
+    for (int repo = 0; repo < 4; ++repo) {
+        std::string states;
+        for (int i = 0; i < 400; ++i) {
+            const std::string path = "/w/p" + std::to_string(rng() % 600);
+            const auto state = FileState(rng() % 6);
+            const auto [held, fresh] = oracle.emplace(path, state);
+            if (!fresh && std::uint8_t(state) < std::uint8_t(held->second))
+                held->second = state;
+            states += (states.empty() ? "\"" : ",\"") + path + "\":\"" + std::string(rawName(state)) + "\"";
+        }
+        repos += std::string(repo ? "," : "") + "{\"root\":\"/w\",\"branch\":\"b\",\"states\":{" + states + "}}";
+    }
+    const std::optional<Snapshot> snapshot = parseSnapshot(document(1, "[" + repos + "]"));
+    ASSERT_TRUE(snapshot);
+    const StateTable table = snapshot->flattenedStates();
+    EXPECT_EQ(table.size(), oracle.size());
+    for (int i = 0; i < 700; ++i) {
+        const std::string path = "/w/p" + std::to_string(i);
+        const auto expected = oracle.find(path);
+        SCOPED_TRACE(path);
+        EXPECT_EQ(table.find(path), expected == oracle.end() ? std::nullopt : std::optional(expected->second));
+    }
+}
+
+// The file manager runs in the user's locale: strtod read "1766030400.250" as 1766030400
+// under pt_BR's decimal comma and every snapshot was dropped.
+TEST(FinderSnapshotReader, ReadsTheDateInADecimalCommaLocale)
+{
+    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    if (!std::setlocale(LC_NUMERIC, "pt_BR.UTF-8") && !std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
+        GTEST_SKIP() << "no locale with a decimal comma is installed";
+    const std::optional<Snapshot> snapshot = parseSnapshot(fixture());
+    std::setlocale(LC_NUMERIC, previous.c_str());
+    ASSERT_TRUE(snapshot);
+    EXPECT_DOUBLE_EQ(snapshot->publishedAt, 1766030400.25);
 }
 
 TEST(FinderSnapshotReader, AdoptsOnlyNewerGenerations)

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -67,6 +68,24 @@ TEST_F(PreviewFiles, ATruncatedSourceKeepsItsColoursAndEndsWithTheNotice)
     const QString page = PreviewDocument::page(path, *PreviewDocument::read(path), false);
     EXPECT_TRUE(page.contains(QStringLiteral("<span style=\"color:")));
     EXPECT_TRUE(page.contains(QStringLiteral("… arquivo truncado para a pré-visualização</pre>")));
+}
+
+// The page is written in runs straight into one buffer: with the colour elements taken
+// out, what is left must be the file escaped exactly as toHtmlEscaped() does it, at span
+// edges too.
+TEST_F(PreviewFiles, SourceTextSurvivesEscapingAroundTheColours)
+{
+    const QString source = QStringLiteral("if a < b && c > \"d\": # <i>&amp;</i>\n"
+                                          "    s = '<script>' + \"&\" # \"quoted\" é\n<>&\"");
+    const QString path = write(QStringLiteral("tags.py"), source.toUtf8());
+    const QString page = PreviewDocument::page(path, *PreviewDocument::read(path), true);
+    EXPECT_TRUE(page.contains(QStringLiteral("<span style=\"color:")));
+    const qsizetype open = page.indexOf(QStringLiteral("<pre class=\"source\">"));
+    const qsizetype close = page.lastIndexOf(QStringLiteral("</pre>"));
+    ASSERT_GE(open, 0);
+    QString body = page.sliced(open + 20, close - open - 20);
+    body.remove(QRegularExpression(QStringLiteral("<span style=\"color:#[0-9a-f]{6}\">|</span>")));
+    EXPECT_EQ(body, source.toHtmlEscaped());
 }
 
 TEST(PreviewDesktopEntry, IsAValidOpenerOfText)

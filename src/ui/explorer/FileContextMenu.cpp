@@ -1,6 +1,6 @@
 #include "ui/explorer/FileContextMenu.h"
 
-#include "files/ShareServices.h"
+#include "ui/base/SystemShareMenu.h"
 #include "ai/FileAnalysisSettings.h"
 #include "config/ConfigStore.h"
 #include "config/SettingsOpener.h"
@@ -11,7 +11,6 @@
 #include "media/MediaTranscriptionPipeline.h"
 #include "media/TranscriptionJobController.h"
 #include "models/SettingsPane.h"
-#include "platform/LocalizedStrings.h"
 
 #include "app/AppState.h"
 #include "app/WorkspaceState.h"
@@ -635,24 +634,19 @@ std::optional<Entry> batchMenu(const Context &context)
 
 Entry shareMenu(const Context &context)
 {
-    // The same list the shelf offers; without any service the submenu says so.
-    const QList<ShareServices::Service> services = ShareServices::available();
-    if (services.isEmpty()) {
-        Entry share = Entry::submenu(QStringLiteral("Compartilhar"), {Entry::text(localized("share.noServices"))});
-        share.enabled = false;
-        return share;
-    }
-    QList<Entry> children;
-    const QStringList paths = targetPaths(context);
+    // The shelf's list, as entries of this menu's model.
     const auto onBatchResult = context.callbacks.onBatchResult;
-    for (const ShareServices::Service &service : services) {
-        children << Entry::item(service.title, [service, paths, onBatchResult] {
-            const auto shared = ShareServices::perform(service, paths);
-            if (!shared && onBatchResult)
-                onBatchResult(shared.error());
+    const SystemShareMenu::Content content =
+        SystemShareMenu::content(targetPaths(context), {}, [onBatchResult](const QString &message) {
+            if (onBatchResult)
+                onBatchResult(message);
         });
-    }
-    return Entry::submenu(QStringLiteral("Compartilhar"), children);
+    QList<Entry> children;
+    for (const SystemShareMenu::Row &row : content.rows)
+        children << (row.choose ? Entry::item(row.title, row.choose) : Entry::text(row.title));
+    Entry share = Entry::submenu(QStringLiteral("Compartilhar"), children);
+    share.enabled = content.enabled;
+    return share;
 }
 
 QList<Entry> toolsSection(const Context &context)

@@ -22,11 +22,15 @@
 #include "ui/explorer/FileExplorerView.h"
 #include "ui/explorer/FileInfoPanel.h"
 #include "ui/explorer/FileOperationsPanel.h"
+#include "ui/base/SystemShareMenu.h"
 #include "ui/media/RecorderPanel.h"
 #include "utils/ExecutionLogStore.h"
 #include "utils/RollbackStore.h"
 
 #include <QAccessible>
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QDir>
@@ -445,6 +449,17 @@ TEST_F(ViewTest, TheContextMenuOffersWhatFitsTheItemAndTheSelection)
     EXPECT_TRUE(outline.contains(QStringLiteral("Anexar Selecionados ao Prompt")));
     EXPECT_TRUE(outline.contains(QStringLiteral("Quick Look")));
     EXPECT_FALSE(outline.contains(QStringLiteral("Fixar no workspace"))) << "no active workspace";
+    // "Compartilhar" is the shelf's share list, and sharing takes every selected file.
+    SystemShareMenu shelfShare(QStringLiteral("Compartilhar"), FileContextMenu::targetPaths(context));
+    QStringList shelfRows;
+    for (const QAction *row : shelfShare.actions())
+        shelfRows << QStringLiteral("Compartilhar > ") + row->text();
+    EXPECT_EQ(outline.filter(QStringLiteral("Compartilhar > ")), shelfRows);
+    const QList<ExplorerMenuEntry> withShare = FileContextMenu::entries(context);
+    const ExplorerMenuEntry *copyPaths = ExplorerMenu::find(withShare, QStringLiteral("copiar caminho(s)"));
+    ASSERT_TRUE(copyPaths && copyPaths->action);
+    copyPaths->action();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), tree + QStringLiteral("/photo.png\n") + tree + QStringLiteral("/alpha.txt"));
 
     context.item = FileItem::fromArchiveEntry(ArchiveEntry{QStringLiteral("docs/a.txt"), false, 1, std::nullopt, std::nullopt},
                                               tree + QStringLiteral("/x.zip"));
