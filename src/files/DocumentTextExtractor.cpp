@@ -456,7 +456,7 @@ std::expected<QString, ExtractorError> extractMarkdown(const QString &path, cons
     auto read = readerFor(extension, path, cancel);
     if (!read)
         return std::unexpected(read.error());
-    QString text = read->trimmed();
+    QString text = std::move(*read).trimmed();
     if (text.isEmpty())
         return std::unexpected(ExtractorError::empty(u"Nenhum texto extraível em "_s + fileNameOf(path) + u"."_s));
     if (!text.startsWith(u"# "))

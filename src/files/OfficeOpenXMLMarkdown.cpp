@@ -1,8 +1,7 @@
 #include "files/OfficeOpenXMLMarkdown.h"
 
+#include "files/OfficeXmlScanner.h"
 #include "platform/BlankTrim.h"
-
-#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <limits>
@@ -24,11 +23,13 @@ QStringView localName(QStringView qualified)
     return colon < 0 ? qualified : qualified.sliced(colon + 1);
 }
 
-std::optional<QString> attr(const QXmlStreamAttributes &attributes, QStringView name)
+std::optional<QString> attr(OfficeXmlScanner &element, QStringView name)
 {
-    for (const QString &candidate : {name.toString(), QString(u"w:"_s + name), QString(u"r:"_s + name)}) {
-        if (attributes.hasAttribute(candidate))
-            return attributes.value(candidate).toString();
+    if (const auto value = element.attribute(name))
+        return value->toString();
+    for (QStringView prefix : {QStringView(u"w:"), QStringView(u"r:")}) {
+        if (const auto value = element.attribute(QString(prefix + name)))
+            return value->toString();
     }
     return std::nullopt;
 }
@@ -59,54 +60,40 @@ std::optional<int> decimal(const QString &text)
 template <typename Start, typename Characters, typename End>
 bool parseXml(const QByteArray &xml, Start &&start, Characters &&characters, End &&end)
 {
-    QXmlStreamReader reader(xml);
-    reader.setNamespaceProcessing(false);
-    while (!reader.atEnd()) {
-        switch (reader.readNext()) {
-        case QXmlStreamReader::StartElement:
-            start(localName(reader.qualifiedName()), reader.attributes());
+    OfficeXmlScanner scanner(xml);
+    for (;;) {
+        switch (scanner.next()) {
+        case OfficeXmlScanner::Token::StartElement:
+            start(localName(scanner.name()), scanner);
             break;
-        case QXmlStreamReader::Characters:
-            characters(reader.text());
+        case OfficeXmlScanner::Token::Characters:
+            characters(scanner.text());
             break;
-        case QXmlStreamReader::EndElement:
-            end(localName(reader.qualifiedName()));
+        case OfficeXmlScanner::Token::EndElement:
+            end(localName(scanner.name()));
             break;
-        case QXmlStreamReader::DTD:
+        case OfficeXmlScanner::Token::EndOfDocument:
+            return true;
+        case OfficeXmlScanner::Token::Invalid:
             return false;
-        default:
-            break;
         }
     }
-    return !reader.hasError();
 }
 
 // ---- Word-processing body ---------------------------------------------------------
 
-struct Heading {
-    int level;
-    QString text;
-};
-struct Paragraph {
-    QString text;
-};
-struct ListItem {
-    int level;
-    QString text;
-};
-struct Table {
-    QList<QStringList> rows;
-};
-using Block = std::variant<Heading, Paragraph, ListItem, Table>;
-
+// Reads the body and writes its Markdown as it goes: each block's lines, each followed
+// by a line feed, into one growing string. The paragraph buffers are reused, so a long
+// body costs no allocation per paragraph.
 class DocxXMLParser {
 public:
-    QList<Block> blocks;
+    QString markdown;
 
     bool parse(const QByteArray &xml)
     {
+        markdown.reserve(xml.size() / 2);
         return parseXml(
-            xml, [this](QStringView name, const QXmlStreamAttributes &a) { start(name, a); },
+            xml, [this](QStringView name, OfficeXmlScanner &element) { start(name, element); },
             [this](QStringView text) {
                 if (m_inT)
                     target().append(text);
@@ -117,26 +104,26 @@ public:
 private:
     QString &target() { return m_cellDepth >= 1 ? m_currentCell : m_paragraphText; }
 
-    void start(QStringView name, const QXmlStreamAttributes &attributes)
+    void start(QStringView name, OfficeXmlScanner &element)
     {
         if (name == u"p") {
             if (m_cellDepth >= 1 && !m_currentCell.isEmpty() && !m_currentCell.endsWith(u' '))
                 m_currentCell.append(u' ');
-            m_paragraphText.clear();
+            m_paragraphText.resize(0); // keeps its capacity, unlike clear()
             m_styleVal.reset();
             m_outlineLevel.reset();
             m_listLevel.reset();
         } else if (name == u"pStyle") {
-            m_styleVal = attr(attributes, u"val");
+            m_styleVal = attr(element, u"val");
         } else if (name == u"outlineLvl") {
-            if (const auto value = attr(attributes, u"val"); value)
+            if (const auto value = attr(element, u"val"); value)
                 if (const auto level = decimal(*value))
                     m_outlineLevel = *level;
         } else if (name == u"numPr") {
             if (!m_listLevel)
                 m_listLevel = 0;
         } else if (name == u"ilvl") {
-            if (const auto value = attr(attributes, u"val"); value)
+            if (const auto value = attr(element, u"val"); value)
                 if (const auto level = decimal(*value))
                     m_listLevel = *level;
         } else if (name == u"tbl") {
@@ -171,34 +158,42 @@ private:
             if (m_tableDepth == 1 && !m_currentRow.isEmpty())
                 m_tableRows.append(m_currentRow);
         } else if (name == u"tbl") {
-            if (m_tableDepth == 1 && !m_tableRows.isEmpty())
-                blocks.append(Table{m_tableRows});
+            if (m_tableDepth == 1 && !m_tableRows.isEmpty()) {
+                markdown.append(u'\n');
+                markdown.append(markdownTable(m_tableRows));
+                markdown.append(u"\n\n");
+            }
             m_tableDepth = std::max(m_tableDepth - 1, 0);
         }
     }
 
-    // Runs of spaces and tabs become one space; line breaks stay.
-    static QString collapsedRuns(const QString &text)
+    // The paragraph with runs of spaces and tabs made one space (line breaks stay),
+    // trimmed; a view of a reused buffer.
+    QStringView collapsedRuns()
     {
-        QString out;
-        out.reserve(text.size());
+        const qsizetype size = m_paragraphText.size();
+        m_collapsed.resize(size);
+        const QChar *in = m_paragraphText.constData();
+        QChar *out = m_collapsed.data();
+        qsizetype written = 0;
         bool inRun = false;
-        for (QChar c : text) {
+        for (qsizetype i = 0; i < size; ++i) {
+            const QChar c = in[i];
             if (c == u' ' || c == u'\t') {
                 if (!inRun)
-                    out.append(u' ');
+                    out[written++] = u' ';
                 inRun = true;
             } else {
-                out.append(c);
+                out[written++] = c;
                 inRun = false;
             }
         }
-        return out.trimmed();
+        return QStringView(out, written).trimmed();
     }
 
     void finishParagraph()
     {
-        const QString text = collapsedRuns(m_paragraphText);
+        const QStringView text = collapsedRuns();
         if (m_cellDepth >= 1) {
             if (!text.isEmpty() && !m_currentCell.trimmed().isEmpty() && !m_currentCell.endsWith(u'\n'))
                 m_currentCell.append(u' ');
@@ -206,19 +201,30 @@ private:
         }
         if (m_tableDepth > 0 || text.isEmpty())
             return;
-        if (const auto level = headingLevel())
-            blocks.append(Heading{*level, text});
-        else if (m_listLevel)
-            blocks.append(ListItem{*m_listLevel, text});
-        else
-            blocks.append(Paragraph{text});
+        if (const auto level = headingLevel()) {
+            markdown.append(u'\n');
+            markdown.append(QString(std::clamp(*level, 1, 6), u'#'));
+            markdown.append(u' ');
+            markdown.append(text);
+            markdown.append(u"\n\n");
+        } else if (m_listLevel) {
+            markdown.append(QString(2 * std::clamp(*m_listLevel, 0, kMaxListLevel), u' '));
+            markdown.append(u"- ");
+            markdown.append(text);
+            markdown.append(u'\n');
+        } else {
+            markdown.append(text);
+            markdown.append(u"\n\n");
+        }
     }
 
     std::optional<int> headingLevel() const
     {
         if (m_outlineLevel)
             return *m_outlineLevel + 1;
-        const QString style = m_styleVal.value_or(QString()).toLower();
+        if (!m_styleVal)
+            return std::nullopt;
+        const QString style = m_styleVal->toLower();
         if (style == u"title")
             return 1;
         if (style == u"subtitle")
@@ -236,6 +242,7 @@ private:
     }
 
     QString m_paragraphText;
+    QString m_collapsed;
     std::optional<QString> m_styleVal;
     std::optional<int> m_outlineLevel;
     std::optional<int> m_listLevel;
@@ -246,23 +253,6 @@ private:
     QString m_currentCell;
     bool m_inT = false;
 };
-
-QString render(const QList<Block> &blocks)
-{
-    QStringList lines;
-    for (const Block &block : blocks) {
-        if (const auto *heading = std::get_if<Heading>(&block)) {
-            lines << QString() << QString(std::clamp(heading->level, 1, 6), u'#') + u' ' + heading->text << QString();
-        } else if (const auto *paragraph = std::get_if<Paragraph>(&block)) {
-            lines << paragraph->text << QString();
-        } else if (const auto *item = std::get_if<ListItem>(&block)) {
-            lines << QString(2 * std::clamp(item->level, 0, kMaxListLevel), u' ') + u"- " + item->text;
-        } else if (const auto *table = std::get_if<Table>(&block)) {
-            lines << QString() << markdownTable(table->rows) << QString();
-        }
-    }
-    return collapseBlankLines(lines.join(u'\n'));
-}
 
 // ---- Presentation slides -----------------------------------------------------------
 
@@ -280,11 +270,11 @@ SlideText parseSlide(const QByteArray &xml)
     bool titleLocked = false;
     parseXml(
         xml,
-        [&](QStringView name, const QXmlStreamAttributes &attributes) {
+        [&](QStringView name, OfficeXmlScanner &element) {
             if (name == u"ph") {
-                QString type = attributes.value(u"type"_s).toString();
+                QString type = element.attribute(u"type").value_or(QStringView()).toString();
                 if (type.isEmpty())
-                    type = attributes.value(u"p:type"_s).toString();
+                    type = element.attribute(u"p:type").value_or(QStringView()).toString();
                 if (type.toLower().contains(u"title"))
                     inTitleShape = true;
             } else if (name == u"p") {
@@ -328,7 +318,7 @@ QStringList parseSharedStrings(const QByteArray &xml)
     bool inSI = false;
     parseXml(
         xml,
-        [&](QStringView name, const QXmlStreamAttributes &) {
+        [&](QStringView name, OfficeXmlScanner &) {
             if (name == u"si") {
                 inSI = true;
                 current.clear();
@@ -359,7 +349,7 @@ public:
     void parse(const QByteArray &xml)
     {
         parseXml(
-            xml, [this](QStringView name, const QXmlStreamAttributes &a) { start(name, a); },
+            xml, [this](QStringView name, OfficeXmlScanner &element) { start(name, element); },
             [this](QStringView text) {
                 if (m_inV || (m_inIS && m_inT) || (m_inT && m_currentType == u"inlineStr"))
                     m_currentCell.append(text);
@@ -388,7 +378,7 @@ public:
 private:
     bool full() const { return m_rows.size() >= kMaxSheetRows; }
 
-    void start(QStringView name, const QXmlStreamAttributes &attributes)
+    void start(QStringView name, OfficeXmlScanner &element)
     {
         if (name == u"row") {
             if (!full()) {
@@ -396,9 +386,12 @@ private:
                 m_expectedColumn = 0;
             }
         } else if (name == u"c") {
-            m_currentCell.clear();
-            m_currentType = attributes.value(u"t"_s).toString();
-            m_currentRef = attributes.value(u"r"_s).toString();
+            // Reused buffers: a sheet has many cells.
+            m_currentCell.resize(0);
+            m_currentType.resize(0);
+            m_currentType.append(element.attribute(u"t").value_or(QStringView()));
+            m_currentRef.resize(0);
+            m_currentRef.append(element.attribute(u"r").value_or(QStringView()));
             fillMissingColumns();
         } else if (name == u"v") {
             m_inV = true;
@@ -469,12 +462,13 @@ private:
 QString collapseBlankLines(const QString &text)
 {
     // Copies whole runs between line feeds; a run of three or more line feeds keeps two.
+    // Trimming first gives the same text as trimming the result, without a second copy.
+    const QStringView view = QStringView(text).trimmed();
     QString out;
-    out.reserve(text.size() + 1);
-    const QStringView view(text);
+    out.reserve(view.size() + 1);
     qsizetype at = 0;
     while (at < view.size()) {
-        const qsizetype feed = view.indexOf(u'\n', at);
+        const qsizetype feed = view.indexOf(QChar(u'\n'), at);
         if (feed < 0) {
             out.append(view.sliced(at));
             break;
@@ -486,7 +480,8 @@ QString collapseBlankLines(const QString &text)
         out.append(end - feed >= 2 ? QStringView(u"\n\n") : QStringView(u"\n"));
         at = end;
     }
-    return out.trimmed() + u'\n';
+    out.append(u'\n');
+    return out;
 }
 
 QString markdownTable(const QList<QStringList> &rows)
@@ -540,7 +535,7 @@ std::expected<QString, ExtractorError> fromDocx(const QByteArray &xml)
     DocxXMLParser parser;
     if (!parser.parse(xml))
         return std::unexpected(ExtractorError::parseFailed(u"Falha ao ler document.xml do DOCX."_s));
-    QString markdown = render(parser.blocks);
+    QString markdown = collapseBlankLines(parser.markdown);
     if (markdown.trimmed().isEmpty())
         return std::unexpected(ExtractorError::empty(u"O DOCX não contém texto extraível."_s));
     return markdown;

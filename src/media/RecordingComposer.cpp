@@ -16,6 +16,11 @@ namespace {
 
 constexpr auto kComposeTimeout = std::chrono::hours(2);
 
+// With two or more inputs ffmpeg reads each on a thread of its own and hands every
+// packet over through a queue of 8; a stream copy then spends most of its time waking
+// threads (futex calls). A longer queue lets a reader run ahead.
+const QStringList kInputQueue{QStringLiteral("-thread_queue_size"), QStringLiteral("1024")};
+
 QString delayText(qint64 ms)
 {
     return QString::number(ms / 1000.0, 'f', 3);
@@ -113,7 +118,7 @@ QStringList mixArguments(const QList<MixInput> &inputs, const QString &output)
 {
     QStringList args;
     for (const MixInput &input : inputs)
-        args << QStringLiteral("-i") << input.path;
+        args << kInputQueue << QStringLiteral("-i") << input.path;
     if (inputs.size() == 1 && inputs.first().delayMs <= 0) {
         args << QStringLiteral("-map") << QStringLiteral("0:a:0") << QStringLiteral("-c:a") << QStringLiteral("copy");
     } else {
@@ -136,8 +141,10 @@ QStringList mixArguments(const QList<MixInput> &inputs, const QString &output)
 QStringList combineArguments(const QString &movie, const std::optional<QString> &mic, qint64 micOffsetMs,
                              const QString &output)
 {
-    QStringList args{QStringLiteral("-i"), movie};
+    QStringList args = kInputQueue;
+    args << QStringLiteral("-i") << movie;
     if (mic) {
+        args << kInputQueue;
         if (micOffsetMs > 0)
             args << QStringLiteral("-itsoffset") << delayText(micOffsetMs);
         else if (micOffsetMs < 0)

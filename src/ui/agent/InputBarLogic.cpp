@@ -16,7 +16,9 @@
 #include "ui/agent/AgentRequestSink.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QPointer>
 #include <QTimer>
 
@@ -266,8 +268,13 @@ void InputBarLogic::submit()
 {
     const QString t = m_inputText.trimmed();
     // 1. Nothing to send.
-    if (t.isEmpty() && m_attachments.isEmpty())
+    if (t.isEmpty() && m_attachments.isEmpty() && m_pending.isEmpty())
         return;
+    // A request never leaves without a file the person attached.
+    if (!m_pending.isEmpty()) {
+        showStatus(u"Aguarde: lendo os anexos..."_s);
+        return;
+    }
     // 2. Pin directives.
     if (m_services.pinDirective && !t.isEmpty()) {
         const PinOutcome pin = m_services.pinDirective(t);
@@ -578,21 +585,14 @@ void InputBarLogic::warnIfImageNeedsVision(const QList<FileAttachment> &added)
 
 void InputBarLogic::pickFileReference(const QString &path)
 {
-    const auto attachment = extract(path);
-    if (attachment) {
-        const bool present = std::any_of(m_attachments.cbegin(), m_attachments.cend(), [&](const FileAttachment &a) {
-            return a.originalPath == attachment->originalPath;
-        });
-        if (!present)
-            appendAttachments({*attachment});
-    }
+    attach({path});
     setTextFromLogic(QString());
     dismissMCPAutocomplete();
 }
 
 void InputBarLogic::attachPaths(const QStringList &paths)
 {
-    appendAttachments(newAttachments(paths));
+    attach(paths);
 }
 
 void InputBarLogic::browseSystemFinished(const QStringList &paths)
@@ -604,11 +604,67 @@ void InputBarLogic::browseSystemFinished(const QStringList &paths)
 
 void InputBarLogic::attachFromShelf(const QStringList &paths)
 {
-    const QList<FileAttachment> added = newAttachments(paths);
-    if (added.isEmpty())
-        return;
+    if (attach(paths))
+        Q_EMIT focusRequested();
+}
+
+bool InputBarLogic::attach(const QStringList &paths)
+{
+    QStringList now;
+    QStringList documents;
+    for (const QString &path : paths)
+        (FileAttachmentExtractor::isDocumentExtension(QFileInfo(path).suffix().toLower()) ? documents : now)
+            .append(path);
+    const QList<FileAttachment> added = newAttachments(now);
     appendAttachments(added);
-    Q_EMIT focusRequested();
+    bool started = false;
+    for (const QString &path : documents)
+        started |= startReading(path);
+    if (started)
+        Q_EMIT changed();
+    return !added.isEmpty() || started;
+}
+
+// A PDF or an Office file may take seconds (a legacy one is converted by an outside
+// program): it is read on the pool and joins the attachments when it is ready.
+bool InputBarLogic::startReading(const QString &path)
+{
+    const bool attached = std::any_of(m_attachments.cbegin(), m_attachments.cend(),
+                                      [&](const FileAttachment &a) { return a.originalPath == path; });
+    if (attached || m_pending.contains(path))
+        return false;
+    m_pending.append(path);
+    auto *watcher = new QFutureWatcher<std::optional<FileAttachment>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, path] {
+        watcher->deleteLater();
+        finishReading(path, watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run([read = extractor(), path] { return read(path); }));
+    return true;
+}
+
+void InputBarLogic::finishReading(const QString &path, const std::optional<FileAttachment> &attachment)
+{
+    // Removed or cleared while it was read: the result is dropped.
+    if (!m_pending.removeOne(path))
+        return;
+    const QString name = QFileInfo(path).fileName();
+    if (!attachment) {
+        showStatus(u"Não foi possível anexar "_s + name + u"."_s);
+        Q_EMIT changed();
+        return;
+    }
+    // A document whose text could not be taken stays attached with the reason as its
+    // text, so the model knows; the person sees the reason too.
+    if (const QString &text = attachment->textContent;
+        text.startsWith(u"[Não foi possível extrair texto de "_s) && text.endsWith(u']'))
+        showStatus(text.sliced(1).chopped(1));
+    const bool present = std::any_of(m_attachments.cbegin(), m_attachments.cend(),
+                                     [&](const FileAttachment &a) { return a.originalPath == path; });
+    if (present)
+        Q_EMIT changed();
+    else
+        appendAttachments({*attachment});
 }
 
 void InputBarLogic::addDropped(const FileAttachment &attachment)
@@ -622,15 +678,17 @@ void InputBarLogic::addDropped(const FileAttachment &attachment)
 
 void InputBarLogic::removeAttachment(const QString &originalPath)
 {
-    if (m_attachments.removeIf([&](const FileAttachment &a) { return a.originalPath == originalPath; }) > 0)
+    const bool pending = m_pending.removeOne(originalPath);
+    if (m_attachments.removeIf([&](const FileAttachment &a) { return a.originalPath == originalPath; }) > 0 || pending)
         Q_EMIT changed();
 }
 
 void InputBarLogic::clearAttachments()
 {
-    if (m_attachments.isEmpty())
+    if (m_attachments.isEmpty() && m_pending.isEmpty())
         return;
     m_attachments.clear();
+    m_pending.clear();
     Q_EMIT changed();
 }
 

@@ -90,6 +90,8 @@ public:
     QString mcpQuery() const { return m_mcpQuery; }
     QString browseDirectory() const { return m_browseDirectory; }
     const QList<FileAttachment> &attachments() const { return m_attachments; }
+    // Documents still being read, by path, in the order they were attached.
+    const QStringList &pendingAttachments() const { return m_pending; }
     bool showClearContextConfirm() const { return m_showClearContextConfirm; }
     const QList<CommandCompletion> &completions() const { return m_completions; }
     bool showNoProviderHint() const { return m_showNoProviderHint; }
@@ -169,6 +171,11 @@ private:
     bool providerIsAvailable(const QString &restoring);
     void submitWithSkill(const Skill &skill, const QString &prompt);
     void appendAttachments(const QList<FileAttachment> &added);
+    // Every attach road: documents are read off the GUI thread and show as pending until
+    // they are ready; the rest is read at once. Whether anything was added or started.
+    bool attach(const QStringList &paths);
+    bool startReading(const QString &path);
+    void finishReading(const QString &path, const std::optional<FileAttachment> &attachment);
     void warnIfImageNeedsVision(const QList<FileAttachment> &added);
     void showStatus(const QString &text);
     // The active tab's kind; none without an active tab or state.
@@ -188,6 +195,7 @@ private:
     QString m_mcpQuery;
     QString m_browseDirectory;
     QList<FileAttachment> m_attachments;
+    QStringList m_pending;
     bool m_showClearContextConfirm = false;
     QList<CommandCompletion> m_completions;
     bool m_showNoProviderHint = false;

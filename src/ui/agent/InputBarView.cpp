@@ -752,7 +752,8 @@ void InputBarView::rebuildAttachments()
     auto *layout = static_cast<QHBoxLayout *>(m_attachmentsRow->layout());
     clearLayout(layout);
     const QList<FileAttachment> &attachments = m_logic->attachments();
-    m_attachmentsRow->setVisible(!attachments.isEmpty());
+    const QStringList &pending = m_logic->pendingAttachments();
+    m_attachmentsRow->setVisible(!attachments.isEmpty() || !pending.isEmpty());
     for (const FileAttachment &attachment : attachments) {
         auto *chip = pill(attachmentSymbol(attachment.fileType), attachment.fileName, OrvTheme::accent(), 0.08,
                           m_attachmentsRow);
@@ -765,7 +766,18 @@ void InputBarView::rebuildAttachments()
         connect(remove, &QToolButton::clicked, this, [this, path] { m_logic->removeAttachment(path); });
         layout->addWidget(chip);
     }
-    if (attachments.size() >= 2) {
+    for (const QString &path : pending) {
+        auto *chip = pill(u"clock"_s, QFileInfo(path).fileName() + u"…"_s, OrvTheme::textSecondary(), 0.08,
+                          m_attachmentsRow);
+        chip->setObjectName(u"pendingAttachmentChip"_s);
+        chip->setToolTip(u"Lendo "_s + path);
+        auto *remove = symbolButton(u"xmark.circle.fill"_s, {}, chip, withAlpha(OrvTheme::textSecondary(), 0.5));
+        remove->setFixedSize(18, 18);
+        chip->layout()->addWidget(remove);
+        connect(remove, &QToolButton::clicked, this, [this, path] { m_logic->removeAttachment(path); });
+        layout->addWidget(chip);
+    }
+    if (attachments.size() + pending.size() >= 2) {
         auto *clear = textButton({}, u"Limpar"_s, OrvTheme::textSecondary(), m_attachmentsRow);
         connect(clear, &QToolButton::clicked, this, [this] { m_logic->clearAttachments(); });
         layout->addWidget(clear);

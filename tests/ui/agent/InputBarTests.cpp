@@ -19,7 +19,10 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
+
+#include <semaphore>
 
 using namespace Qt::StringLiterals;
 
@@ -167,8 +170,47 @@ TEST_F(InputBar, DocumentsAttachAsTheirMarkdownThroughTheDocumentReader)
     hooks.defaults = defaults.get();
     InputBarLogic bar(std::move(hooks)); // the application's own reader
     bar.attachPaths({page, files.filePath(u"ausente.docx"_s)});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar.pendingAttachments().isEmpty(); }, 20000));
     ASSERT_EQ(bar.attachments().size(), 1) << "a document that cannot be read is left out";
     EXPECT_EQ(bar.attachments().first().textContent, u"# Vendas\nCresceram 12%."_s);
+}
+
+// A legacy Office file goes through an outside converter that takes seconds: it is read
+// on the pool while the bar shows it as pending, and no request leaves without it.
+TEST_F(InputBar, DocumentsAreReadOffTheGuiThreadAndShowAsPending)
+{
+    std::counting_semaphore<4> release{0};
+    InputBarServices hooks;
+    hooks.extract = [&release](const QString &path) -> std::optional<FileAttachment> {
+        if (path.endsWith(u".txt"_s) || path.contains(u"outro"_s))
+            return fakeAttachment(path);
+        release.acquire();
+        if (path.contains(u"ausente"_s))
+            return std::nullopt;
+        return fakeAttachment(path);
+    };
+    InputBarLogic &bar = makeLogic(hooks);
+    bar.attachPaths({u"/p/velho.doc"_s, u"/p/nota.txt"_s, u"/p/ausente.xls"_s, u"/p/velho.doc"_s});
+    EXPECT_EQ(bar.attachments().size(), 1) << "plain text is read at once";
+    EXPECT_EQ(bar.pendingAttachments(), (QStringList{u"/p/velho.doc"_s, u"/p/ausente.xls"_s}));
+    submit(u"resuma"_s);
+    EXPECT_TRUE(sink.requests.isEmpty());
+    EXPECT_EQ(bar.inputText(), u"resuma"_s);
+    EXPECT_EQ(state->panels().transientStatus(), u"Aguarde: lendo os anexos..."_s);
+    release.release(2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar.pendingAttachments().isEmpty(); }, 5000));
+    EXPECT_EQ(bar.attachments().size(), 2);
+    EXPECT_EQ(state->panels().transientStatus(), u"Não foi possível anexar ausente.xls."_s);
+    bar.submit();
+    ASSERT_EQ(sink.requests.size(), 1);
+    EXPECT_EQ(sink.requests[0].attachments.size(), 2);
+
+    // Removed while it is read: the late result is dropped.
+    bar.attachPaths({u"/p/outro.ppt"_s});
+    bar.removeAttachment(u"/p/outro.ppt"_s);
+    EXPECT_TRUE(bar.pendingAttachments().isEmpty());
+    QTest::qWait(200);
+    EXPECT_TRUE(bar.attachments().isEmpty());
 }
 
 TEST_F(InputBar, AnImageForAModelWithoutVisionIsWarnedButKept)
