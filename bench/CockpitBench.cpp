@@ -1,12 +1,13 @@
 // The cockpit: filtering, grouping and counting 1,000 registered repositories on one
 // keystroke (target < 5 ms), and a full refresh of 200 real repositories with the
 // cockpit on screen: the GUI thread's share per repository (target < 1 ms) and its
-// longest stall (target < 16 ms), read from a 1 ms heartbeat timer.
+// longest stall (target < 16 ms), read from the event loop's busy stretches.
 #include "config/StoreWriter.h"
 #include "config/WorkspaceStore.h"
 #include "git/CockpitViewModel.h"
 #include "ui/cockpit/CockpitView.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -18,6 +19,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <ctime>
+
 using namespace orv;
 using namespace Qt::StringLiterals;
 
@@ -25,8 +28,9 @@ namespace {
 
 void waitFor(const std::function<bool()> &done)
 {
+    // Blocks between events (with a time limit processEvents would spin instead).
     while (!done())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 void git(const QString &folder, const QStringList &args)
@@ -93,33 +97,47 @@ static void BM_RefreshOf200OnScreen(benchmark::State &state)
     view->resize(1200, 800);
     view->show();
     waitFor([&] { return !view->model().isRefreshing(); });
+    // Busy stretches of the GUI thread: the thread's CPU time between two moments it
+    // is about to block (blocked, it spends none). Their sum is the thread's share of a
+    // refresh; the longest is the longest stall of the view. CPU time, so that the
+    // preemption of a loaded machine does not count.
+    auto *dispatcher = QAbstractEventDispatcher::instance();
+    const auto cpuNow = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+    };
+    qint64 blockedAt = cpuNow();
+    qint64 busy = 0;
+    qint64 longest = 0;
+    qint64 stretches = 0;
+    const auto asleep = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [&] {
+        const qint64 now = cpuNow();
+        busy += now - blockedAt;
+        longest = std::max(longest, now - blockedAt);
+        ++stretches;
+        blockedAt = now;
+    });
     for (auto _ : state) {
-        QElapsedTimer clock;
-        qint64 last = 0;
-        qint64 longest = 0;
-        qint64 busy = 0;
-        QTimer heartbeat;
-        heartbeat.setInterval(1);
-        QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-            const qint64 now = clock.nsecsElapsed();
-            const qint64 gap = now - last;
-            longest = std::max(longest, gap);
-            if (gap > 2'000'000)
-                busy += gap - 1'000'000;
-            last = now;
-        });
+        busy = 0;
+        longest = 0;
+        stretches = 0;
+        blockedAt = cpuNow();
         bool done = false;
+        QElapsedTimer clock;
         clock.start();
-        heartbeat.start();
         view->model().refreshAll([&] { done = true; });
         waitFor([&] { return done; });
         // The deferred rebuild of the list after the answer.
-        const qint64 until = clock.nsecsElapsed() + 100'000'000;
+        const qint64 until = clock.nsecsElapsed() + 200'000'000;
+        QTimer tick;
+        tick.start(20);
         waitFor([&] { return clock.nsecsElapsed() > until; });
-        heartbeat.stop();
         state.counters["longestStallMs"] = double(longest) / 1e6;
         state.counters["guiMsPerRepo"] = double(busy) / 1e6 / 200;
+        state.counters["wakeUps"] = double(stretches);
     }
+    QObject::disconnect(asleep);
     delete view;
 }
 BENCHMARK(BM_RefreshOf200OnScreen)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -5,6 +5,7 @@
 #include "quickassist/QuickAssistTextDiff.h"
 #include "quickassist/ScreenOCR.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPainter>
 
@@ -54,6 +55,11 @@ void BM_RecognizeA1400x900Region(benchmark::State &state)
     for (int line = 0; line < 30; ++line)
         painter.drawText(QPoint(20, 28 + line * 29), prose(14, line).simplified());
     painter.end();
+    // The first region of a session also loads the language models.
+    QElapsedTimer first;
+    first.start();
+    benchmark::DoNotOptimize(orv::ScreenOCR::recognize(image));
+    state.counters["firstMs"] = double(first.elapsed());
     for (auto _ : state)
         benchmark::DoNotOptimize(orv::ScreenOCR::recognize(image));
 }

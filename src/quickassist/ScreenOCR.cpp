@@ -5,11 +5,19 @@
 #include "platform/OrvLog.h"
 #include "quickassist/ContextScreenshot.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
+#include <QThread>
+#include <QThreadPool>
+#include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include <omp.h>
 
@@ -98,48 +106,269 @@ QString stripPeripheralNoise(const QString &text)
     return kept.join(u'\n');
 }
 
-Recognition recognize(const QImage &image)
-{
-    if (image.isNull())
-        return {};
-    // Tesseract asks for its worker threads by number; on a busy machine they spin
-    // against each other and a region takes many times longer. Dynamic adjustment lets
-    // the runtime hand out only the cores that are idle.
-    omp_set_dynamic(1);
-    omp_set_num_threads(1);
-    tesseract::TessBaseAPI api;
-    if (api.Init(nullptr, "por+eng") != 0) {
-        qCCritical(OrvLog::general, "OCR: Vision falhou — %s", "os dados do Tesseract (por+eng) não foram encontrados");
-        return {};
-    }
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
-    api.SetImage(rgb.constBits(), rgb.width(), rgb.height(), 3, int(rgb.bytesPerLine()));
-    if (api.Recognize(nullptr) != 0) {
-        qCCritical(OrvLog::general, "OCR: Vision falhou — %s", "o reconhecimento não terminou");
-        return {};
-    }
-    const double width = rgb.width();
-    const double height = rgb.height();
+namespace {
+
+using Api = tesseract::TessBaseAPI;
+
+struct BandReading {
+    bool failed = false;
     QList<Observation> observations;
     QList<ScreenOCRTextQuality::Fragment> fragments;
-    std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+};
+
+// Loading the two language models costs most of a second, so recognisers stay loaded
+// after first use and are lent out, one per band. Spare ones beyond the first are
+// dropped when a while passes without a recognition (about 30 MB each).
+class RecogniserPool {
+public:
+    static RecogniserPool &shared()
+    {
+        // Never destroyed: a worker may still hold a recogniser while the process exits.
+        static auto *pool = new RecogniserPool;
+        return *pool;
+    }
+
+    quint64 begin()
+    {
+        std::lock_guard lock(m_mutex);
+        return ++m_generation;
+    }
+
+    std::unique_ptr<Api> take()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            ++m_lent;
+            if (!m_idle.empty()) {
+                auto api = std::move(m_idle.back());
+                m_idle.pop_back();
+                return api;
+            }
+        }
+        auto api = load();
+        if (!api) {
+            std::lock_guard lock(m_mutex);
+            --m_lent;
+        }
+        return api;
+    }
+
+    void give(std::unique_ptr<Api> api)
+    {
+        api->Clear();
+        std::lock_guard lock(m_mutex);
+        --m_lent;
+        m_idle.push_back(std::move(api));
+    }
+
+    int held()
+    {
+        std::lock_guard lock(m_mutex);
+        return int(m_idle.size()) + m_lent;
+    }
+
+    void trim(quint64 generation)
+    {
+        std::vector<std::unique_ptr<Api>> spare;
+        {
+            std::lock_guard lock(m_mutex);
+            if (generation != m_generation || m_lent != 0 || m_idle.size() < 2)
+                return;
+            spare.assign(std::make_move_iterator(m_idle.begin() + 1), std::make_move_iterator(m_idle.end()));
+            m_idle.resize(1);
+        }
+    }
+
+private:
+    static std::unique_ptr<Api> load()
+    {
+        auto api = std::make_unique<Api>();
+        // The packaged models are the recurrent ones alone; the legacy engine is only
+        // loaded where no recurrent model exists.
+        if (api->Init(nullptr, "por+eng", tesseract::OEM_LSTM_ONLY) != 0 && api->Init(nullptr, "por+eng") != 0)
+            return nullptr;
+        // Screen regions hold panes and columns: let the layout analysis find blocks.
+        api->SetPageSegMode(tesseract::PSM_AUTO);
+        return api;
+    }
+
+    std::mutex m_mutex;
+    std::vector<std::unique_ptr<Api>> m_idle;
+    int m_lent = 0;
+    quint64 m_generation = 0;
+};
+
+constexpr int kMaxBands = 3;
+constexpr int kFlatTolerance = 24; // grey levels a row may vary and still be background
+constexpr int kMinBandInk = 60;    // rows of ink; smaller bands cost more than they save
+constexpr auto kSpareLifetime = std::chrono::seconds(90);
+
+int bandCount()
+{
+    return std::clamp(QThread::idealThreadCount(), 1, kMaxBands);
+}
+
+QImage grayOf(const QImage &image)
+{
+    return image.format() == QImage::Format_Grayscale8 ? image : image.convertToFormat(QImage::Format_Grayscale8);
+}
+
+// Light text on a dark theme reads slower and worse: the engine retries dark lines
+// inverted. Turning the whole region over once is cheaper.
+void lightenBackground(QImage &gray)
+{
+    quint64 sum = 0;
+    for (int y = 0; y < gray.height(); ++y) {
+        const uchar *line = gray.constScanLine(y);
+        for (int x = 0; x < gray.width(); ++x)
+            sum += line[x];
+    }
+    if (sum < quint64(gray.width()) * quint64(gray.height()) * 110)
+        gray.invertPixels();
+}
+
+BandReading readBand(const QImage &gray, std::pair<int, int> rows)
+{
+    // Tesseract's network code asks OpenMP for four threads per step; under load they
+    // spin against each other, and even idle the team set-up costs a fifth of a line's
+    // time. Bands give the parallelism instead, so OpenMP runs none on this thread (the
+    // setting belongs to the calling thread).
+    omp_set_max_active_levels(0);
+    BandReading reading;
+    auto api = RecogniserPool::shared().take();
+    if (!api) {
+        qCCritical(OrvLog::general, "OCR: Vision falhou — %s", "os dados do Tesseract (por+eng) não foram encontrados");
+        reading.failed = true;
+        return reading;
+    }
+    const int top = rows.first;
+    api->SetImage(gray.constScanLine(top), gray.width(), rows.second - top, 1, int(gray.bytesPerLine()));
+    api->SetSourceResolution(96); // screen pixels
+    if (api->Recognize(nullptr) != 0) {
+        qCCritical(OrvLog::general, "OCR: Vision falhou — %s", "o reconhecimento não terminou");
+        reading.failed = true;
+        RecogniserPool::shared().give(std::move(api));
+        return reading;
+    }
+    const double width = gray.width();
+    const double height = gray.height();
+    std::unique_ptr<tesseract::ResultIterator> it(api->GetIterator());
     if (it) {
         do {
             std::unique_ptr<char[]> raw(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
-            int left = 0, top = 0, right = 0, bottom = 0;
-            if (!raw || !it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom))
+            int left = 0, lineTop = 0, right = 0, bottom = 0;
+            if (!raw || !it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &lineTop, &right, &bottom))
                 continue;
             const QString line = QString::fromUtf8(raw.get()).trimmed();
             if (line.isEmpty())
                 continue;
-            // Boxes as fractions of the image, the origin at the bottom left.
-            const QRectF box(left / width, (height - bottom) / height, (right - left) / width, (bottom - top) / height);
+            lineTop += top;
+            bottom += top;
+            // Boxes as fractions of the whole image, the origin at the bottom left.
+            const QRectF box(left / width, (height - bottom) / height, (right - left) / width,
+                             (bottom - lineTop) / height);
             const float confidence = it->Confidence(tesseract::RIL_TEXTLINE) / 100.0f;
-            observations.append({box, line, confidence});
-            fragments.append({line, confidence, box.width() * box.height()});
+            reading.observations.append({box, line, confidence});
+            reading.fragments.append({line, confidence, box.width() * box.height()});
         } while (it->Next(tesseract::RIL_TEXTLINE));
     }
-    api.End();
+    it.reset();
+    RecogniserPool::shared().give(std::move(api));
+    return reading;
+}
+
+} // namespace
+
+QList<std::pair<int, int>> bands(const QImage &image, int count)
+{
+    const QImage gray = grayOf(image);
+    const int h = gray.height();
+    const int w = gray.width();
+    if (count <= 1 || h == 0 || w == 0)
+        return {{0, h}};
+    std::vector<bool> ink(size_t(h), false);
+    int inkRows = 0;
+    for (int y = 0; y < h; ++y) {
+        const uchar *line = gray.constScanLine(y);
+        const auto [lo, hi] = std::minmax_element(line, line + w);
+        ink[size_t(y)] = *hi - *lo > kFlatTolerance;
+        inkRows += ink[size_t(y)] ? 1 : 0;
+    }
+    count = std::min(count, inkRows / kMinBandInk);
+    if (count <= 1)
+        return {{0, h}};
+    const int target = (inkRows + count - 1) / count;
+    QList<std::pair<int, int>> out;
+    int top = 0;
+    int seen = 0;
+    int flatFrom = -1;
+    for (int y = 0; y < h; ++y) {
+        if (!ink[size_t(y)]) {
+            if (flatFrom < 0)
+                flatFrom = y;
+            continue;
+        }
+        // An ink row after a flat run: cut in the middle of the run.
+        if (flatFrom > top && seen >= target && out.size() + 1 < count) {
+            const int cut = (flatFrom + y) / 2;
+            out.append({top, cut});
+            top = cut;
+            seen = 0;
+        }
+        flatFrom = -1;
+        ++seen;
+    }
+    out.append({top, h});
+    return out;
+}
+
+void warmUp()
+{
+    // One recogniser per band, each loaded on its own worker.
+    for (int i = 0; i < bandCount(); ++i) {
+        QThreadPool::globalInstance()->start([] {
+            auto &pool = RecogniserPool::shared();
+            if (pool.held() < bandCount()) {
+                if (auto api = pool.take())
+                    pool.give(std::move(api));
+            }
+        });
+    }
+}
+
+Recognition recognize(const QImage &image)
+{
+    if (image.isNull())
+        return {};
+    QImage gray = grayOf(image);
+    lightenBackground(gray);
+    auto &pool = RecogniserPool::shared();
+    const quint64 generation = pool.begin();
+    const auto parts = bands(gray, bandCount());
+    std::vector<BandReading> readings(size_t(parts.size()));
+    {
+        std::vector<std::jthread> helpers;
+        for (qsizetype i = 1; i < parts.size(); ++i)
+            helpers.emplace_back([&readings, &gray, &parts, i] { readings[size_t(i)] = readBand(gray, parts[i]); });
+        readings[0] = readBand(gray, parts[0]);
+    }
+    if (auto *app = QCoreApplication::instance()) {
+        QMetaObject::invokeMethod(
+            app,
+            [generation] {
+                QTimer::singleShot(kSpareLifetime, QCoreApplication::instance(),
+                                   [generation] { RecogniserPool::shared().trim(generation); });
+            },
+            Qt::QueuedConnection);
+    }
+    QList<Observation> observations;
+    QList<ScreenOCRTextQuality::Fragment> fragments;
+    for (const BandReading &r : readings) {
+        if (r.failed)
+            return {};
+        observations += r.observations;
+        fragments += r.fragments;
+    }
     const QString text = stripPeripheralNoise(assemble(observations));
     return {text, ScreenOCRTextQuality::isUseful(text, fragments)};
 }

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 namespace orv {
 
@@ -48,10 +49,17 @@ struct Recognition {
 // The whole desktop as it stands now (X11 root window), for the overlay to freeze
 // behind the selection; a null image where it cannot be read (Wayland).
 QImage grabScreen();
+// Loads the recogniser on a worker thread ahead of a recognition (the overlay is up),
+// so that the first region does not wait for the language models. Any thread.
+void warmUp();
 // Encodes and recognises a marked region; none when the JPEG cannot be made.
 std::optional<Result> resultFor(const QImage &region);
 Recognition recognize(const QImage &image);
 QString assemble(QList<Observation> observations);
+// Splits an image into at most `count` horizontal bands of similar ink, cutting only
+// across rows of one flat colour, so that no line of text is cut; rows [first, second).
+// One band covering the whole image when no such cut exists.
+QList<std::pair<int, int>> bands(const QImage &image, int count);
 QString stripPeripheralNoise(const QString &text);
 
 } // namespace ScreenOCR

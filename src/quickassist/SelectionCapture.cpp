@@ -315,7 +315,8 @@ QuickAssistCapture SelectionCapture::capture(int contextBudget)
     const bool trusted = AtSpiReader::isEnabled();
     const std::optional<AtSpiReader::Element> app = trusted ? reader.application(source->processID) : std::nullopt;
     const std::optional<AtSpiReader::Element> focused = app ? reader.focusedElement(*app) : std::nullopt;
-    result.source->pageURL = SurroundingContext::pageURL(reader, focused);
+    const bool webHost = app && SurroundingContext::hostExposesWebContent(source->bundleID, source->processID);
+    result.source->pageURL = SurroundingContext::pageURL(reader, focused, app, webHost);
 
     QuickAssistSignals signals;
     signals.appName = source->name;
@@ -330,7 +331,7 @@ QuickAssistCapture SelectionCapture::capture(int contextBudget)
         if (budget < 1 || !app)
             return std::nullopt;
         if (conversationLike) {
-            if (auto thread = SurroundingContext::conversationThread(reader, *app, selection, composer, budget))
+            if (auto thread = SurroundingContext::conversationThread(reader, *app, selection, composer, budget, webHost))
                 return thread;
         }
         return focused ? SurroundingContext::capture(reader, *focused, selection, budget) : std::nullopt;
@@ -375,7 +376,7 @@ QuickAssistCapture SelectionCapture::capture(int contextBudget)
                 result.text = paragraph->text;
                 std::optional<QuickAssistContext> thread;
                 if (conversationLike && budget >= 1)
-                    thread = SurroundingContext::conversationThread(reader, *app, paragraph->text, composer, budget);
+                    thread = SurroundingContext::conversationThread(reader, *app, paragraph->text, composer, budget, webHost);
                 result.context = thread ? thread
                                         : std::optional(QuickAssistContext{paragraph->before, paragraph->after,
                                                                            QuickAssistContext::Kind::textField});
@@ -386,13 +387,13 @@ QuickAssistCapture SelectionCapture::capture(int contextBudget)
         if (!value.trimmed().isEmpty()) {
             result.text = value;
             if (conversationLike && budget >= 1)
-                result.context = SurroundingContext::conversationThread(reader, *app, value, value, budget);
+                result.context = SurroundingContext::conversationThread(reader, *app, value, value, budget, webHost);
             result.origin = QuickAssistOrigin::fieldValue;
             return result;
         }
     }
     if (app) {
-        if (const auto text = SurroundingContext::windowText(reader, *app, 6000); text && !text->trimmed().isEmpty()) {
+        if (const auto text = SurroundingContext::windowText(reader, *app, 6000, webHost); text && !text->trimmed().isEmpty()) {
             result.text = *text;
             result.targetIsEditable = false;
             result.elementRole.reset();

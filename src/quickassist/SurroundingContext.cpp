@@ -3,8 +3,12 @@
 #include "platform/Graphemes.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QUrl>
+
+#include <deque>
 
 namespace orv::SurroundingContext {
 
@@ -15,6 +19,10 @@ constexpr int kMaxNodes = 2500;
 constexpr qsizetype kMaxChars = 80000;
 constexpr int kProbe = 40;
 constexpr int kClimb = 12;
+constexpr int kWebSearchNodes = 220;
+constexpr int kWebSearchLevels = 9;
+constexpr auto kWebSearchTime = std::chrono::milliseconds(500);
+constexpr qsizetype kWebTextEnough = 120;
 
 struct Walk {
     QDeadlineTimer stop{std::chrono::milliseconds(1200)};
@@ -238,7 +246,58 @@ std::optional<QuickAssistContext> capture(AtSpiReader &reader, const AtSpiReader
     return around(text, selection, budget, QuickAssistContext::Kind::document);
 }
 
-std::optional<QString> windowText(AtSpiReader &reader, const AtSpiReader::Element &app, int budget)
+bool isElectronLike(const QString &programFolder)
+{
+    if (programFolder.isEmpty())
+        return false;
+    return !QDir(programFolder + QStringLiteral("/resources"))
+                .entryList({QStringLiteral("*.asar")}, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)
+                .isEmpty();
+}
+
+bool hostExposesWebContent(const std::optional<QString> &appId, qint64 pid)
+{
+    if (pid <= 0)
+        return false;
+    const QFileInfo program(QStringLiteral("/proc/%1/exe").arg(pid));
+    if (!program.exists())
+        return false;
+    static const char *const browsers[] = {"safari",  "chrome", "chromium", "edge",       "brave", "firefox",
+                                           "opera",   "vivaldi", "orion",   "thebrowser", "zen"};
+    const QString id = appId.value_or(QString()).toLower();
+    for (const char *word : browsers) {
+        if (id.contains(QLatin1StringView(word)))
+            return true;
+    }
+    return isElectronLike(QFileInfo(program.symLinkTarget()).absolutePath());
+}
+
+std::optional<AtSpiReader::Element> webArea(AtSpiReader &reader, const AtSpiReader::Element &root, bool webHost)
+{
+    if (!webHost)
+        return std::nullopt;
+    std::deque<std::pair<AtSpiReader::Element, int>> queue{{root, 0}};
+    const QDeadlineTimer deadline(kWebSearchTime);
+    int examined = 0;
+    while (!queue.empty()) {
+        if (examined >= kWebSearchNodes || deadline.hasExpired())
+            return std::nullopt;
+        auto [element, level] = std::move(queue.front());
+        queue.pop_front();
+        if (reader.role(element) == QStringLiteral("AXWebArea"))
+            return element;
+        if (level <= kWebSearchLevels) {
+            if (const auto kids = reader.children(element)) {
+                for (const auto &child : *kids)
+                    queue.emplace_back(child, level + 1);
+            }
+        }
+        ++examined;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> windowText(AtSpiReader &reader, const AtSpiReader::Element &app, int budget, bool webHost)
 {
     if (budget < 1)
         return std::nullopt;
@@ -247,7 +306,15 @@ std::optional<QString> windowText(AtSpiReader &reader, const AtSpiReader::Elemen
         return std::nullopt;
     QStringList parts;
     Walk walk;
-    collect(reader, *window, 0, walk, parts);
+    if (const auto web = webArea(reader, *window, webHost))
+        collect(reader, *web, 0, walk, parts);
+    qsizetype collected = 0;
+    for (const QString &part : std::as_const(parts))
+        collected += Graphemes::count(part);
+    // A page that gives little text (a canvas, a frame still loading): read the window
+    // around it as well, in the same budget.
+    if (collected < kWebTextEnough)
+        collect(reader, *window, 0, walk, parts);
     const QString text = joined(parts);
     if (text.isEmpty())
         return std::nullopt;
@@ -257,11 +324,12 @@ std::optional<QString> windowText(AtSpiReader &reader, const AtSpiReader::Elemen
 }
 
 std::optional<QuickAssistContext> conversationThread(AtSpiReader &reader, const AtSpiReader::Element &app,
-                                                     const QString &selection, const QString &composer, int budget)
+                                                     const QString &selection, const QString &composer, int budget,
+                                                     bool webHost)
 {
     if (budget < 1)
         return std::nullopt;
-    const auto thread = windowText(reader, app, 24000);
+    const auto thread = windowText(reader, app, 24000, webHost);
     if (!thread)
         return std::nullopt;
     const QString rest = removingComposer(composer, *thread);
@@ -270,11 +338,14 @@ std::optional<QuickAssistContext> conversationThread(AtSpiReader &reader, const 
     return around(rest, selection, budget, QuickAssistContext::Kind::conversation);
 }
 
-std::optional<QString> pageURL(AtSpiReader &reader, const std::optional<AtSpiReader::Element> &focused)
+std::optional<QString> pageURL(AtSpiReader &reader, const std::optional<AtSpiReader::Element> &focused,
+                               const std::optional<AtSpiReader::Element> &app, bool webHost)
 {
-    if (!focused)
-        return std::nullopt;
-    const auto web = climbToWebArea(reader, *focused);
+    std::optional<AtSpiReader::Element> web = focused ? climbToWebArea(reader, *focused) : std::nullopt;
+    if (!web && app) {
+        if (const auto window = activeWindowOf(reader, *app))
+            web = webArea(reader, *window, webHost);
+    }
     if (!web)
         return std::nullopt;
     const auto address = reader.documentAttribute(*web, QStringLiteral("DocURL"));

@@ -35,12 +35,26 @@ std::optional<QuickAssistContext> around(const QString &text, const QString &sel
                                          QuickAssistContext::Kind kind);
 QString removingComposer(const QString &composer, const QString &thread);
 
+// Whether the source shows web content: its application id names a browser, or its
+// program is packaged with Electron. False when no process has `pid`.
+bool hostExposesWebContent(const std::optional<QString> &appId, qint64 pid);
+// An Electron build: a "resources" folder of .asar archives beside the program.
+bool isElectronLike(const QString &programFolder);
+
 // Over the accessibility bus.
 std::optional<QuickAssistContext> capture(AtSpiReader &reader, const AtSpiReader::Element &focused,
                                           const QString &selection, int budget);
+// `webHost`: hostExposesWebContent of the source; only then is a window searched for
+// its web area.
 std::optional<QuickAssistContext> conversationThread(AtSpiReader &reader, const AtSpiReader::Element &app,
-                                                     const QString &selection, const QString &composer, int budget);
-std::optional<QString> windowText(AtSpiReader &reader, const AtSpiReader::Element &app, int budget);
-std::optional<QString> pageURL(AtSpiReader &reader, const std::optional<AtSpiReader::Element> &focused);
+                                                     const QString &selection, const QString &composer, int budget,
+                                                     bool webHost = false);
+std::optional<QString> windowText(AtSpiReader &reader, const AtSpiReader::Element &app, int budget,
+                                  bool webHost = false);
+std::optional<QString> pageURL(AtSpiReader &reader, const std::optional<AtSpiReader::Element> &focused,
+                               const std::optional<AtSpiReader::Element> &app = std::nullopt, bool webHost = false);
+// The web area (a "document web" element) inside `root`, breadth-first within 0.5 s
+// and 220 elements, children taken down to level 9; none when `webHost` is false.
+std::optional<AtSpiReader::Element> webArea(AtSpiReader &reader, const AtSpiReader::Element &root, bool webHost);
 
 } // namespace orv::SurroundingContext
