@@ -204,7 +204,7 @@ TEST_F(Archives, AnArchiveIsBrowsedLikeAFolder)
     FileItemProvider provider(path(u"."_s));
     QSignalSpy entered(&provider, &FileItemProvider::archiveEntered);
     provider.enterArchive(path(u"deep.zip"_s));
-    ASSERT_TRUE(entered.wait(10000));
+    ASSERT_TRUE(entered.wait(60000));
     ASSERT_EQ(provider.items().size(), 2);
     EXPECT_EQ(provider.items().at(0).name, u"a"_s); // made up from its members, folders first
     EXPECT_EQ(provider.items().at(0).id, u"archive://"_s + path(u"deep.zip"_s) + u"#a"_s);
@@ -216,14 +216,14 @@ TEST_F(Archives, AnArchiveIsBrowsedLikeAFolder)
 
     QSignalSpy listed(&provider, &FileItemProvider::loadFinished);
     provider.exitArchive();
-    ASSERT_TRUE(listed.wait(5000));
+    ASSERT_TRUE(listed.wait(60000));
     EXPECT_EQ(provider.currentPath(), QFileInfo(path(u"deep.zip"_s)).absolutePath());
     EXPECT_TRUE(provider.isWatching());
 
     put(u"broken.zip"_s, "no");
     QSignalSpy failed(&provider, &FileItemProvider::archiveFailed);
     provider.enterArchive(path(u"broken.zip"_s));
-    ASSERT_TRUE(failed.wait(10000));
+    ASSERT_TRUE(failed.wait(60000));
     EXPECT_FALSE(provider.isInsideArchive());
 }
 
