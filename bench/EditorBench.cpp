@@ -65,7 +65,9 @@ void BM_BigIndex(benchmark::State &state)
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * kGiB);
 }
-BENCHMARK(BM_BigIndex)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Process time: the index runs on several threads, so their processor time is the
+// steadier figure on a busy machine.
+BENCHMARK(BM_BigIndex)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_BigEdit(benchmark::State &state)
 {
