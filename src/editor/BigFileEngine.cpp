@@ -77,6 +77,26 @@ QString decodeBytes(const char *data, qint64 size, TextEncoding encoding, bool k
     return decoder.decode(QByteArrayView(data, qsizetype(size)));
 }
 
+// decodeBytes into `text`, whose storage is kept from one call to the next.
+void decodeInto(QString &text, const char *data, qint64 size, TextEncoding encoding, bool keepBom)
+{
+    // Every byte gives at most one UTF-16 unit (a four-byte sequence gives two).
+    text.resize(qsizetype(size) + 1);
+    QChar *out = text.data();
+    if (encoding == TextEncoding::latin1 || encoding == TextEncoding::ascii) {
+        for (qint64 i = 0; i < size; ++i)
+            out[i] = QChar(uchar(data[i]));
+        text.resize(qsizetype(size));
+        return;
+    }
+    QStringDecoder::Flags flags = QStringDecoder::Flag::Stateless;
+    if (keepBom)
+        flags |= QStringDecoder::Flag::ConvertInitialBom;
+    QStringDecoder decoder(decoderEncoding(encoding), flags);
+    const QChar *end = decoder.appendToBuffer(out, QByteArrayView(data, qsizetype(size)));
+    text.resize(end - out);
+}
+
 std::optional<QByteArray> encodeStrict(const QString &text, TextEncoding encoding)
 {
     if (encoding == TextEncoding::latin1 || encoding == TextEncoding::ascii) {
@@ -268,17 +288,6 @@ struct BigFileEngine::Private {
                 map->copy(pieces[i].offset + (s - pieceStarts[i]), out, e - s);
             out += e - s;
         }
-    }
-    // A contiguous view of [from, to): the mapping itself when one piece holds it.
-    const char *view(qint64 from, qint64 to, QByteArray &scratch) const
-    {
-        if (from >= to)
-            return "";
-        const size_t i = pieceAt(from);
-        if (pieceStarts[i] + pieces[i].length >= to)
-            return source(pieces[i]) + (from - pieceStarts[i]);
-        scratch = copy(from, to);
-        return scratch.constData();
     }
     // The document offset of the newline unit whose 0x0A byte is at `o`, or -1.
     qint64 newlineUnitAt(qint64 o) const
@@ -880,29 +889,44 @@ std::optional<Found> BigFileEngineAccess::search(const P &p, const QString &patt
         return std::nullopt;
     }
 
-    QRegularExpression re;
-    if (regex) {
-        QRegularExpression::PatternOptions options = QRegularExpression::UseUnicodePropertiesOption;
-        if (!caseSensitive)
-            options |= QRegularExpression::CaseInsensitiveOption;
-        re = QRegularExpression(pattern, options);
-        if (!re.isValid())
-            return std::nullopt;
-    }
+    QRegularExpression::PatternOptions options = QRegularExpression::UseUnicodePropertiesOption;
+    if (!caseSensitive)
+        options |= QRegularExpression::CaseInsensitiveOption;
+    if (regex && !QRegularExpression(pattern, options).isValid())
+        return std::nullopt;
     const qint64 patternBytes = encodedLength(pattern, p.encoding);
     const qint64 overlap = 4 * patternBytes <= 1024 ? 1024 : std::min<qint64>(4 * patternBytes, 5 * 1024 * 1024);
-    qint64 start = p.charBoundary(from);
-    QByteArray scratch;
-    for (;;) {
+    struct Window {
+        qint64 start = 0;
+        qint64 end = 0;
+    };
+    const auto windowAt = [&](qint64 start) {
         qint64 end = std::min(p.byteSize, start + kSearchWindow);
         if (end < p.byteSize)
             end = std::max(p.charBoundary(end), start + 1);
-        const char *bytes = p.view(start, end, scratch);
-        const QString text = decodeBytes(bytes, end - start, p.encoding, start == 0);
+        return Window{start, end};
+    };
+    const auto after = [&](const Window &w) {
+        qint64 next = w.end - overlap;
+        next = next < w.start + 1 ? w.end : p.charBoundary(next);
+        return windowAt(next <= w.start ? w.end : next);
+    };
+    // Each lane has its own buffers (kept from one window to the next: a fresh 20 MiB
+    // string each time cost more than the search) and its own compiled expression.
+    struct Lane {
+        std::vector<char> bytes;
+        QString text;
+        QRegularExpression re;
+    };
+    const auto scan = [&](const Window &w, Lane &lane) -> std::optional<Found> {
+        lane.bytes.resize(size_t(w.end - w.start));
+        p.read(w.start, w.end, lane.bytes.data());
+        decodeInto(lane.text, lane.bytes.data(), w.end - w.start, p.encoding, w.start == 0);
+        const QString &text = lane.text;
         qsizetype at = -1, length = 0;
         QString expanded = replacement;
         if (regex) {
-            const QRegularExpressionMatch match = re.match(text);
+            const QRegularExpressionMatch match = lane.re.match(text);
             if (match.hasMatch()) {
                 at = match.capturedStart(0);
                 length = match.capturedLength(0);
@@ -912,17 +936,35 @@ std::optional<Found> BigFileEngineAccess::search(const P &p, const QString &patt
             at = text.indexOf(pattern, 0, caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive);
             length = pattern.size();
         }
-        if (at >= 0) {
-            const qint64 location = start + encodedLength(QStringView(text).left(at), p.encoding);
-            return Found{{location, encodedLength(QStringView(text).mid(at, length), p.encoding)}, expanded};
-        }
-        if (end >= p.byteSize)
+        if (at < 0)
             return std::nullopt;
-        qint64 next = end - overlap;
-        next = next < start + 1 ? end : p.charBoundary(next);
-        if (next <= start)
-            next = end;
-        start = next;
+        const qint64 location = w.start + encodedLength(QStringView(text).left(at), p.encoding);
+        return Found{{location, encodedLength(QStringView(text).mid(at, length), p.encoding)}, expanded};
+    };
+    // The first window alone (most finds end there), then a few windows side by side;
+    // the earliest window with a match answers, as it would one window after another.
+    std::vector<Lane> lanes(size_t(std::clamp(QThread::idealThreadCount() / 2, 1, 4)));
+    for (Lane &lane : lanes)
+        if (regex)
+            lane.re = QRegularExpression(pattern, options);
+    Window next = windowAt(p.charBoundary(from));
+    for (size_t batch = 1;; batch = lanes.size()) {
+        std::vector<Window> windows{next};
+        while (windows.size() < batch && windows.back().end < p.byteSize)
+            windows.push_back(after(windows.back()));
+        std::vector<std::optional<Found>> found(windows.size());
+        std::vector<std::thread> helpers;
+        for (size_t k = 1; k < windows.size(); ++k)
+            helpers.emplace_back([&, k] { found[k] = scan(windows[k], lanes[k]); });
+        found[0] = scan(windows[0], lanes[0]);
+        for (std::thread &helper : helpers)
+            helper.join();
+        for (std::optional<Found> &f : found)
+            if (f)
+                return std::move(f);
+        if (windows.back().end >= p.byteSize)
+            return std::nullopt;
+        next = after(windows.back());
     }
 }
 

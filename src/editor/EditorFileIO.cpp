@@ -212,8 +212,11 @@ void MappedFile::copy(qint64 offset, char *out, qint64 size) const
         offset += n;
         size -= n;
     }
-    if (size > 0)
+    if (size > 0) {
         std::memset(out, 0, size_t(size));
+        if (m_slot >= 0) // shortened under us: the same mark a fault on the mapping leaves
+            g_slots[size_t(m_slot)].damaged.store(true, std::memory_order_release);
+    }
 }
 
 bool MappedFile::damaged() const

@@ -119,11 +119,14 @@ TEST_F(BigEngine, ReplaceAllReplacesEachOriginalMatchOnce)
 
 TEST_F(BigEngine, SearchFindsMatchesAcrossTheWindowEdge)
 {
-    // Windows are 10 MiB (decoded search) and 1 MiB (byte search): put matches across both.
-    QByteArray content(12 * 1024 * 1024, 'x');
-    const qint64 at8 = 8 * 1024 * 1024 - 3, at10 = 10 * 1024 * 1024 - 2;
+    // Windows are 10 MiB (decoded search, several side by side after the first) and
+    // 1 MiB (byte search): put matches across both, and two in later decoded windows.
+    QByteArray content(34 * 1024 * 1024, 'x');
+    const qint64 at8 = 8 * 1024 * 1024 - 3, at10 = 10 * 1024 * 1024 - 2, at25 = 25 * 1024 * 1024;
     content.replace(at8, 6, "NeEdLe");
     content.replace(1024 * 1024 - 1, 4, "pinO");
+    content.replace(at25, 5, "\xC3\xA9gua");
+    content.replace(33 * 1024 * 1024, 5, "\xC3\xA9gua");
     content.replace(at10, 5, "olá!");
     put(u"w.txt"_s, content);
     auto e = open(u"w.txt"_s);
@@ -134,6 +137,8 @@ TEST_F(BigEngine, SearchFindsMatchesAcrossTheWindowEdge)
     EXPECT_EQ(e->find(u"o.á"_s, true, true, 0), (EditorRange{at10, 4}));
     EXPECT_EQ(e->find(u"needle"_s, false, false, at8 + 1), (EditorRange{at8, 6})); // wraps once
     EXPECT_EQ(e->find(u"PINO"_s, false, false, 0), (EditorRange{1024 * 1024 - 1, 4}));
+    EXPECT_EQ(e->find(u"ÉGUA"_s, false, false, 0), (EditorRange{at25, 5})); // the earlier of two windows
+    EXPECT_EQ(e->find(u"é.ua"_s, true, true, at10), (EditorRange{at25, 5}));
     EXPECT_EQ(e->find(u"pinO"_s, false, true, 0), (EditorRange{1024 * 1024 - 1, 4}));
 }
 
@@ -362,6 +367,9 @@ TEST_F(BigEngine, OutsideTruncationOfTheMappedFileDoesNotCrash)
     const QString file = put(u"t.txt"_s, QByteArray(64 * 1024, 'q') + "\nend\n");
     auto e = open(u"t.txt"_s);
     ASSERT_EQ(::truncate(QFile::encodeName(file).constData(), 10), 0);
+    // Searches read through the descriptor: the lost bytes read as zeros there too.
+    EXPECT_FALSE(e->find(u"end"_s, false, true, 0));
+    EXPECT_TRUE(e->mappingDamaged());
     const auto last = e->line(2); // its page is past the new end of the file
     ASSERT_TRUE(last);
     EXPECT_TRUE(e->mappingDamaged());
