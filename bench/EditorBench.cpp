@@ -65,7 +65,9 @@ void BM_BigIndex(benchmark::State &state)
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * kGiB);
 }
-BENCHMARK(BM_BigIndex)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Process time: the index runs on several threads, so their processor time is the
+// steadier figure on a busy machine.
+BENCHMARK(BM_BigIndex)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_BigEdit(benchmark::State &state)
 {
@@ -78,15 +80,17 @@ void BM_BigEdit(benchmark::State &state)
 }
 BENCHMARK(BM_BigEdit)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
+// 1: case-sensitive, 0: without case, 2: without case, a needle with accents (decoded).
 void BM_BigFirstFind(benchmark::State &state)
 {
     auto engine = openBig(true);
-    const bool caseSensitive = state.range(0);
+    const bool caseSensitive = state.range(0) == 1;
+    const QString needle = state.range(0) == 2 ? QStringLiteral("Agulha-Que-Não-Está") : QStringLiteral("Needle-That-Is-Not-There");
     for (auto _ : state)
-        benchmark::DoNotOptimize(engine->find(QStringLiteral("Needle-That-Is-Not-There"), false, caseSensitive, 0));
+        benchmark::DoNotOptimize(engine->find(needle, false, caseSensitive, 0));
     state.SetBytesProcessed(int64_t(state.iterations()) * kGiB);
 }
-BENCHMARK(BM_BigFirstFind)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BigFirstFind)->Arg(1)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_BigSave(benchmark::State &state)
 {
@@ -108,7 +112,7 @@ void BM_Colouring2MiB(benchmark::State &state)
     for (auto _ : state)
         benchmark::DoNotOptimize(EditorSyntaxHighlighter::spans(text, EditorLanguage::swift));
 }
-BENCHMARK(BM_Colouring2MiB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Colouring2MiB)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_Markdown400k(benchmark::State &state)
 {

@@ -1,10 +1,14 @@
 // A 40 MiB file in the editor's views: opening (buffer, controller, text view with its
 // gutter, status bar) until the first frame is painted, then keystrokes typed into the
-// text view, each until its frame is painted. A plain program; run it offscreen or on a
-// display: orv_bench_editor_views [folder].
+// text view, each until its frame is painted. Then the colours of a 2 MiB Swift text:
+// the rules (off the GUI thread in the view) and the painting of the spans on the GUI
+// thread. A plain program; run it offscreen or on a display:
+// orv_bench_editor_views [folder].
 #include "editor/EditorBuffer.h"
 #include "editor/EditorBufferFactory.h"
+#include "editor/EditorSyntaxHighlighter.h"
 #include "editor/SmallFileEngine.h"
+#include "ui/editor/EditorColouring.h"
 #include "ui/editor/EditorStatusBar.h"
 #include "ui/editor/SmallFileEditorView.h"
 #include "ui/editor/TextEditorTabController.h"
@@ -12,6 +16,10 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPlainTextDocumentLayout>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QtTest/QTest>
@@ -94,5 +102,46 @@ int main(int argc, char **argv)
     std::sort(keys.begin(), keys.end());
     std::printf("keystroke to painted frame: median %.2f ms, p95 %.2f ms, max %.2f ms [target < 16 ms]\n",
                 keys[keys.size() / 2], keys[keys.size() * 95 / 100], keys.back());
+
+    QString swift;
+    while (swift.size() < 2 * 1024 * 1024 - 200)
+        swift += QStringLiteral("// A comment with return in it\nfunc greet(name: String) -> Int { let x = \"Hello\" + 42; return x }\n");
+    QTextDocument document;
+    document.setDocumentLayout(new QPlainTextDocumentLayout(&document));
+    document.setPlainText(swift);
+    QPlainTextEdit edit;
+    edit.setDocument(&document);
+    edit.resize(1200, 800);
+    edit.show();
+    QCoreApplication::processEvents();
+    auto *colouring = new EditorColouring(&document);
+    const auto colourOnce = [&](double &rulesMs, double &paintMs) {
+        QElapsedTimer t;
+        t.start();
+        auto spans = EditorSyntaxHighlighter::spans(document.toPlainText(), EditorLanguage::swift);
+        rulesMs = msSince(t);
+        t.restart();
+        colouring->setSpans(std::move(spans), document.revision(), false);
+        edit.viewport()->repaint();
+        paintMs = msSince(t);
+    };
+    double rulesMs = 0, paintMs = 0;
+    colourOnce(rulesMs, paintMs);
+    std::printf("colouring 2 MiB, first: rules %.1f ms (worker), painting %.1f ms (GUI thread) [target < 100 ms]\n",
+                rulesMs, paintMs);
+    std::vector<double> rules, painting;
+    for (int round = 0; round < 5; ++round) {
+        // A word typed into a line in the middle, then the colours of the pause after it.
+        QTextCursor cursor(document.findBlockByNumber(document.blockCount() / 2 + round));
+        cursor.insertText(QStringLiteral("let "));
+        QCoreApplication::processEvents();
+        colourOnce(rulesMs, paintMs);
+        rules.push_back(rulesMs);
+        painting.push_back(paintMs);
+    }
+    std::sort(rules.begin(), rules.end());
+    std::sort(painting.begin(), painting.end());
+    std::printf("colouring 2 MiB after an edit: rules %.1f ms (worker), painting %.1f ms (GUI thread), median of 5\n",
+                rules[2], painting[2]);
     return 0;
 }

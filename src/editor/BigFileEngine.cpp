@@ -1,5 +1,6 @@
 #include "editor/BigFileEngine.h"
 
+#include "editor/ByteScan.h"
 #include "editor/EditorFileIO.h"
 #include "editor/NewlineIndex.h"
 #include "editor/RegexTemplate.h"
@@ -35,8 +36,9 @@ namespace orv {
 namespace {
 
 constexpr qint64 kIndexChunk = 4 * 1024 * 1024;
+constexpr qint64 kScanStep = 64 * 1024; // line feeds gathered a stretch at a time, then stored
 constexpr qint64 kSearchWindow = 10 * 1024 * 1024;
-constexpr qint64 kByteWindow = 8 * 1024 * 1024;
+constexpr qint64 kByteWindow = 1024 * 1024; // small enough to stay in the cache while searched
 constexpr qint64 kMaxDecodedLine = 1024 * 1024;
 constexpr qint64 kLinesScannedWhileIndexing = 100'000;
 constexpr int kReplaceLimit = 100'001;
@@ -73,6 +75,26 @@ QString decodeBytes(const char *data, qint64 size, TextEncoding encoding, bool k
         flags |= QStringDecoder::Flag::ConvertInitialBom;
     QStringDecoder decoder(decoderEncoding(encoding), flags);
     return decoder.decode(QByteArrayView(data, qsizetype(size)));
+}
+
+// decodeBytes into `text`, whose storage is kept from one call to the next.
+void decodeInto(QString &text, const char *data, qint64 size, TextEncoding encoding, bool keepBom)
+{
+    // Every byte gives at most one UTF-16 unit (a four-byte sequence gives two).
+    text.resize(qsizetype(size) + 1);
+    QChar *out = text.data();
+    if (encoding == TextEncoding::latin1 || encoding == TextEncoding::ascii) {
+        for (qint64 i = 0; i < size; ++i)
+            out[i] = QChar(uchar(data[i]));
+        text.resize(qsizetype(size));
+        return;
+    }
+    QStringDecoder::Flags flags = QStringDecoder::Flag::Stateless;
+    if (keepBom)
+        flags |= QStringDecoder::Flag::ConvertInitialBom;
+    QStringDecoder decoder(decoderEncoding(encoding), flags);
+    const QChar *end = decoder.appendToBuffer(out, QByteArrayView(data, qsizetype(size)));
+    text.resize(end - out);
 }
 
 std::optional<QByteArray> encodeStrict(const QString &text, TextEncoding encoding)
@@ -149,54 +171,6 @@ bool forEachFeed(const char *base, qint64 from, qint64 to, F &&found)
             return false;
     }
     return true;
-}
-
-// The first place in hay[0, size) where the needle's m bytes (given folded) stand, ASCII
-// letters compared without case; -1 if none. Candidates are the places where the
-// needle's first two bytes stand, sixteen a step: no folded copy of the hay is made.
-qint64 findFolded(const char *hay, qint64 size, const char *needle, qint64 m)
-{
-    if (m < 1 || size < m)
-        return -1;
-    const auto *h = reinterpret_cast<const unsigned char *>(hay);
-    const auto *n = reinterpret_cast<const unsigned char *>(needle);
-    const auto same = [&](qint64 at) {
-        for (qint64 k = 0; k < m; ++k) {
-            if (foldAscii(h[at + k]) != n[k])
-                return false;
-        }
-        return true;
-    };
-    const qint64 last = size - m; // the last place a match can start
-    qint64 i = 0;
-#if defined(__SSE2__)
-    if (m >= 2) {
-        const auto other = [&](unsigned char c) {
-            return c >= 'a' && c <= 'z' ? (unsigned char)(c - 32) : c;
-        };
-        const __m128i a = _mm_set1_epi8(char(n[0])), A = _mm_set1_epi8(char(other(n[0])));
-        const __m128i b = _mm_set1_epi8(char(n[1])), B = _mm_set1_epi8(char(other(n[1])));
-        // Both loads stay inside the hay: 17 bytes from i.
-        for (; i + 17 <= size && i <= last; i += 16) {
-            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(h + i));
-            const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i *>(h + i + 1));
-            const __m128i first = _mm_or_si128(_mm_cmpeq_epi8(x, a), _mm_cmpeq_epi8(x, A));
-            const __m128i second = _mm_or_si128(_mm_cmpeq_epi8(y, b), _mm_cmpeq_epi8(y, B));
-            for (unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(first, second))); mask; mask &= mask - 1) {
-                const qint64 at = i + std::countr_zero(mask);
-                if (at > last)
-                    return -1;
-                if (same(at))
-                    return at;
-            }
-        }
-    }
-#endif
-    for (; i <= last; ++i) {
-        if (same(i))
-            return i;
-    }
-    return -1;
 }
 
 // Receives the indexer's deliveries on the GUI thread: a child of the engine, so it
@@ -301,16 +275,19 @@ struct BigFileEngine::Private {
         }
         return out;
     }
-    // A contiguous view of [from, to): the mapping itself when one piece holds it.
-    const char *view(qint64 from, qint64 to, QByteArray &scratch) const
+    // Copies [from, to) into out, the file's bytes through its descriptor: for scans
+    // that cover much of the file, where walking the mapping costs more.
+    void read(qint64 from, qint64 to, char *out) const
     {
-        if (from >= to)
-            return "";
-        const size_t i = pieceAt(from);
-        if (pieceStarts[i] + pieces[i].length >= to)
-            return source(pieces[i]) + (from - pieceStarts[i]);
-        scratch = copy(from, to);
-        return scratch.constData();
+        for (size_t i = from < to ? pieceAt(from) : pieces.size(); i < pieces.size() && pieceStarts[i] < to; ++i) {
+            const qint64 s = std::max(from, pieceStarts[i]);
+            const qint64 e = std::min(to, pieceStarts[i] + pieces[i].length);
+            if (pieces[i].add)
+                std::memcpy(out, add.data() + pieces[i].offset + (s - pieceStarts[i]), size_t(e - s));
+            else
+                map->copy(pieces[i].offset + (s - pieceStarts[i]), out, e - s);
+            out += e - s;
+        }
     }
     // The document offset of the newline unit whose 0x0A byte is at `o`, or -1.
     qint64 newlineUnitAt(qint64 o) const
@@ -588,7 +565,6 @@ void BigFileEngineAccess::startIndexing(BigFileEngine &e)
         if (!job)
             return;
         QThread::currentThread()->setPriority(QThread::LowPriority);
-        const char *data = job->map->data();
         const qint64 size = job->map->size();
         // The file is cut into a few parts scanned side by side, each into its own
         // collector; the parts' offsets are joined in order at the end.
@@ -603,19 +579,34 @@ void BigFileEngineAccess::startIndexing(BigFileEngine &e)
             const qint64 from = k * partChunks * kIndexChunk;
             const qint64 to = std::min(size, from + partChunks * kIndexChunk);
             NewlineIndex::Collector &out = collected[size_t(k)];
+            // The bytes come through the descriptor a stretch at a time into a buffer
+            // that stays in the cache; walking the mapping cost several times more.
+            std::vector<char> bytes(static_cast<size_t>(kScanStep));
+            std::vector<qint64> found(static_cast<size_t>(kScanStep));
             for (qint64 chunk = from; chunk < to; chunk += kIndexChunk) {
                 if (job->cancelled.load())
                     return;
                 const qint64 end = std::min(to, chunk + kIndexChunk);
-                forEachFeed(data, chunk, end, [&](qint64 o) {
-                    if (job->unit == 1)
-                        out.push(o);
-                    else if (!job->bigEndian && o % 2 == 0 && o + 1 < size && data[o + 1] == 0)
-                        out.push(o);
-                    else if (job->bigEndian && o % 2 == 1 && data[o - 1] == 0)
-                        out.push(o - 1);
-                    return true;
-                });
+                for (qint64 step = chunk; step < end; step += kScanStep) {
+                    const qint64 length = std::min(end, step + kScanStep) - step;
+                    job->map->copy(step, bytes.data(), length);
+                    if (job->unit == 1) {
+                        const qint64 n = ByteScan::newlines(bytes.data(), 0, length, found.data());
+                        for (qint64 k = 0; k < n; ++k)
+                            found[size_t(k)] += step;
+                        out.push(found.data(), size_t(n));
+                        continue;
+                    }
+                    // Steps start at even offsets, so both bytes of a code unit are in one.
+                    const char *b = bytes.data();
+                    forEachFeed(b, 0, length, [&](qint64 o) {
+                        if (!job->bigEndian && o % 2 == 0 && o + 1 < length && b[o + 1] == 0)
+                            out.push(step + o);
+                        else if (job->bigEndian && o % 2 == 1 && b[o - 1] == 0)
+                            out.push(step + o - 1);
+                        return true;
+                    });
+                }
                 const double progress = double(scanned += end - chunk) / double(size);
                 // Posted under one lock, so the bar only moves forward.
                 std::lock_guard lock(progressMutex);
@@ -879,20 +870,14 @@ std::optional<Found> BigFileEngineAccess::search(const P &p, const QString &patt
             for (char &c : folded)
                 c = char(foldAscii((unsigned char)c));
         const qint64 m = folded.size();
-        QByteArray scratch;
+        std::vector<char> scratch(size_t(kByteWindow + m - 1));
         for (qint64 pos = from; pos < p.byteSize; pos += kByteWindow) {
             const qint64 end = std::min(p.byteSize, pos + kByteWindow + m - 1);
-            const char *window = p.view(pos, end, scratch);
+            p.read(pos, end, scratch.data());
+            const char *window = scratch.data();
             const qint64 size = end - pos;
             for (qint64 offset = 0; offset + m <= size;) {
-                // The C library's search is the faster one where bytes compare as they are.
-                qint64 hit = -1;
-                if (caseSensitive) {
-                    if (const void *found = ::memmem(window + offset, size_t(size - offset), folded.constData(), size_t(m)))
-                        hit = static_cast<const char *>(found) - (window + offset);
-                } else {
-                    hit = findFolded(window + offset, size - offset, folded.constData(), m);
-                }
+                const qint64 hit = ByteScan::find(window + offset, size - offset, folded.constData(), m, !caseSensitive);
                 if (hit < 0)
                     break;
                 const qint64 at = pos + offset + hit;
@@ -904,29 +889,44 @@ std::optional<Found> BigFileEngineAccess::search(const P &p, const QString &patt
         return std::nullopt;
     }
 
-    QRegularExpression re;
-    if (regex) {
-        QRegularExpression::PatternOptions options = QRegularExpression::UseUnicodePropertiesOption;
-        if (!caseSensitive)
-            options |= QRegularExpression::CaseInsensitiveOption;
-        re = QRegularExpression(pattern, options);
-        if (!re.isValid())
-            return std::nullopt;
-    }
+    QRegularExpression::PatternOptions options = QRegularExpression::UseUnicodePropertiesOption;
+    if (!caseSensitive)
+        options |= QRegularExpression::CaseInsensitiveOption;
+    if (regex && !QRegularExpression(pattern, options).isValid())
+        return std::nullopt;
     const qint64 patternBytes = encodedLength(pattern, p.encoding);
     const qint64 overlap = 4 * patternBytes <= 1024 ? 1024 : std::min<qint64>(4 * patternBytes, 5 * 1024 * 1024);
-    qint64 start = p.charBoundary(from);
-    QByteArray scratch;
-    for (;;) {
+    struct Window {
+        qint64 start = 0;
+        qint64 end = 0;
+    };
+    const auto windowAt = [&](qint64 start) {
         qint64 end = std::min(p.byteSize, start + kSearchWindow);
         if (end < p.byteSize)
             end = std::max(p.charBoundary(end), start + 1);
-        const char *bytes = p.view(start, end, scratch);
-        const QString text = decodeBytes(bytes, end - start, p.encoding, start == 0);
+        return Window{start, end};
+    };
+    const auto after = [&](const Window &w) {
+        qint64 next = w.end - overlap;
+        next = next < w.start + 1 ? w.end : p.charBoundary(next);
+        return windowAt(next <= w.start ? w.end : next);
+    };
+    // Each lane has its own buffers (kept from one window to the next: a fresh 20 MiB
+    // string each time cost more than the search) and its own compiled expression.
+    struct Lane {
+        std::vector<char> bytes;
+        QString text;
+        QRegularExpression re;
+    };
+    const auto scan = [&](const Window &w, Lane &lane) -> std::optional<Found> {
+        lane.bytes.resize(size_t(w.end - w.start));
+        p.read(w.start, w.end, lane.bytes.data());
+        decodeInto(lane.text, lane.bytes.data(), w.end - w.start, p.encoding, w.start == 0);
+        const QString &text = lane.text;
         qsizetype at = -1, length = 0;
         QString expanded = replacement;
         if (regex) {
-            const QRegularExpressionMatch match = re.match(text);
+            const QRegularExpressionMatch match = lane.re.match(text);
             if (match.hasMatch()) {
                 at = match.capturedStart(0);
                 length = match.capturedLength(0);
@@ -936,17 +936,35 @@ std::optional<Found> BigFileEngineAccess::search(const P &p, const QString &patt
             at = text.indexOf(pattern, 0, caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive);
             length = pattern.size();
         }
-        if (at >= 0) {
-            const qint64 location = start + encodedLength(QStringView(text).left(at), p.encoding);
-            return Found{{location, encodedLength(QStringView(text).mid(at, length), p.encoding)}, expanded};
-        }
-        if (end >= p.byteSize)
+        if (at < 0)
             return std::nullopt;
-        qint64 next = end - overlap;
-        next = next < start + 1 ? end : p.charBoundary(next);
-        if (next <= start)
-            next = end;
-        start = next;
+        const qint64 location = w.start + encodedLength(QStringView(text).left(at), p.encoding);
+        return Found{{location, encodedLength(QStringView(text).mid(at, length), p.encoding)}, expanded};
+    };
+    // The first window alone (most finds end there), then a few windows side by side;
+    // the earliest window with a match answers, as it would one window after another.
+    std::vector<Lane> lanes(size_t(std::clamp(QThread::idealThreadCount() / 2, 1, 4)));
+    for (Lane &lane : lanes)
+        if (regex)
+            lane.re = QRegularExpression(pattern, options);
+    Window next = windowAt(p.charBoundary(from));
+    for (size_t batch = 1;; batch = lanes.size()) {
+        std::vector<Window> windows{next};
+        while (windows.size() < batch && windows.back().end < p.byteSize)
+            windows.push_back(after(windows.back()));
+        std::vector<std::optional<Found>> found(windows.size());
+        std::vector<std::thread> helpers;
+        for (size_t k = 1; k < windows.size(); ++k)
+            helpers.emplace_back([&, k] { found[k] = scan(windows[k], lanes[k]); });
+        found[0] = scan(windows[0], lanes[0]);
+        for (std::thread &helper : helpers)
+            helper.join();
+        for (std::optional<Found> &f : found)
+            if (f)
+                return std::move(f);
+        if (windows.back().end >= p.byteSize)
+            return std::nullopt;
+        next = after(windows.back());
     }
 }
 

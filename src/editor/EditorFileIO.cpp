@@ -200,6 +200,25 @@ MappedFile::~MappedFile()
         ::close(m_fd);
 }
 
+void MappedFile::copy(qint64 offset, char *out, qint64 size) const
+{
+    while (size > 0) {
+        const ssize_t n = ::pread(m_fd, out, size_t(size), off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        out += n;
+        offset += n;
+        size -= n;
+    }
+    if (size > 0) {
+        std::memset(out, 0, size_t(size));
+        if (m_slot >= 0) // shortened under us: the same mark a fault on the mapping leaves
+            g_slots[size_t(m_slot)].damaged.store(true, std::memory_order_release);
+    }
+}
+
 bool MappedFile::damaged() const
 {
     return m_slot >= 0 && g_slots[size_t(m_slot)].damaged.load(std::memory_order_acquire);

@@ -37,6 +37,10 @@ public:
     int descriptor() const { return m_fd; }
     const FileStamp &stamp() const { return m_stamp; }
     bool damaged() const;
+    // Copies `size` bytes from `offset` into `out` through the descriptor: a long scan
+    // costs far less so than through the mapping, whose pages are set up one by one.
+    // Bytes past the file's present end read as zeros, as they do in the mapping.
+    void copy(qint64 offset, char *out, qint64 size) const;
 
 private:
     MappedFile() = default;

@@ -1,7 +1,12 @@
 #include "editor/EditorSyntaxHighlighter.h"
 
 #include <QRegularExpression>
+#include <QThread>
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <utility>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -12,6 +17,10 @@ namespace {
 
 using Role = EditorColorRole;
 using Opt = QRegularExpression::PatternOption;
+
+// Below this many characters the rules run one after another: starting threads would
+// cost more than it gives.
+constexpr qsizetype kParallelFrom = 64 * 1024;
 
 struct HighlightRule {
     QRegularExpression regex;
@@ -129,20 +138,46 @@ std::vector<EditorColorSpan> EditorSyntaxHighlighter::spans(const QString &text,
     const qsizetype n = text.size();
     if (n < 1 || language == EditorLanguage::plainText || n > kMaxColouredLength)
         return {};
-    std::vector<Role> roles(size_t(n), Role::base);
-    for (const HighlightRule &r : rulesFor(language)) {
+    const std::vector<HighlightRule> &rules = rulesFor(language);
+    // Each rule matches the whole text on its own, so the rules run side by side on a
+    // long text; their matches are painted afterwards in rule order, later over earlier.
+    std::vector<std::vector<std::pair<qsizetype, qsizetype>>> matches(rules.size());
+    const auto collect = [&](size_t k) {
+        const HighlightRule &r = rules[k];
         if (!r.regex.isValid())
-            continue;
+            return;
         auto it = r.regex.globalMatch(text);
         while (it.hasNext()) {
             const QRegularExpressionMatch m = it.next();
             const qsizetype start = m.capturedStart(0);
             const qsizetype end = m.capturedEnd(0);
             if (start >= 0 && end > start)
-                std::fill(roles.begin() + start, roles.begin() + end, r.role);
+                matches[k].emplace_back(start, end);
         }
-    }
+    };
+    const size_t workers = n < kParallelFrom ? 1 : std::min<size_t>(rules.size(), size_t(std::max(1, QThread::idealThreadCount())));
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+        for (size_t k = next++; k < rules.size(); k = next++)
+            collect(k);
+    };
+    std::vector<std::thread> helpers;
+    for (size_t w = 1; w < workers; ++w)
+        helpers.emplace_back(work);
+    work();
+    for (std::thread &helper : helpers)
+        helper.join();
+    std::vector<Role> roles(size_t(n), Role::base);
+    for (size_t k = 0; k < rules.size(); ++k)
+        for (const auto &[start, end] : matches[k])
+            std::fill(roles.begin() + start, roles.begin() + end, rules[k].role);
+    // Counted first, so the list is allocated once: growing it by doubling cost more
+    // than the matching on a file of short, busy lines.
+    size_t count = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        count += roles[size_t(i)] != Role::base && (i == 0 || roles[size_t(i - 1)] != roles[size_t(i)]);
     std::vector<EditorColorSpan> out;
+    out.reserve(count);
     qsizetype i = 0;
     while (i < n) {
         const Role role = roles[size_t(i)];

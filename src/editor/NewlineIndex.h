@@ -4,6 +4,7 @@
 // offset of a large file.
 #include <QtGlobal>
 
+#include <algorithm>
 #include <iterator>
 #include <vector>
 
@@ -31,6 +32,20 @@ public:
                 m_blocks.back().offsets.reserve(kBlock);
             }
             m_blocks.back().offsets.push_back(offset);
+        }
+        void push(const qint64 *offsets, size_t count)
+        {
+            while (count > 0) {
+                if (m_blocks.empty() || m_blocks.back().offsets.size() == kBlock) {
+                    m_blocks.emplace_back();
+                    m_blocks.back().offsets.reserve(kBlock);
+                }
+                std::vector<qint64> &block = m_blocks.back().offsets;
+                const size_t n = std::min(count, kBlock - block.size());
+                block.insert(block.end(), offsets, offsets + n);
+                offsets += n;
+                count -= n;
+            }
         }
         // The offsets another collector gathered after these.
         void append(Collector &&later)

@@ -1,4 +1,5 @@
 #include "editor/BigFileEngine.h"
+#include "editor/ByteScan.h"
 
 #include "EditorTestSupport.h"
 
@@ -118,10 +119,14 @@ TEST_F(BigEngine, ReplaceAllReplacesEachOriginalMatchOnce)
 
 TEST_F(BigEngine, SearchFindsMatchesAcrossTheWindowEdge)
 {
-    // Windows are 10 MiB (decoded search) and 8 MiB (byte search): put matches across both.
-    QByteArray content(12 * 1024 * 1024, 'x');
-    const qint64 at8 = 8 * 1024 * 1024 - 3, at10 = 10 * 1024 * 1024 - 2;
+    // Windows are 10 MiB (decoded search, several side by side after the first) and
+    // 1 MiB (byte search): put matches across both, and two in later decoded windows.
+    QByteArray content(34 * 1024 * 1024, 'x');
+    const qint64 at8 = 8 * 1024 * 1024 - 3, at10 = 10 * 1024 * 1024 - 2, at25 = 25 * 1024 * 1024;
     content.replace(at8, 6, "NeEdLe");
+    content.replace(1024 * 1024 - 1, 4, "pinO");
+    content.replace(at25, 5, "\xC3\xA9gua");
+    content.replace(33 * 1024 * 1024, 5, "\xC3\xA9gua");
     content.replace(at10, 5, "olá!");
     put(u"w.txt"_s, content);
     auto e = open(u"w.txt"_s);
@@ -131,6 +136,10 @@ TEST_F(BigEngine, SearchFindsMatchesAcrossTheWindowEdge)
     EXPECT_EQ(e->find(u"OLÁ"_s, false, false, 0), (EditorRange{at10, 4})); // non-ASCII: decoded path
     EXPECT_EQ(e->find(u"o.á"_s, true, true, 0), (EditorRange{at10, 4}));
     EXPECT_EQ(e->find(u"needle"_s, false, false, at8 + 1), (EditorRange{at8, 6})); // wraps once
+    EXPECT_EQ(e->find(u"PINO"_s, false, false, 0), (EditorRange{1024 * 1024 - 1, 4}));
+    EXPECT_EQ(e->find(u"ÉGUA"_s, false, false, 0), (EditorRange{at25, 5})); // the earlier of two windows
+    EXPECT_EQ(e->find(u"é.ua"_s, true, true, at10), (EditorRange{at25, 5}));
+    EXPECT_EQ(e->find(u"pinO"_s, false, true, 0), (EditorRange{1024 * 1024 - 1, 4}));
 }
 
 // The index and the byte search step sixteen bytes at a time: against a plain reading
@@ -176,15 +185,19 @@ TEST_F(BigEngine, IndexAndByteSearchAgreeWithAPlainReading)
     }
 }
 
-// A file of several 4 MiB chunks is indexed in parts side by side: line feeds on both
-// sides of each cut come back once, in order.
+// A file of several 4 MiB chunks is indexed in parts side by side, each read in 64 KiB
+// stretches: line feeds on both sides of each cut come back once, in order, and a CR LF
+// cut in two still ends its line.
 TEST_F(BigEngine, IndexJoinsThePartsInOrder)
 {
-    constexpr qint64 kChunk = 4 * 1024 * 1024;
+    constexpr qint64 kChunk = 4 * 1024 * 1024, kStretch = 64 * 1024;
     QByteArray content(3 * kChunk + 100, 'x');
-    const QList<qint64> feeds{0, kChunk - 1, kChunk, 2 * kChunk + 5, 3 * kChunk - 1, 3 * kChunk + 99};
+    const QList<qint64> feeds{0,          kStretch - 1,   kStretch,       5 * kStretch,   kChunk,
+                              kChunk + 1, 2 * kChunk + 5, 3 * kChunk - 1, 3 * kChunk + 99};
     for (qint64 at : feeds)
         content[at] = '\n';
+    content[5 * kStretch - 1] = '\r';
+    content[kChunk - 1] = '\r';
     put(u"parts.txt"_s, content);
     auto e = open(u"parts.txt"_s);
     ASSERT_EQ(e->lineCount(), feeds.size());
@@ -192,6 +205,60 @@ TEST_F(BigEngine, IndexJoinsThePartsInOrder)
     for (qsizetype k = 0; k < feeds.size(); ++k) {
         EXPECT_EQ(e->lineByteRange(k + 1), (EditorRange{start, feeds[k] - start})) << k;
         start = feeds[k] + 1;
+    }
+    EXPECT_EQ(e->line(4)->size(), 4 * kStretch - 2); // the CR before the cut is not text
+}
+
+// The vector scans against a byte-by-byte reading, at every level this processor runs:
+// hays that end inside a vector, needles longer than one, letters beside the ASCII
+// letters ('@' and '`', '[' and '{' differ by the case bit too) and UTF-8 bytes, which
+// compare as they are.
+TEST(ByteScans, AgreeWithAPlainReadingAtEveryLevel)
+{
+    quint32 seed = 11;
+    const auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    const char alphabet[] = "aAzZ@`[{\n\xC3\xA9\x89";
+    const int letters = int(sizeof alphabet) - 1;
+    QByteArray hay;
+    for (int i = 0; i < 4099; ++i)
+        hay += alphabet[next() % letters];
+    const auto fold = [](QByteArray b) {
+        for (char &c : b)
+            c = c >= 'A' && c <= 'Z' ? char(c + 32) : c;
+        return b;
+    };
+    const QByteArray folded = fold(hay);
+    for (const ByteScan::Level level : {ByteScan::Level::portable, ByteScan::Level::sse2, ByteScan::Level::avx2}) {
+        if (!ByteScan::supports(level))
+            continue;
+        SCOPED_TRACE(int(level));
+        for (qint64 from : {0, 1, 15, 31, 63, 100}) {
+            for (qint64 to : {qint64(hay.size()), qint64(hay.size()) - 1, from + 64, from + 65, from + 3}) {
+                std::vector<qint64> out(size_t(to - from));
+                out.resize(size_t(ByteScan::newlines(hay.constData(), from, to, out.data(), level)));
+                std::vector<qint64> wanted;
+                for (qint64 i = from; i < to; ++i)
+                    if (hay[i] == '\n')
+                        wanted.push_back(i);
+                ASSERT_EQ(out, wanted) << from << ".." << to;
+            }
+        }
+        for (int round = 0; round < 600; ++round) {
+            const qsizetype m = 1 + qsizetype(next() % 40);
+            const qsizetype at = qsizetype(next() % quint32(hay.size() - m));
+            const qsizetype size = at + m + qsizetype(next() % 70);
+            const bool caseless = round % 2 == 1;
+            QByteArray needle = hay.mid(at, m);
+            if (round % 5 == 0)
+                needle[needle.size() - 1] = '\xC3'; // often absent
+            if (caseless)
+                needle = fold(needle);
+            const QByteArray &text = caseless ? folded : hay;
+            const qint64 wanted = text.left(std::min(size, hay.size())).indexOf(needle);
+            ASSERT_EQ(ByteScan::find(hay.constData(), std::min(size, hay.size()), needle.constData(), m, caseless, level),
+                      wanted)
+                << "round " << round;
+        }
     }
 }
 
@@ -300,6 +367,9 @@ TEST_F(BigEngine, OutsideTruncationOfTheMappedFileDoesNotCrash)
     const QString file = put(u"t.txt"_s, QByteArray(64 * 1024, 'q') + "\nend\n");
     auto e = open(u"t.txt"_s);
     ASSERT_EQ(::truncate(QFile::encodeName(file).constData(), 10), 0);
+    // Searches read through the descriptor: the lost bytes read as zeros there too.
+    EXPECT_FALSE(e->find(u"end"_s, false, true, 0));
+    EXPECT_TRUE(e->mappingDamaged());
     const auto last = e->line(2); // its page is past the new end of the file
     ASSERT_TRUE(last);
     EXPECT_TRUE(e->mappingDamaged());

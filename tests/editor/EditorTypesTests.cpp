@@ -156,4 +156,23 @@ TEST(SyntaxColouring, LaterRulesPaintOverEarlierOnes)
     EXPECT_EQ(roleAt(EditorSyntaxHighlighter::spans(u"fun"_s, EditorLanguage::java), 0), R::keyword);
 }
 
+// A long text runs its rules side by side: the paint order must still be the rules'
+// order, so a long text is coloured as its short pieces are, piece after piece.
+TEST(SyntaxColouring, ALongTextIsColouredAsItsPieces)
+{
+    const QString piece = u"// return \"x\" 42\nlet s = \"Hello\" /* Int */ + 3.5\n"_s;
+    QString text;
+    for (int i = 0; i < 2000; ++i)
+        text += piece;
+    ASSERT_GT(text.size(), 64 * 1024);
+    const auto small = EditorSyntaxHighlighter::spans(piece, EditorLanguage::swift);
+    std::vector<EditorColorSpan> wanted;
+    for (int i = 0; i < 2000; ++i)
+        for (EditorColorSpan span : small) {
+            span.start += i * piece.size();
+            wanted.push_back(span);
+        }
+    EXPECT_EQ(EditorSyntaxHighlighter::spans(text, EditorLanguage::swift), wanted);
+}
+
 } // namespace orv::test

@@ -1,6 +1,7 @@
 #include "editor/BigFileEngine.h"
 #include "editor/EditorBuffer.h"
 #include "editor/EditorBufferFactory.h"
+#include "editor/EditorSyntaxHighlighter.h"
 #include "editor/SmallFileEngine.h"
 #include "ui/editor/BigFileEditorView.h"
 #include "ui/editor/EditorFindReplaceBar.h"
@@ -15,6 +16,8 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QVBoxLayout>
@@ -154,6 +157,34 @@ TEST_F(EditorViews, ColouringLeavesAFreshFileClean)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !small(buffer).document()->firstBlock().layout()->formats().isEmpty(); }, 3000));
     EXPECT_FALSE(buffer->isDirty());
     EXPECT_FALSE(controller.isDirty());
+}
+
+// Colours are painted again only where they differ from the new spans: a block comment
+// opened on the first line recolours the untouched lines below it as well.
+TEST_F(EditorViews, AnEditRecoloursEveryLineWhoseColoursChanged)
+{
+    auto buffer = open(u"c.swift"_s, "let a = 1\nvar b = 2\n*/ var c = 3\n");
+    TextEditorTabController controller(buffer);
+    SmallFileEditorView view(controller, small(buffer));
+    QTextDocument *document = small(buffer).document();
+    const auto green = [&](int blockNumber) {
+        for (const QTextLayout::FormatRange &range : document->findBlockByNumber(blockNumber).layout()->formats()) {
+            const QColor c = range.format.foreground().color();
+            if (c == EditorSyntaxHighlighter::colorFor(EditorColorRole::comment, false) ||
+                c == EditorSyntaxHighlighter::colorFor(EditorColorRole::comment, true))
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !document->findBlockByNumber(1).layout()->formats().isEmpty(); }, 3000));
+    EXPECT_FALSE(green(1));
+    QTextCursor(document).insertText(u"/*"_s);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return green(0) && green(1) && green(2); }, 3000));
+    // Closing the comment on the first line gives the lines below their old colours back.
+    QTextCursor end(document->firstBlock());
+    end.movePosition(QTextCursor::EndOfBlock);
+    end.insertText(u"*/"_s);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return green(0) && !green(1) && !green(2); }, 3000));
 }
 
 // The tab builds a new view over the same document when the buffer is reloaded and drops
