@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -93,8 +94,10 @@ TEST_F(PickerWindow, SidebarSections)
 // the rows already on screen (they used to be restyled only, keeping the empty sizes).
 TEST_F(PickerWindow, ABigFolderFillsTheSizesOfRowsAlreadyShown)
 {
-    for (qsizetype i = 0; i < FileItemProvider::kDetailsLaterFrom; ++i)
-        ASSERT_TRUE(writeFileAtomically(tree(u"f%1.txt"_s.arg(i)), QByteArray(1500, 'x')).has_value());
+    for (qsizetype i = 0; i < FileItemProvider::kDetailsLaterFrom; ++i) {
+        QFile file(tree(u"f%1.txt"_s.arg(i)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(1500));
+    }
     FilePickerSession session(request(Purpose::openFiles));
     QSignalSpy finished(&session.provider(), &FileItemProvider::loadFinished);
     FilePickerWindow window(session, stores(), {});
