@@ -4,11 +4,14 @@
 // wait of the GUI thread during our scan, an unchanged second probe against the first,
 // and the snapshot of a tree of a million nodes. A plain program:
 //
-//   orv_bench_disk [--files N] [--dir PATH] [--keep] [--only compare|scan|probe|snapshot]
+//   orv_bench_disk [--files N] [--dir PATH] [--keep] [--warm-only]
+//                  [--only compare|scan|probe|snapshot]
 //
 // The tree (N files, default 1 000 000, skewed, up to 16 deep) is made under PATH
 // (default /tmp/orv-disk-bench) and removed at the end unless --keep. Cold runs need
-// root to drop the page cache; without it they are reported as skipped.
+// root to drop the page cache; without it they are reported as skipped. --warm-only
+// leaves them out (dropping the cache slows everything else on a shared machine).
+#include "DiskBenchTree.h"
 #include "config/DiskInsightStore.h"
 #include "config/StoreWriter.h"
 #include "disk/DiskAnalyzerSnapshot.h"
@@ -32,6 +35,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
 #include <random>
 
 using namespace orv;
@@ -39,47 +43,18 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 struct RunResult {
     double seconds = 0;
     long peakKiB = 0;
     bool ran = false;
 };
-
-// Files in a skewed, home-like shape: a few folders hold most of them (package
-// caches, a mail store, photo libraries), the rest are scattered up to 16 deep.
-void generateTree(const QString &root, qint64 files)
-{
-    std::mt19937_64 random(42);
-    const QList<std::pair<QString, double>> shares{
-        {u".cache/yarn/v6"_s, 0.30}, {u"projects/app/node_modules"_s, 0.25}, {u"Mail/store"_s, 0.15},
-        {u"Pictures/library"_s, 0.10}, {u"Documents"_s, 0.10}, {u"deep"_s, 0.10}};
-    qint64 made = 0;
-    QByteArray content(4096, 'x');
-    QSet<QString> madeFolders;
-    for (const auto &[folder, share] : shares) {
-        const qint64 count = qint64(double(files) * share);
-        for (qint64 i = 0; i < count; ++i) {
-            QString dir = root + u'/' + folder;
-            // Up to 16 levels: the deep share goes down a long way, the rest 2 to 5.
-            const int depth = folder == u"deep" ? int(random() % 12) + 4 : int(random() % 4) + 1;
-            for (int d = 0; d < depth; ++d)
-                dir += u"/d"_s + QString::number(random() % (d < 2 ? 40 : 6));
-            if (!madeFolders.contains(dir)) {
-                QDir().mkpath(dir);
-                madeFolders.insert(dir);
-            }
-            const QByteArray path = QFile::encodeName(dir + u"/f"_s + QString::number(made++));
-            const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (fd >= 0) {
-                // Most files small, a few larger; the bytes make real blocks.
-                const qint64 size = random() % 20 == 0 ? 4096 : qint64(random() % 1024);
-                if (::write(fd, content.constData(), size_t(size)) < 0)
-                    std::perror("write");
-                ::close(fd);
-            }
-        }
-    }
-}
 
 bool dropCaches()
 {
@@ -91,10 +66,16 @@ bool dropCaches()
 }
 
 // Runs argv on the given cores (through taskset), output thrown away; wall time and
-// peak RSS. Spawned without a copy of this process, so the peak is the program's own.
+// peak RSS. The peak comes from GNU time, which forks the program from its own small
+// process: a child spawned from this one would count this process's pages as its own.
 RunResult runProgram(const QStringList &argv, int cores)
 {
-    QStringList full{u"taskset"_s, u"-c"_s, u"0-%1"_s.arg(cores - 1)};
+    const QString peakFile = QDir::temp().filePath(u"orv-bench-peak-%1"_s.arg(::getpid()));
+    QStringList full;
+    const bool timed = QFileInfo::exists(u"/usr/bin/time"_s);
+    if (timed)
+        full << u"/usr/bin/time"_s << u"-f"_s << u"%M"_s << u"-o"_s << peakFile;
+    full << u"taskset"_s << u"-c"_s << u"0-%1"_s.arg(cores - 1);
     full += argv;
     std::vector<QByteArray> bytes;
     for (const QString &a : full)
@@ -120,6 +101,12 @@ RunResult runProgram(const QStringList &argv, int cores)
     RunResult r;
     r.seconds = double(clock.nsecsElapsed()) / 1e9;
     r.peakKiB = usage.ru_maxrss;
+    if (timed) {
+        QFile peak(peakFile);
+        if (peak.open(QIODevice::ReadOnly))
+            r.peakKiB = QString::fromLatin1(peak.readAll()).trimmed().section(u'\n', -1).toLong();
+        peak.remove();
+    }
     r.ran = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return r;
 }
@@ -247,12 +234,25 @@ void snapshotOfAMillion()
     }
     root->propagateSizes();
     root->propagateCounts();
+    // The walk of the whole tree for its largest files and extensions, as it stood on the
+    // GUI thread before, and as the scan's own thread now does it once.
     QElapsedTimer clock;
+    double cpu = threadCpuMs();
     clock.start();
+    const DiskAnalyzerSnapshot walked = DiskAnalyzerSnapshot::from(*root, u"/bench"_s, {});
+    std::printf("snapshot of %lld nodes, whole-tree walk: %.1f ms wall, %.1f ms cpu (%lld files listed, %lld extensions)\n",
+                static_cast<long long>(nodes), double(clock.nsecsElapsed()) / 1e6, threadCpuMs() - cpu,
+                static_cast<long long>(walked.topFiles.size()), static_cast<long long>(walked.topExtensions.size()));
+    cpu = threadCpuMs();
+    clock.restart();
+    root->cacheFileSummary(DiskNode::kCachedLargestFiles);
+    std::printf("  the scan thread's summary: %.1f ms wall, %.1f ms cpu\n", double(clock.nsecsElapsed()) / 1e6,
+                threadCpuMs() - cpu);
+    cpu = threadCpuMs();
+    clock.restart();
     const DiskAnalyzerSnapshot snapshot = DiskAnalyzerSnapshot::from(*root, u"/bench"_s, {});
-    std::printf("snapshot of %lld nodes: %.1f ms (%lld files listed, %lld extensions)\n",
-                static_cast<long long>(nodes), double(clock.nsecsElapsed()) / 1e6,
-                static_cast<long long>(snapshot.topFiles.size()), static_cast<long long>(snapshot.topExtensions.size()));
+    std::printf("  the GUI thread's snapshot from it: %.2f ms wall, %.2f ms cpu%s\n", double(clock.nsecsElapsed()) / 1e6,
+                threadCpuMs() - cpu, snapshot.topFiles == walked.topFiles ? "" : "  (DIFFERENT RESULT)");
 }
 
 } // namespace
@@ -267,6 +267,7 @@ int main(int argc, char **argv)
     qint64 files = 1'000'000;
     QString base = u"/tmp/orv-disk-bench"_s;
     bool keep = false;
+    bool warmOnly = false;
     QString only;
     for (qsizetype i = 1; i < args.size(); ++i) {
         if (args.at(i) == u"--files" && i + 1 < args.size())
@@ -275,6 +276,8 @@ int main(int argc, char **argv)
             base = args.at(++i);
         else if (args.at(i) == u"--keep")
             keep = true;
+        else if (args.at(i) == u"--warm-only")
+            warmOnly = true;
         else if (args.at(i) == u"--only" && i + 1 < args.size())
             only = args.at(++i);
     }
@@ -283,7 +286,7 @@ int main(int argc, char **argv)
     if ((wanted("compare") || wanted("scan")) && !QFileInfo::exists(tree)) {
         QElapsedTimer clock;
         clock.start();
-        generateTree(tree, files);
+        bench::generateTree(tree, files);
         std::printf("generated %lld files in %.1f s under %s\n", static_cast<long long>(files),
                     double(clock.elapsed()) / 1000.0, qPrintable(tree));
     }
@@ -292,6 +295,8 @@ int main(int argc, char **argv)
         if (!wanted("compare"))
             break;
         for (bool cold : {false, true}) {
+            if (cold && warmOnly)
+                continue;
             std::printf("%d cores, %s cache:\n", cores, cold ? "cold" : "warm");
             compare(app.applicationFilePath(), tree, cores, cold);
         }

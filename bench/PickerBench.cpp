@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
@@ -36,13 +37,49 @@ QString bigFolder(QTemporaryDir &dir)
         if (fd >= 0)
             ::close(fd);
     }
+    ::sync(); // the folder at rest: no write-back of its creation runs during the timings
     return folder;
 }
 
-void pickerFirstRows(benchmark::State &state)
+QTemporaryDir &benchDir()
 {
     static QTemporaryDir dir;
-    static const QString folder = bigFolder(dir);
+    return dir;
+}
+
+const QString &theFolder()
+{
+    static const QString folder = bigFolder(benchDir());
+    return folder;
+}
+
+// The listing alone: its names and kinds (what the first rows need), then the sizes,
+// dates and tags that follow them.
+void listingNamesThenDetails(benchmark::State &state)
+{
+    const bool details = state.range(0) == 1;
+    const QString &folder = theFolder();
+    for (auto _ : state) {
+        FileItemProvider provider(folder);
+        QSignalSpy finished(&provider, &FileItemProvider::loadFinished);
+        provider.load();
+        const bool done = QTest::qWaitFor(
+            [&] { return details ? !finished.isEmpty() : provider.items().size() == 100000; }, 30000);
+        if (!done)
+            state.SkipWithError("not listed");
+        // The details still on their way would share the machine with the next run.
+        state.PauseTiming();
+        if (!QTest::qWaitFor([&] { return !finished.isEmpty(); }, 30000))
+            state.SkipWithError("details not read");
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(listingNamesThenDetails)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void pickerFirstRows(benchmark::State &state)
+{
+    QTemporaryDir &dir = benchDir();
+    const QString &folder = theFolder();
     const QString support = dir.filePath(QStringLiteral("support"));
     QDir().mkpath(support);
     StoreWriter writer;
@@ -56,6 +93,7 @@ void pickerFirstRows(benchmark::State &state)
     request.initialDirectory = folder;
     for (auto _ : state) {
         FilePickerSession session(request);
+        QSignalSpy finished(&session.provider(), &FileItemProvider::loadFinished);
         FilePickerWindow window(session, {authorized, workspaces, recents}, {});
         window.show();
         auto *list = window.findChild<QTreeView *>();
@@ -64,6 +102,10 @@ void pickerFirstRows(benchmark::State &state)
         QCoreApplication::processEvents(); // the first paint of the rows
         if (!shown)
             state.SkipWithError("rows not shown");
+        state.PauseTiming();
+        if (!QTest::qWaitFor([&] { return !finished.isEmpty(); }, 30000))
+            state.SkipWithError("details not read");
+        state.ResumeTiming();
     }
 }
 BENCHMARK(pickerFirstRows)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -244,8 +244,37 @@ private:
 
 } // namespace
 
+struct DiskNode::CachedSummary {
+    qsizetype largestLimit = 0;
+    FileSummary summary;
+};
+
+void DiskNode::cacheFileSummary(qsizetype largestLimit)
+{
+    m_summary.reset();
+    m_summary = std::make_unique<const CachedSummary>(CachedSummary{largestLimit, summarizeFiles(largestLimit)});
+}
+
+const DiskNode::CachedSummary *DiskNode::cachedSummary(qsizetype largestLimit) const
+{
+    return m_summary && largestLimit <= m_summary->largestLimit ? m_summary.get() : nullptr;
+}
+
+namespace {
+
+// The first `limit` of a cached largest-first list: the same as a walk with that limit.
+std::vector<DiskNodePtr> firstOf(const std::vector<DiskNodePtr> &largest, qsizetype limit)
+{
+    const auto count = std::min(largest.size(), std::size_t(std::max<qsizetype>(0, limit)));
+    return {largest.begin(), largest.begin() + std::ptrdiff_t(count)};
+}
+
+} // namespace
+
 DiskNode::FileSummary DiskNode::summarizeFiles(qsizetype largestLimit) const
 {
+    if (const CachedSummary *cached = cachedSummary(largestLimit))
+        return {firstOf(cached->summary.largest, largestLimit), cached->summary.extensions};
     LargestFiles largest(largestLimit);
     ExtensionTotals extensions;
     preOrder(*this, [&](const DiskNode &node) {
@@ -259,6 +288,8 @@ DiskNode::FileSummary DiskNode::summarizeFiles(qsizetype largestLimit) const
 
 std::vector<DiskNodePtr> DiskNode::collectLargestFiles(qsizetype limit) const
 {
+    if (const CachedSummary *cached = cachedSummary(limit))
+        return firstOf(cached->summary.largest, limit);
     LargestFiles largest(limit);
     preOrder(*this, [&largest](const DiskNode &node) {
         if (!node.isDirectory)
@@ -269,6 +300,8 @@ std::vector<DiskNodePtr> DiskNode::collectLargestFiles(qsizetype limit) const
 
 std::vector<ExtensionAggregate> DiskNode::aggregateByExtension() const
 {
+    if (m_summary)
+        return m_summary->summary.extensions;
     ExtensionTotals extensions;
     preOrder(*this, [&extensions](const DiskNode &node) {
         if (!node.isDirectory)
@@ -343,6 +376,7 @@ bool DiskNode::removeFromTree()
                                   [this](const DiskNodePtr &child) { return child.get() == this; }),
                    siblings.end());
     for (DiskNode *ancestor = parent; ancestor; ancestor = ancestor->m_parent) {
+        ancestor->m_summary.reset();
         ancestor->size = std::max<qint64>(0, ancestor->size - bytes);
         if (ancestor->isDirectory) {
             ancestor->fileCount = std::max<qint64>(0, ancestor->fileCount - files);

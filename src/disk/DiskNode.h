@@ -99,6 +99,13 @@ public:
         std::vector<ExtensionAggregate> extensions;
     };
     FileSummary summarizeFiles(qsizetype largestLimit) const;
+    // Works out the summary of the subtree once, where a large tree is finished (the
+    // scan's own thread), so that the three calls above answer from it on the GUI
+    // thread for any limit up to `largestLimit`. Taking a node out of the subtree
+    // (removeFromTree) drops it.
+    void cacheFileSummary(qsizetype largestLimit);
+    // The most files a scan's root keeps ready: the longest list a view asks for.
+    static constexpr qsizetype kCachedLargestFiles = 50;
     // The count pass: every folder that is neither truncated nor skipped gets the
     // counts of its children. Iterative, so any depth is fine.
     void propagateCounts();
@@ -126,6 +133,9 @@ private:
     DiskNode *m_parent = nullptr;
     std::weak_ptr<DiskNode> m_self;
     std::vector<DiskNodePtr> m_children;
+    struct CachedSummary;
+    std::unique_ptr<const CachedSummary> m_summary;
+    const CachedSummary *cachedSummary(qsizetype largestLimit) const;
 };
 
 // What a running scan has reached.

@@ -322,10 +322,13 @@ void DiskScanService::scan(const QString &path)
     run->maxDepth = m_maxDepth;
     run->walkers = std::max(1, m_maxConcurrency);
     std::shared_ptr<Sink> sink = m_sink;
+    auto mailbox = std::make_shared<ScanDeliveryMailbox>();
     run->coalescer = std::make_unique<ScanProgressCoalescer>(
-        [sink, generation](ScanDelivery delivery) {
-            sink->post([generation, delivery = std::move(delivery)](DiskScanService &service) {
-                service.applyDelivery(generation, delivery);
+        [sink, generation, mailbox](ScanDelivery delivery) {
+            if (!mailbox->put(std::move(delivery)))
+                return; // joined the one still waiting for the GUI thread
+            sink->post([generation, mailbox](DiskScanService &service) {
+                service.applyDelivery(generation, mailbox->take());
             });
         },
         m_clock);
@@ -357,6 +360,9 @@ void DiskScanService::scan(const QString &path)
                 }
                 root->propagateSizes();
                 root->propagateCounts();
+                // Read here, off the GUI thread: the finished tree's largest files and
+                // extensions, which the tab's views and its prompt block need at once.
+                root->cacheFileSummary(DiskNode::kCachedLargestFiles);
             } else {
                 // A file, a link, or an entry that cannot be read (a file of 0 bytes).
                 const bool link = readable && self.type == Type::symlink;

@@ -41,4 +41,24 @@ void ScanProgressCoalescer::flush()
     m_deliver(std::move(delivery));
 }
 
+bool ScanDeliveryMailbox::put(ScanDelivery delivery)
+{
+    std::lock_guard guard(m_lock);
+    if (!m_waiting) {
+        m_waiting = std::move(delivery);
+        return true;
+    }
+    delivery.skipped = m_waiting->skipped + delivery.skipped;
+    m_waiting = std::move(delivery);
+    return false;
+}
+
+ScanDelivery ScanDeliveryMailbox::take()
+{
+    std::lock_guard guard(m_lock);
+    ScanDelivery delivery = std::move(m_waiting).value_or(ScanDelivery{});
+    m_waiting.reset();
+    return delivery;
+}
+
 } // namespace orv

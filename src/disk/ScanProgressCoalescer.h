@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <mutex>
+#include <optional>
 
 namespace orv {
 
@@ -46,6 +47,20 @@ private:
     bool m_delivered = false;
     const Deliver m_deliver;
     const Clock m_clock;
+};
+
+// Deliveries on their way to a busy GUI thread wait there as one: a newer count
+// replaces the waiting one and its skipped folders join the waiting list, so a thread
+// that was held up catches up with one change instead of a burst.
+class ScanDeliveryMailbox {
+public:
+    // True when nothing was waiting: the caller then posts one task that take()s it.
+    bool put(ScanDelivery delivery);
+    ScanDelivery take();
+
+private:
+    std::mutex m_lock;
+    std::optional<ScanDelivery> m_waiting;
 };
 
 } // namespace orv

@@ -42,7 +42,27 @@ QString lastComponent(const QString &path)
     return p.mid(p.lastIndexOf(u'/') + 1);
 }
 
+constexpr unsigned kDetailMask = STATX_SIZE | STATX_MTIME | STATX_BTIME;
+
+void applyDetails(FileItem &item, const struct statx &sx)
+{
+    item.size = qint64(sx.stx_size);
+    if (sx.stx_mask & STATX_MTIME)
+        item.modifiedDate = itemTime(sx.stx_mtime);
+    if (sx.stx_mask & STATX_BTIME)
+        item.createdDate = itemTime(sx.stx_btime);
+}
+
 } // namespace
+
+void FileItem::readDetails(int folderFd, const char *name)
+{
+    struct statx sx {};
+    if (::statx(folderFd, name, AT_SYMLINK_NOFOLLOW, kDetailMask, &sx) != 0)
+        return;
+    applyDetails(*this, sx);
+    tags = FileTags::tags(path);
+}
 
 FileItem FileItem::fromPath(const QString &path)
 {
@@ -55,16 +75,10 @@ FileItem FileItem::fromPath(const QString &path)
 
     const QByteArray native = QFile::encodeName(path);
     struct statx sx {};
-    const bool read = ::statx(AT_FDCWD, native.constData(), AT_SYMLINK_NOFOLLOW,
-                              STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_BTIME, &sx)
-        == 0;
+    const bool read = ::statx(AT_FDCWD, native.constData(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | kDetailMask, &sx) == 0;
     const bool isLink = read && S_ISLNK(sx.stx_mode);
     if (read) {
-        item.size = qint64(sx.stx_size);
-        if (sx.stx_mask & STATX_MTIME)
-            item.modifiedDate = itemTime(sx.stx_mtime);
-        if (sx.stx_mask & STATX_BTIME)
-            item.createdDate = itemTime(sx.stx_btime);
+        applyDetails(item, sx);
         if (isLink) {
             struct stat target {};
             item.isDirectory = ::stat(native.constData(), &target) == 0 && S_ISDIR(target.st_mode);

@@ -53,6 +53,10 @@ struct FileItem {
     // Reads the item at `path` (links not followed, except for isDirectory). Never
     // fails: what cannot be read keeps its default.
     static FileItem fromPath(const QString &path);
+    // Size, dates and tags of an entry whose name and type are known: `name` relative
+    // to the open folder `folderFd`. Links are not followed; what cannot be read keeps
+    // its default, as in fromPath.
+    void readDetails(int folderFd, const char *name);
     static FileItem fromArchiveEntry(const ArchiveEntry &entry, const QString &archivePath);
 
     // "--" for folders, else a decimal byte count ("1,5 MB").

@@ -24,10 +24,17 @@
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <numeric>
+#include <string>
+#include <vector>
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace orv {
 
@@ -62,35 +69,182 @@ std::expected<QStringList, QString> entryNames(const QString &folder, bool showH
     return names;
 }
 
-struct Listing {
-    std::expected<QList<FileItem>, QString> items;
+// A listed folder kept open: its entries' details are read relative to it, by the
+// names exactly as listed (raw bytes, one buffer), in the order of the items.
+struct ListedFolder {
+    int fd = -1;
+    std::string names;                  // each name followed by a NUL
+    std::vector<quint32> nameOfItem;    // offset into `names`, per item
+
+    explicit ListedFolder(int f) : fd(f) {}
+    ListedFolder(const ListedFolder &) = delete;
+    ListedFolder &operator=(const ListedFolder &) = delete;
+    ~ListedFolder()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
 };
 
-constexpr qsizetype kReadChunk = 4096;
+struct Listing {
+    std::expected<QList<FileItem>, QString> items;
+    // Set when the items carry names and kinds only: sizes, dates and tags follow.
+    std::shared_ptr<ListedFolder> detailsFrom;
+};
 
-Listing listFolder(const QString &folder, bool showHidden, FileSortField field, FileSortOrder order)
+constexpr qsizetype kChunk = 4096;
+
+bool needsDetailsToSort(FileSortField field)
 {
-    auto names = entryNames(folder, showHidden);
-    if (!names)
-        return Listing{std::unexpected(names.error())};
-    const QString prefix = folder.endsWith(u'/') ? folder : folder + u'/';
-    const qsizetype count = names->size();
-    QList<FileItem> items(count);
+    return field == FileSortField::size || field == FileSortField::modified || field == FileSortField::created;
+}
+
+// Runs `work` over [begin, end) ranges of `count`; several threads for a big folder.
+template <class Work>
+void inChunks(qsizetype count, Work work)
+{
+    QList<qsizetype> starts;
+    for (qsizetype begin = 0; begin < count; begin += kChunk)
+        starts.append(begin);
+    const auto run = [&](qsizetype begin) { work(begin, std::min(begin + kChunk, count)); };
+    if (starts.size() > 1)
+        QtConcurrent::blockingMap(starts, run);
+    else if (!starts.isEmpty())
+        run(0);
+}
+
+// Fills sizes, dates and tags (a few system calls an entry). Stops early when
+// `cancelled` turns true.
+void readDetails(QList<FileItem> &items, const ListedFolder &folder, const std::atomic_bool &cancelled)
+{
     FileItem *out = items.data();
-    const auto read = [&](qsizetype begin) {
-        for (qsizetype i = begin; i < std::min(begin + kReadChunk, count); ++i)
-            out[i] = FileItem::fromPath(prefix + names->at(i));
-    };
-    // A big folder is read by several threads: each entry costs a few system calls.
-    QList<qsizetype> chunks;
-    for (qsizetype begin = 0; begin < count; begin += kReadChunk)
-        chunks.append(begin);
-    if (chunks.size() > 1)
-        QtConcurrent::blockingMap(chunks, read);
-    else if (!chunks.isEmpty())
-        read(0);
-    sortFileItems(items, field, order);
-    return Listing{std::move(items)};
+    inChunks(items.size(), [&](qsizetype begin, qsizetype end) {
+        if (cancelled.load(std::memory_order_relaxed))
+            return;
+        for (qsizetype i = begin; i < end; ++i)
+            out[i].readDetails(folder.fd, folder.names.data() + folder.nameOfItem[size_t(i)]);
+    });
+}
+
+// A big list's pages are asked for in one go (huge pages where the system allows):
+// faulting in 24 MB a page at a time costs more than building the items.
+void prepareMemory(void *start, size_t bytes)
+{
+    constexpr uintptr_t huge = 2u << 20;
+    if (bytes < 2 * huge)
+        return;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(start) + huge - 1) & ~(huge - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(start) + bytes) & ~(huge - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+    const uintptr_t page = reinterpret_cast<uintptr_t>(start) & ~uintptr_t(4095);
+    ::madvise(reinterpret_cast<void *>(page), reinterpret_cast<uintptr_t>(start) + bytes - page, MADV_POPULATE_WRITE);
+}
+
+struct RawEntry {
+    quint32 name = 0; // offset into ListedFolder::names
+    quint32 length = 0;
+    FileItemType type = FileItemType::file;
+    bool isDirectory = false;
+};
+
+// One pass over the folder's entries keeps their raw names and kinds (the kind from
+// the listing itself; a stat only where the file system gives none, and for links,
+// whose target decides whether they open as folders). Decoding, extensions, the order
+// and the items follow in chunks on several threads; the item list is built once, at
+// its final size and in its final order.
+Listing listFolder(const QString &folder, bool showHidden, FileSortField field, FileSortOrder sortOrder,
+                   std::shared_ptr<std::atomic_bool> cancelled)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return Listing{std::unexpected(systemErrorText(errno)), {}};
+    auto listed = std::make_shared<ListedFolder>(fd);
+    const int listFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    DIR *dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+    if (!dir) {
+        const int error = errno;
+        if (listFd >= 0)
+            ::close(listFd);
+        return Listing{std::unexpected(systemErrorText(error)), {}};
+    }
+    std::vector<RawEntry> raw;
+    while (dirent *entry = ::readdir(dir)) {
+        const char *n = entry->d_name;
+        if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0')))
+            continue;
+        if (!showHidden && n[0] == '.')
+            continue;
+        RawEntry e;
+        e.name = quint32(listed->names.size());
+        e.length = quint32(std::strlen(n));
+        listed->names.append(n, e.length + 1);
+        unsigned char type = entry->d_type;
+        if (type == DT_UNKNOWN) {
+            struct stat st {};
+            if (::fstatat(fd, n, &st, AT_SYMLINK_NOFOLLOW) == 0)
+                type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
+        }
+        if (type == DT_LNK) {
+            struct stat target {};
+            e.type = FileItemType::symlink;
+            e.isDirectory = ::fstatat(fd, n, &target, 0) == 0 && S_ISDIR(target.st_mode);
+        } else if (type == DT_DIR) {
+            e.type = FileItemType::folder;
+            e.isDirectory = true;
+        }
+        raw.push_back(e);
+    }
+    ::closedir(dir);
+
+    const auto count = qsizetype(raw.size());
+    std::vector<FileSortEntry> entries(raw.size());
+    inChunks(count, [&](qsizetype begin, qsizetype end) {
+        for (qsizetype i = begin; i < end; ++i) {
+            const RawEntry &e = raw[size_t(i)];
+            FileSortEntry &out = entries[size_t(i)];
+            // File names are bytes; the system's 8-bit encoding here is UTF-8.
+            out.name = QString::fromUtf8(listed->names.data() + e.name, qsizetype(e.length));
+            out.fileExtension = FileNames::pathExtension(out.name).toLower();
+            out.fileType = e.type == FileItemType::file && out.fileExtension == u"desktop" ? FileItemType::app : e.type;
+        }
+    });
+    // A big folder shows its names first when the order does not depend on the details.
+    const bool namesFirst = count >= FileItemProvider::kDetailsLaterFrom && !needsDetailsToSort(field);
+    std::vector<qsizetype> order;
+    if (namesFirst) {
+        order = sortedEntryOrder(entries, field, sortOrder);
+    } else {
+        order.resize(raw.size());
+        std::iota(order.begin(), order.end(), 0);
+    }
+    const QString prefix = folder.endsWith(u'/') ? folder : folder + u'/';
+    QList<FileItem> items;
+    items.reserve(count);
+    prepareMemory(items.data(), size_t(count) * sizeof(FileItem));
+    items.resize(count);
+    listed->nameOfItem.resize(raw.size());
+    FileItem *out = items.data();
+    inChunks(count, [&](qsizetype begin, qsizetype end) {
+        for (qsizetype i = begin; i < end; ++i) {
+            const size_t from = size_t(order[size_t(i)]);
+            FileSortEntry &entry = entries[from];
+            FileItem &item = out[i];
+            item.path = prefix + entry.name;
+            item.id = item.path;
+            item.isHidden = entry.name.startsWith(u'.');
+            item.name = std::move(entry.name);
+            item.fileExtension = std::move(entry.fileExtension);
+            item.fileType = entry.fileType;
+            item.isDirectory = raw[from].isDirectory;
+            listed->nameOfItem[size_t(i)] = raw[from].name;
+        }
+    });
+    if (namesFirst)
+        return Listing{std::move(items), std::move(listed)};
+    readDetails(items, *listed, *cancelled);
+    sortFileItems(items, field, sortOrder);
+    return Listing{std::move(items), {}};
 }
 
 Error plain(const QString &message)
@@ -109,6 +263,10 @@ struct FileItemProvider::Private {
     QList<ArchiveEntry> archiveEntriesCache;
     quint64 generation = 0;        // folder listings and archive listings
     quint64 pollGeneration = 0;
+    quint64 sortGeneration = 0;    // sortItems() calls, so late details keep the order asked for
+    quint64 detailsGeneration = 0;
+    bool fillingDetails = false;
+    std::shared_ptr<std::atomic_bool> cancelDetails = std::make_shared<std::atomic_bool>(false);
     std::unique_ptr<QFileSystemWatcher> watcher;
     QTimer debounce;
     QTimer poll;
@@ -139,12 +297,14 @@ FileItemProvider::FileItemProvider(const QString &path, QObject *parent)
 
 FileItemProvider::~FileItemProvider()
 {
+    d->cancelDetails->store(true);
     stopWatching();
 }
 
 QList<FileItem> FileItemProvider::items() const { return d->items; }
 QString FileItemProvider::currentPath() const { return d->currentPath; }
 bool FileItemProvider::isLoading() const { return d->isLoading; }
+bool FileItemProvider::isFillingDetails() const { return d->fillingDetails; }
 std::optional<QString> FileItemProvider::error() const { return d->error; }
 std::optional<ArchiveLocation> FileItemProvider::archiveLocation() const { return d->archiveLocation; }
 bool FileItemProvider::isWatching() const { return d->watcher != nullptr; }
@@ -165,8 +325,17 @@ void FileItemProvider::setError(std::optional<QString> error)
     Q_EMIT errorChanged();
 }
 
+void FileItemProvider::stopDetails()
+{
+    d->cancelDetails->store(true);
+    d->cancelDetails = std::make_shared<std::atomic_bool>(false);
+    d->fillingDetails = false;
+    ++d->detailsGeneration;
+}
+
 void FileItemProvider::load()
 {
+    stopDetails();
     if (d->archiveLocation) {
         rebuildArchiveItems();
         return;
@@ -181,20 +350,52 @@ void FileItemProvider::load()
         if (generation != d->generation)
             return; // a newer listing or an archive went out since
         Listing listing = watcher->result();
+        const bool detailsFollow = listing.items && listing.detailsFrom;
         if (!listing.items) {
             setError(listing.items.error());
             d->items.clear();
             Q_EMIT itemsChanged();
         } else {
             d->items = std::move(*listing.items);
+            d->fillingDetails = listing.detailsFrom != nullptr;
+            // Before anyone sees the items: the details are read in this order, and a
+            // sort asked for from now on is applied to them again when they arrive.
+            if (listing.detailsFrom)
+                fillDetails(std::move(listing.detailsFrom));
             Q_EMIT itemsChanged();
             if (folder == d->currentPath)
                 startWatching();
         }
         setLoading(false);
+        if (!detailsFollow)
+            Q_EMIT loadFinished();
+    });
+    watcher->setFuture(QtConcurrent::run(&listingPool(), listFolder, folder, showHidden, sortField, sortOrder,
+                                         d->cancelDetails));
+}
+
+void FileItemProvider::fillDetails(std::shared_ptr<void> folder)
+{
+    const quint64 generation = d->detailsGeneration;
+    const auto listed = std::static_pointer_cast<ListedFolder>(folder);
+    const quint64 sortGeneration = d->sortGeneration;
+    const std::shared_ptr<std::atomic_bool> cancelled = d->cancelDetails;
+    auto *watcher = new QFutureWatcher<QList<FileItem>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation, sortGeneration] {
+        watcher->deleteLater();
+        if (generation != d->detailsGeneration)
+            return; // listed again, or an archive took the items' place
+        d->items = watcher->result();
+        if (sortGeneration != d->sortGeneration)
+            sortFileItems(d->items, sortField, sortOrder);
+        d->fillingDetails = false;
+        Q_EMIT itemsChanged();
         Q_EMIT loadFinished();
     });
-    watcher->setFuture(QtConcurrent::run(&listingPool(), listFolder, folder, showHidden, sortField, sortOrder));
+    watcher->setFuture(QtConcurrent::run(&listingPool(), [items = d->items, listed, cancelled]() mutable {
+        readDetails(items, *listed, *cancelled);
+        return items;
+    }));
 }
 
 void FileItemProvider::navigate(const QString &path)
@@ -212,6 +413,7 @@ void FileItemProvider::navigate(const QString &path)
 
 void FileItemProvider::sortItems()
 {
+    ++d->sortGeneration;
     sortFileItems(d->items, sortField, sortOrder);
     Q_EMIT itemsChanged();
 }
@@ -285,6 +487,7 @@ void FileItemProvider::enterArchive(const QString &archivePath)
             return;
         }
         stopWatching();
+        stopDetails();
         d->archiveEntriesCache = std::move(*result);
         d->archiveLocation = ArchiveLocation{archivePath, *kind, QString()};
         d->currentPath = archivePath;

@@ -31,6 +31,10 @@ public:
 
     static constexpr int kReloadDebounceMs = 220;
     static constexpr int kPollIntervalMs = 3000;
+    // From this many entries a listing ordered by name or type shows its names and
+    // kinds first; sizes, dates and tags follow in a second itemsChanged, and
+    // loadFinished comes after them.
+    static constexpr qsizetype kDetailsLaterFrom = 2000;
 
     // The explorer's internal copy or cut list, shared by every pane (GUI thread).
     static QStringList &clipboardPaths();
@@ -42,6 +46,7 @@ public:
     QList<FileItem> items() const;
     QString currentPath() const;
     bool isLoading() const;
+    bool isFillingDetails() const;
     std::optional<QString> error() const;
     std::optional<ArchiveLocation> archiveLocation() const;
     bool isInsideArchive() const { return archiveLocation().has_value(); }
@@ -105,6 +110,8 @@ private:
     void refreshIfChanged();
     void rebuildArchiveItems();
     void setLoading(bool loading);
+    void fillDetails(std::shared_ptr<void> folder);
+    void stopDetails();
     void setError(std::optional<QString> error);
 };
 

@@ -2,35 +2,99 @@
 
 #include <QCollator>
 #include <QCollatorSortKey>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
 
 namespace orv {
 
-void sortFileItems(QList<FileItem> &items, FileSortField field, FileSortOrder order)
-{
-    const bool descending = order == FileSortOrder::descending;
-    std::vector<qsizetype> index(size_t(items.size()));
-    std::iota(index.begin(), index.end(), 0);
+namespace {
 
-    // Sort keys once per item: a collator compare per pair is too slow for big folders.
-    std::vector<QCollatorSortKey> keys;
+// A big folder is ordered by several threads: its sort keys in chunks, then its
+// chunks sorted side by side and merged.
+constexpr qsizetype kSortParallelFrom = 16384;
+constexpr qsizetype kSortChunk = 8192;
+
+template <class Work>
+void sortInChunks(qsizetype count, Work work)
+{
+    QList<qsizetype> starts;
+    for (qsizetype begin = 0; begin < count; begin += kSortChunk)
+        starts.append(begin);
+    const auto run = [&](qsizetype begin) { work(begin, std::min(begin + kSortChunk, count)); };
+    if (count >= kSortParallelFrom)
+        QtConcurrent::blockingMap(starts, run);
+    else
+        std::for_each(starts.begin(), starts.end(), run);
+}
+
+// Sort keys once per entry: a collator compare per pair is too slow for big folders.
+struct NameKeys {
+    std::vector<std::optional<QCollatorSortKey>> keys;
     std::vector<QString> folded; // the C locale has no case-insensitive collation
-    if (field == FileSortField::name) {
-        QCollator collator;
-        if (collator.locale().language() == QLocale::C) {
-            folded.reserve(size_t(items.size()));
-            for (const FileItem &item : std::as_const(items))
-                folded.push_back(item.name.toCaseFolded());
-        } else {
+
+    template <class NameAt>
+    NameKeys(qsizetype count, NameAt nameAt)
+    {
+        if (QCollator().locale().language() == QLocale::C) {
+            folded.resize(size_t(count));
+            sortInChunks(count, [&](qsizetype begin, qsizetype end) {
+                for (qsizetype i = begin; i < end; ++i)
+                    folded[size_t(i)] = nameAt(i).toCaseFolded();
+            });
+            return;
+        }
+        keys.resize(size_t(count));
+        sortInChunks(count, [&](qsizetype begin, qsizetype end) {
+            QCollator collator; // one per thread: a collator is not shared between threads
             collator.setCaseSensitivity(Qt::CaseInsensitive);
             collator.setNumericMode(false);
-            keys.reserve(size_t(items.size()));
-            for (const FileItem &item : std::as_const(items))
-                keys.push_back(collator.sortKey(item.name));
-        }
+            for (qsizetype i = begin; i < end; ++i)
+                keys[size_t(i)].emplace(collator.sortKey(nameAt(i)));
+        });
     }
+    bool less(qsizetype a, qsizetype b) const
+    {
+        return folded.empty() ? keys[size_t(a)]->compare(*keys[size_t(b)]) < 0 : folded[size_t(a)] < folded[size_t(b)];
+    }
+};
+
+// Folders first whatever the order, then by the key; stable.
+template <class IsFolder, class KeyLess>
+std::vector<qsizetype> stableOrder(qsizetype count, FileSortOrder order, IsFolder isFolder, KeyLess keyLess)
+{
+    const bool descending = order == FileSortOrder::descending;
+    std::vector<qsizetype> index(static_cast<size_t>(count));
+    std::iota(index.begin(), index.end(), 0);
+    const auto less = [&](qsizetype a, qsizetype b) {
+        const bool aFolder = isFolder(a);
+        const bool bFolder = isFolder(b);
+        if (aFolder != bFolder)
+            return aFolder;
+        return descending ? keyLess(b, a) : keyLess(a, b);
+    };
+    sortInChunks(count, [&](qsizetype begin, qsizetype end) {
+        std::stable_sort(index.begin() + begin, index.begin() + end, less);
+    });
+    // Neighbouring runs merged pairwise; a stable merge keeps the earlier run's entries
+    // first among equals, so the result is the one stable sort would give.
+    for (qsizetype run = kSortChunk; run < count; run *= 2) {
+        for (qsizetype begin = 0; begin + run < count; begin += 2 * run)
+            std::inplace_merge(index.begin() + begin, index.begin() + begin + run,
+                               index.begin() + std::min(begin + 2 * run, count), less);
+    }
+    return index;
+}
+
+} // namespace
+
+void sortFileItems(QList<FileItem> &items, FileSortField field, FileSortOrder order)
+{
+    std::optional<NameKeys> names;
+    if (field == FileSortField::name)
+        names.emplace(items.size(), [&](qsizetype i) -> const QString & { return items.at(i).name; });
     const auto dateLess = [](const std::optional<QDateTime> &a, const std::optional<QDateTime> &b) {
         if (!a)
             return bool(b);
@@ -40,8 +104,7 @@ void sortFileItems(QList<FileItem> &items, FileSortField field, FileSortOrder or
         const FileItem &x = items.at(a);
         const FileItem &y = items.at(b);
         switch (field) {
-        case FileSortField::name:
-            return folded.empty() ? keys[size_t(a)].compare(keys[size_t(b)]) < 0 : folded[size_t(a)] < folded[size_t(b)];
+        case FileSortField::name: return names->less(a, b);
         case FileSortField::size: return x.size < y.size;
         case FileSortField::modified: return dateLess(x.modifiedDate, y.modifiedDate);
         case FileSortField::created: return dateLess(x.createdDate, y.createdDate);
@@ -49,18 +112,31 @@ void sortFileItems(QList<FileItem> &items, FileSortField field, FileSortOrder or
         }
         return false;
     };
-    std::stable_sort(index.begin(), index.end(), [&](qsizetype a, qsizetype b) {
-        const bool aFolder = items.at(a).fileType == FileItemType::folder;
-        const bool bFolder = items.at(b).fileType == FileItemType::folder;
-        if (aFolder != bFolder)
-            return aFolder;
-        return descending ? keyLess(b, a) : keyLess(a, b);
-    });
+    const auto isFolder = [&](qsizetype i) { return items.at(i).fileType == FileItemType::folder; };
+    const std::vector<qsizetype> index = stableOrder(items.size(), order, isFolder, keyLess);
     QList<FileItem> sorted;
     sorted.reserve(items.size());
     for (qsizetype i : index)
         sorted.append(std::move(items[i]));
     items = std::move(sorted);
+}
+
+std::vector<qsizetype> sortedEntryOrder(const std::vector<FileSortEntry> &entries, FileSortField field,
+                                        FileSortOrder order)
+{
+    const auto count = qsizetype(entries.size());
+    std::optional<NameKeys> names;
+    if (field == FileSortField::name)
+        names.emplace(count, [&](qsizetype i) -> const QString & { return entries[size_t(i)].name; });
+    const auto keyLess = [&](qsizetype a, qsizetype b) {
+        if (field == FileSortField::name)
+            return names->less(a, b);
+        if (field == FileSortField::type)
+            return entries[size_t(a)].fileExtension < entries[size_t(b)].fileExtension;
+        return false;
+    };
+    const auto isFolder = [&](qsizetype i) { return entries[size_t(i)].fileType == FileItemType::folder; };
+    return stableOrder(count, order, isFolder, keyLess);
 }
 
 } // namespace orv

@@ -6,6 +6,8 @@
 
 #include <QList>
 
+#include <vector>
+
 namespace orv {
 
 enum class FileSortField { name, size, modified, created, type };
@@ -29,5 +31,17 @@ struct RawEnum<FileSortOrder> {
 // case-insensitively in the user's locale (not numerically); a missing date is the
 // distant past; the type compares extensions by character code.
 void sortFileItems(QList<FileItem> &items, FileSortField field, FileSortOrder order);
+
+// A listed entry before its details are read: enough to order it by name or type.
+struct FileSortEntry {
+    QString name;
+    QString fileExtension;
+    FileItemType fileType = FileItemType::file;
+};
+// The positions of `entries` in the order sortFileItems gives items of the same
+// names, extensions and types. Fields that need details (size, dates) keep the
+// entries' own order after the folders.
+std::vector<qsizetype> sortedEntryOrder(const std::vector<FileSortEntry> &entries, FileSortField field,
+                                        FileSortOrder order);
 
 } // namespace orv

@@ -360,6 +360,22 @@ TEST(ScanDeliveries, CountOnlyWhileScanningAndSkippedPathsStopAtTheCap)
     EXPECT_FALSE(scanner.skippedPaths().contains(u"/old"_s)) << "an older scan's delivery is dropped whole";
 }
 
+// Deliveries used to queue up behind a held-up GUI thread and arrive as a burst.
+TEST(ScanDeliveries, OnesWaitingForTheGuiThreadArriveAsOneKeepingEverySkippedFolder)
+{
+    ScanDeliveryMailbox mailbox;
+    EXPECT_TRUE(mailbox.put({10, 100, u"a"_s, {u"/s1"_s}}));
+    EXPECT_FALSE(mailbox.put({20, 200, u"b"_s, {}}));
+    EXPECT_FALSE(mailbox.put({30, 300, u"c"_s, {u"/s2"_s, u"/s3"_s}}));
+    const ScanDelivery got = mailbox.take();
+    EXPECT_EQ(got.items, 30);
+    EXPECT_EQ(got.bytes, 300);
+    EXPECT_EQ(got.path, u"c"_s);
+    EXPECT_EQ(got.skipped, (QStringList{u"/s1"_s, u"/s2"_s, u"/s3"_s}));
+    EXPECT_TRUE(mailbox.put({40, 400, u"d"_s, {}})) << "taken: the next one is posted again";
+    EXPECT_TRUE(mailbox.take().skipped.isEmpty());
+}
+
 TEST(DiskNodeTree, OrderingAggregatesAndRemoval)
 {
     const auto file = [](const QString &name, qint64 size, bool link = false) {
@@ -417,6 +433,44 @@ TEST(DiskNodeTree, OrderingAggregatesAndRemoval)
     EXPECT_EQ(gone->children().size(), 5u);
     EXPECT_FALSE(gone->removeFromTree());
     EXPECT_FALSE(root->removeFromTree());
+}
+
+// The scan's thread keeps the root's summary ready for the GUI thread; every answer
+// from it must be the walk's own, and a removal below must not leave it stale.
+TEST(DiskNodeTree, CachedSummaryAnswersLikeAWalkAndRemovalDropsIt)
+{
+    const auto file = [](const QString &name, qint64 size) {
+        DiskNode::Fields f;
+        f.size = size;
+        return DiskNode::makeChild(name, f);
+    };
+    DiskNodePtr root = DiskNode::make(u"/r"_s, folderFields());
+    DiskNodePtr big = DiskNode::makeChild(u"big"_s, folderFields());
+    root->appendChild(big);
+    for (int i = 0; i < 30; ++i)
+        root->appendChild(file(u"f%1.TXT"_s.arg(i), 100 + i % 4)); // ties kept in walk order
+    big->appendChild(file(u"huge.iso"_s, 5000));
+    root->propagateSizes();
+    root->propagateCounts();
+
+    const auto names = [](const std::vector<DiskNodePtr> &nodes) {
+        QStringList out;
+        for (const DiskNodePtr &n : nodes)
+            out.append(n->name());
+        return out;
+    };
+    const QStringList walked10 = names(root->collectLargestFiles(10));
+    const QStringList walked40 = names(root->collectLargestFiles(40));
+    const auto walkedExtensions = root->aggregateByExtension();
+    root->cacheFileSummary(20);
+    EXPECT_EQ(names(root->collectLargestFiles(10)), walked10);
+    EXPECT_EQ(names(root->summarizeFiles(10).largest), walked10);
+    EXPECT_EQ(names(root->collectLargestFiles(40)), walked40) << "a longer list than kept is walked";
+    EXPECT_EQ(root->aggregateByExtension(), walkedExtensions);
+
+    ASSERT_TRUE(big->removeFromTree());
+    EXPECT_NE(root->collectLargestFiles(1).front()->name(), u"huge.iso"_s);
+    EXPECT_EQ(root->aggregateByExtension(), (std::vector<ExtensionAggregate>{{u"txt"_s, 3043, 30}}));
 }
 
 TEST(DiskNodeTree, DeepChainFreesWithoutRecursion)

@@ -1,5 +1,6 @@
 #include "files/FileItemProvider.h"
 #include "files/FileNames.h"
+#include "files/FileSort.h"
 #include "files/FileTags.h"
 #include "support/QtPrinters.h"
 #include "files/FilesTestSupport.h"
@@ -7,7 +8,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <fcntl.h>
+#include <random>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 using namespace orv;
 using namespace Qt::StringLiterals;
@@ -48,6 +52,127 @@ TEST_F(Listing, FoldersComeFirstAndNamesIgnoreCaseButNotNumbers)
     EXPECT_EQ(namesOf(provider.items()).first(), u"b"_s); // unchanged until sortItems()
     provider.sortItems();
     EXPECT_EQ(namesOf(provider.items()), (QStringList{u"b"_s, u"Item2"_s, u"item10"_s, u"item1"_s, u"A.txt"_s}));
+}
+
+// A big folder lists its names first and reads sizes, dates and tags afterwards; what
+// it ends with must be what reading every entry by path gives, in the same order.
+class BigListing : public Listing {
+protected:
+    void SetUp() override
+    {
+        Listing::SetUp();
+        folder(u"big/sub"_s);
+        for (qsizetype i = 0; i < FileItemProvider::kDetailsLaterFrom + 50; ++i) {
+            const QByteArray name = QFile::encodeName(path(u"big/Item %1.txt"_s.arg(i)));
+            const int fd = ::open(name.constData(), O_WRONLY | O_CREAT, 0644);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::ftruncate(fd, i % 7 * 100), 0);
+            ::close(fd);
+        }
+        put(u"big/launcher.desktop"_s, "[Desktop Entry]");
+        ASSERT_TRUE(QFile::link(path(u"big/sub"_s), path(u"big/to-sub"_s)));
+        ASSERT_TRUE(FileTags::setTags(path(u"big/Item 7.txt"_s), {u"Azul"_s}).has_value());
+    }
+
+    // Lists, keeping the items of the first change (the names) beside the final ones.
+    QList<FileItem> listNamesFirst(FileItemProvider &provider, const std::function<void()> &onNames = {})
+    {
+        QList<FileItem> names;
+        bool wasFilling = false;
+        QObject context;
+        QObject::connect(&provider, &FileItemProvider::itemsChanged, &context, [&] {
+            if (!names.isEmpty())
+                return;
+            names = provider.items();
+            wasFilling = provider.isFillingDetails();
+            if (onNames)
+                onNames();
+        });
+        loadAndWait(provider);
+        EXPECT_TRUE(wasFilling);
+        EXPECT_FALSE(provider.isFillingDetails());
+        return names;
+    }
+};
+
+TEST_F(BigListing, NamesComeFirstAndTheDetailsMatchAReadOfEachPath)
+{
+    FileItemProvider provider(path(u"big"_s));
+    const QList<FileItem> names = listNamesFirst(provider);
+    const QList<FileItem> items = provider.items();
+    ASSERT_EQ(items.size(), FileItemProvider::kDetailsLaterFrom + 53);
+    ASSERT_EQ(namesOf(names), namesOf(items)) << "the details never move a row";
+    EXPECT_EQ(names.at(1).size, 0) << "sizes are not read before the names show";
+    EXPECT_EQ(items.first().name, u"sub"_s);
+
+    QList<FileItem> byPath;
+    for (const FileItem &item : items)
+        byPath.append(FileItem::fromPath(item.path));
+    sortFileItems(byPath, FileSortField::name, FileSortOrder::ascending);
+    EXPECT_EQ(namesOf(items), namesOf(byPath));
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const FileItem &got = items.at(i);
+        const FileItem &want = byPath.at(i);
+        SCOPED_TRACE(got.name.toStdString());
+        EXPECT_EQ(got.path, want.path);
+        EXPECT_EQ(got.size, want.size);
+        EXPECT_EQ(got.modifiedDate, want.modifiedDate);
+        EXPECT_EQ(got.createdDate, want.createdDate);
+        EXPECT_EQ(got.fileType, want.fileType);
+        EXPECT_EQ(got.isDirectory, want.isDirectory);
+        EXPECT_EQ(got.tags, want.tags);
+        EXPECT_EQ(got.fileExtension, want.fileExtension);
+    }
+}
+
+// Sorting by size while only the names are there used to leave the rows in the order
+// of sizes not yet read.
+TEST_F(BigListing, ASortBySizeChosenBeforeTheDetailsHoldsOnceTheyArrive)
+{
+    FileItemProvider provider(path(u"big"_s));
+    listNamesFirst(provider, [&] {
+        provider.sortField = FileSortField::size;
+        provider.sortOrder = FileSortOrder::descending;
+        provider.sortItems();
+    });
+    const QList<FileItem> items = provider.items();
+    EXPECT_EQ(items.first().fileType, FileItemType::folder);
+    for (qsizetype i = 2; i < items.size(); ++i)
+        ASSERT_GE(items.at(i - 1).size, items.at(i).size) << "row " << i;
+}
+
+// The order of a big list is worked out in chunks side by side and merged; it must be
+// the stable order, equal keys keeping the listing's order across chunk boundaries.
+TEST(FileSort, ABigListSortsStablyAcrossItsChunks)
+{
+    std::mt19937 rng(7);
+    const QStringList extensions{u"txt"_s, u"md"_s, u"c"_s, u""_s, u"zip"_s};
+    QList<FileItem> items;
+    for (int i = 0; i < 40000; ++i) {
+        FileItem item;
+        item.id = QString::number(i);
+        item.fileExtension = extensions.at(int(rng() % 5));
+        item.fileType = rng() % 9 == 0 ? FileItemType::folder : FileItemType::file;
+        items.append(item);
+    }
+    for (const FileSortOrder order : {FileSortOrder::ascending, FileSortOrder::descending}) {
+        QList<FileItem> expected = items;
+        std::stable_sort(expected.begin(), expected.end(), [&](const FileItem &a, const FileItem &b) {
+            const bool af = a.fileType == FileItemType::folder, bf = b.fileType == FileItemType::folder;
+            if (af != bf)
+                return af;
+            return order == FileSortOrder::ascending ? a.fileExtension < b.fileExtension
+                                                     : b.fileExtension < a.fileExtension;
+        });
+        QList<FileItem> sorted = items;
+        sortFileItems(sorted, FileSortField::type, order);
+        QStringList got, want;
+        for (qsizetype i = 0; i < sorted.size(); ++i) {
+            got.append(sorted.at(i).id);
+            want.append(expected.at(i).id);
+        }
+        EXPECT_EQ(got, want);
+    }
 }
 
 TEST_F(Listing, HiddenEntriesShowOnlyWhenAskedFor)

@@ -108,11 +108,13 @@ public:
             return std::nullopt;
         return m_items.at(index.row());
     }
-    // The selection changed: only the fill of the rows changes.
-    void restyle()
+    // The same rows again (a click changed the selection, or the sizes and dates of
+    // a big folder arrived after its names): updated in place, no reset.
+    void update(QList<FileItem> items)
     {
+        m_items = std::move(items);
         if (!m_items.isEmpty())
-            Q_EMIT dataChanged(index(0, 0), index(int(m_items.size()) - 1, 2), {Qt::BackgroundRole});
+            Q_EMIT dataChanged(index(0, 0), index(int(m_items.size()) - 1, 2));
     }
 
     int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_items.size()); }
@@ -671,10 +673,10 @@ void FilePickerWindow::rebuildBrowser()
     for (const FileItem &item : items)
         shown.append(item.path);
     if (m_viewMode != 1) {
-        // The same rows as before (a click changed the selection): restyle them in place,
-        // so that the second click of a double click still finds its row.
+        // The same rows as before: updated in place, so that the second click of a
+        // double click still finds its row.
         if (shown == m_shownPaths)
-            m_rows->restyle();
+            m_rows->update(items);
         else
             m_rows->setItems(items);
         m_shownPaths = shown;

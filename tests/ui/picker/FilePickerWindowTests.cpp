@@ -6,14 +6,17 @@
 #include "files/FileItemProvider.h"
 #include "files/FilePickerSession.h"
 #include "platform/AtomicFile.h"
+#include "platform/ByteCount.h"
 #include "platform/LocalizedStrings.h"
 #include "ui/picker/FilePicker.h"
 #include "ui/picker/FilePickerWindow.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -85,6 +88,26 @@ TEST_F(PickerWindow, SidebarSections)
 
     authorized->remove(authorized->locations().constFirst().id);
     EXPECT_FALSE(window.sidebarTexts().contains(u"# "_s + localized("picker.sidebar.authorized")));
+}
+
+// A big folder shows its rows before their sizes are read; the sizes must then reach
+// the rows already on screen (they used to be restyled only, keeping the empty sizes).
+TEST_F(PickerWindow, ABigFolderFillsTheSizesOfRowsAlreadyShown)
+{
+    for (qsizetype i = 0; i < FileItemProvider::kDetailsLaterFrom; ++i) {
+        QFile file(tree(u"f%1.txt"_s.arg(i)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(1500));
+    }
+    FilePickerSession session(request(Purpose::openFiles));
+    QSignalSpy finished(&session.provider(), &FileItemProvider::loadFinished);
+    FilePickerWindow window(session, stores(), {});
+    window.show();
+    auto *list = window.findChild<QTreeView *>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount() > FileItemProvider::kDetailsLaterFrom; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !finished.isEmpty(); }, 10000));
+    QCoreApplication::processEvents();
+    const QModelIndex size = list->model()->index(list->model()->rowCount() - 1, 1);
+    EXPECT_EQ(size.data().toString(), formattedByteCount(1500));
 }
 
 // Space previews the one selected file; a folder to enter or two entries give nothing.
