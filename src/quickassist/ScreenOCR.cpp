@@ -10,18 +10,81 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <type_traits>
 
-#include <omp.h>
+#include <dlfcn.h>
 
-#include <leptonica/allheaders.h>
-#include <tesseract/baseapi.h>
-#include <tesseract/resultiterator.h>
+#include <tesseract/capi.h>
 
 namespace orv {
 
 namespace {
 
 constexpr double kRowTolerance = 0.012;
+
+// Tesseract (with Leptonica, libcurl, libarchive, GnuTLS and the OpenMP runtime it brings,
+// about 6 MB resident) is loaded on the first recognition, not at start: most sessions
+// never mark a region.
+struct TesseractLibrary {
+    decltype(&TessBaseAPICreate) create = nullptr;
+    decltype(&TessBaseAPIDelete) destroy = nullptr;
+    decltype(&TessBaseAPIInit3) init = nullptr;
+    decltype(&TessBaseAPISetImage) setImage = nullptr;
+    decltype(&TessBaseAPIRecognize) recognize = nullptr;
+    decltype(&TessBaseAPIGetIterator) iterator = nullptr;
+    decltype(&TessBaseAPIEnd) end = nullptr;
+    decltype(&TessResultIteratorGetUTF8Text) text = nullptr;
+    decltype(&TessResultIteratorGetPageIterator) pageIterator = nullptr;
+    decltype(&TessPageIteratorBoundingBox) boundingBox = nullptr;
+    decltype(&TessResultIteratorConfidence) confidence = nullptr;
+    decltype(&TessResultIteratorNext) next = nullptr;
+    decltype(&TessResultIteratorDelete) deleteIterator = nullptr;
+    decltype(&TessDeleteText) deleteText = nullptr;
+    void (*ompSetDynamic)(int) = nullptr;
+    void (*ompSetNumThreads)(int) = nullptr;
+
+    // Thread-safe: recognition runs on pool threads.
+    static const TesseractLibrary *get()
+    {
+        static const TesseractLibrary *loaded = []() -> const TesseractLibrary * {
+            void *handle = ::dlopen("libtesseract.so.5", RTLD_NOW | RTLD_LOCAL);
+            if (!handle) {
+                qCWarning(OrvLog::general, "OCR library not loaded: %s", ::dlerror());
+                return nullptr;
+            }
+            static TesseractLibrary library;
+            const auto resolve = [](void *from, auto &function, const char *name) {
+                function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(from, name));
+                return function != nullptr;
+            };
+            // Tesseract's own OpenMP runtime, already loaded beside it.
+            void *omp = ::dlopen("libgomp.so.1", RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+            if (omp) {
+                resolve(omp, library.ompSetDynamic, "omp_set_dynamic");
+                resolve(omp, library.ompSetNumThreads, "omp_set_num_threads");
+            }
+            if (!resolve(handle, library.create, "TessBaseAPICreate") ||
+                !resolve(handle, library.destroy, "TessBaseAPIDelete") ||
+                !resolve(handle, library.init, "TessBaseAPIInit3") ||
+                !resolve(handle, library.setImage, "TessBaseAPISetImage") ||
+                !resolve(handle, library.recognize, "TessBaseAPIRecognize") ||
+                !resolve(handle, library.iterator, "TessBaseAPIGetIterator") ||
+                !resolve(handle, library.end, "TessBaseAPIEnd") ||
+                !resolve(handle, library.text, "TessResultIteratorGetUTF8Text") ||
+                !resolve(handle, library.pageIterator, "TessResultIteratorGetPageIterator") ||
+                !resolve(handle, library.boundingBox, "TessPageIteratorBoundingBox") ||
+                !resolve(handle, library.confidence, "TessResultIteratorConfidence") ||
+                !resolve(handle, library.next, "TessResultIteratorNext") ||
+                !resolve(handle, library.deleteIterator, "TessResultIteratorDelete") ||
+                !resolve(handle, library.deleteText, "TessDeleteText")) {
+                qCWarning(OrvLog::general, "OCR library incomplete");
+                return nullptr;
+            }
+            return &library;
+        }();
+        return loaded;
+    }
+};
 
 } // namespace
 
@@ -102,44 +165,54 @@ Recognition recognize(const QImage &image)
 {
     if (image.isNull())
         return {};
+    const TesseractLibrary *tess = TesseractLibrary::get();
+    if (!tess) {
+        qCCritical(OrvLog::general, "OCR: Vision falhou — %s", "a biblioteca do Tesseract não foi carregada");
+        return {};
+    }
     // Tesseract asks for its worker threads by number; on a busy machine they spin
     // against each other and a region takes many times longer. Dynamic adjustment lets
     // the runtime hand out only the cores that are idle.
-    omp_set_dynamic(1);
-    omp_set_num_threads(1);
-    tesseract::TessBaseAPI api;
-    if (api.Init(nullptr, "por+eng") != 0) {
+    if (tess->ompSetDynamic && tess->ompSetNumThreads) {
+        tess->ompSetDynamic(1);
+        tess->ompSetNumThreads(1);
+    }
+    const std::unique_ptr<TessBaseAPI, decltype(tess->destroy)> api(tess->create(), tess->destroy);
+    if (tess->init(api.get(), nullptr, "por+eng") != 0) {
         qCCritical(OrvLog::general, "OCR: Vision falhou — %s", "os dados do Tesseract (por+eng) não foram encontrados");
         return {};
     }
     const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
-    api.SetImage(rgb.constBits(), rgb.width(), rgb.height(), 3, int(rgb.bytesPerLine()));
-    if (api.Recognize(nullptr) != 0) {
+    tess->setImage(api.get(), rgb.constBits(), rgb.width(), rgb.height(), 3, int(rgb.bytesPerLine()));
+    if (tess->recognize(api.get(), nullptr) != 0) {
         qCCritical(OrvLog::general, "OCR: Vision falhou — %s", "o reconhecimento não terminou");
+        tess->end(api.get());
         return {};
     }
     const double width = rgb.width();
     const double height = rgb.height();
     QList<Observation> observations;
     QList<ScreenOCRTextQuality::Fragment> fragments;
-    std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+    const std::unique_ptr<TessResultIterator, decltype(tess->deleteIterator)> it(tess->iterator(api.get()),
+                                                                                 tess->deleteIterator);
     if (it) {
         do {
-            std::unique_ptr<char[]> raw(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
+            const std::unique_ptr<char, decltype(tess->deleteText)> raw(tess->text(it.get(), tesseract::RIL_TEXTLINE),
+                                                                        tess->deleteText);
             int left = 0, top = 0, right = 0, bottom = 0;
-            if (!raw || !it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom))
+            if (!raw || !tess->boundingBox(tess->pageIterator(it.get()), tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom))
                 continue;
             const QString line = QString::fromUtf8(raw.get()).trimmed();
             if (line.isEmpty())
                 continue;
             // Boxes as fractions of the image, the origin at the bottom left.
             const QRectF box(left / width, (height - bottom) / height, (right - left) / width, (bottom - top) / height);
-            const float confidence = it->Confidence(tesseract::RIL_TEXTLINE) / 100.0f;
+            const float confidence = tess->confidence(it.get(), tesseract::RIL_TEXTLINE) / 100.0f;
             observations.append({box, line, confidence});
             fragments.append({line, confidence, box.width() * box.height()});
-        } while (it->Next(tesseract::RIL_TEXTLINE));
+        } while (tess->next(it.get(), tesseract::RIL_TEXTLINE));
     }
-    api.End();
+    tess->end(api.get());
     const QString text = stripPeripheralNoise(assemble(observations));
     return {text, ScreenOCRTextQuality::isUseful(text, fragments)};
 }
