@@ -4,13 +4,11 @@
 // QT_QPA_PLATFORM=offscreen.
 #include "ui/browser/BrowserWebView.h"
 #include "ui/browser/WebEngineBrowserAgent.h"
-#include "ui/editor/PreviewSchemes.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryFile>
 #include <QUrl>
-#include <QWebEngineView>
 
 #include <algorithm>
 #include <cstdio>
@@ -19,7 +17,6 @@
 
 int main(int argc, char **argv)
 {
-    orv::PreviewSchemes::registerSchemes();
     QApplication app(argc, argv);
 
     QByteArray page = "<!DOCTYPE html><html><head><title>Bench</title></head><body>";
@@ -45,7 +42,7 @@ int main(int argc, char **argv)
     web.resize(1024, 768);
     web.show();
     bool loaded = false;
-    QObject::connect(web.view(), &QWebEngineView::loadFinished, [&](bool) { loaded = true; });
+    QObject::connect(&web, &orv::BrowserWebView::loadFinished, [&](bool) { loaded = true; });
     web.load(QUrl::fromLocalFile(file.fileName()));
     while (!loaded)
         app.processEvents(QEventLoop::WaitForMoreEvents);

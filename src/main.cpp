@@ -4,7 +4,6 @@
 #include "app/LaunchArguments.h"
 #include "app/SingleInstance.h"
 #include "ui/shell/OrvOperatorApp.h"
-#include "ui/editor/PreviewSchemes.h"
 #include "ui/shell/QtTranslations.h"
 #include "utils/CrashHandler.h"
 #include "utils/CrashLog.h"
@@ -30,8 +29,6 @@ int main(int argc, char **argv)
         }
     }
 
-    // The preview pages' schemes exist only when made known before the application.
-    orv::PreviewSchemes::registerSchemes();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("OrvaneTerm"));
     QApplication::setApplicationVersion(QStringLiteral(ORV_VERSION));

@@ -10,6 +10,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <type_traits>
+
+#include <dlfcn.h>
 
 using namespace Qt::StringLiterals;
 
@@ -17,38 +20,88 @@ namespace orv::ImageDownscaler {
 
 namespace {
 
+// libheif (with the HEVC and AV1 codecs it brings, about 2 MB resident) is loaded on the
+// first HEIC picture, not at start.
+struct HeifLibrary {
+    decltype(&heif_context_alloc) contextAlloc = nullptr;
+    decltype(&heif_context_free) contextFree = nullptr;
+    decltype(&heif_context_read_from_file) readFromFile = nullptr;
+    decltype(&heif_context_get_primary_image_handle) primaryHandle = nullptr;
+    decltype(&heif_image_handle_release) handleRelease = nullptr;
+    decltype(&heif_decode_image) decode = nullptr;
+    decltype(&heif_image_release) imageRelease = nullptr;
+    decltype(&heif_image_get_plane_readonly) plane = nullptr;
+    decltype(&heif_image_get_width) width = nullptr;
+    decltype(&heif_image_get_height) height = nullptr;
+    decltype(&heif_image_handle_has_alpha_channel) hasAlpha = nullptr;
+    decltype(&heif_image_handle_get_ispe_width) ispeWidth = nullptr;
+    decltype(&heif_image_handle_get_ispe_height) ispeHeight = nullptr;
+
+    // Thread-safe: pictures are decoded on pool threads.
+    static const HeifLibrary *get()
+    {
+        static const HeifLibrary *loaded = []() -> const HeifLibrary * {
+            void *handle = ::dlopen("libheif.so.1", RTLD_NOW | RTLD_LOCAL);
+            if (!handle)
+                return nullptr;
+            static HeifLibrary library;
+            const auto resolve = [handle](auto &function, const char *name) {
+                function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(handle, name));
+                return function != nullptr;
+            };
+            if (!resolve(library.contextAlloc, "heif_context_alloc") ||
+                !resolve(library.contextFree, "heif_context_free") ||
+                !resolve(library.readFromFile, "heif_context_read_from_file") ||
+                !resolve(library.primaryHandle, "heif_context_get_primary_image_handle") ||
+                !resolve(library.handleRelease, "heif_image_handle_release") ||
+                !resolve(library.decode, "heif_decode_image") ||
+                !resolve(library.imageRelease, "heif_image_release") ||
+                !resolve(library.plane, "heif_image_get_plane_readonly") ||
+                !resolve(library.width, "heif_image_get_width") || !resolve(library.height, "heif_image_get_height") ||
+                !resolve(library.hasAlpha, "heif_image_handle_has_alpha_channel") ||
+                !resolve(library.ispeWidth, "heif_image_handle_get_ispe_width") ||
+                !resolve(library.ispeHeight, "heif_image_handle_get_ispe_height"))
+                return nullptr;
+            return &library;
+        }();
+        return loaded;
+    }
+};
+
 // The primary image, orientation applied by libheif, scaled down to `maxSide`; opaque
 // images come back without alpha, as a reader of any other format gives them.
 std::optional<Loaded> decodeHeifFile(const QString &path, int maxSide)
 {
-    std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(), &heif_context_free);
+    const HeifLibrary *heif = HeifLibrary::get();
+    if (!heif)
+        return std::nullopt;
+    std::unique_ptr<heif_context, decltype(heif->contextFree)> context(heif->contextAlloc(), heif->contextFree);
     if (!context)
         return std::nullopt;
-    if (heif_context_read_from_file(context.get(), QFile::encodeName(path).constData(), nullptr).code != heif_error_Ok)
+    if (heif->readFromFile(context.get(), QFile::encodeName(path).constData(), nullptr).code != heif_error_Ok)
         return std::nullopt;
     heif_image_handle *rawHandle = nullptr;
-    if (heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok)
+    if (heif->primaryHandle(context.get(), &rawHandle).code != heif_error_Ok)
         return std::nullopt;
-    std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)> handle(rawHandle,
-                                                                                    &heif_image_handle_release);
+    std::unique_ptr<heif_image_handle, decltype(heif->handleRelease)> handle(rawHandle, heif->handleRelease);
     heif_image *rawImage = nullptr;
-    if (heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code !=
+    if (heif->decode(handle.get(), &rawImage, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code !=
         heif_error_Ok)
         return std::nullopt;
-    std::unique_ptr<heif_image, decltype(&heif_image_release)> image(rawImage, &heif_image_release);
+    std::unique_ptr<heif_image, decltype(heif->imageRelease)> image(rawImage, heif->imageRelease);
     int stride = 0;
-    const uint8_t *plane = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
-    const int width = heif_image_get_width(image.get(), heif_channel_interleaved);
-    const int height = heif_image_get_height(image.get(), heif_channel_interleaved);
+    const uint8_t *plane = heif->plane(image.get(), heif_channel_interleaved, &stride);
+    const int width = heif->width(image.get(), heif_channel_interleaved);
+    const int height = heif->height(image.get(), heif_channel_interleaved);
     if (!plane || width <= 0 || height <= 0)
         return std::nullopt;
     QImage copy = QImage(plane, width, height, stride, QImage::Format_RGBA8888).copy();
-    if (!heif_image_handle_has_alpha_channel(handle.get()))
+    if (!heif->hasAlpha(handle.get()))
         copy = copy.convertToFormat(QImage::Format_RGB32);
     const QSize target = scaledSize(copy.size(), maxSide);
     if (target != copy.size())
         copy = copy.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    const QSize stored(heif_image_handle_get_ispe_width(handle.get()), heif_image_handle_get_ispe_height(handle.get()));
+    const QSize stored(heif->ispeWidth(handle.get()), heif->ispeHeight(handle.get()));
     return Loaded{std::move(copy), stored.isValid() && !stored.isEmpty() ? stored : QSize(width, height)};
 }
 

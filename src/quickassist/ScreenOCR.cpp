@@ -17,19 +17,85 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
-#include <omp.h>
+#include <dlfcn.h>
 
-#include <leptonica/allheaders.h>
-#include <tesseract/baseapi.h>
-#include <tesseract/resultiterator.h>
+#include <tesseract/capi.h>
 
 namespace orv {
 
 namespace {
 
 constexpr double kRowTolerance = 0.012;
+
+// Tesseract (with Leptonica, libcurl, libarchive, GnuTLS and the OpenMP runtime it brings,
+// about 6 MB resident) is loaded on the first recognition, not at start: most sessions
+// never mark a region.
+struct TesseractLibrary {
+    decltype(&TessBaseAPICreate) create = nullptr;
+    decltype(&TessBaseAPIDelete) destroy = nullptr;
+    decltype(&TessBaseAPIInit2) init = nullptr;
+    decltype(&TessBaseAPISetPageSegMode) setPageSegMode = nullptr;
+    decltype(&TessBaseAPISetSourceResolution) setSourceResolution = nullptr;
+    decltype(&TessBaseAPIClear) clear = nullptr;
+    decltype(&TessBaseAPISetImage) setImage = nullptr;
+    decltype(&TessBaseAPIRecognize) recognize = nullptr;
+    decltype(&TessBaseAPIGetIterator) iterator = nullptr;
+    decltype(&TessBaseAPIEnd) end = nullptr;
+    decltype(&TessResultIteratorGetUTF8Text) text = nullptr;
+    decltype(&TessResultIteratorGetPageIterator) pageIterator = nullptr;
+    decltype(&TessPageIteratorBoundingBox) boundingBox = nullptr;
+    decltype(&TessResultIteratorConfidence) confidence = nullptr;
+    decltype(&TessResultIteratorNext) next = nullptr;
+    decltype(&TessResultIteratorDelete) deleteIterator = nullptr;
+    decltype(&TessDeleteText) deleteText = nullptr;
+    void (*ompSetMaxActiveLevels)(int) = nullptr;
+
+    // Thread-safe: recognition runs on pool threads.
+    static const TesseractLibrary *get()
+    {
+        static const TesseractLibrary *loaded = []() -> const TesseractLibrary * {
+            void *handle = ::dlopen("libtesseract.so.5", RTLD_NOW | RTLD_LOCAL);
+            if (!handle) {
+                qCWarning(OrvLog::general, "OCR library not loaded: %s", ::dlerror());
+                return nullptr;
+            }
+            static TesseractLibrary library;
+            const auto resolve = [](void *from, auto &function, const char *name) {
+                function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(from, name));
+                return function != nullptr;
+            };
+            // Tesseract's own OpenMP runtime, already loaded beside it.
+            void *omp = ::dlopen("libgomp.so.1", RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+            if (omp)
+                resolve(omp, library.ompSetMaxActiveLevels, "omp_set_max_active_levels");
+            if (!resolve(handle, library.create, "TessBaseAPICreate") ||
+                !resolve(handle, library.destroy, "TessBaseAPIDelete") ||
+                !resolve(handle, library.init, "TessBaseAPIInit2") ||
+                !resolve(handle, library.setPageSegMode, "TessBaseAPISetPageSegMode") ||
+                !resolve(handle, library.setSourceResolution, "TessBaseAPISetSourceResolution") ||
+                !resolve(handle, library.clear, "TessBaseAPIClear") ||
+                !resolve(handle, library.setImage, "TessBaseAPISetImage") ||
+                !resolve(handle, library.recognize, "TessBaseAPIRecognize") ||
+                !resolve(handle, library.iterator, "TessBaseAPIGetIterator") ||
+                !resolve(handle, library.end, "TessBaseAPIEnd") ||
+                !resolve(handle, library.text, "TessResultIteratorGetUTF8Text") ||
+                !resolve(handle, library.pageIterator, "TessResultIteratorGetPageIterator") ||
+                !resolve(handle, library.boundingBox, "TessPageIteratorBoundingBox") ||
+                !resolve(handle, library.confidence, "TessResultIteratorConfidence") ||
+                !resolve(handle, library.next, "TessResultIteratorNext") ||
+                !resolve(handle, library.deleteIterator, "TessResultIteratorDelete") ||
+                !resolve(handle, library.deleteText, "TessDeleteText")) {
+                qCWarning(OrvLog::general, "OCR library incomplete");
+                return nullptr;
+            }
+            return &library;
+        }();
+        return loaded;
+    }
+};
 
 } // namespace
 
@@ -108,7 +174,10 @@ QString stripPeripheralNoise(const QString &text)
 
 namespace {
 
-using Api = tesseract::TessBaseAPI;
+struct ApiDeleter {
+    void operator()(TessBaseAPI *api) const { TesseractLibrary::get()->destroy(api); }
+};
+using Api = std::unique_ptr<TessBaseAPI, ApiDeleter>;
 
 struct BandReading {
     bool failed = false;
@@ -134,7 +203,7 @@ public:
         return ++m_generation;
     }
 
-    std::unique_ptr<Api> take()
+    Api take()
     {
         {
             std::lock_guard lock(m_mutex);
@@ -153,9 +222,9 @@ public:
         return api;
     }
 
-    void give(std::unique_ptr<Api> api)
+    void give(Api api)
     {
-        api->Clear();
+        TesseractLibrary::get()->clear(api.get());
         std::lock_guard lock(m_mutex);
         --m_lent;
         m_idle.push_back(std::move(api));
@@ -169,7 +238,7 @@ public:
 
     void trim(quint64 generation)
     {
-        std::vector<std::unique_ptr<Api>> spare;
+        std::vector<Api> spare;
         {
             std::lock_guard lock(m_mutex);
             if (generation != m_generation || m_lent != 0 || m_idle.size() < 2)
@@ -180,20 +249,24 @@ public:
     }
 
 private:
-    static std::unique_ptr<Api> load()
+    static Api load()
     {
-        auto api = std::make_unique<Api>();
+        const TesseractLibrary *tess = TesseractLibrary::get();
+        if (!tess)
+            return nullptr;
+        Api api(tess->create());
         // The packaged models are the recurrent ones alone; the legacy engine is only
         // loaded where no recurrent model exists.
-        if (api->Init(nullptr, "por+eng", tesseract::OEM_LSTM_ONLY) != 0 && api->Init(nullptr, "por+eng") != 0)
+        if (tess->init(api.get(), nullptr, "por+eng", tesseract::OEM_LSTM_ONLY) != 0 &&
+            tess->init(api.get(), nullptr, "por+eng", tesseract::OEM_DEFAULT) != 0)
             return nullptr;
         // Screen regions hold panes and columns: let the layout analysis find blocks.
-        api->SetPageSegMode(tesseract::PSM_AUTO);
+        tess->setPageSegMode(api.get(), tesseract::PSM_AUTO);
         return api;
     }
 
     std::mutex m_mutex;
-    std::vector<std::unique_ptr<Api>> m_idle;
+    std::vector<Api> m_idle;
     int m_lent = 0;
     quint64 m_generation = 0;
 };
@@ -229,22 +302,29 @@ void lightenBackground(QImage &gray)
 
 BandReading readBand(const QImage &gray, std::pair<int, int> rows)
 {
+    BandReading reading;
+    const TesseractLibrary *tess = TesseractLibrary::get();
+    if (!tess) {
+        qCCritical(OrvLog::general, "OCR: Vision falhou — %s", "a biblioteca do Tesseract não foi carregada");
+        reading.failed = true;
+        return reading;
+    }
     // Tesseract's network code asks OpenMP for four threads per step; under load they
     // spin against each other, and even idle the team set-up costs a fifth of a line's
     // time. Bands give the parallelism instead, so OpenMP runs none on this thread (the
     // setting belongs to the calling thread).
-    omp_set_max_active_levels(0);
-    BandReading reading;
-    auto api = RecogniserPool::shared().take();
+    if (tess->ompSetMaxActiveLevels)
+        tess->ompSetMaxActiveLevels(0);
+    Api api = RecogniserPool::shared().take();
     if (!api) {
         qCCritical(OrvLog::general, "OCR: Vision falhou — %s", "os dados do Tesseract (por+eng) não foram encontrados");
         reading.failed = true;
         return reading;
     }
     const int top = rows.first;
-    api->SetImage(gray.constScanLine(top), gray.width(), rows.second - top, 1, int(gray.bytesPerLine()));
-    api->SetSourceResolution(96); // screen pixels
-    if (api->Recognize(nullptr) != 0) {
+    tess->setImage(api.get(), gray.constScanLine(top), gray.width(), rows.second - top, 1, int(gray.bytesPerLine()));
+    tess->setSourceResolution(api.get(), 96); // screen pixels
+    if (tess->recognize(api.get(), nullptr) != 0) {
         qCCritical(OrvLog::general, "OCR: Vision falhou — %s", "o reconhecimento não terminou");
         reading.failed = true;
         RecogniserPool::shared().give(std::move(api));
@@ -252,27 +332,31 @@ BandReading readBand(const QImage &gray, std::pair<int, int> rows)
     }
     const double width = gray.width();
     const double height = gray.height();
-    std::unique_ptr<tesseract::ResultIterator> it(api->GetIterator());
-    if (it) {
-        do {
-            std::unique_ptr<char[]> raw(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
-            int left = 0, lineTop = 0, right = 0, bottom = 0;
-            if (!raw || !it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &lineTop, &right, &bottom))
-                continue;
-            const QString line = QString::fromUtf8(raw.get()).trimmed();
-            if (line.isEmpty())
-                continue;
-            lineTop += top;
-            bottom += top;
-            // Boxes as fractions of the whole image, the origin at the bottom left.
-            const QRectF box(left / width, (height - bottom) / height, (right - left) / width,
-                             (bottom - lineTop) / height);
-            const float confidence = it->Confidence(tesseract::RIL_TEXTLINE) / 100.0f;
-            reading.observations.append({box, line, confidence});
-            reading.fragments.append({line, confidence, box.width() * box.height()});
-        } while (it->Next(tesseract::RIL_TEXTLINE));
+    {
+        const std::unique_ptr<TessResultIterator, decltype(tess->deleteIterator)> it(tess->iterator(api.get()),
+                                                                                     tess->deleteIterator);
+        if (it) {
+            do {
+                const std::unique_ptr<char, decltype(tess->deleteText)> raw(
+                    tess->text(it.get(), tesseract::RIL_TEXTLINE), tess->deleteText);
+                int left = 0, lineTop = 0, right = 0, bottom = 0;
+                if (!raw || !tess->boundingBox(tess->pageIterator(it.get()), tesseract::RIL_TEXTLINE, &left, &lineTop,
+                                               &right, &bottom))
+                    continue;
+                const QString line = QString::fromUtf8(raw.get()).trimmed();
+                if (line.isEmpty())
+                    continue;
+                lineTop += top;
+                bottom += top;
+                // Boxes as fractions of the whole image, the origin at the bottom left.
+                const QRectF box(left / width, (height - bottom) / height, (right - left) / width,
+                                 (bottom - lineTop) / height);
+                const float confidence = tess->confidence(it.get(), tesseract::RIL_TEXTLINE) / 100.0f;
+                reading.observations.append({box, line, confidence});
+                reading.fragments.append({line, confidence, box.width() * box.height()});
+            } while (tess->next(it.get(), tesseract::RIL_TEXTLINE));
+        }
     }
-    it.reset();
     RecogniserPool::shared().give(std::move(api));
     return reading;
 }

@@ -1,6 +1,7 @@
 #include "quickassist/ContextScreenshot.h"
 #include "quickassist/ScreenOCR.h"
 #include "quickassist/SurroundingContext.h"
+#include "support/MappedLibraries.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -92,6 +93,8 @@ struct BrowserWindow {
         tree.add(page, QStringLiteral("paragraph"), pageText);
     }
 };
+// Before main(): whatever the program links is mapped by now.
+const bool kTesseractLinked = test::isLibraryMapped("libtesseract");
 
 Observation piece(const char *text, double x, double midY)
 {
@@ -132,9 +135,11 @@ TEST(ScreenOCR, UsefulnessThresholds)
     EXPECT_FALSE(useful(0, {F{{}, 1.0f, 1.0}}));
 }
 
-// A rendered page of Portuguese and English text, read back.
+// A rendered page of Portuguese and English text, read back; the recognizer (6 MB of
+// libraries) is loaded for it, not with the program.
 TEST(ScreenOCR, ReadsARenderedRegion)
 {
+    EXPECT_FALSE(kTesseractLinked);
     QImage image(900, 260, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
@@ -148,6 +153,7 @@ TEST(ScreenOCR, ReadsARenderedRegion)
     painter.end();
 
     const auto result = ScreenOCR::resultFor(image);
+    EXPECT_TRUE(test::isLibraryMapped("libtesseract"));
     ASSERT_TRUE(result.has_value());
     EXPECT_TRUE(result->textIsUseful);
     const QStringList lines = result->text.split(u'\n');

@@ -1,31 +1,13 @@
 #include "ui/browser/BrowserWebView.h"
 
-#include <QCoreApplication>
+#include "ui/webengine/WebEngineModule.h"
+
+#include <QLabel>
 #include <QVBoxLayout>
-#include <QWebEngineHistory>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineSettings>
-#include <QWebEngineView>
 
 using namespace Qt::StringLiterals;
 
 namespace orv {
-
-namespace {
-
-class BrowserPage final : public QWebEnginePage {
-public:
-    using QWebEnginePage::QWebEnginePage;
-
-protected:
-    bool acceptNavigationRequest(const QUrl &url, NavigationType, bool) override
-    {
-        return BrowserWebView::allowsScheme(url.scheme());
-    }
-};
-
-} // namespace
 
 QString BrowserWebView::userAgent()
 {
@@ -38,93 +20,124 @@ bool BrowserWebView::allowsScheme(const QString &scheme)
     return allowed.contains(scheme.toLower());
 }
 
-QWebEngineProfile *BrowserWebView::profile()
-{
-    static QPointer<QWebEngineProfile> shared;
-    if (!shared) {
-        shared = new QWebEngineProfile(u"browser"_s, QCoreApplication::instance());
-        shared->setHttpUserAgent(userAgent());
-        QWebEngineSettings *s = shared->settings();
-        s->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
-        s->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
-        s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-    }
-    return shared;
-}
-
 BrowserWebView::BrowserWebView(QWidget *parent) : QWidget(parent)
 {
     setObjectName(u"browserWebView"_s);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    m_view = new QWebEngineView(this);
-    m_view->setPage(new BrowserPage(profile(), m_view));
-    column->addWidget(m_view);
-
     m_loadTimeout.setSingleShot(true);
     m_loadTimeout.setInterval(kLoadTimeoutMs);
-    connect(&m_loadTimeout, &QTimer::timeout, m_view, &QWebEngineView::stop);
-    connect(m_view, &QWebEngineView::loadStarted, this, [this] {
-        m_loading = true;
+
+    web::Module *engine = web::module();
+    if (!engine) {
+        auto *label = new QLabel(u"O navegador embutido não está disponível nesta instalação."_s, this);
+        label->setObjectName(u"browserUnavailable"_s);
+        label->setTextFormat(Qt::PlainText);
+        label->setAlignment(Qt::AlignCenter);
+        label->setWordWrap(true);
+        m_unavailable = label;
+        column->addWidget(label);
+        return;
+    }
+    web::BrowserPageSetup setup;
+    setup.userAgent = userAgent();
+    setup.mayNavigate = [](const QUrl &url) { return allowsScheme(url.scheme()); };
+    setup.changed = [this](web::PageEvent event) {
+        switch (event) {
+        case web::PageEvent::LoadStarted:
+            m_loading = true;
+            break;
+        case web::PageEvent::LoadSucceeded:
+        case web::PageEvent::LoadFailed:
+            m_loading = false;
+            m_loadTimeout.stop();
+            Q_EMIT loadFinished(event == web::PageEvent::LoadSucceeded);
+            break;
+        case web::PageEvent::UrlChanged:
+        case web::PageEvent::TitleChanged:
+            break;
+        }
         notePageChange();
-    });
-    connect(m_view, &QWebEngineView::loadFinished, this, [this] {
-        m_loading = false;
-        m_loadTimeout.stop();
-        notePageChange();
-    });
-    connect(m_view, &QWebEngineView::urlChanged, this, &BrowserWebView::notePageChange);
-    connect(m_view, &QWebEngineView::titleChanged, this, &BrowserWebView::notePageChange);
+    };
+    m_page = engine->createBrowserPage(this, std::move(setup));
+    column->addWidget(m_page->widget());
+    connect(&m_loadTimeout, &QTimer::timeout, this, [this] { m_page->stop(); });
 }
 
 BrowserWebView::~BrowserWebView()
 {
-    // The page goes before the view that shows it.
-    delete m_view;
+    // The page goes first, while its callbacks still reach a whole object.
+    if (m_page)
+        delete m_page->widget();
 }
 
 QString BrowserWebView::currentURL() const
 {
-    return m_view->url().isEmpty() ? QString() : m_view->url().toString(QUrl::FullyEncoded);
+    if (!m_page)
+        return {};
+    const QUrl url = m_page->url();
+    return url.isEmpty() ? QString() : url.toString(QUrl::FullyEncoded);
 }
 
 QString BrowserWebView::title() const
 {
+    if (!m_page)
+        return {};
     // An untitled page reports its address as the title; that is no title.
-    const QString t = m_view->title();
-    return t == m_view->url().toString() || t == currentURL() ? QString() : t;
+    const QString t = m_page->title();
+    return t == m_page->url().toString() || t == currentURL() ? QString() : t;
 }
 
 bool BrowserWebView::canGoBack() const
 {
-    return m_view->history()->canGoBack();
+    return m_page && m_page->canGoBack();
 }
 
 bool BrowserWebView::canGoForward() const
 {
-    return m_view->history()->canGoForward();
+    return m_page && m_page->canGoForward();
+}
+
+void BrowserWebView::runJavaScript(const QString &script, bool pageWorld, std::function<void(const QVariant &)> done)
+{
+    if (!m_page) {
+        done(QVariant());
+        return;
+    }
+    m_page->runJavaScript(script, pageWorld, std::move(done));
+}
+
+QWidget *BrowserWebView::pageWidget() const
+{
+    return m_page ? m_page->widget() : m_unavailable;
 }
 
 void BrowserWebView::load(const QUrl &url)
 {
+    if (!m_page)
+        return;
     m_loadTimeout.start();
-    m_view->load(url);
+    m_page->load(url);
 }
 
 void BrowserWebView::goBack()
 {
-    m_view->back();
+    if (m_page)
+        m_page->back();
 }
 
 void BrowserWebView::goForward()
 {
-    m_view->forward();
+    if (m_page)
+        m_page->forward();
 }
 
 void BrowserWebView::reload()
 {
+    if (!m_page)
+        return;
     m_loadTimeout.start();
-    m_view->reload();
+    m_page->reload();
 }
 
 void BrowserWebView::notePageChange()

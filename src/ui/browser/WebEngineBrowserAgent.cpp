@@ -16,9 +16,6 @@
 #include <QNetworkRequest>
 #include <QPixmap>
 #include <QTimer>
-#include <QWebEnginePage>
-#include <QWebEngineScript>
-#include <QWebEngineView>
 
 using namespace Qt::StringLiterals;
 
@@ -39,9 +36,7 @@ namespace {
 
 void evaluate(BrowserWebView *view, const QString &script, bool pageWorld, std::function<void(const QVariant &)> done)
 {
-    view->view()->page()->runJavaScript(
-        script, pageWorld ? QWebEngineScript::MainWorld : QWebEngineScript::ApplicationWorld,
-        [done = std::move(done)](const QVariant &result) { done(result); });
+    view->runJavaScript(script, pageWorld, std::move(done));
 }
 
 bool isWebAddress(const QUrl &url)
@@ -221,7 +216,7 @@ void WebEngineBrowserAgent::downloadNext(std::shared_ptr<ImageDownloads> job)
 
 void WebEngineBrowserAgent::screenshot(const BrowserAction &action, Done done)
 {
-    const QImage image = m_view->view()->grab().toImage();
+    const QImage image = m_view->pageWidget()->grab().toImage();
     if (image.isNull()) {
         done({action, S::failed(u"a página não pôde ser capturada"_s), false});
         return;

@@ -3,16 +3,12 @@
 #include "editor/EditorPreviewRenderer.h"
 #include "platform/DesktopOpener.h"
 #include "ui/editor/PreviewSchemeHandlers.h"
-#include "ui/editor/PreviewSchemes.h"
+#include "ui/webengine/WebEngineModule.h"
 
 #include <QFileInfo>
+#include <QLabel>
 #include <QRegularExpression>
 #include <QVBoxLayout>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineSettings>
-#include <QWebEngineUrlRequestInterceptor>
-#include <QWebEngineView>
 
 using namespace Qt::StringLiterals;
 
@@ -22,55 +18,8 @@ namespace {
 
 bool isPreviewScheme(const QString &scheme)
 {
-    return scheme == QLatin1String(PreviewSchemes::kPageScheme) ||
-           scheme == QLatin1String(PreviewSchemes::kImageScheme);
+    return scheme == QLatin1String(web::kPreviewPageScheme) || scheme == QLatin1String(web::kPreviewImageScheme);
 }
-
-// Nothing leaves the preview: no file, no network; inline data only besides our schemes.
-class PreviewRequestGate : public QWebEngineUrlRequestInterceptor {
-public:
-    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
-    void interceptRequest(QWebEngineUrlRequestInfo &info) override
-    {
-        const QString scheme = info.requestUrl().scheme();
-        if (!isPreviewScheme(scheme) && scheme != u"data"_s)
-            info.block(true);
-    }
-};
-
-// A link that would open a window: opened outside (when allowed), never in here.
-class PreviewLinkCatcher : public QWebEnginePage {
-public:
-    using QWebEnginePage::QWebEnginePage;
-
-protected:
-    bool acceptNavigationRequest(const QUrl &url, NavigationType, bool) override
-    {
-        DesktopOpener::openWebLink(url);
-        deleteLater();
-        return false;
-    }
-};
-
-class PreviewPage : public QWebEnginePage {
-public:
-    using QWebEnginePage::QWebEnginePage;
-    QUrl current;
-
-protected:
-    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
-    {
-        // Our own page loads, and jumps inside it (#anchors); everything else goes outside.
-        if (url.adjusted(QUrl::RemoveFragment) == current && (type != NavigationTypeLinkClicked || url.hasFragment()))
-            return true;
-        if (!isMainFrame && isPreviewScheme(url.scheme()))
-            return true;
-        if (type == NavigationTypeLinkClicked)
-            DesktopOpener::openWebLink(url);
-        return false;
-    }
-    QWebEnginePage *createWindow(WebWindowType) override { return new PreviewLinkCatcher(profile(), this); }
-};
 
 } // namespace
 
@@ -91,44 +40,57 @@ QHash<QString, QString> EditorPreviewWebView::issuedImages(const QString &html)
     return issued;
 }
 
-EditorPreviewWebView::EditorPreviewWebView(QWidget *parent) : QWidget(parent)
+EditorPreviewWebView::EditorPreviewWebView(QWidget *parent)
+    : QWidget(parent), m_images(std::make_unique<PreviewImageSchemeHandler>()),
+      m_pages(std::make_unique<PreviewPageSchemeHandler>())
 {
     setObjectName(u"editorPreview"_s);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
 
-    m_profile = new QWebEngineProfile(this); // off the record: nothing kept on disk
-    m_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
-    m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-    m_profile->setUrlRequestInterceptor(new PreviewRequestGate(m_profile));
-    m_images = new PreviewImageSchemeHandler(m_profile);
-    m_pages = new PreviewPageSchemeHandler(m_profile);
-    m_profile->installUrlSchemeHandler(PreviewSchemes::kImageScheme, m_images);
-    m_profile->installUrlSchemeHandler(PreviewSchemes::kPageScheme, m_pages);
-
-    QWebEngineSettings *settings = m_profile->settings();
-    settings->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
-    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-    settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
-    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
-    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-    settings->setAttribute(QWebEngineSettings::LocalStorageEnabled, false);
-    settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-    settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
-    settings->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
-    settings->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
-    settings->setAttribute(QWebEngineSettings::WebGLEnabled, false);
-
-    m_view = new QWebEngineView(this);
-    m_view->setPage(new PreviewPage(m_profile, m_view));
-    m_view->setContextMenuPolicy(Qt::NoContextMenu);
-    column->addWidget(m_view);
+    web::Module *engine = web::module();
+    if (!engine) {
+        auto *label = new QLabel(u"A pré-visualização não está disponível nesta instalação."_s, this);
+        label->setObjectName(u"previewUnavailable"_s);
+        label->setTextFormat(Qt::PlainText);
+        label->setAlignment(Qt::AlignCenter);
+        label->setWordWrap(true);
+        column->addWidget(label);
+        return;
+    }
+    web::PreviewPageSetup setup;
+    setup.mayNavigate = [this](const web::NavigationRequest &request) {
+        // Our own page loads, and jumps inside it (#anchors); everything else goes outside.
+        if (request.url.adjusted(QUrl::RemoveFragment) == m_current && (!request.linkClicked || request.url.hasFragment()))
+            return true;
+        if (!request.mainFrame && isPreviewScheme(request.url.scheme()))
+            return true;
+        if (request.linkClicked)
+            DesktopOpener::openWebLink(request.url);
+        return false;
+    };
+    // A link that would open a window: opened outside (when allowed), never in here.
+    setup.openedWindow = [](const QUrl &url) { DesktopOpener::openWebLink(url); };
+    setup.servePage = [this](const QUrl &url, web::SchemeAnswer answer) { m_pages->serve(url, answer); };
+    setup.serveImage = [this](const QUrl &url, web::SchemeAnswer answer) { m_images->serve(url, answer); };
+    setup.changed = [this](web::PageEvent event) {
+        if (event == web::PageEvent::LoadSucceeded || event == web::PageEvent::LoadFailed)
+            Q_EMIT loadFinished(event == web::PageEvent::LoadSucceeded);
+    };
+    m_page = engine->createPreviewPage(this, std::move(setup));
+    column->addWidget(m_page->widget());
 }
 
 EditorPreviewWebView::~EditorPreviewWebView()
 {
-    // The page goes before its profile.
-    delete m_view;
+    // The page goes first, while the handlers its callbacks reach are still here.
+    if (m_page)
+        delete m_page->widget();
+}
+
+QString EditorPreviewWebView::title() const
+{
+    return m_page ? m_page->title() : QString();
 }
 
 void EditorPreviewWebView::setContent(const EditorPreviewRenderer::Output &content, bool issuesImages)
@@ -139,10 +101,10 @@ void EditorPreviewWebView::setContent(const EditorPreviewRenderer::Output &conte
     m_lastHtml = content.html;
     ++m_loads;
     m_images->setIssued(issuesImages ? issuedImages(content.html) : QHash<QString, QString>());
-    const QUrl address(QString::fromLatin1(PreviewSchemes::kPageScheme) + u"://local/"_s + QString::number(m_loads));
-    m_pages->setPage(address, content.html.toUtf8());
-    static_cast<PreviewPage *>(m_view->page())->current = address;
-    m_view->load(address);
+    m_current = QUrl(QString::fromLatin1(web::kPreviewPageScheme) + u"://local/"_s + QString::number(m_loads));
+    m_pages->setPage(m_current, content.html.toUtf8());
+    if (m_page)
+        m_page->load(m_current);
 }
 
 } // namespace orv

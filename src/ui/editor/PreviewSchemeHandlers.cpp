@@ -2,17 +2,13 @@
 
 #include "editor/EditorPreviewRenderer.h"
 #include "ui/editor/PreviewImageDecoding.h"
-#include "ui/editor/PreviewSchemes.h"
 
-#include <QBuffer>
 #include <QCache>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QMutex>
-#include <QPointer>
 #include <QThreadPool>
-#include <QWebEngineUrlRequestJob>
 
 using namespace Qt::StringLiterals;
 
@@ -72,12 +68,10 @@ std::expected<PreviewImageDecoding::Payload, QString> loadCached(const QString &
 
 } // namespace
 
-PreviewImageSchemeHandler::PreviewImageSchemeHandler(QObject *parent) : QWebEngineUrlSchemeHandler(parent) {}
-
 std::expected<QString, QString> PreviewImageSchemeHandler::resolve(const QUrl &url) const
 {
     const QString invalid = u"URL de imagem inválida."_s;
-    if (url.scheme() != QLatin1String(PreviewSchemes::kImageScheme) || url.host() != u"local"_s)
+    if (url.scheme() != QLatin1String(web::kPreviewImageScheme) || url.host() != u"local"_s)
         return std::unexpected(invalid);
     const QString token = url.path().section(u'/', -1);
     const auto issued = m_issued.constFind(token);
@@ -86,36 +80,27 @@ std::expected<QString, QString> PreviewImageSchemeHandler::resolve(const QUrl &u
     return *issued;
 }
 
-void PreviewImageSchemeHandler::requestStarted(QWebEngineUrlRequestJob *job)
+void PreviewImageSchemeHandler::serve(const QUrl &url, const web::SchemeAnswer &answer) const
 {
-    const auto path = resolve(job->requestUrl());
+    const auto path = resolve(url);
     if (!path) {
-        job->fail(QWebEngineUrlRequestJob::RequestDenied);
+        answer({web::SchemeReply::Failure::denied, {}, {}});
         return;
     }
-    QPointer<QWebEngineUrlRequestJob> request(job);
-    QPointer<PreviewImageSchemeHandler> self(this);
-    QThreadPool::globalInstance()->start([request, self, file = *path] {
+    QThreadPool::globalInstance()->start([answer, file = *path] {
         auto payload = loadCached(file);
-        // Back on the GUI thread; a job dropped meanwhile (the page changed) gets nothing.
+        // The answer goes out on the GUI thread.
         QMetaObject::invokeMethod(
-            self ? static_cast<QObject *>(self.data()) : QCoreApplication::instance(),
-            [request, payload = std::move(payload)] {
-                if (!request)
-                    return;
-                if (!payload) {
-                    request->fail(QWebEngineUrlRequestJob::RequestFailed);
-                    return;
-                }
-                auto *body = new QBuffer(request);
-                body->setData(payload->data);
-                request->reply(payload->mimeType, body);
+            QCoreApplication::instance(),
+            [answer, payload = std::move(payload)] {
+                if (!payload)
+                    answer({web::SchemeReply::Failure::failed, {}, {}});
+                else
+                    answer({web::SchemeReply::Failure::none, payload->mimeType, payload->data});
             },
             Qt::QueuedConnection);
     });
 }
-
-PreviewPageSchemeHandler::PreviewPageSchemeHandler(QObject *parent) : QWebEngineUrlSchemeHandler(parent) {}
 
 void PreviewPageSchemeHandler::setPage(const QUrl &url, const QByteArray &html)
 {
@@ -123,15 +108,13 @@ void PreviewPageSchemeHandler::setPage(const QUrl &url, const QByteArray &html)
     m_html = html;
 }
 
-void PreviewPageSchemeHandler::requestStarted(QWebEngineUrlRequestJob *job)
+void PreviewPageSchemeHandler::serve(const QUrl &url, const web::SchemeAnswer &answer) const
 {
-    if (job->requestUrl().adjusted(QUrl::RemoveFragment) != m_url) {
-        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+    if (url.adjusted(QUrl::RemoveFragment) != m_url) {
+        answer({web::SchemeReply::Failure::notFound, {}, {}});
         return;
     }
-    auto *body = new QBuffer(job);
-    body->setData(m_html);
-    job->reply("text/html;charset=utf-8", body);
+    answer({web::SchemeReply::Failure::none, "text/html;charset=utf-8", m_html});
 }
 
 } // namespace orv

@@ -1,44 +1,39 @@
 #pragma once
-// The handlers behind the preview pages' two schemes, one pair per preview web view.
-// The image handler serves an address only when it was issued for the page shown and
-// names a file with an image extension; it reads and reduces the picture on the thread
-// pool and answers on the GUI thread, unless the request was dropped meanwhile (a new
-// page). Decoded pictures are kept in one cache shared by all pages (80 entries, 64 MiB),
-// keyed by path, size and modification time. The page handler serves the current page's
-// HTML at its current address only. GUI thread.
+// What answers the preview pages' two schemes, one pair per preview web view. The image
+// handler serves an address only when it was issued for the page shown and names a file
+// with an image extension; it reads and reduces the picture on the thread pool and
+// answers on the GUI thread (a request dropped meanwhile, by a new page, gets nothing).
+// Decoded pictures are kept in one cache shared by all pages (80 entries, 64 MiB), keyed
+// by path, size and modification time. The page handler serves the current page's HTML
+// at its current address only. GUI thread.
+#include "ui/webengine/WebEngineModule.h"
+
 #include <QHash>
 #include <QString>
 #include <QUrl>
-#include <QWebEngineUrlSchemeHandler>
 
 #include <expected>
 
 namespace orv {
 
-class PreviewImageSchemeHandler : public QWebEngineUrlSchemeHandler {
-    Q_OBJECT
+class PreviewImageSchemeHandler {
 public:
-    explicit PreviewImageSchemeHandler(QObject *parent = nullptr);
-
     // Token → file of the shown page; replaces the earlier page's.
     void setIssued(QHash<QString, QString> issued) { m_issued = std::move(issued); }
     // The file an address may be served from, or the page's error text.
     std::expected<QString, QString> resolve(const QUrl &url) const;
 
-    void requestStarted(QWebEngineUrlRequestJob *job) override;
+    void serve(const QUrl &url, const web::SchemeAnswer &answer) const;
 
 private:
     QHash<QString, QString> m_issued;
 };
 
-class PreviewPageSchemeHandler : public QWebEngineUrlSchemeHandler {
-    Q_OBJECT
+class PreviewPageSchemeHandler {
 public:
-    explicit PreviewPageSchemeHandler(QObject *parent = nullptr);
-
     // The page now shown and its address.
     void setPage(const QUrl &url, const QByteArray &html);
-    void requestStarted(QWebEngineUrlRequestJob *job) override;
+    void serve(const QUrl &url, const web::SchemeAnswer &answer) const;
 
 private:
     QUrl m_url;

@@ -18,7 +18,6 @@
 #include "ui/agent/PlanPreviewView.h"
 #include "ui/agent/VerificationLevelsView.h"
 #include "ui/base/ElidedLabel.h"
-#include "ui/editor/PreviewSchemes.h"
 #include "platform/VisibleText.h"
 #include "models/CommandOutput.h"
 #include "utils/ExecutionLogStore.h"
@@ -41,9 +40,6 @@ namespace orv::test {
 class RecordingSink;
 
 namespace {
-
-// The completion card's HTML preview is a web view: set up before the application.
-[[maybe_unused]] const bool kWebEngineReady = (PreviewSchemes::registerSchemes(), true);
 
 class CountingSink final : public AgentRequestSink {
 public:

@@ -2,21 +2,16 @@
 // A page served from the loopback server into a browser web view, and waiting for the
 // browser agent's answers.
 #include "support/LoopbackHttpServer.h"
-#include "ui/editor/PreviewSchemes.h"
 #include "ui/browser/BrowserWebView.h"
 #include "ui/browser/WebEngineBrowserAgent.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSignalSpy>
-#include <QWebEngineView>
 
 #include <gtest/gtest.h>
 
 namespace orv::test {
-
-// Before the test's application object, as main() does it.
-[[maybe_unused]] inline const bool kWebEngineReady = (PreviewSchemes::registerSchemes(), true);
 
 template <typename Pred>
 bool waitFor(Pred pred, int ms = 20000)
@@ -30,7 +25,7 @@ bool waitFor(Pred pred, int ms = 20000)
 
 inline bool loadAndWait(BrowserWebView &web, const QUrl &url)
 {
-    QSignalSpy finished(web.view(), &QWebEngineView::loadFinished);
+    QSignalSpy finished(&web, &BrowserWebView::loadFinished);
     web.load(url);
     return waitFor([&] { return !finished.isEmpty(); }) && finished.first().first().toBool();
 }

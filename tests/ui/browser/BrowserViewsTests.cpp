@@ -9,18 +9,40 @@
 #include "ui/browser/EmbeddedBrowserView.h"
 #include "ui/browser/WebPreviewPanel.h"
 #include "ui/editor/EditorPreviewWebView.h"
+#include "ui/webengine/WebEngineModule.h"
+#include "support/MappedLibraries.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QOpenGLContext>
 #include <QToolButton>
 #include <QTest>
-#include <QWebEnginePage>
 
 using namespace Qt::StringLiterals;
 
 namespace orv::test {
+
+namespace {
+// Before main(): whatever the program links is mapped by now.
+const bool kWebEngineLinked = isLibraryMapped("libQt6WebEngineCore");
+} // namespace
+
+// The web engine (with Qt Quick and an OpenGL context on a software renderer, about
+// 60 MB) used to load with the program, before its first window.
+TEST(WebEngineModule, LoadsWithTheFirstWebView)
+{
+    EXPECT_FALSE(kWebEngineLinked);
+    if (!web::isLoaded()) {
+        EXPECT_EQ(QOpenGLContext::globalShareContext(), nullptr) << "made before any web view";
+    }
+    EditorPreviewWebView preview;
+    ASSERT_TRUE(web::isLoaded());
+    EXPECT_TRUE(isLibraryMapped("libQt6WebEngineCore"));
+    EXPECT_NE(QOpenGLContext::globalShareContext(), nullptr) << "the context the engine's views share";
+    EXPECT_EQ(preview.findChild<QWidget *>(u"previewUnavailable"_s), nullptr);
+}
 
 TEST(BrowserPane, StartsLoadingThenFollowsItsPage)
 {
@@ -140,12 +162,11 @@ TEST(WebPreview, WrapsTheHtmlCopiesItAndShowsLargePages)
     // Over 2 MB still loads; scripts do not run.
     const QString big = u"<p id=p>x</p><script>document.title='ran'</script><!--"_s + QString(3 * 1024 * 1024, u'y') + u"-->"_s;
     WebPreviewPanel large(big, {});
-    QWebEngineView *view = large.page()->webView();
-    QSignalSpy finished(view, &QWebEngineView::loadFinished);
+    QSignalSpy finished(large.page(), &EditorPreviewWebView::loadFinished);
     large.show();
     ASSERT_TRUE(waitFor([&] { return !finished.isEmpty(); }, 90000));
     EXPECT_TRUE(finished.first().first().toBool());
-    EXPECT_NE(view->title(), u"ran"_s);
+    EXPECT_NE(large.page()->title(), u"ran"_s);
 }
 
 } // namespace orv::test

@@ -1,0 +1,103 @@
+#include "ui/webengine/WebEngineModule.h"
+
+#include "platform/OrvLog.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QOpenGLContext>
+#include <QPluginLoader>
+#include <QStringList>
+
+#include <unistd.h>
+
+// Exported by Qt Gui for the web engine, which sets the context its views share this way.
+QT_BEGIN_NAMESPACE
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
+QT_END_NAMESPACE
+
+using namespace Qt::StringLiterals;
+
+namespace orv::web {
+
+namespace {
+
+constexpr char kModuleFile[] = "orvaneterm-webengine.so";
+
+bool g_attempted = false;
+Module *g_module = nullptr;
+QOpenGLContext *g_shareContext = nullptr;
+
+void dropShareContext()
+{
+    if (QOpenGLContext::globalShareContext() == g_shareContext)
+        qt_gl_set_global_share_context(nullptr);
+    delete g_shareContext;
+    g_shareContext = nullptr;
+}
+
+// What the engine does by itself when it is linked and the application object is made:
+// one context shared by the engine's views and the window that shows them. The engine
+// finds it when it loads and then makes none of its own.
+void makeShareContext()
+{
+    if (QOpenGLContext::globalShareContext())
+        return;
+    g_shareContext = new QOpenGLContext;
+    g_shareContext->setFormat(QSurfaceFormat::defaultFormat());
+    if (!g_shareContext->create())
+        qCWarning(OrvLog::general) << "web views: no OpenGL context; pages are drawn without one";
+    qAddPostRoutine(dropShareContext);
+    qt_gl_set_global_share_context(g_shareContext);
+    // Windows that show a web view compose with it. Qt warns that the attribute belongs
+    // before the application object; it still holds for every view made from here on,
+    // as when the engine sets it itself on a late start.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+QStringList moduleFolders()
+{
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    // Installed beside the program's lib folder; in a build tree, where CMake put it
+    // (tests and benchmarks run from folders of their own).
+    return {programFolder + u"/../lib/orvaneterm"_s, programFolder, QStringLiteral(ORV_WEBENGINE_MODULE_DIR)};
+}
+
+Module *loadModule()
+{
+    // Chromium cannot sandbox its renderers for the root user and refuses to start
+    // without this; the previews still run no script and reach no file or network.
+    if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    for (const QString &folder : moduleFolders()) {
+        const QString path = QDir::cleanPath(folder + u'/' + QLatin1String(kModuleFile));
+        if (!QFileInfo(path).isFile())
+            continue;
+        makeShareContext();
+        QPluginLoader loader(path);
+        if (auto *module = qobject_cast<Module *>(loader.instance()))
+            return module;
+        qCWarning(OrvLog::general) << "web views: the module could not be loaded:" << loader.errorString();
+        return nullptr;
+    }
+    qCWarning(OrvLog::general) << "web views: the module" << kModuleFile << "is missing";
+    return nullptr;
+}
+
+} // namespace
+
+Module *module()
+{
+    if (!g_attempted) {
+        g_attempted = true;
+        g_module = loadModule();
+    }
+    return g_module;
+}
+
+bool isLoaded()
+{
+    return g_module != nullptr;
+}
+
+} // namespace orv::web
