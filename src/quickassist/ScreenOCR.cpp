@@ -193,8 +193,20 @@ public:
     static RecogniserPool &shared()
     {
         // Never destroyed: a worker may still hold a recogniser while the process exits.
-        static auto *pool = new RecogniserPool;
+        // The idle ones go with the application object, before the engine's own caches.
+        static auto *pool = [] {
+            auto *made = new RecogniserPool;
+            qAddPostRoutine([] { shared().clear(); });
+            return made;
+        }();
         return *pool;
+    }
+
+    void clear()
+    {
+        std::vector<Api> idle;
+        std::lock_guard lock(m_mutex);
+        idle.swap(m_idle);
     }
 
     quint64 begin()

@@ -259,8 +259,7 @@ bool hostExposesWebContent(const std::optional<QString> &appId, qint64 pid)
 {
     if (pid <= 0)
         return false;
-    const QFileInfo program(QStringLiteral("/proc/%1/exe").arg(pid));
-    if (!program.exists())
+    if (!QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)))
         return false;
     static const char *const browsers[] = {"safari",  "chrome", "chromium", "edge",       "brave", "firefox",
                                            "opera",   "vivaldi", "orion",   "thebrowser", "zen"};
@@ -269,7 +268,9 @@ bool hostExposesWebContent(const std::optional<QString> &appId, qint64 pid)
         if (id.contains(QLatin1StringView(word)))
             return true;
     }
-    return isElectronLike(QFileInfo(program.symLinkTarget()).absolutePath());
+    // Unreadable for another user's process: then only the id can tell.
+    const QString target = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
+    return !target.isEmpty() && isElectronLike(QFileInfo(target).absolutePath());
 }
 
 std::optional<AtSpiReader::Element> webArea(AtSpiReader &reader, const AtSpiReader::Element &root, bool webHost)
