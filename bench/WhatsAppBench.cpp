@@ -35,6 +35,18 @@ void BM_ChunksOfFiveMebibytes(benchmark::State &state)
 }
 BENCHMARK(BM_ChunksOfFiveMebibytes)->Unit(benchmark::kMillisecond);
 
+// The same size with Windows line ends and an emoji in every paragraph: characters of
+// more than one code unit all through the text.
+void BM_ChunksOfFiveMebibytesWithEmojiAndCRLF(benchmark::State &state)
+{
+    QString text = benchDocument(5 * 1024 * 1024);
+    text.replace(QStringLiteral("\n"), QStringLiteral(" 📌\r\n"));
+    text.truncate(5 * 1024 * 1024);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(WhatsAppMessageChunker::chunks(text, QStringLiteral("📄 relatorio.md")));
+}
+BENCHMARK(BM_ChunksOfFiveMebibytesWithEmojiAndCRLF)->Unit(benchmark::kMillisecond);
+
 void BM_SummaryOfTwoHundredThousandCharacters(benchmark::State &state)
 {
     const QString text = benchDocument(200000);

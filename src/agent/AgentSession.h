@@ -265,8 +265,14 @@ private:
     // Checks the envelope against the live tab and starts the run; false when refused.
     bool handOff(const ApprovedPlanEnvelope &envelope, const TerminalTab &tab);
     void startRun(const QString &userMessage, const TerminalTab &tab, const ApprovedPlanEnvelope &envelope);
-    void completeRun(const QString &summary, const std::optional<RichOutput> &richOutput);
+    // The run's end as the executor reports it: a plan that left a WhatsApp send undone
+    // may first bring the delivery's plan.
+    void finishRun(const QString &summary, const std::optional<RichOutput> &richOutput);
+    void completeRun(const QString &summary, const std::optional<RichOutput> &richOutput,
+                     const std::optional<AgentPlan> &delivery = std::nullopt);
     void failRun(const QString &error);
+    // The delivery's send calls as the chain's next round, for approval.
+    void proposeDelivery(const TerminalTab &tab, const AgentPlan &plan);
     void requestFollowUp(const TerminalTab &tab);
     void onFollowUpGenerated(const Generated &generated);
     enum class ChainEnd { done, noProgress };

@@ -30,6 +30,7 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <algorithm>
 #include <mutex>
 #include <utility>
 
@@ -144,6 +145,19 @@ FrozenPlan freezeGenerated(const AgentPlan &plan, const QString &userMessage, co
     out.guardResults = ApprovalDecision::guardResults(frozen->plan, mode);
     out.envelope = std::move(*frozen);
     return out;
+}
+
+// The plan, or a step already run, sends a WhatsApp message.
+bool sendsWhatsApp(const AgentPlan &plan, const QList<StepResult> &results)
+{
+    const QString tool = QStringLiteral("whatsapp_send_message");
+    for (const MCPToolCall &call : plan.mcpToolCalls.value_or(QList<MCPToolCall>{})) {
+        if (call.tool == tool)
+            return true;
+    }
+    return std::any_of(results.cbegin(), results.cend(), [&](const StepResult &r) {
+        return r.command.startsWith(QStringLiteral("mcp:")) && r.command.endsWith(u'.' + tool);
+    });
 }
 
 // Keeps an ended run's executor until its thread has ended, joining those that have.
@@ -374,15 +388,15 @@ void AgentSession::startPlanning(const TerminalTab &tab, const QString &text,
     // A WhatsApp send the application can carry out itself is prepared first; its plan
     // of send calls then waits for approval like any other.
     if (services().directDelivery && !amendingObjective) {
-        services().directDelivery(text, contextExtra, m_state.conversationTurns,
-                                  [self, token, ticket, launch](std::optional<AgentPlan> plan) {
+        services().directDelivery(tab, text, contextExtra, m_state.conversationTurns, false,
+                                  [self, token, ticket, launch](DeliveryProposal proposal) {
                                       if (!self)
                                           return;
                                       if (token.isCancelled() || self->d->ticket != ticket) {
                                           --self->d->generationsInFlight;
                                           return;
                                       }
-                                      launch(std::move(plan));
+                                      launch(std::move(proposal.plan));
                                   });
         return;
     }
@@ -589,7 +603,7 @@ void AgentSession::startRun(const QString &userMessage, const TerminalTab &tab, 
     };
     callbacks.onComplete = [self, current](const QString &summary, const std::optional<RichOutput> &richOutput) {
         if (current())
-            self->completeRun(summary, richOutput);
+            self->finishRun(summary, richOutput);
     };
     callbacks.onError = [self, current](const QString &error) {
         if (current())
@@ -685,7 +699,34 @@ void AgentSession::applySudoNeeded(const SudoPasswordRequest &request)
 
 // ---- Completion -------------------------------------------------------------------------
 
-void AgentSession::completeRun(const QString &summary, const std::optional<RichOutput> &richOutput)
+void AgentSession::finishRun(const QString &summary, const std::optional<RichOutput> &richOutput)
+{
+    const AgentSessionRun &run = *d->run;
+    const AgentPlan &plan = m_state.runningPlan ? *m_state.runningPlan : run.envelope.plan;
+    const std::optional<CancellationToken> token = d->task;
+    // A chain that already sent, even in vain, is not offered a second send.
+    if (!services().directDelivery || !token || token->isCancelled()
+        || sendsWhatsApp(plan, m_state.followUp.results + m_state.agentResults))
+        return completeRun(summary, richOutput);
+    QPointer<AgentSession> self(this);
+    const quint64 ticket = run.ticket;
+    const TerminalTab tab = services().liveTab(m_tabId).value_or(run.tab);
+    services().directDelivery(
+        tab, run.request, run.envelope.contextSnapshot.contextExtra, m_state.conversationTurns, true,
+        [self, ticket, token, summary, richOutput](DeliveryProposal proposal) {
+            if (!self || !self->d->run || self->d->run->ticket != ticket)
+                return;
+            // Cancelled while it was prepared: the run ends as it is.
+            if (token->isCancelled())
+                return self->completeRun(summary, richOutput);
+            if (proposal.error)
+                return self->failRun(*proposal.error);
+            self->completeRun(summary, richOutput, proposal.plan);
+        });
+}
+
+void AgentSession::completeRun(const QString &summary, const std::optional<RichOutput> &richOutput,
+                               const std::optional<AgentPlan> &delivery)
 {
     const AgentSessionRun run = *std::exchange(d->run, std::nullopt);
     retireExecutor(d->finishedExecutors, run.executor);
@@ -737,7 +778,10 @@ void AgentSession::completeRun(const QString &summary, const std::optional<RichO
             && m_state.originalObjective && m_state.amendmentCount <= 1
         ? RunOrchestration::amendmentRequest(*m_state.originalObjective, m_state.agentResults)
         : std::nullopt;
-    if (amendment) {
+    if (delivery && chain.active && raise(AgentEventKind::followUpWanted).testFlag(AgentEffect::requestFollowUp)) {
+        keepEarlierFailures();
+        proposeDelivery(tab, *delivery);
+    } else if (amendment) {
         if (raise(AgentEventKind::amendmentWanted).testFlag(AgentEffect::requestAmendment)) {
             m_state.amendmentCount += 1;
             keepEarlierFailures();
@@ -971,6 +1015,38 @@ void AgentSession::onFollowUpGenerated(const Generated &generated)
     }
     m_state.lastGeneratedPlan = plan;
     decide(generated.tab, *generated.envelope, generated.guardResults, chain.request, std::nullopt, chain.round);
+}
+
+void AgentSession::proposeDelivery(const TerminalTab &tab, const AgentPlan &plan)
+{
+    const QString request = m_state.followUp.request;
+    const QString contextExtra =
+        m_state.lastApprovedEnvelope ? m_state.lastApprovedEnvelope->contextSnapshot.contextExtra : QString();
+    const auto session = services().terminal(tab, tab.currentDirectory);
+    const QString terminalText = session ? session->getTerminalText(kFollowUpTerminalLines) : QString();
+    const AgentContextSnapshot snapshot = AgentContextSnapshot::capture(
+        tab, contextExtra, terminalText, sessionTargetPaths(m_state, tab), freshGitBranch(services(), tab));
+
+    CancellationToken token;
+    d->task = token;
+    const quint64 ticket = ++d->ticket;
+    ++d->generationsInFlight;
+    const MCPCallRisk::ReadOnlyHints mcpHints = mcpReadOnlyHints();
+    auto generated = std::make_shared<Generated>(Generated{tab, request, AgentInput{}, snapshot, std::nullopt});
+    generated->result = plan;
+    generated->continueAttempts = m_state.followUp.continueAttempts;
+    QPointer<AgentSession> self(this);
+    QThreadPool::globalInstance()->start([=] {
+        FrozenPlan frozen = freezeGenerated(plan, request, request, snapshot, tab.approvalMode, true, mcpHints);
+        generated->envelope = std::move(frozen.envelope);
+        generated->guardResults = std::move(frozen.guardResults);
+        postTo(self, [=](AgentSession &s) {
+            --s.d->generationsInFlight;
+            if (token.isCancelled() || s.d->ticket != ticket)
+                return;
+            s.onFollowUpGenerated(*generated);
+        });
+    });
 }
 
 // ---- Browser agent ----------------------------------------------------------------------

@@ -30,6 +30,13 @@ class BrowserAgent;
 class TabKindRegistry;
 class TerminalSession;
 
+// What a direct WhatsApp delivery offers the run: the plan of its sends, or why it could
+// not be prepared; neither when it does not apply.
+struct DeliveryProposal {
+    std::optional<AgentPlan> plan;
+    std::optional<QString> error;
+};
+
 struct AgentSessionServices {
     // ---- Required ---------------------------------------------------------------------
     // The tab as it is now; none once it has closed.
@@ -75,11 +82,14 @@ struct AgentSessionServices {
     std::function<void(const QUuid &tabId, const AgentActionRequest &)> performAction;
     // The clock of start and end times; the system clock when unset.
     std::function<QDateTime()> now;
-    // A request that a direct WhatsApp delivery answers without a model: the plan of its
-    // send calls, prepared (instance and contact found, nothing sent), for approval; none
-    // lets the model plan. Asked before a request's first plan; answers once.
-    std::function<void(const QString &request, const QString &contextExtra, const QList<ConversationTurn> &priorTurns,
-                       std::function<void(std::optional<AgentPlan>)> answer)>
+    // A WhatsApp send the application carries out itself: the plan of its send calls,
+    // prepared (instance and contact found, nothing sent), for approval. Asked before a
+    // request's first plan (`afterPlan` false; nothing lets the model plan) and when a
+    // run's plan ended without sending (`afterPlan` true; nothing ends the run as it is,
+    // an error ends it failed). Answers once, on the GUI thread.
+    std::function<void(const TerminalTab &tab, const QString &request, const QString &contextExtra,
+                       const QList<ConversationTurn> &priorTurns, bool afterPlan,
+                       std::function<void(DeliveryProposal)> answer)>
         directDelivery;
     // The checked-out branch of a git tab's folder, read fresh; none when not known.
     std::function<std::optional<QString>(const TerminalTab &tab)> gitBranch;

@@ -139,10 +139,14 @@ void ApplicationRoot::wireAgents(AppState &state) const
         return mcp.buildToolsContext(request, config.get(Settings::mcpServers));
     };
     services.mcpReadOnlyHints = [&mcp] { return mcp.readOnlyHints(); };
-    services.directDelivery = [&mcp](const QString &request, const QString &contextExtra,
-                                     const QList<ConversationTurn> &priorTurns,
-                                     std::function<void(std::optional<AgentPlan>)> answer) {
-        WhatsAppDeliveryOrchestrator::planDirectDelivery(mcp, request, contextExtra, priorTurns, std::move(answer));
+    services.directDelivery = [&mcp, router = services.router](
+                                  const TerminalTab &tab, const QString &request, const QString &contextExtra,
+                                  const QList<ConversationTurn> &priorTurns, bool afterPlan,
+                                  std::function<void(DeliveryProposal)> answer) {
+        using namespace WhatsAppDeliveryOrchestrator;
+        planDirectDelivery(mcp, afterPlan ? DeliveryPhase::fallback : DeliveryPhase::immediate, request, contextExtra,
+                           priorTurns, modelSummarizer(router(), tab.provider, tab.model),
+                           [answer](DirectDeliveryAnswer a) { answer({std::move(a.plan), std::move(a.error)}); });
     };
     state.agentRuns().setServices(std::move(services));
 }

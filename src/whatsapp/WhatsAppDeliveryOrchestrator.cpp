@@ -1,5 +1,8 @@
 #include "whatsapp/WhatsAppDeliveryOrchestrator.h"
 
+#include "agent/PromptText.h"
+#include "ai/LLMProvider.h"
+#include "ai/ModelRouter.h"
 #include "mcp/MCPManager.h"
 #include "platform/Graphemes.h"
 #include "platform/OrvLog.h"
@@ -7,6 +10,7 @@
 #include "safety/SecretRedactor.h"
 #include "safety/UntrustedContent.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +22,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
+#include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -45,6 +50,13 @@ const QStringList kNotABareNameWords{u"whatsapp"_s, u"whastapp"_s, u"chatrelay"_
                                      u"instancia"_s, u"instância"_s};
 const QString kShareHeader = u"=== WHATSAPP SHARE META (runtime) ==="_s;
 const QString kShareEnd = u"=== FIM WHATSAPP SHARE META ==="_s;
+// The model's summary of a document that is not in Portuguese.
+constexpr char16_t kSummaryInstruction[] =
+    u"Você resume documentos para envio pelo WhatsApp. Escreva em português do Brasil um resumo funcional curto: "
+    u"do que o documento trata, seus pontos principais e o que o leitor precisa saber ou fazer. Use frases curtas e "
+    u"listas com \"• \". Máximo de 3000 caracteres. Responda só com o resumo, sem preâmbulo.";
+// What of the document the model reads: enough for a summary, within a small model's window.
+constexpr qsizetype kSummaryInputCap = 24000;
 const QStringList kFolderCandidates{u"README.md"_s, u"readme.md"_s, u"README"_s, u"package.json"_s};
 
 bool containsAny(const QString &text, const QStringList &words)
@@ -822,33 +834,64 @@ AgentPlan agentPlanFor(const DeliveryPlan &plan)
     return agent;
 }
 
-void planDirectDelivery(MCPManager &mcp, const QString &userMessage, const QString &contextExtra,
-                        const QList<ConversationTurn> &priorTurns, std::function<void(std::optional<AgentPlan>)> answer)
+void planDirectDelivery(MCPManager &mcp, DeliveryPhase phase, const QString &userMessage, const QString &contextExtra,
+                        const QList<ConversationTurn> &priorTurns, Summarizer summarizer,
+                        std::function<void(DirectDeliveryAnswer)> answer)
 {
     const std::optional<QString> server = whatsAppServerName(mcp);
     if (!server)
-        return answer(std::nullopt);
+        return answer({});
     // The predicate reads the candidate files: off the GUI thread.
     auto *watcher = new QFutureWatcher<bool>(&mcp);
     QPointer<MCPManager> manager(&mcp);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, &mcp,
-                     [watcher, manager, userMessage, contextExtra, priorTurns, answer] {
-                         watcher->deleteLater();
-                         if (!watcher->result() || !manager)
-                             return answer(std::nullopt);
-                         prepare(*manager, userMessage, contextExtra, priorTurns, {},
-                                 [answer](std::expected<DeliveryPlan, DeliveryError> plan) {
-                                     if (!plan) {
-                                         qCWarning(OrvLog::whatsapp, "WhatsApp auto-delivery (%s) failed: %s", "imediato",
-                                                   qUtf8Printable(plan.error().description()));
-                                         return answer(std::nullopt);
-                                     }
-                                     answer(agentPlanFor(*plan));
-                                 });
-                     });
-    watcher->setFuture(QtConcurrent::run([server, userMessage, contextExtra, priorTurns] {
-        return canDeliverImmediately(server, userMessage, contextExtra, priorTurns);
+    QObject::connect(
+        watcher, &QFutureWatcherBase::finished, &mcp,
+        [watcher, manager, phase, userMessage, contextExtra, priorTurns, summarizer, answer] {
+            watcher->deleteLater();
+            if (!watcher->result() || !manager)
+                return answer({});
+            prepare(*manager, userMessage, contextExtra, priorTurns, summarizer,
+                    [phase, answer](std::expected<DeliveryPlan, DeliveryError> plan) {
+                        if (plan)
+                            return answer({agentPlanFor(*plan), std::nullopt});
+                        const QString description = plan.error().description();
+                        qCWarning(OrvLog::whatsapp, "WhatsApp auto-delivery (%s) failed: %s",
+                                  phase == DeliveryPhase::immediate ? "imediato" : "fallback",
+                                  qUtf8Printable(description));
+                        // Before planning the model still plans; after a plan the run ends with it.
+                        if (phase == DeliveryPhase::immediate)
+                            return answer({});
+                        answer({std::nullopt, description});
+                    });
+        });
+    watcher->setFuture(QtConcurrent::run([phase, server, userMessage, contextExtra, priorTurns] {
+        return phase == DeliveryPhase::immediate
+            ? canDeliverImmediately(server, userMessage, contextExtra, priorTurns)
+            : shouldAutoDeliver(server, userMessage, contextExtra, priorTurns);
     }));
+}
+
+Summarizer modelSummarizer(const ModelRouter &router, ProviderType provider, const QString &model)
+{
+    return [router, provider, model](const QString &fullText, const QString &fileName,
+                                      std::function<void(std::optional<QString>)> done) {
+        const QList<ChatMessage> messages{
+            {u"system"_s, QString::fromUtf16(kSummaryInstruction)},
+            {u"user"_s, u"Resuma o documento "_s + PromptText::inlineName(fileName) + u":\n\n"_s
+                            + UntrustedContent::promptBlock(UntrustedContent::Origin::file, fileName, fullText,
+                                                            kSummaryInputCap)}};
+        QThreadPool::globalInstance()->start([router, provider, model, messages, done] {
+            const auto llm = router.provider(provider, model, false);
+            const LLMResult<QString> reply = llm->sendRaw(messages, CancellationToken());
+            std::optional<QString> summary;
+            if (reply && !reply->trimmed().isEmpty())
+                summary = reply->trimmed();
+            else if (!reply)
+                qCWarning(OrvLog::whatsapp, "WhatsApp summary failed: %s", qUtf8Printable(reply.error().userDescription()));
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [done, summary] { done(summary); },
+                                      Qt::QueuedConnection);
+        });
+    };
 }
 
 } // namespace orv::WhatsAppDeliveryOrchestrator

@@ -30,7 +30,9 @@
 namespace orv {
 
 class MCPManager;
+class ModelRouter;
 struct MCPToolResult;
+enum class ProviderType;
 
 namespace WhatsAppDeliveryOrchestrator {
 
@@ -137,6 +139,9 @@ struct DeliveryReport {
 // functional summary.
 using Summarizer = std::function<void(const QString &fullText, const QString &fileName,
                                       std::function<void(std::optional<QString>)> done)>;
+// Asks the tab's model for a short functional summary in Brazilian Portuguese, off the
+// GUI thread; answers on the GUI thread, none when the model fails or says nothing.
+Summarizer modelSummarizer(const ModelRouter &router, ProviderType provider, const QString &model);
 
 // The steps of one MCP call.
 StepResult stepFrom(const MCPToolResult &result, const QString &label);
@@ -163,10 +168,18 @@ struct SendOptions {
 void send(MCPManager &mcp, const DeliveryPlan &plan, SendOptions options,
           std::function<void(std::expected<DeliveryReport, DeliveryError>)> done);
 
-// The request as an agent plan of send calls for approval, when it can be delivered
-// directly; none otherwise (a failed preparation is logged and the model plans).
-void planDirectDelivery(MCPManager &mcp, const QString &userMessage, const QString &contextExtra,
-                        const QList<ConversationTurn> &priorTurns, std::function<void(std::optional<AgentPlan>)> answer);
+// Before a request is planned, or after a model's plan ran without sending it.
+enum class DeliveryPhase { immediate, fallback };
+struct DirectDeliveryAnswer {
+    std::optional<AgentPlan> plan; // the send calls, for approval
+    std::optional<QString> error;  // after a plan only: why no delivery could be prepared
+};
+// The request as an agent plan of send calls for approval, when the phase's predicate
+// says a direct delivery applies; neither plan nor error otherwise. A failed preparation
+// is logged: before planning the model then plans, after a plan its description comes back.
+void planDirectDelivery(MCPManager &mcp, DeliveryPhase phase, const QString &userMessage, const QString &contextExtra,
+                        const QList<ConversationTurn> &priorTurns, Summarizer summarizer,
+                        std::function<void(DirectDeliveryAnswer)> answer);
 AgentPlan agentPlanFor(const DeliveryPlan &plan);
 
 } // namespace WhatsAppDeliveryOrchestrator

@@ -6,22 +6,26 @@
 #include "agent/BrowserAgent.h"
 #include "agent/PromptEnvironment.h"
 #include "agent/RunOrchestration.h"
+#include "agent/ToolBackends.h"
 #include "ai/LLMSession.h"
 #include "ai/ProviderSettings.h"
 #include "ai/ProviderTestSupport.h"
 #include "app/AgentOrchestrator.h"
 #include "app/HistoryState.h"
+#include "mcp/MCPManager.h"
 #include "models/AgentPlan.h"
 #include "terminal/CommandExecutor.h"
 #include "utils/ExecutionLogStore.h"
 #include "whatsapp/WhatsAppDeliveryOrchestrator.h"
 #include "ai/ConversationTitleStore.h"
 #include "support/fakes/OllamaFake.h"
+#include "support/InMemorySecretStore.h"
 #include "support/fakes/OpenAIFake.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QStandardPaths>
 
 namespace orv::test {
 namespace {
@@ -709,8 +713,11 @@ TEST_F(AgentRoad, ADirectWhatsAppDeliveryWaitsForApprovalEvenInAutoAll)
 {
     AgentOrchestrator::Services services = app->agents().services();
     QStringList asked;
-    services.directDelivery = [&asked](const QString &request, const QString &, const QList<ConversationTurn> &,
-                                       std::function<void(std::optional<AgentPlan>)> answer) {
+    services.directDelivery = [&asked](const TerminalTab &, const QString &request, const QString &,
+                                       const QList<ConversationTurn> &, bool afterPlan,
+                                       std::function<void(DeliveryProposal)> answer) {
+        if (afterPlan)
+            return answer({});
         asked.append(request);
         WhatsAppDeliveryOrchestrator::DeliveryPlan delivery;
         delivery.server = u8("chatrelay");
@@ -719,7 +726,7 @@ TEST_F(AgentRoad, ADirectWhatsAppDeliveryWaitsForApprovalEvenInAutoAll)
         delivery.phoneNumber = u8("5511");
         delivery.fileName = u8("relatorio.md");
         delivery.messages = {u8("📄 relatorio.md\n\nresumo")};
-        answer(WhatsAppDeliveryOrchestrator::agentPlanFor(delivery));
+        answer({WhatsAppDeliveryOrchestrator::agentPlanFor(delivery), std::nullopt});
     };
     runs().setServices(services);
 
@@ -731,6 +738,124 @@ TEST_F(AgentRoad, ADirectWhatsAppDeliveryWaitsForApprovalEvenInAutoAll)
     ASSERT_TRUE(state()->state().previewPlan);
     EXPECT_TRUE(state()->state().previewPlan->hasMCPToolCalls());
     state()->dismissPreview();
+}
+
+
+// A request to send a document that does not exist yet: the model's plan writes it, and
+// the delivery the application then prepares (through the WhatsApp MCP server, with the
+// tab's model summarising the English text) waits for approval before anything is sent.
+class WhatsAppFallbackRoad : public AgentRoad {
+protected:
+    void SetUp() override
+    {
+        AgentRoad::SetUp();
+        const QString peer = QStringLiteral(ORV_TEST_SOURCE_DIR "/tests/support/whatsapp-peer");
+        const QString node = QStandardPaths::findExecutable(u8("node"));
+        if (node.isEmpty() || !QFileInfo::exists(peer + u8("/node_modules/@modelcontextprotocol/sdk")))
+            GTEST_SKIP() << "scripts/test installs tests/support/whatsapp-peer";
+        mcp = std::make_unique<MCPManager>(secrets);
+        MCPServerConfig server;
+        server.name = u8("chatrelay");
+        server.command = node;
+        server.args = {peer + u8("/mcp-server.mjs")};
+        const QJsonObject scenario{
+            {u8("chats"), QJsonArray{QJsonObject{{u8("name"), u8("Ana Souza")}, {u8("phoneNumber"), u8("5511")}}}}};
+        server.env = {{u8("WA_MCP_SCENARIO"), QString::fromUtf8(QJsonDocument(scenario).toJson(QJsonDocument::Compact))},
+                      {u8("WA_MCP_LOG"), root.filePath(u8("mcp.log"))}};
+        mcp->startServers({server});
+        ASSERT_TRUE(settle([&] { return WhatsAppDeliveryOrchestrator::whatsAppServerName(*mcp).has_value(); }));
+        document = folder(u8("proj")) + u8("/report.md");
+
+        AgentOrchestrator::Services services = app->agents().services();
+        services.directDelivery = [this, router = services.router](
+                                      const TerminalTab &tab, const QString &request, const QString &contextExtra,
+                                      const QList<ConversationTurn> &turns, bool afterPlan,
+                                      std::function<void(DeliveryProposal)> answer) {
+            using namespace WhatsAppDeliveryOrchestrator;
+            phases.append(afterPlan);
+            // As an editor tab's context names its file.
+            planDirectDelivery(*mcp, afterPlan ? DeliveryPhase::fallback : DeliveryPhase::immediate, request,
+                               contextExtra + u8("\nArquivo: ") + document, turns,
+                               modelSummarizer(router(), tab.provider, tab.model),
+                               [answer](DirectDeliveryAnswer a) { answer({a.plan, a.error}); });
+        };
+        services.executorServices = [this, base = services.executorServices] {
+            ExecutorServices s = base();
+            s.mcp = ToolBackends::mcpCalls(*mcp);
+            return s;
+        };
+        runs().setServices(services);
+    }
+
+    QStringList sentMessages() const
+    {
+        QStringList out;
+        QFile f(root.filePath(u8("mcp.log")));
+        if (f.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &line : f.readAll().split('\n')) {
+                const QJsonObject o = QJsonDocument::fromJson(line).object();
+                if (o.value(u8("tool")).toString() == u8("whatsapp_send_message"))
+                    out.append(o.value(u8("message")).toString());
+            }
+        }
+        return out;
+    }
+
+    // Approves the plans the guard holds until the one with MCP calls shows.
+    bool reachDeliveryPreview()
+    {
+        for (int i = 0; i < 3; ++i) {
+            if (!settle([&] { return state()->isShowingPlanPreview() || idle(); }) || !state()->isShowingPlanPreview())
+                return false;
+            if (state()->state().previewPlan && state()->state().previewPlan->hasMCPToolCalls())
+                return true;
+            state()->approvePreview();
+            QTest::qWait(50);
+        }
+        return false;
+    }
+
+    test::InMemorySecretStore secrets;
+    std::unique_ptr<MCPManager> mcp;
+    QString document;
+    QList<bool> phases;
+};
+
+TEST_F(WhatsAppFallbackRoad, APlanThatSentNothingIsFollowedByTheDeliveryForApproval)
+{
+    reply(planJson(u8("Gerar"), {u8("printf 'The plan and the budget for the next quarter are ready.\\n' > report.md")}));
+    reply(u8("Resumo: o plano e o orçamento do trimestre estão prontos."));
+
+    runs().submitOrEnqueue(u8("gera o report.md e manda para Ana Souza no zap"));
+    ASSERT_TRUE(reachDeliveryPreview()) << state()->state().errorMessage.value_or(u8("-")).toStdString();
+    EXPECT_EQ(phases, (QList<bool>{false, true})) << "asked before planning, then after the plan that sent nothing";
+    EXPECT_TRUE(sentMessages().isEmpty()) << "nothing goes out before approval, even in autoAll";
+    const QList<MCPToolCall> calls = state()->state().previewPlan->mcpToolCalls.value_or(QList<MCPToolCall>{});
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls[0].arguments.value(u8("message")).toString(),
+              u8("📄 report.md\n\nResumo: o plano e o orçamento do trimestre estão prontos."));
+
+    state()->approvePreview();
+    ASSERT_TRUE(settle([&] { return idle() && !sentMessages().isEmpty(); }));
+    EXPECT_EQ(sentMessages().size(), 1);
+    // The delivery's own run sent: no second delivery is offered.
+    EXPECT_EQ(phases.size(), 2);
+    EXPECT_FALSE(state()->state().errorMessage) << state()->state().errorMessage->toStdString();
+}
+
+TEST_F(WhatsAppFallbackRoad, ADeliveryThatCannotBePreparedEndsTheRunWithItsReason)
+{
+    QFile f(document);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Relatório do trimestre com as metas e os prazos de cada equipe.\n");
+    f.close();
+    reply(planJson(u8("Ler"), {u8("echo orv-lido")}));
+
+    runs().submitOrEnqueue(u8("manda o relatório para Bruno Lima no zap"));
+    ASSERT_TRUE(settle([&] { return idle() && state()->state().errorMessage.has_value(); }));
+    EXPECT_EQ(*state()->state().errorMessage, u8("Contato 'Bruno Lima' não encontrado no WhatsApp."));
+    EXPECT_EQ(phases, (QList<bool>{false, true}));
+    EXPECT_TRUE(sentMessages().isEmpty());
 }
 
 } // namespace

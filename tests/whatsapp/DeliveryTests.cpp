@@ -204,13 +204,24 @@ protected:
         return out;
     }
 
-    std::expected<Delivery::DeliveryPlan, Delivery::DeliveryError> prepare(const QString &request)
+    std::expected<Delivery::DeliveryPlan, Delivery::DeliveryError> prepare(const QString &request,
+                                                                           const QString &file = u"relatorio.md"_s,
+                                                                           Delivery::Summarizer summarizer = {})
     {
         std::optional<std::expected<Delivery::DeliveryPlan, Delivery::DeliveryError>> result;
-        Delivery::prepare(m_mcp, request, u"Arquivo: "_s + m_dir.path() + u"/relatorio.md"_s, {}, {},
+        Delivery::prepare(m_mcp, request, u"Arquivo: "_s + m_dir.path() + u'/' + file, {}, std::move(summarizer),
                           [&](auto r) { result = std::move(r); });
         EXPECT_TRUE(deliverySpin([&] { return result.has_value(); }));
         return *result;
+    }
+
+    Delivery::DirectDeliveryAnswer plan(Delivery::DeliveryPhase phase, const QString &request)
+    {
+        std::optional<Delivery::DirectDeliveryAnswer> answer;
+        Delivery::planDirectDelivery(m_mcp, phase, request, u"Arquivo: "_s + m_dir.path() + u"/relatorio.md"_s, {}, {},
+                                     [&](Delivery::DirectDeliveryAnswer a) { answer = std::move(a); });
+        EXPECT_TRUE(deliverySpin([&] { return answer.has_value(); }));
+        return answer.value_or(Delivery::DirectDeliveryAnswer{});
     }
 
     std::expected<Delivery::DeliveryReport, Delivery::DeliveryError> send(const Delivery::DeliveryPlan &plan,
@@ -283,4 +294,69 @@ TEST_F(WhatsAppDeliveryServer, MissingPiecesAreNamedInOrder)
     Delivery::prepare(m_mcp, u"manda para Ana Souza"_s, u"nada aqui"_s, {}, {}, [&](auto r) { result = std::move(r); });
     ASSERT_TRUE(deliverySpin([&] { return result.has_value(); }));
     EXPECT_EQ(result->error().description(), u"Não encontrei conteúdo de arquivo para enviar no contexto."_s);
+}
+
+// After a model's plan that sent nothing, the delivery comes back as send calls to
+// approve, or as the reason it could not be prepared; before planning, a failure only
+// lets the model plan. Nothing is sent either way.
+TEST_F(WhatsAppDeliveryServer, FallbackPlansTheSendsOrSaysWhyNot)
+{
+    startServer(QJsonObject{{u"chats"_s, QJsonArray{QJsonObject{{u"name"_s, u"Ana Souza"_s}, {u"phoneNumber"_s, u"5511"_s}}}}});
+
+    const auto found = plan(Delivery::DeliveryPhase::fallback, u"envia o arquivo completo para Ana Souza no zap"_s);
+    ASSERT_TRUE(found.plan) << found.error.value_or(u"-"_s).toStdString();
+    EXPECT_FALSE(found.error);
+    ASSERT_TRUE(found.plan->mcpToolCalls);
+    ASSERT_EQ(found.plan->mcpToolCalls->size(), 3);
+    for (const MCPToolCall &call : *found.plan->mcpToolCalls) {
+        EXPECT_EQ(call.tool, u"whatsapp_send_message"_s);
+        EXPECT_EQ(call.arguments.value("to"_L1).toString(), u"5511"_s);
+    }
+
+    const auto missing = plan(Delivery::DeliveryPhase::fallback, u"manda o relatório para Bruno Lima no zap"_s);
+    EXPECT_FALSE(missing.plan);
+    EXPECT_EQ(missing.error, u"Contato 'Bruno Lima' não encontrado no WhatsApp."_s);
+    const auto before = plan(Delivery::DeliveryPhase::immediate, u"manda o relatório para Bruno Lima no zap"_s);
+    EXPECT_FALSE(before.plan);
+    EXPECT_FALSE(before.error);
+
+    // No send asked for: the server is not even listed.
+    const qsizetype lists = calls(u"whatsapp_list_instances"_s).size();
+    const auto unrelated = plan(Delivery::DeliveryPhase::fallback, u"liste os arquivos da pasta"_s);
+    EXPECT_FALSE(unrelated.plan);
+    EXPECT_FALSE(unrelated.error);
+    EXPECT_EQ(calls(u"whatsapp_list_instances"_s).size(), lists);
+    EXPECT_TRUE(calls(u"whatsapp_send_message"_s).isEmpty());
+}
+
+// Only a summary of a document that is not in Portuguese goes to the model; its answer
+// replaces the functional summary, and no answer keeps it.
+TEST_F(WhatsAppDeliveryServer, ADocumentInAnotherLanguageIsSummarisedByTheModel)
+{
+    startServer(QJsonObject{{u"chats"_s, QJsonArray{QJsonObject{{u"name"_s, u"Ana Souza"_s}, {u"phoneNumber"_s, u"5511"_s}}}}});
+    QFile f(m_dir.path() + u"/report.md"_s);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("# Report\nThe plan and the budget for the next quarter are ready for your review.\n");
+    f.close();
+    QStringList asked;
+    std::optional<QString> reply = u"Resumo do modelo."_s;
+    const Delivery::Summarizer summarizer = [&](const QString &text, const QString &fileName, auto done) {
+        asked.append(fileName + u':' + text.left(8));
+        done(reply);
+    };
+
+    const auto english = prepare(u"manda o resumo para Ana Souza"_s, u"report.md"_s, summarizer);
+    ASSERT_TRUE(english) << english.error().description().toStdString();
+    EXPECT_EQ(english->messages, QStringList{u"📄 report.md\n\nResumo do modelo."_s});
+    EXPECT_EQ(asked, QStringList{u"report.md:# Report"_s});
+
+    reply.reset();
+    const auto unanswered = prepare(u"manda o resumo para Ana Souza"_s, u"report.md"_s, summarizer);
+    ASSERT_TRUE(unanswered);
+    EXPECT_TRUE(unanswered->messages.value(0).contains(u"📋 Report"_s)) << unanswered->messages.value(0).toStdString();
+
+    asked.clear();
+    ASSERT_TRUE(prepare(u"manda o resumo para Ana Souza"_s, u"relatorio.md"_s, summarizer)); // counts as Portuguese
+    ASSERT_TRUE(prepare(u"envia o arquivo completo para Ana Souza"_s, u"report.md"_s, summarizer));
+    EXPECT_TRUE(asked.isEmpty()) << asked.join(u", "_s).toStdString();
 }
