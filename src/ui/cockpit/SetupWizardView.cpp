@@ -81,7 +81,7 @@ SetupWizardView::SetupWizardView(RemoteExplorerViewModel &explorer, QWidget *par
 
     m_indicatorRow = new QWidget(this);
     new QHBoxLayout(m_indicatorRow);
-    m_indicatorRow->layout()->setContentsMargins(20, 6, 20, 6);
+    m_indicatorRow->layout()->setContentsMargins(20, 10, 20, 10);
     column->addWidget(m_indicatorRow);
     column->addWidget(W::divider(Qt::Horizontal, this));
 
@@ -334,13 +334,30 @@ void SetupWizardView::refresh()
             item->widget()->deleteLater();
         delete item;
     }
+    row->setSpacing(0);
     for (int i = 0; i < 4; ++i) {
-        const QColor color = i < current ? OrvTheme::green() : i == current ? OrvTheme::accent() : OrvTheme::textSecondary();
-        row->addWidget(W::symbol(i < current ? u"checkmark"_s : QString::fromUtf16(kSteps[i].symbol), 12, color, m_indicatorRow));
-        row->addWidget(W::text(QString::fromUtf16(kSteps[i].title), 10, color, m_indicatorRow,
+        // A circle in the step's colour with its symbol (a check once done), its title, and
+        // a line to the next step that takes the accent once this step is behind.
+        const QColor fill = i < current ? OrvTheme::green() : i == current ? OrvTheme::accent() : OrvTheme::border();
+        QLabel *circle = W::symbol(i < current ? u"checkmark"_s : QString::fromUtf16(kSteps[i].symbol), 9,
+                                   i <= current ? QColor(Qt::white) : OrvTheme::textSecondary(), m_indicatorRow);
+        circle->setFixedSize(22, 22);
+        circle->setAlignment(Qt::AlignCenter);
+        circle->setStyleSheet(u"QLabel { background: %1; border-radius: 11px; }"_s.arg(fill.name()));
+        row->addWidget(circle);
+        row->addSpacing(4);
+        row->addWidget(W::text(QString::fromUtf16(kSteps[i].title), 10,
+                               i == current ? OrvTheme::textPrimary() : OrvTheme::textSecondary(), m_indicatorRow,
                                i == current ? QFont::DemiBold : QFont::Normal));
-        if (i < 3)
+        if (i < 3) {
+            auto *line = new QWidget(m_indicatorRow);
+            line->setFixedHeight(1);
+            line->setAttribute(Qt::WA_StyledBackground);
+            line->setStyleSheet(u"background: %1;"_s.arg((i < current ? OrvTheme::accent() : OrvTheme::border()).name()));
             row->addStretch(1);
+            row->addWidget(line, 2);
+            row->addStretch(1);
+        }
     }
     m_steps->setCurrentIndex(current);
 
@@ -373,6 +390,15 @@ void SetupWizardView::refresh()
     m_browserCard->setVisible(!azure && m.authMethod() == SetupWizardModel::AuthMethod::deviceOAuth);
     m_patCard->setVisible(azure || m.authMethod() == SetupWizardModel::AuthMethod::pat);
     m_org->setVisible(azure);
+    const bool azureCardShown = azure && !m.existingAccount() && m.step() == QuickSetupStep::authenticate;
+    if (azureCardShown && !m_azureCardShown) {
+        // The address's organisation replaces one typed earlier, as the card comes up.
+        const QString organization = m.parsed()->organization.value_or(QString());
+        m_org->setText(organization);
+        QMetaObject::invokeMethod(m_model, [this, organization] { m_model->setAzureOrgInput(organization); },
+                                  Qt::QueuedConnection);
+    }
+    m_azureCardShown = azureCardShown;
     m_createToken->setText(azure ? u"Criar token no Azure DevOps"_s : u"Criar token no GitHub"_s);
     if (m_token->text() != m.patInput())
         m_token->setText(m.patInput());

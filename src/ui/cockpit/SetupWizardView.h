@@ -60,6 +60,7 @@ private:
     QWidget *m_patCard = nullptr;
     QLineEdit *m_token = nullptr;
     QLineEdit *m_org = nullptr;
+    bool m_azureCardShown = false; // the organisation is prefilled each time the card appears
     QToolButton *m_createToken = nullptr;
     QLabel *m_authError = nullptr;
     QLabel *m_cloneTitle = nullptr;

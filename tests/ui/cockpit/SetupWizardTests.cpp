@@ -201,6 +201,12 @@ TEST_F(SetupWizard, AzureNeedsAnOrganisationAndTheViewFollowsTheSteps)
     ASSERT_EQ(view.model().step(), QuickSetupStep::authenticate);
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.model().authMethod() == SetupWizardModel::AuthMethod::pat; }));
     EXPECT_TRUE(view.backButton()->isVisible());
+    // The card fills in the address's organisation each time it comes up, over a typed one.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.model().azureOrgInput() == u"acme"_s; }));
+    view.model().goBack();
+    view.model().setAzureOrgInput(u"outra"_s);
+    view.model().goNext();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.model().azureOrgInput() == u"acme"_s; }));
     view.model().setAzureOrgInput({});
     view.model().setPatInput(u"pat"_s);
     // The parsed organisation stands in for an empty field; the fake refuses the token.
