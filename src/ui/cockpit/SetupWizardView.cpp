@@ -156,9 +156,36 @@ QWidget *SetupWizardView::buildAddressStep()
     column->addWidget(box);
     m_parseError = W::text(u"URL não reconhecida. Use URLs do GitHub ou Azure DevOps."_s, 11, OrvTheme::orange(), page);
     column->addWidget(m_parseError);
-    m_preview = wrapped(QString(), 12, OrvTheme::textPrimary(), page);
+    // What the address names: provider tile, repository, provider badge and project.
+    m_preview = new QWidget(page);
     m_preview->setObjectName(u"setupWizardPreview"_s);
-    m_preview->setTextFormat(Qt::PlainText);
+    m_preview->setAttribute(Qt::WA_StyledBackground);
+    m_preview->setStyleSheet(u"#setupWizardPreview { background: %1; border: 1px solid %2; border-radius: 8px; }"_s.arg(
+        withAlpha(OrvTheme::green(), 0.05).name(QColor::HexArgb),
+        withAlpha(OrvTheme::green(), 0.2).name(QColor::HexArgb)));
+    auto *previewRow = new QHBoxLayout(m_preview);
+    previewRow->setContentsMargins(10, 10, 10, 10);
+    previewRow->setSpacing(10);
+    m_previewTile = W::symbol(u"triangle.fill"_s, 18, OrvTheme::textPrimary(), m_preview);
+    m_previewTile->setFixedSize(36, 36);
+    m_previewTile->setAlignment(Qt::AlignCenter);
+    previewRow->addWidget(m_previewTile);
+    auto *names = new QVBoxLayout;
+    names->setSpacing(2);
+    m_previewName = W::text(QString(), 13, OrvTheme::textPrimary(), m_preview, QFont::DemiBold);
+    m_previewName->setTextFormat(Qt::PlainText);
+    names->addWidget(m_previewName);
+    auto *badges = new QHBoxLayout;
+    badges->setSpacing(6);
+    m_previewBadge = W::text(QString(), 9, OrvTheme::textPrimary(), m_preview, QFont::Medium);
+    m_previewProject = W::text(QString(), 9, OrvTheme::textSecondary(), m_preview);
+    m_previewProject->setTextFormat(Qt::PlainText);
+    badges->addWidget(m_previewBadge);
+    badges->addWidget(m_previewProject);
+    badges->addStretch(1);
+    names->addLayout(badges);
+    previewRow->addLayout(names, 1);
+    previewRow->addWidget(W::symbol(u"checkmark.circle.fill"_s, 16, OrvTheme::green(), m_preview));
     column->addWidget(m_preview);
     auto *examplesBox = new QWidget(page);
     auto *ex = new QVBoxLayout(examplesBox);
@@ -238,13 +265,22 @@ QWidget *SetupWizardView::buildAuthStep()
     sign->addWidget(m_browserCard);
 
     m_patCard = new QWidget(m_signIn);
+    m_patCard->setObjectName(u"setupWizardPatCard"_s);
+    m_patCard->setAttribute(Qt::WA_StyledBackground);
+    m_patCard->setStyleSheet(u"#setupWizardPatCard { background: %1; border: 1px solid %2; border-radius: 8px; }"_s.arg(
+        OrvTheme::surface().name(QColor::HexArgb), withAlpha(OrvTheme::border(), 0.3).name(QColor::HexArgb)));
     auto *pat = new QVBoxLayout(m_patCard);
-    pat->setContentsMargins(0, 0, 0, 0);
-    pat->addWidget(W::text(u"Personal Access Token"_s, 10, OrvTheme::textSecondary(), m_patCard, QFont::DemiBold));
+    pat->setContentsMargins(12, 12, 12, 12);
+    pat->setSpacing(8);
     m_token = new QLineEdit(m_patCard);
     m_token->setEchoMode(QLineEdit::Password);
+    m_token->setPlaceholderText(u"Personal Access Token"_s);
     connect(m_token, &QLineEdit::textEdited, m_model, &SetupWizardModel::setPatInput);
     pat->addWidget(m_token);
+    m_org = new QLineEdit(m_patCard);
+    m_org->setPlaceholderText(u"Organização"_s);
+    connect(m_org, &QLineEdit::textEdited, m_model, &SetupWizardModel::setAzureOrgInput);
+    pat->addWidget(m_org);
     auto *createToken = W::textButton(u"arrow.up.right.square"_s, QString(), 10, OrvTheme::accent(), m_patCard);
     createToken->setObjectName(u"setupWizardCreateToken"_s);
     connect(createToken, &QToolButton::clicked, this, [this] {
@@ -257,8 +293,8 @@ QWidget *SetupWizardView::buildAuthStep()
             page = RemoteHosts::githubWeb().resolved(QUrl(u"/settings/tokens/new"_s));
             page.setQuery(u"scopes=repo,read:org,read:user&description=OrvaneTerm"_s);
         } else {
-            const QString org = m_model->azureOrgInput().isEmpty() ? parsed->organization.value_or(QString())
-                                                                   : m_model->azureOrgInput();
+            // The field exactly as typed; "_" when empty.
+            const QString org = m_model->azureOrgInput().isEmpty() ? u"_"_s : m_model->azureOrgInput();
             page = RemoteHosts::azureDevOps();
             page.setPath(u"/"_s + org + u"/_usersSettings/tokens"_s); // a path, not a query: decoded once
         }
@@ -266,10 +302,6 @@ QWidget *SetupWizardView::buildAuthStep()
     });
     pat->addWidget(createToken, 0, Qt::AlignLeft);
     m_createToken = createToken;
-    m_org = new QLineEdit(m_patCard);
-    m_org->setPlaceholderText(u"Organização"_s);
-    connect(m_org, &QLineEdit::textEdited, m_model, &SetupWizardModel::setAzureOrgInput);
-    pat->addWidget(m_org);
     sign->addWidget(m_patCard);
     column->addWidget(m_signIn);
 
@@ -343,7 +375,7 @@ void SetupWizardView::refresh()
                                    i <= current ? QColor(Qt::white) : OrvTheme::textSecondary(), m_indicatorRow);
         circle->setFixedSize(22, 22);
         circle->setAlignment(Qt::AlignCenter);
-        circle->setStyleSheet(u"QLabel { background: %1; border-radius: 11px; }"_s.arg(fill.name()));
+        circle->setStyleSheet(u"QLabel { background: %1; border-radius: 11px; }"_s.arg(fill.name(QColor::HexArgb)));
         row->addWidget(circle);
         row->addSpacing(4);
         row->addWidget(W::text(QString::fromUtf16(kSteps[i].title), 10,
@@ -353,7 +385,7 @@ void SetupWizardView::refresh()
             auto *line = new QWidget(m_indicatorRow);
             line->setFixedHeight(1);
             line->setAttribute(Qt::WA_StyledBackground);
-            line->setStyleSheet(u"background: %1;"_s.arg((i < current ? OrvTheme::accent() : OrvTheme::border()).name()));
+            line->setStyleSheet(u"background: %1;"_s.arg((i < current ? OrvTheme::accent() : OrvTheme::border()).name(QColor::HexArgb)));
             row->addStretch(1);
             row->addWidget(line, 2);
             row->addStretch(1);
@@ -366,11 +398,19 @@ void SetupWizardView::refresh()
     m_parseError->setVisible(m.parseError());
     if (m.parsed()) {
         const ParsedRepoURL &p = *m.parsed();
-        QString text = RemoteProvider::displayName(p.provider) + u"  \u00B7  "_s + p.displayName();
-        if (p.project)
-            text += u"\nProjeto: "_s + *p.project;
-        text += u"\n"_s + p.cloneURL;
-        m_preview->setText(text);
+        const bool azureAddress = p.provider == RemoteProviderType::azureDevOps;
+        // White would vanish on a light theme: GitHub takes the text colour.
+        const QColor tint = azureAddress ? QColor(0, 122, 255) : OrvTheme::textPrimary();
+        const QString tint10 = withAlpha(tint, 0.1).name(QColor::HexArgb);
+        W::setSymbol(m_previewTile, azureAddress ? u"triangle.fill"_s : u"chevron.left.forwardslash.chevron.right"_s, 18,
+                     tint);
+        m_previewTile->setStyleSheet(u"QLabel { background: %1; border-radius: 8px; }"_s.arg(tint10));
+        m_previewName->setText(p.displayName());
+        m_previewBadge->setText(RemoteProvider::displayName(p.provider));
+        m_previewBadge->setStyleSheet(u"QLabel { color: %1; background: %2; border-radius: 3px; padding: 1px 5px; }"_s.arg(
+            tint.name(QColor::HexArgb), tint10));
+        m_previewProject->setText(p.project ? u"Projeto: "_s + *p.project : QString());
+        m_previewProject->setVisible(p.project.has_value());
     }
     m_preview->setVisible(m.parsed().has_value());
 

@@ -46,7 +46,11 @@ private:
     QWidget *m_indicatorRow = nullptr;
     QStackedWidget *m_steps = nullptr;
     QLineEdit *m_address = nullptr;
-    QLabel *m_preview = nullptr;
+    QWidget *m_preview = nullptr;
+    QLabel *m_previewTile = nullptr;
+    QLabel *m_previewName = nullptr;
+    QLabel *m_previewBadge = nullptr;
+    QLabel *m_previewProject = nullptr;
     QLabel *m_parseError = nullptr;
     QWidget *m_existing = nullptr;
     QLabel *m_existingText = nullptr;
