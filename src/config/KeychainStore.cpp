@@ -1,6 +1,7 @@
 #include "config/KeychainStore.h"
 
 #include "platform/OrvLog.h"
+#include "platform/SharedLibrary.h"
 
 // GLib's headers use `signals` as an identifier; Qt keywords are off project-wide.
 #include <libsecret/secret.h>
@@ -36,8 +37,7 @@ struct SecretLibrary {
             }
             static SecretLibrary library;
             const auto resolve = [handle](auto &function, const char *name) {
-                function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(handle, name));
-                return function != nullptr;
+                return SharedLibrary::bind(handle, function, name);
             };
             if (!resolve(library.valueNew, "secret_value_new") || !resolve(library.valueUnref, "secret_value_unref")
                 || !resolve(library.valueGet, "secret_value_get")

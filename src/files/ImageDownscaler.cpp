@@ -1,5 +1,7 @@
 #include "files/ImageDownscaler.h"
 
+#include "platform/SharedLibrary.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
@@ -10,7 +12,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <type_traits>
 
 #include <dlfcn.h>
 
@@ -46,8 +47,7 @@ struct HeifLibrary {
                 return nullptr;
             static HeifLibrary library;
             const auto resolve = [handle](auto &function, const char *name) {
-                function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(handle, name));
-                return function != nullptr;
+                return SharedLibrary::bind(handle, function, name);
             };
             if (!resolve(library.contextAlloc, "heif_context_alloc") ||
                 !resolve(library.contextFree, "heif_context_free") ||

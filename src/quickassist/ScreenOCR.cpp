@@ -3,6 +3,7 @@
 #include "platform/ActiveWindowApp.h"
 #include "platform/Graphemes.h"
 #include "platform/OrvLog.h"
+#include "platform/SharedLibrary.h"
 #include "quickassist/ContextScreenshot.h"
 
 #include <QCoreApplication>
@@ -17,7 +18,6 @@
 #include <memory>
 #include <mutex>
 #include <thread>
-#include <type_traits>
 #include <vector>
 
 #include <dlfcn.h>
@@ -64,8 +64,7 @@ struct TesseractLibrary {
             }
             static TesseractLibrary library;
             const auto resolve = [](void *from, auto &function, const char *name) {
-                function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(from, name));
-                return function != nullptr;
+                return SharedLibrary::bind(from, function, name);
             };
             // Tesseract's own OpenMP runtime, already loaded beside it.
             void *omp = ::dlopen("libgomp.so.1", RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
