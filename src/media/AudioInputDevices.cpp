@@ -1,7 +1,7 @@
 #include "media/AudioInputDevices.h"
 
 #include "files/ToolRunner.h"
-#include "media/AudioRouteInspector.h"
+#include "media/AudioRoutes.h"
 
 #include <QAudioDevice>
 #include <QJsonArray>

@@ -1,6 +1,6 @@
 #include "media/SystemAudioRecorder.h"
 
-#include "media/AudioRouteInspector.h"
+#include "media/AudioRoutes.h"
 #include "media/RecorderProcess.h"
 #include "platform/OrvLog.h"
 

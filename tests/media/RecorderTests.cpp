@@ -7,7 +7,7 @@
 #include "config/MediaSettings.h"
 #include "config/OrvPersistence.h"
 #include "media/AudioInputDevices.h"
-#include "media/AudioRouteInspector.h"
+#include "media/AudioRoutes.h"
 #include "media/MediaRecorderController.h"
 #include "media/MicRecorder.h"
 #include "media/RecorderPart.h"

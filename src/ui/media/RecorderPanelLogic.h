@@ -5,7 +5,7 @@
 // button does. It owns the session controller for the sheet's whole life; destroying
 // it cancels a running session. GUI thread.
 #include "media/AudioInputDevices.h"
-#include "media/AudioRouteInspector.h"
+#include "media/AudioRoutes.h"
 #include "media/RecordingMode.h"
 #include "media/ScreenRecorder.h"
 

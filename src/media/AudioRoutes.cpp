@@ -1,4 +1,4 @@
-#include "media/AudioRouteInspector.h"
+#include "media/AudioRoutes.h"
 
 #include "files/ToolRunner.h"
 
