@@ -61,21 +61,7 @@ MicRecorder::MicRecorder(std::optional<QString> deviceID, QObject *parent)
 
 QStringList MicRecorder::captureArguments(const QString &source, const QString &outputPath)
 {
-    return {QStringLiteral("-f"), QStringLiteral("pulse"),
-            QStringLiteral("-i"), source,
-            QStringLiteral("-map"), QStringLiteral("0:a"),
-            QStringLiteral("-ac"), QStringLiteral("1"),
-            QStringLiteral("-ar"), QStringLiteral("44100"),
-            QStringLiteral("-c:a"), QStringLiteral("aac"),
-            QStringLiteral("-b:a"), QStringLiteral("64k"),
-            QStringLiteral("-f"), QStringLiteral("ipod"),
-            outputPath,
-            // The same samples again, raw, for the level meter.
-            QStringLiteral("-map"), QStringLiteral("0:a"),
-            QStringLiteral("-ac"), QStringLiteral("1"),
-            QStringLiteral("-ar"), QStringLiteral("44100"),
-            QStringLiteral("-f"), QStringLiteral("s16le"),
-            QStringLiteral("pipe:1")};
+    return soundCaptureArguments(source, outputPath, 1, 44100, QStringLiteral("64k"), QStringLiteral("s16le"));
 }
 
 void MicRecorder::start(const QString &outputPath, StartDone done)

@@ -19,6 +19,28 @@ ProcessRecorderPart::~ProcessRecorderPart()
     }
 }
 
+QStringList ProcessRecorderPart::soundCaptureArguments(const QString &source, const QString &outputPath, int channels,
+                                                      int sampleRate, const QString &bitRate,
+                                                      const QString &meterFormat)
+{
+    const QString ac = QString::number(channels);
+    const QString ar = QString::number(sampleRate);
+    return {QStringLiteral("-f"), QStringLiteral("pulse"),
+            QStringLiteral("-i"), source,
+            QStringLiteral("-map"), QStringLiteral("0:a"),
+            QStringLiteral("-ac"), ac,
+            QStringLiteral("-ar"), ar,
+            QStringLiteral("-c:a"), QStringLiteral("aac"),
+            QStringLiteral("-b:a"), bitRate,
+            QStringLiteral("-f"), QStringLiteral("ipod"),
+            outputPath,
+            QStringLiteral("-map"), QStringLiteral("0:a"),
+            QStringLiteral("-ac"), ac,
+            QStringLiteral("-ar"), ar,
+            QStringLiteral("-f"), meterFormat,
+            QStringLiteral("pipe:1")};
+}
+
 RecorderProcess *ProcessRecorderPart::newCapture()
 {
     QFile::remove(m_outputPath);

@@ -26,6 +26,11 @@ protected:
     };
 
     ProcessRecorderPart(Texts texts, QObject *parent);
+
+    // ffmpeg reading a sound-server source into an AAC file, with the same samples raw
+    // on standard output for the meter.
+    static QStringList soundCaptureArguments(const QString &source, const QString &outputPath, int channels,
+                                             int sampleRate, const QString &bitRate, const QString &meterFormat);
     ~ProcessRecorderPart() override;
 
     // A fresh capture over an emptied output file; its end is handled here.

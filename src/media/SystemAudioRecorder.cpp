@@ -54,21 +54,7 @@ SystemAudioRecorder::SystemAudioRecorder(QObject *parent)
 
 QStringList SystemAudioRecorder::captureArguments(const QString &monitorSource, const QString &outputPath)
 {
-    return {QStringLiteral("-f"), QStringLiteral("pulse"),
-            QStringLiteral("-i"), monitorSource,
-            QStringLiteral("-map"), QStringLiteral("0:a"),
-            QStringLiteral("-ac"), QStringLiteral("2"),
-            QStringLiteral("-ar"), QStringLiteral("48000"),
-            QStringLiteral("-c:a"), QStringLiteral("aac"),
-            QStringLiteral("-b:a"), QStringLiteral("128k"),
-            QStringLiteral("-f"), QStringLiteral("ipod"),
-            outputPath,
-            // The same samples again, raw, for the level meter.
-            QStringLiteral("-map"), QStringLiteral("0:a"),
-            QStringLiteral("-ac"), QStringLiteral("2"),
-            QStringLiteral("-ar"), QStringLiteral("48000"),
-            QStringLiteral("-f"), QStringLiteral("f32le"),
-            QStringLiteral("pipe:1")};
+    return soundCaptureArguments(monitorSource, outputPath, 2, 48000, QStringLiteral("128k"), QStringLiteral("f32le"));
 }
 
 QString SystemAudioRecorder::noSamplesText(const std::optional<QString> &deviceHint)

@@ -58,8 +58,14 @@ ServiceError statusError(const LLMResponse &response)
     return {ServiceError::Kind::requestFailed, response.status, body.left(kErrorBodyCharacters), {}};
 }
 
-std::expected<QJsonObject, ServiceError> objectOf(const LLMResponse &response)
+// Sends the request and reads the JSON object of a 200 answer.
+std::expected<QJsonObject, ServiceError> exchange(const Client &client, const LLMRequest &request,
+                                                  const CancellationToken &cancel)
 {
+    const LLMResult<LLMResponse> sent = client.session.send(request, cancel);
+    if (!sent)
+        return std::unexpected(ServiceError{ServiceError::Kind::exchange, 0, {}, sent.error()});
+    const LLMResponse &response = *sent;
     if (response.status != 200)
         return std::unexpected(statusError(response));
     const LLMResult<QJsonDocument> doc = response.json();
@@ -78,10 +84,7 @@ std::expected<QString, ServiceError> correctSingle(const QString &text, const QS
     request.headers = {{"Content-Type", "application/json"}, {"Authorization", "Bearer " + apiKey.toUtf8()}};
     request.body = QJsonDocument(correctionBody(text, model)).toJson(QJsonDocument::Compact);
     request.timeout = 600s;
-    const LLMResult<LLMResponse> response = client.session.send(request, cancel);
-    if (!response)
-        return std::unexpected(ServiceError{ServiceError::Kind::exchange, 0, {}, response.error()});
-    const auto object = objectOf(*response);
+    const auto object = exchange(client, request, cancel);
     if (!object)
         return std::unexpected(object.error());
     const QJsonValue content =
@@ -203,10 +206,7 @@ std::expected<WhisperResult, ServiceError> transcribeFile(const QString &path, c
                        {"Content-Type", "multipart/form-data; boundary=" + boundary}};
     request.body = multipartBody(boundary, model, language, uploadFileName(path), mimeType(path), content);
     request.timeout = 600s;
-    const LLMResult<LLMResponse> response = client.session.send(request, cancel);
-    if (!response)
-        return std::unexpected(ServiceError{ServiceError::Kind::exchange, 0, {}, response.error()});
-    const auto object = objectOf(*response);
+    const auto object = exchange(client, request, cancel);
     if (!object)
         return std::unexpected(object.error());
     return decodeTranscription(*object);

@@ -5,6 +5,7 @@
 #include "platform/DesktopOpener.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/base/ScaledFont.h"
+#include "ui/base/StatusDot.h"
 #include "ui/base/SymbolIcons.h"
 #include "ui/editor/TextEditorTabController.h"
 
@@ -16,7 +17,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
@@ -45,20 +45,6 @@ QFrame *statusSeparator(QWidget *parent)
     return line;
 }
 
-class StatusDot : public QWidget {
-public:
-    explicit StatusDot(QWidget *parent) : QWidget(parent) { setFixedSize(6, 6); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(OrvTheme::orange());
-        p.drawEllipse(rect());
-    }
-};
 
 void putOnClipboard(const QString &text)
 {
@@ -86,7 +72,7 @@ EditorStatusBar::EditorStatusBar(TextEditorTabController &controller, QWidget *p
 
     auto *state = new QHBoxLayout;
     state->setSpacing(4);
-    m_dirtyDot = new StatusDot(this);
+    m_dirtyDot = new StatusDot(OrvTheme::orange(), 6, this);
     m_savedMark = new QLabel(this);
     m_savedMark->setPixmap(symbolPixmap(u"checkmark.circle.fill"_s, 12, OrvTheme::green(), devicePixelRatioF()));
     m_saveState = statusText(u"editorSaveState"_s, false, this);

@@ -2,6 +2,7 @@
 
 #include "ui/base/OrvTheme.h"
 #include "ui/base/ScaledFont.h"
+#include "ui/base/StatusDot.h"
 #include "ui/history/HistoryDetailLogic.h"
 #include "ui/history/HistoryWidgets.h"
 
@@ -16,27 +17,6 @@ using namespace Qt::StringLiterals;
 
 namespace orv {
 
-namespace {
-// The status dot.
-class Dot : public QWidget {
-public:
-    Dot(const QColor &color, QWidget *parent) : QWidget(parent), m_color(color) { setFixedSize(8, 8); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(m_color);
-        painter.drawEllipse(rect());
-    }
-
-private:
-    QColor m_color;
-};
-} // namespace
-
 StepDetailCard::StepDetailCard(int index, const HistoryStepOutput &step, QWidget *parent)
     : QWidget(parent), m_step(step)
 {
@@ -48,7 +28,7 @@ StepDetailCard::StepDetailCard(int index, const HistoryStepOutput &step, QWidget
     auto *row = new QHBoxLayout;
     row->setContentsMargins(10, 8, 10, 8);
     row->setSpacing(8);
-    row->addWidget(new Dot(status, this));
+    row->addWidget(new StatusDot(status, 8, this));
     auto *number = new QLabel(u"Passo "_s + QString::number(index + 1), this);
     number->setFont(scaledFont(font(), 11, QFont::DemiBold));
     OrvTheme::setTextColor(number, OrvTheme::textSecondary());

@@ -8,6 +8,7 @@
 #include "ui/base/ElidedLabel.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/base/ScaledFont.h"
+#include "ui/base/StatusDot.h"
 #include "ui/settings/MCPImportSheet.h"
 #include "ui/settings/MCPServerFormView.h"
 #include "ui/settings/MCPSettingsLogic.h"
@@ -18,7 +19,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QFontDatabase>
-#include <QPainter>
 #include <QPointer>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -45,23 +45,6 @@ QColor toneColor(MCPSettingsLogic::Tone tone)
     return {};
 }
 
-class Dot : public QWidget {
-public:
-    explicit Dot(QColor color, QWidget *parent) : QWidget(parent), m_color(std::move(color)) { setFixedSize(8, 8); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(m_color);
-        p.drawEllipse(rect());
-    }
-
-private:
-    QColor m_color;
-};
 
 } // namespace
 
@@ -227,7 +210,7 @@ void MCPSettingsView::rebuildRows()
         auto *h = new QHBoxLayout(frame);
         h->setContentsMargins(8, 8, 8, 8);
         h->setSpacing(8);
-        h->addWidget(new Dot(toneColor(row.dot), frame), 0, Qt::AlignVCenter);
+        h->addWidget(new StatusDot(toneColor(row.dot), 8, frame), 0, Qt::AlignVCenter);
         auto *lines = new QVBoxLayout;
         lines->setSpacing(2);
         lines->addWidget(SettingsStyle::label(row.name, 13, OrvTheme::textPrimary(), frame, QFont::Medium, true));

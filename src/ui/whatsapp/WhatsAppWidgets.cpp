@@ -2,37 +2,15 @@
 
 #include "ui/base/OrvTheme.h"
 #include "ui/base/ScaledFont.h"
+#include "ui/base/StatusDot.h"
 #include "ui/base/SymbolIcons.h"
 
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 
 using namespace Qt::StringLiterals;
 
 namespace orv::WhatsAppWidgets {
-
-namespace {
-
-class StatusDot final : public QWidget {
-public:
-    StatusDot(const QColor &color, QWidget *parent) : QWidget(parent), m_color(color) { setFixedSize(8, 8); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(m_color);
-        painter.drawEllipse(QRectF(rect()));
-    }
-
-private:
-    QColor m_color;
-};
-
-} // namespace
 
 QColor tintColor(WhatsAppViewLogic::Tint tint)
 {
@@ -70,7 +48,7 @@ QLabel *symbol(const QString &symbolName, int points, const QColor &tint, QWidge
 
 QWidget *dot(const QColor &color, QWidget *parent)
 {
-    return new StatusDot(color, parent);
+    return new StatusDot(color, 8, parent);
 }
 
 QPushButton *button(const QString &title, ButtonStyle style, QWidget *parent)
