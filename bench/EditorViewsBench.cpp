@@ -1,6 +1,7 @@
 // A 40 MiB file in the editor's views: opening (buffer, controller, text view with its
-// gutter, status bar) until the first frame is painted, then keystrokes typed into the
-// text view, each until its frame is painted. Then the colours of a 2 MiB Swift text:
+// gutter, status bar) until the first frame is painted, then until the document built in
+// the background is in the view (with the longest the GUI thread was held meanwhile),
+// then keystrokes typed into the text view, each until its frame is painted. Then the colours of a 2 MiB Swift text:
 // the rules (off the GUI thread in the view) and the painting of the spans on the GUI
 // thread. A plain program; run it offscreen or on a display:
 // orv_bench_editor_views [folder].
@@ -23,6 +24,8 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QtTest/QTest>
+
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -87,7 +90,24 @@ int main(int argc, char **argv)
     QCoreApplication::processEvents();
     window.repaint();
     const double openMs = msSince(open);
-    std::printf("open 40 MiB: %.1f ms (buffer %.1f ms) [target < 1000 ms]\n", openMs, bufferMs);
+    std::printf("open 40 MiB to the first frame with text: %.1f ms (buffer %.1f ms) [target < 1000 ms]\n", openMs,
+                bufferMs);
+    auto &engine = static_cast<SmallFileEngine &>(**buffer);
+    double longestStall = 0;
+    while (engine.isLoading()) {
+        QElapsedTimer turn;
+        turn.start();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        longestStall = std::max(longestStall, msSince(turn));
+        QThread::msleep(1);
+    }
+    QElapsedTimer swap;
+    swap.start();
+    QCoreApplication::processEvents();
+    window.repaint();
+    longestStall = std::max(longestStall, msSince(swap));
+    std::printf("open 40 MiB until the whole document is in the view: %.1f ms; GUI thread held at most %.1f ms\n",
+                msSince(open), longestStall);
 
     std::vector<double> keys;
     QWidget *target = view->textView();

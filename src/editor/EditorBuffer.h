@@ -70,6 +70,10 @@ public:
     // Drops the edits and reads the file again (clears undoStack()).
     virtual std::expected<void, QString> revert() = 0;
     virtual void close() = 0;
+    // Completes, before returning, a load still running off the GUI thread (the small
+    // engine builds a large document in the background); nothing for a buffer that is
+    // whole.
+    virtual void finishLoading() {}
 
     // The buffer's own undo history.
     virtual QUndoStack *undoStack() const = 0;

@@ -126,6 +126,21 @@ QString systemErrorText(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+namespace {
+
+constexpr qint64 kHugePageReadBytes = qint64(8) << 20;
+
+void adviseHugePages(char *data, qsizetype size)
+{
+    constexpr quintptr kHuge = quintptr(2) << 20;
+    const quintptr begin = (quintptr(data) + kHuge - 1) & ~(kHuge - 1);
+    const quintptr end = (quintptr(data) + quintptr(size)) & ~(kHuge - 1);
+    if (end > begin)
+        (void)::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+} // namespace
+
 std::expected<ReadResult, QString> readRegularFile(const QString &path)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -139,10 +154,16 @@ std::expected<ReadResult, QString> readRegularFile(const QString &path)
     }
     ReadResult result;
     result.stamp = stampOf(st);
-    result.bytes.reserve(qsizetype(st.st_size));
-    char chunk[1 << 16];
+    // Straight into the buffer, no staging copy. A big buffer asks for huge pages: the
+    // kernel's per-page faults cost more than the copy itself on some machines.
+    qsizetype filled = 0;
+    result.bytes.resize(qsizetype(st.st_size));
+    if (st.st_size >= kHugePageReadBytes)
+        adviseHugePages(result.bytes.data(), result.bytes.size());
     for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (filled == result.bytes.size())
+            result.bytes.resize(filled + (qsizetype(1) << 16)); // the file grew since fstat
+        const ssize_t n = ::read(fd, result.bytes.data() + filled, size_t(result.bytes.size() - filled));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
@@ -152,8 +173,9 @@ std::expected<ReadResult, QString> readRegularFile(const QString &path)
         }
         if (n == 0)
             break;
-        result.bytes.append(chunk, n);
+        filled += n;
     }
+    result.bytes.truncate(filled);
     ::close(fd);
     result.stamp.size = result.bytes.size();
     return result;

@@ -14,7 +14,12 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
+#include <QThread>
 #include <QUndoStack>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <atomic>
+#include <cstring>
 
 using namespace Qt::StringLiterals;
 
@@ -88,7 +93,114 @@ private:
     bool m_first = true;
 };
 
+// The editing font and the document's content as a freshly opened file has them.
+void fillDocument(QTextDocument &document, const QString &text, const std::optional<QFont> &font)
+{
+    document.setUndoRedoEnabled(false);
+    if (font)
+        document.setDefaultFont(*font);
+    document.setPlainText(text);
+    // The views' margin set here: set later, it is a format change that marks the file
+    // modified and lands on its undo stack.
+    document.setDocumentMargin(8);
+    document.setUndoRedoEnabled(true);
+    document.setModified(false);
+}
+
+std::optional<QFont> editingFont()
+{
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return std::nullopt;
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSize(13);
+    return font;
+}
+
+// Where the shown head ends: after the last line feed of the first `limit` bytes, else
+// at `limit` moved back off UTF-8 continuation bytes (a line feed is never inside a
+// character, and a carriage return cut from its line feed still normalises to one).
+qsizetype headLength(QByteArrayView bytes, qsizetype limit, bool utf8)
+{
+    if (bytes.size() <= limit)
+        return bytes.size();
+    const void *lastFeed = ::memrchr(bytes.data(), '\n', size_t(limit));
+    if (lastFeed)
+        return static_cast<const char *>(lastFeed) - bytes.data() + 1;
+    qsizetype end = limit;
+    while (utf8 && end > 0 && (uchar(bytes[end]) & 0xC0) == 0x80)
+        --end;
+    return end;
+}
+
+// Lines as the document will have them: one per line feed and per carriage return
+// not followed by one, plus one.
+qint64 linesFromBytes(QByteArrayView bytes)
+{
+    qint64 count = 1;
+    const char *p = bytes.data();
+    const char *end = p + bytes.size();
+    for (const char *at = p; (at = static_cast<const char *>(std::memchr(at, '\n', size_t(end - at)))); ++at)
+        ++count;
+    for (const char *at = p; (at = static_cast<const char *>(std::memchr(at, '\r', size_t(end - at)))); ++at)
+        if (at + 1 == end || at[1] != '\n')
+            ++count;
+    return count;
+}
+
+// Well-formed UTF-8 (no overlong forms, surrogates or code points past U+10FFFF), eight
+// ASCII bytes a step; the background decoding has the last word.
+bool looksUtf8(QByteArrayView bytes)
+{
+    const auto *p = reinterpret_cast<const uchar *>(bytes.data());
+    const uchar *end = p + bytes.size();
+    while (p < end) {
+        if (end - p >= 8) {
+            quint64 word;
+            std::memcpy(&word, p, 8);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                p += 8;
+                continue;
+            }
+        }
+        const uchar c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        int more = 0;
+        uchar low = 0x80, high = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            more = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            more = 2;
+            low = c == 0xE0 ? 0xA0 : 0x80;
+            high = c == 0xED ? 0x9F : 0xBF;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            more = 3;
+            low = c == 0xF0 ? 0x90 : 0x80;
+            high = c == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return false;
+        }
+        if (end - p <= more || p[1] < low || p[1] > high)
+            return false;
+        for (int i = 2; i <= more; ++i)
+            if ((p[i] & 0xC0) != 0x80)
+                return false;
+        p += more + 1;
+    }
+    return true;
+}
+
+std::atomic<SmallFileEngine::DocumentLayoutMaker> g_layoutMaker{nullptr};
+
 } // namespace
+
+struct SmallFileEngine::Built {
+    QTextDocument *document = nullptr; // owned by whoever takes it
+    TextEncoding encoding = TextEncoding::utf8;
+    EditorLineEnding lineEnding = EditorLineEnding::lf;
+};
 
 struct SmallFileEngine::Private {
     QString path;
@@ -102,6 +214,13 @@ struct SmallFileEngine::Private {
     bool replaying = false; // undo stack driving the document
     mutable std::optional<qint64> lineCountCache;
     std::optional<FileStamp> stamp;
+    // The background load: its result, the flag that tells it to stop, the head shown
+    // meanwhile and the line count read from the bytes.
+    bool loading = false;
+    QFuture<Built> load;
+    std::shared_ptr<std::atomic<bool>> abandoned;
+    QString head;
+    qint64 linesWhileLoading = 1;
 };
 
 SmallFileEngine::SmallFileEngine(const QString &path, qint64 byteSize) : d(std::make_unique<Private>())
@@ -114,8 +233,22 @@ SmallFileEngine::SmallFileEngine(const QString &path, qint64 byteSize) : d(std::
 
 SmallFileEngine::~SmallFileEngine()
 {
+    if (d->loading) {
+        // The worker stops at its next check; a document it already handed over is
+        // deleted on its own (GUI) thread.
+        d->abandoned->store(true);
+        d->load.then(QtFuture::Launch::Sync, [](const Built &built) {
+            if (built.document)
+                built.document->deleteLater();
+        });
+    }
     // The stack's steps point at the document: drop them first.
     d->undo.reset();
+}
+
+void SmallFileEngine::setDocumentLayoutMaker(DocumentLayoutMaker maker)
+{
+    g_layoutMaker.store(maker);
 }
 
 SmallFileEngine::Decoded SmallFileEngine::decode(const QByteArray &bytes)
@@ -173,24 +306,72 @@ std::expected<std::unique_ptr<SmallFileEngine>, QString> SmallFileEngine::open(c
         return std::unexpected(read.error());
     std::unique_ptr<SmallFileEngine> engine(new SmallFileEngine(path, byteSize));
     Private &p = *engine->d;
-    const Decoded decoded = decode(read->bytes);
-    p.encoding = decoded.encoding;
-    p.lineEnding = detectLineEnding(decoded.text);
     p.stamp = read->stamp;
-    p.document->setUndoRedoEnabled(false);
-    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-        QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        font.setPointSize(13);
-        p.document->setDefaultFont(font);
+    const std::optional<QFont> font = editingFont();
+    const QByteArrayView bytes(read->bytes);
+    const bool marked = bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFE\xFF") || bytes.startsWith("\xFF\xFE");
+    if (bytes.size() < kBackgroundLoadBytes || marked) {
+        const Decoded decoded = decode(read->bytes);
+        p.encoding = decoded.encoding;
+        p.lineEnding = detectLineEnding(decoded.text);
+        fillDocument(*p.document, normalise(decoded.text), font);
+        engine->wireDocument();
+        return engine;
     }
-    p.document->setPlainText(normalise(decoded.text));
-    // The views' margin set here: set later, it is a format change that marks the file
-    // modified and lands on its undo stack.
-    p.document->setDocumentMargin(8);
-    p.document->setUndoRedoEnabled(true);
-    p.document->setModified(false);
 
-    SmallFileEngine *self = engine.get();
+    // Without a byte-order mark the encoding is UTF-8 exactly when the bytes are valid
+    // UTF-8, and the terminators read the same in the bytes as in the text.
+    const bool utf8 = looksUtf8(bytes);
+    p.encoding = utf8 ? TextEncoding::utf8 : TextEncoding::latin1;
+    p.lineEnding = !bytes.contains('\r')      ? EditorLineEnding::lf
+                   : bytes.contains("\r\n") ? EditorLineEnding::crlf
+                   : bytes.contains('\n')    ? EditorLineEnding::lf
+                                             : EditorLineEnding::cr;
+    const QByteArrayView head = bytes.first(headLength(bytes, kLoadingHeadBytes, utf8));
+    p.head = normalise(utf8 ? QString::fromUtf8(head) : QString::fromLatin1(head));
+    p.linesWhileLoading = linesFromBytes(bytes);
+    p.loading = true;
+    p.abandoned = std::make_shared<std::atomic<bool>>(false);
+    p.load = QtConcurrent::run([data = std::move(read->bytes), font, home = engine->thread(),
+                                abandoned = p.abandoned, maker = g_layoutMaker.load()]() mutable {
+        Built built;
+        Decoded decoded = decode(data);
+        data = QByteArray();
+        built.encoding = decoded.encoding;
+        built.lineEnding = detectLineEnding(decoded.text);
+        if (abandoned->load())
+            return built;
+        auto document = std::make_unique<QTextDocument>();
+        fillDocument(*document, normalise(std::move(decoded.text)), font);
+        decoded.text = QString();
+        if (maker)
+            maker(document.get());
+        // Every block's layout object made here: the view's width passes over the whole
+        // document then only reset them instead of allocating one per line.
+        int step = 0;
+        for (QTextBlock block = document->firstBlock(); block.isValid(); block = block.next()) {
+            if (++step % 65536 == 0 && abandoned->load())
+                return built;
+            (void)block.layout();
+        }
+        if (abandoned->load())
+            return built;
+        document->moveToThread(home);
+        built.document = document.release();
+        return built;
+    });
+    QPointer<SmallFileEngine> weak(engine.get());
+    p.load.then(engine.get(), [weak](const Built &built) {
+        if (weak && weak->d->loading)
+            weak->install(built);
+    });
+    return engine;
+}
+
+void SmallFileEngine::wireDocument()
+{
+    Private &p = *d;
+    SmallFileEngine *self = this;
     QObject::connect(p.document.get(), &QTextDocument::undoCommandAdded, self, [self] {
         if (!self->d->replaying)
             self->d->undo->push(new DocumentStep(self->d->document.get()));
@@ -213,11 +394,54 @@ std::expected<std::unique_ptr<SmallFileEngine>, QString> SmallFileEngine::open(c
             Q_EMIT self->eventPublished(EditorBufferEvent::dirtyChanged(true));
         }
     });
-    return engine;
+}
+
+void SmallFileEngine::install(Built built)
+{
+    d->loading = false;
+    d->head.clear();
+    d->abandoned.reset();
+    if (!built.document) {
+        // Only an abandoned load ends without a document; build it here rather than lose it.
+        auto read = EditorFileIO::readRegularFile(d->path);
+        const Decoded decoded = decode(read ? read->bytes : QByteArray());
+        built.document = new QTextDocument;
+        fillDocument(*built.document, normalise(decoded.text), editingFont());
+        built.encoding = decoded.encoding;
+        built.lineEnding = detectLineEnding(decoded.text);
+    }
+    d->document.reset(built.document);
+    d->encoding = built.encoding;
+    d->lineEnding = built.lineEnding;
+    d->lineCountCache.reset();
+    wireDocument();
+    Q_EMIT loaded();
+    Q_EMIT eventPublished(EditorBufferEvent::simple(EditorBufferEvent::Kind::fullReload));
+}
+
+bool SmallFileEngine::isLoading() const
+{
+    return d->loading;
+}
+
+QString SmallFileEngine::loadingHead() const
+{
+    return d->head;
+}
+
+void SmallFileEngine::finishLoading()
+{
+    if (!d->loading)
+        return;
+    // A load not yet started runs here, and its continuation may then install it already.
+    d->load.waitForFinished();
+    if (d->loading)
+        install(d->load.result());
 }
 
 QTextDocument *SmallFileEngine::document() const
 {
+    ensureLoaded();
     return d->document.get();
 }
 
@@ -241,6 +465,7 @@ TextEncoding SmallFileEngine::encoding() const
 
 void SmallFileEngine::setEncoding(TextEncoding encoding)
 {
+    ensureLoaded();
     d->encoding = encoding;
     if (!d->suppress) {
         d->dirty = true;
@@ -255,6 +480,7 @@ EditorLineEnding SmallFileEngine::lineEnding() const
 
 void SmallFileEngine::setLineEnding(EditorLineEnding ending)
 {
+    ensureLoaded();
     d->lineEnding = ending;
     if (!d->suppress) {
         d->dirty = true;
@@ -269,6 +495,8 @@ qint64 SmallFileEngine::byteSize() const
 
 qint64 SmallFileEngine::lineCount() const
 {
+    if (d->loading)
+        return d->linesWhileLoading;
     if (!d->lineCountCache)
         d->lineCountCache = d->document->isEmpty() ? 1 : qint64(d->document->blockCount());
     return *d->lineCountCache;
@@ -281,6 +509,7 @@ bool SmallFileEngine::isDirty() const
 
 QStringList SmallFileEngine::lines(qint64 from, qint64 count) const
 {
+    ensureLoaded();
     QStringList out;
     if (from < 1 || count < 1 || d->document->isEmpty())
         return out;
@@ -298,6 +527,7 @@ QStringList SmallFileEngine::lines(qint64 from, qint64 count) const
 
 std::optional<QString> SmallFileEngine::fullText() const
 {
+    ensureLoaded();
     QString text = d->document->toRawText();
     text.replace(QChar(kParagraphSeparator), u'\n');
     return text;
@@ -305,6 +535,7 @@ std::optional<QString> SmallFileEngine::fullText() const
 
 std::expected<EditorRange, QString> SmallFileEngine::replaceRange(EditorRange range, const QString &text, QUndoStack *)
 {
+    ensureLoaded();
     // The document's own history records the step (mirrored on undoStack()).
     const qint64 length = d->document->characterCount() - 1;
     const qint64 location = std::clamp<qint64>(range.location, 0, length);
@@ -403,6 +634,7 @@ std::expected<void, QString> SmallFileEngine::save()
 {
     if (d->path.isEmpty())
         return std::unexpected(u"Buffer sem caminho de arquivo"_s);
+    ensureLoaded();
     QString text = *fullText();
     if (d->lineEnding == EditorLineEnding::crlf)
         text.replace(u'\n', u"\r\n"_s);
@@ -439,6 +671,7 @@ std::expected<void, QString> SmallFileEngine::revert()
 {
     if (d->path.isEmpty())
         return {};
+    ensureLoaded();
     auto read = EditorFileIO::readRegularFile(d->path);
     if (!read)
         return std::unexpected(read.error());

@@ -3,6 +3,11 @@
 // terminators become line feeds for editing and are restored on save; ranges are UTF-16
 // code units of the document's text. Edits, the view's typing included, are recorded in
 // the document's own history, mirrored step by step in undoStack().
+//
+// A file of kBackgroundLoadBytes or more is decoded and built into its document off the
+// GUI thread (a document costs a few microseconds per line): until loaded() the view
+// shows loadingHead(), the line count comes from the bytes, and every call that needs
+// the document (document(), lines, finds, edits, save, revert) completes the load first.
 #include "editor/EditorBuffer.h"
 
 #include <functional>
@@ -20,12 +25,25 @@ public:
         TextEncoding encoding = TextEncoding::utf8;
     };
 
+    static constexpr qint64 kBackgroundLoadBytes = qint64(1) << 20;
+    static constexpr qint64 kLoadingHeadBytes = 64 * 1024;
+
     // Reads and decodes the file; the error text is the underlying reason.
     static std::expected<std::unique_ptr<SmallFileEngine>, QString> open(const QString &path, qint64 byteSize);
     ~SmallFileEngine() override;
 
-    // The document the view shows and edits.
+    // The document the view shows and edits (completes a running load first).
     QTextDocument *document() const;
+    // True until the document built in the background is installed.
+    bool isLoading() const;
+    // While loading: the file's first lines, decoded and normalised as the document's
+    // text begins; empty otherwise.
+    QString loadingHead() const;
+    void finishLoading() override;
+    // Gives a document built off the GUI thread the views' layout there, so that the
+    // view does not make it on the GUI thread. Set once by the view library.
+    using DocumentLayoutMaker = void (*)(QTextDocument *);
+    static void setDocumentLayoutMaker(DocumentLayoutMaker maker);
     // Runs `change` (colouring) without marking the buffer modified.
     void withSuppressedDirtyNotifications(const std::function<void()> &change);
     void setEncoding(TextEncoding encoding);
@@ -58,8 +76,16 @@ public:
     QUndoStack *undoStack() const override;
     std::optional<FileStamp> lastKnownStamp() const override;
 
+Q_SIGNALS:
+    // The document built in the background took the head's place (then fullReload).
+    void loaded();
+
 private:
     SmallFileEngine(const QString &path, qint64 byteSize);
+    void wireDocument();
+    void ensureLoaded() const { const_cast<SmallFileEngine *>(this)->finishLoading(); }
+    struct Built;
+    void install(Built built);
     struct Private;
     std::unique_ptr<Private> d;
 };

@@ -153,6 +153,81 @@ TEST_F(SmallEngine, LinesCountAndRevert)
     EXPECT_EQ(engine->fullText(), u"other\ntext"_s);
 }
 
+// A large file is built off the GUI thread; the head shown meanwhile must be the start
+// of the text the document gets, and the answers given from the bytes must match it.
+TEST_F(SmallEngine, BackgroundLoadMatchesTheWholeFileRead)
+{
+    constexpr qint64 kSize = SmallFileEngine::kBackgroundLoadBytes + 4096;
+    const auto repeat = [](const QByteArray &unit) {
+        QByteArray out;
+        while (out.size() < kSize)
+            out += unit;
+        return out;
+    };
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+    };
+    // A 64 KiB head cut inside "é" (2 bytes) unless a line feed comes first.
+    const std::vector<Case> cases = {
+        {"utf8 lines with crlf", repeat("olá mundo, linha de texto\r\n")},
+        {"one utf8 line with no line feed", "x" + repeat("é")},
+        {"lone carriage returns", repeat("abc\rdef\r")},
+        {"latin1 bytes", repeat("caf\xE9 au lait\n")},
+        {"valid utf8 until the last line", repeat("plain ascii line\n") + "caf\xE9\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = u"big.txt"_s;
+        put(name, c.bytes);
+        auto engine = open(name);
+        ASSERT_TRUE(engine);
+        ASSERT_TRUE(engine->isLoading());
+        const QString head = engine->loadingHead();
+        const qint64 linesBefore = engine->lineCount();
+        EXPECT_FALSE(head.isEmpty());
+        EXPECT_FALSE(head.contains(QChar::ReplacementCharacter));
+
+        EventLog log(*engine);
+        engine->finishLoading();
+        EXPECT_FALSE(engine->isLoading());
+        SmallFileEngine::Decoded whole = SmallFileEngine::decode(c.bytes);
+        const EditorLineEnding ending = SmallFileEngine::detectLineEnding(whole.text);
+        whole.text.replace(u"\r\n"_s, u"\n"_s).replace(u'\r', u'\n');
+        EXPECT_EQ(engine->fullText(), whole.text);
+        EXPECT_TRUE(whole.text.startsWith(head));
+        EXPECT_EQ(engine->encoding(), whole.encoding);
+        EXPECT_EQ(engine->lineEnding(), ending);
+        EXPECT_EQ(engine->lineCount(), linesBefore);
+        EXPECT_FALSE(engine->isDirty());
+        EXPECT_EQ(log.kinds(), std::vector{EditorBufferEvent::Kind::fullReload});
+    }
+}
+
+TEST_F(SmallEngine, EditsSavesAndClosingDuringABackgroundLoad)
+{
+    QByteArray bytes;
+    while (bytes.size() < SmallFileEngine::kBackgroundLoadBytes)
+        bytes += "line of text\n";
+    put(u"big.txt"_s, bytes + "last");
+    {
+        auto engine = open(u"big.txt"_s);
+        ASSERT_TRUE(engine->isLoading());
+        // An edit first completes the load, then lands in the whole document.
+        ASSERT_TRUE(engine->replaceRange({qint64(bytes.size()), 4}, u"end"_s, engine->undoStack()));
+        EXPECT_FALSE(engine->isLoading());
+        EXPECT_TRUE(engine->isDirty());
+        ASSERT_TRUE(engine->save());
+        EXPECT_EQ(read(u"big.txt"_s), bytes + "end");
+        engine->undoStack()->undo();
+        EXPECT_TRUE(engine->fullText()->endsWith(u"\nlast"_s));
+    }
+    // Closed while the worker runs: it stops, and nothing touches the dead engine.
+    for (int i = 0; i < 3; ++i)
+        open(u"big.txt"_s).reset();
+    QCoreApplication::processEvents();
+}
+
 TEST_F(SmallEngine, SaveKeepsModeOwnerXattrsAndWritesThroughSymlinks)
 {
     const QString real = put(u"real.conf"_s, "a=1\n");

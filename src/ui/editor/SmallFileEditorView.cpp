@@ -15,6 +15,7 @@
 #include <QPlainTextDocumentLayout>
 #include <QPointer>
 #include <QScrollBar>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
@@ -22,6 +23,17 @@
 using namespace Qt::StringLiterals;
 
 namespace orv {
+
+namespace {
+
+// Documents the engine builds off the GUI thread get their plain-text layout there.
+const bool g_layoutMakerSet = [] {
+    SmallFileEngine::setDocumentLayoutMaker(
+        [](QTextDocument *document) { document->setDocumentLayout(new QPlainTextDocumentLayout(document)); });
+    return true;
+}();
+
+} // namespace
 
 // ---- The text view ----------------------------------------------------------------------
 
@@ -81,12 +93,20 @@ SmallFileEditorView::SmallFileEditorView(TextEditorTabController &controller, Sm
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
 
-    QTextDocument *document = engine.document();
-    if (!qobject_cast<QPlainTextDocumentLayout *>(document->documentLayout()))
-        document->setDocumentLayout(new QPlainTextDocumentLayout(document));
-
     m_text = new OrvEditorTextView(this);
-    m_text->setDocument(document);
+    if (engine.isLoading()) {
+        // The file's first lines until the document is built; nothing to edit in them.
+        auto *head = new QTextDocument(this);
+        head->setDocumentLayout(new QPlainTextDocumentLayout(head));
+        head->setPlainText(engine.loadingHead());
+        m_text->setDocument(head);
+        m_text->setReadOnly(true);
+    } else {
+        QTextDocument *document = engine.document();
+        if (!qobject_cast<QPlainTextDocumentLayout *>(document->documentLayout()))
+            document->setDocumentLayout(new QPlainTextDocumentLayout(document));
+        m_text->setDocument(document);
+    }
     m_text->setFrameShape(QFrame::NoFrame);
     m_text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_text->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -94,7 +114,7 @@ SmallFileEditorView::SmallFileEditorView(TextEditorTabController &controller, Sm
     m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_text->setTabChangesFocus(false);
     m_text->setFont(scaledFont(QFontDatabase::systemFont(QFontDatabase::FixedFont), 13));
-    document->setDocumentMargin(8);
+    m_text->document()->setDocumentMargin(8);
     m_text->setGutterWidth(EditorLineNumberGutter::kWidth);
     column->addWidget(m_text);
 
@@ -105,12 +125,6 @@ SmallFileEditorView::SmallFileEditorView(TextEditorTabController &controller, Sm
     placeGutter();
     connect(m_text, &QPlainTextEdit::updateRequest, m_gutter, [this](const QRect &, int) { m_gutter->update(); });
 
-    const EditorLanguage language = EditorLanguages::from(engine.fileExtension());
-    if (language != EditorLanguage::plainText &&
-        document->characterCount() <= EditorSyntaxHighlighter::kMaxColouredLength) {
-        m_colouring = new EditorColouring(nullptr);
-        m_colouring->setParent(this);
-    }
     m_colourTimer.setSingleShot(true);
     m_colourTimer.setInterval(kColouringDelayMs);
     connect(&m_colourTimer, &QTimer::timeout, this, &SmallFileEditorView::applyColouring);
@@ -123,13 +137,6 @@ SmallFileEditorView::SmallFileEditorView(TextEditorTabController &controller, Sm
         scheduleColouring();
         m_gutter->update();
         m_controller.refreshCursorPosition();
-    });
-    // Painting colours marks the blocks changed too; those are no edits.
-    connect(document, &QTextDocument::contentsChange, this, [this](int, int removed, int added) {
-        if (m_colouringNow || (removed == 0 && added == 0))
-            return;
-        scheduleColouring();
-        m_gutter->update();
     });
     connect(m_text, &QPlainTextEdit::textChanged, &m_controller, [this] {
         if (!m_colouringNow)
@@ -152,6 +159,59 @@ SmallFileEditorView::SmallFileEditorView(TextEditorTabController &controller, Sm
             weak->showFindAndReplace();
     };
     m_controller.attach(m_text);
+    if (engine.isLoading()) {
+        connect(&engine, &SmallFileEngine::loaded, this, &SmallFileEditorView::attachDocument);
+        // A key or a drop on the head finishes the load first and then edits the file.
+        m_text->installEventFilter(this);
+    } else {
+        attachDocument();
+    }
+}
+
+void SmallFileEditorView::attachDocument()
+{
+    if (m_attached)
+        return;
+    m_attached = true;
+    QTextDocument *document = m_engine.document();
+    if (m_text->document() != document) {
+        // The head is the start of the document's text: caret, selection and scroll
+        // stay where they were.
+        const QTextCursor before = m_text->textCursor();
+        const int anchor = before.anchor();
+        const int position = before.position();
+        const int scroll = m_text->verticalScrollBar()->value();
+        QTextDocument *head = m_text->document();
+        if (!qobject_cast<QPlainTextDocumentLayout *>(document->documentLayout()))
+            document->setDocumentLayout(new QPlainTextDocumentLayout(document));
+        if (document->defaultFont() != m_text->font())
+            document->setDefaultFont(m_text->font());
+        m_text->setDocument(document);
+        m_text->setReadOnly(false);
+        const int end = document->characterCount() - 1;
+        QTextCursor after(document);
+        after.setPosition(std::min(anchor, end));
+        after.setPosition(std::min(position, end), QTextCursor::KeepAnchor);
+        m_text->setTextCursor(after);
+        m_text->verticalScrollBar()->setValue(scroll);
+        if (head && head->parent() == this)
+            head->deleteLater();
+    }
+
+    const EditorLanguage language = EditorLanguages::from(m_engine.fileExtension());
+    if (language != EditorLanguage::plainText &&
+        document->characterCount() <= EditorSyntaxHighlighter::kMaxColouredLength) {
+        m_colouring = new EditorColouring(nullptr);
+        m_colouring->setParent(this);
+    }
+    // Painting colours marks the blocks changed too; those are no edits.
+    connect(document, &QTextDocument::contentsChange, this, [this](int, int removed, int added) {
+        if (m_colouringNow || (removed == 0 && added == 0))
+            return;
+        scheduleColouring();
+        m_gutter->update();
+    });
+    m_gutter->update();
     applyColouring();
 }
 
@@ -167,6 +227,18 @@ SmallFileEditorView::~SmallFileEditorView()
 
 bool SmallFileEditorView::eventFilter(QObject *watched, QEvent *event)
 {
+    if (!m_attached && (watched == m_text || watched == m_text->viewport())) {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::InputMethod:
+        case QEvent::DragEnter:
+        case QEvent::Drop:
+            m_engine.finishLoading();
+            break;
+        default:
+            break;
+        }
+    }
     if (watched == m_text->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
         placeGutter();
     return QWidget::eventFilter(watched, event);

@@ -4,7 +4,9 @@
 // its left, colouring by the file's language 0.25 s after the last change (computed off
 // the GUI thread, never marking the buffer modified), and the tab controller told about
 // edits and caret moves. ⌘S saves, ⌘F shows or hides the find bar, ⌘⌥F shows it with
-// the replace row. GUI thread.
+// the replace row. While the engine still builds a large document in the background,
+// the view shows the file's head read-only and takes the document when it is ready (or
+// at once, when a key or a drop asks for it), keeping caret and scroll. GUI thread.
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTimer>
@@ -62,6 +64,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void attachDocument();
     void scheduleColouring();
     void applyColouring();
     void placeGutter();
@@ -75,6 +78,7 @@ private:
     quint64 m_colourTicket = 0;
     int m_colouringRuns = 0;
     bool m_colouringNow = false;
+    bool m_attached = false;
 };
 
 } // namespace orv

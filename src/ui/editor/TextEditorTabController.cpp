@@ -190,6 +190,8 @@ void TextEditorTabController::showFindAndReplace()
 
 QString TextEditorTabController::viewText() const
 {
+    // A find covers the whole file, not the head shown while it loads.
+    m_buffer->finishLoading();
     return m_textView ? m_textView->document()->toPlainText() : QString();
 }
 

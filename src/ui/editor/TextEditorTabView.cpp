@@ -250,6 +250,9 @@ void TextEditorTabContent::layoutForMode()
 
 QString TextEditorTabContent::currentPreviewText(qsizetype maxChars) const
 {
+    // A file still loading previews its head; the end of the load renders it again.
+    if (const auto *small = qobject_cast<const SmallFileEngine *>(m_buffer.get()); small && small->isLoading())
+        return small->loadingHead();
     if (std::optional<QString> whole = m_buffer->fullText())
         return *whole;
     QString text;

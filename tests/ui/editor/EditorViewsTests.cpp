@@ -118,6 +118,43 @@ TEST_F(EditorViews, StatusBarFollowsEditsCaretAndLineEnding)
     EXPECT_EQ(EditorStatusBar::indexingText(0.999), u"Indexando 99%"_s);
 }
 
+// A large file shows its head while the rest loads off the GUI thread; a key typed or a
+// find made there works on the whole file.
+TEST_F(EditorViews, TheHeadOfALoadingFileLeadsToTheWholeFile)
+{
+    QByteArray bytes;
+    for (int i = 0; bytes.size() < SmallFileEngine::kBackgroundLoadBytes; ++i)
+        bytes += "row " + QByteArray::number(i) + "\n";
+    bytes += "needle at the end\n";
+    for (bool typing : {true, false}) {
+        SCOPED_TRACE(typing ? "typing" : "finding");
+        auto buffer = open(u"big.txt"_s, bytes);
+        TextEditorTabController controller(buffer);
+        SmallFileEditorView view(controller, small(buffer));
+        ASSERT_TRUE(small(buffer).isLoading());
+        OrvEditorTextView *text = view.textView();
+        EXPECT_TRUE(text->isReadOnly());
+        EXPECT_EQ(text->document()->toPlainText(), small(buffer).loadingHead());
+        EXPECT_EQ(controller.lineCount(), bytes.count('\n') + 1);
+        if (typing) {
+            QTextCursor caret = text->textCursor();
+            caret.setPosition(4);
+            text->setTextCursor(caret);
+            QTest::keyClick(text, Qt::Key_X);
+            EXPECT_TRUE(buffer->fullText()->startsWith(u"row x0\nrow 1\n"_s));
+            EXPECT_TRUE(controller.isDirty());
+        } else {
+            controller.setFindQuery(u"needle"_s);
+            controller.findNext();
+            EXPECT_EQ(text->textCursor().selectedText(), u"needle"_s);
+            EXPECT_EQ(text->textCursor().selectionStart(), bytes.size() - 18);
+        }
+        EXPECT_FALSE(small(buffer).isLoading());
+        EXPECT_FALSE(text->isReadOnly());
+        EXPECT_EQ(text->document(), small(buffer).document());
+    }
+}
+
 TEST_F(EditorViews, KeyHooksOfTheTextView)
 {
     struct HookCase {
