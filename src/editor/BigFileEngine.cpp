@@ -39,6 +39,10 @@ constexpr qint64 kIndexChunk = 4 * 1024 * 1024;
 constexpr qint64 kScanStep = 64 * 1024; // line feeds gathered a stretch at a time, then stored
 constexpr qint64 kSearchWindow = 10 * 1024 * 1024;
 constexpr qint64 kByteWindow = 1024 * 1024; // small enough to stay in the cache while searched
+// An anchor shorter than this stands too often in text for the check around it to pay.
+constexpr qint64 kMinAnchorBytes = 3;
+// More than one anchor per this many bytes: the decoded search is cheaper.
+constexpr qint64 kDenseAnchorBytes = 4096;
 constexpr qint64 kMaxDecodedLine = 1024 * 1024;
 constexpr qint64 kLinesScannedWhileIndexing = 100'000;
 constexpr int kReplaceLimit = 100'001;
@@ -147,6 +151,34 @@ bool isAscii(const QString &text)
 inline unsigned char foldAscii(unsigned char c)
 {
     return c + (unsigned char)((unsigned char)(c - 'A') < 26u) * 32;
+}
+
+// The longest stretch of a needle's ASCII that only the same ASCII, in either case, can
+// match without case: k, s and i are left out (the Kelvin sign, the long s and the
+// dotted capital I fold to them). Folded, with the count of needle units before it.
+struct AsciiAnchor {
+    QByteArray bytes;
+    qsizetype before = 0;
+};
+AsciiAnchor asciiAnchor(const QString &pattern)
+{
+    AsciiAnchor best;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= pattern.size(); ++i) {
+        const char16_t c = i < pattern.size() ? pattern[i].unicode() : 0;
+        const char16_t lower = c >= 'A' && c <= 'Z' ? char16_t(c + 32) : c;
+        const bool usable = c != 0 && c < 0x80 && lower != 'k' && lower != 's' && lower != 'i';
+        if (usable)
+            continue;
+        if (i - start > best.bytes.size()) {
+            best.bytes = pattern.mid(start, i - start).toLatin1();
+            best.before = start;
+        }
+        start = i + 1;
+    }
+    for (char &c : best.bytes)
+        c = char(foldAscii((unsigned char)c));
+    return best;
 }
 
 // Calls found(o) for each line feed byte at base[o], o in [from, to), in order, until it
@@ -887,6 +919,57 @@ std::optional<Found> BigFileEngineAccess::search(const P &p, const QString &patt
             }
         }
         return std::nullopt;
+    }
+
+    // Without case, a needle with other letters: its ASCII anchor is found in the bytes
+    // as above and only the text around each place is decoded and compared. A match
+    // holds its anchor; each needle unit takes at most three bytes, so the text from
+    // 3 × length before an anchor to 3 × length after it holds every match through it,
+    // and anchors come in order, so the first match found is the first in the file.
+    if (!regex && !caseSensitive && p.unit == 1 && asciiCompatible) {
+        const AsciiAnchor anchor = asciiAnchor(pattern);
+        if (anchor.bytes.size() >= kMinAnchorBytes) {
+            const qint64 m = anchor.bytes.size();
+            const qint64 reach = 3 * qint64(pattern.size()) + 4;
+            std::vector<char> scratch(size_t(kByteWindow + m - 1));
+            std::vector<char> around;
+            qint64 checks = 0;
+            qint64 pos = from;
+            for (; pos < p.byteSize; pos += kByteWindow) {
+                // An anchor that stands everywhere (" de") costs more checked around
+                // each place than decoding the rest: the decoded search takes over.
+                if (checks > 64 + (pos - from) / kDenseAnchorBytes)
+                    break;
+                const qint64 end = std::min(p.byteSize, pos + kByteWindow + m - 1);
+                p.read(pos, end, scratch.data());
+                for (qint64 offset = 0; offset + m <= end - pos;) {
+                    const qint64 hit = ByteScan::find(scratch.data() + offset, end - pos - offset,
+                                                      anchor.bytes.constData(), m, true);
+                    if (hit < 0)
+                        break;
+                    const qint64 at = pos + offset + hit;
+                    offset += hit + 1;
+                    ++checks;
+                    const qint64 lo = p.charBoundary(std::max(from, at - reach));
+                    const qint64 hi = std::min(p.byteSize, p.charBoundary(std::min(p.byteSize, at + m + reach)));
+                    if (hi <= lo)
+                        continue;
+                    around.resize(size_t(hi - lo));
+                    p.read(lo, hi, around.data());
+                    const QString text = decodeBytes(around.data(), hi - lo, p.encoding, lo == 0);
+                    const qsizetype found = text.indexOf(pattern, 0, Qt::CaseInsensitive);
+                    if (found >= 0) {
+                        const qint64 location = lo + encodedLength(QStringView(text).left(found), p.encoding);
+                        return Found{{location, encodedLength(QStringView(text).mid(found, pattern.size()), p.encoding)},
+                                     replacement};
+                    }
+                }
+            }
+            if (pos >= p.byteSize)
+                return std::nullopt;
+            // Every match starting before pos − reach was found above.
+            from = std::max(from, pos - reach);
+        }
     }
 
     QRegularExpression::PatternOptions options = QRegularExpression::UseUnicodePropertiesOption;

@@ -142,6 +142,47 @@ TEST_F(BigEngine, SearchFindsMatchesAcrossTheWindowEdge)
     EXPECT_EQ(e->find(u"pinO"_s, false, true, 0), (EditorRange{1024 * 1024 - 1, 4}));
 }
 
+// Finds without case with accented needles look for the needle's ASCII in the bytes
+// and compare only around it, or decode everything once that ASCII stands too often:
+// both against a search of the whole decoded text, in UTF-8 and ISO Latin 1.
+TEST_F(BigEngine, AccentedFindsWithoutCaseAgreeWithTheDecodedText)
+{
+    const QStringList words = {u"de"_s,    u"ação"_s, u"Ação"_s, u"coração"_s, u"água"_s, u"ÁGUA"_s, u"não"_s,
+                               u"está"_s,  u"rua"_s,  u"Gatos"_s, u"straße"_s, u"lá"_s,   u"\n"_s,   u"Não"_s};
+    quint32 seed = 11;
+    const auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (const bool latin1 : {false, true}) {
+        for (const qsizetype size : {qsizetype(40'000), qsizetype(1'600'000)}) {
+            SCOPED_TRACE(QString(u"latin1 %1, %2 characters"_s).arg(latin1).arg(size).toStdString());
+            QString text;
+            while (text.size() < size)
+                text += words[next() % words.size()] + u' ';
+            put(u"a.txt"_s, latin1 ? text.toLatin1() : text.toUtf8());
+            auto e = open(u"a.txt"_s);
+            const auto bytesOf = [&](QStringView t) { return qint64(latin1 ? t.size() : t.toUtf8().size()); };
+            for (int round = 0; round < 60; ++round) {
+                const qsizetype at = qsizetype(next() % quint32(text.size() - 12));
+                QString needle = text.mid(at, 4 + qsizetype(next() % 8));
+                if (!needle.contains(u'ã') && !needle.contains(u'á') && !needle.contains(u'ç'))
+                    continue;
+                const QString changed = round % 3 == 0 ? needle.toUpper() : needle.toLower();
+                if (round % 3 != 2 && changed.size() == needle.size()) // "ß" upper-cases to "SS"
+                    needle = changed;
+                const qsizetype fromChar = qsizetype(next() % quint32(text.size()));
+                qsizetype expected = text.indexOf(needle, fromChar, Qt::CaseInsensitive);
+                if (expected < 0)
+                    expected = text.indexOf(needle, 0, Qt::CaseInsensitive);
+                ASSERT_GE(expected, 0);
+                const auto found = e->find(needle, false, false, bytesOf(QStringView(text).left(fromChar)));
+                ASSERT_TRUE(found) << needle.toStdString();
+                EXPECT_EQ(*found, (EditorRange{bytesOf(QStringView(text).left(expected)),
+                                               bytesOf(QStringView(text).mid(expected, needle.size()))}))
+                    << needle.toStdString() << " from " << fromChar;
+            }
+        }
+    }
+}
+
 // The index and the byte search step sixteen bytes at a time: against a plain reading
 // of the same bytes, at every alignment, the first and last bytes included.
 TEST_F(BigEngine, IndexAndByteSearchAgreeWithAPlainReading)
