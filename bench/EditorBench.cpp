@@ -6,10 +6,13 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 #include <QUndoStack>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+
+#include <unistd.h>
 
 using namespace orv;
 
@@ -29,6 +32,9 @@ const QString &bigFile()
         block += QByteArray((1 << 20) - block.size() - 1, '.') + "\n";
         for (qint64 written = 0; written < kGiB; written += block.size())
             file.write(block);
+        // On the disk before anything is timed: its write-back must not run under a save.
+        file.flush();
+        ::fsync(file.handle());
         return p;
     }();
     return path;
@@ -92,6 +98,28 @@ void BM_BigFirstFind(benchmark::State &state)
 }
 BENCHMARK(BM_BigFirstFind)->Arg(1)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
 
+// The same 1 GiB copied on the same disk by the system's tools, flushed to the disk
+// as a save is (the yardstick of the save below): 0 `cp` then `sync` of the copy, 1 `dd` in 16 MiB blocks with fsync.
+void BM_CopyWithSystemTools(benchmark::State &state)
+{
+    const QString copy = bigFile() + QStringLiteral(".copy");
+    for (auto _ : state) {
+        if (state.range(0) == 0) {
+            QProcess::execute(QStringLiteral("cp"), {bigFile(), copy});
+            QProcess::execute(QStringLiteral("sync"), {copy});
+        } else {
+            QProcess::execute(QStringLiteral("dd"), {QStringLiteral("if=") + bigFile(), QStringLiteral("of=") + copy,
+                                                     QStringLiteral("bs=16M"), QStringLiteral("conv=fsync"),
+                                                     QStringLiteral("status=none")});
+        }
+        state.PauseTiming();
+        QFile::remove(copy);
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kGiB);
+}
+BENCHMARK(BM_CopyWithSystemTools)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
 void BM_BigSave(benchmark::State &state)
 {
     auto engine = openBig(true);
@@ -102,7 +130,7 @@ void BM_BigSave(benchmark::State &state)
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * kGiB);
 }
-BENCHMARK(BM_BigSave)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BigSave)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_Colouring2MiB(benchmark::State &state)
 {

@@ -15,12 +15,14 @@
 #include <QThread>
 #include <QTimer>
 #include <QUndoStack>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
 #include <bit>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -151,6 +153,15 @@ bool isAscii(const QString &text)
 inline unsigned char foldAscii(unsigned char c)
 {
     return c + (unsigned char)((unsigned char)(c - 'A') < 26u) * 32;
+}
+
+// Lets go of a mapping on a pool thread: when a save or an outside program replaced its
+// file, the last close frees the old file's blocks and drops its cached pages, a third
+// of a second for 1 GiB that the GUI thread need not wait for.
+void releaseOffThread(std::shared_ptr<EditorFileIO::MappedFile> map)
+{
+    if (map && map.use_count() == 1)
+        QThreadPool::globalInstance()->start([map = std::move(map)]() mutable { map.reset(); });
 }
 
 // The longest stretch of a needle's ASCII that only the same ASCII, in either case, can
@@ -1333,7 +1344,7 @@ void BigFileEngineAccess::finishSave(BigFileEngine &e, qint64 generation, Editor
     auto remapped = EditorFileIO::MappedFile::fromDescriptor(result->fd);
     if (remapped) {
         const bool converted = written != p.fileLineEnding;
-        p.map = *remapped;
+        releaseOffThread(std::exchange(p.map, *remapped));
         p.pieces = {Piece{false, 0, p.map->size()}};
         p.rebuildStarts();
         const TextEncoding detected = BigFileEngine::detectEncoding(p.map->data(), p.map->size());
@@ -1384,7 +1395,7 @@ std::expected<void, QString> BigFileEngine::revert()
     const bool wasIndexing = p.indexing;
     BigFileEngineAccess::cancelIndexing(*this);
     p.job.reset();
-    p.map = *mapped;
+    releaseOffThread(std::exchange(p.map, *mapped));
     p.stamp = p.map->stamp();
     p.add.clear();
     p.undo->clear();
