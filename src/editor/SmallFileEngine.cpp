@@ -107,10 +107,15 @@ void fillDocument(QTextDocument &document, const QString &text, const std::optio
     document.setModified(false);
 }
 
+std::atomic<QFont (*)()> g_lookFont{nullptr};
+std::atomic<void (*)(QTextDocument *)> g_lookLayout{nullptr};
+
 std::optional<QFont> editingFont()
 {
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         return std::nullopt;
+    if (const auto viewFont = g_lookFont.load())
+        return viewFont();
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPointSize(13);
     return font;
@@ -192,7 +197,6 @@ bool looksUtf8(QByteArrayView bytes)
     return true;
 }
 
-std::atomic<SmallFileEngine::DocumentLayoutMaker> g_layoutMaker{nullptr};
 
 } // namespace
 
@@ -246,9 +250,10 @@ SmallFileEngine::~SmallFileEngine()
     d->undo.reset();
 }
 
-void SmallFileEngine::setDocumentLayoutMaker(DocumentLayoutMaker maker)
+void SmallFileEngine::setDocumentLook(DocumentLook look)
 {
-    g_layoutMaker.store(maker);
+    g_lookFont.store(look.font);
+    g_lookLayout.store(look.addLayout);
 }
 
 SmallFileEngine::Decoded SmallFileEngine::decode(const QByteArray &bytes)
@@ -333,7 +338,7 @@ std::expected<std::unique_ptr<SmallFileEngine>, QString> SmallFileEngine::open(c
     p.loading = true;
     p.abandoned = std::make_shared<std::atomic<bool>>(false);
     p.load = QtConcurrent::run([data = std::move(read->bytes), font, home = engine->thread(),
-                                abandoned = p.abandoned, maker = g_layoutMaker.load()]() mutable {
+                                abandoned = p.abandoned, addLayout = g_lookLayout.load()]() mutable {
         Built built;
         Decoded decoded = decode(data);
         data = QByteArray();
@@ -344,8 +349,8 @@ std::expected<std::unique_ptr<SmallFileEngine>, QString> SmallFileEngine::open(c
         auto document = std::make_unique<QTextDocument>();
         fillDocument(*document, normalise(std::move(decoded.text)), font);
         decoded.text = QString();
-        if (maker)
-            maker(document.get());
+        if (addLayout)
+            addLayout(document.get());
         // Every block's layout object made here: the view's width passes over the whole
         // document then only reset them instead of allocating one per line.
         int step = 0;

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+class QFont;
 class QTextDocument;
 
 namespace orv {
@@ -40,10 +41,15 @@ public:
     // text begins; empty otherwise.
     QString loadingHead() const;
     void finishLoading() override;
-    // Gives a document built off the GUI thread the views' layout there, so that the
-    // view does not make it on the GUI thread. Set once by the view library.
-    using DocumentLayoutMaker = void (*)(QTextDocument *);
-    static void setDocumentLayoutMaker(DocumentLayoutMaker maker);
+    // How the views show a document, given to it while it is built: then the view
+    // changes neither (each change is a pass over every line on the GUI thread). Set
+    // once by the view library; `font` is asked on the GUI thread at opening, `addLayout`
+    // runs where the document is built.
+    struct DocumentLook {
+        QFont (*font)() = nullptr;
+        void (*addLayout)(QTextDocument *) = nullptr;
+    };
+    static void setDocumentLook(DocumentLook look);
     // Runs `change` (colouring) without marking the buffer modified.
     void withSuppressedDirtyNotifications(const std::function<void()> &change);
     void setEncoding(TextEncoding encoding);

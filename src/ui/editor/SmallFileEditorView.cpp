@@ -26,10 +26,16 @@ namespace orv {
 
 namespace {
 
-// Documents the engine builds off the GUI thread get their plain-text layout there.
-const bool g_layoutMakerSet = [] {
-    SmallFileEngine::setDocumentLayoutMaker(
-        [](QTextDocument *document) { document->setDocumentLayout(new QPlainTextDocumentLayout(document)); });
+QFont editorFont()
+{
+    return scaledFont(QFontDatabase::systemFont(QFontDatabase::FixedFont), 13);
+}
+
+// Documents the engine builds off the GUI thread get the view's font and plain-text
+// layout there.
+const bool g_documentLookSet = [] {
+    SmallFileEngine::setDocumentLook(
+        {&editorFont, [](QTextDocument *document) { document->setDocumentLayout(new QPlainTextDocumentLayout(document)); }});
     return true;
 }();
 
@@ -113,7 +119,7 @@ SmallFileEditorView::SmallFileEditorView(TextEditorTabController &controller, Sm
     m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_text->setTabChangesFocus(false);
-    m_text->setFont(scaledFont(QFontDatabase::systemFont(QFontDatabase::FixedFont), 13));
+    m_text->setFont(editorFont());
     m_text->document()->setDocumentMargin(8);
     m_text->setGutterWidth(EditorLineNumberGutter::kWidth);
     column->addWidget(m_text);
