@@ -26,16 +26,22 @@ namespace orv {
 
 namespace {
 
+constexpr QTextOption::WrapMode kWordWrap = QTextOption::WrapAtWordBoundaryOrAnywhere;
+
 QFont editorFont()
 {
     return scaledFont(QFontDatabase::systemFont(QFontDatabase::FixedFont), 13);
 }
 
-// Documents the engine builds off the GUI thread get the view's font and plain-text
-// layout there.
+// Documents the engine builds off the GUI thread get the view's font, wrap mode and
+// plain-text layout there: the view then has none of them to change.
 const bool g_documentLookSet = [] {
-    SmallFileEngine::setDocumentLook(
-        {&editorFont, [](QTextDocument *document) { document->setDocumentLayout(new QPlainTextDocumentLayout(document)); }});
+    SmallFileEngine::setDocumentLook({&editorFont, [](QTextDocument *document) {
+                                          QTextOption option = document->defaultTextOption();
+                                          option.setWrapMode(kWordWrap);
+                                          document->setDefaultTextOption(option);
+                                          document->setDocumentLayout(new QPlainTextDocumentLayout(document));
+                                      }});
     return true;
 }();
 
@@ -115,7 +121,7 @@ SmallFileEditorView::SmallFileEditorView(TextEditorTabController &controller, Sm
     }
     m_text->setFrameShape(QFrame::NoFrame);
     m_text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    m_text->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    m_text->setWordWrapMode(kWordWrap);
     m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_text->setTabChangesFocus(false);
