@@ -18,6 +18,30 @@ bool isSpace(QChar c)
     return c.isSpace();
 }
 
+// Where to cut inside a window, by preference: right after its last blank line, before
+// its last line that opens a code fence (unless that is its first line), right after
+// its last line break, at its last space; -1 for none. One backward walk over the line
+// breaks: most windows hold no blank line, and searching for each pattern in turn read
+// them whole twice.
+qsizetype cutInWindow(QStringView window)
+{
+    qsizetype lastBreak = -1;
+    qsizetype lastFence = -1;
+    for (qsizetype at = window.lastIndexOf(u'\n'); at >= 0; at = at > 0 ? window.lastIndexOf(u'\n', at - 1) : -1) {
+        if (at + 1 < window.size() && window[at + 1] == u'\n')
+            return at + 2;
+        if (lastBreak < 0)
+            lastBreak = at;
+        if (lastFence < 0 && window.sliced(at).startsWith(u"\n```"))
+            lastFence = at;
+    }
+    if (lastFence > 0)
+        return lastFence + 1;
+    if (lastBreak >= 0)
+        return lastBreak + 1;
+    return window.lastIndexOf(u' ');
+}
+
 // The pieces as views into text, so that each message is written once. Positions are
 // UTF-16 units; the cursor turns character counts into them as far as each cut needs.
 std::vector<QStringView> pieces(QStringView text, qsizetype maxChars)
@@ -34,19 +58,8 @@ std::vector<QStringView> pieces(QStringView text, qsizetype maxChars)
         if (limitUnit == text.size()) {
             cutUnit = text.size();
         } else {
-            const QStringView window = text.mid(startUnit, limitUnit - startUnit);
-            qsizetype at;
-            if ((at = window.lastIndexOf(u"\n\n")) >= 0) {
-                cutUnit = startUnit + at + 2;
-            } else if ((at = window.lastIndexOf(u"\n```")) > 0) {
-                cutUnit = startUnit + at + 1;
-            } else if ((at = window.lastIndexOf(u'\n')) >= 0) {
-                cutUnit = startUnit + at + 1;
-            } else if ((at = window.lastIndexOf(u' ')) >= 0) {
-                cutUnit = startUnit + at;
-            } else {
-                cutUnit = limitUnit;
-            }
+            const qsizetype at = cutInWindow(text.mid(startUnit, limitUnit - startUnit));
+            cutUnit = at >= 0 ? startUnit + at : limitUnit;
             // A cut that lands on the window's start would not move: cut hard instead.
             if (cutUnit <= startUnit)
                 cutUnit = limitUnit;
