@@ -394,6 +394,7 @@ TEST(WhatsAppMessageChunker, CutsWhereTheWholeTextBoundaryTableCuts)
         {"joined_emoji_and_skin_tones", QStringLiteral("ok 👨\u200D👩\u200D👧 👍🏽👍🏽 ©\u200D🔥 fim")},
         {"thai_and_devanagari_runs", QStringLiteral("ภาษาไทย น้ำ\r\nab नमस्ते 📌\r\n- क्षि x")},
         {"spaces_before_marks", QStringLiteral("ab \u0301\u0301cd  \u0308e")},
+        {"fence_opening_the_text", QStringLiteral("\n```a b\ncd e\nf")},
         {"fences_breaks_and_blank_lines", QStringLiteral("```a\n```x y\n\n```\n```z w\n\n\n``` q\n``")},
     };
     for (const Case &c : cases) {
