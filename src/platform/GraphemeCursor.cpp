@@ -2,6 +2,7 @@
 
 #include <QTextBoundaryFinder>
 #include <algorithm>
+#include <bitset>
 #include <optional>
 #include <vector>
 
@@ -9,12 +10,66 @@ namespace orv {
 
 namespace {
 
-// No combining mark, joiner, surrogate or script with its own cluster rules sits below
-// U+0300, and CR is left out because it joins a following LF: between two such units
-// the finder always reports a boundary, whatever surrounds them.
-bool isPlain(char16_t c)
+// Scripts that the finder cuts by syllable rules of its own over a whole run of the
+// script, the spaces and signs inside it included; Hangul and Lao letters join their
+// neighbours by the general rules.
+bool hasOwnClusterRules(QChar::Script script)
 {
-    return c < 0x300 && c != u'\r';
+    switch (script) {
+    case QChar::Script_Devanagari:
+    case QChar::Script_Bengali:
+    case QChar::Script_Gurmukhi:
+    case QChar::Script_Gujarati:
+    case QChar::Script_Oriya:
+    case QChar::Script_Tamil:
+    case QChar::Script_Telugu:
+    case QChar::Script_Kannada:
+    case QChar::Script_Malayalam:
+    case QChar::Script_Sinhala:
+    case QChar::Script_Thai:
+    case QChar::Script_Lao:
+    case QChar::Script_Tibetan:
+    case QChar::Script_Myanmar:
+    case QChar::Script_Khmer:
+    case QChar::Script_Hangul: return true;
+    default: return false;
+    }
+}
+
+// Every UTF-16 unit sorted once. A simple unit is a character of its own next to
+// another simple unit, whatever surrounds the two: units below U+0300 but CR (no
+// combining mark, joiner, surrogate or syllable rule lives there; CR joins a following
+// LF), and letters of scripts without syllable rules (never marks, prepended or
+// spacing signs, jamo or joiners). Such a letter also opens a script run of its own:
+// after a simple unit it is a place where the finder starts afresh.
+struct UnitTable {
+    std::bitset<0x10000> simple;
+    std::bitset<0x10000> opensRun;
+    UnitTable()
+    {
+        for (char32_t c = 0; c < 0x10000; ++c) {
+            if (QChar::isSurrogate(c))
+                continue;
+            const QChar::Script script = QChar::script(c);
+            if (c < 0x300) {
+                simple[c] = c != u'\r';
+                opensRun[c] = script == QChar::Script_Latin;
+                continue;
+            }
+            const QChar::Category category = QChar::category(c);
+            const bool letter = category >= QChar::Letter_Uppercase && category <= QChar::Letter_Other;
+            if (letter && script > QChar::Script_Common && !hasOwnClusterRules(script)) {
+                simple[c] = true;
+                opensRun[c] = true;
+            }
+        }
+    }
+};
+
+const UnitTable &units()
+{
+    static const UnitTable table;
+    return table;
 }
 
 } // namespace
@@ -27,15 +82,13 @@ struct GraphemeCursor::Private {
     qsizetype windowEnd = 0;
     std::vector<unsigned char> buffer;
 
+    const UnitTable &table = units();
+
+    bool isSimple(qsizetype i) const { return table.simple[text[i].unicode()]; }
     // A place where a stretch may begin or end: the finder over the whole text has a
-    // boundary there, its rules carry no state across it (the unit before is plain),
-    // and a Latin letter opens a script run of its own with no tailored clusters.
-    bool isCutPoint(qsizetype i) const
-    {
-        const char16_t c = text[i].unicode();
-        return isPlain(text[i - 1].unicode()) && c < 0x300 &&
-               QChar::script(char32_t(c)) == QChar::Script_Latin;
-    }
+    // boundary there, its rules carry no state across it, and a script run without
+    // syllable rules starts or goes on there.
+    bool isCutPoint(qsizetype i) const { return isSimple(i - 1) && table.opensRun[text[i].unicode()]; }
 
     void openWindowAround(qsizetype pos)
     {
@@ -80,14 +133,15 @@ GraphemeCursor::~GraphemeCursor() = default;
 qsizetype GraphemeCursor::advance(qsizetype from, qsizetype count)
 {
     const char16_t *s = d->text.utf16();
+    const std::bitset<0x10000> &simple = d->table.simple;
     const qsizetype size = d->text.size();
     qsizetype pos = from;
     while (count > 0 && pos < size) {
-        if (isPlain(s[pos])) {
-            // Units pos+1 .. end-1 of a plain run are boundaries; look no further than needed.
+        if (simple[s[pos]]) {
+            // Units pos+1 .. end-1 of a simple run are boundaries; look no further than needed.
             const qsizetype stop = std::min(size, pos + count + 1);
             qsizetype end = pos + 1;
-            while (end < stop && isPlain(s[end]))
+            while (end < stop && simple[s[end]])
                 ++end;
             const qsizetype steps = std::min(count, end - 1 - pos);
             pos += steps;
@@ -111,7 +165,7 @@ qsizetype GraphemeCursor::boundaryAtOrAfter(qsizetype pos)
         return 0;
     if (pos >= d->text.size())
         return d->text.size();
-    if (isPlain(d->text[pos - 1].unicode()) && isPlain(d->text[pos].unicode()))
+    if (d->isSimple(pos - 1) && d->isSimple(pos))
         return pos;
     d->placeFinder(pos);
     if (d->finder->isAtBoundary())

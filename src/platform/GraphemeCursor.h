@@ -1,10 +1,11 @@
 #pragma once
 // Walks the user-perceived characters of a long text forward without a boundary table
-// for the whole of it. Plain units (below U+0300, not CR) standing next to each other
-// are characters of their own; the boundary finder reads only the stretches around
-// the rest, each cut where a Latin letter follows a plain unit, a place where its
-// script runs and rules start afresh, so its answers there are the ones it gives over
-// the whole text. Not thread-safe; the text must outlive the cursor.
+// for the whole of it. Two simple units side by side (below U+0300 but CR, or letters
+// of scripts without syllable rules) always have a boundary between them; the boundary
+// finder reads only the stretches around the rest, each cut where such a letter follows
+// a simple unit, a place where its script runs and rules start afresh, so its answers
+// there are the ones it gives over the whole text. Not thread-safe; the text must
+// outlive the cursor.
 #include <QStringView>
 #include <memory>
 

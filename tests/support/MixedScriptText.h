@@ -58,6 +58,10 @@ inline const std::vector<QString> &mixedScriptFragments()
         QStringLiteral("\u0600\u0661"),
         QStringLiteral("العربية"),
         QStringLiteral("Привет"),
+        QStringLiteral("ກຳ"), QStringLiteral("ພາສາລາວ"), QStringLiteral("漢字かなカナ"), QStringLiteral("ｶﾞ"),
+        QStringLiteral("مَرْحَبًا"), QStringLiteral("שָׁלוֹם"), QStringLiteral("Ελληνικά"), QStringLiteral("и\u0306"),
+        QStringLiteral("ℹ\uFE0F"), QStringLiteral("\u200Dℹ"), QStringLiteral("ᬅᬓ᭄ᬱᬭ"), QStringLiteral("ൎമ"),
+        QStringLiteral("\u2014"), QStringLiteral("\u00A0"), QStringLiteral("«»"),
         QString(QChar(0xD83D)),
         QString(QChar(0xDCCC)),
     };
