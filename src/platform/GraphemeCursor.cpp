@@ -6,6 +6,10 @@
 #include <optional>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace orv {
 
 namespace {
@@ -70,6 +74,30 @@ const UnitTable &units()
 {
     static const UnitTable table;
     return table;
+}
+
+// Steps over whole blocks of eight plain units (the bulk of most texts) with a vector
+// test, stopping before the block where the plain run ends or before stop.
+qsizetype skipPlainBlocks(const char16_t *s, qsizetype from, qsizetype stop)
+{
+#if defined(__SSE2__)
+    // Unsigned below 0x300 as a signed compare of the units with their top bit flipped.
+    const __m128i flip = _mm_set1_epi16(short(0x8000));
+    const __m128i bound = _mm_set1_epi16(short(0x8300));
+    const __m128i cr = _mm_set1_epi16(u'\r');
+    while (from + 8 <= stop) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + from));
+        const __m128i below = _mm_cmplt_epi16(_mm_xor_si128(units, flip), bound);
+        const __m128i plain = _mm_andnot_si128(_mm_cmpeq_epi16(units, cr), below);
+        if (_mm_movemask_epi8(plain) != 0xFFFF)
+            break;
+        from += 8;
+    }
+#else
+    Q_UNUSED(s);
+    Q_UNUSED(stop);
+#endif
+    return from;
 }
 
 } // namespace
@@ -141,6 +169,7 @@ qsizetype GraphemeCursor::advance(qsizetype from, qsizetype count)
             // Units pos+1 .. end-1 of a simple run are boundaries; look no further than needed.
             const qsizetype stop = std::min(size, pos + count + 1);
             qsizetype end = pos + 1;
+            end = skipPlainBlocks(s, end, stop);
             while (end < stop && simple[s[end]])
                 ++end;
             const qsizetype steps = std::min(count, end - 1 - pos);
