@@ -167,7 +167,7 @@ qsizetype GraphemeCursor::advance(qsizetype from, qsizetype count)
     while (count > 0 && pos < size) {
         if (simple[s[pos]]) {
             // Units pos+1 .. end-1 of a simple run are boundaries; look no further than needed.
-            const qsizetype stop = std::min(size, pos + count + 1);
+            const qsizetype stop = count < size - pos ? pos + count + 1 : size;
             qsizetype end = pos + 1;
             end = skipPlainBlocks(s, end, stop);
             while (end < stop && simple[s[end]])
