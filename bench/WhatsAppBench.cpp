@@ -47,6 +47,22 @@ void BM_ChunksOfFiveMebibytesWithEmojiAndCRLF(benchmark::State &state)
 }
 BENCHMARK(BM_ChunksOfFiveMebibytesWithEmojiAndCRLF)->Unit(benchmark::kMillisecond);
 
+// Text of another script with a Latin word now and then: the boundary finder reads
+// nearly all of it, in stretches between the Latin words.
+void BM_ChunksOfFiveMebibytesOfCyrillic(benchmark::State &state)
+{
+    const QString paragraph = QStringLiteral(
+        "## Раздел планирования\n- Пункт со сроком и ответственным, согласованными командой\n"
+        "Абзац прозы, который описывает состояние проекта OrvaneTerm с достаточными подробностями.\n\n");
+    QString text;
+    while (text.size() < 5 * 1024 * 1024)
+        text += paragraph;
+    text.truncate(5 * 1024 * 1024);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(WhatsAppMessageChunker::chunks(text, QStringLiteral("📄 relatorio.md")));
+}
+BENCHMARK(BM_ChunksOfFiveMebibytesOfCyrillic)->Unit(benchmark::kMillisecond);
+
 void BM_SummaryOfTwoHundredThousandCharacters(benchmark::State &state)
 {
     const QString text = benchDocument(200000);

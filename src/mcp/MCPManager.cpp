@@ -5,6 +5,7 @@
 #include "mcp/MCPServerList.h"
 #include "mcp/MCPToolsPrompt.h"
 #include "mcp/WhatsAppMessageChunker.h"
+#include "platform/GraphemeCursor.h"
 #include "platform/Graphemes.h"
 #include "platform/OrvLog.h"
 
@@ -305,13 +306,15 @@ QList<MCPToolCall> MCPManager::expandChunkedCalls(const QList<MCPToolCall> &call
     QList<MCPToolCall> out;
     for (const MCPToolCall &call : calls) {
         const QJsonValue message = call.arguments.value(u"message");
+        const QString text = message.toString();
+        // Fits: the limit's worth of characters reaches the end (no count of a long text).
         if (call.tool != QLatin1String("whatsapp_send_message") || !message.isString()
-            || Graphemes::count(message.toString()) <= WhatsAppMessageChunker::kMessageLimit
-            || marker.match(Graphemes::prefix(message.toString(), 40)).hasMatch()) {
+            || GraphemeCursor(text).advance(0, WhatsAppMessageChunker::kMessageLimit) == text.size()
+            || marker.match(Graphemes::prefix(text, 40)).hasMatch()) {
             out.append(call);
             continue;
         }
-        for (const QString &part : WhatsAppMessageChunker::chunks(message.toString(), {})) {
+        for (const QString &part : WhatsAppMessageChunker::chunks(text, {})) {
             MCPToolCall piece = call;
             piece.arguments.insert(QStringLiteral("message"), part);
             piece.expectedRisk.reset();

@@ -1,5 +1,7 @@
 #include "platform/Graphemes.h"
 
+#include "platform/GraphemeCursor.h"
+
 #include <QTextBoundaryFinder>
 
 namespace orv::Graphemes {
@@ -32,14 +34,8 @@ QString prefix(const QString &text, qsizetype n)
 {
     if (n <= 0)
         return {};
-    if (isSimple(text))
-        return text.left(n);
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype seen = 0;
-    qsizetype pos = 0;
-    while (seen < n && (pos = finder.toNextBoundary()) != -1)
-        ++seen;
-    return seen < n ? text : text.left(pos);
+    // Reads only as far as the n-th character: the head of a long text is asked often.
+    return text.left(GraphemeCursor(text).advance(0, n));
 }
 
 QString suffix(const QString &text, qsizetype n)

@@ -12,6 +12,7 @@
 #include "mcp/MCPToolsPrompt.h"
 #include "mcp/WhatsAppMessageChunker.h"
 #include "support/InMemorySecretStore.h"
+#include "support/MixedScriptText.h"
 #include "support/QtPrinters.h"
 
 #include <QFile>
@@ -20,6 +21,9 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
 
 using namespace orv;
 
@@ -329,4 +333,92 @@ TEST(WhatsAppMessageChunker, PartsAreNumberedAndBounded)
     EXPECT_EQ(hard, QStringList({QString(256, 'x'), QString(256, 'x'), QString(88, 'x')}));
     const QStringList fence = WhatsAppMessageChunker::splitText("aaaa\n```code``` b", 12);
     EXPECT_EQ(fence.value(1).left(3), "```");
+}
+
+namespace {
+
+// The cut as it was first written: a table of every boundary of the whole text, read
+// by character index. The chunker walks boundaries on demand and must cut the same.
+QStringList referenceSplit(const QString &text, qsizetype maxChars)
+{
+    const std::vector<qsizetype> b = test::finderBoundaries(text);
+    const qsizetype chars = qsizetype(b.size()) - 1;
+    if (chars <= maxChars)
+        return text.isEmpty() ? QStringList{} : QStringList{text};
+    QStringList pieces;
+    qsizetype start = 0;
+    while (start < chars) {
+        const qsizetype limit = std::min(start + maxChars, chars);
+        const qsizetype startUnit = b[std::size_t(start)];
+        const qsizetype limitUnit = b[std::size_t(limit)];
+        qsizetype cut = limitUnit;
+        if (limit == chars) {
+            cut = text.size();
+        } else {
+            const QStringView window = QStringView(text).mid(startUnit, limitUnit - startUnit);
+            qsizetype at;
+            if ((at = window.lastIndexOf(u"\n\n")) >= 0)
+                cut = startUnit + at + 2;
+            else if ((at = window.lastIndexOf(u"\n```")) > 0)
+                cut = startUnit + at + 1;
+            else if ((at = window.lastIndexOf(u'\n')) >= 0)
+                cut = startUnit + at + 1;
+            else if ((at = window.lastIndexOf(u' ')) >= 0)
+                cut = startUnit + at;
+            if (cut <= startUnit)
+                cut = limitUnit;
+        }
+        const QString piece = text.mid(startUnit, cut - startUnit).trimmed();
+        if (!piece.isEmpty())
+            pieces.append(piece);
+        while (cut < text.size() && text.at(cut).isSpace())
+            ++cut;
+        start = qsizetype(std::lower_bound(b.begin(), b.end(), cut) - b.begin());
+    }
+    return pieces;
+}
+
+} // namespace
+
+TEST(WhatsAppMessageChunker, CutsWhereTheWholeTextBoundaryTableCuts)
+{
+    // Each case puts a cluster that needs its neighbours across the cut of some budget.
+    struct Case {
+        const char *name;
+        QString text;
+    };
+    const Case cases[] = {
+        {"crlf_at_the_edge", QStringLiteral("abcd\r\nefgh\r\n\r\nij")},
+        {"combining_marks_at_the_edge", QStringLiteral("abc e\u0301\u0301\u0301fg hi\u0308 \u0301\u0301jk")},
+        {"flags_after_a_lone_indicator", QStringLiteral("x🇧🇧🇷🇺🇸 y🇧🇷 zz")},
+        {"joined_emoji_and_skin_tones", QStringLiteral("ok 👨\u200D👩\u200D👧 👍🏽👍🏽 ©\u200D🔥 fim")},
+        {"thai_and_devanagari_runs", QStringLiteral("ภาษาไทย น้ำ\r\nab नमस्ते 📌\r\n- क्षि x")},
+        {"spaces_before_marks", QStringLiteral("ab \u0301\u0301cd  \u0308e")},
+        {"fence_opening_the_text", QStringLiteral("\n```a b\ncd e\nf")},
+        {"fences_breaks_and_blank_lines", QStringLiteral("```a\n```x y\n\n```\n```z w\n\n\n``` q\n``")},
+    };
+    for (const Case &c : cases) {
+        for (qsizetype maxChars = 1; maxChars <= c.text.size(); ++maxChars)
+            EXPECT_EQ(WhatsAppMessageChunker::splitText(c.text, maxChars), referenceSplit(c.text, maxChars))
+                << c.name << " at " << maxChars;
+    }
+    std::mt19937 rng(11);
+    for (int i = 0; i < 40; ++i) {
+        const QString text = test::mixedScriptText(rng, 50 + i * 30);
+        for (qsizetype maxChars : {1, 2, 3, 5, 8, 13, 40, 200})
+            ASSERT_EQ(WhatsAppMessageChunker::splitText(text, maxChars), referenceSplit(text, maxChars))
+                << "text " << i << " at " << maxChars << ": " << text.toStdString();
+    }
+    // Whole messages over the real budget: head, numbers and pieces.
+    const QString preamble = QStringLiteral("📄 relatório.md");
+    const QString head = preamble + QStringLiteral("\n\n");
+    for (int i = 0; i < 4; ++i) {
+        const QString text = test::mixedScriptText(rng, 12000);
+        const QStringList parts = referenceSplit(text.trimmed(), 3784 - 16); // the head is 16 characters
+        ASSERT_GE(parts.size(), 2);
+        QStringList expected;
+        for (qsizetype p = 0; p < parts.size(); ++p)
+            expected.append(head + QStringLiteral("[%1/%2]\n").arg(p + 1).arg(parts.size()) + parts.at(p));
+        EXPECT_EQ(WhatsAppMessageChunker::chunks(text, preamble), expected) << "text " << i;
+    }
 }

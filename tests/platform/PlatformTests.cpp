@@ -2,6 +2,7 @@
 #include "platform/GroupContainerPath.h"
 #include "platform/AtomicFile.h"
 #include "platform/DateCoding.h"
+#include "platform/GraphemeCursor.h"
 #include "platform/Graphemes.h"
 #include "platform/PathText.h"
 #include "platform/SystemFacts.h"
@@ -16,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <random>
 #include <thread>
 
 #include <sys/resource.h>
@@ -24,6 +27,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/MixedScriptText.h"
 #include "support/QtPrinters.h"
 
 using namespace orv;
@@ -194,6 +198,49 @@ TEST(Graphemes, CountAndCutByUserPerceivedCharacters)
     EXPECT_EQ(Graphemes::suffix(text, 2), QStringLiteral("\r\nz"));
     EXPECT_EQ(Graphemes::prefix(text, 99), text);
     EXPECT_EQ(Graphemes::count(QStringLiteral("plain ascii")), 11);
+}
+
+// The cursor reads the finder over short stretches only; its answers must be the
+// finder's over the whole text, where a script run's own cluster rules (Thai, Indic),
+// flag pairing and CR LF depend on what came long before.
+TEST(GraphemeCursor, AgreesWithTheFinderOverTheWholeText)
+{
+    std::vector<QString> texts = {
+        QStringLiteral("plain text, nothing else"),
+        QStringLiteral("ab\r\ncd"),
+        QStringLiteral("नमस्ते 📌\r\n- 🇧🇷🇺🇸 x"),         // CR LF and an emoji inside an Indic run
+        QStringLiteral("ภาษาไทย  กำ abc น้ำ"),
+        QStringLiteral("🇧🇷🇧 x🇺🇸"),
+        QStringLiteral("e\u0301 \u0301x \u0600a ©\u200D🔥 👨\u200D👩\u200D👧 👍🏽"),
+        QString(),
+    };
+    std::mt19937 rng(7);
+    for (int i = 0; i < 60; ++i)
+        texts.push_back(test::mixedScriptText(rng, 1 + i * 40));
+    for (std::size_t t = 0; t < texts.size(); ++t) {
+        const QString &text = texts[t];
+        SCOPED_TRACE("text " + std::to_string(t) + ": " + text.left(80).toStdString());
+        const std::vector<qsizetype> expected = test::finderBoundaries(text);
+        // Step by one character from the start.
+        std::vector<qsizetype> walked{0};
+        GraphemeCursor cursor(text);
+        while (walked.back() < text.size())
+            walked.push_back(cursor.advance(walked.back(), 1));
+        ASSERT_EQ(walked, expected);
+        // Long steps and look-ups in any order.
+        GraphemeCursor jumping(text);
+        std::uniform_int_distribution<qsizetype> unit(0, text.size() + 2);
+        std::uniform_int_distribution<std::size_t> index(0, expected.size() - 1);
+        for (int probe = 0; probe < 200; ++probe) {
+            const qsizetype u = unit(rng);
+            const auto at = std::lower_bound(expected.begin(), expected.end(), u);
+            ASSERT_EQ(jumping.boundaryAtOrAfter(u), at == expected.end() ? text.size() : *at) << "unit " << u;
+            const std::size_t from = index(rng);
+            const qsizetype count = qsizetype(rng() % 50);
+            ASSERT_EQ(jumping.advance(expected[from], count), expected[std::min(from + std::size_t(count), expected.size() - 1)])
+                << "from " << expected[from] << " by " << count;
+        }
+    }
 }
 
 TEST(TextFolding, LatinTextFoldsAsTheFullFoldingDoes)

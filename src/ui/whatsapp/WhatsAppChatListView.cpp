@@ -8,6 +8,7 @@
 #include "whatsapp/WhatsAppStore.h"
 
 #include <QAbstractListModel>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +16,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QStaticText>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
@@ -44,6 +46,18 @@ public:
             return m_chats.at(index.row()).displayName();
         return {};
     }
+    // The account's chats that match the search. A longer search that begins with the
+    // last one over the same chats can only keep fewer: those are filtered again.
+    void filter(const QList<WAChat> &source, const QString &search)
+    {
+        const QString needle = search.trimmed();
+        const bool narrowing = source.constData() == m_source.constData() && source.size() == m_source.size()
+                               && needle.startsWith(m_needle, Qt::CaseInsensitive);
+        QList<WAChat> kept = Logic::filterChats(narrowing ? m_chats : source, needle);
+        m_source = source;
+        m_needle = needle;
+        setChats(std::move(kept));
+    }
     void setChats(QList<WAChat> chats)
     {
         // Another letter of the search often keeps the same chats: nothing to lay out.
@@ -60,10 +74,16 @@ public:
 
 private:
     QList<WAChat> m_chats;
+    // What m_chats was filtered from, kept shared so that a change of the store's list
+    // shows as other data.
+    QList<WAChat> m_source;
+    QString m_needle;
     std::optional<QString> m_active;
 };
 
-// Draws a row from the chat record; the texts come from the view logic.
+// Draws a row from the chat record; the texts come from the view logic. A search
+// keystroke repaints every visible row, so each chat's texts are elided and laid out
+// once per record, width and font, and the avatar is drawn once per kind.
 class WhatsAppChatListView::Delegate final : public QStyledItemDelegate {
 public:
     Delegate(const Model &model, QObject *parent) : QStyledItemDelegate(parent), m_model(model) {}
@@ -74,76 +94,56 @@ public:
     {
         const WAChat &chat = m_model.chat(index.row());
         const QRect row = option.rect;
+        const Fonts &f = fonts(option.font);
+        const RowTexts &texts = rowTexts(chat, row.width(), f);
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         if (m_model.isActive(index.row()))
             painter->fillRect(row, OrvTheme::surfaceHover());
 
         // Avatar: a tinted circle with the person or group symbol.
-        const bool group = chat.isGroup != 0;
-        const QColor tint = group ? QColor(0x0a, 0x84, 0xff) : OrvTheme::green();
         const QRect avatar(row.left() + 10, row.center().y() - kChatAvatar / 2, kChatAvatar, kChatAvatar);
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(withAlpha(tint, 0.2));
-        painter->drawEllipse(avatar);
-        const QPixmap glyph = symbolPixmap(group ? u"person.3.fill"_s : u"person.fill"_s, 13, tint,
-                                           painter->device()->devicePixelRatioF());
-        painter->drawPixmap(avatar.center() - QPoint(7, 7), glyph);
+        painter->drawPixmap(avatar.topLeft(), avatarPixmap(chat.isGroup != 0, painter->device()->devicePixelRatioF()));
 
         const int left = avatar.right() + 11;
         const int right = row.right() - 10;
-        const Fonts &f = fonts(option.font);
-        const QFont &nameFont = f.name;
-        const QFont &timeFont = f.time;
-        const QFont &lastFont = f.last;
-        const QFont &badgeFont = f.badge;
-
-        const QString time = Logic::timeOfDay(chat.lastMessageAt, true);
-        const int timeWidth = time.isEmpty() ? 0 : f.timeMetrics.horizontalAdvance(time) + 6;
-        const QString badge = Logic::unreadBadge(chat);
-        const int badgeWidth = badge.isEmpty() ? 0 : f.badgeMetrics.horizontalAdvance(badge) + 12;
-
         const int nameHeight = f.nameMetrics.height();
         const int lastHeight = f.lastMetrics.height();
         const int top = row.center().y() - (nameHeight + 2 + lastHeight) / 2;
 
         painter->setPen(OrvTheme::textPrimary());
-        painter->setFont(nameFont);
-        const QRect nameRect(left, top, right - left - timeWidth, nameHeight);
-        painter->drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter,
-                          f.nameMetrics.elidedText(chat.displayName(), Qt::ElideRight, nameRect.width()));
-        if (!time.isEmpty()) {
+        painter->setFont(f.name);
+        painter->drawStaticText(left, top, texts.name);
+        if (texts.timeWidth > 0) {
             painter->setPen(OrvTheme::textSecondary());
-            painter->setFont(timeFont);
-            painter->drawText(QRect(right - timeWidth, top, timeWidth, nameHeight), Qt::AlignRight | Qt::AlignVCenter, time);
+            painter->setFont(f.time);
+            painter->drawStaticText(qRound(right - texts.time.size().width()), top, texts.time);
         }
 
-        const QRect lastRect(left, top + nameHeight + 2, right - left - badgeWidth - 4, lastHeight);
+        const QRect lastRect(left, top + nameHeight + 2, right - left - texts.badgeWidth - 4, lastHeight);
         painter->setPen(OrvTheme::textSecondary());
-        painter->setFont(lastFont);
-        QString last = Logic::rowSubtitle(chat);
-        last.replace(u'\n', u' ');
-        painter->drawText(lastRect, Qt::AlignLeft | Qt::AlignVCenter,
-                          f.lastMetrics.elidedText(last, Qt::ElideRight, lastRect.width()));
-        if (!badge.isEmpty()) {
-            const QRect capsule(right - badgeWidth, lastRect.top() + 1, badgeWidth, lastHeight - 2);
+        painter->setFont(f.last);
+        painter->drawStaticText(lastRect.topLeft(), texts.last);
+        if (texts.badgeWidth > 0) {
+            const QRect capsule(right - texts.badgeWidth, lastRect.top() + 1, texts.badgeWidth, lastHeight - 2);
             painter->setPen(Qt::NoPen);
             painter->setBrush(OrvTheme::green());
             painter->drawRoundedRect(capsule, capsule.height() / 2.0, capsule.height() / 2.0);
             painter->setPen(Qt::white);
-            painter->setFont(badgeFont);
-            painter->drawText(capsule, Qt::AlignCenter, badge);
+            painter->setFont(f.badge);
+            const QSizeF badgeSize = texts.badge.size();
+            painter->drawStaticText(QPointF(capsule.left() + (capsule.width() - badgeSize.width()) / 2,
+                                            capsule.top() + (capsule.height() - f.badgeMetrics.height()) / 2.0),
+                                    texts.badge);
         }
 
         // The divider under each row, at 30 % opacity.
-        painter->setPen(QPen(withAlpha(OrvTheme::border(), 0.3), 1));
-        painter->drawLine(row.bottomLeft(), row.bottomRight());
+        painter->fillRect(QRect(row.left(), row.bottom(), row.width(), 1), withAlpha(OrvTheme::border(), 0.3));
         painter->restore();
     }
 
 private:
-    // The row's fonts and their metrics, made once per base font: a keystroke of the
-    // search repaints every visible row.
+    // The row's fonts and their metrics, made once per base font.
     struct Fonts {
         explicit Fonts(const QFont &base)
             : name(scaledFont(base, 13, QFont::Medium)), time(scaledFont(base, 10)), last(scaledFont(base, 11)),
@@ -159,13 +159,84 @@ private:
         if (!m_fonts || m_fontsBase != base) {
             m_fonts.emplace(base);
             m_fontsBase = base;
+            m_rows.clear();
         }
         return *m_fonts;
     }
 
+    // One chat's texts as laid out for a row width: kept while the record and the
+    // width stay the same.
+    struct RowTexts {
+        WAChat chat;
+        int width = -1;
+        QStaticText name, time, last, badge;
+        int timeWidth = 0;
+        int badgeWidth = 0;
+    };
+    static QStaticText plainText(const QString &text, const QFont &font)
+    {
+        QStaticText out(text);
+        out.setTextFormat(Qt::PlainText);
+        out.prepare(QTransform(), font);
+        return out;
+    }
+    const RowTexts &rowTexts(const WAChat &chat, int width, const Fonts &f) const
+    {
+        const auto found = m_rows.constFind(chat.id);
+        if (found != m_rows.cend() && found->width == width && found->chat == chat)
+            return *found;
+        // Chats of an account come and go with the bridge: start over rather than grow.
+        if (m_rows.size() > 1000)
+            m_rows.clear();
+        RowTexts &texts = m_rows[chat.id];
+        texts.chat = chat;
+        texts.width = width;
+        const int left = 10 + (kChatAvatar - 1) + 11; // as paint() places them, from the row's left
+        const int right = width - 1 - 10;
+        const QString time = Logic::timeOfDay(chat.lastMessageAt, true);
+        texts.timeWidth = time.isEmpty() ? 0 : f.timeMetrics.horizontalAdvance(time) + 6;
+        const QString badge = Logic::unreadBadge(chat);
+        texts.badgeWidth = badge.isEmpty() ? 0 : f.badgeMetrics.horizontalAdvance(badge) + 12;
+        const int nameWidth = right - left - texts.timeWidth;
+        texts.name = plainText(f.nameMetrics.elidedText(chat.displayName(), Qt::ElideRight, nameWidth), f.name);
+        texts.time = plainText(time, f.time);
+        QString last = Logic::rowSubtitle(chat);
+        last.replace(u'\n', u' ');
+        const int lastWidth = right - left - texts.badgeWidth - 4;
+        texts.last = plainText(f.lastMetrics.elidedText(last, Qt::ElideRight, lastWidth), f.last);
+        texts.badge = plainText(badge, f.badge);
+        return texts;
+    }
+    const QPixmap &avatarPixmap(bool group, qreal dpr) const
+    {
+        const QColor tint = group ? QColor(0x0a, 0x84, 0xff) : OrvTheme::green();
+        Avatar &a = m_avatars[group ? 1 : 0];
+        if (a.pixmap.isNull() || a.tint != tint || a.pixmap.devicePixelRatio() != dpr) {
+            a.tint = tint;
+            a.pixmap = QPixmap(QSize(kChatAvatar, kChatAvatar) * dpr);
+            a.pixmap.setDevicePixelRatio(dpr);
+            a.pixmap.fill(Qt::transparent);
+            QPainter p(&a.pixmap);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(withAlpha(tint, 0.2));
+            const QRect circle(0, 0, kChatAvatar, kChatAvatar);
+            p.drawEllipse(circle);
+            p.drawPixmap(circle.center() - QPoint(7, 7),
+                         symbolPixmap(group ? u"person.3.fill"_s : u"person.fill"_s, 13, tint, dpr));
+        }
+        return a.pixmap;
+    }
+
+    struct Avatar {
+        QColor tint;
+        QPixmap pixmap;
+    };
     const Model &m_model;
     mutable std::optional<Fonts> m_fonts;
     mutable QFont m_fontsBase;
+    mutable QHash<QString, RowTexts> m_rows;
+    mutable Avatar m_avatars[2];
 };
 
 WhatsAppChatListView::WhatsAppChatListView(WhatsAppStore &store, const QString &sessionId, QWidget *parent)
@@ -285,7 +356,7 @@ void WhatsAppChatListView::setSearch(const QString &text)
 void WhatsAppChatListView::refresh()
 {
     m_model->setActiveChatId(m_store.activeChatId());
-    m_model->setChats(Logic::filterChats(m_store.chats(m_sessionId), m_search->text()));
+    m_model->filter(m_store.chats(m_sessionId), m_search->text());
     const std::optional<QString> loadError = m_store.chatLoadError(m_sessionId);
     switch (Logic::listPlaceholder(m_model->rowCount({}), loadError.has_value())) {
     case Logic::ListPlaceholder::none: m_stack->setCurrentWidget(m_list); break;

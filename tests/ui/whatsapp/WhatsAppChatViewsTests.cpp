@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QImage>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
@@ -75,6 +76,61 @@ TEST_F(WhatsAppChatViews, ListSearchesAndOpensAChat)
     const QRect second = rows->visualRect(rows->model()->index(1, 0));
     QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, second.center());
     EXPECT_EQ(store.activeChatId(), std::optional<QString>(u"b@g.us"_s));
+}
+
+// Typing narrows the last result instead of filtering every chat again; a shorter
+// search or a change of the account's chats must start from all of them.
+TEST_F(WhatsAppChatViews, SearchAsYouTypeFollowsEditsAndArrivingChats)
+{
+    const WAChat ana = listedChat(u"a@x"_s, u"Ana"_s, u"bom dia"_s);
+    const WAChat obra = listedChat(u"b@x"_s, u"Obra"_s, u"reunião amanhã"_s);
+    store.handle(WAChatsUpdateEvent{kChatSession, {ana, obra}});
+    WhatsAppChatListView list(store, kChatSession);
+    struct Step {
+        const char *name;
+        QString search;
+        QList<WAChat> arrived; // a chats update before the search, when not empty
+        QStringList shown;
+    };
+    const Step steps[] = {
+        {"one_letter_in_both", u"a"_s, {}, {u"a@x"_s, u"b@x"_s}},
+        {"longer_keeps_one", u"am"_s, {}, {u"b@x"_s}},
+        {"case_differs", u"AMA"_s, {}, {u"b@x"_s}},
+        {"backspace_widens_again", u"a"_s, {}, {u"a@x"_s, u"b@x"_s}},
+        {"narrow_to_the_name", u"an"_s, {}, {u"a@x"_s, u"b@x"_s}},
+        {"narrower", u"ana"_s, {}, {u"a@x"_s}},
+        {"a_matching_chat_arrives", u"ana"_s, {ana, obra, listedChat(u"c@x"_s, u"Mariana"_s, u"oi"_s)},
+         {u"a@x"_s, u"c@x"_s}},
+        {"a_letter_more_after_it", u"anaa"_s, {}, {}},
+        {"changed_last_message_matches", u"ana"_s, {ana, listedChat(u"b@x"_s, u"Obra"_s, u"banana"_s)},
+         {u"a@x"_s, u"b@x"_s}},
+    };
+    for (const Step &step : steps) {
+        if (!step.arrived.isEmpty())
+            store.handle(WAChatsUpdateEvent{kChatSession, step.arrived});
+        list.setSearch(step.search);
+        EXPECT_EQ(list.shownChatIds(), step.shown) << step.name;
+    }
+}
+
+// Rows keep their laid-out texts between paints; a changed record must not show the old.
+TEST_F(WhatsAppChatViews, ARowRepaintsWithTheChatsNewLastMessage)
+{
+    store.handle(WAChatsUpdateEvent{kChatSession, {listedChat(u"a@x"_s, u"Ana"_s, u"bom dia"_s)}});
+    WhatsAppChatListView list(store, kChatSession);
+    list.resize(300, 200);
+    list.show();
+    auto *rows = list.findChild<QListView *>(u"chatRows"_s);
+    const auto shot = [rows] {
+        QCoreApplication::processEvents(); // the list lays its rows out late
+        return rows->viewport()->grab().toImage();
+    };
+    const QImage before = shot();
+    EXPECT_EQ(shot(), before) << "painting twice draws the same row";
+    store.handle(WAChatsUpdateEvent{kChatSession, {listedChat(u"a@x"_s, u"Ana"_s, u"boa noite, pessoal"_s)}});
+    EXPECT_NE(shot(), before);
+    store.handle(WAChatsUpdateEvent{kChatSession, {listedChat(u"a@x"_s, u"Ana"_s, u"bom dia"_s)}});
+    EXPECT_EQ(shot(), before);
 }
 
 TEST_F(WhatsAppChatViews, AFailedLoadShowsItsTextWithARetry)
