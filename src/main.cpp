@@ -3,6 +3,7 @@
 #include "app/ApplicationRoot.h"
 #include "app/LaunchArguments.h"
 #include "app/SingleInstance.h"
+#include "ui/base/ApplicationStyle.h"
 #include "ui/shell/OrvOperatorApp.h"
 #include "ui/shell/QtTranslations.h"
 #include "utils/CrashHandler.h"
@@ -33,6 +34,8 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("OrvaneTerm"));
     QApplication::setApplicationVersion(QStringLiteral(ORV_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("orvaneterm"));
+    // Before any widget: the platform's style, with its overflow icons from our symbols.
+    QApplication::setStyle(new orv::ApplicationStyle(QApplication::style()->name()));
     // Before any window: Qt's dialogs speak the interface's language.
     orv::QtTranslations::install(app);
 

@@ -3,6 +3,7 @@
 #include "ai/LineReader.h"
 #include "platform/OrvLog.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QJsonParseError>
@@ -11,7 +12,9 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QSemaphore>
 #include <QStringDecoder>
+#include <QThread>
 #include <QThreadStorage>
 #include <QTimer>
 
@@ -37,6 +40,34 @@ QNetworkAccessManager &threadManager()
 
 // Written on the GUI thread by watchConnectivity(), read by every sender.
 std::atomic<bool> g_offline{false};
+std::atomic<bool> g_watching{false};
+
+// The network state is followed from the first request that leaves the machine, not
+// from start: its backend (a plugin, here GIO and its libraries, 2-3 MB) stays out of
+// a session that talks only to a local model. A sender on another thread waits a
+// moment for the GUI thread to load it; a busy GUI thread costs that first request
+// only its wait for the network, never a hang.
+void ensureWatchingConnectivity()
+{
+    if (g_watching.load())
+        return;
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return;
+    if (QThread::currentThread() == app->thread()) {
+        LLMSession::watchConnectivity();
+        return;
+    }
+    auto loaded = std::make_shared<QSemaphore>();
+    QMetaObject::invokeMethod(
+        app,
+        [loaded] {
+            LLMSession::watchConnectivity();
+            loaded->release();
+        },
+        Qt::QueuedConnection);
+    loaded->tryAcquire(1, 2000);
+}
 
 bool isLoopback(const QUrl &url)
 {
@@ -124,7 +155,10 @@ public:
         m_idle.setSingleShot(true);
         connect(&m_idle, &QTimer::timeout, this, [this] { fail(LLMError::network(TransportFailure::timedOut)); });
 
-        if (m_config.waitsForConnectivity && g_offline.load() && !isLoopback(m_request.url)) {
+        const bool leavesMachine = !isLoopback(m_request.url);
+        if (m_config.waitsForConnectivity && leavesMachine)
+            ensureWatchingConnectivity();
+        if (m_config.waitsForConnectivity && g_offline.load() && leavesMachine) {
             // Offline: wait for the network, bounded by the total time-out.
             connect(&m_connectivityPoll, &QTimer::timeout, this, [this] {
                 if (!m_done && !g_offline.load()) {
@@ -363,6 +397,8 @@ LLMResult<LLMResponse> LLMSession::stream(const LLMRequest &request, const LineH
 
 void LLMSession::watchConnectivity()
 {
+    if (g_watching.exchange(true))
+        return;
     if (!QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
         return;
     QNetworkInformation *info = QNetworkInformation::instance();

@@ -54,7 +54,7 @@ public:
         std::chrono::milliseconds requestTimeout{std::chrono::seconds(300)};
         std::chrono::milliseconds resourceTimeout{std::chrono::seconds(600)};
         // A request made while the machine is offline waits for the network (within
-        // the resource time-out) instead of failing at once. Needs watchConnectivity().
+        // the resource time-out) instead of failing at once (see watchConnectivity()).
         bool waitsForConnectivity = true;
         // What a misbehaving server can make us hold.
         qint64 maxBodyBytes = qint64(32) << 20;   // a whole reply of status 200
@@ -83,8 +83,9 @@ public:
     [[nodiscard]] LLMResult<LLMResponse> stream(const LLMRequest &request, const LineHandler &onLine,
                                                 const CancellationToken &cancel) const;
 
-    // Follows the desktop's network state for waitsForConnectivity. Called once, on
-    // the GUI thread, at start-up; without it requests never wait.
+    // Follows the desktop's network state for waitsForConnectivity. GUI thread only;
+    // the first call loads the backend, later ones do nothing. The first request to
+    // another machine makes it (a local model never does); requests made before never wait.
     static void watchConnectivity();
 
 private:

@@ -70,10 +70,63 @@ void ProviderAvailabilityService::refresh(ConfigStore &config, std::function<voi
 {
     const quint64 generation = ++m_generation;
 
+    // The keyring is read on the pool too: a read can take a bus round trip, start a
+    // keyring daemon or wait for an unlock, and the refresh at start would hold the
+    // first prompt behind it.
+    struct Keys {
+        QMap<ProviderType, SecretState> states;
+        ModelValidationService::OllamaStatus ollama;
+    };
+    const QString base = config.get(Settings::ollamaBaseURL);
+    QPointer<ConfigStore> guard(&config);
+    offThread(
+        [this, secrets = &config.secrets(), base, session = &m_session, cancel = m_cancel, generation] {
+            Keys found;
+            for (const ProviderType provider : {ProviderType::openAI, ProviderType::gemini})
+                found.states.insert(provider, secrets->state(keySetting(provider).name()));
+            // The cloud flags show before the local server answers (it may take its time-out).
+            // `this` outlives the job (the destructor waits for the pool); a call still
+            // queued when it goes is dropped with it.
+            QMetaObject::invokeMethod(
+                this,
+                [this, generation, states = found.states] {
+                    if (generation == m_generation)
+                        applyKeyStates(states);
+                },
+                Qt::QueuedConnection);
+            found.ollama = ModelValidationService::checkOllama(base, *session, cancel);
+            return found;
+        },
+        [this, generation, guard, done = std::move(done)](Keys found) {
+            // A newer refresh has taken over: what this one found is already stale.
+            if (generation != m_generation || !guard) {
+                if (done)
+                    done();
+                return;
+            }
+            const QMap<ProviderType, QString> keys = applyKeyStates(found.states);
+            m_ollamaAvailable = found.ollama.running;
+            m_ollamaModels.clear();
+            for (QString name : std::as_const(found.ollama.models))
+                m_ollamaModels.append(name.remove(u":latest"_s));
+            m_hasChecked = true;
+            Q_EMIT changed();
+            validateAllModels(*guard, generation, keys, std::move(done));
+        });
+}
+
+QMap<ProviderType, QString> ProviderAvailabilityService::applyKeyStates(const QMap<ProviderType, SecretState> &states)
+{
+    // Applied twice per refresh (as soon as read, then with the server's answer): said once.
+    const bool first = m_keysGeneration != m_generation;
+    m_keysGeneration = m_generation;
+    const bool openAIBefore = m_openAIAvailable;
+    const bool geminiBefore = m_geminiAvailable;
     QMap<ProviderType, QString> inaccessible;
     QMap<ProviderType, QString> keys;
-    for (const ProviderType provider : {ProviderType::openAI, ProviderType::gemini}) {
-        const SecretState state = config.secrets().state(keySetting(provider).name());
+    for (auto it = states.cbegin(); it != states.cend(); ++it) {
+        const ProviderType provider = it.key();
+        const SecretState &state = it.value();
         bool available = false;
         if (state.kind == SecretState::Kind::present) {
             keys.insert(provider, state.value.trimmed());
@@ -81,34 +134,19 @@ void ProviderAvailabilityService::refresh(ConfigStore &config, std::function<voi
         } else if (state.kind == SecretState::Kind::unreadable) {
             const QString reason = state.error ? state.error->reason() : QString();
             inaccessible.insert(provider, reason);
-            qCCritical(OrvLog::config, "Credential inaccessible for %s: %s", qUtf8Printable(toRaw(provider)),
-                       qUtf8Printable(reason));
+            if (first)
+                qCCritical(OrvLog::config, "Credential inaccessible for %s: %s", qUtf8Printable(toRaw(provider)),
+                           qUtf8Printable(reason));
         }
         (provider == ProviderType::openAI ? m_openAIAvailable : m_geminiAvailable) = available;
     }
+    // Every view of the providers rebuilds on the signal: nothing new, no signal.
+    const bool differs = openAIBefore != m_openAIAvailable || geminiBefore != m_geminiAvailable
+                         || inaccessible != m_inaccessible;
     m_inaccessible = inaccessible;
-    Q_EMIT changed();
-
-    const QString base = config.get(Settings::ollamaBaseURL);
-    QPointer<ConfigStore> guard(&config);
-    offThread([base, session = &m_session, cancel = m_cancel] {
-        return ModelValidationService::checkOllama(base, *session, cancel);
-    },
-              [this, generation, guard, keys, done = std::move(done)](ModelValidationService::OllamaStatus status) {
-                  // A newer refresh has taken over: what this one found is already stale.
-                  if (generation != m_generation || !guard) {
-                      if (done)
-                          done();
-                      return;
-                  }
-                  m_ollamaAvailable = status.running;
-                  m_ollamaModels.clear();
-                  for (QString name : std::as_const(status.models))
-                      m_ollamaModels.append(name.remove(u":latest"_s));
-                  m_hasChecked = true;
-                  Q_EMIT changed();
-                  validateAllModels(*guard, generation, keys, std::move(done));
-              });
+    if (first && differs)
+        Q_EMIT changed();
+    return keys;
 }
 
 void ProviderAvailabilityService::validateAllModels(ConfigStore &config, quint64 generation,

@@ -3,10 +3,11 @@
 // usable when its server answers the model list, OpenAI and Gemini when a key is
 // stored, readable and not blank; every refresh ends with a live validation run that
 // narrows the model lists. State lives on the GUI thread; network work runs on the
-// service's own pool. Each refresh carries a generation, so an older one that ends
+// service's own pool, and so do the keyring reads. Each refresh carries a generation, so an older one that ends
 // late never publishes over a newer one.
 #include "ai/ModelValidationService.h"
 #include "ai/ProviderAvailability.h"
+#include "config/SecretStoring.h"
 #include "platform/Cancellation.h"
 
 #include <QMap>
@@ -48,6 +49,9 @@ public:
     const ModelValidationResults &validationResults() const { return m_results; }
 
 private:
+    // Publishes the flags and the unreadable keys of the current refresh; returns the
+    // trimmed keys that were read.
+    QMap<ProviderType, QString> applyKeyStates(const QMap<ProviderType, SecretState> &states);
     // `keys`: the trimmed keys the refresh read.
     void validateAllModels(ConfigStore &config, quint64 generation, const QMap<ProviderType, QString> &keys,
                            std::function<void()> done);
@@ -63,6 +67,7 @@ private:
     CancellationToken m_cancel;
     QThreadPool m_pool;
     quint64 m_generation = 0;
+    quint64 m_keysGeneration = 0; // the refresh whose keys were last published
     int m_runningValidations = 0;
 
     bool m_ollamaAvailable = false;

@@ -3,6 +3,14 @@
 #include "platform/OrvLog.h"
 #include "platform/SharedLibrary.h"
 
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QFileInfo>
+#include <QMap>
+
 // GLib's headers use `signals` as an identifier; Qt keywords are off project-wide.
 #include <libsecret/secret.h>
 
@@ -107,6 +115,54 @@ SecretStoreError mapError(const SecretLibrary &lib, const GError *error, const Q
     return SecretStoreError::keychain(status, key, QString::fromUtf8(error->message));
 }
 
+using AttributeMap = QMap<QString, QString>;
+
+// What the Secret Service answers without the keyring library, over the bus connection
+// Qt already holds: no item under these attributes, or no keyring on the bus. Loading
+// libsecret brings GIO, GObject, libgcrypt and libmount (about 4 MB) into a process that
+// usually holds no key; it is loaded only when an item exists, for its value (and the
+// unlock prompt of a locked one). Nothing when the bus gives no clear answer: then
+// libsecret decides, as it would have alone.
+std::optional<SecretState> answerWithoutLibrary(const QString &service, const QString &key)
+{
+    // libsecret may be told to keep its items in a file instead (or does so by itself
+    // inside a sandbox); the bus knows nothing of those.
+    if (!qEnvironmentVariableIsEmpty("SECRET_BACKEND") || QFileInfo::exists(QStringLiteral("/.flatpak-info")))
+        return std::nullopt;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return std::nullopt;
+    static const QMetaType registered = qDBusRegisterMetaType<AttributeMap>();
+    (void)registered;
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+        QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("SearchItems"));
+    // The same attributes libsecret matches with the generic schema (no schema name).
+    call << QVariant::fromValue(AttributeMap{{QStringLiteral("service"), service}, {QStringLiteral("account"), key}});
+    const QDBusMessage reply = bus.call(call);
+    if (reply.type() == QDBusMessage::ErrorMessage) {
+        const QString name = reply.errorName();
+        // No keyring on this bus, not even one to activate: what libsecret reports too.
+        if (name == u"org.freedesktop.DBus.Error.ServiceUnknown" || name == u"org.freedesktop.DBus.Error.NameHasNoOwner") {
+            const SecretStoreError e = SecretStoreError::keychain(
+                kNoKeyring, key, QStringLiteral("GDBus.Error:") + name + QStringLiteral(": ") + reply.errorMessage());
+            qCWarning(OrvLog::config, "Keychain get failed for %s: %d", qUtf8Printable(key), e.status);
+            return SecretState::unreadable(e);
+        }
+        return std::nullopt;
+    }
+    const QList<QVariant> lists = reply.arguments();
+    if (lists.size() != 2)
+        return std::nullopt;
+    for (const QVariant &list : lists) {
+        if (!list.canConvert<QDBusArgument>())
+            return std::nullopt;
+        if (!qdbus_cast<QList<QDBusObjectPath>>(list.value<QDBusArgument>()).isEmpty())
+            return std::nullopt; // an item exists, unlocked or locked
+    }
+    return SecretState::missing();
+}
+
 } // namespace
 
 SecretResult KeychainStore::setItem(const QString &key, const QString &value)
@@ -183,6 +239,8 @@ std::expected<std::optional<QString>, SecretStoreError> KeychainStore::getItem(c
 
 SecretState KeychainStore::state(const QString &key)
 {
+    if (std::optional<SecretState> answer = answerWithoutLibrary(m_service, key))
+        return *answer;
     auto item = getItem(key);
     if (!item)
         return SecretState::unreadable(item.error());

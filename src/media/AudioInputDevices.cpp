@@ -3,13 +3,49 @@
 #include "files/ToolRunner.h"
 #include "media/AudioRoutes.h"
 
-#include <QAudioDevice>
+#include "platform/OrvLog.h"
+#include "platform/SharedLibrary.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMediaDevices>
 
 namespace orv::AudioInputDevices {
+
+namespace {
+
+using ListInputs = void (*)(void (*)(void *, const char *, const char *), void *);
+
+// Qt Multimedia (with PulseAudio's client and codec libraries, about 1.5 MB) lives in a
+// module of its own, opened the first time pactl cannot answer.
+ListInputs multimediaInputs()
+{
+    static const ListInputs loaded = []() -> ListInputs {
+        const QString programFolder = QCoreApplication::applicationDirPath();
+        const QStringList folders{programFolder + QStringLiteral("/../lib/orvaneterm"), programFolder,
+                                  QStringLiteral(ORV_MULTIMEDIA_MODULE_DIR)};
+        for (const QString &folder : folders) {
+            const QString path = QDir::cleanPath(folder + QStringLiteral("/orvaneterm-multimedia.so"));
+            if (!QFileInfo(path).isFile())
+                continue;
+            void *handle = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+            ListInputs list = nullptr;
+            if (!handle || !SharedLibrary::bind(handle, list, "orv_list_audio_inputs")) {
+                qCWarning(OrvLog::general, "Audio input module not loaded: %s", ::dlerror());
+                return nullptr;
+            }
+            return list;
+        }
+        qCWarning(OrvLog::general, "Audio input module orvaneterm-multimedia.so is missing");
+        return nullptr;
+    }();
+    return loaded;
+}
+
+} // namespace
 
 QList<AudioInputDevice> parseSources(const QByteArray &json)
 {
@@ -46,12 +82,16 @@ QList<AudioInputDevice> list()
             return parseSources(result.standardOutput);
     }
     QList<AudioInputDevice> devices;
-    for (const QAudioDevice &input : QMediaDevices::audioInputs()) {
-        const QString id = QString::fromUtf8(input.id());
-        if (id.endsWith(u".monitor"))
-            continue;
-        devices.append({id, input.description(), QString(), false});
-    }
+    const ListInputs inputs = multimediaInputs();
+    if (!inputs)
+        return devices;
+    inputs(
+        [](void *context, const char *id, const char *name) {
+            const QString input = QString::fromUtf8(id);
+            if (!input.endsWith(u".monitor"))
+                static_cast<QList<AudioInputDevice> *>(context)->append({input, QString::fromUtf8(name), QString(), false});
+        },
+        &devices);
     return devices;
 }
 

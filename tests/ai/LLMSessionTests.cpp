@@ -1,7 +1,9 @@
 #include "ai/LLMSession.h"
 #include "ai/ProviderTestSupport.h"
 
+#include <QNetworkInformation>
 #include <QTcpServer>
+#include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -342,6 +344,40 @@ TEST(LLMSession, WorkerThreadsSendAtTheSameTime)
         EXPECT_EQ(seen[i], QList<QByteArray>(3, "echo " + QByteArray::number(i))) << "thread " << i;
     }
     EXPECT_EQ(server.requestCount(), 3 * kThreads);
+}
+
+// The connectivity backend (GIO on a desktop without NetworkManager) used to load at
+// every start; now only a request that leaves the machine loads it, from any thread.
+TEST(LLMSessionConnectivity, OnlyARequestLeavingTheMachineStartsTheWatch)
+{
+    if (QNetworkInformation::instance())
+        GTEST_SKIP() << "a backend was loaded before this test";
+    if (QNetworkInformation::availableBackends().isEmpty())
+        GTEST_SKIP() << "no network information backend here";
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::AnyIPv4, 0));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    LLMSession::Configuration waiting = quick();
+    waiting.waitsForConnectivity = true;
+    const LLMSession session(waiting);
+
+    LoopbackHttpServer local;
+    local.setHandler([](const HttpRequest &) { return HttpReply::json(200, "{}"); });
+    ASSERT_TRUE(session.send(post(local.url(QStringLiteral("/m"))), CancellationToken()));
+    EXPECT_EQ(QNetworkInformation::instance(), nullptr) << "a local model needs no watch";
+
+    // 0.0.0.0 is not a loopback name, yet the kernel connects it to this machine: the
+    // request is refused here and never reaches a network.
+    std::optional<LLMResult<LLMResponse>> result;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        result = session.send(post(QUrl(QStringLiteral("http://0.0.0.0:%1/v1/chat").arg(port))), CancellationToken());
+    }));
+    worker->start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return worker->isFinished(); }, 15000));
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->error(), LLMError::network(TransportFailure::cannotConnect));
+    EXPECT_NE(QNetworkInformation::instance(), nullptr);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -231,6 +232,33 @@ TEST_F(ProviderAvailabilityTest, ValidatingStaysOnWhileAnyRunProbes)
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished == 2; }, 20000));
     EXPECT_EQ(validatingWhenFirstEnded, true);
     EXPECT_FALSE(service->isValidatingModels());
+}
+
+// The refresh at start read the keyring on the GUI thread, ahead of the first prompt.
+TEST_F(ProviderAvailabilityTest, KeysAreReadOffTheCallingThreadAndShowBeforeTheLocalServerAnswers)
+{
+    struct ThreadRecordingStore : InMemorySecretStore {
+        SecretState state(const QString &key) override
+        {
+            readers.append(QThread::currentThread());
+            return InMemorySecretStore::state(key);
+        }
+        QList<QThread *> readers; // read once the refresh has ended
+    } recording;
+    recording.items.insert(s("openAIAPIKey"), QString::fromLatin1(OpenAIFake::kDefaultKey));
+    ConfigStore ownConfig(*persistence, recording);
+    ProviderAvailabilityService own(ownConfig, &session);
+    ollama.enqueue(delayed(HttpReply::json(200, R"({"models":[]})"), 800ms));
+
+    bool done = false;
+    own.refresh(ownConfig, [&] { done = true; });
+    EXPECT_FALSE(own.isAvailable(ProviderType::openAI)) << "nothing is read before the call returns";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return own.isAvailable(ProviderType::openAI); }, 5000));
+    EXPECT_FALSE(own.hasChecked()) << "the key showed before the local server answered";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 15000));
+    ASSERT_EQ(recording.readers.size(), 2);
+    for (QThread *reader : std::as_const(recording.readers))
+        EXPECT_NE(reader, QThread::currentThread());
 }
 
 } // namespace

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include "support/InMemorySecretStore.h"
 #include "support/LogCapture.h"
 #include "support/QtPrinters.h"
@@ -50,6 +52,26 @@ protected:
     }
     KeychainStore store{testService()};
 };
+
+// First in its suite, before any test loads the keyring library. A missing key used
+// to load it (with GIO, GObject and libgcrypt) only to learn that nothing was there.
+TEST_F(Keychain, AMissingKeyIsAnsweredWithoutLoadingTheKeyringLibrary)
+{
+    const auto loaded = [] {
+        void *handle = ::dlopen("libsecret-1.so.0", RTLD_LAZY | RTLD_NOLOAD);
+        if (handle)
+            ::dlclose(handle);
+        return handle != nullptr;
+    };
+    if (loaded())
+        GTEST_SKIP() << "an earlier test in this process loaded the keyring library";
+    EXPECT_EQ(store.state(QStringLiteral("openAIAPIKey")).kind, SecretState::Kind::missing);
+    EXPECT_FALSE(loaded());
+    // An existing item is still read through the library.
+    ASSERT_TRUE(store.set(QStringLiteral("sk-present"), QStringLiteral("geminiAPIKey")));
+    EXPECT_EQ(store.value(QStringLiteral("geminiAPIKey")), QStringLiteral("sk-present"));
+    ASSERT_TRUE(store.remove(QStringLiteral("geminiAPIKey")));
+}
 
 TEST_F(Keychain, RoundTripReplacesInPlaceAndRemovesCleanly)
 {

@@ -4,6 +4,7 @@
 // private sound server and X server, read back by ffprobe.
 #include "RecorderTestSupport.h"
 #include "config/ConfigStore.h"
+#include "files/ToolRunner.h"
 #include "config/MediaSettings.h"
 #include "config/OrvPersistence.h"
 #include "media/AudioInputDevices.h"
@@ -139,6 +140,24 @@ TEST(AudioRouteInspector, ReadsTheRouteAndTheMicrophonesFromPactl)
     EXPECT_EQ(AudioInputDevices::resolve(u"gone"_qs, mics, u"alsa_input.usb"_qs), u"alsa_input.usb"_qs);
     EXPECT_EQ(AudioInputDevices::resolve(std::nullopt, mics, std::nullopt), u"alsa_input.pci"_qs);
     EXPECT_FALSE(AudioInputDevices::resolve(u"x"_qs, {}, std::nullopt));
+}
+
+// Qt Multimedia moved out of the program into a module: where pactl gives no list, the
+// fallback must still find and open it from a build tree.
+TEST(AudioInputDevices, WithoutTheSoundServersListTheModuleAnswers)
+{
+    ToolRun probe;
+    probe.program = ToolRunner::resolve(u"pactl"_qs).value_or(QString());
+    probe.arguments = {u"-f"_qs, u"json"_qs, u"list"_qs, u"sources"_qs};
+    probe.timeout = std::chrono::seconds(5);
+    if (!probe.program.isEmpty() && ToolRunner::run(probe).succeeded())
+        GTEST_SKIP() << "pactl answers here: the fallback is not taken";
+    LogCapture log;
+    const QList<AudioInputDevice> devices = AudioInputDevices::list();
+    for (const QString &line : log.messages(u"general"_qs))
+        EXPECT_FALSE(line.startsWith(u"Audio input module"_qs)) << line.toStdString();
+    for (const AudioInputDevice &device : devices)
+        EXPECT_FALSE(device.id.endsWith(u".monitor"_qs));
 }
 
 TEST(AudioRouteInspector, WarnsOnlyWhereSystemAudioMayNotArrive)

@@ -1,6 +1,7 @@
 #include "ui/base/SymbolIcons.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QIconEngine>
 #include <QImage>
 #include <QPainter>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <mutex>
 #include <string_view>
 
 // Resources of a static library are only linked in when something references their
@@ -422,10 +424,40 @@ const SymbolRow *rowFor(const QString &symbolName)
     return nullptr;
 }
 
+// A theme lookup that misses walks every folder of the theme and its fallbacks for each
+// shorter dash-separated name; many symbols share theme names, and the window asks for
+// most of them before its first frame. Answers are kept per theme.
+bool themeHasIcon(const QString &name)
+{
+    static std::mutex lock;
+    static QString theme;
+    static QHash<QString, bool> answers;
+    const std::lock_guard guard(lock);
+    if (const QString current = QIcon::themeName(); current != theme) {
+        theme = current;
+        answers.clear();
+    }
+    const auto known = answers.constFind(name);
+    if (known != answers.cend())
+        return *known;
+    const bool has = QIcon::hasThemeIcon(name);
+    answers.insert(name, has);
+    return has;
+}
+
 QIcon bundledIcon(std::string_view file)
 {
     initSymbolIconResources();
-    return QIcon(QStringLiteral(":/orv/icons/") + text(file) + QStringLiteral(".svg"));
+    // Each new icon parses its SVG; the copies share one. Never destroyed: an icon
+    // engine must not outlive its plugin, which goes with the application object.
+    static std::mutex lock;
+    static auto *icons = new QHash<QString, QIcon>;
+    const QString name = text(file);
+    const std::lock_guard guard(lock);
+    auto it = icons->find(name);
+    if (it == icons->end())
+        it = icons->insert(name, QIcon(QStringLiteral(":/orv/icons/") + name + QStringLiteral(".svg")));
+    return *it;
 }
 
 } // namespace
@@ -438,7 +470,7 @@ QIcon symbolIcon(const QString &symbolName)
     const QString themeName = text(row->themeIcon);
     // Symbolic (one-colour) variants are closest to our line glyphs.
     for (const QString &name : {QString(themeName + QStringLiteral("-symbolic")), themeName}) {
-        if (!themeName.isEmpty() && QIcon::hasThemeIcon(name))
+        if (!themeName.isEmpty() && themeHasIcon(name))
             return QIcon::fromTheme(name);
     }
     return bundledIcon(row->bundled);

@@ -1,6 +1,5 @@
 #include "ui/shell/OrvOperatorApp.h"
 
-#include "ai/LLMSession.h"
 #include "app/AgentOrchestrator.h"
 #include "ai/OllamaSetupService.h"
 #include "app/ApplicationRoot.h"
@@ -45,6 +44,8 @@
 
 #include <csignal>
 
+#include <malloc.h>
+
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -56,9 +57,9 @@ namespace {
 
 int g_quitSignalPipe[2] = {-1, -1};
 
-// Start-up work the first frame and the first prompt do not need.
-constexpr std::chrono::milliseconds kLaterAtStart{1500};
 constexpr std::chrono::seconds kProfileRefreshDelay{30};
+// Long enough for the first prompt and the services queued at start.
+constexpr std::chrono::seconds kTrimAfterStart{3};
 
 void onQuitSignal(int)
 {
@@ -148,9 +149,6 @@ void OrvOperatorApp::start(const LaunchRequest &request)
         DesktopBusService::Services{m_delegate->dispatcher(), SpotlightIndexer::shared(), AppPaths::homeDirectory(),
                                     [this] { m_delegate->showMainWindow(); }});
     m_desktopBus->start();
-    // Model requests made while offline wait for the network instead of failing at once.
-    // Its backend (a plugin and a bus connection) loads once the first frames are out.
-    QTimer::singleShot(kLaterAtStart, this, [] { LLMSession::watchConnectivity(); });
     // Model replies that fail to parse are logged with their head; a reply can quote a key.
     JSONPlanParser::setLogFilter([](const QString &text) { return SecretRedactor::redact(text).text; });
     // An undo that cannot find its item in the Trash hands the search to the user.
@@ -195,6 +193,9 @@ void OrvOperatorApp::buildMainScene()
     connect(m_window.get(), &MainWindow::closed, this, &OrvOperatorApp::enterBackground);
     m_delegate->setMainWindow(m_window.get());
     m_window->show();
+    // The start's temporaries (parsed stores, layout passes) are freed by now; glibc keeps
+    // the freed pages unless asked, and an idle terminal would hold them all session.
+    QTimer::singleShot(kTrimAfterStart, this, [] { ::malloc_trim(0); });
     // The content is on screen: from now on the delegate reaches the state, and what
     // arrived before is replayed; the settings open as the settings tab.
     m_delegate->setAppState(m_appState.get());

@@ -1,9 +1,14 @@
 #include "ui/base/SymbolIcons.h"
+#include "ui/base/ApplicationStyle.h"
 #include "ui/base/Appearance.h"
 #include "ui/base/OrvTheme.h"
 
 #include <QApplication>
 #include <QCursor>
+#include <QFile>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QToolBar>
 #include <QEvent>
 #include <QIcon>
 #include <QGlyphRun>
@@ -231,3 +236,30 @@ TEST(SymbolIcons, TintedPixmapKeepsTheShapeInTheNewColour)
 }
 
 } // namespace
+
+// Qt's overflow icons of tool and menu bars are PNG files, and the first PNG made Qt load
+// every image-format plugin at start, before any picture was shown.
+TEST(ApplicationStyle, AWindowWithMenuAndToolBarsLoadsNoImagePlugin)
+{
+    const auto imagePluginsLoaded = [] {
+        QFile maps(u"/proc/self/maps"_s);
+        return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/imageformats/");
+    };
+    if (imagePluginsLoaded())
+        GTEST_SKIP() << "an earlier test in this process loaded the image plugins";
+    // Installed as the program does, for the whole application; the old style comes back.
+    const QString platformStyle = QApplication::style()->name();
+    QApplication::setStyle(new ApplicationStyle(platformStyle));
+    {
+        QMainWindow window;
+        window.menuBar()->addMenu(u"Arquivo"_s);
+        window.addToolBar(u"Ferramentas"_s)->addAction(symbolIcon(u"gear"_s), u"Configurações"_s);
+        window.show();
+        QApplication::processEvents();
+        EXPECT_FALSE(imagePluginsLoaded());
+        const QStyle *style = QApplication::style();
+        EXPECT_FALSE(style->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton).isNull());
+        EXPECT_FALSE(style->standardIcon(QStyle::SP_ToolBarVerticalExtensionButton).isNull());
+    }
+    QApplication::setStyle(platformStyle);
+}
