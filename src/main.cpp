@@ -30,7 +30,17 @@ int main(int argc, char **argv)
         }
     }
 
+    // On X11, Qt hands painted areas to the server in shared memory and then waits for
+    // the server (a round trip) before painting again over what it sent last; the echo
+    // of every typed key does, so each key paid that wait. Copied over the socket, a
+    // small update goes out at once. Read once, as the application connects to the
+    // display, and not passed on to the programs started from here.
+    const bool setNoShm = !qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM");
+    if (setNoShm)
+        qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication app(argc, argv);
+    if (setNoShm)
+        qunsetenv("QT_XCB_NO_MITSHM");
     QApplication::setApplicationName(QStringLiteral("OrvaneTerm"));
     QApplication::setApplicationVersion(QStringLiteral(ORV_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("orvaneterm"));

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <clocale>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -352,13 +353,26 @@ PtySession::Drain PtySession::drainOutput(bool heedPause)
     const QPointer<PtySession> alive(this);
     qsizetype used = 0;
     while (used < kMaxReadPerActivation && !(m_readingPaused && heedPause)) {
-        QByteArray chunk(kReadChunk, Qt::Uninitialized);
-        const ssize_t n = ::read(m_master, chunk.data(), size_t(kReadChunk));
+        if (heedPause && m_standAside && m_standAside->load(std::memory_order_acquire)) {
+            m_standingAside = true;
+            updateReadNotifier();
+            result.asideNow = true;
+            break;
+        }
+        if (!m_readBuffer)
+            m_readBuffer = std::make_unique_for_overwrite<char[]>(size_t(kReadChunk));
+        std::unique_lock<std::mutex> lock;
+        if (m_readLock)
+            lock = std::unique_lock(*m_readLock);
+        // Into a buffer kept from read to read: the pty hands over a few KiB at a
+        // time, and a fresh 64 KiB block per read cost more than the copy below.
+        const ssize_t n = ::read(m_master, m_readBuffer.get(), size_t(kReadChunk));
         if (n > 0) {
             used += n;
-            chunk.truncate(n);
             result.any = true;
-            Q_EMIT outputReceived(chunk);
+            Q_EMIT outputReceived(QByteArray(m_readBuffer.get(), n));
+            if (lock.owns_lock())
+                lock.unlock();
             if (!alive || m_master < 0)
                 return result;
             continue;
@@ -378,8 +392,26 @@ PtySession::Drain PtySession::drainOutput(bool heedPause)
 void PtySession::setReadingPaused(bool paused)
 {
     m_readingPaused = paused;
+    updateReadNotifier();
+}
+
+void PtySession::shareReading(std::mutex *lock, const std::atomic<bool> *standAside)
+{
+    m_readLock = lock;
+    m_standAside = standAside;
+}
+
+void PtySession::resumeReading()
+{
+    if (!std::exchange(m_standingAside, false))
+        return;
+    updateReadNotifier();
+}
+
+void PtySession::updateReadNotifier()
+{
     if (m_readNotifier && !m_hungUp)
-        m_readNotifier->setEnabled(!paused);
+        m_readNotifier->setEnabled(!m_readingPaused && !m_standingAside);
 }
 
 void PtySession::onReadable()
@@ -395,7 +427,8 @@ void PtySession::onReadable()
         drained = drainOutput();
         if (!alive)
             return;
-    } while (drained.any && !drained.hungUp && !m_readingPaused && m_master >= 0 && spell.elapsed() < kReadSpellMs);
+    } while (drained.any && !drained.hungUp && !drained.asideNow && !m_readingPaused && m_master >= 0
+             && spell.elapsed() < kReadSpellMs);
     if (drained.hungUp && m_readNotifier) {
         m_hungUp = true;
         m_readNotifier->setEnabled(false);

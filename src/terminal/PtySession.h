@@ -14,6 +14,7 @@
 #include <atomic>
 #include <expected>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 class QProcessEnvironment;
@@ -61,6 +62,12 @@ public:
     int masterFd() const { return m_master; }
     // Input written but not yet taken by the terminal (it would have blocked). Any thread.
     bool hasPendingInput() const { return m_pendingInput.load(std::memory_order_acquire); }
+    // For a second reader of the terminal on another thread: each read and the report
+    // of its bytes then hold `lock`, so the two readers' chunks are reported in the
+    // order they were read; while `standAside` is true this session reads nothing and
+    // its notifier sleeps until resumeReading(). Both outlive the session.
+    void shareReading(std::mutex *lock, const std::atomic<bool> *standAside);
+    void resumeReading();
 
 public Q_SLOTS:
     // Buffered when the terminal would block; dropped after exit.
@@ -81,12 +88,14 @@ private:
         bool hungUp = false;
         bool full = false; // stopped at the per-activation limit; more may wait
         bool any = false;  // read something
+        bool asideNow = false; // left the terminal to the other reader
     };
     // Stops early once reading is paused, unless the program has ended.
     Drain drainOutput(bool heedPause = true);
     void reportExit(int waitStatus);
     void closeMaster();
     void hangUp();
+    void updateReadNotifier();
 
     int m_master = -1;
     qint64 m_pid = -1;
@@ -98,6 +107,10 @@ private:
     bool m_terminating = false;
     bool m_readingPaused = false;
     bool m_hungUp = false;
+    bool m_standingAside = false;
+    std::unique_ptr<char[]> m_readBuffer;
+    std::mutex *m_readLock = nullptr;
+    const std::atomic<bool> *m_standAside = nullptr;
     // Declared last, destroyed first: no notifier fires on a closed descriptor.
     std::unique_ptr<QSocketNotifier> m_readNotifier;
     std::unique_ptr<QSocketNotifier> m_writeNotifier;

@@ -2,6 +2,9 @@
 
 #include "terminal/TerminalScreen.h"
 
+#include <QSocketNotifier>
+
+#include <algorithm>
 #include <cerrno>
 
 #include <fcntl.h>
@@ -17,9 +20,22 @@ namespace {
 constexpr qsizetype kParseBacklog = 1024 * 1024;
 // A chunk this small is parsed on the pty thread when the parser has nothing to do.
 constexpr qsizetype kParseHere = 1024;
+// On the owner's thread, an answer to a key (an echo, a full-screen program's
+// redraw of a few lines) this small is parsed there; anything larger goes to the
+// parse thread and the pty thread reads on.
+constexpr qsizetype kEchoParseHere = 8 * 1024;
+// A write from the owner's thread this small is a key, whose echo it waits for.
+constexpr qsizetype kKeyWrite = 16;
 // Output after which a quiet spell of kTrimQuiet hands freed memory back.
 constexpr qsizetype kTrimAfter = 8 * 1024 * 1024;
 constexpr std::chrono::milliseconds kTrimQuiet{500};
+// The parse buffers keep their room between rounds up to this size (a full backlog
+// and the chunk that filled it), and give it back once output has stayed quiet.
+constexpr qsizetype kKeptParseBuffer = 2 * kParseBacklog;
+// Parsed (and handed over) this much at a time: what one slice printed stays below
+// the allocator's mapping threshold, so its memory is reused rather than mapped
+// fresh and faulted in page by page.
+constexpr qsizetype kParseSlice = 128 * 1024;
 
 } // namespace
 
@@ -48,6 +64,8 @@ TerminalIoThread::TerminalIoThread(TerminalScreen *screen, QObject *parent)
     m_handOverTimer.setSingleShot(true);
     m_handOverTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_handOverTimer, &QTimer::timeout, this, &TerminalIoThread::deliver);
+    m_echoWatchEnd.setSingleShot(true);
+    connect(&m_echoWatchEnd, &QTimer::timeout, this, &TerminalIoThread::stopEchoWatch);
     m_thread.setObjectName(QStringLiteral("terminal-io"));
     m_context->moveToThread(&m_thread);
     m_thread.start();
@@ -58,6 +76,7 @@ TerminalIoThread::TerminalIoThread(TerminalScreen *screen, QObject *parent)
 
 TerminalIoThread::~TerminalIoThread()
 {
+    closeEcho();
     closeInput();
     // The pty's notifiers belong to its thread: it is destroyed there.
     if (m_pty)
@@ -89,37 +108,78 @@ std::expected<void, Error> TerminalIoThread::start(const PtyLaunch &launch)
             // Its own descriptor of the master side, so the pty's closing never leaves
             // a direct write a stale number.
             m_inputFd = ::fcntl(m_pty->masterFd(), F_DUPFD_CLOEXEC, 0);
+            m_echoFd = ::fcntl(m_pty->masterFd(), F_DUPFD_CLOEXEC, 0);
+            m_pty->shareReading(&m_readMutex, &m_ownerReads);
             connect(m_pty, &PtySession::outputReceived, m_context,
-                    [this](const QByteArray &bytes) { queueForParsing(bytes); });
+                    [this](const QByteArray &bytes) { queueForParsing(bytes, kParseHere); });
             connect(m_pty, &PtySession::exited, m_context, [this](int status) { queueExit(status); });
         },
         Qt::BlockingQueuedConnection);
+    if (result && m_echoFd >= 0) {
+        m_echoNotifier = std::make_unique<QSocketNotifier>(m_echoFd, QSocketNotifier::Read);
+        m_echoNotifier->setEnabled(false);
+        connect(m_echoNotifier.get(), &QSocketNotifier::activated, this, &TerminalIoThread::readEcho);
+    }
     return result;
 }
 
-void TerminalIoThread::queueForParsing(const QByteArray &bytes)
+void TerminalIoThread::queueForParsing(const QByteArray &bytes, qsizetype parseHereUpTo)
 {
-    bool parseHere = false;
+    if (claimOrQueue(bytes, parseHereUpTo))
+        parseHere(bytes);
+}
+
+bool TerminalIoThread::claimOrQueue(const QByteArray &bytes, qsizetype parseHereUpTo)
+{
     bool post = false;
     bool pause = false;
     {
         std::lock_guard lock(m_parseMutex);
-        // With the parser idle nothing can overtake a small chunk (this thread alone
-        // queues): an echo or a prompt is parsed here, without a second wake-up.
-        parseHere = !m_parsePosted && bytes.size() <= kParseHere;
-        if (!parseHere) {
-            m_parsePending += bytes;
-            post = !std::exchange(m_parsePosted, true);
-            if (m_parsePending.size() >= kParseBacklog && !m_readPaused)
-                pause = m_readPaused = true;
+        // With the parser idle nothing can overtake a small chunk (the reader holds
+        // m_readMutex, and a later chunk waits behind this parse): an echo or a
+        // prompt is parsed by the thread that read it, without a wake-up of the
+        // parse thread.
+        if (!m_parsePosted && bytes.size() <= parseHereUpTo) {
+            m_parsePosted = true;
+            return true;
         }
+        m_parsePending += bytes;
+        post = !std::exchange(m_parsePosted, true);
+        if (m_parsePending.size() >= kParseBacklog && !m_readPaused)
+            pause = m_readPaused = true;
     }
-    if (parseHere) {
-        handOver(m_screen->feedTranscribed(bytes));
-        return;
+    if (pause) {
+        if (QThread::currentThread() == &m_thread)
+            m_pty->setReadingPaused(true);
+        else
+            QMetaObject::invokeMethod(m_context, [this] {
+                std::lock_guard lock(m_parseMutex);
+                if (m_pty)
+                    m_pty->setReadingPaused(m_readPaused);
+            });
     }
-    if (pause)
-        m_pty->setReadingPaused(true);
+    if (post)
+        QMetaObject::invokeMethod(m_parseContext, [this] { parseQueued(); }, Qt::QueuedConnection);
+    return false;
+}
+
+void TerminalIoThread::parseHere(const QByteArray &bytes)
+{
+    handOver(m_screen->feedTranscribed(bytes));
+    releaseParser();
+}
+
+void TerminalIoThread::releaseParser()
+{
+    bool post = false;
+    {
+        std::lock_guard lock(m_parseMutex);
+        // What came while this thread parsed goes to the parse thread, in order.
+        if (m_parsePending.isEmpty() && !m_exitPending)
+            m_parsePosted = false;
+        else
+            post = true;
+    }
     if (post)
         QMetaObject::invokeMethod(m_parseContext, [this] { parseQueued(); }, Qt::QueuedConnection);
 }
@@ -140,12 +200,15 @@ void TerminalIoThread::queueExit(int status)
 void TerminalIoThread::parseQueued()
 {
     for (;;) {
-        QByteArray bytes;
+        QByteArray &bytes = m_parsing;
         std::optional<int> exit;
         bool resume = false;
         {
             std::lock_guard lock(m_parseMutex);
-            bytes = std::exchange(m_parsePending, QByteArray());
+            // The two buffers trade places, each keeping its room: no allocation per
+            // round while output streams in.
+            bytes.truncate(0);
+            std::swap(bytes, m_parsePending);
             if (bytes.isEmpty()) {
                 m_parsePosted = false;
                 exit = std::exchange(m_exitPending, std::nullopt);
@@ -164,16 +227,26 @@ void TerminalIoThread::parseQueued()
                     m_pty->setReadingPaused(paused);
             });
         if (bytes.isEmpty()) {
-            if (m_parsedSinceTrim >= kTrimAfter)
+            if (m_parsedSinceTrim >= kTrimAfter || m_parsing.capacity() > kParseSlice)
                 trimWhenQuiet();
             // On the owner's thread, queued behind the last output handed over.
             if (exit)
-                QMetaObject::invokeMethod(this, [this, status = *exit] { Q_EMIT exited(status); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, status = *exit] {
+                        closeEcho();
+                        Q_EMIT exited(status);
+                    },
+                    Qt::QueuedConnection);
             return;
         }
         m_parsedSinceTrim += bytes.size();
         ++m_parseRound;
-        handOver(m_screen->feedTranscribed(bytes));
+        const QByteArrayView all(bytes);
+        for (qsizetype at = 0; at < all.size(); at += kParseSlice)
+            handOver(m_screen->feedTranscribed(all.sliced(at, std::min(kParseSlice, all.size() - at))));
+        if (bytes.capacity() > kKeptParseBuffer)
+            bytes = QByteArray();
     }
 }
 
@@ -182,10 +255,19 @@ void TerminalIoThread::trimWhenQuiet()
     // After a flood the buffers it passed through are free, but the allocator keeps
     // their pages; once the output has stayed quiet for a moment they go back to the
     // system, so a terminal's size returns near where it was. Parse thread.
+    if (std::exchange(m_trimScheduled, true))
+        return;
     QTimer::singleShot(kTrimQuiet, m_parseContext, [this, round = m_parseRound] {
+        m_trimScheduled = false;
         if (round != m_parseRound)
             return; // output came again: the next quiet spell trims
         m_parsedSinceTrim = 0;
+        m_parsing = QByteArray();
+        {
+            std::lock_guard lock(m_parseMutex);
+            if (m_parsePending.isEmpty())
+                m_parsePending = QByteArray();
+        }
         ::malloc_trim(0);
     });
 }
@@ -194,7 +276,10 @@ void TerminalIoThread::handOver(TerminalTranscript &&output)
 {
     {
         std::lock_guard lock(m_outMutex);
-        m_outPending.append(std::move(output));
+        // Kept apart: joining them here made the parse thread copy and grow one
+        // string again and again while the owner's thread was busy.
+        if (!output.isEmpty())
+            m_outPending.push_back(std::move(output));
         if (std::exchange(m_outPosted, true))
             return;
     }
@@ -215,15 +300,19 @@ void TerminalIoThread::handOver(TerminalTranscript &&output)
 
 void TerminalIoThread::deliver()
 {
-    TerminalTranscript out;
+    std::vector<TerminalTranscript> pieces;
     {
         std::lock_guard lock(m_outMutex);
-        out = std::exchange(m_outPending, TerminalTranscript());
+        pieces.swap(m_outPending);
         m_outPosted = false;
     }
     m_sinceHandOver.start();
-    if (!out.isEmpty())
-        Q_EMIT outputReceived(out);
+    if (pieces.empty())
+        return;
+    // Piece by piece: each stays small enough for the allocator to reuse its memory,
+    // where one joined string of a flood's worth was mapped and faulted in afresh.
+    for (const TerminalTranscript &piece : pieces)
+        Q_EMIT outputReceived(piece);
 }
 
 void TerminalIoThread::write(const QByteArray &bytes)
@@ -244,8 +333,11 @@ void TerminalIoThread::write(const QByteArray &bytes)
                 else if (!(n < 0 && errno == EINTR))
                     break;
             }
-            if (done == rest.size())
+            if (done == rest.size()) {
+                if (rest.size() <= kKeyWrite && QThread::currentThread() == thread())
+                    watchForEcho();
                 return;
+            }
             rest.remove(0, done);
         }
         ++m_writesQueued;
@@ -277,7 +369,70 @@ void TerminalIoThread::terminate()
 {
     if (!m_pty)
         return;
+    // No descriptor of ours may keep the terminal from hanging up.
+    closeEcho();
+    closeInput();
     QMetaObject::invokeMethod(m_context, [pty = m_pty] { pty->terminate(); }, Qt::BlockingQueuedConnection);
+}
+
+void TerminalIoThread::watchForEcho()
+{
+    if (!m_echoNotifier)
+        return;
+    // The pty thread sees this before its next read and leaves the terminal to this
+    // thread until stopEchoWatch() wakes it again.
+    m_ownerReads.store(true, std::memory_order_release);
+    m_echoNotifier->setEnabled(true);
+    m_echoWatchEnd.start(kEchoWatch);
+}
+
+void TerminalIoThread::readEcho()
+{
+    QByteArray chunk(kEchoParseHere, Qt::Uninitialized);
+    ssize_t n;
+    bool parse = false;
+    {
+        std::lock_guard lock(m_readMutex);
+        do {
+            n = ::read(m_echoFd, chunk.data(), size_t(chunk.size()));
+        } while (n < 0 && errno == EINTR);
+        if (n > 0) {
+            chunk.truncate(n);
+            // A full buffer means more is coming: that is the pty thread's to read,
+            // and this chunk the parse thread's.
+            parse = claimOrQueue(chunk, n < kEchoParseHere ? kEchoParseHere : 0);
+        }
+    }
+    if (parse) {
+        // Parsed here, the screen reports its damage on this thread at once.
+        parseHere(chunk);
+        return;
+    }
+    // EAGAIN: the pty thread had it first. Anything else (a hang-up, a flood, a
+    // busy parser) is the pty thread's to handle.
+    if (!(n < 0 && errno == EAGAIN))
+        stopEchoWatch();
+}
+
+void TerminalIoThread::stopEchoWatch()
+{
+    m_echoWatchEnd.stop();
+    if (m_echoNotifier)
+        m_echoNotifier->setEnabled(false);
+    if (!m_ownerReads.exchange(false))
+        return;
+    QMetaObject::invokeMethod(m_context, [this] {
+        if (m_pty)
+            m_pty->resumeReading();
+    });
+}
+
+void TerminalIoThread::closeEcho()
+{
+    stopEchoWatch();
+    m_echoNotifier.reset();
+    if (m_echoFd >= 0)
+        ::close(std::exchange(m_echoFd, -1));
 }
 
 } // namespace orv

@@ -281,6 +281,9 @@ void TerminalScreen::feed(QByteArrayView bytes)
 TerminalTranscript TerminalScreen::feedTranscribed(QByteArrayView bytes)
 {
     TerminalTranscript transcript;
+    // What is printed is rarely longer than what came: one allocation, not a string
+    // grown (and moved) step by step through a long chunk.
+    transcript.text.reserve(bytes.size());
     d->feed(this, bytes, &transcript);
     return transcript;
 }

@@ -1,5 +1,7 @@
 #include "terminal/VtParser.h"
 
+#include <array>
+
 #include <algorithm>
 
 #if defined(__SSE2__)
@@ -440,25 +442,29 @@ void VtParser::flushText()
     m_textLength = 0;
     m_handler.print(m_text.data(), n);
     if (m_transcript) {
-        QByteArray &out = m_transcript->text;
+        // Encoded here and appended once: an append per byte was a fifth of the
+        // parse of text outside ASCII.
+        std::array<char, 4 * std::tuple_size_v<decltype(m_text)>> utf8;
+        char *o = utf8.data();
         for (int i = 0; i < n; ++i) {
             const char32_t c = m_text[size_t(i)];
             if (c < 0x80) {
-                out += char(c);
+                *o++ = char(c);
             } else if (c < 0x800) {
-                out += char(0xC0 | (c >> 6));
-                out += char(0x80 | (c & 0x3F));
+                *o++ = char(0xC0 | (c >> 6));
+                *o++ = char(0x80 | (c & 0x3F));
             } else if (c < 0x10000) {
-                out += char(0xE0 | (c >> 12));
-                out += char(0x80 | ((c >> 6) & 0x3F));
-                out += char(0x80 | (c & 0x3F));
+                *o++ = char(0xE0 | (c >> 12));
+                *o++ = char(0x80 | ((c >> 6) & 0x3F));
+                *o++ = char(0x80 | (c & 0x3F));
             } else {
-                out += char(0xF0 | (c >> 18));
-                out += char(0x80 | ((c >> 12) & 0x3F));
-                out += char(0x80 | ((c >> 6) & 0x3F));
-                out += char(0x80 | (c & 0x3F));
+                *o++ = char(0xF0 | (c >> 18));
+                *o++ = char(0x80 | ((c >> 12) & 0x3F));
+                *o++ = char(0x80 | ((c >> 6) & 0x3F));
+                *o++ = char(0x80 | (c & 0x3F));
             }
         }
+        m_transcript->text.append(utf8.data(), o - utf8.data());
     }
 }
 

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <semaphore>
 
 using namespace orv;
@@ -78,6 +79,57 @@ TEST(TerminalIoThread, AHeldUpParserHoldsTheProgramBackAndTheExitComesAfterTheLa
     EXPECT_EQ(received, 200 * 2048 + kFlood + 3);
     EXPECT_EQ(screen.title(), QStringLiteral("t200"));
     EXPECT_TRUE(screen.lineText(screen.cursor().row).trimmed().endsWith(QStringLiteral("xEND")));
+}
+
+// Keys typed on the owner's thread have their answers read there, while the pty
+// thread reads whatever the owner's thread leaves (large answers, output between
+// keys): every byte still reaches the screen once and in order, and at least
+// some answers are parsed on the owner's thread itself.
+TEST(TerminalIoThread, AnswersToKeysArriveInOrderWhicheverThreadReadsThem)
+{
+    // Each key is answered with its number, also as the title (whose signal comes
+    // from the thread that parsed it); every third answer is a large block first.
+    const QString script = QStringLiteral(
+        "stty raw -echo; i=0; while IFS= read -r -n1 -d '' c; do i=$((i+1)); "
+        "if (( i % 3 == 0 )); then printf '%.0s.' {1..9000}; fi; printf '<%d>\033]0;%d\007' $i $i; "
+        "[ \"$c\" = q ] && exit 0; done");
+    TerminalScreen screen({80, 24});
+    std::atomic<int> parsedOnOwner{0};
+    QThread *const owner = QThread::currentThread();
+    QObject::connect(
+        &screen, &TerminalScreen::titleChanged, &screen,
+        [&](const QString &) {
+            if (QThread::currentThread() == owner)
+                ++parsedOnOwner;
+        },
+        Qt::DirectConnection);
+    TerminalIoThread io(&screen);
+    QByteArray text;
+    std::optional<int> exitStatus;
+    QObject::connect(&io, &TerminalIoThread::outputReceived,
+                     [&](const TerminalTranscript &output) { text += output.text; });
+    QObject::connect(&io, &TerminalIoThread::exited, [&](int status) { exitStatus = status; });
+    ASSERT_TRUE(io.start({QStringLiteral("/bin/bash"), {QStringLiteral("-c"), script}, PtySession::defaultEnvironment(),
+                          {80, 24}, QDir::tempPath()}));
+    QTest::qWait(300); // the program has set its terminal up
+
+    constexpr int kKeys = 60;
+    QByteArray expected;
+    for (int i = 1; i <= kKeys; ++i) {
+        if (i % 3 == 0)
+            expected += QByteArray(9000, '.');
+        const QByteArray answer = QByteArray("<") + QByteArray::number(i) + QByteArray(">");
+        expected += answer;
+        io.write(i == kKeys ? QByteArray("q") : QByteArray("k"));
+        // Some keys answered before the next one, some typed into a pending answer.
+        if (i % 4 != 0)
+            (void)QTest::qWaitFor([&] { return text.endsWith(answer); }, 2000);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exitStatus.has_value(); }, kIoThreadTimeoutMs));
+    EXPECT_EQ(*exitStatus, 0);
+    EXPECT_EQ(text.size(), expected.size());
+    EXPECT_TRUE(text == expected) << "the answers came out of order or incomplete";
+    EXPECT_GT(parsedOnOwner.load(), 0) << "no answer was parsed on the owner's thread";
 }
 
 } // namespace

@@ -953,4 +953,22 @@ TEST(TerminalScreen, CursorModesFollowTheProgram)
     EXPECT_EQ(screen.encodeFocus(false), QByteArray("\x1b[O"));
 }
 
+// The transcript is what was printed, re-encoded as UTF-8: characters of every
+// length, a run longer than the parser's text buffer, and any split of the stream
+// give the same text; escape sequences are left out.
+TEST(TerminalScreen, TheTranscriptHoldsThePrintedTextWhateverTheSplit)
+{
+    QByteArray run;
+    for (int i = 0; i < 300; ++i)
+        run += (i % 4 == 0) ? "a" : (i % 4 == 1) ? "\xc3\xa7" : (i % 4 == 2) ? "\xe4\xb8\xad" : "\xf0\x9f\x9a\x80";
+    const QByteArray wire = "x\x1b[31m" + run + "\x1b[0m\r\ny\xcc\x81";
+    const QByteArray printed = "x" + run + "\r\ny\xcc\x81";
+    for (qsizetype cut : {qsizetype(0), qsizetype(3), qsizetype(7), qsizetype(8), qsizetype(500), wire.size() - 2}) {
+        TerminalScreen screen({80, 24});
+        QByteArray text = screen.feedTranscribed(wire.first(cut)).text;
+        text += screen.feedTranscribed(wire.sliced(cut)).text;
+        EXPECT_EQ(text, printed) << "cut at byte " << cut;
+    }
+}
+
 } // namespace
