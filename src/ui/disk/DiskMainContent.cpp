@@ -104,6 +104,9 @@ DiskMainContent::DiskMainContent(DiskAnalyzerView &tab, AppState *state, QWidget
     connect(&m_tab, &DiskAnalyzerView::selectedDetailTabChanged, this, &DiskMainContent::follow);
     connect(&m_tab, &DiskAnalyzerView::refreshTickChanged, this, &DiskMainContent::follow);
     follow();
+    // Drawn now rather than in the first frame that shows them: the pixmaps are cached.
+    for (QAbstractButton *button : std::as_const(m_tabButtons) + QList<QAbstractButton *>{m_up})
+        button->icon().pixmap(button->iconSize(), devicePixelRatioF());
 }
 
 void DiskMainContent::showEvent(QShowEvent *event)
@@ -143,8 +146,12 @@ void DiskMainContent::follow()
     m_treemap->setRefreshTick(tick);
     const QString identity = m_node ? detailIdentity(m_tab.selectedDetailTab(), *m_node) : QString();
     if (identity != m_detailIdentity || !m_detail) {
+        // The reclaim list shows no node: the one made before the first result stays.
+        const bool keep = m_detail && m_detailIdentity.isEmpty() && qobject_cast<DiskReclaimView *>(m_detail)
+            && m_tab.selectedDetailTab() == DiskDetailTab::reclaim;
         m_detailIdentity = identity;
-        rebuildDetail();
+        if (!keep)
+            rebuildDetail();
     } else if (auto *table = qobject_cast<DiskTableView *>(m_detail)) {
         table->setRefreshTick(tick);
     } else if (auto *sunburst = qobject_cast<DiskSunburstView *>(m_detail)) {
