@@ -13,6 +13,9 @@
 #include "ui/disk/DiskViewSupport.h"
 
 #include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
 #include <QSplitter>
 #include <QToolButton>
 #include <QShowEvent>
@@ -104,9 +107,28 @@ DiskMainContent::DiskMainContent(DiskAnalyzerView &tab, AppState *state, QWidget
     connect(&m_tab, &DiskAnalyzerView::selectedDetailTabChanged, this, &DiskMainContent::follow);
     connect(&m_tab, &DiskAnalyzerView::refreshTickChanged, this, &DiskMainContent::follow);
     follow();
-    // Drawn now rather than in the first frame that shows them: the pixmaps are cached.
+    warmUp();
+}
+
+void DiskMainContent::warmUp()
+{
+    // The content is usually made while the scan runs. Icons and glyphs are rasterised
+    // the first time they are drawn and then cached: drawing them now keeps that work
+    // out of the frame that shows the finished scan.
+    ensurePolished();
     for (QAbstractButton *button : std::as_const(m_tabButtons) + QList<QAbstractButton *>{m_up})
         button->icon().pixmap(button->iconSize(), devicePixelRatioF());
+    QImage scratch(QSize(16, 16) * devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
+    scratch.setDevicePixelRatio(devicePixelRatioF());
+    QPainter painter(&scratch);
+    const auto draw = [&painter](const QFont &font, const QString &text) {
+        painter.setFont(font);
+        painter.drawText(QPointF(0, 8), text);
+    };
+    for (const QLabel *label : findChildren<QLabel *>())
+        draw(label->font(), label->text());
+    for (const QAbstractButton *button : findChildren<QAbstractButton *>())
+        draw(button->font(), button->text());
 }
 
 void DiskMainContent::showEvent(QShowEvent *event)

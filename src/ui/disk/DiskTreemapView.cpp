@@ -37,6 +37,12 @@ struct PaintItem {
 };
 using PaintItems = std::vector<PaintItem>;
 
+// The chevron of a folder that can be entered; its pixmap is cached once drawn.
+QImage chevron(qreal ratio)
+{
+    return symbolPixmap(QStringLiteral("chevron.right.circle.fill"), 12, QColor(255, 255, 255, 217), ratio).toImage();
+}
+
 // Labels are not clipped to their rectangle: a neighbour's may reach into an area.
 QRectF labelReach(const QRectF &rect)
 {
@@ -101,6 +107,7 @@ DiskTreemapView::DiskTreemapView(AppState *state, DiskViewCallbacks callbacks, Q
     setMouseTracking(true);
     setMinimumWidth(300);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
+    chevron(devicePixelRatioF()); // rendered now, not in the first frame
     connect(this, &DiskTreemapView::revealRequested, this, [](const QString &path) { DiskViewSupport::reveal(path); });
 }
 
@@ -192,11 +199,10 @@ void DiskTreemapView::requestPicture(const QString &layoutKey)
     picture.pendingKey = key;
     const quint64 ticket = ++picture.ticket;
     // QPixmap belongs to the GUI thread: the chevron travels as an image.
-    const QImage chevron = symbolPixmap(QStringLiteral("chevron.right.circle.fill"), 12, QColor(255, 255, 255, 217), ratio)
-                               .toImage();
+    const QImage chevronImage = chevron(ratio);
     const QSize pixels = (QSizeF(size()) * ratio).toSize();
     QPointer<DiskTreemapView> self(this);
-    QThreadPool::globalInstance()->start([self, ticket, key, pixels, ratio, chevron, items = picture.items,
+    QThreadPool::globalInstance()->start([self, ticket, key, pixels, ratio, chevronImage, items = picture.items,
                                           fontText = font().toString()] {
         QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(ratio);
@@ -208,7 +214,7 @@ void DiskTreemapView::requestPicture(const QString &layoutKey)
             QPainter painter(&image);
             painter.setRenderHint(QPainter::Antialiasing);
             for (const PaintItem &item : *items)
-                paintItem(painter, item, false, fonts, chevron);
+                paintItem(painter, item, false, fonts, chevronImage);
         }
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
@@ -253,13 +259,11 @@ void DiskTreemapView::paintEvent(QPaintEvent *event)
         painter.setClipRect(live.toAlignedRect());
         painter.setRenderHint(QPainter::Antialiasing);
         Fonts fonts(font());
-        const QImage chevron =
-            symbolPixmap(QStringLiteral("chevron.right.circle.fill"), 12, QColor(255, 255, 255, 217), devicePixelRatioF())
-                .toImage();
+        const QImage chevronImage = chevron(devicePixelRatioF());
         const PaintItems &items = *picture.items;
         for (std::size_t i = 0; i < items.size(); ++i) {
             if (dirty.intersects(labelReach(items[i].rect)))
-                paintItem(painter, items[i], qsizetype(i) == m_hoveredIndex, fonts, chevron);
+                paintItem(painter, items[i], qsizetype(i) == m_hoveredIndex, fonts, chevronImage);
         }
         painter.setClipping(false);
     }
