@@ -30,10 +30,12 @@ bool holds(const QRectF &r, const QPointF &p)
 // picture can be drawn elsewhere while the tree changes.
 struct PaintItem {
     QRectF rect;
-    QColor color;
     QString name;
     qint64 size = 0;
+    bool isDirectory = false;
     bool enterable = false;
+    // Worked out where it is drawn, off the GUI thread for the picture.
+    QColor color() const { return TreemapColorMapper::color(isDirectory, DiskNode::extensionKeyOf(name, isDirectory)); }
 };
 using PaintItems = std::vector<PaintItem>;
 
@@ -65,7 +67,7 @@ void paintItem(QPainter &painter, const PaintItem &item, bool hovered, Fonts &fo
     const QRectF r = item.rect.adjusted(1, 1, -1, -1);
     if (!(r.width() > 0) || !(r.height() > 0))
         return;
-    QColor fill = item.color;
+    QColor fill = item.color();
     fill.setAlphaF(float(hovered ? 0.95 : 0.7));
     painter.setBrush(fill);
     painter.setPen(hovered ? QPen(OrvTheme::accent(), 1.5) : QPen(QColor(0, 0, 0, 38), 0.5));
@@ -188,8 +190,7 @@ void DiskTreemapView::requestPicture(const QString &layoutKey)
         items->reserve(std::size_t(m_rects.size()));
         for (const TreemapRect &r : m_rects) {
             const DiskNode &node = *r.node;
-            items->push_back({r.rect, TreemapColorMapper::color(node), node.name(), node.size,
-                              DiskViewSupport::isEnterable(node)});
+            items->push_back({r.rect, node.name(), node.size, node.isDirectory, DiskViewSupport::isEnterable(node)});
         }
         picture.items = std::move(items);
         picture.itemsKey = layoutKey;
