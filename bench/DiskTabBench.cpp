@@ -43,6 +43,8 @@ public:
     QString longestCpuWhat;
     int over16 = 0;
     int over16Cpu = 0;
+    bool resultShown = false;   // set once the finished scan has reached the tab
+    double longestCpuAfterResultMs = 0;
 
     static double threadCpuMs()
     {
@@ -69,6 +71,8 @@ public:
             longestMs = ms;
             longestWhat = what;
         }
+        if (resultShown)
+            longestCpuAfterResultMs = std::max(longestCpuAfterResultMs, cpu);
         if (cpu > longestCpuMs) {
             longestCpuMs = cpu;
             longestCpuWhat = what;
@@ -133,8 +137,10 @@ int main(int argc, char **argv)
     QElapsedTimer wall;
     bool started = false;
     QObject::connect(&tab.scanner(), &DiskScanService::stateChanged, &tab, [&] {
-        if (!tab.scanner().state().isScanning())
+        if (!tab.scanner().state().isScanning()) {
+            app.resultShown = app.resultShown || tab.scanner().state().kind == DiskScanState::Kind::done;
             return;
+        }
         if (!std::exchange(started, true))
             return;
         ++total;
@@ -173,10 +179,12 @@ int main(int argc, char **argv)
     const DiskNodePtr root = tab.rootNode();
     std::printf("scan with the tab shown: %.2f s, %lld files; %d progress deliveries (%.1f/s, at most %d in one "
                 "second)\n  longest GUI event %.1f ms wall (%s), %d over 16 ms; the most processor time of one event %.1f ms (%s), "
-                "%d over 16 ms; longest gap between 1 ms ticks %.1f ms\n",
+                "%d over 16 ms; longest gap between 1 ms ticks %.1f ms\n  the most processor time of one event once the result "
+                "had arrived: %.1f ms\n",
                 scanSeconds, root ? static_cast<long long>(root->fileCount) : 0LL, total,
                 double(total) / std::max(scanSeconds, 0.001), mostInASecond, app.longestMs, qPrintable(app.longestWhat),
-                app.over16, app.longestCpuMs, qPrintable(app.longestCpuWhat), app.over16Cpu, double(longestGapNs) / 1e6);
+                app.over16, app.longestCpuMs, qPrintable(app.longestCpuWhat), app.over16Cpu, double(longestGapNs) / 1e6,
+                app.longestCpuAfterResultMs);
     if (made && !keep)
         QDir(base).removeRecursively();
     return 0;

@@ -101,6 +101,14 @@ BENCHMARK(BM_TableSort)
     ->Arg(int(DiskTableSortField::items))
     ->Unit(benchmark::kMillisecond);
 
+// The treemap's unhovered picture is drawn on a pool thread after its first frame.
+static void waitForPicture(DiskTreemapView &view, QImage &frame)
+{
+    view.render(&frame);
+    while (!view.isPictureReady())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 // One frame after the pointer moved onto another rectangle (the layout is cached).
 static void BM_TreemapHoverPaint(benchmark::State &state)
 {
@@ -110,6 +118,7 @@ static void BM_TreemapHoverPaint(benchmark::State &state)
     view.setNode(folder, 0);
     const auto rects = view.cachedRects();
     QImage frame(view.size(), QImage::Format_ARGB32_Premultiplied);
+    waitForPicture(view, frame);
     int i = 0;
     for (auto _ : state) {
         const QPointF at = rects[i++ % std::min<qsizetype>(rects.size(), 20)].rect.center();
@@ -144,6 +153,8 @@ static void BM_SunburstHoverPaint(benchmark::State &state)
 }
 BENCHMARK(BM_SunburstHoverPaint)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
+// A whole frame once the picture is there, and the picture itself: drawn on a pool thread
+// after each new layout (the size changes by one point every round).
 static void BM_TreemapFullFrame(benchmark::State &state)
 {
     const DiskNodePtr folder = wideFolder(int(state.range(0)));
@@ -151,10 +162,25 @@ static void BM_TreemapFullFrame(benchmark::State &state)
     view.resize(1200, 800);
     view.setNode(folder, 0);
     QImage frame(view.size(), QImage::Format_ARGB32_Premultiplied);
+    waitForPicture(view, frame);
     for (auto _ : state)
         view.render(&frame);
 }
 BENCHMARK(BM_TreemapFullFrame)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+static void BM_TreemapPicture(benchmark::State &state)
+{
+    const DiskNodePtr folder = wideFolder(int(state.range(0)));
+    DiskTreemapView view(nullptr, {});
+    view.setNode(folder, 0);
+    QImage frame(1201, 800, QImage::Format_ARGB32_Premultiplied);
+    int round = 0;
+    for (auto _ : state) {
+        view.resize(1200 + (round++ & 1), 800);
+        waitForPicture(view, frame);
+    }
+}
+BENCHMARK(BM_TreemapPicture)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

@@ -103,13 +103,18 @@ QString DiskNode::path() const
 
 QString DiskNode::extensionKey() const
 {
+    return extensionKeyOf(m_name, isDirectory);
+}
+
+QString DiskNode::extensionKeyOf(const QString &name, bool isDirectory)
+{
     if (isDirectory)
         return {};
-    const qsizetype dot = m_name.lastIndexOf(u'.');
+    const qsizetype dot = name.lastIndexOf(u'.');
     // A leading dot names a hidden file, not an extension.
-    if (dot <= 0 || dot == m_name.size() - 1)
+    if (dot <= 0 || dot == name.size() - 1)
         return {};
-    return m_name.mid(dot + 1).toLower();
+    return name.mid(dot + 1).toLower();
 }
 
 std::optional<QString> DiskNode::skipReasonText() const

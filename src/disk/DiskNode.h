@@ -66,6 +66,8 @@ public:
     // For a file or link: the lower-case extension of the name, empty without one
     // ("README", ".bashrc"); always empty for a folder.
     QString extensionKey() const;
+    // The same key from a name alone (any thread).
+    static QString extensionKeyOf(const QString &name, bool isDirectory);
 
     bool isDirectory = false;
     bool isSymlink = false;

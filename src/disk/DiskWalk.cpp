@@ -2,13 +2,14 @@
 
 #include <QFile>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #ifndef STATX_ATTR_MOUNT_ROOT
 #define STATX_ATTR_MOUNT_ROOT 0x00002000
@@ -63,24 +64,40 @@ bool stat(int parent, const QByteArray &name, Entry &out)
 bool list(int fd, std::vector<Entry> &out)
 {
     out.clear();
-    const int listing = ::dup(fd);
-    if (listing < 0)
-        return false;
-    DIR *dir = ::fdopendir(listing);
-    if (!dir) {
-        ::close(listing);
-        return false;
-    }
-    ::rewinddir(dir);
-    while (const dirent *entry = ::readdir(dir)) {
-        const char *name = entry->d_name;
-        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+    // getdents64 straight on the descriptor: a DIR stream would cost a dup, an fcntl, a
+    // seek and a close per folder, a third of a big walk's system calls.
+    struct Record {
+        quint64 inode;
+        qint64 offset;
+        unsigned short length;
+        unsigned char type;
+        char name[1];
+    };
+    alignas(Record) char buffer[32 * 1024];
+    bool read = false;
+    for (;;) {
+        const long got = ::syscall(SYS_getdents64, fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
             continue;
-        Entry e;
-        e.name = QByteArray(name);
-        out.push_back(std::move(e));
+        if (got < 0) {
+            if (!read)
+                return false;
+            break; // what was read stays, as a DIR stream would leave it
+        }
+        read = true;
+        if (got == 0)
+            break;
+        for (long at = 0; at < got;) {
+            const auto *record = reinterpret_cast<const Record *>(buffer + at);
+            at += record->length;
+            const char *name = record->name;
+            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+                continue;
+            Entry e;
+            e.name = QByteArray(name);
+            out.push_back(std::move(e));
+        }
     }
-    ::closedir(dir);
     for (Entry &e : out) {
         struct statx sx {};
         if (::statx(fd, e.name.constData(), kStatxFlags, kStatxMask, &sx) == 0)

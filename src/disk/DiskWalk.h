@@ -47,7 +47,8 @@ int openFolder(int parent, const QByteArray &name);
 // cannot be read.
 bool stat(int parent, const QByteArray &name, Entry &out);
 // Every entry of the open folder in listing order, "." and ".." left out; an entry
-// whose attributes cannot be read is a file of 0 bytes. False when listing fails.
+// whose attributes cannot be read is a file of 0 bytes. False when listing fails. The
+// folder is read from where its descriptor stands: pass one freshly opened.
 bool list(int fd, std::vector<Entry> &out);
 
 struct Totals {

@@ -165,6 +165,39 @@ TEST_F(DiskScan, ChildrenKeepListingOrderWithManyWalkers)
     EXPECT_EQ(order, listed);
 }
 
+// Folders are read in fixed-size chunks of directory records: one much larger than a
+// chunk must come back whole and in listing order, as nodes and as a truncated total.
+TEST_F(DiskScan, FoldersLargerThanOneDirectoryReadKeepEveryEntry)
+{
+    const QString longName = QString(200, u'n');
+    for (int i = 0; i < 1500; ++i)
+        writeFile(path(u"wide/%1-%2"_s.arg(longName).arg(i)), 100);
+    QDir().mkpath(path(u"deep/inner"_s));
+    QDir().rename(path(u"wide"_s), path(u"deep/inner/wide"_s));
+    const QStringList listed =
+        QDir(path(u"deep/inner/wide"_s)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Unsorted);
+    ASSERT_EQ(listed.size(), 1500);
+
+    scanner.setMaxDepth(4);
+    DiskNodePtr root = scanned(scanner, dir.path());
+    const DiskNodePtr wide = childNamed(*childNamed(*childNamed(*root, u"deep"_s), u"inner"_s), u"wide"_s);
+    ASSERT_TRUE(wide);
+    QStringList order;
+    for (const DiskNodePtr &child : wide->children())
+        order.append(child->name());
+    EXPECT_EQ(order, listed);
+    EXPECT_EQ(root->size, findTotals(dir.path()).bytes);
+
+    // At the depth limit the same folder is only counted.
+    scanner.setMaxDepth(2);
+    root = scanned(scanner, dir.path());
+    const DiskNodePtr inner = childNamed(*childNamed(*root, u"deep"_s), u"inner"_s);
+    ASSERT_TRUE(inner);
+    EXPECT_TRUE(inner->truncated);
+    EXPECT_EQ(inner->fileCount, 1500);
+    EXPECT_EQ(root->size, findTotals(dir.path()).bytes);
+}
+
 TEST_F(DiskScan, SkipListFoldersAreLeftOutAndReported)
 {
     writeFile(path(u"node_modules/pkg/index.js"_s), 50'000);

@@ -23,9 +23,12 @@
 #include <QGridLayout>
 #include <QShortcut>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <sys/stat.h>
+
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -84,6 +87,7 @@ struct DiskAnalyzerView::Parts {
     QWidget *resultPage = nullptr;
     QGridLayout *resultGrid = nullptr;
     QWidget *mainContent = nullptr;
+    bool mainContentQueued = false;
     DiskScanningOverlay *overlay = nullptr;
     DiskInlineErrorBanner *inlineError = nullptr;
     DiskStatusBanner *banner = nullptr;
@@ -382,6 +386,19 @@ void DiskAnalyzerView::publishDiskSnapshot(const DiskNodePtr &root)
                                      DiskAnalyzerSnapshot::from(*root, m_directory, m_hotspot->findings()));
 }
 
+void DiskAnalyzerView::ensureMainContent()
+{
+    Parts &p = *m_parts;
+    if (p.mainContent)
+        return;
+    // Built once, during the first scan or when there is first something to show; it
+    // follows the tab itself.
+    p.mainContent = makeDiskMainContent(*this, p.resultPage);
+    p.resultGrid->addWidget(p.mainContent, 0, 0);
+    p.overlay->raise();
+    p.inlineError->raise();
+}
+
 void DiskAnalyzerView::updateStateArea()
 {
     Parts &p = *m_parts;
@@ -395,6 +412,10 @@ void DiskAnalyzerView::updateStateArea()
         case Kind::scanning:
             p.scanning->setProgress(state.progress);
             p.area->setCurrentWidget(p.scanning);
+            // The result's views are made while the scan runs, in an event of their own,
+            // so that the finished scan only fills them.
+            if (!p.mainContent && !std::exchange(p.mainContentQueued, true))
+                QTimer::singleShot(0, this, [this] { ensureMainContent(); });
             break;
         case Kind::error:
             p.error->setMessage(state.message);
@@ -403,13 +424,7 @@ void DiskAnalyzerView::updateStateArea()
         }
         return;
     }
-    if (!p.mainContent) {
-        // Built once, when there is first something to show; it follows the tab itself.
-        p.mainContent = makeDiskMainContent(*this, p.resultPage);
-        p.resultGrid->addWidget(p.mainContent, 0, 0);
-        p.overlay->raise();
-        p.inlineError->raise();
-    }
+    ensureMainContent();
     p.overlay->setVisible(state.kind == Kind::scanning);
     if (state.kind == Kind::scanning)
         p.overlay->setProgress(state.progress);

@@ -129,6 +129,7 @@ private:
     void onFindingsChanged();
     void publishDiskSnapshot(const DiskNodePtr &root);
     void updateStateArea();
+    void ensureMainContent();
 
     AppState &m_appState;
     QString m_directory;

@@ -13,6 +13,9 @@
 #include "ui/disk/DiskViewSupport.h"
 
 #include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
 #include <QSplitter>
 #include <QToolButton>
 #include <QShowEvent>
@@ -104,6 +107,28 @@ DiskMainContent::DiskMainContent(DiskAnalyzerView &tab, AppState *state, QWidget
     connect(&m_tab, &DiskAnalyzerView::selectedDetailTabChanged, this, &DiskMainContent::follow);
     connect(&m_tab, &DiskAnalyzerView::refreshTickChanged, this, &DiskMainContent::follow);
     follow();
+    warmUp();
+}
+
+void DiskMainContent::warmUp()
+{
+    // The content is usually made while the scan runs. Icons and glyphs are rasterised
+    // the first time they are drawn and then cached: drawing them now keeps that work
+    // out of the frame that shows the finished scan.
+    ensurePolished();
+    for (QAbstractButton *button : std::as_const(m_tabButtons) + QList<QAbstractButton *>{m_up})
+        button->icon().pixmap(button->iconSize(), devicePixelRatioF());
+    QImage scratch(QSize(16, 16) * devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
+    scratch.setDevicePixelRatio(devicePixelRatioF());
+    QPainter painter(&scratch);
+    const auto draw = [&painter](const QFont &font, const QString &text) {
+        painter.setFont(font);
+        painter.drawText(QPointF(0, 8), text);
+    };
+    for (const QLabel *label : findChildren<QLabel *>())
+        draw(label->font(), label->text());
+    for (const QAbstractButton *button : findChildren<QAbstractButton *>())
+        draw(button->font(), button->text());
 }
 
 void DiskMainContent::showEvent(QShowEvent *event)
@@ -143,8 +168,12 @@ void DiskMainContent::follow()
     m_treemap->setRefreshTick(tick);
     const QString identity = m_node ? detailIdentity(m_tab.selectedDetailTab(), *m_node) : QString();
     if (identity != m_detailIdentity || !m_detail) {
+        // The reclaim list shows no node: the one made before the first result stays.
+        const bool keep = m_detail && m_detailIdentity.isEmpty() && qobject_cast<DiskReclaimView *>(m_detail)
+            && m_tab.selectedDetailTab() == DiskDetailTab::reclaim;
         m_detailIdentity = identity;
-        rebuildDetail();
+        if (!keep)
+            rebuildDetail();
     } else if (auto *table = qobject_cast<DiskTableView *>(m_detail)) {
         table->setRefreshTick(tick);
     } else if (auto *sunburst = qobject_cast<DiskSunburstView *>(m_detail)) {

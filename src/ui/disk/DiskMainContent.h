@@ -46,6 +46,7 @@ private:
     void follow();
     void rebuildDetail();
     void refreshTabBar();
+    void warmUp();
 
     DiskAnalyzerView &m_tab;
     AppState *m_state;

@@ -6,6 +6,7 @@
 #include "ui/disk/TreemapColorMapper.h"
 
 #include <QContextMenuEvent>
+#include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEvent>
@@ -103,8 +104,17 @@ void SunburstCenterButton::paintEvent(QPaintEvent *)
 
 // ---- DiskSunburstView ------------------------------------------------------------------
 
+struct DiskSunburstView::Canvas {
+    QString key;                // the layout key the outlines belong to
+    QList<QPainterPath> paths;  // one per cached segment
+    QList<QRectF> bounds;       // their control-point rectangles
+    QImage base;                // every segment unhovered, at the device pixel ratio
+    QString baseKey;
+};
+
 DiskSunburstView::DiskSunburstView(AppState *state, DiskViewCallbacks callbacks, int maxDepth, QWidget *parent)
-    : QWidget(parent), m_state(state), m_callbacks(std::move(callbacks)), m_maxDepth(maxDepth)
+    : QWidget(parent), m_state(state), m_callbacks(std::move(callbacks)), m_maxDepth(maxDepth),
+      m_canvas(std::make_unique<Canvas>())
 {
     setMouseTracking(true);
     m_center = new SunburstCenterButton(this);
@@ -115,6 +125,8 @@ DiskSunburstView::DiskSunburstView(AppState *state, DiskViewCallbacks callbacks,
     connect(this, &DiskSunburstView::revealRequested, this, [](const QString &path) { DiskViewSupport::reveal(path); });
     placeCenter();
 }
+
+DiskSunburstView::~DiskSunburstView() = default;
 
 DiskSunburstLogic::Rings DiskSunburstView::rings() const
 {
@@ -173,26 +185,67 @@ void DiskSunburstView::resizeEvent(QResizeEvent *event)
     placeCenter();
 }
 
+void DiskSunburstView::ensureCanvas()
+{
+    cachedArcs();
+    Canvas &canvas = *m_canvas;
+    if (canvas.key == m_cacheKey && canvas.paths.size() == m_arcs.size())
+        return;
+    canvas.key = m_cacheKey;
+    canvas.paths.clear();
+    canvas.bounds.clear();
+    canvas.paths.reserve(m_arcs.size());
+    canvas.bounds.reserve(m_arcs.size());
+    const QPointF c = center();
+    for (const ArcItem &arc : m_arcs) {
+        canvas.paths.append(arcPath(arc, c));
+        canvas.bounds.append(canvas.paths.constLast().controlPointRect());
+    }
+    canvas.baseKey.clear();
+}
+
 void DiskSunburstView::paintEvent(QPaintEvent *event)
 {
     if (!rings().drawable())
         return;
+    ensureCanvas();
+    Canvas &canvas = *m_canvas;
+    const qreal ratio = devicePixelRatioF();
+    const QString baseKey = canvas.key + u'@' + QString::number(ratio);
+    if (canvas.baseKey != baseKey) {
+        // Drawn once per layout; hovering then copies it and draws one segment on top.
+        QImage base((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        base.setDevicePixelRatio(ratio);
+        base.fill(Qt::transparent);
+        QPainter painter(&base);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(withAlpha(OrvTheme::bg(), 0.8), 0.5));
+        for (qsizetype i = 0; i < m_arcs.size(); ++i) {
+            QColor fill = TreemapColorMapper::color(*m_arcs[i].node);
+            fill.setAlphaF(0.75f);
+            painter.fillPath(canvas.paths[i], fill);
+            painter.drawPath(canvas.paths[i]);
+        }
+        painter.end();
+        canvas.base = std::move(base);
+        canvas.baseKey = baseKey;
+    }
     const QRectF dirty = event->rect();
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QPointF c = center();
-    const QPen hoverPen(OrvTheme::accent(), 1.5);
-    const QPen plainPen(withAlpha(OrvTheme::bg(), 0.8), 0.5);
-    for (const ArcItem &arc : cachedArcs()) {
-        const bool hovered = m_hoveredId && *m_hoveredId == arc.node->id();
-        const QPainterPath path = arcPath(arc, c);
-        if (!dirty.intersects(path.controlPointRect()))
-            continue;
-        QColor fill = TreemapColorMapper::color(*arc.node);
-        fill.setAlphaF(float(hovered ? 0.95 : 0.75));
-        painter.fillPath(path, fill);
-        painter.setPen(hovered ? hoverPen : plainPen);
-        painter.drawPath(path);
+    painter.drawImage(QPointF(0, 0), canvas.base);
+    if (m_hoveredId) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        for (qsizetype i = 0; i < m_arcs.size(); ++i) {
+            if (m_arcs[i].node->id() != *m_hoveredId || !dirty.intersects(canvas.bounds[i]))
+                continue;
+            // 0.8 over the picture's 0.75 comes to the 0.95 a hovered segment has over
+            // the background; the wider accent outline covers the plain one.
+            QColor fill = TreemapColorMapper::color(*m_arcs[i].node);
+            fill.setAlphaF(0.8f);
+            painter.fillPath(canvas.paths[i], fill);
+            painter.setPen(QPen(OrvTheme::accent(), 1.5));
+            painter.drawPath(canvas.paths[i]);
+        }
     }
     if (m_showTooltip)
         DiskViewSupport::paintTooltip(painter, m_tooltipText, m_tooltipPosition, width(), 80, 24);
@@ -231,9 +284,10 @@ QRect DiskSunburstView::hoverArea()
 {
     QRectF area;
     if (m_hoveredId) {
-        for (const ArcItem &arc : cachedArcs()) {
-            if (arc.node->id() == *m_hoveredId)
-                area |= arcPath(arc, center()).controlPointRect().adjusted(-2, -2, 2, 2);
+        ensureCanvas();
+        for (qsizetype i = 0; i < m_arcs.size(); ++i) {
+            if (m_arcs[i].node->id() == *m_hoveredId)
+                area |= m_canvas->bounds[i].adjusted(-2, -2, 2, 2);
         }
     }
     if (m_showTooltip)

@@ -11,6 +11,7 @@
 #include <QUuid>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 namespace orv {
@@ -41,6 +42,7 @@ class DiskSunburstView : public QWidget {
     Q_OBJECT
 public:
     DiskSunburstView(AppState *state, DiskViewCallbacks callbacks, int maxDepth, QWidget *parent = nullptr);
+    ~DiskSunburstView() override;
 
     void setNode(const DiskNodePtr &node, int refreshTick);
     void setRefreshTick(int refreshTick);
@@ -75,6 +77,8 @@ private:
     void hoverAt(const QPointF &point);
     void clearHover();
     void placeCenter();
+    // The segments' outlines for the cached list, made once per layout.
+    void ensureCanvas();
 
     AppState *m_state;
     DiskViewCallbacks m_callbacks;
@@ -89,6 +93,10 @@ private:
     QList<ArcItem> m_arcs;
     qsizetype m_pressedIndex = -1;
     SunburstCenterButton *m_center = nullptr;
+    // Outlines and the picture of every segment unhovered: a hover change only redraws
+    // the hovered segment over it.
+    struct Canvas;
+    std::unique_ptr<Canvas> m_canvas;
 };
 
 } // namespace orv

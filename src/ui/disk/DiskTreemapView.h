@@ -3,13 +3,16 @@
 // painted pass, labelled when there is room, with a hover highlight and tooltip; a click
 // enters a folder or shows a file in the file manager, and every rectangle has the node
 // menu. The layout is kept per node, refresh tick and whole-point size, so hovering
-// never lays out again. GUI thread.
+// never lays out again. The unhovered picture is drawn on a pool thread from plain copies
+// and handed back; until it arrives the pane stays empty, and a hover change redraws only
+// the hovered rectangle over it. GUI thread.
 #include "ui/disk/DiskViewSupport.h"
 #include "ui/disk/TreemapLayout.h"
 
 #include <QUuid>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 namespace orv {
@@ -20,6 +23,7 @@ class DiskTreemapView : public QWidget {
     Q_OBJECT
 public:
     DiskTreemapView(AppState *state, DiskViewCallbacks callbacks, QWidget *parent = nullptr);
+    ~DiskTreemapView() override;
 
     // A new node starts afresh (no hover, no tooltip, no cached layout).
     void setNode(const DiskNodePtr &node, int refreshTick);
@@ -42,6 +46,8 @@ public:
     QRect hoverArea() const;
     // The short label of a small rectangle: the first 8 characters, "..." after longer names.
     static QString shortLabel(const QString &name);
+    // Whether the unhovered picture for the current layout has arrived.
+    bool isPictureReady() const;
 
 Q_SIGNALS:
     // A file was clicked: it is shown in the file manager.
@@ -58,6 +64,8 @@ protected:
 private:
     void hoverAt(const QPointF &point);
     void clearHover();
+    // Starts drawing the unhovered picture for `key` unless it is drawn or on its way.
+    void requestPicture(const QString &key);
 
     AppState *m_state;
     DiskViewCallbacks m_callbacks;
@@ -71,6 +79,8 @@ private:
     QList<TreemapRect> m_rects;
     qsizetype m_pressedIndex = -1;
     qsizetype m_hoveredIndex = -1;
+    struct Picture;
+    std::unique_ptr<Picture> m_picture;
 };
 
 } // namespace orv

@@ -13,17 +13,21 @@
 #include "ui/disk/DiskTopExtensionsView.h"
 #include "ui/disk/DiskTopFilesView.h"
 #include "ui/disk/DiskTreemapView.h"
+#include "ui/disk/TreemapColorMapper.h"
 #include "ui/disk/VolumeSummaryView.h"
 
 #include <QAbstractButton>
 #include <QMouseEvent>
 #include <QHeaderView>
+#include <QImage>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace orv {
 namespace {
@@ -113,6 +117,95 @@ TEST(DiskTreemapViewTest, HoverShowsTheTooltipAndAClickEntersAFolder)
     QCoreApplication::sendEvent(&view, &leave);
     EXPECT_FALSE(view.isTooltipShown());
     EXPECT_FALSE(view.hoveredId());
+}
+
+// A node's colour at `alpha` over the background, as the frame should show it.
+QColor over(const QColor &color, double alpha, const QColor &background)
+{
+    const auto mix = [&](int c, int b) { return int(std::lround(c * alpha + b * (1 - alpha))); };
+    return QColor(mix(color.red(), background.red()), mix(color.green(), background.green()),
+                  mix(color.blue(), background.blue()));
+}
+
+::testing::AssertionResult near(const QColor &actual, const QColor &expected)
+{
+    if (std::abs(actual.red() - expected.red()) <= 3 && std::abs(actual.green() - expected.green()) <= 3
+        && std::abs(actual.blue() - expected.blue()) <= 3)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << actual.name().toStdString() << " instead of " << expected.name().toStdString();
+}
+
+// Hover changes repaint only what they touch, over a picture made once: a highlight
+// must move with the pointer and leave nothing behind.
+TEST(DiskTreemapViewTest, HoverRepaintsMoveTheHighlightAndLeaveNothingBehind)
+{
+    Tree tree;
+    DiskTreemapView view(nullptr, {});
+    view.resize(400, 300);
+    view.setNode(tree.root, 0);
+    QImage frame(view.size(), QImage::Format_ARGB32_Premultiplied);
+    view.render(&frame);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.isPictureReady(); }, 5000));
+    view.render(&frame);
+    const QColor background = frame.pixelColor(0, 0);
+    const auto rects = view.cachedRects();
+    // Inside each rectangle, clear of its label, its chevron and the tooltip above it.
+    const auto sample = [&](int i) {
+        const QRectF r = rects[i].rect;
+        return frame.pixelColor(QPointF(r.left() + 6, r.bottom() - 6).toPoint());
+    };
+    const auto colour = [&](int i) { return TreemapColorMapper::color(*rects[i].node); };
+    EXPECT_TRUE(near(sample(0), over(colour(0), 0.7, background)));
+
+    const auto hover = [&](int i) {
+        const QRect before = view.hoverArea();
+        moveTo(&view, rects[i].rect.center());
+        const QRect area = before | view.hoverArea();
+        view.render(&frame, area.topLeft(), QRegion(area));
+    };
+    hover(0);
+    EXPECT_TRUE(near(sample(0), over(colour(0), 0.95, background)));
+    EXPECT_TRUE(near(sample(1), over(colour(1), 0.7, background)));
+    hover(1);
+    EXPECT_TRUE(near(sample(0), over(colour(0), 0.7, background)));
+    EXPECT_TRUE(near(sample(1), over(colour(1), 0.95, background)));
+}
+
+TEST(DiskSunburstViewTest, HoverRepaintsMoveTheHighlightAndLeaveNothingBehind)
+{
+    Tree tree;
+    DiskSunburstView view(nullptr, {}, 4);
+    view.resize(400, 400);
+    view.setNode(tree.root, 0);
+    QImage frame(view.size(), QImage::Format_ARGB32_Premultiplied);
+    view.render(&frame);
+    const QColor background = frame.pixelColor(0, 0);
+    const auto arcs = view.cachedArcs();
+    ASSERT_GE(arcs.size(), 2);
+    // At mid-ring, near one end of each segment: clear of both tooltips (and their shadows).
+    const auto inside = [&](int i) {
+        const ArcItem &arc = arcs[i];
+        const double r = (arc.innerRadius + arc.outerRadius) / 2;
+        const double along = i == 0 ? 0.9 : 0.1;
+        const double theta = (arc.startDegrees + (arc.endDegrees - arc.startDegrees) * along - 90) * M_PI / 180;
+        return view.center() + QPointF(r * std::cos(theta), r * std::sin(theta));
+    };
+    const auto sample = [&](int i) { return frame.pixelColor(inside(i).toPoint()); };
+    const auto colour = [&](int i) { return TreemapColorMapper::color(*arcs[i].node); };
+    EXPECT_TRUE(near(sample(0), over(colour(0), 0.75, background)));
+
+    const auto hover = [&](int i) {
+        const QRect before = view.hoverArea();
+        moveTo(&view, inside(i));
+        const QRect area = before | view.hoverArea();
+        view.render(&frame, area.topLeft(), QRegion(area));
+    };
+    hover(0);
+    EXPECT_TRUE(near(sample(0), over(colour(0), 0.95, background)));
+    EXPECT_TRUE(near(sample(1), over(colour(1), 0.75, background)));
+    hover(1);
+    EXPECT_TRUE(near(sample(0), over(colour(0), 0.75, background)));
+    EXPECT_TRUE(near(sample(1), over(colour(1), 0.95, background)));
 }
 
 TEST(DiskTreemapViewTest, EmptyFolderShowsNothingAndAnOrphanSharesAHundred)
