@@ -12,10 +12,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 #include <benchmark/benchmark.h>
@@ -97,8 +99,20 @@ void pickerFirstRows(benchmark::State &state)
         FilePickerWindow window(session, {authorized, workspaces, recents}, {});
         window.show();
         auto *list = window.findChild<QTreeView *>();
-        const bool shown = QTest::qWaitFor(
-            [&] { return list && list->isVisible() && list->model()->rowCount() == 100000; }, 30000);
+        const auto rowsShown = [&] { return list && list->isVisible() && list->model()->rowCount() == 100000; };
+        // Woken by the provider's own signals (after the window's handlers), as the
+        // application's event loop is: polling would add its own sleeps to the figure.
+        QEventLoop loop;
+        const auto check = [&] {
+            if (rowsShown())
+                loop.quit();
+        };
+        QObject::connect(&session.provider(), &FileItemProvider::loadingChanged, &loop, check, Qt::QueuedConnection);
+        QObject::connect(&session.provider(), &FileItemProvider::itemsChanged, &loop, check, Qt::QueuedConnection);
+        QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+        if (!rowsShown())
+            loop.exec();
+        const bool shown = rowsShown();
         QCoreApplication::processEvents(); // the first paint of the rows
         if (!shown)
             state.SkipWithError("rows not shown");

@@ -22,6 +22,7 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentMap>
+#include <QFuture>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
@@ -137,8 +138,24 @@ void prepareMemory(void *start, size_t bytes)
     const uintptr_t end = (reinterpret_cast<uintptr_t>(start) + bytes) & ~(huge - 1);
     if (end > begin)
         ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
-    const uintptr_t page = reinterpret_cast<uintptr_t>(start) & ~uintptr_t(4095);
-    ::madvise(reinterpret_cast<void *>(page), reinterpret_cast<uintptr_t>(start) + bytes - page, MADV_POPULATE_WRITE);
+    // A huge page at a time: one call for the whole range would hold the address space
+    // lock long enough to stall the allocations of the threads decoding beside it.
+    const uintptr_t last = reinterpret_cast<uintptr_t>(start) + bytes;
+    for (uintptr_t page = reinterpret_cast<uintptr_t>(start) & ~uintptr_t(4095); page < last;) {
+        const uintptr_t next = std::min(last, (page + huge) & ~(huge - 1));
+        ::madvise(reinterpret_cast<void *>(page), next - page, MADV_POPULATE_WRITE);
+        page = next;
+    }
+}
+
+// `count` default items, their pages already in place.
+QList<FileItem> newItemList(qsizetype count)
+{
+    QList<FileItem> items;
+    items.reserve(count);
+    prepareMemory(items.data(), size_t(count) * sizeof(FileItem));
+    items.resize(count);
+    return items;
 }
 
 struct RawEntry {
@@ -168,7 +185,50 @@ Listing listFolder(const QString &folder, bool showHidden, FileSortField field, 
             ::close(listFd);
         return Listing{std::unexpected(systemErrorText(error)), {}};
     }
+    // Names are decoded a chunk at a time while the listing goes on: reading a big
+    // folder is mostly the file system's own work, and the threads would idle meanwhile.
+    // That needs buffers that do not move while a chunk is read, so they are reserved
+    // from the folder's size (an upper bound of its names on the usual file systems);
+    // a folder that outgrows them finishes its listing first and decodes after.
     std::vector<RawEntry> raw;
+    std::vector<FileSortEntry> entries;
+    struct stat folderStat {};
+    if (::fstat(fd, &folderStat) == 0 && folderStat.st_size > 0) {
+        const auto bytes = size_t(std::min<off_t>(folderStat.st_size, off_t(64) << 20));
+        listed->names.reserve(bytes);
+        raw.reserve(bytes / 16);
+        entries.reserve(bytes / 16);
+    }
+    const auto decode = [&](qsizetype begin, qsizetype end) {
+        // A folder's names mostly share a few extensions: equal ones share one string
+        // instead of costing an allocation (and fresh memory) each.
+        QString lastExtension;
+        QString lastLowered;
+        for (qsizetype i = begin; i < end; ++i) {
+            const RawEntry &e = raw[size_t(i)];
+            FileSortEntry &out = entries[size_t(i)];
+            // File names are bytes; the system's 8-bit encoding here is UTF-8.
+            out.name = QString::fromUtf8(listed->names.data() + e.name, qsizetype(e.length));
+            const qsizetype dot = out.name.lastIndexOf(u'.');
+            if (dot >= 0 && dot < out.name.size() - 1) { // as FileNames::pathExtension
+                const QStringView extension = QStringView(out.name).sliced(dot + 1);
+                if (extension != lastExtension) {
+                    lastExtension = extension.toString();
+                    lastLowered = lastExtension.toLower();
+                }
+                out.fileExtension = lastLowered;
+            }
+            out.fileType = e.type == FileItemType::file && out.fileExtension == u"desktop" ? FileItemType::app : e.type;
+        }
+    };
+    std::vector<QFuture<void>> decoding;
+    bool decodingAlong = true;
+    size_t decoded = 0;
+    const auto stopDecodingAlong = [&] {
+        for (QFuture<void> &chunk : decoding)
+            chunk.waitForFinished();
+        decodingAlong = false;
+    };
     while (dirent *entry = ::readdir(dir)) {
         const char *n = entry->d_name;
         if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0')))
@@ -178,6 +238,9 @@ Listing listFolder(const QString &folder, bool showHidden, FileSortField field, 
         RawEntry e;
         e.name = quint32(listed->names.size());
         e.length = quint32(std::strlen(n));
+        if (decodingAlong && (raw.size() == raw.capacity() || raw.size() == entries.capacity() ||
+                              listed->names.size() + e.length + 1 > listed->names.capacity()))
+            stopDecodingAlong();
         listed->names.append(n, e.length + 1);
         unsigned char type = entry->d_type;
         if (type == DT_UNKNOWN) {
@@ -194,20 +257,25 @@ Listing listFolder(const QString &folder, bool showHidden, FileSortField field, 
             e.isDirectory = true;
         }
         raw.push_back(e);
+        if (decodingAlong && raw.size() - decoded == size_t(kChunk)) {
+            entries.resize(raw.size()); // within the reserve: nothing moves
+            decoding.push_back(QtConcurrent::run(decode, qsizetype(decoded), qsizetype(raw.size())));
+            decoded = raw.size();
+        }
     }
     ::closedir(dir);
+    if (decodingAlong)
+        stopDecodingAlong();
 
     const auto count = qsizetype(raw.size());
-    std::vector<FileSortEntry> entries(raw.size());
-    inChunks(count, [&](qsizetype begin, qsizetype end) {
-        for (qsizetype i = begin; i < end; ++i) {
-            const RawEntry &e = raw[size_t(i)];
-            FileSortEntry &out = entries[size_t(i)];
-            // File names are bytes; the system's 8-bit encoding here is UTF-8.
-            out.name = QString::fromUtf8(listed->names.data() + e.name, qsizetype(e.length));
-            out.fileExtension = FileNames::pathExtension(out.name).toLower();
-            out.fileType = e.type == FileItemType::file && out.fileExtension == u"desktop" ? FileItemType::app : e.type;
-        }
+    // The item list's memory is made ready beside the decoding and the sort: fresh pages
+    // cost far more than building the items, and they need nothing but the count.
+    QFuture<QList<FileItem>> preparedItems;
+    if (count > kChunk)
+        preparedItems = QtConcurrent::run(newItemList, count);
+    entries.resize(raw.size());
+    inChunks(count - qsizetype(decoded), [&](qsizetype begin, qsizetype end) {
+        decode(qsizetype(decoded) + begin, qsizetype(decoded) + end);
     });
     // A big folder shows its names first when the order does not depend on the details.
     const bool namesFirst = count >= FileItemProvider::kDetailsLaterFrom && !needsDetailsToSort(field);
@@ -219,10 +287,7 @@ Listing listFolder(const QString &folder, bool showHidden, FileSortField field, 
         std::iota(order.begin(), order.end(), 0);
     }
     const QString prefix = folder.endsWith(u'/') ? folder : folder + u'/';
-    QList<FileItem> items;
-    items.reserve(count);
-    prepareMemory(items.data(), size_t(count) * sizeof(FileItem));
-    items.resize(count);
+    QList<FileItem> items = preparedItems.isValid() ? preparedItems.takeResult() : newItemList(count);
     listed->nameOfItem.resize(raw.size());
     FileItem *out = items.data();
     inChunks(count, [&](qsizetype begin, qsizetype end) {

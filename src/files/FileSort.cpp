@@ -17,14 +17,16 @@ namespace {
 constexpr qsizetype kSortParallelFrom = 16384;
 constexpr qsizetype kSortChunk = 8192;
 
+// `chunk` items a task; several threads from kSortParallelFrom items, or whenever the
+// items are themselves big pieces of work (chunk 1).
 template <class Work>
-void sortInChunks(qsizetype count, Work work)
+void sortInChunks(qsizetype count, Work work, qsizetype chunk = kSortChunk)
 {
     QList<qsizetype> starts;
-    for (qsizetype begin = 0; begin < count; begin += kSortChunk)
+    for (qsizetype begin = 0; begin < count; begin += chunk)
         starts.append(begin);
-    const auto run = [&](qsizetype begin) { work(begin, std::min(begin + kSortChunk, count)); };
-    if (count >= kSortParallelFrom)
+    const auto run = [&](qsizetype begin) { work(begin, std::min(begin + chunk, count)); };
+    if (starts.size() > 1 && (count >= kSortParallelFrom || chunk == 1))
         QtConcurrent::blockingMap(starts, run);
     else
         std::for_each(starts.begin(), starts.end(), run);
@@ -78,13 +80,58 @@ std::vector<qsizetype> stableOrder(qsizetype count, FileSortOrder order, IsFolde
     sortInChunks(count, [&](qsizetype begin, qsizetype end) {
         std::stable_sort(index.begin() + begin, index.begin() + end, less);
     });
-    // Neighbouring runs merged pairwise; a stable merge keeps the earlier run's entries
-    // first among equals, so the result is the one stable sort would give.
+    if (count <= kSortChunk)
+        return index;
+    // Neighbouring runs merged pairwise, level by level, between two buffers. A stable
+    // merge keeps the earlier run's entries first among equals, so the result is the one
+    // stable sort would give. Each merge is cut into pieces that merge side by side: a
+    // piece starts where the first k entries of the merge would end (found by bisection).
+    std::vector<qsizetype> other(index.size());
+    std::vector<qsizetype> *from = &index;
+    std::vector<qsizetype> *to = &other;
+    constexpr qsizetype kPiece = kSortChunk / 2;
     for (qsizetype run = kSortChunk; run < count; run *= 2) {
-        for (qsizetype begin = 0; begin + run < count; begin += 2 * run)
-            std::inplace_merge(index.begin() + begin, index.begin() + begin + run,
-                               index.begin() + std::min(begin + 2 * run, count), less);
+        struct Piece {
+            qsizetype begin, middle, end; // the two runs
+            qsizetype firstOut, lastOut;  // the part of their merge this piece writes
+        };
+        QList<Piece> pieces;
+        for (qsizetype begin = 0; begin < count; begin += 2 * run) {
+            const qsizetype middle = std::min(begin + run, count);
+            const qsizetype end = std::min(begin + 2 * run, count);
+            for (qsizetype k = 0; k < end - begin; k += kPiece)
+                pieces.append({begin, middle, end, k, std::min(k + kPiece, end - begin)});
+        }
+        const qsizetype *in = from->data();
+        qsizetype *out = to->data();
+        // How many of the first `k` merged entries come from the first run.
+        const auto fromFirst = [&](const Piece &p, qsizetype k) {
+            const qsizetype n1 = p.middle - p.begin;
+            const qsizetype n2 = p.end - p.middle;
+            qsizetype lo = std::max<qsizetype>(0, k - n2);
+            qsizetype hi = std::min(k, n1);
+            while (lo < hi) {
+                const qsizetype i = (lo + hi) / 2;
+                if (less(in[p.middle + (k - i) - 1], in[p.begin + i]))
+                    hi = i;
+                else
+                    lo = i + 1;
+            }
+            return lo;
+        };
+        sortInChunks(pieces.size(), [&](qsizetype first, qsizetype last) {
+            for (qsizetype n = first; n < last; ++n) {
+                const Piece &p = pieces.at(n);
+                const qsizetype i0 = fromFirst(p, p.firstOut);
+                const qsizetype i1 = fromFirst(p, p.lastOut);
+                std::merge(in + p.begin + i0, in + p.begin + i1, in + p.middle + (p.firstOut - i0),
+                           in + p.middle + (p.lastOut - i1), out + p.begin + p.firstOut, less);
+            }
+        }, 1);
+        std::swap(from, to);
     }
+    if (from != &index)
+        index.swap(*from);
     return index;
 }
 

@@ -1,10 +1,17 @@
 #include "tools/RecursiveInventory.h"
 
+#include "models/JsonFields.h"
+#include "platform/DateCoding.h"
 #include "platform/OrvLog.h"
+#include "platform/Uuid.h"
 
 #include <QCollator>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <limits>
 
 #include <algorithm>
 #include <cerrno>
@@ -19,6 +26,120 @@ QString RecursiveInventoryError::description() const
     if (kind == Kind::rootNotDirectory)
         return QStringLiteral("A raiz do inventário não é uma pasta acessível: ") + payload;
     return QStringLiteral("Não foi possível inventariar recursivamente: ") + payload;
+}
+
+// --- JSON coding ---
+
+namespace {
+
+Decoded<QDateTime> readDate(const QJsonValue &value, const QString &path)
+{
+    ORV_DECODE(seconds, JsonRead::number(value, path));
+    return fromSecondsSinceReferenceDate(*seconds);
+}
+
+Decoded<int> readInt(const QJsonValue &value, const QString &path)
+{
+    ORV_DECODE(number, JsonRead::integer(value, path));
+    if (*number < std::numeric_limits<int>::min() || *number > std::numeric_limits<int>::max())
+        return std::unexpected(JsonDecodeError::dataCorrupted(path, QStringLiteral("Number out of range")));
+    return int(*number);
+}
+
+Decoded<QMap<QString, int>> readCounts(const QJsonValue &value, const QString &path)
+{
+    ORV_DECODE(fields, JsonFields::open(value, path));
+    QMap<QString, int> counts;
+    const QJsonObject &object = fields->object();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        ORV_DECODE(count, readInt(it.value(), fields->pathOf(it.key())));
+        counts.insert(it.key(), *count);
+    }
+    return counts;
+}
+
+QJsonObject countsJson(const QMap<QString, int> &counts)
+{
+    QJsonObject object;
+    for (auto it = counts.begin(); it != counts.end(); ++it)
+        object.insert(it.key(), it.value());
+    return object;
+}
+
+} // namespace
+
+QJsonObject RecursiveInventoryEntry::toJson() const
+{
+    QJsonObject o{{QStringLiteral("id"), uuidText(id)},
+                  {QStringLiteral("relativePath"), relativePath},
+                  {QStringLiteral("kind"), toRaw(kind)},
+                  {QStringLiteral("byteSize"), byteSize},
+                  {QStringLiteral("fileExtension"), fileExtension},
+                  {QStringLiteral("topLevelComponent"), topLevelComponent}};
+    if (modificationDate)
+        o.insert(QStringLiteral("modificationDate"), secondsSinceReferenceDate(*modificationDate));
+    return o;
+}
+
+Decoded<RecursiveInventoryEntry> RecursiveInventoryEntry::fromJson(const QJsonValue &value, const QString &path)
+{
+    ORV_DECODE(fields, JsonFields::open(value, path));
+    ORV_DECODE(id, fields->required(u"id", JsonRead::uuid));
+    ORV_DECODE(relative, fields->required(u"relativePath", JsonRead::string));
+    ORV_DECODE(kind, fields->required(u"kind", JsonRead::rawEnum<Kind>));
+    ORV_DECODE(size, fields->required(u"byteSize", JsonRead::integer));
+    ORV_DECODE(modified, fields->optional(u"modificationDate", readDate));
+    ORV_DECODE(extension, fields->required(u"fileExtension", JsonRead::string));
+    ORV_DECODE(top, fields->required(u"topLevelComponent", JsonRead::string));
+    return RecursiveInventoryEntry{*id, *relative, *kind, *size, *modified, *extension, *top};
+}
+
+QJsonObject RecursiveInventorySummary::toJson() const
+{
+    return QJsonObject{{QStringLiteral("fileCount"), fileCount},
+                       {QStringLiteral("directoryCount"), directoryCount},
+                       {QStringLiteral("atomicPackageCount"), atomicPackageCount},
+                       {QStringLiteral("totalBytes"), totalBytes},
+                       {QStringLiteral("extensionCounts"), countsJson(extensionCounts)},
+                       {QStringLiteral("topLevelCounts"), countsJson(topLevelCounts)},
+                       {QStringLiteral("largestFiles"), JsonWrite::array(largestFiles)},
+                       {QStringLiteral("truncated"), truncated}};
+}
+
+Decoded<RecursiveInventorySummary> RecursiveInventorySummary::fromJson(const QJsonValue &value, const QString &path)
+{
+    ORV_DECODE(fields, JsonFields::open(value, path));
+    ORV_DECODE(files, fields->required(u"fileCount", readInt));
+    ORV_DECODE(folders, fields->required(u"directoryCount", readInt));
+    ORV_DECODE(packages, fields->required(u"atomicPackageCount", readInt));
+    ORV_DECODE(bytes, fields->required(u"totalBytes", JsonRead::integer));
+    ORV_DECODE(extensions, fields->required(u"extensionCounts", readCounts));
+    ORV_DECODE(topLevel, fields->required(u"topLevelCounts", readCounts));
+    ORV_DECODE(largest, fields->required(u"largestFiles", JsonRead::listOf(&RecursiveInventoryEntry::fromJson)));
+    ORV_DECODE(truncated, fields->required(u"truncated", JsonRead::boolean));
+    return RecursiveInventorySummary{*files, *folders, *packages, *bytes, *extensions, *topLevel, *largest, *truncated};
+}
+
+QJsonObject RecursiveInventorySnapshot::toJson() const
+{
+    return QJsonObject{{QStringLiteral("id"), uuidText(id)},
+                       {QStringLiteral("rootPath"), rootPath},
+                       {QStringLiteral("capturedAt"), secondsSinceReferenceDate(capturedAt)},
+                       {QStringLiteral("maxDepth"), maxDepth},
+                       {QStringLiteral("entries"), JsonWrite::array(entries)},
+                       {QStringLiteral("summary"), summary.toJson()}};
+}
+
+Decoded<RecursiveInventorySnapshot> RecursiveInventorySnapshot::fromJson(const QJsonValue &value, const QString &path)
+{
+    ORV_DECODE(fields, JsonFields::open(value, path));
+    ORV_DECODE(id, fields->required(u"id", JsonRead::uuid));
+    ORV_DECODE(root, fields->required(u"rootPath", JsonRead::string));
+    ORV_DECODE(captured, fields->required(u"capturedAt", readDate));
+    ORV_DECODE(depth, fields->required(u"maxDepth", readInt));
+    ORV_DECODE(entries, fields->required(u"entries", JsonRead::listOf(&RecursiveInventoryEntry::fromJson)));
+    ORV_DECODE(summary, fields->required(u"summary", &RecursiveInventorySummary::fromJson));
+    return RecursiveInventorySnapshot{*id, *root, *captured, *depth, *entries, *summary};
 }
 
 namespace RecursiveInventoryService {

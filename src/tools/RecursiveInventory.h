@@ -7,6 +7,13 @@
 // runs by value), never follows links, keeps project folders (a folder holding
 // .git, package.json and the like) whole, and stops at its depth and entry limits.
 // Blocking; any thread. The store is thread-safe.
+//
+// Each record codes to one JSON object keyed by its field names: ids as UUID text,
+// dates as seconds since 2001-01-01 (a number), `kind` as its raw value. An entry
+// leaves out an absent modification date; every other key is required to decode.
+#include "models/JsonDecodeError.h"
+#include "platform/RawEnum.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -18,6 +25,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+class QJsonObject;
+class QJsonValue;
 
 namespace orv {
 
@@ -31,7 +41,17 @@ struct RecursiveInventoryEntry {
     QString fileExtension; // files only, lower-cased
     QString topLevelComponent;
 
+    QJsonObject toJson() const;
+    static Decoded<RecursiveInventoryEntry> fromJson(const QJsonValue &value, const QString &path = {});
+
     bool operator==(const RecursiveInventoryEntry &) const = default;
+};
+
+template <>
+struct RawEnum<RecursiveInventoryEntry::Kind> {
+    using Kind = RecursiveInventoryEntry::Kind;
+    static constexpr std::pair<Kind, std::string_view> table[] = {
+        {Kind::file, "file"}, {Kind::directory, "directory"}, {Kind::symbolicLink, "symbolicLink"}, {Kind::package, "package"}};
 };
 
 struct RecursiveInventorySummary {
@@ -44,6 +64,9 @@ struct RecursiveInventorySummary {
     QList<RecursiveInventoryEntry> largestFiles; // at most 20, largest first
     bool truncated = false;
 
+    QJsonObject toJson() const;
+    static Decoded<RecursiveInventorySummary> fromJson(const QJsonValue &value, const QString &path = {});
+
     bool operator==(const RecursiveInventorySummary &) const = default;
 };
 
@@ -54,6 +77,9 @@ struct RecursiveInventorySnapshot {
     int maxDepth = 1;
     QList<RecursiveInventoryEntry> entries;
     RecursiveInventorySummary summary;
+
+    QJsonObject toJson() const;
+    static Decoded<RecursiveInventorySnapshot> fromJson(const QJsonValue &value, const QString &path = {});
 
     bool operator==(const RecursiveInventorySnapshot &) const = default;
 };

@@ -13,10 +13,20 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QMutex>
 #include <QStringDecoder>
+#include <QThreadPool>
+#include <QWaitCondition>
 
+#include <atomic>
+#include <cerrno>
+#include <deque>
+#include <memory>
+#include <vector>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -49,11 +59,6 @@ QString trimSpacesOnly(const QString &text)
 std::optional<QDateTime> validDateOf(const QDateTime &date)
 {
     return date.isValid() ? std::optional(date) : std::nullopt;
-}
-
-std::optional<QDateTime> modifiedOf(const struct stat &st)
-{
-    return QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec);
 }
 
 } // namespace
@@ -173,6 +178,107 @@ QStringList authorizedRoots(const std::optional<OrvWorkspace> &activeWorkspace,
     return uniqueRoots(candidates);
 }
 
+namespace {
+
+// A text file's first line that holds the folded needle, cut for the excerpt; none when
+// the file cannot be read, is not UTF-8 or does not hold it. `name` is relative to the
+// open folder `folderFd`. Safe on any thread.
+std::optional<QString> contentExcerpt(int folderFd, const QByteArray &name, qint64 statSize, const QString &needle)
+{
+    // O_NONBLOCK: an entry swapped for a FIFO since its stat must not hang the search.
+    const int fd = ::openat(folderFd, name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return std::nullopt;
+    // Room for the size the stat gave and one byte more: a short read once that much
+    // has come is the end of the file, which spares most files a second read.
+    QByteArray bytes(std::min<qsizetype>(kMaxContentBytes, qsizetype(statSize) + 1), Qt::Uninitialized);
+    qsizetype size = 0;
+    for (;;) {
+        if (bytes.size() == size)
+            bytes.resize(std::min<qsizetype>(kMaxContentBytes, size * 2));
+        const auto wanted = size_t(bytes.size() - size);
+        const ssize_t n = ::read(fd, bytes.data() + size, wanted);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        size += n;
+        if (size == kMaxContentBytes || (size >= statSize && size_t(n) < wanted))
+            break;
+    }
+    ::close(fd);
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder.decode(QByteArrayView(bytes.constData(), size));
+    if (decoder.hasError())
+        return std::nullopt;
+    // Folding keeps line breaks where they are, so a file that does not hold the needle
+    // as a whole holds it on no line: most files are done after one fold.
+    if (!TextFolding::fold(text).contains(needle))
+        return std::nullopt;
+    for (const QString &line : text.split(u'\n', Qt::SkipEmptyParts))
+        if (TextFolding::fold(line).contains(needle))
+            return cutGraphemes(trimSpacesOnly(line), 200, true);
+    return std::nullopt;
+}
+
+// Content reads run beside the walk; a few threads hide the latency of opening and
+// reading thousands of small files.
+QThreadPool &contentPool()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(4);
+        return p;
+    }();
+    return *pool;
+}
+
+// An open folder whose entries are read by name; closed by whoever finishes with it last.
+struct FolderFd {
+    int fd;
+    explicit FolderFd(int f) : fd(f) {}
+    FolderFd(const FolderFd &) = delete;
+    FolderFd &operator=(const FolderFd &) = delete;
+    ~FolderFd() { ::close(fd); }
+};
+
+// Batches of reads still out; shared with them, so that the last one may finish after
+// the search has returned.
+struct Outstanding {
+    QMutex mutex;
+    QWaitCondition changed;
+    int count = 0;
+    bool waiting = false;
+};
+
+// One entry the walk kept, in walk order: a name hit is known at once; a text file
+// waits for its content read.
+struct Candidate {
+    QString path;
+    QString name;
+    QString folder;
+    qint64 modified = 0;
+    bool isDirectory = false;
+    bool needsContent = false;
+    QByteArray rawName;             // as listed, for the read relative to the folder
+    qint64 size = 0;
+    std::optional<QString> excerpt; // written by the reading thread before `done`
+    std::atomic_bool done{false};
+
+    bool isHit() const { return !needsContent || excerpt.has_value(); }
+    Found row() const
+    {
+        const QDateTime date = QDateTime::fromSecsSinceEpoch(modified);
+        if (needsContent)
+            return Found{u"file:"_s + path, Found::Origin::file, name, *excerpt, folder, date,
+                         {Found::ActionKind::openFile, path, {}}};
+        return Found{u"file:"_s + path, isDirectory ? Found::Origin::folder : Found::Origin::file, name, folder, folder,
+                     date, {isDirectory ? Found::ActionKind::openFolder : Found::ActionKind::openFile, path, {}}};
+    }
+};
+
+} // namespace
+
 QList<Found> searchFiles(const QString &query, const QStringList &roots, qsizetype limit,
                           const std::function<bool()> &isCancelled)
 {
@@ -180,9 +286,35 @@ QList<Found> searchFiles(const QString &query, const QStringList &roots, qsizety
     QList<Found> found;
     if (Graphemes::count(needle) < kMinQueryLength)
         return found;
+    // The walk decides which entries are looked at, exactly as a plain walk would; the
+    // rows are then taken in walk order, so reading contents beside it changes nothing
+    // but the time. The first `settled` candidates are known, `hits` of them are rows.
+    std::deque<Candidate> candidates;
+    qsizetype settled = 0;
+    qsizetype hits = 0;
+    auto settle = [&] {
+        while (settled < qsizetype(candidates.size())) {
+            const Candidate &c = candidates[size_t(settled)];
+            if (c.needsContent && !c.done.load(std::memory_order_acquire))
+                break;
+            hits += c.isHit() ? 1 : 0;
+            ++settled;
+        }
+    };
+    // One batch of reads per folder; at most a few batches wait at once, so the walk
+    // neither runs far ahead of the readers nor keeps many folders open.
+    constexpr int kMaxBatches = 8;
+    const auto outstanding = std::make_shared<Outstanding>();
+    auto waitBelow = [&](int bound) {
+        QMutexLocker lock(&outstanding->mutex);
+        while (outstanding->count > bound) {
+            outstanding->waiting = true;
+            outstanding->changed.wait(&outstanding->mutex);
+        }
+    };
     QSet<QString> seen;
     int visited = 0;
-    auto stop = [&] { return (isCancelled && isCancelled()) || found.size() >= limit || visited >= kMaxVisited; };
+    auto stop = [&] { return (isCancelled && isCancelled()) || hits >= limit || visited >= kMaxVisited; };
     for (const QString &root : uniqueRoots(roots)) {
         if (stop())
             break;
@@ -193,11 +325,20 @@ QList<Found> searchFiles(const QString &query, const QStringList &roots, qsizety
         while (!pending.isEmpty() && !stop()) {
             // Depth first, each folder's entries before the folders below them.
             const QString dirPath = pending.takeFirst();
-            DIR *dir = ::opendir(QFile::encodeName(dirPath).constData());
-            if (!dir)
+            const int fd = ::open(QFile::encodeName(dirPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (fd < 0)
                 continue;
+            const auto folder = std::make_shared<FolderFd>(fd);
+            const int listFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+            DIR *dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+            if (!dir) {
+                if (listFd >= 0)
+                    ::close(listFd);
+                continue;
+            }
             const QString prefix = dirPath == u"/" ? dirPath : dirPath + u'/';
             QStringList below;
+            std::vector<Candidate *> toRead;
             while (dirent *e = ::readdir(dir)) {
                 if (stop())
                     break;
@@ -206,45 +347,69 @@ QList<Found> searchFiles(const QString &query, const QStringList &roots, qsizety
                 const QString name = QFile::decodeName(e->d_name);
                 if (isSkippedName(name))
                     continue;
-                const QString path = prefix + name;
                 struct stat st {};
-                if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+                if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
                     continue; // gone since the listing
                 ++visited;
+                const QString path = prefix + name;
                 if (seen.contains(path))
                     continue;
                 seen.insert(path);
                 const bool isDir = S_ISDIR(st.st_mode);
                 if (isDir && st.st_dev == rootStat.st_dev)
                     below.append(path);
-                if (TextFolding::fold(name).contains(needle)) {
-                    found.append(Found{u"file:"_s + path, isDir ? Found::Origin::folder : Found::Origin::file, name,
-                                        dirPath, dirPath, modifiedOf(st),
-                                        {isDir ? Found::ActionKind::openFolder : Found::ActionKind::openFile, path, {}}});
+                const bool byName = TextFolding::fold(name).contains(needle);
+                if (!byName) {
+                    const qsizetype dot = name.lastIndexOf(u'.');
+                    if (!S_ISREG(st.st_mode) || st.st_size > kMaxContentBytes || dot < 0 ||
+                        !isTextExtension(name.mid(dot + 1)))
+                        continue; // links, FIFOs and devices are never opened
+                }
+                Candidate &c = candidates.emplace_back();
+                c.path = path;
+                c.name = name;
+                c.folder = dirPath;
+                c.modified = st.st_mtim.tv_sec;
+                c.isDirectory = isDir;
+                if (byName) {
+                    settle();
                     continue;
                 }
-                if (!S_ISREG(st.st_mode) || st.st_size > kMaxContentBytes ||
-                    !isTextExtension(QFileInfo(name).suffix()))
-                    continue; // links, FIFOs and devices are never opened
-                QFile file(path);
-                if (!file.open(QIODevice::ReadOnly))
-                    continue;
-                QStringDecoder decoder(QStringDecoder::Utf8);
-                const QString text = decoder.decode(file.read(kMaxContentBytes));
-                if (decoder.hasError())
-                    continue;
-                for (const QString &line : text.split(u'\n', Qt::SkipEmptyParts)) {
-                    if (!TextFolding::fold(line).contains(needle))
-                        continue;
-                    found.append(Found{u"file:"_s + path, Found::Origin::file, name,
-                                        cutGraphemes(trimSpacesOnly(line), 200, true), dirPath, modifiedOf(st),
-                                        {Found::ActionKind::openFile, path, {}}});
-                    break;
-                }
+                c.needsContent = true;
+                c.rawName = QByteArray(e->d_name);
+                c.size = st.st_size;
+                toRead.push_back(&c);
             }
             ::closedir(dir);
+            if (!toRead.empty()) {
+                waitBelow(kMaxBatches - 1);
+                {
+                    QMutexLocker lock(&outstanding->mutex);
+                    ++outstanding->count;
+                }
+                contentPool().start([toRead = std::move(toRead), outstanding, folder, needle] {
+                    for (Candidate *c : toRead) {
+                        c->excerpt = contentExcerpt(folder->fd, c->rawName, c->size, needle);
+                        c->done.store(true, std::memory_order_release);
+                    }
+                    QMutexLocker lock(&outstanding->mutex);
+                    --outstanding->count;
+                    if (outstanding->waiting) {
+                        outstanding->waiting = false;
+                        outstanding->changed.wakeAll();
+                    }
+                });
+            }
+            settle();
             pending = below + pending;
         }
+    }
+    waitBelow(0);
+    for (const Candidate &c : candidates) {
+        if (found.size() >= limit)
+            break;
+        if (c.isHit())
+            found.append(c.row());
     }
     return found;
 }

@@ -5,7 +5,9 @@
 #include "support/QtPrinters.h"
 #include "files/FilesTestSupport.h"
 
+#include <QDir>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <fcntl.h>
@@ -139,6 +141,45 @@ TEST_F(BigListing, ASortBySizeChosenBeforeTheDetailsHoldsOnceTheyArrive)
     EXPECT_EQ(items.first().fileType, FileItemType::folder);
     for (qsizetype i = 2; i < items.size(); ++i)
         ASSERT_GE(items.at(i - 1).size, items.at(i).size) << "row " << i;
+}
+
+// Names are decoded in chunks while the folder is still being read, into buffers sized
+// from the folder's own size; a folder whose names outgrow them (long names on tmpfs,
+// which counts 20 bytes an entry) finishes reading first. Either way the rows must be
+// what a read of each path gives, in the same order.
+TEST_F(Listing, ChunksDecodedWhileReadingGiveTheRowsOfAReadByPath)
+{
+    QTemporaryDir shm(u"/dev/shm/orv-listing-XXXXXX"_s);
+    const struct {
+        const char *name;
+        QString folder;
+        QString pattern;
+    } cases[] = {
+        {"short names", path(u"short"_s), u"%1"_s},
+        {"long names", shm.isValid() ? shm.path() : path(u"long"_s), u"a rather long name for entry %1.TXT"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir().mkpath(c.folder);
+        for (int i = 0; i < 9001; ++i) {
+            const QString name = i % 3 == 2 ? c.pattern.arg(i) + u".Md"_s : c.pattern.arg(i);
+            const int fd = ::open(QFile::encodeName(c.folder + u'/' + name).constData(), O_WRONLY | O_CREAT, 0644);
+            ASSERT_GE(fd, 0);
+            ::close(fd);
+        }
+        FileItemProvider provider(c.folder);
+        loadAndWait(provider);
+        const QList<FileItem> items = provider.items();
+        QList<FileItem> byPath;
+        for (const FileItem &item : items)
+            byPath.append(FileItem::fromPath(item.path));
+        sortFileItems(byPath, FileSortField::name, FileSortOrder::ascending);
+        ASSERT_EQ(namesOf(items), namesOf(byPath));
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            ASSERT_EQ(items.at(i).fileExtension, byPath.at(i).fileExtension) << items.at(i).name.toStdString();
+            ASSERT_EQ(items.at(i).fileType, byPath.at(i).fileType) << items.at(i).name.toStdString();
+        }
+    }
 }
 
 // The order of a big list is worked out in chunks side by side and merged; it must be

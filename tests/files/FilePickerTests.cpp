@@ -239,4 +239,32 @@ TEST_F(ReferenceLookup, ListsAndSearchesBoundedTrees)
     EXPECT_TRUE(FileReferenceSearch::search(u"x"_s, path(u"missing"_s), 20).isEmpty());
 }
 
+// Only matching entries and enterable folders are ordered: a limit must still take the
+// first hits by name and enter folders in name order, among files that do not match,
+// and a matching folder too deep to enter is still offered.
+TEST_F(ReferenceLookup, ALimitTakesTheFirstHitsInNameOrder)
+{
+    for (const QString &name : {u"zz-other.txt"_s, u"c-read.txt"_s, u"b-read.txt"_s, u"A-read.txt"_s, u"other.md"_s,
+                                u"beta/read-2.txt"_s, u"beta/more.txt"_s, u"alpha/read-1.txt"_s, u"alpha/x.txt"_s})
+        put(name);
+    folder(u"a/b/c/d/e/read-deep"_s);
+    const struct {
+        int limit;
+        QStringList expected;
+    } cases[] = {
+        {2, {u"A-read.txt"_s, u"b-read.txt"_s}},
+        {4, {u"alpha/read-1.txt"_s, u"A-read.txt"_s, u"b-read.txt"_s, u"c-read.txt"_s}},
+        {5, {u"alpha/read-1.txt"_s, u"beta/read-2.txt"_s, u"A-read.txt"_s, u"b-read.txt"_s, u"c-read.txt"_s}},
+        {9, {u"alpha/read-1.txt"_s, u"beta/read-2.txt"_s, u"a/b/c/d/e/read-deep"_s, u"A-read.txt"_s, u"b-read.txt"_s,
+             u"c-read.txt"_s}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.limit);
+        QStringList relative;
+        for (const QString &p : FileReferenceSearch::search(u"read"_s, tmp.path(), c.limit))
+            relative << QDir(tmp.path()).relativeFilePath(p);
+        EXPECT_EQ(relative, c.expected);
+    }
+}
+
 } // namespace

@@ -69,6 +69,62 @@ TEST_F(Inventory, ExactlyTheLimitIsNotTruncated)
     EXPECT_EQ(notFolder.error().description(), s("A raiz do inventário não é uma pasta acessível: ") + path(s("file")));
 }
 
+TEST_F(Inventory, RecordsRoundTripThroughTheirJsonText)
+{
+    put(s("t/Notes.TXT"), "12345");
+    put(s("t/Tool.app/.git/HEAD"));
+    put(s("t/sub/x.bin"), "x");
+    QFile::link(path(s("t/sub")), path(s("t/link")));
+    auto snap = RecursiveInventoryService::scan(path(s("t")), 4, 100, false);
+    ASSERT_TRUE(snap);
+    RecursiveInventoryEntry dateless = snap->entries.first();
+    dateless.modificationDate.reset();
+    snap->entries.append(dateless);
+
+    const QByteArray text = QJsonDocument(snap->toJson()).toJson();
+    const auto decoded = RecursiveInventorySnapshot::fromJson(QJsonDocument::fromJson(text).object());
+    ASSERT_TRUE(decoded) << decoded.error().description().toStdString();
+    EXPECT_EQ(*decoded, *snap);
+    const QJsonArray entries = snap->toJson().value(s("entries")).toArray();
+    EXPECT_FALSE(entries.last().toObject().contains(s("modificationDate")));
+    EXPECT_TRUE(entries.first().toObject().value(s("modificationDate")).isDouble());
+    QStringList kinds;
+    for (const QJsonValue &e : entries)
+        kinds << e.toObject().value(s("kind")).toString();
+    EXPECT_EQ(kinds, (QStringList{s("symbolicLink"), s("file"), s("directory"), s("file"), s("package"), s("symbolicLink")}));
+
+    const QJsonObject entry = entries.first().toObject();
+    const struct {
+        const char *name;
+        QString key;
+        QJsonValue value; // undefined: the key is removed
+        bool decodes;
+    } cases[] = {
+        {"kind outside the four raw values", s("kind"), s("folder"), false},
+        {"size given as text", s("byteSize"), s("12"), false},
+        {"id that is no UUID", s("id"), s("nope"), false},
+        {"extension missing", s("fileExtension"), QJsonValue(QJsonValue::Undefined), false},
+        {"date missing", s("modificationDate"), QJsonValue(QJsonValue::Undefined), true},
+        {"date null", s("modificationDate"), QJsonValue(QJsonValue::Null), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QJsonObject changed = entry;
+        if (c.value.isUndefined())
+            changed.remove(c.key);
+        else
+            changed.insert(c.key, c.value);
+        const auto read = RecursiveInventoryEntry::fromJson(changed);
+        EXPECT_EQ(read.has_value(), c.decodes);
+        if (read && c.key == s("modificationDate")) {
+            EXPECT_FALSE(read->modificationDate);
+        }
+    }
+    QJsonObject summary = snap->summary.toJson();
+    summary.insert(s("extensionCounts"), QJsonObject{{s("txt"), s("two")}});
+    EXPECT_FALSE(RecursiveInventorySummary::fromJson(summary));
+}
+
 TEST(InventoryStore, DropsSnapshotsOlderThanItsTimeToLiveOnTheNextPut)
 {
     QDateTime now = QDateTime::currentDateTimeUtc();

@@ -124,6 +124,30 @@ TEST_F(UnifiedFiles, NamesAndContentOverAHostileTree)
     EXPECT_EQ(UnifiedSearch::searchFiles(u"relatorio"_s, {path(u"root"_s)}, 1, {}).size(), 1);
 }
 
+// Contents are read beside the walk, folder by folder: whatever the limit, the rows must
+// be the first ones of the same walk, and a hit deep in a longer file still found.
+TEST_F(UnifiedFiles, ContentHitsKeepTheWalkOrderUnderAnyLimit)
+{
+    const QByteArray filler = QByteArray("linha sem nada\n").repeated(5000);
+    for (int f = 0; f < 12; ++f) {
+        const QString folder = u"root/p%1/"_s.arg(f);
+        put(folder + u"longo.txt"_s, filler + "o Relatório final\n");
+        put(folder + u"outro.md"_s, "nada aqui\n");
+        put(folder + u"vazio.txt"_s, "");
+        put(folder + u"relatorio-%1.bin"_s.arg(f), "x");
+    }
+    const auto all = UnifiedSearch::searchFiles(u"relatorio"_s, {path(u"root"_s)}, 1000, {});
+    ASSERT_EQ(all.size(), 24);
+    for (const auto &r : all) {
+        if (r.title == u"longo.txt") {
+            EXPECT_EQ(r.excerpt, u"o Relatório final"_s);
+        }
+    }
+    for (qsizetype limit = 1; limit <= all.size(); ++limit)
+        EXPECT_EQ(UnifiedSearch::searchFiles(u"relatorio"_s, {path(u"root"_s)}, limit, {}), all.mid(0, limit))
+            << "limit " << limit;
+}
+
 TEST_F(UnifiedFiles, UniqueRoots)
 {
     put(u"a/b/file"_s);
