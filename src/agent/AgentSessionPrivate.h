@@ -50,6 +50,14 @@ struct AgentSession::Private {
     // Executors whose threads may still be ending; joined when the session goes.
     QList<std::shared_ptr<AgentExecutor>> finishedExecutors;
     int generationsInFlight = 0;
+    // A generation starts: its token cancels it, its ticket tells its answer from a stale one.
+    std::pair<CancellationToken, quint64> beginGeneration()
+    {
+        CancellationToken token;
+        task = token;
+        ++generationsInFlight;
+        return {token, ++ticket};
+    }
     std::shared_ptr<BrowserAgentLoop> browserLoop;
     quint64 browserTicket = 0;
     bool browserAsking = false;

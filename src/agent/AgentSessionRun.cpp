@@ -341,13 +341,10 @@ void AgentSession::startPlanning(const TerminalTab &tab, const QString &text,
     const AgentContextSnapshot snapshot = AgentContextSnapshot::capture(
         tab, contextExtra, terminalText, sessionTargetPaths(m_state, tab), freshGitBranch(services(), tab));
 
-    CancellationToken token;
-    d->task = token;
-    const quint64 ticket = ++d->ticket;
+    const auto [token, ticket] = d->beginGeneration();
     const ModelRouter router = services().router();
     const PromptEnvironment environment = promptEnvironment();
     const MCPCallRisk::ReadOnlyHints mcpHints = mcpReadOnlyHints();
-    ++d->generationsInFlight;
     QPointer<AgentSession> self(this);
     auto generated = std::make_shared<Generated>(Generated{tab, text, input, snapshot, amendingObjective});
     const ChunkCallback onChunk = planStreamForwarder(self, token, [ticket](const AgentSession &s) {
@@ -923,10 +920,7 @@ void AgentSession::requestFollowUp(const TerminalTab &tab)
     const AgentContextSnapshot snapshot = AgentContextSnapshot::capture(
         tab, contextExtra, terminalText, sessionTargetPaths(m_state, tab), freshGitBranch(services(), tab));
 
-    CancellationToken token;
-    d->task = token;
-    const quint64 ticket = ++d->ticket;
-    ++d->generationsInFlight;
+    const auto [token, ticket] = d->beginGeneration();
     const ModelRouter router = services().router();
     const MCPCallRisk::ReadOnlyHints mcpHints = mcpReadOnlyHints();
     auto generated = std::make_shared<Generated>(Generated{tab, chain.request, input, snapshot, std::nullopt});
@@ -1027,10 +1021,7 @@ void AgentSession::proposeDelivery(const TerminalTab &tab, const AgentPlan &plan
     const AgentContextSnapshot snapshot = AgentContextSnapshot::capture(
         tab, contextExtra, terminalText, sessionTargetPaths(m_state, tab), freshGitBranch(services(), tab));
 
-    CancellationToken token;
-    d->task = token;
-    const quint64 ticket = ++d->ticket;
-    ++d->generationsInFlight;
+    const auto [token, ticket] = d->beginGeneration();
     const MCPCallRisk::ReadOnlyHints mcpHints = mcpReadOnlyHints();
     auto generated = std::make_shared<Generated>(Generated{tab, request, AgentInput{}, snapshot, std::nullopt});
     generated->result = plan;
