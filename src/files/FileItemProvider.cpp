@@ -52,6 +52,12 @@ QThreadPool &listingPool()
     return *pool;
 }
 
+// "." and "..", and hidden names unless they are shown.
+bool skippedEntry(const char *n, bool showHidden)
+{
+    return n[0] == '.' && (!showHidden || n[1] == '\0' || (n[1] == '.' && n[2] == '\0'));
+}
+
 std::expected<QStringList, QString> entryNames(const QString &folder, bool showHidden)
 {
     DIR *dir = ::opendir(QFile::encodeName(folder).constData());
@@ -60,9 +66,7 @@ std::expected<QStringList, QString> entryNames(const QString &folder, bool showH
     QStringList names;
     while (dirent *entry = ::readdir(dir)) {
         const char *n = entry->d_name;
-        if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0')))
-            continue;
-        if (!showHidden && n[0] == '.')
+        if (skippedEntry(n, showHidden))
             continue;
         names.append(QFile::decodeName(n));
     }
@@ -231,9 +235,7 @@ Listing listFolder(const QString &folder, bool showHidden, FileSortField field, 
     };
     while (dirent *entry = ::readdir(dir)) {
         const char *n = entry->d_name;
-        if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0')))
-            continue;
-        if (!showHidden && n[0] == '.')
+        if (skippedEntry(n, showHidden))
             continue;
         RawEntry e;
         e.name = quint32(listed->names.size());
