@@ -280,6 +280,12 @@ int main(int argc, char **argv)
             warmOnly = true;
         else if (args.at(i) == u"--only" && i + 1 < args.size())
             only = args.at(++i);
+        else {
+            // Refused rather than ignored: a run with defaults generates and removes a tree.
+            std::fprintf(stderr, "usage: orv_bench_disk [--files N] [--dir PATH] [--keep] [--warm-only]\n"
+                                 "                      [--only compare|scan|probe|snapshot]\n");
+            return 2;
+        }
     }
     const auto wanted = [&only](const char *part) { return only.isEmpty() || only == QLatin1String(part); };
     const QString tree = base + u"/tree"_s;
