@@ -8,6 +8,7 @@
 #include <QFutureWatcher>
 #include <QStringDecoder>
 #include <QStringList>
+#include <QTimer>
 
 #include <algorithm>
 #include <limits>
@@ -155,6 +156,7 @@ struct TerminalBlockRecorder::Private {
     bool isShellIntegrationActive = false;
     std::unique_ptr<ExternalAgentTracking> externalAgents;
     QElapsedTimer sinceAgentCheck; // invalid: never checked
+    bool agentCheckQueued = false;
 
     bool openIndexValid() const { return currentIndex && *currentIndex >= 0 && *currentIndex < blocks.size(); }
 
@@ -284,9 +286,17 @@ struct TerminalBlockRecorder::Private {
             return;
         // The clock first: this runs for every captured piece of output, and the
         // clock only ever starts for a followed block.
-        if (sinceAgentCheck.isValid() && sinceAgentCheck.elapsed() < 1000)
-            return;
         const QUuid blockId = blocks[*currentIndex].id;
+        if (sinceAgentCheck.isValid() && sinceAgentCheck.elapsed() < 1000) {
+            // Output that comes within the second is checked when it ends: an agent's
+            // question is often the last line before it falls silent.
+            if (!std::exchange(agentCheckQueued, true))
+                QTimer::singleShot(1000 - sinceAgentCheck.elapsed(), q, [this] {
+                    agentCheckQueued = false;
+                    updateExternalAgentStatus();
+                });
+            return;
+        }
         if (!externalAgents->isFollowing(blockId))
             return;
         sinceAgentCheck.start();

@@ -364,6 +364,14 @@ TEST(Recorder, TheOutsideAgentMonitorHearsStartsThrottledOutputAndEnds)
     input.feed("\x1b[1m... more\x1b[0m"); // within the same second: not reported
     input.feed(mark("D"));
     EXPECT_EQ(calls->calls, (QStringList{u"start claude tab"_s, u"output thinking"_s, u"end 0 thinking... more"_s}));
+
+    // A question right after other output, then silence, is still heard once the
+    // second has passed (an agent waiting for approval says nothing more).
+    calls->calls.clear();
+    input.feed(start(QStringLiteral("claude")) + "Edit main.c?\r\n");
+    input.feed("Do you want to proceed? (y/n)");
+    ASSERT_TRUE(waitUntil([&] { return calls->calls.last().startsWith(u"output "_s); }));
+    EXPECT_EQ(calls->calls.last(), u"output Edit main.c?\nDo you want to proceed? (y/n)"_s);
 }
 
 // ---------------------------------------------------------------------------------
