@@ -65,21 +65,44 @@ Grab grab(Display *display, Window window, const Region &r)
     return out;
 }
 
-// The rows of `r` that differ between two grabs, as a band of the region.
-Region changedBand(const Grab &a, const Grab &b, const Region &r)
+// The pixels of `r` that differ between two grabs (32-bit pixels), as a part of the region.
+Region changedArea(const Grab &a, const Grab &b, const Region &r)
 {
-    int top = -1, bottom = -1;
+    int top = -1, bottom = -1, left = r.width, right = -1;
     for (int y = 0; y < r.height; ++y) {
         const size_t at = size_t(y) * size_t(a.stride);
-        if (std::memcmp(a.bytes.data() + at, b.bytes.data() + at, size_t(a.stride)) != 0) {
-            if (top < 0)
-                top = y;
-            bottom = y;
+        if (std::memcmp(a.bytes.data() + at, b.bytes.data() + at, size_t(a.stride)) == 0)
+            continue;
+        if (top < 0)
+            top = y;
+        bottom = y;
+        for (int x = 0; x < r.width; ++x) {
+            if (std::memcmp(a.bytes.data() + at + size_t(x) * 4, b.bytes.data() + at + size_t(x) * 4, 4) != 0) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
         }
     }
-    if (top < 0)
+    if (top < 0 || right < 0)
         return {};
-    return {r.x, r.y + top, r.width, bottom - top + 1};
+    return {r.x + left, r.y + top, right - left + 1, bottom - top + 1};
+}
+
+// What is read back after each key, the same size for every terminal so that the
+// figure measures the terminals and not the read-back (a grab's cost grows with its
+// size): from a little left of where the first key showed, wide enough for the line
+// of letters typed before each Ctrl+U at any usual font, and a few rows high.
+constexpr int kWatchedWidth = 480;
+constexpr int kWatchedMargin = 40;
+
+Region watchedArea(const Region &firstChange, const Region &whole)
+{
+    Region out;
+    out.x = std::clamp(firstChange.x - kWatchedMargin, 0, std::max(0, whole.width - kWatchedWidth));
+    out.width = std::min(kWatchedWidth, whole.width - out.x);
+    out.y = std::max(0, firstChange.y - 2);
+    out.height = std::min(firstChange.height + 4, whole.height - out.y);
+    return out;
 }
 
 void sleepMillis(int ms)
@@ -124,8 +147,9 @@ int keys(Display *display, Window window, int count)
     tap(display, XK_u, true);
     sleepMillis(700); // anything the first key sets off (a fading overlay) is over
 
-    // The first keys find the band where the typed text shows (slow whole-window
-    // grabs); after that only that band is read, so a grab costs well under a millisecond.
+    // The first keys find where the typed text shows (slow whole-window grabs); after
+    // that only an area of the same size for every terminal around it is read, so a
+    // grab costs well under a millisecond.
     Region band;
     std::vector<double> millis;
     for (int i = 0; i < count + 3; ++i) {
@@ -152,9 +176,9 @@ int keys(Display *display, Window window, int count)
         } else if (i >= 3) {
             millis.push_back(took);
         } else {
-            const Region found = changedBand(before, now, watched);
+            const Region found = changedArea(before, now, watched);
             if (band.height == 0 && found.height > 0)
-                band = {0, std::max(0, found.y - 2), whole.width, std::min(found.height + 4, whole.height - found.y)};
+                band = watchedArea(found, whole);
         }
         // A person's pace; whatever else the key changed has settled by then.
         sleepMillis(40);
@@ -163,6 +187,8 @@ int keys(Display *display, Window window, int count)
         for (double v : millis)
             std::fprintf(stderr, "%.2f ", v);
     printQuantiles("keys", millis);
+    std::fprintf(stderr, "read back %dx%d at %d,%d of %dx%d\n", band.width, band.height, band.x, band.y, whole.width,
+                 whole.height);
     return 0;
 }
 
