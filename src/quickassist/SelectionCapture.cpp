@@ -1,6 +1,7 @@
 #include "quickassist/SelectionCapture.h"
 
 #include "platform/ActiveWindowApp.h"
+#include "platform/ActiveWindowWatch.h"
 #include "platform/AppIdentities.h"
 #include "platform/AtSpiReader.h"
 #include "platform/SyntheticKeys.h"
@@ -14,7 +15,6 @@
 #include <QMimeData>
 #include <QStandardPaths>
 #include <QThread>
-#include <QTimer>
 
 #include <atomic>
 #include <mutex>
@@ -108,8 +108,9 @@ bool isOwnProcess(qint64 pid)
 struct FrontmostAppTracker::Private {
     std::atomic<quint32> lastExternal{0};
     std::atomic<quint64> clipboardChanges{0};
-    QTimer timer;
     bool started = false;
+    // Last: it stops (and its thread ends) before the values it writes go away.
+    std::unique_ptr<ActiveWindowWatch> watch;
 };
 
 FrontmostAppTracker::FrontmostAppTracker() : d(std::make_shared<Private>()) {}
@@ -134,19 +135,14 @@ void FrontmostAppTracker::start()
     }
     if (ActiveWindowApp::sessionIsWayland())
         return;
-    poll();
-    // The window manager tells nobody but itself; a quick look now and then is enough
-    // to know where the user was before the panel came up.
-    d->timer.setInterval(250);
-    connect(&d->timer, &QTimer::timeout, this, &FrontmostAppTracker::poll);
-    d->timer.start();
-}
-
-void FrontmostAppTracker::poll()
-{
-    const auto active = ActiveWindowApp::withShared([](ActiveWindowApp &x) { return x.activeWindow(); });
-    if (active && active->id != 0 && !isOwnProcess(active->pid))
-        d->lastExternal = active->id;
+    // Told by the server when the window manager names another active window, on a
+    // thread of its own: the GUI thread never waits for the server here (a key
+    // arriving meanwhile would wait behind it).
+    std::atomic<quint32> *last = &d->lastExternal;
+    d->watch = std::make_unique<ActiveWindowWatch>([last](const std::optional<ActiveWindowApp::Window> &active) {
+        if (active && active->id != 0 && !isOwnProcess(active->pid))
+            last->store(active->id);
+    });
 }
 
 quint32 FrontmostAppTracker::lastExternalWindow() const

@@ -30,7 +30,8 @@ namespace orv {
 
 // The last window of another program that was in front, so that a capture started
 // while this application's own panel is in front targets the program the user came
-// from. Started once at launch. GUI thread; the window id may be read from any thread.
+// from. Started once at launch (GUI thread); it follows the active window on a thread
+// of its own, and the window id may be read from any thread.
 class FrontmostAppTracker : public QObject {
     Q_OBJECT
 public:
@@ -42,7 +43,6 @@ public:
 
 private:
     FrontmostAppTracker();
-    void poll();
     struct Private;
     std::shared_ptr<Private> d;
 };
