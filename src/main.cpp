@@ -3,6 +3,7 @@
 #include "app/ApplicationRoot.h"
 #include "app/LaunchArguments.h"
 #include "app/SingleInstance.h"
+#include "platform/GtkThemeCheck.h"
 #include "ui/base/ApplicationStyle.h"
 #include "ui/shell/OrvOperatorApp.h"
 #include "ui/shell/QtTranslations.h"
@@ -38,9 +39,18 @@ int main(int argc, char **argv)
     const bool setNoShm = !qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM");
     if (setNoShm)
         qputenv("QT_XCB_NO_MITSHM", "1");
+    // Qt's own event loop does less per wake-up than GLib's, and a typed key wakes
+    // this thread three or four times on its way to the screen. Nothing here needs
+    // GLib's main context on this thread, except the native dialogs of the GTK
+    // platform theme, so GLib's loop stays where that theme would load.
+    const bool setNoGlib = !qEnvironmentVariableIsSet("QT_NO_GLIB") && !orv::gtkThemeWanted();
+    if (setNoGlib)
+        qputenv("QT_NO_GLIB", "1");
     QApplication app(argc, argv);
     if (setNoShm)
         qunsetenv("QT_XCB_NO_MITSHM");
+    if (setNoGlib)
+        qunsetenv("QT_NO_GLIB");
     QApplication::setApplicationName(QStringLiteral("OrvaneTerm"));
     QApplication::setApplicationVersion(QStringLiteral(ORV_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("orvaneterm"));

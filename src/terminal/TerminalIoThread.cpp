@@ -65,7 +65,7 @@ TerminalIoThread::TerminalIoThread(TerminalScreen *screen, QObject *parent)
     m_handOverTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_handOverTimer, &QTimer::timeout, this, &TerminalIoThread::deliver);
     m_echoWatchEnd.setSingleShot(true);
-    connect(&m_echoWatchEnd, &QTimer::timeout, this, &TerminalIoThread::stopEchoWatch);
+    connect(&m_echoWatchEnd, &QTimer::timeout, this, &TerminalIoThread::echoWatchExpired);
     m_thread.setObjectName(QStringLiteral("terminal-io"));
     m_context->moveToThread(&m_thread);
     m_thread.start();
@@ -165,8 +165,10 @@ bool TerminalIoThread::claimOrQueue(const QByteArray &bytes, qsizetype parseHere
 
 void TerminalIoThread::parseHere(const QByteArray &bytes)
 {
-    handOver(m_screen->feedTranscribed(bytes));
+    const bool deliverNow = handOver(m_screen->feedTranscribed(bytes), QThread::currentThread() == thread());
     releaseParser();
+    if (deliverNow)
+        deliver();
 }
 
 void TerminalIoThread::releaseParser()
@@ -272,7 +274,7 @@ void TerminalIoThread::trimWhenQuiet()
     });
 }
 
-void TerminalIoThread::handOver(TerminalTranscript &&output)
+bool TerminalIoThread::handOver(TerminalTranscript &&output, bool onOwnerThread)
 {
     {
         std::lock_guard lock(m_outMutex);
@@ -281,8 +283,13 @@ void TerminalIoThread::handOver(TerminalTranscript &&output)
         if (!output.isEmpty())
             m_outPending.push_back(std::move(output));
         if (std::exchange(m_outPosted, true))
-            return;
+            return false;
     }
+    // An echo parsed on the owner's thread after a quiet spell is handed over right
+    // there, without a pass through the event loop (a wake-up of this thread by
+    // itself and the loop's rounds for it, on every key).
+    if (onOwnerThread && (!m_sinceHandOver.isValid() || m_sinceHandOver.elapsed() >= kHandOverSpacing.count()))
+        return true;
     // One wake-up of the owner's thread at a time, however many chunks a flood brings,
     // and while a flood lasts at most one per kHandOverSpacing: the chunks in between
     // join the one waiting. The first after a quiet spell goes at once.
@@ -296,6 +303,7 @@ void TerminalIoThread::handOver(TerminalTranscript &&output)
             deliver();
         },
         Qt::QueuedConnection);
+    return false;
 }
 
 void TerminalIoThread::deliver()
@@ -383,7 +391,21 @@ void TerminalIoThread::watchForEcho()
     // thread until stopEchoWatch() wakes it again.
     m_ownerReads.store(true, std::memory_order_release);
     m_echoNotifier->setEnabled(true);
-    m_echoWatchEnd.start(kEchoWatch);
+    // Armed once per watch: a key typed while it runs moves the end on without
+    // taking the timer out of the event loop and putting it back on every key.
+    m_sinceKey.start();
+    if (!m_echoWatchEnd.isActive())
+        m_echoWatchEnd.start(kEchoWatch);
+}
+
+void TerminalIoThread::echoWatchExpired()
+{
+    const std::chrono::milliseconds since(m_sinceKey.elapsed());
+    if (since < kEchoWatch) {
+        m_echoWatchEnd.start(kEchoWatch - since);
+        return;
+    }
+    stopEchoWatch();
 }
 
 void TerminalIoThread::readEcho()

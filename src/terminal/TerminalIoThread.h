@@ -69,11 +69,14 @@ private:
     void parseQueued();                            // parse thread
     void releaseParser();                          // after a parse outside the parse thread
     void trimWhenQuiet();                          // parse thread
-    void handOver(TerminalTranscript &&output);    // whichever thread parsed
+    // Whichever thread parsed; true when the caller, on the owner's thread, is to
+    // deliver() itself (once it has released the parser).
+    bool handOver(TerminalTranscript &&output, bool onOwnerThread = false);
     void deliver();                                // owner's thread
     void closeInput();
     void watchForEcho();                           // owner's thread
     void readEcho();                               // owner's thread
+    void echoWatchExpired();                       // owner's thread
     void stopEchoWatch();                          // owner's thread
     void closeEcho();                              // owner's thread
 
@@ -111,6 +114,7 @@ private:
     int m_echoFd = -1;                     // the owner's own descriptor of the master side
     std::unique_ptr<QSocketNotifier> m_echoNotifier;
     QTimer m_echoWatchEnd;
+    QElapsedTimer m_sinceKey; // owner's thread: the last key whose echo is watched for
 };
 
 } // namespace orv

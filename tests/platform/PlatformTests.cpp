@@ -1,5 +1,6 @@
 #include "platform/AppPaths.h"
 #include "platform/GroupContainerPath.h"
+#include "platform/GtkThemeCheck.h"
 #include "platform/AtomicFile.h"
 #include "platform/DateCoding.h"
 #include "platform/GraphemeCursor.h"
@@ -347,3 +348,34 @@ TEST(SystemFacts, UserShellIsAnExecutableShellVariableElseZshElseBash)
 }
 
 } // namespace
+
+namespace orv {
+namespace {
+
+// GLib's loop is given up only where Qt will not load the GTK theme, whose native
+// dialogs would freeze without it.
+TEST(GtkThemeCheck, KeepsGlibWhereQtLoadsTheGtkTheme)
+{
+    struct Case {
+        const char *name;
+        GtkThemeFacts facts;
+        bool wanted;
+    };
+    const Case cases[] = {
+        {"gnome_with_the_plugin", {{}, QStringLiteral("GNOME"), true}, true},
+        {"a_desktop_list_naming_a_gtk_desktop", {{}, QStringLiteral("ubuntu:GNOME"), true}, true},
+        {"lower_case_desktop", {{}, QStringLiteral("xfce"), true}, true},
+        {"gnome_without_the_plugin", {{}, QStringLiteral("GNOME"), false}, false},
+        {"kde", {{}, QStringLiteral("KDE"), true}, false},
+        {"gtk_theme_named_on_kde", {QStringLiteral("gtk3"), QStringLiteral("KDE"), true}, true},
+        {"other_theme_named_on_kde", {QStringLiteral("qt6ct"), QStringLiteral("KDE"), true}, false},
+        {"no_desktop_at_all", {{}, {}, true}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(gtkThemeWanted(c.facts), c.wanted);
+    }
+}
+
+} // namespace
+} // namespace orv
