@@ -25,8 +25,22 @@ AgentElapsedLabel::AgentElapsedLabel(std::optional<QDateTime> startTime, qreal s
     AgentViewKit::setFontSize(m_label, size, QFont::DemiBold, true);
     m_timer->setInterval(1000);
     connect(m_timer, &QTimer::timeout, this, &AgentElapsedLabel::tick);
-    m_timer->start();
     tick();
+}
+
+// A hidden clock does not tick: the toolbar keeps its badge all session, and a tick
+// at rest is a wake-up a typed key may wait behind.
+void AgentElapsedLabel::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    tick();
+    m_timer->start();
+}
+
+void AgentElapsedLabel::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_timer->stop();
 }
 
 void AgentElapsedLabel::setStartTime(std::optional<QDateTime> startTime)
@@ -75,13 +89,19 @@ void AgentStopButton::setElapsed(double seconds)
 {
     const AgentRunClock::StopLook look = AgentRunClock::stopLook(AgentRunClock::pace(seconds));
     const QColor color = AgentViewKit::namedColor(look.color);
+    QString style = u"QToolButton { color: %1; background: %2; border: none; border-radius: 5px; padding: %3px %4px; }"_s
+                        .arg(color.name())
+                        .arg(withAlpha(color, look.fillOpacity).name(QColor::HexArgb))
+                        .arg(m_compact ? 2 : 3)
+                        .arg(m_compact ? 5 : 7);
+    // The look changes twice in a long run; a style sheet set again re-polishes the
+    // button every second.
+    if (style == m_style && m_button->text() == look.word)
+        return;
+    m_style = std::move(style);
     m_button->setText(look.word);
     m_button->setIcon(symbolIcon(u"xmark.circle.fill"_s, color));
-    m_button->setStyleSheet(u"QToolButton { color: %1; background: %2; border: none; border-radius: 5px; padding: %3px %4px; }"_s
-                                .arg(color.name())
-                                .arg(withAlpha(color, look.fillOpacity).name(QColor::HexArgb))
-                                .arg(m_compact ? 2 : 3)
-                                .arg(m_compact ? 5 : 7));
+    m_button->setStyleSheet(m_style);
 }
 
 QString AgentStopButton::word() const
@@ -102,7 +122,19 @@ AgentRunningBadge::AgentRunningBadge(std::function<void()> onCancel, QWidget *pa
     layout->addWidget(m_stop);
     m_timer->setInterval(1000);
     connect(m_timer, &QTimer::timeout, this, &AgentRunningBadge::tick);
+}
+
+void AgentRunningBadge::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    tick();
     m_timer->start();
+}
+
+void AgentRunningBadge::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_timer->stop();
 }
 
 void AgentRunningBadge::setStartTime(std::optional<QDateTime> startTime)

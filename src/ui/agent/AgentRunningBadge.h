@@ -1,7 +1,7 @@
 #pragma once
 // The clock of a running agent request: the elapsed label and the stop button, each
-// redrawn once a second from the run's start time, and the toolbar's running badge
-// that joins a spinner, the label and the compact stop button. GUI thread.
+// redrawn once a second from the run's start time while shown, and the toolbar's running
+// badge that joins a spinner, the label and the compact stop button. GUI thread.
 #include <QDateTime>
 #include <QWidget>
 
@@ -23,6 +23,10 @@ public:
     // Redraws from the start time and the clock now (the timer calls it every second).
     void tick();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
 private:
     std::optional<QDateTime> m_startTime;
     QLabel *m_label;
@@ -38,6 +42,7 @@ public:
 
 private:
     QToolButton *m_button;
+    QString m_style;
     bool m_compact;
 };
 
@@ -48,6 +53,10 @@ public:
     void setStartTime(std::optional<QDateTime> startTime);
     AgentElapsedLabel *label() const { return m_label; }
     AgentStopButton *stopButton() const { return m_stop; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void tick();

@@ -4,6 +4,7 @@
 #include "support/AgentSessionTestAccess.h"
 #include "app/AppStateFixture.h"
 #include "ui/agent/AgentPlanChecklistView.h"
+#include "ui/agent/AgentRunningBadge.h"
 #include "ui/agent/AgentRequestSink.h"
 #include "ui/agent/ContextPackView.h"
 #include "config/ShelfStore.h"
@@ -31,6 +32,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
@@ -105,6 +107,34 @@ protected:
     std::shared_ptr<AgentSession> agent;
     CountingSink sink;
 };
+
+TEST(AgentRunningBadge, TicksOnlyWhileShownAndKeepsItsLookOnAStill)
+{
+    // The toolbar keeps the badge all session, hidden while no agent runs: its clocks
+    // must not wake the GUI thread then.
+    QWidget window;
+    auto *badge = new AgentRunningBadge({}, &window);
+    badge->setStartTime(QDateTime::currentDateTimeUtc().addSecs(-95));
+    const auto activeTimers = [&] {
+        int active = 0;
+        for (const QTimer *timer : badge->findChildren<QTimer *>())
+            active += timer->isActive() ? 1 : 0;
+        return active;
+    };
+    EXPECT_EQ(activeTimers(), 0);
+    window.show();
+    EXPECT_GE(activeTimers(), 2) << "the label's and the stop button's clocks";
+    EXPECT_EQ(badge->label()->text(), u"1m 35s"_s);
+    const QString word = badge->stopButton()->word();
+    badge->stopButton()->setElapsed(100); // the same pace: nothing to redo
+    EXPECT_EQ(badge->stopButton()->word(), word);
+    badge->hide();
+    EXPECT_EQ(activeTimers(), 0);
+    badge->show();
+    EXPECT_GE(activeTimers(), 2);
+    window.hide();
+    EXPECT_EQ(activeTimers(), 0) << "hidden with its window";
+}
 
 TEST_F(AgentViews, TheResultsColumnFollowsTheRunFromThinkingToCompletion)
 {
