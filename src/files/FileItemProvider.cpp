@@ -113,7 +113,7 @@ void inChunks(qsizetype count, Work work)
         starts.append(begin);
     const auto run = [&](qsizetype begin) { work(begin, std::min(begin + kChunk, count)); };
     if (starts.size() > 1)
-        QtConcurrent::blockingMap(starts, run);
+        QtConcurrent::blockingMap(&listingWorkers(), starts, run);
     else if (!starts.isEmpty())
         run(0);
 }
@@ -261,7 +261,7 @@ Listing listFolder(const QString &folder, bool showHidden, FileSortField field, 
         raw.push_back(e);
         if (decodingAlong && raw.size() - decoded == size_t(kChunk)) {
             entries.resize(raw.size()); // within the reserve: nothing moves
-            decoding.push_back(QtConcurrent::run(decode, qsizetype(decoded), qsizetype(raw.size())));
+            decoding.push_back(QtConcurrent::run(&listingWorkers(), decode, qsizetype(decoded), qsizetype(raw.size())));
             decoded = raw.size();
         }
     }
@@ -274,7 +274,7 @@ Listing listFolder(const QString &folder, bool showHidden, FileSortField field, 
     // cost far more than building the items, and they need nothing but the count.
     QFuture<QList<FileItem>> preparedItems;
     if (count > kChunk)
-        preparedItems = QtConcurrent::run(newItemList, count);
+        preparedItems = QtConcurrent::run(&listingWorkers(), newItemList, count);
     entries.resize(raw.size());
     inChunks(count - qsizetype(decoded), [&](qsizetype begin, qsizetype end) {
         decode(qsizetype(decoded) + begin, qsizetype(decoded) + end);

@@ -2,6 +2,8 @@
 
 #include <QCollator>
 #include <QCollatorSortKey>
+#include <QThread>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
@@ -9,6 +11,16 @@
 #include <optional>
 
 namespace orv {
+
+QThreadPool &listingWorkers()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(QThread::idealThreadCount());
+        return p;
+    }();
+    return *pool;
+}
 
 namespace {
 
@@ -27,7 +39,7 @@ void sortInChunks(qsizetype count, Work work, qsizetype chunk = kSortChunk)
         starts.append(begin);
     const auto run = [&](qsizetype begin) { work(begin, std::min(begin + chunk, count)); };
     if (starts.size() > 1 && (count >= kSortParallelFrom || chunk == 1))
-        QtConcurrent::blockingMap(starts, run);
+        QtConcurrent::blockingMap(&listingWorkers(), starts, run);
     else
         std::for_each(starts.begin(), starts.end(), run);
 }

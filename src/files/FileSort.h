@@ -8,6 +8,8 @@
 
 #include <vector>
 
+class QThreadPool;
+
 namespace orv {
 
 enum class FileSortField { name, size, modified, created, type };
@@ -26,6 +28,11 @@ struct RawEnum<FileSortOrder> {
     static constexpr std::pair<O, std::string_view> table[] = {{O::ascending, "ascending"},
                                                                {O::descending, "descending"}};
 };
+
+// The threads that big listings and sorts cut their work over. Not Qt's global pool:
+// the raster paint engine hands its large fills to that one and waits for them, so a
+// listing's chunks queued there would hold up the very paint that shows its rows.
+QThreadPool &listingWorkers();
 
 // Folders first whatever the order, then by the key; a stable sort. Names compare
 // case-insensitively in the user's locale (not numerically); a missing date is the
