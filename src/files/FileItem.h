@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 #include <QHashFunctions>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -70,5 +71,10 @@ struct FileItem {
 };
 
 inline size_t qHash(const FileItem &item, size_t seed = 0) { return qHash(item.id, seed); }
+
+// Drops `items`. When this was the last reference to a big list, its entries are
+// freed on a worker thread: a hundred thousand of them hold the GUI thread for tens
+// of milliseconds.
+void releaseItems(QList<FileItem> &&items);
 
 } // namespace orv

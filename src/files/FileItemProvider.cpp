@@ -30,6 +30,7 @@
 #include <cstring>
 #include <numeric>
 #include <string>
+#include <utility>
 #include <vector>
 #include <dirent.h>
 #include <fcntl.h>
@@ -335,6 +336,7 @@ struct FileItemProvider::Private {
     bool fillingDetails = false;
     std::shared_ptr<std::atomic_bool> cancelDetails = std::make_shared<std::atomic_bool>(false);
     std::unique_ptr<QFileSystemWatcher> watcher;
+    QString watchedPath;
     QTimer debounce;
     QTimer poll;
 };
@@ -366,6 +368,7 @@ FileItemProvider::~FileItemProvider()
 {
     d->cancelDetails->store(true);
     stopWatching();
+    releaseItems(std::move(d->items));
 }
 
 QList<FileItem> FileItemProvider::items() const { return d->items; }
@@ -409,6 +412,10 @@ void FileItemProvider::load()
     }
     setLoading(true);
     setError(std::nullopt);
+    // Watched before it is read: a change during the listing is not missed, and adding
+    // the watch (the kernel marks every cached entry of the folder, milliseconds for a
+    // big one) happens while the listing thread reads instead of before the rows show.
+    startWatching();
     const quint64 generation = ++d->generation;
     const QString folder = d->currentPath;
     auto *watcher = new QFutureWatcher<Listing>(this);
@@ -420,18 +427,18 @@ void FileItemProvider::load()
         const bool detailsFollow = listing.items && listing.detailsFrom;
         if (!listing.items) {
             setError(listing.items.error());
-            d->items.clear();
+            releaseItems(std::exchange(d->items, {}));
             Q_EMIT itemsChanged();
         } else {
-            d->items = std::move(*listing.items);
+            releaseItems(std::exchange(d->items, std::move(*listing.items)));
             d->fillingDetails = listing.detailsFrom != nullptr;
             // Before anyone sees the items: the details are read in this order, and a
             // sort asked for from now on is applied to them again when they arrive.
             if (listing.detailsFrom)
                 fillDetails(std::move(listing.detailsFrom));
             Q_EMIT itemsChanged();
-            if (folder == d->currentPath)
-                startWatching();
+            if (folder == d->currentPath && d->watcher)
+                d->poll.start();
         }
         setLoading(false);
         if (!detailsFollow)
@@ -452,7 +459,7 @@ void FileItemProvider::fillDetails(std::shared_ptr<void> folder)
         watcher->deleteLater();
         if (generation != d->detailsGeneration)
             return; // listed again, or an archive took the items' place
-        d->items = watcher->result();
+        releaseItems(std::exchange(d->items, watcher->result()));
         if (sortGeneration != d->sortGeneration)
             sortFileItems(d->items, sortField, sortOrder);
         d->fillingDetails = false;
@@ -487,18 +494,21 @@ void FileItemProvider::sortItems()
 
 void FileItemProvider::startWatching()
 {
+    if (d->watcher && d->watchedPath == d->currentPath)
+        return; // a reload of the folder watched already
     stopWatching();
     auto watcher = std::make_unique<QFileSystemWatcher>();
     if (!watcher->addPath(d->currentPath))
         return; // cannot be watched: listing works, nothing follows it
     connect(watcher.get(), &QFileSystemWatcher::directoryChanged, this, &FileItemProvider::scheduleDebouncedReload);
     d->watcher = std::move(watcher);
-    d->poll.start();
+    d->watchedPath = d->currentPath;
 }
 
 void FileItemProvider::stopWatching()
 {
     d->watcher.reset();
+    d->watchedPath.clear();
     d->poll.stop();
     d->debounce.stop();
     ++d->pollGeneration;

@@ -104,6 +104,8 @@ Q_SIGNALS:
 private:
     struct Private;
     std::unique_ptr<Private> d;
+    // Watches the current folder (kept when it is watched already); the poll starts
+    // once a listing of it has arrived.
     void startWatching();
     void stopWatching();
     void scheduleDebouncedReload();

@@ -7,6 +7,8 @@
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <numeric>
 #include <optional>
 
@@ -47,17 +49,19 @@ void sortInChunks(qsizetype count, Work work, qsizetype chunk = kSortChunk)
 // Sort keys once per entry: a collator compare per pair is too slow for big folders.
 struct NameKeys {
     std::vector<std::optional<QCollatorSortKey>> keys;
-    std::vector<QString> folded; // the C locale has no case-insensitive collation
+    // The C locale has no case-insensitive collation: names compare case-folded, unit
+    // by unit. Each keeps its folded form (a view of the name itself where folding
+    // changes nothing, as for most names) and the eight units that follow the prefix
+    // every name shares, packed high to low, so most comparisons are integer ones.
+    std::vector<QStringView> folded;
+    std::vector<QString> foldedCopies;
+    std::vector<std::array<quint64, 2>> heads;
 
     template <class NameAt>
     NameKeys(qsizetype count, NameAt nameAt)
     {
         if (QCollator().locale().language() == QLocale::C) {
-            folded.resize(size_t(count));
-            sortInChunks(count, [&](qsizetype begin, qsizetype end) {
-                for (qsizetype i = begin; i < end; ++i)
-                    folded[size_t(i)] = nameAt(i).toCaseFolded();
-            });
+            foldFor(count, nameAt);
             return;
         }
         keys.resize(size_t(count));
@@ -69,9 +73,67 @@ struct NameKeys {
                 keys[size_t(i)].emplace(collator.sortKey(nameAt(i)));
         });
     }
+
+    template <class NameAt>
+    void foldFor(qsizetype count, NameAt nameAt)
+    {
+        folded.resize(size_t(count));
+        foldedCopies.resize(size_t(count));
+        heads.resize(size_t(count));
+        const auto foldOne = [&](qsizetype i) {
+            const QString &name = nameAt(i);
+            const bool plain = std::all_of(name.begin(), name.end(), [](QChar c) {
+                return c.unicode() < 0x80 && !(c.unicode() >= u'A' && c.unicode() <= u'Z');
+            });
+            if (plain) {
+                folded[size_t(i)] = name;
+            } else {
+                foldedCopies[size_t(i)] = name.toCaseFolded();
+                folded[size_t(i)] = foldedCopies[size_t(i)];
+            }
+        };
+        if (count == 0)
+            return;
+        foldOne(0);
+        std::atomic<qsizetype> shared = folded[0].size();
+        sortInChunks(count, [&](qsizetype begin, qsizetype end) {
+            qsizetype common = shared.load(std::memory_order_relaxed);
+            for (qsizetype i = std::max<qsizetype>(begin, 1); i < end; ++i) {
+                foldOne(i);
+                const QStringView a = folded[0], b = folded[size_t(i)];
+                qsizetype n = 0;
+                const qsizetype limit = std::min({common, a.size(), b.size()});
+                while (n < limit && a[n] == b[n])
+                    ++n;
+                common = n;
+            }
+            qsizetype seen = shared.load(std::memory_order_relaxed);
+            while (common < seen && !shared.compare_exchange_weak(seen, common, std::memory_order_relaxed)) {
+            }
+        });
+        const qsizetype skip = shared.load();
+        sortInChunks(count, [&](qsizetype begin, qsizetype end) {
+            for (qsizetype i = begin; i < end; ++i) {
+                const QStringView name = folded[size_t(i)];
+                std::array<quint64, 2> head{};
+                // Units are never 0 in a name, so a shorter name's padding sorts it
+                // before a longer one that starts alike, as the full compare does.
+                for (qsizetype k = 0; k < 8 && skip + k < name.size(); ++k)
+                    head[size_t(k / 4)] |= quint64(name[skip + k].unicode()) << (48 - 16 * (k % 4));
+                heads[size_t(i)] = head;
+            }
+        });
+    }
+
     bool less(qsizetype a, qsizetype b) const
     {
-        return folded.empty() ? keys[size_t(a)]->compare(*keys[size_t(b)]) < 0 : folded[size_t(a)] < folded[size_t(b)];
+        if (folded.empty())
+            return keys[size_t(a)]->compare(*keys[size_t(b)]) < 0;
+        const auto &x = heads[size_t(a)];
+        const auto &y = heads[size_t(b)];
+        if (x != y)
+            return x < y;
+        return folded[size_t(a)].compare(folded[size_t(b)]) < 0;
     }
 };
 

@@ -76,7 +76,6 @@ private:
     QShortcut *m_previewKey = nullptr;
     std::optional<QStringList> m_result;
     int m_viewMode = 0;
-    QStringList m_shownPaths; // the rows of the list or gallery as last built
 
     QToolButton *m_back = nullptr;
     QToolButton *m_forward = nullptr;
