@@ -412,10 +412,6 @@ void FileItemProvider::load()
     }
     setLoading(true);
     setError(std::nullopt);
-    // Watched before it is read: a change during the listing is not missed, and adding
-    // the watch (the kernel marks every cached entry of the folder, milliseconds for a
-    // big one) happens while the listing thread reads instead of before the rows show.
-    startWatching();
     const quint64 generation = ++d->generation;
     const QString folder = d->currentPath;
     auto *watcher = new QFutureWatcher<Listing>(this);
@@ -446,6 +442,10 @@ void FileItemProvider::load()
     });
     watcher->setFuture(QtConcurrent::run(&listingPool(), listFolder, folder, showHidden, sortField, sortOrder,
                                          d->cancelDetails));
+    // Watched while it is read: a change during the listing is not missed, and adding
+    // the watch (the kernel marks every cached entry of the folder, milliseconds for a
+    // big one) overlaps the listing thread's work instead of delaying the rows.
+    startWatching();
 }
 
 void FileItemProvider::fillDetails(std::shared_ptr<void> folder)
