@@ -18,7 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QTreeView>
+#include <QTableView>
 
 #include <benchmark/benchmark.h>
 
@@ -112,7 +112,7 @@ void pickerFirstRows(benchmark::State &state)
         QSignalSpy finished(&session.provider(), &FileItemProvider::loadFinished);
         FilePickerWindow window(session, {authorized, workspaces, recents}, {});
         window.show();
-        auto *list = window.findChild<QTreeView *>();
+        auto *list = window.findChild<QTableView *>();
         const auto rowsShown = [&] { return list && list->isVisible() && list->model()->rowCount() == 100000; };
         // Woken by the provider's own signals (after the window's handlers), as the
         // application's event loop is: polling would add its own sleeps to the figure.

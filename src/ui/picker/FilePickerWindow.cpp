@@ -34,7 +34,7 @@
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QToolButton>
-#include <QTreeView>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -413,13 +413,18 @@ FilePickerWindow::FilePickerWindow(FilePickerSession &session, Stores stores, Sy
     stateRows->addStretch();
     m_stack->addWidget(state);
     m_rows = new FilePickerRows(session, this);
-    m_list = new QTreeView;
+    // A table, not a tree: a tree lays out every row of the model after each reset.
+    m_list = new QTableView;
     m_list->setModel(m_rows);
-    m_list->setRootIsDecorated(false);
-    m_list->setUniformRowHeights(true);
-    m_list->setItemsExpandable(false);
-    m_list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    m_list->header()->setStretchLastSection(false);
+    m_list->setShowGrid(false);
+    m_list->setWordWrap(false);
+    m_list->verticalHeader()->hide();
+    m_list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_list->verticalHeader()->setDefaultSectionSize(28);
+    m_list->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_list->horizontalHeader()->setStretchLastSection(false);
+    m_list->horizontalHeader()->setHighlightSections(false);
+    m_list->setTabKeyNavigation(false); // Tab leaves the list, as it leaves every other list here
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_stack->addWidget(m_list);

@@ -18,7 +18,7 @@ class QShortcut;
 class QStackedWidget;
 class QToolButton;
 class QListView;
-class QTreeView;
+class QTableView;
 
 namespace orv {
 
@@ -88,7 +88,7 @@ private:
     QLabel *m_stateTitle = nullptr;
     QLabel *m_stateDetail = nullptr;
     FilePickerRows *m_rows = nullptr;
-    QTreeView *m_list = nullptr;
+    QTableView *m_list = nullptr;
     QListView *m_gallery = nullptr;
     FilePickerColumns *m_columns = nullptr;
     QLabel *m_error = nullptr;
