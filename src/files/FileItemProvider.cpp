@@ -12,7 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFileSystemWatcher>
+#include <QSocketNotifier>
 #include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QImage>
@@ -34,6 +34,7 @@
 #include <vector>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -96,7 +97,27 @@ struct Listing {
     std::expected<QList<FileItem>, QString> items;
     // Set when the items carry names and kinds only: sizes, dates and tags follow.
     std::shared_ptr<ListedFolder> detailsFrom;
+    bool watchAsked = false;
+    bool watched = false;
 };
+
+// An inotify descriptor shared by the GUI thread, which reads its events, and the
+// listing that adds the folder's watch to it.
+struct InotifyFd {
+    int fd = -1;
+    explicit InotifyFd(int f) : fd(f) {}
+    InotifyFd(const InotifyFd &) = delete;
+    InotifyFd &operator=(const InotifyFd &) = delete;
+    ~InotifyFd()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// Entries created, removed, renamed or changed in their attributes, and the folder
+// itself removed or moved.
+constexpr uint32_t kFolderEvents = IN_ATTRIB | IN_MOVE | IN_CREATE | IN_DELETE | IN_DELETE_SELF | IN_MOVE_SELF;
 
 constexpr qsizetype kChunk = 4096;
 
@@ -175,8 +196,8 @@ struct RawEntry {
 // whose target decides whether they open as folders). Decoding, extensions, the order
 // and the items follow in chunks on several threads; the item list is built once, at
 // its final size and in its final order.
-Listing listFolder(const QString &folder, bool showHidden, FileSortField field, FileSortOrder sortOrder,
-                   std::shared_ptr<std::atomic_bool> cancelled)
+Listing readFolder(const QString &folder, bool showHidden, FileSortField field, FileSortOrder sortOrder,
+                   const std::shared_ptr<std::atomic_bool> &cancelled)
 {
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
@@ -315,6 +336,20 @@ Listing listFolder(const QString &folder, bool showHidden, FileSortField field, 
     return Listing{std::move(items), {}};
 }
 
+// The folder's watch is added here, on the listing thread, and before the read: for a
+// big folder the kernel marks every cached entry of it while adding a watch
+// (milliseconds), and a change made during the read is not missed.
+Listing listFolder(const QString &folder, bool showHidden, FileSortField field, FileSortOrder sortOrder,
+                   std::shared_ptr<std::atomic_bool> cancelled, std::shared_ptr<InotifyFd> watch)
+{
+    const bool watched =
+        watch && ::inotify_add_watch(watch->fd, QFile::encodeName(folder).constData(), kFolderEvents) >= 0;
+    Listing listing = readFolder(folder, showHidden, field, sortOrder, cancelled);
+    listing.watchAsked = watch != nullptr;
+    listing.watched = watched;
+    return listing;
+}
+
 Error plain(const QString &message)
 {
     return Error::of(message);
@@ -335,8 +370,11 @@ struct FileItemProvider::Private {
     quint64 detailsGeneration = 0;
     bool fillingDetails = false;
     std::shared_ptr<std::atomic_bool> cancelDetails = std::make_shared<std::atomic_bool>(false);
-    std::unique_ptr<QFileSystemWatcher> watcher;
+    // Members are destroyed bottom-up: the notifier goes before the descriptor it reads.
+    std::shared_ptr<InotifyFd> watchFd;
+    std::unique_ptr<QSocketNotifier> watchNotifier;
     QString watchedPath;
+    bool watchConfirmed = false; // a listing added the watch
     QTimer debounce;
     QTimer poll;
 };
@@ -377,7 +415,7 @@ bool FileItemProvider::isLoading() const { return d->isLoading; }
 bool FileItemProvider::isFillingDetails() const { return d->fillingDetails; }
 std::optional<QString> FileItemProvider::error() const { return d->error; }
 std::optional<ArchiveLocation> FileItemProvider::archiveLocation() const { return d->archiveLocation; }
-bool FileItemProvider::isWatching() const { return d->watcher != nullptr; }
+bool FileItemProvider::isWatching() const { return d->watchNotifier != nullptr; }
 
 void FileItemProvider::setLoading(bool loading)
 {
@@ -420,6 +458,11 @@ void FileItemProvider::load()
         if (generation != d->generation)
             return; // a newer listing or an archive went out since
         Listing listing = watcher->result();
+        if (listing.watchAsked && folder == d->watchedPath) {
+            d->watchConfirmed = listing.watched;
+            if (!listing.watched)
+                stopWatching(); // cannot be watched: listing works, nothing follows it
+        }
         const bool detailsFollow = listing.items && listing.detailsFrom;
         if (!listing.items) {
             setError(listing.items.error());
@@ -433,7 +476,7 @@ void FileItemProvider::load()
             if (listing.detailsFrom)
                 fillDetails(std::move(listing.detailsFrom));
             Q_EMIT itemsChanged();
-            if (folder == d->currentPath && d->watcher)
+            if (folder == d->currentPath && isWatching())
                 d->poll.start();
         }
         setLoading(false);
@@ -441,11 +484,7 @@ void FileItemProvider::load()
             Q_EMIT loadFinished();
     });
     watcher->setFuture(QtConcurrent::run(&listingPool(), listFolder, folder, showHidden, sortField, sortOrder,
-                                         d->cancelDetails));
-    // Watched while it is read: a change during the listing is not missed, and adding
-    // the watch (the kernel marks every cached entry of the folder, milliseconds for a
-    // big one) overlaps the listing thread's work instead of delaying the rows.
-    startWatching();
+                                         d->cancelDetails, std::static_pointer_cast<InotifyFd>(startWatching())));
 }
 
 void FileItemProvider::fillDetails(std::shared_ptr<void> folder)
@@ -492,23 +531,32 @@ void FileItemProvider::sortItems()
     Q_EMIT itemsChanged();
 }
 
-void FileItemProvider::startWatching()
+std::shared_ptr<void> FileItemProvider::startWatching()
 {
-    if (d->watcher && d->watchedPath == d->currentPath)
-        return; // a reload of the folder watched already
+    if (isWatching() && d->watchedPath == d->currentPath)
+        return d->watchConfirmed ? nullptr : d->watchFd; // a reload of the folder watched already
     stopWatching();
-    auto watcher = std::make_unique<QFileSystemWatcher>();
-    if (!watcher->addPath(d->currentPath))
-        return; // cannot be watched: listing works, nothing follows it
-    connect(watcher.get(), &QFileSystemWatcher::directoryChanged, this, &FileItemProvider::scheduleDebouncedReload);
-    d->watcher = std::move(watcher);
+    const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd < 0)
+        return nullptr; // no watch: listing works, nothing follows it
+    d->watchFd = std::make_shared<InotifyFd>(fd);
+    d->watchNotifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    connect(d->watchNotifier.get(), &QSocketNotifier::activated, this, [this] {
+        alignas(inotify_event) char events[4096];
+        while (::read(d->watchFd->fd, events, sizeof events) > 0) {
+        }
+        scheduleDebouncedReload();
+    });
     d->watchedPath = d->currentPath;
+    return d->watchFd;
 }
 
 void FileItemProvider::stopWatching()
 {
-    d->watcher.reset();
+    d->watchNotifier.reset();
+    d->watchFd.reset();
     d->watchedPath.clear();
+    d->watchConfirmed = false;
     d->poll.stop();
     d->debounce.stop();
     ++d->pollGeneration;
