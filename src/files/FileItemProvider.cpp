@@ -28,7 +28,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <numeric>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -184,6 +186,58 @@ QList<FileItem> newItemList(qsizetype count)
     return items;
 }
 
+// The sort entries of a listing, made by the decoding chunks themselves: constructing
+// them on the reading thread would fault their fresh pages in there, one at a time.
+class SortEntries {
+public:
+    SortEntries() = default;
+    SortEntries(const SortEntries &) = delete;
+    SortEntries &operator=(const SortEntries &) = delete;
+    ~SortEntries() { clear(); }
+
+    void reserve(size_t capacity)
+    {
+        clear();
+        m_data = std::allocator<FileSortEntry>().allocate(capacity);
+        m_capacity = capacity;
+    }
+    // Room for `count`, keeping the first `made` entries (made, not yet constructed
+    // beyond them).
+    void grow(size_t count, size_t made)
+    {
+        if (count <= m_capacity)
+            return;
+        FileSortEntry *more = std::allocator<FileSortEntry>().allocate(count);
+        std::uninitialized_move_n(m_data, made, more);
+        std::destroy_n(m_data, made);
+        if (m_data)
+            std::allocator<FileSortEntry>().deallocate(m_data, m_capacity);
+        m_data = more;
+        m_capacity = count;
+    }
+    size_t capacity() const { return m_capacity; }
+    // Constructs entry `i`; each is made once, before anything reads it.
+    FileSortEntry &make(size_t i) { return *::new (static_cast<void *>(m_data + i)) FileSortEntry; }
+    // From here on the first `count` entries exist and are destroyed with the list.
+    void madeUpTo(size_t count) { m_made = count; }
+    std::span<FileSortEntry> all() { return {m_data, m_made}; }
+
+private:
+    void clear()
+    {
+        if (!m_data)
+            return;
+        std::destroy_n(m_data, m_made);
+        std::allocator<FileSortEntry>().deallocate(m_data, m_capacity);
+        m_data = nullptr;
+        m_capacity = m_made = 0;
+    }
+
+    FileSortEntry *m_data = nullptr;
+    size_t m_capacity = 0;
+    size_t m_made = 0;
+};
+
 struct RawEntry {
     quint32 name = 0; // offset into ListedFolder::names
     quint32 length = 0;
@@ -217,7 +271,7 @@ Listing readFolder(const QString &folder, bool showHidden, FileSortField field, 
     // from the folder's size (an upper bound of its names on the usual file systems);
     // a folder that outgrows them finishes its listing first and decodes after.
     std::vector<RawEntry> raw;
-    std::vector<FileSortEntry> entries;
+    SortEntries entries;
     struct stat folderStat {};
     if (::fstat(fd, &folderStat) == 0 && folderStat.st_size > 0) {
         const auto bytes = size_t(std::min<off_t>(folderStat.st_size, off_t(64) << 20));
@@ -232,7 +286,7 @@ Listing readFolder(const QString &folder, bool showHidden, FileSortField field, 
         QString lastLowered;
         for (qsizetype i = begin; i < end; ++i) {
             const RawEntry &e = raw[size_t(i)];
-            FileSortEntry &out = entries[size_t(i)];
+            FileSortEntry &out = entries.make(size_t(i));
             // File names are bytes; the system's 8-bit encoding here is UTF-8.
             out.name = QString::fromUtf8(listed->names.data() + e.name, qsizetype(e.length));
             const qsizetype dot = out.name.lastIndexOf(u'.');
@@ -282,7 +336,6 @@ Listing readFolder(const QString &folder, bool showHidden, FileSortField field, 
         }
         raw.push_back(e);
         if (decodingAlong && raw.size() - decoded == size_t(kChunk)) {
-            entries.resize(raw.size()); // within the reserve: nothing moves
             decoding.push_back(QtConcurrent::run(&listingWorkers(), decode, qsizetype(decoded), qsizetype(raw.size())));
             decoded = raw.size();
         }
@@ -297,15 +350,16 @@ Listing readFolder(const QString &folder, bool showHidden, FileSortField field, 
     QFuture<QList<FileItem>> preparedItems;
     if (count > kChunk)
         preparedItems = QtConcurrent::run(&listingWorkers(), newItemList, count);
-    entries.resize(raw.size());
+    entries.grow(raw.size(), decoded); // only when the reserve was outgrown
     inChunks(count - qsizetype(decoded), [&](qsizetype begin, qsizetype end) {
         decode(qsizetype(decoded) + begin, qsizetype(decoded) + end);
     });
+    entries.madeUpTo(raw.size());
     // A big folder shows its names first when the order does not depend on the details.
     const bool namesFirst = count >= FileItemProvider::kDetailsLaterFrom && !needsDetailsToSort(field);
     std::vector<qsizetype> order;
     if (namesFirst) {
-        order = sortedEntryOrder(entries, field, sortOrder);
+        order = sortedEntryOrder(entries.all(), field, sortOrder);
     } else {
         order.resize(raw.size());
         std::iota(order.begin(), order.end(), 0);
@@ -317,7 +371,7 @@ Listing readFolder(const QString &folder, bool showHidden, FileSortField field, 
     inChunks(count, [&](qsizetype begin, qsizetype end) {
         for (qsizetype i = begin; i < end; ++i) {
             const size_t from = size_t(order[size_t(i)]);
-            FileSortEntry &entry = entries[from];
+            FileSortEntry &entry = entries.all()[from];
             FileItem &item = out[i];
             item.path = prefix + entry.name;
             item.id = item.path;

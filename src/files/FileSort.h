@@ -6,6 +6,7 @@
 
 #include <QList>
 
+#include <span>
 #include <vector>
 
 class QThreadPool;
@@ -48,7 +49,7 @@ struct FileSortEntry {
 // The positions of `entries` in the order sortFileItems gives items of the same
 // names, extensions and types. Fields that need details (size, dates) keep the
 // entries' own order after the folders.
-std::vector<qsizetype> sortedEntryOrder(const std::vector<FileSortEntry> &entries, FileSortField field,
+std::vector<qsizetype> sortedEntryOrder(std::span<const FileSortEntry> entries, FileSortField field,
                                         FileSortOrder order);
 
 } // namespace orv
