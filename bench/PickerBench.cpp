@@ -18,16 +18,24 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QTreeView>
+#include <QTableView>
 
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace orv;
 
 namespace {
+
+long minorFaults(int who)
+{
+    rusage usage {};
+    ::getrusage(who, &usage);
+    return usage.ru_minflt;
+}
 
 QString bigFolder(QTemporaryDir &dir)
 {
@@ -93,12 +101,18 @@ void pickerFirstRows(benchmark::State &state)
     FilePickerRequest request;
     request.title = QStringLiteral("Abrir");
     request.initialDirectory = folder;
+    // Minor page faults up to the painted rows: fresh memory is what this machine's
+    // figures hinge on (a new page costs tens of microseconds here).
+    double faults = 0;
+    double guiFaults = 0;
     for (auto _ : state) {
+        const long processBefore = minorFaults(RUSAGE_SELF);
+        const long guiBefore = minorFaults(RUSAGE_THREAD);
         FilePickerSession session(request);
         QSignalSpy finished(&session.provider(), &FileItemProvider::loadFinished);
         FilePickerWindow window(session, {authorized, workspaces, recents}, {});
         window.show();
-        auto *list = window.findChild<QTreeView *>();
+        auto *list = window.findChild<QTableView *>();
         const auto rowsShown = [&] { return list && list->isVisible() && list->model()->rowCount() == 100000; };
         // Woken by the provider's own signals (after the window's handlers), as the
         // application's event loop is: polling would add its own sleeps to the figure.
@@ -114,6 +128,8 @@ void pickerFirstRows(benchmark::State &state)
             loop.exec();
         const bool shown = rowsShown();
         QCoreApplication::processEvents(); // the first paint of the rows
+        faults += double(minorFaults(RUSAGE_SELF) - processBefore);
+        guiFaults += double(minorFaults(RUSAGE_THREAD) - guiBefore);
         if (!shown)
             state.SkipWithError("rows not shown");
         state.PauseTiming();
@@ -121,6 +137,8 @@ void pickerFirstRows(benchmark::State &state)
             state.SkipWithError("details not read");
         state.ResumeTiming();
     }
+    state.counters["faults"] = benchmark::Counter(faults, benchmark::Counter::kAvgIterations);
+    state.counters["guiFaults"] = benchmark::Counter(guiFaults, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(pickerFirstRows)->Unit(benchmark::kMillisecond)->Iterations(5);
 

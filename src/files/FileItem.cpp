@@ -1,12 +1,14 @@
 #include "files/FileItem.h"
 
 #include "files/FileNames.h"
+#include "files/FileSort.h"
 #include "files/FileTags.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QLocale>
+#include <QThreadPool>
 #include <QTimeZone>
 
 #include <fcntl.h>
@@ -166,6 +168,15 @@ QString FileItem::sfSymbol() const
         return table;
     }();
     return symbols.value(fileExtension, QStringLiteral("doc.fill"));
+}
+
+void releaseItems(QList<FileItem> &&items)
+{
+    QList<FileItem> dropped = std::move(items);
+    constexpr qsizetype kFreedAsideFrom = 4096;
+    if (dropped.size() < kFreedAsideFrom || !dropped.isDetached())
+        return; // small, or someone else still holds it
+    listingWorkers().start([dropped = std::move(dropped)]() mutable { dropped = {}; });
 }
 
 } // namespace orv

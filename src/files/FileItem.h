@@ -10,9 +10,11 @@
 
 #include <QDateTime>
 #include <QHashFunctions>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 namespace orv {
@@ -36,6 +38,27 @@ struct ArchiveOrigin {
     bool operator==(const ArchiveOrigin &) const = default;
 };
 
+// An entry's place inside an archive, kept behind a shared pointer: only archive
+// members have one, and each of a big folder's entries would otherwise carry its room
+// (a quarter of the entry) in memory that a listing has to make fresh.
+class OptionalArchiveOrigin {
+public:
+    OptionalArchiveOrigin() = default;
+    OptionalArchiveOrigin(std::nullopt_t) {}
+    OptionalArchiveOrigin(ArchiveOrigin origin) : m_origin(std::make_shared<const ArchiveOrigin>(std::move(origin))) {}
+    explicit operator bool() const { return m_origin != nullptr; }
+    bool has_value() const { return m_origin != nullptr; }
+    const ArchiveOrigin &operator*() const { return *m_origin; }
+    const ArchiveOrigin *operator->() const { return m_origin.get(); }
+    bool operator==(const OptionalArchiveOrigin &other) const
+    {
+        return m_origin == other.m_origin || (m_origin && other.m_origin && *m_origin == *other.m_origin);
+    }
+
+private:
+    std::shared_ptr<const ArchiveOrigin> m_origin;
+};
+
 struct FileItem {
     QString id;
     QString path; // on disk; for a member the archive's path + "/" + inner path
@@ -48,7 +71,7 @@ struct FileItem {
     QStringList tags;
     QString fileExtension; // lower case, no dot
     bool isDirectory = false; // for a link: whether its target is a folder
-    std::optional<ArchiveOrigin> archiveOrigin;
+    OptionalArchiveOrigin archiveOrigin;
 
     // Reads the item at `path` (links not followed, except for isDirectory). Never
     // fails: what cannot be read keeps its default.
@@ -70,5 +93,10 @@ struct FileItem {
 };
 
 inline size_t qHash(const FileItem &item, size_t seed = 0) { return qHash(item.id, seed); }
+
+// Drops `items`. When this was the last reference to a big list, its entries are
+// freed on a worker thread: a hundred thousand of them hold the GUI thread for tens
+// of milliseconds.
+void releaseItems(QList<FileItem> &&items);
 
 } // namespace orv

@@ -12,7 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFileSystemWatcher>
+#include <QSocketNotifier>
 #include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QImage>
@@ -28,11 +28,15 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <numeric>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -95,7 +99,27 @@ struct Listing {
     std::expected<QList<FileItem>, QString> items;
     // Set when the items carry names and kinds only: sizes, dates and tags follow.
     std::shared_ptr<ListedFolder> detailsFrom;
+    bool watchAsked = false;
+    bool watched = false;
 };
+
+// An inotify descriptor shared by the GUI thread, which reads its events, and the
+// listing that adds the folder's watch to it.
+struct InotifyFd {
+    int fd = -1;
+    explicit InotifyFd(int f) : fd(f) {}
+    InotifyFd(const InotifyFd &) = delete;
+    InotifyFd &operator=(const InotifyFd &) = delete;
+    ~InotifyFd()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// Entries created, removed, renamed or changed in their attributes, and the folder
+// itself removed or moved.
+constexpr uint32_t kFolderEvents = IN_ATTRIB | IN_MOVE | IN_CREATE | IN_DELETE | IN_DELETE_SELF | IN_MOVE_SELF;
 
 constexpr qsizetype kChunk = 4096;
 
@@ -113,7 +137,7 @@ void inChunks(qsizetype count, Work work)
         starts.append(begin);
     const auto run = [&](qsizetype begin) { work(begin, std::min(begin + kChunk, count)); };
     if (starts.size() > 1)
-        QtConcurrent::blockingMap(starts, run);
+        QtConcurrent::blockingMap(&listingWorkers(), starts, run);
     else if (!starts.isEmpty())
         run(0);
 }
@@ -162,6 +186,58 @@ QList<FileItem> newItemList(qsizetype count)
     return items;
 }
 
+// The sort entries of a listing, made by the decoding chunks themselves: constructing
+// them on the reading thread would fault their fresh pages in there, one at a time.
+class SortEntries {
+public:
+    SortEntries() = default;
+    SortEntries(const SortEntries &) = delete;
+    SortEntries &operator=(const SortEntries &) = delete;
+    ~SortEntries() { clear(); }
+
+    void reserve(size_t capacity)
+    {
+        clear();
+        m_data = std::allocator<FileSortEntry>().allocate(capacity);
+        m_capacity = capacity;
+    }
+    // Room for `count`, keeping the first `made` entries (made, not yet constructed
+    // beyond them).
+    void grow(size_t count, size_t made)
+    {
+        if (count <= m_capacity)
+            return;
+        FileSortEntry *more = std::allocator<FileSortEntry>().allocate(count);
+        std::uninitialized_move_n(m_data, made, more);
+        std::destroy_n(m_data, made);
+        if (m_data)
+            std::allocator<FileSortEntry>().deallocate(m_data, m_capacity);
+        m_data = more;
+        m_capacity = count;
+    }
+    size_t capacity() const { return m_capacity; }
+    // Constructs entry `i`; each is made once, before anything reads it.
+    FileSortEntry &make(size_t i) { return *::new (static_cast<void *>(m_data + i)) FileSortEntry; }
+    // From here on the first `count` entries exist and are destroyed with the list.
+    void madeUpTo(size_t count) { m_made = count; }
+    std::span<FileSortEntry> all() { return {m_data, m_made}; }
+
+private:
+    void clear()
+    {
+        if (!m_data)
+            return;
+        std::destroy_n(m_data, m_made);
+        std::allocator<FileSortEntry>().deallocate(m_data, m_capacity);
+        m_data = nullptr;
+        m_capacity = m_made = 0;
+    }
+
+    FileSortEntry *m_data = nullptr;
+    size_t m_capacity = 0;
+    size_t m_made = 0;
+};
+
 struct RawEntry {
     quint32 name = 0; // offset into ListedFolder::names
     quint32 length = 0;
@@ -174,8 +250,8 @@ struct RawEntry {
 // whose target decides whether they open as folders). Decoding, extensions, the order
 // and the items follow in chunks on several threads; the item list is built once, at
 // its final size and in its final order.
-Listing listFolder(const QString &folder, bool showHidden, FileSortField field, FileSortOrder sortOrder,
-                   std::shared_ptr<std::atomic_bool> cancelled)
+Listing readFolder(const QString &folder, bool showHidden, FileSortField field, FileSortOrder sortOrder,
+                   const std::shared_ptr<std::atomic_bool> &cancelled)
 {
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
@@ -195,7 +271,7 @@ Listing listFolder(const QString &folder, bool showHidden, FileSortField field, 
     // from the folder's size (an upper bound of its names on the usual file systems);
     // a folder that outgrows them finishes its listing first and decodes after.
     std::vector<RawEntry> raw;
-    std::vector<FileSortEntry> entries;
+    SortEntries entries;
     struct stat folderStat {};
     if (::fstat(fd, &folderStat) == 0 && folderStat.st_size > 0) {
         const auto bytes = size_t(std::min<off_t>(folderStat.st_size, off_t(64) << 20));
@@ -210,7 +286,7 @@ Listing listFolder(const QString &folder, bool showHidden, FileSortField field, 
         QString lastLowered;
         for (qsizetype i = begin; i < end; ++i) {
             const RawEntry &e = raw[size_t(i)];
-            FileSortEntry &out = entries[size_t(i)];
+            FileSortEntry &out = entries.make(size_t(i));
             // File names are bytes; the system's 8-bit encoding here is UTF-8.
             out.name = QString::fromUtf8(listed->names.data() + e.name, qsizetype(e.length));
             const qsizetype dot = out.name.lastIndexOf(u'.');
@@ -260,8 +336,7 @@ Listing listFolder(const QString &folder, bool showHidden, FileSortField field, 
         }
         raw.push_back(e);
         if (decodingAlong && raw.size() - decoded == size_t(kChunk)) {
-            entries.resize(raw.size()); // within the reserve: nothing moves
-            decoding.push_back(QtConcurrent::run(decode, qsizetype(decoded), qsizetype(raw.size())));
+            decoding.push_back(QtConcurrent::run(&listingWorkers(), decode, qsizetype(decoded), qsizetype(raw.size())));
             decoded = raw.size();
         }
     }
@@ -274,16 +349,17 @@ Listing listFolder(const QString &folder, bool showHidden, FileSortField field, 
     // cost far more than building the items, and they need nothing but the count.
     QFuture<QList<FileItem>> preparedItems;
     if (count > kChunk)
-        preparedItems = QtConcurrent::run(newItemList, count);
-    entries.resize(raw.size());
+        preparedItems = QtConcurrent::run(&listingWorkers(), newItemList, count);
+    entries.grow(raw.size(), decoded); // only when the reserve was outgrown
     inChunks(count - qsizetype(decoded), [&](qsizetype begin, qsizetype end) {
         decode(qsizetype(decoded) + begin, qsizetype(decoded) + end);
     });
+    entries.madeUpTo(raw.size());
     // A big folder shows its names first when the order does not depend on the details.
     const bool namesFirst = count >= FileItemProvider::kDetailsLaterFrom && !needsDetailsToSort(field);
     std::vector<qsizetype> order;
     if (namesFirst) {
-        order = sortedEntryOrder(entries, field, sortOrder);
+        order = sortedEntryOrder(entries.all(), field, sortOrder);
     } else {
         order.resize(raw.size());
         std::iota(order.begin(), order.end(), 0);
@@ -295,7 +371,7 @@ Listing listFolder(const QString &folder, bool showHidden, FileSortField field, 
     inChunks(count, [&](qsizetype begin, qsizetype end) {
         for (qsizetype i = begin; i < end; ++i) {
             const size_t from = size_t(order[size_t(i)]);
-            FileSortEntry &entry = entries[from];
+            FileSortEntry &entry = entries.all()[from];
             FileItem &item = out[i];
             item.path = prefix + entry.name;
             item.id = item.path;
@@ -312,6 +388,20 @@ Listing listFolder(const QString &folder, bool showHidden, FileSortField field, 
     readDetails(items, *listed, *cancelled);
     sortFileItems(items, field, sortOrder);
     return Listing{std::move(items), {}};
+}
+
+// The folder's watch is added here, on the listing thread, and before the read: for a
+// big folder the kernel marks every cached entry of it while adding a watch
+// (milliseconds), and a change made during the read is not missed.
+Listing listFolder(const QString &folder, bool showHidden, FileSortField field, FileSortOrder sortOrder,
+                   std::shared_ptr<std::atomic_bool> cancelled, std::shared_ptr<InotifyFd> watch)
+{
+    const bool watched =
+        watch && ::inotify_add_watch(watch->fd, QFile::encodeName(folder).constData(), kFolderEvents) >= 0;
+    Listing listing = readFolder(folder, showHidden, field, sortOrder, cancelled);
+    listing.watchAsked = watch != nullptr;
+    listing.watched = watched;
+    return listing;
 }
 
 Error plain(const QString &message)
@@ -334,7 +424,11 @@ struct FileItemProvider::Private {
     quint64 detailsGeneration = 0;
     bool fillingDetails = false;
     std::shared_ptr<std::atomic_bool> cancelDetails = std::make_shared<std::atomic_bool>(false);
-    std::unique_ptr<QFileSystemWatcher> watcher;
+    // Members are destroyed bottom-up: the notifier goes before the descriptor it reads.
+    std::shared_ptr<InotifyFd> watchFd;
+    std::unique_ptr<QSocketNotifier> watchNotifier;
+    QString watchedPath;
+    bool watchConfirmed = false; // a listing added the watch
     QTimer debounce;
     QTimer poll;
 };
@@ -366,6 +460,7 @@ FileItemProvider::~FileItemProvider()
 {
     d->cancelDetails->store(true);
     stopWatching();
+    releaseItems(std::move(d->items));
 }
 
 QList<FileItem> FileItemProvider::items() const { return d->items; }
@@ -374,7 +469,7 @@ bool FileItemProvider::isLoading() const { return d->isLoading; }
 bool FileItemProvider::isFillingDetails() const { return d->fillingDetails; }
 std::optional<QString> FileItemProvider::error() const { return d->error; }
 std::optional<ArchiveLocation> FileItemProvider::archiveLocation() const { return d->archiveLocation; }
-bool FileItemProvider::isWatching() const { return d->watcher != nullptr; }
+bool FileItemProvider::isWatching() const { return d->watchNotifier != nullptr; }
 
 void FileItemProvider::setLoading(bool loading)
 {
@@ -417,28 +512,33 @@ void FileItemProvider::load()
         if (generation != d->generation)
             return; // a newer listing or an archive went out since
         Listing listing = watcher->result();
+        if (listing.watchAsked && folder == d->watchedPath) {
+            d->watchConfirmed = listing.watched;
+            if (!listing.watched)
+                stopWatching(); // cannot be watched: listing works, nothing follows it
+        }
         const bool detailsFollow = listing.items && listing.detailsFrom;
         if (!listing.items) {
             setError(listing.items.error());
-            d->items.clear();
+            releaseItems(std::exchange(d->items, {}));
             Q_EMIT itemsChanged();
         } else {
-            d->items = std::move(*listing.items);
+            releaseItems(std::exchange(d->items, std::move(*listing.items)));
             d->fillingDetails = listing.detailsFrom != nullptr;
             // Before anyone sees the items: the details are read in this order, and a
             // sort asked for from now on is applied to them again when they arrive.
             if (listing.detailsFrom)
                 fillDetails(std::move(listing.detailsFrom));
             Q_EMIT itemsChanged();
-            if (folder == d->currentPath)
-                startWatching();
+            if (folder == d->currentPath && isWatching())
+                d->poll.start();
         }
         setLoading(false);
         if (!detailsFollow)
             Q_EMIT loadFinished();
     });
     watcher->setFuture(QtConcurrent::run(&listingPool(), listFolder, folder, showHidden, sortField, sortOrder,
-                                         d->cancelDetails));
+                                         d->cancelDetails, std::static_pointer_cast<InotifyFd>(startWatching())));
 }
 
 void FileItemProvider::fillDetails(std::shared_ptr<void> folder)
@@ -452,7 +552,7 @@ void FileItemProvider::fillDetails(std::shared_ptr<void> folder)
         watcher->deleteLater();
         if (generation != d->detailsGeneration)
             return; // listed again, or an archive took the items' place
-        d->items = watcher->result();
+        releaseItems(std::exchange(d->items, watcher->result()));
         if (sortGeneration != d->sortGeneration)
             sortFileItems(d->items, sortField, sortOrder);
         d->fillingDetails = false;
@@ -485,20 +585,32 @@ void FileItemProvider::sortItems()
     Q_EMIT itemsChanged();
 }
 
-void FileItemProvider::startWatching()
+std::shared_ptr<void> FileItemProvider::startWatching()
 {
+    if (isWatching() && d->watchedPath == d->currentPath)
+        return d->watchConfirmed ? nullptr : d->watchFd; // a reload of the folder watched already
     stopWatching();
-    auto watcher = std::make_unique<QFileSystemWatcher>();
-    if (!watcher->addPath(d->currentPath))
-        return; // cannot be watched: listing works, nothing follows it
-    connect(watcher.get(), &QFileSystemWatcher::directoryChanged, this, &FileItemProvider::scheduleDebouncedReload);
-    d->watcher = std::move(watcher);
-    d->poll.start();
+    const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd < 0)
+        return nullptr; // no watch: listing works, nothing follows it
+    d->watchFd = std::make_shared<InotifyFd>(fd);
+    d->watchNotifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    connect(d->watchNotifier.get(), &QSocketNotifier::activated, this, [this] {
+        alignas(inotify_event) char events[4096];
+        while (::read(d->watchFd->fd, events, sizeof events) > 0) {
+        }
+        scheduleDebouncedReload();
+    });
+    d->watchedPath = d->currentPath;
+    return d->watchFd;
 }
 
 void FileItemProvider::stopWatching()
 {
-    d->watcher.reset();
+    d->watchNotifier.reset();
+    d->watchFd.reset();
+    d->watchedPath.clear();
+    d->watchConfirmed = false;
     d->poll.stop();
     d->debounce.stop();
     ++d->pollGeneration;

@@ -1,7 +1,7 @@
 #pragma once
 // The model of one explorer pane (or file-picker session): the sorted entries of one
 // folder, hidden ones left out unless asked for, kept current while the folder
-// changes (inotify through QFileSystemWatcher, a 220 ms debounce, and a 3-second poll
+// changes (inotify, a 220 ms debounce, and a 3-second poll
 // that compares the entry count). The same object browses inside an archive, level by
 // level, and carries the pane's immediate file actions.
 //
@@ -104,7 +104,10 @@ Q_SIGNALS:
 private:
     struct Private;
     std::unique_ptr<Private> d;
-    void startWatching();
+    // Readies the watch of the current folder (kept when it is watched already) and
+    // gives what the listing adds the folder's watch to, or null when nothing is to
+    // add. The poll starts once a listing of the folder has arrived.
+    std::shared_ptr<void> startWatching();
     void stopWatching();
     void scheduleDebouncedReload();
     void refreshIfChanged();

@@ -2,13 +2,28 @@
 
 #include <QCollator>
 #include <QCollatorSortKey>
+#include <QThread>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <memory>
 #include <numeric>
 #include <optional>
 
 namespace orv {
+
+QThreadPool &listingWorkers()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(QThread::idealThreadCount());
+        return p;
+    }();
+    return *pool;
+}
 
 namespace {
 
@@ -27,7 +42,7 @@ void sortInChunks(qsizetype count, Work work, qsizetype chunk = kSortChunk)
         starts.append(begin);
     const auto run = [&](qsizetype begin) { work(begin, std::min(begin + chunk, count)); };
     if (starts.size() > 1 && (count >= kSortParallelFrom || chunk == 1))
-        QtConcurrent::blockingMap(starts, run);
+        QtConcurrent::blockingMap(&listingWorkers(), starts, run);
     else
         std::for_each(starts.begin(), starts.end(), run);
 }
@@ -35,17 +50,25 @@ void sortInChunks(qsizetype count, Work work, qsizetype chunk = kSortChunk)
 // Sort keys once per entry: a collator compare per pair is too slow for big folders.
 struct NameKeys {
     std::vector<std::optional<QCollatorSortKey>> keys;
-    std::vector<QString> folded; // the C locale has no case-insensitive collation
+    // The C locale has no case-insensitive collation: names compare case-folded, unit
+    // by unit. Each keeps its folded form (a view of the name itself where folding
+    // changes nothing, as for most names) and the eight units that follow the prefix
+    // every name shares, packed high to low, so most comparisons are integer ones.
+    // The arrays are left unfilled here and written by the chunks: filling them first
+    // would fault their fresh pages in on one thread.
+    struct View {
+        const QChar *data;
+        qsizetype size;
+    };
+    std::unique_ptr<View[]> folded;
+    std::vector<std::vector<QString>> foldedCopies; // per chunk; views point into their text
+    std::unique_ptr<std::array<quint64, 2>[]> heads;
 
     template <class NameAt>
     NameKeys(qsizetype count, NameAt nameAt)
     {
         if (QCollator().locale().language() == QLocale::C) {
-            folded.resize(size_t(count));
-            sortInChunks(count, [&](qsizetype begin, qsizetype end) {
-                for (qsizetype i = begin; i < end; ++i)
-                    folded[size_t(i)] = nameAt(i).toCaseFolded();
-            });
+            foldFor(count, nameAt);
             return;
         }
         keys.resize(size_t(count));
@@ -57,9 +80,70 @@ struct NameKeys {
                 keys[size_t(i)].emplace(collator.sortKey(nameAt(i)));
         });
     }
+
+    template <class NameAt>
+    void foldFor(qsizetype count, NameAt nameAt)
+    {
+        folded = std::make_unique_for_overwrite<View[]>(size_t(count));
+        heads = std::make_unique_for_overwrite<std::array<quint64, 2>[]>(size_t(count));
+        foldedCopies.resize(size_t((count + kSortChunk - 1) / kSortChunk));
+        const auto foldOne = [&](qsizetype i) {
+            const QString &name = nameAt(i);
+            const bool plain = std::all_of(name.begin(), name.end(), [](QChar c) {
+                return c.unicode() < 0x80 && !(c.unicode() >= u'A' && c.unicode() <= u'Z');
+            });
+            if (plain) {
+                folded[size_t(i)] = View{name.constData(), name.size()};
+            } else {
+                std::vector<QString> &copies = foldedCopies[size_t(i / kSortChunk)];
+                copies.push_back(name.toCaseFolded()); // a moved string keeps its text where it is
+                folded[size_t(i)] = View{copies.back().constData(), copies.back().size()};
+            }
+        };
+        if (count == 0)
+            return;
+        foldOne(0);
+        std::atomic<qsizetype> shared = folded[0].size;
+        sortInChunks(count, [&](qsizetype begin, qsizetype end) {
+            qsizetype common = shared.load(std::memory_order_relaxed);
+            for (qsizetype i = std::max<qsizetype>(begin, 1); i < end; ++i) {
+                foldOne(i);
+                const QStringView a = view(0), b = view(i);
+                qsizetype n = 0;
+                const qsizetype limit = std::min({common, a.size(), b.size()});
+                while (n < limit && a[n] == b[n])
+                    ++n;
+                common = n;
+            }
+            qsizetype seen = shared.load(std::memory_order_relaxed);
+            while (common < seen && !shared.compare_exchange_weak(seen, common, std::memory_order_relaxed)) {
+            }
+        });
+        const qsizetype skip = shared.load();
+        sortInChunks(count, [&](qsizetype begin, qsizetype end) {
+            for (qsizetype i = begin; i < end; ++i) {
+                const QStringView name = view(i);
+                std::array<quint64, 2> head{};
+                // Units are never 0 in a name, so a shorter name's padding sorts it
+                // before a longer one that starts alike, as the full compare does.
+                for (qsizetype k = 0; k < 8 && skip + k < name.size(); ++k)
+                    head[size_t(k / 4)] |= quint64(name[skip + k].unicode()) << (48 - 16 * (k % 4));
+                heads[size_t(i)] = head;
+            }
+        });
+    }
+
+    QStringView view(qsizetype i) const { return QStringView(folded[size_t(i)].data, folded[size_t(i)].size); }
+
     bool less(qsizetype a, qsizetype b) const
     {
-        return folded.empty() ? keys[size_t(a)]->compare(*keys[size_t(b)]) < 0 : folded[size_t(a)] < folded[size_t(b)];
+        if (!folded)
+            return keys[size_t(a)]->compare(*keys[size_t(b)]) < 0;
+        const auto &x = heads[size_t(a)];
+        const auto &y = heads[size_t(b)];
+        if (x != y)
+            return x < y;
+        return view(a).compare(view(b)) < 0;
     }
 };
 
@@ -86,9 +170,10 @@ std::vector<qsizetype> stableOrder(qsizetype count, FileSortOrder order, IsFolde
     // merge keeps the earlier run's entries first among equals, so the result is the one
     // stable sort would give. Each merge is cut into pieces that merge side by side: a
     // piece starts where the first k entries of the merge would end (found by bisection).
-    std::vector<qsizetype> other(index.size());
-    std::vector<qsizetype> *from = &index;
-    std::vector<qsizetype> *to = &other;
+    // Left unfilled: the merges write every entry of it, on several threads.
+    const auto spare = std::make_unique_for_overwrite<qsizetype[]>(index.size());
+    qsizetype *from = index.data();
+    qsizetype *to = spare.get();
     constexpr qsizetype kPiece = kSortChunk / 2;
     for (qsizetype run = kSortChunk; run < count; run *= 2) {
         struct Piece {
@@ -102,8 +187,8 @@ std::vector<qsizetype> stableOrder(qsizetype count, FileSortOrder order, IsFolde
             for (qsizetype k = 0; k < end - begin; k += kPiece)
                 pieces.append({begin, middle, end, k, std::min(k + kPiece, end - begin)});
         }
-        const qsizetype *in = from->data();
-        qsizetype *out = to->data();
+        const qsizetype *in = from;
+        qsizetype *out = to;
         // How many of the first `k` merged entries come from the first run.
         const auto fromFirst = [&](const Piece &p, qsizetype k) {
             const qsizetype n1 = p.middle - p.begin;
@@ -130,8 +215,8 @@ std::vector<qsizetype> stableOrder(qsizetype count, FileSortOrder order, IsFolde
         }, 1);
         std::swap(from, to);
     }
-    if (from != &index)
-        index.swap(*from);
+    if (from != index.data())
+        std::copy_n(from, index.size(), index.data());
     return index;
 }
 
@@ -168,7 +253,7 @@ void sortFileItems(QList<FileItem> &items, FileSortField field, FileSortOrder or
     items = std::move(sorted);
 }
 
-std::vector<qsizetype> sortedEntryOrder(const std::vector<FileSortEntry> &entries, FileSortField field,
+std::vector<qsizetype> sortedEntryOrder(std::span<const FileSortEntry> entries, FileSortField field,
                                         FileSortOrder order)
 {
     const auto count = qsizetype(entries.size());

@@ -6,7 +6,10 @@
 
 #include <QList>
 
+#include <span>
 #include <vector>
+
+class QThreadPool;
 
 namespace orv {
 
@@ -27,6 +30,11 @@ struct RawEnum<FileSortOrder> {
                                                                {O::descending, "descending"}};
 };
 
+// The threads that big listings and sorts cut their work over. Not Qt's global pool:
+// the raster paint engine hands its large fills to that one and waits for them, so a
+// listing's chunks queued there would hold up the very paint that shows its rows.
+QThreadPool &listingWorkers();
+
 // Folders first whatever the order, then by the key; a stable sort. Names compare
 // case-insensitively in the user's locale (not numerically); a missing date is the
 // distant past; the type compares extensions by character code.
@@ -41,7 +49,7 @@ struct FileSortEntry {
 // The positions of `entries` in the order sortFileItems gives items of the same
 // names, extensions and types. Fields that need details (size, dates) keep the
 // entries' own order after the folders.
-std::vector<qsizetype> sortedEntryOrder(const std::vector<FileSortEntry> &entries, FileSortField field,
+std::vector<qsizetype> sortedEntryOrder(std::span<const FileSortEntry> entries, FileSortField field,
                                         FileSortOrder order);
 
 } // namespace orv

@@ -216,6 +216,51 @@ TEST(FileSort, ABigListSortsStablyAcrossItsChunks)
     }
 }
 
+// Without a collating locale, names are ordered by their case-folded units through
+// packed keys of the units after the prefix all names share; names that tie there,
+// share more than that prefix, end inside it or differ only by case must still come
+// out as the plain case-folded comparison orders them.
+TEST(FileSort, NamesInTheCLocaleOrderAsTheirCaseFoldedUnits)
+{
+    const QLocale previous;
+    QLocale::setDefault(QLocale::c());
+    std::mt19937 rng(11);
+    const QString alphabet = u"aAbB.-19\u00e9\u00c9\u00df\u4e2d"_s;
+    const QStringList prefixes{u"file-"_s, u"File-"_s, u"file-12345678"_s, u"fil"_s};
+    for (const int count : {50, 30000}) {
+        SCOPED_TRACE(count);
+        QList<FileItem> items;
+        for (int i = 0; i < count; ++i) {
+            FileItem item;
+            item.name = prefixes.at(int(rng() % 4));
+            for (int n = int(rng() % 13); n > 0; --n)
+                item.name += alphabet.at(int(rng() % alphabet.size()));
+            item.id = QString::number(i);
+            item.fileType = rng() % 11 == 0 ? FileItemType::folder : FileItemType::file;
+            items.append(item);
+        }
+        for (const FileSortOrder order : {FileSortOrder::ascending, FileSortOrder::descending}) {
+            QList<FileItem> expected = items;
+            std::stable_sort(expected.begin(), expected.end(), [&](const FileItem &a, const FileItem &b) {
+                const bool af = a.fileType == FileItemType::folder, bf = b.fileType == FileItemType::folder;
+                if (af != bf)
+                    return af;
+                const QString x = a.name.toCaseFolded(), y = b.name.toCaseFolded();
+                return order == FileSortOrder::ascending ? x < y : y < x;
+            });
+            QList<FileItem> sorted = items;
+            sortFileItems(sorted, FileSortField::name, order);
+            QStringList got, want;
+            for (qsizetype i = 0; i < sorted.size(); ++i) {
+                got.append(sorted.at(i).id);
+                want.append(expected.at(i).id);
+            }
+            EXPECT_EQ(got, want);
+        }
+    }
+    QLocale::setDefault(previous);
+}
+
 TEST_F(Listing, HiddenEntriesShowOnlyWhenAskedFor)
 {
     put(u"dir/visible.txt"_s);

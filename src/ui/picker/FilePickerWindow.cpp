@@ -34,7 +34,7 @@
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QToolButton>
-#include <QTreeView>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -82,6 +82,16 @@ void showContextMenu(QWidget *over, const QPoint &pos, const QString &path,
     menu.exec(over->mapToGlobal(pos));
 }
 
+// Whether two listings show the same entries in the same order.
+bool sameRows(const QList<FileItem> &a, const QList<FileItem> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    if (a.constData() == b.constData())
+        return true;
+    return std::equal(a.begin(), a.end(), b.begin(), [](const FileItem &x, const FileItem &y) { return x.path == y.path; });
+}
+
 } // namespace
 
 // The rows of the list and the gallery. Icons, folder tests and accepted types are
@@ -94,10 +104,12 @@ public:
     {
     }
 
+    ~FilePickerRows() override { releaseItems(std::move(m_items)); }
+
     void setItems(QList<FileItem> items)
     {
         beginResetModel();
-        m_items = std::move(items);
+        releaseItems(std::exchange(m_items, std::move(items)));
         m_navigable.fill(-1, m_items.size());
         endResetModel();
     }
@@ -109,13 +121,9 @@ public:
         return m_items.at(index.row());
     }
     // The same rows again (a click changed the selection, or the sizes and dates of
-    // a big folder arrived after its names): updated in place, no reset.
-    void update(QList<FileItem> items)
-    {
-        m_items = std::move(items);
-        if (!m_items.isEmpty())
-            Q_EMIT dataChanged(index(0, 0), index(int(m_items.size()) - 1, 2));
-    }
+    // a big folder arrived after its names): replaced in place, no reset; the window
+    // repaints its views.
+    void update(QList<FileItem> items) { releaseItems(std::exchange(m_items, std::move(items))); }
 
     int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_items.size()); }
     int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : 3; }
@@ -405,13 +413,18 @@ FilePickerWindow::FilePickerWindow(FilePickerSession &session, Stores stores, Sy
     stateRows->addStretch();
     m_stack->addWidget(state);
     m_rows = new FilePickerRows(session, this);
-    m_list = new QTreeView;
+    // A table, not a tree: a tree lays out every row of the model after each reset.
+    m_list = new QTableView;
     m_list->setModel(m_rows);
-    m_list->setRootIsDecorated(false);
-    m_list->setUniformRowHeights(true);
-    m_list->setItemsExpandable(false);
-    m_list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    m_list->header()->setStretchLastSection(false);
+    m_list->setShowGrid(false);
+    m_list->setWordWrap(false);
+    m_list->verticalHeader()->hide();
+    m_list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_list->verticalHeader()->setDefaultSectionSize(28);
+    m_list->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_list->horizontalHeader()->setStretchLastSection(false);
+    m_list->horizontalHeader()->setHighlightSections(false);
+    m_list->setTabKeyNavigation(false); // Tab leaves the list, as it leaves every other list here
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_stack->addWidget(m_list);
@@ -668,18 +681,17 @@ void FilePickerWindow::rebuildBrowser()
         m_stack->setCurrentIndex(statePage);
         return;
     }
-    QStringList shown;
-    shown.reserve(items.size());
-    for (const FileItem &item : items)
-        shown.append(item.path);
     if (m_viewMode != 1) {
         // The same rows as before: updated in place, so that the second click of a
-        // double click still finds its row.
-        if (shown == m_shownPaths)
+        // double click still finds its row. The views repaint what they show; a change
+        // signal over every row would make the list measure each of them.
+        if (sameRows(items, m_rows->items())) {
             m_rows->update(items);
-        else
+            m_list->viewport()->update();
+            m_gallery->viewport()->update();
+        } else {
             m_rows->setItems(items);
-        m_shownPaths = shown;
+        }
         m_stack->setCurrentIndex(m_viewMode == 0 ? listPage : galleryPage);
     } else {
         m_columns->showSelection();

@@ -18,7 +18,7 @@ class QShortcut;
 class QStackedWidget;
 class QToolButton;
 class QListView;
-class QTreeView;
+class QTableView;
 
 namespace orv {
 
@@ -76,7 +76,6 @@ private:
     QShortcut *m_previewKey = nullptr;
     std::optional<QStringList> m_result;
     int m_viewMode = 0;
-    QStringList m_shownPaths; // the rows of the list or gallery as last built
 
     QToolButton *m_back = nullptr;
     QToolButton *m_forward = nullptr;
@@ -89,7 +88,7 @@ private:
     QLabel *m_stateTitle = nullptr;
     QLabel *m_stateDetail = nullptr;
     FilePickerRows *m_rows = nullptr;
-    QTreeView *m_list = nullptr;
+    QTableView *m_list = nullptr;
     QListView *m_gallery = nullptr;
     FilePickerColumns *m_columns = nullptr;
     QLabel *m_error = nullptr;

@@ -20,7 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QTreeView>
+#include <QTableView>
 #include <gtest/gtest.h>
 
 using namespace orv;
@@ -102,7 +102,7 @@ TEST_F(PickerWindow, ABigFolderFillsTheSizesOfRowsAlreadyShown)
     QSignalSpy finished(&session.provider(), &FileItemProvider::loadFinished);
     FilePickerWindow window(session, stores(), {});
     window.show();
-    auto *list = window.findChild<QTreeView *>();
+    auto *list = window.findChild<QTableView *>();
     ASSERT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount() > FileItemProvider::kDetailsLaterFrom; }, 10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !finished.isEmpty(); }, 10000));
     QCoreApplication::processEvents();
@@ -184,7 +184,7 @@ TEST_F(PickerWindow, DoubleClickEntersAFolderAfterItsFirstClick)
     FilePickerWindow window(session, stores(), {});
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    auto *list = window.findChild<QTreeView *>();
+    auto *list = window.findChild<QTableView *>();
     ASSERT_NE(list, nullptr);
     QModelIndex row;
     for (int i = 0; i < list->model()->rowCount(); ++i)
