@@ -42,6 +42,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QGraphicsEffect>
 #include <QDialog>
 #include <QPushButton>
 #include <QProcess>
