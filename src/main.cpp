@@ -12,10 +12,12 @@
 #include <QApplication>
 #include <QByteArrayView>
 #include <QDir>
+#include <QFontDatabase>
 #include <QSize>
 
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -91,6 +93,11 @@ int main(int argc, char **argv)
     }
     if (*role == orv::SingleInstance::Role::secondary)
         return 0;
+
+    // The font database fills on first use, a large part of the work before the first
+    // frame (the menu bar sizing its texts); here it fills on a thread of its own while
+    // the state is restored. Every function of QFontDatabase is thread-safe.
+    std::jthread fontDatabase([] { (void)QFontDatabase::families(); });
 
     // The services are built once, here, and handed down.
     orv::ApplicationRoot root;
