@@ -231,12 +231,36 @@ bool hasPromptColour(Display *display, Window window)
     return found;
 }
 
+// Paints the whole screen in one plain colour. The server keeps a closed window's
+// pixels where nothing repaints them (the root window here has no background), and a
+// new window's pixels read back before it paints its own would otherwise show the
+// previous terminal's prompt.
+void blankScreen(Display *display)
+{
+    const int screen = DefaultScreen(display);
+    XSetWindowAttributes attributes{};
+    attributes.background_pixel = WhitePixel(display, screen);
+    attributes.override_redirect = True;
+    const Window cover =
+        XCreateWindow(display, DefaultRootWindow(display), 0, 0, unsigned(DisplayWidth(display, screen)),
+                      unsigned(DisplayHeight(display, screen)), 0, CopyFromParent, InputOutput, CopyFromParent,
+                      CWBackPixel | CWOverrideRedirect, &attributes);
+    XMapWindow(display, cover);
+    XSync(display, False);
+    XDestroyWindow(display, cover);
+    XSync(display, False);
+}
+
 int start(Display *display, char **command, int settleMillis)
 {
     const Window root = DefaultRootWindow(display);
+    blankScreen(display);
     XSelectInput(display, root, SubstructureNotifyMask);
     XSync(display, False);
     const auto started = Clock::now();
+    if (getenv("ORV_ALL_TIMES")) // the launch on the monotonic clock, to line up with traces of the terminal
+        std::fprintf(stderr, "launched %.3f\n",
+                     std::chrono::duration<double, std::milli>(started.time_since_epoch()).count());
     const pid_t pid = fork();
     if (pid == 0) {
         // The terminal's own output would hold the reader of ours open after we end.

@@ -11,10 +11,34 @@
 #include "utils/CrashLog.h"
 
 #include <QApplication>
+#include <QByteArrayView>
 #include <QDir>
+#include <QFontDatabase>
+#include <QSize>
 
 #include <cstdio>
 #include <cstring>
+#include <thread>
+
+namespace {
+
+// The size part of the toolkit's window geometry option ("-geometry 910x731+0+0" on X11,
+// "-qwindowgeometry" everywhere). The toolkit applies it to the first window only once
+// that window is laid out at its default size; taken here, the window is laid out once.
+QSize requestedWindowSize(int argc, char **argv, bool x11)
+{
+    for (int i = 1; i + 1 < argc; ++i) {
+        const QByteArrayView option(argv[i]);
+        if (option != "-qwindowgeometry" && !(x11 && option == "-geometry"))
+            continue;
+        int width = 0, height = 0;
+        if (std::sscanf(argv[i + 1], "%dx%d", &width, &height) == 2 && width > 0 && height > 0)
+            return {width, height};
+    }
+    return {};
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -46,6 +70,8 @@ int main(int argc, char **argv)
     const bool setNoGlib = !qEnvironmentVariableIsSet("QT_NO_GLIB") && !orv::gtkThemeWanted();
     if (setNoGlib)
         qputenv("QT_NO_GLIB", "1");
+    // Before the application object takes the toolkit's options out of the arguments.
+    const QSize windowSizes[] = {requestedWindowSize(argc, argv, false), requestedWindowSize(argc, argv, true)};
     QApplication app(argc, argv);
     if (setNoShm)
         qunsetenv("QT_XCB_NO_MITSHM");
@@ -78,9 +104,15 @@ int main(int argc, char **argv)
     if (*role == orv::SingleInstance::Role::secondary)
         return 0;
 
+    // The font database fills on first use, a large part of the work before the first
+    // frame (the menu bar sizing its texts); here it fills on a thread of its own while
+    // the state is restored. Every function of QFontDatabase is thread-safe.
+    std::jthread fontDatabase([] { (void)QFontDatabase::families(); });
+
     // The services are built once, here, and handed down.
     orv::ApplicationRoot root;
     orv::OrvOperatorApp application(root);
+    application.setInitialWindowSize(windowSizes[QGuiApplication::platformName() == u"xcb" ? 1 : 0]);
     QObject::connect(&instance, &orv::SingleInstance::messageReceived, &application,
                      &orv::OrvOperatorApp::handleHandOff);
     application.start(request);

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
@@ -193,6 +195,53 @@ QStringList PtySession::defaultEnvironment(const QProcessEnvironment &app)
     return env;
 }
 
+namespace {
+
+struct ChildLaunch {
+    int slave = -1;
+    int errorPipe = -1;
+    const char *workDir = nullptr;
+    char *const *argv = nullptr;
+    char *const *envp = nullptr;
+};
+
+// The child, on a stack of its own in the parent's memory until it execs: only system
+// calls on what the parent prepared. A session leader of its own with the terminal as
+// its controlling tty and as its standard streams (dup2 clears close-on-exec on 0, 1
+// and 2 only), then clean signal dispositions and no stray fds.
+int runChild(void *data)
+{
+    const auto &launch = *static_cast<const ChildLaunch *>(data);
+    if (::setsid() < 0 || ::ioctl(launch.slave, TIOCSCTTY, 0) != 0 || ::dup2(launch.slave, STDIN_FILENO) < 0
+        || ::dup2(launch.slave, STDOUT_FILENO) < 0 || ::dup2(launch.slave, STDERR_FILENO) < 0) {
+        const int err = errno;
+        [[maybe_unused]] const ssize_t n = ::write(launch.errorPipe, &err, sizeof err);
+        ::_exit(127);
+    }
+    struct sigaction dfl{};
+    dfl.sa_handler = SIG_DFL;
+    for (int sig = 1; sig < NSIG; ++sig) {
+        if (sig != SIGKILL && sig != SIGSTOP)
+            ::sigaction(sig, &dfl, nullptr);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+    if (launch.workDir[0] != 0 && ::chdir(launch.workDir) != 0) {
+        // Stay in the inherited folder; the shell still starts.
+    }
+    ::execve(launch.argv[0], launch.argv, launch.envp);
+    const int err = errno;
+    [[maybe_unused]] const ssize_t n = ::write(launch.errorPipe, &err, sizeof err);
+    ::_exit(127);
+}
+
+// Enough for the calls above; the child runs nothing else before it execs.
+constexpr size_t kChildStackBytes = 64 * 1024;
+
+} // namespace
+
 std::expected<std::unique_ptr<PtySession>, Error> PtySession::start(const PtyLaunch &launch)
 {
     const auto failed = [&](int err) {
@@ -235,43 +284,24 @@ std::expected<std::unique_ptr<PtySession>, Error> PtySession::start(const PtyLau
         return failed(pair.error());
     }
     const int master = pair->master;
-    const pid_t pid = ::fork();
+    // The child shares this memory until it execs (no copy of the page tables, which
+    // took tens of milliseconds in a process of this size). Every signal stays blocked
+    // until it has reset their handlers: none of ours may run in it.
+    std::vector<char> childStack(kChildStackBytes);
+    const ChildLaunch child{pair->slave, errorPipe[1], workDir.constData(), argv.data(), envp.data()};
+    sigset_t all, previous;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+    const pid_t pid = ::clone(runChild, childStack.data() + childStack.size(), CLONE_VM | CLONE_VFORK | SIGCHLD,
+                              const_cast<ChildLaunch *>(&child));
+    const int cloneError = errno;
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     if (pid < 0) {
-        const int err = errno;
         ::close(errorPipe[0]);
         ::close(errorPipe[1]);
         ::close(pair->slave);
         ::close(master);
-        return failed(err);
-    }
-    if (pid == 0) {
-        // Child: a session leader of its own with the terminal as its controlling tty
-        // and as its standard streams (dup2 clears close-on-exec on 0, 1 and 2 only).
-        // Then clean signal dispositions and no stray fds.
-        const int slave = pair->slave;
-        if (::setsid() < 0 || ::ioctl(slave, TIOCSCTTY, 0) != 0 || ::dup2(slave, STDIN_FILENO) < 0
-            || ::dup2(slave, STDOUT_FILENO) < 0 || ::dup2(slave, STDERR_FILENO) < 0) {
-            const int err = errno;
-            [[maybe_unused]] const ssize_t n = ::write(errorPipe[1], &err, sizeof err);
-            ::_exit(127);
-        }
-        struct sigaction dfl{};
-        dfl.sa_handler = SIG_DFL;
-        for (int sig = 1; sig < NSIG; ++sig) {
-            if (sig != SIGKILL && sig != SIGSTOP)
-                ::sigaction(sig, &dfl, nullptr);
-        }
-        sigset_t none;
-        sigemptyset(&none);
-        ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
-        if (!workDir.isEmpty() && ::chdir(workDir.constData()) != 0) {
-            // Stay in the inherited folder; the shell still starts.
-        }
-        ::execve(argv[0], argv.data(), envp.data());
-        const int err = errno;
-        [[maybe_unused]] const ssize_t n = ::write(errorPipe[1], &err, sizeof err);
-        ::_exit(127);
+        return failed(cloneError);
     }
 
     ::close(errorPipe[1]);

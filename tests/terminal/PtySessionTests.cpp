@@ -157,6 +157,34 @@ TEST(PtySession, AProgramThatCannotStartIsAnErrorNotAProcess)
     EXPECT_EQ(pty.error().code, ENOENT);
 }
 
+// The child runs in the parent's memory until it execs, with every signal blocked
+// meanwhile: what it starts with is the default, whatever the parent had.
+TEST(PtySession, TheChildStartsWithDefaultSignalsAndTheParentKeepsItsOwn)
+{
+    sigset_t blocked, previousMask;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGUSR1);
+    ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &blocked, &previousMask), 0);
+    struct sigaction ignore {}, previousUsr2 {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(::sigaction(SIGUSR2, &ignore, &previousUsr2), 0);
+
+    auto c = startBash({QStringLiteral("--norc"), QStringLiteral("-c"),
+                        QStringLiteral("grep -E '^Sig(Blk|Ign)' /proc/self/status; echo done")});
+
+    sigset_t after;
+    ::pthread_sigmask(SIG_SETMASK, nullptr, &after);
+    EXPECT_TRUE(sigismember(&after, SIGUSR1)) << "the parent's own mask is put back";
+    EXPECT_FALSE(sigismember(&after, SIGTERM));
+    ::pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+    ::sigaction(SIGUSR2, &previousUsr2, nullptr);
+
+    ASSERT_TRUE(c);
+    ASSERT_TRUE(waitForOutput(*c, "done")) << c->output.toStdString();
+    EXPECT_TRUE(c->output.contains("SigBlk:\t0000000000000000")) << c->output.toStdString();
+    EXPECT_TRUE(c->output.contains("SigIgn:\t0000000000000000")) << c->output.toStdString();
+}
+
 TEST(PtySession, LargeInputIsDeliveredWhole)
 {
     // More than the terminal's input queue holds: the rest waits for the reader.

@@ -972,6 +972,12 @@ void InputBarView::rebuildToolbar()
         layout->addWidget(b);
     }
     layout->addStretch();
+    // New children of a shown bar would appear a turn later; until then the layout
+    // leaves out their row, and the terminal above would be resized twice.
+    for (int at = 0; at < layout->count(); ++at) {
+        if (QWidget *child = layout->itemAt(at)->widget(); child && !child->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            child->show();
+    }
 }
 
 void InputBarView::openFilePicker(bool fromPopup)

@@ -2,6 +2,7 @@
 
 #include "app/AgentOrchestrator.h"
 #include "ai/OllamaSetupService.h"
+#include "ai/ProviderAvailability.h"
 #include "app/ApplicationRoot.h"
 #include "app/AppState.h"
 #include "app/AgentSessions.h"
@@ -28,6 +29,8 @@
 #include "platform/AppPaths.h"
 #include "safety/SecretRedactor.h"
 #include "terminal/SudoManager.h"
+#include "terminal/TerminalSession.h"
+#include "terminal/TerminalSessionManager.h"
 #include "ui/terminal/SudoPromptView.h"
 #include "ui/disk/DiskViewSupport.h"
 #include "utils/RollbackStore.h"
@@ -182,7 +185,10 @@ void OrvOperatorApp::buildMainScene()
     m_root.startClipboardHistory(*m_appState);
     m_root.startQuickAssist();
     m_root.wireFileAnalysis(*m_appState);
+    startFirstShell();
     m_window = std::make_unique<MainWindow>(*m_appState);
+    if (m_initialWindowSize.isValid())
+        m_window->resize(m_initialWindowSize);
     m_window->mayCloseTab = [this](const QUuid &id) {
         return m_tabKinds.views->mayClose(*m_appState, {id}, m_window.get());
     };
@@ -192,6 +198,11 @@ void OrvOperatorApp::buildMainScene()
         showRootView();
     connect(m_window.get(), &MainWindow::closed, this, &OrvOperatorApp::enterBackground);
     m_delegate->setMainWindow(m_window.get());
+    // The provider check started with the state has usually answered while the window
+    // was built: applied now, its notice and the input bar's menus are in the first
+    // layout, and the terminal is not resized (nor its shell redrawn) just after.
+    if (ProviderAvailability *availability = m_appState->providerAvailability())
+        QCoreApplication::sendPostedEvents(availability, QEvent::MetaCall);
     m_window->show();
     // The start's temporaries (parsed stores, layout passes) are freed by now; glibc keeps
     // the freed pages unless asked, and an idle terminal would hold them all session.
@@ -226,6 +237,20 @@ void OrvOperatorApp::buildMainScene()
     });
     // Every hook is set by now: one left unset is named in the log and on screen.
     m_root.checkStartup(*m_appState);
+}
+
+void OrvOperatorApp::startFirstShell()
+{
+    // The selected terminal tab's shell starts now, beside the window's build, rather
+    // than once its view is laid out: it has read its start files and printed its prompt
+    // by the window's first frame. The view's first layout gives it its grid (the shell
+    // hears of it as of any resize); the other restored tabs start when first shown.
+    if (m_showOnboarding)
+        return; // the permissions screen covers the window: the shell waits for its view
+    const std::optional<TerminalTab> tab = m_appState->activeTab();
+    if (!tab || tab->tabMode != TabMode::terminal)
+        return;
+    m_appState->sessionManager().session(tab->id, tab->currentDirectory)->startIfNeeded();
 }
 
 void OrvOperatorApp::showRootView()

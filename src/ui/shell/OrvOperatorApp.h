@@ -12,6 +12,7 @@
 #include "ui/shell/ApplicationTabKinds.h"
 
 #include <QObject>
+#include <QSize>
 
 #include <memory>
 
@@ -37,6 +38,8 @@ public:
     // The launch sequence, then the main window with the application state. The
     // start's own addresses wait until the state exists and are then handled.
     void start(const LaunchRequest &request);
+    // The main window's size when it first shows, in place of its default; before start().
+    void setInitialWindowSize(QSize size) { m_initialWindowSize = size; }
 
     // A later start's hand-over (see SingleInstance).
     void handleHandOff(const QByteArray &message);
@@ -52,6 +55,7 @@ protected:
 
 private:
     void buildMainScene();
+    void startFirstShell();
     void showRootView();
     // The first-run permissions screen in place of the root view, until it is finished.
     void showOnboarding();
@@ -68,6 +72,7 @@ private:
     // The Quick Assist panel's owner, made at start; the hot keys and tray items call it.
     std::unique_ptr<QuickAssistController> m_quickAssist;
     bool m_showOnboarding = false;
+    QSize m_initialWindowSize;
     std::unique_ptr<PermissionsManager> m_permissions; // the first-run screen's
     // The machine's profile that the personalisation pane shows and the prompts read.
     std::unique_ptr<SystemProfileService> m_systemProfile;

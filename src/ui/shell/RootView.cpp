@@ -680,6 +680,16 @@ void RootView::updateWelcomeOverlay(const RootViewFacts &facts, int fadeMillisec
     // The opacity effect renders the overlay off screen on every paint: it is on only
     // while the overlay fades.
     auto *effect = static_cast<QGraphicsOpacityEffect *>(m_welcome->graphicsEffect());
+    if (show && !isVisible() && !m_welcomeFade) {
+        // The window's first frame shows the greeting as it stands; only a change after
+        // that fades (a fade at start would repaint the cards and the terminal beneath
+        // them a dozen times while the shell's prompt waits for the same thread).
+        effect->setEnabled(false);
+        m_welcome->setGeometry(m_welcome->parentWidget()->rect());
+        m_welcome->show();
+        m_welcome->raise();
+        return;
+    }
     const double from = m_welcome->isVisible() ? (effect->isEnabled() ? effect->opacity() : 1.0) : 0.0;
     effect->setOpacity(from);
     effect->setEnabled(true);

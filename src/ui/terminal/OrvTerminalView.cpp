@@ -195,6 +195,7 @@ void OrvTerminalView::showEvent(QShowEvent *event)
 void OrvTerminalView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    m_resizedSincePaint = true;
     const int barWidth = m_scrollBar->sizeHint().width();
     m_scrollBar->setGeometry(width() - barWidth, 0, barWidth, height());
     requestGridUpdate();
@@ -330,7 +331,7 @@ void OrvTerminalView::flushPaint()
     // a flood go the usual way, merged with whatever else repaints.
     const bool quiet = !m_sinceFrame.isValid() || m_sinceFrame.elapsed() >= kFrameInterval.count();
     m_sinceFrame.start();
-    if (quiet && isVisible())
+    if (quiet && isVisible() && !m_resizedSincePaint)
         repaint(m_dirty);
     else
         update(m_dirty);
@@ -628,6 +629,7 @@ void OrvTerminalView::paintEvent(QPaintEvent *event)
 {
     QElapsedTimer took;
     took.start();
+    m_resizedSincePaint = false;
     paintTerminal(event);
     // Frame pacing: while output floods in, a costly frame (many fallback-font
     // glyphs, a software display) spaces out the next ones, so painting keeps to

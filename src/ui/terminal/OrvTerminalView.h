@@ -177,6 +177,9 @@ private:
     QSize m_wantedGrid;
     QRegion m_dirty;
     bool m_missedFrames = false; // output came while hidden
+    // Not painted since its size last changed (or ever): the window paints it on its
+    // own pass, so damage is not painted ahead of it.
+    bool m_resizedSincePaint = true;
     QElapsedTimer m_sinceFrame;
     TerminalFrame m_frame;
     std::unique_ptr<TerminalGlyphCache> m_glyphs;

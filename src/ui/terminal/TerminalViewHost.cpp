@@ -63,8 +63,16 @@ void TerminalViewHost::startWhenSized()
 {
     if (!m_session || m_session->hasStarted() || !isVisible() || width() <= 0 || height() <= 0)
         return;
-    // On the next turn of the event loop the view has its real size; the shell
-    // starts with the grid that fits it.
+    // The layout has placed the view before the host hears of its own show or resize:
+    // the shell starts now, at the grid that fits, and reads its start files while the
+    // window maps and paints its first frame.
+    if (m_view && m_view->isVisible() && m_view->width() > 0 && m_view->height() > 0) {
+        const QSize grid = m_view->fittingGrid();
+        m_session->resize(grid.width(), grid.height());
+        m_session->startIfNeeded();
+        return;
+    }
+    // The view is not placed yet: on the next turn of the event loop it is.
     QTimer::singleShot(0, m_session.get(), [session = m_session.get(), view = QPointer<OrvTerminalView>(m_view)] {
         if (view && view->isVisible()) {
             const QSize grid = view->fittingGrid();

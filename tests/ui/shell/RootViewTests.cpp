@@ -42,6 +42,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QGraphicsEffect>
 #include <QDialog>
 #include <QPushButton>
 #include <QProcess>
@@ -145,7 +146,9 @@ TEST_F(RootViewTest, WelcomeCoversTheIdleTerminalUntilAnExampleIsChosen)
     auto *overlay = view->findChild<WelcomeOverlay *>();
     ASSERT_NE(overlay, nullptr);
     EXPECT_TRUE(view->isWelcomeShown());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return overlay->isVisible(); }));
+    // In the window's first frame, whole: no fade at start.
+    EXPECT_TRUE(overlay->isVisible());
+    EXPECT_FALSE(overlay->graphicsEffect()->isEnabled());
     EXPECT_EQ(overlay->size(), overlay->parentWidget()->size());
 
     QSignalSpy requests(view.get(), &RootView::agentRequested);

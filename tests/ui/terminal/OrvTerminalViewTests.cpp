@@ -285,7 +285,8 @@ TEST(TerminalViewHost, StartsTheShellAtTheViewsSizeAndKeepsTheViewForTheSession)
         EXPECT_FALSE(session->hasStarted()); // not before it is on screen
         host.resize(500, 300);
         host.show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return session->hasStarted(); }, 5000));
+        // At once, inside the show: the shell starts while the window paints.
+        ASSERT_TRUE(session->hasStarted());
         EXPECT_EQ(session->screen()->gridSize(), view->fittingGrid());
         QTest::keyClicks(view, QStringLiteral("echo typed-in-the-view\r"));
         EXPECT_TRUE(QTest::qWaitFor(
