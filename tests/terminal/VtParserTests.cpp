@@ -96,6 +96,18 @@ const ParseCase kCases[] = {
      {u"csi "_qs + QStringLiteral("1;").repeated(31) + u"1m"_qs}},
     {"huge_parameters_are_clamped", "\x1b[99999999999b", {u"csi 16777216b"_qs}},
     {"leading_zeros_do_not_count", "\x1b[000000000012;0007H", {u"csi 12;7H"_qs}},
+    // Cursor moves and 256-colour changes with room behind them are matched whole;
+    // near the forms they take, they must read as the general reader reads them.
+    {"a_cursor_move_with_text_behind", "\x1b[7;012H" "abcdefghijklmnop", {u"csi 7;12H"_qs, u"text abcdefghijklmnop"_qs}},
+    {"a_colour_of_the_256_with_text_behind", "\x1b[48;5;255m" "abcdefghijklmnop",
+     {u"csi 48;5;255m"_qs, u"text abcdefghijklmnop"_qs}},
+    {"a_long_number_in_a_cursor_move", "\x1b[1234;5H" "abcdefghijklmnop", {u"csi 1234;5H"_qs, u"text abcdefghijklmnop"_qs}},
+    {"a_long_colour_index", "\x1b[38;5;0255m" "abcdefghijklmnop", {u"csi 38;5;255m"_qs, u"text abcdefghijklmnop"_qs}},
+    {"a_colour_without_its_index", "\x1b[38;5;m" "abcdefghijklmnop", {u"csi 38;5;m"_qs, u"text abcdefghijklmnop"_qs}},
+    {"a_cursor_move_without_its_column", "\x1b[3;H" "abcdefghijklmnop", {u"csi 3;H"_qs, u"text abcdefghijklmnop"_qs}},
+    {"a_colour_followed_by_more", "\x1b[38;5;7;1m" "abcdefghijklmnop", {u"csi 38;5;7;1m"_qs, u"text abcdefghijklmnop"_qs}},
+    {"a_look_alike_of_a_colour", "\x1b[39;5;7m" "abcdefghijklmnop", {u"csi 39;5;7m"_qs, u"text abcdefghijklmnop"_qs}},
+    {"a_private_cursor_move", "\x1b[?7;1H" "abcdefghijklmnop", {u"csi ?7;1H"_qs, u"text abcdefghijklmnop"_qs}},
     {"escape_sequences", "\x1b" "7\x1b(0\x1b#8\x1b" "c", {u"esc 7"_qs, u"esc (0"_qs, u"esc #8"_qs, u"esc c"_qs}},
     {"esc_esc_starts_again", "\x1b\x1b" "8", {u"esc 8"_qs}},
     {"osc_ended_by_bel", "\x1b]0;title\x07", {u"osc 0;title"_qs}},
