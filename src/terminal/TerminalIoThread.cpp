@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <malloc.h>
+#include <sched.h>
 #include <unistd.h>
 
 namespace orv {
@@ -58,11 +59,11 @@ void fixAllocatorThresholds()
     Q_UNUSED(done);
 }
 
+// A turn of the wait for more output: another thread ready on this processor (the
+// kernel's worker that fills the pty, on a busy machine) goes first.
 void pauseBriefly()
 {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
+    ::sched_yield();
 }
 
 } // namespace

@@ -361,13 +361,20 @@ const char *VtParser::csiWhole(const char *p, const char *end)
     s.subParams = 0;
     s.intermediateCount = 0;
     s.leader = 0;
-    // What a full-screen program sends all the time, a cursor move "row;col H" and
-    // a colour of the 256 "38;5;n m" / "48;5;n m", is matched whole (numbers of
-    // up to three digits, so nothing to clamp) when the chunk holds enough bytes
-    // that no read can pass its end.
+    // What programs send all the time, one number and a final ("31m", "2J"), a
+    // cursor move "row;col H" and a colour of the 256 "38;5;n m" / "48;5;n m", is
+    // matched whole (numbers of up to three digits, so nothing to clamp) when the
+    // chunk holds enough bytes that no read can pass its end.
     if (end - p >= 16) {
         const char *q = p;
         const int first = shortNumber(q);
+        if (first >= 0 && quint8(*q) >= 0x40 && quint8(*q) <= 0x7E) {
+            s.params[0] = first;
+            s.paramCount = 1;
+            s.final = *q;
+            m_handler.csiDispatch(s);
+            return q + 1;
+        }
         if (first >= 0 && *q == ';') {
             ++q;
             const int second = shortNumber(q);

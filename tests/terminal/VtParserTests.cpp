@@ -107,6 +107,7 @@ const ParseCase kCases[] = {
     {"a_cursor_move_without_its_column", "\x1b[3;H" "abcdefghijklmnop", {u"csi 3;H"_qs, u"text abcdefghijklmnop"_qs}},
     {"a_colour_followed_by_more", "\x1b[38;5;7;1m" "abcdefghijklmnop", {u"csi 38;5;7;1m"_qs, u"text abcdefghijklmnop"_qs}},
     {"a_look_alike_of_a_colour", "\x1b[39;5;7m" "abcdefghijklmnop", {u"csi 39;5;7m"_qs, u"text abcdefghijklmnop"_qs}},
+    {"one_number_with_text_behind", "\x1b[31m" "abcdefghijklmnop", {u"csi 31m"_qs, u"text abcdefghijklmnop"_qs}},
     {"a_private_cursor_move", "\x1b[?7;1H" "abcdefghijklmnop", {u"csi ?7;1H"_qs, u"text abcdefghijklmnop"_qs}},
     {"escape_sequences", "\x1b" "7\x1b(0\x1b#8\x1b" "c", {u"esc 7"_qs, u"esc (0"_qs, u"esc #8"_qs, u"esc c"_qs}},
     {"esc_esc_starts_again", "\x1b\x1b" "8", {u"esc 8"_qs}},
