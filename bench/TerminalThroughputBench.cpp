@@ -21,6 +21,9 @@
 
 #include <random>
 
+#include <cerrno>
+
+#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -116,6 +119,33 @@ void BM_PipeRead(benchmark::State &state)
     state.SetBytesProcessed(total);
 }
 
+// "pty alone": the same file through a pseudo-terminal to a reader that draws
+// nothing (blocking reads), the most a terminal can take from the program.
+void BM_PtyRead(benchmark::State &state)
+{
+    const QByteArray path = QFile::encodeName(payloadFile(Payload(state.range(0)), state.range(1)));
+    qint64 total = 0;
+    for (auto _ : state) {
+        int master = -1;
+        const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+        if (pid < 0) {
+            state.SkipWithError("no pty");
+            return;
+        }
+        if (pid == 0) {
+            ::execl("/bin/cat", "cat", path.constData(), static_cast<char *>(nullptr));
+            ::_exit(127);
+        }
+        char buf[64 * 1024];
+        ssize_t n;
+        while ((n = ::read(master, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR))
+            total += std::max<ssize_t>(n, 0);
+        ::close(master);
+        ::waitpid(pid, nullptr, 0);
+    }
+    state.SetBytesProcessed(total);
+}
+
 void BM_ScreenFeed(benchmark::State &state)
 {
     QFile f(payloadFile(Payload(state.range(0)), state.range(1)));
@@ -177,6 +207,7 @@ void payloads(benchmark::internal::Benchmark *b)
 } // namespace
 
 BENCHMARK(BM_PipeRead)->Apply(payloads);
+BENCHMARK(BM_PtyRead)->Apply(payloads);
 BENCHMARK(BM_ScreenFeed)->Apply(payloads);
 BENCHMARK(BM_PtyRecorderScreen)->Apply(payloads);
 

@@ -105,9 +105,16 @@ private:
     };
     size_t recentSlot(const CellStyle &style) const
     {
+        // A palette foreground on its own (what a colour change of a full-screen
+        // program mostly makes) has a slot of its own: hashed, 256 colours in these
+        // slots collided often enough to send a fifth of the changes to the table.
+        constexpr quint32 kPalette = 1u << 24;
+        if ((style.foreground & ~0xFFu) == kPalette && style.background == 0 && style.attributes == 0)
+            return style.foreground & 0xFF;
         const size_t h = StyleHash{}(style);
-        return (h ^ (h >> 29) ^ (h >> 58)) % m_recentStyles.size();
+        return kPaletteSlots + (h ^ (h >> 29) ^ (h >> 58)) % (m_recentStyles.size() - kPaletteSlots);
     }
+    static constexpr size_t kPaletteSlots = 256;
     quint32 internMissed(const CellStyle &style, quint32 &recent);
     std::vector<CellStyle> m_styles;
     std::unordered_map<CellStyle, quint32, StyleHash> m_styleIds;

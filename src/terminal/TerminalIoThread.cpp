@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <malloc.h>
+#include <sched.h>
 #include <unistd.h>
 
 namespace orv {
@@ -36,6 +37,9 @@ constexpr qsizetype kKeptParseBuffer = 2 * kParseBacklog;
 // the allocator's mapping threshold, so its memory is reused rather than mapped
 // fresh and faulted in page by page.
 constexpr qsizetype kParseSlice = 128 * 1024;
+// After a round of output the parse thread waits this long for more before it
+// sleeps: in a flood the next read comes within tens of microseconds.
+constexpr qint64 kParseWaitNs = 200'000;
 
 } // namespace
 
@@ -53,6 +57,13 @@ void fixAllocatorThresholds()
         return true;
     }();
     Q_UNUSED(done);
+}
+
+// A turn of the wait for more output: another thread ready on this processor (the
+// kernel's worker that fills the pty, on a busy machine) goes first.
+void pauseBriefly()
+{
+    ::sched_yield();
 }
 
 } // namespace
@@ -144,6 +155,7 @@ bool TerminalIoThread::claimOrQueue(const QByteArray &bytes, qsizetype parseHere
             return true;
         }
         m_parsePending += bytes;
+        m_queuedMore.store(true, std::memory_order_release);
         post = !std::exchange(m_parsePosted, true);
         if (m_parsePending.size() >= kParseBacklog && !m_readPaused)
             pause = m_readPaused = true;
@@ -193,6 +205,7 @@ void TerminalIoThread::queueExit(int status)
     {
         std::lock_guard lock(m_parseMutex);
         m_exitPending = status;
+        m_queuedMore.store(true, std::memory_order_release);
         post = !std::exchange(m_parsePosted, true);
     }
     if (post)
@@ -201,19 +214,27 @@ void TerminalIoThread::queueExit(int status)
 
 void TerminalIoThread::parseQueued()
 {
+    QElapsedTimer dry; // since the backlog last ran dry while output streamed in
+    bool parsed = false;
     for (;;) {
         QByteArray &bytes = m_parsing;
         std::optional<int> exit;
         bool resume = false;
+        bool wait = false;
         {
             std::lock_guard lock(m_parseMutex);
             // The two buffers trade places, each keeping its room: no allocation per
             // round while output streams in.
             bytes.truncate(0);
             std::swap(bytes, m_parsePending);
+            m_queuedMore.store(false, std::memory_order_relaxed);
             if (bytes.isEmpty()) {
-                m_parsePosted = false;
-                exit = std::exchange(m_exitPending, std::nullopt);
+                if (parsed && !m_exitPending && (!dry.isValid() || dry.nsecsElapsed() < kParseWaitNs)) {
+                    wait = true; // still marked busy: the readers queue and post nothing
+                } else {
+                    m_parsePosted = false;
+                    exit = std::exchange(m_exitPending, std::nullopt);
+                }
             }
             resume = std::exchange(m_readPaused, false);
         }
@@ -228,6 +249,18 @@ void TerminalIoThread::parseQueued()
                 if (m_pty)
                     m_pty->setReadingPaused(paused);
             });
+        if (wait) {
+            // Waiting here for the next read spares the pty thread a wake-up of this
+            // thread for every few reads: each a system call and, on a virtual
+            // machine, an interrupt between processors, on the path from the program
+            // to the screen. Given up after kParseWaitNs without output.
+            if (!dry.isValid())
+                dry.start();
+            while (!m_queuedMore.load(std::memory_order_acquire) && dry.nsecsElapsed() < kParseWaitNs)
+                pauseBriefly();
+            continue;
+        }
+        dry.invalidate();
         if (bytes.isEmpty()) {
             if (m_parsedSinceTrim >= kTrimAfter || m_parsing.capacity() > kParseSlice)
                 trimWhenQuiet();
@@ -242,6 +275,7 @@ void TerminalIoThread::parseQueued()
                     Qt::QueuedConnection);
             return;
         }
+        parsed = true;
         m_parsedSinceTrim += bytes.size();
         ++m_parseRound;
         const QByteArrayView all(bytes);

@@ -90,6 +90,7 @@ private:
     std::optional<int> m_exitPending;
     bool m_parsePosted = false; // the parser is busy: a parse is queued or running somewhere
     bool m_readPaused = false; // the backlog is full; the pty thread reads no more
+    std::atomic<bool> m_queuedMore{false}; // output or the exit queued since the parse thread last looked
     QByteArray m_parsing;         // parse thread: the bytes being parsed
     qint64 m_parsedSinceTrim = 0; // parse thread
     quint64 m_parseRound = 0;     // parse thread

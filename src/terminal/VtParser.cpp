@@ -171,6 +171,29 @@ const char *asciiRunEnd(const char *p, const char *end)
     return p;
 }
 
+// A number of one to three digits at p (which may read three bytes past it),
+// p moved past it; -1 and p left alone for anything else.
+[[gnu::always_inline]] inline int shortNumber(const char *&p)
+{
+    const unsigned d0 = unsigned(quint8(p[0])) - '0';
+    if (d0 > 9)
+        return -1;
+    const unsigned d1 = unsigned(quint8(p[1])) - '0';
+    if (d1 > 9) {
+        p += 1;
+        return int(d0);
+    }
+    const unsigned d2 = unsigned(quint8(p[2])) - '0';
+    if (d2 > 9) {
+        p += 2;
+        return int(d0 * 10 + d1);
+    }
+    if (unsigned(quint8(p[3])) - '0' <= 9)
+        return -1;
+    p += 3;
+    return int(d0 * 100 + d1 * 10 + d2);
+}
+
 bool isString(State s)
 {
     return s == State::OscString || s == State::DcsPassthrough || s == State::DcsIgnore || s == State::IgnoredString;
@@ -334,11 +357,51 @@ const char *VtParser::csiWhole(const char *p, const char *end)
     // (an intermediate, a control, a long or cut sequence) returns nullptr and the
     // state machine reads it from its ESC, so the result is the same either way.
     constexpr qsizetype kLongest = 64;
-    const char *const limit = end - p > kLongest ? p + kLongest : end;
     VtSequence &s = m_seq;
     s.subParams = 0;
     s.intermediateCount = 0;
     s.leader = 0;
+    // What programs send all the time, one number and a final ("31m", "2J"), a
+    // cursor move "row;col H" and a colour of the 256 "38;5;n m" / "48;5;n m", is
+    // matched whole (numbers of up to three digits, so nothing to clamp) when the
+    // chunk holds enough bytes that no read can pass its end.
+    if (end - p >= 16) {
+        const char *q = p;
+        const int first = shortNumber(q);
+        if (first >= 0 && quint8(*q) >= 0x40 && quint8(*q) <= 0x7E) {
+            s.params[0] = first;
+            s.paramCount = 1;
+            s.final = *q;
+            m_handler.csiDispatch(s);
+            return q + 1;
+        }
+        if (first >= 0 && *q == ';') {
+            ++q;
+            const int second = shortNumber(q);
+            if (second >= 0 && *q == 'H') {
+                s.params[0] = first;
+                s.params[1] = second;
+                s.paramCount = 2;
+                s.final = 'H';
+                m_handler.csiDispatch(s);
+                return q + 1;
+            }
+            if (second == 5 && (first == 38 || first == 48) && *q == ';') {
+                ++q;
+                const int index = shortNumber(q);
+                if (index >= 0 && *q == 'm') {
+                    s.params[0] = first;
+                    s.params[1] = 5;
+                    s.params[2] = index;
+                    s.paramCount = 3;
+                    s.final = 'm';
+                    m_handler.csiDispatch(s);
+                    return q + 1;
+                }
+            }
+        }
+    }
+    const char *const limit = end - p > kLongest ? p + kLongest : end;
     int count = 0;
     if (p < limit && quint8(*p) >= 0x3C && quint8(*p) <= 0x3F)
         s.leader = *p++;
