@@ -1,5 +1,6 @@
 #include "terminal/TerminalIoThread.h"
 
+#include "platform/CodePages.h"
 #include "terminal/TerminalScreen.h"
 
 #include <QSocketNotifier>
@@ -269,6 +270,7 @@ void TerminalIoThread::trimWhenQuiet()
                 m_parsePending = QByteArray();
         }
         ::malloc_trim(0);
+        CodePages::release(); // the flood's code paths: parser, screen, paint
     });
 }
 

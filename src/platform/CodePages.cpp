@@ -1,0 +1,119 @@
+#include "platform/CodePages.h"
+
+#include <QFile>
+
+#include <cstdint>
+#include <vector>
+
+#include <elf.h>
+#include <link.h>
+#include <sys/auxv.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace orv {
+
+namespace {
+
+// /proc/self/pagemap: one 64-bit entry per virtual page (Documentation/admin-guide/mm/
+// pagemap.rst). Bit 63: present; bit 61: file page or shared anonymous page. A
+// present page without bit 61 in a file mapping is a private copy: written after
+// loading, and MADV_DONTNEED would throw the writes away.
+constexpr quint64 kPagemapPresent = quint64(1) << 63;
+constexpr quint64 kPagemapFileOrShared = quint64(1) << 61;
+
+struct CodePageRange
+{
+    std::uintptr_t start;
+    std::uintptr_t end;
+};
+
+struct CodePageCollection
+{
+    std::uintptr_t pageSize;
+    std::uintptr_t vdso;
+    std::vector<CodePageRange> ranges;
+};
+
+int collectReadOnlyCodeSegments(dl_phdr_info *info, size_t, void *data)
+{
+    auto &out = *static_cast<CodePageCollection *>(data);
+    // The kernel's vDSO is no file mapping.
+    for (int i = 0; i < info->dlpi_phnum; ++i) {
+        if (info->dlpi_phdr[i].p_type == PT_LOAD && info->dlpi_addr + info->dlpi_phdr[i].p_vaddr == out.vdso)
+            return 0;
+    }
+    std::uintptr_t relroStart = 0, relroEnd = 0;
+    for (int i = 0; i < info->dlpi_phnum; ++i) {
+        const auto &ph = info->dlpi_phdr[i];
+        if (ph.p_type == PT_GNU_RELRO) {
+            relroStart = info->dlpi_addr + ph.p_vaddr;
+            relroEnd = relroStart + ph.p_memsz;
+        }
+    }
+    const std::uintptr_t mask = out.pageSize - 1;
+    for (int i = 0; i < info->dlpi_phnum; ++i) {
+        const auto &ph = info->dlpi_phdr[i];
+        if (ph.p_type != PT_LOAD || (ph.p_flags & PF_W) || ph.p_filesz == 0)
+            continue;
+        // Whole pages inside the segment only: a page shared with a writable
+        // neighbour holds that neighbour's data.
+        const std::uintptr_t begin = (info->dlpi_addr + ph.p_vaddr + mask) & ~mask;
+        std::uintptr_t end = (info->dlpi_addr + ph.p_vaddr + ph.p_filesz) & ~mask;
+        if (relroStart < end && relroEnd > begin)
+            end = std::max(begin, relroStart & ~mask);
+        if (begin < end)
+            out.ranges.push_back({begin, end});
+    }
+    return 0;
+}
+
+} // namespace
+
+qint64 CodePages::release()
+{
+    CodePageCollection collected{std::uintptr_t(::sysconf(_SC_PAGESIZE)), std::uintptr_t(::getauxval(AT_SYSINFO_EHDR)), {}};
+    QFile pagemap(QStringLiteral("/proc/self/pagemap"));
+    if (!pagemap.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return 0;
+    // The dynamic linker's lock is held while the callback runs, so no library is
+    // unloaded (and its addresses reused) while its ranges are collected; a library
+    // unloaded after that leaves pages nobody maps, which madvise skips.
+    ::dl_iterate_phdr(collectReadOnlyCodeSegments, &collected);
+
+    qint64 released = 0;
+    std::vector<quint64> entries;
+    for (const CodePageRange &range : collected.ranges) {
+        const std::uintptr_t pages = (range.end - range.start) / collected.pageSize;
+        entries.resize(pages);
+        const qint64 offset = qint64(range.start / collected.pageSize) * qint64(sizeof(quint64));
+        if (!pagemap.seek(offset))
+            continue;
+        const qint64 want = qint64(pages * sizeof(quint64));
+        if (pagemap.read(reinterpret_cast<char *>(entries.data()), want) != want)
+            continue;
+        // Runs of resident pages that still hold the file's bytes.
+        std::uintptr_t runStart = 0, runPages = 0;
+        auto flush = [&] {
+            if (runPages > 0
+                && ::madvise(reinterpret_cast<void *>(runStart), runPages * collected.pageSize, MADV_DONTNEED) == 0)
+                released += qint64(runPages * collected.pageSize);
+            runPages = 0;
+        };
+        for (std::uintptr_t i = 0; i < pages; ++i) {
+            const quint64 entry = entries[i];
+            const bool fileBacked = (entry & kPagemapPresent) && (entry & kPagemapFileOrShared);
+            if (!fileBacked) {
+                flush();
+                continue;
+            }
+            if (runPages == 0)
+                runStart = range.start + i * collected.pageSize;
+            ++runPages;
+        }
+        flush();
+    }
+    return released;
+}
+
+} // namespace orv
