@@ -1,7 +1,10 @@
 #include "platform/CodePages.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QTimer>
 
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -14,6 +17,8 @@
 namespace orv {
 
 namespace {
+
+constexpr std::chrono::seconds kSettle{3};
 
 // /proc/self/pagemap: one 64-bit entry per virtual page (Documentation/admin-guide/mm/
 // pagemap.rst). Bit 63: present; bit 61: file page or shared anonymous page. A
@@ -114,6 +119,23 @@ qint64 CodePages::release()
         flush();
     }
     return released;
+}
+
+void CodePages::releaseWhenSettled()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return;
+    QMetaObject::invokeMethod(app, [app] {
+        static QTimer *settle = [app] {
+            auto *timer = new QTimer(app);
+            timer->setSingleShot(true);
+            timer->setInterval(kSettle);
+            QObject::connect(timer, &QTimer::timeout, [] { release(); });
+            return timer;
+        }();
+        settle->start(); // restarts the wait
+    }, Qt::QueuedConnection);
 }
 
 } // namespace orv

@@ -14,6 +14,10 @@ class CodePages final
 public:
     // Bytes released.
     static qint64 release();
+    // Releases once nothing has asked again for kSettle: a burst of work (a tab's
+    // start, a flood's end and the prompt after it) touches code until it is over.
+    // Any thread; the wait runs on the application's thread.
+    static void releaseWhenSettled();
 };
 
 } // namespace orv
