@@ -4,8 +4,10 @@
 #include <QFile>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include <elf.h>
@@ -97,24 +99,31 @@ qint64 CodePages::release()
         const qint64 want = qint64(pages * sizeof(quint64));
         if (pagemap.read(reinterpret_cast<char *>(entries.data()), want) != want)
             continue;
-        // Runs of resident pages that still hold the file's bytes.
-        std::uintptr_t runStart = 0, runPages = 0;
+        // Runs from one resident page that still holds the file's bytes to the last
+        // one before a private copy; pages not resident in between cost madvise
+        // nothing, and each call flushes other processors' address caches, so the
+        // fewer calls the better.
+        std::uintptr_t first = 0, last = 0, resident = 0;
         auto flush = [&] {
-            if (runPages > 0
-                && ::madvise(reinterpret_cast<void *>(runStart), runPages * collected.pageSize, MADV_DONTNEED) == 0)
-                released += qint64(runPages * collected.pageSize);
-            runPages = 0;
+            if (resident > 0
+                && ::madvise(reinterpret_cast<void *>(range.start + first * collected.pageSize),
+                             (last + 1 - first) * collected.pageSize, MADV_DONTNEED)
+                       == 0)
+                released += qint64(resident * collected.pageSize);
+            resident = 0;
         };
         for (std::uintptr_t i = 0; i < pages; ++i) {
             const quint64 entry = entries[i];
-            const bool fileBacked = (entry & kPagemapPresent) && (entry & kPagemapFileOrShared);
-            if (!fileBacked) {
+            if (!(entry & kPagemapPresent))
+                continue;
+            if (!(entry & kPagemapFileOrShared)) {
                 flush();
                 continue;
             }
-            if (runPages == 0)
-                runStart = range.start + i * collected.pageSize;
-            ++runPages;
+            if (resident == 0)
+                first = i;
+            last = i;
+            ++resident;
         }
         flush();
     }
@@ -131,7 +140,17 @@ void CodePages::releaseWhenSettled()
             auto *timer = new QTimer(app);
             timer->setSingleShot(true);
             timer->setInterval(kSettle);
-            QObject::connect(timer, &QTimer::timeout, [] { release(); });
+            QObject::connect(timer, &QTimer::timeout, [] {
+                // Tens of milliseconds with many libraries loaded: not on the GUI
+                // thread, where a key could be waiting. A thread of its own ends with
+                // the work, where a pool's would stay at rest until its expiry.
+                static std::atomic_bool running = false;
+                if (!running.exchange(true))
+                    std::thread([] {
+                        release();
+                        running = false;
+                    }).detach();
+            });
             return timer;
         }();
         settle->start(); // restarts the wait

@@ -196,12 +196,10 @@ void OrvOperatorApp::buildMainScene()
     m_window->show();
     // The start's temporaries (parsed stores, layout passes) are freed by now; glibc keeps
     // the freed pages unless asked, and an idle terminal would hold them all session.
+    QTimer::singleShot(kTrimAfterStart, this, [] { ::malloc_trim(0); });
     // Likewise the code and constants only the start ran: most of the libraries' and
     // the program's resident pages.
-    QTimer::singleShot(kTrimAfterStart, this, [] {
-        ::malloc_trim(0);
-        CodePages::release();
-    });
+    CodePages::releaseWhenSettled();
     // The content is on screen: from now on the delegate reaches the state, and what
     // arrived before is replayed; the settings open as the settings tab.
     m_delegate->setAppState(m_appState.get());
