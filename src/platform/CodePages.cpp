@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QPointer>
 #include <QTimer>
 
 #include <atomic>
@@ -136,11 +137,14 @@ void CodePages::releaseWhenSettled()
     if (!app)
         return;
     QMetaObject::invokeMethod(app, [app] {
-        static QTimer *settle = [app] {
+        // Owned by the application object: a later one (a test may make several) gets its own.
+        static QPointer<QTimer> settle;
+        if (!settle) {
             auto *timer = new QTimer(app);
             timer->setSingleShot(true);
             timer->setInterval(kSettle);
-            QObject::connect(timer, &QTimer::timeout, [] {
+            settle = timer;
+            QObject::connect(timer, &QTimer::timeout, timer, [] {
                 // Tens of milliseconds with many libraries loaded: not on the GUI
                 // thread, where a key could be waiting. A thread of its own ends with
                 // the work, where a pool's would stay at rest until its expiry.
@@ -151,8 +155,7 @@ void CodePages::releaseWhenSettled()
                         running = false;
                     }).detach();
             });
-            return timer;
-        }();
+        }
         settle->start(); // restarts the wait
     }, Qt::QueuedConnection);
 }
