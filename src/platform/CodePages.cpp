@@ -21,7 +21,7 @@ namespace orv {
 
 namespace {
 
-constexpr std::chrono::seconds kSettle{3};
+constexpr std::chrono::seconds kSettle{2};
 
 // /proc/self/pagemap: one 64-bit entry per virtual page (Documentation/admin-guide/mm/
 // pagemap.rst). Bit 63: present; bit 61: file page or shared anonymous page. A
