@@ -20,10 +20,10 @@ function(_orv_build_speed name pch)
     endif()
     if(ORV_UNITY_BUILD)
         set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ORV_UNITY_BATCH})
-        # C headers full of macros (X11's Status and Bool, GLib's) would leak into the
+        # C headers full of macros (X11's Status and Bool, GLib's, ELF's) would leak into the
         # files after them in a batch: their files are compiled alone.
         foreach(_source IN LISTS _sources)
-            file(STRINGS ${_source} _c_headers REGEX "#include <(X11/|glib|libsecret/)")
+            file(STRINGS ${_source} _c_headers REGEX "#include <(X11/|glib|libsecret/|link\\.h|elf\\.h)")
             if(_c_headers)
                 set_source_files_properties(${_source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
             endif()

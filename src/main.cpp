@@ -40,6 +40,8 @@ QSize requestedWindowSize(int argc, char **argv, bool x11)
 
 } // namespace
 
+#include <malloc.h>
+
 int main(int argc, char **argv)
 {
     // Help and version need no display, so they are answered before Qt starts one.
@@ -54,6 +56,12 @@ int main(int argc, char **argv)
             return 0;
         }
     }
+
+    // glibc gives each thread that allocates an arena of its own, up to eight per core,
+    // and keeps every arena after its thread ends: at rest 29 arenas held 1.3 MB. Two
+    // serve every thread here; small blocks come from each thread's own cache without
+    // taking an arena's lock.
+    ::mallopt(M_ARENA_MAX, 2);
 
     // On X11, Qt hands painted areas to the server in shared memory and then waits for
     // the server (a round trip) before painting again over what it sent last; the echo

@@ -1,5 +1,6 @@
 #include "terminal/TerminalIoThread.h"
 
+#include "platform/CodePages.h"
 #include "terminal/TerminalScreen.h"
 
 #include <QSocketNotifier>
@@ -295,8 +296,13 @@ void TerminalIoThread::trimWhenQuiet()
         return;
     QTimer::singleShot(kTrimQuiet, m_parseContext, [this, round = m_parseRound] {
         m_trimScheduled = false;
-        if (round != m_parseRound)
-            return; // output came again: the next quiet spell trims
+        // Output came again: wait for the next quiet spell. The output that ends a
+        // flood (the prompt after it) went idle while this wait was pending, so no one
+        // else asks again.
+        if (round != m_parseRound) {
+            trimWhenQuiet();
+            return;
+        }
         m_parsedSinceTrim = 0;
         m_parsing = QByteArray();
         {
@@ -305,6 +311,7 @@ void TerminalIoThread::trimWhenQuiet()
                 m_parsePending = QByteArray();
         }
         ::malloc_trim(0);
+        CodePages::releaseWhenSettled(); // the flood's code paths: parser, screen, paint
     });
 }
 

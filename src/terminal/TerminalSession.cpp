@@ -2,6 +2,7 @@
 
 #include "config/ConfigStore.h"
 #include "platform/AppPaths.h"
+#include "platform/CodePages.h"
 #include "platform/OrvLog.h"
 #include "platform/PathProbe.h"
 #include "platform/SystemFacts.h"
@@ -270,6 +271,8 @@ void TerminalSession::startIfNeeded()
         return;
     }
     m_pty = std::move(io);
+    // Building the tab and starting its shell ran code that an idle tab does not run.
+    CodePages::releaseWhenSettled();
     TerminalIoThread *raw = m_pty.get();
     // The screen has drawn each chunk off this thread; the recorder gets what it printed and its marks here.
     connect(raw, &TerminalIoThread::outputReceived, m_recorder.get(), &TerminalBlockRecorder::ingest);

@@ -27,6 +27,7 @@
 #include "memory/SystemProfileService.h"
 #include "models/JSONPlanParser.h"
 #include "platform/AppPaths.h"
+#include "platform/CodePages.h"
 #include "safety/SecretRedactor.h"
 #include "terminal/SudoManager.h"
 #include "terminal/TerminalSession.h"
@@ -207,6 +208,9 @@ void OrvOperatorApp::buildMainScene()
     // The start's temporaries (parsed stores, layout passes) are freed by now; glibc keeps
     // the freed pages unless asked, and an idle terminal would hold them all session.
     QTimer::singleShot(kTrimAfterStart, this, [] { ::malloc_trim(0); });
+    // Likewise the code and constants only the start ran: most of the libraries' and
+    // the program's resident pages.
+    CodePages::releaseWhenSettled();
     // The content is on screen: from now on the delegate reaches the state, and what
     // arrived before is replayed; the settings open as the settings tab.
     m_delegate->setAppState(m_appState.get());

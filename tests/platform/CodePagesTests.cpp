@@ -1,0 +1,94 @@
+#include "platform/CodePages.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t kCodePagesBlockPages = 32;
+// Read-only file-backed data of this test program: non-zero, so it is stored in the file.
+alignas(4096) const unsigned char kCodePagesConstantBlock[kCodePagesBlockPages * 4096] = {7, 1, 2, 3};
+// A second block, written after loading the way a debugger's breakpoint or a text
+// relocation writes into a read-only segment.
+alignas(4096) const unsigned char kCodePagesPatchedBlock[3 * 4096] = {9};
+
+std::size_t codePageSize()
+{
+    return std::size_t(::sysconf(_SC_PAGESIZE));
+}
+
+bool pageIsResident(const void *address)
+{
+    QFile pagemap(QStringLiteral("/proc/self/pagemap"));
+    if (!pagemap.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return false;
+    quint64 entry = 0;
+    pagemap.seek(qint64(reinterpret_cast<std::uintptr_t>(address) / codePageSize()) * 8);
+    pagemap.read(reinterpret_cast<char *>(&entry), sizeof entry);
+    return entry >> 63;
+}
+
+unsigned sumOfBlock(const unsigned char *block, std::size_t size)
+{
+    unsigned sum = 0;
+    for (std::size_t i = 0; i < size; i += 512)
+        sum += static_cast<const volatile unsigned char *>(block)[i];
+    return sum;
+}
+
+struct CodePagesShape
+{
+    virtual ~CodePagesShape() = default;
+    virtual int corners() const = 0;
+};
+struct CodePagesSquare final : CodePagesShape
+{
+    int corners() const override { return 4; }
+};
+
+} // namespace
+
+TEST(CodePages, ReleasedConstantsLeaveMemoryAndReadBackUnchanged)
+{
+    const unsigned before = sumOfBlock(kCodePagesConstantBlock, sizeof kCodePagesConstantBlock);
+    ASSERT_TRUE(pageIsResident(kCodePagesConstantBlock + 16 * 4096));
+
+    EXPECT_GE(orv::CodePages::release(), qint64(sizeof kCodePagesConstantBlock));
+
+    EXPECT_FALSE(pageIsResident(kCodePagesConstantBlock + 16 * 4096));
+    EXPECT_EQ(sumOfBlock(kCodePagesConstantBlock, sizeof kCodePagesConstantBlock), before);
+    EXPECT_EQ(kCodePagesConstantBlock[0], 7);
+}
+
+TEST(CodePages, PagesWrittenSinceLoadingAndRelocatedTablesSurvive)
+{
+    // A page of a read-only segment written after loading holds a private copy;
+    // dropping it would bring the file's bytes back.
+    auto *patched = const_cast<unsigned char *>(kCodePagesPatchedBlock + 4096);
+    ASSERT_EQ(::mprotect(patched, 4096, PROT_READ | PROT_WRITE), 0);
+    patched[5] = 42;
+    ASSERT_EQ(::mprotect(patched, 4096, PROT_READ), 0);
+
+    orv::CodePages::release();
+
+    EXPECT_EQ(kCodePagesPatchedBlock[4096 + 5], 42);
+    EXPECT_EQ(kCodePagesPatchedBlock[0], 9);
+    // Vtables and function tables were relocated at load: calls through them still land.
+    const std::unique_ptr<CodePagesShape> shape = std::make_unique<CodePagesSquare>();
+    EXPECT_EQ(shape->corners(), 4);
+    const std::function<int(int)> twice = [](int n) { return 2 * n; };
+    EXPECT_EQ(twice(21), 42);
+    // The libraries' code and tables come back on use.
+    EXPECT_EQ(QString::fromUtf8("ação").toUpper(), QStringLiteral("AÇÃO"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^a+b$")).match(QStringLiteral("aaab")).hasMatch());
+}
