@@ -182,6 +182,28 @@ TEST_F(Listing, ChunksDecodedWhileReadingGiveTheRowsOfAReadByPath)
     }
 }
 
+// Sorts `items` by `field` and compares the order of ids with a stable sort that puts
+// folders first and orders the rest by `less`.
+template <typename Less>
+void expectOrderLikeStableSort(const QList<FileItem> &items, FileSortField field, FileSortOrder order, Less less)
+{
+    QList<FileItem> expected = items;
+    std::stable_sort(expected.begin(), expected.end(), [&](const FileItem &a, const FileItem &b) {
+        const bool af = a.fileType == FileItemType::folder, bf = b.fileType == FileItemType::folder;
+        if (af != bf)
+            return af;
+        return order == FileSortOrder::ascending ? less(a, b) : less(b, a);
+    });
+    QList<FileItem> sorted = items;
+    sortFileItems(sorted, field, order);
+    QStringList got, want;
+    for (qsizetype i = 0; i < sorted.size(); ++i) {
+        got.append(sorted.at(i).id);
+        want.append(expected.at(i).id);
+    }
+    EXPECT_EQ(got, want);
+}
+
 // The order of a big list is worked out in chunks side by side and merged; it must be
 // the stable order, equal keys keeping the listing's order across chunk boundaries.
 TEST(FileSort, ABigListSortsStablyAcrossItsChunks)
@@ -196,24 +218,9 @@ TEST(FileSort, ABigListSortsStablyAcrossItsChunks)
         item.fileType = rng() % 9 == 0 ? FileItemType::folder : FileItemType::file;
         items.append(item);
     }
-    for (const FileSortOrder order : {FileSortOrder::ascending, FileSortOrder::descending}) {
-        QList<FileItem> expected = items;
-        std::stable_sort(expected.begin(), expected.end(), [&](const FileItem &a, const FileItem &b) {
-            const bool af = a.fileType == FileItemType::folder, bf = b.fileType == FileItemType::folder;
-            if (af != bf)
-                return af;
-            return order == FileSortOrder::ascending ? a.fileExtension < b.fileExtension
-                                                     : b.fileExtension < a.fileExtension;
-        });
-        QList<FileItem> sorted = items;
-        sortFileItems(sorted, FileSortField::type, order);
-        QStringList got, want;
-        for (qsizetype i = 0; i < sorted.size(); ++i) {
-            got.append(sorted.at(i).id);
-            want.append(expected.at(i).id);
-        }
-        EXPECT_EQ(got, want);
-    }
+    for (const FileSortOrder order : {FileSortOrder::ascending, FileSortOrder::descending})
+        expectOrderLikeStableSort(items, FileSortField::type, order,
+                                  [](const FileItem &a, const FileItem &b) { return a.fileExtension < b.fileExtension; });
 }
 
 // Without a collating locale, names are ordered by their case-folded units through
@@ -239,24 +246,10 @@ TEST(FileSort, NamesInTheCLocaleOrderAsTheirCaseFoldedUnits)
             item.fileType = rng() % 11 == 0 ? FileItemType::folder : FileItemType::file;
             items.append(item);
         }
-        for (const FileSortOrder order : {FileSortOrder::ascending, FileSortOrder::descending}) {
-            QList<FileItem> expected = items;
-            std::stable_sort(expected.begin(), expected.end(), [&](const FileItem &a, const FileItem &b) {
-                const bool af = a.fileType == FileItemType::folder, bf = b.fileType == FileItemType::folder;
-                if (af != bf)
-                    return af;
-                const QString x = a.name.toCaseFolded(), y = b.name.toCaseFolded();
-                return order == FileSortOrder::ascending ? x < y : y < x;
+        for (const FileSortOrder order : {FileSortOrder::ascending, FileSortOrder::descending})
+            expectOrderLikeStableSort(items, FileSortField::name, order, [](const FileItem &a, const FileItem &b) {
+                return a.name.toCaseFolded() < b.name.toCaseFolded();
             });
-            QList<FileItem> sorted = items;
-            sortFileItems(sorted, FileSortField::name, order);
-            QStringList got, want;
-            for (qsizetype i = 0; i < sorted.size(); ++i) {
-                got.append(sorted.at(i).id);
-                want.append(expected.at(i).id);
-            }
-            EXPECT_EQ(got, want);
-        }
     }
     QLocale::setDefault(previous);
 }
