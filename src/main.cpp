@@ -62,6 +62,12 @@ int main(int argc, char **argv)
     // serve every thread here; small blocks come from each thread's own cache without
     // taking an arena's lock.
     ::mallopt(M_ARENA_MAX, 2);
+    // glibc raises its trim threshold each time a large block is freed; after a flood
+    // has passed megabyte buffers through the pty and parse threads, their arenas' free
+    // tops would then stay resident for good. Fixed thresholds (the library's own
+    // defaults, doubled) keep that from happening, so memory goes back once it ends.
+    ::mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    ::mallopt(M_TRIM_THRESHOLD, 256 * 1024);
 
     // On X11, Qt hands painted areas to the server in shared memory and then waits for
     // the server (a round trip) before painting again over what it sent last; the echo

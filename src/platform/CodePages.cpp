@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <elf.h>
+#include <malloc.h>
 #include <link.h>
 #include <sys/auxv.h>
 #include <sys/mman.h>
@@ -151,6 +152,8 @@ void CodePages::releaseWhenSettled()
                 static std::atomic_bool running = false;
                 if (!running.exchange(true))
                     std::thread([] {
+                        // The burst's freed blocks first: glibc keeps their pages unless asked.
+                        ::malloc_trim(0);
                         release();
                         running = false;
                     }).detach();

@@ -9,7 +9,6 @@
 #include <cerrno>
 
 #include <fcntl.h>
-#include <malloc.h>
 #include <sched.h>
 #include <unistd.h>
 
@@ -42,24 +41,6 @@ constexpr qsizetype kParseSlice = 128 * 1024;
 // sleeps: in a flood the next read comes within tens of microseconds.
 constexpr qint64 kParseWaitNs = 200'000;
 
-} // namespace
-
-namespace {
-
-// glibc raises its trim threshold each time a large block is freed; after a flood has
-// passed megabyte buffers through the pty and parse threads, their arenas' free tops
-// then stay resident for good. Fixed thresholds (the library's own defaults, doubled)
-// keep that from happening, so memory goes back once the flood ends.
-void fixAllocatorThresholds()
-{
-    static const bool done = [] {
-        ::mallopt(M_MMAP_THRESHOLD, 256 * 1024);
-        ::mallopt(M_TRIM_THRESHOLD, 256 * 1024);
-        return true;
-    }();
-    Q_UNUSED(done);
-}
-
 // A turn of the wait for more output: another thread ready on this processor (the
 // kernel's worker that fills the pty, on a busy machine) goes first.
 void pauseBriefly()
@@ -72,7 +53,6 @@ void pauseBriefly()
 TerminalIoThread::TerminalIoThread(TerminalScreen *screen, QObject *parent)
     : QObject(parent), m_screen(screen), m_context(new QObject), m_parseContext(new QObject)
 {
-    fixAllocatorThresholds();
     m_handOverTimer.setSingleShot(true);
     m_handOverTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_handOverTimer, &QTimer::timeout, this, &TerminalIoThread::deliver);
@@ -310,8 +290,7 @@ void TerminalIoThread::trimWhenQuiet()
             if (m_parsePending.isEmpty())
                 m_parsePending = QByteArray();
         }
-        ::malloc_trim(0);
-        CodePages::releaseWhenSettled(); // the flood's code paths: parser, screen, paint
+        CodePages::releaseWhenSettled(); // the freed buffers, and the flood's code paths
     });
 }
 

@@ -48,7 +48,6 @@
 
 #include <csignal>
 
-#include <malloc.h>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -62,8 +61,6 @@ namespace {
 int g_quitSignalPipe[2] = {-1, -1};
 
 constexpr std::chrono::seconds kProfileRefreshDelay{30};
-// Long enough for the first prompt and the services queued at start.
-constexpr std::chrono::seconds kTrimAfterStart{3};
 
 void onQuitSignal(int)
 {
@@ -205,11 +202,9 @@ void OrvOperatorApp::buildMainScene()
     if (ProviderAvailability *availability = m_appState->providerAvailability())
         QCoreApplication::sendPostedEvents(availability, QEvent::MetaCall);
     m_window->show();
-    // The start's temporaries (parsed stores, layout passes) are freed by now; glibc keeps
-    // the freed pages unless asked, and an idle terminal would hold them all session.
-    QTimer::singleShot(kTrimAfterStart, this, [] { ::malloc_trim(0); });
-    // Likewise the code and constants only the start ran: most of the libraries' and
-    // the program's resident pages.
+    // Once the start has settled, its freed temporaries (parsed stores, layout passes)
+    // and the code and constants only it ran go back: an idle terminal would hold them
+    // all session.
     CodePages::releaseWhenSettled();
     // The content is on screen: from now on the delegate reaches the state, and what
     // arrived before is replayed; the settings open as the settings tab.
