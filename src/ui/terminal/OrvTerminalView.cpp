@@ -630,6 +630,14 @@ void OrvTerminalView::paintEvent(QPaintEvent *event)
     QElapsedTimer took;
     took.start();
     m_resizedSincePaint = false;
+    // A paint of the whole view (the window's first frame, an expose) shows the screen as
+    // it is now: output parsed since the last frame (the first prompt, at start) would
+    // otherwise wait for the next one, which a costly first frame spaces far out.
+    if (m_screen && QRegion(terminalArea()).subtracted(event->region()).isEmpty()) {
+        if (m_screen->updateFrame(m_frame))
+            updateTextBlink();
+        m_dirty = QRegion();
+    }
     paintTerminal(event);
     // Frame pacing: while output floods in, a costly frame (many fallback-font
     // glyphs, a software display) spaces out the next ones, so painting keeps to

@@ -193,6 +193,18 @@ TEST(OrvTerminalView, PaintsTheColoursAndTheCursorWhereTheScreenHasThem)
     EXPECT_EQ(pixelIn(4), colors.foreground()); // the focused block cursor
 }
 
+// The window's first frame at start used to show an empty terminal: the prompt parsed
+// just before it waited for the next frame, which the costly first one spaced far out.
+TEST(OrvTerminalView, APaintOfTheWholeViewShowsOutputNotYetInAFrame)
+{
+    ViewFixture f;
+    const TerminalColors colors(f.view.palette());
+    f.screen.feed("a");                // a frame at once: the view was quiet
+    f.screen.feed("\r\x1b[41m  \x1b[m"); // within the frame interval: waits for the next
+    const QImage image = f.view.grab().toImage();
+    EXPECT_EQ(image.pixelColor(f.centreOf(0, 0) * image.devicePixelRatio()), colors.paletteColor(1));
+}
+
 // Reverse screen used to have no visible effect: the cells carried it and the
 // view flipped them back.
 TEST(OrvTerminalView, ReverseScreenSwapsTheDefaultColoursOnce)
