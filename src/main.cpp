@@ -5,6 +5,7 @@
 #include "app/SingleInstance.h"
 #include "platform/GtkThemeCheck.h"
 #include "ui/base/ApplicationStyle.h"
+#include "ui/base/SymbolIcons.h"
 #include "ui/shell/OrvOperatorApp.h"
 #include "ui/shell/QtTranslations.h"
 #include "utils/CrashHandler.h"
@@ -122,6 +123,8 @@ int main(int argc, char **argv)
     // frame (the menu bar sizing its texts); here it fills on a thread of its own while
     // the state is restored. Every function of QFontDatabase is thread-safe.
     std::jthread fontDatabase([] { (void)QFontDatabase::families(); });
+    // The icon theme's index, read beside it; the first window waits for it.
+    orv::prepareSymbolIcons();
 
     // The services are built once, here, and handed down.
     orv::ApplicationRoot root;
@@ -130,5 +133,8 @@ int main(int argc, char **argv)
     QObject::connect(&instance, &orv::SingleInstance::messageReceived, &application,
                      &orv::OrvOperatorApp::handleHandOff);
     application.start(request);
-    return app.exec();
+    const int status = app.exec();
+    // A start that ended before its first window: the theme's thread ends before Qt does.
+    orv::awaitSymbolIcons();
+    return status;
 }

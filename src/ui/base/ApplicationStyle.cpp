@@ -8,6 +8,8 @@ ApplicationStyle::ApplicationStyle(const QString &baseStyleName) : QProxyStyle(b
 
 QIcon ApplicationStyle::standardIcon(StandardPixmap icon, const QStyleOption *option, const QWidget *widget) const
 {
+    // The style's own icons may come from the theme, whose loader a thread may still use.
+    awaitSymbolIcons();
     switch (icon) {
     case SP_ToolBarHorizontalExtensionButton: return symbolIcon(QStringLiteral("chevron.right"));
     case SP_ToolBarVerticalExtensionButton: return symbolIcon(QStringLiteral("chevron.down"));

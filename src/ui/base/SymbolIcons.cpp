@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <mutex>
+#include <thread>
 #include <string_view>
 
 // Resources of a static library are only linked in when something references their
@@ -424,10 +426,14 @@ const SymbolRow *rowFor(const QString &symbolName)
     return nullptr;
 }
 
+std::mutex warmUpLock;
+std::thread warmUp;                    // guarded by warmUpLock
+std::atomic<bool> warmUpPending{false};
+
 // A theme lookup that misses walks every folder of the theme and its fallbacks for each
 // shorter dash-separated name; many symbols share theme names, and the window asks for
 // most of them before its first frame. Answers are kept per theme.
-bool themeHasIcon(const QString &name)
+bool lookUpInTheme(const QString &name)
 {
     static std::mutex lock;
     static QString theme;
@@ -443,6 +449,21 @@ bool themeHasIcon(const QString &name)
     const bool has = QIcon::hasThemeIcon(name);
     answers.insert(name, has);
     return has;
+}
+
+bool themeHasIcon(const QString &name)
+{
+    awaitSymbolIcons();
+    return lookUpInTheme(name);
+}
+
+QStringList themeNamesOf(const SymbolRow &row)
+{
+    const QString themeName = text(row.themeIcon);
+    if (themeName.isEmpty())
+        return {};
+    // Symbolic (one-colour) variants are closest to our line glyphs.
+    return {themeName + QStringLiteral("-symbolic"), themeName};
 }
 
 QIcon bundledIcon(std::string_view file)
@@ -467,13 +488,37 @@ QIcon symbolIcon(const QString &symbolName)
     const SymbolRow *row = rowFor(symbolName);
     if (!row)
         return bundledIcon("generic");
-    const QString themeName = text(row->themeIcon);
-    // Symbolic (one-colour) variants are closest to our line glyphs.
-    for (const QString &name : {QString(themeName + QStringLiteral("-symbolic")), themeName}) {
-        if (!themeName.isEmpty() && themeHasIcon(name))
+    for (const QString &name : themeNamesOf(*row)) {
+        if (themeHasIcon(name))
             return QIcon::fromTheme(name);
     }
     return bundledIcon(row->bundled);
+}
+
+void prepareSymbolIcons()
+{
+    const std::lock_guard guard(warmUpLock);
+    if (warmUp.joinable() || warmUpPending.load())
+        return;
+    warmUpPending.store(true);
+    warmUp = std::thread([] {
+        for (const SymbolRow &row : kSymbols) {
+            for (const QString &name : themeNamesOf(row)) {
+                if (lookUpInTheme(name))
+                    break;
+            }
+        }
+    });
+}
+
+void awaitSymbolIcons()
+{
+    if (!warmUpPending.load(std::memory_order_acquire))
+        return;
+    const std::lock_guard guard(warmUpLock);
+    if (warmUp.joinable())
+        warmUp.join();
+    warmUpPending.store(false, std::memory_order_release);
 }
 
 QPixmap symbolPixmap(const QString &symbolName, int size, const QColor &tint, qreal devicePixelRatio)

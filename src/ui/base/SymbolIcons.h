@@ -21,6 +21,15 @@ QPixmap symbolPixmap(const QString &symbolName, int size, const QColor &tint, qr
 // The same glyph as an icon, for buttons.
 QIcon symbolIcon(const QString &symbolName, const QColor &tint);
 
+// Looks the table's names up in the icon theme on a thread of its own, once the
+// application object exists: reading the theme's index (hicolor's alone lists some 650
+// folders) was the largest single cost of the first window. Qt's icon loader is not
+// thread-safe, so every theme lookup of ours waits for that thread (awaitSymbolIcons),
+// and so does the first window before any widget can look an icon up by itself.
+void prepareSymbolIcons();
+// Returns at once when prepareSymbolIcons() was not called or has finished.
+void awaitSymbolIcons();
+
 // Every symbol name of the table, for tests and pickers.
 QStringList symbolNames();
 // Whether the table has a row for the name (otherwise the generic placeholder shows).

@@ -1,5 +1,7 @@
 #include "ui/shell/MainWindow.h"
 
+#include "ui/base/SymbolIcons.h"
+
 #include "app/AppState.h"
 #include "app/PanelState.h"
 #include "config/ConfigStore.h"
@@ -37,6 +39,8 @@ QList<QKeySequence> shiftCommand(int key)
 
 MainWindow::MainWindow(AppState &state, QWidget *parent) : QMainWindow(parent), m_state(state)
 {
+    // Its widgets may look icons up in the theme, which the start reads on another thread.
+    awaitSymbolIcons();
     setWindowTitle(QSysInfo::machineHostName());
     m_content = new QWidget(this);
     m_content->setMinimumSize(kMinimumContentSize);

@@ -217,6 +217,27 @@ TEST(SymbolIcons, TableCoversTheSymbolsTheViewsName)
         EXPECT_TRUE(hasSymbol(name)) << name.toStdString();
 }
 
+// At start the theme is read on another thread; lookups made meanwhile wait for it and
+// must find what lookups made on this thread alone find.
+TEST(SymbolIcons, LookupsWhileTheThemeIsReadElsewhereFindWhatPlainLookupsFind)
+{
+    const auto chosen = [] {
+        QStringList names;
+        for (const QString &name : symbolNames())
+            names << symbolIcon(name).name(); // the theme icon taken, or empty for the bundled SVG
+        return names;
+    };
+    prepareSymbolIcons();
+    const QStringList warmed = chosen();
+    awaitSymbolIcons();
+    // Another theme and back: the answers kept for this one are dropped and looked up again.
+    const QString theme = QIcon::themeName();
+    QIcon::setThemeName(u"orv-test-other-theme"_s);
+    (void)symbolIcon(u"gear"_s);
+    QIcon::setThemeName(theme);
+    EXPECT_EQ(warmed, chosen());
+}
+
 TEST(SymbolIcons, TintedPixmapKeepsTheShapeInTheNewColour)
 {
     const QImage image = symbolPixmap(u"xmark"_s, 16, QColor(0, 200, 0), 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
