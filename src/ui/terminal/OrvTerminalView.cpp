@@ -131,25 +131,16 @@ void OrvTerminalView::setFontSize(double points)
     m_cellWidth = std::max(1, int(std::ceil(advance)));
     m_cellHeight = std::max(1, int(std::ceil(metrics.height())));
     m_ascent = int(std::round(metrics.ascent()));
-    // Glyphs are placed on the grid one by one; the spacing only matters to the
-    // input method's preedit text, drawn as a string.
-    const auto spaced = [this](QFont f) {
-        f.setLetterSpacing(QFont::AbsoluteSpacing, 0);
-        const qreal own = QFontMetricsF(f).horizontalAdvance(QLatin1Char('M'));
-        f.setLetterSpacing(QFont::AbsoluteSpacing, m_cellWidth - own);
-        return f;
-    };
-    m_font = spaced(base);
     QFont bold = base;
     bold.setBold(true);
-    m_boldFont = spaced(bold);
     QFont italic = base;
     italic.setItalic(true);
-    m_italicFont = spaced(italic);
     QFont boldItalic = bold;
     boldItalic.setItalic(true);
-    m_boldItalicFont = spaced(boldItalic);
-    m_glyphs->setFonts({base, bold, italic, boldItalic});
+    m_variantFonts = {base, bold, italic, boldItalic};
+    m_spacedFonts = {};
+    m_font = spacedFont(0);
+    m_glyphs->setFonts(m_variantFonts);
     updateGeometry();
     requestGridUpdate();
     invalidateAll();
@@ -439,9 +430,24 @@ OrvTerminalView::Style OrvTerminalView::styleOf(const TerminalCell &cell, bool s
 
 const QFont &OrvTerminalView::fontFor(const TerminalCell &cell) const
 {
-    const bool bold = cell.attributes.testFlag(CellAttribute::Bold);
-    const bool italic = cell.attributes.testFlag(CellAttribute::Italic);
-    return bold ? (italic ? m_boldItalicFont : m_boldFont) : (italic ? m_italicFont : m_font);
+    return spacedFont(variantOf(cell));
+}
+
+const QFont &OrvTerminalView::spacedFont(int variant) const
+{
+    // Glyphs are placed on the grid one by one; the spacing only matters to text drawn as
+    // a string (the input method's preedit, a character no font has a glyph for). Made on
+    // first use: each variant's metrics load a font of its own, and most screens never
+    // show bold or italic text.
+    std::optional<QFont> &spaced = m_spacedFonts[size_t(variant)];
+    if (!spaced) {
+        QFont f = m_variantFonts[size_t(variant)];
+        f.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+        const qreal own = QFontMetricsF(f).horizontalAdvance(QLatin1Char('M'));
+        f.setLetterSpacing(QFont::AbsoluteSpacing, m_cellWidth - own);
+        spaced = f;
+    }
+    return *spaced;
 }
 
 int OrvTerminalView::variantOf(const TerminalCell &cell) const

@@ -24,7 +24,9 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <array>
 #include <memory>
+#include <optional>
 
 class QScrollBar;
 
@@ -128,6 +130,7 @@ private:
     void drawCursor(QPainter &painter);
     void paintTerminal(QPaintEvent *event);
     const QFont &fontFor(const TerminalCell &cell) const;
+    const QFont &spacedFont(int variant) const;
     int variantOf(const TerminalCell &cell) const;
     QRect viewRowRect(int viewRow) const;
     // How a row of the view is drawn (a double-size line takes two cell widths per column).
@@ -145,10 +148,9 @@ private:
     bool m_updatingScrollBar = false;
 
     double m_fontSize = kDefaultFontSize;
-    QFont m_font;
-    QFont m_boldFont;
-    QFont m_italicFont;
-    QFont m_boldItalicFont;
+    QFont m_font; // regular, spaced to the cell
+    std::array<QFont, 4> m_variantFonts; // regular, bold, italic, bold italic (variantOf)
+    mutable std::array<std::optional<QFont>, 4> m_spacedFonts;
     int m_cellWidth = 8;
     int m_cellHeight = 16;
     int m_ascent = 12;
