@@ -9,11 +9,14 @@
 #include <QSize>
 #include <QStyle>
 #include <QStyleOption>
+#include <QSvgRenderer>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <string_view>
 
@@ -466,33 +469,70 @@ QStringList themeNamesOf(const SymbolRow &row)
     return {themeName + QStringLiteral("-symbolic"), themeName};
 }
 
-QIcon bundledIcon(std::string_view file)
+// Where a symbol's glyph comes from: the theme's icon, or else (empty) the bundled SVG.
+struct SymbolSource {
+    QString themeIcon;
+    QString bundledFile;
+};
+
+SymbolSource sourceOf(const QString &symbolName)
+{
+    const SymbolRow *row = rowFor(symbolName);
+    if (!row)
+        return {{}, QStringLiteral("generic")};
+    for (const QString &name : themeNamesOf(*row)) {
+        if (themeHasIcon(name))
+            return {name, {}};
+    }
+    return {{}, text(row->bundled)};
+}
+
+// Bundled SVGs are parsed once each and drawn from the parsed document. Through QIcon,
+// Qt's SVG engine parsed a file again for every size and for every question about it
+// (about three times for an icon's first paint, most of a first frame's icon cost).
+QImage renderBundled(const QString &file, int pixels)
 {
     initSymbolIconResources();
-    // Each new icon parses its SVG; the copies share one. Never destroyed: an icon
-    // engine must not outlive its plugin, which goes with the application object.
     static std::mutex lock;
-    static auto *icons = new QHash<QString, QIcon>;
-    const QString name = text(file);
-    const std::lock_guard guard(lock);
-    auto it = icons->find(name);
-    if (it == icons->end())
-        it = icons->insert(name, QIcon(QStringLiteral(":/orv/icons/") + name + QStringLiteral(".svg")));
-    return *it;
+    static auto *renderers = new QHash<QString, std::shared_ptr<QSvgRenderer>>;
+    std::shared_ptr<QSvgRenderer> renderer;
+    {
+        const std::lock_guard guard(lock);
+        auto it = renderers->find(file);
+        if (it == renderers->end())
+            it = renderers->insert(
+                file, std::make_shared<QSvgRenderer>(QStringLiteral(":/orv/icons/") + file + QStringLiteral(".svg")));
+        renderer = *it;
+    }
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    if (renderer->isValid()) {
+        QPainter painter(&image);
+        renderer->render(&painter); // the square view box over the whole image
+    }
+    return image;
 }
+
+QPixmap bundledPixmap(const QString &file, int size, qreal ratio)
+{
+    const QString key = u"orv.bundled/" + file + u'/' + QString::number(size) + u'/' + QString::number(ratio);
+    QPixmap cached;
+    if (QPixmapCache::find(key, &cached))
+        return cached;
+    QPixmap pixmap = QPixmap::fromImage(renderBundled(file, qMax(1, qRound(size * ratio))));
+    pixmap.setDevicePixelRatio(ratio);
+    QPixmapCache::insert(key, pixmap);
+    return pixmap;
+}
+
+QIcon bundledIcon(const QString &file);
 
 } // namespace
 
 QIcon symbolIcon(const QString &symbolName)
 {
-    const SymbolRow *row = rowFor(symbolName);
-    if (!row)
-        return bundledIcon("generic");
-    for (const QString &name : themeNamesOf(*row)) {
-        if (themeHasIcon(name))
-            return QIcon::fromTheme(name);
-    }
-    return bundledIcon(row->bundled);
+    const SymbolSource source = sourceOf(symbolName);
+    return source.themeIcon.isEmpty() ? bundledIcon(source.bundledFile) : QIcon::fromTheme(source.themeIcon);
 }
 
 void prepareSymbolIcons()
@@ -536,7 +576,11 @@ QPixmap symbolPixmap(const QString &symbolName, int size, const QColor &tint, qr
     image.fill(Qt::transparent);
     {
         QPainter painter(&image);
-        symbolIcon(symbolName).paint(&painter, QRect(0, 0, pixels, pixels));
+        const SymbolSource source = sourceOf(symbolName);
+        if (source.themeIcon.isEmpty())
+            painter.drawImage(0, 0, renderBundled(source.bundledFile, pixels));
+        else
+            QIcon::fromTheme(source.themeIcon).paint(&painter, QRect(0, 0, pixels, pixels));
         // Keep the glyph's coverage, replace its colours.
         painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
         painter.fillRect(image.rect(), tint);
@@ -549,12 +593,13 @@ QPixmap symbolPixmap(const QString &symbolName, int size, const QColor &tint, qr
 
 namespace {
 
-// A tinted symbol drawn when a size is first asked for: a window builds many buttons
-// whose icons it shows later or never, and rasterising every size of every SVG up
-// front cost a large part of the start-up.
-class TintedSymbolEngine final : public QIconEngine {
+// A symbol drawn when a size is first asked for: a window builds many buttons whose
+// icons it shows later or never, and rasterising every size of every SVG up front cost a
+// large part of the start-up. Tinted, it draws the symbol `m_name` in one colour;
+// untinted, the bundled SVG file `m_name` as it is.
+class SymbolEngine final : public QIconEngine {
 public:
-    TintedSymbolEngine(QString name, QColor tint) : m_name(std::move(name)), m_tint(tint) {}
+    SymbolEngine(QString name, std::optional<QColor> tint) : m_name(std::move(name)), m_tint(tint) {}
 
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
     {
@@ -569,7 +614,8 @@ public:
     }
     QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State, qreal scale) override
     {
-        QPixmap pixmap = symbolPixmap(m_name, std::max(1, std::min(size.width(), size.height())), m_tint, scale);
+        const int side = std::max(1, std::min(size.width(), size.height()));
+        QPixmap pixmap = m_tint ? symbolPixmap(m_name, side, *m_tint, scale) : bundledPixmap(m_name, side, scale);
         if (mode == QIcon::Disabled || mode == QIcon::Selected) {
             QStyleOption option;
             option.palette = QApplication::palette();
@@ -587,19 +633,24 @@ public:
     {
         return {QSize(12, 12), QSize(16, 16), QSize(24, 24), QSize(32, 32)};
     }
-    QString key() const override { return QStringLiteral("orv.tintedSymbol"); }
-    QIconEngine *clone() const override { return new TintedSymbolEngine(m_name, m_tint); }
+    QString key() const override { return m_tint ? QStringLiteral("orv.tintedSymbol") : QStringLiteral("orv.bundledSymbol"); }
+    QIconEngine *clone() const override { return new SymbolEngine(m_name, m_tint); }
 
 private:
     QString m_name;
-    QColor m_tint;
+    std::optional<QColor> m_tint;
 };
+
+QIcon bundledIcon(const QString &file)
+{
+    return QIcon(new SymbolEngine(file, std::nullopt));
+}
 
 } // namespace
 
 QIcon symbolIcon(const QString &symbolName, const QColor &tint)
 {
-    return QIcon(new TintedSymbolEngine(symbolName, tint));
+    return QIcon(new SymbolEngine(symbolName, tint));
 }
 
 QStringList symbolNames()

@@ -179,6 +179,23 @@ TEST_F(SymbolIconsWithoutTheme, EveryMappedSymbolDrawsFromTheBundledSvg)
     EXPECT_TRUE(hasInk(symbolIcon(u"no.such.symbol"_s).pixmap(16, 16))) << "unmapped names get a placeholder";
 }
 
+// The bundled SVGs are drawn from one parsed document each instead of through Qt's SVG
+// icon engine, which parsed them again for every size; the pixels must not change.
+TEST_F(SymbolIconsWithoutTheme, BundledSymbolsLookAsQtsSvgEngineDrawsThem)
+{
+    for (const QString &file : {u"wifi"_s, u"gear"_s, u"sparkles"_s, u"terminal"_s}) {
+        const QIcon reference(u":/orv/icons/"_s + file + u".svg"_s);
+        for (const int size : {9, 12, 16, 34}) {
+            SCOPED_TRACE(QString(file + u" at "_s + QString::number(size)).toStdString());
+            const QImage expected = reference.pixmap(size, size).toImage().convertToFormat(QImage::Format_ARGB32);
+            const QImage drawn = symbolIcon(file == u"gear"_s ? u"gearshape"_s : file).pixmap(size, size).toImage()
+                                     .convertToFormat(QImage::Format_ARGB32);
+            ASSERT_TRUE(hasInk(QPixmap::fromImage(drawn)));
+            EXPECT_EQ(drawn, expected);
+        }
+    }
+}
+
 TEST(SymbolIcons, TableCoversTheSymbolsTheViewsName)
 {
     // Every symbol a built view names; a missing row shows the placeholder instead.
