@@ -17,8 +17,10 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <string_view>
+#include <thread>
+
+#include <link.h>
 
 // Resources of a static library are only linked in when something references their
 // initialiser, and Q_INIT_RESOURCE must be used outside any namespace.
@@ -460,6 +462,23 @@ bool themeHasIcon(const QString &name)
     return lookUpInTheme(name);
 }
 
+// Qt's own platform themes leave theme icons to Qt's loader. Another maker's theme plugin
+// (a desktop's own) may bring an icon engine of its own, which stays on the GUI thread.
+bool themeIconsAreQts()
+{
+    bool foreign = false;
+    ::dl_iterate_phdr(
+        [](dl_phdr_info *info, size_t, void *data) {
+            const std::string_view path(info->dlpi_name ? info->dlpi_name : "");
+            if (path.find("/platformthemes/") != std::string_view::npos && !path.ends_with("/libqgtk3.so")
+                && !path.ends_with("/libqxdgdesktopportal.so"))
+                *static_cast<bool *>(data) = true;
+            return 0;
+        },
+        &foreign);
+    return !foreign;
+}
+
 QStringList themeNamesOf(const SymbolRow &row)
 {
     const QString themeName = text(row.themeIcon);
@@ -538,8 +557,13 @@ QIcon symbolIcon(const QString &symbolName)
 void prepareSymbolIcons()
 {
     const std::lock_guard guard(warmUpLock);
-    if (warmUp.joinable() || warmUpPending.load())
+    if (warmUp.joinable() || warmUpPending.load() || !themeIconsAreQts())
         return;
+    // What the loader asks the platform theme (a desktop's settings) is asked here, on
+    // this thread; the other thread then only reads the theme's files.
+    (void)QIcon::themeName();
+    (void)QIcon::themeSearchPaths();
+    (void)QIcon::fallbackSearchPaths();
     warmUpPending.store(true);
     warmUp = std::thread([] {
         for (const SymbolRow &row : kSymbols) {

@@ -25,7 +25,9 @@ QIcon symbolIcon(const QString &symbolName, const QColor &tint);
 // application object exists: reading the theme's index (hicolor's alone lists some 650
 // folders) was the largest single cost of the first window. Qt's icon loader is not
 // thread-safe, so every theme lookup of ours waits for that thread (awaitSymbolIcons),
-// and so does the first window before any widget can look an icon up by itself.
+// and so does the first window before any widget can look an icon up by itself. Under a
+// platform theme plugin not of Qt's own (which may bring its own icon engine) it does
+// nothing, and lookups stay on the GUI thread.
 void prepareSymbolIcons();
 // Returns at once when prepareSymbolIcons() was not called or has finished.
 void awaitSymbolIcons();
