@@ -245,11 +245,14 @@ void TerminalIoThread::parseQueued()
         if (bytes.isEmpty()) {
             if (m_parsedSinceTrim >= kTrimAfter || m_parsing.capacity() > kParseSlice)
                 trimWhenQuiet();
-            // On the owner's thread, queued behind the last output handed over.
+            // On the owner's thread, after the last output: output that waits there for the
+            // hand-over timer goes first, or the end would overtake it (a command's block
+            // would open after the shell had ended, and never close).
             if (exit)
                 QMetaObject::invokeMethod(
                     this,
                     [this, status = *exit] {
+                        deliver();
                         closeEcho();
                         Q_EMIT exited(status);
                     },
