@@ -657,7 +657,10 @@ public:
     {
         return {QSize(12, 12), QSize(16, 16), QSize(24, 24), QSize(32, 32)};
     }
-    QString key() const override { return m_tint ? QStringLiteral("orv.tintedSymbol") : QStringLiteral("orv.bundledSymbol"); }
+    QString key() const override
+    {
+        return m_tint ? QStringLiteral("orv.tintedSymbol") : QStringLiteral("orv.bundledSymbol");
+    }
     QIconEngine *clone() const override { return new SymbolEngine(m_name, m_tint); }
 
 private:
