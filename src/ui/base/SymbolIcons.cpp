@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -512,15 +511,15 @@ SymbolSource sourceOf(const QString &symbolName)
 QImage renderBundled(const QString &file, int pixels)
 {
     initSymbolIconResources();
+    // Never destroyed, as the icons they draw live until the application object goes.
     static std::mutex lock;
-    static auto *renderers = new QHash<QString, std::shared_ptr<QSvgRenderer>>;
-    std::shared_ptr<QSvgRenderer> renderer;
+    static auto *renderers = new QHash<QString, QSvgRenderer *>;
+    QSvgRenderer *renderer = nullptr;
     {
         const std::lock_guard guard(lock);
         auto it = renderers->find(file);
         if (it == renderers->end())
-            it = renderers->insert(
-                file, std::make_shared<QSvgRenderer>(QStringLiteral(":/orv/icons/") + file + QStringLiteral(".svg")));
+            it = renderers->insert(file, new QSvgRenderer(QStringLiteral(":/orv/icons/") + file + QStringLiteral(".svg")));
         renderer = *it;
     }
     QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
@@ -532,16 +531,24 @@ QImage renderBundled(const QString &file, int pixels)
     return image;
 }
 
-QPixmap bundledPixmap(const QString &file, int size, qreal ratio)
+// A glyph `size` device-independent pixels square, drawn by `draw` at its size in device
+// pixels once and kept in QPixmapCache: views ask for the same few from their paint events.
+template <typename Draw>
+QPixmap cachedGlyph(const QString &key, int size, qreal ratio, Draw draw)
 {
-    const QString key = u"orv.bundled/" + file + u'/' + QString::number(size) + u'/' + QString::number(ratio);
     QPixmap cached;
     if (QPixmapCache::find(key, &cached))
         return cached;
-    QPixmap pixmap = QPixmap::fromImage(renderBundled(file, qMax(1, qRound(size * ratio))));
+    QPixmap pixmap = QPixmap::fromImage(draw(qMax(1, qRound(size * ratio))));
     pixmap.setDevicePixelRatio(ratio);
     QPixmapCache::insert(key, pixmap);
     return pixmap;
+}
+
+QPixmap bundledPixmap(const QString &file, int size, qreal ratio)
+{
+    const QString key = u"orv.bundled/" + file + u'/' + QString::number(size) + u'/' + QString::number(ratio);
+    return cachedGlyph(key, size, ratio, [&](int pixels) { return renderBundled(file, pixels); });
 }
 
 QIcon bundledIcon(const QString &file);
@@ -588,31 +595,27 @@ void awaitSymbolIcons()
 QPixmap symbolPixmap(const QString &symbolName, int size, const QColor &tint, qreal devicePixelRatio)
 {
     const qreal ratio = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
-    // Views ask for the same few glyphs from their paint events; rendering the SVG each
-    // time would redo the theme lookup and the rasterising per frame.
+    // Rendering the SVG on every paint would redo the theme lookup and the rasterising.
     const QString key = u"orv.symbol/" + symbolName + u'/' + QString::number(size) + u'/' +
                         QString::number(tint.rgba(), 16) + u'/' + QString::number(ratio);
-    QPixmap cached;
-    if (QPixmapCache::find(key, &cached))
-        return cached;
-    const int pixels = qMax(1, qRound(size * ratio));
-    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    {
-        QPainter painter(&image);
+    return cachedGlyph(key, size, ratio, [&](int pixels) {
         const SymbolSource source = sourceOf(symbolName);
-        if (source.themeIcon.isEmpty())
-            painter.drawImage(0, 0, renderBundled(source.bundledFile, pixels));
-        else
+        QImage image;
+        if (source.themeIcon.isEmpty()) {
+            image = renderBundled(source.bundledFile, pixels);
+        } else {
+            image = QImage(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
             QIcon::fromTheme(source.themeIcon).paint(&painter, QRect(0, 0, pixels, pixels));
+        }
         // Keep the glyph's coverage, replace its colours.
+        QPainter painter(&image);
         painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
         painter.fillRect(image.rect(), tint);
-    }
-    QPixmap pixmap = QPixmap::fromImage(std::move(image));
-    pixmap.setDevicePixelRatio(ratio);
-    QPixmapCache::insert(key, pixmap);
-    return pixmap;
+        painter.end();
+        return image;
+    });
 }
 
 namespace {
