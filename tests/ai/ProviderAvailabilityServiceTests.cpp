@@ -219,8 +219,10 @@ TEST_F(ProviderAvailabilityTest, ValidatingStaysOnWhileAnyRunProbes)
 {
     secrets.items.insert(s("openAIAPIKey"), QString::fromLatin1(OpenAIFake::kDefaultKey));
     const int models = int(modelCatalogue(ProviderType::openAI).size());
+    // The second run's answers come well after the first's: with equal delays the two
+    // runs could end in either order, and the first then ended with nothing probing.
     for (int i = 0; i < 2 * models; ++i)
-        openAI.enqueue(delayed(OpenAIFake::chatCompletion(s("{}")), 400ms));
+        openAI.enqueue(delayed(OpenAIFake::chatCompletion(s("{}")), i < models ? 800ms : 1600ms));
     std::optional<bool> validatingWhenFirstEnded;
     int finished = 0;
     service->refresh(*config, [&] {
