@@ -75,6 +75,9 @@ protected:
         AppStateTest::SetUp();
         state = start();
         log = std::make_unique<ExecutionLogStore>(root.filePath(u"log"_s));
+        // The log reads its folder on a worker and announces the steps when done, which
+        // redraws the results column; on a loaded machine that came in mid-test.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return log->isLoaded(); }, 5000));
         rollback = std::make_unique<RollbackStore>(root.filePath(u"rollback"_s));
         tabId = *state->activeTabId();
         agent = state->agents().ensure(tabId);
