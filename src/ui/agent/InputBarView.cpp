@@ -24,6 +24,7 @@
 #include "ui/agent/GrowingTextEditor.h"
 #include "ui/agent/InputToolbarLogic.h"
 #include "ui/agent/SkillAutocompleteView.h"
+#include "ui/base/PaintBands.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/base/SymbolIcons.h"
 #include "ui/picker/FilePicker.h"
@@ -1077,7 +1078,7 @@ void InputBarView::paintEvent(QPaintEvent *)
         p.setPen(QPen(withAlpha(OrvTheme::accent(), 0.35), 1.5));
     else
         p.setPen(QPen(withAlpha(OrvTheme::border(), 0.5), 0.5));
-    p.drawRoundedRect(box, 12, 12);
+    paintInRowBands(p, box, [&] { p.drawRoundedRect(box, 12, 12); });
     if (m_dragOver) {
         QPen dash(withAlpha(OrvTheme::accent(), 0.5), 2);
         dash.setDashPattern({3, 1.5});

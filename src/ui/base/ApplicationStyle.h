@@ -3,7 +3,8 @@
 // of tool and menu bars, which take a bundled symbol. Qt's icons for those buttons are
 // PNG files, and the first PNG makes Qt load every image-format plugin (TIFF, WebP, MNG
 // with their libraries, about 1.2 MB) to ask which one reads it: at start, for a button
-// that rarely shows. Installed once, before the first widget.
+// that rarely shows. Plain one-pixel dividers are filled rows or columns. Installed once,
+// before the first widget.
 #include <QProxyStyle>
 
 namespace orv {
@@ -15,6 +16,8 @@ public:
 
     QIcon standardIcon(StandardPixmap icon, const QStyleOption *option = nullptr,
                        const QWidget *widget = nullptr) const override;
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                     const QWidget *widget = nullptr) const override;
 };
 
 } // namespace orv

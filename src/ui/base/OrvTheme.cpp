@@ -1,5 +1,7 @@
 #include "ui/base/OrvTheme.h"
 
+#include "ui/base/PaintBands.h"
+
 #include <QEvent>
 #include <QFrame>
 #include <QGuiApplication>
@@ -180,8 +182,12 @@ void paintGlassCard(QPainter &painter, const QRectF &rect, qreal cornerRadius)
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(rect, cornerRadius, cornerRadius);
-    painter.fillPath(shape, withAlpha(OrvTheme::bg(), materialOpacity(GlassMaterial::regular)));
-    painter.strokePath(shape, hairline());
+    const QColor fill = withAlpha(OrvTheme::bg(), materialOpacity(GlassMaterial::regular));
+    const QPen pen = hairline();
+    paintInRowBands(painter, rect, [&] {
+        painter.fillPath(shape, fill);
+        painter.strokePath(shape, pen);
+    });
     painter.restore();
 }
 
@@ -189,10 +195,13 @@ void paintGlassBackground(QPainter &painter, const QRectF &rect, GlassMaterial m
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(rect, withAlpha(OrvTheme::bg(), materialOpacity(material)));
+    const QColor fill = withAlpha(OrvTheme::bg(), materialOpacity(material));
     painter.setPen(hairline());
     painter.setBrush(Qt::NoBrush);
-    painter.drawRect(rect);
+    paintInRowBands(painter, rect, [&] {
+        painter.fillRect(rect, fill);
+        painter.drawRect(rect);
+    });
     painter.restore();
 }
 

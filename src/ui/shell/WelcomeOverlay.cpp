@@ -2,6 +2,7 @@
 
 #include "ui/base/SymbolIcons.h"
 #include "ui/base/OrvTheme.h"
+#include "ui/base/PaintBands.h"
 #include "ui/base/ScaledFont.h"
 
 #include <QAbstractButton>
@@ -45,7 +46,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(withAlpha(OrvTheme::accent(), 0.12));
-        p.drawEllipse(rect());
+        paintInRowBands(p, rect(), [&] { p.drawEllipse(rect()); });
 
         const int glyph = kBadgeGlyph;
         const QPixmap mask = symbolPixmap(QStringLiteral("sparkles"), glyph, Qt::black, devicePixelRatioF());

@@ -2,10 +2,13 @@
 #include "ui/base/ApplicationStyle.h"
 #include "ui/base/Appearance.h"
 #include "ui/base/OrvTheme.h"
+#include "ui/base/PaintBands.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QFile>
+#include <QFrame>
+#include <QStyleFactory>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QToolBar>
@@ -23,6 +26,9 @@
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
 
 #include "support/QtPrinters.h"
 
@@ -300,4 +306,101 @@ TEST(ApplicationStyle, AWindowWithMenuAndToolBarsLoadsNoImagePlugin)
         EXPECT_FALSE(style->standardIcon(QStyle::SP_ToolBarVerticalExtensionButton).isNull());
     }
     QApplication::setStyle(platformStyle);
+}
+
+namespace {
+
+QImage paintedImage(QSize size, const QTransform &transform, const std::function<void(QPainter &)> &paint)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setTransform(transform);
+    paint(painter);
+    return image;
+}
+
+} // namespace
+
+// Banded painting keeps each fill small for Qt's raster engine; a band's edge must leave
+// no seam, double-painted row or missed stroke, under any transform and existing clip.
+TEST(PaintBands, BandedShapesMatchShapesPaintedInOnePass)
+{
+    const QRectF card(3.5, 2.5, 90, 150);
+    const struct {
+        const char *name;
+        QTransform transform;
+        QRect clip; // in the painter's coordinates; empty for none
+    } cases[] = {
+        {"plain", QTransform(), {}},
+        {"translated", QTransform::fromTranslate(5, 9), {}},
+        {"twice the pixels", QTransform::fromScale(2, 2), {}},
+        {"half-pixel offset (painted once)", QTransform::fromTranslate(0.5, 0.5), {}},
+        {"inside a clip", QTransform(), QRect(10, 30, 60, 57)},
+    };
+    const std::pair<const char *, std::function<void(QPainter &)>> shapes[] = {
+        {"glass card", [&](QPainter &p) { paintGlassCard(p, card, 10); }},
+        {"glass background", [&](QPainter &p) { paintGlassBackground(p, card, GlassMaterial::thick); }},
+        {"ellipse", [&](QPainter &p) {
+             p.setRenderHint(QPainter::Antialiasing);
+             p.setPen(QPen(Qt::red, 1.5));
+             p.setBrush(QColor(0, 0, 255, 90));
+             p.drawEllipse(card);
+         }},
+    };
+    for (const auto &c : cases) {
+        for (const auto &[shapeName, shape] : shapes) {
+            const auto withClip = [&](QPainter &p, const std::function<void()> &draw) {
+                if (!c.clip.isEmpty())
+                    p.setClipRect(c.clip);
+                draw();
+            };
+            const QImage direct = paintedImage({200, 320}, c.transform, [&](QPainter &p) {
+                withClip(p, [&] { shape(p); });
+            });
+            const QImage banded = paintedImage({200, 320}, c.transform, [&](QPainter &p) {
+                withClip(p, [&] { paintInRowBands(p, card, [&] { shape(p); }); });
+            });
+            EXPECT_EQ(banded, direct) << c.name << ", " << shapeName;
+        }
+    }
+}
+
+// Plain dividers are filled rows and columns: they must look exactly as the platform
+// style draws them.
+TEST(ApplicationStyle, DividersLookAsThePlatformStyleDrawsThem)
+{
+    const QString platformStyle = QApplication::style()->name();
+    ApplicationStyle ours(platformStyle);
+    std::unique_ptr<QStyle> base(QStyleFactory::create(platformStyle));
+    ASSERT_TRUE(base);
+    const auto grab = [](QWidget &widget, QStyle *style) {
+        widget.setStyle(style);
+        QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        widget.render(&image);
+        return image;
+    };
+    const struct {
+        const char *name;
+        QFrame::Shape shape;
+        QFrame::Shadow shadow;
+        QSize size;
+    } frames[] = {
+        {"horizontal plain", QFrame::HLine, QFrame::Plain, {300, 1}},
+        {"horizontal plain, taller than its line", QFrame::HLine, QFrame::Plain, {300, 6}},
+        {"vertical plain", QFrame::VLine, QFrame::Plain, {1, 240}},
+        {"vertical plain, wider than its line", QFrame::VLine, QFrame::Plain, {5, 240}},
+        {"horizontal sunken", QFrame::HLine, QFrame::Sunken, {300, 3}},
+    };
+    for (const auto &f : frames) {
+        QFrame frame;
+        frame.setFrameShape(f.shape);
+        frame.setFrameShadow(f.shadow);
+        QPalette palette = frame.palette();
+        palette.setColor(QPalette::WindowText, QColor(200, 40, 40, 120));
+        frame.setPalette(palette);
+        frame.resize(f.size);
+        EXPECT_EQ(grab(frame, &ours), grab(frame, base.get())) << f.name;
+    }
 }
