@@ -18,6 +18,7 @@
 #include "integration/FinderStatusPublisher.h"
 #include "integration/SpotlightIndexer.h"
 #include "integration/UpdaterService.h"
+#include "ui/base/AfterFirstFrame.h"
 #include "ui/quickassist/QuickAssistController.h"
 #include "ui/base/KeyMapping.h"
 #include "platform/OrvLog.h"
@@ -87,8 +88,13 @@ void AppDelegate::applicationDidFinishLaunching()
 {
     // The single-instance check ran in main(), before any window existed.
     applyAppearance(m_config.get(Settings::appearanceMode));
-    setupStatusBarItem();
-    setupHotKey();
+    setupStatusMenu();
+    // The tray's item asks the session bus and the X server, the global keys open a
+    // display connection of their own: milliseconds the first frame does not need.
+    afterFirstFrame(this, [this] {
+        setupStatusBarItem();
+        setupHotKey();
+    });
     setupNotifications();
     ShareInbox::prune(QDateTime::currentDateTimeUtc());
     setupSystemIntegration();
@@ -102,11 +108,15 @@ void AppDelegate::setupSystemIntegration()
     later([] { SpotlightIndexer::shared().reindexAll(); });
 }
 
-void AppDelegate::setupStatusBarItem()
+void AppDelegate::setupStatusMenu()
 {
     m_statusMenu = std::make_unique<QMenu>();
     connect(m_statusMenu.get(), &QMenu::aboutToShow, this, &AppDelegate::rebuildMenu);
     rebuildMenu();
+}
+
+void AppDelegate::setupStatusBarItem()
+{
     if (!m_createTrayItem || !QSystemTrayIcon::isSystemTrayAvailable())
         return;
     m_statusItem = std::make_unique<QSystemTrayIcon>(symbolIcon(u"terminal.fill"_s));

@@ -105,6 +105,7 @@ public:
     void startAgentRequest(const QString &text) override;
 
 private:
+    void setupStatusMenu();
     void setupStatusBarItem();
     void setupHotKey();
     void setupNotifications();

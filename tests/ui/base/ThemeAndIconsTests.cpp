@@ -1,4 +1,5 @@
 #include "ui/base/SymbolIcons.h"
+#include "ui/base/AfterFirstFrame.h"
 #include "ui/base/ApplicationStyle.h"
 #include "ui/base/Appearance.h"
 #include "ui/base/OrvTheme.h"
@@ -403,4 +404,53 @@ TEST(ApplicationStyle, DividersLookAsThePlatformStyleDrawsThem)
         frame.resize(f.size);
         EXPECT_EQ(grab(frame, &ours), grab(frame, base.get())) << f.name;
     }
+}
+
+namespace {
+
+class PaintRecorder final : public QWidget {
+public:
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent *) override { ++paints; }
+};
+
+} // namespace
+
+TEST(AfterFirstFrame, RunsOnceAfterTheFirstWindowIsPainted)
+{
+    QObject context;
+    PaintRecorder window;
+    int runs = 0;
+    int paintsWhenRun = -1;
+    afterFirstFrame(&context, [&] {
+        ++runs;
+        paintsWhenRun = window.paints;
+    });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(runs, 0) << "nothing is on screen yet";
+    window.resize(120, 80);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return runs > 0; }));
+    EXPECT_GE(paintsWhenRun, 1) << "the window had painted";
+    window.hide();
+    window.show();
+    QTest::qWait(20);
+    EXPECT_EQ(runs, 1);
+}
+
+TEST(AfterFirstFrame, RunsWithoutAWindowAndNeverAfterItsContextEnds)
+{
+    QObject context;
+    bool ran = false;
+    afterFirstFrame(&context, [&] { ran = true; });
+    bool ranForGone = false;
+    {
+        QObject gone;
+        afterFirstFrame(&gone, [&] { ranForGone = true; });
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ran; }, 3000));
+    EXPECT_FALSE(ranForGone);
 }
