@@ -90,10 +90,12 @@ void AppDelegate::applicationDidFinishLaunching()
     applyAppearance(m_config.get(Settings::appearanceMode));
     setupStatusMenu();
     // The tray's item asks the session bus and the X server, the global keys open a
-    // display connection of their own: milliseconds the first frame does not need.
+    // display connection of their own, the notification server's signals are matched on
+    // the bus: milliseconds the first frame does not need.
     afterFirstFrame(this, [this] {
         setupStatusBarItem();
         setupHotKey();
+        m_notifications.setup();
     });
     setupNotifications();
     ShareInbox::prune(QDateTime::currentDateTimeUtc());
@@ -176,7 +178,6 @@ void AppDelegate::setupNotifications()
                 self->showMainWindow();
         },
         [](const QString &text) { QGuiApplication::clipboard()->setText(text); }});
-    m_notifications.setup();
     // A damaged or unwritable memories.json or learnings.json is told at once.
     NotificationManager *notifications = &m_notifications;
     const auto alert = [notifications](const QString &title, const QString &body) {
