@@ -81,8 +81,13 @@ TEST(CodePages, PagesWrittenSinceLoadingAndRelocatedTablesSurvive)
 
     orv::CodePages::release();
 
-    EXPECT_EQ(kCodePagesPatchedBlock[4096 + 5], 42);
-    EXPECT_EQ(kCodePagesPatchedBlock[0], 9);
+    // Read through volatile: an optimising compiler may take a const array's bytes from
+    // its initialiser instead of from memory.
+    const volatile unsigned char *block = kCodePagesPatchedBlock;
+    const unsigned char written = block[4096 + 5];
+    const unsigned char first = block[0];
+    EXPECT_EQ(written, 42);
+    EXPECT_EQ(first, 9);
     // Vtables and function tables were relocated at load: calls through them still land.
     const std::unique_ptr<CodePagesShape> shape = std::make_unique<CodePagesSquare>();
     EXPECT_EQ(shape->corners(), 4);
