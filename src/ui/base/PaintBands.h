@@ -12,10 +12,10 @@ class QRectF;
 namespace orv {
 
 // Calls `paint` once for each band of `area`, with the painter clipped to that band
-// (within any clip it already has). `paint` must not replace that clip (a style's drawing
-// may): every band would then paint all of it. Where the painter's transform is more than an
-// integer scale and translation, a band's edge could fall inside a pixel: `paint` is
-// then called once, as it is.
+// (within any clip it already has). `paint` must not replace that clip (a style's
+// drawing may): every band would then paint all of it. Where the painter's transform is
+// more than an integer scale and translation, a band's edge could fall inside a pixel:
+// `paint` is then called once, as it is.
 void paintInRowBands(QPainter &painter, const QRectF &area, const std::function<void()> &paint);
 
 } // namespace orv

@@ -139,7 +139,6 @@ void OrvTerminalView::setFontSize(double points)
     boldItalic.setItalic(true);
     m_variantFonts = {base, bold, italic, boldItalic};
     m_spacedFonts = {};
-    m_font = spacedFont(0);
     m_glyphs->setFonts(m_variantFonts);
     updateGeometry();
     requestGridUpdate();
@@ -587,8 +586,9 @@ void OrvTerminalView::drawCursor(QPainter &painter)
     const QColor under = m_frame.reverseVideo ? m_colors.foreground() : m_colors.background();
     if (!m_preedit.isEmpty()) {
         // Text being composed by the input method sits at the cursor, underlined.
-        painter.setFont(m_font);
-        const int w = std::max(r.width(), int(QFontMetricsF(m_font).horizontalAdvance(m_preedit)));
+        const QFont &font = spacedFont(0);
+        painter.setFont(font);
+        const int w = std::max(r.width(), int(QFontMetricsF(font).horizontalAdvance(m_preedit)));
         painter.fillRect(QRect(r.topLeft(), QSize(w, r.height())), under);
         painter.setPen(color);
         painter.drawText(QPointF(r.x(), r.y() + m_ascent), m_preedit);
@@ -821,7 +821,7 @@ QVariant OrvTerminalView::inputMethodQuery(Qt::InputMethodQuery query) const
     case Qt::ImCursorRectangle:
         return cursorRect();
     case Qt::ImFont:
-        return m_font;
+        return spacedFont(0);
     case Qt::ImHints:
         return int(Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
     case Qt::ImCursorPosition:

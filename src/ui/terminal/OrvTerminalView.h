@@ -47,7 +47,7 @@ public:
     TerminalScreen *screen() const { return m_screen; }
 
     double fontSize() const { return m_fontSize; }
-    QFont terminalFont() const { return m_font; }
+    QFont terminalFont() const { return spacedFont(0); }
     QSize cellSize() const { return {m_cellWidth, m_cellHeight}; }
     // The colour behind text that sets none; hosts paint their margins with it.
     QColor defaultBackground() const { return m_colors.background(); }
@@ -148,9 +148,8 @@ private:
     bool m_updatingScrollBar = false;
 
     double m_fontSize = kDefaultFontSize;
-    QFont m_font; // regular, spaced to the cell
     std::array<QFont, 4> m_variantFonts; // regular, bold, italic, bold italic (variantOf)
-    mutable std::array<std::optional<QFont>, 4> m_spacedFonts;
+    mutable std::array<std::optional<QFont>, 4> m_spacedFonts; // spaced to the cell, by variant
     int m_cellWidth = 8;
     int m_cellHeight = 16;
     int m_ascent = 12;
