@@ -1,5 +1,6 @@
 #include "ui/base/ApplicationStyle.h"
 
+#include "ui/base/PaintBands.h"
 #include "ui/base/SymbolIcons.h"
 
 #include <QFrame>
@@ -38,6 +39,21 @@ void ApplicationStyle::drawControl(ControlElement element, const QStyleOption *o
         return;
     }
     QProxyStyle::drawControl(element, option, painter, widget);
+}
+
+void ApplicationStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex *option,
+                                          QPainter *painter, const QWidget *widget) const
+{
+    // A terminal's empty scroll bar cost a millisecond a frame, nearly all of it the
+    // engine's hand-offs of the groove's long fills; the style sets its own clip, so the
+    // bands are images.
+    if (control == CC_ScrollBar && option && painter) {
+        paintInImageBands(*painter, option->rect, [&](QPainter &band) {
+            QProxyStyle::drawComplexControl(control, option, &band, widget);
+        });
+        return;
+    }
+    QProxyStyle::drawComplexControl(control, option, painter, widget);
 }
 
 } // namespace orv

@@ -3,8 +3,8 @@
 // of tool and menu bars, which take a bundled symbol. Qt's icons for those buttons are
 // PNG files, and the first PNG makes Qt load every image-format plugin (TIFF, WebP, MNG
 // with their libraries, about 1.2 MB) to ask which one reads it: at start, for a button
-// that rarely shows. Plain one-pixel dividers are filled rows or columns. Installed once,
-// before the first widget.
+// that rarely shows. Plain one-pixel dividers are filled rows or columns, and tall scroll
+// bars are drawn in bands (see PaintBands.h). Installed once, before the first widget.
 #include <QProxyStyle>
 
 namespace orv {
@@ -18,6 +18,8 @@ public:
                        const QWidget *widget = nullptr) const override;
     void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
                      const QWidget *widget = nullptr) const override;
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
+                            const QWidget *widget = nullptr) const override;
 };
 
 } // namespace orv

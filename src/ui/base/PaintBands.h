@@ -7,6 +7,7 @@
 #include <functional>
 
 class QPainter;
+class QRect;
 class QRectF;
 
 namespace orv {
@@ -17,5 +18,12 @@ namespace orv {
 // more than an integer scale and translation, a band's edge could fall inside a pixel:
 // `paint` is then called once, as it is.
 void paintInRowBands(QPainter &painter, const QRectF &area, const std::function<void()> &paint);
+
+// For drawing that sets its own clip (a style's): `paint` draws `area` once for each band
+// of rows, each time into a transparent image of that band alone, which is then drawn in
+// place. Where the painter is not a raster one, draws translucently or in another
+// composition mode, or is transformed beyond an integer scale and translation, `paint`
+// draws on it directly, once.
+void paintInImageBands(QPainter &painter, const QRect &area, const std::function<void(QPainter &)> &paint);
 
 } // namespace orv

@@ -9,6 +9,7 @@
 #include <QCursor>
 #include <QFile>
 #include <QFrame>
+#include <QScrollBar>
 #include <QStyleFactory>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -18,6 +19,7 @@
 #include <QGlyphRun>
 #include <QImage>
 #include <QMenu>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QRawFont>
 #include <QTextLayout>
@@ -364,6 +366,88 @@ TEST(PaintBands, BandedShapesMatchShapesPaintedInOnePass)
             });
             EXPECT_EQ(banded, direct) << c.name << ", " << shapeName;
         }
+    }
+}
+
+// Drawing that replaces the clip (as a style does) is banded through images: the same
+// pixels as one pass, under the transforms a widget's painter may carry. (A widget's own
+// clip, which such drawing cannot replace, is in the scroll bar test below.)
+TEST(PaintBands, ImageBandsMatchDrawingThatSetsItsOwnClip)
+{
+    const QRect area(4, 3, 30, 250);
+    const auto draw = [&](QPainter &p) {
+        p.setClipRect(area, Qt::ReplaceClip);
+        QLinearGradient gradient(area.topLeft(), area.bottomRight());
+        gradient.setColorAt(0, QColor(20, 120, 220, 200));
+        gradient.setColorAt(1, QColor(220, 60, 20, 140));
+        p.fillRect(area, gradient);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(0, 0, 0, 160), 1));
+        p.drawRoundedRect(QRectF(area).adjusted(2.5, 40.5, -2.5, -60.5), 6, 6);
+    };
+    const struct {
+        const char *name;
+        QTransform transform;
+        qreal opacity;
+    } cases[] = {
+        {"plain", QTransform(), 1},
+        {"translated", QTransform::fromTranslate(7, 11), 1},
+        {"twice the pixels", QTransform::fromScale(2, 2), 1},
+        {"half-pixel offset (drawn once)", QTransform::fromTranslate(0.5, 0.5), 1},
+        {"translucent (drawn once)", QTransform(), 0.5},
+    };
+    for (const auto &c : cases) {
+        const auto prepared = [&](QPainter &p, const std::function<void()> &then) {
+            p.setOpacity(c.opacity);
+            then();
+        };
+        const QImage direct = paintedImage({80, 560}, c.transform, [&](QPainter &p) {
+            prepared(p, [&] { draw(p); });
+        });
+        const QImage banded = paintedImage({80, 560}, c.transform, [&](QPainter &p) {
+            prepared(p, [&] { paintInImageBands(p, area, draw); });
+        });
+        EXPECT_EQ(banded, direct) << c.name;
+    }
+}
+
+// Tall scroll bars are drawn in bands: each must look exactly as the platform style
+// draws it, at any size, position and clip.
+TEST(ApplicationStyle, ScrollBarsLookAsThePlatformStyleDrawsThem)
+{
+    const QString platformStyle = QApplication::style()->name();
+    ApplicationStyle ours(platformStyle);
+    std::unique_ptr<QStyle> base(QStyleFactory::create(platformStyle));
+    ASSERT_TRUE(base);
+    const struct {
+        const char *name;
+        Qt::Orientation orientation;
+        int maximum;
+        int value;
+        qreal ratio;
+        QRect region; // within the bar; empty for the whole bar
+    } bars[] = {
+        {"vertical, nothing to scroll", Qt::Vertical, 0, 0, 1, {}},
+        {"vertical, a third down", Qt::Vertical, 900, 300, 1, {}},
+        {"vertical, twice the pixels", Qt::Vertical, 900, 600, 2, {}},
+        {"vertical, part of it repainted", Qt::Vertical, 900, 450, 1, QRect(0, 100, 12, 130)},
+        {"horizontal", Qt::Horizontal, 900, 300, 1, {}},
+    };
+    for (const auto &b : bars) {
+        QScrollBar bar(b.orientation);
+        bar.setRange(0, b.maximum);
+        bar.setValue(b.value);
+        bar.resize(b.orientation == Qt::Vertical ? QSize(bar.sizeHint().width(), 420)
+                                                 : QSize(420, bar.sizeHint().height()));
+        const auto grab = [&](QStyle *style) {
+            bar.setStyle(style);
+            QImage image(bar.size() * b.ratio + QSize(6, 6), QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(b.ratio);
+            image.fill(Qt::white);
+            bar.render(&image, QPoint(3, 3), b.region);
+            return image;
+        };
+        EXPECT_EQ(grab(&ours), grab(base.get())) << b.name;
     }
 }
 
