@@ -1,5 +1,7 @@
 #include "ui/base/SymbolIcons.h"
 
+#include "ui/base/GlyphDiskCache.h"
+
 #include <QApplication>
 #include <QHash>
 #include <QIconEngine>
@@ -9,6 +11,7 @@
 #include <QSize>
 #include <QStyle>
 #include <QStyleOption>
+#include <QResource>
 #include <QSvgRenderer>
 
 #include <algorithm>
@@ -511,6 +514,13 @@ SymbolSource sourceOf(const QString &symbolName)
 QImage renderBundled(const QString &file, int pixels)
 {
     initSymbolIconResources();
+    // The last run's pixels when the SVG is the one they were drawn from.
+    const QString path = QStringLiteral(":/orv/icons/") + file + QStringLiteral(".svg");
+    const QResource resource(path);
+    const quint64 fingerprint = GlyphDiskCache::fingerprintOf(
+        QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()), resource.size()));
+    if (std::optional<QImage> kept = GlyphDiskCache::shared().find(file, pixels, fingerprint))
+        return *kept;
     // Never destroyed, as the icons they draw live until the application object goes.
     static std::mutex lock;
     static auto *renderers = new QHash<QString, QSvgRenderer *>;
@@ -519,7 +529,7 @@ QImage renderBundled(const QString &file, int pixels)
         const std::lock_guard guard(lock);
         auto it = renderers->find(file);
         if (it == renderers->end())
-            it = renderers->insert(file, new QSvgRenderer(QStringLiteral(":/orv/icons/") + file + QStringLiteral(".svg")));
+            it = renderers->insert(file, new QSvgRenderer(path));
         renderer = *it;
     }
     QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
@@ -527,6 +537,8 @@ QImage renderBundled(const QString &file, int pixels)
     if (renderer->isValid()) {
         QPainter painter(&image);
         renderer->render(&painter); // the square view box over the whole image
+        painter.end();
+        GlyphDiskCache::shared().insert(file, pixels, fingerprint, image);
     }
     return image;
 }
