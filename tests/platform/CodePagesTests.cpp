@@ -1,4 +1,5 @@
 #include "platform/CodePages.h"
+#include "platform/Prefault.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -96,4 +97,35 @@ TEST(CodePages, PagesWrittenSinceLoadingAndRelocatedTablesSurvive)
     // The libraries' code and tables come back on use.
     EXPECT_EQ(QString::fromUtf8("ação").toUpper(), QStringLiteral("AÇÃO"));
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^a+b$")).match(QStringLiteral("aaab")).hasMatch());
+}
+
+// The pages wholly inside the region are mapped, from another thread, and keep what they
+// hold; a page the region only shares is left alone.
+TEST(Prefault, MapsTheWholePagesOfTheRegionAndKeepsTheirContents)
+{
+    const std::size_t page = codePageSize();
+    constexpr std::size_t kPages = 16;
+    auto *base = static_cast<unsigned char *>(
+        ::mmap(nullptr, kPages * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(base, MAP_FAILED);
+    const std::unique_ptr<unsigned char, std::function<void(unsigned char *)>> unmap(
+        base, [&](unsigned char *p) { ::munmap(p, kPages * page); });
+    ::madvise(base, kPages * page, MADV_NOHUGEPAGE); // one page a fault, whatever the system's setting
+    base[5 * page + 17] = 0x5a;
+    ASSERT_FALSE(pageIsResident(base + 3 * page));
+
+    orv::prefaultInBackground(base + 100, kPages * page - 100 - 50);
+    bool mapped = false;
+    for (int wait = 0; wait < 200 && !mapped; ++wait) {
+        mapped = true;
+        for (std::size_t i = 1; i < kPages - 1; ++i)
+            mapped = mapped && pageIsResident(base + i * page);
+        if (!mapped)
+            ::usleep(10'000);
+    }
+    EXPECT_TRUE(mapped);
+    EXPECT_FALSE(pageIsResident(base)) << "the first page is only partly in the region";
+    EXPECT_FALSE(pageIsResident(base + (kPages - 1) * page)) << "the last page is only partly in the region";
+    EXPECT_EQ(base[5 * page + 17], 0x5a);
+    EXPECT_EQ(base[7 * page], 0);
 }

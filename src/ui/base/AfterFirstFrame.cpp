@@ -1,9 +1,15 @@
 #include "ui/base/AfterFirstFrame.h"
 
+#include "platform/Prefault.h"
+
+#include <QBackingStore>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QImage>
 #include <QPointer>
 #include <QTimer>
+#include <QWidget>
 #include <QWindow>
 
 #include <memory>
@@ -54,6 +60,24 @@ void afterFirstFrame(QObject *context, std::function<void()> work)
     watcher->onExposed = runOnce;
     app->installEventFilter(watcher);
     QTimer::singleShot(kWithoutWindowMs, watcher, runOnce);
+}
+
+void prepareFirstFrame(QWidget &window)
+{
+    if (QGuiApplication::platformName() != u"xcb" || !window.isWindow())
+        return;
+    QBackingStore *store = window.backingStore();
+    if (!store)
+        return;
+    // The size the first paint asks for, so that it keeps this image.
+    if (store->size() != window.size())
+        store->resize(window.size());
+    QPaintDevice *device = store->paintDevice();
+    if (!device || device->devType() != QInternal::Image)
+        return;
+    auto *image = static_cast<QImage *>(device);
+    if (!image->isNull())
+        prefaultInBackground(image->bits(), std::size_t(image->sizeInBytes()));
 }
 
 } // namespace orv

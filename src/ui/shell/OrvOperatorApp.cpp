@@ -14,6 +14,7 @@
 #include "config/SettingsOpener.h"
 #include "config/StoreWriter.h"
 #include "platform/OrvLog.h"
+#include "ui/base/AfterFirstFrame.h"
 #include "ui/shell/AppDelegate.h"
 #include "ui/shell/DropDownWindow.h"
 #include "ui/quickassist/QuickAssistController.h"
@@ -202,6 +203,7 @@ void OrvOperatorApp::buildMainScene()
     if (ProviderAvailability *availability = m_appState->providerAvailability())
         QCoreApplication::sendPostedEvents(availability, QEvent::MetaCall);
     m_window->show();
+    prepareFirstFrame(*m_window);
     // Once the start has settled, its freed temporaries (parsed stores, layout passes)
     // and the code and constants only it ran go back: an idle terminal would hold them
     // all session.
