@@ -12,6 +12,7 @@
 #include "utils/CrashLog.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QByteArrayView>
 #include <QDir>
 #include <QFontDatabase>
@@ -107,6 +108,11 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%s\n", qPrintable(*request.error));
         return 1;
     }
+
+    // The session bus is connected (a socket and its handshake) on a thread while the
+    // instance is claimed and the state restored: the state's services reach it before
+    // the first window.
+    std::jthread sessionBus([] { (void)QDBusConnection::sessionBus(); });
 
     // A second start hands its request to the running instance and ends before it
     // shows or grabs anything.
