@@ -221,14 +221,12 @@ void RootView::buildLayout()
     m_toolbar = new Toolbar(m_state, this);
     connect(m_toolbar, &Toolbar::screenshotRequested, this, &RootView::captureAppScreenshot);
     root->addWidget(m_toolbar);
-    // The running badge and the bell lead the toolbar's trailing side.
+    // The running badge (made with the first run) and the bell lead the toolbar's
+    // trailing side.
     QAction *firstTrailing = m_toolbar->actions().value(1);
-    m_runningBadge = new AgentRunningBadge([this] { m_services.agentSink->cancel(); });
-    m_runningBadgeAction = m_toolbar->insertWidget(firstTrailing, m_runningBadge);
-    m_runningBadgeAction->setVisible(false);
     m_bell = new NotificationCenterButton(m_state.notifications(),
                                           [this](const AgentNotification &entry) { openNotification(entry); });
-    m_toolbar->insertWidget(firstTrailing, m_bell);
+    m_bellAction = m_toolbar->insertWidget(firstTrailing, m_bell);
 
     // The main row: the explorer sidebar (while the flag asks for it), the centre
     // column; the shelf and the history panel join it once they exist.
@@ -571,9 +569,14 @@ void RootView::refreshAgentChrome()
     m_splitArea->setResultsShown(RootViewLogic::showsResultsColumn(facts));
     const auto agent = m_state.agents().activeSession();
     const bool running = m_state.activeTabId() && agent && agent->isAgentRunning();
+    if (running && !m_runningBadge) {
+        m_runningBadge = new AgentRunningBadge([this] { m_services.agentSink->cancel(); });
+        m_runningBadgeAction = m_toolbar->insertWidget(m_bellAction, m_runningBadge);
+    }
     if (running)
         m_runningBadge->setStartTime(agent->state().startTime);
-    m_runningBadgeAction->setVisible(running);
+    if (m_runningBadgeAction)
+        m_runningBadgeAction->setVisible(running);
     updateWelcomeOverlay(facts, 200);
 }
 

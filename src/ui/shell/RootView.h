@@ -113,7 +113,7 @@ public:
     InlineResultsView *resultsView() const { return m_results; }
     PlanPreviewView *planPreview() const { return m_planPreview; }
     NotificationCenterButton *notificationBell() const { return m_bell; }
-    AgentRunningBadge *runningBadge() const { return m_runningBadge; }
+    AgentRunningBadge *runningBadge() const { return m_runningBadge; } // null before the first run
     AgentRequestSink &agentSink() const { return *m_services.agentSink; }
 
     // Runs a shortcut of the main window as if its keys were pressed.
@@ -202,8 +202,9 @@ private:
     InlineResultsView *m_results = nullptr;
     PlanPreviewView *m_planPreview = nullptr;
     NotificationCenterButton *m_bell = nullptr;
-    AgentRunningBadge *m_runningBadge = nullptr;
+    AgentRunningBadge *m_runningBadge = nullptr; // from the first run on
     QAction *m_runningBadgeAction = nullptr;
+    QAction *m_bellAction = nullptr;
     QPointer<QPropertyAnimation> m_welcomeFade;
     QPointer<QDialog> m_workspaceSheet;
     QPointer<QDialog> m_compareSheet;

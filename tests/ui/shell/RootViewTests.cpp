@@ -26,6 +26,8 @@
 #include "ui/history/HistoryRowView.h"
 #include "ui/shell/RootViewSplitArea.h"
 #include "ui/shell/Toolbar.h"
+#include "ui/agent/AgentRunningBadge.h"
+#include "ui/agent/NotificationCenterButton.h"
 #include "ui/shell/WelcomeOverlay.h"
 #include "ui/tabs/MosaicPaneView.h"
 #include "ui/tabs/MosaicView.h"
@@ -181,6 +183,7 @@ TEST_F(RootViewTest, TypingStepsPastTheWelcome)
 TEST_F(RootViewTest, RunningAgentHidesTheWelcomeAndItsEndAnnouncesOnce)
 {
     open();
+    EXPECT_EQ(view->runningBadge(), nullptr) << "made with the first run";
     auto agent = activeAgent();
     AgentSessionTestAccess::set(*agent, [&](AgentSessionState &s) {
         s.agentStatus = QStringLiteral("Executando");
@@ -188,6 +191,12 @@ TEST_F(RootViewTest, RunningAgentHidesTheWelcomeAndItsEndAnnouncesOnce)
     }, AgentPhase::running);
     EXPECT_FALSE(view->isWelcomeShown());
     EXPECT_TRUE(notices.isEmpty());
+    // The badge leads the toolbar's trailing side, just before the bell.
+    AgentRunningBadge *badge = view->runningBadge();
+    ASSERT_NE(badge, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return badge->isVisible(); }));
+    EXPECT_EQ(badge->parentWidget(), view->notificationBell()->parentWidget());
+    EXPECT_LT(badge->geometry().right(), view->notificationBell()->geometry().left());
 
     StepResult step;
     step.command = QStringLiteral("ping -c 1 127.0.0.1");
@@ -198,6 +207,7 @@ TEST_F(RootViewTest, RunningAgentHidesTheWelcomeAndItsEndAnnouncesOnce)
         s.agentResults = {step};
     }, AgentPhase::idle);
     ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !badge->isVisible(); }));
     EXPECT_EQ(notices.first().summary, QStringLiteral("Concluído"));
     EXPECT_EQ(notices.first().userInput, step.command);
     EXPECT_EQ(notices.first().tabTitle, state->activeTab()->title);
