@@ -1,5 +1,6 @@
 #include "ui/tabs/TabItemView.h"
 
+#include "ui/base/PaintBands.h"
 #include "ui/base/SymbolIcons.h"
 #include "ui/base/MiniSpinner.h"
 #include "ui/base/OrvTheme.h"
@@ -129,14 +130,18 @@ void TabItemView::paintEvent(QPaintEvent *)
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath shape;
     shape.addRoundedRect(r, kCornerRadius, kCornerRadius);
-    if (c.fill == TabChip::Fill::selected)
-        p.fillPath(shape, withAlpha(palette().color(QPalette::Highlight), 0.15));
-    else if (c.fill == TabChip::Fill::hovered)
-        p.fillPath(shape, withAlpha(OrvTheme::surfaceHover(), 0.5));
-    if (c.outlineOpacity > 0) {
-        p.setPen(QPen(withAlpha(OrvTheme::accent(), c.outlineOpacity), 0.5));
-        p.drawPath(shape);
-    }
+    // In bands: a whole chip's anti-aliased rows are enough spans for the raster engine to
+    // hand the fill to its thread pool.
+    paintInRowBands(p, r, [&] {
+        if (c.fill == TabChip::Fill::selected)
+            p.fillPath(shape, withAlpha(palette().color(QPalette::Highlight), 0.15));
+        else if (c.fill == TabChip::Fill::hovered)
+            p.fillPath(shape, withAlpha(OrvTheme::surfaceHover(), 0.5));
+        if (c.outlineOpacity > 0) {
+            p.setPen(QPen(withAlpha(OrvTheme::accent(), c.outlineOpacity), 0.5));
+            p.drawPath(shape);
+        }
+    });
 }
 
 void TabItemView::enterEvent(QEnterEvent *event)
