@@ -9,16 +9,19 @@
 //   start <command...>          starts the command and gives the time until its
 //                               first window is mapped and until a pixel of the
 //                               prompt's colour (xterm colour 201, magenta: the
-//                               shell's PS1 must paint it) shows, then the
-//                               resident size of the process after two seconds.
+//                               shell's PS1 must paint it) shows in a strip at the
+//                               window's left edge, then the resident size of the
+//                               process after two seconds.
 //
 // Prints one line of figures (milliseconds; kB for memory) for the script to read.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +32,8 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -205,31 +210,129 @@ long residentKilobytes(pid_t pid)
     return -1;
 }
 
-bool hasPromptColour(Display *display, Window window)
-{
-    XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable)
-        return false;
-    const Region top{0, 0, attributes.width, std::min(attributes.height, 400)};
-    XImage *image = XGetImage(display, window, 0, 0, unsigned(top.width), unsigned(top.height), AllPlanes, ZPixmap);
-    if (!image)
-        return false;
-    bool found = false;
-    for (int y = 0; y < top.height && !found; ++y) {
-        for (int x = 0; x < top.width; ++x) {
-            // Magenta, or magenta seen through a translucent layer over it
-            // (OrvaneTerm's greeting covers an idle tab): red and blue alike, green lower.
-            const unsigned long p = XGetPixel(image, x, y);
-            const int red = int((p >> 16) & 0xFF), green = int((p >> 8) & 0xFF), blue = int(p & 0xFF);
-            if (std::abs(red - blue) <= 8 && red - green >= 12 && blue - green >= 12) {
-                found = true;
-                break;
+// Watches a window for the prompt's colour. Only a strip at the window's left edge is
+// read, where every terminal draws the start of its first line (the prompt's first two
+// cells are magenta), and through shared memory where the server offers it: the whole
+// window read with XGetImage and scanned pixel by pixel took several milliseconds a look
+// for a large window (ours) and less for a small one, and the server, busy sending it,
+// served the terminal being measured later. A strip of the same size for every terminal
+// keeps the watcher's cost out of the figure.
+class PromptWatch {
+public:
+    static constexpr int kStripWidth = 96;
+    static constexpr int kStripHeight = 400;
+
+    explicit PromptWatch(Display *display) : m_display(display)
+    {
+        int major = 0, minor = 0;
+        Bool pixmaps = False;
+        m_useShm = XShmQueryVersion(display, &major, &minor, &pixmaps) != 0;
+    }
+    ~PromptWatch() { release(); }
+
+    bool found(Window window)
+    {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(m_display, window, &attributes) || attributes.map_state != IsViewable)
+            return false;
+        const int width = std::min(attributes.width, kStripWidth);
+        const int height = std::min(attributes.height, kStripHeight);
+        if (width <= 0 || height <= 0)
+            return false;
+        XImage *image = nullptr;
+        if (m_useShm && prepare(attributes, width, height)) {
+            if (XShmGetImage(m_display, window, m_image, 0, 0, AllPlanes))
+                image = m_image;
+        }
+        XImage *copied = nullptr;
+        if (!image) {
+            copied = XGetImage(m_display, window, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+            image = copied;
+        }
+        if (!image)
+            return false;
+        const bool hit = hasPromptColour(image, width, height);
+        if (copied)
+            XDestroyImage(copied);
+        return hit;
+    }
+
+private:
+    // Magenta, or magenta seen through a translucent layer over it (OrvaneTerm's
+    // greeting covers an idle tab): red and blue alike, green lower.
+    static bool isPromptColour(unsigned long p)
+    {
+        const int red = int((p >> 16) & 0xFF), green = int((p >> 8) & 0xFF), blue = int(p & 0xFF);
+        return std::abs(red - blue) <= 8 && red - green >= 12 && blue - green >= 12;
+    }
+
+    static bool hasPromptColour(XImage *image, int width, int height)
+    {
+        const bool direct = image->bits_per_pixel == 32 && image->byte_order == LSBFirst;
+        for (int y = 0; y < height; ++y) {
+            if (direct) {
+                const auto *row = reinterpret_cast<const uint32_t *>(image->data + size_t(y) * size_t(image->bytes_per_line));
+                for (int x = 0; x < width; ++x)
+                    if (isPromptColour(row[x]))
+                        return true;
+            } else {
+                for (int x = 0; x < width; ++x)
+                    if (isPromptColour(XGetPixel(image, x, y)))
+                        return true;
             }
         }
+        return false;
     }
-    XDestroyImage(image);
-    return found;
-}
+
+    bool prepare(const XWindowAttributes &attributes, int width, int height)
+    {
+        if (m_image && m_image->width == width && m_image->height == height)
+            return true;
+        release();
+        m_image = XShmCreateImage(m_display, attributes.visual, unsigned(attributes.depth), ZPixmap, nullptr, &m_shm,
+                                  unsigned(width), unsigned(height));
+        if (!m_image)
+            return false;
+        m_shm.shmid = shmget(IPC_PRIVATE, size_t(m_image->bytes_per_line) * size_t(height), IPC_CREAT | 0600);
+        if (m_shm.shmid < 0) {
+            release();
+            return false;
+        }
+        m_shm.shmaddr = m_image->data = static_cast<char *>(shmat(m_shm.shmid, nullptr, 0));
+        m_shm.readOnly = False;
+        // Removed now: the segment goes once both sides have let go of it.
+        shmctl(m_shm.shmid, IPC_RMID, nullptr);
+        if (m_shm.shmaddr == reinterpret_cast<char *>(-1) || !XShmAttach(m_display, &m_shm)) {
+            m_shm.shmaddr = nullptr;
+            release();
+            return false;
+        }
+        XSync(m_display, False);
+        m_attached = true;
+        return true;
+    }
+
+    void release()
+    {
+        if (m_attached)
+            XShmDetach(m_display, &m_shm);
+        m_attached = false;
+        if (m_shm.shmaddr && m_shm.shmaddr != reinterpret_cast<char *>(-1))
+            shmdt(m_shm.shmaddr);
+        m_shm.shmaddr = nullptr;
+        if (m_image) {
+            m_image->data = nullptr;
+            XDestroyImage(m_image);
+        }
+        m_image = nullptr;
+    }
+
+    Display *m_display;
+    bool m_useShm = false;
+    bool m_attached = false;
+    XImage *m_image = nullptr;
+    XShmSegmentInfo m_shm{};
+};
 
 // Paints the whole screen in one plain colour. The server keeps a closed window's
 // pixels where nothing repaints them (the root window here has no background), and a
@@ -274,6 +377,7 @@ int start(Display *display, char **command, int settleMillis)
     double mapped = -1;
     double prompt = -1;
     Window window = 0;
+    PromptWatch watch(display);
     while (millisSince(started) < 20000 && prompt < 0) {
         while (XPending(display)) {
             XEvent event;
@@ -286,7 +390,7 @@ int start(Display *display, char **command, int settleMillis)
                 }
             }
         }
-        if (window != 0 && hasPromptColour(display, window)) {
+        if (window != 0 && watch.found(window)) {
             prompt = millisSince(started);
             break;
         }
