@@ -56,6 +56,20 @@ function(orv_library name)
     endif()
 endfunction()
 
+# orv_program_module(<name> LOADER <library> SOURCES ... LIBS ...)
+# A part of the program opened on first use (src/platform/ProgramModules.h): a module
+# linked to nothing but Qt, put where the loader looks in this build tree and installed
+# beside the program's lib folder. Whatever links the loader gets the module built too.
+function(orv_program_module name)
+    cmake_parse_arguments(ARG "" "LOADER" "SOURCES;LIBS" ${ARGN})
+    add_library(${name} MODULE ${ARG_SOURCES})
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+    set_target_properties(${name} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${ORV_PROGRAM_MODULE_DIR})
+    add_dependencies(${ARG_LOADER} ${name})
+    install(TARGETS ${name} LIBRARY DESTINATION lib/orvaneterm)
+endfunction()
+
 # orv_test(<name> SOURCES ... LIBS ... [GUI] [SLOW_SUITES ...])
 # One GoogleTest executable per library; CTest runs it once per test suite.
 # SLOW_SUITES build real programs (a native npm module, say) and get a longer time-out.

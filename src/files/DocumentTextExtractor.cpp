@@ -1,6 +1,7 @@
 #include "files/DocumentTextExtractor.h"
 
 #include "files/OfficeOpenXMLMarkdown.h"
+#include "files/PdfModule.h"
 #include "files/PrivateTempFolder.h"
 #include "files/ToolRunner.h"
 #include "files/ZipPackage.h"
@@ -15,7 +16,6 @@
 #include <QHash>
 #include <QImage>
 #include <QPainter>
-#include <QPdfDocument>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTemporaryDir>
@@ -123,9 +123,9 @@ QString pageMarkdown(const QList<PdfLine> &lines)
     return OfficeOpenXMLMarkdown::collapseBlankLines(out.join(u'\n')).trimmed();
 }
 
-std::optional<QString> pdfPageTextFromQtPdf(QPdfDocument &document, int page)
+std::optional<QString> pdfPageTextFromQtPdf(pdf::Document &document, int page)
 {
-    const QString text = document.getAllText(page).text();
+    const QString text = document.pageText(page);
     if (text.trimmed().isEmpty())
         return std::nullopt;
     return normalizePlain(text);
@@ -134,10 +134,10 @@ std::optional<QString> pdfPageTextFromQtPdf(QPdfDocument &document, int page)
 // Every page's Markdown (possibly empty), from pdftohtml when it runs, else from Qt Pdf.
 std::expected<QStringList, ExtractorError> pdfPages(const QString &path, const CancellationToken &cancel)
 {
-    QPdfDocument document;
-    if (document.load(path) != QPdfDocument::Error::None)
+    const std::unique_ptr<pdf::Document> document = pdf::open(path);
+    if (!document)
         return std::unexpected(ExtractorError::parseFailed(u"Não foi possível abrir o PDF."_s));
-    const int count = document.pageCount();
+    const int count = document->pageCount();
     QStringList fromPoppler;
     if (const auto program = ToolRunner::resolve(u"pdftohtml"_s); program && count > 0) {
         ToolRun run;
@@ -161,7 +161,7 @@ std::expected<QStringList, ExtractorError> pdfPages(const QString &path, const C
             pages << fromPoppler.at(i);
             continue;
         }
-        pages << pdfPageTextFromQtPdf(document, i).value_or(QString());
+        pages << pdfPageTextFromQtPdf(*document, i).value_or(QString());
     }
     return pages;
 }
@@ -555,14 +555,14 @@ std::expected<QString, ExtractorError> writeBeside(const QString &wanted, const 
 std::expected<QString, ExtractorError> pdfPageJpegBase64(const QString &path, int pageIndex)
 {
     const ExtractorError failed = ExtractorError::parseFailed(u"Não foi possível preparar a imagem para análise."_s);
-    QPdfDocument document;
-    if (document.load(path) != QPdfDocument::Error::None || pageIndex < 0 || pageIndex >= document.pageCount())
+    const std::unique_ptr<pdf::Document> document = pdf::open(path);
+    if (!document || pageIndex < 0 || pageIndex >= document->pageCount())
         return std::unexpected(failed);
-    const QSizeF page = document.pagePointSize(pageIndex);
+    const QSizeF page = document->pagePointSize(pageIndex);
     if (page.isEmpty())
         return std::unexpected(failed);
     const QSize size = page.scaled(QSizeF(1600, 2000), Qt::KeepAspectRatio).toSize().expandedTo(QSize(1, 1));
-    QImage image = document.render(pageIndex, size);
+    QImage image = document->render(pageIndex, size);
     if (image.isNull())
         return std::unexpected(failed);
     // Pages are transparent where nothing is drawn; JPEG has no alpha, so lay them on white.

@@ -4,11 +4,10 @@
 #include "media/AudioRoutes.h"
 
 #include "platform/OrvLog.h"
+#include "platform/ProgramModules.h"
 #include "platform/SharedLibrary.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -24,23 +23,18 @@ using ListInputs = void (*)(void (*)(void *, const char *, const char *), void *
 ListInputs multimediaInputs()
 {
     static const ListInputs loaded = []() -> ListInputs {
-        const QString programFolder = QCoreApplication::applicationDirPath();
-        const QStringList folders{programFolder + QStringLiteral("/../lib/orvaneterm"), programFolder,
-                                  QStringLiteral(ORV_MULTIMEDIA_MODULE_DIR)};
-        for (const QString &folder : folders) {
-            const QString path = QDir::cleanPath(folder + QStringLiteral("/orvaneterm-multimedia.so"));
-            if (!QFileInfo(path).isFile())
-                continue;
-            void *handle = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-            ListInputs list = nullptr;
-            if (!handle || !SharedLibrary::bind(handle, list, "orv_list_audio_inputs")) {
-                qCWarning(OrvLog::general, "Audio input module not loaded: %s", ::dlerror());
-                return nullptr;
-            }
-            return list;
+        const QString path = ProgramModules::path(QStringLiteral("orvaneterm-multimedia.so"));
+        if (path.isEmpty()) {
+            qCWarning(OrvLog::general, "Audio input module orvaneterm-multimedia.so is missing");
+            return nullptr;
         }
-        qCWarning(OrvLog::general, "Audio input module orvaneterm-multimedia.so is missing");
-        return nullptr;
+        void *handle = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+        ListInputs list = nullptr;
+        if (!handle || !SharedLibrary::bind(handle, list, "orv_list_audio_inputs")) {
+            qCWarning(OrvLog::general, "Audio input module not loaded: %s", ::dlerror());
+            return nullptr;
+        }
+        return list;
     }();
     return loaded;
 }

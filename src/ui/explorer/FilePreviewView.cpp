@@ -1,6 +1,7 @@
 #include "ui/explorer/FilePreviewView.h"
 
 #include "files/FileItem.h"
+#include "files/PdfModule.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/base/ScaledFont.h"
 #include "ui/explorer/FilePreviewLogic.h"
@@ -13,7 +14,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPdfDocument>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -139,14 +139,14 @@ FilePreviewView::Rendered FilePreviewView::render(const QString &path, const QSt
         break;
     }
     case FilePreviewLogic::PreviewKind::pdf: {
-        QPdfDocument document;
-        if (document.load(path) != QPdfDocument::Error::None || document.pageCount() < 1)
+        const std::unique_ptr<pdf::Document> document = pdf::open(path);
+        if (!document || document->pageCount() < 1)
             break;
-        const QSizeF page = document.pagePointSize(0);
+        const QSizeF page = document->pagePointSize(0);
         const double scale = FilePreviewLogic::pdfScale(page);
         // Twice the points: sharp on a high-density screen, still bounded.
         const QSize size = (page * scale * 2).toSize().expandedTo(QSize(1, 1));
-        QImage image = document.render(0, size);
+        QImage image = document->render(0, size);
         if (image.isNull())
             break;
         QImage white(image.size(), QImage::Format_ARGB32_Premultiplied);

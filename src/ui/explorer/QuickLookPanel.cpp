@@ -1,6 +1,7 @@
 #include "ui/explorer/QuickLookPanel.h"
 
 #include "files/FileItem.h"
+#include "files/PdfModule.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/base/ScaledFont.h"
 #include "ui/explorer/FilePreviewLogic.h"
@@ -14,8 +15,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMimeDatabase>
-#include <QPdfDocument>
-#include <QPdfView>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QStackedWidget>
@@ -75,12 +74,11 @@ QuickLookPanel::QuickLookPanel(QWidget *owner) : QDialog(owner, Qt::Window)
     m_picture->setMinimumSize(1, 1);
     m_pages->addWidget(m_picture);
 
-    m_pdf = new QPdfDocument(this);
-    auto *pdfView = new QPdfView;
-    pdfView->setDocument(m_pdf);
-    pdfView->setPageMode(QPdfView::PageMode::MultiPage);
-    pdfView->setZoomMode(QPdfView::ZoomMode::FitToWidth);
-    m_pages->addWidget(pdfView);
+    // Without the PDF module a PDF shows as any other file, by its icon.
+    if (pdf::Module *module = pdf::module()) {
+        m_pdf = module->createViewer(m_pages);
+        m_pages->addWidget(m_pdf->widget());
+    }
 
     m_text = new QPlainTextEdit;
     m_text->setReadOnly(true);
@@ -122,8 +120,8 @@ void QuickLookPanel::setFile(const QString &path)
     m_pages->setCurrentWidget(m_iconPage);
 
     if (FilePreviewLogic::kindFor(extension) == FilePreviewLogic::PreviewKind::pdf) {
-        if (m_pdf->load(path) == QPdfDocument::Error::None)
-            m_pages->setCurrentIndex(1);
+        if (m_pdf && m_pdf->load(path))
+            m_pages->setCurrentWidget(m_pdf->widget());
         return;
     }
     const bool picture = FilePreviewLogic::isImage(extension);

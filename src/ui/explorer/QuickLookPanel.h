@@ -7,10 +7,13 @@
 
 class QStackedWidget;
 class QLabel;
-class QPdfDocument;
 class QPlainTextEdit;
 
 namespace orv {
+
+namespace pdf {
+class Viewer;
+}
 
 class QuickLookPanel : public QDialog {
     Q_OBJECT
@@ -39,7 +42,7 @@ private:
     quint64 m_generation = 0;
     QStackedWidget *m_pages = nullptr;
     QLabel *m_picture = nullptr;
-    QPdfDocument *m_pdf = nullptr;
+    pdf::Viewer *m_pdf = nullptr; // owned by its widget
     QPlainTextEdit *m_text = nullptr;
     QWidget *m_iconPage = nullptr;
     QLabel *m_icon = nullptr;

@@ -1,13 +1,11 @@
 #include "ui/webengine/WebEngineModule.h"
 
 #include "platform/OrvLog.h"
+#include "platform/ProgramModules.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QOpenGLContext>
 #include <QPluginLoader>
-#include <QStringList>
 
 #include <unistd.h>
 
@@ -55,32 +53,22 @@ void makeShareContext()
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
-QStringList moduleFolders()
-{
-    const QString programFolder = QCoreApplication::applicationDirPath();
-    // Installed beside the program's lib folder; in a build tree, where CMake put it
-    // (tests and benchmarks run from folders of their own).
-    return {programFolder + u"/../lib/orvaneterm"_s, programFolder, QStringLiteral(ORV_WEBENGINE_MODULE_DIR)};
-}
-
 Module *loadModule()
 {
     // Chromium cannot sandbox its renderers for the root user and refuses to start
     // without this; the previews still run no script and reach no file or network.
     if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    for (const QString &folder : moduleFolders()) {
-        const QString path = QDir::cleanPath(folder + u'/' + QLatin1String(kModuleFile));
-        if (!QFileInfo(path).isFile())
-            continue;
-        makeShareContext();
-        QPluginLoader loader(path);
-        if (auto *module = qobject_cast<Module *>(loader.instance()))
-            return module;
-        qCWarning(OrvLog::general) << "web views: the module could not be loaded:" << loader.errorString();
+    const QString path = ProgramModules::path(QLatin1String(kModuleFile));
+    if (path.isEmpty()) {
+        qCWarning(OrvLog::general) << "web views: the module" << kModuleFile << "is missing";
         return nullptr;
     }
-    qCWarning(OrvLog::general) << "web views: the module" << kModuleFile << "is missing";
+    makeShareContext();
+    QPluginLoader loader(path);
+    if (auto *module = qobject_cast<Module *>(loader.instance()))
+        return module;
+    qCWarning(OrvLog::general) << "web views: the module could not be loaded:" << loader.errorString();
     return nullptr;
 }
 

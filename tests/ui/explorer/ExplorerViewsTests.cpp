@@ -22,6 +22,8 @@
 #include "ui/explorer/FileExplorerView.h"
 #include "ui/explorer/FileInfoPanel.h"
 #include "ui/explorer/FileOperationsPanel.h"
+#include "ui/explorer/FilePreviewView.h"
+#include "ui/explorer/QuickLookPanel.h"
 #include "ui/base/SystemShareMenu.h"
 #include "ui/media/RecorderPanel.h"
 #include "utils/ExecutionLogStore.h"
@@ -38,8 +40,11 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QToolButton>
 
 using namespace orv;
@@ -504,6 +509,37 @@ TEST_F(ViewTest, DocumentAndAnalysisSubmenusFollowTheTargetsAndTheEnabledKinds)
     outline = ExplorerMenu::outline(FileContextMenu::entries(context));
     EXPECT_FALSE(outline.contains(QStringLiteral("Documento >")));
     EXPECT_FALSE(outline.contains(QStringLiteral("Conteúdo com IA >")));
+}
+
+TEST_F(ViewTest, PdfPreviewsShowTheirPagesThroughTheModuleAndABrokenOneItsIcon)
+{
+    const QString pdf = tree + QStringLiteral("/folheto.pdf");
+    {
+        QPdfWriter writer(pdf);
+        writer.setPageSize(QPageSize(QPageSize::A5));
+        QPainter painter(&writer);
+        painter.drawText(QPointF(100, 100), QStringLiteral("Página um"));
+        writer.newPage();
+        painter.drawText(QPointF(100, 100), QStringLiteral("Página dois"));
+    }
+    put(QStringLiteral("tree/quebrado.pdf"), "%PDF-1.4 truncated");
+
+    const FilePreviewView::Rendered page = FilePreviewView::render(pdf, QStringLiteral("pdf"));
+    ASSERT_FALSE(page.picture.isNull());
+    EXPECT_GT(page.picture.height(), page.picture.width()); // the portrait page, drawn
+    EXPECT_TRUE(FilePreviewView::render(tree + QStringLiteral("/quebrado.pdf"), QStringLiteral("pdf")).picture.isNull());
+
+    QuickLookPanel &panel = QuickLookPanel::shared();
+    const auto *pages = panel.findChild<QStackedWidget *>();
+    ASSERT_TRUE(pages);
+    panel.setFile(pdf);
+    EXPECT_STREQ(pages->currentWidget()->metaObject()->className(), "QPdfView");
+    panel.setFile(tree + QStringLiteral("/quebrado.pdf"));
+    // The icon page, with the file's name.
+    QStringList texts;
+    for (const QLabel *label : pages->currentWidget()->findChildren<QLabel *>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("quebrado.pdf"))) << texts.join(u'|').toStdString();
 }
 
 TEST_F(ViewTest, AudioSubmenuOffersSeparationForVideosAndBothTranscriptions)
