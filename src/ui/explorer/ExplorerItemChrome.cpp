@@ -7,6 +7,7 @@
 #include "ui/explorer/FilePreviewLogic.h"
 #include "ui/explorer/FilePreviewView.h"
 
+#include <QActionEvent>
 #include <QApplication>
 #include <QDrag>
 #include <QDropEvent>
@@ -177,7 +178,13 @@ void showContextMenu(QWidget *parent, AppState &state, const FileItem &item, Fil
     auto *previewAction = new QWidgetAction(menu);
     QWidget *preview = nullptr;
     if (!item.isDirectory && !item.archiveOrigin && FilePreviewLogic::isPreviewable(item.fileExtension)) {
-        preview = new FilePreviewView(item.path, item.fileExtension);
+        auto *view = new FilePreviewView(item.path, item.fileExtension);
+        // The menu was laid out before the picture came: it takes the view's final size.
+        QObject::connect(view, &FilePreviewView::rendered, menu, [menu, previewAction] {
+            QActionEvent changed(QEvent::ActionChanged, previewAction);
+            QCoreApplication::sendEvent(menu, &changed);
+        });
+        preview = view;
     } else {
         preview = new QWidget;
         auto *row = new QHBoxLayout(preview);

@@ -82,6 +82,9 @@ void FilePreviewView::setFile(const QString &path, const QString &lowerExtension
     const quint64 generation = ++m_generation;
     if (FilePreviewLogic::kindFor(lowerExtension) == FilePreviewLogic::PreviewKind::icon)
         return;
+    // The picture's room is kept from the start: a menu that shows this view is laid out
+    // and placed on screen before the picture is decoded.
+    m_picture->setMinimumSize(pictureBox());
     auto *watcher = new QFutureWatcher<Rendered>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
         watcher->deleteLater();
@@ -89,6 +92,12 @@ void FilePreviewView::setFile(const QString &path, const QString &lowerExtension
             apply(watcher->result());
     });
     watcher->setFuture(QtConcurrent::run(&FilePreviewView::render, path, lowerExtension));
+}
+
+QSize FilePreviewView::pictureBox() const
+{
+    return FilePreviewLogic::kindFor(m_extension) == FilePreviewLogic::PreviewKind::pdf ? QSize(240, 320)
+                                                                                        : QSize(320, 240);
 }
 
 void FilePreviewView::showIcon()
@@ -102,12 +111,13 @@ void FilePreviewView::apply(const Rendered &result)
 {
     if (result.picture.isNull()) {
         showIcon();
+        m_picture->setMinimumSize(0, 0);
         Q_EMIT rendered();
         return;
     }
     const qreal dpr = devicePixelRatioF();
     const bool pdf = FilePreviewLogic::kindFor(m_extension) == FilePreviewLogic::PreviewKind::pdf;
-    const QSize box = pdf ? QSize(240, 320) : QSize(320, 240);
+    const QSize box = pictureBox();
     QImage fitted = result.picture;
     if (fitted.width() > box.width() * dpr || fitted.height() > box.height() * dpr)
         fitted = fitted.scaled(box * dpr, Qt::KeepAspectRatio, Qt::SmoothTransformation);

@@ -36,6 +36,7 @@ Q_SIGNALS:
     void rendered();
 
 private:
+    QSize pictureBox() const;
     void showIcon();
     void apply(const Rendered &result);
 

@@ -529,6 +529,15 @@ TEST_F(ViewTest, PdfPreviewsShowTheirPagesThroughTheModuleAndABrokenOneItsIcon)
     EXPECT_GT(page.picture.height(), page.picture.width()); // the portrait page, drawn
     EXPECT_TRUE(FilePreviewView::render(tree + QStringLiteral("/quebrado.pdf"), QStringLiteral("pdf")).picture.isNull());
 
+    // A menu lays the view out before the page is drawn: its room is there from the start,
+    // and a file that gives no page gives it back.
+    FilePreviewView view(pdf, QStringLiteral("pdf"));
+    EXPECT_GE(view.sizeHint().height(), 320);
+    FilePreviewView broken(tree + QStringLiteral("/quebrado.pdf"), QStringLiteral("pdf"));
+    QSignalSpy drawn(&broken, &FilePreviewView::rendered);
+    ASSERT_TRUE(drawn.wait(5000));
+    EXPECT_LT(broken.sizeHint().height(), 200);
+
     QuickLookPanel &panel = QuickLookPanel::shared();
     const auto *pages = panel.findChild<QStackedWidget *>();
     ASSERT_TRUE(pages);
