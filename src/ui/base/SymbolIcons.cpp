@@ -1,14 +1,20 @@
 #include "ui/base/SymbolIcons.h"
 
 #include "ui/base/GlyphDiskCache.h"
+#include "ui/base/ThemeIconAnswers.h"
+#include "platform/AtomicFile.h"
+#include "platform/OrvLog.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QIconEngine>
 #include <QImage>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QSize>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QStyleOption>
 #include <QResource>
@@ -440,23 +446,49 @@ std::atomic<bool> warmUpPending{false};
 // A theme lookup that misses walks every folder of the theme and its fallbacks for each
 // shorter dash-separated name; many symbols share theme names, and the window asks for
 // most of them before its first frame. Answers are kept per theme.
+struct ThemeAnswers {
+    std::mutex lock;
+    QString theme;
+    QHash<QString, bool> answers;
+};
+
+ThemeAnswers &themeAnswers()
+{
+    static ThemeAnswers kept;
+    return kept;
+}
+
 bool lookUpInTheme(const QString &name)
 {
-    static std::mutex lock;
-    static QString theme;
-    static QHash<QString, bool> answers;
-    const std::lock_guard guard(lock);
-    if (const QString current = QIcon::themeName(); current != theme) {
-        theme = current;
-        answers.clear();
+    ThemeAnswers &kept = themeAnswers();
+    const std::lock_guard guard(kept.lock);
+    if (const QString current = QIcon::themeName(); current != kept.theme) {
+        kept.theme = current;
+        kept.answers.clear();
     }
-    const auto known = answers.constFind(name);
-    if (known != answers.cend())
+    const auto known = kept.answers.constFind(name);
+    if (known != kept.answers.cend())
         return *known;
     const bool has = QIcon::hasThemeIcon(name);
-    answers.insert(name, has);
+    kept.answers.insert(name, has);
     return has;
 }
+
+// The answers of an earlier run for `theme`: every name asked, true for those it has.
+void rememberThemeAnswers(const QString &theme, const QStringList &asked, const QStringList &found)
+{
+    ThemeAnswers &kept = themeAnswers();
+    const std::lock_guard guard(kept.lock);
+    kept.theme = theme;
+    kept.answers.clear();
+    for (const QString &name : asked)
+        kept.answers.insert(name, false);
+    for (const QString &name : found)
+        kept.answers.insert(name, true);
+}
+
+// Every theme name the symbols' table may ask, in its order.
+QStringList themeNamesOfTable();
 
 bool themeHasIcon(const QString &name)
 {
@@ -488,6 +520,15 @@ QStringList themeNamesOf(const SymbolRow &row)
         return {};
     // Symbolic (one-colour) variants are closest to our line glyphs.
     return {themeName + QStringLiteral("-symbolic"), themeName};
+}
+
+QStringList themeNamesOfTable()
+{
+    QStringList names;
+    for (const SymbolRow &row : kSymbols)
+        names.append(themeNamesOf(row));
+    names.removeDuplicates();
+    return names;
 }
 
 // Where a symbol's glyph comes from: the theme's icon, or else (empty) the bundled SVG.
@@ -583,14 +624,34 @@ void prepareSymbolIcons()
     (void)QIcon::themeName();
     (void)QIcon::themeSearchPaths();
     (void)QIcon::fallbackSearchPaths();
+    const ThemeIconAnswers::Setup setup{QIcon::themeName(), QIcon::fallbackThemeName(), QIcon::themeSearchPaths()};
+    const QString answersFile =
+        QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/theme-icons.bin");
     warmUpPending.store(true);
-    warmUp = std::thread([] {
-        for (const SymbolRow &row : kSymbols) {
-            for (const QString &name : themeNamesOf(row)) {
-                if (lookUpInTheme(name))
-                    break;
+    warmUp = std::thread([setup, answersFile] {
+        const QStringList asked = themeNamesOfTable();
+        const QByteArray stamp = ThemeIconAnswers::stamp(setup, asked);
+        if (const auto bytes = readWholeFile(answersFile)) {
+            if (const auto found = ThemeIconAnswers::decode(*bytes, stamp)) {
+                rememberThemeAnswers(setup.themeName, asked, *found);
+                // Only the icons the theme has are ever loaded from it: the loader reads the
+                // theme's index for them here rather than on the GUI thread.
+                for (const QString &name : *found)
+                    (void)QIcon::hasThemeIcon(name);
+                return;
             }
         }
+        QStringList found;
+        for (const QString &name : asked) {
+            if (lookUpInTheme(name))
+                found.append(name);
+        }
+        // Kept for the next start; a file that cannot be written only costs it the lookups.
+        QDir().mkpath(QFileInfo(answersFile).absolutePath());
+        if (const auto written = writeFileAtomically(answersFile, ThemeIconAnswers::encode(stamp, found),
+                                                     FileAccess::ownerOnly, Durability::cache);
+            !written)
+            qCDebug(OrvLog::general, "Theme icon answers not kept: %s", qUtf8Printable(written.error()));
     });
 }
 

@@ -1,8 +1,11 @@
 #include "ui/base/GlyphDiskCache.h"
+#include "ui/base/ThemeIconAnswers.h"
 
 #include "config/StoreWriter.h"
 
 #include <QDataStream>
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QIODevice>
 #include <QPainter>
@@ -118,4 +121,66 @@ TEST(GlyphDiskCache, AFileItCannotUseGivesNothingAndIsReplaced)
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(GlyphDiskCache::decode(file.readAll()).size(), 1);
     }
+}
+
+// The theme's answers of one run serve the next only while nothing they depend on changed.
+TEST(ThemeIconAnswers, AStampChangesWithTheThemesFilesSettingsAndNames)
+{
+    QTemporaryDir dir;
+    const QString theme = dir.filePath(u"icons/Plain"_s);
+    ASSERT_TRUE(QDir().mkpath(theme));
+    QFile index(theme + u"/index.theme"_s);
+    ASSERT_TRUE(index.open(QIODevice::WriteOnly));
+    index.write("[Icon Theme]\nName=Plain\n");
+    index.close();
+    const ThemeIconAnswers::Setup setup{u"Plain"_s, u"hicolor"_s, {dir.filePath(u"icons"_s), u":/icons"_s}};
+    const QStringList names{u"folder-symbolic"_s, u"folder"_s};
+    const QByteArray first = ThemeIconAnswers::stamp(setup, names);
+    EXPECT_EQ(ThemeIconAnswers::stamp(setup, names), first);
+
+    ThemeIconAnswers::Setup other = setup;
+    other.themeName = u"Other"_s;
+    EXPECT_NE(ThemeIconAnswers::stamp(other, names), first);
+    EXPECT_NE(ThemeIconAnswers::stamp(setup, {u"folder"_s}), first);
+
+    // An update of the theme's index, then a cache made for it.
+    ASSERT_TRUE(index.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(index.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+    index.close();
+    const QByteArray touched = ThemeIconAnswers::stamp(setup, names);
+    EXPECT_NE(touched, first);
+    QFile cache(theme + u"/icon-theme.cache"_s);
+    ASSERT_TRUE(cache.open(QIODevice::WriteOnly));
+    cache.write("cache");
+    cache.close();
+    EXPECT_NE(ThemeIconAnswers::stamp(setup, names), touched);
+}
+
+TEST(ThemeIconAnswers, OnlyAWholeFileWithTheSameStampIsRead)
+{
+    const QByteArray stamp(32, 'a');
+    const QStringList found{u"folder"_s, u"utilities-terminal-symbolic"_s};
+    const QByteArray bytes = ThemeIconAnswers::encode(stamp, found);
+    EXPECT_EQ(ThemeIconAnswers::decode(bytes, stamp), found);
+    EXPECT_EQ(ThemeIconAnswers::decode(ThemeIconAnswers::encode(stamp, {}), stamp), QStringList());
+
+    QByteArray huge;
+    {
+        QDataStream out(&huge, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_6_4);
+        out << quint32(0x4f525654) << quint32(1) << stamp << quint32(0xfffffff0);
+    }
+    const struct {
+        const char *what;
+        QByteArray bytes;
+    } unusable[] = {
+        {"another stamp", ThemeIconAnswers::encode(QByteArray(32, 'b'), found)},
+        {"cut", bytes.left(bytes.size() - 3)},
+        {"trailing bytes", bytes + "x"},
+        {"foreign", QByteArray("not a theme answers file at all")},
+        {"empty", QByteArray()},
+        {"a count beyond any table", huge},
+    };
+    for (const auto &[what, broken] : unusable)
+        EXPECT_FALSE(ThemeIconAnswers::decode(broken, stamp).has_value()) << what;
 }
