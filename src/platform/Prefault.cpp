@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <thread>
 
@@ -19,9 +20,15 @@ void prefaultInBackground(void *start, std::size_t length)
     if (end <= first)
         return;
     // The kernel fills the page tables as a write would, without writing: the thread
-    // never touches the memory, so the region's owner needs no lock against it.
-    std::thread([first, end] { (void)::madvise(reinterpret_cast<void *>(first), end - first, MADV_POPULATE_WRITE); })
-        .detach();
+    // never touches the memory, so the region's owner needs no lock against it. A call
+    // holds the process's memory map for as long as it fills; in steps, a thread being
+    // made meanwhile (its stack is mapped) waits for one step, not for the whole region,
+    // and so do the page faults of every other thread queued behind it.
+    static constexpr std::uintptr_t kStep = 256 * 1024;
+    std::thread([first, end] {
+        for (std::uintptr_t at = first; at < end; at += kStep)
+            (void)::madvise(reinterpret_cast<void *>(at), std::min(kStep, end - at), MADV_POPULATE_WRITE);
+    }).detach();
 #else
     (void)start;
     (void)length;

@@ -104,7 +104,8 @@ TEST(CodePages, PagesWrittenSinceLoadingAndRelocatedTablesSurvive)
 TEST(Prefault, MapsTheWholePagesOfTheRegionAndKeepsTheirContents)
 {
     const std::size_t page = codePageSize();
-    constexpr std::size_t kPages = 16;
+    // Several of the steps it fills in, the last one short.
+    constexpr std::size_t kPages = 150;
     auto *base = static_cast<unsigned char *>(
         ::mmap(nullptr, kPages * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
     ASSERT_NE(base, MAP_FAILED);
@@ -128,4 +129,5 @@ TEST(Prefault, MapsTheWholePagesOfTheRegionAndKeepsTheirContents)
     EXPECT_FALSE(pageIsResident(base + (kPages - 1) * page)) << "the last page is only partly in the region";
     EXPECT_EQ(base[5 * page + 17], 0x5a);
     EXPECT_EQ(base[7 * page], 0);
+    EXPECT_EQ(base[(kPages - 2) * page], 0);
 }
