@@ -1,9 +1,8 @@
 #include "files/PdfModule.h"
 
-#include "platform/OrvLog.h"
 #include "platform/ProgramModules.h"
 
-#include <QPluginLoader>
+#include <QObject>
 
 namespace orv::pdf {
 
@@ -11,26 +10,13 @@ namespace {
 
 constexpr char kModuleFile[] = "orvaneterm-pdf.so";
 
-Module *loadModule()
-{
-    const QString path = ProgramModules::path(QLatin1String(kModuleFile));
-    if (path.isEmpty()) {
-        qCWarning(OrvLog::general) << "PDF: the module" << kModuleFile << "is missing";
-        return nullptr;
-    }
-    QPluginLoader loader(path);
-    if (auto *loaded = qobject_cast<Module *>(loader.instance()))
-        return loaded;
-    qCWarning(OrvLog::general) << "PDF: the module could not be loaded:" << loader.errorString();
-    return nullptr;
-}
-
 } // namespace
 
 Module *module()
 {
     // Previews and text extraction ask from worker threads as well as from the GUI thread.
-    static Module *const loaded = loadModule();
+    static Module *const loaded =
+        qobject_cast<Module *>(ProgramModules::plugin(QLatin1String(kModuleFile), OrvPdfModule_iid, "PDF"));
     return loaded;
 }
 

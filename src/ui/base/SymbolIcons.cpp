@@ -2,12 +2,10 @@
 
 #include "ui/base/GlyphDiskCache.h"
 #include "ui/base/ThemeIconAnswers.h"
+#include "config/StoreWriter.h"
 #include "platform/AtomicFile.h"
-#include "platform/OrvLog.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QHash>
 #include <QIconEngine>
 #include <QImage>
@@ -487,9 +485,6 @@ void rememberThemeAnswers(const QString &theme, const QStringList &asked, const 
         kept.answers.insert(name, true);
 }
 
-// Every theme name the symbols' table may ask, in its order.
-QStringList themeNamesOfTable();
-
 bool themeHasIcon(const QString &name)
 {
     awaitSymbolIcons();
@@ -522,6 +517,7 @@ QStringList themeNamesOf(const SymbolRow &row)
     return {themeName + QStringLiteral("-symbolic"), themeName};
 }
 
+// Every theme name the symbols' table may ask, in its order.
 QStringList themeNamesOfTable()
 {
     QStringList names;
@@ -621,14 +617,14 @@ void prepareSymbolIcons()
         return;
     // What the loader asks the platform theme (a desktop's settings) is asked here, on
     // this thread; the other thread then only reads the theme's files.
-    (void)QIcon::themeName();
-    (void)QIcon::themeSearchPaths();
-    (void)QIcon::fallbackSearchPaths();
     const ThemeIconAnswers::Setup setup{QIcon::themeName(), QIcon::fallbackThemeName(), QIcon::themeSearchPaths()};
+    (void)QIcon::fallbackSearchPaths();
     const QString answersFile =
         QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/theme-icons.bin");
+    // Made here, so that it belongs to this thread rather than to the short one below.
+    StoreWriter &writer = StoreWriter::shared();
     warmUpPending.store(true);
-    warmUp = std::thread([setup, answersFile] {
+    warmUp = std::thread([setup, answersFile, &writer] {
         const QStringList asked = themeNamesOfTable();
         const QByteArray stamp = ThemeIconAnswers::stamp(setup, asked);
         if (const auto bytes = readWholeFile(answersFile)) {
@@ -646,12 +642,8 @@ void prepareSymbolIcons()
             if (lookUpInTheme(name))
                 found.append(name);
         }
-        // Kept for the next start; a file that cannot be written only costs it the lookups.
-        QDir().mkpath(QFileInfo(answersFile).absolutePath());
-        if (const auto written = writeFileAtomically(answersFile, ThemeIconAnswers::encode(stamp, found),
-                                                     FileAccess::ownerOnly, Durability::cache);
-            !written)
-            qCDebug(OrvLog::general, "Theme icon answers not kept: %s", qUtf8Printable(written.error()));
+        // Kept for the next start.
+        writer.write(answersFile, ThemeIconAnswers::encode(stamp, found), StoreWriter::Folder::create);
     });
 }
 

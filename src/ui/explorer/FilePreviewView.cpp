@@ -103,6 +103,7 @@ QSize FilePreviewView::pictureBox() const
 void FilePreviewView::showIcon()
 {
     m_showsPicture = false;
+    m_picture->setMinimumSize(0, 0); // an icon needs no picture's room
     m_picture->setPixmap(QFileIconProvider().icon(QFileInfo(m_path)).pixmap(64, 64));
     m_info->hide();
 }
@@ -111,7 +112,6 @@ void FilePreviewView::apply(const Rendered &result)
 {
     if (result.picture.isNull()) {
         showIcon();
-        m_picture->setMinimumSize(0, 0);
         Q_EMIT rendered();
         return;
     }

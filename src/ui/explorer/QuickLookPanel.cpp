@@ -74,11 +74,6 @@ QuickLookPanel::QuickLookPanel(QWidget *owner) : QDialog(owner, Qt::Window)
     m_picture->setMinimumSize(1, 1);
     m_pages->addWidget(m_picture);
 
-    // Without the PDF module a PDF shows as any other file, by its icon.
-    if (pdf::Module *module = pdf::module()) {
-        m_pdf = module->createViewer(m_pages);
-        m_pages->addWidget(m_pdf->widget());
-    }
 
     m_text = new QPlainTextEdit;
     m_text->setReadOnly(true);
@@ -120,6 +115,14 @@ void QuickLookPanel::setFile(const QString &path)
     m_pages->setCurrentWidget(m_iconPage);
 
     if (FilePreviewLogic::kindFor(extension) == FilePreviewLogic::PreviewKind::pdf) {
+        // The PDF module is loaded with the first PDF shown; without it a PDF shows as any
+        // other file, by its icon.
+        if (!m_pdf) {
+            if (pdf::Module *module = pdf::module()) {
+                m_pdf = module->createViewer(m_pages);
+                m_pages->addWidget(m_pdf->widget());
+            }
+        }
         if (m_pdf && m_pdf->load(path))
             m_pages->setCurrentWidget(m_pdf->widget());
         return;

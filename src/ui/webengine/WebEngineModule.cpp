@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QOpenGLContext>
-#include <QPluginLoader>
 
 #include <unistd.h>
 
@@ -59,17 +58,8 @@ Module *loadModule()
     // without this; the previews still run no script and reach no file or network.
     if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    const QString path = ProgramModules::path(QLatin1String(kModuleFile));
-    if (path.isEmpty()) {
-        qCWarning(OrvLog::general) << "web views: the module" << kModuleFile << "is missing";
-        return nullptr;
-    }
-    makeShareContext();
-    QPluginLoader loader(path);
-    if (auto *module = qobject_cast<Module *>(loader.instance()))
-        return module;
-    qCWarning(OrvLog::general) << "web views: the module could not be loaded:" << loader.errorString();
-    return nullptr;
+    return qobject_cast<Module *>(
+        ProgramModules::plugin(QLatin1String(kModuleFile), OrvWebEngineModule_iid, "web views", makeShareContext));
 }
 
 } // namespace
