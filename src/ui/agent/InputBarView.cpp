@@ -41,6 +41,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -823,6 +824,16 @@ void InputBarView::rebuildActions()
 
 void InputBarView::rebuildToolbar()
 {
+    // Each child shown on its own in a shown bar has Qt ask the X server where the
+    // pointer is (a round trip apiece while it is over the window: a dozen for every cd
+    // in the terminal or pause in typing); children shown with their bar ask once.
+    const bool barShown = m_toolbar->isVisible();
+    if (barShown)
+        m_toolbar->hide();
+    const auto reshow = qScopeGuard([this, barShown] {
+        if (barShown)
+            m_toolbar->show();
+    });
     auto *layout = static_cast<QHBoxLayout *>(m_toolbar->layout());
     clearLayout(layout);
     const auto tab = m_services.state.activeTab();
@@ -973,12 +984,6 @@ void InputBarView::rebuildToolbar()
         layout->addWidget(b);
     }
     layout->addStretch();
-    // New children of a shown bar would appear a turn later; until then the layout
-    // leaves out their row, and the terminal above would be resized twice.
-    for (int at = 0; at < layout->count(); ++at) {
-        if (QWidget *child = layout->itemAt(at)->widget(); child && !child->testAttribute(Qt::WA_WState_ExplicitShowHide))
-            child->show();
-    }
 }
 
 void InputBarView::openFilePicker(bool fromPopup)
