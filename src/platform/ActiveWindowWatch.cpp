@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <thread>
 
 #include <poll.h>
@@ -18,19 +19,26 @@ namespace orv {
 struct ActiveWindowWatch::Private {
     std::thread thread;
     int wake = -1; // written once to end the thread
+    std::shared_future<bool> watching;
 };
 
-ActiveWindowWatch::ActiveWindowWatch(Changed changed, std::optional<QString> displayName)
-    : d(std::make_unique<Private>())
+namespace {
+
+// The watch's connection: its root, the active window's atom and the notices asked
+// for; none when the display cannot be reached.
+struct Watched {
+    xcb_connection_t *connection = nullptr;
+    xcb_atom_t activeAtom = 0;
+};
+
+std::optional<Watched> connectWatch(const std::optional<QString> &displayName)
 {
-    if (!displayName && ActiveWindowApp::sessionIsWayland())
-        return;
     const QByteArray name = displayName ? displayName->toLocal8Bit() : QByteArray();
     int screenNumber = 0;
     xcb_connection_t *connection = xcb_connect(displayName ? name.constData() : nullptr, &screenNumber);
     if (xcb_connection_has_error(connection)) {
         xcb_disconnect(connection);
-        return;
+        return std::nullopt;
     }
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection));
     for (int i = 0; i < screenNumber && it.rem; ++i)
@@ -42,18 +50,42 @@ ActiveWindowWatch::ActiveWindowWatch(Changed changed, std::optional<QString> dis
         connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(kActive)), kActive), nullptr);
     const xcb_atom_t activeAtom = atom ? atom->atom : 0;
     std::free(atom);
-    d->wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (root == 0 || activeAtom == 0 || d->wake < 0) {
+    if (root == 0 || activeAtom == 0) {
         xcb_disconnect(connection);
-        return;
+        return std::nullopt;
     }
     // The event mask is this connection's own: other clients' masks on the root stay.
     const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(connection);
+    return Watched{connection, activeAtom};
+}
 
-    d->thread = std::thread([connection, activeAtom, wake = d->wake, changed = std::move(changed),
-                             displayName = std::move(displayName)] {
+} // namespace
+
+ActiveWindowWatch::ActiveWindowWatch(Changed changed, std::optional<QString> displayName)
+    : d(std::make_unique<Private>())
+{
+    std::promise<bool> watching;
+    d->watching = watching.get_future().share();
+    if (!displayName && ActiveWindowApp::sessionIsWayland()) {
+        watching.set_value(false);
+        return;
+    }
+    d->wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (d->wake < 0) {
+        watching.set_value(false);
+        return;
+    }
+    // The connection is made on the thread too: its handshake and the atom's round trip
+    // would otherwise hold the caller, at start the window's build.
+    d->thread = std::thread([watching = std::move(watching), wake = d->wake, changed = std::move(changed),
+                             displayName = std::move(displayName)]() mutable {
+        const std::optional<Watched> watched = connectWatch(displayName);
+        watching.set_value(watched.has_value());
+        if (!watched)
+            return;
+        xcb_connection_t *connection = watched->connection;
         // Its own reader too: the shared one is for callers that ask now and then.
         ActiveWindowApp reader(displayName);
         changed(reader.activeWindow());
@@ -62,7 +94,7 @@ ActiveWindowWatch::ActiveWindowWatch(Changed changed, std::optional<QString> dis
             bool moved = false;
             while (xcb_generic_event_t *event = xcb_poll_for_event(connection)) {
                 if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY &&
-                    reinterpret_cast<xcb_property_notify_event_t *>(event)->atom == activeAtom)
+                    reinterpret_cast<xcb_property_notify_event_t *>(event)->atom == watched->activeAtom)
                     moved = true;
                 std::free(event);
             }
@@ -93,7 +125,7 @@ ActiveWindowWatch::~ActiveWindowWatch()
 
 bool ActiveWindowWatch::isWatching() const
 {
-    return d->thread.joinable();
+    return d->watching.get();
 }
 
 } // namespace orv
