@@ -465,7 +465,7 @@ void GitTabView::hideEvent(QHideEvent *event)
 
 void GitTabView::refreshToast()
 {
-    delete m_toast.data();
+    GitToastView::discard(m_toast);
     if (!m_viewModel || !m_viewModel->toastMessage())
         return;
     const bool isError = m_viewModel->toastIsError();

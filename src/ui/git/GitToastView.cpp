@@ -78,6 +78,16 @@ GitToastView::GitToastView(QString message, bool isError, std::function<void()> 
     setGraphicsEffect(shadow);
 }
 
+void GitToastView::discard(QPointer<GitToastView> &toast)
+{
+    GitToastView *old = toast.data();
+    toast = nullptr;
+    if (!old)
+        return;
+    old->hide();
+    old->deleteLater();
+}
+
 void GitToastView::updateCopyLabel()
 {
     if (!m_copy)

@@ -2,6 +2,7 @@
 // The git tab's transient message: a small card with a green check or a red cross and
 // the text. An error also offers to copy its whole text (the button or a click on the
 // card) and, when it can be dismissed, a close button. GUI thread.
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -18,6 +19,10 @@ public:
     static constexpr int kCopyFeedbackMs = 1500;
 
     GitToastView(QString message, bool isError, std::function<void()> onDismiss, QWidget *parent = nullptr);
+    // Takes the shown toast away, leaving `toast` empty: hidden now, deleted on the next
+    // turn. Deleted at once, a card closed by its own button went inside that click, and
+    // the window kept the card's pixels over the widgets below it.
+    static void discard(QPointer<GitToastView> &toast);
 
     const QString &message() const { return m_message; }
     bool isError() const { return m_isError; }

@@ -792,7 +792,7 @@ void RemoteExplorerView::refreshHeader()
 
 void RemoteExplorerView::refreshToast()
 {
-    delete m_toast.data();
+    GitToastView::discard(m_toast);
     if (!m_model->toastMessage())
         return;
     const bool isError = m_model->toastIsError();

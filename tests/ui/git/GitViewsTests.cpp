@@ -28,6 +28,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QToolButton>
 
@@ -233,6 +234,39 @@ TEST_F(GitViewTest, ASectionHeaderOutlivesItsOwnClick)
     QTest::mouseDClick(fresh, Qt::LeftButton);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(header) << "the old one goes on the next turn";
+}
+
+// An error's card closed by its own button: the button outlives its click, and the
+// window shows what was under the card again (it kept the card's pixels where the
+// terminal panel lay, with the card deleted at once).
+TEST_F(GitViewTest, AClosedErrorToastLeavesNothingBehind)
+{
+    GitViewModel model(repository());
+    auto view = tabView(&model);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.commits().size() == 2; }, 10000));
+    const auto onScreen = [&] { return view->screen()->grabWindow(view->winId()).toImage(); };
+    QImage before;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QImage now = onScreen();
+            const bool settled = !before.isNull() && now == before;
+            before = now;
+            return settled;
+        },
+        5000));
+
+    model.commitChanges(); // no message: an error that waits to be closed
+    QPointer<GitToastView> toast = view->toast();
+    ASSERT_TRUE(toast);
+    ASSERT_TRUE(toast->closeButton());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return onScreen() != before; }, 2000)) << "the card never showed";
+    QPointer<QToolButton> close = toast->closeButton();
+    QTest::mouseClick(close, Qt::LeftButton);
+    EXPECT_TRUE(close) << "deleted inside its own click";
+    EXPECT_EQ(view->toast(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return onScreen() == before; }, 2000)) << "the card's pixels stayed";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(toast);
 }
 
 TEST_F(GitViewTest, ViewsOutliveTheirViewModel)
