@@ -98,7 +98,7 @@ QWidget *hint(const QString &key, const QString &label, QWidget *parent)
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
-    row->addWidget(new Chip(key, 10, QFont::Medium, box));
+    row->addWidget(new Chip(key, 10, QFont::Medium, box), 0, Qt::AlignVCenter); // a key cap, not a column
     auto *text = new QLabel(label, box);
     text->setFont(scaledFont(text->font(), 10));
     OrvTheme::setTextColor(text, withAlpha(OrvTheme::textSecondary(), 0.7));
