@@ -100,7 +100,11 @@ void onFatalSignal(int signalNumber)
     if (g_pathsReady && which < std::size(kSignals)) {
         char record[1 + 20 + kTailCapacity];
         char stamp[20];
-        formatUtcTimestamp(std::int64_t(::time(nullptr)), stamp);
+        // The wall clock, as the rest of the program reads it: time() reads the kernel's
+        // coarse copy, up to a tick behind, so near a second's turn it named the one before.
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now); // safe in a signal handler
+        formatUtcTimestamp(std::int64_t(now.tv_sec), stamp);
         record[0] = '[';
         std::memcpy(record + 1, stamp, sizeof stamp);
         const std::size_t tailLength = std::strlen(g_tails[which]);
