@@ -4,6 +4,7 @@
 #include "config/StoreWriter.h"
 #include "platform/AppPaths.h"
 #include "platform/DateCoding.h"
+#include "platform/OrvLog.h"
 #include "platform/PathText.h"
 
 #include <QJsonDocument>
@@ -113,7 +114,7 @@ DiskInsightStore::DiskInsightStore(const QString &filePath, int maxPaths, StoreW
     : m_filePath(filePath), m_maxPaths(std::max(maxPaths, kLeastMaxPaths)),
       m_file(std::make_unique<File>(File{JsonStore(
           writer, JsonStore::FileOptions{filePath, u"insights de disco"_s, JsonStore::WhenUnreadable::keep,
-                                         JsonStore::Format::indented, StoreWriter::Folder::create,
+                                         JsonStore::Format::spaced, StoreWriter::Folder::create,
                                          u"Disk insights: arquivo ilegível, preservado sem reescrita"_s})}))
 {
     load();
@@ -221,7 +222,12 @@ void DiskInsightStore::persist()
     for (auto it = m_paths.cbegin(); it != m_paths.cend(); ++it)
         paths.insert(it.key(), encodeRecord(*it));
     const QJsonObject root{{u"paths"_s, paths}, {u"version"_s, m_version}};
-    m_file->json.save(QJsonDocument(root));
+    // The writer outlives every store, so the report of a late failure has somewhere to land.
+    const auto logFailure = [](const Result<void> &saved) {
+        if (!saved)
+            qCCritical(OrvLog::config, "Falha ao salvar disk insights: %s", qUtf8Printable(saved.error().message));
+    };
+    logFailure(m_file->json.save(QJsonDocument(root), &m_file->json.writer(), logFailure));
 }
 
 QString DiskInsightStore::filePath() const { return m_filePath; }

@@ -8,9 +8,11 @@
 #include <QFile>
 #include <QTimeZone>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include "support/LogCapture.h"
 #include "support/QtPrinters.h"
 
 using namespace orv;
@@ -54,32 +56,32 @@ const QDateTime kSeen = QDateTime(QDate(2026, 5, 1), QTime(14, 3, 27), Qt::UTC);
 
 } // namespace
 
-TEST_F(DiskInsights, WritesSortedIndentedRecordsUnderStandardisedKeys)
+TEST_F(DiskInsights, WritesSortedSpacedRecordsUnderStandardisedKeys)
 {
     DiskInsightStore store(path(), 250, writer);
     store.upsert(record(u"/h/.cache//yarn/./"_s, kSeen), u"/h/.cache//yarn/./"_s);
     EXPECT_TRUE(store.insight(u"/h/x/../.cache/yarn"_s)) << "one record for every spelling";
     store.recordCleaned({u"/h/.cache/yarn"_s, u"/h/unknown"_s}, kSeen.addSecs(60));
+    // The same form as workspace.json: two spaces, "key" : value, an escaped solidus.
     EXPECT_EQ(onDisk(), QByteArray(R"({
-    "paths": {
-        "/h/.cache/yarn": {
-            "cacheHits": 1,
-            "lastBytes": 0,
-            "lastCleanedAt": "2026-05-01T14:04:27Z",
-            "lastFingerprint": "",
-            "lastScanMs": 7,
-            "lastSeenAt": "2026-05-01T14:03:27Z",
-            "path": "/h/.cache//yarn/./",
-            "signatureId": "cache.yarn",
-            "timesCleaned": 1,
-            "timesIgnored": 0,
-            "timesSeen": 2,
-            "walks": 1
-        }
-    },
-    "version": 1
-}
-)"));
+  "paths" : {
+    "\/h\/.cache\/yarn" : {
+      "cacheHits" : 1,
+      "lastBytes" : 0,
+      "lastCleanedAt" : "2026-05-01T14:04:27Z",
+      "lastFingerprint" : "",
+      "lastScanMs" : 7,
+      "lastSeenAt" : "2026-05-01T14:03:27Z",
+      "path" : "\/h\/.cache\/\/yarn\/.\/",
+      "signatureId" : "cache.yarn",
+      "timesCleaned" : 1,
+      "timesIgnored" : 0,
+      "timesSeen" : 2,
+      "walks" : 1
+    }
+  },
+  "version" : 1
+})"));
     EXPECT_DOUBLE_EQ(store.cacheHitRate(), 0.5);
 }
 
@@ -104,7 +106,7 @@ TEST_F(DiskInsights, EvictsTheOldestByKeyAndKeepsAFilesVersion)
     EXPECT_FALSE(store.insight(u"/p0"_s)) << "the oldest goes even without a path of its own";
     EXPECT_FALSE(store.insight(u"/p10"_s));
     EXPECT_TRUE(store.insight(u"/p11"_s));
-    EXPECT_TRUE(onDisk().contains("\"version\": 2"));
+    EXPECT_TRUE(onDisk().contains("\"version\" : 2"));
     EXPECT_EQ(store.insight(u"/p11"_s)->signatureId, u"learned"_s) << "a missing key takes its default";
 }
 
@@ -123,4 +125,16 @@ TEST_F(DiskInsights, UnreadableFileIsKeptByteForByte)
         EXPECT_TRUE(store.insight(u"/b"_s)) << "kept in memory";
         EXPECT_EQ(onDisk(), bytes);
     }
+}
+
+// A failed write used to pass in silence.
+TEST_F(DiskInsights, AFailedWriteIsLogged)
+{
+    test::LogCapture log;
+    put("");
+    const QString blocked = path() + u"/disk-insights.json"_s; // its folder is a plain file
+    DiskInsightStore store(blocked, 250, writer);
+    store.upsert(record(u"/b"_s, kSeen), u"/b"_s);
+    writer.flush();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return log.contains(u"config"_s, u"Falha ao salvar disk insights: "_s); }));
 }
