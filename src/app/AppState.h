@@ -182,6 +182,9 @@ public:
     std::optional<QUuid> activeTabId() const;
     // The selected tab, a copy.
     std::optional<TerminalTab> activeTab() const;
+    // The first tab of the mode open in the folder (the tilde expanded; no other
+    // normalisation), the one an open request of that kind focuses.
+    std::optional<QUuid> openTab(TabMode mode, const QString &directory) const;
 
     // How many after-change tails of the tab list have run.
     int tabListRevision() const { return m_tabListRevision; }

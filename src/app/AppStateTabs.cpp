@@ -49,17 +49,24 @@ void AppState::recordRecentDirectory(const QString &directory)
 
 // Folders compare as texts after the tilde is expanded: no other normalisation, so a
 // folder reached through a symbolic link counts as another folder.
-bool AppState::focusExistingTab(TabMode mode, const QString &directory)
+std::optional<QUuid> AppState::openTab(TabMode mode, const QString &directory) const
 {
     const QString wanted = expandTilde(directory);
     for (const TerminalTab &tab : m_tabList->tabs()) {
-        if (tab.tabMode == mode && expandTilde(tab.currentDirectory) == wanted) {
-            m_tabList->select(tab.id);
-            notifyTabsChanged();
-            return true;
-        }
+        if (tab.tabMode == mode && expandTilde(tab.currentDirectory) == wanted)
+            return tab.id;
     }
-    return false;
+    return std::nullopt;
+}
+
+bool AppState::focusExistingTab(TabMode mode, const QString &directory)
+{
+    const std::optional<QUuid> id = openTab(mode, directory);
+    if (!id)
+        return false;
+    m_tabList->select(*id);
+    notifyTabsChanged();
+    return true;
 }
 
 void AppState::createTab(const QString &directory, bool forceNewTab)

@@ -32,7 +32,10 @@ public Q_SLOTS:
     // An empty path stands for none (the home folder).
     Q_SCRIPTABLE QString NewTab(const QString &type, const QString &path)
     {
-        return answer(DesktopIntents::newTab(type, optionalPath(path), m_services.homeDirectory));
+        const auto hasTab = [this](const QString &kind, const QString &folder) {
+            return m_services.hasTab && m_services.hasTab(kind, folder);
+        };
+        return answer(DesktopIntents::newTab(type, optionalPath(path), m_services.homeDirectory, hasTab));
     }
     Q_SCRIPTABLE QString OpenTerminal(const QString &path, bool newTab)
     {

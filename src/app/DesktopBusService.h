@@ -34,6 +34,9 @@ public:
         QString homeDirectory;
         // The search's "more results": the main window comes forward.
         std::function<void()> showMainWindow;
+        // Whether a tab of the address type ("git") is open in the folder: NewTab then
+        // focuses it, and its answer says so. None counts as no.
+        std::function<bool(const QString &type, const QString &folder)> hasTab;
     };
 
     DesktopBusService(QDBusConnection bus, Services services, QObject *parent = nullptr);

@@ -35,13 +35,17 @@ std::expected<Outcome, Error> runCommand(const QString &command)
                    u"Running: "_s + leadingCharacters(command, 50)};
 }
 
-std::expected<Outcome, Error> newTab(const QString &type, const std::optional<QString> &directory, const QString &home)
+std::expected<Outcome, Error> newTab(const QString &type, const std::optional<QString> &directory, const QString &home,
+                                     const std::function<bool(const QString &, const QString &)> &isOpen)
 {
     if (type != u"terminal" && type != u"explorer" && type != u"git")
         return std::unexpected(Error::of(u"Tab type must be terminal, explorer or git"_s));
     const QString folder = directory.value_or(home);
+    // The address focuses a tab of the kind already open in the folder; the answer must
+    // not claim a new one then.
+    const bool existing = isOpen && isOpen(type, folder);
     return Outcome{u"orvaneterm://newTab?type="_s + type + u"&path="_s + encodedQueryValue(folder),
-                   u"Created new "_s + type + u" tab"_s};
+                   (existing ? u"Focused existing "_s : u"Created new "_s) + type + u" tab"_s};
 }
 
 std::expected<Outcome, Error> openTerminal(const std::optional<QString> &directory, bool newTab, const QString &home)

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <expected>
+#include <functional>
 #include <optional>
 
 namespace orv::DesktopIntents {
@@ -23,9 +24,11 @@ struct Outcome {
 [[nodiscard]] std::expected<Outcome, Error> askAgent(const QString &prompt);
 // "Command cannot be empty" for a blank command.
 [[nodiscard]] std::expected<Outcome, Error> runCommand(const QString &command);
-// `type` is "terminal", "explorer" or "git"; the folder defaults to `home`.
-[[nodiscard]] std::expected<Outcome, Error> newTab(const QString &type, const std::optional<QString> &directory,
-                                                   const QString &home);
+// `type` is "terminal", "explorer" or "git"; the folder defaults to `home`. `isOpen`
+// says whether a tab of the type is open in the folder (it is focused instead).
+[[nodiscard]] std::expected<Outcome, Error>
+newTab(const QString &type, const std::optional<QString> &directory, const QString &home,
+       const std::function<bool(const QString &type, const QString &folder)> &isOpen = {});
 // "Directory not found: <path>" when nothing exists there; the folder defaults to `home`.
 [[nodiscard]] std::expected<Outcome, Error> openTerminal(const std::optional<QString> &directory, bool newTab,
                                                          const QString &home);

@@ -337,7 +337,10 @@ protected:
         index.indexRecentDirectories({{folder.path(), u"projeto-x"_s, QDateTime::currentDateTimeUtc()}});
         service = std::make_unique<DesktopBusService>(
             connection(u"app-service"_s),
-            DesktopBusService::Services{dispatcher, index, u"/home/u"_s, [this] { ++launches; }});
+            DesktopBusService::Services{dispatcher, index, u"/home/u"_s, [this] { ++launches; },
+                                        [this](const QString &type, const QString &folder) {
+                                            return openTabs.contains(type + u' ' + folder);
+                                        }});
         ASSERT_TRUE(service->start(m_name));
         m_client = std::make_unique<QDBusConnection>(connection(u"app-client"_s));
     }
@@ -367,6 +370,7 @@ protected:
     QList<ExternalRequest> asked;
     bool confirm = true;
     int launches = 0;
+    QStringList openTabs; // "type folder" of the tabs the application has open
     SpotlightIndexer index{SpotlightIndexer::Sources{}};
     std::unique_ptr<DesktopBusService> service;
     QString m_name;
@@ -416,6 +420,11 @@ TEST_F(ApplicationBus, BadInputIsAnErrorAndOpensNothing)
 
 TEST_F(ApplicationBus, TabsOpenWithoutAskingAndTheHomeFolderIsTheDefault)
 {
+    openTabs << u"git /home/u"_s;
+    // It used to claim a new tab when it only focused the open one.
+    EXPECT_EQ(intent(u"NewTab"_s, {u"git"_s, u""_s}).arguments().value(0).toString(), u"Focused existing git tab"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return target.calls.size() >= 2; }, 5000));
+    target.calls.clear();
     EXPECT_EQ(intent(u"NewTab"_s, {u"explorer"_s, u""_s}).arguments().value(0).toString(), u"Created new explorer tab"_s);
     EXPECT_EQ(intent(u"OpenTerminal"_s, {u"/"_s, false}).arguments().value(0).toString(), u"Opened terminal at /"_s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return target.calls.size() >= 4; }, 5000));

@@ -19,6 +19,7 @@
 #include "ui/shell/DropDownWindow.h"
 #include "ui/quickassist/QuickAssistController.h"
 #include "app/HotKeyManager.h"
+#include "agent/TabKindRegistry.h"
 #include "config/ConfigStore.h"
 #include "integration/PermissionsManager.h"
 #include "ui/shell/MainWindow.h"
@@ -149,7 +150,12 @@ void OrvOperatorApp::start(const LaunchRequest &request)
     m_desktopBus = std::make_unique<DesktopBusService>(
         QDBusConnection::sessionBus(),
         DesktopBusService::Services{m_delegate->dispatcher(), SpotlightIndexer::shared(), AppPaths::homeDirectory(),
-                                    [this] { m_delegate->showMainWindow(); }});
+                                    [this] { m_delegate->showMainWindow(); },
+                                    [this](const QString &type, const QString &folder) {
+                                        const std::optional<TabMode> mode =
+                                            m_appState ? m_appState->tabKinds().modeForUrlType(type) : std::nullopt;
+                                        return mode && m_appState->openTab(*mode, folder).has_value();
+                                    }});
     m_desktopBus->start();
     // Model replies that fail to parse are logged with their head; a reply can quote a key.
     JSONPlanParser::setLogFilter([](const QString &text) { return SecretRedactor::redact(text).text; });
