@@ -35,6 +35,16 @@ bool looksLikeAddress(const QString &argument)
                || address->scheme.compare(u"file", Qt::CaseInsensitive) == 0);
 }
 
+// An existing file (not a folder) handed to us opens as a file: in the editor, or in a
+// terminal on its folder. Folders keep the launcher's "open in the active tab".
+std::optional<QString> fileAddress(const QString &path, const QString &workingDirectory)
+{
+    const QFileInfo info(QDir(workingDirectory), path);
+    if (!info.exists() || info.isDir())
+        return std::nullopt;
+    return QUrl::fromLocalFile(QDir::cleanPath(info.absoluteFilePath())).toString(QUrl::FullyEncoded);
+}
+
 } // namespace
 
 QString encodedQueryValue(const QString &value)
@@ -84,10 +94,15 @@ LaunchRequest parseLaunchArguments(const QStringList &arguments, const QString &
         const QString folder = rest.isEmpty() ? u"."_s : rest.first();
         request.addresses.append({openAddress(resolvedPath(folder, workingDirectory), true), RequestOrigin::launcher});
     } else if (first == u"--url") {
+        // A desktop may hand over a plain path instead of a file address.
         for (const QString &address : rest)
-            request.addresses.append({address, RequestOrigin::outside});
+            request.addresses.append(
+                {looksLikeAddress(address) ? address : fileAddress(address, workingDirectory).value_or(address),
+                 RequestOrigin::outside});
     } else if (looksLikeAddress(first)) {
         request.addresses.append({first, RequestOrigin::launcher});
+    } else if (const std::optional<QString> file = fileAddress(first, workingDirectory)) {
+        request.addresses.append({*file, RequestOrigin::launcher});
     } else {
         request.addresses.append({openAddress(resolvedPath(first, workingDirectory), false), RequestOrigin::launcher});
     }

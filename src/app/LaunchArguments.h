@@ -1,7 +1,9 @@
 #pragma once
 // The command line of the executable, which doubles as the user's launcher:
 //   orvaneterm                      start, or bring the running window forward
-//   orvaneterm <path> | .           open the folder (or path) in the active tab
+//   orvaneterm <path> | .           open the folder (or path) in the active tab; an
+//                                   existing file opens as a file (the editor, or a
+//                                   terminal tab on its folder)
 //   orvaneterm --new-tab [path]     open it in a new tab
 //   orvaneterm --run <command...>   type the command into the active terminal
 //   orvaneterm <orvaneterm://...>   any address of the scheme

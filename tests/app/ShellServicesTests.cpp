@@ -242,7 +242,9 @@ TEST(LaunchArgumentsTest, TheCommandLineBecomesAddresses)
 {
     QTemporaryDir cwd;
     QDir(cwd.path()).mkpath(u"sub"_s);
+    QFile(cwd.filePath(u"real notes.txt"_s)).open(QIODevice::WriteOnly);
     const QString enc = QString::fromLatin1(QUrl::toPercentEncoding(cwd.path()));
+    const QString fileUrl = QUrl::fromLocalFile(cwd.filePath(u"real notes.txt"_s)).toString(QUrl::FullyEncoded);
     struct Case {
         QStringList arguments;
         QList<LaunchRequest::Address> expected;
@@ -252,6 +254,9 @@ TEST(LaunchArgumentsTest, TheCommandLineBecomesAddresses)
         {{u"."_s}, {{u"orvaneterm://open?path="_s + enc, RequestOrigin::launcher}}},
         {{u"sub"_s}, {{u"orvaneterm://open?path="_s + enc + u"%2Fsub"_s, RequestOrigin::launcher}}},
         {{u"notes.txt"_s}, {{u"orvaneterm://open?path=notes.txt"_s, RequestOrigin::launcher}}},
+        // An existing file used to become the active tab's folder.
+        {{u"real notes.txt"_s}, {{fileUrl, RequestOrigin::launcher}}},
+        {{u"--url"_s, cwd.filePath(u"real notes.txt"_s)}, {{fileUrl, RequestOrigin::outside}}},
         {{u"-x"_s}, {{u"orvaneterm://open?path=-x"_s, RequestOrigin::launcher}}},
         {{u"--new-tab"_s}, {{u"orvaneterm://open?path="_s + enc + u"&newTab=true"_s, RequestOrigin::launcher}}},
         {{u"--run"_s, u"git"_s, u"status"_s}, {{u"orvaneterm://run?command=git%20status"_s, RequestOrigin::launcher}}},
