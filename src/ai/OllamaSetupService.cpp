@@ -20,6 +20,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -488,10 +490,19 @@ void OllamaSetupService::pullModel(const QString &model)
             setStep({OllamaSetupStep::Kind::error, u"Falha ao baixar "_s + model + u". Verifique sua conexão."_s});
             return;
         }
-        m_pullProgress = model + u" instalado com sucesso!"_s;
-        Q_EMIT changed();
-        fetchInstalledModels([this](const QStringList &models) {
+        fetchInstalledModels([this, model](const QStringList &models) {
             m_installedModels = models;
+            // A pull that exits 0 can still leave nothing installed (a full disk, a server
+            // that lost the blob): "ready" is said only for a model the server lists.
+            const bool listed = std::any_of(models.cbegin(), models.cend(), [&model](const QString &name) {
+                return name == model || (!model.contains(u':') && name == model + u":latest"_s);
+            });
+            if (!listed) {
+                setStep({OllamaSetupStep::Kind::error,
+                         u"O download de "_s + model + u" terminou, mas o Ollama não lista o modelo. Tente de novo."_s});
+                return;
+            }
+            m_pullProgress = model + u" instalado com sucesso!"_s;
             setStep({OllamaSetupStep::Kind::ready, {}});
         });
     });

@@ -258,9 +258,16 @@ TEST_F(OllamaSetupTest, PullShowsProgressAndEndsReadyOrInError)
     svc->pullModel(model);
     EXPECT_EQ(svc->step(), (OllamaSetupStep{Kind::pullingModel, model}));
     waitFor(*svc, [&] { return settled(*svc); });
-    // Ready even though the list came back empty.
-    EXPECT_EQ(svc->step().kind, Kind::ready);
+    // It used to say "Ollama pronto — 0 modelo(s)" when the pull left nothing installed.
+    EXPECT_EQ(svc->step().text, s("O download de qwen2.5-coder:7b terminou, mas o Ollama não lista o modelo. Tente de novo."));
     EXPECT_EQ(argsOf(s("ollama")), s("pull ") + model);
+
+    server.setModels({model});
+    progress.clear();
+    svc->pullModel(model);
+    waitFor(*svc, [&] { return settled(*svc); });
+    EXPECT_EQ(svc->step().kind, Kind::ready);
+    EXPECT_EQ(svc->installedModels(), QStringList{model});
     EXPECT_EQ(progress.first(), s("Iniciando download de qwen2.5-coder:7b..."));
     EXPECT_TRUE(progress.contains(s("pulling manifest")));
     EXPECT_FALSE(progress.contains(s("")));
