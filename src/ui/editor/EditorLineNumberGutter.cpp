@@ -48,14 +48,12 @@ void EditorLineNumberGutter::paintEvent(QPaintEvent *)
         if (block.isVisible()) {
             const QString number = QString::number(block.blockNumber() + 1);
             const qreal textWidth = metrics.horizontalAdvance(number);
+            // On the line's first row only: a number on every wrapped row reads as many lines.
             const QTextLayout *layout = block.layout();
-            const int rows = std::max(layout ? layout->lineCount() : 1, 1);
-            for (int r = 0; r < rows; ++r) {
-                const QTextLine line = layout ? layout->lineAt(r) : QTextLine();
-                const qreal top = box.top() + (line.isValid() ? line.y() : 0);
-                const qreal h = line.isValid() ? line.height() : box.height();
-                if (top + h < 0)
-                    continue;
+            const QTextLine line = layout && layout->lineCount() > 0 ? layout->lineAt(0) : QTextLine();
+            const qreal top = box.top() + (line.isValid() ? line.y() : 0);
+            const qreal h = line.isValid() ? line.height() : box.height();
+            if (top + h >= 0) {
                 const QRectF cell(width() - textWidth - 8, viewportTop + top + (h - metrics.height()) / 2,
                                   textWidth, metrics.height());
                 p.drawText(cell, Qt::AlignRight | Qt::AlignVCenter, number);

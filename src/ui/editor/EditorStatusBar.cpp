@@ -183,7 +183,7 @@ void EditorStatusBar::refresh()
     m_savedMark->setVisible(!c.isDirty());
     m_saveState->setText(c.isDirty() ? u"Modificado"_s : u"Salvo"_s);
     m_caret->setText(u"Linha %1, Col %2"_s.arg(c.caretLine()).arg(c.caretColumn()));
-    m_lines->setText(u"%1 linhas"_s.arg(c.lineCount()));
+    m_lines->setText(c.lineCount() == 1 ? u"1 linha"_s : u"%1 linhas"_s.arg(c.lineCount()));
     m_size->setText(c.buffer().byteSizeFormatted());
     m_lineEnding->setText(EditorLineEndings::label(c.lineEnding()));
     m_encoding->setText(TextEncodings::label(c.encoding()));

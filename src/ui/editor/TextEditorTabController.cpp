@@ -66,6 +66,9 @@ void TextEditorTabController::onBufferEvent(const EditorBufferEvent &event)
     case Kind::savedToDisk:
         m_isDirty = false;
         m_byteSize = m_buffer->byteSize();
+        // A text the old encoding cannot hold is saved as UTF-8: the bar must say so now.
+        m_encoding = m_buffer->encoding();
+        m_lineEnding = m_buffer->lineEnding();
         m_externalChangeDetected = false;
         break;
     case Kind::externalChangeDetected:

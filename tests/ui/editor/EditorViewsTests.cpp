@@ -118,6 +118,23 @@ TEST_F(EditorViews, StatusBarFollowsEditsCaretAndLineEnding)
     EXPECT_EQ(EditorStatusBar::indexingText(0.999), u"Indexando 99%"_s);
 }
 
+// Saving a Latin-1 file as UTF-8 used to leave "Latin-1" in the bar until a restart.
+TEST_F(EditorViews, StatusBarShowsTheEncodingASaveChoseAndOneLineInTheSingular)
+{
+    auto buffer = open(u"l.txt"_s, "caf\xe9");
+    TextEditorTabController controller(buffer);
+    SmallFileEditorView view(controller, small(buffer));
+    EditorStatusBar bar(controller);
+    const auto text = [&](const char *name) { return bar.findChild<QLabel *>(QString::fromLatin1(name))->text(); };
+    EXPECT_EQ(text("editorEncoding"), u"Latin-1"_s);
+    EXPECT_EQ(text("editorLineCount"), u"1 linha"_s);
+    view.textView()->moveCursor(QTextCursor::End);
+    view.textView()->insertPlainText(u" \u20ac"_s);
+    controller.save();
+    EXPECT_EQ(text("editorSaveState"), u"Salvo"_s);
+    EXPECT_EQ(text("editorEncoding"), u"UTF-8"_s);
+}
+
 // A large file shows its head while the rest loads off the GUI thread; a key typed or a
 // find made there works on the whole file.
 TEST_F(EditorViews, TheHeadOfALoadingFileLeadsToTheWholeFile)
@@ -287,7 +304,8 @@ TEST_F(EditorViews, FindBarCountsAndShowsItsCounter)
     EXPECT_TRUE(counter->isHidden());
 }
 
-TEST_F(EditorViews, GutterNumbersEveryRowOfAWrappedLine)
+// The wrapped first line used to show "1" on each of its rows.
+TEST_F(EditorViews, GutterNumbersAWrappedLineOnce)
 {
     auto buffer = open(u"f.txt"_s, QByteArray(400, 'w') + "\nsecond\n");
     TextEditorTabController controller(buffer);
@@ -297,10 +315,9 @@ TEST_F(EditorViews, GutterNumbersEveryRowOfAWrappedLine)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view.gutter()->lastDrawnNumbers().isEmpty(); }, 2000));
     view.gutter()->repaint();
     const QList<int> numbers = view.gutter()->lastDrawnNumbers();
-    ASSERT_GE(numbers.size(), 4);
-    EXPECT_EQ(numbers.first(), 1);
-    EXPECT_GE(numbers.count(1), 2) << "the wrapped first line repeats its number";
-    EXPECT_TRUE(numbers.contains(2));
+    ASSERT_GE(numbers.size(), 2);
+    EXPECT_EQ(numbers.mid(0, 2), (QList<int>{1, 2}));
+    EXPECT_EQ(numbers.count(1), 1);
     EXPECT_EQ(EditorLineNumberGutter::numberPointSize(13), 12);
     EXPECT_EQ(EditorLineNumberGutter::numberPointSize(10), 10);
 }
