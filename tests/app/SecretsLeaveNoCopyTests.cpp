@@ -170,7 +170,7 @@ TEST_F(SecretsLeaveNoCopy, NoPlantedValueInAnyFileOrRequest)
     ASSERT_TRUE(settle([&] { return blocksDone(1); }));
     app->sendTerminalCommand(u"echo \"db=$DB_PASS gh=$GH_TOKEN\""_s);
     ASSERT_TRUE(settle([&] { return blocksDone(2); }));
-    ASSERT_TRUE(shell->blockRecorder()->blocks().last().output.startsWith(u"db=[oculto]"_s))
+    EXPECT_TRUE(shell->blockRecorder()->blocks().last().output.startsWith(u"db=[oculto]"_s))
         << shell->blockRecorder()->blocks().last().output.toStdString();
 
     // A plan the model proposes and the user dismisses.
