@@ -16,7 +16,7 @@ namespace orv {
 namespace {
 
 // A long session learns a few values; far more would only be the same ones again.
-constexpr qsizetype kMaxValues = 512;
+constexpr qsizetype kMaxSecretValues = 512;
 
 struct SecretWord {
     QString raw;     // as written
@@ -88,7 +88,7 @@ QList<SecretWord> secretWords(QStringView segment)
 }
 
 // NAME=value with NAME written plainly (no quote or escape before the sign).
-std::optional<std::pair<QString, QString>> assignment(const SecretWord &word)
+std::optional<std::pair<QString, QString>> secretAssignment(const SecretWord &word)
 {
     const qsizetype sign = word.raw.indexOf(u'=');
     if (sign <= 0)
@@ -103,12 +103,12 @@ std::optional<std::pair<QString, QString>> assignment(const SecretWord &word)
     return std::pair{name.toString(), word.text.mid(sign + 1)};
 }
 
-QString commandName(const QString &word)
+QString secretCommandName(const QString &word)
 {
     return word.mid(word.lastIndexOf(u'/') + 1);
 }
 
-void learnWord(QStringList &out, const QString &name, const SecretWord &word, const QString &value)
+void learnSecretWord(QStringList &out, const QString &name, const SecretWord &word, const QString &value)
 {
     if (!SessionSecretValues::isSecretName(name) || word.expands)
         return;
@@ -117,27 +117,27 @@ void learnWord(QStringList &out, const QString &name, const SecretWord &word, co
     out.append(value);
 }
 
-void assignmentsOfSegment(QStringView segment, QStringList &out)
+void secretAssignmentsOfSegment(QStringView segment, QStringList &out)
 {
     const QList<SecretWord> words = secretWords(segment);
     qsizetype i = 0;
     // Leading assignments: `DB_PASS=x cmd`, or a bare `DB_PASS=x`.
     for (; i < words.size(); ++i) {
-        const auto pair = assignment(words[i]);
+        const auto pair = secretAssignment(words[i]);
         if (!pair)
             break;
-        learnWord(out, pair->first, words[i], pair->second);
+        learnSecretWord(out, pair->first, words[i], pair->second);
     }
     if (i >= words.size())
         return;
-    const QString command = commandName(words[i].text);
+    const QString command = secretCommandName(words[i].text);
     ++i;
     static const QStringList declaring = {u"export"_s, u"declare"_s, u"typeset"_s, u"local"_s,
                                           u"readonly"_s, u"env"_s};
     if (declaring.contains(command)) {
         for (; i < words.size(); ++i) {
-            if (const auto pair = assignment(words[i]))
-                learnWord(out, pair->first, words[i], pair->second);
+            if (const auto pair = secretAssignment(words[i]))
+                learnSecretWord(out, pair->first, words[i], pair->second);
             else if (command == u"env" && !words[i].text.startsWith(u'-'))
                 break; // the command env starts
         }
@@ -155,13 +155,13 @@ void assignmentsOfSegment(QStringView segment, QStringList &out)
         if (words[i].expands || !SessionSecretValues::isSecretName(name))
             return;
         for (++i; i < words.size(); ++i)
-            learnWord(out, name, words[i], words[i].text);
+            learnSecretWord(out, name, words[i], words[i].text);
     }
 }
 
 // Every occurrence of a value, outside the marks already in the text, becomes one mark;
 // overlapping occurrences of two values become one.
-QString maskValues(const QString &text, const QStringList &values)
+QString maskSecretValues(const QString &text, const QStringList &values)
 {
     if (values.isEmpty() || text.isEmpty())
         return text;
@@ -228,7 +228,7 @@ QStringList SessionSecretValues::valuesAssignedIn(QStringView line)
     QStringList out;
     for (const ShellCommandParser::Token &token : ShellCommandParser::split(line)) {
         if (token.kind == ShellCommandParser::TokenKind::segment)
-            assignmentsOfSegment(token.text, out);
+            secretAssignmentsOfSegment(token.text, out);
     }
     return out;
 }
@@ -246,8 +246,8 @@ void SessionSecretValues::learnFromLine(QStringView line)
         d->values.removeOne(value);
         d->values.append(value);
     }
-    if (d->values.size() > kMaxValues)
-        d->values.remove(0, d->values.size() - kMaxValues);
+    if (d->values.size() > kMaxSecretValues)
+        d->values.remove(0, d->values.size() - kMaxSecretValues);
 }
 
 QString SessionSecretValues::mask(const QString &text) const
@@ -259,7 +259,7 @@ QString SessionSecretValues::mask(const QString &text) const
             return text;
         values = d->values;
     }
-    return maskValues(text, values);
+    return maskSecretValues(text, values);
 }
 
 SecretRedactor::Result SessionSecretValues::redact(const QString &text) const
