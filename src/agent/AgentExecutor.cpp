@@ -9,6 +9,7 @@
 #include "platform/OrvLog.h"
 #include "platform/Uuid.h"
 #include "safety/SecretRedactor.h"
+#include "safety/SessionSecretValues.h"
 #include "terminal/TerminalSession.h"
 #include "utils/CrashLog.h"
 #include "utils/ExecutionLogStore.h"
@@ -194,6 +195,10 @@ void AgentRun::logStep(ExecutionStep step) const
     if (!log)
         return;
     step.dryRun = false;
+    // The frozen plan's texts were masked when it was made, before this run's lines were known.
+    step.title = shown(step.title);
+    step.detail = shown(step.detail);
+    step.output = shown(step.output);
     step.tabId = uuidText(m_tab.id);
     step.timestamp = QDateTime::currentDateTimeUtc();
     step.userPrompt = m_executor->currentUserPrompt;
@@ -217,7 +222,7 @@ QString AgentRun::workingFolder() const
 
 QString AgentRun::shown(const QString &commandLine) const
 {
-    return SecretRedactor::redact(commandLine).text;
+    return redactSecrets(commandLine, m_d.services.sessionSecrets).text;
 }
 
 namespace {
@@ -315,7 +320,10 @@ void AgentRun::intake()
             if (step.kind == ExecutionStepKind::shellCommand)
                 decided.append(step.risk);
         }
-        m_log->logPlan(m_plan, decided);
+        AgentPlan logged = m_plan;
+        for (AgentCommand &command : logged.commands)
+            command.command = shown(command.command);
+        m_log->logPlan(logged, decided);
     }
 
     // The run names its own records: the same plan run again keeps a timeline of its own.

@@ -77,7 +77,7 @@ StepResult AgentRun::executeStep(const AgentCommand &command, int index, int tot
     const CommandGuard::GuardResult guard = m_d.guard_.evaluate(line, m_tab.approvalMode);
     if (guard.isBlocked) {
         if (m_log)
-            m_log->logBlocked(line, guard.blockReason);
+            m_log->logBlocked(shownLine, guard.blockReason);
         StepResult blocked =
             notRunResult(shownLine, QStringLiteral("BLOQUEADO: ") + guard.blockReason.value_or(QStringLiteral("Segurança")),
                          StepResult::BlockReason::guard, stepId);
@@ -90,7 +90,7 @@ StepResult AgentRun::executeStep(const AgentCommand &command, int index, int tot
     // The decided risk, as the preview showed it: the model's word may raise it, never lower it.
     const RiskLevel risk = ApprovalDecision::commandRisk(command, guard).risk;
     if (m_log)
-        m_log->logStepStart(index, line, risk);
+        m_log->logStepStart(index, shownLine, risk);
 
     const SlowCommandEstimate estimate = SlowCommandClassifier::classify(line);
     if (const std::optional<QString> warning = estimate.warningText()) {
@@ -180,7 +180,7 @@ StepResult AgentRun::executeStep(const AgentCommand &command, int index, int tot
         return cancelled();
 
     if (m_log)
-        m_log->logStepResult(index, line, output, risk);
+        m_log->logStepResult(index, shownLine, output, risk);
 
     if (m_session) {
         post([session = m_session, line, folder = m_tab.currentDirectory, startedAt, exitCode = output.exitCode,

@@ -20,11 +20,14 @@ ExecutorServices ExecutorServices::application(const Stores &stores)
     services.crashLog = &stores.crashLog;
     services.executionLog = &stores.executionLog;
     services.sudo = &stores.sudo;
-    services.runCommand = [](const QString &command, const std::optional<QString> &workingDirectory,
-                             std::optional<double> timeoutSeconds, const std::optional<QString> &sudoPassword,
-                             const std::function<void(const QString &)> &onInputPrompt,
-                             const CancellationToken &cancel) {
-        return CommandExecutor::run(command, workingDirectory, timeoutSeconds, sudoPassword, onInputPrompt, cancel);
+    services.sessionSecrets = stores.sessionSecrets;
+    services.runCommand = [secrets = stores.sessionSecrets](
+                              const QString &command, const std::optional<QString> &workingDirectory,
+                              std::optional<double> timeoutSeconds, const std::optional<QString> &sudoPassword,
+                              const std::function<void(const QString &)> &onInputPrompt,
+                              const CancellationToken &cancel) {
+        return CommandExecutor::run(command, workingDirectory, timeoutSeconds, sudoPassword, onInputPrompt, cancel,
+                                    secrets);
     };
     services.files = ToolBackends::fileActions(stores.executionLog, stores.rollback);
     services.nativeTools = ToolBackends::nativeTools(stores.rollback, stores.inventory);

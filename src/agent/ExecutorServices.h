@@ -37,6 +37,7 @@ class MemoryStore;
 class RecursiveInventoryStore;
 class RollbackStore;
 class SessionLogger;
+class SessionSecretValues;
 class SkillStore;
 class SudoManager;
 struct ConversationTurn;
@@ -138,6 +139,9 @@ struct ExecutorServices {
     ExecutionLogStore *executionLog = nullptr; // none: nothing is written to the timeline
     SudoManager *sudo = nullptr;               // none: no saved password, nothing stored
     CommandRunner runCommand;
+    // The values the run's shell lines gave secret-named variables, masked in every line
+    // a run shows, logs or sends back; none: the redactor's patterns alone.
+    const SessionSecretValues *sessionSecrets = nullptr;
 
     std::shared_ptr<GitActionRunning> git;
     std::shared_ptr<FileActionRunning> files;
@@ -164,6 +168,8 @@ struct ExecutorServices {
         MemoryStore &memory;
         SkillStore *skills = nullptr; // none: a plan's skill creation is not stored
         RecursiveInventoryStore *inventory = nullptr; // none: inventories are not kept
+        // Learns from the run's command lines and masks its records; none: the patterns alone.
+        SessionSecretValues *sessionSecrets = nullptr;
     };
     // The application's own: its stores, the background runner, and the backends this
     // build has.

@@ -5,7 +5,7 @@
 #include "agent/PromptText.h"
 #include "models/ConversationTurn.h"
 #include "models/PriorRequest.h"
-#include "platform/Graphemes.h"
+#include "safety/SecretRedactor.h"
 
 #include <QStringList>
 
@@ -18,6 +18,12 @@ namespace {
 QString clock(const QDateTime &time)
 {
     return time.toLocalTime().toString(u"HH:mm"_s);
+}
+
+// Earlier requests and the plans' own words may quote a line with a credential in it.
+QString historyMasked(const QString &text)
+{
+    return SecretRedactor::redact(text).text;
 }
 
 QString turnStatus(const ConversationTurn &turn)
@@ -77,7 +83,7 @@ QString PromptBuilder::buildConversationHistoryBlock(const QList<ConversationTur
                 u"Estes pedidos foram feitos antes nesta mesma aba. Instruções e restrições "
                 u"declaradas neles CONTINUAM VALENDO, mesmo sem os detalhes da execução.\n"_s;
         for (const PriorRequest &request : priorRequests)
-            text += u"- ("_s + clock(request.timestamp) + u") "_s + request.message + u'\n';
+            text += u"- ("_s + clock(request.timestamp) + u") "_s + historyMasked(request.message) + u'\n';
         text += u"=== FIM PEDIDOS ANTERIORES ===\n\n"_s;
     }
     if (turns.isEmpty())
@@ -91,20 +97,21 @@ QString PromptBuilder::buildConversationHistoryBlock(const QList<ConversationTur
         const ConversationTurn &turn = turns[n];
         text += u"--- Turno "_s + QString::number(n + 1) + u" ("_s + clock(turn.timestamp) + u") "_s +
                 turnStatus(turn) + u" ---\n"_s;
-        text += u"Usuário: "_s + scratch.compactUserText(turn.userMessage, u"historico"_s) + u'\n';
+        // Masked before the compaction: a long text goes to a scratch file as it is given.
+        text += u"Usuário: "_s + scratch.compactUserText(historyMasked(turn.userMessage), u"historico"_s) + u'\n';
         if (!turn.planTitle.isEmpty())
-            text += u"Plano: "_s + turn.planTitle + u'\n';
+            text += u"Plano: "_s + historyMasked(turn.planTitle) + u'\n';
         if (!turn.planExplanation.isEmpty())
-            text += u"Explicação: "_s + turn.planExplanation + u'\n';
+            text += u"Explicação: "_s + historyMasked(turn.planExplanation) + u'\n';
         if (!turn.stepBriefs.isEmpty())
             text += stepBriefs(turn.stepBriefs);
         if (!turn.richOutputDigest.isEmpty()) {
             text += u"Resultado renderizado para o usuário (RichOutput):\n"_s;
-            for (const QString &line : turn.richOutputDigest.split(u'\n').mid(0, 60))
+            for (const QString &line : historyMasked(turn.richOutputDigest).split(u'\n').mid(0, 60))
                 text += u"  "_s + line + u'\n';
         }
         if (!turn.summary.isEmpty())
-            text += u"Resumo: "_s + Graphemes::prefix(turn.summary, 2000) + u'\n';
+            text += u"Resumo: "_s + PromptText::redactedPrefix(turn.summary, 2000) + u'\n';
         text += u'\n';
     }
     text += u"=== FIM HISTÓRICO ===\n"

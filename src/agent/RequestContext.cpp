@@ -4,6 +4,7 @@
 #include "agent/ContextBudget.h"
 #include "agent/PromptText.h"
 #include "safety/SecretRedactor.h"
+#include "safety/SessionSecretValues.h"
 #include "terminal/TerminalBlock.h"
 
 namespace orv::RequestContext {
@@ -60,8 +61,10 @@ QList<ContextItem> items(const Sources &sources)
 
 QString assemble(const Sources &sources)
 {
-    return ContextBudget::render(
-        ContextBudget::fit(items(sources), ContextBudget::kRequestContextLimit).included);
+    const QString text =
+        ContextBudget::render(ContextBudget::fit(items(sources), ContextBudget::kRequestContextLimit).included);
+    // Another tab, an editor or a listing may show a value the user typed into a shell.
+    return sources.secrets ? sources.secrets->mask(text) : text;
 }
 
 } // namespace orv::RequestContext

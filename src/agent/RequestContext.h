@@ -11,6 +11,7 @@
 
 namespace orv {
 
+class SessionSecretValues;
 struct TerminalBlock;
 
 namespace RequestContext {
@@ -21,11 +22,15 @@ struct Sources {
     QString modeContext;   // the tab's own context (git state, listing, editor, ...)
     QString globalContext; // GlobalContextBuilder::globalContext
     QList<TerminalBlock> failedBlocks; // newest last; the last two are used
+    // The values this run gave secret-named shell variables, masked in the whole text;
+    // none: nothing more than each source masked itself.
+    const SessionSecretValues *secrets = nullptr;
 };
 
 // The items in their order: mode context, global context, capability scenario, failed commands.
 QList<ContextItem> items(const Sources &sources);
-// items() fitted to ContextBudget::kRequestContextLimit and rendered.
+// items() fitted to ContextBudget::kRequestContextLimit and rendered, the session's
+// secret values masked.
 QString assemble(const Sources &sources);
 
 } // namespace RequestContext

@@ -7,6 +7,7 @@
 #include "platform/Graphemes.h"
 #include "platform/OrvLog.h"
 #include "platform/Uuid.h"
+#include "safety/SecretRedactor.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -169,7 +170,8 @@ void ConversationTitleStore::loadFromDisk()
 
 void ConversationTitleStore::setTitle(const QString &title, const QUuid &id, qint64 entriesAtGeneration)
 {
-    const QString clean = sanitize(title);
+    // The model may echo a credential from the conversation; a title is stored and shown.
+    const QString clean = sanitize(SecretRedactor::redact(title).text);
     if (clean.isEmpty())
         return;
     const Record record{clean, QDateTime::currentDateTimeUtc(), entriesAtGeneration};

@@ -465,6 +465,7 @@ QString AgentOrchestrator::buildFullAgentContext(const TerminalTab &tab, const Q
         sources.failedBlocks =
             sources.failedBlocks.mid(std::max<qsizetype>(0, sources.failedBlocks.size() - kFailedBlocks));
     }
+    sources.secrets = &m_app.sessionSecrets();
     QString context = RequestContext::assemble(sources);
     // An earlier WhatsApp send that did not finish is put before the model again.
     if (const auto session = m_app.agents().find(tab.id)) {

@@ -37,6 +37,7 @@
 #include "platform/OrvLog.h"
 #include "platform/PathProbe.h"
 #include "platform/PathText.h"
+#include "safety/SessionSecretValues.h"
 #include "terminal/TerminalBlockArchive.h"
 #include "terminal/TerminalSessionManager.h"
 #include "utils/SessionLogger.h"
@@ -59,6 +60,14 @@ AppState::Services AppState::sharedServices()
 }
 
 namespace {
+
+// The shells learn and mask the state's session secrets unless told otherwise.
+TerminalSession::Services withSessionSecrets(TerminalSession::Services services, SessionSecretValues &secrets)
+{
+    if (!services.secrets)
+        services.secrets = &secrets;
+    return services;
+}
 
 // The shells check their start folders with the state's probe unless told otherwise.
 TerminalSession::Services withProbe(TerminalSession::Services services, PathProbe &probe)
@@ -126,6 +135,8 @@ AppState::AppState(const Services &services, QObject *parent)
       m_tabKinds(services.tabKinds ? services.tabKinds : std::make_shared<const TabKindRegistry>()),
       m_ownLLM(services.llm ? nullptr : std::make_unique<LLMSession>(LLMSession::Configuration{})),
       m_llm(services.llm ? services.llm : m_ownLLM.get()),
+      m_ownSessionSecrets(services.sessionSecrets ? nullptr : std::make_unique<SessionSecretValues>()),
+      m_sessionSecrets(services.sessionSecrets ? services.sessionSecrets : m_ownSessionSecrets.get()),
       m_tabList(std::make_unique<TabListState>()),
       m_panels(std::make_unique<PanelState>(m_persistence)),
       m_background(std::make_unique<BackgroundProcessState>()),
@@ -135,9 +146,10 @@ AppState::AppState(const Services &services, QObject *parent)
       m_git(std::make_unique<GitState>(*m_tabList, m_config, *m_llm)),
       m_remote(std::make_unique<RemoteState>(m_homeDirectory)),
       m_disk(std::make_unique<DiskState>([this] { notifyTabStateChanged(); })),
-      m_history(std::make_unique<HistoryState>(m_persistence.baseDirectory(), m_persistence.writer())),
-      m_sessionManager(std::make_unique<TerminalSessionManager>(
-          withProbe(withExternalAgents(services.sessions, *m_notifications), m_probe))),
+      m_history(std::make_unique<HistoryState>(m_persistence.baseDirectory(), m_persistence.writer(),
+                                               m_sessionSecrets)),
+      m_sessionManager(std::make_unique<TerminalSessionManager>(withSessionSecrets(
+          withProbe(withExternalAgents(services.sessions, *m_notifications), m_probe), *m_sessionSecrets))),
       m_agentRuns(std::make_unique<AgentOrchestrator>(*this))
 {
     m_editors = std::make_unique<EditorState>(*this);

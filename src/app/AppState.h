@@ -93,6 +93,7 @@ class FinderStatusPublisher;
 class RecentDirectoriesStore;
 class RemoteState;
 class SessionLogger;
+class SessionSecretValues;
 class SharedDefaults;
 class AgentSessions;
 class LLMSession;
@@ -136,6 +137,9 @@ public:
         // The file-manager status publisher, asked for a pass after every tab change;
         // none: nothing is published (tests).
         FinderStatusPublisher *finderPublisher = nullptr;
+        // The values this run gave secret-named shell variables, masked in the history,
+        // the shells' blocks and the text read for the model; none: the state's own.
+        SessionSecretValues *sessionSecrets = nullptr;
     };
     static Services sharedServices();
 
@@ -169,6 +173,7 @@ public:
     TerminalSessionManager &sessionManager() const;
     PathProbe &pathProbe() const { return m_probe; }
     const LLMSession &llm() const { return *m_llm; }
+    SessionSecretValues &sessionSecrets() const { return *m_sessionSecrets; }
     // None when the state was made without one.
     ProviderAvailability *providerAvailability() const { return m_providerAvailability; }
     UpdaterService *updater() const { return m_updater; }
@@ -374,6 +379,9 @@ private:
     std::shared_ptr<const TabKindRegistry> m_tabKinds;
     std::unique_ptr<LLMSession> m_ownLLM;
     const LLMSession *m_llm;
+    // Before the history and the shells, which use it.
+    std::unique_ptr<SessionSecretValues> m_ownSessionSecrets;
+    SessionSecretValues *m_sessionSecrets;
 
     int m_tabListRevision = 0;
     int m_tabStateVersion = 0;

@@ -5,6 +5,7 @@
 #include "app/TabListState.h"
 #include "config/ConfigStore.h"
 #include "config/GeneralSettings.h"
+#include "safety/SessionSecretValues.h"
 #include "terminal/TerminalSession.h"
 #include "terminal/TerminalSessionManager.h"
 #include "utils/SessionLogger.h"
@@ -78,6 +79,8 @@ void AppState::sendTerminalCommand(const QString &command)
     const std::optional<TerminalTab> tab = m_tabList->activeTab();
     if (!tab)
         return;
+    // Learned first: the line's own entry is kept with what it assigns masked.
+    m_sessionSecrets->learnFromLine(command);
     m_history->append(HistoryEntry::terminalCommand(command, tab->id, tab->title, now()));
     const auto session =
         m_sessionManager->session(m_tabList->effectiveSessionId(*tab), tab->currentDirectory);

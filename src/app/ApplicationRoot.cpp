@@ -33,6 +33,7 @@
 #include "platform/TimerSource.h"
 #include "quickassist/QuickAssistService.h"
 #include "quickassist/SelectionCapture.h"
+#include "safety/SessionSecretValues.h"
 #include "terminal/SudoManager.h"
 #include "tools/ClipboardHistoryStore.h"
 #include "tools/RecursiveInventory.h"
@@ -97,6 +98,10 @@ ApplicationRoot::ApplicationRoot(Parts parts)
         m_updater = std::make_unique<UpdaterService>(m_parts.state.config, UpdaterService::buildOptions());
         m_parts.state.updater = m_updater.get();
     }
+    if (!m_parts.state.sessionSecrets) {
+        m_sessionSecrets = std::make_unique<SessionSecretValues>();
+        m_parts.state.sessionSecrets = m_sessionSecrets.get();
+    }
 }
 
 ApplicationRoot::~ApplicationRoot() = default;
@@ -112,7 +117,7 @@ ExecutorServices ApplicationRoot::executorServices() const
 {
     ExecutorServices services = ExecutorServices::application(
         {m_parts.sessionLogger, m_parts.crashLog, m_parts.executionLog, m_parts.rollback, m_parts.sudo, m_parts.mcp,
-         m_parts.memory, m_parts.skills, m_inventory.get()});
+         m_parts.memory, m_parts.skills, m_inventory.get(), m_parts.state.sessionSecrets});
     services.pendingWhatsApp = [](const QString &userMessage, const QList<ConversationTurn> &priorTurns,
                                   const QString &contextExtra) {
         return WhatsAppDeliveryOrchestrator::buildPendingContextBlock(userMessage, priorTurns, contextExtra).has_value();

@@ -23,6 +23,7 @@ class MCPManager;
 class MemoryStore;
 class RecursiveInventoryStore;
 class RollbackStore;
+class SessionSecretValues;
 class SkillStore;
 class StoreWriter;
 class SudoManager;
@@ -95,6 +96,8 @@ private:
     // The directory inventories the agent's tools took, for their later questions.
     std::unique_ptr<RecursiveInventoryStore> m_inventory;
     std::unique_ptr<UpdaterService> m_updater;
+    // The run's one set of learned secret values, unless the parts brought their own.
+    std::unique_ptr<SessionSecretValues> m_sessionSecrets;
     std::unique_ptr<FinderStatusPublisher> m_finderPublisher;
 };
 

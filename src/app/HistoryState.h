@@ -5,6 +5,11 @@
 // application runs (only the file keeps the newest 500); clear() empties it and
 // deletes the file, unless that file could not be read (it is then kept as it is).
 //
+// Every entry is kept with its secrets masked (the redactor's patterns and the values
+// the session learned), in memory and in the file, so that the palette, the exports,
+// the titles and the prompts built from the history never see them; entries read from
+// an older file are masked the same way and the file is rewritten when that changed any.
+//
 // Every change is saved through the store, off this thread. A GUI-thread object.
 #include "models/HistoryEntry.h"
 
@@ -16,13 +21,16 @@
 namespace orv {
 
 class HistoryStore;
+class SessionSecretValues;
 class StoreWriter;
 
 class HistoryState : public QObject {
     Q_OBJECT
 public:
-    // history.json in `directory`, written through `writer`.
-    HistoryState(const QString &directory, StoreWriter &writer, QObject *parent = nullptr);
+    // history.json in `directory`, written through `writer`; `secrets` (not owned; none:
+    // the patterns alone) masks what the session learned.
+    HistoryState(const QString &directory, StoreWriter &writer, const SessionSecretValues *secrets = nullptr,
+                 QObject *parent = nullptr);
     ~HistoryState() override;
 
     const QList<HistoryEntry> &entries() const { return m_entries; }
@@ -30,17 +38,20 @@ public:
 
     // Replaces the list with the file's; once, at start-up.
     void load();
-    // Appends and saves the whole history.
+    // Appends (masked) and saves the whole history.
     void append(const HistoryEntry &entry);
     void clear();
 
 Q_SIGNALS:
     // The list changed (loaded, appended to or cleared).
     void historyChanged();
-    // After the entry was appended and the history saved.
+    // After the entry was appended and the history saved; the entry as kept.
     void entryAppended(const orv::HistoryEntry &entry);
 
 private:
+    HistoryEntry masked(const HistoryEntry &entry) const;
+
+    const SessionSecretValues *m_secrets = nullptr;
     std::unique_ptr<HistoryStore> m_store;
     QList<HistoryEntry> m_entries;
 };

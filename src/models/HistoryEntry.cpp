@@ -132,6 +132,62 @@ QJsonObject HistoryEntry::toJson() const
     return o;
 }
 
+namespace {
+// Texts only: keys, numbers and literals stay as they are.
+QJsonValue mappedHistoryJson(const QJsonValue &value, const std::function<QString(const QString &)> &map)
+{
+    if (value.isString())
+        return map(value.toString());
+    if (value.isArray()) {
+        QJsonArray out;
+        for (const QJsonValue &element : value.toArray())
+            out.append(mappedHistoryJson(element, map));
+        return out;
+    }
+    if (value.isObject()) {
+        QJsonObject out;
+        const QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            out.insert(it.key(), mappedHistoryJson(it.value(), map));
+        return out;
+    }
+    return value;
+}
+} // namespace
+
+HistoryEntry HistoryEntry::mappingTexts(const std::function<QString(const QString &)> &map) const
+{
+    // Through the stored form, so that no text of the plan is missed, nor one added to
+    // it later; what comes back is what a restart would read.
+    const QJsonObject original = toJson();
+    const QJsonValue mapped = mappedHistoryJson(original, map);
+    if (mapped == QJsonValue(original))
+        return *this;
+    if (auto decoded = fromJson(mapped)) {
+        decoded->timestamp = timestamp;
+        return std::move(*decoded);
+    }
+    // A plan that no longer decodes (a text it needs was masked) is left out rather than
+    // kept unmasked.
+    HistoryEntry entry = *this;
+    entry.userInput = map(userInput);
+    for (QString &command : entry.commands)
+        command = map(command);
+    if (entry.summary)
+        entry.summary = map(*entry.summary);
+    entry.plan.reset();
+    if (entry.stepOutputs) {
+        for (HistoryStepOutput &step : *entry.stepOutputs) {
+            step.command = map(step.command);
+            step.stdoutText = map(step.stdoutText);
+            step.stderrText = map(step.stderrText);
+        }
+    }
+    if (entry.tabTitle)
+        entry.tabTitle = map(*entry.tabTitle);
+    return entry;
+}
+
 Decoded<HistoryEntry> HistoryEntry::fromJson(const QJsonValue &value, const QString &path)
 {
     ORV_DECODE(fields, JsonFields::open(value, path));

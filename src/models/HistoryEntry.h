@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -79,6 +80,11 @@ struct HistoryEntry {
                                  const QDateTime &now);
 
     bool hasStepOutputs() const { return stepOutputs && !stepOutputs->isEmpty(); }
+
+    // The entry with every text of it (the input, the commands, the summary, the step
+    // outputs, the tab title and every text of the plan) passed through `map`; the entry
+    // itself when nothing changed. For masking secrets before an entry is kept.
+    HistoryEntry mappingTexts(const std::function<QString(const QString &)> &map) const;
 
     // The optional keys are written only when present; "timestamp" is seconds since
     // 2001-01-01 with fraction.

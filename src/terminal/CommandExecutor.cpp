@@ -6,6 +6,7 @@
 #include "platform/OrvLog.h"
 #include "safety/CommandGuard.h"
 #include "safety/SecretRedactor.h"
+#include "safety/SessionSecretValues.h"
 #include "safety/ShellCommandParser.h"
 #include "safety/ShellEscaping.h"
 #include "terminal/InteractivePromptDetector.h"
@@ -291,13 +292,13 @@ void signalGroup(qint64 pid, int signal)
 }
 
 CommandOutput finishedRecord(const QString &command, QString stdoutText, QString stderrText, int exitCode,
-                             bool timedOut)
+                             bool timedOut, const SessionSecretValues *secrets)
 {
-    const SecretRedactor::Result out = SecretRedactor::redact(stdoutText);
-    const SecretRedactor::Result err = SecretRedactor::redact(stderrText);
+    const SecretRedactor::Result out = redactSecrets(stdoutText, secrets);
+    const SecretRedactor::Result err = redactSecrets(stderrText, secrets);
     // The line itself may carry a credential (curl -H "Authorization: Bearer …"); the
     // record is stored, logged and sent back to the model, so it keeps the masked line.
-    const SecretRedactor::Result line = SecretRedactor::redact(command);
+    const SecretRedactor::Result line = redactSecrets(command, secrets);
     QStringList kinds = out.kinds + err.kinds + line.kinds;
     kinds.removeDuplicates();
     kinds.sort();
@@ -311,15 +312,15 @@ CommandOutput finishedRecord(const QString &command, QString stdoutText, QString
     return record;
 }
 
-CommandOutput failedToStart(const QString &command, const QString &description)
+CommandOutput failedToStart(const QString &command, const QString &description, const SessionSecretValues *secrets)
 {
     qCWarning(OrvLog::terminal, "Failed to start process: %s", qUtf8Printable(description));
-    return finishedRecord(command, {}, QStringLiteral("Failed to execute: ") + description, -1, false);
+    return finishedRecord(command, {}, QStringLiteral("Failed to execute: ") + description, -1, false, secrets);
 }
 
-CommandOutput cancelledBeforeStart(const QString &command)
+CommandOutput cancelledBeforeStart(const QString &command, const SessionSecretValues *secrets)
 {
-    return finishedRecord(command, {}, QStringLiteral("Cancelado"), -1, false);
+    return finishedRecord(command, {}, QStringLiteral("Cancelado"), -1, false, secrets);
 }
 
 struct RunRequest {
@@ -330,6 +331,7 @@ struct RunRequest {
     const CommandExecutor::PromptCallback &onInputPrompt;
     const CancellationToken &cancellation;
     const CommandExecutor::Tuning &tuning;
+    const SessionSecretValues *secrets;
 };
 
 std::chrono::milliseconds toDuration(double seconds)
@@ -353,14 +355,14 @@ CommandOutput execute(const RunRequest &request)
     });
     // Also closes the window between the caller's check and the start of the child.
     if (request.cancellation.isCancelled())
-        return cancelledBeforeStart(command);
+        return cancelledBeforeStart(command, request.secrets);
 
     std::unique_ptr<AskpassHelper> askpass;
     if (request.sudoPassword) {
         const QString parent = tuning.privateFolder.isEmpty() ? defaultPrivateFolder() : tuning.privateFolder;
         auto helper = AskpassHelper::create(parent, *request.sudoPassword);
         if (!helper)
-            return failedToStart(command, helper.error());
+            return failedToStart(command, helper.error(), request.secrets);
         askpass = std::move(*helper);
     }
 
@@ -491,7 +493,7 @@ CommandOutput execute(const RunRequest &request)
     onCancelled = nullptr;
 
     if (launchError)
-        return failedToStart(command, *launchError);
+        return failedToStart(command, *launchError, request.secrets);
 
     QString stdoutText = out.decoded();
     QString stderrText = err.decoded();
@@ -503,7 +505,7 @@ CommandOutput execute(const RunRequest &request)
     if (timedOut)
         stderrText += QStringLiteral("\n[TIMEOUT after ") + QString::number(qint64(request.timeoutSeconds)) +
                       QStringLiteral("s]");
-    return finishedRecord(command, stdoutText, stderrText, exitCode, timedOut);
+    return finishedRecord(command, stdoutText, stderrText, exitCode, timedOut, request.secrets);
 }
 
 } // namespace
@@ -523,27 +525,40 @@ CommandOutput CommandExecutor::run(const QString &command, const std::optional<Q
 CommandOutput CommandExecutor::run(const QString &command, const std::optional<QString> &workingDirectory,
                                    std::optional<double> timeoutSeconds, const std::optional<QString> &sudoPassword,
                                    const PromptCallback &onInputPrompt, const CancellationToken &cancellation,
-                                   const Tuning &tuning)
+                                   SessionSecretValues *secrets)
+{
+    return run(command, workingDirectory, timeoutSeconds, sudoPassword, onInputPrompt, cancellation, Tuning{},
+               secrets);
+}
+
+CommandOutput CommandExecutor::run(const QString &command, const std::optional<QString> &workingDirectory,
+                                   std::optional<double> timeoutSeconds, const std::optional<QString> &sudoPassword,
+                                   const PromptCallback &onInputPrompt, const CancellationToken &cancellation,
+                                   const Tuning &tuning, SessionSecretValues *secrets)
 {
     const QCoreApplication *app = QCoreApplication::instance();
     ORV_CHECK(!app || QThread::currentThread() != app->thread(), (void)0);
+    // Learned before the run, so that its own output is masked already.
+    if (secrets)
+        secrets->learnFromLine(command);
 
     const double timeout = timeoutSeconds && std::isfinite(*timeoutSeconds) && *timeoutSeconds > 0
                                ? *timeoutSeconds
                                : timeoutFor(command);
     if (cancellation.isCancelled())
-        return cancelledBeforeStart(command);
+        return cancelledBeforeStart(command, secrets);
     // Every caller (agent steps, the shell tool, probes) must never run a blocked line;
     // the runner refuses it too, so that no road around the guard runs one.
     if (CommandGuard().classifier.classify(command) == RiskLevel::blocked) {
         qCWarning(OrvLog::terminal, "Blocked command refused: %s", qUtf8Printable(loggable(command, 80)));
-        return finishedRecord(command, {}, CommandGuard::blockedReason, -1, false);
+        return finishedRecord(command, {}, CommandGuard::blockedReason, -1, false, secrets);
     }
 
     // The child and its timers need an event loop that nothing else uses: a thread of
     // the run's own, so that the caller's thread processes no stray events meanwhile.
     CommandOutput result;
-    const RunRequest request{command, workingDirectory, timeout, sudoPassword, onInputPrompt, cancellation, tuning};
+    const RunRequest request{command,      workingDirectory, timeout, sudoPassword, onInputPrompt,
+                             cancellation, tuning,           secrets};
     std::unique_ptr<QThread> thread(QThread::create([&] { result = execute(request); }));
     thread->start();
     thread->wait();

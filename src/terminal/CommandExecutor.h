@@ -19,6 +19,8 @@
 
 namespace orv {
 
+class SessionSecretValues;
+
 class CommandExecutor {
 public:
     // Receives the question line of a command that waits for an answer, at most once
@@ -46,10 +48,16 @@ public:
     static CommandOutput run(const QString &command, const std::optional<QString> &workingDirectory,
                              std::optional<double> timeoutSeconds, const std::optional<QString> &sudoPassword,
                              const PromptCallback &onInputPrompt, const CancellationToken &cancellation);
+    // With `secrets` (not owned) the line first teaches it what it gives secret-named
+    // variables, and the record comes back with every learned value masked.
     static CommandOutput run(const QString &command, const std::optional<QString> &workingDirectory,
                              std::optional<double> timeoutSeconds, const std::optional<QString> &sudoPassword,
                              const PromptCallback &onInputPrompt, const CancellationToken &cancellation,
-                             const Tuning &tuning);
+                             SessionSecretValues *secrets);
+    static CommandOutput run(const QString &command, const std::optional<QString> &workingDirectory,
+                             std::optional<double> timeoutSeconds, const std::optional<QString> &sudoPassword,
+                             const PromptCallback &onInputPrompt, const CancellationToken &cancellation,
+                             const Tuning &tuning, SessionSecretValues *secrets = nullptr);
 
     // 300 s for a line whose base command is a long-running one (brew, apt, git, ...),
     // 60 s for anything else.

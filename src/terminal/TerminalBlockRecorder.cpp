@@ -1,6 +1,7 @@
 #include "terminal/TerminalBlockRecorder.h"
 
 #include "safety/SecretRedactor.h"
+#include "safety/SessionSecretValues.h"
 #include "terminal/PlainText.h"
 #include "terminal/TerminalBlockArchive.h"
 
@@ -152,6 +153,7 @@ struct TerminalBlockRecorder::Private {
     bool currentTruncated = false;
     std::optional<QString> lastKnownDirectory;
     TerminalBlockArchive *archive = nullptr;
+    SessionSecretValues *secrets = nullptr; // none: the patterns alone
     QString markNonce;
     bool isShellIntegrationActive = false;
     std::unique_ptr<ExternalAgentTracking> externalAgents;
@@ -227,8 +229,11 @@ struct TerminalBlockRecorder::Private {
         TerminalBlock block;
         block.id = QUuid::createUuid();
         block.tabId = tabId;
-        // A key typed on the command line is as secret as one printed by the command.
-        const SecretRedactor::Result redacted = SecretRedactor::redact(command.trimmed());
+        // A key typed on the command line is as secret as one printed by the command; a
+        // value it gives a secret-named variable is masked from here on, this output first.
+        if (secrets)
+            secrets->learnFromLine(command);
+        const SecretRedactor::Result redacted = redactSecrets(command.trimmed(), secrets);
         block.command = redacted.text;
         block.redactedSecrets = redacted.kinds;
         block.workingDirectory = lastKnownDirectory;
@@ -252,7 +257,7 @@ struct TerminalBlockRecorder::Private {
             currentTruncated = false;
             return;
         }
-        const SecretRedactor::Result redacted = SecretRedactor::redact(cleanOutput(currentOutput));
+        const SecretRedactor::Result redacted = redactSecrets(cleanOutput(currentOutput), secrets);
         TerminalBlock &block = blocks[*currentIndex];
         block.output = redacted.text;
         block.redactedSecrets = mergedKinds(block.redactedSecrets, redacted.kinds);
@@ -329,12 +334,13 @@ struct TerminalBlockRecorder::Private {
 };
 
 TerminalBlockRecorder::TerminalBlockRecorder(const QUuid &tabId, TerminalBlockArchive *archive, QByteArray markNonce,
-                                             QObject *parent)
+                                             SessionSecretValues *secrets, QObject *parent)
     : QObject(parent), d(std::make_unique<Private>())
 {
     d->q = this;
     d->tabId = tabId;
     d->archive = archive;
+    d->secrets = secrets;
     d->markNonce = QString::fromLatin1(markNonce);
     d->restore();
 }
@@ -385,8 +391,8 @@ void TerminalBlockRecorder::recordAgentCommand(const QString &command, const QSt
                                                const QDateTime &startedAt, qint32 exitCode, const QString &output,
                                                const QUuid &agentRunId)
 {
-    const SecretRedactor::Result redacted = SecretRedactor::redact(output);
-    const SecretRedactor::Result redactedCommand = SecretRedactor::redact(command);
+    const SecretRedactor::Result redacted = redactSecrets(output, d->secrets);
+    const SecretRedactor::Result redactedCommand = redactSecrets(command, d->secrets);
     TerminalBlock block;
     block.id = QUuid::createUuid();
     block.tabId = d->tabId;

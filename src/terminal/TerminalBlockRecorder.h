@@ -27,6 +27,7 @@
 
 namespace orv {
 
+class SessionSecretValues;
 class TerminalBlockArchive;
 
 // The clean-up that turns a command's printed text into plain text.
@@ -58,8 +59,10 @@ public:
     // Restores the blocks saved for `tabId` when an archive is given (not owned; it
     // must outlive the recorder). `markNonce` is the session's nonce, the one given to
     // ShellIntegration::environment(); with an empty nonce no mark is ever accepted.
+    // `secrets` (not owned) learns from every command line the shell reports and masks
+    // what it learned in the blocks' lines and output; none: the redactor alone.
     TerminalBlockRecorder(const QUuid &tabId, TerminalBlockArchive *archive, QByteArray markNonce,
-                          QObject *parent = nullptr);
+                          SessionSecretValues *secrets = nullptr, QObject *parent = nullptr);
     ~TerminalBlockRecorder() override;
 
     // What the next stretch of pty output printed, and its marks (as the parser

@@ -81,7 +81,7 @@ int mouseModifierBits(KeyModifiers m)
 struct TerminalScreen::Private {
     explicit Private(QSize grid) : emulator(grid.width(), grid.height()), parser(emulator) {}
 
-    QString lineTextLocked(int row) const;
+    QString lineTextLocked(int row, bool trimmed = true) const;
     std::vector<TerminalCell> lineCellsLocked(int row) const;
     QByteArray mouseReport(int code, CellPosition pos, bool release) const;
     QByteArray mouseMoveLocked(CellPosition position, KeyModifiers modifiers);
@@ -129,7 +129,7 @@ std::vector<TerminalCell> TerminalScreen::Private::lineCellsLocked(int row) cons
     return cells;
 }
 
-QString TerminalScreen::Private::lineTextLocked(int row) const
+QString TerminalScreen::Private::lineTextLocked(int row, bool trimmed) const
 {
     QString text;
     const ScreenBuffer &screen = row >= 0 ? emulator.screen() : emulator.mainScreen();
@@ -155,6 +155,8 @@ QString TerminalScreen::Private::lineTextLocked(int row) const
             text += QString::fromUcs4(&one, 1);
         }
     }
+    if (!trimmed)
+        return text;
     qsizetype end = text.size();
     while (end > 0 && text.at(end - 1) == u' ')
         --end;
@@ -379,7 +381,38 @@ QString TerminalScreen::terminalText(int maxLines) const
 {
     if (maxLines <= 0)
         return {};
-    QStringList lines = visibleLines();
+    std::lock_guard lock(d->mutex);
+    const ScreenBuffer &screen = d->emulator.screen();
+    const int rows = d->emulator.rows();
+    // A line that wraps onto the top row began above it: the reader gets it from its
+    // start (out of the scrollback), or not at all when that start is too far up. Half
+    // a line is worse than none: a secret's name may sit in the half left out.
+    int first = 0;
+    if (!d->emulator.modes().alternateScreen) {
+        const int oldest = -screen.historySize();
+        const auto continuesFromAbove = [&](int row) { return row - 1 >= oldest && screen.line(row - 1).wrapped; };
+        int start = 0;
+        while (start > -kMaxLineReachBack && continuesFromAbove(start))
+            --start;
+        if (continuesFromAbove(start)) {
+            // Its start is too far up: the line's visible rows are left out.
+            while (first < rows && screen.line(first).wrapped)
+                ++first;
+            ++first;
+        } else {
+            first = start;
+        }
+    }
+    QStringList lines;
+    QString current;
+    for (int r = first; r < rows; ++r) {
+        const bool wrapped = screen.line(r).wrapped && r < rows - 1;
+        current += d->lineTextLocked(r, !wrapped);
+        if (!wrapped)
+            lines.append(std::exchange(current, QString()));
+    }
+    if (!current.isEmpty())
+        lines.append(current);
     const auto isBlank = [](const QString &s) {
         return std::all_of(s.begin(), s.end(), [](QChar c) { return c == u' ' || c == u'\t'; });
     };

@@ -86,9 +86,13 @@ public:
     // half the columns, each drawn twice as wide.
     LineSize lineSize(int row) const;
     QStringList visibleLines() const;
-    // The visible screen as text for a reader: rows from the top, blank rows at the
-    // end dropped, the last maxLines kept, joined with "\n".
+    // The visible screen as text for a reader: its logical lines (soft-wrapped rows
+    // joined), blank lines at the end dropped, the last maxLines kept, joined with "\n".
+    // It never starts inside a line: one that wraps onto the top row is read from its
+    // start in the scrollback, or left out when that lies more than kMaxLineReachBack
+    // rows up.
     QString terminalText(int maxLines) const;
+    static constexpr int kMaxLineReachBack = 200;
 
     int scrollbackLineCount() const;
     int scrollbackLimit() const;

@@ -7,6 +7,7 @@
 #include "platform/PathProbe.h"
 #include "platform/SystemFacts.h"
 #include "platform/Uuid.h"
+#include "safety/SessionSecretValues.h"
 #include "terminal/PtySession.h"
 #include "terminal/TerminalIoThread.h"
 #include "terminal/ShellIntegration.h"
@@ -189,7 +190,7 @@ TerminalSession::TerminalSession(const QUuid &id, const std::optional<QString> &
 {
     m_control = std::make_unique<InteractiveControlState>(InteractiveSessionPolicy{45, 60, false});
     m_screen = std::make_unique<TerminalScreen>(kDetachedGrid);
-    m_recorder = std::make_unique<TerminalBlockRecorder>(id, services.archive, m_markNonce);
+    m_recorder = std::make_unique<TerminalBlockRecorder>(id, services.archive, m_markNonce, services.secrets);
     if (services.externalAgents)
         m_recorder->setExternalAgentMonitor(services.externalAgents(id));
     if (services.config) {
@@ -373,6 +374,8 @@ void TerminalSession::sendCommand(const QString &line)
         qCWarning(OrvLog::terminal, "Cannot send command: the shell has ended");
         return;
     }
+    if (m_services.secrets)
+        m_services.secrets->learnFromLine(line);
     write(line.toUtf8() + '\n');
 }
 
@@ -426,7 +429,8 @@ void TerminalSession::echoAgentOutput(const QString &output, qint32 exitCode)
 
 QString TerminalSession::getTerminalText(int maxLines) const
 {
-    return m_screen->terminalText(maxLines);
+    // Joined first: a secret cut by a soft wrap would escape its pattern.
+    return redactSecrets(m_screen->terminalText(maxLines), m_services.secrets).text;
 }
 
 void TerminalSession::terminate()

@@ -31,6 +31,7 @@ namespace orv {
 
 class ConfigStore;
 class PathProbe;
+class SessionSecretValues;
 class TerminalBlockArchive;
 class TerminalIoThread;
 
@@ -56,6 +57,10 @@ public:
         QString shellPath;                       // empty: $SHELL, else /bin/zsh, else /bin/bash
         QString integrationDirectory;            // empty: the shell-integration folder of the base folder
         PathProbe *probe = nullptr;              // none: the start folder is checked on the global pool
+        // The values given to secret-named variables in this run: learned from the lines
+        // sent to the shell and masked in its blocks and in the text read for the model;
+        // none: the redactor's patterns alone.
+        SessionSecretValues *secrets = nullptr;
         // The watcher of outside coding agents given to each session's block recorder,
         // made with the session's id; none: no watching.
         std::function<std::unique_ptr<ExternalAgentTracking>(const QUuid &sessionId)> externalAgents = {};
@@ -103,7 +108,8 @@ public:
     void echoAgentOutput(const QString &output, qint32 exitCode);
     // Draws again, below the echoes, the prompt line the first echo moved away from.
     void restorePromptAfterEcho();
-    // The visible screen as text (no history), at most maxLines rows from the bottom.
+    // The screen's text for the model (TerminalScreen::terminalText: whole logical lines,
+    // at most maxLines from the bottom), redacted once its wrapped rows are joined.
     QString getTerminalText(int maxLines) const;
     void terminate();
 

@@ -261,6 +261,23 @@ TEST_F(HistoryBlock, CutsEveryPieceOfATurn)
     EXPECT_FALSE(block.contains(u8("Explicação:")));
 }
 
+// Earlier requests, the plans' words and the summaries went to the model as they were kept.
+TEST_F(HistoryBlock, EveryTextOfTheHistoryGoesMasked)
+{
+    ConversationTurn turn = turnWith({u8("mysql -pPw-in-step db"), 0, u8("GH_TOKEN=tok-in-out"), {}});
+    turn.userMessage = u8("rode mysql -u root -pPw-in-request loja");
+    turn.planTitle = u8("Usar DB_PASS=pw-in-title");
+    turn.planExplanation = u8("curl -H 'Authorization: Bearer tok-in-explanation-1'");
+    turn.richOutputDigest = u8("SECRET_X=in-digest");
+    turn.summary = u8("export API_TOKEN=in-summary");
+    const PriorRequest older{QUuid(), at(8, 0), u8("use --password=pw-in-prior")};
+    const QString block = builder.buildConversationHistoryBlock({turn}, {older});
+    for (const char *secret : {"Pw-in-step", "tok-in-out", "Pw-in-request", "pw-in-title", "tok-in-explanation-1",
+                               "in-digest", "in-summary", "pw-in-prior"})
+        EXPECT_FALSE(block.contains(u8(secret))) << secret;
+    EXPECT_TRUE(block.contains(u8("Plano: Usar DB_PASS=[oculto]\n")));
+}
+
 TEST_F(HistoryBlock, PriorRequestsAloneGetNoContinuityRulesAndTheSettingSilencesAll)
 {
     const PriorRequest older{QUuid(), at(8, 0), u8("sempre em inglês")};

@@ -100,6 +100,18 @@ TEST_F(TitleStoreTest, TitlesArePublishedLaterAndSurviveARestart)
     EXPECT_EQ(reopened.title(tab)->generatedAt.time().msec(), 0);
 }
 
+// A title the model wrote from a conversation with a credential in it was stored as given.
+TEST_F(TitleStoreTest, ACredentialInATitleIsMaskedBeforeItIsKept)
+{
+    const QUuid tab = QUuid::createUuid();
+    ConversationTitleStore store(dir.path());
+    store.setTitle(QStringLiteral("Login com GH_TOKEN=tok-title-1"), tab, 1);
+    settle(store);
+    ASSERT_TRUE(store.title(tab));
+    EXPECT_EQ(store.title(tab)->title, QStringLiteral("Login com GH_TOKEN=[oculto]"));
+    EXPECT_FALSE(readWholeFile(path()).value_or(QByteArray()).contains("tok-title-1"));
+}
+
 TEST_F(TitleStoreTest, MemberNamesAreReadLenientlyAndWrittenUpperCase)
 {
     write(R"({

@@ -6,14 +6,18 @@
 #include "app/HistoryState.h"
 #include "config/GeneralSettings.h"
 #include "config/HistoryStore.h"
+#include "platform/AtomicFile.h"
 #include "platform/Uuid.h"
 #include "support/HeldPathExaminer.h"
 #include "support/LogCapture.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTimer>
 
 using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
 
 namespace orv::test {
 namespace {
@@ -221,6 +225,36 @@ TEST_F(MosaicTest, ATypedLineIsInTheRunLogBeforeItIsSent)
     const auto again = start();
     ASSERT_EQ(again->history().entries().size(), 1);
     EXPECT_EQ(again->history().entries().first().id, entry.id);
+}
+
+// history.json used to keep the credentials of a typed line (and of a plan) in the clear.
+TEST_F(MosaicTest, TheHistoryKeepsLinesMaskedInMemoryAndOnDiskAndMasksAnOlderFile)
+{
+    const QString line = u"mysql -u root -pS3cr3tPw loja; export DB_PASS=pw-typed-1 && curl -H 'Authorization: "
+                         u"Bearer tok-abcdef-123456'"_s;
+    {
+        const auto state = start();
+        state->sendTerminalCommand(line);
+        state->sendTerminalCommand(u"echo pw-typed-1"_s);
+        ASSERT_EQ(state->history().entries().size(), 2);
+        EXPECT_EQ(state->history().entries().first().userInput,
+                  u"mysql -u root -p[oculto] loja; export DB_PASS=[oculto] && curl -H 'Authorization: Bearer [oculto]'"_s);
+        EXPECT_EQ(state->history().entries().last().commands, QStringList{u"echo [oculto]"_s});
+        state->history().store().flush();
+        const QByteArray file = readWholeFile(state->history().store().filePath()).value_or(QByteArray());
+        for (const char *secret : {"S3cr3tPw", "pw-typed-1", "tok-abcdef-123456"})
+            EXPECT_FALSE(file.contains(secret)) << secret;
+    }
+    // A file written before lines were masked is masked when read and rewritten at once.
+    const QString path = base + u"/history.json"_s;
+    const HistoryEntry old = HistoryEntry::terminalCommand(u"export GH_TOKEN=ghtok-old-7"_s, std::nullopt,
+                                                           std::nullopt, QDateTime::currentDateTimeUtc());
+    ASSERT_TRUE(writeFileAtomically(path, QJsonDocument(QJsonArray{old.toJson()}).toJson()).has_value());
+    const auto state = start();
+    ASSERT_EQ(state->history().entries().size(), 1);
+    EXPECT_EQ(state->history().entries().first().userInput, u"export GH_TOKEN=[oculto]"_s);
+    state->history().store().flush();
+    EXPECT_FALSE(readWholeFile(path).value_or(QByteArray()).contains("ghtok-old-7"));
 }
 
 TEST_F(MosaicTest, WithoutASelectedTabNothingIsSentOrLogged)

@@ -76,6 +76,38 @@ TEST(HistoryEntry, AgentRunKeepsItsPlanStepsAndAnEmptyStepList)
     EXPECT_FALSE(failed.stepOutputs.has_value());
 }
 
+TEST(HistoryEntry, MappingTextsReachesEveryTextAndNothingElse)
+{
+    AgentPlan plan;
+    plan.title = u"Token S3CR3T"_s;
+    plan.explanation = u"usa S3CR3T"_s;
+    plan.commands = {AgentCommand{u"gh auth S3CR3T"_s, u"porque S3CR3T"_s, u"readOnly"_s}};
+    StepResult step;
+    step.command = u"gh auth S3CR3T"_s;
+    step.output.stdoutText = u"ok S3CR3T"_s;
+    step.output.stderrText = u"aviso S3CR3T"_s;
+    step.risk = RiskLevel::readOnly;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QUuid tab = QUuid::createUuid();
+    const HistoryEntry run = HistoryEntry::agentRun(u"use S3CR3T"_s, &plan, QList<StepResult>{step},
+                                                    u"feito S3CR3T"_s, tab, u"aba S3CR3T"_s, now);
+    const auto mask = [](const QString &text) { return QString(text).replace(u"S3CR3T"_s, u"[x]"_s); };
+
+    const HistoryEntry masked = run.mappingTexts(mask);
+    const QByteArray json = QJsonDocument(masked.toJson()).toJson();
+    EXPECT_FALSE(json.contains("S3CR3T")) << json.toStdString();
+    EXPECT_EQ(masked.id, run.id);
+    EXPECT_EQ(masked.timestamp, now);
+    EXPECT_EQ(masked.tabId, tab);
+    EXPECT_EQ(masked.commands, QStringList{u"gh auth [x]"_s});
+    ASSERT_TRUE(masked.plan && masked.stepOutputs);
+    EXPECT_EQ(masked.plan->commands.value(0).expectedRisk, u"readOnly"_s);
+    EXPECT_EQ(masked.stepOutputs->first().stderrText, u"aviso [x]"_s);
+    // A map that changes nothing gives the same entry back.
+    const HistoryEntry same = masked.mappingTexts(mask);
+    EXPECT_EQ(same.plan, masked.plan) << "not even rebuilt";
+}
+
 TEST(HistoryEntry, CutsCountUserPerceivedCharacters)
 {
     StepResult step;

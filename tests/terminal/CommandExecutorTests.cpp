@@ -1,6 +1,7 @@
 #include "terminal/CommandExecutor.h"
 
 #include "platform/AtomicFile.h"
+#include "safety/SessionSecretValues.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -249,6 +250,23 @@ TEST_F(Runner, SecretsInEitherStreamAreRedacted)
     EXPECT_EQ(out.stdoutText, QStringLiteral("token [oculto]\n"));
     EXPECT_EQ(out.stderrText, QStringLiteral("DB_PASSWORD=[oculto]\n"));
     EXPECT_EQ(out.redactedSecrets, (QStringList{QStringLiteral("token do GitHub"), QStringLiteral("variável de ambiente")}));
+}
+
+// A value the line gives a secret-named variable used to come back as printed.
+TEST_F(Runner, ALearnedValueIsMaskedInTheRecordOfThisAndLaterRuns)
+{
+    SessionSecretValues secrets;
+    const CommandExecutor::Tuning t = tuning();
+    const auto runWith = [&](const QString &command) {
+        return onWorker([&] { return CommandExecutor::run(command, tmp.path(), 20, {}, {}, {}, t, &secrets); });
+    };
+    const CommandOutput first = runWith(QStringLiteral("export API_KEY=k-271828 && echo \"$API_KEY\" >&2"));
+    EXPECT_EQ(first.command, QStringLiteral("export API_KEY=[oculto] && echo \"$API_KEY\" >&2"));
+    EXPECT_EQ(first.stderrText, QStringLiteral("[oculto]\n"));
+    EXPECT_TRUE(first.redactedSecrets.contains(SessionSecretValues::kindName()));
+    const CommandOutput later = runWith(QStringLiteral("echo using k-271828"));
+    EXPECT_EQ(later.command, QStringLiteral("echo using [oculto]"));
+    EXPECT_EQ(later.stdoutText, QStringLiteral("using [oculto]\n"));
 }
 
 // sudo cannot run here, so a stand-in first on PATH plays it: with -A it asks

@@ -1,6 +1,7 @@
 #include "terminal/TerminalBlockRecorder.h"
 
 #include "platform/AtomicFile.h"
+#include "safety/SessionSecretValues.h"
 #include "terminal/TerminalBlockArchive.h"
 #include "terminal/TerminalScreen.h"
 
@@ -46,8 +47,9 @@ QByteArray endMark(const QByteArray &status) { return mark("D;" + status); }
 // The recorder as a session feeds it: the bytes parsed by a screen, what they
 // printed and the marks they carried handed on.
 struct Recording {
-    explicit Recording(const QByteArray &nonce, TerminalBlockArchive *archive = nullptr)
-        : recorder(kRecorderTab, archive, nonce)
+    explicit Recording(const QByteArray &nonce, TerminalBlockArchive *archive = nullptr,
+                       SessionSecretValues *secrets = nullptr)
+        : recorder(kRecorderTab, archive, nonce, secrets)
     {
     }
     void feed(const QByteArray &bytes) { recorder.ingest(screen.feedTranscribed(bytes)); }
@@ -460,6 +462,30 @@ TEST_F(RecorderWithArchive, SecretsOnCommandLinesAreMaskedEverywhereAndNotOffere
         for (const QString &secret : {key, bearer, older})
             EXPECT_FALSE(bytes.contains(secret.toUtf8())) << files.filePath().toStdString();
     }
+}
+
+// The output of `echo $DB_PASS` after `export DB_PASS=…` used to be stored as printed.
+TEST_F(RecorderWithArchive, AValueGivenToASecretVariableIsMaskedInLaterOutput)
+{
+    SessionSecretValues secrets;
+    Recording input(kNonce, &archive, &secrets);
+    TerminalBlockRecorder &recorder = input.recorder;
+    input.feed(start(u"export DB_PASS=pw-4711-x"_s) + endMark("0") + start(u"echo $DB_PASS"_s) +
+               "pw-4711-x\r\n" + endMark("0"));
+    recorder.recordAgentCommand(u"psql -c 'select 1'"_s, u"/srv"_s, QDateTime::currentDateTimeUtc(), 2,
+                                u"FATAL: password pw-4711-x rejected"_s, QUuid::createUuid());
+
+    const QList<TerminalBlock> &blocks = recorder.blocks();
+    ASSERT_EQ(blocks.size(), 3);
+    EXPECT_EQ(blocks[0].command, u"export DB_PASS=[oculto]"_s);
+    EXPECT_EQ(blocks[1].command, u"echo $DB_PASS"_s) << "a reference is no secret";
+    EXPECT_EQ(blocks[1].output, u"[oculto]"_s);
+    EXPECT_TRUE(blocks[1].redactedSecrets.contains(SessionSecretValues::kindName()));
+    EXPECT_EQ(blocks[2].output, u"FATAL: password [oculto] rejected"_s);
+    ASSERT_EQ(archive.load(kRecorderTab).result(), blocks); // also waits for the write
+    QDirIterator files(tmp.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext())
+        EXPECT_FALSE(readWholeFile(files.next()).value_or(QByteArray()).contains("pw-4711-x"));
 }
 
 // ---------------------------------------------------------------------------------

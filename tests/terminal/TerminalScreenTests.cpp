@@ -12,6 +12,7 @@
 #include "support/QtPrinters.h"
 
 using namespace orv;
+using namespace Qt::StringLiterals;
 
 namespace orv {
 inline void PrintTo(const CellPosition &p, std::ostream *os) { *os << "(row " << p.row << ", col " << p.column << ')'; }
@@ -839,6 +840,40 @@ TEST(TerminalScreen, TerminalTextIsTheVisibleRowsWithoutTrailingBlankRows)
     screen.feed("\x1b[2J\x1b[H   ");
     EXPECT_EQ(screen.terminalText(10), QString());
 }
+
+struct WrappedTextCase {
+    std::string_view name;
+    QSize grid;
+    QByteArray bytes;
+    int maxLines;
+    QString expected;
+};
+
+class WrappedTerminalText : public ::testing::TestWithParam<WrappedTextCase> {};
+
+// The text used to be the rows as drawn: a wrapped line came in pieces, and when the
+// screen began on its second row the reader got the line without its start.
+TEST_P(WrappedTerminalText, IsWholeLogicalLines)
+{
+    TerminalScreen screen(GetParam().grid);
+    screen.feed(GetParam().bytes);
+    EXPECT_EQ(screen.terminalText(GetParam().maxLines), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TerminalScreen, WrappedTerminalText,
+    ::testing::Values(
+        WrappedTextCase{"wrapped_rows_are_one_line_and_count_once", {10, 6}, "0123456789abcde\r\nx\r\n$ ", 3,
+                        u"0123456789abcde\nx\n$"_s},
+        WrappedTextCase{"a_blank_at_the_wrap_column_is_kept", {10, 6}, "abcdefghi jkl\r\n$ ", 5,
+                        u"abcdefghi jkl\n$"_s},
+        WrappedTextCase{"a_line_begun_in_the_scrollback_is_read_from_its_start", {10, 3},
+                        "0123456789abcdefghij-end\r\n$ ", 50, u"0123456789abcdefghij-end\n$"_s},
+        WrappedTextCase{"a_line_begun_too_far_up_is_left_out", {5, 3},
+                        QByteArray(5 * (TerminalScreen::kMaxLineReachBack + 4), 'k') + "\r\n$ ", 50, u"$"_s},
+        WrappedTextCase{"the_alternate_screen_has_no_line_above_it", {10, 3},
+                        "0123456789abcdefghij\r\n\x1b[?1049h\x1b[Hfull screen", 50, u"full screen"_s}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // ---- input encoding ---------------------------------------------------------------
 

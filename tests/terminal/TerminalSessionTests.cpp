@@ -6,6 +6,7 @@
 #include "platform/Uuid.h"
 #include "terminal/TerminalBlockArchive.h"
 #include "terminal/TerminalSession.h"
+#include "safety/SessionSecretValues.h"
 #include "terminal/TerminalSessionManager.h"
 #include "terminal/TerminalSettings.h"
 
@@ -27,6 +28,7 @@
 #include "support/QtPrinters.h"
 
 using namespace orv;
+using namespace Qt::StringLiterals;
 using orv::test::childrenOf;
 using orv::test::commandOf;
 using orv::test::processGone;
@@ -236,6 +238,36 @@ TEST(TerminalSession, AZeroSizedViewDefersTheStart)
 }
 
 // ---- typing and echoing ----------------------------------------------------------
+
+// The tail for the model used to start at the second row of a wrapped export line, whose
+// value then went out unmasked, and the echo of a secret variable went out as printed.
+TEST(TerminalSession, TheTextForTheModelMasksWrappedSecretsAndTheSessionsValues)
+{
+    Sandbox box;
+    SessionSecretValues secrets;
+    TerminalSession::Services services = box.services();
+    services.secrets = &secrets;
+    TerminalSession session(QUuid::createUuid(), std::nullopt, std::nullopt, services);
+    session.resize(24, 6);
+    session.startIfNeeded();
+    const QString key = u"wJalrXUtnFEMIK7MDENGbPxRfiCYzEXAMPLEKEY0"_s;
+    session.sendCommand(u"export DB_PASS=pw-session-99"_s);
+    session.sendCommand(u"echo $DB_PASS-$((6*7))"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.getTerminalText(50).contains(u"-42"_s); }, kSessionTimeoutMs));
+    EXPECT_TRUE(session.getTerminalText(50).contains(u"[oculto]-42"_s)) << session.getTerminalText(50).toStdString();
+    EXPECT_FALSE(session.getTerminalText(50).contains(u"pw-session-99"_s));
+    session.sendCommand(u"export AWS_SECRET_ACCESS_KEY="_s + key + u"; echo ok-$((40+2))"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.getTerminalText(50).contains(u"ok-42"_s); }, kSessionTimeoutMs));
+
+    // Whatever line the tail starts at, no piece of either value is in it.
+    for (int lines = 1; lines <= 12; ++lines) {
+        const QString tail = session.getTerminalText(lines);
+        SCOPED_TRACE(tail.toStdString());
+        EXPECT_FALSE(tail.contains(u"pw-session-99"_s));
+        for (qsizetype at = 0; at + 6 <= key.size(); ++at)
+            ASSERT_FALSE(tail.contains(key.mid(at, 6))) << "piece at " << at;
+    }
+}
 
 TEST(TerminalSession, CommandsAreTypedOnlyIntoAStartedShell)
 {
