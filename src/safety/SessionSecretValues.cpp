@@ -108,11 +108,22 @@ QString secretCommandName(const QString &word)
     return word.mid(word.lastIndexOf(u'/') + 1);
 }
 
+// A switch or a small count given to a secret-named variable (USE_KEYRING=true,
+// TOKEN_TTL=3600) is no secret, and masking it would hide every later "true".
+bool isPlainSetting(const QString &value)
+{
+    static const QStringList words = {u"true"_s, u"false"_s, u"yes"_s,     u"no"_s,      u"on"_s,     u"off"_s,
+                                      u"null"_s, u"none"_s,  u"auto"_s,    u"enabled"_s, u"disabled"_s};
+    if (words.contains(value, Qt::CaseInsensitive))
+        return true;
+    return value.size() < 6 && std::all_of(value.cbegin(), value.cend(), [](QChar c) { return c.isDigit(); });
+}
+
 void learnSecretWord(QStringList &out, const QString &name, const SecretWord &word, const QString &value)
 {
     if (!SessionSecretValues::isSecretName(name) || word.expands)
         return;
-    if (value.size() < SessionSecretValues::kMinLength || value.contains(SecretRedactor::mark))
+    if (value.size() < SessionSecretValues::kMinLength || value.contains(SecretRedactor::mark) || isPlainSetting(value))
         return;
     out.append(value);
 }

@@ -49,6 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
                   u"export DB_PASS=$(cat ~/.pw) API_KEY=\"$OTHER\" TOKEN=`pass show x` SECRET=pre$X"_s, {}},
         LearnCase{"single_quotes_keep_a_dollar_literal", u"export DB_PASS='pa$$word'"_s, {u"pa$$word"_s}},
         LearnCase{"short_values_are_ignored", u"export DB_PASS=abc MY_KEY=1"_s, {}},
+        LearnCase{"switches_and_small_counts_are_no_secrets",
+                  u"export USE_KEYRING=true TOKEN_TTL=3600 SSH_KEY_MODE=Auto DB_PASS=123456"_s, {u"123456"_s}},
         LearnCase{"a_quoted_name_is_no_assignment", u"\"DB_PASS\"=hunter22 run"_s, {}},
         LearnCase{"an_echo_or_comment_teaches_nothing", u"echo DB_PASS=hunter22 # SECRET=zzzz"_s, {}}),
     [](const auto &info) { return std::string(info.param.name); });
