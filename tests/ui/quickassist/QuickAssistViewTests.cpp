@@ -86,6 +86,9 @@ struct Panel {
     QuickAssistCapture capture;
     QString reply = u"===REVISAO===\nTroquei uma palavra.\n===PROPOSTA===\nBom dia a todos."_s;
     QStringList copied;
+    // Written from the write-back's worker thread.
+    QStringList pasted;
+    std::atomic<int> requests{0};
     bool trusted = true;
     // While set, the model holds its answer back.
     std::atomic<bool> hold{false};
@@ -97,8 +100,12 @@ struct Panel {
         QuickAssistService::Platform platform;
         platform.capture = [this] { return capture; };
         platform.copy = [this](const QString &text) { copied.append(text); };
-        platform.paste = [](const QString &, const std::optional<QuickAssistSource> &, bool) { return true; };
+        platform.paste = [this](const QString &text, const std::optional<QuickAssistSource> &, bool submit) {
+            pasted.append(text + (submit ? u"⏎"_s : QString()));
+            return true;
+        };
         platform.makeProvider = [this](ProviderType, const QString &) -> std::unique_ptr<LLMProvider> {
+            ++requests;
             return std::make_unique<CannedProvider>(reply, &hold);
         };
         service = std::make_unique<QuickAssistService>(
@@ -277,6 +284,84 @@ TEST(QuickAssistPanelView, WhileARequestRunsEveryControlThatStartsOneIsDisabled)
         QPushButton *fix = p.shown<QPushButton>(u"quickAssistChip.fix"_s);
         return fix && fix->isEnabled();
     }));
+}
+
+struct CtrlReturnCase {
+    const char *name;
+    bool editable;
+    QuickAssistAction action; // run after the opening
+};
+
+class CtrlReturn : public ::testing::TestWithParam<CtrlReturnCase> {};
+
+// Ctrl+Return used to close a copy-only panel without its "Copiado", with a second
+// request behind it; it is the prominent button's key and nothing else.
+TEST_P(CtrlReturn, RunsTheProminentButtonOnceWithTheLastActionsOutcome)
+{
+    Panel p;
+    p.capture = selection(u"Bom dia a todo mundo"_s);
+    p.capture.targetIsEditable = GetParam().editable;
+    p.controller->trigger();
+    ASSERT_TRUE(p.waitFor([&] { return p.controller->panel() && p.controller->panel()->isVisible(); }));
+    ASSERT_TRUE(p.waitFor([&] { return !isRunningNow(*p.service); }));
+    const int opening = p.requests.load();
+    p.service->run(GetParam().action);
+    ASSERT_TRUE(p.waitFor([&] { return p.requests.load() == opening + 1 && !isRunningNow(*p.service); }));
+    QLineEdit *field = p.view().instructionField();
+    // A half-typed instruction stays: the key applies the result, it does not send.
+    QTest::keyClicks(field, u"mais curto"_s);
+    QTest::keyClick(field, Qt::Key_Return, Qt::ControlModifier);
+    if (GetParam().action == QuickAssistAction::explain) {
+        // Nothing to apply: the key does nothing, and sends no request either.
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(p.copied.isEmpty());
+        EXPECT_TRUE(p.controller->panel()->isVisible());
+        EXPECT_EQ(field->text(), u"mais curto"_s);
+    } else if (GetParam().editable) {
+        // "Enviar": written and sent in the source, the panel closes.
+        ASSERT_TRUE(p.waitFor([&] { return !p.controller->panel()->isVisible(); }));
+        EXPECT_EQ(p.pasted, QStringList{u"Bom dia a todos.⏎"_s});
+        ASSERT_EQ(p.outcomes.examples().size(), 1);
+        EXPECT_EQ(p.outcomes.examples().first().action, u"Corrigir"_s);
+    } else {
+        // "Copiar": copied with its toast, the panel stays, no grade.
+        ASSERT_TRUE(p.waitFor([&] { return p.service->toast() == u"Copiado"_s; }));
+        EXPECT_EQ(p.copied, QStringList{u"Bom dia a todos."_s});
+        EXPECT_TRUE(p.controller->panel()->isVisible());
+        EXPECT_EQ(p.shown<QLabel>(u"quickAssistToast"_s)->text(), u"Copiado"_s);
+        EXPECT_TRUE(p.pasted.isEmpty());
+        EXPECT_TRUE(p.outcomes.examples().isEmpty());
+        EXPECT_EQ(field->text(), u"mais curto"_s);
+    }
+    EXPECT_EQ(p.requests.load(), opening + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(QuickAssistPanelView, CtrlReturn,
+                         ::testing::Values(CtrlReturnCase{"writing_mode_sends", true, QuickAssistAction::fix},
+                                           CtrlReturnCase{"copy_only_copies", false, QuickAssistAction::fix},
+                                           CtrlReturnCase{"nothing_to_apply", false, QuickAssistAction::explain}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(QuickAssistPanelView, KeysReadAsThisKeyboardTypesThem)
+{
+    Panel p;
+    p.capture = selection(u"Bom dia a todo mundo"_s);
+    p.controller->trigger();
+    ASSERT_TRUE(p.waitFor([&] { return p.service->phase().is(QuickAssistPhase::Kind::done); }));
+    QCoreApplication::processEvents();
+    QStringList texts{p.view().instructionField()->placeholderText()};
+    for (QWidget *w : p.controller->panel()->findChildren<QWidget *>()) {
+        texts.append(w->toolTip());
+        if (auto *b = qobject_cast<QPushButton *>(w))
+            texts.append(b->text());
+        if (auto *l = qobject_cast<QLabel *>(w))
+            texts.append(l->text());
+    }
+    const QString all = texts.join(u'\n');
+    for (const QChar glyph : {u'⌘', u'⌥', u'⌃', u'⇧', u'⏎'})
+        EXPECT_FALSE(all.contains(glyph)) << all.toStdString();
+    EXPECT_TRUE(all.contains(u"Ctrl+Return enviar · Ctrl+Shift+Return substituir"_s));
+    EXPECT_TRUE(all.contains(u"Ctrl+Alt+1"_s));
 }
 
 } // namespace quick_assist_view_tests
