@@ -12,6 +12,7 @@
 #include "quickassist/QuickAssistProfileStore.h"
 #include "quickassist/QuickAssistRecentsStore.h"
 #include "quickassist/QuickAssistService.h"
+#include "quickassist/ScreenshotPortal.h"
 #include "support/InMemorySecretStore.h"
 #include "support/QtPrinters.h"
 #include "ui/quickassist/QuickAssistController.h"
@@ -90,6 +91,9 @@ struct Panel {
     QStringList pasted;
     std::atomic<int> requests{0};
     bool trusted = true;
+    // The session type, and what the desktop's screenshot portal answers there.
+    bool wayland = false;
+    QString portalFailure;
     // While set, the model holds its answer back.
     std::atomic<bool> hold{false};
     std::unique_ptr<QuickAssistService> service;
@@ -113,7 +117,8 @@ struct Panel {
         controller = std::make_unique<QuickAssistController>(QuickAssistController::Environment{
             *service, config, recents, nullptr, [this] { return trusted; }, {},
             [] { return QList<QRectF>{QRectF(0, 0, 1440, 875)}; }, [] { return QPointF(10, 10); },
-            std::chrono::milliseconds(200)});
+            std::chrono::milliseconds(200), [this] { return wayland; },
+            [this](std::function<void(QImage, QString)> done) { done(QImage(), portalFailure); }});
     }
 
     QuickAssistView &view() { return controller->panel()->view(); }
@@ -191,7 +196,7 @@ TEST(QuickAssistPanelView, AStartWhoseCaptureNeverAnswersStopsBlockingTheHotKey)
             return pl;
         }()});
     QuickAssistController controller(QuickAssistController::Environment{
-        *service, p.config, p.recents, nullptr, [] { return true; }, {}, {}, {}, std::chrono::milliseconds(100)});
+        *service, p.config, p.recents, nullptr, [] { return true; }, {}, {}, {}, std::chrono::milliseconds(100), {}, {}});
     controller.trigger();
     QTest::qWait(50);
     EXPECT_TRUE(controller.isStarting());
@@ -362,6 +367,30 @@ TEST(QuickAssistPanelView, KeysReadAsThisKeyboardTypesThem)
         EXPECT_FALSE(all.contains(glyph)) << all.toStdString();
     EXPECT_TRUE(all.contains(u"Ctrl+Return enviar · Ctrl+Shift+Return substituir"_s));
     EXPECT_TRUE(all.contains(u"Ctrl+Alt+1"_s));
+}
+
+// On Wayland the screen OCR used to do nothing at all, from the hot key or the tray.
+TEST(QuickAssistPanelView, WithoutAScreenshotPortalTheScreenOcrSaysWhy)
+{
+    Panel p;
+    p.wayland = true;
+    p.portalFailure = ScreenshotPortal::unavailableText();
+    p.controller->triggerOCR();
+    ASSERT_TRUE(p.waitFor([&] { return p.controller->panel() && p.controller->panel()->isVisible(); }));
+    EXPECT_FALSE(p.controller->isStarting());
+    EXPECT_EQ(p.service->phase(), QuickAssistPhase::failed(ScreenshotPortal::unavailableText()));
+    QWidget *error = p.shown(u"quickAssistError"_s);
+    ASSERT_NE(error, nullptr);
+    QLabel *text = error->findChildren<QLabel *>().value(1);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), ScreenshotPortal::unavailableText());
+
+    // Cancelled in the desktop's picker: nothing opens, the next try is taken.
+    p.controller->close();
+    p.portalFailure.clear();
+    p.controller->triggerOCR();
+    EXPECT_FALSE(p.controller->isStarting());
+    EXPECT_FALSE(p.controller->panel()->isVisible());
 }
 
 } // namespace quick_assist_view_tests
