@@ -180,7 +180,6 @@ void QuickAssistController::pickRegion(std::function<void(std::optional<QImage>,
     const bool wayland = m_env.isWayland ? m_env.isWayland() : ActiveWindowApp::sessionIsWayland();
     if (wayland) {
         // The desktop's own picker marks the region; its answer is the region itself.
-        ScreenOCR::warmUp();
         QPointer<QuickAssistController> self(this);
         auto answer = [self, done](QImage image, QString failure) {
             if (self && self->m_isStarting && !image.isNull())
