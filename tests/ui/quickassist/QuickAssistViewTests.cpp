@@ -312,6 +312,8 @@ TEST_P(CtrlReturn, RunsTheProminentButtonOnceWithTheLastActionsOutcome)
     const int opening = p.requests.load();
     p.service->run(GetParam().action);
     ASSERT_TRUE(p.waitFor([&] { return p.requests.load() == opening + 1 && !isRunningNow(*p.service); }));
+    // The key answers in the panel's window, once the window has the keyboard.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(p.controller->panel()));
     QLineEdit *field = p.view().instructionField();
     // A half-typed instruction stays: the key applies the result, it does not send.
     QTest::keyClicks(field, u"mais curto"_s);
