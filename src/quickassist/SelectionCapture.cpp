@@ -432,7 +432,7 @@ QuickAssistCapture SelectionCapture::capture(int contextBudget)
             // A password field ends the capture at the field: its characters are never
             // kept (only as many dots), nor its neighbours, nor the window's other text,
             // so that the request guard refuses it by its role.
-            const qsizetype length = reader.text(*focused).value_or(QString()).size();
+            const qsizetype length = reader.characterCount(*focused).value_or(0);
             result.text = QString(length, QChar(0x2022));
             result.targetIsEditable = editable;
             result.elementRole = role;
