@@ -105,6 +105,10 @@ struct HotKeyManager::X11 {
     QList<Grab> grabs;
     // Keys pressed and not yet released: a held key's repeats are not new presses.
     QList<unsigned int> held;
+    // A matched press waits for its release to fire: while the key is down the server
+    // gives the whole keyboard to the grab, so the program in front has lost its focus
+    // (GTK drops its focused widget) and keys posted meanwhile would come back to us.
+    QList<std::pair<unsigned int, QString>> pressed;
 
     ~X11()
     {
@@ -349,6 +353,7 @@ void HotKeyManager::ungrabAll()
     // Without the grab a release may never reach us; a stale entry would swallow the
     // next real press.
     x->held.clear();
+    x->pressed.clear();
     XSync(x->display, False);
 }
 
@@ -399,34 +404,47 @@ void HotKeyManager::readEvents()
     while (XPending(x->display) > 0) {
         XEvent event;
         XNextEvent(x->display, &event);
+        const unsigned int keycode = event.xkey.keycode;
         if (event.type == KeyRelease) {
-            x->held.removeAll(event.xkey.keycode);
+            x->held.removeAll(keycode);
+            const auto it = std::find_if(x->pressed.begin(), x->pressed.end(),
+                                         [keycode](const auto &p) { return p.first == keycode; });
+            if (it != x->pressed.end()) {
+                const QString id = it->second;
+                x->pressed.erase(it);
+                fire(id);
+            }
         } else if (event.type == KeyPress) {
             // A hot key held down fires once: its repeats would toggle the drop-down
             // back and forth.
-            if (x->held.contains(event.xkey.keycode))
+            if (x->held.contains(keycode))
                 continue;
-            x->held.append(event.xkey.keycode);
-            fire(event.xkey.keycode, event.xkey.state);
+            x->held.append(keycode);
+            if (const std::optional<QString> id = match(keycode, event.xkey.state))
+                x->pressed.append({keycode, *id});
         }
     }
 }
 
-void HotKeyManager::fire(unsigned int keycode, unsigned int state)
+std::optional<QString> HotKeyManager::match(unsigned int keycode, unsigned int state) const
 {
     // Keys the application posts itself (a paste into another window) fire nothing.
     if (SyntheticKeys::isPosting())
-        return;
+        return std::nullopt;
     const unsigned int modifiers = state & kRelevantMask;
     for (const auto &grab : std::as_const(x->grabs)) {
-        if (grab.keycode != keycode || grab.modifiers != modifiers)
-            continue;
-        const auto it = findBinding(grab.id);
-        if (it == m_bindings.end() || !it->isEnabled || !it->handler)
-            return;
-        QMetaObject::invokeMethod(this, it->handler, Qt::QueuedConnection);
-        return;
+        if (grab.keycode == keycode && grab.modifiers == modifiers)
+            return grab.id;
     }
+    return std::nullopt;
+}
+
+void HotKeyManager::fire(const QString &id)
+{
+    const auto it = std::find_if(m_bindings.cbegin(), m_bindings.cend(), [&](const Binding &b) { return b.id == id; });
+    if (it == m_bindings.cend() || !it->isEnabled || !it->handler)
+        return;
+    QMetaObject::invokeMethod(this, it->handler, Qt::QueuedConnection);
 }
 
 } // namespace orv

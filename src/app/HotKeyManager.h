@@ -12,6 +12,9 @@
 // (Super) key, as everywhere in the application. Only those four bits count when two
 // modifier sets are compared; caps lock and num lock never matter.
 //
+// A binding fires when its key is released, not when it is pressed: until then the
+// server has the keyboard grabbed for us and the program in front has lost its focus.
+//
 // GUI thread; handlers run in a later turn of the event loop, never inside the event
 // handling.
 #include <QList>
@@ -104,7 +107,9 @@ private:
     void ungrabAll();
     void grabEnabled();
     void readEvents();
-    void fire(unsigned int keycode, unsigned int state);
+    // The id of the grab a key press matches; none for a key the application posted.
+    std::optional<QString> match(unsigned int keycode, unsigned int state) const;
+    void fire(const QString &id);
 
     std::optional<QString> m_displayName;
     QList<Binding> m_bindings;

@@ -153,6 +153,12 @@ std::optional<ActiveWindowApp::Window> ActiveWindowApp::window(quint32 id)
 {
     if ((!d->displayName && sessionIsWayland()) || !d->open() || id == 0)
         return std::nullopt;
+    // A window that is gone names no program: its properties would all read empty.
+    xcb_get_window_attributes_reply_t *attributes =
+        xcb_get_window_attributes_reply(d->connection, xcb_get_window_attributes(d->connection, id), nullptr);
+    if (!attributes)
+        return std::nullopt;
+    std::free(attributes);
     Window info;
     info.id = id;
     const QByteArray pid = d->property(id, d->wmPid, XCB_ATOM_CARDINAL);

@@ -35,7 +35,7 @@ public:
         QString title;    // _NET_WM_NAME, else WM_NAME
         std::optional<QString> appId;
     };
-    // The active window, and any window by id.
+    // The active window, and any window by id; none for a window that no longer exists.
     std::optional<Window> activeWindow();
     std::optional<Window> window(quint32 id);
     // Asks the window manager to raise and focus `window`; false without a display.

@@ -303,6 +303,14 @@ std::optional<QString> AtSpiReader::text(const Element &e)
     return reply->first().toString();
 }
 
+std::optional<qsizetype> AtSpiReader::characterCount(const Element &e)
+{
+    const auto count = d->property(e, kText, QStringLiteral("CharacterCount"));
+    if (!count || count->toInt() < 0)
+        return std::nullopt;
+    return count->toInt();
+}
+
 std::optional<AtSpiReader::Range> AtSpiReader::selectedRange(const Element &e)
 {
     const auto value = text(e);

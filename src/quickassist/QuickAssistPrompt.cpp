@@ -1,5 +1,7 @@
 #include "quickassist/QuickAssistPrompt.h"
 
+#include "agent/PromptPlatform.h"
+
 #include <QRegularExpression>
 
 namespace orv::QuickAssistPrompt {
@@ -15,8 +17,10 @@ const QString kSelectionClose = QStringLiteral("⟦/SELEÇÃO⟧");
 
 QString opening()
 {
-    return QStringLiteral(
-        "Você é um assistente de escrita acionado por atalho global no macOS. O usuário selecionou um trecho de texto "
+    // The machine is named as the platform layer knows it, so that what the model
+    // suggests fits the system it runs on.
+    return PromptPlatform::current().apply(QStringLiteral(
+        "Você é um assistente de escrita acionado por atalho global no {machine}. O usuário selecionou um trecho de texto "
         "dentro de outro aplicativo e chamou você para trabalhar em cima dele.\n"
         "\n"
         "Regras:\n"
@@ -44,7 +48,7 @@ QString opening()
         "\n"
         "Voz: pt-BR, direta. O usuário digita rápido e com erro; recupere a intenção (palavra truncada, preposição "
         "trocada, produto sem capitalização) e corrija em silêncio. A revisão é o diagnóstico; a proposta é o que ele "
-        "cola. Sem preâmbulo fora dos marcadores.");
+        "cola. Sem preâmbulo fora dos marcadores."));
 }
 
 QString situationBlock(const Options &o)

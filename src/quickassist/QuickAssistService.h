@@ -86,9 +86,11 @@ public:
         Platform platform;
     };
 
-    // Marks a region of the screen; answers none when the user cancelled. Set by the
-    // panel controller (its overlay).
-    using RegionPicker = std::function<void(std::function<void(std::optional<QImage>)> done)>;
+    // Marks a region of the screen; answers none when the user cancelled, and none with
+    // the reason when the screen cannot be read here. Set by the panel controller (its
+    // overlay, or the desktop's portal).
+    using RegionDone = std::function<void(std::optional<QImage> region, const QString &failure)>;
+    using RegionPicker = std::function<void(RegionDone done)>;
 
     // Over the shared stores, the configuration and this desktop's capture.
     static QuickAssistService &shared();
@@ -99,7 +101,8 @@ public:
 
     // ---- Session ------------------------------------------------------------------
     // Both cancel earlier work and reset first. `done` hears the end of the capture
-    // (startOCRSession: false when no region was marked).
+    // (startOCRSession: false when no region was marked; true with a failed phase when
+    // the screen could not be read, so that the panel says why).
     void startSession(std::function<void()> done = {});
     void startOCRSession(std::function<void(bool)> done = {});
     void endSession();

@@ -121,9 +121,17 @@ void QuickAssistService::startOCRSession(std::function<void(bool)> done)
                 done(false);
             return;
         }
-        self->d->regionPicker([self, generation, finishRegion, held](std::optional<QImage> image) {
+        self->d->regionPicker([self, generation, finishRegion, held, done](std::optional<QImage> image,
+                                                                          const QString &failure) {
             if (!self || generation != self->d->captureGeneration)
                 return;
+            if (!failure.isEmpty()) {
+                self->d->phase = QuickAssistPhase::failed(failure);
+                Q_EMIT self->changed();
+                if (done)
+                    done(true);
+                return;
+            }
             if (!image || image->isNull()) {
                 finishRegion(std::nullopt, std::nullopt);
                 return;

@@ -57,7 +57,9 @@ QuickAssistService &QuickAssistService::shared()
         SelectionCapture &capture = SelectionCapture::shared();
         capture.setServices(SelectionCapture::Services{
             [](const QString &text) { ClipboardHistoryStore::shared().copyText(text); },
-            [](QMimeData *data) { ClipboardHistoryStore::shared().restoreOwn(data); }});
+            [](QMimeData *data) { ClipboardHistoryStore::shared().restoreOwn(data); },
+            {},
+            {}});
         Platform platform;
         platform.capture = [&capture, &config] {
             return capture.capture(int(config.get(Settings::quickAssistContextChars)));

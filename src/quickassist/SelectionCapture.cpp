@@ -101,6 +101,64 @@ bool isOwnProcess(qint64 pid)
     return pid == QCoreApplication::applicationPid();
 }
 
+// The window in front is this application's own (one of its windows has the focus).
+bool ownWindowInFront()
+{
+    return ActiveWindowApp::withShared([](ActiveWindowApp &x) {
+        const auto active = x.activeWindow();
+        return active && isOwnProcess(active->pid);
+    });
+}
+
+// Whether `source`'s window is the one in front now, and it is not ours: the only
+// window a posted key may go to.
+bool sourceInFront(const QuickAssistSource &source)
+{
+    if (source.windowId == 0 || isOwnProcess(source.processID))
+        return false;
+    return ActiveWindowApp::withShared([&](ActiveWindowApp &x) {
+        const auto active = x.activeWindow();
+        return active && !isOwnProcess(active->pid) &&
+               (active->id == source.windowId || x.sameClient(active->id, source.windowId));
+    });
+}
+
+// This application as the source: its own window in front, its own selection.
+std::optional<QuickAssistSource> ownSource()
+{
+    const auto active = ActiveWindowApp::withShared([](ActiveWindowApp &x) { return x.activeWindow(); });
+    if (!active || !isOwnProcess(active->pid))
+        return std::nullopt;
+    QuickAssistSource source;
+    source.name = QGuiApplication::applicationDisplayName();
+    if (source.name.isEmpty())
+        source.name = QCoreApplication::applicationName();
+    const QString desktopId = QGuiApplication::desktopFileName();
+    if (!desktopId.isEmpty())
+        source.bundleID = AppIdentities::appIdOf(desktopId);
+    if (!active->title.isEmpty())
+        source.windowTitle = active->title;
+    source.processID = active->pid;
+    source.windowId = active->id;
+    return source;
+}
+
+// The PRIMARY selection while this application holds it: what the user last selected
+// in one of its own terminals or fields.
+std::optional<QString> ownSelection()
+{
+    std::optional<QString> text;
+    onGui([&] {
+        QClipboard *c = clipboard();
+        if (!c || !c->supportsSelection() || !c->ownsSelection())
+            return;
+        const QMimeData *data = c->mimeData(QClipboard::Selection);
+        if (data && data->hasText() && !data->hasFormat(kPasswordHint))
+            text = data->text();
+    });
+    return text;
+}
+
 } // namespace
 
 // ---- FrontmostAppTracker ---------------------------------------------------------
@@ -193,7 +251,12 @@ std::optional<QuickAssistSource> SelectionCapture::frontmostSource()
 {
     if (ActiveWindowApp::sessionIsWayland())
         return std::nullopt;
-    const quint32 last = FrontmostAppTracker::shared().lastExternalWindow();
+    std::function<quint32()> lastExternal;
+    {
+        std::lock_guard guard(d->lock);
+        lastExternal = d->services.lastExternalWindow;
+    }
+    const quint32 last = lastExternal ? lastExternal() : FrontmostAppTracker::shared().lastExternalWindow();
     const auto window = ActiveWindowApp::withShared([last](ActiveWindowApp &x) -> std::optional<ActiveWindowApp::Window> {
         auto active = x.activeWindow();
         if (active && !isOwnProcess(active->pid))
@@ -230,9 +293,21 @@ QuickAssistCapture SelectionCapture::capture(int contextBudget)
         d->element.reset();
     }
     QuickAssistCapture result;
+    const bool wayland = ActiveWindowApp::sessionIsWayland();
+    // With one of our own windows in front, what the user selected there is the text
+    // meant, and this application the source; nothing is ever posted into ourselves.
+    if (!wayland && ownWindowInFront()) {
+        const auto own = services.ownSelection ? services.ownSelection() : ownSelection();
+        if (own && !own->trimmed().isEmpty()) {
+            result.text = *own;
+            result.source = ownSource();
+            result.origin = QuickAssistOrigin::selection;
+            result.hasSelection = true;
+            return result;
+        }
+    }
     std::optional<QuickAssistSource> source = frontmostSource();
     result.source = source;
-    const bool wayland = ActiveWindowApp::sessionIsWayland();
     const auto clipboardRow = [&](bool editable) {
         result.targetIsEditable = editable;
         if (const auto text = offeredText(QClipboard::Clipboard); text && !text->trimmed().isEmpty()) {
@@ -260,7 +335,8 @@ QuickAssistCapture SelectionCapture::capture(int contextBudget)
             if (auto text = offeredText(QClipboard::Selection); text && !text->trimmed().isEmpty())
                 return text;
         }
-        if (terminal || !SyntheticKeys::isAvailable())
+        // A posted copy goes to whatever window has the keyboard: only ever the source's.
+        if (terminal || !sourceInFront(*source) || !SyntheticKeys::isAvailable())
             return std::nullopt;
         // Save the clipboard, copy, read, and put it back unless another program has
         // copied something since.
@@ -352,6 +428,17 @@ QuickAssistCapture SelectionCapture::capture(int contextBudget)
         static const QStringList editableRoles{QStringLiteral("AXTextField"), QStringLiteral("AXTextArea"),
                                                QStringLiteral("AXComboBox"), QStringLiteral("AXSearchField")};
         const bool editable = reader.isEditable(*focused) || (role && editableRoles.contains(*role));
+        if (role == QuickAssistCapture::kPasswordRole) {
+            // A password field ends the capture at the field: its characters are never
+            // kept (only as many dots), nor its neighbours, nor the window's other text,
+            // so that the request guard refuses it by its role.
+            const qsizetype length = reader.characterCount(*focused).value_or(0);
+            result.text = QString(length, QChar(0x2022));
+            result.targetIsEditable = editable;
+            result.elementRole = role;
+            result.origin = QuickAssistOrigin::fieldValue;
+            return result;
+        }
         const QString value = reader.text(*focused).value_or(QString());
         const QString composer = editable ? value : QString();
         const auto range = reader.selectedRange(*focused);
@@ -417,7 +504,9 @@ bool SelectionCapture::paste(const QString &text, const std::optional<QuickAssis
         else if (QClipboard *c = clipboard())
             c->setText(text, QClipboard::Clipboard);
     });
-    if (!source || source->windowId == 0 || !canWriteBack())
+    // Nothing is written into this application itself: a paste or Return there would
+    // land in whatever of ours has the focus (a terminal, the agent's field).
+    if (!source || source->windowId == 0 || !canWriteBack() || isOwnProcess(source->processID))
         return false;
     const auto isFront = [&] {
         return ActiveWindowApp::withShared([&](ActiveWindowApp &x) {
@@ -450,7 +539,8 @@ bool SelectionCapture::paste(const QString &text, const std::optional<QuickAssis
 
 bool SelectionCapture::undo(const std::optional<QuickAssistSource> &source)
 {
-    if (!source || source->windowId == 0 || !canWriteBack() || isTerminalSource(source, QString()))
+    if (!source || source->windowId == 0 || !canWriteBack() || isOwnProcess(source->processID) ||
+        isTerminalSource(source, QString()))
         return false;
     ActiveWindowApp::withShared([&](ActiveWindowApp &x) { return x.activate(source->windowId); });
     pause(180);

@@ -7,7 +7,13 @@
 // the PRIMARY selection when the source owns it, else a posted Ctrl+C with the
 // clipboard saved and put back (never over a newer copy of another program). Into a
 // terminal no Ctrl+C, Ctrl+V or Ctrl+Z is ever posted: PRIMARY to read, Ctrl+Shift+V
-// to paste, no undo. Clipboard offers marked as passwords are never read.
+// to paste, no undo. Clipboard offers marked as passwords are never read; of a
+// password field only its length is kept, as dots.
+//
+// A key is only ever posted while the source's window is in front, and never into this
+// application: with one of its own windows in front, the source is this application
+// and its text what the user selected in it (its PRIMARY selection); without such a
+// selection the capture reads the program the user came from, without posting keys.
 //
 // Writing puts the text on the clipboard first, then replaces the field's selection
 // through the accessibility bus, else brings the source window to the front and posts
@@ -53,6 +59,11 @@ public:
         // The application's own clipboard writes (never recorded in the history).
         std::function<void(const QString &text)> copyText;
         std::function<void(QMimeData *data)> restore;
+        // The last window of another program that was in front; the tracker's when empty.
+        std::function<quint32()> lastExternalWindow;
+        // What the user selected in this application's own windows; its PRIMARY
+        // selection while it holds it when empty.
+        std::function<std::optional<QString>()> ownSelection;
     };
 
     static SelectionCapture &shared();

@@ -233,6 +233,41 @@ TEST(HotKeyGrabs, AHeldKeyFiresOnceNotOnEveryRepeat)
     ASSERT_TRUE(QTest::qWaitFor([&] { return fired == 2; }, 5000));
 }
 
+// The hot key used to fire on its press, while the server still had the keyboard
+// grabbed: the program in front had no focused field yet, and a copy posted then came
+// back to the grab instead of reaching it.
+TEST(HotKeyGrabs, ABindingFiresWhenItsKeyIsReleased)
+{
+    VirtualDisplay x;
+    if (x.name().isEmpty())
+        GTEST_SKIP() << "Xvfb is not available";
+    Typist typist(x.name());
+    ASSERT_TRUE(typist.ok());
+    HotKeyManager manager(x.name());
+    int fired = 0;
+    int sentinel = 0;
+    manager.registerBinding(u"quickAssist"_s, kKeyK, kCommandOption, true, [&] { ++fired; });
+    manager.registerBinding(u"sentinel"_s, kKeyJ, kCommandOption, true, [&] { ++sentinel; });
+    Display *d = typist.display();
+    const KeyCode control = XKeysymToKeycode(d, XK_Control_L);
+    const KeyCode alt = XKeysymToKeycode(d, XK_Alt_L);
+    const KeyCode k = XKeysymToKeycode(d, XK_k);
+    XTestFakeKeyEvent(d, control, True, CurrentTime);
+    XTestFakeKeyEvent(d, alt, True, CurrentTime);
+    XTestFakeKeyEvent(d, k, True, CurrentTime);
+    XSync(d, False);
+    // While K is down every key comes to the grab: the sentinel, typed now, fires first.
+    typist.tap(XK_j);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sentinel == 1; }, 5000));
+    EXPECT_EQ(fired, 0);
+    // The modifiers may go first; the binding still fires with the key's release.
+    XTestFakeKeyEvent(d, alt, False, CurrentTime);
+    XTestFakeKeyEvent(d, control, False, CurrentTime);
+    XTestFakeKeyEvent(d, k, False, CurrentTime);
+    XSync(d, False);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fired == 1; }, 5000));
+}
+
 TEST(HotKeyGrabs, ACombinationHeldByAnotherProgramIsReportedNotStolen)
 {
     VirtualDisplay x;

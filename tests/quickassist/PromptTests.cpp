@@ -11,7 +11,10 @@ TEST(QuickAssistPrompt, DefaultOptionsGiveTheFourFixedBlocks)
 {
     const QString prompt = system(Options{});
     const QStringList blocks = prompt.split(QStringLiteral("\n\n"));
-    EXPECT_TRUE(blocks.first().startsWith(QStringLiteral("Você é um assistente de escrita")));
+    // It runs here, not on the system the text was first written for.
+    EXPECT_TRUE(blocks.first().startsWith(QStringLiteral("Você é um assistente de escrita acionado por atalho global no "
+                                                         "Linux. O usuário selecionou")));
+    EXPECT_FALSE(prompt.contains(QStringLiteral("macOS")));
     EXPECT_TRUE(prompt.contains(QStringLiteral("Situação: o texto foi ESCRITO PELO USUÁRIO")));
     EXPECT_TRUE(prompt.contains(QStringLiteral("Audiência: Não sei. Destinatário não identificado.")));
     EXPECT_TRUE(prompt.endsWith(QStringLiteral("mudar fato ou compromisso é erro.")));

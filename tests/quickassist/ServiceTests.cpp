@@ -270,7 +270,7 @@ TEST_F(QuickAssistServiceTest, AnOcrSessionCopiesItsResultAndCannotBeUndone)
 {
     ocr = ScreenOCR::Result{QStringLiteral("Erro 42 no servidor"), {}, true};
     service().setRegionPicker(
-        [](std::function<void(std::optional<QImage>)> done) { done(QImage(4, 4, QImage::Format_RGB32)); });
+        [](const QuickAssistService::RegionDone &done) { done(QImage(4, 4, QImage::Format_RGB32), {}); });
     std::optional<bool> started;
     service().startOCRSession([&](bool ok) { started = ok; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return started.has_value(); }, 5000));
@@ -294,12 +294,21 @@ TEST_F(QuickAssistServiceTest, AnOcrSessionCopiesItsResultAndCannotBeUndone)
     EXPECT_FALSE(undone);
 
     // A cancelled selection answers false and leaves the session capturing.
-    service().setRegionPicker([](std::function<void(std::optional<QImage>)> done) { done(std::nullopt); });
+    service().setRegionPicker([](const QuickAssistService::RegionDone &done) { done(std::nullopt, {}); });
     started.reset();
     service().startOCRSession([&](bool ok) { started = ok; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return started.has_value(); }, 5000));
     EXPECT_FALSE(*started);
     EXPECT_EQ(service().phase(), QuickAssistPhase::capturing());
+
+    // A screen that cannot be read here fails the session with the reason, to be shown.
+    service().setRegionPicker(
+        [](const QuickAssistService::RegionDone &done) { done(std::nullopt, QStringLiteral("sem portal")); });
+    started.reset();
+    service().startOCRSession([&](bool ok) { started = ok; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return started.has_value(); }, 5000));
+    EXPECT_TRUE(*started);
+    EXPECT_EQ(service().phase(), QuickAssistPhase::failed(QStringLiteral("sem portal")));
 }
 
 } // namespace

@@ -2,15 +2,18 @@
 
 #include "config/ConfigStore.h"
 #include "config/QuickAssistSettings.h"
+#include "platform/ActiveWindowApp.h"
 #include "platform/AtSpiReader.h"
 #include "quickassist/QuickAssistRecentsStore.h"
 #include "quickassist/QuickAssistService.h"
 #include "quickassist/ScreenOCR.h"
+#include "quickassist/ScreenshotPortal.h"
 #include "ui/quickassist/QuickAssistPanel.h"
 #include "ui/quickassist/QuickAssistPanelGeometry.h"
 #include "ui/quickassist/QuickAssistRegionOverlay.h"
 
 #include <QCursor>
+#include <QDBusConnection>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -26,7 +29,9 @@ QuickAssistController::Environment QuickAssistController::sharedEnvironment(Conf
                        [] { AtSpiReader::setEnabled(true); },
                        {},
                        {},
-                       std::chrono::seconds(15)};
+                       std::chrono::seconds(15),
+                       {},
+                       {}};
 }
 
 QuickAssistController::QuickAssistController(Environment environment, QObject *parent)
@@ -36,11 +41,11 @@ QuickAssistController::QuickAssistController(Environment environment, QObject *p
     m_startGuard.setInterval(m_env.startGuard);
     connect(&m_startGuard, &QTimer::timeout, this, [this] { m_isStarting = false; });
     QPointer<QuickAssistController> self(this);
-    m_env.service.setRegionPicker([self](std::function<void(std::optional<QImage>)> done) {
+    m_env.service.setRegionPicker([self](QuickAssistService::RegionDone done) {
         if (self)
             self->pickRegion(std::move(done));
         else
-            done(std::nullopt);
+            done(std::nullopt, {});
     });
 }
 
@@ -170,11 +175,32 @@ QRectF QuickAssistController::restoredOrDefaultFrame() const
         QuickAssistPanelGeometry::decode(m_env.config.get(Settings::quickAssistPanelFrame)), mouse, screens);
 }
 
-void QuickAssistController::pickRegion(std::function<void(std::optional<QImage>)> done)
+void QuickAssistController::pickRegion(std::function<void(std::optional<QImage>, const QString &)> done)
 {
+    const bool wayland = m_env.isWayland ? m_env.isWayland() : ActiveWindowApp::sessionIsWayland();
+    if (wayland) {
+        // The desktop's own picker marks the region; its answer is the region itself.
+        QPointer<QuickAssistController> self(this);
+        auto answer = [self, done](QImage image, QString failure) {
+            if (self && self->m_isStarting && !image.isNull())
+                self->m_startGuard.start(self->m_env.startGuard * 4); // recognition comes next
+            if (!failure.isEmpty())
+                done(std::nullopt, failure);
+            else
+                done(image.isNull() ? std::nullopt : std::optional(image), {});
+        };
+        if (m_env.portalScreenshot) {
+            m_env.portalScreenshot(std::move(answer));
+            return;
+        }
+        if (!m_portal)
+            m_portal = std::make_unique<ScreenshotPortal>(QDBusConnection::sessionBus());
+        m_portal->request(true, [answer](ScreenshotPortal::Result r) { answer(r.image, r.failure); });
+        return;
+    }
     const QImage desktop = ScreenOCR::grabScreen();
     if (desktop.isNull()) {
-        done(std::nullopt);
+        done(std::nullopt, {});
         return;
     }
     ScreenOCR::warmUp(); // the models load while the user marks the region
@@ -185,7 +211,7 @@ void QuickAssistController::pickRegion(std::function<void(std::optional<QImage>)
         if (self && self->m_isStarting) {
             self->m_startGuard.start(self->m_env.startGuard * 4);
         }
-        done(std::move(region));
+        done(std::move(region), {});
     });
 }
 

@@ -27,6 +27,7 @@ class HotKeyManager;
 class QuickAssistPanel;
 class QuickAssistRecentsStore;
 class QuickAssistService;
+class ScreenshotPortal;
 
 class QuickAssistController : public QObject {
     Q_OBJECT
@@ -45,6 +46,11 @@ public:
         std::function<QPointF()> mouse;
         // How long a start may capture before another start is accepted.
         std::chrono::milliseconds startGuard{15000};
+        // Wayland: no client may read the screen itself, the desktop's portal hands
+        // over the region the user marks (image), or says why not (failure). Both
+        // empty: the session's own type and the portal on the session bus.
+        std::function<bool()> isWayland;
+        std::function<void(std::function<void(QImage image, QString failure)> done)> portalScreenshot;
     };
     // Over the shared service and stores, the session's accessibility bus and the screens.
     static Environment sharedEnvironment(ConfigStore &config, HotKeyManager *hotKeys);
@@ -69,12 +75,14 @@ private:
     QuickAssistPanel &getOrCreatePanel();
     QRectF restoredOrDefaultFrame() const;
     void runOpeningAction();
-    void pickRegion(std::function<void(std::optional<QImage>)> done);
+    void pickRegion(std::function<void(std::optional<QImage>, const QString &)> done);
     void beginStart();
     void endStart();
 
     Environment m_env;
     std::unique_ptr<QuickAssistPanel> m_panel;
+    // Made on first use, on Wayland only.
+    std::unique_ptr<ScreenshotPortal> m_portal;
     bool m_isStarting = false;
     // A start whose capture never answers must not keep the hot key dead until a
     // restart: after this long a new start is accepted.

@@ -1,6 +1,8 @@
 #include "ui/quickassist/QuickAssistView.h"
 
 #include "app/HotKeyManager.h"
+#include "config/ConfigStore.h"
+#include "config/QuickAssistSettings.h"
 #include "platform/Graphemes.h"
 #include "quickassist/QuickAssistFidelity.h"
 #include "quickassist/QuickAssistProfileStore.h"
@@ -167,6 +169,25 @@ QWidget *errorLabel(const QString &message, QWidget *parent)
     return line;
 }
 
+// Ctrl+Return in the instruction field is the apply key, never a send: the line edit
+// would take it for Return while there is nothing to apply and its shortcut is off.
+class QuickAssistInstructionKeys : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+                key->modifiers().testFlag(Qt::ControlModifier))
+                return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 QKeySequence altCtrl(QChar digit)
 {
     return QKeySequence(QStringLiteral("Ctrl+Alt+") + digit);
@@ -293,6 +314,7 @@ QuickAssistView::QuickAssistView(QuickAssistController &controller, QWidget *par
     m_instruction->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; border-radius: "
                                                 "8px; padding: 8px 10px; }")
                                      .arg(css(OrvTheme::surface()), css(OrvTheme::border())));
+    m_instruction->installEventFilter(new QuickAssistInstructionKeys(m_instruction));
     connect(m_instruction, &QLineEdit::returnPressed, this, &QuickAssistView::submit);
     connect(m_instruction, &QLineEdit::textChanged, this, [this] { rebuildFooter(); });
     fieldRow->addWidget(m_instruction, 1);
@@ -507,7 +529,7 @@ void QuickAssistView::rebuildHeader()
         m_header->addWidget(new MiniSpinner(host));
         QPushButton *stop = plainButton(QStringLiteral("Parar"), 11, OrvTheme::accent(), host, 500);
         stop->setObjectName(QStringLiteral("quickAssistStop"));
-        stop->setToolTip(QStringLiteral("⌘."));
+        stop->setToolTip(QStringLiteral("Ctrl+."));
         connect(stop, &QPushButton::clicked, this, [this] { m_service.cancelRun(); });
         m_header->addWidget(stop);
     }
@@ -545,7 +567,7 @@ void QuickAssistView::rebuildPrimaryBar()
     for (QuickAssistAction action : primary) {
         const QString text = m_service.displayLabel(action);
         const std::optional<QChar> digit = Logic::shortcutDigit(action, primary, overflow);
-        QPushButton *b = chip(digit ? text + QStringLiteral("  ⌥⌘") + *digit : text, m_working, last == text);
+        QPushButton *b = chip(digit ? text + QStringLiteral("  Ctrl+Alt+") + *digit : text, m_working, last == text);
         b->setObjectName(QStringLiteral("quickAssistChip.") + toRaw(action));
         b->setIcon(symbolIcon(icon(action)));
         b->setEnabled(!running);
@@ -745,7 +767,7 @@ void QuickAssistView::rebuildResult()
         QPushButton *retry = plainButton(QStringLiteral("Refazer"), 11, OrvTheme::textSecondary(), m_working);
         retry->setObjectName(QStringLiteral("quickAssistRetry"));
         retry->setIcon(symbolIcon(QStringLiteral("arrow.clockwise"), OrvTheme::textSecondary()));
-        retry->setToolTip(QStringLiteral("⌘R"));
+        retry->setToolTip(QStringLiteral("Ctrl+R"));
         connect(retry, &QPushButton::clicked, this, [this] { m_service.retryLast(); });
         m_captionRow->addWidget(retry);
     }
@@ -894,18 +916,25 @@ QWidget *QuickAssistView::emptyOrStatusBody(QWidget *parent)
     hint->setWordWrap(true);
     column->addWidget(hint);
     column->addSpacing(4);
-    const std::pair<const char *, const char *> capabilities[] = {
-        {"pencil.and.outline", "Corrigir e melhorar o que você está escrevendo — em qualquer app"},
-        {"arrowshape.turn.up.left", "Responder mensagens usando a conversa como contexto"},
-        {"doc.text.magnifyingglass", "Resumir, explicar ou traduzir a página que você está lendo"},
-        {"text.viewfinder", "Ler texto de qualquer região da tela (⌃⌘O)"}};
+    // The screen OCR's hot key as this keyboard types it, when it is on.
+    const ConfigStore &config = m_controller.environment().config;
+    QString readScreen = QStringLiteral("Ler texto de qualquer região da tela");
+    if (config.get(Settings::ocrEnabled))
+        readScreen += QStringLiteral(" (") +
+                      HotKeyManager::describe(config.get(Settings::ocrKeyCode), config.get(Settings::ocrModifiers)) +
+                      u')';
+    const std::pair<const char *, QString> capabilities[] = {
+        {"pencil.and.outline", QStringLiteral("Corrigir e melhorar o que você está escrevendo — em qualquer app")},
+        {"arrowshape.turn.up.left", QStringLiteral("Responder mensagens usando a conversa como contexto")},
+        {"doc.text.magnifyingglass", QStringLiteral("Resumir, explicar ou traduzir a página que você está lendo")},
+        {"text.viewfinder", readScreen}};
     for (const auto &[symbol, text] : capabilities) {
         QHBoxLayout *r = row(7);
         QLabel *mark = symbolLabel(QString::fromLatin1(symbol), 12, OrvTheme::accent(), body);
         mark->setFixedWidth(16);
         mark->setAlignment(Qt::AlignCenter);
         r->addWidget(mark, 0, Qt::AlignTop);
-        QLabel *l = textLabel(QString::fromUtf8(text), 11.5, OrvTheme::textSecondary(), body);
+        QLabel *l = textLabel(text, 11.5, OrvTheme::textSecondary(), body);
         l->setWordWrap(true);
         r->addWidget(l, 1);
         column->addLayout(r);
@@ -1265,7 +1294,7 @@ void QuickAssistView::rebuildFooter()
     const bool hasOutput = !s.currentOutput().trimmed().isEmpty();
     QPushButton *copy = plainButton(QStringLiteral("Copiar"), 12, OrvTheme::textPrimary(), this, 500);
     copy->setObjectName(QStringLiteral("quickAssistCopy"));
-    copy->setToolTip(QStringLiteral("⌘⇧C"));
+    copy->setToolTip(QStringLiteral("Ctrl+Shift+C"));
     copy->setEnabled(hasOutput);
     connect(copy, &QPushButton::clicked, this, [this] { m_service.copyResult(); });
     m_footerRow->addWidget(copy);
@@ -1284,7 +1313,7 @@ void QuickAssistView::rebuildFooter()
         auto *send = new QPushButton(QStringLiteral("Enviar"), this);
         send->setObjectName(QStringLiteral("quickAssistApplySend"));
         send->setDefault(false);
-        send->setToolTip(QStringLiteral("Insere e dá Return no app de origem — a mensagem sai · ⌘⏎"));
+        send->setToolTip(QStringLiteral("Insere e dá Return no app de origem — a mensagem sai · Ctrl+Return"));
         send->setEnabled(canApply);
         send->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 5px; "
                                            "padding: 4px 12px; } QPushButton:disabled { background: %2; }")

@@ -108,21 +108,21 @@ QString applyLabel(QuickAssistApplyMode mode)
 QString applyToolTip(QuickAssistApplyMode mode)
 {
     switch (mode) {
-    case QuickAssistApplyMode::replaceSelection: return QStringLiteral("Troca o texto selecionado no app de origem · ⌘⇧⏎");
-    case QuickAssistApplyMode::insertAtCursor: return QStringLiteral("Insere no ponto do cursor no app de origem · ⌘⇧⏎");
-    case QuickAssistApplyMode::insertReply: return QStringLiteral("Insere a resposta no campo do app de origem · ⌘⇧⏎");
-    case QuickAssistApplyMode::insertEmail: return QStringLiteral("Insere no corpo do e-mail · ⌘⇧⏎");
+    case QuickAssistApplyMode::replaceSelection: return QStringLiteral("Troca o texto selecionado no app de origem · Ctrl+Shift+Return");
+    case QuickAssistApplyMode::insertAtCursor: return QStringLiteral("Insere no ponto do cursor no app de origem · Ctrl+Shift+Return");
+    case QuickAssistApplyMode::insertReply: return QStringLiteral("Insere a resposta no campo do app de origem · Ctrl+Shift+Return");
+    case QuickAssistApplyMode::insertEmail: return QStringLiteral("Insere no corpo do e-mail · Ctrl+Shift+Return");
     case QuickAssistApplyMode::copyOnly: break;
     }
-    return QStringLiteral("Copia para a área de transferência · ⌘⏎");
+    return QStringLiteral("Copia para a área de transferência · Ctrl+Return");
 }
 
 QString placeholder(const PlaceholderInput &in)
 {
     if (in.hasReplaceable) {
         if (in.applyMode == QuickAssistApplyMode::copyOnly)
-            return QStringLiteral("Ajuste o texto ou acrescente contexto…  ⌘⏎ copiar");
-        return QStringLiteral("Ajuste o texto ou acrescente contexto…  ⌘⏎ enviar · ⌘⇧⏎ ")
+            return QStringLiteral("Ajuste o texto ou acrescente contexto…  Ctrl+Return copiar");
+        return QStringLiteral("Ajuste o texto ou acrescente contexto…  Ctrl+Return enviar · Ctrl+Shift+Return ")
             + applyLabel(in.applyMode).toLower();
     }
     if (in.hasRegion && in.supportsVision && !in.hasText)

@@ -99,8 +99,8 @@ TEST(QuickAssistViewLogic, PlaceholderNamesTheShortcutsOfTheMode)
 {
     using In = Logic::PlaceholderInput;
     EXPECT_EQ(Logic::placeholder(In{.hasReplaceable = true, .applyMode = QuickAssistApplyMode::insertReply}),
-              u"Ajuste o texto ou acrescente contexto…  ⌘⏎ enviar · ⌘⇧⏎ inserir resposta"_s);
-    EXPECT_EQ(Logic::placeholder(In{.hasReplaceable = true}), u"Ajuste o texto ou acrescente contexto…  ⌘⏎ copiar"_s);
+              u"Ajuste o texto ou acrescente contexto…  Ctrl+Return enviar · Ctrl+Shift+Return inserir resposta"_s);
+    EXPECT_EQ(Logic::placeholder(In{.hasReplaceable = true}), u"Ajuste o texto ou acrescente contexto…  Ctrl+Return copiar"_s);
     EXPECT_EQ(Logic::placeholder(In{.hasRegion = true, .supportsVision = true}),
               u"O que você quer saber sobre esta imagem…"_s);
     EXPECT_EQ(Logic::placeholder(In{.hasRegion = true, .hasText = true}), u"Peça o ajuste ou acrescente contexto…"_s);

@@ -12,6 +12,7 @@
 #include "quickassist/QuickAssistProfileStore.h"
 #include "quickassist/QuickAssistRecentsStore.h"
 #include "quickassist/QuickAssistService.h"
+#include "quickassist/ScreenshotPortal.h"
 #include "support/InMemorySecretStore.h"
 #include "support/QtPrinters.h"
 #include "ui/quickassist/QuickAssistController.h"
@@ -86,7 +87,13 @@ struct Panel {
     QuickAssistCapture capture;
     QString reply = u"===REVISAO===\nTroquei uma palavra.\n===PROPOSTA===\nBom dia a todos."_s;
     QStringList copied;
+    // Written from the write-back's worker thread.
+    QStringList pasted;
+    std::atomic<int> requests{0};
     bool trusted = true;
+    // The session type, and what the desktop's screenshot portal answers there.
+    bool wayland = false;
+    QString portalFailure;
     // While set, the model holds its answer back.
     std::atomic<bool> hold{false};
     std::unique_ptr<QuickAssistService> service;
@@ -97,8 +104,12 @@ struct Panel {
         QuickAssistService::Platform platform;
         platform.capture = [this] { return capture; };
         platform.copy = [this](const QString &text) { copied.append(text); };
-        platform.paste = [](const QString &, const std::optional<QuickAssistSource> &, bool) { return true; };
+        platform.paste = [this](const QString &text, const std::optional<QuickAssistSource> &, bool submit) {
+            pasted.append(text + (submit ? u"⏎"_s : QString()));
+            return true;
+        };
         platform.makeProvider = [this](ProviderType, const QString &) -> std::unique_ptr<LLMProvider> {
+            ++requests;
             return std::make_unique<CannedProvider>(reply, &hold);
         };
         service = std::make_unique<QuickAssistService>(
@@ -106,7 +117,8 @@ struct Panel {
         controller = std::make_unique<QuickAssistController>(QuickAssistController::Environment{
             *service, config, recents, nullptr, [this] { return trusted; }, {},
             [] { return QList<QRectF>{QRectF(0, 0, 1440, 875)}; }, [] { return QPointF(10, 10); },
-            std::chrono::milliseconds(200)});
+            std::chrono::milliseconds(200), [this] { return wayland; },
+            [this](std::function<void(QImage, QString)> done) { done(QImage(), portalFailure); }});
     }
 
     QuickAssistView &view() { return controller->panel()->view(); }
@@ -184,7 +196,7 @@ TEST(QuickAssistPanelView, AStartWhoseCaptureNeverAnswersStopsBlockingTheHotKey)
             return pl;
         }()});
     QuickAssistController controller(QuickAssistController::Environment{
-        *service, p.config, p.recents, nullptr, [] { return true; }, {}, {}, {}, std::chrono::milliseconds(100)});
+        *service, p.config, p.recents, nullptr, [] { return true; }, {}, {}, {}, std::chrono::milliseconds(100), {}, {}});
     controller.trigger();
     QTest::qWait(50);
     EXPECT_TRUE(controller.isStarting());
@@ -277,6 +289,110 @@ TEST(QuickAssistPanelView, WhileARequestRunsEveryControlThatStartsOneIsDisabled)
         QPushButton *fix = p.shown<QPushButton>(u"quickAssistChip.fix"_s);
         return fix && fix->isEnabled();
     }));
+}
+
+struct CtrlReturnCase {
+    const char *name;
+    bool editable;
+    QuickAssistAction action; // run after the opening
+};
+
+class CtrlReturn : public ::testing::TestWithParam<CtrlReturnCase> {};
+
+// Ctrl+Return used to close a copy-only panel without its "Copiado", with a second
+// request behind it; it is the prominent button's key and nothing else.
+TEST_P(CtrlReturn, RunsTheProminentButtonOnceWithTheLastActionsOutcome)
+{
+    Panel p;
+    p.capture = selection(u"Bom dia a todo mundo"_s);
+    p.capture.targetIsEditable = GetParam().editable;
+    p.controller->trigger();
+    ASSERT_TRUE(p.waitFor([&] { return p.controller->panel() && p.controller->panel()->isVisible(); }));
+    ASSERT_TRUE(p.waitFor([&] { return !isRunningNow(*p.service); }));
+    const int opening = p.requests.load();
+    p.service->run(GetParam().action);
+    ASSERT_TRUE(p.waitFor([&] { return p.requests.load() == opening + 1 && !isRunningNow(*p.service); }));
+    // The key answers in the panel's window, once the window has the keyboard.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(p.controller->panel()));
+    QLineEdit *field = p.view().instructionField();
+    // A half-typed instruction stays: the key applies the result, it does not send.
+    QTest::keyClicks(field, u"mais curto"_s);
+    QTest::keyClick(field, Qt::Key_Return, Qt::ControlModifier);
+    if (GetParam().action == QuickAssistAction::explain) {
+        // Nothing to apply: the key does nothing, and sends no request either.
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(p.copied.isEmpty());
+        EXPECT_TRUE(p.controller->panel()->isVisible());
+        EXPECT_EQ(field->text(), u"mais curto"_s);
+    } else if (GetParam().editable) {
+        // "Enviar": written and sent in the source, the panel closes.
+        ASSERT_TRUE(p.waitFor([&] { return !p.controller->panel()->isVisible(); }));
+        EXPECT_EQ(p.pasted, QStringList{u"Bom dia a todos.⏎"_s});
+        ASSERT_EQ(p.outcomes.examples().size(), 1);
+        EXPECT_EQ(p.outcomes.examples().first().action, u"Corrigir"_s);
+    } else {
+        // "Copiar": copied with its toast, the panel stays, no grade.
+        ASSERT_TRUE(p.waitFor([&] { return p.service->toast() == u"Copiado"_s; }));
+        EXPECT_EQ(p.copied, QStringList{u"Bom dia a todos."_s});
+        EXPECT_TRUE(p.controller->panel()->isVisible());
+        EXPECT_EQ(p.shown<QLabel>(u"quickAssistToast"_s)->text(), u"Copiado"_s);
+        EXPECT_TRUE(p.pasted.isEmpty());
+        EXPECT_TRUE(p.outcomes.examples().isEmpty());
+        EXPECT_EQ(field->text(), u"mais curto"_s);
+    }
+    EXPECT_EQ(p.requests.load(), opening + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(QuickAssistPanelView, CtrlReturn,
+                         ::testing::Values(CtrlReturnCase{"writing_mode_sends", true, QuickAssistAction::fix},
+                                           CtrlReturnCase{"copy_only_copies", false, QuickAssistAction::fix},
+                                           CtrlReturnCase{"nothing_to_apply", false, QuickAssistAction::explain}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(QuickAssistPanelView, KeysReadAsThisKeyboardTypesThem)
+{
+    Panel p;
+    p.capture = selection(u"Bom dia a todo mundo"_s);
+    p.controller->trigger();
+    ASSERT_TRUE(p.waitFor([&] { return p.service->phase().is(QuickAssistPhase::Kind::done); }));
+    QCoreApplication::processEvents();
+    QStringList texts{p.view().instructionField()->placeholderText()};
+    for (QWidget *w : p.controller->panel()->findChildren<QWidget *>()) {
+        texts.append(w->toolTip());
+        if (auto *b = qobject_cast<QPushButton *>(w))
+            texts.append(b->text());
+        if (auto *l = qobject_cast<QLabel *>(w))
+            texts.append(l->text());
+    }
+    const QString all = texts.join(u'\n');
+    for (const QChar glyph : {u'⌘', u'⌥', u'⌃', u'⇧', u'⏎'})
+        EXPECT_FALSE(all.contains(glyph)) << all.toStdString();
+    EXPECT_TRUE(all.contains(u"Ctrl+Return enviar · Ctrl+Shift+Return substituir"_s));
+    EXPECT_TRUE(all.contains(u"Ctrl+Alt+1"_s));
+}
+
+// On Wayland the screen OCR used to do nothing at all, from the hot key or the tray.
+TEST(QuickAssistPanelView, WithoutAScreenshotPortalTheScreenOcrSaysWhy)
+{
+    Panel p;
+    p.wayland = true;
+    p.portalFailure = ScreenshotPortal::unavailableText();
+    p.controller->triggerOCR();
+    ASSERT_TRUE(p.waitFor([&] { return p.controller->panel() && p.controller->panel()->isVisible(); }));
+    EXPECT_FALSE(p.controller->isStarting());
+    EXPECT_EQ(p.service->phase(), QuickAssistPhase::failed(ScreenshotPortal::unavailableText()));
+    QWidget *error = p.shown(u"quickAssistError"_s);
+    ASSERT_NE(error, nullptr);
+    QLabel *text = error->findChildren<QLabel *>().value(1);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), ScreenshotPortal::unavailableText());
+
+    // Cancelled in the desktop's picker: nothing opens, the next try is taken.
+    p.controller->close();
+    p.portalFailure.clear();
+    p.controller->triggerOCR();
+    EXPECT_FALSE(p.controller->isStarting());
+    EXPECT_FALSE(p.controller->panel()->isVisible());
 }
 
 } // namespace quick_assist_view_tests
