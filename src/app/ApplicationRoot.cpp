@@ -28,6 +28,7 @@
 #include "integration/UpdaterService.h"
 #include "memory/MemoryStore.h"
 #include "memory/PersonalizationSources.h"
+#include "memory/SystemProfileService.h"
 #include "models/JSONPlanParser.h"
 #include "platform/AppPaths.h"
 #include "platform/TimerSource.h"
@@ -94,6 +95,7 @@ ApplicationRoot::ApplicationRoot(Parts parts)
     m_dismissedInsights = std::make_unique<DismissedInsightsStore>(base, m_parts.storeWriter);
     m_historyAnalyzer = std::make_unique<HistoryAnalyzer>(
         base, m_parts.storeWriter, *m_dismissedInsights, m_parts.timers ? *m_parts.timers : TimerSource::system());
+    m_systemProfile = std::make_unique<SystemProfileService>(base, m_parts.storeWriter, m_parts.systemProfileCollector);
     if (!m_parts.state.updater) {
         m_updater = std::make_unique<UpdaterService>(m_parts.state.config, UpdaterService::buildOptions());
         m_parts.state.updater = m_updater.get();
@@ -170,6 +172,11 @@ void ApplicationRoot::wireHistoryAnalysis(AppState &state) const
         analyzer.scheduleAnalysis(history.entries(), 5000);
     QObject::connect(&history, &HistoryState::entryAppended, &analyzer,
                      [&analyzer, &history] { analyzer.scheduleAnalysis(history.entries(), 3000); });
+}
+
+void ApplicationRoot::wireSystemProfile() const
+{
+    PersonalizationSources::setSystemProfile(m_systemProfile.get());
 }
 
 void ApplicationRoot::startClipboardHistory(AppState &state) const

@@ -10,6 +10,8 @@
 
 #include <QList>
 
+#include <functional>
+
 #include <memory>
 
 namespace orv {
@@ -27,6 +29,8 @@ class SessionSecretValues;
 class SkillStore;
 class StoreWriter;
 class SudoManager;
+class SystemProfileService;
+struct SystemProfile;
 class TabKindRegistry;
 class UpdaterService;
 class FinderStatusPublisher;
@@ -48,6 +52,8 @@ public:
         SkillStore *skills = nullptr;
         // Where the history analysis takes its delays; the system's when none (tests set one).
         TimerSource *timers = nullptr;
+        // How the machine's profile is collected; the real probes when unset (tests set one).
+        std::function<SystemProfile()> systemProfileCollector = {};
     };
 
     // Over the application's own stores under the base folder.
@@ -82,6 +88,12 @@ public:
     // after each appended entry.
     void wireHistoryAnalysis(AppState &state) const;
 
+    // The machine's profile (system_profile.json), loaded when the root is made. Starting
+    // collects nothing: a stale profile is collected when the personalisation pane or a
+    // prompt that carries it asks. Registers it for those.
+    SystemProfileService &systemProfile() const { return *m_systemProfile; }
+    void wireSystemProfile() const;
+
     // The hooks without which the application does not work as it should; the shell adds
     // its own (the settings opener, the desktop side of an undo) before the check.
     QList<StartupHook> requiredHooks(const AppState &state) const;
@@ -93,6 +105,7 @@ private:
     // The analyzer reads the dismissed keys: it goes first.
     std::unique_ptr<DismissedInsightsStore> m_dismissedInsights;
     std::unique_ptr<HistoryAnalyzer> m_historyAnalyzer;
+    std::unique_ptr<SystemProfileService> m_systemProfile;
     // The directory inventories the agent's tools took, for their later questions.
     std::unique_ptr<RecursiveInventoryStore> m_inventory;
     std::unique_ptr<UpdaterService> m_updater;

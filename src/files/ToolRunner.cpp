@@ -1,5 +1,7 @@
 #include "files/ToolRunner.h"
 
+#include "platform/ChildEnvironment.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -26,7 +28,9 @@ ToolResult run(const ToolRun &job)
 {
     ToolResult result;
     QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = ChildEnvironment::minimal(
+        job.applicationEnvironment ? *job.applicationEnvironment : QProcessEnvironment::systemEnvironment(),
+        job.inheritedNames);
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     env.remove(QStringLiteral("LANGUAGE"));
     for (const auto &[name, value] : job.environment)

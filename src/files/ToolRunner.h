@@ -1,14 +1,16 @@
 #pragma once
 // The one place where the explorer's and the media work's child programs (unzip, zip,
 // tar, 7z, unar, lsar, qpdf, udisksctl, ffmpeg, python, pip) are started: resolved
-// from PATH, an argument list (no shell), LC_ALL=C.UTF-8 so that their output is parsed
-// in one form, standard input from /dev/null, their own process group, a time-out, and
-// the whole group killed on time-out or cancellation. Blocking: call it from a worker
-// thread.
+// from PATH, an argument list (no shell), the minimal child environment (no key or
+// token of the application's reaches them) with LC_ALL=C.UTF-8 so that their output is
+// parsed in one form, standard input from /dev/null, their own process group, a
+// time-out, and the whole group killed on time-out or cancellation. Blocking: call it
+// from a worker thread.
 #include "platform/Cancellation.h"
 
 #include <QByteArray>
 #include <QList>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -26,7 +28,12 @@ struct ToolRun {
     QString standardOutputFile;      // empty: captured; else written there (truncated first)
     std::chrono::milliseconds timeout{std::chrono::minutes(10)};
     std::optional<CancellationToken> cancel;
-    // Set on top of the application's environment (after LC_ALL).
+    // Where the minimal environment is taken from; unset: this process's own.
+    std::optional<QProcessEnvironment> applicationEnvironment;
+    // Variables of the application's environment handed on besides the minimal ones
+    // (ChildEnvironment: the display, the sound server, proxies; "PIP_*" for a prefix).
+    QStringList inheritedNames;
+    // Set on top of that (after LC_ALL).
     QList<std::pair<QString, QString>> environment;
     // When set, each piece of that stream goes here as it arrives, on the calling
     // thread, instead of into the result.

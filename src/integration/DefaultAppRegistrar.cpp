@@ -4,6 +4,7 @@
 #include "files/ToolRunner.h"
 #include "integration/DesktopEntries.h"
 #include "platform/AtomicFile.h"
+#include "platform/ChildEnvironment.h"
 #include "platform/OrvLog.h"
 
 #include <QCoreApplication>
@@ -31,6 +32,8 @@ ToolRun shortRun(const QString &program, const QStringList &arguments)
     run.program = program;
     run.arguments = arguments;
     run.timeout = std::chrono::seconds(30);
+    // xdg-mime asks the running desktop, which it recognises by the session's variables.
+    run.inheritedNames = ChildEnvironment::desktopNames();
     return run;
 }
 

@@ -3,6 +3,7 @@
 #include "files/ToolRunner.h"
 #include "media/AudioRoutes.h"
 
+#include "platform/ChildEnvironment.h"
 #include "platform/OrvLog.h"
 #include "platform/ProgramModules.h"
 #include "platform/SharedLibrary.h"
@@ -71,6 +72,7 @@ QList<AudioInputDevice> list()
         run.program = *program;
         run.arguments = {QStringLiteral("-f"), QStringLiteral("json"), QStringLiteral("list"), QStringLiteral("sources")};
         run.timeout = std::chrono::seconds(5);
+        run.inheritedNames = ChildEnvironment::soundNames() + ChildEnvironment::displayNames();
         const ToolResult result = ToolRunner::run(run);
         if (result.succeeded())
             return parseSources(result.standardOutput);

@@ -1,6 +1,7 @@
 #include "media/AudioRoutes.h"
 
 #include "files/ToolRunner.h"
+#include "platform/ChildEnvironment.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,6 +19,7 @@ std::optional<QByteArray> pactl(const QStringList &arguments)
     run.program = *program;
     run.arguments = QStringList{QStringLiteral("-f"), QStringLiteral("json")} + arguments;
     run.timeout = std::chrono::seconds(5);
+    run.inheritedNames = ChildEnvironment::soundNames() + ChildEnvironment::displayNames();
     const ToolResult result = ToolRunner::run(run);
     if (!result.succeeded())
         return std::nullopt;

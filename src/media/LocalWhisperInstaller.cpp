@@ -6,11 +6,14 @@
 #include "media/AudioExtractor.h"
 #include "media/OutputLineSplitter.h"
 #include "platform/AppPaths.h"
+#include "platform/ChildEnvironment.h"
 #include "platform/Graphemes.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <expected>
@@ -35,6 +38,36 @@ constexpr qsizetype kLogLineCharacters = 400;
 const QString kBundledSources = u":/orv/whisper-local"_s;
 const QString kBundleMissing = u"Fontes do Whisper local não estão no app. Reinstale o OrvaneTerm."_s;
 const QString kCommandFailed = u"Falha ao instalar dependências do Whisper."_s;
+// The runtime's files: the script, the requirements of the runtime and those of the
+// build tools (pip, setuptools, wheel) installed first, both with a hash for every file.
+const QString kBuildRequirements = u"requirements-build.txt"_s;
+const QStringList kRuntimeFiles{u"transcriber.py"_s, u"requirements.txt"_s, kBuildRequirements};
+// Beside the runtime folder: an install builds here and takes the folder's place only
+// once it is whole.
+constexpr char kStagingSuffix[] = ".install-";
+
+QString unhashedText(const QStringList &requirements)
+{
+    return u"Os requisitos do Whisper local não trazem o hash de cada pacote (faltam em: "_s + requirements.join(u", "_s)
+           + u"); sem eles nada pode ser verificado, e nada foi instalado. Reinstale o OrvaneTerm."_s;
+}
+
+// pip's own words for a requirements file that does not hold, said for the user.
+std::optional<QString> hashFailureText(const QString &output)
+{
+    if (output.contains(u"DO NOT MATCH THE HASHES"_s))
+        return u"A verificação de integridade falhou: um pacote baixado não confere com o hash dos requisitos do "
+               u"Whisper local. Nada foi instalado."_s;
+    if (output.contains(u"--require-hashes mode"_s))
+        return u"Os requisitos do Whisper local não trazem o hash ou a versão exata de cada pacote; nada foi "
+               u"instalado. Reinstale o OrvaneTerm."_s;
+    return std::nullopt;
+}
+
+bool removeWhisperFolder(const QString &path)
+{
+    return !QFileInfo::exists(path) || QDir(path).removeRecursively();
+}
 
 bool isExecutableFile(const QString &path)
 {
@@ -103,6 +136,42 @@ std::optional<QString> LocalWhisperInstaller::findPython()
             return candidate;
     }
     return std::nullopt;
+}
+
+QStringList LocalWhisperInstaller::unhashedRequirements(const QByteArray &requirementsFile)
+{
+    static const QRegularExpression sha256(u"(^|\\s)--hash[= ]sha256:[0-9a-fA-F]{64}(\\s|$)"_s);
+    static const QRegularExpression comment(u"(^|\\s)#.*$"_s);
+    QStringList unhashed;
+    QString logical;
+    const QStringList lines = QString::fromUtf8(requirementsFile).split(u'\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QString line = lines.at(i);
+        line.remove(comment);
+        // A backslash at the end continues the requirement on the next line.
+        if (line.trimmed().endsWith(u'\\')) {
+            logical += line.trimmed().chopped(1) + u' ';
+            if (i + 1 < lines.size())
+                continue;
+        } else {
+            logical += line;
+        }
+        const QString requirement = std::exchange(logical, QString()).simplified();
+        if (requirement.isEmpty())
+            continue;
+        const QString first = requirement.section(u' ', 0, 0);
+        if (first.startsWith(u'-')) {
+            // Options are pip's; one that brings in requirements of its own cannot be checked here.
+            static const QStringList including{u"-r"_s, u"--requirement"_s, u"-c"_s, u"--constraint"_s, u"-e"_s,
+                                               u"--editable"_s};
+            if (including.contains(first.section(u'=', 0, 0)))
+                unhashed.append(requirement);
+            continue;
+        }
+        if (!first.contains(u"=="_s) || !sha256.match(requirement).hasMatch())
+            unhashed.append(first);
+    }
+    return unhashed;
 }
 
 bool LocalWhisperInstaller::runtimeReady(const QString &folder, const ConfigStore &config, bool ffmpegFound)
@@ -193,6 +262,8 @@ void LocalWhisperInstaller::install(quint64 generation, const CancellationToken 
     const auto stage = [this, generation](Stage s) { post(generation, [this, s] { setStage(s); }); };
     const auto log = [this, generation](const QString &line) { post(generation, [this, line] { setLastLogLine(line); }); };
     const QDir folder(m_services.folder);
+    QString staging; // this install's folder, once the sources are checked
+    const auto inStaging = [&staging](const QString &name) -> QString { return staging + u'/' + name; };
 
     stage({Stage::Kind::checking, {}});
     log(QString());
@@ -221,66 +292,128 @@ void LocalWhisperInstaller::install(quint64 generation, const CancellationToken 
         if (cancel.isCancelled())
             return std::unexpected(StepFailure{true, {}});
         QString tail;
+        QByteArray printed; // the last of it, for pip's reason
         OutputLineSplitter lines([&](const QString &line) {
             tail = Graphemes::suffix(line, kLogLineCharacters);
             log(tail);
         });
+        const auto keep = [&printed, &lines](const QByteArray &bytes) {
+            lines.append(bytes);
+            printed += bytes;
+            if (printed.size() > 64 * 1024)
+                printed.remove(0, printed.size() - 64 * 1024);
+        };
         ToolRun job;
         job.program = program;
         job.arguments = arguments;
-        job.workingDirectory = folder.path();
-        const QString home = qEnvironmentVariable("HOME");
-        job.environment = {{u"PATH"_s, u"/usr/local/bin:/usr/bin:/bin:"_s + qEnvironmentVariable("PATH")},
-                           {u"HOME"_s, home.isEmpty() ? QDir::homePath() : home}};
+        job.workingDirectory = staging;
+        // pip's own settings (an index mirror, a certificate) and the proxies; no key or
+        // token of the application's.
+        job.inheritedNames = ChildEnvironment::networkNames() + QStringList{u"PIP_*"_s};
+        job.environment = {{u"PATH"_s, u"/usr/local/bin:/usr/bin:/bin:"_s + qEnvironmentVariable("PATH")}};
         job.timeout = timeout;
         job.cancel = cancel;
-        job.onStandardOutput = [&lines](const QByteArray &bytes) { lines.append(bytes); };
-        job.onStandardError = [&lines](const QByteArray &bytes) { lines.append(bytes); };
+        job.onStandardOutput = keep;
+        job.onStandardError = keep;
         const ToolResult result = ToolRunner::run(job);
         if (result.cancelled)
             return std::unexpected(StepFailure{true, {}});
         if (!result.started)
             return std::unexpected(StepFailure{false, result.startError});
-        if (!result.succeeded())
-            return std::unexpected(StepFailure{false, tail.isEmpty() ? kCommandFailed : tail});
+        if (!result.succeeded()) {
+            const QString output = QString::fromUtf8(printed);
+            return std::unexpected(StepFailure{false, hashFailureText(output).value_or(tail.isEmpty() ? kCommandFailed : tail)});
+        }
+        return {};
+    };
+    // Before anything is written: the runtime's files are all there and every
+    // requirement carries its hash.
+    const auto checkSources = [&]() -> std::expected<void, StepFailure> {
+        const QDir sources(m_services.sources);
+        QStringList unhashed;
+        for (const QString &name : kRuntimeFiles) {
+            QFile source(sources.filePath(name));
+            if (!sources.exists() || !source.open(QIODevice::ReadOnly))
+                return std::unexpected(StepFailure{false, kBundleMissing});
+            if (name.startsWith(u"requirements"_s))
+                unhashed += unhashedRequirements(source.readAll());
+        }
+        if (!unhashed.isEmpty())
+            return std::unexpected(StepFailure{false, unhashedText(unhashed)});
         return {};
     };
     const auto copySources = [&]() -> std::expected<void, StepFailure> {
-        if (!AppPaths::ensurePrivateDirectory(folder.path()))
-            return std::unexpected(StepFailure{false, u"Não foi possível criar a pasta "_s + folder.path()});
+        const QFileInfo runtime(folder.path());
+        if (!AppPaths::ensurePrivateDirectory(runtime.absolutePath()))
+            return std::unexpected(StepFailure{false, u"Não foi possível criar a pasta "_s + runtime.absolutePath()});
+        // Of an install that did not end (the application was killed).
+        for (const QFileInfo &leftover : runtime.absoluteDir().entryInfoList(
+                 {runtime.fileName() + QLatin1StringView(kStagingSuffix) + u'*'}, QDir::Dirs | QDir::Hidden | QDir::NoSymLinks))
+            removeWhisperFolder(leftover.absoluteFilePath());
+        staging = folder.path() + QLatin1StringView(kStagingSuffix)
+                  + QString::number(QRandomGenerator::system()->generate(), 16);
+        if (!AppPaths::ensurePrivateDirectory(staging))
+            return std::unexpected(StepFailure{false, u"Não foi possível criar a pasta "_s + staging});
         const QDir sources(m_services.sources);
-        if (!sources.exists())
-            return std::unexpected(StepFailure{false, kBundleMissing});
-        for (const QString &name : {u"transcriber.py"_s, u"requirements.txt"_s}) {
+        for (const QString &name : kRuntimeFiles) {
             QFile source(sources.filePath(name));
-            if (!source.exists())
-                return std::unexpected(StepFailure{false, kBundleMissing});
-            QFile old(folder.filePath(name));
-            if (old.exists() && !old.remove())
-                return std::unexpected(StepFailure{false, old.errorString()});
-            if (!source.copy(folder.filePath(name)))
+            if (!source.copy(inStaging(name)))
                 return std::unexpected(StepFailure{false, source.errorString()});
             // Files from the application's resources come read-only.
-            QFile::setPermissions(folder.filePath(name), QFile::ReadOwner | QFile::WriteOwner);
+            QFile::setPermissions(inStaging(name), QFile::ReadOwner | QFile::WriteOwner);
         }
+        return {};
+    };
+    // The whole new runtime takes the old one's place; the old one goes only after.
+    const auto putInPlace = [&]() -> std::expected<void, StepFailure> {
+        const QString previous = folder.path() + u".previous"_s;
+        removeWhisperFolder(previous);
+        const bool hadRuntime = QFileInfo::exists(folder.path());
+        const StepFailure failed{false, u"Não foi possível substituir a pasta "_s + folder.path()};
+        if (hadRuntime && !QDir().rename(folder.path(), previous))
+            return std::unexpected(failed);
+        if (!QDir().rename(staging, folder.path())) {
+            if (hadRuntime)
+                QDir().rename(previous, folder.path());
+            return std::unexpected(failed);
+        }
+        removeWhisperFolder(previous);
         return {};
     };
 
     stage({Stage::Kind::copying, {}});
-    auto outcome = copySources();
+    auto outcome = checkSources();
+    if (outcome)
+        outcome = copySources();
+    // The environment is made in the new folder and run from the runtime folder once in
+    // place; only its interpreter is used, through its relative link, never its scripts.
+    const QString venvPython = inStaging(u".venv/bin/python3"_s);
     if (outcome) {
         stage({Stage::Kind::creatingVenv, {}});
         log(u"python3 -m venv .venv"_s);
-        outcome = run(*python, {u"-m"_s, u"venv"_s, folder.filePath(u".venv"_s)}, 10min);
+        outcome = run(*python, {u"-m"_s, u"venv"_s, inStaging(u".venv"_s)}, 10min);
     }
-    const QString pip = folder.filePath(u".venv/bin/pip"_s);
     if (outcome) {
+        // pip and the build tools first, from their own file of hashes: the new pip is
+        // checked like everything else, and so is what builds the packages that come as
+        // sources (no isolated build that would fetch its tools unchecked).
         stage({Stage::Kind::installingDeps, {}});
-        outcome = run(pip, {u"install"_s, u"--upgrade"_s, u"pip"_s}, 30min);
+        outcome = run(venvPython,
+                      {u"-m"_s, u"pip"_s, u"install"_s, u"--require-hashes"_s, u"--only-binary"_s, u":all:"_s,
+                       u"--upgrade"_s, u"-r"_s, inStaging(kBuildRequirements)},
+                      30min);
     }
     if (outcome)
-        outcome = run(pip, {u"install"_s, u"-r"_s, folder.filePath(u"requirements.txt"_s)}, 2h);
+        outcome = run(venvPython,
+                      {u"-m"_s, u"pip"_s, u"install"_s, u"--require-hashes"_s, u"--no-build-isolation"_s, u"-r"_s,
+                       inStaging(u"requirements.txt"_s)},
+                      2h);
+    if (outcome)
+        outcome = putInPlace();
     if (!outcome) {
+        // Nothing half installed: the runtime folder is as it was.
+        if (!staging.isEmpty() && QFileInfo::exists(staging))
+            removeWhisperFolder(staging);
         stage(outcome.error().cancelled ? Stage{} : Stage::failed(outcome.error().message));
         return;
     }

@@ -1,10 +1,14 @@
 #pragma once
 // Prepares and checks the local Whisper runtime: finds ffmpeg and a Python 3.10+,
-// copies the bundled transcriber script and its pinned requirements into the
-// application's folder "whisper", makes a virtual environment there and installs the
-// requirements with pip, then records the runtime's version in the settings. Publishes
-// its stage, the last line the running command printed and the two paths it found.
-// The probes and the commands run on a worker; state changes on the GUI thread only.
+// refuses requirements without a hash for every package, copies the bundled
+// transcriber script and its two requirements files (the build tools, then the
+// runtime) into a folder beside the application's folder "whisper", makes a virtual
+// environment there and installs both with `pip --require-hashes`, then puts that
+// folder in the runtime folder's place and records the runtime's version in the
+// settings: a failed or cancelled install leaves the runtime as it was. Publishes its
+// stage, the last line the running command printed and the two paths it found. The
+// probes and the commands run on a worker, with the minimal child environment and
+// pip's own settings; state changes on the GUI thread only.
 #include "platform/Cancellation.h"
 
 #include <QFuture>
@@ -41,7 +45,7 @@ public:
     // Where it works and what it finds; tests give their own.
     struct Services {
         QString folder;  // empty: supportDirectory()
-        QString sources; // the folder holding the two runtime files; empty: the bundled ones
+        QString sources; // the folder holding the runtime files; empty: the bundled ones
         std::function<std::optional<QString>()> findFFmpeg; // unset: AudioExtractor::findFFmpeg
         std::function<std::optional<QString>()> findPython; // unset: findPython()
     };
@@ -59,6 +63,10 @@ public:
     // version 3.10 or later. Blocking.
     static std::optional<QString> findPython();
     static bool pythonVersionOK(const QString &path);
+    // The requirements of a pip requirements file that are not pinned with "==" and a
+    // sha256 hash, and the options that would bring in others unchecked; empty when
+    // every one is.
+    static QStringList unhashedRequirements(const QByteArray &requirementsFile);
     // Blocking, any thread: the environment's interpreter, the script and the recorded
     // version are in place, and ffmpeg was found.
     static bool runtimeReady(const QString &folder, const ConfigStore &config, bool ffmpegFound);

@@ -2,6 +2,7 @@
 
 #include "files/ToolRunner.h"
 #include "media/OutputLineSplitter.h"
+#include "platform/ChildEnvironment.h"
 #include "platform/Graphemes.h"
 
 #include <QDir>
@@ -19,12 +20,11 @@ namespace {
 constexpr qsizetype kLastErrorCharacters = 300;
 const QString kProgressPrefix = u"PROGRESS:"_s;
 
-// The runtime's children see the usual program folders first.
+// On top of the minimal child environment: the usual program folders first, and the
+// model. HOME comes with the minimal environment.
 QList<std::pair<QString, QString>> runtimeEnvironment(const QString &model)
 {
-    const QString home = qEnvironmentVariable("HOME");
     return {{u"PATH"_s, u"/usr/local/bin:/usr/bin:/bin:"_s + qEnvironmentVariable("PATH")},
-            {u"HOME"_s, home.isEmpty() ? QDir::homePath() : home},
             {u"WHISPER_MODEL"_s, model}};
 }
 
@@ -110,6 +110,8 @@ std::expected<WhisperResult, ServiceError> transcribe(const QString &audio, cons
     run.program = QDir(runtime.folder).filePath(u".venv/bin/python3"_s);
     run.arguments = arguments(runtime, audio, model, verify);
     run.environment = runtimeEnvironment(model);
+    // The model is downloaded on first use: the proxies, nothing else of the application's.
+    run.inheritedNames = ChildEnvironment::networkNames();
     // A long recording on a slow processor takes hours; past this the run is stuck.
     run.timeout = std::chrono::hours(8);
     run.cancel = cancel;

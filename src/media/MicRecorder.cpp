@@ -3,6 +3,7 @@
 #include "files/ToolRunner.h"
 #include "media/AudioInputDevices.h"
 #include "media/RecorderProcess.h"
+#include "platform/ChildEnvironment.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -37,6 +38,7 @@ std::optional<QString> defaultSourceName()
     run.program = *pactl;
     run.arguments = {QStringLiteral("-f"), QStringLiteral("json"), QStringLiteral("info")};
     run.timeout = std::chrono::seconds(5);
+    run.inheritedNames = ChildEnvironment::soundNames() + ChildEnvironment::displayNames();
     const ToolResult result = ToolRunner::run(run);
     if (!result.succeeded())
         return std::nullopt;

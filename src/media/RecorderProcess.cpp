@@ -1,6 +1,7 @@
 #include "media/RecorderProcess.h"
 
 #include "media/AudioExtractor.h"
+#include "platform/ChildEnvironment.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -61,7 +62,8 @@ std::expected<void, QString> RecorderProcess::start(const QStringList &arguments
         return std::unexpected(QStringLiteral("ffmpeg não encontrado"));
     m_input = input;
     m_process = std::make_unique<QProcess>();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // The screen and the sound server, and nothing else of the application's.
+    QProcessEnvironment env = ChildEnvironment::minimal(ChildEnvironment::displayNames() + ChildEnvironment::soundNames());
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
     env.remove(QStringLiteral("LANGUAGE"));
     m_process->setProcessEnvironment(env);

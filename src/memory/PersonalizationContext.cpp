@@ -30,6 +30,7 @@ Snapshot currentSnapshot(const ConfigStore &config, MemoryStore &memories, const
         s.memories = memories.all();
     if (config.get(Settings::systemProfileEnabled)) {
         if (SystemProfileSource *source = PersonalizationSources::systemProfile()) {
+            source->requestIfStale(); // the next prompt has the fresh one
             const SystemProfile p = source->profile();
             if (p.isCollected())
                 s.systemProfile = p;

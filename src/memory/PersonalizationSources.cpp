@@ -2,6 +2,16 @@
 
 #include <QPointer>
 
+namespace orv {
+
+void SystemProfileSource::requestIfStale()
+{
+    // On the source's thread at once, from a prompt builder's thread on its next turn.
+    QMetaObject::invokeMethod(this, [this] { refresh(false); });
+}
+
+} // namespace orv
+
 namespace orv::PersonalizationSources {
 
 namespace {

@@ -36,6 +36,10 @@ public:
     virtual SystemProfile profile() const = 0;
     virtual bool isRefreshing() const = 0;
     virtual void refresh(bool force) = 0;
+    // Something is about to use the profile (a prompt with the profile block, the
+    // personalisation pane): a stale one is collected. Any thread; the refresh runs on
+    // the source's own thread. Nothing else starts a collection.
+    void requestIfStale();
 Q_SIGNALS:
     void changed(); // profile or isRefreshing
 };

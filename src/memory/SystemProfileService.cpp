@@ -3,6 +3,8 @@
 #include "config/JsonStore.h"
 #include "files/ToolRunner.h"
 #include "platform/Cancellation.h"
+#include "platform/ChildEnvironment.h"
+#include "platform/LoginShellPath.h"
 #include "platform/SystemFacts.h"
 
 #include <QDir>
@@ -11,6 +13,7 @@
 #include <QJsonDocument>
 #include <QLocale>
 #include <QMutex>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
@@ -101,6 +104,32 @@ constexpr auto kPackageListTimeout = 8s;
 constexpr qsizetype kTopPackages = 40;
 constexpr int kProbeThreads = 8;
 
+// What every probe of one collection shares: the application's environment, the login
+// shell's search path (asked once) and the environment the probes run with.
+struct ProbeContext {
+    QProcessEnvironment application;
+    QStringList searchPath;
+    QList<std::pair<QString, QString>> settings; // PATH and the telemetry opt-outs
+    CancellationToken cancel;
+
+    QString find(const QString &name) const { return QStandardPaths::findExecutable(name, searchPath); }
+};
+
+ProbeContext probeContext(const QProcessEnvironment &application, const CancellationToken &cancel)
+{
+    ProbeContext context;
+    context.application = application;
+    const QString path = LoginShellPath::resolve(application);
+    for (const QString &entry : path.split(u':', Qt::SkipEmptyParts)) {
+        if (QDir::isAbsolutePath(entry)) // a relative entry would depend on the working folder
+            context.searchPath.append(entry);
+    }
+    context.settings = ChildEnvironment::quietToolSettings();
+    context.settings.prepend({u"PATH"_s, context.searchPath.join(u':')});
+    context.cancel = cancel;
+    return context;
+}
+
 QByteArray readSystemFile(const QString &path)
 {
     QFile file(path);
@@ -110,32 +139,38 @@ QByteArray readSystemFile(const QString &path)
     return file.read(1024 * 1024);
 }
 
+// One probe: the minimal environment of the application's, the login shell's PATH and
+// the opt-outs, in the root folder, so that no project file where the application was
+// started (go.mod, rust-toolchain.toml, .nvmrc) makes a tool fetch anything.
 ToolResult runProbe(const QString &program, const QStringList &arguments, std::chrono::milliseconds timeout,
-                    const CancellationToken &cancel)
+                    const ProbeContext &context)
 {
-    if (cancel.isCancelled())
+    if (context.cancel.isCancelled())
         return {};
     ToolRun run;
     run.program = program;
     run.arguments = arguments;
     run.timeout = timeout;
-    run.cancel = cancel;
+    run.cancel = context.cancel;
+    run.workingDirectory = QDir::rootPath();
+    run.applicationEnvironment = context.application;
+    run.environment = context.settings;
     return ToolRunner::run(run);
 }
 
-SystemProfile::DetectedTool detectTool(const ProbedTool &probe, const CancellationToken &cancel)
+SystemProfile::DetectedTool detectTool(const ProbedTool &probe, const ProbeContext &context)
 {
     SystemProfile::DetectedTool tool;
     tool.name = QString::fromLatin1(probe.name);
     tool.category = probe.category;
-    const QString path = QStandardPaths::findExecutable(tool.name);
+    const QString path = context.find(tool.name);
     if (path.isEmpty())
         return tool;
     tool.path = path;
     if (!probe.versionArguments)
         return tool;
     const ToolResult result = runProbe(
-        path, QString::fromLatin1(probe.versionArguments).split(u' ', Qt::SkipEmptyParts), kVersionTimeout, cancel);
+        path, QString::fromLatin1(probe.versionArguments).split(u' ', Qt::SkipEmptyParts), kVersionTimeout, context);
     tool.version = SystemProfileService::versionLine(result.standardOutput, result.standardError);
     return tool;
 }
@@ -183,7 +218,7 @@ SystemProfile::Hardware collectHardware()
     return hardware;
 }
 
-SystemProfile::OperatingSystem collectOperatingSystem()
+SystemProfile::OperatingSystem collectOperatingSystem(const QProcessEnvironment &app)
 {
     SystemProfile::OperatingSystem os;
     const QByteArray release = osRelease();
@@ -196,33 +231,39 @@ SystemProfile::OperatingSystem collectOperatingSystem()
     struct utsname names {};
     if (os.build.isEmpty() && ::uname(&names) == 0)
         os.build = QString::fromUtf8(names.release);
-    os.locale = qEnvironmentVariableIsSet("LANG") ? qEnvironmentVariable("LANG") : QLocale::system().name();
+    os.locale = app.contains(u"LANG"_s) ? app.value(u"LANG"_s) : QLocale::system().name();
     os.timezone = QString::fromUtf8(QTimeZone::systemTimeZoneId());
     return os;
 }
 
-QStringList homebrewCandidates()
+QString homeOf(const QProcessEnvironment &app)
 {
-    return {u"/home/linuxbrew/.linuxbrew/bin/brew"_s, QDir::homePath() + u"/.linuxbrew/bin/brew"_s};
+    return app.contains(u"HOME"_s) ? app.value(u"HOME"_s) : QDir::homePath();
 }
 
-SystemProfile::ShellEnvironment collectShellEnvironment()
+QStringList homebrewCandidates(const QProcessEnvironment &app)
+{
+    return {u"/home/linuxbrew/.linuxbrew/bin/brew"_s, homeOf(app) + u"/.linuxbrew/bin/brew"_s};
+}
+
+// From the application's own environment, as it was handed to the process.
+SystemProfile::ShellEnvironment collectShellEnvironment(const QProcessEnvironment &app)
 {
     SystemProfile::ShellEnvironment shell;
-    shell.defaultShell = qEnvironmentVariableIsSet("SHELL") ? qEnvironmentVariable("SHELL") : SystemFacts::userShell();
-    shell.homePath = qEnvironmentVariableIsSet("HOME") ? qEnvironmentVariable("HOME") : QDir::homePath();
-    if (qEnvironmentVariableIsSet("EDITOR"))
-        shell.defaultEditor = qEnvironmentVariable("EDITOR");
-    const QString path = qEnvironmentVariable("PATH");
-    const QStringList brews = homebrewCandidates();
+    shell.defaultShell = app.contains(u"SHELL"_s) ? app.value(u"SHELL"_s) : SystemFacts::userShell();
+    shell.homePath = homeOf(app);
+    if (app.contains(u"EDITOR"_s))
+        shell.defaultEditor = app.value(u"EDITOR"_s);
+    const QString path = app.value(u"PATH"_s);
+    const QStringList brews = homebrewCandidates(app);
     shell.pathHasHomebrew = path.contains(u"linuxbrew"_s) ||
                             std::any_of(brews.cbegin(), brews.cend(), [](const QString &brew) { return QFileInfo(brew).isFile(); });
     return shell;
 }
 
-std::optional<QString> managerVersion(const QString &program, const CancellationToken &cancel)
+std::optional<QString> managerVersion(const QString &program, const ProbeContext &context)
 {
-    const ToolResult result = runProbe(program, {u"--version"_s}, kManagerVersionTimeout, cancel);
+    const ToolResult result = runProbe(program, {u"--version"_s}, kManagerVersionTimeout, context);
     const std::optional<QString> line = SystemProfileService::versionLine(result.standardOutput, {});
     if (!line)
         return std::nullopt;
@@ -231,13 +272,13 @@ std::optional<QString> managerVersion(const QString &program, const Cancellation
     return number.hasMatch() ? number.captured() : *line;
 }
 
-QStringList packageNames(const QString &program, const QStringList &arguments, const CancellationToken &cancel)
+QStringList packageNames(const QString &program, const QStringList &arguments, const ProbeContext &context)
 {
-    const ToolResult result = runProbe(program, arguments, kPackageListTimeout, cancel);
+    const ToolResult result = runProbe(program, arguments, kPackageListTimeout, context);
     return QString::fromUtf8(result.standardOutput).split(QRegularExpression(u"\\s+"_s), Qt::SkipEmptyParts);
 }
 
-std::optional<SystemProfile::PackageManager> packageManager(const QString &name, const CancellationToken &cancel)
+std::optional<SystemProfile::PackageManager> packageManager(const QString &name, const ProbeContext &context)
 {
     struct Query {
         const char *manager;
@@ -255,69 +296,73 @@ std::optional<SystemProfile::PackageManager> packageManager(const QString &name,
     for (const Query &query : queries) {
         if (name != QLatin1StringView(query.manager))
             continue;
-        const QString versionProgram = QStandardPaths::findExecutable(QString::fromLatin1(query.versionProgram));
-        const QString listProgram = QStandardPaths::findExecutable(QString::fromLatin1(query.listProgram));
+        const QString versionProgram = context.find(QString::fromLatin1(query.versionProgram));
+        const QString listProgram = context.find(QString::fromLatin1(query.listProgram));
         if (versionProgram.isEmpty() && listProgram.isEmpty())
             return std::nullopt;
         SystemProfile::PackageManager manager;
         manager.name = name;
         if (!versionProgram.isEmpty())
-            manager.version = managerVersion(versionProgram, cancel);
+            manager.version = managerVersion(versionProgram, context);
         const QStringList packages = listProgram.isEmpty() ? QStringList()
-                                                           : packageNames(listProgram, query.listArguments, cancel);
+                                                           : packageNames(listProgram, query.listArguments, context);
         manager.packagesCount = int(packages.size());
         // apt names what the user asked for; the rest are dependencies nobody chose.
-        const QString aptMark = name == u"apt" ? QStandardPaths::findExecutable(u"apt-mark"_s) : QString();
+        const QString aptMark = name == u"apt" ? context.find(u"apt-mark"_s) : QString();
         const QStringList chosen = aptMark.isEmpty() ? packages
-                                                     : packageNames(aptMark, {u"showmanual"_s}, cancel);
+                                                     : packageNames(aptMark, {u"showmanual"_s}, context);
         manager.topPackages = chosen.mid(0, kTopPackages);
         return manager;
     }
     return std::nullopt;
 }
 
-std::optional<SystemProfile::PackageManager> homebrew(const CancellationToken &cancel)
+std::optional<SystemProfile::PackageManager> homebrew(const ProbeContext &context)
 {
     QString brew;
-    for (const QString &candidate : homebrewCandidates()) {
+    for (const QString &candidate : homebrewCandidates(context.application)) {
         if (QFileInfo(candidate).isFile()) {
             brew = candidate;
             break;
         }
     }
     if (brew.isEmpty())
-        brew = QStandardPaths::findExecutable(u"brew"_s);
+        brew = context.find(u"brew"_s);
     if (brew.isEmpty())
         return std::nullopt;
     SystemProfile::PackageManager manager;
     manager.name = u"Homebrew"_s;
-    manager.version = managerVersion(brew, cancel);
-    QStringList packages = packageNames(brew, {u"list"_s, u"--formula"_s}, cancel);
-    for (const QString &cask : packageNames(brew, {u"list"_s, u"--cask"_s}, cancel))
+    manager.version = managerVersion(brew, context);
+    QStringList packages = packageNames(brew, {u"list"_s, u"--formula"_s}, context);
+    for (const QString &cask : packageNames(brew, {u"list"_s, u"--cask"_s}, context))
         packages.append(u"[cask] "_s + cask);
     manager.packagesCount = int(packages.size());
     manager.topPackages = packages.mid(0, kTopPackages);
     return manager;
 }
 
-SystemProfile collectProfile(const CancellationToken &cancel)
+SystemProfile collectProfile(const CancellationToken &cancel, const QProcessEnvironment &application)
 {
     SystemProfile profile;
+    const ProbeContext context = probeContext(application, cancel);
     // The tool probes run side by side; the other facts are read meanwhile.
     std::vector<SystemProfile::DetectedTool> tools(std::size(kProbedTools));
     QThreadPool probes;
     probes.setMaxThreadCount(kProbeThreads);
     for (std::size_t i = 0; i < std::size(kProbedTools); ++i)
-        probes.start([&tools, i, cancel] { tools[i] = detectTool(kProbedTools[i], cancel); });
+        probes.start([&tools, &context, i] { tools[i] = detectTool(kProbedTools[i], context); });
 
     profile.hardware = collectHardware();
-    profile.os = collectOperatingSystem();
-    profile.shellEnv = collectShellEnvironment();
-    if (const auto system = SystemFacts::packageManager()) {
-        if (auto manager = packageManager(system->name, cancel))
+    profile.os = collectOperatingSystem(application);
+    profile.shellEnv = collectShellEnvironment(application);
+    const auto system = SystemFacts::packageManagerFrom([&context](const QString &program) {
+        return !context.find(program).isEmpty();
+    });
+    if (system) {
+        if (auto manager = packageManager(system->name, context))
             profile.packageManagers.append(*manager);
     }
-    if (auto brew = homebrew(cancel))
+    if (auto brew = homebrew(context))
         profile.packageManagers.append(*brew);
 
     probes.waitForDone();
@@ -356,7 +401,9 @@ SystemProfileService::SystemProfileService(const QString &baseDirectory, StoreWr
     if (collect)
         d->collect = [collect = std::move(collect)](const CancellationToken &) { return collect(); };
     else
-        d->collect = &collectProfile;
+        d->collect = [](const CancellationToken &cancel) {
+            return collectProfile(cancel, QProcessEnvironment::systemEnvironment());
+        };
     d->clock = clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTimeUtc(); });
     d->file.load([this](const QJsonDocument &doc) -> std::expected<void, QString> {
         if (!doc.isObject())
@@ -375,9 +422,9 @@ SystemProfileService::~SystemProfileService()
     m_pool.waitForDone();
 }
 
-SystemProfile SystemProfileService::collect()
+SystemProfile SystemProfileService::collect(const QProcessEnvironment &application)
 {
-    return collectProfile(CancellationToken());
+    return collectProfile(CancellationToken(), application);
 }
 
 SystemProfile SystemProfileService::profile() const

@@ -10,6 +10,7 @@
 #include "memory/PersonalizationSources.h"
 
 #include <QDateTime>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QThreadPool>
 
@@ -43,10 +44,12 @@ public:
     void refresh(bool force) override;
     bool isStale() const;
 
-    // Looks at this machine: /proc, os-release and uname, the environment, the tools on
-    // PATH with their versions and the package managers with their packages. Blocking,
-    // a few seconds at most; any thread.
-    static SystemProfile collect();
+    // Looks at this machine: /proc, os-release and uname, the application's environment
+    // `application`, the tools on the login shell's PATH with their versions and the
+    // package managers with their packages. The probes run with the minimal child
+    // environment and the opt-outs of telemetry and update checks. Blocking, a few
+    // seconds at most; any thread.
+    static SystemProfile collect(const QProcessEnvironment &application);
 
     // ---- What collect() reads, as pure functions -----------------------------------
     struct CpuFacts {

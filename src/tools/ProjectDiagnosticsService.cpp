@@ -1,7 +1,10 @@
 #include "tools/ProjectDiagnosticsService.h"
 
+#include "files/ToolRunner.h"
 #include "models/CommandOutput.h"
 #include "platform/Cancellation.h"
+#include "platform/ChildEnvironment.h"
+#include "platform/LoginShellPath.h"
 #include "terminal/CommandExecutor.h"
 
 #include <QDir>
@@ -9,6 +12,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStandardPaths>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,6 +20,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <mutex>
 
 using namespace Qt::StringLiterals;
 
@@ -97,10 +102,80 @@ CommandOutput runInBackground(const QString &command, const std::optional<QStrin
     return CommandExecutor::run(command, workingDirectory, timeoutSeconds, std::nullopt, {}, cancel);
 }
 
+// The runtimes whose version the collection asks.
+const QStringList kRuntimeVersionProbes{u"node --version"_s, u"python3 --version"_s, u"swift --version"_s};
+
+// The login shell's PATH, asked the first time a probe needs it.
+class DiagnosticsSearchPath {
+public:
+    explicit DiagnosticsSearchPath(QProcessEnvironment application) : m_application(std::move(application)) {}
+    const QProcessEnvironment &application() const { return m_application; }
+    const QStringList &folders()
+    {
+        std::call_once(m_once, [this] {
+            for (const QString &entry : LoginShellPath::resolve(m_application).split(u':', Qt::SkipEmptyParts)) {
+                if (QDir::isAbsolutePath(entry))
+                    m_folders.append(entry);
+            }
+        });
+        return m_folders;
+    }
+
+private:
+    QProcessEnvironment m_application;
+    std::once_flag m_once;
+    QStringList m_folders;
+};
+
+// A runtime's version: the program itself, found on the login shell's PATH and run in
+// the project folder with the minimal child environment, so that no key or token of
+// the application's reaches a runtime started among the project's files.
+CommandOutput runVersionProbe(const QString &command, const std::optional<QString> &workingDirectory,
+                              double timeoutSeconds, const CancellationToken &cancel, DiagnosticsSearchPath &path)
+{
+    CommandOutput output;
+    output.command = command;
+    if (cancel.isCancelled())
+        return output;
+    const QStringList words = command.split(u' ', Qt::SkipEmptyParts);
+    const QString program = QStandardPaths::findExecutable(words.value(0), path.folders());
+    if (program.isEmpty()) {
+        output.exitCode = 127; // as a shell answers for a program it cannot find
+        output.stderrText = words.value(0) + u": not found"_s;
+        return output;
+    }
+    ToolRun run;
+    run.program = program;
+    run.arguments = words.mid(1);
+    run.workingDirectory = workingDirectory.value_or(QString());
+    run.timeout = std::chrono::milliseconds(qint64(timeoutSeconds * 1000));
+    run.cancel = cancel;
+    run.applicationEnvironment = path.application();
+    run.environment = ChildEnvironment::quietToolSettings();
+    run.environment.prepend({u"PATH"_s, path.folders().join(u':')});
+    const ToolResult result = ToolRunner::run(run);
+    output.stdoutText = QString::fromUtf8(result.standardOutput);
+    output.stderrText = QString::fromUtf8(result.standardError);
+    output.timedOut = result.timedOut;
+    output.exitCode = result.started && !result.timedOut && !result.cancelled ? result.exitCode : -1;
+    return output;
+}
+
 } // namespace
 
+ProjectDiagnosticsService::Runner ProjectDiagnosticsService::standardRunner(const QProcessEnvironment &application)
+{
+    auto path = std::make_shared<DiagnosticsSearchPath>(application);
+    return [path](const QString &command, const std::optional<QString> &workingDirectory, double timeoutSeconds,
+                  const CancellationToken &cancel) {
+        if (kRuntimeVersionProbes.contains(command))
+            return runVersionProbe(command, workingDirectory, timeoutSeconds, cancel, *path);
+        return runInBackground(command, workingDirectory, timeoutSeconds, cancel);
+    };
+}
+
 ProjectDiagnosticsService::ProjectDiagnosticsService(Runner runner, QObject *parent)
-    : QObject(parent), m_runner(runner ? std::move(runner) : Runner(&runInBackground))
+    : QObject(parent), m_runner(runner ? std::move(runner) : standardRunner(QProcessEnvironment::systemEnvironment()))
 {
     m_pool.setMaxThreadCount(2);
 }

@@ -9,6 +9,7 @@
 #include "tools/ProjectDiagnostics.h"
 
 #include <QObject>
+#include <QProcessEnvironment>
 #include <QThreadPool>
 
 #include <functional>
@@ -28,7 +29,12 @@ public:
     using Runner = std::function<CommandOutput(const QString &command, const std::optional<QString> &workingDirectory,
                                                double timeoutSeconds, const CancellationToken &cancel)>;
 
-    // `runner` defaults to the background command runner.
+    // The application's: the runtime-version probes run the runtime itself, found on the
+    // login shell's PATH (asked once), with the minimal child environment of
+    // `application`; the other commands go to the background command runner.
+    static Runner standardRunner(const QProcessEnvironment &application);
+
+    // `runner` defaults to standardRunner() over this process's environment.
     explicit ProjectDiagnosticsService(Runner runner = {}, QObject *parent = nullptr);
     // Cancels and waits for a collection still running.
     ~ProjectDiagnosticsService() override;

@@ -1,5 +1,6 @@
 #include "whatsapp/WhatsAppBridgeService.h"
 
+#include "platform/ChildEnvironment.h"
 #include "platform/OrvLog.h"
 #include "whatsapp/WhatsAppInstaller.h"
 #include "whatsapp/WhatsAppNode.h"
@@ -328,7 +329,9 @@ void WhatsAppBridgeService::start(std::function<void(std::optional<BridgeError>)
     d->startDone = std::move(done);
 
     auto *process = new QProcess(this);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // The minimal environment and the bridge's own variables: none of the application's
+    // keys or tokens reaches a program that talks to an outside service.
+    QProcessEnvironment env = ChildEnvironment::minimal({u"ORV_WA_*"_s});
     env.insert(u"ORV_WA_DATA_DIR"_s, d->config.dataDir);
     env.insert(u"ORV_WA_PORT"_s, u"0"_s);
     env.insert(u"ORV_WA_HOST"_s, u"127.0.0.1"_s);

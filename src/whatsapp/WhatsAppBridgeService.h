@@ -1,7 +1,9 @@
 #pragma once
 // Runs the bridge program as a child (node <runtime>/dist/index.js), waits for its
 // ready line, keeps the one WebSocket to it, answers each command with its reply and
-// hands every other event to the event handler (the store). GUI thread only.
+// hands every other event to the event handler (the store). The child gets the minimal
+// environment (PATH, HOME, the locale, the XDG folders, TMPDIR) and its own ORV_WA_*
+// variables, never the application's whole environment. GUI thread only.
 //
 // The loopback port is open to every local user, so each start hands the child a fresh
 // random token in ORV_WA_TOKEN, and the handshake carries it in the

@@ -2,7 +2,7 @@
 
 #include "config/ConfigStore.h"
 #include "config/WhatsAppSettings.h"
-#include "platform/AppPaths.h"
+#include "platform/ChildEnvironment.h"
 #include "platform/OrvLog.h"
 #include "whatsapp/WhatsAppNode.h"
 #include "whatsapp/WhatsAppPaths.h"
@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRandomGenerator>
 #include <QStringDecoder>
 #include <QTimer>
 
@@ -28,6 +29,23 @@ namespace {
 constexpr qsizetype kOutputWindow = 8192;
 constexpr qsizetype kErrorTail = 800;
 const QStringList kSourceItems{u"package.json"_s, u"package-lock.json"_s, u"tsconfig.json"_s, u"src"_s};
+// The one dependency whose install script runs: it compiles its SQLite binding here.
+// Every other package is installed with its scripts off.
+constexpr char kNativeModule[] = "better-sqlite3";
+// Beside the runtime folder: a run builds here and the result replaces the runtime
+// folder only once it is whole.
+constexpr char kStagingSuffix[] = ".install-";
+
+QStringList stagingLeftovers(const QString &runtimeDir)
+{
+    const QFileInfo runtime(runtimeDir);
+    QStringList paths;
+    const QDir parent = runtime.absoluteDir();
+    for (const QFileInfo &entry : parent.entryInfoList({runtime.fileName() + QLatin1StringView(kStagingSuffix) + u'*'},
+                                                       QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks))
+        paths.append(entry.absoluteFilePath());
+    return paths;
+}
 
 // Copies a file or a folder with everything in it.
 bool copyInstallerItem(const QString &from, const QString &to, QString &error)
@@ -75,6 +93,7 @@ void signalInstallerChild(QProcess *process, int signal)
 struct InstallFailure {
     QString text;
     bool cancelled = false;
+    QString output = {}; // what the failed command printed, when one failed
 };
 
 } // namespace
@@ -90,6 +109,7 @@ struct WhatsAppInstaller::Private {
     bool running = false;
     QPointer<QProcess> child;
     QPointer<QTimer> childTimer;
+    QString staging; // this run's folder, until it replaces the runtime folder
     QByteArray window;
     QByteArray partial;
 
@@ -110,9 +130,11 @@ struct WhatsAppInstaller::Private {
 
     QProcessEnvironment childEnvironment() const
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        if (!env.contains(u"HOME"_s))
-            env.insert(u"HOME"_s, AppPaths::homeDirectory());
+        // The minimal environment, with what npm needs to reach its registry: the user's
+        // npm settings, proxies and certificate authorities. No key or token of the
+        // application's reaches npm or the packages' build.
+        QProcessEnvironment env = ChildEnvironment::minimal(ChildEnvironment::networkNames()
+                                                            + QStringList{u"npm_config_*"_s, u"NPM_CONFIG_*"_s});
         const QString base = u"/usr/local/bin:/usr/bin:/bin"_s;
         env.insert(u"PATH"_s, config.pathVariable.isEmpty() ? base : base + u':' + config.pathVariable);
         // Native modules build against the installed Node.js headers instead of fetching
@@ -190,8 +212,9 @@ struct WhatsAppInstaller::Private {
                              if (exitCode == 0)
                                  return finish(output);
                              finish(std::unexpected(InstallFailure{u"Comando '"_s + commandLine + u"' falhou ("_s
-                                                                   + QString::number(exitCode) + u"). Últimas linhas:\n"_s
-                                                                   + output.right(kErrorTail)}));
+                                                                       + QString::number(exitCode) + u"). Últimas linhas:\n"_s
+                                                                       + output.right(kErrorTail),
+                                                                   false, output}));
                          });
         QObject::connect(timer, &QTimer::timeout, q, [process, finish, commandLine] {
             signalInstallerChild(process, SIGKILL);
@@ -204,6 +227,9 @@ struct WhatsAppInstaller::Private {
     void fail(const InstallFailure &failure)
     {
         running = false;
+        // Nothing half installed: the runtime folder is as it was before the run.
+        if (!staging.isEmpty() && !failure.cancelled)
+            removeInstallerItem(std::exchange(staging, QString()));
         if (failure.cancelled) {
             setStage(Stage::failed(u"Cancelado"_s));
         } else {
@@ -258,17 +284,23 @@ struct WhatsAppInstaller::Private {
         }
         if (source.isEmpty())
             return fail({u"Recursos do bridge não foram encontrados no app."_s});
-        if (!QDir().mkpath(config.runtimeDir))
-            return fail({u"Não foi possível criar "_s + config.runtimeDir});
+        // npm installs exactly what the lock file names, each package checked against its
+        // hash there; without it nothing could be checked.
+        if (!QFileInfo(source + u"/package-lock.json"_s).isFile())
+            return fail({u"O package-lock.json do bridge não está nos recursos do app; sem ele os pacotes não podem "
+                         u"ser verificados. Reinstale o OrvaneTerm."_s});
+        for (const QString &leftover : stagingLeftovers(config.runtimeDir))
+            removeInstallerItem(leftover); // of a run that did not end (the application was killed)
+        staging = config.runtimeDir + QLatin1StringView(kStagingSuffix)
+                  + QString::number(QRandomGenerator::system()->generate(), 16);
+        if (!QDir().mkpath(staging))
+            return fail({u"Não foi possível criar "_s + staging});
         for (const QString &item : kSourceItems) {
             const QString from = source + u'/' + item;
             if (!QFileInfo::exists(from))
                 continue;
-            const QString to = config.runtimeDir + u'/' + item;
-            if (!removeInstallerItem(to))
-                return fail({u"Não foi possível remover "_s + to});
             QString error;
-            if (!copyInstallerItem(from, to, error))
+            if (!copyInstallerItem(from, staging + u'/' + item, error))
                 return fail({error});
         }
         setLogLine(u"Fontes copiadas para "_s + config.runtimeDir);
@@ -284,12 +316,50 @@ struct WhatsAppInstaller::Private {
         const QFileInfo info(npm);
         if (!info.isFile() || !info.isExecutable())
             return fail({u"npm não encontrado ao lado do Node. Reinstale o Node."_s});
-        runProgram(npm, {u"install"_s, u"--no-audit"_s, u"--no-fund"_s, u"--no-progress"_s}, config.runtimeDir, true,
-                   [this](std::expected<QString, InstallFailure> out) {
+        // Exactly the lock file's packages, each checked against its integrity hash, with
+        // every install script off; then the one native module is built on its own.
+        runProgram(npm, {u"ci"_s, u"--ignore-scripts"_s, u"--no-audit"_s, u"--no-fund"_s, u"--no-progress"_s}, staging,
+                   true, [this, npm](std::expected<QString, InstallFailure> out) {
                        if (!out)
-                           return fail(out.error());
-                       npmBuild();
+                           return fail(integrityChecked(out.error()));
+                       runProgram(npm,
+                                  {u"rebuild"_s, QString::fromLatin1(kNativeModule), u"--ignore-scripts=false"_s,
+                                   u"--foreground-scripts"_s},
+                                  staging, true, [this](std::expected<QString, InstallFailure> rebuilt) {
+                                      if (!rebuilt)
+                                          return fail(rebuilt.error());
+                                      npmBuild();
+                                  });
                    });
+    }
+
+    // npm's integrity failure said in words: what was downloaded is not what the lock
+    // file names, and nothing was installed.
+    static InstallFailure integrityChecked(InstallFailure failure)
+    {
+        if (failure.output.contains(u"EINTEGRITY"_s))
+            failure.text = u"A verificação de integridade falhou: um pacote baixado não confere com o hash do "
+                           u"package-lock.json. Nada foi instalado. Últimas linhas:\n"_s
+                           + failure.output.right(kErrorTail);
+        return failure;
+    }
+
+    // The built folder takes the runtime folder's place; the old one goes only after.
+    std::optional<QString> putInPlace()
+    {
+        const QString previous = config.runtimeDir + u".previous"_s;
+        removeInstallerItem(previous);
+        const bool hadRuntime = QFileInfo::exists(config.runtimeDir);
+        if (hadRuntime && !QDir().rename(config.runtimeDir, previous))
+            return u"Não foi possível substituir "_s + config.runtimeDir;
+        if (!QDir().rename(staging, config.runtimeDir)) {
+            if (hadRuntime)
+                QDir().rename(previous, config.runtimeDir);
+            return u"Não foi possível substituir "_s + config.runtimeDir;
+        }
+        staging.clear();
+        removeInstallerItem(previous);
+        return std::nullopt;
     }
 
     void npmBuild()
@@ -297,12 +367,14 @@ struct WhatsAppInstaller::Private {
         setStage(Stage{Stage::Kind::building, {}});
         if (!nodePath)
             return fail({u"Node.js não encontrado. Instale com: sudo apt install nodejs npm"_s});
-        runProgram(*npmPath(), {u"run"_s, u"build"_s}, config.runtimeDir, true,
+        runProgram(*npmPath(), {u"run"_s, u"build"_s}, staging, true,
                    [this](std::expected<QString, InstallFailure> out) {
                        if (!out)
                            return fail(out.error());
-                       if (!QFileInfo(config.runtimeDir + u"/dist/index.js"_s).isFile())
+                       if (!QFileInfo(staging + u"/dist/index.js"_s).isFile())
                            return fail({u"Build terminou mas dist/index.js não foi gerado."_s});
+                       if (const std::optional<QString> error = putInPlace())
+                           return fail({*error});
                        if (config.config)
                            config.config->set(Settings::whatsAppInstalledBridgeVersion, QString::fromLatin1(kBridgeVersion));
                        running = false;
@@ -407,12 +479,20 @@ void WhatsAppInstaller::cancel()
     if (!d->running)
         return;
     ++d->run; // the running step's answer is dropped
+    const QString staging = std::exchange(d->staging, QString());
     if (QProcess *child = d->child) {
         child->disconnect(this);
         signalInstallerChild(child, SIGTERM);
-        // Let go of it: it is reaped when it has ended, not waited for.
+        // Let go of it: it is reaped when it has ended, not waited for; then what it
+        // was building goes.
         child->setParent(nullptr);
-        connect(child, &QProcess::finished, child, &QObject::deleteLater);
+        connect(child, &QProcess::finished, child, [child, staging] {
+            if (!staging.isEmpty())
+                removeInstallerItem(staging);
+            child->deleteLater();
+        });
+    } else if (!staging.isEmpty()) {
+        removeInstallerItem(staging);
     }
     d->fail({QString(), true});
 }

@@ -1,9 +1,12 @@
 #pragma once
 // Installs the bridge program: finds a Node.js of major 18 or later, copies the bridge
-// sources into the runtime folder, runs npm install and npm run build there and records
-// the installed version. Publishes its stage and the last line of output. One run at a
-// time: a new run cancels the one before. GUI thread; the files and the child programs
-// are handled off it.
+// sources with their lock file into a folder beside the runtime folder, runs `npm ci`
+// there (exactly the locked packages, each checked against its integrity hash, install
+// scripts off), builds the one native module with `npm rebuild`, runs npm run build,
+// and only then puts the result in the runtime folder's place and records the installed
+// version: a failed run leaves the runtime folder as it was. Publishes its stage and the
+// last line of output. One run at a time: a new run cancels the one before. GUI thread;
+// the child programs run with the minimal environment and npm's own settings.
 #include <QObject>
 #include <QString>
 #include <QStringList>

@@ -7,9 +7,12 @@
 #include "config/SettingsOpener.h"
 #include "config/StoreWriter.h"
 #include "mcp/MCPManager.h"
+#include "memory/CockpitProfileStore.h"
 #include "memory/HistoryAnalyzer.h"
 #include "memory/MemoryStore.h"
+#include "memory/PersonalizationContext.h"
 #include "memory/PersonalizationSources.h"
+#include "memory/SystemProfileService.h"
 #include "models/JSONPlanParser.h"
 #include "support/LogCapture.h"
 #include "support/ManualTimerSource.h"
@@ -17,6 +20,8 @@
 #include "utils/CrashLog.h"
 #include "utils/ExecutionLogStore.h"
 #include "utils/RollbackStore.h"
+
+#include <atomic>
 
 using namespace Qt::StringLiterals;
 
@@ -128,6 +133,39 @@ TEST_F(StartupCheck, HistoryIsAnalysedFiveSecondsAfterStartAndThreeAfterEachEntr
     EXPECT_EQ(analysedAfter(5000), 2);
     app->history().append(entry(u"git status"_s));
     EXPECT_EQ(analysedAfter(3000), 3);
+    PersonalizationSources::setHistoryInsights(nullptr);
+}
+
+// The machine's profile is made stale (no file yet), yet starting probes nothing: the
+// first prompt that carries the profile collects it.
+TEST_F(StartupCheck, APlainStartProbesNothingAndThePromptThatNeedsTheProfileCollectsIt)
+{
+    std::atomic<int> collections = 0;
+    ApplicationRoot counted(ApplicationRoot::Parts{
+        {*config, *persistence, *workspaces, *recents, *sharedDefaults, *logger, *dock, {}, home},
+        writer, *logger, crashLog, executionLog, rollback, sudo, mcp, memory, nullptr, nullptr, [&collections] {
+            ++collections;
+            SystemProfile collected;
+            collected.hardware.chip = u"AMD EPYC"_s;
+            collected.collectedAt = QDateTime::currentDateTimeUtc();
+            return collected;
+        }});
+    counted.wireSystemProfile();
+    counted.wireAgents(*app);
+    counted.wireHistoryAnalysis(*app);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(counted.systemProfile().isStale());
+    EXPECT_FALSE(counted.systemProfile().isRefreshing());
+    EXPECT_EQ(collections, 0);
+
+    CockpitProfileStore cockpit(root.filePath(u"cockpit"_s));
+    (void)PersonalizationContext::systemBlock(PersonalizationContext::currentSnapshot(*config, memory, cockpit),
+                                              std::nullopt);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !counted.systemProfile().isRefreshing(); }, 5000));
+    EXPECT_EQ(collections, 1);
+    EXPECT_EQ(counted.systemProfile().profile().hardware.chip, u"AMD EPYC"_s);
+    PersonalizationSources::setSystemProfile(nullptr);
     PersonalizationSources::setHistoryInsights(nullptr);
 }
 

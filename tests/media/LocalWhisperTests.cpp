@@ -33,13 +33,15 @@ std::optional<QString> python()
     return LocalWhisperInstaller::findPython();
 }
 
-// Stands in for the transcriber: writes what it was given to call.json beside it, then
-// answers as ORV_FAKE_WHISPER says.
+// Stands in for the transcriber: writes what it was given to call.json beside it (and
+// which of the application's keys it saw), then answers as the file "mode" says.
 const char kFakeScript[] = R"PY(import json, os, sys
 here = os.path.dirname(os.path.abspath(__file__))
 with open(os.path.join(here, "call.json"), "w") as f:
-    json.dump({"argv": sys.argv[1:], "model": os.environ.get("WHISPER_MODEL"), "path": os.environ.get("PATH")}, f)
-mode = os.environ.get("ORV_FAKE_WHISPER", "text")
+    json.dump({"argv": sys.argv[1:], "model": os.environ.get("WHISPER_MODEL"), "path": os.environ.get("PATH"),
+               "keys": [k for k in ("OPENAI_API_KEY", "GH_TOKEN") if k in os.environ]}, f)
+with open(os.path.join(here, "mode")) as f:
+    mode = f.read()
 err = lambda line: print(line, file=sys.stderr, flush=True)
 if mode == "text":
     err("PROGRESS:probe"); err("progress:lower case is a diagnostic"); err("PROGRESS:primary")
@@ -83,15 +85,11 @@ protected:
             GTEST_SKIP() << "no Python 3.10+ with venv";
         put(u"fala.wav"_s);
     }
-    void TearDown() override
-    {
-        qunsetenv("ORV_FAKE_WHISPER");
-        TempTree::TearDown();
-    }
-
     std::expected<WhisperResult, LocalWhisperService::ServiceError> transcribe(const char *mode, bool verify = false)
     {
-        qputenv("ORV_FAKE_WHISPER", mode);
+        QFile file(s_runtime->filePath(u"mode"_s));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(mode) >= 0);
+        file.close();
         phases.clear();
         return LocalWhisperService::transcribe(path(u"fala.wav"_s), u"small"_s, verify,
                                                [this](const QString &phase) { phases.append(phase); },
@@ -112,7 +110,12 @@ protected:
 
 TEST_F(LocalRuntime, ScriptGetsItsCommandLineAndReportsPhasesAndTheResult)
 {
+    // Keys of the application's: the script, which reaches the network, never sees them.
+    qputenv("OPENAI_API_KEY", "sk-planted");
+    qputenv("GH_TOKEN", "ghp_planted");
     const auto result = transcribe("text");
+    qunsetenv("OPENAI_API_KEY");
+    qunsetenv("GH_TOKEN");
     ASSERT_TRUE(result.has_value()) << result.error().userText().toStdString();
     EXPECT_EQ(result->text, u" só texto "_s);
     EXPECT_EQ(result->editedText, u"só texto"_s);
@@ -131,6 +134,7 @@ TEST_F(LocalRuntime, ScriptGetsItsCommandLineAndReportsPhasesAndTheResult)
     EXPECT_EQ(argv, (QStringList{u"--audio"_s, path(u"fala.wav"_s), u"--model"_s, u"small"_s, u"--no-verify"_s}));
     EXPECT_EQ(call.value(u"model"_s).toString(), u"small"_s);
     EXPECT_TRUE(call.value(u"path"_s).toString().startsWith(u"/usr/local/bin:/usr/bin:/bin:"_s));
+    EXPECT_TRUE(call.value(u"keys"_s).toArray().isEmpty()) << "no key of the application's reaches the script";
 }
 
 TEST_F(LocalRuntime, ErrorsAndExitStatusesFollowTheContract)
@@ -265,22 +269,76 @@ TEST_F(Installer, MissingPiecesFailBeforeAnythingIsWritten)
     EXPECT_EQ(noSources.stage().message, u"Fontes do Whisper local não estão no app. Reinstale o OrvaneTerm."_s);
 }
 
-TEST_F(Installer, PipThatCannotReachAnIndexFailsWithItsLastLine)
+// pip may look nowhere but a folder of the test's: no index, as on a machine offline.
+class OfflinePip {
+public:
+    explicit OfflinePip(const QString &wheels)
+    {
+        const std::pair<const char *, QByteArray> values[] = {
+            {"PIP_NO_INDEX", "1"}, {"PIP_FIND_LINKS", wheels.toUtf8()}, {"PIP_CONFIG_FILE", "/dev/null"}};
+        for (const auto &[name, value] : values) {
+            m_saved.append(std::make_pair(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt));
+            qputenv(name, value);
+        }
+    }
+    ~OfflinePip()
+    {
+        for (const auto &[name, value] : m_saved)
+            value ? qputenv(name, *value) : qunsetenv(name);
+    }
+
+private:
+    QList<std::pair<const char *, std::optional<QByteArray>>> m_saved;
+};
+
+const QString kFakeHash = QString(64, u'a');
+
+TEST(LocalWhisperRequirements, EveryRequirementNeedsAPinAndASha256Hash)
+{
+    const struct {
+        const char *name;
+        QByteArray file;
+        QStringList unhashed;
+    } cases[] = {
+        {"hashed_on_continued_lines", "# head\n\nnumpy==2.2.6 \\\n    --hash=sha256:" + kFakeHash.toUtf8() + " \\\n"
+                                      "    --hash=sha256:" + kFakeHash.toUtf8() + "  # via whisper\n", {}},
+        {"pinned_without_hash", "torch==2.8.0\n", {u"torch==2.8.0"_s}},
+        {"hashed_but_not_pinned", "tqdm>=4 --hash=sha256:" + kFakeHash.toUtf8() + "\n", {u"tqdm>=4"_s}},
+        {"a_short_or_other_hash", "a==1 --hash=sha256:abc\nb==1 --hash=md5:" + kFakeHash.toUtf8() + "\n", {u"a==1"_s, u"b==1"_s}},
+        {"an_included_file", "-r more.txt\n--only-binary :all:\n", {u"-r more.txt"_s}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(LocalWhisperInstaller::unhashedRequirements(c.file), c.unhashed) << c.name;
+}
+
+TEST_F(Installer, RequirementsWithoutHashesAreRefusedBeforeAnythingIsWritten)
 {
     const auto interpreter = python();
     if (!interpreter)
         GTEST_SKIP() << "no Python 3.10+";
     put(u"src/transcriber.py"_s, "print('{}')\n");
-    put(u"src/requirements.txt"_s, "orv-no-such-package==1.0\n");
-    // pip may look nowhere but an empty folder: no index, as on a machine offline.
+    put(u"src/requirements-build.txt"_s, "pip==25.1.1 --hash=sha256:" + kFakeHash.toUtf8() + "\n");
+    put(u"src/requirements.txt"_s, "# pinned only\nopenai-whisper==20250625\ntorch==2.8.0 --hash=sha256:" + kFakeHash.toUtf8() + "\n");
+    LocalWhisperInstaller installer(config, {path(u"rt"_s), path(u"src"_s), [] { return std::optional<QString>(u"/ff"_s); },
+                                             [&] { return interpreter; }});
+    installer.reinstall();
+    waitFor(installer, [&] { return installer.stage().kind == LocalWhisperInstaller::Stage::Kind::failed; }, 10000);
+    EXPECT_EQ(installer.stage().message,
+              u"Os requisitos do Whisper local não trazem o hash de cada pacote (faltam em: openai-whisper==20250625); "
+              u"sem eles nada pode ser verificado, e nada foi instalado. Reinstale o OrvaneTerm."_s);
+    EXPECT_TRUE(QDir(tmp.path()).entryList({u"rt*"_s}, QDir::AllEntries | QDir::Hidden).isEmpty());
+}
+
+TEST_F(Installer, PipThatCannotReachAnIndexFailsWithItsLastLineAndLeavesNothing)
+{
+    const auto interpreter = python();
+    if (!interpreter)
+        GTEST_SKIP() << "no Python 3.10+";
+    put(u"src/transcriber.py"_s, "print('{}')\n");
+    put(u"src/requirements-build.txt"_s, "orv-no-such-package==1.0 --hash=sha256:" + kFakeHash.toUtf8() + "\n");
+    put(u"src/requirements.txt"_s, "orv-no-such-package==1.0 --hash=sha256:" + kFakeHash.toUtf8() + "\n");
     folder(u"wheels"_s);
-    const std::pair<const char *, QByteArray> pipEnvironment[] = {
-        {"PIP_NO_INDEX", "1"}, {"PIP_FIND_LINKS", path(u"wheels"_s).toUtf8()}, {"PIP_CONFIG_FILE", "/dev/null"}};
-    QList<std::pair<const char *, std::optional<QByteArray>>> saved;
-    for (const auto &[name, value] : pipEnvironment) {
-        saved.append(std::make_pair(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt));
-        qputenv(name, value);
-    }
+    const OfflinePip offline(path(u"wheels"_s));
     LocalWhisperInstaller installer(config, {path(u"rt"_s), path(u"src"_s), [] { return std::optional<QString>(u"/ff"_s); },
                                              [&] { return interpreter; }});
     QList<LocalWhisperInstaller::Stage::Kind> stages;
@@ -293,17 +351,96 @@ TEST_F(Installer, PipThatCannotReachAnIndexFailsWithItsLastLine)
         return installer.stage().kind == LocalWhisperInstaller::Stage::Kind::failed
                || installer.stage().kind == LocalWhisperInstaller::Stage::Kind::ready;
     });
-    for (const auto &[name, value] : saved)
-        value ? qputenv(name, *value) : qunsetenv(name);
     using Kind = LocalWhisperInstaller::Stage::Kind;
     ASSERT_EQ(installer.stage().kind, Kind::failed);
     EXPECT_TRUE(installer.stage().message.contains(u"orv-no-such-package"_s)) << installer.stage().message.toStdString();
     EXPECT_EQ(installer.lastLogLine(), installer.stage().message);
     EXPECT_EQ(stages, (QList<Kind>{Kind::checking, Kind::copying, Kind::creatingVenv, Kind::installingDeps, Kind::failed}));
-    // What was done stays; the runtime is not recorded as installed.
-    EXPECT_EQ(read(u"rt/transcriber.py"_s), "print('{}')\n");
-    EXPECT_TRUE(QFileInfo(path(u"rt/.venv/bin/python3"_s)).isExecutable());
+    // Nothing half installed, and the runtime is not recorded as installed.
+    EXPECT_TRUE(QDir(tmp.path()).entryList({u"rt*"_s}, QDir::AllEntries | QDir::Hidden).isEmpty());
     EXPECT_EQ(config.get(Settings::whisperInstalledVersion), std::nullopt);
+}
+
+// Real pip over wheels made here: the hashed files make a runtime that works where it is
+// put; a wheel that differs from its hash fails the install in words, and the runtime
+// installed before stays as it was.
+TEST_F(Installer, HashedWheelsMakeTheRuntimeAndAMismatchLeavesTheOldOne)
+{
+    const auto interpreter = python();
+    if (!interpreter)
+        GTEST_SKIP() << "no Python 3.10+";
+    folder(u"wheels"_s);
+    // A pure wheel of `name` 1.0 whose module holds VALUE; prints the wheel's sha256.
+    const auto wheel = [&](const char *name, const char *value) {
+        const char script[] = R"PY(import base64, hashlib, sys, zipfile
+name, value, out = sys.argv[1:4]
+info = name + "-1.0.dist-info/"
+files = {name + "/__init__.py": "VALUE = %r\n" % value,
+         info + "METADATA": "Metadata-Version: 2.1\nName: %s\nVersion: 1.0\n" % name,
+         info + "WHEEL": "Wheel-Version: 1.0\nGenerator: orv-test\nRoot-Is-Purelib: true\nTag: py3-none-any\n"}
+record = ""
+for path, text in files.items():
+    digest = base64.urlsafe_b64encode(hashlib.sha256(text.encode()).digest()).rstrip(b"=").decode()
+    record += "%s,sha256=%s,%d\n" % (path, digest, len(text.encode()))
+files[info + "RECORD"] = record + info + "RECORD,,\n"
+whl = "%s/%s-1.0-py3-none-any.whl" % (out, name)
+with zipfile.ZipFile(whl, "w") as z:
+    for path, text in files.items():
+        z.writestr(path, text)
+print(hashlib.sha256(open(whl, "rb").read()).hexdigest())
+)PY";
+        QProcess make;
+        make.start(*interpreter, {u"-c"_s, QString::fromUtf8(script), QString::fromLatin1(name), QString::fromLatin1(value),
+                                  path(u"wheels"_s)});
+        EXPECT_TRUE(make.waitForFinished(30000) && make.exitCode() == 0) << make.readAllStandardError().toStdString();
+        return make.readAllStandardOutput().trimmed();
+    };
+    const QByteArray buildHash = wheel("orvbuild", "tools");
+    const QByteArray demoHash = wheel("orvdemo", "one");
+    ASSERT_EQ(demoHash.size(), 64);
+    put(u"src/transcriber.py"_s, "print('{}')\n");
+    put(u"src/requirements-build.txt"_s, "orvbuild==1.0 \\\n    --hash=sha256:" + buildHash + "\n");
+    put(u"src/requirements.txt"_s, "orvdemo==1.0 --hash=sha256:" + demoHash + "\n");
+    const OfflinePip offline(path(u"wheels"_s));
+    LocalWhisperInstaller installer(config, {path(u"rt"_s), path(u"src"_s), [] { return std::optional<QString>(u"/ff"_s); },
+                                             [&] { return interpreter; }});
+    using Kind = LocalWhisperInstaller::Stage::Kind;
+    const auto install = [&] {
+        bool began = false;
+        const QMetaObject::Connection heard = QObject::connect(&installer, &LocalWhisperInstaller::changed, [&] {
+            began = began || installer.stage().kind == Kind::checking;
+        });
+        installer.reinstall();
+        waitFor(installer, [&] {
+            return began && (installer.stage().kind == Kind::failed || installer.stage().kind == Kind::ready);
+        });
+        QObject::disconnect(heard);
+        return installer.stage();
+    };
+    const auto installedValue = [&] {
+        QProcess python;
+        python.start(path(u"rt/.venv/bin/python3"_s), {u"-c"_s, u"import orvdemo; print(orvdemo.VALUE)"_s});
+        return python.waitForFinished(30000) ? python.readAllStandardOutput().trimmed() : QByteArray();
+    };
+    const auto leftovers = [&] {
+        return QDir(tmp.path()).entryList({u"rt.*"_s}, QDir::AllEntries | QDir::Hidden);
+    };
+
+    ASSERT_EQ(install().kind, Kind::ready) << installer.stage().message.toStdString();
+    EXPECT_EQ(installedValue(), "one") << "the environment works where it was put";
+    EXPECT_EQ(read(u"rt/requirements.txt"_s), read(u"src/requirements.txt"_s));
+    EXPECT_EQ(config.get(Settings::whisperInstalledVersion), u"1.0.0"_s);
+    EXPECT_TRUE(leftovers().isEmpty());
+
+    // The same name and version with other contents, as a tampered download would be.
+    (void)wheel("orvdemo", "two");
+    const LocalWhisperInstaller::Stage failed = install();
+    ASSERT_EQ(failed.kind, Kind::failed);
+    EXPECT_EQ(failed.message, u"A verificação de integridade falhou: um pacote baixado não confere com o hash dos "
+                              u"requisitos do Whisper local. Nada foi instalado."_s);
+    EXPECT_EQ(installedValue(), "one") << "the runtime installed before is untouched";
+    EXPECT_EQ(config.get(Settings::whisperInstalledVersion), u"1.0.0"_s);
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
 }
 
 // ---- ffmpeg: extraction and chunks --------------------------------------------------------

@@ -1,7 +1,16 @@
 // The machine's profile: what is read from /proc and the version commands, the file's
-// form, and the service's refresh rules over a scripted collection.
+// form, the service's refresh rules over a scripted collection, and what asks for one.
+#include "config/ConfigStore.h"
+#include "config/MemorySettings.h"
+#include "config/OrvPersistence.h"
 #include "config/StoreWriter.h"
+#include "memory/CockpitProfileStore.h"
+#include "memory/MemoryStore.h"
+#include "memory/PersonalizationContext.h"
+#include "memory/PersonalizationSources.h"
 #include "memory/SystemProfileService.h"
+#include "platform/LoginShellPath.h"
+#include "support/InMemorySecretStore.h"
 #include "support/LogCapture.h"
 
 #include <QDir>
@@ -17,6 +26,8 @@
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 using namespace orv;
 using namespace Qt::StringLiterals;
@@ -216,10 +227,11 @@ TEST_F(SystemProfileServiceTest, AnUnreadableFileIsLoggedAndReplacedByTheNextCol
 // The real collection on this machine, against what the system itself says.
 TEST(SystemProfileCollection, FindsTheShellAndReadsTheSystemAsItIs)
 {
-    const SystemProfile p = SystemProfileService::collect();
+    const QProcessEnvironment app = QProcessEnvironment::systemEnvironment();
+    const SystemProfile p = SystemProfileService::collect(app);
     const auto bash = std::find_if(p.tools.cbegin(), p.tools.cend(), [](const auto &t) { return t.name == u"bash"; });
     ASSERT_NE(bash, p.tools.cend());
-    EXPECT_EQ(bash->path, QStandardPaths::findExecutable(u"bash"_s));
+    EXPECT_EQ(bash->path, QStandardPaths::findExecutable(u"bash"_s, LoginShellPath::resolve(app).split(u':')));
     ASSERT_TRUE(bash->version);
     EXPECT_TRUE(bash->version->startsWith(u"GNU bash"_s)) << bash->version->toStdString();
     EXPECT_EQ(bash->category, ToolCategory::shell);
@@ -235,12 +247,14 @@ TEST(SystemProfileCollection, FindsTheShellAndReadsTheSystemAsItIs)
     EXPECT_TRUE(p.isCollected());
 }
 
-
-// A whole collection in a home of its own, with scripted tools on PATH: the versions
-// come from the executables found, apt names its chosen packages, Homebrew lists
-// formulae before casks.
+// A whole collection in a home of its own, with scripted tools in a folder that only the
+// login profile puts on PATH: the versions come from the executables found, apt names
+// its chosen packages, Homebrew lists formulae before casks, and the probes run with
+// the minimal environment and the opt-outs: no key of the application's reaches them.
 TEST(SystemProfileCollection, ReadsFakeToolsAndPackageManagersFromATemporaryHome)
 {
+    if (!QFileInfo(u"/bin/bash"_s).isExecutable())
+        GTEST_SKIP() << "no bash for the login profile";
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     const QString bin = home.filePath(u"bin"_s);
@@ -253,7 +267,7 @@ TEST(SystemProfileCollection, ReadsFakeToolsAndPackageManagersFromATemporaryHome
         f.close();
         f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     };
-    script(bin + u"/git"_s, "echo 'git version 9.9.9'\necho second line\n");
+    script(bin + u"/git"_s, "/usr/bin/env > \"$HOME/git-saw\"\necho 'git version 9.9.9'\necho second line\n");
     script(bin + u"/java"_s, "echo 'openjdk version \"21\"' >&2\nexit 1\n");
     script(bin + u"/htop"_s, "exit 0\n");
     script(bin + u"/apt-get"_s, "echo 'apt 2.6.1 (amd64)'\n");
@@ -268,12 +282,18 @@ TEST(SystemProfileCollection, ReadsFakeToolsAndPackageManagersFromATemporaryHome
                                  "'list --cask') printf 'c1\\tc2\\n';;\n"
                                  "esac\n");
 
-    const QByteArray oldHome = qgetenv("HOME"), oldPath = qgetenv("PATH");
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("PATH", bin.toUtf8());
-    const SystemProfile p = SystemProfileService::collect();
-    qputenv("HOME", oldHome);
-    qputenv("PATH", oldPath);
+    QFile profile(home.filePath(u".bash_profile"_s));
+    ASSERT_TRUE(profile.open(QIODevice::WriteOnly));
+    profile.write("export PATH=\"$HOME/bin\"\n");
+    profile.close();
+
+    QProcessEnvironment app;
+    app.insert(u"HOME"_s, home.path());
+    app.insert(u"SHELL"_s, u"/bin/bash"_s);
+    app.insert(u"PATH"_s, u"/usr/bin:/bin"_s); // the real git there is not the one found
+    app.insert(u"OPENAI_API_KEY"_s, u"sk-planted"_s);
+    app.insert(u"GH_TOKEN"_s, u"ghp_planted"_s);
+    const SystemProfile p = SystemProfileService::collect(app);
 
     ASSERT_EQ(p.tools.size(), 54);
     const auto tool = [&](const char *name) {
@@ -302,6 +322,56 @@ TEST(SystemProfileCollection, ReadsFakeToolsAndPackageManagersFromATemporaryHome
     ASSERT_EQ(brew.topPackages.size(), 40);
     EXPECT_EQ(brew.topPackages.front(), u"f0"_s);
     EXPECT_EQ(brew.topPackages.back(), u"f39"_s);
+
+    QFile saw(home.filePath(u"git-saw"_s));
+    ASSERT_TRUE(saw.open(QIODevice::ReadOnly));
+    const QByteArray environment = saw.readAll();
+    for (const char *planted : {"sk-planted", "ghp_planted"})
+        EXPECT_FALSE(environment.contains(planted)) << planted;
+    for (const char *optOut : {"CHECKPOINT_DISABLE=1", "DO_NOT_TRACK=1", "GOTOOLCHAIN=local", "HOMEBREW_NO_AUTO_UPDATE=1"})
+        EXPECT_TRUE(environment.contains(optOut)) << optOut;
+    EXPECT_TRUE(environment.contains(QByteArray("\nPATH=" + bin.toUtf8() + "\n"))) << "the login shell's PATH";
+}
+
+// Nothing collects on its own: a prompt that carries the profile block asks for a
+// stale one, and only while the profile is to be sent; a fresh one is left alone.
+TEST_F(SystemProfileServiceTest, APromptWithTheProfileAsksForAStaleOneAndNothingElseDoes)
+{
+    OrvPersistence persistence{dir.filePath(u"config"_s)};
+    test::InMemorySecretStore secrets;
+    ConfigStore config{persistence, secrets};
+    MemoryStore memories{dir.filePath(u"memory"_s), writer};
+    CockpitProfileStore cockpit{dir.filePath(u"cockpit"_s)};
+    auto s = service();
+    PersonalizationSources::setSystemProfile(s.get());
+    const auto buildPrompt = [&] {
+        return PersonalizationContext::systemBlock(PersonalizationContext::currentSnapshot(config, memories, cockpit),
+                                                   std::nullopt);
+    };
+
+    QCoreApplication::processEvents();
+    EXPECT_EQ(collections, 0) << "made and left alone, it collects nothing";
+    config.set(Settings::systemProfileEnabled, false);
+    (void)buildPrompt();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(collections, 0) << "a prompt without the profile does not ask";
+
+    config.set(Settings::systemProfileEnabled, true);
+    (void)buildPrompt();
+    EXPECT_TRUE(s->isRefreshing());
+    waitIdle(*s);
+    EXPECT_EQ(collections, 1);
+    EXPECT_TRUE(buildPrompt().contains(u"AMD EPYC"_s)) << "the next prompt carries the collected profile";
+    waitIdle(*s);
+    EXPECT_EQ(collections, 1) << "a fresh profile is not collected again";
+
+    // A prompt built on an agent's thread asks on the service's own.
+    now = now.addSecs(SystemProfileService::kStaleAfterSeconds + 1);
+    std::thread agent([&] { (void)buildPrompt(); });
+    agent.join();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return collections == 2; }, 5000));
+    waitIdle(*s);
+    PersonalizationSources::setSystemProfile(nullptr);
 }
 
 } // namespace

@@ -17,6 +17,8 @@
 
 #include <sys/stat.h>
 
+#include <thread>
+
 using namespace orv;
 using namespace Qt::StringLiterals;
 
@@ -291,6 +293,43 @@ TEST(ProjectDiagnosticsService, OnlyTheNewestRefreshPublishesAndACancelledOneNev
     QTest::qWait(400);
     EXPECT_EQ(service.latest()->directory, two.path());
     EXPECT_FALSE(service.isRunning());
+}
+
+// The application's runner asks a runtime its version by running it from the login
+// shell's PATH in the project folder, with the minimal environment: a folder only the
+// login profile adds is found, and no key of the application's reaches the runtime.
+TEST(ProjectDiagnosticsCollection, RuntimeVersionsComeFromTheLoginPathWithoutTheApplicationsKeys)
+{
+    if (!QFileInfo(u"/bin/bash"_s).isExecutable())
+        GTEST_SKIP() << "no bash for the login profile";
+    QTemporaryDir home, project;
+    writeFile(home.filePath(u".bash_profile"_s), "export PATH=\"$HOME/nvm/bin:$PATH\"\n");
+    QDir(home.path()).mkpath(u"nvm/bin"_s);
+    const QString node = home.filePath(u"nvm/bin/node"_s);
+    writeFile(node, "#!/bin/sh\n/usr/bin/env > \"$HOME/node-saw\"\npwd >> \"$HOME/node-saw\"\necho v18.19.0\n");
+    QFile::setPermissions(node, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    writeFile(project.filePath(u"package.json"_s), "{}");
+    writeFile(project.filePath(u".nvmrc"_s), "18\n");
+
+    QProcessEnvironment app;
+    app.insert(u"HOME"_s, home.path());
+    app.insert(u"SHELL"_s, u"/bin/bash"_s);
+    app.insert(u"PATH"_s, u"/usr/bin:/bin"_s);
+    app.insert(u"OPENAI_API_KEY"_s, u"sk-planted"_s);
+    app.insert(u"GH_TOKEN"_s, u"ghp_planted"_s);
+    ProjectDiagnostics d;
+    std::thread worker([&] { d = Service::collect(project.path(), Service::standardRunner(app), CancellationToken()); });
+    worker.join();
+
+    ASSERT_FALSE(d.findings.isEmpty());
+    EXPECT_EQ(d.findings.first().name, u"Runtime"_s);
+    EXPECT_EQ(d.findings.first().detail, u"v18.19.0"_s);
+    EXPECT_EQ(d.findings.first().level, Level::ok);
+    QFile saw(home.filePath(u"node-saw"_s));
+    ASSERT_TRUE(saw.open(QIODevice::ReadOnly));
+    const QByteArray seen = saw.readAll();
+    EXPECT_FALSE(seen.contains("sk-planted") || seen.contains("ghp_planted")) << seen.toStdString();
+    EXPECT_TRUE(seen.contains(QFile::encodeName(QDir(project.path()).canonicalPath()))) << "run in the project folder";
 }
 
 } // namespace

@@ -1,4 +1,6 @@
 #include "whatsapp/WhatsAppBridgeService.h"
+
+#include "platform/ChildEnvironment.h"
 #include "whatsapp/WhatsAppInstaller.h"
 #include "whatsapp/WhatsAppStore.h"
 
@@ -6,6 +8,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -50,12 +53,17 @@ protected:
         entry.close();
         qputenv("ORV_WA_PEER_LOG", logPath().toLocal8Bit());
         qputenv("ORV_WA_PORT", "7777"); // an inherited value must not reach the bridge
+        // Keys of the application's that the bridge has no business with.
+        qputenv("OPENAI_API_KEY", "sk-planted");
+        qputenv("GH_TOKEN", "ghp_planted");
     }
     void TearDown() override
     {
         qunsetenv("ORV_WA_PEER_MODE");
         qunsetenv("ORV_WA_PEER_LOG");
         qunsetenv("ORV_WA_PORT");
+        qunsetenv("OPENAI_API_KEY");
+        qunsetenv("GH_TOKEN");
     }
 
     WhatsAppBridgeService::Config config(std::chrono::milliseconds readyTimeout = 10s,
@@ -127,6 +135,15 @@ TEST_F(BridgePeer, StartsOneChildWithItsEnvironmentAndNumbersEveryCommand)
     EXPECT_EQ(env[0].value("host"_L1).toString(), u"127.0.0.1"_s);
     EXPECT_EQ(env[0].value("dataDir"_L1).toString(), m_dir.path());
     EXPECT_TRUE(env[0].value("hasToken"_L1).toBool());
+    // Its environment is the minimal one and its own ORV_WA_* variables.
+    const QJsonArray names = env[0].value("names"_L1).toArray();
+    EXPECT_TRUE(names.contains(u"PATH"_s) && names.contains(u"HOME"_s));
+    const QStringList base = ChildEnvironment::baseNames();
+    for (const QJsonValue &name : names) {
+        const QString n = name.toString();
+        const bool allowed = n.startsWith(u"ORV_WA_"_s) || n.startsWith(u"LC_"_s) || base.contains(n);
+        EXPECT_TRUE(allowed) << n.toStdString();
+    }
     ASSERT_EQ(peerLog(u"handshake"_s).size(), 1);
     EXPECT_TRUE(peerLog(u"handshake"_s)[0].value("ok"_L1).toBool());
 

@@ -132,6 +132,9 @@ void PersonalizationSettingsView::showEvent(QShowEvent *event)
     load();
     if (m_insights && m_insights->report().analyzedEntries == 0)
         m_insights->scheduleAnalysis(200);
+    // The pane shows the profile: a stale one is collected now, not at start.
+    if (m_systemProfile && m_config.get(Settings::systemProfileEnabled))
+        m_systemProfile->requestIfStale();
 }
 
 void PersonalizationSettingsView::load()

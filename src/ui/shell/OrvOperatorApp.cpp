@@ -9,7 +9,6 @@
 #include "app/DesktopBusService.h"
 #include "integration/SpotlightIndexer.h"
 #include "config/ConfigStore.h"
-#include "config/MemorySettings.h"
 #include "config/OrvPersistence.h"
 #include "config/SettingsOpener.h"
 #include "config/StoreWriter.h"
@@ -26,7 +25,6 @@
 #include "ui/shell/PermissionsView.h"
 #include "ui/tabs/TabViewRegistry.h"
 #include "ui/shell/RootView.h"
-#include "memory/SystemProfileService.h"
 #include "models/JSONPlanParser.h"
 #include "platform/AppPaths.h"
 #include "platform/CodePages.h"
@@ -61,8 +59,6 @@ namespace orv {
 namespace {
 
 int g_quitSignalPipe[2] = {-1, -1};
-
-constexpr std::chrono::seconds kProfileRefreshDelay{30};
 
 void onQuitSignal(int)
 {
@@ -173,15 +169,8 @@ void OrvOperatorApp::start(const LaunchRequest &request)
 
 void OrvOperatorApp::buildMainScene()
 {
-    // Before any view: the personalisation pane takes the source when it is built. The
-    // stored profile serves three days; an older one is collected again in the background,
-    // well after start, so its probes of the tools do not compete with the first prompt.
-    m_systemProfile = std::make_unique<SystemProfileService>(AppPaths::baseDirectory(), m_root.storeWriter());
-    PersonalizationSources::setSystemProfile(m_systemProfile.get());
-    QTimer::singleShot(kProfileRefreshDelay, m_systemProfile.get(), [this, profile = m_systemProfile.get()] {
-        if (m_root.config().get(Settings::systemProfileEnabled))
-            profile->refresh(false);
-    });
+    // Before any view: the personalisation pane takes the source when it is built.
+    m_root.wireSystemProfile();
 
     m_appState = std::make_unique<AppState>(m_root.stateServices(m_tabKinds.kinds));
     DiskViewSupport::setApplicationState(m_appState.get());

@@ -26,7 +26,6 @@ class DropDownWindow;
 class MainWindow;
 class PermissionsManager;
 class QuickAssistController;
-class SystemProfileService;
 
 class OrvOperatorApp : public QObject {
     Q_OBJECT
@@ -75,7 +74,6 @@ private:
     QSize m_initialWindowSize;
     std::unique_ptr<PermissionsManager> m_permissions; // the first-run screen's
     // The machine's profile that the personalisation pane shows and the prompts read.
-    std::unique_ptr<SystemProfileService> m_systemProfile;
     std::unique_ptr<AppState> m_appState;
     std::unique_ptr<MainWindow> m_window;
     // The hot key's drop-down terminal; like the window, it goes before the state.

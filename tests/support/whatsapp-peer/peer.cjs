@@ -9,7 +9,8 @@ const logPath = process.env.ORV_WA_PEER_LOG;
 const log = (entry) => { if (logPath) fs.appendFileSync(logPath, JSON.stringify(entry) + '\n'); };
 
 log({ kind: 'env', port: process.env.ORV_WA_PORT, host: process.env.ORV_WA_HOST,
-      dataDir: process.env.ORV_WA_DATA_DIR, hasToken: !!process.env.ORV_WA_TOKEN });
+      dataDir: process.env.ORV_WA_DATA_DIR, hasToken: !!process.env.ORV_WA_TOKEN,
+      names: Object.keys(process.env).sort() });
 
 if (mode === 'exit') process.exit(3);
 if (mode === 'silent') { setInterval(() => {}, 1000); return; }

@@ -21,6 +21,8 @@
 #include "ui/settings/PersonalizationSettingsView.h"
 #include "ui/settings/SettingsStyle.h"
 #include "memory/CockpitProfileStore.h"
+#include "memory/PersonalizationSources.h"
+#include "config/MemorySettings.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -288,6 +290,32 @@ TEST(PersonalizationSettingsView, SwitchesWriteAndTypingIsStoredAfterAPause)
     EXPECT_EQ(pane.profileMessage(), "Perfil importado.");
     EXPECT_TRUE(showsText(&pane, "Perfil importado"));
     EXPECT_TRUE(buttonNamed(&pane, "Limpar perfil")->isEnabled());
+}
+
+// A source that records what is asked of it.
+class AskedProfile final : public SystemProfileSource {
+public:
+    SystemProfile profile() const override { return {}; }
+    bool isRefreshing() const override { return false; }
+    void refresh(bool force) override { asked.append(force); }
+    QList<bool> asked;
+};
+
+// The profile is collected when the pane that shows it appears, not before; with the
+// profile not sent to the agent, only the button collects.
+TEST(PersonalizationSettingsView, ShowingThePaneAsksForAStaleProfile)
+{
+    for (const bool enabled : {true, false}) {
+        SCOPED_TRACE(enabled ? "sent" : "not sent");
+        ConfigFixture f;
+        f.config.set(Settings::systemProfileEnabled, enabled);
+        CockpitProfileStore profile(f.dir.path());
+        AskedProfile source;
+        PersonalizationSettingsView pane(f.config, profile, nullptr, &source);
+        EXPECT_TRUE(source.asked.isEmpty()) << "building the pane asks nothing";
+        pane.show();
+        EXPECT_EQ(source.asked, enabled ? QList<bool>{false} : QList<bool>{});
+    }
 }
 
 TEST(LearnedContextSettingsView, RulesFileIsCreatedAtTheRepositoryRootAndOpened)
