@@ -315,6 +315,8 @@ void GlobalSearchView::refresh()
     auto rowWidget = [](const QPixmap &icon, const QString &titleHtml, const QString &detail, const QString &badge,
                         const QString &trailing) {
         auto *w = new QWidget;
+        // Clicks go through to the list: a rich-text title would keep them otherwise.
+        w->setAttribute(Qt::WA_TransparentForMouseEvents);
         auto *h = new QHBoxLayout(w);
         h->setContentsMargins(12, 4, 12, 4);
         h->setSpacing(10);

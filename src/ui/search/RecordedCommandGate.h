@@ -19,14 +19,17 @@ public:
     using Ask =
         std::function<void(const QString &line, const QString &reason, std::function<void(bool run)> answer)>;
 
+    // The question's object name, and that of the read-only field showing the line.
     static constexpr char kConfirmationName[] = "recordedCommandConfirmation";
+    static constexpr char kLineName[] = "recordedCommandLine";
 
     // An empty `ask` is a no to every line above read-only.
     RecordedCommandGate(AppState &state, Ask ask);
 
     void run(const QString &line) const;
 
-    // The question as a window-modal box over `parent`, the line as plain text.
+    // The question as a window-modal dialog over `parent`, the line whole and as plain
+    // text in a read-only field that wraps anywhere; "Cancelar" is the default.
     static Ask dialog(QWidget *parent);
 
 private:

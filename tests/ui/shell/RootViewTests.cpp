@@ -51,8 +51,9 @@
 #include <QPushButton>
 #include <QProcess>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
-#include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QMouseEvent>
 #include <QToolButton>
 #include <QLabel>
@@ -131,18 +132,22 @@ public:
     }
 
     // The gate's question over the window while it shows, else null.
-    QMessageBox *gateQuestion() const
+    QDialog *gateQuestion() const
     {
-        auto *box =
-            view->findChild<QMessageBox *>(QString::fromLatin1(RecordedCommandGate::kConfirmationName));
+        auto *box = view->findChild<QDialog *>(QString::fromLatin1(RecordedCommandGate::kConfirmationName));
         return box && box->isVisible() ? box : nullptr;
+    }
+    QString gateLine() const
+    {
+        auto *shown = gateQuestion()->findChild<QPlainTextEdit *>(QString::fromLatin1(RecordedCommandGate::kLineName));
+        return shown ? shown->toPlainText() : QString();
     }
 
     void answerGate(const QString &button)
     {
-        QMessageBox *box = gateQuestion();
+        QDialog *box = gateQuestion();
         ASSERT_TRUE(box);
-        for (QAbstractButton *b : box->buttons()) {
+        for (QAbstractButton *b : box->findChildren<QAbstractButton *>()) {
             if (b->text() == button) {
                 b->click();
                 break;
@@ -160,8 +165,8 @@ public:
     {
         const QString readOnly = QStringLiteral("ls -la");
         // Markup would render in a rich-text question and could hide part of the line.
-        const QString high =
-            QStringLiteral("rm -rf build <b>tmp</b> && echo '<span style=\"font-size:0\">x</span>'");
+        const QString high = QStringLiteral("rm -rf build <b>tmp</b> && echo '<span style=\"font-size:0\">x</span>' ") +
+                             QString(300, u'a') + QStringLiteral("FIM");
         for (const QString &line : {readOnly, high}) {
             if (recorded)
                 state->history().append(HistoryEntry::terminalCommand(
@@ -174,8 +179,7 @@ public:
 
         road(high);
         ASSERT_TRUE(QTest::qWaitFor([&] { return gateQuestion() != nullptr; }));
-        EXPECT_TRUE(gateQuestion()->text().contains(high));
-        EXPECT_EQ(gateQuestion()->textFormat(), Qt::PlainText);
+        EXPECT_EQ(gateLine(), high);
         EXPECT_EQ(typedLines().size(), before.size() + 1);
         answerGate(QStringLiteral("Cancelar"));
         EXPECT_EQ(typedLines().size(), before.size() + 1);
@@ -1029,6 +1033,37 @@ TEST_F(RootViewTest, GlobalSearchFindsTheTabsFilesAndEscapeCloses)
     QTest::keyClick(search->field(), Qt::Key_Escape);
     EXPECT_FALSE(state->panels().isShowingGlobalSearch());
     EXPECT_TRUE(QTest::qWaitFor([&] { return view->findChild<GlobalSearchView *>() == nullptr; }));
+}
+
+// A click on a row's title used to stay in its label and open nothing.
+TEST_F(RootViewTest, GlobalSearchOpensARowClickedOnItsTitle)
+{
+    open();
+    ASSERT_TRUE(writeFileAtomically(folder(QStringLiteral("projeto")) + QStringLiteral("/relatorio-anual.md"), "x"));
+    state->panels().setIsShowingGlobalSearch(true);
+    auto *search = view->findChild<GlobalSearchView *>();
+    ASSERT_NE(search, nullptr);
+    search->engine().setLocateIndex({}, QStringLiteral("no-such-locate-program"));
+    QTest::keyClicks(search->field(), QStringLiteral("relatorio"));
+    auto *list = search->findChild<QListWidget *>();
+    ASSERT_TRUE(list);
+    // The row's title as the list shows it now (the list is rebuilt as results come).
+    const auto shownTitle = [&]() -> QLabel * {
+        for (int i = 0; i < list->count(); ++i) {
+            if (QWidget *row = list->itemWidget(list->item(i))) {
+                for (QLabel *label : row->findChildren<QLabel *>()) {
+                    if (label->text() == u"relatorio-anual.md")
+                        return label;
+                }
+            }
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !search->engine().isSearching() && shownTitle(); }, 5000));
+    QLabel *title = shownTitle();
+    // Through the window, as a real click is routed to the widget under the pointer.
+    QTest::mouseClick(view->windowHandle(), Qt::LeftButton, {}, title->mapTo(view.get(), title->rect().center()));
+    EXPECT_FALSE(state->panels().isShowingGlobalSearch());
 }
 
 TEST(GlobalSearchHighlight, CutOnTheNameAndNeverOutOfRange)
