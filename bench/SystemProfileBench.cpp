@@ -4,6 +4,7 @@
 #include "memory/SystemProfileService.h"
 
 #include <QCoreApplication>
+#include <QProcessEnvironment>
 
 #include <benchmark/benchmark.h>
 
@@ -12,7 +13,7 @@ namespace {
 void BM_CollectProfile(benchmark::State &state)
 {
     for (auto _ : state) {
-        orv::SystemProfile profile = orv::SystemProfileService::collect();
+        orv::SystemProfile profile = orv::SystemProfileService::collect(QProcessEnvironment::systemEnvironment());
         benchmark::DoNotOptimize(profile);
     }
 }

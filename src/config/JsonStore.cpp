@@ -85,9 +85,7 @@ void JsonStore::refuse(const QString &reason, const QDateTime &localNow)
         // Nothing is lost while the file stays, so this is no critical event.
         qCWarning(OrvLog::config, "%s", qUtf8Printable(logLine));
         m_state = State::kept;
-        notice = QStringLiteral("%1 não pôde ser lido (%2) e foi mantido como está. Até fechar o OrvaneTerm, "
-                                "alterações de %3 não serão salvas.")
-                     .arg(name, reason, m_options.subject);
+        notice = keptNotice(name, reason, m_options.subject).message;
     } else {
         qCCritical(OrvLog::config, "%s", qUtf8Printable(logLine));
         const QFileInfo info(m_options.path);
@@ -112,6 +110,14 @@ void JsonStore::refuse(const QString &reason, const QDateTime &localNow)
         }
     }
     m_writer.reportKept(m_options.path, Error::of(notice, reason));
+}
+
+Error JsonStore::keptNotice(const QString &fileName, const QString &reason, const QString &subject)
+{
+    return Error::of(QStringLiteral("%1 não pôde ser lido (%2) e foi mantido como está. Até fechar o OrvaneTerm, "
+                                    "alterações de %3 não serão salvas.")
+                         .arg(fileName, reason, subject),
+                     reason);
 }
 
 Result<void> JsonStore::save(const QJsonDocument &doc)

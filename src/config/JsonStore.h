@@ -78,6 +78,11 @@ public:
 
     StoreWriter &writer() const { return m_writer; }
 
+    // What the window says of a file that could not be read and is kept as it is, the
+    // reason as its detail: the one wording for every store, also for those that read
+    // their file themselves.
+    static Error keptNotice(const QString &fileName, const QString &reason, const QString &subject);
+
 private:
     void refuse(const QString &reason, const QDateTime &localNow);
 

@@ -157,6 +157,14 @@ bool OrvPersistence::getFlag(const QString &key) const
     return d->flagsCache.value(key, false);
 }
 
+std::optional<bool> OrvPersistence::storedFlag(const QString &key) const
+{
+    std::lock_guard guard(d->lock);
+    if (!d->flags.isWritable())
+        return std::nullopt;
+    return d->flagsCache.value(key, false);
+}
+
 Result<void> OrvPersistence::setFlag(const QString &key, bool value)
 {
     std::lock_guard guard(d->lock);

@@ -45,6 +45,9 @@ public:
     Result<void> setConfig(const QString &key, const QString &value);
 
     bool getFlag(const QString &key) const;
+    // The flag as stored; none while flags.json could not be read in this run, when its
+    // value is unknown (which is not the same as never set).
+    std::optional<bool> storedFlag(const QString &key) const;
     Result<void> setFlag(const QString &key, bool value);
 
     Result<void> saveTabs(const QList<SavedTab> &tabs, std::optional<qint64> activeTabIndex,

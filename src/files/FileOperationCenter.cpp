@@ -1,5 +1,6 @@
 #include "files/FileOperationCenter.h"
 
+#include "config/JsonStore.h"
 #include "config/ShelfStore.h"
 #include "config/StoreWriter.h"
 #include "files/FileItemProvider.h"
@@ -43,7 +44,10 @@ QString standardized(const QString &path)
 // a batch of many items never waits for its journal.
 class JournalWriter {
 public:
-    explicit JournalWriter(QString path) : m_path(std::move(path)), m_thread([this] { loop(); }) {}
+    JournalWriter(QString path, StoreWriter &notices)
+        : m_path(std::move(path)), m_notices(notices), m_thread([this] { loop(); })
+    {
+    }
     ~JournalWriter()
     {
         {
@@ -105,11 +109,12 @@ private:
         AppPaths::ensurePrivateDirectory(QFileInfo(m_path).absolutePath());
         if (auto written = writeJsonAtomically(m_path, QJsonDocument(array)); !written) {
             qCCritical(OrvLog::persistence, "Falha ao gravar journal de operações: %s", qUtf8Printable(written.error()));
-            StoreWriter::shared().reportWriteFailure(m_path, written.error()); // shown in the window
+            m_notices.reportWriteFailure(m_path, written.error()); // shown in the window
         }
     }
 
     const QString m_path;
+    StoreWriter &m_notices;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_done;
@@ -185,6 +190,8 @@ QThreadPool &operationPool()
 } // namespace
 
 struct FileOperationCenter::Private {
+    explicit Private(StoreWriter &w) : notices(w) {}
+    StoreWriter &notices;
     QString journalPath;
     ExecutionLogStore *timeline = nullptr;
     RelocationHandler relocationHandler;
@@ -234,13 +241,19 @@ FileOperationCenter &FileOperationCenter::shared()
 
 FileOperationCenter::FileOperationCenter(const QString &journalPath, ExecutionLogStore *timeline,
                                          RelocationHandler relocationHandler, QObject *parent)
-    : QObject(parent), d(std::make_unique<Private>())
+    : FileOperationCenter(journalPath, timeline, std::move(relocationHandler), StoreWriter::shared(), parent)
+{
+}
+
+FileOperationCenter::FileOperationCenter(const QString &journalPath, ExecutionLogStore *timeline,
+                                         RelocationHandler relocationHandler, StoreWriter &notices, QObject *parent)
+    : QObject(parent), d(std::make_unique<Private>(notices))
 {
     d->journalPath = journalPath;
     d->timeline = timeline;
     d->relocationHandler = std::move(relocationHandler);
     loadJournal();
-    d->writer = std::make_unique<JournalWriter>(journalPath);
+    d->writer = std::make_unique<JournalWriter>(journalPath, notices);
 }
 
 FileOperationCenter::~FileOperationCenter() = default;
@@ -281,30 +294,36 @@ void FileOperationCenter::loadJournal()
 {
     if (!QFileInfo::exists(d->journalPath))
         return;
-    auto bytes = readWholeFile(d->journalPath);
-    if (!bytes) {
-        // Kept as it is, like an undecodable one: what it holds may still matter.
-        d->journalIsUnreadable = true;
-        return;
-    }
-    QJsonParseError parseError{};
-    const QJsonDocument doc = QJsonDocument::fromJson(*bytes, &parseError);
-    QList<FileOperationBatch> batches;
-    bool decoded = parseError.error == QJsonParseError::NoError && doc.isArray();
-    if (decoded) {
-        for (const QJsonValue &v : doc.array()) {
-            auto batch = FileOperationBatch::fromJson(v);
-            if (!batch) {
-                decoded = false;
-                break;
-            }
-            batches.append(*batch);
-        }
-    }
-    if (!decoded) {
+    // Kept as it is when it cannot be read or decoded: what it holds may still matter.
+    const auto refuse = [this](const QString &reason) {
         d->journalIsUnreadable = true;
         qCWarning(OrvLog::persistence, "Journal de operações ilegível, preservado sem reescrita");
+        d->notices.reportKept(d->journalPath, JsonStore::keptNotice(QFileInfo(d->journalPath).fileName(), reason,
+                                                                    QStringLiteral("operações de arquivo em andamento")));
+    };
+    const auto bytes = readWholeFile(d->journalPath);
+    if (!bytes) {
+        refuse(bytes.error());
         return;
+    }
+    const auto doc = parseJson(*bytes);
+    if (!doc) {
+        refuse(doc.error());
+        return;
+    }
+    const QString notExpected = QStringLiteral("the data is not in the expected format");
+    if (!doc->isArray()) {
+        refuse(notExpected);
+        return;
+    }
+    QList<FileOperationBatch> batches;
+    for (const QJsonValue &v : doc->array()) {
+        auto batch = FileOperationBatch::fromJson(v);
+        if (!batch) {
+            refuse(notExpected);
+            return;
+        }
+        batches.append(*batch);
     }
     d->journal = batches;
     for (const FileOperationBatch &batch : std::as_const(batches)) {

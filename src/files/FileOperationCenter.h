@@ -8,7 +8,8 @@
 //
 // A recovery journal (file-operations-journal.json) holds every unfinished batch, so a
 // batch interrupted by a quit or a cancel can be resumed or discarded by the user. A
-// journal that cannot be read is kept as it is and never written over in that run.
+// journal that cannot be read is kept as it is and never written over in that run; the
+// window says so once, through the store writer's fileKept(), as for every store.
 // Every file that was copied, moved, renamed or trashed is recorded in the execution
 // log with its undo, one run of the log per batch.
 //
@@ -27,6 +28,7 @@
 namespace orv {
 
 class ExecutionLogStore;
+class StoreWriter;
 
 class FileOperationCenter : public QObject {
     Q_OBJECT
@@ -41,9 +43,13 @@ public:
     // Over AppPaths::baseDirectory()/file-operations-journal.json and the shared log.
     static FileOperationCenter &shared();
 
-    // `timeline` null: nothing is recorded. Loads the journal; starts nothing.
+    // `timeline` null: nothing is recorded. Loads the journal; starts nothing. `notices`
+    // hears of a journal that cannot be read and of a failed write (the shared writer
+    // by default).
     FileOperationCenter(const QString &journalPath, ExecutionLogStore *timeline,
                         RelocationHandler relocationHandler = {}, QObject *parent = nullptr);
+    FileOperationCenter(const QString &journalPath, ExecutionLogStore *timeline, RelocationHandler relocationHandler,
+                        StoreWriter &notices, QObject *parent = nullptr);
     ~FileOperationCenter() override;
 
     std::optional<FileOperationBatch> activeBatch() const;

@@ -136,7 +136,12 @@ int PermissionsManager::grantedCount() const
 
 bool PermissionsManager::needsOnboarding() const
 {
-    return !m_persistence.getFlag(QString::fromLatin1(kOnboardingFlag));
+    return needsOnboarding(m_persistence);
+}
+
+bool PermissionsManager::needsOnboarding(const OrvPersistence &persistence)
+{
+    return persistence.storedFlag(QString::fromLatin1(kOnboardingFlag)) == false;
 }
 
 void PermissionsManager::markOnboardingComplete()

@@ -58,6 +58,9 @@ public:
     int grantedCount() const;
 
     bool needsOnboarding() const;
+    // The first run's screen shows until it was finished once; not when flags.json could
+    // not be read, for then this is no first run.
+    static bool needsOnboarding(const OrvPersistence &persistence);
     void markOnboardingComplete();
     void resetOnboarding();
 

@@ -3,6 +3,7 @@
 #include "safety/EmbeddedScripts.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -329,8 +330,11 @@ std::optional<QString> downloadIntoInterpreter(const ParsedCommand &command)
     return std::nullopt;
 }
 
+// A function that pipes into itself in the background, whatever its name:
+// `:(){ :|:& };:` and `bomb(){ bomb|bomb& };bomb` alike.
 std::optional<QString> forkBomb(const QString &line)
 {
+    const QString reason = u"Fork bomb derruba a máquina."_s;
     QString compact;
     compact.reserve(line.size());
     for (QChar c : line) {
@@ -338,7 +342,23 @@ std::optional<QString> forkBomb(const QString &line)
             compact += c;
     }
     if (compact.contains(u":(){:|:&};:"))
-        return u"Fork bomb derruba a máquina."_s;
+        return reason;
+    // `name()` or `function name`, followed by the body's opening.
+    static const QRegularExpression definition(
+        uR"((?:^|[\s;&|(){}])(?:function\s+)?([^\s(){};&|<>'"`$\\]+)\s*\(\s*\)\s*[{(]|(?:^|[\s;&|(){}])function\s+([^\s(){};&|<>'"`$\\]+)\s*[{(])"_s);
+    constexpr int kMaxDefinitions = 64; // a line is at most 16 KiB; this bounds the work
+    int seen = 0;
+    for (QRegularExpressionMatchIterator it = definition.globalMatch(line); it.hasNext() && seen < kMaxDefinitions;
+         ++seen) {
+        const QRegularExpressionMatch m = it.next();
+        const QString name = m.hasCaptured(1) ? m.captured(1) : m.captured(2);
+        const QString quoted = QRegularExpression::escape(name);
+        // The body runs the function into a pipe to itself and leaves it in the background.
+        const QRegularExpression selfPipe(uR"((?<![^\s;&|(){}]))"_s + quoted + uR"(\s*\|&?\s*)"_s + quoted +
+                                          uR"(\s*&(?!&))"_s);
+        if (selfPipe.match(line, m.capturedEnd()).hasMatch())
+            return reason;
+    }
     return std::nullopt;
 }
 

@@ -60,7 +60,7 @@ constexpr QStringView kHighRows[] = {
     u"kill -9", u"launchctl remove", u"docker system prune",
     // Linux
     u"nmcli", u"hostnamectl", u"losetup", u"udisksctl", u"doas", u"pkexec", u"su", u"run0", u"xdotool",
-    u"setenforce", u"chgrp", u"shred", u"systemctl mask", u"docker volume prune",
+    u"setenforce", u"chgrp", u"setfacl", u"shred", u"systemctl mask", u"docker volume prune",
 };
 
 // Lowered before use, so the comparison ignores case.
@@ -216,6 +216,9 @@ bool isDecoder(const ParsedCommand &c)
         return hasFlag({u"-d"}) || hasFlag({u"-base64"}) || hasFlag({u"base64"}) || hasFlag({u"-a"});
     if (exe == u"gzip" || exe == u"bzip2" || exe == u"xz" || exe == u"zstd" || exe == u"lz4")
         return clusterHas(u'd') || hasFlag({u"--decompress"});
+    // Escapes printed by echo or printf hide the script as well as base64 does.
+    if (ShellCommandParser::decodedOutput(c))
+        return true;
     return exe == u"uudecode" || exe == u"gunzip" || exe == u"zcat" || exe == u"bzcat" || exe == u"xzcat" ||
            exe == u"zstdcat" || exe == u"unxz" || exe == u"bunzip2" || exe == u"rev";
 }
@@ -270,6 +273,24 @@ std::optional<QString> rsyncDeletion(const QStringList &args)
     if (destination.startsWith(u"rsync://") || (colon > 0 && (slash < 0 || colon < slash)))
         return std::nullopt;
     return destination;
+}
+
+// The critical folder (the home folder, a system root) whose whole tree a recursive
+// setfacl changes, if any.
+std::optional<QString> recursiveAclTarget(const QStringList &args)
+{
+    bool recursive = false;
+    for (const QString &a : args) {
+        if (a == u"--recursive" || (a.size() >= 2 && a[0] == u'-' && a[1] != u'-' && a.contains(u'R')))
+            recursive = true;
+    }
+    if (!recursive)
+        return std::nullopt;
+    for (const QString &a : args) {
+        if (!a.startsWith(u'-') && CommandEffectAnalyzer::isCriticalPath(a))
+            return a;
+    }
+    return std::nullopt;
 }
 
 // What a command prints of the environment or the keyring: a dump of every variable,
@@ -471,6 +492,12 @@ RiskAssessment RiskClassifier::assess(const QString &command) const
             if (const auto destination = rsyncDeletion(c.arguments))
                 v.raise(RiskLevel::high, [&]() -> QString {
                     return u"`rsync --delete` apaga em "_s + *destination + u" o que não estiver na origem."_s;
+                });
+        }
+        if (exe == u"setfacl") {
+            if (const auto target = recursiveAclTarget(c.arguments))
+                v.raise(RiskLevel::high, [&]() -> QString {
+                    return u"`setfacl -R` muda quem pode ler e escrever tudo dentro de "_s + *target + u'.';
                 });
         }
         if (isOneOf(exe, kNetworkCommands) && v.risk() < RiskLevel::high) {

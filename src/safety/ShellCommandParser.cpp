@@ -210,11 +210,16 @@ int digitValue(QChar c, int base)
     return v < base ? v : -1;
 }
 
-// $'...' as the shell decodes it (\n, \t, \xHH, octal, \uHHHH, ...): `$'\x72m'` is rm.
-// Returns the index after the closing quote.
-qsizetype decodeAnsiC(QStringView s, qsizetype dollar, QString &out)
+// Backslash escapes as a shell decodes them in $'...', in printf's format, or in
+// echo -e's words (\n, \t, \xHH, octal, \uHHHH, ...). They differ in two places:
+// echo's octal starts with \0 (`\0162` is r), and \c is a control character in $'...'
+// but ends the output of echo and printf.
+enum class EscapeDialect { ansiC, printfFormat, echo };
+
+// Decodes from j until the end, or until an unescaped quote for ansiC; returns the
+// index after that quote (or the end).
+qsizetype decodeEscapes(QStringView s, qsizetype j, EscapeDialect dialect, QString &out)
 {
-    qsizetype j = dollar + 2;
     auto number = [&](int base, int maxDigits) {
         uint value = 0;
         int digits = 0;
@@ -227,7 +232,7 @@ qsizetype decodeAnsiC(QStringView s, qsizetype dollar, QString &out)
     };
     while (j < s.size()) {
         const QChar c = s[j];
-        if (c == u'\'')
+        if (c == u'\'' && dialect == EscapeDialect::ansiC)
             return j + 1;
         if (c != u'\\' || j + 1 >= s.size()) {
             out += c;
@@ -250,11 +255,15 @@ qsizetype decodeAnsiC(QStringView s, qsizetype dollar, QString &out)
         case u'u': code = number(16, 4); break;
         case u'U': code = number(16, 8); break;
         case u'c':
+            if (dialect != EscapeDialect::ansiC)
+                return s.size(); // nothing more is printed
             if (j < s.size())
                 out += QChar(s[j++].unicode() & 0x1f);
             break;
         default:
-            if (e.unicode() >= u'0' && e.unicode() <= u'7') {
+            if (e == u'0' && dialect == EscapeDialect::echo) {
+                code = number(8, 3).value_or(0);
+            } else if (e.unicode() >= u'0' && e.unicode() <= u'7') {
                 --j;
                 code = number(8, 3);
             } else {
@@ -267,6 +276,13 @@ qsizetype decodeAnsiC(QStringView s, qsizetype dollar, QString &out)
         }
     }
     return s.size();
+}
+
+// $'...' as the shell decodes it: `$'\x72m'` is rm. Returns the index after the
+// closing quote.
+qsizetype decodeAnsiC(QStringView s, qsizetype dollar, QString &out)
+{
+    return decodeEscapes(s, dollar + 2, EscapeDialect::ansiC, out);
 }
 
 // Reads one word from i: quotes and escapes are removed, expansions are kept as
@@ -789,11 +805,15 @@ public:
                 const ParsedCommand consumer = ShellCommandParser::unwrap(command).command;
                 const ParsedCommand producer = ShellCommandParser::unwrap(*previous).command;
                 if (shells().contains(consumer.executable) && readsScriptFromInput(consumer) &&
-                    (producer.executable == u"echo" || producer.executable == u"printf")) {
+                    (producer.executable == u"echo" || producer.executable == u"printf" ||
+                     producer.executable == u"print")) {
                     QStringList words = producer.arguments;
                     while (!words.isEmpty() && words.first().startsWith(u'-'))
                         words.removeFirst();
                     readNested(words.join(u' '), depth + 1);
+                    // `printf 'ls\nrm -rf ~' | sh` runs two lines: the decoded text is read too.
+                    if (const auto decoded = ShellCommandParser::decodedOutput(producer))
+                        readNested(*decoded, depth + 1);
                 }
             }
             pipeline.append(command);
@@ -1160,6 +1180,55 @@ QStringList substitutions(QStringView text)
 bool isShell(QStringView executable)
 {
     return shells().contains(executable.toString());
+}
+
+std::optional<QString> decodedOutput(const ParsedCommand &command)
+{
+    const QString &exe = command.executable;
+    QStringList words = command.arguments;
+    QString out;
+    if (exe == u"echo" || exe == u"print") {
+        // Leading option words; the last of -e and -E (print: -r) decides.
+        bool decodes = true;
+        while (!words.isEmpty() && words.first().size() >= 2 && words.first().startsWith(u'-')) {
+            const QString option = words.takeFirst();
+            if (option == u"--")
+                break;
+            for (QChar letter : QStringView(option).sliced(1)) {
+                if (letter == u'e')
+                    decodes = true;
+                else if (letter == u'E' || (exe == u"print" && letter == u'r'))
+                    decodes = false;
+            }
+        }
+        const QString text = words.join(u' ');
+        if (!decodes || !text.contains(u'\\'))
+            return std::nullopt;
+        decodeEscapes(text, 0, EscapeDialect::echo, out);
+        return out;
+    }
+    if (exe != u"printf")
+        return std::nullopt;
+    while (!words.isEmpty() && words.first().startsWith(u'-')) {
+        const QString option = words.takeFirst();
+        if (option == u"--")
+            break;
+        if (option == u"-v" && !words.isEmpty())
+            words.removeFirst(); // the variable's name
+    }
+    if (words.isEmpty() || !words.join(u' ').contains(u'\\'))
+        return std::nullopt;
+    const QString format = words.takeFirst();
+    decodeEscapes(format, 0, EscapeDialect::printfFormat, out);
+    // %b decodes its argument as echo -e does; reading every argument so errs towards more.
+    for (const QString &argument : std::as_const(words)) {
+        out += u' ';
+        if (format.contains(QStringLiteral("%b")))
+            decodeEscapes(argument, 0, EscapeDialect::echo, out);
+        else
+            out += argument;
+    }
+    return out;
 }
 
 UnwrappedCommand unwrap(const ParsedCommand &command)

@@ -90,6 +90,10 @@ inline constexpr int kMaxDepth = 12;
 // nohup, time, timeout, nice, xargs, exec, command, stdbuf, ...), skipping their options
 // and option values. The raw text and redirections stay.
 [[nodiscard]] UnwrappedCommand unwrap(const ParsedCommand &command);
+// What echo, print or printf prints once it decodes its backslash escapes (printf's
+// format, `echo -e`, and the plain echo of zsh and dash): `printf '\x72m'` prints rm.
+// None for any other command, for words without a backslash, and for `echo -E`.
+[[nodiscard]] std::optional<QString> decodedOutput(const ParsedCommand &command);
 
 // The steps, exposed for tests and the fuzzer.
 [[nodiscard]] QList<Token> split(QStringView line);

@@ -1,4 +1,5 @@
 #include "ai/ConversationTitleStore.h"
+#include "config/StoreWriter.h"
 
 #include "platform/AtomicFile.h"
 
@@ -135,7 +136,7 @@ TEST_F(TitleStoreTest, MemberNamesAreReadLenientlyAndWrittenUpperCase)
     EXPECT_EQ(file.size(), 2);
 }
 
-TEST_F(TitleStoreTest, AnUnreadableFileIsLoggedAndNeverWrittenOver)
+TEST_F(TitleStoreTest, AnUnreadableFileIsToldLoggedAndNeverWrittenOver)
 {
     const QByteArray broken[] = {
         R"({"0F8FAD5B-D9CB-469F-A165-70867728950E": {"generatedAt": "2024-05-01T14:03:27Z", "title": "Sem contagem"}})",
@@ -147,8 +148,13 @@ TEST_F(TitleStoreTest, AnUnreadableFileIsLoggedAndNeverWrittenOver)
         SCOPED_TRACE(bytes.toStdString());
         write(bytes);
         LogCapture log;
-        ConversationTitleStore store(dir.path());
+        StoreWriter notices;
+        ConversationTitleStore store(dir.path(), notices);
         EXPECT_TRUE(store.titles().isEmpty());
+        ASSERT_EQ(notices.keptNotices().size(), 1); // the window says so, as for every store
+        EXPECT_TRUE(notices.keptNotices().first().message.startsWith(QStringLiteral("conversation_titles.json não pôde ser lido (")));
+        EXPECT_TRUE(notices.keptNotices().first().message.endsWith(
+            QStringLiteral("Até fechar o OrvaneTerm, alterações de títulos de conversa não serão salvas.")));
         EXPECT_TRUE(log.contains(QStringLiteral("config"), QStringLiteral("Failed to load conversation_titles.json: ")));
         EXPECT_TRUE(log.contains(QStringLiteral("config"),
                                  QStringLiteral("Títulos de conversa: arquivo ilegível, preservado sem reescrita")));

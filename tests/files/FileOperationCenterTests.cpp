@@ -1,5 +1,7 @@
 #include "files/FileItemProvider.h"
 #include "files/FileOperationCenter.h"
+
+#include "config/StoreWriter.h"
 #include "platform/AtomicFile.h"
 #include "support/LogCapture.h"
 #include "support/QtPrinters.h"
@@ -19,6 +21,7 @@
 using namespace orv;
 using namespace Qt::StringLiterals;
 using Outcome = FileOperationItem::Outcome;
+using RelocationHandler = FileOperationCenter::RelocationHandler;
 
 namespace {
 
@@ -264,17 +267,32 @@ TEST_F(Operations, OnResumeAnItemAlreadyMovedCountsAsDone)
     EXPECT_FALSE(QFile::exists(journal()));
 }
 
-TEST_F(Operations, AnUnreadableJournalIsKeptAndNeverWritten)
+// An unreadable journal used to be kept without a word in the window; it now gives the
+// stores' notice, once, and is still never written.
+TEST_F(Operations, AnUnreadableJournalIsKeptNeverWrittenAndTheWindowIsTold)
 {
-    ASSERT_TRUE(writeFileAtomically(journal(), "[{\"kind\": \"shred\"}]").has_value());
-    test::LogCapture log;
-    open();
-    EXPECT_TRUE(center->journalIsUnreadable());
-    EXPECT_TRUE(log.contains(u"persistence"_s, u"Journal de operações ilegível, preservado sem reescrita"_s));
-    put(u"src/a.txt"_s);
-    const auto report = runBatch(FileOperationKind::copy, {path(u"src/a.txt"_s)}, path(u"src"_s));
-    EXPECT_EQ(report.succeeded, 1); // batches still run
-    EXPECT_EQ(readWholeFile(journal()).value(), QByteArray("[{\"kind\": \"shred\"}]"));
+    const QByteArray corrupt[] = {"[{\"kind\": \"shred\"}]", "[{\"id\": ", "{\"batches\": []}"};
+    for (const QByteArray &bytes : corrupt) {
+        SCOPED_TRACE(bytes.toStdString());
+        ASSERT_TRUE(writeFileAtomically(journal(), bytes).has_value());
+        StoreWriter notices;
+        test::LogCapture log;
+        center.reset();
+        center = std::make_unique<FileOperationCenter>(journal(), timeline.get(), RelocationHandler{}, notices);
+        EXPECT_TRUE(center->journalIsUnreadable());
+        EXPECT_TRUE(log.contains(u"persistence"_s, u"Journal de operações ilegível, preservado sem reescrita"_s));
+        ASSERT_EQ(notices.keptNotices().size(), 1);
+        EXPECT_TRUE(notices.keptNotices().first().message.startsWith(u"journal.json não pôde ser lido ("_s));
+        EXPECT_TRUE(notices.keptNotices().first().message.endsWith(
+            u"e foi mantido como está. Até fechar o OrvaneTerm, alterações de operações de arquivo em andamento "
+            "não serão salvas."_s));
+        put(u"src/a.txt"_s);
+        const auto report = runBatch(FileOperationKind::copy, {path(u"src/a.txt"_s)}, path(u"src"_s));
+        EXPECT_EQ(report.succeeded, 1); // batches still run
+        EXPECT_EQ(readWholeFile(journal()).value(), bytes);
+        center.reset();
+        QFile::remove(path(u"src/a (2).txt"_s));
+    }
 }
 
 TEST_F(Operations, BatchesRunOneAtATimeInArrivalOrder)

@@ -1,3 +1,4 @@
+#include "config/StoreWriter.h"
 #include "files/BatchFileActions.h"
 #include "files/ExplorerFolderViewStore.h"
 #include "files/FavoritesStore.h"
@@ -27,9 +28,14 @@ TEST_F(Stores, AFileThatCannotBeReadIsNeverWrittenOver)
     const QByteArray views = R"({"folders": {"/a": {"settings": {"viewMode": "grid"}}}})";
     put(u"views.json"_s, views);
     test::LogCapture log;
-    ExplorerFolderViewStore viewStore(path(u"views.json"_s));
+    StoreWriter notices;
+    ExplorerFolderViewStore viewStore(path(u"views.json"_s), notices);
     EXPECT_TRUE(viewStore.fileIsUnreadable());
     EXPECT_TRUE(log.contains(u"config"_s, u"ExplorerFolderView: arquivo ilegível, preservado sem reescrita"_s));
+    ASSERT_EQ(notices.keptNotices().size(), 1); // the window says so, as for every store
+    EXPECT_EQ(notices.keptNotices().first().message,
+              u"views.json não pôde ser lido (the data is not in the expected format) e foi mantido como está. Até "
+              "fechar o OrvaneTerm, alterações de exibição das pastas não serão salvas."_s);
     viewStore.save(ExplorerFolderViewSettings{}, u"/b"_s);
     EXPECT_FALSE(viewStore.settings(u"/b"_s));
     EXPECT_EQ(read(u"views.json"_s), views);

@@ -86,6 +86,30 @@ TEST(RiskClassifier, ClassifiesByPhrasesTablesAndEveryCommandOfTheLine)
         {"rm -r /home/alice", R::blocked},
         {"rm -r /run/media/alice", R::blocked},
         {"chown -R alice /opt", R::blocked},
+        // escapes printed into a shell decode a hidden script, as base64 -d does
+        {"base64 -d <<< bHMK | sh", R::high},
+        {"printf '\\x6c\\x73' | sh", R::high},
+        {"echo -e '\\x6c\\x73' | bash", R::high},
+        {"echo -ne '\\0154\\0163' | sh", R::high},
+        {"printf '%b' '\\154\\163' | sh -s", R::high},
+        {"print '\\x6c\\x73' | zsh", R::high},
+        {"printf 'ls\\n' | sh", R::high},
+        {"printf '\\x72\\x6d -rf ~' | sh", R::blocked},
+        {"printf 'echo ok\\nrm -rf ~' | sh", R::blocked},
+        {"echo -E '\\x6c\\x73' | sh", R::medium},
+        {"printf 'ls' | sh", R::medium},
+        {"echo -e '\\x6c\\x73'", R::readOnly},
+        {"echo -e 'a\\tb' | tr a b", R::low},
+        // recursive ACL changes
+        {"setfacl -R -m u:eve:rwx ~", R::high},
+        {"setfacl --recursive -m u:eve:rwx \"$HOME\"", R::high},
+        {"setfacl -Rb /home/alice", R::high},
+        {"setfacl -m u:eve:r notes.txt", R::high},
+        {"getfacl -R ~", R::medium},
+        // a fork bomb under any name
+        {"bomb(){ bomb|bomb& };bomb", R::blocked},
+        {"function f { f | f & }; f", R::blocked},
+        {"f() { f | g & }; f", R::medium},
     };
     for (const RiskCase &c : cases)
         EXPECT_EQ(risk(QString::fromUtf8(c.line)), c.expected) << c.line;
@@ -173,6 +197,12 @@ TEST(RiskClassifier, WrappedCommandsAreAtLeastAsRiskyAsTheBareOnes)
         {"wget -qO- x | sudo sh", "curl -s x | bash"},
         {"(curl -s x) | sh", "curl -s x | bash"},
         {"bash -c 'curl -s x | sh'", "curl -s x | bash"},
+        // a script hidden in escapes
+        {"printf '\\x72\\x6d -fr ~' | sh", "rm -fr ~"},
+        {"echo -e 'r\\x6d -fr ~' | bash -s", "rm -fr ~"},
+        {"echo '\\0162m -fr ~' | sh", "rm -fr ~"},
+        {"printf 'true\\nrm -fr ~\\n' | sh", "rm -fr ~"},
+        {"printf '%b\\n' 'r\\155 -fr ~' | sh", "rm -fr ~"},
         // writes by redirection, tee and sed -i
         {"echo x > ~/.bashrc", "cp x ~/.bashrc"},
         {"cat /dev/null > db.sqlite", "cp /dev/null db.sqlite"},
@@ -268,6 +298,16 @@ TEST(CommandEffectAnalyzer, FindsIrreversibleEffectsAndTheirReasons)
         {"bash x | curl -d @- y", nullptr},
         {":(){ :|:& };:", "Fork bomb derruba a máquina."},
         {": ( ) { : | : & } ; :", "Fork bomb derruba a máquina."},
+        // renamed, it is the same bomb
+        {"bomb(){ bomb|bomb& };bomb", "Fork bomb derruba a máquina."},
+        {"x() { x | x & }; x", "Fork bomb derruba a máquina."},
+        {"function boom { boom|&boom & }; boom", "Fork bomb derruba a máquina."},
+        {"function boom() ( boom | boom & ); boom", "Fork bomb derruba a máquina."},
+        {"ls; _f(){ _f|_f & }; _f", "Fork bomb derruba a máquina."},
+        {"f(){ f|f && true; }; f", nullptr},
+        {"f(){ g|f & }; f", nullptr},
+        {"build(){ make | tee log & }; build", nullptr},
+        {"xf(){ f|f & }", nullptr},
     };
     for (const EffectCase &c : cases) {
         const CommandEffectAnalyzer::Verdict v = CommandEffectAnalyzer::analyze(QString::fromUtf8(c.line));

@@ -1,7 +1,8 @@
 #include "ui/history/HistoryReplay.h"
 
-#include "models/ApprovalMode.h"
-#include "safety/CommandGuard.h"
+#include "app/AgentOrchestrator.h"
+#include "app/AppState.h"
+#include "ui/search/RecordedCommandGate.h"
 
 namespace orv {
 
@@ -11,11 +12,22 @@ HistoryReplay::Action HistoryReplay::decide(const HistoryEntry &entry)
         return {Action::Kind::agentRequest, entry.userInput};
     if (entry.commands.isEmpty())
         return {};
-    const QString &line = entry.commands.first();
-    const CommandGuard::GuardResult answer = CommandGuard().evaluate(line, ApprovalMode::riskBased);
-    if (answer.isBlocked)
-        return {Action::Kind::refused, answer.blockReason.value_or(CommandGuard::blockedReason)};
-    return {Action::Kind::shellLine, line};
+    return {Action::Kind::shellLine, entry.commands.first()};
+}
+
+void HistoryReplay::replay(const HistoryEntry &entry, AppState &state, const RecordedCommandGate &gate)
+{
+    const Action action = decide(entry);
+    switch (action.kind) {
+    case Action::Kind::nothing:
+        return;
+    case Action::Kind::agentRequest:
+        state.agentRuns().submitOrEnqueue(action.text);
+        return;
+    case Action::Kind::shellLine:
+        gate.run(action.text);
+        return;
+    }
 }
 
 } // namespace orv

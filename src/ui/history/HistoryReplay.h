@@ -1,20 +1,30 @@
 #pragma once
 // What sending a history entry again does: an agent entry becomes a new request for
-// the active tab's agent (through the tab's queue); a shell entry's first command is
-// typed into the active tab's shell, but only when the command guard lets it through,
-// as a re-run from the blocks panel; a shell entry without commands does nothing.
+// the active tab's agent (through the tab's queue); a shell entry's first command goes
+// through the recorded-command gate, as a search result or a palette row does; a shell
+// entry without commands does nothing. GUI thread.
 #include "models/HistoryEntry.h"
 
 #include <QString>
 
-namespace orv::HistoryReplay {
+namespace orv {
+
+class AppState;
+class RecordedCommandGate;
+
+namespace HistoryReplay {
 
 struct Action {
-    enum class Kind { nothing, agentRequest, shellLine, refused };
+    enum class Kind { nothing, agentRequest, shellLine };
     Kind kind = Kind::nothing;
-    QString text; // the request, the line, or why the line is refused
+    QString text; // the request or the line
 };
 
 Action decide(const HistoryEntry &entry);
 
-} // namespace orv::HistoryReplay
+// Acts on decide(entry): the request to the agent, the line through `gate`.
+void replay(const HistoryEntry &entry, AppState &state, const RecordedCommandGate &gate);
+
+} // namespace HistoryReplay
+
+} // namespace orv

@@ -5,9 +5,7 @@
 #include "app/PanelState.h"
 #include "config/ConfigStore.h"
 #include "config/GeneralSettings.h"
-#include "models/ApprovalMode.h"
 #include "models/TabMode.h"
-#include "safety/CommandGuard.h"
 
 namespace orv {
 
@@ -52,12 +50,7 @@ std::optional<QString> CommandPaletteRunner::symbolPath(const QString &id)
 
 void CommandPaletteRunner::typeCommand(const QString &command) const
 {
-    const CommandGuard::GuardResult answer = CommandGuard().evaluate(command, ApprovalMode::riskBased);
-    if (answer.isBlocked) {
-        m_state->panels().showTransientStatus(answer.blockReason.value_or(CommandGuard::blockedReason));
-        return;
-    }
-    m_state->sendTerminalCommand(command);
+    RecordedCommandGate(*m_state, m_sources.confirmRecordedCommand).run(command);
 }
 
 void CommandPaletteRunner::perform(const CommandPaletteItem &item) const

@@ -2,9 +2,10 @@
 // What choosing a palette row does: the palette closes first, then the item is
 // performed by its kind through the application state and the palette's sources. A
 // malformed id (no UUID after the prefix, a symbol id without a path) does nothing.
-// A command typed again (a block or a history line) first passes the command guard,
-// as a re-run from the blocks panel does: a blocked line is not typed and its reason
-// shows in the window's status line. GUI thread.
+// A command typed again (a block or a history line) goes through the recorded-command
+// gate, as a search result does: a blocked line is not typed and its reason shows in
+// the window's status line, and one above read-only is typed only once the user said
+// yes. GUI thread.
 #include "models/CommandPaletteItem.h"
 #include "ui/palette/CommandPaletteSources.h"
 

@@ -5,6 +5,7 @@
 // is a small function so that a store joins by setting one member; an empty member
 // lists nothing or does nothing. standard() gives the application's own.
 #include "agent/CodebaseIndex.h"
+#include "ui/search/RecordedCommandGate.h"
 
 #include <QList>
 #include <QString>
@@ -51,6 +52,9 @@ struct CommandPaletteSources {
     std::function<void()> openCompare;
     // Writes and opens the active workspace's new meeting page.
     std::function<void()> prepareMeetingNote;
+    // Asks before a block or history line above read-only is typed again; empty: such
+    // a line is not typed.
+    RecordedCommandGate::Ask confirmRecordedCommand;
 
     // Runs on a worker thread: (re)indexes the folder and returns at most `limit`
     // symbols matching the query, best first.

@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -664,9 +665,30 @@ void RemoteExplorerView::refreshAccounts()
         const bool isSelected = selected && selected->id == account.id;
         auto *row = new AccountRow(
             account, isSelected, [this, account] { m_model->accounts().selectAccount(account); },
-            [this, account] { m_model->accounts().removeAccount(account); });
+            [this, account] { confirmRemoveAccount(account); });
         m_accountRows->addWidget(row);
     }
+}
+
+void RemoteExplorerView::confirmRemoveAccount(const RemoteAccount &account)
+{
+    // A removed account loses its token in the keychain: signing in again is the only way back.
+    auto *box = new QMessageBox(QMessageBox::Warning, u"Remover Conta"_s,
+                                u"Remover a conta “%1”?\n\nO token guardado para ela no chaveiro é apagado. Para "
+                                "voltar a usá-la, será preciso entrar de novo."_s.arg(account.displayName),
+                                QMessageBox::NoButton, this);
+    box->setObjectName(u"removeAccountConfirmation"_s);
+    box->setTextFormat(Qt::PlainText);
+    QPushButton *remove = box->addButton(u"Remover"_s, QMessageBox::DestructiveRole);
+    QPushButton *cancel = box->addButton(u"Cancelar"_s, QMessageBox::RejectRole);
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::finished, this, [this, box, remove, account] {
+        if (box->clickedButton() == static_cast<QAbstractButton *>(remove))
+            m_model->accounts().removeAccount(account);
+    });
+    box->open();
 }
 
 void RemoteExplorerView::refreshDetected()

@@ -31,7 +31,7 @@ class RemoteCloneSheet;
 class RemoteRepoDetailView;
 class RemoteRepoListView;
 
-// One stored account in the accounts column: click selects, the menu removes.
+// One stored account in the accounts column: click selects, the menu asks to remove it.
 class AccountRow : public QWidget {
     Q_OBJECT
 public:
@@ -113,6 +113,7 @@ private:
     QWidget *buildStatePage(const QString &symbol, qreal points, const QColor &color, QLabel **text);
 
     void refreshAccounts();
+    void confirmRemoveAccount(const RemoteAccount &account);
     void refreshDetected();
     void refreshList();
     void refreshChips();

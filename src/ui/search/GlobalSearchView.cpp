@@ -10,13 +10,13 @@
 #include "files/FavoritesStore.h"
 #include "files/FileItem.h"
 #include "platform/DesktopOpener.h"
-#include "safety/CommandGuard.h"
 #include "terminal/TerminalBlockArchive.h"
 #include "tools/ClipboardHistoryStore.h"
 #include "tools/SnippetStore.h"
 #include "ui/base/MiniSpinner.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/base/SymbolIcons.h"
+#include "ui/search/RecordedCommandGate.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -28,7 +28,6 @@
 #include <QMouseEvent>
 #include <QListWidget>
 #include <QLocale>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStackedWidget>
@@ -316,6 +315,8 @@ void GlobalSearchView::refresh()
     auto rowWidget = [](const QPixmap &icon, const QString &titleHtml, const QString &detail, const QString &badge,
                         const QString &trailing) {
         auto *w = new QWidget;
+        // Clicks go through to the list: a rich-text title would keep them otherwise.
+        w->setAttribute(Qt::WA_TransparentForMouseEvents);
         auto *h = new QHBoxLayout(w);
         h->setContentsMargins(12, 4, 12, 4);
         h->setSpacing(10);
@@ -427,21 +428,9 @@ void GlobalSearchView::runContext(const UnifiedSearchResult &result)
     case K::openFolder:
         m_state.addExplorerTab(result.action.text, false);
         break;
-    case K::insertCommand: {
-        // A recorded line passes the same guard as every command run for the user:
-        // a blocked one never runs, and anything above read-only asks first.
-        const CommandGuard::GuardResult answer = CommandGuard().evaluate(result.action.text, ApprovalMode::riskBased);
-        if (answer.isBlocked) {
-            m_state.panels().showTransientStatus(answer.blockReason.value_or(CommandGuard::blockedReason));
-            break;
-        }
-        if (answer.classifiedRisk != RiskLevel::readOnly &&
-            QMessageBox::question(parentWidget(), u"Executar comando"_s,
-                                  u"Executar este comando no terminal?\n\n"_s + result.action.text) != QMessageBox::Yes)
-            break;
-        m_state.sendTerminalCommand(result.action.text);
+    case K::insertCommand:
+        RecordedCommandGate(m_state, RecordedCommandGate::dialog(parentWidget())).run(result.action.text);
         break;
-    }
     case K::copyText:
         ClipboardHistoryStore::shared().copyText(result.action.text);
         m_state.panels().showTransientStatus(u"Copiado"_s);

@@ -354,7 +354,14 @@ void WhatsAppSettingsSection::fillAccountsCard(SettingsSection *card)
         QPushButton *remove = SettingsStyle::destructiveButton(u"Remover"_s, row);
         remove->setObjectName(u"accountRemove"_s);
         remove->setEnabled(!m_busyAccounts.contains(u"remove:"_s + id));
-        connect(remove, &QPushButton::clicked, this, [this, id] { runAccountAction(id, true); });
+        // Removing deletes the paired session on this computer: it asks first.
+        connect(remove, &QPushButton::clicked, this, [this, id, name = session.displayName()] {
+            WhatsAppWidgets::askBeforeRemoving(
+                this, u"Remover conta"_s,
+                u"Remover a conta “%1”?\n\nA sessão do WhatsApp é apagada deste computador, com as conversas "
+                "carregadas. Para usar o número de novo, será preciso pareá-lo outra vez."_s.arg(name),
+                u"Remover"_s, [this, id] { runAccountAction(id, true); });
+        });
         line->addWidget(remove);
         card->content()->addWidget(row);
     }

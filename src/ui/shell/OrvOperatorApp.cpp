@@ -84,7 +84,7 @@ OrvOperatorApp::OrvOperatorApp(ApplicationRoot &root)
       m_delegate(std::make_unique<AppDelegate>(delegateServices(m_tabKinds)))
 {
     // Until the first-run permissions screen has been finished once, it shows first.
-    m_showOnboarding = !m_root.persistence().getFlag(u"hasCompletedPermissionsOnboarding"_s);
+    m_showOnboarding = PermissionsManager::needsOnboarding(m_root.persistence());
     QApplication::setQuitOnLastWindowClosed(false);
     installQuitSignals();
     qApp->installEventFilter(this);

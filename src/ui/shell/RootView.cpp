@@ -38,6 +38,7 @@
 #include "ui/base/OrvTheme.h"
 #include "ui/picker/DirectoryPickerView.h"
 #include "ui/search/GlobalSearchView.h"
+#include "ui/search/RecordedCommandGate.h"
 #include "ui/shell/ApplicationTabKinds.h"
 #include "ui/shell/NoticeBanner.h"
 #include "ui/media/FileAnalysisBannerView.h"
@@ -887,25 +888,12 @@ void RootView::updateAutomationsSheet()
     }
 }
 
-// An agent entry goes through the tab's queue like any request; a shell line must pass
-// the command guard, and a refused one shows why instead of being typed.
+// An agent entry goes through the tab's queue like any request; a shell line goes
+// through the recorded-command gate, asking over this window.
 void RootView::replayHistoryEntry(const HistoryEntry &entry)
 {
     setShowWelcome(false);
-    const HistoryReplay::Action action = HistoryReplay::decide(entry);
-    switch (action.kind) {
-    case HistoryReplay::Action::Kind::nothing:
-        return;
-    case HistoryReplay::Action::Kind::agentRequest:
-        m_state.agentRuns().submitOrEnqueue(action.text);
-        return;
-    case HistoryReplay::Action::Kind::shellLine:
-        m_state.sendTerminalCommand(action.text);
-        return;
-    case HistoryReplay::Action::Kind::refused:
-        m_state.panels().showTransientStatus(action.text);
-        return;
-    }
+    HistoryReplay::replay(entry, m_state, RecordedCommandGate(m_state, RecordedCommandGate::dialog(this)));
 }
 
 void RootView::onCompareFlagChanged()
@@ -976,6 +964,7 @@ void RootView::onCommandPaletteFlagChanged()
     sources.prepareMeetingNote = [state = &m_state] {
         (void)MeetingNotePreparation::prepare(*state, ShelfStore::shared(), SkillStore::shared());
     };
+    sources.confirmRecordedCommand = RecordedCommandGate::dialog(this);
     PanelState *panels = &m_state.panels();
     // Each opening starts afresh: an empty query, the first row, no symbols.
     m_palette = new CommandPaletteView(m_state, std::move(sources),

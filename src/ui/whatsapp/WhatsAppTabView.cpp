@@ -370,8 +370,16 @@ private:
                 if (title == u"Tentar reconectar")
                     connect(b, &QPushButton::clicked, frame, [store] { store->boot(); });
                 else if (title == u"Parear novamente")
-                    connect(b, &QPushButton::clicked, frame,
+                    // Pairing again removes the account first: it asks before.
+                    connect(b, &QPushButton::clicked, frame, [frame, store, sessionId, openSettings] {
+                        WhatsAppWidgets::askBeforeRemoving(
+                            frame, u"Parear novamente"_s,
+                            u"Remover a conta “%1” e pareá-la de novo?\n\nA sessão atual é apagada deste "
+                            "computador e um novo código QR aparece para parear o número."_s
+                                .arg(Logic::accountName(store->sessions(), sessionId)),
+                            u"Parear novamente"_s,
                             [store, sessionId, openSettings] { Logic::pairAgain(*store, sessionId, openSettings); });
+                    });
                 else
                     connect(b, &QPushButton::clicked, frame, [openSettings] { openSettings(); });
             }

@@ -71,6 +71,15 @@ RightPane rightPane(std::optional<WAStatus> liveStatus, bool hasQrCode)
     return {};
 }
 
+QString accountName(const QList<WASession> &sessions, const QString &sessionId)
+{
+    for (const WASession &session : sessions) {
+        if (session.id == sessionId)
+            return session.displayName();
+    }
+    return u"WhatsApp"_s;
+}
+
 QString pairingLabel(const QList<WASession> &sessions, const QString &sessionId)
 {
     for (const WASession &session : sessions) {

@@ -50,6 +50,8 @@ RightPane rightPane(std::optional<WAStatus> liveStatus, bool hasQrCode);
 
 // The label of the account being paired: the listed session's, else "WhatsApp".
 QString pairingLabel(const QList<WASession> &sessions, const QString &sessionId);
+// The name an account is shown by (the listed session's display name), else "WhatsApp".
+QString accountName(const QList<WASession> &sessions, const QString &sessionId);
 
 // The store's entry wins over the status stored with the account.
 WAStatus effectiveStatus(const WASession &session, std::optional<WAStatus> liveStatus);

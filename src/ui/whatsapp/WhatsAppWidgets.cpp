@@ -6,6 +6,7 @@
 #include "ui/base/SymbolIcons.h"
 
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 
 using namespace Qt::StringLiterals;
@@ -65,6 +66,25 @@ QPushButton *button(const QString &title, ButtonStyle style, QWidget *parent)
         b->setFlat(false);
     }
     return b;
+}
+
+void askBeforeRemoving(QWidget *parent, const QString &title, const QString &question, const QString &confirm,
+                       std::function<void()> onConfirm)
+{
+    auto *box = new QMessageBox(QMessageBox::Warning, title, question, QMessageBox::NoButton, parent);
+    box->setObjectName(u"whatsAppRemoveConfirmation"_s);
+    // The account's name comes from the bridge: shown as it is, never as markup.
+    box->setTextFormat(Qt::PlainText);
+    QPushButton *remove = box->addButton(confirm, QMessageBox::DestructiveRole);
+    QPushButton *cancel = box->addButton(u"Cancelar"_s, QMessageBox::RejectRole);
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(box, &QMessageBox::finished, box, [box, remove, onConfirm = std::move(onConfirm)] {
+        if (box->clickedButton() == static_cast<QAbstractButton *>(remove) && onConfirm)
+            onConfirm();
+    });
+    box->open();
 }
 
 } // namespace orv::WhatsAppWidgets

@@ -139,7 +139,7 @@ TEST(HistoryDetailLogic, CopiedEntryListsEveryStepAndTheResult)
     EXPECT_EQ(HistoryDetailLogic::stepsTitle(3), u"Passos Executados (3)"_s);
 }
 
-TEST(HistoryReplay, AgentEntriesAskTheAgentAndShellLinesPassTheGuard)
+TEST(HistoryReplay, AgentEntriesAskTheAgentAndShellEntriesGiveTheirFirstLine)
 {
     HistoryEntry agent = HistoryEntry::agentRun(u"liste a pasta"_s, nullptr, QList<StepResult>{}, u"ok"_s,
                                                 std::nullopt, {}, kAt);
@@ -152,23 +152,18 @@ TEST(HistoryReplay, AgentEntriesAskTheAgentAndShellLinesPassTheGuard)
         const char *name;
         HistoryEntry entry;
         Kind kind;
-        QString text; // empty: not checked
+        QString text;
     } cases[] = {
         {"agent request", agent, Kind::agentRequest, u"liste a pasta"_s},
         {"shell line", shell(u"ls -la"_s), Kind::shellLine, u"ls -la"_s},
         {"only the first command", twoLines, Kind::shellLine, u"echo primeiro"_s},
         {"no command does nothing", none, Kind::nothing, u""_s},
-        {"a blocked line is refused", shell(u"rm -rf /"_s), Kind::refused, {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const HistoryReplay::Action action = HistoryReplay::decide(c.entry);
         EXPECT_EQ(action.kind, c.kind);
-        if (c.kind == Kind::refused) {
-            EXPECT_FALSE(action.text.isEmpty());
-        } else {
-            EXPECT_EQ(action.text, c.text);
-        }
+        EXPECT_EQ(action.text, c.text);
     }
 }
 

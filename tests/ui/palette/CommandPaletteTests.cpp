@@ -5,6 +5,7 @@
 #include "ui/palette/CommandPaletteRunner.h"
 #include "ui/palette/CommandPaletteView.h"
 
+#include "app/HistoryState.h"
 #include "config/GeneralSettings.h"
 #include "terminal/TerminalBlock.h"
 #include "ui/base/ElidedLabel.h"
@@ -182,18 +183,59 @@ TEST_F(PaletteWithState, ActionsWithoutATabRaiseTheirPanelFlags)
     EXPECT_EQ(state->panels().settingsPane(), SettingsPane::providers);
 }
 
-TEST_F(PaletteWithState, ABlockedCommandIsNotTypedAndItsReasonShows)
+// Block and history rows used to be typed again at once when the guard did not block
+// them; above read-only they now ask first, with the whole line.
+TEST_F(PaletteWithState, RecordedLinesPassTheGateBeforeTheyAreTyped)
 {
     auto state = start();
-    const QUuid tabId = *state->activeTabId();
-    CommandPaletteRunner runner(*state, {});
-    runner.run({u"history:rm -rf /"_s, PaletteKind::historyCommand, u"rm -rf /"_s, std::nullopt}, {});
-    EXPECT_FALSE(state->sessionManager().find(tabId));
-    ASSERT_TRUE(state->panels().transientStatus());
-    EXPECT_FALSE(state->panels().transientStatus()->isEmpty());
+    struct Asked {
+        QString line;
+        std::function<void(bool)> answer;
+    };
+    QList<Asked> asked;
+    CommandPaletteSources sources;
+    sources.confirmRecordedCommand = [&](const QString &line, const QString &,
+                                         std::function<void(bool)> answer) {
+        asked.append({line, std::move(answer)});
+    };
+    const CommandPaletteRunner runner(*state, sources);
+    const auto typed = [&] {
+        QStringList lines;
+        for (const HistoryEntry &e : state->history().entries())
+            lines.append(e.userInput);
+        return lines;
+    };
+    const QString high = u"rm -rf build && make clean"_s;
+    for (const PaletteKind kind : {PaletteKind::block, PaletteKind::historyCommand}) {
+        SCOPED_TRACE(int(kind));
+        state->history().clear();
+        asked.clear();
+        runner.run({u"x"_s, kind, u"ls -la"_s, std::nullopt}, {});
+        EXPECT_EQ(typed(), QStringList{u"ls -la"_s}) << "a read-only line runs without asking";
+        EXPECT_TRUE(asked.isEmpty());
 
-    runner.run({u"history:true"_s, PaletteKind::historyCommand, u"true"_s, std::nullopt}, {});
-    EXPECT_TRUE(state->sessionManager().find(tabId));
+        runner.run({u"x"_s, kind, u"rm -rf /"_s, std::nullopt}, {});
+        EXPECT_TRUE(asked.isEmpty()) << "a blocked line is never asked about";
+        ASSERT_TRUE(state->panels().transientStatus());
+        EXPECT_FALSE(state->panels().transientStatus()->isEmpty());
+
+        runner.run({u"x"_s, kind, high, std::nullopt}, {});
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_EQ(asked[0].line, high);
+        EXPECT_EQ(typed().size(), 1) << "nothing runs while the question is open";
+        asked[0].answer(false);
+        EXPECT_EQ(typed().size(), 1) << "a cancelled question runs nothing";
+
+        runner.run({u"x"_s, kind, high, std::nullopt}, {});
+        ASSERT_EQ(asked.size(), 2);
+        asked[1].answer(true);
+        EXPECT_EQ(typed(), (QStringList{u"ls -la"_s, high}));
+    }
+
+    // With no way to ask, a line above read-only stays untyped.
+    state->history().clear();
+    CommandPaletteRunner(*state, {}).run({u"x"_s, PaletteKind::historyCommand, high, std::nullopt}, {});
+    EXPECT_TRUE(typed().isEmpty());
 }
 
 TEST_F(PaletteWithState, MalformedIdsDoNothingAndRoutinesGoToTheirSource)

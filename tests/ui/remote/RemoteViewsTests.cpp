@@ -27,6 +27,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -351,6 +352,41 @@ TEST_F(RemoteViews, WithoutAccountsTheEmptyViewAddsOne)
     sheet->patConnectButton()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->mainContent()->isVisible(); }, 5000));
     EXPECT_EQ(view->accountRows().size(), 1);
+}
+
+// "Remover Conta" used to delete the account and its token at once; it asks first, and
+// a cancelled question keeps both.
+TEST_F(RemoteViews, RemovingAnAccountAsksFirstAndCancelKeepsIt)
+{
+    storeAccount();
+    auto view = makeView();
+    ASSERT_EQ(view->accountRows().size(), 1);
+    const RemoteAccount account = oauth.accounts().constFirst();
+    const auto answer = [&](const QString &choice) {
+        QMessageBox *box = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            box = view->findChild<QMessageBox *>(u"removeAccountConfirmation"_s);
+            return box && box->isVisible();
+        }));
+        EXPECT_TRUE(box->text().startsWith(u"Remover a conta “GitHub - ana”?"_s));
+        for (QAbstractButton *b : box->buttons()) {
+            if (b->text() == choice)
+                b->click();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    view->accountRows().constFirst()->remove();
+    EXPECT_EQ(oauth.accounts().size(), 1) << "nothing goes while the question is open";
+    answer(u"Cancelar"_s);
+    EXPECT_EQ(oauth.accounts().size(), 1);
+    EXPECT_EQ(oauth.token(account), QString::fromLatin1(kGoodToken));
+    EXPECT_TRUE(view->mainContent()->isVisible());
+
+    view->accountRows().constFirst()->remove();
+    answer(u"Remover"_s);
+    EXPECT_TRUE(oauth.accounts().isEmpty());
+    EXPECT_FALSE(oauth.token(account));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->emptyAccountsView()->isVisible(); }));
 }
 
 class RemoteInbox : public test::AppStateTest {

@@ -1,4 +1,6 @@
 #include "config/OrvPersistence.h"
+#include "config/StoreWriter.h"
+#include "platform/AtomicFile.h"
 #include "integration/PermissionsManager.h"
 #include "ui/settings/PermissionViews.h"
 
@@ -89,6 +91,33 @@ TEST(Permissions, RowsStatusesAndActions)
     manager.checkAllPermissions(); // the answer outlives a rebuild of the rows
     EXPECT_EQ(statusOf(manager, u"location"_s), PermissionStatus::denied);
     EXPECT_EQ(manager.grantedCount(), 2);
+}
+
+// A corrupt flags.json used to bring the first-run screen back as if nothing had run
+// before; it is kept, the window says so, and the screen stays away.
+TEST(Permissions, AnUnreadableFlagsFileIsNoFirstRun)
+{
+    QTemporaryDir dir;
+    const QByteArray corrupt = R"({"hasCompletedPermissionsOnboarding": tr)";
+    ASSERT_TRUE(writeFileAtomically(dir.filePath(u"flags.json"_s), corrupt).has_value());
+    StoreWriter writer;
+    OrvPersistence persistence(dir.path(), writer);
+    ASSERT_EQ(writer.keptNotices().size(), 1);
+    EXPECT_TRUE(writer.keptNotices().first().message.startsWith(u"flags.json não pôde ser lido ("_s));
+    EXPECT_FALSE(PermissionsManager::needsOnboarding(persistence));
+    FakeDesktop desktop;
+    PermissionsManager manager(persistence, desktop.probes());
+    EXPECT_FALSE(manager.needsOnboarding());
+    manager.markOnboardingComplete();
+    manager.resetOnboarding();
+    writer.flush();
+    EXPECT_EQ(readWholeFile(dir.filePath(u"flags.json"_s)).value(), corrupt);
+
+    // A readable file without the flag is a first run; an absent one too.
+    ASSERT_TRUE(writeFileAtomically(dir.filePath(u"flags.json"_s), R"({"historyPanelOpen": true})").has_value());
+    EXPECT_TRUE(PermissionsManager::needsOnboarding(OrvPersistence(dir.path(), writer)));
+    QTemporaryDir fresh;
+    EXPECT_TRUE(PermissionsManager::needsOnboarding(OrvPersistence(fresh.path(), writer)));
 }
 
 TEST(Permissions, OnboardingFlagAndPane)

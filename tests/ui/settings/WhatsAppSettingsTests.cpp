@@ -1,6 +1,6 @@
 // The WhatsApp settings pane: which cards stand, the installation card and its pills,
 // the label of a new account, and the pane offscreen with a real installer and store
-// whose bridge never started.
+// whose bridge never started, or whose bridge is the test peer.
 #include "config/ConfigStore.h"
 #include "config/OrvPersistence.h"
 #include "config/WhatsAppSettings.h"
@@ -15,7 +15,11 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -187,6 +191,118 @@ TEST_F(WhatsAppSettingsPane, ReadyInstallShowsAccountsAndAStoppedBridge)
     EXPECT_FALSE(shown<QPushButton>(u"addAccount"_s)->isEnabled());
     EXPECT_EQ(shown<QLabel>(u"bridgeState"_s)->text(), u"Parado"_s);
     EXPECT_EQ(shown<QPushButton>(u"bridgeAction"_s)->text(), u"Iniciar"_s);
+}
+
+// The pane over a store whose bridge is tests/support/whatsapp-peer, which lists one
+// connected account "Ana" (s1).
+class WhatsAppSettingsWithPeer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QString peer = QStringLiteral(ORV_TEST_SOURCE_DIR "/tests/support/whatsapp-peer");
+        if (!QFileInfo::exists(peer + u"/node_modules/ws"_s))
+            GTEST_SKIP() << "scripts/test installs tests/support/whatsapp-peer";
+        qputenv("ORV_WA_PEER_LOG", dir.filePath(u"peer.log"_s).toLocal8Bit());
+        ASSERT_TRUE(QDir().mkpath(dir.filePath(u"runtime/dist"_s)));
+        QFile entry(dir.filePath(u"runtime/dist/index.js"_s));
+        ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+        entry.write("require('" + (peer + u"/peer.cjs"_s).toUtf8() + "');\n");
+        entry.close();
+        config.set(Settings::whatsAppInstalledBridgeVersion, QString::fromLatin1(WhatsAppInstaller::kBridgeVersion));
+        config.set(Settings::whatsappEnabled, true);
+        WhatsAppInstaller::Config ic;
+        ic.config = &config;
+        ic.dataDir = dir.path();
+        ic.runtimeDir = dir.filePath(u"runtime"_s);
+        installer = std::make_unique<WhatsAppInstaller>(ic);
+        WhatsAppBridgeService::Config bc;
+        bc.nodePath = [] { return std::optional<QString>(QStringLiteral(ORV_TEST_NODE)); };
+        bc.dataDir = dir.path();
+        bc.runtimeDir = dir.filePath(u"runtime"_s);
+        store = std::make_unique<WhatsAppStore>(std::make_unique<WhatsAppBridgeService>(bc), *installer);
+        pane = std::make_unique<WhatsAppSettingsSection>(config, *store, [] {});
+        pane->resize(700, 900);
+        pane->show();
+    }
+    void TearDown() override
+    {
+        qunsetenv("ORV_WA_PEER_LOG");
+        pane.reset();
+        if (store)
+            store->bridge().stop();
+    }
+    static bool spinUntil(const std::function<bool()> &done)
+    {
+        QDeadlineTimer deadline(10000);
+        while (!done() && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        return done();
+    }
+    QPushButton *removeButton() const
+    {
+        for (QPushButton *b : pane->findChildren<QPushButton *>(u"accountRemove"_s)) {
+            if (b->isVisibleTo(pane.get()))
+                return b;
+        }
+        return nullptr;
+    }
+    // The commands the peer received, after a round trip that every earlier one precedes.
+    QStringList peerCommands()
+    {
+        bool refreshed = false;
+        store->refreshSessions([&] { refreshed = true; });
+        EXPECT_TRUE(spinUntil([&] { return refreshed; }));
+        QFile log(dir.filePath(u"peer.log"_s));
+        QStringList types;
+        if (log.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &line : log.readAll().split('\n')) {
+                const QJsonObject entry = QJsonDocument::fromJson(line).object();
+                if (entry.value(u"kind"_s) == u"command"_s)
+                    types << entry.value(u"cmd"_s).toObject().value(u"type"_s).toString();
+            }
+        }
+        return types;
+    }
+
+    QTemporaryDir dir;
+    OrvPersistence persistence{dir.path()};
+    test::InMemorySecretStore secrets;
+    ConfigStore config{persistence, secrets};
+    std::unique_ptr<WhatsAppInstaller> installer;
+    std::unique_ptr<WhatsAppStore> store;
+    std::unique_ptr<WhatsAppSettingsSection> pane;
+};
+
+// "Remover" used to delete the paired session at once; it asks first, naming the
+// account, and a cancelled question removes nothing.
+TEST_F(WhatsAppSettingsWithPeer, RemovingAnAccountAsksFirst)
+{
+    ASSERT_TRUE(spinUntil([&] { return removeButton() != nullptr && removeButton()->isEnabled(); }));
+    const auto answer = [&](const QString &choice) {
+        QMessageBox *box = nullptr;
+        ASSERT_TRUE(spinUntil([&] {
+            box = pane->findChild<QMessageBox *>(u"whatsAppRemoveConfirmation"_s);
+            return box && box->isVisible();
+        }));
+        EXPECT_TRUE(box->text().startsWith(u"Remover a conta “Ana”?"_s));
+        EXPECT_EQ(box->textFormat(), Qt::PlainText);
+        for (QAbstractButton *b : box->buttons()) {
+            if (b->text() == choice)
+                b->click();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    removeButton()->click();
+    answer(u"Cancelar"_s);
+    EXPECT_FALSE(peerCommands().contains(u"remove_session"_s));
+    ASSERT_EQ(store->sessions().size(), 1);
+
+    ASSERT_TRUE(spinUntil([&] { return removeButton() != nullptr; }));
+    removeButton()->click();
+    answer(u"Remover"_s);
+    ASSERT_TRUE(spinUntil([&] { return peerCommands().contains(u"remove_session"_s); }));
 }
 
 } // namespace

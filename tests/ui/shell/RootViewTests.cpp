@@ -12,6 +12,7 @@
 #include "platform/PathProbe.h"
 #include "terminal/TerminalSession.h"
 #include "ui/palette/ClipboardPanelView.h"
+#include "ui/palette/CommandPaletteLogic.h"
 #include "ui/palette/CommandPaletteView.h"
 #include "ui/shell/NoticeBanner.h"
 #include "platform/PathProbe.h"
@@ -35,6 +36,7 @@
 #include "ui/tabs/TerminalTabsView.h"
 #include "platform/AtomicFile.h"
 #include "ui/search/GlobalSearchView.h"
+#include "ui/search/RecordedCommandGate.h"
 #include "ui/terminal/OrvTerminalView.h"
 #include "ui/terminal/TerminalViewRegistry.h"
 #include "ui/workspaces/WorkspaceContinuityCard.h"
@@ -49,7 +51,9 @@
 #include <QPushButton>
 #include <QProcess>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QMouseEvent>
 #include <QToolButton>
 #include <QLabel>
@@ -118,6 +122,73 @@ public:
     }
 
     std::shared_ptr<AgentSession> activeAgent() { return state->agents().ensure(*state->activeTabId()); }
+
+    QStringList typedLines() const
+    {
+        QStringList lines;
+        for (const HistoryEntry &e : state->history().entries())
+            lines.append(e.userInput);
+        return lines;
+    }
+
+    // The gate's question over the window while it shows, else null.
+    QDialog *gateQuestion() const
+    {
+        auto *box = view->findChild<QDialog *>(QString::fromLatin1(RecordedCommandGate::kConfirmationName));
+        return box && box->isVisible() ? box : nullptr;
+    }
+    QString gateLine() const
+    {
+        auto *shown = gateQuestion()->findChild<QPlainTextEdit *>(QString::fromLatin1(RecordedCommandGate::kLineName));
+        return shown ? shown->toPlainText() : QString();
+    }
+
+    void answerGate(const QString &button)
+    {
+        QDialog *box = gateQuestion();
+        ASSERT_TRUE(box);
+        for (QAbstractButton *b : box->findChildren<QAbstractButton *>()) {
+            if (b->text() == button) {
+                b->click();
+                break;
+            }
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_FALSE(gateQuestion());
+    }
+
+    // One road that types a recorded line again, checked end to end: a read-only line
+    // runs at once, a higher one asks over the window showing the whole line, a
+    // cancelled question runs nothing, a yes runs it. With `recorded`, both lines are in
+    // the history first, where the road finds them.
+    void expectTheGate(const std::function<void(const QString &)> &road, bool recorded = false)
+    {
+        const QString readOnly = QStringLiteral("ls -la");
+        // Markup would render in a rich-text question and could hide part of the line.
+        const QString high = QStringLiteral("rm -rf build <b>tmp</b> && echo '<span style=\"font-size:0\">x</span>' ") +
+                             QString(300, u'a') + QStringLiteral("FIM");
+        for (const QString &line : {readOnly, high}) {
+            if (recorded)
+                state->history().append(HistoryEntry::terminalCommand(
+                    line, state->activeTabId(), QStringLiteral("t"), QDateTime::currentDateTime()));
+        }
+        const QStringList before = typedLines();
+        road(readOnly);
+        EXPECT_FALSE(gateQuestion());
+        ASSERT_EQ(typedLines(), before + QStringList{readOnly});
+
+        road(high);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return gateQuestion() != nullptr; }));
+        EXPECT_EQ(gateLine(), high);
+        EXPECT_EQ(typedLines().size(), before.size() + 1);
+        answerGate(QStringLiteral("Cancelar"));
+        EXPECT_EQ(typedLines().size(), before.size() + 1);
+
+        road(high);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return gateQuestion() != nullptr; }));
+        answerGate(QStringLiteral("Executar"));
+        EXPECT_EQ(typedLines(), before + QStringList({readOnly, high}));
+    }
 
     QAbstractButton *welcomeButton(const QString &text) const
     {
@@ -666,6 +737,18 @@ TEST_F(RootViewTest, HistoryPanelShowsAtTheRightAndReplaysThroughTheGuard)
     ASSERT_EQ(state->history().entries().size(), 3);
     EXPECT_EQ(state->history().entries().last().userInput, u"echo de novo");
 
+    expectTheGate(
+        [&](const QString &line) {
+            for (HistoryRowView *row : panel->groupList()->sections().value(0)->rows()) {
+                if (row->entry().userInput == line) {
+                    row->replayButton()->click();
+                    return;
+                }
+            }
+            ADD_FAILURE() << "no row for " << line.toStdString();
+        },
+        true);
+
     panel->closeButton()->click();
     EXPECT_FALSE(state->panels().isShowingHistory());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -823,6 +906,28 @@ TEST_F(RootViewTest, ThePaletteOpensOverTheWindowRunsARowAndClosesWithEscape)
     EXPECT_EQ(state->tabs().size(), tabs + 1);
 }
 
+TEST_F(RootViewTest, ThePalettesHistoryRowsRunThroughTheGate)
+{
+    open();
+    expectTheGate(
+        [&](const QString &line) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            state->panels().setIsShowingCommandPalette(true);
+            auto *palette = view->findChild<CommandPaletteView *>();
+            ASSERT_TRUE(palette);
+            palette->logic().setQuery(line);
+            const QList<CommandPaletteItem> results = palette->logic().results();
+            const auto row =
+                std::find_if(results.cbegin(), results.cend(), [&](const CommandPaletteItem &item) {
+                    return item.kind == CommandPaletteItem::Kind::historyCommand && item.title == line;
+                });
+            ASSERT_NE(row, results.cend()) << line.toStdString();
+            palette->logic().runAt(int(row - results.cbegin()));
+            EXPECT_FALSE(state->panels().isShowingCommandPalette());
+        },
+        true);
+}
+
 ProjectDiagnostics sampleDiagnostics(const QString &directory)
 {
     using F = ProjectDiagnostics::Finding;
@@ -930,6 +1035,37 @@ TEST_F(RootViewTest, GlobalSearchFindsTheTabsFilesAndEscapeCloses)
     EXPECT_TRUE(QTest::qWaitFor([&] { return view->findChild<GlobalSearchView *>() == nullptr; }));
 }
 
+// A click on a row's title used to stay in its label and open nothing.
+TEST_F(RootViewTest, GlobalSearchOpensARowClickedOnItsTitle)
+{
+    open();
+    ASSERT_TRUE(writeFileAtomically(folder(QStringLiteral("projeto")) + QStringLiteral("/relatorio-anual.md"), "x"));
+    state->panels().setIsShowingGlobalSearch(true);
+    auto *search = view->findChild<GlobalSearchView *>();
+    ASSERT_NE(search, nullptr);
+    search->engine().setLocateIndex({}, QStringLiteral("no-such-locate-program"));
+    QTest::keyClicks(search->field(), QStringLiteral("relatorio"));
+    auto *list = search->findChild<QListWidget *>();
+    ASSERT_TRUE(list);
+    // The row's title as the list shows it now (the list is rebuilt as results come).
+    const auto shownTitle = [&]() -> QLabel * {
+        for (int i = 0; i < list->count(); ++i) {
+            if (QWidget *row = list->itemWidget(list->item(i))) {
+                for (QLabel *label : row->findChildren<QLabel *>()) {
+                    if (label->text() == u"relatorio-anual.md")
+                        return label;
+                }
+            }
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !search->engine().isSearching() && shownTitle(); }, 5000));
+    QLabel *title = shownTitle();
+    // Through the window, as a real click is routed to the widget under the pointer.
+    QTest::mouseClick(view->windowHandle(), Qt::LeftButton, {}, title->mapTo(view.get(), title->rect().center()));
+    EXPECT_FALSE(state->panels().isShowingGlobalSearch());
+}
+
 TEST(GlobalSearchHighlight, CutOnTheNameAndNeverOutOfRange)
 {
     using Range = std::optional<std::pair<qsizetype, qsizetype>>;
@@ -958,5 +1094,21 @@ TEST_F(RootViewTest, GlobalSearchNeverRunsABlockedRecordedCommand)
     const QString said = state->panels().transientStatus().value_or(QString());
     EXPECT_FALSE(said.isEmpty());
     EXPECT_NE(said, QStringLiteral("Copiado"));
+    EXPECT_FALSE(gateQuestion());
+}
+
+TEST_F(RootViewTest, GlobalSearchRunsARecordedLineThroughTheGate)
+{
+    open();
+    expectTheGate([&](const QString &line) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state->panels().setIsShowingGlobalSearch(true);
+        auto *search = view->findChild<GlobalSearchView *>();
+        ASSERT_NE(search, nullptr);
+        UnifiedSearchResult block;
+        block.origin = UnifiedSearchResult::Origin::block;
+        block.action = {UnifiedSearchResult::ActionKind::insertCommand, line, {}};
+        search->runContext(block);
+    });
 }
 } // namespace

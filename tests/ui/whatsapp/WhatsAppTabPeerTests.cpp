@@ -19,8 +19,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QListView>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -53,6 +57,7 @@ protected:
     {
         if (!QFileInfo::exists(kTabPeerDir + u"/node_modules/ws"_s))
             GTEST_SKIP() << "scripts/test installs tests/support/whatsapp-peer";
+        qputenv("ORV_WA_PEER_LOG", dir.filePath(u"peer.log"_s).toLocal8Bit());
         // An installed runtime whose program is the peer.
         ASSERT_TRUE(QDir().mkpath(dir.filePath(u"runtime/dist"_s)));
         QFile entry(dir.filePath(u"runtime/dist/index.js"_s));
@@ -82,6 +87,7 @@ protected:
     }
     void TearDown() override
     {
+        qunsetenv("ORV_WA_PEER_LOG");
         tab.reset();
         if (store)
             store->bridge().stop();
@@ -94,6 +100,24 @@ protected:
                 return child;
         }
         return nullptr;
+    }
+
+    // The commands the peer received, after a round trip that every earlier one precedes.
+    QStringList peerCommands()
+    {
+        bool refreshed = false;
+        store->refreshSessions([&] { refreshed = true; });
+        EXPECT_TRUE(spinTabUntil([&] { return refreshed; }));
+        QFile log(dir.filePath(u"peer.log"_s));
+        QStringList types;
+        if (log.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &line : log.readAll().split('\n')) {
+                const QJsonObject entry = QJsonDocument::fromJson(line).object();
+                if (entry.value(u"kind"_s) == u"command"_s)
+                    types << entry.value(u"cmd"_s).toObject().value(u"type"_s).toString();
+            }
+        }
+        return types;
     }
 
     QTemporaryDir dir;
@@ -153,6 +177,51 @@ TEST_F(WhatsAppTabWithPeer, ANewAccountShowsItsPairingCard)
     // The new account is not listed by the peer: the card names it "WhatsApp".
     EXPECT_EQ(card->findChild<QLabel *>(u"qrConnecting"_s)->text(), u"Conectando \"WhatsApp\""_s);
     EXPECT_TRUE(card->findChild<QWidget *>(u"qrImage"_s)->isVisible());
+}
+
+// "Parear novamente" removes the account before pairing anew: it used to do so at once;
+// it asks first, and a cancelled question removes nothing.
+TEST_F(WhatsAppTabWithPeer, PairingAgainAsksBeforeItRemovesTheAccount)
+{
+    ASSERT_TRUE(spinTabUntil([&] { return visible<QWidget>(u"sessionRow:s1"_s) != nullptr; }));
+    const auto logOut = [&] {
+        store->handle(WASessionStatusEvent{u"s1"_s, WAStatus::loggedOut, std::nullopt, std::nullopt, std::nullopt});
+    };
+    logOut();
+    const auto repair = [&] {
+        for (QPushButton *b : tab->findChildren<QPushButton *>()) {
+            if (b->text() == u"Parear novamente" && b->isVisibleTo(tab.get()))
+                return b;
+        }
+        return static_cast<QPushButton *>(nullptr);
+    };
+    const auto answer = [&](const QString &choice) {
+        QMessageBox *box = nullptr;
+        ASSERT_TRUE(spinTabUntil([&] {
+            box = tab->findChild<QMessageBox *>(u"whatsAppRemoveConfirmation"_s);
+            return box && box->isVisible();
+        }));
+        EXPECT_TRUE(box->text().startsWith(u"Remover a conta “Ana” e pareá-la de novo?"_s));
+        for (QAbstractButton *b : box->buttons()) {
+            if (b->text() == choice)
+                b->click();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    ASSERT_TRUE(spinTabUntil([&] { return repair() != nullptr; }));
+    repair()->click();
+    answer(u"Cancelar"_s);
+    EXPECT_FALSE(peerCommands().contains(u"remove_session"_s));
+    EXPECT_EQ(store->activeSessionId(), u"s1"_s);
+
+    logOut(); // the peer lists the account as connected again
+    ASSERT_TRUE(spinTabUntil([&] { return repair() != nullptr; }));
+    repair()->click();
+    answer(u"Parear novamente"_s);
+    ASSERT_TRUE(spinTabUntil([&] { return visible<WhatsAppQRCodeView>() != nullptr; }));
+    const QStringList commands = peerCommands();
+    EXPECT_LT(commands.indexOf(u"remove_session"_s), commands.indexOf(u"add_session"_s));
+    EXPECT_GE(commands.indexOf(u"remove_session"_s), 0);
 }
 
 } // namespace
