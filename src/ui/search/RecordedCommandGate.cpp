@@ -4,6 +4,7 @@
 #include "app/PanelState.h"
 #include "models/ApprovalMode.h"
 #include "safety/CommandGuard.h"
+#include "safety/SecretRedactor.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -29,6 +30,12 @@ RecordedCommandGate::RecordedCommandGate(AppState &state, Ask ask) : m_state(&st
 
 void RecordedCommandGate::run(const QString &line) const
 {
+    // A recorded line keeps its secrets masked: typed again it would run with the mark
+    // in place of the value.
+    if (line.contains(SecretRedactor::mark)) {
+        m_state->panels().showTransientStatus(kMaskedLine);
+        return;
+    }
     const CommandGuard::GuardResult answer = CommandGuard().evaluate(line, ApprovalMode::riskBased);
     if (answer.isBlocked) {
         m_state->panels().showTransientStatus(answer.blockReason.value_or(CommandGuard::blockedReason));

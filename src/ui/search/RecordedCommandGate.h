@@ -22,6 +22,9 @@ public:
     // The question's object name, and that of the read-only field showing the line.
     static constexpr char kConfirmationName[] = "recordedCommandConfirmation";
     static constexpr char kLineName[] = "recordedCommandLine";
+    // The status of a line whose secret was masked when it was recorded.
+    static inline const QString kMaskedLine =
+        QStringLiteral("Este comando foi guardado com um segredo oculto e não pode ser executado de novo.");
 
     // An empty `ask` is a no to every line above read-only.
     RecordedCommandGate(AppState &state, Ask ask);

@@ -188,6 +188,16 @@ public:
         ASSERT_TRUE(QTest::qWaitFor([&] { return gateQuestion() != nullptr; }));
         answerGate(QStringLiteral("Executar"));
         EXPECT_EQ(typedLines(), before + QStringList({readOnly, high}));
+
+        // A line recorded with its secret masked would run with the mark in its place.
+        const QString masked = QStringLiteral("mysql -p[oculto] -e 'select 1'");
+        if (recorded)
+            state->history().append(HistoryEntry::terminalCommand(masked, state->activeTabId(), QStringLiteral("t"),
+                                                                  QDateTime::currentDateTime()));
+        road(masked);
+        EXPECT_FALSE(gateQuestion());
+        EXPECT_EQ(typedLines(), before + QStringList({readOnly, high}));
+        EXPECT_EQ(state->panels().transientStatus(), RecordedCommandGate::kMaskedLine);
     }
 
     QAbstractButton *welcomeButton(const QString &text) const
