@@ -12,6 +12,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -140,10 +141,16 @@ Answer sendEmail(Context &c, const Args &a)
         return Answer::ok(QStringLiteral("Erro: não foi possível iniciar o xdg-email."));
     if (!run.ended && c.cancel.isCancelled())
         return Answer::ok(QStringLiteral("Cancelado pelo usuário (o rascunho pode ainda abrir no programa de email; nada foi enviado)."));
-    if (run.ended && run.exitCode != 0)
+    if (run.ended && run.exitCode != 0) {
+        // xdg-utils' codes; its own last lines say the rest.
+        const QString why = run.exitCode == 3 ? QStringLiteral(", nenhum programa de email está configurado no desktop")
+            : run.exitCode == 2              ? QStringLiteral(", um anexo não foi encontrado")
+                                             : QString();
+        const QStringList lines = run.output.split(u'\n', Qt::SkipEmptyParts);
+        const QString said = lines.mid(std::max<qsizetype>(0, lines.size() - 3)).join(u'\n');
         return Answer::ok(QStringLiteral("Erro: o rascunho não abriu no programa de email (xdg-email terminou com código ")
-                          + QString::number(run.exitCode) + u')'
-                          + (run.output.isEmpty() ? QString() : QStringLiteral(": ") + run.output));
+                          + QString::number(run.exitCode) + why + u')' + (said.isEmpty() ? QString() : QStringLiteral(": ") + said));
+    }
     QString details = QStringLiteral("para: ") + (to.isEmpty() ? QStringLiteral("(sem destinatário)") : to);
     if (!subject.isEmpty())
         details += QStringLiteral(", assunto: ") + subject;
