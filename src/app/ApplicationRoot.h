@@ -14,6 +14,7 @@
 
 namespace orv {
 
+class BrowserPaneControl;
 class CrashLog;
 class DismissedInsightsStore;
 class HistoryAnalyzer;
@@ -48,10 +49,13 @@ public:
         SkillStore *skills = nullptr;
         // Where the history analysis takes its delays; the system's when none (tests set one).
         TimerSource *timers = nullptr;
+        // The windows' browser panes, for the agent's browser tool; none: it finds no pane.
+        BrowserPaneControl *browserPanes = nullptr;
     };
 
-    // Over the application's own stores under the base folder.
-    ApplicationRoot();
+    // Over the application's own stores under the base folder, with the browser panes
+    // the windows will show (built before the root, by main).
+    explicit ApplicationRoot(BrowserPaneControl *browserPanes = nullptr);
     // Over the given ones (tests).
     explicit ApplicationRoot(Parts parts);
     ~ApplicationRoot();

@@ -83,8 +83,8 @@ AppDelegate::Services delegateServices(const ApplicationTabKinds &tabKinds)
 
 } // namespace
 
-OrvOperatorApp::OrvOperatorApp(ApplicationRoot &root)
-    : m_root(root), m_tabKinds(makeApplicationTabKinds()),
+OrvOperatorApp::OrvOperatorApp(ApplicationRoot &root, BrowserPanes *browserPanes)
+    : m_root(root), m_browserPanes(browserPanes), m_tabKinds(makeApplicationTabKinds()),
       m_delegate(std::make_unique<AppDelegate>(delegateServices(m_tabKinds)))
 {
     // Until the first-run permissions screen has been finished once, it shows first.
@@ -264,6 +264,7 @@ void OrvOperatorApp::showRootView()
 {
     RootView::Services rootServices;
     rootServices.tabViews = m_tabKinds.views;
+    rootServices.browserPanes = m_browserPanes;
     m_window->setRootView(new RootView(*m_appState, std::move(rootServices)));
 }
 
