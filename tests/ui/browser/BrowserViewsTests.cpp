@@ -5,6 +5,7 @@
 #include "app/AppStateFixture.h"
 #include "support/AgentSessionTestAccess.h"
 #include "ui/browser/BrowserPaneHost.h"
+#include "ui/browser/BrowserPanes.h"
 #include "ui/browser/BrowserTestSupport.h"
 #include "ui/browser/EmbeddedBrowserView.h"
 #include "ui/browser/WebPreviewPanel.h"
@@ -143,6 +144,37 @@ TEST_F(BrowserHost, ShowsThePaneWhileTheTabHasAnAddressAndLendsItsPage)
     EXPECT_FALSE(host.isVisible());
     EXPECT_FALSE(state->agents().browserURL().has_value());
     EXPECT_EQ(driver().get(), other.get());
+}
+
+// What the agent's browser tool sees and does: the pane that shows, its address and
+// title; a reload; a close that gives the tab its terminal back, as the close button.
+TEST_F(BrowserHost, ThePanesAreTheBrowserToolsTabs)
+{
+    auto state = start();
+    BrowserPanes panes;
+    QWidget content;
+    content.resize(500, 300);
+    auto host = std::make_unique<BrowserPaneHost>(*state, &content, &panes);
+    content.show();
+    EXPECT_TRUE(panes.panes().isEmpty());
+    EXPECT_FALSE(panes.reload(0));
+
+    state->agents().openBrowser(QUrl(u"about:blank"_s));
+    ASSERT_NE(host->pane(), nullptr);
+    ASSERT_EQ(panes.panes().size(), 1);
+    EXPECT_EQ(panes.panes().first().url, u"about:blank"_s);
+    EXPECT_EQ(panes.panes().first().title, host->pane()->pageTitle());
+    EXPECT_TRUE(panes.reload(0));
+    EXPECT_FALSE(panes.close(1));
+    EXPECT_TRUE(panes.close(0));
+    EXPECT_EQ(host->pane(), nullptr);
+    EXPECT_FALSE(state->agents().browserURL().has_value());
+    EXPECT_TRUE(panes.panes().isEmpty());
+
+    // A host that goes leaves the panes.
+    state->agents().openBrowser(QUrl(u"about:blank"_s));
+    host.reset();
+    EXPECT_TRUE(panes.panes().isEmpty());
 }
 
 TEST(WebPreview, WrapsTheHtmlCopiesItAndShowsLargePages)
