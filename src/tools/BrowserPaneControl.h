@@ -15,11 +15,12 @@ public:
 
     virtual ~BrowserPaneControl() = default;
 
-    // Every pane that shows now, the front one first.
+    // Every page of the application's browser: the one that shows first, then those of
+    // the tabs that do not show.
     virtual QList<Pane> panes() const = 0;
-    // The pane at `index` of panes() (from 0); false when there is none there.
+    // The page at `index` of panes() (from 0); false when there is none there.
     virtual bool reload(int index) = 0;
-    // Closes it as its own close button does (the tab shows its terminal again).
+    // Closes it as its own close button does (its tab shows its terminal again).
     virtual bool close(int index) = 0;
 };
 

@@ -22,6 +22,9 @@ public:
     ~BrowserPaneHost() override;
 
     EmbeddedBrowserView *pane() const { return m_pane; }
+    // The tab whose page the pane shows (while there is a pane).
+    QUuid paneTab() const { return m_paneTab; }
+    AppState &state() const { return m_state; }
     // As the pane's own close button: the tab leaves its address and shows its terminal.
     void closePane();
 

@@ -1,5 +1,9 @@
 #include "ui/browser/BrowserPanes.h"
 
+#include "agent/AgentSession.h"
+#include "app/AgentSessions.h"
+#include "app/AppState.h"
+#include "app/TabListState.h"
 #include "ui/browser/BrowserPaneHost.h"
 #include "ui/browser/BrowserWebView.h"
 #include "ui/browser/EmbeddedBrowserView.h"
@@ -19,42 +23,70 @@ void BrowserPanes::remove(BrowserPaneHost *host)
     m_hosts.removeIf([host](const QPointer<BrowserPaneHost> &h) { return !h || h == host; });
 }
 
-QList<BrowserPaneHost *> BrowserPanes::showing() const
+QList<BrowserPanes::Page> BrowserPanes::pages() const
 {
     QList<BrowserPaneHost *> hosts;
     for (const QPointer<BrowserPaneHost> &host : m_hosts) {
-        if (host && host->pane())
+        if (host)
             hosts.append(host.data());
     }
+    if (hosts.isEmpty())
+        return {};
     std::stable_sort(hosts.begin(), hosts.end(), [](BrowserPaneHost *a, BrowserPaneHost *b) {
         return a->isActiveWindow() && !b->isActiveWindow();
     });
-    return hosts;
+    QList<Page> shown;
+    for (BrowserPaneHost *host : hosts) {
+        if (host->pane())
+            shown.append(Page{host->paneTab(), host, {host->pane()->pageTitle(), host->pane()->currentURL()}});
+    }
+    QList<Page> others;
+    AppState &state = hosts.first()->state();
+    for (const TerminalTab &tab : state.tabList().tabs()) {
+        if (std::any_of(shown.begin(), shown.end(), [&](const Page &p) { return p.tab == tab.id; }))
+            continue;
+        const std::shared_ptr<AgentSession> session = state.agents().find(tab.id);
+        if (session && session->state().browserURL)
+            others.append(Page{tab.id, nullptr, {tab.title, session->state().browserURL->toString(QUrl::FullyEncoded)}});
+    }
+    return shown + others;
 }
 
 QList<BrowserPaneControl::Pane> BrowserPanes::panes() const
 {
     QList<Pane> out;
-    for (BrowserPaneHost *host : showing())
-        out.append(Pane{host->pane()->pageTitle(), host->pane()->currentURL()});
+    for (const Page &page : pages())
+        out.append(page.pane);
     return out;
 }
 
 bool BrowserPanes::reload(int index)
 {
-    const QList<BrowserPaneHost *> hosts = showing();
-    if (index < 0 || index >= hosts.size())
+    const QList<Page> all = pages();
+    if (index < 0 || index >= all.size())
         return false;
-    hosts.at(index)->pane()->webView()->reload();
+    // A tab that does not show loads its page afresh when it shows.
+    if (all.at(index).shownIn)
+        all.at(index).shownIn->pane()->webView()->reload();
     return true;
 }
 
 bool BrowserPanes::close(int index)
 {
-    const QList<BrowserPaneHost *> hosts = showing();
-    if (index < 0 || index >= hosts.size())
+    const QList<Page> all = pages();
+    if (index < 0 || index >= all.size())
         return false;
-    hosts.at(index)->closePane();
+    const Page &page = all.at(index);
+    if (page.shownIn) {
+        page.shownIn->closePane();
+        return true;
+    }
+    const std::shared_ptr<AgentSession> session = m_hosts.isEmpty() || !m_hosts.first()
+        ? nullptr
+        : m_hosts.first()->state().agents().find(page.tab);
+    if (!session)
+        return false;
+    session->closeBrowser();
     return true;
 }
 

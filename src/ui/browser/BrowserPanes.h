@@ -1,16 +1,18 @@
 #pragma once
-// The browser panes of every window as the agent's browser tool reaches them: each
-// pane host joins when it is made and leaves when it goes; the tool lists, reads,
-// reloads and closes the panes that show. GUI thread.
+// The application's browser pages as the agent's browser tool reaches them: every tab
+// that has a page, the one that shows (in the active window) first, then the others in
+// tab order. A showing page is read, reloaded and closed in its pane; another tab's page
+// is its address, loaded afresh when the tab shows. Each pane host joins when it is
+// made and leaves when it goes; the tabs are those of the hosts' state. GUI thread.
 #include "tools/BrowserPaneControl.h"
 
 #include <QList>
 #include <QPointer>
+#include <QUuid>
 
 namespace orv {
 
 class BrowserPaneHost;
-class EmbeddedBrowserView;
 
 class BrowserPanes final : public BrowserPaneControl {
 public:
@@ -22,8 +24,12 @@ public:
     bool close(int index) override;
 
 private:
-    // The hosts that show a pane, the one in the active window first.
-    QList<BrowserPaneHost *> showing() const;
+    struct Page {
+        QUuid tab;
+        BrowserPaneHost *shownIn = nullptr; // none: the tab is not showing
+        Pane pane;
+    };
+    QList<Page> pages() const;
 
     QList<QPointer<BrowserPaneHost>> m_hosts;
 };

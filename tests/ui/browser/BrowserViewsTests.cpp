@@ -1,6 +1,7 @@
 // The browser pane, its host over the tab content and the web preview, offscreen: the
 // pane's first state and how it follows its page, what the address field sends, which
 // addresses load, the browser agent while a pane shows, and the preview's page.
+#include "agent/AgentSession.h"
 #include "app/AgentOrchestrator.h"
 #include "app/AppStateFixture.h"
 #include "support/AgentSessionTestAccess.h"
@@ -14,6 +15,7 @@
 #include "support/MappedLibraries.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -146,9 +148,10 @@ TEST_F(BrowserHost, ShowsThePaneWhileTheTabHasAnAddressAndLendsItsPage)
     EXPECT_EQ(driver().get(), other.get());
 }
 
-// What the agent's browser tool sees and does: the pane that shows, its address and
-// title; a reload; a close that gives the tab its terminal back, as the close button.
-TEST_F(BrowserHost, ThePanesAreTheBrowserToolsTabs)
+// What the agent's browser tool sees and does: the page that shows first (its pane's
+// address and title), then a page of a tab that does not show; a reload; a close that
+// gives the tab its terminal back, as the close button does.
+TEST_F(BrowserHost, ThePagesOfTheTabsAreTheBrowserToolsTabs)
 {
     auto state = start();
     BrowserPanes panes;
@@ -159,13 +162,27 @@ TEST_F(BrowserHost, ThePanesAreTheBrowserToolsTabs)
     EXPECT_TRUE(panes.panes().isEmpty());
     EXPECT_FALSE(panes.reload(0));
 
-    state->agents().openBrowser(QUrl(u"about:blank"_s));
+    const QUuid first = *state->activeTabId();
+    state->agents().openBrowser(QUrl(u"about:blank#um"_s));
+    state->createTab(QDir::tempPath(), true);
+    ASSERT_NE(*state->activeTabId(), first);
+    EXPECT_EQ(host->pane(), nullptr);
+    state->agents().openBrowser(QUrl(u"about:blank#dois"_s));
     ASSERT_NE(host->pane(), nullptr);
-    ASSERT_EQ(panes.panes().size(), 1);
-    EXPECT_EQ(panes.panes().first().url, u"about:blank"_s);
-    EXPECT_EQ(panes.panes().first().title, host->pane()->pageTitle());
+
+    const QList<BrowserPaneControl::Pane> both = panes.panes();
+    ASSERT_EQ(both.size(), 2);
+    EXPECT_EQ(both.at(0).url, u"about:blank#dois"_s);
+    EXPECT_EQ(both.at(0).title, host->pane()->pageTitle());
+    EXPECT_EQ(both.at(1).url, u"about:blank#um"_s);
     EXPECT_TRUE(panes.reload(0));
-    EXPECT_FALSE(panes.close(1));
+    EXPECT_TRUE(panes.reload(1));
+    EXPECT_FALSE(panes.close(2));
+
+    // The hidden tab's page goes with its address; the showing one with its pane.
+    EXPECT_TRUE(panes.close(1));
+    EXPECT_FALSE(state->agents().find(first)->state().browserURL.has_value());
+    EXPECT_NE(host->pane(), nullptr);
     EXPECT_TRUE(panes.close(0));
     EXPECT_EQ(host->pane(), nullptr);
     EXPECT_FALSE(state->agents().browserURL().has_value());
