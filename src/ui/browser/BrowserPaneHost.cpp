@@ -78,6 +78,8 @@ void BrowserPaneHost::dropPane()
     if (!m_pane)
         return;
     m_state.agentRuns().clearBrowserAgent(m_paneTab, m_pane->agent().get());
+    if (m_panes)
+        m_panes->remember(m_paneTab, {m_pane->pageTitle(), m_pane->currentURL()});
     // Later: the pane may be closing from one of its own buttons.
     EmbeddedBrowserView *old = m_pane;
     m_pane = nullptr;

@@ -23,6 +23,11 @@ void BrowserPanes::remove(BrowserPaneHost *host)
     m_hosts.removeIf([host](const QPointer<BrowserPaneHost> &h) { return !h || h == host; });
 }
 
+void BrowserPanes::remember(const QUuid &tab, const Pane &last)
+{
+    m_last.insert(tab, last);
+}
+
 QList<BrowserPanes::Page> BrowserPanes::pages() const
 {
     QList<BrowserPaneHost *> hosts;
@@ -46,8 +51,13 @@ QList<BrowserPanes::Page> BrowserPanes::pages() const
         if (std::any_of(shown.begin(), shown.end(), [&](const Page &p) { return p.tab == tab.id; }))
             continue;
         const std::shared_ptr<AgentSession> session = state.agents().find(tab.id);
-        if (session && session->state().browserURL)
-            others.append(Page{tab.id, nullptr, {tab.title, session->state().browserURL->toString(QUrl::FullyEncoded)}});
+        if (!session || !session->state().browserURL)
+            continue;
+        const QString url = session->state().browserURL->toString(QUrl::FullyEncoded);
+        // The pane's last title while it was on the address the tab opens again.
+        const auto last = m_last.constFind(tab.id);
+        const QString title = last != m_last.constEnd() && last->url == url && !last->title.isEmpty() ? last->title : tab.title;
+        others.append(Page{tab.id, nullptr, {title, url}});
     }
     return shown + others;
 }

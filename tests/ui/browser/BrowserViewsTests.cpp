@@ -16,11 +16,13 @@
 
 #include <QClipboard>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QOpenGLContext>
 #include <QToolButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -163,7 +165,15 @@ TEST_F(BrowserHost, ThePagesOfTheTabsAreTheBrowserToolsTabs)
     EXPECT_FALSE(panes.reload(0));
 
     const QUuid first = *state->activeTabId();
-    state->agents().openBrowser(QUrl(u"about:blank#um"_s));
+    QTemporaryDir pages;
+    QFile page(pages.filePath(u"um.html"_s));
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write("<html><head><title>Primeira</title></head><body>um</body></html>");
+    page.close();
+    const QUrl firstPage = QUrl::fromLocalFile(page.fileName());
+    state->agents().openBrowser(firstPage);
+    ASSERT_NE(host->pane(), nullptr);
+    QTRY_COMPARE_WITH_TIMEOUT(host->pane()->pageTitle(), u"Primeira"_s, 20000);
     state->createTab(QDir::tempPath(), true);
     ASSERT_NE(*state->activeTabId(), first);
     EXPECT_EQ(host->pane(), nullptr);
@@ -174,7 +184,9 @@ TEST_F(BrowserHost, ThePagesOfTheTabsAreTheBrowserToolsTabs)
     ASSERT_EQ(both.size(), 2);
     EXPECT_EQ(both.at(0).url, u"about:blank#dois"_s);
     EXPECT_EQ(both.at(0).title, host->pane()->pageTitle());
-    EXPECT_EQ(both.at(1).url, u"about:blank#um"_s);
+    // The hidden tab keeps the title its pane last showed.
+    EXPECT_EQ(both.at(1).url, firstPage.toString(QUrl::FullyEncoded));
+    EXPECT_EQ(both.at(1).title, u"Primeira"_s);
     EXPECT_TRUE(panes.reload(0));
     EXPECT_TRUE(panes.reload(1));
     EXPECT_FALSE(panes.close(2));
