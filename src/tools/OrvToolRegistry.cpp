@@ -82,7 +82,7 @@ QList<OrvToolDefinition> buildCatalogue()
            p("file_pattern", "Filtrar por tipo de arquivo (ex: '*.swift', '*.json')"),
            e("case_sensitive", {"true", "false"}, "Se 'false', busca ignora maiúsculas/minúsculas")}),
         t("patch_open_editor", C::files,
-          "Aplica find & replace direto no buffer do editor de texto aberto, preservando cursor e Undo nativo (⌘Z). "
+          "Aplica find & replace direto no buffer do editor de texto aberto, preservando cursor e Undo nativo (Ctrl+Z). "
           "Use para edições direcionadas em vez de reescrever o arquivo inteiro com write_file.",
           {p("find", "Texto ou regex a procurar", req),
            p("replace", "Texto de substituição (suporta backreferences $1, $2... quando regex=true)", req),

@@ -106,13 +106,13 @@ void appendFolded(QString &out, const QString &line)
     out += QStringLiteral("\r\n");
 }
 
-void write(QString &out, const Component &c)
+void writeComponent(QString &out, const Component &c)
 {
     appendFolded(out, QStringLiteral("BEGIN:") + c.name);
     for (const Property &p : c.properties)
         appendFolded(out, (p.head.isEmpty() ? p.name : p.head) + u':' + p.value);
     for (const Component &child : c.children)
-        write(out, child);
+        writeComponent(out, child);
     appendFolded(out, QStringLiteral("END:") + c.name);
 }
 
@@ -189,7 +189,7 @@ std::optional<Component> parse(const QString &text)
 QString serialize(const Component &component)
 {
     QString out;
-    write(out, component);
+    writeComponent(out, component);
     return out;
 }
 
