@@ -118,7 +118,8 @@ ExecutorServices ApplicationRoot::executorServices() const
 {
     ExecutorServices services = ExecutorServices::application(
         {m_parts.sessionLogger, m_parts.crashLog, m_parts.executionLog, m_parts.rollback, m_parts.sudo, m_parts.mcp,
-         m_parts.memory, m_parts.skills, m_inventory.get(), m_parts.state.sessionSecrets, m_parts.browserPanes});
+         m_parts.memory, m_parts.skills, m_inventory.get(), m_parts.state.sessionSecrets,
+         m_parts.browserPanes});
     services.pendingWhatsApp = [](const QString &userMessage, const QList<ConversationTurn> &priorTurns,
                                   const QString &contextExtra) {
         return WhatsAppDeliveryOrchestrator::buildPendingContextBlock(userMessage, priorTurns, contextExtra).has_value();
