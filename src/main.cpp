@@ -6,6 +6,7 @@
 #include "platform/GtkThemeCheck.h"
 #include "ui/base/ApplicationStyle.h"
 #include "ui/base/SymbolIcons.h"
+#include "ui/browser/BrowserPanes.h"
 #include "ui/shell/OrvOperatorApp.h"
 #include "ui/shell/QtTranslations.h"
 #include "utils/CrashHandler.h"
@@ -132,9 +133,11 @@ int main(int argc, char **argv)
     // The icon theme's index, read beside it; the first window waits for it.
     orv::prepareSymbolIcons();
 
-    // The services are built once, here, and handed down.
-    orv::ApplicationRoot root;
-    orv::OrvOperatorApp application(root);
+    // The services are built once, here, and handed down; the browser panes the windows
+    // will show are reached by the agent's tools through the root.
+    orv::BrowserPanes browserPanes;
+    orv::ApplicationRoot root(&browserPanes);
+    orv::OrvOperatorApp application(root, &browserPanes);
     application.setInitialWindowSize(windowSizes[QGuiApplication::platformName() == u"xcb" ? 1 : 0]);
     QObject::connect(&instance, &orv::SingleInstance::messageReceived, &application,
                      &orv::OrvOperatorApp::handleHandOff);

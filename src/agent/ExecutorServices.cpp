@@ -30,7 +30,7 @@ ExecutorServices ExecutorServices::application(const Stores &stores)
                                     secrets);
     };
     services.files = ToolBackends::fileActions(stores.executionLog, stores.rollback);
-    services.nativeTools = ToolBackends::nativeTools(stores.rollback, stores.inventory);
+    services.nativeTools = ToolBackends::nativeTools(stores.rollback, stores.inventory, stores.browserPanes);
     services.mcp = ToolBackends::mcpCalls(stores.mcp);
     services.memory = ToolBackends::memories(stores.memory);
     services.readRichOutput = &ResponsePresenter::derive;

@@ -35,6 +35,7 @@ class ExecutionLogStore;
 class MCPManager;
 class MemoryStore;
 class RecursiveInventoryStore;
+class BrowserPaneControl;
 class RollbackStore;
 class SessionLogger;
 class SessionSecretValues;
@@ -170,6 +171,7 @@ struct ExecutorServices {
         RecursiveInventoryStore *inventory = nullptr; // none: inventories are not kept
         // Learns from the run's command lines and masks its records; none: the patterns alone.
         SessionSecretValues *sessionSecrets = nullptr;
+        BrowserPaneControl *browserPanes = nullptr;  // none: the browser tool finds no pane
     };
     // The application's own: its stores, the background runner, and the backends this
     // build has.

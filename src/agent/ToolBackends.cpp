@@ -62,7 +62,8 @@ private:
 
 class NativeTools final : public NativeToolRunning {
 public:
-    NativeTools(RollbackStore &rollback, RecursiveInventoryStore *inventory) : m_rollback(rollback), m_inventory(inventory)
+    NativeTools(RollbackStore &rollback, RecursiveInventoryStore *inventory, BrowserPaneControl *browserPanes)
+        : m_rollback(rollback), m_inventory(inventory), m_browserPanes(browserPanes)
     {
     }
     std::unique_ptr<NativeToolSession> openApproved(const QString &folder, int maxOutputChars) override
@@ -70,12 +71,14 @@ public:
         OrvToolEnvironment environment;
         environment.rollbackStore = &m_rollback;
         environment.inventoryStore = m_inventory;
+        environment.browserPanes = m_browserPanes;
         return std::make_unique<ApprovedToolSession>(folder, std::move(environment), maxOutputChars);
     }
 
 private:
     RollbackStore &m_rollback;
     RecursiveInventoryStore *m_inventory;
+    BrowserPaneControl *m_browserPanes;
 };
 
 class MCPCalls final : public MCPToolRunning {
@@ -180,9 +183,10 @@ std::shared_ptr<FileActionRunning> fileActions(ExecutionLogStore &log, RollbackS
     return std::make_shared<FileActions>(FileActionExecutor::Services{log, rollback, nullptr, &DocumentTextExtractor::readText});
 }
 
-std::shared_ptr<NativeToolRunning> nativeTools(RollbackStore &rollback, RecursiveInventoryStore *inventory)
+std::shared_ptr<NativeToolRunning> nativeTools(RollbackStore &rollback, RecursiveInventoryStore *inventory,
+                                               BrowserPaneControl *browserPanes)
 {
-    return std::make_shared<NativeTools>(rollback, inventory);
+    return std::make_shared<NativeTools>(rollback, inventory, browserPanes);
 }
 
 std::shared_ptr<MCPToolRunning> mcpCalls(MCPManager &manager)

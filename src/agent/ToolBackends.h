@@ -10,6 +10,7 @@
 
 namespace orv {
 
+class BrowserPaneControl;
 class ExecutionLogStore;
 class MCPManager;
 class MemoryStore;
@@ -21,7 +22,9 @@ namespace ToolBackends {
 
 std::shared_ptr<FileActionRunning> fileActions(ExecutionLogStore &log, RollbackStore &rollback);
 // `inventory`: where the inventories of approved runs are kept; none: not kept.
-std::shared_ptr<NativeToolRunning> nativeTools(RollbackStore &rollback, RecursiveInventoryStore *inventory = nullptr);
+// `browserPanes`: the application's browser panes for the browser tool; none: no pane.
+std::shared_ptr<NativeToolRunning> nativeTools(RollbackStore &rollback, RecursiveInventoryStore *inventory = nullptr,
+                                               BrowserPaneControl *browserPanes = nullptr);
 const FolderPlanning &folderPlanning();
 // Each call is made on the manager's (GUI) thread while the run's worker waits; a
 // cancelled run stops waiting and gets a failed outcome.

@@ -52,7 +52,7 @@ namespace orv {
 
 namespace {
 
-ApplicationRoot::Parts applicationParts()
+ApplicationRoot::Parts applicationParts(BrowserPaneControl *browserPanes)
 {
     // The one place that reaches the application's own instances.
     ApplicationRoot::Parts parts{AppState::sharedServices(), StoreWriter::shared(),     SessionLogger::shared(),
@@ -62,12 +62,13 @@ ApplicationRoot::Parts applicationParts()
     parts.skills = &SkillStore::shared();
     parts.state.providerAvailability = &ProviderAvailabilityService::shared();
     RoutineStore::shared(); // the starter routines are written on the first run
+    parts.browserPanes = browserPanes;
     return parts;
 }
 
 } // namespace
 
-ApplicationRoot::ApplicationRoot() : ApplicationRoot(applicationParts())
+ApplicationRoot::ApplicationRoot(BrowserPaneControl *browserPanes) : ApplicationRoot(applicationParts(browserPanes))
 {
     // Only the application publishes into the shared group folder; a test root does not.
     m_finderPublisher = std::make_unique<FinderStatusPublisher>(FinderStatusPublisher::Services{
@@ -119,7 +120,8 @@ ExecutorServices ApplicationRoot::executorServices() const
 {
     ExecutorServices services = ExecutorServices::application(
         {m_parts.sessionLogger, m_parts.crashLog, m_parts.executionLog, m_parts.rollback, m_parts.sudo, m_parts.mcp,
-         m_parts.memory, m_parts.skills, m_inventory.get(), m_parts.state.sessionSecrets});
+         m_parts.memory, m_parts.skills, m_inventory.get(), m_parts.state.sessionSecrets,
+         m_parts.browserPanes});
     services.pendingWhatsApp = [](const QString &userMessage, const QList<ConversationTurn> &priorTurns,
                                   const QString &contextExtra) {
         return WhatsAppDeliveryOrchestrator::buildPendingContextBlock(userMessage, priorTurns, contextExtra).has_value();

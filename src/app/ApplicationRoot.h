@@ -16,6 +16,7 @@
 
 namespace orv {
 
+class BrowserPaneControl;
 class CrashLog;
 class DismissedInsightsStore;
 class HistoryAnalyzer;
@@ -54,10 +55,13 @@ public:
         TimerSource *timers = nullptr;
         // How the machine's profile is collected; the real probes when unset (tests set one).
         std::function<SystemProfile()> systemProfileCollector = {};
+        // The windows' browser panes, for the agent's browser tool; none: it finds no pane.
+        BrowserPaneControl *browserPanes = nullptr;
     };
 
-    // Over the application's own stores under the base folder.
-    ApplicationRoot();
+    // Over the application's own stores under the base folder, with the browser panes
+    // the windows will show (built before the root, by main).
+    explicit ApplicationRoot(BrowserPaneControl *browserPanes = nullptr);
     // Over the given ones (tests).
     explicit ApplicationRoot(Parts parts);
     ~ApplicationRoot();

@@ -1,6 +1,7 @@
 // The desktop tools: applications from their .desktop files, notifications through
-// org.freedesktop.Notifications, music players through MPRIS (D-Bus), and the
-// default browser through xdg-open.
+// org.freedesktop.Notifications, music players through MPRIS (D-Bus), addresses in the
+// default browser through xdg-open, and the application's own browser panes.
+#include "tools/BrowserPaneControl.h"
 #include "tools/DesktopEntries.h"
 #include "tools/NativeTools.h"
 
@@ -203,8 +204,8 @@ Answer controlMusic(Context &, const QString &action, const std::optional<QStrin
                       + QString::number(std::lround(now * 100)));
 }
 
-Answer browserControl(Context &, const QString &action, const std::optional<QString> &url,
-                      const std::optional<QString> &query, const std::optional<QString> &, const QString &)
+Answer browserControl(Context &c, const QString &action, const std::optional<QString> &url,
+                      const std::optional<QString> &query, const std::optional<QString> &tabIndex, const QString &)
 {
     auto open = [](const QString &address, const QString &done) {
         if (!isWebAddress(address))
@@ -220,7 +221,8 @@ Answer browserControl(Context &, const QString &action, const std::optional<QStr
     }
     if (action == u"new_tab") {
         if (!url || url->isEmpty())
-            return Answer::unavailable(QStringLiteral("browser_control (new_tab sem url)"));
+            return Answer::unavailable(QStringLiteral("browser_control (new_tab sem url)"),
+                                       QStringLiteral("o navegador padrão só recebe endereços"));
         return open(*url, QStringLiteral("Nova aba aberta no navegador padrão"));
     }
     if (action == u"search") {
@@ -229,12 +231,45 @@ Answer browserControl(Context &, const QString &action, const std::optional<QStr
         return open(QStringLiteral("https://www.google.com/search?q=") + percentEncodedQuery(*query),
                     QStringLiteral("Buscando: ") + *query);
     }
-    static const QStringList tabActions{QStringLiteral("list_tabs"), QStringLiteral("current_url"),
-                                        QStringLiteral("current_title"), QStringLiteral("close_tab"),
-                                        QStringLiteral("reload")};
-    if (tabActions.contains(action))
-        return Answer::unavailable(QStringLiteral("browser_control (") + action + u')');
-    return Answer::ok(QStringLiteral("Ação browser não reconhecida: ") + action);
+    static const QStringList paneActions{QStringLiteral("list_tabs"), QStringLiteral("current_url"),
+                                         QStringLiteral("current_title"), QStringLiteral("close_tab"),
+                                         QStringLiteral("reload")};
+    if (!paneActions.contains(action))
+        return Answer::ok(QStringLiteral("Ação browser não reconhecida: ") + action);
+
+    // The tabs here are the application's own browser panes; the desktop's browser
+    // cannot be asked for its tabs.
+    BrowserPaneControl *panes = c.environment.browserPanes;
+    if (!panes)
+        return Answer::ok(QStringLiteral("Erro: o navegador do OrvOperator não está disponível nesta execução."));
+    const QString noPage = QStringLiteral("Erro: nenhuma página aberta no navegador do OrvOperator.");
+    const qint64 number = tabIndex ? ToolArguments::parseInteger(*tabIndex).value_or(1) : 1;
+    QString answer = QStringLiteral("Cancelado pelo usuário");
+    runOnGuiThread(
+        [&] {
+            const QList<BrowserPaneControl::Pane> open = panes->panes();
+            if (action == u"list_tabs") {
+                answer.clear();
+                for (qsizetype i = 0; i < open.size(); ++i)
+                    answer += QString::number(i + 1) + QStringLiteral(". ") + open.at(i).title + QStringLiteral("\n   ")
+                        + open.at(i).url + u'\n';
+                if (answer.isEmpty())
+                    answer = QStringLiteral("Nenhuma aba aberta.");
+            } else if (action == u"current_url" || action == u"current_title") {
+                answer = open.isEmpty() ? noPage : action == u"current_url" ? open.first().url : open.first().title;
+            } else if (action == u"reload") {
+                answer = panes->reload(0) ? QStringLiteral("Página recarregada no navegador do OrvOperator") : noPage;
+            } else {
+                const QString n = QString::number(number);
+                if (number >= 1 && number <= open.size() && panes->close(int(number - 1)))
+                    answer = QStringLiteral("Aba ") + n + QStringLiteral(" fechada no navegador do OrvOperator");
+                else
+                    answer = QStringLiteral("Erro: não há aba ") + n + QStringLiteral(" no navegador do OrvOperator (")
+                        + QString::number(open.size()) + QStringLiteral(" aberta(s)).");
+            }
+        },
+        c.cancel);
+    return Answer::ok(answer);
 }
 
 } // namespace orv::NativeTools

@@ -23,10 +23,17 @@ struct Answer {
     static Answer ok(QString text) { return Answer{std::move(text), false}; }
     // A raised error: "Erro: " and its description.
     static Answer raised(const QString &description) { return Answer{QStringLiteral("Erro: ") + description, true}; }
-    // A macOS-only tool (or one action of a tool) with no counterpart here.
-    static Answer unavailable(const QString &what)
+    // A macOS-only tool (or one action of a tool) with no counterpart here, and why.
+    static Answer unavailable(const QString &what, const QString &reason = {})
     {
-        return Answer{QStringLiteral("Ferramenta indisponível no Linux: ") + what, true};
+        return Answer{QStringLiteral("Ferramenta indisponível no Linux: ") + what
+                          + (reason.isEmpty() ? QString() : QStringLiteral(" — ") + reason),
+                      true};
+    }
+    // A tool whose desktop service or program is missing on this machine, and why.
+    static Answer missingService(const QString &tool, const QString &reason)
+    {
+        return Answer{QStringLiteral("Ferramenta indisponível: ") + tool + QStringLiteral(" — ") + reason + u'.', true};
     }
 };
 
@@ -82,6 +89,23 @@ Answer getClipboard(Context &c);
 Answer setClipboard(Context &c, const QString &content);
 Answer gitInfo(Context &c, const QString &action, const std::optional<QString> &path, const std::optional<QString> &limit);
 Answer dockerInfo(Context &c, const QString &action, bool all);
+
+// Preferences: GSettings schemas, or dconf paths ("/org/...").
+Answer manageDefaults(Context &c, const QString &action, const QString &domain, const std::optional<QString> &key,
+                      const std::optional<QString> &value, const std::optional<QString> &valueType);
+
+// Mail: a draft in the desktop's mail program (never sent from here).
+Answer sendEmail(Context &c, const Args &arguments);
+
+// The organiser: calendars, reminders and contacts of Evolution Data Server.
+Answer calendarEvents(Context &c, const QString &action, const std::optional<QString> &title,
+                      const std::optional<QString> &startDate, const std::optional<QString> &endDate,
+                      const std::optional<QString> &calendarName, const std::optional<QString> &location,
+                      const std::optional<QString> &notes);
+Answer manageReminders(Context &c, const QString &action, const std::optional<QString> &title,
+                       const std::optional<QString> &dueDate, const std::optional<QString> &listName,
+                       const std::optional<QString> &reminderIndex, const std::optional<QString> &notes);
+Answer searchContacts(Context &c, const QString &query, qint64 limit);
 
 // The desktop: applications, notifications, music, the browser.
 Answer openApplication(Context &c, const QString &name);

@@ -9,6 +9,7 @@
 #include "tools/EditorAIBridge.h"
 #include "tools/FileActionBoundary.h"
 #include "tools/NativeTools.h"
+#include "tools/OrvToolRegistry.h"
 #include "tools/RecursiveInventory.h"
 #include "tools/ToolSafety.h"
 #include "utils/RollbackStore.h"
@@ -272,12 +273,21 @@ Answer dispatch(Context &c, const OrvToolCall &call)
     if (n == u"browser_control")
         return browserControl(c, text("action", s("list_tabs")), opt("url"), opt("query"), opt("tab_index"),
                               text("browser", s("chrome")));
-    // Tools that drive applications only macOS has.
-    static const QSet<QString> macOnly{s("manage_defaults"), s("send_email"),    s("read_emails"),
-                                       s("calendar_events"), s("send_message"),  s("read_messages"),
-                                       s("run_shortcut"),    s("search_contacts"), s("manage_reminders")};
-    if (macOnly.contains(n))
-        return Answer::unavailable(n);
+    if (n == u"manage_defaults")
+        return manageDefaults(c, text("action"), text("domain"), opt("key"), opt("value"), opt("value_type"));
+    if (n == u"send_email")
+        return sendEmail(c, a);
+    if (n == u"calendar_events")
+        return calendarEvents(c, text("action", s("list_today")), opt("title"), opt("start_date"), opt("end_date"),
+                              opt("calendar_name"), opt("location"), opt("notes"));
+    if (n == u"manage_reminders")
+        return manageReminders(c, text("action", s("list")), opt("title"), opt("due_date"), opt("list_name"),
+                               opt("reminder_index"), opt("notes"));
+    if (n == u"search_contacts")
+        return searchContacts(c, text("query"), Arg::integer(a, s("limit"), 10));
+    // What only macOS has; these are not offered to the model either.
+    if (const QString reason = OrvToolRegistry::unavailableReason(n); !reason.isEmpty())
+        return Answer::unavailable(n, reason);
     return Answer::ok(QStringLiteral("Ferramenta '") + n + QStringLiteral("' não reconhecida"));
 }
 

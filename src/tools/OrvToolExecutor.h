@@ -20,6 +20,7 @@
 
 namespace orv {
 
+class BrowserPaneControl;
 class RollbackStore;
 class RecursiveInventoryStore;
 
@@ -40,6 +41,13 @@ struct OrvToolEnvironment {
     RollbackStore *rollbackStore = nullptr;
     // Where inventories are kept for later questions; none: they are answered, not kept.
     RecursiveInventoryStore *inventoryStore = nullptr;
+    // The application's browser panes; none: browser_control finds no pane open.
+    BrowserPaneControl *browserPanes = nullptr;
+    // The D-Bus bus of the desktop services (the organiser tools); empty: the session bus.
+    QString sessionBusAddress;
+    // How long send_email waits for the mail program to take the draft before it
+    // leaves it open and answers.
+    int mailClientWaitMs = 8000;
 };
 
 class OrvToolExecutor final : public ToolCallExecuting {

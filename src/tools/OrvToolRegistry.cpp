@@ -2,6 +2,8 @@
 
 #include "ai/ModelCapabilities.h"
 
+#include <QMap>
+
 namespace orv::OrvToolRegistry {
 
 namespace {
@@ -30,7 +32,8 @@ OrvToolDefinition t(const char *name, C category, const char *description, QList
 }
 
 // Descriptions that would tell the model a macOS fact say the Linux one instead;
-// tools that only exist on macOS keep their place and say they are unavailable here.
+// tools that only exist on macOS keep their place and say they are unavailable here
+// (they are not offered).
 QList<OrvToolDefinition> buildCatalogue()
 {
     const bool req = true;
@@ -79,7 +82,7 @@ QList<OrvToolDefinition> buildCatalogue()
            p("file_pattern", "Filtrar por tipo de arquivo (ex: '*.swift', '*.json')"),
            e("case_sensitive", {"true", "false"}, "Se 'false', busca ignora maiúsculas/minúsculas")}),
         t("patch_open_editor", C::files,
-          "Aplica find & replace direto no buffer do editor de texto aberto, preservando cursor e Undo nativo (⌘Z). "
+          "Aplica find & replace direto no buffer do editor de texto aberto, preservando cursor e Undo nativo (Ctrl+Z). "
           "Use para edições direcionadas em vez de reescrever o arquivo inteiro com write_file.",
           {p("find", "Texto ou regex a procurar", req),
            p("replace", "Texto de substituição (suporta backreferences $1, $2... quando regex=true)", req),
@@ -110,20 +113,24 @@ QList<OrvToolDefinition> buildCatalogue()
         t("set_clipboard", C::macos, "Define o conteúdo da área de transferência (clipboard) do sistema",
           {p("content", "Texto a ser copiado para a área de transferência", req)}),
         t("manage_defaults", C::macos,
-          "Lê ou escreve preferências do macOS via 'defaults' (NSUserDefaults) (indisponível no Linux)",
+          "Lê ou escreve preferências do desktop Linux via GSettings (gsettings) ou dconf. read sem key lista as "
+          "chaves do schema com seus valores",
           {e("action", {"read", "write"}, "Ação: read ou write", req),
-           p("domain", "Domínio (ex: 'com.apple.finder', 'NSGlobalDomain')", req), p("key", "Chave da preferência"),
-           p("value", "Valor a definir (apenas para write)"),
+           p("domain", "Schema GSettings (ex: 'org.gnome.desktop.interface') ou caminho dconf começando com '/' "
+                       "(ex: '/org/gnome/desktop/interface/')",
+             req),
+           p("key", "Chave da preferência (ex: 'color-scheme')"),
+           p("value", "Valor a definir (apenas para write; em texto GVariant quando não for string)"),
            e("value_type", {"string", "int", "float", "bool"}, "Tipo do valor: string, int, float, bool")}),
         t("send_email", C::automation,
-          "Envia um email via Mail.app ou Microsoft Outlook. Mail.app: anexo (attachment/attachments) e rascunho "
-          "(draft=true). Outlook: sem anexo. (indisponível no Linux)",
+          "Abre um rascunho de email no programa de email padrão do desktop (xdg-email), com destinatários, assunto, "
+          "corpo e anexos. Não envia: o usuário revisa e envia o rascunho",
           {p("to", "Endereço de email do destinatário", req), p("subject", "Assunto do email", req),
            p("body", "Corpo do email em texto", req), p("cc", "Endereço CC (opcional)"),
            p("bcc", "Endereço BCC (opcional)"), p("attachment", "Caminho de um anexo (opcional)"),
            p("attachments", "Lista JSON ou caminhos separados por vírgula (opcional)"),
-           e("draft", {"true", "false"}, "Se 'true', abre rascunho visível sem enviar"),
-           e("app", {"mail", "outlook"}, "App de email a usar (default: mail)")}),
+           e("draft", {"true", "false"}, "No Linux o email sempre fica como rascunho aberto, sem envio"),
+           e("app", {"mail", "outlook"}, "Ignorado no Linux: usa o programa de email padrão")}),
         t("read_emails", C::automation,
           "Lê emails recentes do Mail.app ou Outlook. Retorna remetente, assunto, data e preview do corpo "
           "(indisponível no Linux)",
@@ -131,13 +138,13 @@ QList<OrvToolDefinition> buildCatalogue()
            p("mailbox", "Nome da caixa: INBOX, Sent, etc. (default: INBOX)"),
            e("app", {"mail", "outlook"}, "App de email (default: mail)")}),
         t("calendar_events", C::automation,
-          "Lê ou cria eventos no Calendário do macOS. Lista eventos de hoje/semana ou cria novos (indisponível no "
-          "Linux)",
+          "Lê ou cria eventos nos calendários do desktop (Evolution Data Server). Lista calendários, eventos de "
+          "hoje/semana ou cria novos",
           {e("action", {"list_today", "list_week", "create", "list_calendars"}, "Ação a executar", req),
            p("title", "Título do evento (para create)"),
            p("start_date", "Data/hora início no formato 'YYYY-MM-DD HH:mm' (para create)"),
            p("end_date", "Data/hora fim no formato 'YYYY-MM-DD HH:mm' (para create)"),
-           p("calendar_name", "Nome do calendário (para create, default: primeiro calendário)"),
+           p("calendar_name", "Nome do calendário (para create, default: o calendário pessoal)"),
            p("location", "Local do evento (para create)"), p("notes", "Notas do evento (para create)")}),
         t("send_message", C::automation,
           "Envia uma mensagem via iMessage/Messages do macOS. Funciona com números de telefone ou emails do iMessage "
@@ -148,13 +155,13 @@ QList<OrvToolDefinition> buildCatalogue()
           {p("count", "Número de mensagens a retornar (default: 10)"),
            p("from", "Filtrar por remetente (número ou email)")}),
         t("browser_control", C::automation,
-          "Controla o navegador padrão: abrir URL, nova aba e buscar (listar abas, URL e título atuais, fechar aba e "
-          "recarregar são indisponíveis no Linux)",
+          "Navegador: open_url, new_tab e search abrem no navegador padrão do desktop; list_tabs, current_url, "
+          "current_title, close_tab e reload atuam nas abas do navegador embutido do OrvOperator",
           {e("action", {"open_url", "list_tabs", "current_url", "current_title", "close_tab", "search", "new_tab", "reload"},
              "Ação no navegador", req),
            p("url", "URL para abrir (para open_url/new_tab)"), p("query", "Texto para buscar no Google (para search)"),
            p("tab_index", "Índice da aba (para close_tab, base 1)"),
-           e("browser", {"chrome", "safari"}, "Navegador (default: chrome)")}),
+           e("browser", {"chrome", "safari"}, "Ignorado no Linux")}),
         t("run_shortcut", C::automation,
           "Executa um Atalho do macOS (Shortcuts.app). Lista atalhos disponíveis ou executa um pelo nome "
           "(indisponível no Linux)",
@@ -171,14 +178,15 @@ QList<OrvToolDefinition> buildCatalogue()
            p("query", "Nome da música/artista para play_track"),
            e("app", {"spotify", "music"}, "App de música (default: spotify)")}),
         t("search_contacts", C::automation,
-          "Busca contatos no app Contatos do macOS por nome, email ou telefone (indisponível no Linux)",
+          "Busca contatos nos catálogos de endereços do desktop (Evolution Data Server) por nome, email ou telefone",
           {p("query", "Termo de busca (nome, email ou telefone)", req), p("limit", "Máximo de resultados (default: 10)")}),
         t("manage_reminders", C::automation,
-          "Gerencia o app Lembretes do macOS: listar, criar ou completar lembretes (indisponível no Linux)",
+          "Gerencia lembretes (listas de tarefas do Evolution Data Server): listar listas, listar, criar ou completar "
+          "lembretes",
           {e("action", {"list", "create", "complete", "list_lists"}, "Ação nos lembretes", req),
            p("title", "Título do lembrete (para create)"),
            p("due_date", "Data de vencimento 'YYYY-MM-DD HH:mm' (para create)"),
-           p("list_name", "Nome da lista de lembretes (default: Reminders)"),
+           p("list_name", "Nome da lista de lembretes (default: a lista pessoal)"),
            p("reminder_index", "Índice do lembrete para completar (base 1)"), p("notes", "Notas do lembrete (para create)")}),
         t("git_info", C::development, "Obtém informações de um repositório Git: status, log, branch, diff, remotes",
           {e("action", {"status", "log", "branch", "diff", "remote", "stash_list"}, "Operação Git a executar", req),
@@ -207,6 +215,17 @@ const QSet<QString> &fileAccessTools()
     return names;
 }
 
+QString unavailableReason(const QString &name)
+{
+    static const QMap<QString, QString> reasons{
+        {QStringLiteral("read_emails"),
+         QStringLiteral("o desktop Linux não oferece aos programas uma caixa de entrada comum para ler emails")},
+        {QStringLiteral("send_message"), QStringLiteral("o Messages (iMessage) só existe no macOS")},
+        {QStringLiteral("read_messages"), QStringLiteral("o Messages (iMessage) e seu banco de mensagens só existem no macOS")},
+        {QStringLiteral("run_shortcut"), QStringLiteral("o app Atalhos (Shortcuts) só existe no macOS")}};
+    return reasons.value(name);
+}
+
 QList<OrvToolDefinition> tools(const QString &model)
 {
     return tools(capabilities(model));
@@ -221,6 +240,8 @@ QList<OrvToolDefinition> tools(const ModelCapabilities &caps)
     QList<OrvToolDefinition> result;
     for (const OrvToolDefinition &tool : allTools()) {
         if (!caps.supportsFileAccess && fileAccessTools().contains(tool.name))
+            continue;
+        if (!unavailableReason(tool.name).isEmpty())
             continue;
         result.append(tool);
     }

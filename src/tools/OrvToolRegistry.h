@@ -20,9 +20,14 @@ const QList<OrvToolDefinition> &allTools();
 // inventory_directory, search_files, search_content, patch_open_editor.
 const QSet<QString> &fileAccessTools();
 
+// Why a catalogue tool cannot work on Linux (only macOS has what it drives); empty for
+// the tools that work here. Such tools are never offered.
+QString unavailableReason(const QString &name);
+
 // The tools the model may be given, in catalogue order: none without tool calling or
-// for a reasoning model that cannot reason with tools; the file tools only with file
-// access; the first maxToolCount when that is at least 1 and smaller than the rest.
+// for a reasoning model that cannot reason with tools; none that only macOS can run;
+// the file tools only with file access; the first maxToolCount when that is at least
+// 1 and smaller than the rest.
 QList<OrvToolDefinition> tools(const QString &model);
 QList<OrvToolDefinition> tools(const ModelCapabilities &capabilities);
 

@@ -1,3 +1,4 @@
+#include "tools/BrowserPaneControl.h"
 #include "tools/DesktopEntries.h"
 #include "tools/OrvToolExecutor.h"
 #include "tools/ToolsTestSupport.h"
@@ -5,6 +6,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QTest>
+#include <QThread>
 
 namespace orv::test {
 namespace {
@@ -134,6 +136,60 @@ TEST_F(DesktopTools, ApplicationsStartFromTheirDesktopEntries)
     const DesktopEntries::Application quoted{s("q.desktop"), s("/a/q.desktop"), s("Q"),
                                              s(R"(prog "a b" "c\"d" 100%% %f --name=%c)"), false};
     EXPECT_EQ(DesktopEntries::commandLine(quoted), (QStringList{s("prog"), s("a b"), s("c\"d"), s("100%"), s("--name=Q")}));
+}
+
+// The application's own panes as the browser tool sees them, on the GUI thread only.
+class FakePanes final : public BrowserPaneControl {
+public:
+    QList<Pane> open;
+    QStringList calls;
+    QList<Pane> panes() const override
+    {
+        EXPECT_EQ(QThread::currentThread(), qApp->thread());
+        return open;
+    }
+    bool reload(int index) override
+    {
+        calls.append(QStringLiteral("reload %1").arg(index));
+        return index >= 0 && index < open.size();
+    }
+    bool close(int index) override
+    {
+        calls.append(QStringLiteral("close %1").arg(index));
+        if (index < 0 || index >= open.size())
+            return false;
+        open.removeAt(index);
+        return true;
+    }
+};
+
+TEST(BrowserTool, TabsAreTheApplicationsOwnPanes)
+{
+    FakePanes panes;
+    OrvToolEnvironment env;
+    env.browserPanes = &panes;
+    OrvToolExecutor exec(QDir::tempPath(), OrvToolExecutionMode::runtimeApproved, env);
+    auto browser = [&](QMap<QString, QString> args) {
+        return offGuiThread<QString>([&] { return exec.execute(toolCall("browser_control", args)).content; });
+    };
+    EXPECT_EQ(browser({}), s("Nenhuma aba aberta."));
+    EXPECT_EQ(browser({{s("action"), s("current_url")}}), s("Erro: nenhuma página aberta no navegador do OrvOperator."));
+    EXPECT_EQ(browser({{s("action"), s("reload")}}), s("Erro: nenhuma página aberta no navegador do OrvOperator."));
+
+    panes.open = {{s("Documentação"), s("https://docs.example/guia")}, {s("Busca"), s("https://example.org/?q=a")}};
+    EXPECT_EQ(browser({{s("action"), s("list_tabs")}}),
+              s("1. Documentação\n   https://docs.example/guia\n2. Busca\n   https://example.org/?q=a\n"));
+    EXPECT_EQ(browser({{s("action"), s("current_url")}}), s("https://docs.example/guia"));
+    EXPECT_EQ(browser({{s("action"), s("current_title")}}), s("Documentação"));
+    EXPECT_EQ(browser({{s("action"), s("reload")}}), s("Página recarregada no navegador do OrvOperator"));
+    EXPECT_EQ(browser({{s("action"), s("close_tab")}, {s("tab_index"), s("3")}}),
+              s("Erro: não há aba 3 no navegador do OrvOperator (2 aberta(s))."));
+    EXPECT_EQ(browser({{s("action"), s("close_tab")}, {s("tab_index"), s("2")}}), s("Aba 2 fechada no navegador do OrvOperator"));
+    // No number, or one that is not a number: the first tab.
+    EXPECT_EQ(browser({{s("action"), s("close_tab")}, {s("tab_index"), s("primeira")}}),
+              s("Aba 1 fechada no navegador do OrvOperator"));
+    EXPECT_EQ(panes.calls, (QStringList{s("reload 0"), s("reload 0"), s("close 1"), s("close 0")}));
+    EXPECT_EQ(browser({{s("action"), s("Reload")}}), s("Ação browser não reconhecida: Reload"));
 }
 
 } // namespace

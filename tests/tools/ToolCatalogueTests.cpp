@@ -82,15 +82,15 @@ INSTANTIATE_TEST_SUITE_P(
     Registry, ToolSelection,
     ::testing::Values(SelectionCase{"no_tool_calling", caps(false, true, 0), 0, {}, {}},
                       SelectionCase{"reasoning_without_tools", caps(true, true, 0, true, false), 0, {}, {}},
-                      SelectionCase{"reasoning_with_tools", caps(true, true, 0, true, true), 33, s("get_system_info"),
+                      SelectionCase{"reasoning_with_tools", caps(true, true, 0, true, true), 29, s("get_system_info"),
                                     s("docker_info")},
-                      SelectionCase{"no_file_access_keeps_26", caps(true, false, 0), 26, s("get_system_info"),
+                      SelectionCase{"no_file_access_keeps_22", caps(true, false, 0), 22, s("get_system_info"),
                                     s("docker_info")},
                       SelectionCase{"twelve_with_files_ends_at_the_editor", caps(true, true, 12), 12,
                                     s("get_system_info"), s("patch_open_editor")},
-                      SelectionCase{"negative_cap_is_no_cap", caps(true, true, -3), 33, s("get_system_info"),
+                      SelectionCase{"negative_cap_is_no_cap", caps(true, true, -3), 29, s("get_system_info"),
                                     s("docker_info")},
-                      SelectionCase{"cap_above_count", caps(true, true, 40), 33, s("get_system_info"),
+                      SelectionCase{"cap_above_count", caps(true, true, 40), 29, s("get_system_info"),
                                     s("docker_info")}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -100,6 +100,21 @@ TEST(ToolSelection, TenWithoutFileAccessSkipTheFileTools)
               (QStringList{s("get_system_info"), s("get_disk_usage"), s("get_process_list"), s("get_network_info"),
                            s("get_battery_status"), s("execute_command"), s("kill_process"), s("manage_packages"),
                            s("open_application"), s("open_url")}));
+}
+
+// Only the tools only macOS can run are left out; each of them still answers, saying why.
+TEST(ToolSelection, ToolsWithoutALinuxCounterpartAreNeverOffered)
+{
+    const QStringList offered = names(OrvToolRegistry::tools(caps(true, true, 0)));
+    QStringList left;
+    for (const auto &tool : OrvToolRegistry::allTools()) {
+        if (!offered.contains(tool.name))
+            left.append(tool.name);
+    }
+    EXPECT_EQ(left, (QStringList{s("read_emails"), s("send_message"), s("read_messages"), s("run_shortcut")}));
+    for (const QString &name : left)
+        EXPECT_FALSE(OrvToolRegistry::unavailableReason(name).isEmpty());
+    EXPECT_TRUE(OrvToolRegistry::unavailableReason(s("calendar_events")).isEmpty());
 }
 
 TEST(ToolSelection, UnknownModelGetsNoSchemas)

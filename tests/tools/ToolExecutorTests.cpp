@@ -2,6 +2,7 @@
 #include "editor/EditorBufferFactory.h"
 #include "tools/EditorAIBridge.h"
 #include "tools/OrvToolExecutor.h"
+#include "tools/OrvToolRegistry.h"
 #include "tools/ToolsTestSupport.h"
 #include "utils/RollbackStore.h"
 
@@ -342,16 +343,17 @@ TEST_F(ToolExecutor, PackageChangesAreRefusedWithTheAptCommand)
     EXPECT_TRUE(listed.contains(s("bash "))) << listed.left(200).toStdString();
 }
 
-TEST_F(ToolExecutor, MacOnlyToolsSayTheyAreUnavailable)
+TEST_F(ToolExecutor, MacOnlyToolsSayTheyAreUnavailableAndWhy)
 {
     auto exec = approved();
-    for (const char *name : {"send_email", "read_messages", "calendar_events", "manage_defaults", "run_shortcut"}) {
+    for (const char *name : {"read_emails", "send_message", "read_messages", "run_shortcut"}) {
         const OrvToolResult r = exec.execute(toolCall(name));
-        EXPECT_EQ(r.content, s("Ferramenta indisponível no Linux: ") + s(name));
+        EXPECT_EQ(r.content, s("Ferramenta indisponível no Linux: ") + s(name) + s(" — ") + OrvToolRegistry::unavailableReason(s(name)));
         EXPECT_TRUE(r.isError);
     }
-    const OrvToolResult tabs = exec.execute(toolCall("browser_control", {{s("action"), s("list_tabs")}}));
-    EXPECT_EQ(tabs.content, s("Ferramenta indisponível no Linux: browser_control (list_tabs)"));
+    // Without the application's browser (this executor has none) the pane actions say so.
+    EXPECT_EQ(exec.execute(toolCall("browser_control", {{s("action"), s("list_tabs")}})).content,
+              s("Erro: o navegador do OrvOperator não está disponível nesta execução."));
     EXPECT_EQ(exec.execute(toolCall("browser_control", {{s("action"), s("open_url")}})).content,
               s("Erro: url é obrigatório"));
     EXPECT_EQ(exec.execute(toolCall("browser_control", {{s("action"), s("open_url")}, {s("url"), s("file:///etc/passwd")}}))

@@ -4,6 +4,7 @@
 #include "app/AgentSessions.h"
 #include "app/AppState.h"
 #include "app/TabListState.h"
+#include "ui/browser/BrowserPanes.h"
 #include "ui/browser/EmbeddedBrowserView.h"
 #include "ui/browser/WebEngineBrowserAgent.h"
 
@@ -15,8 +16,11 @@ using namespace Qt::StringLiterals;
 
 namespace orv {
 
-BrowserPaneHost::BrowserPaneHost(AppState &state, QWidget *parent) : QWidget(parent), m_state(state)
+BrowserPaneHost::BrowserPaneHost(AppState &state, QWidget *parent, BrowserPanes *panes)
+    : QWidget(parent), m_state(state), m_panes(panes)
 {
+    if (m_panes)
+        m_panes->add(this);
     setObjectName(u"browserPaneHost"_s);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -29,7 +33,14 @@ BrowserPaneHost::BrowserPaneHost(AppState &state, QWidget *parent) : QWidget(par
 
 BrowserPaneHost::~BrowserPaneHost()
 {
+    if (m_panes)
+        m_panes->remove(this);
     dropPane();
+}
+
+void BrowserPaneHost::closePane()
+{
+    m_state.agents().closeBrowser();
 }
 
 void BrowserPaneHost::refresh()
@@ -46,7 +57,7 @@ void BrowserPaneHost::refresh()
         return;
     dropPane();
     m_paneTab = *tab;
-    m_pane = new EmbeddedBrowserView(*url, [this] { m_state.agents().closeBrowser(); }, this);
+    m_pane = new EmbeddedBrowserView(*url, [this] { closePane(); }, this);
     layout()->addWidget(m_pane);
     m_state.agentRuns().setBrowserAgent(m_paneTab, m_pane->agent());
     auto *fade = new QGraphicsOpacityEffect(m_pane);
@@ -67,6 +78,8 @@ void BrowserPaneHost::dropPane()
     if (!m_pane)
         return;
     m_state.agentRuns().clearBrowserAgent(m_paneTab, m_pane->agent().get());
+    if (m_panes)
+        m_panes->remember(m_paneTab, {m_pane->pageTitle(), m_pane->currentURL()});
     // Later: the pane may be closing from one of its own buttons.
     EmbeddedBrowserView *old = m_pane;
     m_pane = nullptr;

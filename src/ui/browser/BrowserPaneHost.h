@@ -3,7 +3,8 @@
 // active tab while that tab has a browser address and hides (the terminal shows again)
 // when it has none. A pane is made afresh from the tab's address when its tab becomes
 // active, and kept while the same tab stays active. While a pane shows, its page is the
-// tab's browser agent; a pane that goes takes back only its own. GUI thread.
+// tab's browser agent; a pane that goes takes back only its own. It is one of `panes`
+// (the browser tool's view of them) while it lives. GUI thread.
 #include <QPointer>
 #include <QUuid>
 #include <QWidget>
@@ -11,21 +12,28 @@
 namespace orv {
 
 class AppState;
+class BrowserPanes;
 class EmbeddedBrowserView;
 
 class BrowserPaneHost : public QWidget {
     Q_OBJECT
 public:
-    explicit BrowserPaneHost(AppState &state, QWidget *parent = nullptr);
+    explicit BrowserPaneHost(AppState &state, QWidget *parent = nullptr, BrowserPanes *panes = nullptr);
     ~BrowserPaneHost() override;
 
     EmbeddedBrowserView *pane() const { return m_pane; }
+    // The tab whose page the pane shows (while there is a pane).
+    QUuid paneTab() const { return m_paneTab; }
+    AppState &state() const { return m_state; }
+    // As the pane's own close button: the tab leaves its address and shows its terminal.
+    void closePane();
 
 private:
     void refresh();
     void dropPane();
 
     AppState &m_state;
+    BrowserPanes *m_panes;
     EmbeddedBrowserView *m_pane = nullptr; // a child; gone only through dropPane()
     QUuid m_paneTab;
 };

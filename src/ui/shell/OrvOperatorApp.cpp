@@ -79,8 +79,8 @@ AppDelegate::Services delegateServices(const ApplicationTabKinds &tabKinds)
 
 } // namespace
 
-OrvOperatorApp::OrvOperatorApp(ApplicationRoot &root)
-    : m_root(root), m_tabKinds(makeApplicationTabKinds()),
+OrvOperatorApp::OrvOperatorApp(ApplicationRoot &root, BrowserPanes *browserPanes)
+    : m_root(root), m_browserPanes(browserPanes), m_tabKinds(makeApplicationTabKinds()),
       m_delegate(std::make_unique<AppDelegate>(delegateServices(m_tabKinds)))
 {
     // Until the first-run permissions screen has been finished once, it shows first.
@@ -253,6 +253,7 @@ void OrvOperatorApp::showRootView()
 {
     RootView::Services rootServices;
     rootServices.tabViews = m_tabKinds.views;
+    rootServices.browserPanes = m_browserPanes;
     m_window->setRootView(new RootView(*m_appState, std::move(rootServices)));
 }
 

@@ -21,6 +21,7 @@ namespace orv {
 class AppDelegate;
 class AppState;
 class ApplicationRoot;
+class BrowserPanes;
 class DesktopBusService;
 class DropDownWindow;
 class MainWindow;
@@ -30,8 +31,9 @@ class QuickAssistController;
 class OrvOperatorApp : public QObject {
     Q_OBJECT
 public:
-    // Over the services of the composition root, which outlives it.
-    explicit OrvOperatorApp(ApplicationRoot &root);
+    // Over the services of the composition root, which outlives it, and the browser
+    // panes it handed the agent's tools (none: the windows' panes are not reachable).
+    explicit OrvOperatorApp(ApplicationRoot &root, BrowserPanes *browserPanes = nullptr);
     ~OrvOperatorApp() override;
 
     // The launch sequence, then the main window with the application state. The
@@ -64,6 +66,7 @@ private:
     // Destroyed bottom-up: the window (whose views read the state) goes first, then the
     // state, which the delegate has let go of by then; the kinds of tab outlive them all.
     ApplicationRoot &m_root;
+    BrowserPanes *m_browserPanes;
     ApplicationTabKinds m_tabKinds;
     std::unique_ptr<AppDelegate> m_delegate;
     // Reaches the delegate's dispatcher: declared after it, so it goes first.

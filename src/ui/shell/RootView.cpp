@@ -289,7 +289,7 @@ void RootView::buildLayout()
     // A click on a tab, the active one too, gives the keyboard to its terminal.
     connect(strip, &TerminalTabsView::tabClicked, m_tabContainer, &TerminalContainerView::focusActiveTerminalSoon);
     // The active tab's web page, in place of its terminal while the tab has an address.
-    new BrowserPaneHost(m_state, tabContent);
+    new BrowserPaneHost(m_state, tabContent, m_services.browserPanes);
     m_welcome = new WelcomeOverlay(tabContent);
     m_welcome->hide();
     m_welcome->setGraphicsEffect(new QGraphicsOpacityEffect(m_welcome));

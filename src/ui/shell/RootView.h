@@ -42,6 +42,7 @@ class AgentRequestSink;
 struct AgentNotification;
 class AgentRunningBadge;
 class AppState;
+class BrowserPanes;
 class CommandPaletteView;
 class CrashLog;
 class InlineResultsView;
@@ -91,6 +92,9 @@ public:
         std::function<std::optional<QString>(QWidget *parent, const QString &startDirectory)> directoryPicker;
         // The views of the kinds of tab; none: the application's own registrations.
         std::shared_ptr<const TabViewRegistry> tabViews;
+        // Where the browser pane joins the panes the agent's browser tool reaches; none:
+        // the tool does not reach it.
+        BrowserPanes *browserPanes = nullptr;
     };
     explicit RootView(AppState &state, QWidget *parent = nullptr);
     RootView(AppState &state, Services services, QWidget *parent = nullptr);

@@ -1,10 +1,12 @@
 // The browser pane, its host over the tab content and the web preview, offscreen: the
 // pane's first state and how it follows its page, what the address field sends, which
 // addresses load, the browser agent while a pane shows, and the preview's page.
+#include "agent/AgentSession.h"
 #include "app/AgentOrchestrator.h"
 #include "app/AppStateFixture.h"
 #include "support/AgentSessionTestAccess.h"
 #include "ui/browser/BrowserPaneHost.h"
+#include "ui/browser/BrowserPanes.h"
 #include "ui/browser/BrowserTestSupport.h"
 #include "ui/browser/EmbeddedBrowserView.h"
 #include "ui/browser/WebPreviewPanel.h"
@@ -13,11 +15,14 @@
 #include "support/MappedLibraries.h"
 
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QOpenGLContext>
 #include <QToolButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -143,6 +148,62 @@ TEST_F(BrowserHost, ShowsThePaneWhileTheTabHasAnAddressAndLendsItsPage)
     EXPECT_FALSE(host.isVisible());
     EXPECT_FALSE(state->agents().browserURL().has_value());
     EXPECT_EQ(driver().get(), other.get());
+}
+
+// What the agent's browser tool sees and does: the page that shows first (its pane's
+// address and title), then a page of a tab that does not show; a reload; a close that
+// gives the tab its terminal back, as the close button does.
+TEST_F(BrowserHost, ThePagesOfTheTabsAreTheBrowserToolsTabs)
+{
+    auto state = start();
+    BrowserPanes panes;
+    QWidget content;
+    content.resize(500, 300);
+    auto host = std::make_unique<BrowserPaneHost>(*state, &content, &panes);
+    content.show();
+    EXPECT_TRUE(panes.panes().isEmpty());
+    EXPECT_FALSE(panes.reload(0));
+
+    const QUuid first = *state->activeTabId();
+    QTemporaryDir pages;
+    QFile page(pages.filePath(u"um.html"_s));
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write("<html><head><title>Primeira</title></head><body>um</body></html>");
+    page.close();
+    const QUrl firstPage = QUrl::fromLocalFile(page.fileName());
+    state->agents().openBrowser(firstPage);
+    ASSERT_NE(host->pane(), nullptr);
+    QTRY_COMPARE_WITH_TIMEOUT(host->pane()->pageTitle(), u"Primeira"_s, 20000);
+    state->createTab(QDir::tempPath(), true);
+    ASSERT_NE(*state->activeTabId(), first);
+    EXPECT_EQ(host->pane(), nullptr);
+    state->agents().openBrowser(QUrl(u"about:blank#dois"_s));
+    ASSERT_NE(host->pane(), nullptr);
+
+    const QList<BrowserPaneControl::Pane> both = panes.panes();
+    ASSERT_EQ(both.size(), 2);
+    EXPECT_EQ(both.at(0).url, u"about:blank#dois"_s);
+    EXPECT_EQ(both.at(0).title, host->pane()->pageTitle());
+    // The hidden tab keeps the title its pane last showed.
+    EXPECT_EQ(both.at(1).url, firstPage.toString(QUrl::FullyEncoded));
+    EXPECT_EQ(both.at(1).title, u"Primeira"_s);
+    EXPECT_TRUE(panes.reload(0));
+    EXPECT_TRUE(panes.reload(1));
+    EXPECT_FALSE(panes.close(2));
+
+    // The hidden tab's page goes with its address; the showing one with its pane.
+    EXPECT_TRUE(panes.close(1));
+    EXPECT_FALSE(state->agents().find(first)->state().browserURL.has_value());
+    EXPECT_NE(host->pane(), nullptr);
+    EXPECT_TRUE(panes.close(0));
+    EXPECT_EQ(host->pane(), nullptr);
+    EXPECT_FALSE(state->agents().browserURL().has_value());
+    EXPECT_TRUE(panes.panes().isEmpty());
+
+    // A host that goes leaves the panes.
+    state->agents().openBrowser(QUrl(u"about:blank"_s));
+    host.reset();
+    EXPECT_TRUE(panes.panes().isEmpty());
 }
 
 TEST(WebPreview, WrapsTheHtmlCopiesItAndShowsLargePages)
