@@ -4,6 +4,11 @@
 // session of its own so neither git nor ssh can reach a terminal), fixed diff options,
 // a time-out and a cap on the output; killed on time-out or cancel. Blocking; any
 // thread.
+//
+// A call is a read unless it says otherwise: it runs with the read-only configuration
+// (GitReadOnlyConfig), which starts none of the repository's programs, and first reads
+// the repository's own configuration to switch off the filter drivers it defines. Only
+// a command the user pressed runs as git runs it in a terminal, hooks included.
 #include "git/GitError.h"
 #include "platform/Cancellation.h"
 
@@ -17,9 +22,20 @@
 
 namespace orv {
 
+enum class GitRunMode {
+    // A call the application makes on its own (every read): no program of the
+    // repository runs and no optional lock is taken.
+    readOnly,
+    // A command the user pressed (commit, fetch, push, a stage, a checkout...): the
+    // repository's hooks, filters and helpers run, as in a terminal.
+    userCommand,
+};
+
 struct GitRunOptions {
+    GitRunMode mode = GitRunMode::readOnly;
     std::chrono::milliseconds timeout{120'000};
-    // Output past this many bytes is dropped (standard output and error each).
+    // Standard output past this many bytes ends the command with an error: a cut
+    // output is never taken for the whole. Standard error past it is dropped.
     qint64 maxOutputBytes = 256LL * 1024 * 1024;
     // A read the user did not ask for (the 5-second refresh): takes no optional locks.
     bool backgroundRead = false;
@@ -45,9 +61,10 @@ namespace GitRunner {
 // The git program's path; GIT tests may point it elsewhere.
 QString program();
 
-// Runs git with `arguments` in `folder`. A non-zero exit (a time-out or a cancel
-// included) is GitError::commandFailed with the trimmed standard error; a start that
-// failed is GitError::launchFailed.
+// Runs git with `arguments` in `folder`. A non-zero exit (a time-out, a cancel and an
+// output over the cap included) is GitError::commandFailed with the trimmed standard
+// error; a start that failed is GitError::launchFailed. A read whose repository
+// configuration cannot be neutralised fails without running.
 [[nodiscard]] std::expected<GitRawResult, GitError> runRaw(const QString &folder, const QStringList &arguments,
                                                            const GitRunOptions &options = {});
 
