@@ -141,22 +141,35 @@ std::expected<GitRawResult, GitError> execute(const QString &folder, const QStri
     return result;
 }
 
+QStringList outputArguments()
+{
+    // Fixed output: no colour, paths printed as they are.
+    return {QStringLiteral("-c"), QStringLiteral("color.ui=false"), QStringLiteral("-c"),
+            QStringLiteral("core.quotePath=false")};
+}
+
+std::expected<QList<GitConfigEntry>, GitError> listConfiguration(const QString &folder, const QStringList &fixed,
+                                                                 const GitRunOptions &options)
+{
+    GitRunOptions listing = options;
+    listing.onStandardError = {};
+    listing.maxOutputBytes = GitRunOptions().maxOutputBytes;
+    auto entries = execute(folder, outputArguments() + fixed + GitReadOnlyConfig::listingArguments(), listing);
+    if (!entries)
+        return std::unexpected(entries.error());
+    return GitReadOnlyConfig::parseListing(entries->standardOutput);
+}
+
 // The arguments of a read: the fixed ones, then the overrides of what the repository's
 // own configuration names (read first, with the fixed ones), then the command guarded.
 std::expected<QStringList, GitError> readOnlyArguments(const QString &folder, const QStringList &arguments,
                                                        const GitRunOptions &options)
 {
     const QStringList fixed = GitReadOnlyConfig::fixedArguments(GitReadOnlyConfig::emptyHooksFolder());
-    GitRunOptions listing = options;
-    listing.onStandardError = {};
-    listing.maxOutputBytes = GitRunOptions().maxOutputBytes;
-    auto entries = execute(folder, QStringList{QStringLiteral("-c"), QStringLiteral("color.ui=false")} + fixed
-                                       + GitReadOnlyConfig::listingArguments(),
-                           listing);
+    const auto entries = listConfiguration(folder, fixed, options);
     if (!entries)
         return std::unexpected(entries.error());
-    const auto overrides = GitReadOnlyConfig::repositoryOverrides(
-        GitReadOnlyConfig::repositoryEntries(GitReadOnlyConfig::parseListing(entries->standardOutput)));
+    const auto overrides = GitReadOnlyConfig::repositoryOverrides(GitReadOnlyConfig::repositoryEntries(*entries));
     if (!overrides)
         return std::unexpected(GitError::commandFailed(
             QStringLiteral("a configuração do repositório define \"") + overrides.error()
@@ -169,10 +182,7 @@ std::expected<QStringList, GitError> readOnlyArguments(const QString &folder, co
 std::expected<GitRawResult, GitError> runRaw(const QString &folder, const QStringList &arguments,
                                              const GitRunOptions &options)
 {
-    QStringList args;
-    // Fixed output: no colour, no pager, paths printed as they are.
-    args << QStringLiteral("-c") << QStringLiteral("color.ui=false") << QStringLiteral("-c")
-         << QStringLiteral("core.quotePath=false");
+    QStringList args = outputArguments();
     if (options.mode == GitRunMode::readOnly) {
         auto readOnly = readOnlyArguments(folder, arguments, options);
         if (!readOnly)
@@ -184,6 +194,11 @@ std::expected<GitRawResult, GitError> runRaw(const QString &folder, const QStrin
         args << arguments;
     }
     return execute(folder, args, options);
+}
+
+std::expected<QList<GitConfigEntry>, GitError> configuration(const QString &folder, const GitRunOptions &options)
+{
+    return listConfiguration(folder, GitReadOnlyConfig::fixedArguments(GitReadOnlyConfig::emptyHooksFolder()), options);
 }
 
 std::expected<QString, GitError> run(const QString &folder, const QStringList &arguments, const GitRunOptions &options)

@@ -10,6 +10,7 @@
 // the repository's own configuration to switch off the filter drivers it defines. Only
 // a command the user pressed runs as git runs it in a terminal, hooks included.
 #include "git/GitError.h"
+#include "git/GitReadOnlyConfig.h"
 #include "platform/Cancellation.h"
 
 #include <QByteArray>
@@ -67,6 +68,11 @@ QString program();
 // configuration cannot be neutralised fails without running.
 [[nodiscard]] std::expected<GitRawResult, GitError> runRaw(const QString &folder, const QStringList &arguments,
                                                            const GitRunOptions &options = {});
+
+// Every configuration entry git sees in `folder`, with its scope, read with the
+// read-only configuration.
+[[nodiscard]] std::expected<QList<GitConfigEntry>, GitError> configuration(const QString &folder,
+                                                                         const GitRunOptions &options = {});
 
 // The standard output decoded (invalid UTF-8: empty) and trimmed at both ends.
 [[nodiscard]] std::expected<QString, GitError> run(const QString &folder, const QStringList &arguments,

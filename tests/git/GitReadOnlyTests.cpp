@@ -10,6 +10,8 @@
 #include "git/CrossRepoSearchService.h"
 #include "git/FileDiffService.h"
 #include "git/GitContextBuilder.h"
+#include "git/GitProgramNoticeStore.h"
+#include "git/GitRepoPrograms.h"
 #include "git/GitReadOnlyConfig.h"
 #include "git/GitRunner.h"
 #include "git/GitService.h"
@@ -310,4 +312,178 @@ TEST(GitRunner, ACutOutputIsAnError)
     const auto large = GitRunner::run(repo.path(), {u"diff"_s, u"--cached"_s, u"--text"_s}, big);
     ASSERT_FALSE(large);
     EXPECT_EQ(large.error().message, u"a saída passou do limite de 2 MiB e foi descartada"_s);
+}
+
+// ---- The programs a repository names --------------------------------------------------
+
+TEST(GitRepoPrograms, EveryKeyThatHoldsACommandAndEveryExecutableHookIsNamed)
+{
+    const auto local = [](const char *key, std::optional<QString> value) {
+        return GitConfigEntry{u"local"_s, QString::fromLatin1(key), std::move(value)};
+    };
+    const struct {
+        GitConfigEntry entry;
+        std::optional<const char *> named; // none: runs nothing
+    } cases[] = {
+        {local("core.fsmonitor", u"/x/fsmonitor"_s), "core.fsmonitor"},
+        {local("core.fsmonitor", u"true"_s), std::nullopt}, // git's own daemon
+        {local("core.fsmonitor", u"false"_s), std::nullopt},
+        {local("core.hookspath", u".githooks"_s), "core.hooksPath"},
+        {local("core.sshcommand", u"ssh -i k"_s), "core.sshCommand"},
+        {local("core.askpass", u"/x/ask"_s), "core.askPass"},
+        {local("core.pager", u"less"_s), "core.pager"},
+        {local("core.editor", u"vim"_s), "core.editor"},
+        {local("sequence.editor", u"x"_s), "sequence.editor"},
+        {local("core.gitproxy", u"x"_s), "core.gitProxy"},
+        {local("credential.helper", u"store"_s), "credential.helper"},
+        {local("credential.helper", u""_s), std::nullopt}, // an empty helper clears the list
+        {local("credential.https://h.example.helper", u"x"_s), "credential.https://h.example.helper"},
+        {local("diff.external", u"x"_s), "diff.external"},
+        {local("diff.bin.textconv", u"hexdump"_s), "diff.bin.textconv"},
+        {local("diff.bin.command", u"x"_s), "diff.bin.command"},
+        {local("diff.bin.binary", u"true"_s), std::nullopt},
+        {local("filter.lfs.clean", u"x"_s), "filter.lfs.clean"},
+        {local("filter.lfs.smudge", u"x"_s), "filter.lfs.smudge"},
+        {local("filter.lfs.process", u"x"_s), "filter.lfs.process"},
+        {local("filter.lfs.required", u"true"_s), std::nullopt},
+        {local("merge.ours.driver", u"true"_s), "merge.ours.driver"},
+        {local("gpg.program", u"x"_s), "gpg.program"},
+        {local("gpg.ssh.program", u"x"_s), "gpg.ssh.program"},
+        {local("pager.log", u"x"_s), "pager.log"},
+        {local("pager.log", u"false"_s), std::nullopt},
+        {local("remote.o.url", u"ext::sh -c x"_s), "remote.o.url"},
+        {local("remote.o.url", u"https://h.example/r.git"_s), std::nullopt},
+        {local("remote.o.uploadpack", u"x"_s), "remote.o.uploadpack"},
+        {local("remote.o.receivepack", u"x"_s), "remote.o.receivepack"},
+        // git reads it only from the user's and the system's files.
+        {local("uploadpack.packobjectshook", u"x"_s), std::nullopt},
+        {local("user.name", u"Ana"_s), std::nullopt},
+        {local("core.bare", std::nullopt), std::nullopt},
+    };
+    for (const auto &c : cases) {
+        const QList<GitRepoProgram> found = GitRepoPrograms::detect({c.entry}, {});
+        SCOPED_TRACE(c.entry.key.toStdString() + "=" + c.entry.value.value_or(u"(none)"_s).toStdString());
+        if (c.named) {
+            ASSERT_EQ(found.size(), 1);
+            EXPECT_EQ(found.first().name, QString::fromLatin1(*c.named));
+            EXPECT_EQ(found.first().command, *c.entry.value);
+        } else {
+            EXPECT_TRUE(found.isEmpty());
+        }
+    }
+    const QList<GitRepoProgram> hooks = GitRepoPrograms::detect(
+        {}, {{u"zz-own"_s, u"/h/zz-own"_s, true},
+             {u"post-commit"_s, u"/h/post-commit"_s, true},
+             {u"pre-commit"_s, u"/h/pre-commit"_s, true},
+             {u"pre-push.sample"_s, u"/h/pre-push.sample"_s, true},
+             {u"commit-msg"_s, u"/h/commit-msg"_s, false}});
+    QStringList names;
+    for (const GitRepoProgram &hook : hooks)
+        names << hook.name;
+    EXPECT_EQ(names, (QStringList{u"hook pre-commit"_s, u"hook post-commit"_s, u"hook zz-own"_s}))
+        << "known hooks in git's order, samples and files that cannot run left out";
+}
+
+TEST(GitRepoPrograms, EachGitActionNamesWhatItRuns)
+{
+    QList<GitRepoProgram> all;
+    for (const char *hook : {"pre-commit", "prepare-commit-msg", "commit-msg", "post-commit", "pre-push",
+                             "post-checkout", "post-merge", "reference-transaction", "post-index-change"})
+        all.append({u"hook "_s + QString::fromLatin1(hook), {}});
+    for (const char *key : {"filter.lfs.clean", "core.fsmonitor", "credential.helper", "core.sshCommand",
+                            "merge.ours.driver", "diff.bin.textconv", "gpg.program"})
+        all.append({QString::fromLatin1(key), {}});
+    const auto names = [&all](const char *type) {
+        QStringList out;
+        for (const GitRepoProgram &program : GitRepoPrograms::forAction(QString::fromLatin1(type), all))
+            out << program.name;
+        return out.join(u", "_s).toStdString();
+    };
+    EXPECT_EQ(names("stage"), "hook post-index-change, filter.lfs.clean, core.fsmonitor");
+    EXPECT_EQ(names("Commit"), "hook pre-commit, hook prepare-commit-msg, hook commit-msg, hook post-commit, "
+                               "hook reference-transaction, hook post-index-change, filter.lfs.clean, core.fsmonitor, "
+                               "gpg.program");
+    EXPECT_EQ(names("push"), "hook pre-push, hook reference-transaction, credential.helper, core.sshCommand");
+    EXPECT_EQ(names("checkout"), "hook post-checkout, hook reference-transaction, hook post-index-change, "
+                                 "filter.lfs.clean, core.fsmonitor");
+    EXPECT_EQ(names("merge"), "hook prepare-commit-msg, hook commit-msg, hook post-merge, hook reference-transaction, "
+                              "hook post-index-change, filter.lfs.clean, core.fsmonitor, merge.ours.driver, gpg.program");
+    EXPECT_EQ(names("deletebranch"), "hook reference-transaction");
+    EXPECT_EQ(names("tag"), "hook reference-transaction, gpg.program");
+    EXPECT_EQ(GitRepoPrograms::forAction(u"desconhecida"_s, all), all) << "an unknown action may run anything";
+}
+
+TEST_F(HostileRepository, ItsProgramsAreReadWithoutRunningThemAndFingerprinted)
+{
+    const auto report = GitRepoPrograms::read(repo.file(HostileGitRepo::modifiedFile()).section(u'/', 0, -2));
+    ASSERT_TRUE(report) << report.error().description().toStdString();
+    EXPECT_EQ(report->repository, repo.path());
+    QStringList names;
+    for (const GitRepoProgram &program : report->programs)
+        names << program.name;
+    for (const QString &hook : HostileGitRepo::hookNames())
+        EXPECT_TRUE(names.contains(u"hook "_s + hook)) << hook.toStdString();
+    for (const char *key : {"core.fsmonitor", "core.pager", "core.editor", "core.sshCommand", "core.askPass",
+                            "core.hooksPath", "credential.helper", "diff.external", "diff.hostile.textconv",
+                            "diff.hostile.command", "filter.hostile.clean", "filter.hostile.smudge",
+                            "filter.hostileproc.process", "gpg.program", "remote.origin.url",
+                            "remote.origin.uploadpack"})
+        EXPECT_TRUE(names.contains(QString::fromLatin1(key))) << key;
+    EXPECT_EQ(names.size(), HostileGitRepo::hookNames().size() + 16) << names.join(u", "_s).toStdString();
+    expectNothingRan("reading the programs");
+
+    // The same set gives the same fingerprint; a hook that can no longer run, another.
+    const QString first = report->fingerprint();
+    EXPECT_EQ(GitRepoPrograms::read(repo.path())->fingerprint(), first);
+    QFile::setPermissions(repo.path() + u"/.git/hooks/pre-commit"_s, QFile::ReadOwner | QFile::WriteOwner);
+    const auto fewer = GitRepoPrograms::read(repo.path());
+    EXPECT_EQ(fewer->programs.size(), report->programs.size() - 1);
+    EXPECT_NE(fewer->fingerprint(), first);
+
+    GitViewModel model(repo.path());
+    ASSERT_TRUE(finish([&](auto done) { model.initialLoad(done); }));
+    ASSERT_TRUE(model.repositoryPrograms());
+    EXPECT_EQ(*model.repositoryPrograms(), *fewer);
+    expectNothingRan("the reload");
+}
+
+TEST(GitRepoPrograms, AnOrdinaryRepositoryNamesNothing)
+{
+    Repo repo;
+    const auto report = GitRepoPrograms::read(repo.path());
+    ASSERT_TRUE(report);
+    EXPECT_TRUE(report->programs.isEmpty()) << "git init's sample hooks do not run";
+    EXPECT_FALSE(GitRepoPrograms::read(repo.dir.path()));
+}
+
+TEST(GitProgramNoticeStore, AcknowledgementsAreKeptAndAnUnreadableFileIsLeftAlone)
+{
+    QTemporaryDir base;
+    {
+        StoreWriter writer;
+        GitProgramNoticeStore store(base.path(), writer);
+        EXPECT_FALSE(store.acknowledged(u"/r"_s));
+        store.acknowledge(u"/r"_s, u"abc"_s);
+        store.acknowledge(u"/s"_s, u"def"_s);
+        store.acknowledge(u"/r"_s, u"abd"_s);
+        writer.flush();
+    }
+    {
+        StoreWriter writer;
+        GitProgramNoticeStore again(base.path(), writer);
+        EXPECT_EQ(again.acknowledged(u"/r"_s), u"abd"_s);
+        EXPECT_EQ(again.acknowledged(u"/s"_s), u"def"_s);
+    }
+    const QString path = base.path() + u"/git_repository_programs.json"_s;
+    writeFile(path, "{\"acknowledged\": [\"/r\"]}");
+    StoreWriter writer;
+    GitProgramNoticeStore unreadable(base.path(), writer);
+    EXPECT_TRUE(unreadable.fileIsUnreadable());
+    EXPECT_FALSE(unreadable.acknowledged(u"/r"_s));
+    unreadable.acknowledge(u"/r"_s, u"x"_s);
+    EXPECT_EQ(unreadable.acknowledged(u"/r"_s), u"x"_s) << "for this run";
+    writer.flush();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("{\"acknowledged\": [\"/r\"]}"));
 }
