@@ -243,7 +243,8 @@ TEST_F(GitViewTest, AClosedErrorToastLeavesNothingBehind)
 {
     GitViewModel model(repository());
     auto view = tabView(&model);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.commits().size() == 2; }, 10000));
+    // The whole reload: its spinner leaves the screen when the last read is in.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.commits().size() == 2 && !model.isLoading(); }, 10000));
     const auto onScreen = [&] { return view->screen()->grabWindow(view->winId()).toImage(); };
     QImage before;
     ASSERT_TRUE(QTest::qWaitFor(
