@@ -203,7 +203,7 @@ TEST_F(HostileGitTab, TheNoticeShowsOncePerSetOfPrograms)
     {
         GitViewModel model(repo.path());
         auto view = tabOn(model);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return model.repositoryPrograms().has_value(); }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model.repositoryPrograms().has_value() && !model.isLoading(); }, 20000));
         EXPECT_FALSE(view->stagingView()->programNotice()->isVisible()) << "the same set, already seen";
         // A new program: the set changed, the notice comes back at the next reload.
         QFile hook(repo.path() + u"/.git/hooks/pre-commit-extra"_s);
