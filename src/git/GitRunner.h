@@ -38,7 +38,8 @@ struct GitRunOptions {
     // Standard output past this many bytes ends the command with an error: a cut
     // output is never taken for the whole. Standard error past it is dropped.
     qint64 maxOutputBytes = 256LL * 1024 * 1024;
-    // A read the user did not ask for (the 5-second refresh): takes no optional locks.
+    // A read the user did not ask for (the 5-second refresh): GIT_OPTIONAL_LOCKS=0 as
+    // well (every read passes --no-optional-locks already).
     bool backgroundRead = false;
     // Paths after "--" are taken literally (GIT_LITERAL_PATHSPECS=1): "*.txt" names the
     // file of that name only. Not for commands that use pathspec magic themselves
