@@ -1,9 +1,9 @@
 #include "agent/ContextPackBuilder.h"
+#include "git/GitRunner.h"
 
 #include "models/CommandOutput.h"
 #include "platform/Graphemes.h"
 #include "safety/SecretRedactor.h"
-#include "terminal/CommandExecutor.h"
 #include "terminal/TerminalBlock.h"
 
 #include <QDir>
@@ -12,6 +12,8 @@
 #include <QSet>
 #include <QRegularExpression>
 #include <QStringDecoder>
+
+#include <algorithm>
 
 namespace orv {
 
@@ -74,9 +76,24 @@ private:
     QSet<QString> m_kinds;
 };
 
+// A read of the folder's repository, through the git runner: the repository's
+// textconv, filters, fsmonitor and hooks never start for it.
 CommandOutput runGitDiff(const QString &directory, const CancellationToken &cancel)
 {
-    return CommandExecutor::run(u"git diff"_s, directory, 30.0, std::nullopt, {}, cancel);
+    GitRunOptions options;
+    options.timeout = std::chrono::seconds(30);
+    options.cancel = cancel;
+    CommandOutput output;
+    output.command = u"git diff"_s;
+    const auto diff = GitRunner::runRaw(directory, {u"diff"_s}, options);
+    if (!diff) {
+        output.exitCode = diff.error().kind == GitError::Kind::launchFailed ? -1 : std::max(1, diff.error().exitCode);
+        output.stderrText = diff.error().message;
+        return output;
+    }
+    output.exitCode = 0;
+    output.stdoutText = QString::fromUtf8(diff->standardOutput);
+    return output;
 }
 
 QString recentCommandsBody(const QList<TerminalBlock> &blocks)

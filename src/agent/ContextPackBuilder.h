@@ -47,7 +47,7 @@ struct ContextPack {
 
 namespace ContextPackBuilder {
 
-// Runs "git diff" in a folder; the background command runner by default.
+// Runs "git diff" in a folder; a read through the git runner by default.
 using DiffRunner = std::function<CommandOutput(const QString &directory, const CancellationToken &cancel)>;
 
 // Never fails: what cannot be read is left out or named. Blocks while git runs (a

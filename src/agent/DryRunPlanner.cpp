@@ -4,6 +4,7 @@
 #include "agent/DryRunSteps.h"
 #include "agent/SuccessCriteriaDeriver.h"
 #include "agent/ToolBackends.h"
+#include "git/GitRepoPrograms.h"
 #include "models/CanonicalJson.h"
 #include "platform/Graphemes.h"
 #include "platform/Uuid.h"
@@ -16,7 +17,12 @@ namespace orv {
 
 namespace {
 
-ExecutionStep stepForGitAction(const GitAction &action, const DryRunSteps::Common &common)
+// Every git action of the vocabulary writes: a stage, a commit, a branch, a stash are
+// commands that git runs with the repository's hooks and filters, so none is below
+// medium and each previews under "Por Risco". The detail names the repository's own
+// programs the action runs.
+ExecutionStep stepForGitAction(const GitAction &action, const DryRunSteps::Common &common,
+                               const QList<GitRepoProgram> &programs)
 {
     const QMap<QString, QString> params = action.params.value_or(QMap<QString, QString>{});
     const QString type = action.type.toLower();
@@ -27,12 +33,10 @@ ExecutionStep stepForGitAction(const GitAction &action, const DryRunSteps::Commo
     RiskLevel risk = RiskLevel::medium;
     if (type == u"stage" || type == u"stageall" || type == u"add") {
         title = QStringLiteral("Git: stage de arquivos");
-        risk = RiskLevel::low;
     } else if (type == u"commit") {
         title = QStringLiteral("Git: commit ");
         if (params.contains(QStringLiteral("message")))
             title += QLatin1Char('"') + Graphemes::prefix(params.value(QStringLiteral("message")), 40) + QStringLiteral("…\"");
-        risk = RiskLevel::low;
     } else if (type == u"push") {
         title = QStringLiteral("Git: push");
     } else if (type == u"pull") {
@@ -41,7 +45,6 @@ ExecutionStep stepForGitAction(const GitAction &action, const DryRunSteps::Commo
         title = QStringLiteral("Git: checkout ") + param("branch", QStringLiteral("?"));
     } else if (type == u"branch") {
         title = QStringLiteral("Git: criar branch ") + param("name", QStringLiteral("?"));
-        risk = RiskLevel::low;
     } else if (type == u"merge") {
         title = QStringLiteral("Git: merge ") + param("branch", QStringLiteral("?"));
         risk = RiskLevel::high;
@@ -50,11 +53,19 @@ ExecutionStep stepForGitAction(const GitAction &action, const DryRunSteps::Commo
         risk = RiskLevel::high;
     } else if (type == u"stash") {
         title = QStringLiteral("Git: stash");
-        risk = RiskLevel::low;
     } else {
         title = QStringLiteral("Git: ") + action.type;
     }
-    return DryRunSteps::make(common, ExecutionStepKind::gitAction, title, action.reason.value_or(QString()), risk);
+    QString detail = action.reason.value_or(QString());
+    QStringList runs;
+    for (const GitRepoProgram &program : GitRepoPrograms::forAction(type, programs))
+        runs.append(program.name);
+    if (!runs.isEmpty()) {
+        if (!detail.isEmpty())
+            detail += u'\n';
+        detail += QStringLiteral("Roda programas do repositório: ") + runs.join(QStringLiteral(", "));
+    }
+    return DryRunSteps::make(common, ExecutionStepKind::gitAction, title, detail, risk);
 }
 
 } // namespace
@@ -62,6 +73,14 @@ ExecutionStep stepForGitAction(const GitAction &action, const DryRunSteps::Commo
 const FolderPlanning &FolderPlanning::standard()
 {
     return ToolBackends::folderPlanning();
+}
+
+QList<GitRepoProgram> FolderPlanning::repositoryPrograms(const QString &root) const
+{
+    if (root.isEmpty())
+        return {};
+    const auto report = GitRepoPrograms::read(root);
+    return report ? report->programs : QList<GitRepoProgram>();
 }
 
 namespace DryRunSteps {
@@ -161,8 +180,11 @@ ExecutionPlan buildPlan(const AgentPlan &plan, const QUuid &sessionId, const QSt
                                        call.server + QLatin1Char('.') + call.tool, QStringLiteral("MCP tool aprovada"),
                                        MCPCallRisk::assess(call, mcpReadOnlyHints).risk));
     }
-    for (const GitAction &action : plan.gitActions.value_or(QList<GitAction>{}))
-        steps.append(stepForGitAction(action, common));
+    const QList<GitAction> gitActions = plan.gitActions.value_or(QList<GitAction>{});
+    const QList<GitRepoProgram> programs = gitActions.isEmpty() ? QList<GitRepoProgram>()
+                                                                : folders.repositoryPrograms(baseDirectory);
+    for (const GitAction &action : gitActions)
+        steps.append(stepForGitAction(action, common, programs));
     for (const FileAction &action : plan.fileActions.value_or(QList<FileAction>{}))
         steps.append(DryRunSteps::stepForFileAction(action, common, baseDirectory, folders));
     for (const OrvPlanToolCall &call : plan.orvToolCalls.value_or(QList<OrvPlanToolCall>{}))

@@ -21,7 +21,10 @@
 
 namespace orv {
 
-// What the dry run asks of the folder planners of the two reorganising file actions.
+struct GitRepoProgram;
+
+// What the dry run asks of the folder planners of the two reorganising file actions,
+// and of the folder's repository for its git actions.
 class FolderPlanning {
 public:
     struct SortMove {
@@ -51,6 +54,9 @@ public:
     // The error is for the log; the preview shows a general step instead.
     virtual std::expected<SortPlan, QString> organizeByType(const QString &root) const = 0;
     virtual std::expected<FlattenPlan, QString> flatten(const QString &root, bool removeEmpty, int maxEntries) const = 0;
+    // The programs the repository at `root` names for git to run (hooks, filters...);
+    // none outside a repository. Read through the git engine, running none of them.
+    virtual QList<GitRepoProgram> repositoryPrograms(const QString &root) const;
 
     // The tools library's planners.
     static const FolderPlanning &standard();
@@ -61,7 +67,9 @@ namespace DryRunPlanner {
 inline constexpr int kFlattenInventoryLimit = 50000;
 
 // A step's risk is its decided one: for a command the higher of the classifier's and the
-// plan's, for an MCP call the server's annotation raised by the plan and the name.
+// plan's, for an MCP call the server's annotation raised by the plan and the name, for
+// a git action at least medium (every one writes, and git runs the repository's hooks
+// and filters for it; the step's detail names those that the action runs).
 ExecutionPlan buildPlan(const AgentPlan &plan, const QUuid &sessionId, const QString &tabId,
                         const QString &userPrompt, const QString &baseDirectory,
                         const FolderPlanning &folders = FolderPlanning::standard(),

@@ -5,6 +5,7 @@
 // default probes.
 #include "agent/VerificationChecks.h"
 
+#include "git/GitRunner.h"
 #include "platform/Graphemes.h"
 #include "terminal/CommandExecutor.h"
 #include "tools/DesktopEntries.h"
@@ -30,6 +31,7 @@ VerificationContext::VerificationContext(QString currentDirectory, QList<StepRes
     : currentDirectory(std::move(currentDirectory)),
       stepResults(std::move(stepResults)),
       commandProbe(defaultCommandProbe(cancel)),
+      gitProbe(defaultGitProbe(cancel)),
       httpProbe(defaultHttpProbe(cancel))
 {
 }
@@ -38,6 +40,30 @@ VerificationContext::CommandProbe VerificationContext::defaultCommandProbe(const
 {
     return [cancel](const QString &command, const std::optional<QString> &folder) {
         return CommandExecutor::run(command, folder, double(kProbeSeconds), std::nullopt, {}, cancel);
+    };
+}
+
+VerificationContext::GitProbe VerificationContext::defaultGitProbe(const CancellationToken &cancel)
+{
+    return [cancel](const QStringList &arguments, const std::optional<QString> &folder) {
+        GitRunOptions options;
+        options.timeout = std::chrono::seconds(kProbeSeconds);
+        options.cancel = cancel;
+        CommandOutput out;
+        out.command = QStringLiteral("git ") + arguments.join(u' ');
+        const auto read = GitRunner::runRaw(folder.value_or(QString()), arguments, options);
+        if (read) {
+            out.exitCode = 0;
+            out.stdoutText = QString::fromUtf8(read->standardOutput);
+        } else if (read.error().kind == GitError::Kind::launchFailed) {
+            out.exitCode = -1;
+        } else {
+            // No exit status: the runner ended it (time-out or cancel).
+            out.timedOut = read.error().exitCode == 0;
+            out.exitCode = out.timedOut ? 1 : read.error().exitCode;
+            out.stderrText = read.error().message;
+        }
+        return out;
     };
 }
 
@@ -249,9 +275,13 @@ CriterionResult evaluateGitState(const SuccessCriterion &criterion, const Verifi
     const auto value = trimmedExpected(criterion);
     if (!value)
         return missing(criterion, QStringLiteral("Estado Git esperado não informado."));
-    const QString git = QStringLiteral("LC_ALL=C GIT_TERMINAL_PROMPT=0 git --no-optional-locks ");
+    // The folder's repository is outside input: read through the git runner, which
+    // starts none of its programs (fsmonitor, hooks, filters...).
+    const auto git = [&context](const QStringList &arguments) {
+        return context.gitProbe(arguments, context.currentDirectory);
+    };
     if (*value == u"clean") {
-        const CommandOutput out = probe(context, git + QStringLiteral("status --porcelain"));
+        const CommandOutput out = git({QStringLiteral("status"), QStringLiteral("--porcelain")});
         const bool passed = out.exitCode == 0 && !out.timedOut && out.stdoutText.trimmed().isEmpty();
         return probed(criterion, out, passed, QStringLiteral("Working tree Git verificada."));
     }
@@ -259,7 +289,7 @@ CriterionResult evaluateGitState(const SuccessCriterion &criterion, const Verifi
     branch.remove(QStringLiteral("branch:"));
     branch.remove(QStringLiteral("branch|"));
     if (branch != *value || value->startsWith(QStringLiteral("branch"))) {
-        const CommandOutput out = probe(context, git + QStringLiteral("branch --show-current"));
+        const CommandOutput out = git({QStringLiteral("branch"), QStringLiteral("--show-current")});
         const bool passed = out.exitCode == 0 && !out.timedOut && out.stdoutText.trimmed() == branch;
         return probed(criterion, out, passed,
                       QStringLiteral("Branch Git atual comparada com ") + branch + QStringLiteral("."));

@@ -29,6 +29,9 @@ namespace orv {
 struct VerificationContext {
     // Runs one probe command in a folder (10 s at most).
     using CommandProbe = std::function<CommandOutput(const QString &command, const std::optional<QString> &folder)>;
+    // Runs one git read (the arguments after "git") in a folder (10 s at most), through
+    // the git runner: none of the repository's programs start for it.
+    using GitProbe = std::function<CommandOutput(const QStringList &arguments, const std::optional<QString> &folder)>;
     // The HTTP status of a HEAD request (10 s at most, redirects followed); none when
     // no answer came.
     using HttpProbe = std::function<std::optional<int>(const QUrl &url)>;
@@ -36,6 +39,7 @@ struct VerificationContext {
     QString currentDirectory;
     QList<StepResult> stepResults;
     CommandProbe commandProbe;
+    GitProbe gitProbe;
     HttpProbe httpProbe;
 
     // The default probes run under `cancel`: a cancelled run gets answers at once.
@@ -43,6 +47,7 @@ struct VerificationContext {
                         const CancellationToken &cancel = CancellationToken());
 
     static CommandProbe defaultCommandProbe(const CancellationToken &cancel);
+    static GitProbe defaultGitProbe(const CancellationToken &cancel);
     static HttpProbe defaultHttpProbe(const CancellationToken &cancel);
 };
 

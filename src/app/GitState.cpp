@@ -6,6 +6,7 @@
 #include "config/GeneralSettings.h"
 #include "git/AgentReviewModel.h"
 #include "git/GitContextBuilder.h"
+#include "git/GitProgramNoticeStore.h"
 #include "git/GitService.h"
 #include "git/GitViewModel.h"
 
@@ -34,8 +35,10 @@ private:
 
 } // namespace
 
-GitState::GitState(TabListState &tabs, ConfigStore &config, const LLMSession &llm, QObject *parent)
-    : QObject(parent), m_tabs(tabs), m_config(config), m_llm(llm)
+GitState::GitState(TabListState &tabs, ConfigStore &config, const LLMSession &llm, const QString &baseDirectory,
+                   StoreWriter &writer, QObject *parent)
+    : QObject(parent), m_tabs(tabs), m_config(config), m_llm(llm),
+      m_programNotices(std::make_unique<GitProgramNoticeStore>(baseDirectory, writer))
 {
     // The prompt's git block of a git tab comes from that tab's model.
     GitContextBuilder::setModelLookup([this](const QUuid &tabId) { return existingGitViewModel(tabId); });

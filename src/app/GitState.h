@@ -18,15 +18,19 @@ namespace orv {
 
 class AgentReviewModel;
 class ConfigStore;
+class GitProgramNoticeStore;
 class LLMSession;
 class GitViewModel;
+class StoreWriter;
 class TabListState;
 
 class GitState : public QObject {
     Q_OBJECT
 public:
-    // `llm` carries the commit-message requests.
-    GitState(TabListState &tabs, ConfigStore &config, const LLMSession &llm, QObject *parent = nullptr);
+    // `llm` carries the commit-message requests; the notices of repositories' own
+    // programs are kept in `baseDirectory` through `writer`.
+    GitState(TabListState &tabs, ConfigStore &config, const LLMSession &llm, const QString &baseDirectory,
+             StoreWriter &writer, QObject *parent = nullptr);
     ~GitState() override;
 
     // The tab's model, made on first use; when the tab's folder is no longer the
@@ -44,6 +48,10 @@ public:
     void openAgentReviewOfFolder(const QString &folder);
     void closeAgentReview();
 
+    // Which sets of a repository's own programs the git tab has named and the user has
+    // acknowledged.
+    GitProgramNoticeStore &programNotices() const { return *m_programNotices; }
+
     // The commit-message client of a provider and model, over the application's router.
     CommitMessageRouter commitMessageRouter() const;
     // The checked-out branch of a folder, read now (a short git call); none outside a
@@ -57,6 +65,7 @@ private:
     TabListState &m_tabs;
     ConfigStore &m_config;
     const LLMSession &m_llm;
+    std::unique_ptr<GitProgramNoticeStore> m_programNotices;
     QHash<QUuid, GitViewModel *> m_models; // children of this object
     std::unique_ptr<AgentReviewModel> m_review;
 };

@@ -1,10 +1,13 @@
 #include "git/GitRunner.h"
 
+#include "git/GitReadOnlyConfig.h"
+
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <optional>
 
 #include <csignal>
@@ -18,11 +21,20 @@ namespace {
 
 std::optional<QString> decodeStrict(const QByteArray &bytes);
 
-void appendCapped(QByteArray &buffer, const QByteArray &chunk, qint64 cap)
+// False when part of the chunk did not fit.
+bool appendCapped(QByteArray &buffer, const QByteArray &chunk, qint64 cap)
 {
-    const qint64 room = cap - buffer.size();
-    if (room > 0)
-        buffer.append(chunk.left(room));
+    const qint64 room = std::max<qint64>(0, cap - buffer.size());
+    buffer.append(chunk.left(room));
+    return chunk.size() <= room;
+}
+
+QString sizeText(qint64 bytes)
+{
+    constexpr qint64 mebibyte = 1024 * 1024;
+    if (bytes >= mebibyte && bytes % mebibyte == 0)
+        return QString::number(bytes / mebibyte) + QStringLiteral(" MiB");
+    return QString::number(bytes) + QStringLiteral(" bytes");
 }
 
 void killGroup(QProcess &process)
@@ -41,18 +53,14 @@ QString program()
     return QStringLiteral("/usr/bin/git");
 }
 
-std::expected<GitRawResult, GitError> runRaw(const QString &folder, const QStringList &arguments,
-                                             const GitRunOptions &options)
+namespace {
+
+// One git process with `args` as its whole argument list.
+std::expected<GitRawResult, GitError> execute(const QString &folder, const QStringList &args,
+                                              const GitRunOptions &options)
 {
     QProcess process;
     process.setProgram(program());
-    QStringList args;
-    // Fixed output: no colour, no pager, paths printed as they are.
-    args << QStringLiteral("-c") << QStringLiteral("color.ui=false") << QStringLiteral("-c")
-         << QStringLiteral("core.quotePath=false");
-    if (options.backgroundRead)
-        args << QStringLiteral("--no-optional-locks");
-    args << arguments;
     process.setArguments(args);
     process.setWorkingDirectory(folder);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -84,8 +92,9 @@ std::expected<GitRawResult, GitError> runRaw(const QString &folder, const QStrin
     clock.start();
     bool timedOut = false;
     bool cancelled = false;
+    bool overflowed = false;
     const auto drain = [&] {
-        appendCapped(result.standardOutput, process.readAllStandardOutput(), options.maxOutputBytes);
+        overflowed |= !appendCapped(result.standardOutput, process.readAllStandardOutput(), options.maxOutputBytes);
         const QByteArray error = process.readAllStandardError();
         if (options.onStandardError && !error.isEmpty())
             options.onStandardError(error);
@@ -93,7 +102,7 @@ std::expected<GitRawResult, GitError> runRaw(const QString &folder, const QStrin
     };
     while (!process.waitForFinished(25)) {
         drain();
-        if (process.state() == QProcess::NotRunning)
+        if (overflowed || process.state() == QProcess::NotRunning)
             break;
         if (options.cancel.isCancelled()) {
             cancelled = true;
@@ -104,14 +113,24 @@ std::expected<GitRawResult, GitError> runRaw(const QString &folder, const QStrin
             break;
         }
     }
-    if (timedOut || cancelled) {
+    // A cut output is not the command's output: a cut list of files or a cut patch
+    // would read as a whole one.
+    const auto tooLarge = [&options] {
+        return GitError::commandFailed(QStringLiteral("a saída passou do limite de ") + sizeText(options.maxOutputBytes)
+                                       + QStringLiteral(" e foi descartada"));
+    };
+    if (timedOut || cancelled || overflowed) {
         killGroup(process);
         if (cancelled)
             return std::unexpected(GitError::commandFailed(QStringLiteral("cancelado")));
+        if (overflowed)
+            return std::unexpected(tooLarge());
         return std::unexpected(GitError::commandFailed(
             QStringLiteral("tempo esgotado (%1 s)").arg(options.timeout.count() / 1000)));
     }
     drain();
+    if (overflowed)
+        return std::unexpected(tooLarge());
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         const auto error = decodeStrict(result.standardError);
         GitError failure = GitError::commandFailed(error ? error->trimmed() : QStringLiteral("Unknown git error"));
@@ -120,6 +139,66 @@ std::expected<GitRawResult, GitError> runRaw(const QString &folder, const QStrin
     }
     result.exitCode = 0;
     return result;
+}
+
+QStringList outputArguments()
+{
+    // Fixed output: no colour, paths printed as they are.
+    return {QStringLiteral("-c"), QStringLiteral("color.ui=false"), QStringLiteral("-c"),
+            QStringLiteral("core.quotePath=false")};
+}
+
+std::expected<QList<GitConfigEntry>, GitError> listConfiguration(const QString &folder, const QStringList &fixed,
+                                                                 const GitRunOptions &options)
+{
+    GitRunOptions listing = options;
+    listing.onStandardError = {};
+    listing.maxOutputBytes = GitRunOptions().maxOutputBytes;
+    auto entries = execute(folder, outputArguments() + fixed + GitReadOnlyConfig::listingArguments(), listing);
+    if (!entries)
+        return std::unexpected(entries.error());
+    return GitReadOnlyConfig::parseListing(entries->standardOutput);
+}
+
+// The arguments of a read: the fixed ones, then the overrides of what the repository's
+// own configuration names (read first, with the fixed ones), then the command guarded.
+std::expected<QStringList, GitError> readOnlyArguments(const QString &folder, const QStringList &arguments,
+                                                       const GitRunOptions &options)
+{
+    const QStringList fixed = GitReadOnlyConfig::fixedArguments(GitReadOnlyConfig::emptyHooksFolder());
+    const auto entries = listConfiguration(folder, fixed, options);
+    if (!entries)
+        return std::unexpected(entries.error());
+    const auto overrides = GitReadOnlyConfig::repositoryOverrides(GitReadOnlyConfig::repositoryEntries(*entries));
+    if (!overrides)
+        return std::unexpected(GitError::commandFailed(
+            QStringLiteral("a configuração do repositório define \"") + overrides.error()
+            + QStringLiteral("\", que não pode ser desligado numa leitura; nada foi executado")));
+    return fixed + *overrides + GitReadOnlyConfig::guarded(arguments);
+}
+
+} // namespace
+
+std::expected<GitRawResult, GitError> runRaw(const QString &folder, const QStringList &arguments,
+                                             const GitRunOptions &options)
+{
+    QStringList args = outputArguments();
+    if (options.mode == GitRunMode::readOnly) {
+        auto readOnly = readOnlyArguments(folder, arguments, options);
+        if (!readOnly)
+            return std::unexpected(readOnly.error());
+        args << *readOnly;
+    } else {
+        if (options.backgroundRead)
+            args << QStringLiteral("--no-optional-locks");
+        args << arguments;
+    }
+    return execute(folder, args, options);
+}
+
+std::expected<QList<GitConfigEntry>, GitError> configuration(const QString &folder, const GitRunOptions &options)
+{
+    return listConfiguration(folder, GitReadOnlyConfig::fixedArguments(GitReadOnlyConfig::emptyHooksFolder()), options);
 }
 
 std::expected<QString, GitError> run(const QString &folder, const QStringList &arguments, const GitRunOptions &options)

@@ -81,6 +81,9 @@ GitResult<void> GitService::write(const QStringList &arguments, bool literalPath
     const auto lock = writeLock(m_repoPath);
     std::lock_guard locked(*lock);
     GitRunOptions options;
+    // Every write is a command the user gave (or approved in a plan): git runs it as in
+    // a terminal, the repository's hooks and filters included.
+    options.mode = GitRunMode::userCommand;
     options.literalPathspecs = literalPaths;
     options.timeout = std::chrono::minutes(10); // a push or pull over a slow network
     auto result = GitRunner::runRaw(m_repoPath, arguments, options);
@@ -211,7 +214,9 @@ GitResult<void> GitService::stashSave(const std::optional<QString> &message) con
     QStringList args{QStringLiteral("stash"), QStringLiteral("push"), QStringLiteral("--include-untracked")};
     if (message)
         args << QStringLiteral("-m") << *message;
-    auto out = GitRunner::run(m_repoPath, args);
+    GitRunOptions options;
+    options.mode = GitRunMode::userCommand;
+    auto out = GitRunner::run(m_repoPath, args, options);
     if (!out)
         return std::unexpected(out.error());
     // git answers a stash with nothing in it with success and this line.

@@ -1,6 +1,7 @@
 #include "git/GitViewModel.h"
 
 #include "git/GitGraphLayoutEngine.h"
+#include "git/GitRepoPrograms.h"
 #include "git/GitService.h"
 #include "safety/SecretRedactor.h"
 
@@ -91,6 +92,7 @@ struct GitViewModel::Private {
     void loadStatus(bool background, Done done);
     void loadCurrentBranch(bool background, Done done);
     void loadAheadBehind(bool background, Done done);
+    void loadRepositoryPrograms(Done done);
     void layoutGraph();
 
     // ---- Operation forms ----------------------------------------------------------
@@ -290,6 +292,7 @@ void GitViewModel::relocate(const QString &path, Done done)
     m_hasMoreCommits = true;
     m_loadedCommitCount = 0;
     m_errorMessage.reset();
+    m_repositoryPrograms.reset();
     Q_EMIT repositoryChanged();
     Q_EMIT historyChanged();
     Q_EMIT refsChanged();
@@ -302,6 +305,7 @@ void GitViewModel::relocate(const QString &path, Done done)
     Q_EMIT searchQueryChanged();
     Q_EMIT stashDetailsChanged();
     Q_EMIT errorMessageChanged();
+    Q_EMIT repositoryProgramsChanged();
     if (hadSelection)
         loadCommitDetail();
     for (Done &waiter : waiters)
@@ -393,7 +397,7 @@ void GitViewModel::Private::performInitialLoad(Done finished)
                       finished();
                       return;
                   }
-                  auto left = std::make_shared<int>(7);
+                  auto left = std::make_shared<int>(8);
                   const quint64 gen = generation;
                   QPointer<GitViewModel> self(q);
                   const Done one = [self, left, gen, finished] {
@@ -412,7 +416,22 @@ void GitViewModel::Private::performInitialLoad(Done finished)
                   loadStatus(false, one);
                   loadCurrentBranch(false, one);
                   loadAheadBehind(false, one);
+                  loadRepositoryPrograms(one);
               });
+}
+
+void GitViewModel::Private::loadRepositoryPrograms(Done done)
+{
+    run<GitResult<GitRepoProgramsReport>>(
+        [](const GitService &s) { return GitRepoPrograms::read(s.repoPath()); },
+        [this, done](GitResult<GitRepoProgramsReport> report, bool current) {
+            // A read that failed names nothing; the other loads say why.
+            if (current && (report ? std::optional(*report) : std::nullopt) != q->m_repositoryPrograms) {
+                q->m_repositoryPrograms = report ? std::optional(*report) : std::nullopt;
+                Q_EMIT q->repositoryProgramsChanged();
+            }
+            call(done);
+        });
 }
 
 void GitViewModel::Private::loadCommits(Done done)

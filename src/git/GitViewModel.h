@@ -12,6 +12,7 @@
 #include "git/GitDestructiveAction.h"
 #include "git/GitError.h"
 #include "git/GitRecords.h"
+#include "git/GitRepoPrograms.h"
 
 #include <QHash>
 #include <QObject>
@@ -80,6 +81,9 @@ public:
     bool isGeneratingMessage() const { return m_isGeneratingMessage; }
     bool isCommitPushing() const { return m_isCommitPushing; }
     const std::optional<GitDestructiveAction> &pendingDestructive() const { return m_pendingDestructive; }
+    // The programs the repository names for git to run (hooks, filters, fsmonitor...),
+    // read by each full reload; none until one has, or when the read failed.
+    const std::optional<GitRepoProgramsReport> &repositoryPrograms() const { return m_repositoryPrograms; }
 
     // Derived, computed at each read.
     QList<GitCommit> filteredCommits() const;
@@ -193,6 +197,7 @@ Q_SIGNALS:
     void perfChanged();           // perfReport, isRunningPerf
     void busyChanged();           // isGeneratingMessage, isCommitPushing
     void pendingDestructiveChanged();
+    void repositoryProgramsChanged();
 
 private:
     struct Private;
@@ -237,6 +242,7 @@ private:
     bool m_isGeneratingMessage = false;
     bool m_isCommitPushing = false;
     std::optional<GitDestructiveAction> m_pendingDestructive;
+    std::optional<GitRepoProgramsReport> m_repositoryPrograms;
     std::unique_ptr<Private> d;
 };
 

@@ -171,6 +171,7 @@ BulkResult bulkOne(BulkAction action, const QString &path)
     BulkResult r;
     r.path = WorkspaceStore::standardizedPath(path);
     GitRunOptions options;
+    options.mode = GitRunMode::userCommand; // the user pressed fetch or pull
     options.timeout = kBulkTimeout;
     const auto out = GitRunner::run(r.path, gitArguments(action), options);
     if (out) {

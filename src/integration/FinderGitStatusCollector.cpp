@@ -232,9 +232,8 @@ std::optional<FinderRepoStatus> FinderGitStatusCollector::collect(const QString 
 
     const auto status = GitRunner::runRaw(
         root,
-        {// A background read starts no fsmonitor daemon and runs no hook of the repository.
-         QStringLiteral("-c"), QStringLiteral("core.fsmonitor=false"), QStringLiteral("-c"),
-         QStringLiteral("core.hooksPath=/dev/null"), QStringLiteral("status"), QStringLiteral("--porcelain=v1"),
+        {// A read: the runner starts none of the repository's programs.
+         QStringLiteral("status"), QStringLiteral("--porcelain=v1"),
          QStringLiteral("-z"), QStringLiteral("--branch"), QStringLiteral("--untracked-files=normal"),
          QStringLiteral("--"), QStringLiteral(".")},
         options);

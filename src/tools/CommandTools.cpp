@@ -1,4 +1,5 @@
 // Commands, processes, packages, the clipboard, git and docker.
+#include "git/GitRunner.h"
 #include "platform/Graphemes.h"
 #include "terminal/CommandExecutor.h"
 #include "tools/NativeTools.h"
@@ -28,11 +29,20 @@ QString aptCommand(const QString &verb, const QString &package)
     return QStringLiteral("sudo apt ") + verb + u' ' + (isPackageName(package) ? package : Arg::shellQuoted(package));
 }
 
-// Options that keep a read of the repository from running anything the repository
-// configures: no hooks, no fsmonitor daemon, no external diff or text conversion,
-// no pager, no optional locks.
-const QString kGit = QStringLiteral(
-    "git --no-pager --no-optional-locks -c core.hooksPath=/dev/null -c core.fsmonitor=false");
+// git_info only reads, so it goes through the git runner like every read of the
+// application: argv in the folder (no shell line), and the read-only configuration,
+// under which the repository's hooks, fsmonitor, filters, text conversions, external
+// diffs and pager never start. What git printed comes back, its errors included.
+QString gitRead(const Context &c, const QString &folder, const QStringList &arguments)
+{
+    GitRunOptions options;
+    options.timeout = std::chrono::seconds(30);
+    options.cancel = c.cancel;
+    const auto out = GitRunner::runRaw(folder, arguments, options);
+    if (!out)
+        return out.error().message + u'\n';
+    return QString::fromUtf8(out->standardOutput) + QString::fromUtf8(out->standardError);
+}
 
 } // namespace
 
@@ -158,23 +168,28 @@ Answer gitInfo(Context &c, const QString &action, const std::optional<QString> &
     if (auto refused = c.boundaryViolation(folder))
         return Answer::raised(QStringLiteral("Recusado: ") + *refused);
     const qint64 count = std::clamp<qint64>(Arg::parseInteger(limit.value_or(QString())).value_or(10), 1, 10000);
-    QString rest;
     if (action == u"status")
-        rest = kGit + QStringLiteral(" status 2>&1");
-    else if (action == u"log")
-        rest = kGit + QStringLiteral(" log --oneline --graph -n ") + QString::number(count) + QStringLiteral(" 2>&1");
-    else if (action == u"branch")
-        rest = kGit + QStringLiteral(" branch -a 2>&1");
-    else if (action == u"diff")
-        rest = kGit + QStringLiteral(" diff --no-ext-diff --no-textconv --stat 2>&1 && echo '---' && ") + kGit
-            + QStringLiteral(" diff --no-ext-diff --no-textconv 2>&1 | head -80");
-    else if (action == u"remote")
-        rest = kGit + QStringLiteral(" remote -v 2>&1");
-    else if (action == u"stash_list")
-        rest = kGit + QStringLiteral(" stash list 2>&1");
-    else
-        return Answer::ok(QStringLiteral("Ação git não reconhecida: ") + action);
-    return Answer::ok(c.shell(QStringLiteral("cd -- ") + Arg::shellQuoted(folder) + QStringLiteral(" && ") + rest));
+        return Answer::ok(gitRead(c, folder, {QStringLiteral("status")}));
+    if (action == u"log")
+        return Answer::ok(gitRead(c, folder, {QStringLiteral("log"), QStringLiteral("--oneline"), QStringLiteral("--graph"),
+                                              QStringLiteral("-n"), QString::number(count)}));
+    if (action == u"branch")
+        return Answer::ok(gitRead(c, folder, {QStringLiteral("branch"), QStringLiteral("-a")}));
+    if (action == u"diff") {
+        // The statistics, then the first 80 lines of the patch.
+        QStringList patch = gitRead(c, folder, {QStringLiteral("diff")}).split(u'\n');
+        const bool ended = !patch.isEmpty() && patch.last().isEmpty();
+        if (ended)
+            patch.removeLast();
+        const QString head = patch.mid(0, 80).join(u'\n') + (patch.isEmpty() ? QString() : QStringLiteral("\n"));
+        return Answer::ok(gitRead(c, folder, {QStringLiteral("diff"), QStringLiteral("--stat")}) + QStringLiteral("---\n")
+                          + head);
+    }
+    if (action == u"remote")
+        return Answer::ok(gitRead(c, folder, {QStringLiteral("remote"), QStringLiteral("-v")}));
+    if (action == u"stash_list")
+        return Answer::ok(gitRead(c, folder, {QStringLiteral("stash"), QStringLiteral("list")}));
+    return Answer::ok(QStringLiteral("Ação git não reconhecida: ") + action);
 }
 
 Answer dockerInfo(Context &c, const QString &action, bool all)

@@ -1,6 +1,7 @@
 #include "tools/ProjectDiagnosticsService.h"
 
 #include "files/ToolRunner.h"
+#include "git/GitRunner.h"
 #include "models/CommandOutput.h"
 #include "platform/Cancellation.h"
 #include "platform/ChildEnvironment.h"
@@ -306,13 +307,19 @@ ProjectDiagnostics ProjectDiagnosticsService::collect(const QString &directory, 
     }
 
     if (exists(u".git"_s)) {
-        // The fsmonitor hook is the repository's own program; reading state never runs it.
-        const CommandOutput branch = run(u"git -c core.fsmonitor=false rev-parse --abbrev-ref HEAD"_s, directory, 10,
-                                         cancel);
-        const CommandOutput status = run(u"git -c core.fsmonitor=false status --porcelain"_s, directory, 15, cancel);
-        const QString name = branch.stdoutText.trimmed();
+        // The repository is outside input: its state is read through the git runner,
+        // whose reads start none of the programs it may name (fsmonitor, hooks,
+        // filters, ...).
+        const auto gitRead = [&](const QStringList &arguments, int seconds) {
+            GitRunOptions options;
+            options.timeout = std::chrono::seconds(seconds);
+            options.cancel = cancel;
+            return GitRunner::run(directory, arguments, options).value_or(QString());
+        };
+        const QString name = gitRead({u"rev-parse"_s, u"--abbrev-ref"_s, u"HEAD"_s}, 10);
+        const QString statusText = gitRead({u"status"_s, u"--porcelain"_s}, 15);
         result.findings.append(finding(u"Git"_s, u"Branch"_s, name, Level::ok, std::nullopt, name));
-        const qsizetype changes = nonEmptyLines(status.stdoutText).size();
+        const qsizetype changes = nonEmptyLines(statusText).size();
         result.findings.append(finding(u"Git"_s, u"Mudanças locais"_s,
                                        changes == 0 ? u"árvore limpa"_s
                                                     : QString::number(changes) + u" arquivo(s) alterado(s)"_s,

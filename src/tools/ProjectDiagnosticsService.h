@@ -25,7 +25,8 @@ class ProjectDiagnosticsService final : public QObject {
     Q_OBJECT
 public:
     // Runs one command line in `workingDirectory` (none: the application's) with a
-    // time-out in seconds; a cancelled token ends it and starts no other.
+    // time-out in seconds; a cancelled token ends it and starts no other. Git is not
+    // asked through it: the repository is read through the git runner.
     using Runner = std::function<CommandOutput(const QString &command, const std::optional<QString> &workingDirectory,
                                                double timeoutSeconds, const CancellationToken &cancel)>;
 

@@ -1,5 +1,6 @@
 #include "agent/ContextPackBuilder.h"
 #include "models/CommandOutput.h"
+#include "support/HostileGitRepo.h"
 #include "terminal/TerminalBlock.h"
 
 #include "PromptTestSupport.h"
@@ -128,3 +129,17 @@ TEST(ContextPack, RecentCommandsShowTheLastTwelveWithTheTailOfFailures)
 }
 
 } // namespace
+
+// The folder is whatever the tab shows; its repository's textconv, filters and
+// fsmonitor used to run for the diff section.
+TEST(ContextPack, TheDiffOfAHostileRepositoryRunsNothingOfIt)
+{
+    const orv::test::HostileGitRepo repo;
+    ASSERT_TRUE(repo.isValid()) << repo.error().toStdString();
+    ContextPackOptions options;
+    options.includeGitDiff = true;
+    const ContextPack pack = ContextPackBuilder::build(repo.path(), options, {}, {});
+    ASSERT_EQ(titles(pack).last(), u8("Diff atual"));
+    EXPECT_TRUE(pack.sections.last().body.contains(u8("+two")));
+    EXPECT_TRUE(repo.markers().isEmpty()) << repo.markers().join(u8(", ")).toStdString();
+}

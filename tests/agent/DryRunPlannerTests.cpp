@@ -1,4 +1,6 @@
+#include "agent/ApprovalDecision.h"
 #include "agent/DryRunPlanner.h"
+#include "git/GitRepoPrograms.h"
 #include "ExecutorTestSupport.h"
 #include "models/CanonicalJson.h"
 
@@ -151,17 +153,38 @@ struct GitCase {
     RiskLevel risk;
 };
 
+// Every git action writes, and git runs the repository's hooks and filters for it:
+// none is below medium, so each previews under "Por Risco". Stage, commit, branch and
+// stash used to be low and ran with no preview.
 TEST(DryRunPlanner, GitStepsAreTitledAndRatedByType)
 {
     const GitCase cases[] = {
-        {R"({"type":"ADD"})", "Git: stage de arquivos", RiskLevel::low},
-        {R"({"type":"commit","params":{"message":"fix"}})", "Git: commit \"fix…\"", RiskLevel::low},
-        {R"({"type":"commit"})", "Git: commit ", RiskLevel::low},
+        {R"({"type":"ADD"})", "Git: stage de arquivos", RiskLevel::medium},
+        {R"({"type":"stage","params":{"all":"true"}})", "Git: stage de arquivos", RiskLevel::medium},
+        {R"({"type":"stageAll"})", "Git: stage de arquivos", RiskLevel::medium},
+        {R"({"type":"unstage","params":{"all":"true"}})", "Git: unstage", RiskLevel::medium},
+        {R"({"type":"commit","params":{"message":"fix"}})", "Git: commit \"fix…\"", RiskLevel::medium},
+        {R"({"type":"commit"})", "Git: commit ", RiskLevel::medium},
+        {R"({"type":"amend"})", "Git: amend", RiskLevel::medium},
         {R"({"type":"checkout"})", "Git: checkout ?", RiskLevel::medium},
-        {R"({"type":"branch","params":{"name":"nova"}})", "Git: criar branch nova", RiskLevel::low},
+        {R"({"type":"branch","params":{"name":"nova"}})", "Git: criar branch nova", RiskLevel::medium},
+        {R"({"type":"createBranch","params":{"name":"nova"}})", "Git: createBranch", RiskLevel::medium},
+        {R"({"type":"deleteBranch","params":{"name":"velha"}})", "Git: deleteBranch", RiskLevel::medium},
         {R"({"type":"merge","params":{"branch":"dev"}})", "Git: merge dev", RiskLevel::high},
-        {R"({"type":"reset"})", "Git: reset soft", RiskLevel::high},
         {R"({"type":"Rebase"})", "Git: Rebase", RiskLevel::medium},
+        {R"({"type":"reset"})", "Git: reset soft", RiskLevel::high},
+        {R"({"type":"resetSoft","params":{"hash":"abc"}})", "Git: resetSoft", RiskLevel::medium},
+        {R"({"type":"resetMixed","params":{"hash":"abc"}})", "Git: resetMixed", RiskLevel::medium},
+        {R"({"type":"stash"})", "Git: stash", RiskLevel::medium},
+        {R"({"type":"stashSave"})", "Git: stashSave", RiskLevel::medium},
+        {R"({"type":"stashPop"})", "Git: stashPop", RiskLevel::medium},
+        {R"({"type":"stashDrop"})", "Git: stashDrop", RiskLevel::medium},
+        {R"({"type":"fetch"})", "Git: fetch", RiskLevel::medium},
+        {R"({"type":"pull"})", "Git: pull", RiskLevel::medium},
+        {R"({"type":"push"})", "Git: push", RiskLevel::medium},
+        {R"({"type":"tag","params":{"name":"v1"}})", "Git: tag", RiskLevel::medium},
+        {R"({"type":"revert","params":{"hash":"abc"}})", "Git: revert", RiskLevel::medium},
+        {R"({"type":"cherryPick","params":{"hash":"abc"}})", "Git: cherryPick", RiskLevel::medium},
     };
     for (const GitCase &c : cases) {
         const AgentPlan plan =
@@ -171,6 +194,56 @@ TEST(DryRunPlanner, GitStepsAreTitledAndRatedByType)
         EXPECT_EQ(step.risk, c.risk) << c.json;
         EXPECT_EQ(step.kind, ExecutionStepKind::gitAction);
     }
+}
+
+// The folder's repository answers with its own programs.
+class RepositoryFolders final : public FolderPlanning {
+public:
+    std::expected<SortPlan, QString> organizeByType(const QString &) const override { return SortPlan{}; }
+    std::expected<FlattenPlan, QString> flatten(const QString &, bool, int) const override { return FlattenPlan{}; }
+    QList<GitRepoProgram> repositoryPrograms(const QString &root) const override
+    {
+        asked.append(root);
+        return programs;
+    }
+    QList<GitRepoProgram> programs;
+    mutable QStringList asked;
+};
+
+// A model's "stage all" and "commit" used to run with no preview under "Por Risco".
+TEST(DryRunPlanner, AModelsStageAndCommitStopAtThePreviewByRisk)
+{
+    const AgentPlan plan = planFrom(R"({"title":"t","gitActions":[
+        {"type":"stage","params":{"all":"true"}},{"type":"commit","params":{"message":"x"}}]})");
+    ApprovalDecision::Inputs in;
+    in.plan = plan;
+    in.executionPlan = build(plan);
+    in.mode = ApprovalMode::riskBased;
+    const ApprovalDecision::Outcome outcome = ApprovalDecision::decide(in);
+    EXPECT_TRUE(outcome.showPreview);
+    EXPECT_EQ(outcome.effectiveRisk, RiskLevel::medium);
+}
+
+TEST(DryRunPlanner, AGitStepSaysWhichOfTheRepositorysProgramsItRuns)
+{
+    RepositoryFolders folders;
+    folders.programs = {{u8("hook pre-commit"), u8("/r/.git/hooks/pre-commit")},
+                        {u8("hook pre-push"), u8("/r/.git/hooks/pre-push")},
+                        {u8("filter.lfs.clean"), u8("git-lfs clean")}};
+    const AgentPlan plan = planFrom(R"({"title":"t","gitActions":[
+        {"type":"stage","params":{"all":"true"},"reason":"tudo"},
+        {"type":"commit","params":{"message":"x"}},
+        {"type":"deleteBranch","params":{"name":"velha"},"reason":"limpar"}]})");
+    const ExecutionPlan built = build(plan, u8("/r"), folders);
+    ASSERT_EQ(built.steps.size(), 3);
+    EXPECT_EQ(built.steps.at(0).detail, u8("tudo\nRoda programas do repositório: filter.lfs.clean"));
+    EXPECT_EQ(built.steps.at(1).detail, u8("Roda programas do repositório: hook pre-commit, filter.lfs.clean"));
+    EXPECT_EQ(built.steps.at(2).detail, u8("limpar")) << "no program of this repository runs for it";
+    EXPECT_EQ(folders.asked, QStringList{u8("/r")}) << "read once per plan";
+
+    folders.asked.clear();
+    (void)build(planFrom(R"({"title":"t","commands":[{"command":"ls","expectedRisk":"readOnly"}]})"), u8("/r"), folders);
+    EXPECT_TRUE(folders.asked.isEmpty()) << "a plan without git actions reads no repository";
 }
 
 struct FileCase {

@@ -1,4 +1,5 @@
 #include "agent/VerificationRegistry.h"
+#include "support/HostileGitRepo.h"
 #include "ExecutorTestSupport.h"
 #include "support/LoopbackHttpServer.h"
 
@@ -58,6 +59,13 @@ struct ScriptedProbe {
             return out;
         };
     }
+    // Git reads, recorded as "git <arguments>".
+    VerificationContext::GitProbe gitProbe()
+    {
+        return [this](const QStringList &arguments, const std::optional<QString> &folder) {
+            return probe()(QStringLiteral("git ") + arguments.join(u' '), folder);
+        };
+    }
 };
 
 CommandOutput output(int exitCode, const QString &out = {}, bool timedOut = false)
@@ -76,6 +84,7 @@ protected:
     {
         VerificationContext c(dir.path(), std::move(results));
         c.commandProbe = scripted.probe();
+        c.gitProbe = scripted.gitProbe();
         return c;
     }
     QString file(const QString &name, const QByteArray &bytes)
@@ -244,10 +253,10 @@ TEST_F(Registry, ProbesRunOneQuotedCommandAndReadItsAnswer)
         {"defaults malformed", K::defaultsValue, "dom|chave", output(0), nullptr, S::failed,
          "Use domínio|chave|valor em defaultsValue."},
         {"git clean", K::gitState, "clean", output(0, u8("")),
-         "LC_ALL=C GIT_TERMINAL_PROMPT=0 git --no-optional-locks status --porcelain", S::passed,
+         "git status --porcelain", S::passed,
          "Working tree Git verificada."},
         {"git branch spaced", K::gitState, "branch: main", output(0, u8("main\n")),
-         "LC_ALL=C GIT_TERMINAL_PROMPT=0 git --no-optional-locks branch --show-current", S::failed,
+         "git branch --show-current", S::failed,
          "Branch Git atual comparada com  main."},
         {"git bare name", K::gitState, "commit", output(0), nullptr, S::awaitingConfirmation,
          "A ação Git commit exige uma condição pós mais específica."},
@@ -292,6 +301,14 @@ TEST_F(Registry, RealProbesOfThisMachine)
     ASSERT_EQ(git({u8("init"), u8("-q"), u8("-b"), u8("trabalho")}), 0);
     EXPECT_TRUE(evaluateOne(criterion(K::gitState, u8("clean")), real).passed);
     EXPECT_TRUE(evaluateOne(criterion(K::gitState, u8("branch:trabalho")), real).passed);
+    // A repository's own programs never run for the check (its fsmonitor and filters
+    // used to).
+    const HostileGitRepo hostile;
+    ASSERT_TRUE(hostile.isValid()) << hostile.error().toStdString();
+    VerificationContext there(hostile.path(), {});
+    EXPECT_FALSE(evaluateOne(criterion(K::gitState, u8("clean")), there).passed);
+    EXPECT_TRUE(evaluateOne(criterion(K::gitState, u8("branch:main")), there).passed);
+    EXPECT_TRUE(hostile.markers().isEmpty()) << hostile.markers().join(u8(", ")).toStdString();
 
     // A process runs while it runs; the probe never finds itself.
     QProcess sleeper;

@@ -1,6 +1,7 @@
 // The cockpit's git services on real repositories with bare remotes by path: status
 // snapshots, bulk fetch and pull, commit search across repositories, the window of
-// children observed through hooks that log and sleep, and the model's rules.
+// work (observed through an upload-pack that logs and sleeps for the bulk fetch), and
+// the model's rules.
 #include "config/StoreWriter.h"
 #include "config/WorkspaceStore.h"
 #include "git/CockpitViewModel.h"
@@ -15,7 +16,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <map>
+#include <mutex>
+#include <thread>
 
 #include "GitTestRepo.h"
 
@@ -106,16 +110,12 @@ TEST(CockpitStatus, SnapshotsOfRealRepositories)
     EXPECT_EQ(Snap::snapshot(plain.path() + u"/gone"_s).state, RepoSnapshot::State::notARepo);
 }
 
-TEST(CockpitStatus, SnapshotWindowSlidesAndKeepsOrder)
+TEST(CockpitStatus, SnapshotsKeepTheOrderOfTheirPaths)
 {
-    QTemporaryDir logs;
-    const QString log = logs.filePath(u"status.log"_s);
-    const QString hook = sleepingHook(logs.path(), log, u"exit 1"_s);
     std::vector<std::unique_ptr<Repo>> repos;
     QStringList paths;
     for (int i = 0; i < 5; ++i) {
         repos.push_back(std::make_unique<Repo>());
-        git(repos.back()->path(), {u"config"_s, u"core.fsmonitor"_s, hook});
         git(repos.back()->path(), {u"checkout"_s, u"-q"_s, u"-b"_s, u"b%1"_s.arg(i)});
         paths << repos.back()->path();
     }
@@ -125,12 +125,43 @@ TEST(CockpitStatus, SnapshotWindowSlidesAndKeepsOrder)
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(all.at(i).branch, u"b%1"_s.arg(i));
     EXPECT_EQ(all.at(5).branch, u"b0"_s);
-    EXPECT_EQ(maxOverlap(log), 2);
-
-    QFile::remove(log);
-    (void)Snap::snapshotAll(paths.mid(0, 3), 0); // below 1: one at a time
-    EXPECT_EQ(maxOverlap(log), 1);
+    EXPECT_EQ(Snap::snapshotAll(paths.mid(0, 3), 0).size(), 3);
     EXPECT_TRUE(Snap::snapshotAll({}, 8).isEmpty());
+}
+
+// The window the snapshots and bulk actions run in: at most that many pieces at once
+// (below 1: one), each started as soon as another ends. A read runs no program of the
+// repository that could be timed, so the pieces here wait to be let go one by one.
+TEST(CockpitStatus, TheWindowBoundsTheWorkRunningAtOnce)
+{
+    constexpr int pieces = 5;
+    for (const auto &[window, expected] : {std::pair{2, 2}, std::pair{0, 1}, std::pair{8, pieces}}) {
+        SCOPED_TRACE(window);
+        std::mutex mutex;
+        std::condition_variable changed;
+        int running = 0, most = 0, released = 0;
+        std::thread runner([&] {
+            Snap::forEachBounded(pieces, window, [&](qsizetype) {
+                std::unique_lock lock(mutex);
+                most = std::max(most, ++running);
+                changed.notify_all();
+                changed.wait(lock, [&] { return released > 0; });
+                --released;
+                --running;
+                changed.notify_all();
+            });
+        });
+        for (int finished = 0; finished < pieces; ++finished) {
+            std::unique_lock lock(mutex);
+            EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(20), [&] {
+                return released == 0 && running == std::min(expected, pieces - finished);
+            })) << "running " << running << " after " << finished;
+            ++released;
+            changed.notify_all();
+        }
+        runner.join();
+        EXPECT_EQ(most, expected);
+    }
 }
 
 TEST(CockpitBulk, FetchAndPullReportPerRepository)

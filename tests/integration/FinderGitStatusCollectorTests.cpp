@@ -1,6 +1,7 @@
 #include "integration/FinderGitStatusCollector.h"
 
 #include "git/GitTestRepo.h"
+#include "support/HostileGitRepo.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -105,6 +106,20 @@ TEST(FinderGitStatusCollector, CollectsRealRepositoriesAndLeavesOtherFoldersOut)
               (States{{repo.file(QStringLiteral("docs/guide.md")), S::modified},
                       {repo.file(QStringLiteral("docs/new.txt")), S::untracked},
                       {repo.file(QStringLiteral("docs")), S::modified}}));
+}
+
+// The file manager asks for any folder it shows; a repository there runs nothing of its
+// own (its clean and process filters used to run on every status).
+TEST(FinderGitStatusCollector, AHostileRepositoryIsReadWithoutRunningItsPrograms)
+{
+    const test::HostileGitRepo repo;
+    ASSERT_TRUE(repo.isValid()) << repo.error().toStdString();
+    const std::optional<FinderRepoStatus> status = FinderGitStatusCollector().collect(repo.path());
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->branch, QStringLiteral("main"));
+    EXPECT_EQ(status->states.value(repo.file(test::HostileGitRepo::modifiedFile())), S::modified);
+    EXPECT_EQ(status->states.value(repo.file(test::HostileGitRepo::stagedFile())), S::staged);
+    EXPECT_TRUE(repo.markers().isEmpty()) << repo.markers().join(QStringLiteral(", ")).toStdString();
 }
 
 TEST(FinderGitStatusCollector, CleanRepositoryHasItsBranchAndNoStates)

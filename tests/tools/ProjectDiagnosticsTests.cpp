@@ -2,6 +2,7 @@
 // temporary projects over a scripted runner, and the service's publishing rules.
 #include "models/CommandOutput.h"
 #include "platform/Cancellation.h"
+#include "support/HostileGitRepo.h"
 #include "tools/ProjectDiagnosticsService.h"
 
 #include <QDir>
@@ -153,7 +154,20 @@ TEST(ProjectDiagnosticsCollection, AFullProjectGivesItsFindingsInCheckOrder)
     for (const char *name : {"package.json", "pnpm-lock.yaml", "pyproject.toml", "requirements.txt",
                              "docker-compose.yml", "compose.yaml", ".env.example", ".nvmrc"})
         writeFile(dir.filePath(QString::fromLatin1(name)), name == QByteArrayView(".nvmrc") ? "18\n" : "");
-    ASSERT_TRUE(QDir(dir.path()).mkdir(u".git"_s));
+    // A real repository on "main" with three changes.
+    const auto git = [&](const QStringList &args) {
+        QProcess p;
+        p.setWorkingDirectory(dir.path());
+        p.start(u"git"_s, args);
+        return p.waitForFinished(10000) && p.exitCode() == 0;
+    };
+    ASSERT_TRUE(git({u"init"_s, u"-q"_s, u"-b"_s, u"main"_s}));
+    ASSERT_TRUE(git({u"add"_s, u"-A"_s}));
+    ASSERT_TRUE(git({u"-c"_s, u"user.name=t"_s, u"-c"_s, u"user.email=t@t"_s, u"commit"_s, u"-q"_s, u"-m"_s, u"a"_s}));
+    writeFile(dir.filePath(u"package.json"_s), "{}");
+    writeFile(dir.filePath(u"pyproject.toml"_s), "x");
+    ASSERT_TRUE(git({u"add"_s, u"pyproject.toml"_s}));
+    writeFile(dir.filePath(u"novo.txt"_s), "n");
 
     ScriptedRunner script;
     script.answer = [](const QString &command) {
@@ -165,10 +179,6 @@ TEST(ProjectDiagnosticsCollection, AFullProjectGivesItsFindingsInCheckOrder)
             return output(0, u"24.0.7"_s);
         if (command.startsWith(u"docker compose ps"))
             return output(0, u"web\tRunning\t0.0.0.0:3000->3000/tcp\ndb\texited (1)\t\n  \t \nsolo\n"_s);
-        if (command.contains(u"rev-parse"))
-            return output(0, u"  main\n"_s);
-        if (command.contains(u"status --porcelain"))
-            return output(0, u" M a\n?? b\n M c\n"_s);
         return output(1, {});
     };
     const QString directory = dir.path() + u'/';
@@ -193,7 +203,7 @@ TEST(ProjectDiagnosticsCollection, AFullProjectGivesItsFindingsInCheckOrder)
     EXPECT_EQ(d.findings.at(9).found, u"ausente"_s);
     EXPECT_EQ(d.attentionCount(), 5);
     EXPECT_EQ(script.asked->filter(u"python3"_s).size(), 1);
-    EXPECT_EQ(script.asked->filter(u"core.fsmonitor=false"_s).size(), 2) << "git never runs the fsmonitor hook";
+    EXPECT_TRUE(script.asked->filter(u"git"_s).isEmpty()) << "git is read through the git runner, not a shell";
     EXPECT_TRUE(d.listeningPorts.isEmpty());
 }
 
@@ -227,44 +237,23 @@ TEST(ProjectDiagnosticsCollection, EdgeFoldersGiveOnlyWhatTheyHold)
     EXPECT_EQ(nothingUp.findings.at(0).id(), u"Docker/Serviços"_s);
 }
 
-// Real git in a repository whose fsmonitor hook would leave a mark.
-TEST(ProjectDiagnosticsCollection, GitStateIsReadWithoutRunningTheRepositoryHook)
+// The panel reads whatever folder the tab shows; a repository there used to run its
+// filters (and, before that, its fsmonitor) on every reading.
+TEST(ProjectDiagnosticsCollection, GitStateIsReadWithoutRunningTheRepositorysPrograms)
 {
-    QTemporaryDir dir;
-    const auto git = [&](const QStringList &args) {
-        QProcess p;
-        p.setWorkingDirectory(dir.path());
-        p.start(u"git"_s, args);
-        return p.waitForFinished(10000) && p.exitCode() == 0;
-    };
-    ASSERT_TRUE(git({u"init"_s, u"-q"_s, u"-b"_s, u"trabalho"_s}));
-    ASSERT_TRUE(git({u"-c"_s, u"user.name=t"_s, u"-c"_s, u"user.email=t@t"_s, u"commit"_s, u"-q"_s,
-                     u"--allow-empty"_s, u"-m"_s, u"início"_s}));
-    const QString hook = dir.filePath(u"hook.sh"_s);
-    const QString mark = dir.filePath(u"ran"_s);
-    writeFile(hook, ("#!/bin/sh\ntouch '" + mark + "'\n").toUtf8());
-    QFile::setPermissions(hook, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    ASSERT_TRUE(git({u"config"_s, u"core.fsmonitor"_s, hook}));
-    writeFile(dir.filePath(u"a.txt"_s), "a");
-    QFile::remove(mark);
-
+    const test::HostileGitRepo repo;
+    ASSERT_TRUE(repo.isValid()) << repo.error().toStdString();
     const ProjectDiagnostics d = Service::collect(
-        dir.path(),
-        [](const QString &command, const std::optional<QString> &wd, double timeout, const CancellationToken &cancel) {
-            if (!command.startsWith(u"git"))
-                return output(1, {});
-            QProcess p;
-            p.setWorkingDirectory(wd.value_or(QString()));
-            p.startCommand(command);
-            p.waitForFinished(int(timeout * 1000));
-            Q_UNUSED(cancel);
-            return output(p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()));
+        repo.path(),
+        [](const QString &command, const std::optional<QString> &, double, const CancellationToken &) {
+            EXPECT_FALSE(command.startsWith(u"git"_s)) << command.toStdString();
+            return output(1, {});
         },
         CancellationToken());
     ASSERT_EQ(d.findings.size(), 2);
-    EXPECT_EQ(d.findings.at(0).detail, u"trabalho"_s);
-    EXPECT_EQ(d.findings.at(1).found, u"2"_s) << "a.txt and the hook";
-    EXPECT_FALSE(QFile::exists(mark));
+    EXPECT_EQ(d.findings.at(0).detail, u"main"_s);
+    EXPECT_EQ(d.findings.at(1).found, u"2"_s) << "the modified and the staged file";
+    EXPECT_TRUE(repo.markers().isEmpty()) << repo.markers().join(u", "_s).toStdString();
 }
 
 TEST(ProjectDiagnosticsService, OnlyTheNewestRefreshPublishesAndACancelledOneNever)

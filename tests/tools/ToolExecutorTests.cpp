@@ -3,6 +3,7 @@
 #include "tools/EditorAIBridge.h"
 #include "tools/OrvToolExecutor.h"
 #include "tools/OrvToolRegistry.h"
+#include "support/HostileGitRepo.h"
 #include "tools/ToolsTestSupport.h"
 #include "utils/RollbackStore.h"
 
@@ -323,6 +324,27 @@ TEST_F(ToolExecutor, GitInfoRunsNoProgramTheRepositoryNames)
     EXPECT_FALSE(QFileInfo::exists(marker));
     EXPECT_EQ(exec.execute(toolCall("git_info", {{s("action"), s("stash")}})).content,
               s("Ação git não reconhecida: stash"));
+}
+
+// Every action of git_info over a repository that names a program for every key git
+// knows: the repository's filters and gpg used to run (log, status and diff).
+TEST_F(ToolExecutor, GitInfoReadsAHostileRepositoryWithoutRunningItsPrograms)
+{
+    const test::HostileGitRepo repo;
+    ASSERT_TRUE(repo.isValid()) << repo.error().toStdString();
+    auto exec = make(OrvToolExecutionMode::readOnlyPlanning);
+    QMap<QString, QString> answers;
+    for (const char *action : {"status", "log", "branch", "diff", "remote", "stash_list"})
+        answers[QString::fromLatin1(action)] =
+            exec.execute(toolCall("git_info", {{s("action"), QString::fromLatin1(action)}, {s("path"), repo.path()}}))
+                .content;
+    EXPECT_TRUE(answers[s("status")].contains(s("modified:   notes.txt"))) << answers[s("status")].toStdString();
+    EXPECT_TRUE(answers[s("log")].contains(s("signed"))) << answers[s("log")].toStdString();
+    EXPECT_TRUE(answers[s("diff")].contains(s("notes.txt | 1 +\n"))) << answers[s("diff")].toStdString();
+    EXPECT_TRUE(answers[s("diff")].contains(s("\n---\ndiff --git a/notes.txt b/notes.txt\n")));
+    EXPECT_TRUE(answers[s("diff")].contains(s("+two\n")));
+    EXPECT_TRUE(answers[s("branch")].contains(s("* main")));
+    EXPECT_TRUE(repo.markers().isEmpty()) << repo.markers().join(s(", ")).toStdString();
 }
 
 TEST_F(ToolExecutor, PackageChangesAreRefusedWithTheAptCommand)

@@ -49,6 +49,7 @@ RemoteResult<void> cloneRepository(const QString &url, const QString &destinatio
                                    const ProgressHandler &onProgress, const CancellationToken &cancel)
 {
     GitRunOptions options;
+    options.mode = GitRunMode::userCommand; // the user's clone, with the user's credentials
     options.timeout = std::chrono::hours(2);
     options.cancel = cancel;
     if (token)

@@ -1,5 +1,6 @@
 #include "ui/git/GitStagingView.h"
 
+#include "git/GitProgramNoticeStore.h"
 #include "git/GitViewModel.h"
 #include "ui/base/MiniSpinner.h"
 #include "ui/base/OrvTheme.h"
@@ -7,6 +8,7 @@
 #include "ui/git/GitColors.h"
 #include "ui/git/GitDiffView.h"
 #include "ui/git/GitFileListView.h"
+#include "ui/git/GitProgramNoticeLogic.h"
 #include "ui/git/GitWidgets.h"
 
 #include <QDialog>
@@ -166,13 +168,51 @@ void GitStagingPanel::paintEvent(QPaintEvent *)
 
 // ---- GitStagingView ----------------------------------------------------------------
 
-GitStagingView::GitStagingView(GitViewModel *viewModel, GitMessageModelSource messageModel, QWidget *parent)
-    : QWidget(parent), m_viewModel(viewModel), m_messageModel(std::move(messageModel))
+GitStagingView::GitStagingView(GitViewModel *viewModel, GitMessageModelSource messageModel,
+                               GitProgramNoticeStore *notices, QWidget *parent)
+    : QWidget(parent), m_viewModel(viewModel), m_notices(notices), m_messageModel(std::move(messageModel))
 {
     W::fill(this, OrvTheme::bg());
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+
+    // The repository's own programs, named once per set: the commands given here run
+    // them. Plain text: names and commands come from the repository.
+    m_notice = new QWidget(this);
+    m_notice->setObjectName(QStringLiteral("gitProgramNotice"));
+    W::fill(m_notice, withAlpha(OrvTheme::orange(), 0.12));
+    auto *noticeRow = new QHBoxLayout(m_notice);
+    noticeRow->setContentsMargins(12, 8, 12, 8);
+    noticeRow->setSpacing(8);
+    auto *noticeIcon = W::symbol(QStringLiteral("exclamationmark.triangle.fill"), 13, OrvTheme::orange(), m_notice);
+    noticeRow->addWidget(noticeIcon, 0, Qt::AlignTop);
+    auto *noticeColumn = new QVBoxLayout;
+    noticeColumn->setSpacing(2);
+    m_noticeTitle = W::text(QString(), 11, OrvTheme::textPrimary(), m_notice, QFont::DemiBold);
+    m_noticeText = W::text(QString(), 10, OrvTheme::textSecondary(), m_notice);
+    for (QLabel *label : {m_noticeTitle, m_noticeText}) {
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+    }
+    m_noticeText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    noticeColumn->addWidget(m_noticeTitle);
+    noticeColumn->addWidget(m_noticeText);
+    noticeRow->addLayout(noticeColumn, 1);
+    m_noticeButton = new QPushButton(QStringLiteral("Entendi"), m_notice);
+    m_noticeButton->setCursor(Qt::PointingHandCursor);
+    noticeRow->addWidget(m_noticeButton, 0, Qt::AlignVCenter);
+    column->addWidget(m_notice);
+    m_notice->hide();
+    connect(m_noticeButton, &QPushButton::clicked, this, [this] {
+        if (m_viewModel && m_viewModel->repositoryPrograms() && m_notices) {
+            const GitRepoProgramsReport &report = *m_viewModel->repositoryPrograms();
+            m_notices->acknowledge(report.repository, report.fingerprint());
+        }
+        m_notice->hide();
+    });
+    if (m_notices)
+        connect(m_notices, &GitProgramNoticeStore::acknowledgedChanged, this, &GitStagingView::refreshNotice);
 
     auto *header = new QHBoxLayout;
     header->setContentsMargins(12, 6, 12, 6);
@@ -303,10 +343,29 @@ GitStagingView::GitStagingView(GitViewModel *viewModel, GitMessageModelSource me
         connect(m_viewModel, &GitViewModel::commitMessageChanged, this, &GitStagingView::refreshBar);
         connect(m_viewModel, &GitViewModel::busyChanged, this, &GitStagingView::refreshBar);
         connect(m_viewModel, &GitViewModel::fileDiffChanged, this, &GitStagingView::refreshDiffSheet);
+        connect(m_viewModel, &GitViewModel::repositoryProgramsChanged, this, &GitStagingView::refreshNotice);
     }
     m_spinner->setVisible(m_viewModel && m_viewModel->isLoading());
     refreshLists();
     refreshBar();
+    refreshNotice();
+}
+
+void GitStagingView::refreshNotice()
+{
+    if (!m_viewModel)
+        return;
+    const std::optional<GitRepoProgramsReport> &report = m_viewModel->repositoryPrograms();
+    const std::optional<QString> seen = report && m_notices ? m_notices->acknowledged(report->repository) : std::nullopt;
+    const std::optional<GitProgramNoticeLogic::Notice> notice = GitProgramNoticeLogic::notice(report, seen);
+    if (!notice) {
+        m_notice->hide();
+        return;
+    }
+    m_noticeTitle->setText(notice->title);
+    m_noticeText->setText(notice->text);
+    m_notice->setToolTip(notice->details);
+    m_notice->show();
 }
 
 GitStagingView::~GitStagingView()

@@ -2,8 +2,10 @@
 // The staging area of a git tab: unstaged files on the left, staged on the right, moved
 // by the header buttons, a row's own action, or a drag between the lists; a row's diff
 // opens in a sheet; the commit bar below writes, generates and commits the message. It
-// runs no git itself: every action is one view-model operation. It survives the view
-// model going away (it then shows what it had and does nothing). GUI thread.
+// runs no git itself: every action is one view-model operation. Above it, once per set,
+// a notice names the programs the repository defines for git to run (its hooks,
+// filters...), which the commands given here run. It survives the view model going
+// away (it then shows what it had and does nothing). GUI thread.
 #include "git/CommitMessageClient.h"
 #include "git/GitRecords.h"
 #include "ui/git/GitStagingLogic.h"
@@ -25,6 +27,7 @@ namespace orv {
 
 class AppState;
 class GitFileListView;
+class GitProgramNoticeStore;
 class GitViewModel;
 class MiniSpinner;
 
@@ -41,7 +44,10 @@ class GitStagingPanel;
 class GitStagingView : public QWidget {
     Q_OBJECT
 public:
-    GitStagingView(GitViewModel *viewModel, GitMessageModelSource messageModel, QWidget *parent = nullptr);
+    // `notices` keeps which sets of programs were acknowledged; none: the notice shows
+    // for every reload that finds programs.
+    GitStagingView(GitViewModel *viewModel, GitMessageModelSource messageModel, GitProgramNoticeStore *notices,
+                   QWidget *parent = nullptr);
     ~GitStagingView() override;
 
     const GitStagingLogic::Selection &unstagedSelection() const { return m_unstaged; }
@@ -55,6 +61,11 @@ public:
     QToolButton *generateButton() const { return m_generate; }
     bool showsSpinner() const;
     QDialog *diffSheet() const;
+    // The notice of the repository's programs: its frame (hidden when there is none),
+    // its text and its "Entendi" button.
+    QWidget *programNotice() const { return m_notice; }
+    QLabel *programNoticeText() const { return m_noticeText; }
+    QPushButton *programNoticeButton() const { return m_noticeButton; }
 
     void click(bool staged, qsizetype index, GitStagingLogic::ClickModifiers modifiers);
     void stageSelected();
@@ -67,8 +78,10 @@ private:
     void refreshLists();
     void refreshBar();
     void refreshDiffSheet();
+    void refreshNotice();
 
     QPointer<GitViewModel> m_viewModel;
+    QPointer<GitProgramNoticeStore> m_notices;
     GitMessageModelSource m_messageModel;
     GitStagingLogic::Selection m_unstaged;
     GitStagingLogic::Selection m_staged;
@@ -81,6 +94,10 @@ private:
     QToolButton *m_push = nullptr;
     QToolButton *m_generate = nullptr;
     QPointer<QDialog> m_diffSheet;
+    QWidget *m_notice = nullptr;
+    QLabel *m_noticeTitle = nullptr;
+    QLabel *m_noticeText = nullptr;
+    QPushButton *m_noticeButton = nullptr;
 };
 
 // One of the two lists with its header (title, selection button, whole-list button) and

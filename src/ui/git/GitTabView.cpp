@@ -1,6 +1,7 @@
 #include "ui/git/GitTabView.h"
 
 #include "app/AppState.h"
+#include "app/GitState.h"
 #include "git/GitViewModel.h"
 #include "terminal/TerminalSessionManager.h"
 #include "ui/base/MiniSpinner.h"
@@ -350,7 +351,7 @@ void GitTabView::rebuildBottomPanel()
         }, m_bottomPanel);
         m_bottomContent = m_detail;
     } else {
-        m_staging = new GitStagingView(m_viewModel, m_messageModel, m_bottomPanel);
+        m_staging = new GitStagingView(m_viewModel, m_messageModel, &m_appState.git().programNotices(), m_bottomPanel);
         m_bottomContent = m_staging;
     }
     m_bottomPanel->layout()->addWidget(m_bottomContent);

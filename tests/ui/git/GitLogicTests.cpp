@@ -8,6 +8,7 @@
 #include "ui/git/GitDiffLogic.h"
 #include "ui/git/GitGraphLogic.h"
 #include "ui/git/GitMenus.h"
+#include "ui/git/GitProgramNoticeLogic.h"
 #include "ui/git/GitStagingLogic.h"
 #include "ui/git/GitTabLayoutLogic.h"
 #include "ui/git/GitToolbarLogic.h"
@@ -378,4 +379,32 @@ TEST(AgentReviewLogicTest, Texts)
     EXPECT_EQ(AgentReviewLogic::totalsText(1, 2, 0), u"1 arquivo · +2 \u22120"_s);
     EXPECT_EQ(AgentReviewLogic::totalsText(3, 12, 4), u"3 arquivos · +12 \u22124"_s);
     EXPECT_EQ(AgentReviewLogic::marker(DiffLine::Kind::removed), u"\u2212"_s);
+}
+
+TEST(GitProgramNoticeLogic, TheNoticeNamesTheProgramsUntilTheirSetIsAcknowledged)
+{
+    namespace N = GitProgramNoticeLogic;
+    EXPECT_FALSE(N::notice(std::nullopt, std::nullopt)) << "nothing read yet";
+    EXPECT_FALSE(N::notice(GitRepoProgramsReport{u"/r"_s, {}}, std::nullopt)) << "an ordinary repository";
+
+    const GitRepoProgramsReport one{u"/r"_s, {{u"hook pre-commit"_s, u"/r/.git/hooks/pre-commit"_s}}};
+    const auto single = N::notice(one, std::nullopt);
+    ASSERT_TRUE(single);
+    EXPECT_EQ(single->title, u"Este repositório define programas que o git roda"_s);
+    EXPECT_EQ(single->text, u"Commit, fetch, pull, push, merge, checkout e stash feitos aqui rodam, como num terminal, "
+                            u"o hook pre-commit. As leituras do app (status, diffs, histórico) não rodam nenhum deles."_s);
+    EXPECT_EQ(single->details, u"hook pre-commit: /r/.git/hooks/pre-commit"_s);
+    EXPECT_FALSE(N::notice(one, one.fingerprint())) << "this set was seen";
+    EXPECT_TRUE(N::notice(one, u"another set"_s));
+
+    GitRepoProgramsReport many{u"/r"_s, {}};
+    for (int i = 1; i <= 8; ++i)
+        many.programs.append({u"hook h%1"_s.arg(i), {}});
+    many.programs.append({u"core.fsmonitor"_s, u"/x"_s});
+    many.programs.append({u"filter.lfs.clean"_s, u"git-lfs clean"_s});
+    const auto listed = N::notice(many, std::nullopt);
+    ASSERT_TRUE(listed);
+    EXPECT_TRUE(listed->text.contains(u"os hooks h1, h2, h3, h4, h5, h6 e mais 2; e core.fsmonitor, filter.lfs.clean."_s))
+        << listed->text.toStdString();
+    EXPECT_EQ(listed->details.count(u'\n'), 9) << "every program in the tool tip";
 }

@@ -243,8 +243,17 @@ TEST_F(GitViewTest, AClosedErrorToastLeavesNothingBehind)
 {
     GitViewModel model(repository());
     auto view = tabView(&model);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.commits().size() == 2; }, 10000));
-    const auto onScreen = [&] { return view->screen()->grabWindow(view->winId()).toImage(); };
+    // The whole reload, and no 5-second refresh to repaint the tab while the pixels are
+    // compared.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.commits().size() == 2 && !model.isLoading(); }, 10000));
+    model.onDisappear();
+    // Where the card shows; the rest of the tab (the sidebar settling its rows) is not
+    // what this compares.
+    QRect card;
+    const auto onScreen = [&] {
+        const QImage whole = view->screen()->grabWindow(view->winId()).toImage();
+        return card.isNull() ? whole : whole.copy(card);
+    };
     QImage before;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
@@ -260,6 +269,11 @@ TEST_F(GitViewTest, AClosedErrorToastLeavesNothingBehind)
     ASSERT_TRUE(toast);
     ASSERT_TRUE(toast->closeButton());
     ASSERT_TRUE(QTest::qWaitFor([&] { return onScreen() != before; }, 2000)) << "the card never showed";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toast && toast->isVisible() && !toast->geometry().isEmpty(); }, 2000));
+    const qreal ratio = view->devicePixelRatioF();
+    const QRect shown(toast->mapTo(view.get(), QPoint(0, 0)), toast->size());
+    card = QRect((QPointF(shown.topLeft()) * ratio).toPoint(), (QSizeF(shown.size()) * ratio).toSize());
+    before = before.copy(card);
     QPointer<QToolButton> close = toast->closeButton();
     QTest::mouseClick(close, Qt::LeftButton);
     EXPECT_TRUE(close) << "deleted inside its own click";
