@@ -1,6 +1,7 @@
 #include "git/GitRunner.h"
 
 #include "git/GitReadOnlyConfig.h"
+#include "platform/ChildEnvironment.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -55,6 +56,26 @@ QString program()
 
 namespace {
 
+// No API key or token of the application's environment reaches git or what it starts.
+// The user's own git settings in the environment stay (which config files, who
+// commits); GIT_DIR and its kin do not, so a read can never be pointed elsewhere. A
+// command the user pressed also gets what a terminal's git would use to reach a remote
+// and sign: the agent, the askpass and credential helpers' desktop, the proxies.
+QProcessEnvironment childEnvironment(GitRunMode mode)
+{
+    QStringList names{QStringLiteral("GIT_CONFIG_GLOBAL"), QStringLiteral("GIT_CONFIG_SYSTEM"),
+                      QStringLiteral("GIT_CONFIG_NOSYSTEM")};
+    if (mode == GitRunMode::userCommand) {
+        names << ChildEnvironment::desktopNames() << ChildEnvironment::networkNames()
+              << QStringList{QStringLiteral("SSH_AUTH_SOCK"), QStringLiteral("SSH_AGENT_PID"),
+                             QStringLiteral("SSH_ASKPASS"), QStringLiteral("GIT_ASKPASS"), QStringLiteral("GIT_SSH"),
+                             QStringLiteral("GIT_SSH_COMMAND"), QStringLiteral("GNUPGHOME"),
+                             QStringLiteral("GPG_AGENT_INFO"), QStringLiteral("GIT_AUTHOR_*"),
+                             QStringLiteral("GIT_COMMITTER_*")};
+    }
+    return ChildEnvironment::minimal(names);
+}
+
 // One git process with `args` as its whole argument list.
 std::expected<GitRawResult, GitError> execute(const QString &folder, const QStringList &args,
                                               const GitRunOptions &options)
@@ -63,7 +84,7 @@ std::expected<GitRawResult, GitError> execute(const QString &folder, const QStri
     process.setProgram(program());
     process.setArguments(args);
     process.setWorkingDirectory(folder);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = childEnvironment(options.mode);
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
     env.insert(QStringLiteral("GIT_TERMINAL_PROMPT"), QStringLiteral("0"));
     env.insert(QStringLiteral("GIT_PAGER"), QStringLiteral("cat"));

@@ -314,6 +314,25 @@ TEST(GitRunner, ACutOutputIsAnError)
     EXPECT_EQ(large.error().message, u"a saída passou do limite de 2 MiB e foi descartada"_s);
 }
 
+// git and what it starts got the application's whole environment, API keys included.
+TEST(GitRunner, NoKeyOfTheApplicationsEnvironmentReachesGit)
+{
+    Repo repo;
+    qputenv("OPENAI_API_KEY", "sk-planted-in-the-app");
+    qputenv("GH_TOKEN", "ghp_planted");
+    qputenv("SSH_AUTH_SOCK", "/run/agent.sock");
+    GitRunOptions options;
+    options.mode = GitRunMode::userCommand; // a read would run no alias at all
+    const auto env = GitRunner::run(repo.path(), {u"-c"_s, u"alias.showenv=!env"_s, u"showenv"_s}, options);
+    qunsetenv("OPENAI_API_KEY");
+    qunsetenv("GH_TOKEN");
+    qunsetenv("SSH_AUTH_SOCK");
+    ASSERT_TRUE(env) << env.error().description().toStdString();
+    EXPECT_FALSE(env->contains(u"planted"_s)) << env->toStdString();
+    EXPECT_TRUE(env->contains(u"SSH_AUTH_SOCK=/run/agent.sock"_s)) << "a fetch the user pressed reaches its agent";
+    EXPECT_TRUE(env->contains(u"LC_ALL=C"_s));
+}
+
 // ---- The programs a repository names --------------------------------------------------
 
 TEST(GitRepoPrograms, EveryKeyThatHoldsACommandAndEveryExecutableHookIsNamed)

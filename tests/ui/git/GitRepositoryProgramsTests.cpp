@@ -153,7 +153,7 @@ TEST_F(HostileGitTab, OpenedByTheBusItRunsNothing)
     SpotlightIndexer index{SpotlightIndexer::Sources{}};
     const QString name = u"com.vorda.orvaneterm.GitTest_"_s + QString::number(::getpid());
     DesktopBusService service(QDBusConnection::connectToBus(QDBusConnection::SessionBus, u"git-service"_s),
-                              DesktopBusService::Services{delegate->dispatcher(), index, home, {}});
+                              DesktopBusService::Services{delegate->dispatcher(), index, home, {}, {}});
     ASSERT_TRUE(service.start(name));
     QDBusConnection client = QDBusConnection::connectToBus(QDBusConnection::SessionBus, u"git-client"_s);
     QDBusMessage call = QDBusMessage::createMethodCall(name, QString::fromLatin1(DesktopBusService::kIntentsPath),
