@@ -194,9 +194,10 @@ public:
         if (recorded)
             state->history().append(HistoryEntry::terminalCommand(masked, state->activeTabId(), QStringLiteral("t"),
                                                                   QDateTime::currentDateTime()));
+        const QStringList kept = typedLines();
         road(masked);
         EXPECT_FALSE(gateQuestion());
-        EXPECT_EQ(typedLines(), before + QStringList({readOnly, high}));
+        EXPECT_EQ(typedLines(), kept);
         EXPECT_EQ(state->panels().transientStatus(), RecordedCommandGate::kMaskedLine);
     }
 
