@@ -16,6 +16,8 @@
 
 #include <cstdio>
 
+#include <unistd.h>
+
 namespace {
 
 // Only the page itself loads; every other request (remote or local) is refused.
@@ -37,6 +39,15 @@ private:
 
 int main(int argc, char **argv)
 {
+    // The web engine refuses to start for root with its sandbox on and only prints a
+    // pointer to a bug tracker. The page runs no script and loads nothing else, so the
+    // sandbox goes off for root, and the user is told.
+    if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) {
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        std::fputs("orvane-preview: executando como root, o sandbox do motor web fica desligado "
+                   "(a página não roda scripts nem carrega nada de fora).\n",
+                   stderr);
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("orvane-preview"));
     const QStringList args = QApplication::arguments();
