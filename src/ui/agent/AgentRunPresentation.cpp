@@ -89,6 +89,24 @@ bool stepIsWrite(const StepResult &result)
     return result.command.contains(u"write_file"_s, Qt::CaseSensitive);
 }
 
+QList<ExecutionStep> recordedFileSteps(const QList<ExecutionStep> &logged, const QSet<QUuid> &shownStepIds)
+{
+    QList<ExecutionStep> steps;
+    for (const ExecutionStep &step : logged) {
+        if (isUndoableKind(step.kind) && step.rollback && !step.affectedPaths.isEmpty()
+            && !shownStepIds.contains(step.id))
+            steps.append(step);
+    }
+    std::stable_sort(steps.begin(), steps.end(),
+                     [](const ExecutionStep &a, const ExecutionStep &b) { return a.timestamp < b.timestamp; });
+    return steps;
+}
+
+QString fileStepPath(const ExecutionStep &step)
+{
+    return step.affectedPaths.isEmpty() ? QString() : step.affectedPaths.last();
+}
+
 QString visibleStream(const QString &text)
 {
     if (Graphemes::count(text) <= 2000)

@@ -106,11 +106,13 @@ QPlainTextEdit *outputBlock(const QString &text, QWidget *parent, int maxHeight 
 
 class InlineResultsView::FileActionBar final : public QWidget {
 public:
-    FileActionBar(const StepResult &result, InlineResultsView &column, QWidget *parent) : QWidget(parent)
+    // `path` with its open, folder and copy buttons and, while `logged` can still be
+    // taken back, its undo.
+    FileActionBar(const QString &path, bool isWrite, const std::optional<ExecutionStep> &logged,
+                  InlineResultsView &column, QWidget *parent)
+        : QWidget(parent)
     {
         setObjectName(u"fileActionBar"_s);
-        const QString path = *result.filePath;
-        const bool isWrite = P::stepIsWrite(result);
         m_fill = isWrite ? withAlpha(OrvTheme::green(), 0.05) : withAlpha(OrvTheme::surface(), 0.5);
         m_border = isWrite ? withAlpha(OrvTheme::green(), 0.15) : withAlpha(OrvTheme::border(), 0.3);
         auto *r = new QHBoxLayout(this);
@@ -139,30 +141,20 @@ public:
         connect(copy, &QToolButton::clicked, this, [path] { copyPlainText(path); });
         r->addWidget(copy);
 
-        // The undo, while the logged step can still be taken back.
-        if (result.executionStepId) {
-            std::optional<ExecutionStep> step;
-            for (const ExecutionStep &s : column.m_services.log.steps()) {
-                if (s.id == *result.executionStepId && s.canRollback()) {
-                    step = s;
-                    break;
+        if (logged && logged->canRollback()) {
+            auto *undo = textButton(u"arrow.uturn.backward"_s, u"Desfazer"_s, OrvTheme::orange(), this);
+            undo->setObjectName(u"undoButton"_s);
+            undo->setToolTip(logged->rollback->summary());
+            InlineResultsView *view = &column;
+            connect(undo, &QToolButton::clicked, this, [view, step = *logged] {
+                const auto done = view->m_services.rollback.undo(*step.rollback);
+                if (done) {
+                    view->m_services.log.markRolledBack(step.sessionId, step.id);
+                    return;
                 }
-            }
-            if (step) {
-                auto *undo = textButton(u"arrow.uturn.backward"_s, u"Desfazer"_s, OrvTheme::orange(), this);
-                undo->setObjectName(u"undoButton"_s);
-                undo->setToolTip(step->rollback->summary());
-                InlineResultsView *view = &column;
-                connect(undo, &QToolButton::clicked, this, [view, step = *step] {
-                    const auto done = view->m_services.rollback.undo(*step.rollback);
-                    if (done) {
-                        view->m_services.log.markRolledBack(step.sessionId, step.id);
-                        return;
-                    }
-                    QMessageBox::warning(view, u"Não foi possível desfazer"_s, done.error().message);
-                });
-                r->addWidget(undo);
-            }
+                QMessageBox::warning(view, u"Não foi possível desfazer"_s, done.error().message);
+            });
+            r->addWidget(undo);
         }
     }
 
@@ -227,7 +219,8 @@ public:
             v->addWidget(why);
         }
         if (result.filePath)
-            v->addWidget(new FileActionBar(result, column, this));
+            v->addWidget(new FileActionBar(*result.filePath, P::stepIsWrite(result),
+                                           column.undoableStep(result.executionStepId), column, this));
         if (expanded)
             v->addWidget(outputBlock(result.output.truncatedOutput(), this));
     }
@@ -746,11 +739,21 @@ void InlineResultsView::refresh()
         else
             m_checklist = new AgentPlanChecklistView(state, std::move(inputs), m_content);
         m_column->addWidget(m_checklist);
-        // The files the run wrote, each with its path and, while it can be taken back, its undo.
+        // The files the run wrote or moved, each with its path and, while it can be taken
+        // back, its undo: the writes of its tools, then every file its file actions
+        // recorded (each file of an action on its own).
+        QSet<QUuid> shown;
         for (const StepResult &result : agent->state().agentResults) {
-            if (result.filePath)
-                m_column->addWidget(new FileActionBar(result, *this, m_content));
+            if (!result.filePath)
+                continue;
+            if (result.executionStepId)
+                shown.insert(*result.executionStepId);
+            m_column->addWidget(new FileActionBar(*result.filePath, P::stepIsWrite(result),
+                                                  undoableStep(result.executionStepId), *this, m_content));
         }
+        for (const ExecutionStep &step :
+             P::recordedFileSteps(m_services.log.steps(agent->state().executionPlan->sessionId), shown))
+            m_column->addWidget(new FileActionBar(P::fileStepPath(step), false, step, *this, m_content));
     } else {
         if (sections.banner)
             m_column->addWidget(new RunningPlanBanner(*agent->state().runningPlan, agent->state().runningPlanRound,
@@ -785,6 +788,17 @@ void InlineResultsView::refresh()
     }
     m_column->addStretch();
     updateGeometry();
+}
+
+std::optional<ExecutionStep> InlineResultsView::undoableStep(const std::optional<QUuid> &stepId) const
+{
+    if (!stepId)
+        return std::nullopt;
+    for (const ExecutionStep &s : m_services.log.steps()) {
+        if (s.id == *stepId && s.canRollback())
+            return s;
+    }
+    return std::nullopt;
 }
 
 QSize InlineResultsView::minimumSizeHint() const

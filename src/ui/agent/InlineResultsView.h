@@ -63,6 +63,8 @@ private:
     void scrollToNewest();
     // The tab whose run left changes to review in a repository folder, when there is one.
     std::optional<QUuid> reviewableTab(const AgentSession &agent) const;
+    // The logged step `stepId` while it can still be undone.
+    std::optional<ExecutionStep> undoableStep(const std::optional<QUuid> &stepId) const;
 
     class StepCard;
     class FileActionBar;

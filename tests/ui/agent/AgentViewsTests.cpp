@@ -418,6 +418,65 @@ TEST_F(AgentViews, AFileTheRunWroteShowsItsPathAndUndoBesideTheChecklist)
     EXPECT_NE(column.findChild<QToolButton *>(u"undoButton"_s), nullptr);
 }
 
+// A rename by a file action had no undo beside the checklist (only a tool's write did),
+// though the timeline held the step and its undo.
+TEST_F(AgentViews, EveryFileAFileActionRecordedCanBeUndoneBesideTheChecklist)
+{
+    QDir().mkpath(root.filePath(u"work/dest"_s));
+    const QString renamed = root.filePath(u"work/b.txt"_s), moved = root.filePath(u"work/dest/c.txt"_s);
+    for (const QString &file : {renamed, moved}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    const QUuid session = QUuid::createUuid();
+    const auto record = [&](ExecutionStepKind kind, const QString &from, const QString &to, int secondsAgo) {
+        ExecutionStep step;
+        step.id = QUuid::createUuid();
+        step.sessionId = session;
+        step.kind = kind;
+        step.title = QFileInfo(from).fileName() + u" → "_s + QFileInfo(to).fileName();
+        step.status = ExecutionStepStatus::completed;
+        step.affectedPaths = {from, to};
+        step.rollback = RollbackOperation::moveBack(to, from);
+        step.timestamp = QDateTime::currentDateTimeUtc().addSecs(-secondsAgo);
+        log->upsert(step);
+        return step;
+    };
+    const ExecutionStep rename = record(ExecutionStepKind::fileRename, root.filePath(u"work/a.txt"_s), renamed, 2);
+    record(ExecutionStepKind::fileMove, root.filePath(u"work/c.txt"_s), moved, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log->steps(session).size() == 2; }, 5000));
+
+    InlineResultsView column({*state, sink, *log, *rollback});
+    column.show();
+    StepResult result;
+    result.id = QUuid::createUuid();
+    result.command = u"file:rename"_s;
+    result.executionStepId = rename.id;
+    ExecutionPlan plan;
+    plan.id = QUuid::createUuid();
+    plan.sessionId = session;
+    plan.steps = {rename};
+    edit([&](AgentSessionState &s) {
+        s.agentResults = {result};
+        s.executionPlan = plan;
+        s.agentStatus = u"feito"_s;
+    });
+    changed();
+    const QList<QWidget *> bars = column.findChildren<QWidget *>(u"fileActionBar"_s);
+    ASSERT_EQ(bars.size(), 2) << "one bar for each file the run moved";
+    QList<QToolButton *> undos = column.findChildren<QToolButton *>(u"undoButton"_s);
+    ASSERT_EQ(undos.size(), 2);
+    EXPECT_TRUE(bars.first()->findChild<ElidedLabel *>()->fullText() == renamed) << "oldest first, by its new name";
+
+    undos.first()->click();
+    EXPECT_TRUE(QFileInfo::exists(root.filePath(u"work/a.txt"_s)));
+    EXPECT_FALSE(QFileInfo::exists(renamed));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return column.findChildren<QToolButton *>(u"undoButton"_s).size() == 1; }, 5000))
+        << "an undone step offers no second undo";
+    EXPECT_EQ(log->step(session, rename.id)->status, ExecutionStepStatus::rolledBack);
+}
+
 TEST_F(AgentViews, ThePreviewApprovesDismissesAndKeepsManualModeFromRunning)
 {
     PlanPreviewView preview(*state, sink);
