@@ -752,6 +752,39 @@ TEST_F(AgentViews, TimelineListsFiltersRevertsAndClearsOnlyWhenAgreed)
     EXPECT_TRUE(QTest::qWaitFor([&] { return labelTexts(view).contains(u"Sem execuções ainda"_s); }, 5000));
 }
 
+// The timeline showed a skipped step with the plan's reason for it and nothing of why
+// it never ran.
+TEST_F(AgentViews, TheTimelineSaysWhyASkippedStepNeverRan)
+{
+    ExecutionStep skipped;
+    skipped.id = QUuid::createUuid();
+    skipped.sessionId = QUuid::createUuid();
+    skipped.title = u"echo depois"_s;
+    skipped.detail = u"avisar o fim"_s;
+    skipped.status = ExecutionStepStatus::skipped;
+    skipped.verification = StepVerification{StepVerification::Status::skipped,
+                                            u"Não executado porque um passo obrigatório anterior falhou."_s, {}};
+    skipped.timestamp = QDateTime::currentDateTimeUtc();
+    log->upsert(skipped);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log->steps().size() == 1; }, 5000));
+    ExecutionTimelineView view({*log, *rollback, {}, {}});
+    view.resize(1000, 600);
+    view.show();
+    QTest::mouseClick(view.sessionList()->viewport(), Qt::LeftButton, {},
+                      view.sessionList()->visualRect(view.sessions().index(0)).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.selectedSessionId() == skipped.sessionId; }, 1000));
+    view.toggleStep(skipped.id);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.findChildren<QWidget *>(u"timelineDetails"_s).isEmpty(); }, 1000));
+    QStringList shown;
+    for (const QWidget *details : view.findChildren<QWidget *>(u"timelineDetails"_s))
+        for (const ElidedLabel *label : details->findChildren<ElidedLabel *>())
+            shown << label->fullText();
+    EXPECT_TRUE(shown.contains(u"avisar o fim"_s));
+    EXPECT_TRUE(shown.contains(u"Não executado porque um passo obrigatório anterior falhou."_s)) << shown.join(u" | "_s).toStdString();
+    EXPECT_EQ(view.steps().rowAt(0).step.status, ExecutionStepStatus::skipped);
+    EXPECT_EQ(displayName(ExecutionStepStatus::skipped), u"Ignorado"_s);
+}
+
 // The context pack of a folder: the sections it names, the files it could not read,
 // the last twelve commands with the tail of a failure, masked secrets, and the
 // Markdown that is copied and saved.
