@@ -141,8 +141,14 @@ INSTANTIATE_TEST_SUITE_P(
                      .writable = {u8("/home/ana/proj")}, .preview = false},
         DecisionCase{.name = "amendment_adding_a_low_step_asks",
                      .amendmentChange = PlanAmendment::Change::added(u8("novo"), RiskLevel::low),
-                     .reason = R::amendmentAddsChange},
-        DecisionCase{.name = "amendment_only_removing_steps_takes_the_normal_road",
+                     .reason = R::amendment},
+        // An amended plan that only reads or drops steps ran at once: nobody saw it.
+        DecisionCase{.name = "amendment_only_removing_steps_still_asks",
+                     .amendmentChange = PlanAmendment::Change::removed(u8("velho")), .reason = R::amendment},
+        DecisionCase{.name = "read_only_amendment_asks_even_in_autoAll",
+                     .amendmentChange = PlanAmendment::Change::added(u8("ls"), RiskLevel::readOnly),
+                     .reason = R::amendment},
+        DecisionCase{.name = "amendment_answering_in_words_takes_the_normal_road", .emptyPlan = true,
                      .amendmentChange = PlanAmendment::Change::removed(u8("velho")), .preview = false}),
     [](const auto &info) { return std::string(info.param.name); });
 
