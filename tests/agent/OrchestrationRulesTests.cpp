@@ -407,6 +407,28 @@ TEST(RunOutcome, AChainWithAFailedStepEndsVerifiedOnlyWhenItsObjectiveWasVerifie
         }
         EXPECT_EQ(out.summary, u8(c.summary)) << "the verified label follows the verdict";
     }
+    // A later round that answers in words: its own label and its "every step finished"
+    // no longer speak for the chain.
+    PlanVerdict words = verdict(S::awaitingConfirmation, O::unknown);
+    words.levels.prepend(LeveledVerdict{VerificationLevel::execution, O::met, u8("Todos os passos terminaram."), {}});
+    const struct {
+        const char *summary;
+        const char *shown;
+    } answers[] = {
+        {"Resposta entregue\n\nO arquivo não existe.", "Falhou na verificação\n\nO arquivo não existe."},
+        {"Executado; não dá para afirmar que o pedido foi atendido: Ler", "Falhou na verificação: Ler"},
+        {"O arquivo não existe.", "Falhou na verificação\n\nO arquivo não existe."},
+        {"Falhou na verificação\n\nx", "Falhou na verificação\n\nx"},
+    };
+    for (const auto &answer : answers) {
+        SCOPED_TRACE(answer.summary);
+        const auto out = RunOrchestration::chainOutcome(words, u8(answer.summary), failedThenOk);
+        EXPECT_EQ(out.summary, u8(answer.shown));
+        ASSERT_EQ(out.verdict->status, S::failed);
+        EXPECT_EQ(out.verdict->levels.first().outcome, O::notMet);
+        EXPECT_EQ(out.verdict->levels.first().detail, u8("Um passo terminou em erro."));
+        EXPECT_EQ(out.verdict->levels.size(), 2);
+    }
     // The application's own continuation is told apart from the user's requests.
     EXPECT_TRUE(RunOrchestration::isAutomaticRequest(
         *RunOrchestration::amendmentRequest(u8("compilar"), {result("make", 3)})));
