@@ -279,10 +279,13 @@ void AgentSession::executeApprovedPlan(const ApprovedPlanEnvelope &envelope, con
 void AgentSession::dismissPreview()
 {
     const bool showing = m_phase == AgentPhase::awaitingApproval;
+    // A dismissed amendment leaves the run it would have followed as that run ended.
+    std::optional<std::pair<std::optional<QString>, std::optional<PlanVerdict>>> amendedRun;
     if (showing && m_state.pendingAmendment) {
         if (m_state.versionedPlan)
             m_state.versionedPlan->rejectLatest();
         m_state.pendingAmendment.reset();
+        amendedRun = {m_state.followUp.amendedRunStatus, m_state.followUp.amendedRunVerdict};
     }
     const AgentEffects effects = raise(AgentEventKind::dismiss);
     closePreview();
@@ -290,6 +293,12 @@ void AgentSession::dismissPreview()
     Q_EMIT executionPlanChanged();
     // A dismissed follow-up plan ends its chain.
     m_state.followUp = {};
+    if (amendedRun && amendedRun->first) {
+        m_state.agentStatus = amendedRun->first;
+        m_state.planVerdict = amendedRun->second;
+        Q_EMIT statusChanged();
+        Q_EMIT resultsChanged();
+    }
     if (services().removeApprovalNotifications)
         services().removeApprovalNotifications(m_tabId);
     if (effects.testFlag(AgentEffect::advanceQueue) || !showing)
