@@ -32,10 +32,12 @@ QString statusColor(ExecutionStepStatus status)
 ResultsSections resultsSections(const ResultsFacts &facts)
 {
     ResultsSections s;
-    s.visible = facts.hasActiveTab && (facts.isAgentRunning || facts.resultCount > 0 || facts.agentStatus.has_value());
+    s.visible = facts.hasActiveTab && (facts.isAgentRunning || facts.resultCount > 0 || facts.agentStatus.has_value()
+                                       || facts.earlierFailureCount > 0);
     if (!s.visible)
         return s;
-    s.checklist = facts.hasExecutionPlan;
+    // The previewed plan's steps are the preview's to show.
+    s.checklist = facts.hasExecutionPlan && !facts.isShowingPlanPreview;
     s.banner = !facts.hasExecutionPlan && facts.isAgentRunning && facts.hasRunningPlan;
     s.stepCards = !facts.hasExecutionPlan;
     s.thinking = facts.isAgentRunning && facts.agentStatus.has_value();

@@ -48,6 +48,9 @@ struct ResultsFacts {
     qsizetype resultCount = 0;
     bool hasExecutionPlan = false;
     bool hasRunningPlan = false;
+    // Steps of earlier rounds that failed: they stay in view, also under a preview.
+    qsizetype earlierFailureCount = 0;
+    bool isShowingPlanPreview = false;
 };
 struct ResultsSections {
     bool visible = false;

@@ -100,6 +100,23 @@ QPlainTextEdit *outputBlock(const QString &text, QWidget *parent, int maxHeight 
     return block;
 }
 
+// What decides the column's sections, read from the active tab's agent.
+P::ResultsFacts resultsFacts(bool hasActiveTab, const AgentSession *agent)
+{
+    P::ResultsFacts facts;
+    facts.hasActiveTab = hasActiveTab;
+    if (!agent)
+        return facts;
+    facts.isAgentRunning = agent->isAgentRunning();
+    facts.agentStatus = agent->state().agentStatus;
+    facts.resultCount = agent->state().agentResults.size();
+    facts.hasExecutionPlan = agent->state().executionPlan.has_value();
+    facts.hasRunningPlan = agent->state().runningPlan.has_value();
+    facts.earlierFailureCount = agent->state().earlierFailures.size();
+    facts.isShowingPlanPreview = agent->isShowingPlanPreview();
+    return facts;
+}
+
 } // namespace
 
 // ---- File-action bar -------------------------------------------------------------------------
@@ -656,15 +673,7 @@ void InlineResultsView::refresh()
     AppState &state = m_services.state;
     const std::optional<QUuid> tabId = state.activeTabId();
     const std::shared_ptr<AgentSession> agent = tabId ? state.agents().find(*tabId) : nullptr;
-    P::ResultsFacts facts;
-    facts.hasActiveTab = tabId.has_value();
-    if (agent) {
-        facts.isAgentRunning = agent->isAgentRunning();
-        facts.agentStatus = agent->state().agentStatus;
-        facts.resultCount = agent->state().agentResults.size();
-        facts.hasExecutionPlan = agent->state().executionPlan.has_value();
-        facts.hasRunningPlan = agent->state().runningPlan.has_value();
-    }
+    const P::ResultsFacts facts = resultsFacts(tabId.has_value(), agent.get());
     const P::ResultsSections sections = P::resultsSections(facts);
     m_sections = sections;
     if (m_hasContent != sections.visible) {
@@ -871,15 +880,7 @@ void InlineResultsView::updateStatus()
     // thinking card shows the new text in place.
     AppState &state = m_services.state;
     const std::shared_ptr<AgentSession> agent = state.agents().activeSession();
-    P::ResultsFacts facts;
-    facts.hasActiveTab = state.activeTabId().has_value();
-    if (agent) {
-        facts.isAgentRunning = agent->isAgentRunning();
-        facts.agentStatus = agent->state().agentStatus;
-        facts.resultCount = agent->state().agentResults.size();
-        facts.hasExecutionPlan = agent->state().executionPlan.has_value();
-        facts.hasRunningPlan = agent->state().runningPlan.has_value();
-    }
+    const P::ResultsFacts facts = resultsFacts(state.activeTabId().has_value(), agent.get());
     const P::ResultsSections sections = P::resultsSections(facts);
     if (sections == m_sections && !sections.completion) {
         updateThinking();
