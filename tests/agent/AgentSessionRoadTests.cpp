@@ -197,6 +197,24 @@ TEST_F(SessionRoad, AnAmendmentAnsweredInWordsEndsTheChainFailedAndSaysSoInItsSu
     EXPECT_TRUE(runLog->endsWith(*st.agentStatus + u8("\n\n---\n*End of session log*\n"))) << runLog->right(400).toStdString();
 }
 
+// Dismissing the amended plan left a column without any end of the run that failed.
+TEST_F(SessionRoad, ADismissedAmendmentLeavesTheFailedRunAsItEnded)
+{
+    reply(planJson(u8("Mostrar notas"), {u8("cat notas-que-nao-existem.txt")}));
+    reply(planJson(u8("Procurar as notas"), {u8("ls -a")}));
+    agent->submit(tab, u8("mostre as notas"));
+    ASSERT_TRUE(waitFor([&] { return agent->isShowingPlanPreview(); }));
+    const QString failedEnd = agent->state().conversationTurns.value(0).summary;
+    ASSERT_FALSE(failedEnd.isEmpty());
+    agent->dismissPreview();
+    EXPECT_EQ(agent->phase(), AgentPhase::idle);
+    EXPECT_FALSE(agent->state().followUp.active);
+    EXPECT_EQ(agent->state().agentStatus, failedEnd);
+    ASSERT_TRUE(agent->state().planVerdict.has_value());
+    EXPECT_EQ(agent->state().planVerdict->status, PlanVerdict::Status::failed);
+    EXPECT_EQ(agent->state().earlierFailures.size(), 1);
+}
+
 // A follow-up request that failed ended the chain on the screen only.
 TEST_F(SessionRoad, AFailedFollowUpEndsTheChainInTheRunLog)
 {
