@@ -30,6 +30,8 @@
 #include <QSignalSpy>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
@@ -599,6 +601,72 @@ TEST_F(AgentViews, ThePreviewShowsTheWholeCommandOfAHostileStepAboveTheAnalysis)
     const QWidget *analysis = preview.findChild<QWidget *>(u"checklistAnalysis"_s);
     ASSERT_TRUE(rows && analysis);
     EXPECT_LT(rows->mapTo(&preview, QPoint(0, rows->height())).y(), analysis->mapTo(&preview, QPoint()).y());
+}
+
+// In an 860 px tall window a high-risk plan with a long explanation put the commands
+// to approve below the fold, under the action bar: the explanation took the room.
+TEST_F(AgentViews, TheCommandsOfAPreviewShowWithoutScrollingInAn860PixelWindow)
+{
+    // The room the window leaves the results column, from the split area's rule: the
+    // content above keeps 15 % of it; the window's bars and the input bar take the rest.
+    constexpr int kWindowHeight = 860;
+    constexpr int kColumnRoom = 560;
+    AgentPlan plan;
+    plan.title = u"Limpar compilação"_s;
+    plan.explanation = u"Remove a pasta de compilação, os caches antigos e os temporários que sobraram. "_s.repeated(14);
+    ExecutionPlan steps;
+    steps.id = QUuid::createUuid();
+    QList<CommandGuard::GuardResult> guard;
+    for (const QString &command : {u"rm -rf build"_s, u"rm -rf .cache/old"_s, u"find . -name '*.tmp' -delete"_s,
+                                   u"rm -rf dist"_s, u"rm -f ./*.log"_s}) {
+        plan.commands.append({command, u"Remove o que a compilação anterior gerou."_s, u"high"_s});
+        ExecutionStep step;
+        step.id = QUuid::createUuid();
+        step.title = command;
+        step.risk = RiskLevel::high;
+        steps.steps.append(step);
+        guard.append(CommandGuard().evaluate(command, ApprovalMode::riskBased));
+    }
+    plan.finalNote = u"Depois disso a pasta fica limpa."_s;
+    edit([&](AgentSessionState &s) {
+        s.previewPlan = plan;
+        s.executionPlan = steps;
+        s.previewGuardResults = guard;
+        s.previewRisk = RiskLevel::high;
+        s.previewRiskReason = u"`rm` pode apagar ou alterar dados importantes."_s;
+    });
+    setPhase(AgentPhase::awaitingApproval);
+
+    QWidget window;
+    window.resize(900, kWindowHeight);
+    auto *column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *above = new QWidget(&window); // the tab's content and the bars, all that is not the column
+    above->setMinimumHeight(kWindowHeight - kColumnRoom);
+    column->addWidget(above, 1);
+    auto *preview = new PlanPreviewView(*state, sink, &window);
+    ASSERT_TRUE(preview->refresh());
+    column->addWidget(preview);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    changed();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    changed();
+
+    EXPECT_LE(preview->minimumSizeHint().height(), kColumnRoom) << "the preview fits the room it has";
+    const QWidget *run = preview->findChild<QWidget *>(u"approvePreview"_s);
+    ASSERT_TRUE(run);
+    EXPECT_TRUE(window.rect().contains(QRect(run->mapTo(&window, QPoint()), run->size()))) << "the action bar shows";
+    const QList<QWidget *> rows = preview->findChildren<QWidget *>(u"previewStep"_s);
+    ASSERT_EQ(rows.size(), 5);
+    const auto *scroll = qobject_cast<const QScrollArea *>(rows.first()->parentWidget()->parentWidget()->parentWidget()->parentWidget());
+    ASSERT_TRUE(scroll) << "the rows live in the preview's scroll area";
+    const QRect visible(scroll->viewport()->mapTo(&window, QPoint()), scroll->viewport()->size());
+    for (const QWidget *row : rows) {
+        const QRect at(row->mapTo(&window, QPoint()), row->size());
+        EXPECT_TRUE(visible.contains(at)) << "row at " << at.y() << "-" << at.bottom() << " outside " << visible.y()
+                                          << "-" << visible.bottom();
+    }
 }
 
 TEST_F(AgentViews, TheBellOpensItsListAndAnEntryClosesItFirst)
