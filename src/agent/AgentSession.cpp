@@ -280,22 +280,24 @@ void AgentSession::dismissPreview()
 {
     const bool showing = m_phase == AgentPhase::awaitingApproval;
     // A dismissed amendment leaves the run it would have followed as that run ended.
-    std::optional<std::pair<std::optional<QString>, std::optional<PlanVerdict>>> amendedRun;
+    std::optional<AgentSessionState::FollowUpChain::RunEnd> amendedRun;
     if (showing && m_state.pendingAmendment) {
         if (m_state.versionedPlan)
             m_state.versionedPlan->rejectLatest();
         m_state.pendingAmendment.reset();
-        amendedRun = {m_state.followUp.amendedRunStatus, m_state.followUp.amendedRunVerdict};
+        amendedRun = m_state.followUp.amendedRun;
     }
     const AgentEffects effects = raise(AgentEventKind::dismiss);
     closePreview();
-    m_state.executionPlan.reset();
+    m_state.executionPlan = amendedRun ? amendedRun->executionPlan : std::nullopt;
     Q_EMIT executionPlanChanged();
     // A dismissed follow-up plan ends its chain.
     m_state.followUp = {};
-    if (amendedRun && amendedRun->first) {
-        m_state.agentStatus = amendedRun->first;
-        m_state.planVerdict = amendedRun->second;
+    if (amendedRun) {
+        m_state.agentStatus = amendedRun->status;
+        m_state.planVerdict = amendedRun->verdict;
+        m_state.agentResults = amendedRun->results;
+        m_state.earlierFailures = amendedRun->earlierFailures;
         Q_EMIT statusChanged();
         Q_EMIT resultsChanged();
     }

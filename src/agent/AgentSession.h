@@ -131,8 +131,14 @@ struct AgentSessionState {
         std::shared_ptr<RunLog> log;
         // How the run an amended plan would follow ended, shown again when that plan
         // is dismissed.
-        std::optional<QString> amendedRunStatus;
-        std::optional<PlanVerdict> amendedRunVerdict;
+        struct RunEnd {
+            std::optional<QString> status;
+            std::optional<PlanVerdict> verdict;
+            std::optional<ExecutionPlan> executionPlan;
+            QList<StepResult> results;
+            QList<StepResult> earlierFailures;
+        };
+        std::optional<RunEnd> amendedRun;
     };
     FollowUpChain followUp;
 };

@@ -784,8 +784,9 @@ void AgentSession::completeRun(const QString &summary, const std::optional<RichO
     } else if (amendment) {
         if (raise(AgentEventKind::amendmentWanted).testFlag(AgentEffect::requestAmendment)) {
             m_state.amendmentCount += 1;
-            chain.amendedRunStatus = m_state.agentStatus;
-            chain.amendedRunVerdict = m_state.planVerdict;
+            chain.amendedRun = AgentSessionState::FollowUpChain::RunEnd{
+                m_state.agentStatus, m_state.planVerdict, m_state.executionPlan, m_state.agentResults,
+                m_state.earlierFailures};
             keepEarlierFailures();
             startPlanning(tab, *amendment, m_state.originalObjective);
         }

@@ -212,7 +212,13 @@ TEST_F(SessionRoad, ADismissedAmendmentLeavesTheFailedRunAsItEnded)
     EXPECT_EQ(agent->state().agentStatus, failedEnd);
     ASSERT_TRUE(agent->state().planVerdict.has_value());
     EXPECT_EQ(agent->state().planVerdict->status, PlanVerdict::Status::failed);
-    EXPECT_EQ(agent->state().earlierFailures.size(), 1);
+    // Its steps as they ended, the failed one among them with its output.
+    ASSERT_TRUE(agent->state().executionPlan.has_value());
+    ASSERT_EQ(agent->state().executionPlan->steps.size(), 1);
+    EXPECT_EQ(agent->state().executionPlan->steps[0].status, ExecutionStepStatus::failed);
+    ASSERT_EQ(agent->state().agentResults.size(), 1);
+    EXPECT_NE(agent->state().agentResults[0].output.exitCode, 0);
+    EXPECT_TRUE(agent->state().earlierFailures.isEmpty()) << "shown once, on its own row";
 }
 
 // A follow-up request that failed ended the chain on the screen only.
