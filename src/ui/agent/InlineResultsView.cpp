@@ -628,6 +628,9 @@ InlineResultsView::InlineResultsView(Services services, QWidget *parent)
     connect(bar, &QScrollBar::rangeChanged, this, [this] {
         if (m_pinCompletion && m_completion)
             scrollToNewest();
+        // The room the failed steps need under a preview is known once they are laid out.
+        if (m_underPreview)
+            updateGeometry();
     });
     connect(bar, &QScrollBar::valueChanged, this, [this] {
         if (!m_scrollingToNewest)
@@ -676,6 +679,7 @@ void InlineResultsView::refresh()
     const P::ResultsFacts facts = resultsFacts(tabId.has_value(), agent.get());
     const P::ResultsSections sections = P::resultsSections(facts);
     m_sections = sections;
+    m_underPreview = sections.visible && facts.isShowingPlanPreview;
     if (m_hasContent != sections.visible) {
         m_hasContent = sections.visible;
         Q_EMIT contentChanged();
@@ -813,6 +817,12 @@ std::optional<ExecutionStep> InlineResultsView::undoableStep(const std::optional
 QSize InlineResultsView::minimumSizeHint() const
 {
     QSize hint = QWidget::minimumSizeHint();
+    // Under a waiting preview the column holds only the steps that failed: they show
+    // whole, as far as a few cards go.
+    if (m_underPreview && m_content) {
+        const int content = m_content->heightForWidth(std::max(1, m_scroll->viewport()->width()));
+        hint.setHeight(std::max(hint.height(), std::min(kUnderPreviewHeight, content > 0 ? content : m_content->sizeHint().height())));
+    }
     if (m_completion) {
         const QMargins margins = m_column->contentsMargins();
         const int card = m_completion->heightForWidth(std::max(1, m_scroll->viewport()->width() - margins.left() - margins.right()));

@@ -387,7 +387,8 @@ bool PlanPreviewView::refresh()
     }
     b->addStretch();
     scroll->setWidget(body);
-    scroll->setMustShow(steps);
+    // The rows to approve show without scrolling, and so does what an amendment changes.
+    scroll->setMustShow(agent->state().pendingAmendment ? static_cast<QWidget *>(about) : steps);
     m_layout->addWidget(scroll);
     m_layout->addWidget(dividerLine(Qt::Horizontal, this));
 
