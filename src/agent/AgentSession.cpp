@@ -298,6 +298,8 @@ void AgentSession::dismissPreview()
         m_state.planVerdict = amendedRun->verdict;
         m_state.agentResults = amendedRun->results;
         m_state.earlierFailures = amendedRun->earlierFailures;
+        m_state.startTime = amendedRun->startTime;
+        m_state.endTime = amendedRun->endTime;
         Q_EMIT statusChanged();
         Q_EMIT resultsChanged();
     }

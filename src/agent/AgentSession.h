@@ -137,6 +137,8 @@ struct AgentSessionState {
             std::optional<ExecutionPlan> executionPlan;
             QList<StepResult> results;
             QList<StepResult> earlierFailures;
+            std::optional<QDateTime> startTime;
+            std::optional<QDateTime> endTime;
         };
         std::optional<RunEnd> amendedRun;
     };

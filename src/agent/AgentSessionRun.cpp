@@ -786,7 +786,7 @@ void AgentSession::completeRun(const QString &summary, const std::optional<RichO
             m_state.amendmentCount += 1;
             chain.amendedRun = AgentSessionState::FollowUpChain::RunEnd{
                 m_state.agentStatus, m_state.planVerdict, m_state.executionPlan, m_state.agentResults,
-                m_state.earlierFailures};
+                m_state.earlierFailures, m_state.startTime, m_state.endTime};
             keepEarlierFailures();
             startPlanning(tab, *amendment, m_state.originalObjective);
         }
