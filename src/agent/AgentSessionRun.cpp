@@ -1070,7 +1070,12 @@ void AgentSession::executeBrowserAgent(const QString &message, const TerminalTab
     m_state.errorMessage.reset();
     m_state.startTime = now();
     m_state.endTime.reset();
+    // A page request has no plan of its own: the last plan's steps and verdict would
+    // stand in for its steps and its outcome.
+    m_state.executionPlan.reset();
+    m_state.planVerdict.reset();
     Q_EMIT statusChanged();
+    Q_EMIT executionPlanChanged();
     Q_EMIT resultsChanged();
 
     QPointer<AgentSession> self(this);

@@ -9,6 +9,7 @@
 #include "agent/TabKindRegistry.h"
 #include "ai/ProviderSettings.h"
 #include "ai/ProviderTestSupport.h"
+#include "support/AgentSessionTestAccess.h"
 #include "support/fakes/OpenAIFake.h"
 
 #include "ExecutorTestSupport.h"
@@ -253,6 +254,11 @@ TEST_F(SessionRoad, TheBrowserAgentsConfirmationsAndTheirAnswersAreInTheTimeline
     reply(QString::fromUtf8(
         QJsonDocument(QJsonObject{{u8("title"), u8("Feito")}, {u8("explanation"), u8("Busquei.")}, {u8("browserActions"), QJsonArray{}}})
             .toJson(QJsonDocument::Compact)));
+    // An earlier plan's steps and verdict are the tab's until the page request starts.
+    AgentSessionTestAccess::set(*agent, [](AgentSessionState &s) {
+        s.executionPlan = ExecutionPlan{};
+        s.planVerdict = PlanVerdict{PlanVerdict::Status::success, {}, {}, {}};
+    });
     agent->openBrowser(QUrl(u8("https://loja.example/")));
     agent->submit(tab, u8("busque tênis"));
     ASSERT_TRUE(waitFor([&] { return bool(pendingAnswer); }));
@@ -261,6 +267,11 @@ TEST_F(SessionRoad, TheBrowserAgentsConfirmationsAndTheirAnswersAreInTheTimeline
     answerDryRun(DryRunDecision::approve);
     ASSERT_TRUE(waitFor([&] { return agent->phase() == AgentPhase::idle && !agent->state().conversationTurns.isEmpty(); }));
     ASSERT_EQ(driver->performed.size(), 1);
+    // Its refused step shows as its own, not under the earlier plan's checklist and verdict.
+    EXPECT_FALSE(agent->state().executionPlan.has_value());
+    EXPECT_FALSE(agent->state().planVerdict.has_value());
+    ASSERT_EQ(agent->state().agentResults.size(), 2);
+    EXPECT_NE(agent->state().agentResults[0].output.exitCode, 0);
 
     QCoreApplication::processEvents();
     QStringList logged;
