@@ -67,6 +67,12 @@ bool AgentExecutor::join(std::chrono::milliseconds patience)
     return false;
 }
 
+std::shared_ptr<RunLog> AgentExecutor::runLog() const
+{
+    std::lock_guard guard(d->lock);
+    return d->runLog;
+}
+
 bool AgentExecutor::waitUntilFinished(int milliseconds) const
 {
     std::unique_lock guard(d->lock);
@@ -262,6 +268,10 @@ void AgentRun::assembleContext()
     SessionLogger *logger = m_d.services.logger;
     if (logger) {
         m_log = logger->startSession(m_request, displayName(m_tab.provider), m_tab.model);
+        {
+            std::lock_guard guard(m_d.lock);
+            m_d.runLog = m_log;
+        }
         qCInfo(OrvLog::ai, "Session log: %s", qUtf8Printable(m_log->fileName()));
     }
 

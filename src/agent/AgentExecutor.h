@@ -38,6 +38,7 @@
 namespace orv {
 
 class AgentRun;
+class RunLog;
 class TerminalSession;
 struct ApprovedPlanEnvelope;
 struct PlanVerdict;
@@ -105,6 +106,9 @@ public:
     // program slow to die) and false comes back. The run never waits for the GUI thread
     // once cancelled, so joining there cannot deadlock.
     bool join(std::chrono::milliseconds patience);
+    // The run log the last run opened, once it has (none without a logger). Any thread;
+    // its owner may go on writing to it after the run (the end of a follow-up chain).
+    std::shared_ptr<RunLog> runLog() const;
 
     // The verification marks that criterion results give the steps that ran: the
     // updated copies, in plan order; steps that did not run, or ended failed,

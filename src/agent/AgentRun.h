@@ -31,6 +31,7 @@ struct AgentExecutor::Private {
     mutable std::mutex lock;
     mutable std::condition_variable ended;
     bool running = false;
+    std::shared_ptr<RunLog> runLog; // guarded by `lock`
     // The run's thread; joined by join(), detached only when the last owner lets go of
     // the executor on that very thread.
     std::thread worker;

@@ -279,17 +279,30 @@ void AgentSession::executeApprovedPlan(const ApprovedPlanEnvelope &envelope, con
 void AgentSession::dismissPreview()
 {
     const bool showing = m_phase == AgentPhase::awaitingApproval;
+    // A dismissed amendment leaves the run it would have followed as that run ended.
+    std::optional<AgentSessionState::FollowUpChain::RunEnd> amendedRun;
     if (showing && m_state.pendingAmendment) {
         if (m_state.versionedPlan)
             m_state.versionedPlan->rejectLatest();
         m_state.pendingAmendment.reset();
+        amendedRun = m_state.followUp.amendedRun;
     }
     const AgentEffects effects = raise(AgentEventKind::dismiss);
     closePreview();
-    m_state.executionPlan.reset();
+    m_state.executionPlan = amendedRun ? amendedRun->executionPlan : std::nullopt;
     Q_EMIT executionPlanChanged();
     // A dismissed follow-up plan ends its chain.
     m_state.followUp = {};
+    if (amendedRun) {
+        m_state.agentStatus = amendedRun->status;
+        m_state.planVerdict = amendedRun->verdict;
+        m_state.agentResults = amendedRun->results;
+        m_state.earlierFailures = amendedRun->earlierFailures;
+        m_state.startTime = amendedRun->startTime;
+        m_state.endTime = amendedRun->endTime;
+        Q_EMIT statusChanged();
+        Q_EMIT resultsChanged();
+    }
     if (services().removeApprovalNotifications)
         services().removeApprovalNotifications(m_tabId);
     if (effects.testFlag(AgentEffect::advanceQueue) || !showing)

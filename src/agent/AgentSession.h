@@ -51,6 +51,7 @@
 namespace orv {
 
 class BrowserAgent;
+class RunLog;
 struct PromptEnvironment;
 struct BrowserAction;
 
@@ -126,6 +127,20 @@ struct AgentSessionState {
         int mcpRounds = 0;
         // The MCP results of the last round, for the next follow-up request.
         QList<StepResult> mcpResults;
+        // The run log of the last round: the chain's own end is written there too.
+        std::shared_ptr<RunLog> log;
+        // How the run an amended plan would follow ended, shown again when that plan
+        // is dismissed.
+        struct RunEnd {
+            std::optional<QString> status;
+            std::optional<PlanVerdict> verdict;
+            std::optional<ExecutionPlan> executionPlan;
+            QList<StepResult> results;
+            QList<StepResult> earlierFailures;
+            std::optional<QDateTime> startTime;
+            std::optional<QDateTime> endTime;
+        };
+        std::optional<RunEnd> amendedRun;
     };
     FollowUpChain followUp;
 };
@@ -276,7 +291,9 @@ private:
     void requestFollowUp(const TerminalTab &tab);
     void onFollowUpGenerated(const Generated &generated);
     enum class ChainEnd { done, noProgress };
-    void endChain(const QString &summary, ChainEnd how = ChainEnd::done);
+    // `answer`: the follow-up plan without work that ended the chain, for the run log.
+    void endChain(const QString &summary, ChainEnd how = ChainEnd::done,
+                  const std::optional<AgentPlan> &answer = std::nullopt);
     // Keeps the failed steps of the round that just ended in view for the next rounds.
     void keepEarlierFailures();
     // The verdict and summary a chain ends with, given every result of its rounds.

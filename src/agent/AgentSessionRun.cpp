@@ -23,6 +23,8 @@
 #include "platform/Graphemes.h"
 #include "safety/RiskClassifier.h"
 #include "terminal/TerminalSession.h"
+#include "utils/ExecutionLogStore.h"
+#include "utils/SessionLogger.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -751,6 +753,7 @@ void AgentSession::completeRun(const QString &summary, const std::optional<RichO
         chain.round += 1;
         chain.results += m_state.agentResults;
         chain.lastPlan = plan;
+        chain.log = run.executor->runLog();
         if (plan && plan->richOutput)
             chain.latestRichOutput = plan->richOutput;
         chain.mcpResults.clear();
@@ -781,6 +784,9 @@ void AgentSession::completeRun(const QString &summary, const std::optional<RichO
     } else if (amendment) {
         if (raise(AgentEventKind::amendmentWanted).testFlag(AgentEffect::requestAmendment)) {
             m_state.amendmentCount += 1;
+            chain.amendedRun = AgentSessionState::FollowUpChain::RunEnd{
+                m_state.agentStatus, m_state.planVerdict, m_state.executionPlan, m_state.agentResults,
+                m_state.earlierFailures, m_state.startTime, m_state.endTime};
             keepEarlierFailures();
             startPlanning(tab, *amendment, m_state.originalObjective);
         }
@@ -799,8 +805,13 @@ void AgentSession::completeRun(const QString &summary, const std::optional<RichO
             requestFollowUp(tab);
         }
     } else {
-        if (chain.active)
+        if (chain.active) {
             settleChain(chain.results);
+            // The run logged its own end; when the chain's outcome says otherwise, that
+            // goes after it, so the log ends as the screen does.
+            if (chain.log && m_state.agentStatus && *m_state.agentStatus != summary)
+                chain.log->logCompletion(*m_state.agentStatus);
+        }
         m_state.followUp = {};
         reconcileQueueAfterSuccess(run.request);
         const AgentEffects effects = raise(AgentEventKind::runSucceeded);
@@ -859,7 +870,7 @@ void AgentSession::settleChain(const QList<StepResult> &chainResults)
         m_state.agentStatus = outcome.summary;
 }
 
-void AgentSession::endChain(const QString &summary, ChainEnd how)
+void AgentSession::endChain(const QString &summary, ChainEnd how, const std::optional<AgentPlan> &answer)
 {
     const AgentSessionState::FollowUpChain chain = m_state.followUp;
     m_state.followUp = {};
@@ -875,6 +886,12 @@ void AgentSession::endChain(const QString &summary, ChainEnd how)
     }
     if (chain.active)
         settleChain(chain.results);
+    // The rounds' runs wrote their own ends; how the chain ended goes after them.
+    if (chain.log) {
+        if (answer)
+            chain.log->logFollowUp(*answer);
+        chain.log->logCompletion(m_state.agentStatus.value_or(summary));
+    }
     Q_EMIT resultsChanged();
     d->task.reset();
     m_state.endTime = now();
@@ -956,8 +973,11 @@ void AgentSession::requestFollowUp(const TerminalTab &tab)
             const LLMResult<AgentPlan> next =
                 router.generatePlanStreaming(input.replacingUserMessage(prompt), onChunk, token);
             attempts = n;
-            if (!next)
+            if (!next) {
+                qCWarning(lcSessionRun, "Continue-toward-objective failed: %s",
+                          qUtf8Printable(next.error().errorDescription()));
                 break; // the plan in hand goes on as it is
+            }
             result = *next;
         }
         // Past the MCP rounds a run may take, the plan's further calls are left out.
@@ -1000,7 +1020,7 @@ void AgentSession::onFollowUpGenerated(const Generated &generated)
     if (plan.richOutput)
         chain.latestRichOutput = plan.richOutput;
     if (plan.hasNoWork()) {
-        endChain(FollowUpRules::finalSummary(plan, true));
+        endChain(FollowUpRules::finalSummary(plan, true), ChainEnd::done, plan);
         return;
     }
     if (!generated.envelope) {
@@ -1050,7 +1070,12 @@ void AgentSession::executeBrowserAgent(const QString &message, const TerminalTab
     m_state.errorMessage.reset();
     m_state.startTime = now();
     m_state.endTime.reset();
+    // A page request has no plan of its own: the last plan's steps and verdict would
+    // stand in for its steps and its outcome.
+    m_state.executionPlan.reset();
+    m_state.planVerdict.reset();
     Q_EMIT statusChanged();
+    Q_EMIT executionPlanChanged();
     Q_EMIT resultsChanged();
 
     QPointer<AgentSession> self(this);
@@ -1161,14 +1186,24 @@ void AgentSession::askBrowserApproval(const TerminalTab &tab, const QString &mes
     d->browserAsking = true;
     raise(AgentEventKind::dryRunAsked);
     QPointer<AgentSession> self(this);
-    services().askDryRun(m_tabId, BrowserAgentLoop::approvalPlan(action, message, tab.id),
-                         [self, answer](DryRunDecision decision) {
-                             if (self && self->d->browserAsking) {
-                                 self->d->browserAsking = false;
-                                 self->raise(AgentEventKind::answered);
-                             }
-                             answer(decision == DryRunDecision::approve);
-                         });
+    // The confirmation and its answer are part of the timeline, as every step is.
+    const ExecutionPlan plan = BrowserAgentLoop::approvalPlan(action, message, tab.id);
+    const QPointer<ExecutionLogStore> log = services().executorServices().executionLog;
+    if (log)
+        log->append(plan.steps);
+    services().askDryRun(m_tabId, plan, [self, answer, log, steps = plan.steps](DryRunDecision decision) {
+        if (log) {
+            const ExecutionStepStatus status = decision == DryRunDecision::approve ? ExecutionStepStatus::approved
+                                                                                   : ExecutionStepStatus::cancelled;
+            for (const ExecutionStep &step : steps)
+                log->updateStatus(step.sessionId, step.id, status);
+        }
+        if (self && self->d->browserAsking) {
+            self->d->browserAsking = false;
+            self->raise(AgentEventKind::answered);
+        }
+        answer(decision == DryRunDecision::approve);
+    });
 }
 
 void AgentSession::endBrowserRun()

@@ -125,15 +125,11 @@ Outcome decide(const Inputs &in)
     const RiskLevel risk = top.risk;
     const auto preview = [&top](Reason reason) { return Outcome{true, reason, top.risk, top.reason}; };
 
-    if (in.amendment) {
-        const bool addsChange = std::any_of(in.amendment->changes.begin(), in.amendment->changes.end(),
-                                            [](const PlanAmendment::Change &change) {
-                                                return change.kind != PlanAmendment::Change::Kind::removed
-                                                    && change.risk > RiskLevel::readOnly;
-                                            });
-        if (addsChange)
-            return preview(Reason::amendmentAddsChange);
-    }
+    // An amended plan answers a request the application wrote after a failure, not one
+    // the user typed: whatever it would do waits for the user, in every mode. An
+    // amendment that only answers in words has nothing to approve.
+    if (in.amendment && !in.plan.hasNoWork())
+        return preview(Reason::amendment);
     const bool toolFlag = hasChangingToolCall(in.plan, in.mcpReadOnlyHints);
     if (toolFlag)
         return preview(Reason::toolCall);

@@ -34,7 +34,7 @@ struct Inputs {
     MCPCallRisk::ReadOnlyHints mcpReadOnlyHints; // the servers' annotations of their tools
 };
 
-enum class Reason { run, amendmentAddsChange, toolCall, readsSecret, emptyAnswer, writesOutsideProfile, mode };
+enum class Reason { run, amendment, toolCall, readsSecret, emptyAnswer, writesOutsideProfile, mode };
 
 struct Outcome {
     bool showPreview = true;

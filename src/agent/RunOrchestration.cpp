@@ -257,18 +257,47 @@ ChainOutcome chainOutcome(const std::optional<PlanVerdict> &lastVerdict, const Q
         const auto objective = lastVerdict->objectiveLevel();
         if (objective && objective->outcome == LeveledVerdict::Outcome::met)
             return out;
-        if (lastVerdict->status == PlanVerdict::Status::failed || lastVerdict->status == PlanVerdict::Status::cancelled)
+        if (lastVerdict->status == PlanVerdict::Status::cancelled)
             return out;
     }
-    const QString unmet = QStringLiteral("Um passo falhou e o objetivo não foi verificado depois.");
     PlanVerdict verdict = lastVerdict.value_or(PlanVerdict{});
-    verdict.status = PlanVerdict::Status::failed;
-    if (!verdict.unmet.contains(unmet))
-        verdict.unmet.append(unmet);
+    if (verdict.status != PlanVerdict::Status::failed) {
+        const QString unmet = QStringLiteral("Um passo falhou e o objetivo não foi verificado depois.");
+        verdict.status = PlanVerdict::Status::failed;
+        if (!verdict.unmet.contains(unmet))
+            verdict.unmet.append(unmet);
+    }
+    // The chain's execution is that of all its rounds: a later round that ran nothing,
+    // or only what worked, does not make the failed step finish.
+    LeveledVerdict execution{VerificationLevel::execution, LeveledVerdict::Outcome::notMet,
+                             QStringLiteral("Um passo terminou em erro."), {}};
+    const auto level = std::find_if(verdict.levels.begin(), verdict.levels.end(), [](const LeveledVerdict &l) {
+        return l.level == VerificationLevel::execution;
+    });
+    if (level != verdict.levels.end())
+        *level = execution;
+    else if (!verdict.levels.isEmpty())
+        verdict.levels.prepend(execution);
     out.verdict = verdict;
-    const QString verified = QStringLiteral("Concluído e verificado");
-    if (out.summary.startsWith(verified))
-        out.summary = QStringLiteral("Falhou na verificação") + out.summary.mid(verified.size());
+
+    // The summary's label follows the verdict: whatever the last round called its answer.
+    static const QStringList labels{
+        QStringLiteral("Concluído e verificado"),
+        QStringLiteral("Não atingiu o objetivo"),
+        QStringLiteral("Executado; não dá para afirmar que o pedido foi atendido"),
+        QStringLiteral("Resposta entregue"),
+        QStringLiteral("Parcialmente concluído"),
+        QStringLiteral("Execução concluída; confirmação pendente"),
+        QStringLiteral("Falhou na verificação"),
+    };
+    const QString failed = QStringLiteral("Falhou na verificação");
+    for (const QString &label : labels) {
+        if (out.summary.startsWith(label)) {
+            out.summary = failed + out.summary.mid(label.size());
+            return out;
+        }
+    }
+    out.summary = out.summary.trimmed().isEmpty() ? failed : failed + QStringLiteral("\n\n") + out.summary;
     return out;
 }
 

@@ -87,13 +87,15 @@ FileActionResult Run::succeeded(const QString &message) const
 FileActionResult Run::recorded(ExecutionStepKind kind, const QString &title, const QStringList &paths, RiskLevel risk,
                                const Body &body) const
 {
-    const QUuid stepId = recorder && recorder->stepId ? *recorder->stepId : QUuid::createUuid();
+    const bool planned = recorder && recorder->stepId && recordedUnits == 0;
+    const QUuid stepId = planned ? *recorder->stepId : QUuid::createUuid();
     for (const QString &path : paths) {
         if (const auto violation = boundary.violation(path)) {
             qCWarning(OrvLog::safety, "Ação de arquivo barrada pela fronteira: %s", qUtf8Printable(path));
             return FileActionResult{action, false, QStringLiteral("Recusado: ") + *violation, stepId, std::nullopt};
         }
     }
+    ++recordedUnits;
     ExecutionStep step;
     if (recorder) {
         step.id = stepId;
@@ -136,7 +138,9 @@ FileActionResult summary(const Run &run, const QList<FileActionResult> &perFile,
     FileActionResult result{run.action, ok > 0,
                             QString::number(ok) + u'/' + QString::number(perFile.size()) + u' ' + what, std::nullopt,
                             std::nullopt};
-    if (!perFile.isEmpty())
+    if (run.recorder && run.recorder->stepId)
+        result.stepId = run.recorder->stepId;
+    else if (!perFile.isEmpty())
         result.stepId = perFile.last().stepId;
     return result;
 }

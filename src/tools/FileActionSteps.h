@@ -29,6 +29,8 @@ struct Run {
     FileActionDesktop &desktop;
     const std::function<std::expected<QString, QString>(const QString &)> &extractDocumentText;
     CancellationToken cancel;
+    // Units of work recorded so far: the planned step names the first one only.
+    mutable int recordedUnits = 0;
 
     std::optional<QString> param(const char *key) const;
     // The first key that is present, else the second's, else nothing.
@@ -42,7 +44,9 @@ struct Run {
     FileActionResult failed(const QString &message) const;
     FileActionResult succeeded(const QString &message) const;
     // One unit of work: refused (no step) when a path lies outside the boundary;
-    // otherwise logged running, then completed with its undo or failed.
+    // otherwise logged running, then completed with its undo or failed. The first unit
+    // of an action takes the planned step's id; each later one (the further files of
+    // one action) an id of its own, so that no file's record and undo replace another's.
     FileActionResult recorded(ExecutionStepKind kind, const QString &title, const QStringList &paths, RiskLevel risk,
                               const Body &body) const;
 };

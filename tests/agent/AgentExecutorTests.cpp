@@ -300,6 +300,11 @@ TEST_F(ApprovedRun, AFailedCommandStopsTheRestWhichIsReportedSkippedBeforeTheVer
     QCoreApplication::processEvents();
     EXPECT_TRUE(statusesOf(log, third->sessionId).contains(u8("echo tres=skipped")))
         << statusesOf(log, third->sessionId).join(u8(", ")).toStdString();
+    // With why it never ran, beside the plan's own reason for it.
+    const auto logged = log.step(third->sessionId, third->id);
+    ASSERT_TRUE(logged && logged->verification);
+    EXPECT_EQ(logged->verification->detail, u8("Não executado porque um passo obrigatório anterior falhou."));
+    EXPECT_EQ(logged->detail, u8("r3"));
     EXPECT_TRUE(record.summary->startsWith(u8("Falhou na verificação") ) ||
                 record.summary->startsWith(u8("Não atingiu")));
 }

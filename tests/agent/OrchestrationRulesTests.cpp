@@ -141,8 +141,14 @@ INSTANTIATE_TEST_SUITE_P(
                      .writable = {u8("/home/ana/proj")}, .preview = false},
         DecisionCase{.name = "amendment_adding_a_low_step_asks",
                      .amendmentChange = PlanAmendment::Change::added(u8("novo"), RiskLevel::low),
-                     .reason = R::amendmentAddsChange},
-        DecisionCase{.name = "amendment_only_removing_steps_takes_the_normal_road",
+                     .reason = R::amendment},
+        // An amended plan that only reads or drops steps ran at once: nobody saw it.
+        DecisionCase{.name = "amendment_only_removing_steps_still_asks",
+                     .amendmentChange = PlanAmendment::Change::removed(u8("velho")), .reason = R::amendment},
+        DecisionCase{.name = "read_only_amendment_asks_even_in_autoAll",
+                     .amendmentChange = PlanAmendment::Change::added(u8("ls"), RiskLevel::readOnly),
+                     .reason = R::amendment},
+        DecisionCase{.name = "amendment_answering_in_words_takes_the_normal_road", .emptyPlan = true,
                      .amendmentChange = PlanAmendment::Change::removed(u8("velho")), .preview = false}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -400,6 +406,28 @@ TEST(RunOutcome, AChainWithAFailedStepEndsVerifiedOnlyWhenItsObjectiveWasVerifie
             EXPECT_TRUE(out.verdict->unmet.contains(u8("Um passo falhou e o objetivo não foi verificado depois.")));
         }
         EXPECT_EQ(out.summary, u8(c.summary)) << "the verified label follows the verdict";
+    }
+    // A later round that answers in words: its own label and its "every step finished"
+    // no longer speak for the chain.
+    PlanVerdict words = verdict(S::awaitingConfirmation, O::unknown);
+    words.levels.prepend(LeveledVerdict{VerificationLevel::execution, O::met, u8("Todos os passos terminaram."), {}});
+    const struct {
+        const char *summary;
+        const char *shown;
+    } answers[] = {
+        {"Resposta entregue\n\nO arquivo não existe.", "Falhou na verificação\n\nO arquivo não existe."},
+        {"Executado; não dá para afirmar que o pedido foi atendido: Ler", "Falhou na verificação: Ler"},
+        {"O arquivo não existe.", "Falhou na verificação\n\nO arquivo não existe."},
+        {"Falhou na verificação\n\nx", "Falhou na verificação\n\nx"},
+    };
+    for (const auto &answer : answers) {
+        SCOPED_TRACE(answer.summary);
+        const auto out = RunOrchestration::chainOutcome(words, u8(answer.summary), failedThenOk);
+        EXPECT_EQ(out.summary, u8(answer.shown));
+        ASSERT_EQ(out.verdict->status, S::failed);
+        EXPECT_EQ(out.verdict->levels.first().outcome, O::notMet);
+        EXPECT_EQ(out.verdict->levels.first().detail, u8("Um passo terminou em erro."));
+        EXPECT_EQ(out.verdict->levels.size(), 2);
     }
     // The application's own continuation is told apart from the user's requests.
     EXPECT_TRUE(RunOrchestration::isAutomaticRequest(

@@ -169,6 +169,29 @@ TEST_F(FileActions, TrashCountsSuccessesAndLogsEachFile)
     EXPECT_EQ(one(action("delete")).message, s("Nenhum arquivo para deletar"));
 }
 
+// A planned step's id went to every file of its action: each record replaced the one
+// before, so only the last file of a move or an organize could be undone.
+TEST_F(FileActions, EachFileOfAPlannedActionKeepsARecordAndAnUndoOfItsOwn)
+{
+    put(s("work/one.txt"), "1");
+    put(s("work/two.txt"), "2");
+    const QUuid planned = QUuid::createUuid();
+    const FileActionResult r =
+        one(action("move", {{s("files"), s(R"(["one.txt","two.txt"])")}, {s("destination"), s("dest")}}), recorder(planned));
+    EXPECT_EQ(r.message, s("2/2 arquivo(s) movido(s)"));
+    EXPECT_EQ(r.stepId, planned) << "the action answers for its planned step";
+    const auto logged = steps();
+    ASSERT_EQ(logged.size(), 2);
+    EXPECT_NE(logged[0].id, logged[1].id);
+    EXPECT_EQ(std::count_if(logged.begin(), logged.end(), [&](const ExecutionStep &st) { return st.id == planned; }), 1);
+    for (const ExecutionStep &st : logged) {
+        ASSERT_TRUE(st.canRollback()) << st.title.toStdString();
+        ASSERT_TRUE(rollback->undo(*st.rollback).has_value()) << st.title.toStdString();
+    }
+    EXPECT_EQ(read(s("work/one.txt")), "1");
+    EXPECT_EQ(read(s("work/two.txt")), "2");
+}
+
 TEST_F(FileActions, MoveCreatesItsFolderAndTakesItemsByTheirLastName)
 {
     put(s("work/sub/a.txt"), "a");

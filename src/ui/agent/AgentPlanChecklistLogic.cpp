@@ -137,4 +137,13 @@ std::optional<QString> rowError(const ExecutionStep &step)
     return text;
 }
 
+std::optional<QString> rowNote(const ExecutionStep &step)
+{
+    if (step.status != ExecutionStepStatus::skipped && step.status != ExecutionStepStatus::cancelled)
+        return std::nullopt;
+    if (!step.verification || !step.verification->detail || step.verification->detail->trimmed().isEmpty())
+        return std::nullopt;
+    return step.verification->detail->trimmed();
+}
+
 } // namespace orv::AgentPlanChecklistLogic

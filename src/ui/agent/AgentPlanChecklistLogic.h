@@ -41,6 +41,9 @@ bool showsGoToFolder(const ExecutionStep &step);
 // The error a blocked or failed step shows on its row (the guard's reason for a
 // blocked one); none for any other step.
 std::optional<QString> rowError(const ExecutionStep &step);
+// Why a step that never ran (skipped, cancelled) did not run: its verification's
+// detail; none for any other step.
+std::optional<QString> rowNote(const ExecutionStep &step);
 // The folder the explorer opens for a path: the path without its last component.
 QString parentFolder(const QString &path);
 // "N, title, status".

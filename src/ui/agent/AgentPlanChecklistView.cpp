@@ -288,6 +288,17 @@ QWidget *AgentPlanChecklistView::stepRow(const ExecutionStep &step, qsizetype in
         indent->addWidget(line, 1);
         v->addLayout(indent);
     }
+    // And why a step that never ran did not run.
+    if (const auto why = L::rowNote(step); why && !m_expandedStepIds.contains(step.id)) {
+        auto *line = new ElidedLabel(*why, Qt::ElideRight, 2, row);
+        line->setObjectName(u"checklistStepNote"_s);
+        setFontSize(line, 9);
+        OrvTheme::setTextColor(line, OrvTheme::textSecondary());
+        auto *indent = new QHBoxLayout;
+        indent->setContentsMargins(23, 0, 0, 0);
+        indent->addWidget(line, 1);
+        v->addLayout(indent);
+    }
 
     if (L::showsGoToFolder(step)) {
         auto *go = textButton(u"folder"_s, u"Ir para pasta"_s, OrvTheme::accent(), row);

@@ -32,10 +32,12 @@ QString statusColor(ExecutionStepStatus status)
 ResultsSections resultsSections(const ResultsFacts &facts)
 {
     ResultsSections s;
-    s.visible = facts.hasActiveTab && (facts.isAgentRunning || facts.resultCount > 0 || facts.agentStatus.has_value());
+    s.visible = facts.hasActiveTab && (facts.isAgentRunning || facts.resultCount > 0 || facts.agentStatus.has_value()
+                                       || facts.earlierFailureCount > 0);
     if (!s.visible)
         return s;
-    s.checklist = facts.hasExecutionPlan;
+    // The previewed plan's steps are the preview's to show.
+    s.checklist = facts.hasExecutionPlan && !facts.isShowingPlanPreview;
     s.banner = !facts.hasExecutionPlan && facts.isAgentRunning && facts.hasRunningPlan;
     s.stepCards = !facts.hasExecutionPlan;
     s.thinking = facts.isAgentRunning && facts.agentStatus.has_value();
@@ -87,6 +89,24 @@ QString redactionTooltip(const QStringList &kinds)
 bool stepIsWrite(const StepResult &result)
 {
     return result.command.contains(u"write_file"_s, Qt::CaseSensitive);
+}
+
+QList<ExecutionStep> recordedFileSteps(const QList<ExecutionStep> &logged, const QSet<QUuid> &shownStepIds)
+{
+    QList<ExecutionStep> steps;
+    for (const ExecutionStep &step : logged) {
+        if (isUndoableKind(step.kind) && step.rollback && !step.affectedPaths.isEmpty()
+            && !shownStepIds.contains(step.id))
+            steps.append(step);
+    }
+    std::stable_sort(steps.begin(), steps.end(),
+                     [](const ExecutionStep &a, const ExecutionStep &b) { return a.timestamp < b.timestamp; });
+    return steps;
+}
+
+QString fileStepPath(const ExecutionStep &step)
+{
+    return step.affectedPaths.isEmpty() ? QString() : step.affectedPaths.last();
 }
 
 QString visibleStream(const QString &text)

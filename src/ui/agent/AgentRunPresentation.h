@@ -19,6 +19,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -47,6 +48,9 @@ struct ResultsFacts {
     qsizetype resultCount = 0;
     bool hasExecutionPlan = false;
     bool hasRunningPlan = false;
+    // Steps of earlier rounds that failed: they stay in view, also under a preview.
+    qsizetype earlierFailureCount = 0;
+    bool isShowingPlanPreview = false;
 };
 struct ResultsSections {
     bool visible = false;
@@ -76,6 +80,14 @@ bool stepShowsToggle(const StepResult &result);
 QString redactionTooltip(const QStringList &kinds);
 // The step wrote its file ("write_file" in the command, case-sensitive).
 bool stepIsWrite(const StepResult &result);
+
+// ---- File bars beside the checklist ---------------------------------------------------
+// The file steps a run recorded with an undo (each file of an action on its own),
+// oldest first, without those listed in `shownStepIds` (bars the results give).
+QList<ExecutionStep> recordedFileSteps(const QList<ExecutionStep> &logged, const QSet<QUuid> &shownStepIds);
+// The path a file step's bar names: its last affected path (the new place of a move
+// or rename).
+QString fileStepPath(const ExecutionStep &step);
 
 // ---- Thinking card ---------------------------------------------------------------------
 // T itself up to 2000 characters, else "..." and its last 2000.

@@ -1,5 +1,6 @@
 #include "ui/agent/ExecutionTimelineView.h"
 
+#include "ui/agent/AgentPlanChecklistLogic.h"
 #include "ui/agent/AgentViewKit.h"
 #include "ui/agent/ExecutionTimelineModels.h"
 #include "ui/base/ElidedLabel.h"
@@ -101,6 +102,9 @@ public:
         };
         if (!step.detail.isEmpty())
             field(u"Razão"_s, step.detail, false, OrvTheme::textPrimary());
+        // A step that never ran says why, beside the plan's own reason for it.
+        if (const auto why = AgentPlanChecklistLogic::rowNote(step))
+            field(u"Por que não foi executado"_s, *why, false, OrvTheme::textPrimary());
         if (!step.affectedPaths.isEmpty()) {
             auto *column = new QVBoxLayout;
             column->setSpacing(3);

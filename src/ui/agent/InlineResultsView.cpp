@@ -100,17 +100,36 @@ QPlainTextEdit *outputBlock(const QString &text, QWidget *parent, int maxHeight 
     return block;
 }
 
+// What decides the column's sections, read from the active tab's agent.
+P::ResultsFacts resultsFacts(bool hasActiveTab, const AgentSession *agent)
+{
+    P::ResultsFacts facts;
+    facts.hasActiveTab = hasActiveTab;
+    if (!agent)
+        return facts;
+    facts.isAgentRunning = agent->isAgentRunning();
+    facts.agentStatus = agent->state().agentStatus;
+    facts.resultCount = agent->state().agentResults.size();
+    facts.hasExecutionPlan = agent->state().executionPlan.has_value();
+    facts.hasRunningPlan = agent->state().runningPlan.has_value();
+    facts.earlierFailureCount = agent->state().earlierFailures.size();
+    facts.isShowingPlanPreview = agent->isShowingPlanPreview();
+    return facts;
+}
+
 } // namespace
 
 // ---- File-action bar -------------------------------------------------------------------------
 
 class InlineResultsView::FileActionBar final : public QWidget {
 public:
-    FileActionBar(const StepResult &result, InlineResultsView &column, QWidget *parent) : QWidget(parent)
+    // `path` with its open, folder and copy buttons and, while `logged` can still be
+    // taken back, its undo.
+    FileActionBar(const QString &path, bool isWrite, const std::optional<ExecutionStep> &logged,
+                  InlineResultsView &column, QWidget *parent)
+        : QWidget(parent)
     {
         setObjectName(u"fileActionBar"_s);
-        const QString path = *result.filePath;
-        const bool isWrite = P::stepIsWrite(result);
         m_fill = isWrite ? withAlpha(OrvTheme::green(), 0.05) : withAlpha(OrvTheme::surface(), 0.5);
         m_border = isWrite ? withAlpha(OrvTheme::green(), 0.15) : withAlpha(OrvTheme::border(), 0.3);
         auto *r = new QHBoxLayout(this);
@@ -139,30 +158,20 @@ public:
         connect(copy, &QToolButton::clicked, this, [path] { copyPlainText(path); });
         r->addWidget(copy);
 
-        // The undo, while the logged step can still be taken back.
-        if (result.executionStepId) {
-            std::optional<ExecutionStep> step;
-            for (const ExecutionStep &s : column.m_services.log.steps()) {
-                if (s.id == *result.executionStepId && s.canRollback()) {
-                    step = s;
-                    break;
+        if (logged && logged->canRollback()) {
+            auto *undo = textButton(u"arrow.uturn.backward"_s, u"Desfazer"_s, OrvTheme::orange(), this);
+            undo->setObjectName(u"undoButton"_s);
+            undo->setToolTip(logged->rollback->summary());
+            InlineResultsView *view = &column;
+            connect(undo, &QToolButton::clicked, this, [view, step = *logged] {
+                const auto done = view->m_services.rollback.undo(*step.rollback);
+                if (done) {
+                    view->m_services.log.markRolledBack(step.sessionId, step.id);
+                    return;
                 }
-            }
-            if (step) {
-                auto *undo = textButton(u"arrow.uturn.backward"_s, u"Desfazer"_s, OrvTheme::orange(), this);
-                undo->setObjectName(u"undoButton"_s);
-                undo->setToolTip(step->rollback->summary());
-                InlineResultsView *view = &column;
-                connect(undo, &QToolButton::clicked, this, [view, step = *step] {
-                    const auto done = view->m_services.rollback.undo(*step.rollback);
-                    if (done) {
-                        view->m_services.log.markRolledBack(step.sessionId, step.id);
-                        return;
-                    }
-                    QMessageBox::warning(view, u"Não foi possível desfazer"_s, done.error().message);
-                });
-                r->addWidget(undo);
-            }
+                QMessageBox::warning(view, u"Não foi possível desfazer"_s, done.error().message);
+            });
+            r->addWidget(undo);
         }
     }
 
@@ -227,7 +236,8 @@ public:
             v->addWidget(why);
         }
         if (result.filePath)
-            v->addWidget(new FileActionBar(result, column, this));
+            v->addWidget(new FileActionBar(*result.filePath, P::stepIsWrite(result),
+                                           column.undoableStep(result.executionStepId), column, this));
         if (expanded)
             v->addWidget(outputBlock(result.output.truncatedOutput(), this));
     }
@@ -618,6 +628,9 @@ InlineResultsView::InlineResultsView(Services services, QWidget *parent)
     connect(bar, &QScrollBar::rangeChanged, this, [this] {
         if (m_pinCompletion && m_completion)
             scrollToNewest();
+        // The room the failed steps need under a preview is known once they are laid out.
+        if (m_underPreview)
+            updateGeometry();
     });
     connect(bar, &QScrollBar::valueChanged, this, [this] {
         if (!m_scrollingToNewest)
@@ -663,17 +676,10 @@ void InlineResultsView::refresh()
     AppState &state = m_services.state;
     const std::optional<QUuid> tabId = state.activeTabId();
     const std::shared_ptr<AgentSession> agent = tabId ? state.agents().find(*tabId) : nullptr;
-    P::ResultsFacts facts;
-    facts.hasActiveTab = tabId.has_value();
-    if (agent) {
-        facts.isAgentRunning = agent->isAgentRunning();
-        facts.agentStatus = agent->state().agentStatus;
-        facts.resultCount = agent->state().agentResults.size();
-        facts.hasExecutionPlan = agent->state().executionPlan.has_value();
-        facts.hasRunningPlan = agent->state().runningPlan.has_value();
-    }
+    const P::ResultsFacts facts = resultsFacts(tabId.has_value(), agent.get());
     const P::ResultsSections sections = P::resultsSections(facts);
     m_sections = sections;
+    m_underPreview = sections.visible && facts.isShowingPlanPreview;
     if (m_hasContent != sections.visible) {
         m_hasContent = sections.visible;
         Q_EMIT contentChanged();
@@ -746,11 +752,21 @@ void InlineResultsView::refresh()
         else
             m_checklist = new AgentPlanChecklistView(state, std::move(inputs), m_content);
         m_column->addWidget(m_checklist);
-        // The files the run wrote, each with its path and, while it can be taken back, its undo.
+        // The files the run wrote or moved, each with its path and, while it can be taken
+        // back, its undo: the writes of its tools, then every file its file actions
+        // recorded (each file of an action on its own).
+        QSet<QUuid> shown;
         for (const StepResult &result : agent->state().agentResults) {
-            if (result.filePath)
-                m_column->addWidget(new FileActionBar(result, *this, m_content));
+            if (!result.filePath)
+                continue;
+            if (result.executionStepId)
+                shown.insert(*result.executionStepId);
+            m_column->addWidget(new FileActionBar(*result.filePath, P::stepIsWrite(result),
+                                                  undoableStep(result.executionStepId), *this, m_content));
         }
+        for (const ExecutionStep &step :
+             P::recordedFileSteps(m_services.log.steps(agent->state().executionPlan->sessionId), shown))
+            m_column->addWidget(new FileActionBar(P::fileStepPath(step), false, step, *this, m_content));
     } else {
         if (sections.banner)
             m_column->addWidget(new RunningPlanBanner(*agent->state().runningPlan, agent->state().runningPlanRound,
@@ -787,9 +803,26 @@ void InlineResultsView::refresh()
     updateGeometry();
 }
 
+std::optional<ExecutionStep> InlineResultsView::undoableStep(const std::optional<QUuid> &stepId) const
+{
+    if (!stepId)
+        return std::nullopt;
+    for (const ExecutionStep &s : m_services.log.steps()) {
+        if (s.id == *stepId && s.canRollback())
+            return s;
+    }
+    return std::nullopt;
+}
+
 QSize InlineResultsView::minimumSizeHint() const
 {
     QSize hint = QWidget::minimumSizeHint();
+    // Under a waiting preview the column holds only the steps that failed: they show
+    // whole, as far as a few cards go.
+    if (m_underPreview && m_content) {
+        const int content = m_content->heightForWidth(std::max(1, m_scroll->viewport()->width()));
+        hint.setHeight(std::max(hint.height(), std::min(kUnderPreviewHeight, content > 0 ? content : m_content->sizeHint().height())));
+    }
     if (m_completion) {
         const QMargins margins = m_column->contentsMargins();
         const int card = m_completion->heightForWidth(std::max(1, m_scroll->viewport()->width() - margins.left() - margins.right()));
@@ -857,15 +890,7 @@ void InlineResultsView::updateStatus()
     // thinking card shows the new text in place.
     AppState &state = m_services.state;
     const std::shared_ptr<AgentSession> agent = state.agents().activeSession();
-    P::ResultsFacts facts;
-    facts.hasActiveTab = state.activeTabId().has_value();
-    if (agent) {
-        facts.isAgentRunning = agent->isAgentRunning();
-        facts.agentStatus = agent->state().agentStatus;
-        facts.resultCount = agent->state().agentResults.size();
-        facts.hasExecutionPlan = agent->state().executionPlan.has_value();
-        facts.hasRunningPlan = agent->state().runningPlan.has_value();
-    }
+    const P::ResultsFacts facts = resultsFacts(state.activeTabId().has_value(), agent.get());
     const P::ResultsSections sections = P::resultsSections(facts);
     if (sections == m_sections && !sections.completion) {
         updateThinking();

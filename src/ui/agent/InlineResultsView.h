@@ -63,6 +63,8 @@ private:
     void scrollToNewest();
     // The tab whose run left changes to review in a repository folder, when there is one.
     std::optional<QUuid> reviewableTab(const AgentSession &agent) const;
+    // The logged step `stepId` while it can still be undone.
+    std::optional<ExecutionStep> undoableStep(const std::optional<QUuid> &stepId) const;
 
     class StepCard;
     class FileActionBar;
@@ -84,6 +86,9 @@ private:
     CompletionCard *m_completion = nullptr; // rebuilt with the column
     // The completion card stays in view while the column settles, until the user scrolls.
     bool m_pinCompletion = false;
+    // Only earlier failures show, under a preview that waits.
+    bool m_underPreview = false;
+    static constexpr int kUnderPreviewHeight = 180;
     bool m_scrollingToNewest = false;
     // Kept while the checklist section stays, so that its opened rows stay open.
     AgentPlanChecklistView *m_checklist = nullptr;

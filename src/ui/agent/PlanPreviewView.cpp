@@ -32,11 +32,13 @@ namespace orv {
 namespace {
 
 // As tall as the plan needs, up to 300 points; longer plans scroll. It asks for room
-// down to the end of the step rows, so the commands being approved show without
-// scrolling whenever the window has that room.
+// down to the end of the step rows, so that the commands being approved show without
+// scrolling, up to the share of the window a results column can have (the content
+// above keeps its part, and the preview's own header and action bar theirs).
 class FittingScroll : public QScrollArea {
 public:
     static constexpr int kMaximumHeight = 300;
+    static constexpr double kWindowShare = 0.42;
 
     using QScrollArea::QScrollArea;
 
@@ -51,7 +53,8 @@ public:
     {
         QSize size = QScrollArea::sizeHint();
         if (widget())
-            size.setHeight(qMin(kMaximumHeight, widget()->sizeHint().height() + 2 * frameWidth()));
+            size.setHeight(qMin(qMax(kMaximumHeight, minimumSizeHint().height()),
+                                widget()->sizeHint().height() + 2 * frameWidth()));
         return size;
     }
 
@@ -62,7 +65,8 @@ public:
             return size;
         const int bottom = m_mustShow->mapTo(widget(), QPoint(0, m_mustShow->height())).y();
         const int margin = widget()->layout() ? widget()->layout()->contentsMargins().bottom() : 0;
-        size.setHeight(qMax(size.height(), qMin(kMaximumHeight, bottom + margin + 2 * frameWidth())));
+        const int room = window() ? int(window()->height() * kWindowShare) : kMaximumHeight;
+        size.setHeight(qMax(size.height(), qMin(qMax(kMaximumHeight, room), bottom + margin + 2 * frameWidth())));
         return size;
     }
 
@@ -80,6 +84,46 @@ protected:
 private:
     QPointer<QWidget> m_mustShow;
     bool m_laidOut = false;
+};
+
+// The plan's explanation and the amendment banner: whole while short, else a few lines
+// that scroll, so that a long text never pushes the commands below the fold.
+class BoundedScroll : public QScrollArea {
+public:
+    static constexpr int kMaximumHeight = 96;
+
+    explicit BoundedScroll(QWidget *parent) : QScrollArea(parent)
+    {
+        setWidgetResizable(true);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        viewport()->setAutoFillBackground(false);
+    }
+
+    QSize sizeHint() const override { return {QScrollArea::sizeHint().width(), wanted()}; }
+    QSize minimumSizeHint() const override { return {QScrollArea::minimumSizeHint().width(), wanted()}; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QScrollArea::resizeEvent(event);
+        // The text's height follows the width it wraps at.
+        if (wanted() != height())
+            updateGeometry();
+    }
+
+private:
+    int wanted() const
+    {
+        const QWidget *content = widget();
+        if (!content)
+            return 0;
+        const int width = viewport()->width() > 0 ? viewport()->width() : content->sizeHint().width();
+        const int height = content->hasHeightForWidth() ? content->heightForWidth(width) : content->sizeHint().height();
+        return qMin(kMaximumHeight, height);
+    }
 };
 
 QColor riskColor(RiskLevel risk)
@@ -236,8 +280,33 @@ bool PlanPreviewView::refresh()
     auto *b = new QVBoxLayout(body);
     b->setContentsMargins(12, 12, 12, 12);
     b->setSpacing(10);
+    auto *planTitle = plainLabel(plan.title, body);
+    planTitle->setWordWrap(true);
+    setFontSize(planTitle, 13, QFont::DemiBold);
+    b->addWidget(planTitle);
+    // The steps with their whole commands come first, right under the title: they are
+    // what is approved, and no explanation pushes them below the fold.
+    auto *steps = new QWidget(body);
+    steps->setObjectName(u"previewSteps"_s);
+    auto *stepList = new QVBoxLayout(steps);
+    stepList->setContentsMargins(0, 0, 0, 0);
+    stepList->setSpacing(4);
+    const QList<PlanPreviewLogic::StepRow> rows =
+        PlanPreviewLogic::stepRows(plan, agent->state().executionPlan, guard);
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        stepList->addWidget(stepRowWidget(rows[i], i, steps));
+    b->addWidget(steps);
+    // Then what the plan is about: the amendment it makes and the explanation, which
+    // scroll on their own once long.
+    auto *about = new BoundedScroll(body);
+    about->setObjectName(u"previewExplanation"_s);
+    auto *aboutContent = new QWidget;
+    aboutContent->setAutoFillBackground(false);
+    auto *ab = new QVBoxLayout(aboutContent);
+    ab->setContentsMargins(0, 0, 0, 0);
+    ab->setSpacing(6);
     if (const auto &amendment = agent->state().pendingAmendment) {
-        auto *banner = new QWidget(body);
+        auto *banner = new QWidget(aboutContent);
         banner->setObjectName(u"amendmentBanner"_s);
         banner->setStyleSheet(u"#amendmentBanner { background: %1; border-radius: 6px; }"_s.arg(
             withAlpha(OrvTheme::orange(), 0.08).name(QColor::HexArgb)));
@@ -263,28 +332,18 @@ bool PlanPreviewView::refresh()
             OrvTheme::setTextColor(line, color);
             a->addWidget(line);
         }
-        b->addWidget(banner);
+        ab->addWidget(banner);
     }
-    auto *planTitle = plainLabel(plan.title, body);
-    planTitle->setWordWrap(true);
-    setFontSize(planTitle, 13, QFont::DemiBold);
-    b->addWidget(planTitle);
-    auto *explanation = plainLabel(plan.explanation, body);
-    explanation->setWordWrap(true);
-    OrvTheme::setTextColor(explanation, OrvTheme::textSecondary());
-    b->addWidget(explanation);
+    if (!plan.explanation.isEmpty()) {
+        auto *explanation = plainLabel(plan.explanation, aboutContent);
+        explanation->setWordWrap(true);
+        OrvTheme::setTextColor(explanation, OrvTheme::textSecondary());
+        ab->addWidget(explanation);
+    }
+    about->setWidget(aboutContent);
+    about->setVisible(!ab->isEmpty());
+    b->addWidget(about);
     b->addWidget(dividerLine(Qt::Horizontal, body));
-    // The steps with their whole commands come first: they are what is approved.
-    auto *steps = new QWidget(body);
-    steps->setObjectName(u"previewSteps"_s);
-    auto *stepList = new QVBoxLayout(steps);
-    stepList->setContentsMargins(0, 0, 0, 0);
-    stepList->setSpacing(4);
-    const QList<PlanPreviewLogic::StepRow> rows =
-        PlanPreviewLogic::stepRows(plan, agent->state().executionPlan, guard);
-    for (qsizetype i = 0; i < rows.size(); ++i)
-        stepList->addWidget(stepRowWidget(rows[i], i, steps));
-    b->addWidget(steps);
     if (agent->state().executionPlan) {
         AgentPlanChecklistView::Inputs inputs;
         inputs.executionPlan = *agent->state().executionPlan;
@@ -328,7 +387,8 @@ bool PlanPreviewView::refresh()
     }
     b->addStretch();
     scroll->setWidget(body);
-    scroll->setMustShow(steps);
+    // The rows to approve show without scrolling, and so does what an amendment changes.
+    scroll->setMustShow(agent->state().pendingAmendment ? static_cast<QWidget *>(about) : steps);
     m_layout->addWidget(scroll);
     m_layout->addWidget(dividerLine(Qt::Horizontal, this));
 

@@ -1,8 +1,9 @@
 #pragma once
 // The card on which the user decides about a plan waiting for approval: the header with
-// the risk the approval decision used and the number of actions, the amendment banner
-// of a re-offered plan, the title and explanation, the plan checklist, the final note,
-// and the action bar (blocked count, manual-mode notice, "Relatório", "Copiar",
+// the risk the approval decision used and the number of actions, the title and right
+// under it the steps with their whole commands, then the amendment banner of a
+// re-offered plan and the explanation (scrolling on their own once long), the plan
+// checklist, the final note, and the action bar (blocked count, manual-mode notice, "Relatório", "Copiar",
 // "Cancelar"/"Fechar", "Executar"). Escape dismisses; Ctrl+Return approves outside
 // manual mode. Each focus request flashes an accent border for 1.2 s. GUI thread.
 #include "models/AgentPlan.h"

@@ -4,6 +4,7 @@
 #include "ui/agent/AgentPlanChecklistLogic.h"
 #include "ui/agent/AgentPlanChecklistView.h"
 #include "ui/agent/VerificationLevelsView.h"
+#include "ui/base/ElidedLabel.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -265,6 +266,37 @@ TEST_F(AgentPlanChecklist, ABlockedOrFailedRowSaysWhyWithoutBeingOpened)
         shown.append(label->text());
     EXPECT_EQ(shown.size(), 2);
     EXPECT_TRUE(view.expandedStepIds().isEmpty());
+}
+
+// A step skipped after a failure showed only "Ignorado" and, opened, the plan's own
+// reason for it: why it never ran was nowhere on its row.
+TEST_F(AgentPlanChecklist, AStepThatNeverRanSaysWhyWithoutBeingOpened)
+{
+    const QString why = u"Não executado porque um passo obrigatório anterior falhou."_s;
+    ExecutionStep skipped = step(ExecutionStepStatus::skipped, u"echo depois"_s);
+    skipped.detail = u"avisar o fim"_s;
+    skipped.verification = StepVerification{StepVerification::Status::skipped, why, {}};
+    ExecutionStep cancelled = step(ExecutionStepStatus::cancelled, u"sleep 5"_s);
+    cancelled.verification = StepVerification{StepVerification::Status::skipped, u"Execução cancelada pelo usuário."_s, {}};
+    ExecutionStep done = step(ExecutionStepStatus::completedUnverified, u"ls"_s);
+    done.verification = StepVerification{StepVerification::Status::unverified, u"critérios depois"_s, {}};
+    EXPECT_EQ(L::rowNote(skipped), why);
+    EXPECT_EQ(L::rowNote(cancelled), u"Execução cancelada pelo usuário."_s);
+    EXPECT_EQ(L::rowNote(done), std::nullopt) << "a step that ran has its detail, not a note";
+    EXPECT_EQ(L::rowError(skipped), std::nullopt) << "a skipped step is no error";
+
+    AgentPlanChecklistView::Inputs inputs;
+    inputs.executionPlan = planOf({skipped, cancelled, done});
+    AgentPlanChecklistView view(*state, inputs);
+    view.show();
+    QStringList notes;
+    for (const ElidedLabel *label : view.findChildren<ElidedLabel *>(u"checklistStepNote"_s))
+        notes.append(label->fullText());
+    EXPECT_EQ(notes, (QStringList{why, u"Execução cancelada pelo usuário."_s}));
+    QStringList statuses;
+    for (const QLabel *label : view.findChildren<QLabel *>(u"checklistStepStatus"_s))
+        statuses.append(label->text());
+    EXPECT_EQ(statuses.first(), u"Ignorado"_s);
 }
 
 TEST_F(AgentPlanChecklist, GoToFolderOpensTheExplorerOnTheFirstPathsFolder)

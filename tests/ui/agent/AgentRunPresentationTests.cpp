@@ -34,6 +34,29 @@ TEST(AgentRunClock, FormatsAndPacesAtTheBoundaries)
     EXPECT_FALSE(P::slowBannerText(29));
 }
 
+// While an amended plan waited for approval the column was empty: the step that had
+// failed, the reason for the amendment, was out of sight.
+TEST(ResultsColumn, EarlierFailuresStayInViewAndAPreviewedPlanIsNotListedTwice)
+{
+    P::ResultsFacts underPreview;
+    underPreview.hasActiveTab = true;
+    underPreview.hasExecutionPlan = true;
+    underPreview.isShowingPlanPreview = true;
+    underPreview.earlierFailureCount = 1;
+    P::ResultsSections sections = P::resultsSections(underPreview);
+    EXPECT_TRUE(sections.visible);
+    EXPECT_FALSE(sections.checklist) << "the preview shows its own steps";
+    EXPECT_FALSE(sections.completion);
+
+    underPreview.earlierFailureCount = 0;
+    EXPECT_FALSE(P::resultsSections(underPreview).visible);
+
+    P::ResultsFacts running = underPreview;
+    running.isShowingPlanPreview = false;
+    running.isAgentRunning = true;
+    EXPECT_TRUE(P::resultsSections(running).checklist);
+}
+
 TEST(RunningPlanBanner, CountsDoneRowsOverResultsAndRounds)
 {
     struct Case {

@@ -30,6 +30,8 @@
 #include <QSignalSpy>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
@@ -418,6 +420,65 @@ TEST_F(AgentViews, AFileTheRunWroteShowsItsPathAndUndoBesideTheChecklist)
     EXPECT_NE(column.findChild<QToolButton *>(u"undoButton"_s), nullptr);
 }
 
+// A rename by a file action had no undo beside the checklist (only a tool's write did),
+// though the timeline held the step and its undo.
+TEST_F(AgentViews, EveryFileAFileActionRecordedCanBeUndoneBesideTheChecklist)
+{
+    QDir().mkpath(root.filePath(u"work/dest"_s));
+    const QString renamed = root.filePath(u"work/b.txt"_s), moved = root.filePath(u"work/dest/c.txt"_s);
+    for (const QString &file : {renamed, moved}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    const QUuid session = QUuid::createUuid();
+    const auto record = [&](ExecutionStepKind kind, const QString &from, const QString &to, int secondsAgo) {
+        ExecutionStep step;
+        step.id = QUuid::createUuid();
+        step.sessionId = session;
+        step.kind = kind;
+        step.title = QFileInfo(from).fileName() + u" → "_s + QFileInfo(to).fileName();
+        step.status = ExecutionStepStatus::completed;
+        step.affectedPaths = {from, to};
+        step.rollback = RollbackOperation::moveBack(to, from);
+        step.timestamp = QDateTime::currentDateTimeUtc().addSecs(-secondsAgo);
+        log->upsert(step);
+        return step;
+    };
+    const ExecutionStep rename = record(ExecutionStepKind::fileRename, root.filePath(u"work/a.txt"_s), renamed, 2);
+    record(ExecutionStepKind::fileMove, root.filePath(u"work/c.txt"_s), moved, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log->steps(session).size() == 2; }, 5000));
+
+    InlineResultsView column({*state, sink, *log, *rollback});
+    column.show();
+    StepResult result;
+    result.id = QUuid::createUuid();
+    result.command = u"file:rename"_s;
+    result.executionStepId = rename.id;
+    ExecutionPlan plan;
+    plan.id = QUuid::createUuid();
+    plan.sessionId = session;
+    plan.steps = {rename};
+    edit([&](AgentSessionState &s) {
+        s.agentResults = {result};
+        s.executionPlan = plan;
+        s.agentStatus = u"feito"_s;
+    });
+    changed();
+    const QList<QWidget *> bars = column.findChildren<QWidget *>(u"fileActionBar"_s);
+    ASSERT_EQ(bars.size(), 2) << "one bar for each file the run moved";
+    QList<QToolButton *> undos = column.findChildren<QToolButton *>(u"undoButton"_s);
+    ASSERT_EQ(undos.size(), 2);
+    EXPECT_TRUE(bars.first()->findChild<ElidedLabel *>()->fullText() == renamed) << "oldest first, by its new name";
+
+    undos.first()->click();
+    EXPECT_TRUE(QFileInfo::exists(root.filePath(u"work/a.txt"_s)));
+    EXPECT_FALSE(QFileInfo::exists(renamed));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return column.findChildren<QToolButton *>(u"undoButton"_s).size() == 1; }, 5000))
+        << "an undone step offers no second undo";
+    EXPECT_EQ(log->step(session, rename.id)->status, ExecutionStepStatus::rolledBack);
+}
+
 TEST_F(AgentViews, ThePreviewApprovesDismissesAndKeepsManualModeFromRunning)
 {
     PlanPreviewView preview(*state, sink);
@@ -540,6 +601,72 @@ TEST_F(AgentViews, ThePreviewShowsTheWholeCommandOfAHostileStepAboveTheAnalysis)
     const QWidget *analysis = preview.findChild<QWidget *>(u"checklistAnalysis"_s);
     ASSERT_TRUE(rows && analysis);
     EXPECT_LT(rows->mapTo(&preview, QPoint(0, rows->height())).y(), analysis->mapTo(&preview, QPoint()).y());
+}
+
+// In an 860 px tall window a high-risk plan with a long explanation put the commands
+// to approve below the fold, under the action bar: the explanation took the room.
+TEST_F(AgentViews, TheCommandsOfAPreviewShowWithoutScrollingInAn860PixelWindow)
+{
+    // The room the window leaves the results column, from the split area's rule: the
+    // content above keeps 15 % of it; the window's bars and the input bar take the rest.
+    constexpr int kWindowHeight = 860;
+    constexpr int kColumnRoom = 560;
+    AgentPlan plan;
+    plan.title = u"Limpar compilação"_s;
+    plan.explanation = u"Remove a pasta de compilação, os caches antigos e os temporários que sobraram. "_s.repeated(14);
+    ExecutionPlan steps;
+    steps.id = QUuid::createUuid();
+    QList<CommandGuard::GuardResult> guard;
+    for (const QString &command : {u"rm -rf build"_s, u"rm -rf .cache/old"_s, u"find . -name '*.tmp' -delete"_s,
+                                   u"rm -rf dist"_s, u"rm -f ./*.log"_s}) {
+        plan.commands.append({command, u"Remove o que a compilação anterior gerou."_s, u"high"_s});
+        ExecutionStep step;
+        step.id = QUuid::createUuid();
+        step.title = command;
+        step.risk = RiskLevel::high;
+        steps.steps.append(step);
+        guard.append(CommandGuard().evaluate(command, ApprovalMode::riskBased));
+    }
+    plan.finalNote = u"Depois disso a pasta fica limpa."_s;
+    edit([&](AgentSessionState &s) {
+        s.previewPlan = plan;
+        s.executionPlan = steps;
+        s.previewGuardResults = guard;
+        s.previewRisk = RiskLevel::high;
+        s.previewRiskReason = u"`rm` pode apagar ou alterar dados importantes."_s;
+    });
+    setPhase(AgentPhase::awaitingApproval);
+
+    QWidget window;
+    window.resize(900, kWindowHeight);
+    auto *column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *above = new QWidget(&window); // the tab's content and the bars, all that is not the column
+    above->setMinimumHeight(kWindowHeight - kColumnRoom);
+    column->addWidget(above, 1);
+    auto *preview = new PlanPreviewView(*state, sink, &window);
+    ASSERT_TRUE(preview->refresh());
+    column->addWidget(preview);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    changed();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    changed();
+
+    EXPECT_LE(preview->minimumSizeHint().height(), kColumnRoom) << "the preview fits the room it has";
+    const QWidget *run = preview->findChild<QWidget *>(u"approvePreview"_s);
+    ASSERT_TRUE(run);
+    EXPECT_TRUE(window.rect().contains(QRect(run->mapTo(&window, QPoint()), run->size()))) << "the action bar shows";
+    const QList<QWidget *> rows = preview->findChildren<QWidget *>(u"previewStep"_s);
+    ASSERT_EQ(rows.size(), 5);
+    const auto *scroll = qobject_cast<const QScrollArea *>(rows.first()->parentWidget()->parentWidget()->parentWidget()->parentWidget());
+    ASSERT_TRUE(scroll) << "the rows live in the preview's scroll area";
+    const QRect visible(scroll->viewport()->mapTo(&window, QPoint()), scroll->viewport()->size());
+    for (const QWidget *row : rows) {
+        const QRect at(row->mapTo(&window, QPoint()), row->size());
+        EXPECT_TRUE(visible.contains(at)) << "row at " << at.y() << "-" << at.bottom() << " outside " << visible.y()
+                                          << "-" << visible.bottom();
+    }
 }
 
 TEST_F(AgentViews, TheBellOpensItsListAndAnEntryClosesItFirst)
@@ -691,6 +818,39 @@ TEST_F(AgentViews, TimelineListsFiltersRevertsAndClearsOnlyWhenAgreed)
     EXPECT_EQ(confirmations, 2);
     EXPECT_FALSE(view.selectedSessionId());
     EXPECT_TRUE(QTest::qWaitFor([&] { return labelTexts(view).contains(u"Sem execuções ainda"_s); }, 5000));
+}
+
+// The timeline showed a skipped step with the plan's reason for it and nothing of why
+// it never ran.
+TEST_F(AgentViews, TheTimelineSaysWhyASkippedStepNeverRan)
+{
+    ExecutionStep skipped;
+    skipped.id = QUuid::createUuid();
+    skipped.sessionId = QUuid::createUuid();
+    skipped.title = u"echo depois"_s;
+    skipped.detail = u"avisar o fim"_s;
+    skipped.status = ExecutionStepStatus::skipped;
+    skipped.verification = StepVerification{StepVerification::Status::skipped,
+                                            u"Não executado porque um passo obrigatório anterior falhou."_s, {}};
+    skipped.timestamp = QDateTime::currentDateTimeUtc();
+    log->upsert(skipped);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log->steps().size() == 1; }, 5000));
+    ExecutionTimelineView view({*log, *rollback, {}, {}});
+    view.resize(1000, 600);
+    view.show();
+    QTest::mouseClick(view.sessionList()->viewport(), Qt::LeftButton, {},
+                      view.sessionList()->visualRect(view.sessions().index(0)).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.selectedSessionId() == skipped.sessionId; }, 1000));
+    view.toggleStep(skipped.id);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.findChildren<QWidget *>(u"timelineDetails"_s).isEmpty(); }, 1000));
+    QStringList shown;
+    for (const QWidget *details : view.findChildren<QWidget *>(u"timelineDetails"_s))
+        for (const ElidedLabel *label : details->findChildren<ElidedLabel *>())
+            shown << label->fullText();
+    EXPECT_TRUE(shown.contains(u"avisar o fim"_s));
+    EXPECT_TRUE(shown.contains(u"Não executado porque um passo obrigatório anterior falhou."_s)) << shown.join(u" | "_s).toStdString();
+    EXPECT_EQ(view.steps().rowAt(0).step.status, ExecutionStepStatus::skipped);
+    EXPECT_EQ(displayName(ExecutionStepStatus::skipped), u"Ignorado"_s);
 }
 
 // The context pack of a folder: the sections it names, the files it could not read,
