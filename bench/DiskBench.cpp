@@ -4,11 +4,13 @@
 // wait of the GUI thread during our scan, an unchanged second probe against the first,
 // and the snapshot of a tree of a million nodes. A plain program:
 //
-//   orv_bench_disk [--files N] [--dir PATH] [--keep] [--warm-only]
-//                  [--only compare|scan|probe|snapshot]
+//   orv_bench_disk [--files N] [--linked SHARE] [--dir PATH] [--tree PATH] [--keep]
+//                  [--warm-only] [--only compare|scan|probe|snapshot]
 //
-// The tree (N files, default 1 000 000, skewed, up to 16 deep) is made under PATH
-// (default /tmp/orv-disk-bench) and removed at the end unless --keep. Cold runs need
+// The tree (N files, default 1 000 000, skewed, up to 16 deep; a SHARE between 0 and 1
+// of the names hard links to files made before, default none) is made under PATH
+// (default /tmp/orv-disk-bench) and removed at the end unless --keep. --tree scans a
+// folder that exists (/usr, say) instead: it is never made nor removed. Cold runs need
 // root to drop the page cache; without it they are reported as skipped. --warm-only
 // leaves them out (dropping the cache slows everything else on a shared machine).
 #include "DiskBenchTree.h"
@@ -34,6 +36,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <random>
@@ -265,15 +268,21 @@ int main(int argc, char **argv)
         return scanOnly(args.at(2), args.at(3).toInt());
 
     qint64 files = 1'000'000;
+    double linked = 0.0;
     QString base = u"/tmp/orv-disk-bench"_s;
+    QString given;
     bool keep = false;
     bool warmOnly = false;
     QString only;
     for (qsizetype i = 1; i < args.size(); ++i) {
         if (args.at(i) == u"--files" && i + 1 < args.size())
             files = args.at(++i).toLongLong();
+        else if (args.at(i) == u"--linked" && i + 1 < args.size())
+            linked = std::clamp(args.at(++i).toDouble(), 0.0, 1.0);
         else if (args.at(i) == u"--dir" && i + 1 < args.size())
             base = args.at(++i);
+        else if (args.at(i) == u"--tree" && i + 1 < args.size())
+            given = QDir(args.at(++i)).absolutePath();
         else if (args.at(i) == u"--keep")
             keep = true;
         else if (args.at(i) == u"--warm-only")
@@ -282,19 +291,23 @@ int main(int argc, char **argv)
             only = args.at(++i);
         else {
             // Refused rather than ignored: a run with defaults generates and removes a tree.
-            std::fprintf(stderr, "usage: orv_bench_disk [--files N] [--dir PATH] [--keep] [--warm-only]\n"
-                                 "                      [--only compare|scan|probe|snapshot]\n");
+            std::fprintf(stderr, "usage: orv_bench_disk [--files N] [--linked SHARE] [--dir PATH] [--tree PATH]\n"
+                                 "                      [--keep] [--warm-only] [--only compare|scan|probe|snapshot]\n");
             return 2;
         }
     }
     const auto wanted = [&only](const char *part) { return only.isEmpty() || only == QLatin1String(part); };
-    const QString tree = base + u"/tree"_s;
+    const QString tree = given.isEmpty() ? base + u"/tree"_s : given;
+    if (!given.isEmpty() && !QFileInfo(given).isDir()) {
+        std::fprintf(stderr, "orv_bench_disk: %s is not a folder\n", qPrintable(given));
+        return 2;
+    }
     if ((wanted("compare") || wanted("scan")) && !QFileInfo::exists(tree)) {
         QElapsedTimer clock;
         clock.start();
-        bench::generateTree(tree, files);
-        std::printf("generated %lld files in %.1f s under %s\n", static_cast<long long>(files),
-                    double(clock.elapsed()) / 1000.0, qPrintable(tree));
+        bench::generateTree(tree, files, linked);
+        std::printf("generated %lld files (%.0f %% of them hard links) in %.1f s under %s\n",
+                    static_cast<long long>(files), linked * 100.0, double(clock.elapsed()) / 1000.0, qPrintable(tree));
     }
     const int cpus = int(std::max(2L, ::sysconf(_SC_NPROCESSORS_ONLN)));
     for (int cores : {2, std::min(8, cpus)}) {
@@ -313,7 +326,9 @@ int main(int argc, char **argv)
         probeTwice(base, std::min<qint64>(files / 10, 100'000));
     if (wanted("snapshot"))
         snapshotOfAMillion();
-    if (!keep)
+    // A folder given with --tree is never removed, not even when it lies inside PATH.
+    const bool holdsGiven = !given.isEmpty() && (given == base || given.startsWith(base + u'/'));
+    if (!keep && !holdsGiven)
         runProgram({u"rm"_s, u"-rf"_s, base}, cpus);
     return 0;
 }
