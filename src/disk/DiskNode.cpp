@@ -26,7 +26,10 @@ QString skipReasonText(DiskSkipReason reason)
 struct DiskNode::Extra {
     QString basePath; // of a root, and of a node that left its tree
     std::unique_ptr<const CachedSummary> summary;
-    QString hardLinkOf;
+    // A hard link's first name: a file node (held, so its path can still be told once
+    // it left the tree), or a path.
+    DiskNodePtr firstName;
+    QString firstPath;
 };
 
 DiskNode::Extra &DiskNode::extra()
@@ -132,12 +135,24 @@ QString DiskNode::extensionKeyOf(const QString &name, bool isDirectory)
 
 QString DiskNode::hardLinkOf() const
 {
-    return m_extra ? m_extra->hardLinkOf : QString();
+    if (!m_extra)
+        return {};
+    return m_extra->firstName ? m_extra->firstName->path() : m_extra->firstPath;
+}
+
+bool DiskNode::isHardLinkCopy() const
+{
+    return m_extra && (m_extra->firstName || !m_extra->firstPath.isEmpty());
+}
+
+void DiskNode::setHardLinkOf(const DiskNodePtr &firstName)
+{
+    extra().firstName = firstName;
 }
 
 void DiskNode::setHardLinkOf(const QString &firstPath)
 {
-    extra().hardLinkOf = firstPath;
+    extra().firstPath = firstPath;
 }
 
 std::optional<QString> DiskNode::skipReasonText() const

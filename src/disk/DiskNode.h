@@ -86,8 +86,11 @@ public:
     // (a hard link): the path of that name, which carries the blocks while this node
     // counts 0. Empty for every other node.
     QString hardLinkOf() const;
-    bool isHardLinkCopy() const { return !hardLinkOf().isEmpty(); }
-    // Scanner use.
+    bool isHardLinkCopy() const;
+    // Scanner use: the first name as a node of the same tree (its path is worked out
+    // when asked, so a tree of many links holds no path per link), or as a path where
+    // it has no node.
+    void setHardLinkOf(const DiskNodePtr &firstName);
     void setHardLinkOf(const QString &firstPath);
     // The user text of the skip reason; none for a folder that was entered.
     std::optional<QString> skipReasonText() const;

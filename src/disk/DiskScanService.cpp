@@ -84,8 +84,8 @@ struct DiskScanService::Run {
     dev_t device = 0;
     std::atomic_bool cancelled{false};
     std::unique_ptr<ScanProgressCoalescer> coalescer;
-    // Every name of a file with several, met anywhere in this scan; its nodes live as
-    // long as the scan's tree, which outlives the walk.
+    // The first name of every file with several that this scan met: a node of its tree
+    // (which outlives the walk) or a place inside a folder totalled without nodes.
     DiskHardLinkSet hardLinks;
 
     std::mutex lock;
@@ -129,7 +129,10 @@ struct DiskScanService::Run {
         if (hardLinks.claim(e.device, e.inode, {&file, {}, {}}, &first))
             return;
         file.size = 0;
-        file.setHardLinkOf(first.path());
+        if (DiskNodePtr node = first.node ? first.node->shared() : nullptr)
+            file.setHardLinkOf(node);
+        else
+            file.setHardLinkOf(first.path());
     }
 
     void share(Job job)

@@ -322,6 +322,18 @@ TEST_P(DiskScanHardLinks, FoldersSumTheirChildrenAndLaterNamesPointAtTheFirst)
         }
     }
     EXPECT_TRUE(nodeAt(root, u"a/one.txt"_s)->hardLinkOf().isEmpty()) << "a file with one name is no link";
+
+    // The first name taken out of the tree (its file deleted) is still named by the others.
+    const DiskNodePtr copy = nodeAt(root, u"big/data-copy.dat"_s);
+    const DiskNodePtr again = nodeAt(root, u"a/again.dat"_s);
+    const DiskNodePtr first = copy->isHardLinkCopy() ? nodeAt(root, QDir(dir.path()).relativeFilePath(copy->hardLinkOf()))
+                                                     : copy;
+    const DiskNodePtr other = first == copy ? again : copy;
+    if (first) {
+        const QString firstPath = first->path();
+        ASSERT_TRUE(first->removeFromTree());
+        EXPECT_EQ(other->hardLinkOf(), firstPath);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
