@@ -4,13 +4,18 @@
 // wait of the GUI thread during our scan, an unchanged second probe against the first,
 // and the snapshot of a tree of a million nodes. A plain program:
 //
-//   orv_bench_disk [--files N] [--dir PATH] [--keep] [--warm-only]
+//   orv_bench_disk [--files N] [--linked SHARE] [--dir PATH] [--tree PATH] [--keep]
+//                  [--warm-only] [--rounds N] [--earlier PROGRAM]
 //                  [--only compare|scan|probe|snapshot]
 //
-// The tree (N files, default 1 000 000, skewed, up to 16 deep) is made under PATH
-// (default /tmp/orv-disk-bench) and removed at the end unless --keep. Cold runs need
+// The tree (N files, default 1 000 000, skewed, up to 16 deep; a SHARE between 0 and 1
+// of the names hard links to files made before, default none) is made under PATH
+// (default /tmp/orv-disk-bench) and removed at the end unless --keep. --tree scans a
+// folder that exists (/usr, say) instead: it is never made nor removed. Cold runs need
 // root to drop the page cache; without it they are reported as skipped. --warm-only
 // leaves them out (dropping the cache slows everything else on a shared machine).
+// --rounds runs every program of the comparison N times, taking turns; --earlier adds
+// another build of this program (the one before a change) to it.
 #include "DiskBenchTree.h"
 #include "config/DiskInsightStore.h"
 #include "config/StoreWriter.h"
@@ -34,6 +39,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <random>
@@ -149,28 +155,65 @@ int scanOnly(const QString &root, int walkers)
     return 0;
 }
 
-void compare(const QString &self, const QString &root, int cores, bool cold)
+// Every program `rounds` times, taking turns so that a change of the machine's load
+// falls on all of them alike; the median and the best wall time, the highest peak.
+// `earlier` is another build of this program (the one before a change), run beside.
+void compare(const QString &self, const QString &earlier, const QString &root, int cores, bool cold, int rounds)
 {
-    const QList<std::pair<QString, QStringList>> programs{
-        {u"orvaneterm"_s, {self, u"--scan-only"_s, root, QString::number(std::max(2, cores))}},
+    const QString walkers = QString::number(std::max(2, cores));
+    QList<std::pair<QString, QStringList>> programs{{u"orvaneterm"_s, {self, u"--scan-only"_s, root, walkers}}};
+    if (!earlier.isEmpty())
+        programs.append({u"orvaneterm (earlier)"_s, {earlier, u"--scan-only"_s, root, walkers}});
+    programs += {
         {u"du -s"_s, {u"du"_s, u"-s"_s, root}},
         {u"gdu -n"_s, {u"gdu"_s, u"-n"_s, u"--no-progress"_s, root}},
         {u"ncdu -0 -o /dev/null"_s, {u"ncdu"_s, u"-0"_s, u"-o"_s, u"/dev/null"_s, root}},
     };
-    for (const auto &[name, argv] : programs) {
-        if (QStandardPaths::findExecutable(argv.first()).isEmpty() && !argv.first().startsWith(u'/')) {
-            std::printf("  %-22s not installed\n", qPrintable(name));
-            continue;
-        }
-        if (cold && !dropCaches()) {
-            std::printf("  %-22s cold: skipped (cannot drop the page cache)\n", qPrintable(name));
-            continue;
-        }
-        if (!cold)
+    struct Runs {
+        std::vector<double> seconds;
+        long peakKiB = 0;
+        bool failed = false;
+        QString skipped;
+    };
+    std::vector<Runs> runs(std::size_t(programs.size()));
+    for (qsizetype i = 0; i < programs.size(); ++i) {
+        const QStringList &argv = programs[i].second;
+        if (QStandardPaths::findExecutable(argv.first()).isEmpty() && !argv.first().startsWith(u'/'))
+            runs[std::size_t(i)].skipped = u"not installed"_s;
+        else if (!cold)
             runProgram(argv, cores); // warms the cache for this program
-        const RunResult r = runProgram(argv, cores);
-        std::printf("  %-22s %8.3f s  %8ld KiB peak%s\n", qPrintable(name), r.seconds, r.peakKiB,
-                    r.ran ? "" : "  (failed)");
+    }
+    for (int round = 0; round < rounds; ++round) {
+        for (qsizetype i = 0; i < programs.size(); ++i) {
+            Runs &r = runs[std::size_t(i)];
+            if (!r.skipped.isEmpty())
+                continue;
+            if (cold && !dropCaches()) {
+                r.skipped = u"cold: skipped (cannot drop the page cache)"_s;
+                continue;
+            }
+            const RunResult one = runProgram(programs[i].second, cores);
+            r.seconds.push_back(one.seconds);
+            r.peakKiB = std::max(r.peakKiB, one.peakKiB);
+            r.failed = r.failed || !one.ran;
+        }
+    }
+    for (qsizetype i = 0; i < programs.size(); ++i) {
+        Runs &r = runs[std::size_t(i)];
+        const QByteArray name = programs[i].first.toLocal8Bit();
+        if (!r.skipped.isEmpty() || r.seconds.empty()) {
+            std::printf("  %-22s %s\n", name.constData(), qPrintable(r.skipped));
+            continue;
+        }
+        std::sort(r.seconds.begin(), r.seconds.end());
+        const double median = r.seconds[r.seconds.size() / 2];
+        if (rounds == 1) {
+            std::printf("  %-22s %8.3f s  %8ld KiB peak%s\n", name.constData(), median, r.peakKiB,
+                        r.failed ? "  (failed)" : "");
+        } else {
+            std::printf("  %-22s %8.3f s median, %.3f s best of %d  %8ld KiB peak%s\n", name.constData(), median,
+                        r.seconds.front(), rounds, r.peakKiB, r.failed ? "  (failed)" : "");
+        }
     }
 }
 
@@ -265,15 +308,27 @@ int main(int argc, char **argv)
         return scanOnly(args.at(2), args.at(3).toInt());
 
     qint64 files = 1'000'000;
+    double linked = 0.0;
     QString base = u"/tmp/orv-disk-bench"_s;
+    QString given;
     bool keep = false;
     bool warmOnly = false;
+    int rounds = 1;
+    QString earlier;
     QString only;
     for (qsizetype i = 1; i < args.size(); ++i) {
         if (args.at(i) == u"--files" && i + 1 < args.size())
             files = args.at(++i).toLongLong();
+        else if (args.at(i) == u"--linked" && i + 1 < args.size())
+            linked = std::clamp(args.at(++i).toDouble(), 0.0, 1.0);
         else if (args.at(i) == u"--dir" && i + 1 < args.size())
             base = args.at(++i);
+        else if (args.at(i) == u"--tree" && i + 1 < args.size())
+            given = QDir(args.at(++i)).absolutePath();
+        else if (args.at(i) == u"--rounds" && i + 1 < args.size())
+            rounds = std::max(1, args.at(++i).toInt());
+        else if (args.at(i) == u"--earlier" && i + 1 < args.size())
+            earlier = QFileInfo(args.at(++i)).absoluteFilePath();
         else if (args.at(i) == u"--keep")
             keep = true;
         else if (args.at(i) == u"--warm-only")
@@ -282,19 +337,24 @@ int main(int argc, char **argv)
             only = args.at(++i);
         else {
             // Refused rather than ignored: a run with defaults generates and removes a tree.
-            std::fprintf(stderr, "usage: orv_bench_disk [--files N] [--dir PATH] [--keep] [--warm-only]\n"
+            std::fprintf(stderr, "usage: orv_bench_disk [--files N] [--linked SHARE] [--dir PATH] [--tree PATH]\n"
+                                 "                      [--keep] [--warm-only] [--rounds N] [--earlier PROGRAM]\n"
                                  "                      [--only compare|scan|probe|snapshot]\n");
             return 2;
         }
     }
     const auto wanted = [&only](const char *part) { return only.isEmpty() || only == QLatin1String(part); };
-    const QString tree = base + u"/tree"_s;
+    const QString tree = given.isEmpty() ? base + u"/tree"_s : given;
+    if (!given.isEmpty() && !QFileInfo(given).isDir()) {
+        std::fprintf(stderr, "orv_bench_disk: %s is not a folder\n", qPrintable(given));
+        return 2;
+    }
     if ((wanted("compare") || wanted("scan")) && !QFileInfo::exists(tree)) {
         QElapsedTimer clock;
         clock.start();
-        bench::generateTree(tree, files);
-        std::printf("generated %lld files in %.1f s under %s\n", static_cast<long long>(files),
-                    double(clock.elapsed()) / 1000.0, qPrintable(tree));
+        bench::generateTree(tree, files, linked);
+        std::printf("generated %lld files (%.0f %% of them hard links) in %.1f s under %s\n",
+                    static_cast<long long>(files), linked * 100.0, double(clock.elapsed()) / 1000.0, qPrintable(tree));
     }
     const int cpus = int(std::max(2L, ::sysconf(_SC_NPROCESSORS_ONLN)));
     for (int cores : {2, std::min(8, cpus)}) {
@@ -304,7 +364,7 @@ int main(int argc, char **argv)
             if (cold && warmOnly)
                 continue;
             std::printf("%d cores, %s cache:\n", cores, cold ? "cold" : "warm");
-            compare(app.applicationFilePath(), tree, cores, cold);
+            compare(app.applicationFilePath(), earlier, tree, cores, cold, rounds);
         }
     }
     if (wanted("scan"))
@@ -313,7 +373,9 @@ int main(int argc, char **argv)
         probeTwice(base, std::min<qint64>(files / 10, 100'000));
     if (wanted("snapshot"))
         snapshotOfAMillion();
-    if (!keep)
+    // A folder given with --tree is never removed, not even when it lies inside PATH.
+    const bool holdsGiven = !given.isEmpty() && (given == base || given.startsWith(base + u'/'));
+    if (!keep && !holdsGiven)
         runProgram({u"rm"_s, u"-rf"_s, base}, cpus);
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "disk/DiskAllocatedSize.h"
 
+#include "disk/DiskHardLinkSet.h"
 #include "disk/DiskWalk.h"
 
 #include <QFile>
@@ -81,6 +82,9 @@ qint64 walkAllocated(const QString &path, const std::atomic_bool *cancelled)
     rules.cancelled = cancelled;
     rules.logicalSizes = true;
     rules.countLinks = false;
+    // A file with several names below the location frees its space once.
+    DiskHardLinkSet hardLinks;
+    rules.hardLinks = &hardLinks;
     return DiskWalk::subtree(fd, path, rules).bytes;
 }
 

@@ -24,8 +24,8 @@ struct Measurement {
 
 // Bytes below `path`: each regular file counts the larger of its length and its
 // allocated blocks (a sparse file its length); links add nothing below the top (a
-// link given as `path` counts its own blocks); other file systems are not entered.
-// Iterative. Returns the partial total once `cancelled` is set.
+// link given as `path` counts its own blocks); a file with several names below it
+// counts once; other file systems are not entered. Iterative. Returns the partial total once `cancelled` is set.
 qint64 walkAllocated(const QString &path, const std::atomic_bool *cancelled = nullptr);
 // "d:N:M:C" for a folder (direct entries, own mtime, latest entry mtime), "f:S:M"
 // otherwise, "f:0:0.0" when nothing can be read. Times in seconds as the shortest

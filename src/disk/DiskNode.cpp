@@ -23,6 +23,22 @@ QString skipReasonText(DiskSkipReason reason)
     return {};
 }
 
+struct DiskNode::Extra {
+    QString basePath; // of a root, and of a node that left its tree
+    std::unique_ptr<const CachedSummary> summary;
+    // A hard link's first name: a file node (held, so its path can still be told once
+    // it left the tree), or a path.
+    DiskNodePtr firstName;
+    QString firstPath;
+};
+
+DiskNode::Extra &DiskNode::extra()
+{
+    if (!m_extra)
+        m_extra = std::make_unique<Extra>();
+    return *m_extra;
+}
+
 DiskNode::DiskNode(const QString &name, const Fields &fields)
     : isDirectory(fields.isDirectory), isSymlink(fields.isSymlink), truncated(fields.truncated),
       skipReason(fields.skipReason), size(fields.size), fileCount(fields.isDirectory ? 0 : 1),
@@ -62,7 +78,7 @@ DiskNodePtr DiskNode::make(const QString &path, const Fields &fields, std::vecto
     const qsizetype slash = name.lastIndexOf(u'/');
     auto node = std::make_shared<DiskNode>(slash >= 0 && name.size() > 1 ? name.mid(slash + 1) : name, fields);
     node->m_self = node;
-    node->m_basePath = path;
+    node->extra().basePath = path;
     node->m_children = std::move(children);
     for (const DiskNodePtr &child : node->m_children)
         child->m_parent = node.get();
@@ -85,7 +101,7 @@ void DiskNode::appendChild(const DiskNodePtr &child)
 QString DiskNode::path() const
 {
     if (!m_parent)
-        return m_basePath.isEmpty() ? m_name : m_basePath;
+        return !m_extra || m_extra->basePath.isEmpty() ? m_name : m_extra->basePath;
     std::vector<const DiskNode *> chain;
     const DiskNode *top = this;
     while (top->m_parent) {
@@ -115,6 +131,28 @@ QString DiskNode::extensionKeyOf(const QString &name, bool isDirectory)
     if (dot <= 0 || dot == name.size() - 1)
         return {};
     return name.mid(dot + 1).toLower();
+}
+
+QString DiskNode::hardLinkOf() const
+{
+    if (!m_extra)
+        return {};
+    return m_extra->firstName ? m_extra->firstName->path() : m_extra->firstPath;
+}
+
+bool DiskNode::isHardLinkCopy() const
+{
+    return m_extra && (m_extra->firstName || !m_extra->firstPath.isEmpty());
+}
+
+void DiskNode::setHardLinkOf(const DiskNodePtr &firstName)
+{
+    extra().firstName = firstName;
+}
+
+void DiskNode::setHardLinkOf(const QString &firstPath)
+{
+    extra().firstPath = firstPath;
 }
 
 std::optional<QString> DiskNode::skipReasonText() const
@@ -256,13 +294,16 @@ struct DiskNode::CachedSummary {
 
 void DiskNode::cacheFileSummary(qsizetype largestLimit)
 {
-    m_summary.reset();
-    m_summary = std::make_unique<const CachedSummary>(CachedSummary{largestLimit, summarizeFiles(largestLimit)});
+    if (m_extra)
+        m_extra->summary.reset();
+    auto summary = std::make_unique<const CachedSummary>(CachedSummary{largestLimit, summarizeFiles(largestLimit)});
+    extra().summary = std::move(summary);
 }
 
 const DiskNode::CachedSummary *DiskNode::cachedSummary(qsizetype largestLimit) const
 {
-    return m_summary && largestLimit <= m_summary->largestLimit ? m_summary.get() : nullptr;
+    const CachedSummary *summary = m_extra ? m_extra->summary.get() : nullptr;
+    return summary && largestLimit <= summary->largestLimit ? summary : nullptr;
 }
 
 namespace {
@@ -305,8 +346,8 @@ std::vector<DiskNodePtr> DiskNode::collectLargestFiles(qsizetype limit) const
 
 std::vector<ExtensionAggregate> DiskNode::aggregateByExtension() const
 {
-    if (m_summary)
-        return m_summary->summary.extensions;
+    if (m_extra && m_extra->summary)
+        return m_extra->summary->summary.extensions;
     ExtensionTotals extensions;
     preOrder(*this, [&extensions](const DiskNode &node) {
         if (!node.isDirectory)
@@ -381,14 +422,15 @@ bool DiskNode::removeFromTree()
                                   [this](const DiskNodePtr &child) { return child.get() == this; }),
                    siblings.end());
     for (DiskNode *ancestor = parent; ancestor; ancestor = ancestor->m_parent) {
-        ancestor->m_summary.reset();
+        if (ancestor->m_extra)
+            ancestor->m_extra->summary.reset();
         ancestor->size = std::max<qint64>(0, ancestor->size - bytes);
         if (ancestor->isDirectory) {
             ancestor->fileCount = std::max<qint64>(0, ancestor->fileCount - files);
             ancestor->folderCount = std::max<qint64>(0, ancestor->folderCount - folders);
         }
     }
-    m_basePath = fullPath;
+    extra().basePath = fullPath;
     m_parent = nullptr;
     return true;
 }

@@ -8,6 +8,10 @@
 // the tree (removeFromTree), and identity is the object itself. The full path is not
 // stored per node (a large tree holds a million of them): it is the parent's path plus
 // the name, and a node that leaves the tree keeps the path it had.
+//
+// A file with several names (hard links) is counted once per scan: the name the walk
+// met first carries its blocks, every other name is a node of size 0 that says which
+// name that was (hardLinkOf), so no folder claims space that exists once elsewhere.
 #include <QString>
 #include <QUuid>
 
@@ -78,6 +82,16 @@ public:
     qint64 folderCount = 0;
 
     bool isSkipped() const { return skipReason != DiskSkipReason::none; }
+    // For a file that is one more name of a file the scan met first under another name
+    // (a hard link): the path of that name, which carries the blocks while this node
+    // counts 0. Empty for every other node.
+    QString hardLinkOf() const;
+    bool isHardLinkCopy() const;
+    // Scanner use: the first name as a node of the same tree (its path is worked out
+    // when asked, so a tree of many links holds no path per link), or as a path where
+    // it has no node.
+    void setHardLinkOf(const DiskNodePtr &firstName);
+    void setHardLinkOf(const QString &firstPath);
     // The user text of the skip reason; none for a folder that was entered.
     std::optional<QString> skipReasonText() const;
 
@@ -129,15 +143,18 @@ public:
     DiskNode &operator=(const DiskNode &) = delete;
 
 private:
+    struct CachedSummary;
+    // What few nodes carry, kept out of line: a tree holds a million nodes.
+    struct Extra;
+    Extra &extra();
+    const CachedSummary *cachedSummary(qsizetype largestLimit) const;
+
     QUuid m_id;
     QString m_name;
-    QString m_basePath; // set for a root and for a detached node
     DiskNode *m_parent = nullptr;
     std::weak_ptr<DiskNode> m_self;
     std::vector<DiskNodePtr> m_children;
-    struct CachedSummary;
-    std::unique_ptr<const CachedSummary> m_summary;
-    const CachedSummary *cachedSummary(qsizetype largestLimit) const;
+    std::unique_ptr<Extra> m_extra;
 };
 
 // What a running scan has reached.

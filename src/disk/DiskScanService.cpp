@@ -1,5 +1,6 @@
 #include "disk/DiskScanService.h"
 
+#include "disk/DiskHardLinkSet.h"
 #include "disk/DiskWalk.h"
 #include "disk/ScanProgressCoalescer.h"
 
@@ -83,6 +84,9 @@ struct DiskScanService::Run {
     dev_t device = 0;
     std::atomic_bool cancelled{false};
     std::unique_ptr<ScanProgressCoalescer> coalescer;
+    // The first name of every file with several that this scan met: a node of its tree
+    // (which outlives the walk) or a place inside a folder totalled without nodes.
+    DiskHardLinkSet hardLinks;
 
     std::mutex lock;
     std::condition_variable wake;
@@ -117,6 +121,20 @@ struct DiskScanService::Run {
         }
     };
 
+    // A file with other names: the first name met keeps its blocks, a later one counts
+    // 0 and says where the first lies.
+    void countOnce(DiskNode &file, const Entry &e)
+    {
+        DiskHardLinkSet::Name first;
+        if (hardLinks.claim(e.device, e.inode, {&file, {}, {}}, &first))
+            return;
+        file.size = 0;
+        if (DiskNodePtr node = first.node ? first.node->shared() : nullptr)
+            file.setHardLinkOf(node);
+        else
+            file.setHardLinkOf(first.path());
+    }
+
     void share(Job job)
     {
         {
@@ -150,8 +168,11 @@ struct DiskScanService::Run {
                 return;
             const QString name = DiskWalk::decodeName(e.name);
             if (e.type != Type::directory) {
-                node.appendChild(DiskNode::makeChild(name, fileFields(e.allocated, e.type == Type::symlink)));
-                tally.visit(e.allocated, e.name);
+                DiskNodePtr child = DiskNode::makeChild(name, fileFields(e.allocated, e.type == Type::symlink));
+                node.appendChild(child);
+                if (e.linkCount > 1)
+                    countOnce(*child, e);
+                tally.visit(child->size, e.name);
                 continue;
             }
             tally.visit(0, e.name);
@@ -176,6 +197,7 @@ struct DiskScanService::Run {
                     rules.skipNames = &skipNames;
                     rules.device = device;
                     rules.cancelled = &cancelled;
+                    rules.hardLinks = &hardLinks;
                     rules.visited = [&tally](qint64 b, const QByteArray &n) { tally.visit(b, n); };
                     rules.skipped = [this](const QString &path) { coalescer->recordSkipped(path); };
                     const DiskWalk::Totals totals = DiskWalk::subtree(sub, child->path(), rules);

@@ -3,9 +3,9 @@
 // a DiskNode tree of allocated sizes (st_blocks × 512), publishing coalesced progress,
 // the folders it left out and finally the tree or a failure.
 //
-// The walk never follows a symbolic link (a link counts with its own blocks), counts
-// every hard link of a file, and stays on the scanned folder's file system: a mount
-// below it is a skipped folder. Folders named on the skip list are not entered;
+// The walk never follows a symbolic link (a link counts with its own blocks), counts a
+// file with several names (hard links) once, under the name met first, and stays on
+// the scanned folder's file system: a mount below it is a skipped folder. Folders named on the skip list are not entered;
 // folders at maxDepth are totalled without keeping nodes, by an iterative walk, so a
 // chain of any depth is fine, and a folder met again below itself (a bind-mount loop)
 // is not entered twice.

@@ -1,5 +1,7 @@
 #include "disk/DiskWalk.h"
 
+#include "disk/DiskHardLinkSet.h"
+
 #include <QFile>
 
 #include <fcntl.h>
@@ -19,7 +21,7 @@ namespace orv::DiskWalk {
 
 namespace {
 
-constexpr unsigned kStatxMask = STATX_TYPE | STATX_MODE | STATX_INO | STATX_BLOCKS | STATX_SIZE;
+constexpr unsigned kStatxMask = STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_INO | STATX_BLOCKS | STATX_SIZE;
 constexpr int kStatxFlags = AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC | AT_NO_AUTOMOUNT;
 // Open folders one subtree walk keeps at most; the rest are found again through "..".
 constexpr std::size_t kOpenFolderBudget = 48;
@@ -32,6 +34,7 @@ void fill(const struct statx &sx, Entry &out)
     out.length = qint64(sx.stx_size);
     out.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
     out.inode = ino_t(sx.stx_ino);
+    out.linkCount = sx.stx_nlink;
     out.mountRoot = (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
 }
 
@@ -125,20 +128,28 @@ Totals subtree(int fd, const QString &path, const SubtreeRules &rules)
     std::vector<Frame> frames;
     std::size_t openOwned = 0;
 
+    // A later name of a file met before adds no bytes.
+    const auto firstName = [&rules](const Entry &e, const Frame &frame) {
+        return e.linkCount <= 1 || !rules.hardLinks
+            || rules.hardLinks->claim(e.device, e.inode, {nullptr, frame.path, e.name});
+    };
+
     const auto enter = [&](Frame frame) {
         if (list(frame.fd, entries)) {
             for (const Entry &e : entries) {
                 if (isCancelled())
                     break;
                 switch (e.type) {
-                case Type::symlink:
+                case Type::symlink: {
                     if (!rules.countLinks)
                         break;
-                    totals.bytes += e.allocated;
+                    const qint64 bytes = firstName(e, frame) ? e.allocated : 0;
+                    totals.bytes += bytes;
                     totals.files += 1;
                     if (rules.visited)
-                        rules.visited(e.allocated, e.name);
+                        rules.visited(bytes, e.name);
                     break;
+                }
                 case Type::directory: {
                     totals.folders += 1;
                     if (rules.visited)
@@ -153,7 +164,8 @@ Totals subtree(int fd, const QString &path, const SubtreeRules &rules)
                     break;
                 }
                 case Type::file: {
-                    const qint64 bytes = rules.logicalSizes ? std::max(e.length, e.allocated) : e.allocated;
+                    const qint64 own = rules.logicalSizes ? std::max(e.length, e.allocated) : e.allocated;
+                    const qint64 bytes = firstName(e, frame) ? own : 0;
                     totals.bytes += bytes;
                     totals.files += 1;
                     if (rules.visited)

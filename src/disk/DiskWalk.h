@@ -13,6 +13,10 @@
 #include <memory>
 #include <vector>
 
+namespace orv {
+class DiskHardLinkSet;
+}
+
 namespace orv::DiskWalk {
 
 enum class Type { file, directory, symlink };
@@ -24,6 +28,7 @@ struct Entry {
     qint64 length = 0;    // st_size
     dev_t device = 0;
     ino_t inode = 0;
+    quint32 linkCount = 1; // st_nlink: above 1, the file has other names
     bool mountRoot = false;
 };
 
@@ -65,6 +70,9 @@ struct SubtreeRules {
     bool logicalSizes = false;
     // Links count as files of their own blocks; false: they add nothing.
     bool countLinks = true;
+    // Where a file with several names counts once: only the first name met keeps its
+    // bytes (shared with the rest of the walk it belongs to). None: every name counts.
+    DiskHardLinkSet *hardLinks = nullptr;
     // Every entry met (bytes 0 for a folder), and every folder left out (its full path).
     std::function<void(qint64 bytes, const QByteArray &name)> visited;
     std::function<void(const QString &path)> skipped;

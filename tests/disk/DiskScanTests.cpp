@@ -1,5 +1,7 @@
-// The scanner on real temporary trees, checked against find's block counts; the
-// coalescer on a hand-moved clock; the tree operations on small built trees.
+// The scanner on real temporary trees, checked against find and du; the coalescer on a
+// hand-moved clock; the tree operations on small built trees; the hard-link set raced.
+#include "disk/DiskAllocatedSize.h"
+#include "disk/DiskHardLinkSet.h"
 #include "disk/DiskNode.h"
 #include "disk/DiskScanService.h"
 #include "disk/ScanProgressCoalescer.h"
@@ -10,14 +12,20 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <linux/capability.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+#include <map>
+#include <thread>
+#include <vector>
 
 using namespace orv;
 using namespace Qt::StringLiterals;
@@ -116,40 +124,224 @@ protected:
 
 } // namespace
 
-TEST_F(DiskScan, TotalsMatchFindWithSparseFilesLinksAndHardLinks)
-{
-    writeFile(path(u"a/one.txt"_s), 10'000);
-    writeFile(path(u"a/b/two.bin"_s), 70'000);
-    writeFile(path(u"big/data.dat"_s), 300'000);
-    QDir().mkpath(path(u"empty"_s));
-    // A sparse file counts what it occupies, not its length.
-    run(u"truncate"_s, {u"-s"_s, u"1G"_s, path(u"a/sparse.img"_s)});
-    // A link counts its own blocks, never what it points to.
-    QFile::link(path(u"big"_s), path(u"a/to-big"_s));
-    // Every hard link counts in full, as find counts it.
-    ASSERT_EQ(::link(QFile::encodeName(path(u"big/data.dat"_s)).constData(),
-                     QFile::encodeName(path(u"a/again.dat"_s)).constData()),
-              0);
+namespace {
 
+// A tree with every kind of entry that makes a total go wrong: nested folders, sparse
+// files, symbolic links (short and long), and files with several names, in one folder,
+// across folders, deeper than a small depth limit, and a link to a symbolic link.
+struct LinkedTree {
+    // Every name of each file that has several, relative to the root.
+    QList<QStringList> groups;
+};
+
+LinkedTree buildLinkedTree(const QString &root)
+{
+    const auto at = [&root](const QString &relative) -> QString { return root + u'/' + relative; };
+    const auto hardLink = [&](const QString &from, const QString &to) {
+        // linkat without AT_SYMLINK_FOLLOW: a link to a symbolic link names the link itself.
+        EXPECT_EQ(::linkat(AT_FDCWD, QFile::encodeName(at(from)).constData(), AT_FDCWD,
+                           QFile::encodeName(at(to)).constData(), 0),
+                  0)
+            << to.toStdString();
+    };
+    writeFile(at(u"a/one.txt"_s), 10'000);
+    writeFile(at(u"a/b/two.bin"_s), 70'000);
+    writeFile(at(u"a/b/c/d/deep.bin"_s), 40'000);
+    writeFile(at(u"big/data.dat"_s), 300'000);
+    QDir().mkpath(at(u"empty"_s));
+    // Sparse: one with no blocks at all, one with 8 KiB written half a gigabyte in.
+    run(u"truncate"_s, {u"-s"_s, u"1G"_s, at(u"a/sparse.img"_s)});
+    {
+        QFile holey(at(u"a/holey.img"_s));
+        EXPECT_TRUE(holey.open(QIODevice::WriteOnly));
+        holey.seek(512LL << 20);
+        holey.write(QByteArray(8192, 'h'));
+    }
+    QFile::link(at(u"big"_s), at(u"a/to-big"_s));
+    // Too long to live in the inode: the link has a block of its own.
+    QFile::link(QString(300, u'x'), at(u"a/long-link"_s));
+
+    hardLink(u"big/data.dat"_s, u"big/data-copy.dat"_s);
+    hardLink(u"big/data.dat"_s, u"a/again.dat"_s);
+    hardLink(u"big/data.dat"_s, u"a/b/c/also.dat"_s);
+    hardLink(u"a/b/c/d/deep.bin"_s, u"top-deep.bin"_s);
+    hardLink(u"a/holey.img"_s, u"big/holey-again.img"_s);
+    hardLink(u"a/long-link"_s, u"big/long-link-again"_s);
+    return {{{u"big/data.dat"_s, u"big/data-copy.dat"_s, u"a/again.dat"_s, u"a/b/c/also.dat"_s},
+             {u"a/b/c/d/deep.bin"_s, u"top-deep.bin"_s},
+             {u"a/holey.img"_s, u"big/holey-again.img"_s},
+             {u"a/long-link"_s, u"big/long-link-again"_s}}};
+}
+
+// What du says the tree occupies, each file once, without the folders' own blocks: the
+// scanner counts only what lies in them.
+qint64 duWithoutFolders(const QString &root)
+{
+    const qint64 du = run(u"du"_s, {u"-s"_s, u"-B1"_s, root}).section(u'\t', 0, 0).toLongLong();
+    qint64 folders = 0;
+    const QString list = run(u"find"_s, {u"-P"_s, root, u"-type"_s, u"d"_s, u"-print0"_s});
+    for (const QString &folder : list.split(QChar(0), Qt::SkipEmptyParts)) {
+        struct ::stat st {};
+        EXPECT_EQ(::lstat(QFile::encodeName(folder).constData(), &st), 0);
+        folders += qint64(st.st_blocks) * 512;
+    }
+    EXPECT_GT(du, folders);
+    return du - folders;
+}
+
+// The reclaim walk's own measure: every regular file once, the larger of its length and
+// its blocks.
+qint64 uniqueLogicalBytes(const QString &root)
+{
+    QSet<QString> seen;
+    qint64 bytes = 0;
+    const QString out = run(u"find"_s, {u"-P"_s, root, u"-type"_s, u"f"_s, u"-printf"_s, u"%i %s %b\\n"_s});
+    for (const QString &line : out.split(u'\n', Qt::SkipEmptyParts)) {
+        const QStringList parts = line.split(u' ');
+        if (!seen.contains(parts[0])) {
+            seen.insert(parts[0]);
+            bytes += std::max(parts[1].toLongLong(), parts[2].toLongLong() * 512);
+        }
+    }
+    return bytes;
+}
+
+DiskNodePtr nodeAt(const DiskNodePtr &root, const QString &relative)
+{
+    DiskNodePtr node = root;
+    for (const QString &name : relative.split(u'/'))
+        node = node ? childNamed(*node, name) : nullptr;
+    return node;
+}
+
+struct LinkScanCase {
+    const char *name;
+    int maxDepth;
+    int walkers;
+};
+
+void PrintTo(const LinkScanCase &c, std::ostream *os) { *os << c.name; }
+
+class DiskScanHardLinks : public ::testing::TestWithParam<LinkScanCase> {
+protected:
+    QTemporaryDir dir;
+    DiskScanService scanner;
+};
+
+} // namespace
+
+// A file with several names was counted once per name: /usr claimed 234 MB that
+// exist once (one graphics driver under 13 names).
+TEST_P(DiskScanHardLinks, TotalIsWhatDuCountsWithoutTheFoldersAndTheSameOnEveryScan)
+{
+    const LinkedTree tree = buildLinkedTree(dir.path());
     scanner.setSkipDevDirectories(false);
+    scanner.setMaxDepth(GetParam().maxDepth);
+    scanner.setMaxConcurrency(GetParam().walkers);
+    const qint64 expected = duWithoutFolders(dir.path());
+    const FindTotals names = findTotals(dir.path());
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const DiskNodePtr root = scanned(scanner, dir.path());
+        ASSERT_TRUE(root);
+        EXPECT_EQ(root->size, expected);
+        // Every name is still an entry of its folder.
+        EXPECT_EQ(root->fileCount, names.files);
+        EXPECT_EQ(root->folderCount, names.folders);
+        EXPECT_LT(root->size, 2'000'000) << "a sparse file counts its blocks, not its length";
+        const DiskNodePtr link = nodeAt(root, u"a/to-big"_s);
+        EXPECT_TRUE(link->isSymlink);
+        EXPECT_FALSE(link->isDirectory);
+        const DiskNodePtr empty = childNamed(*root, u"empty"_s);
+        EXPECT_EQ(empty->size, 0);
+        EXPECT_EQ(empty->fileCount, 0);
+        EXPECT_EQ(empty->folderCount, 0);
+        EXPECT_EQ(scanner.skippedPaths(), QStringList());
+    }
+    EXPECT_EQ(DiskAllocatedSize::walkAllocated(dir.path()), uniqueLogicalBytes(dir.path()));
+}
+
+// Every folder is the sum of what lies in it, and of each file with several names one
+// name carries the blocks while the others count 0 and name it.
+TEST_P(DiskScanHardLinks, FoldersSumTheirChildrenAndLaterNamesPointAtTheFirst)
+{
+    const LinkedTree tree = buildLinkedTree(dir.path());
+    scanner.setSkipDevDirectories(false);
+    scanner.setMaxDepth(GetParam().maxDepth);
+    scanner.setMaxConcurrency(GetParam().walkers);
     const DiskNodePtr root = scanned(scanner, dir.path());
     ASSERT_TRUE(root);
-    const FindTotals expected = findTotals(dir.path());
-    EXPECT_EQ(root->size, expected.bytes);
-    EXPECT_EQ(root->fileCount, expected.files);
-    EXPECT_EQ(root->folderCount, expected.folders);
-    EXPECT_LT(root->size, 2'000'000) << "the sparse gigabyte would dominate if its length counted";
 
-    const DiskNodePtr link = childNamed(*childNamed(*root, u"a"_s), u"to-big"_s);
-    ASSERT_TRUE(link);
-    EXPECT_TRUE(link->isSymlink);
-    EXPECT_FALSE(link->isDirectory);
-    const DiskNodePtr empty = childNamed(*root, u"empty"_s);
-    EXPECT_EQ(empty->size, 0);
-    EXPECT_EQ(empty->fileCount, 0);
-    EXPECT_EQ(empty->folderCount, 0);
-    EXPECT_EQ(scanner.skippedPaths(), QStringList());
+    std::vector<const DiskNode *> folders{root.get()};
+    while (!folders.empty()) {
+        const DiskNode *folder = folders.back();
+        folders.pop_back();
+        if (folder->truncated)
+            continue;
+        qint64 sum = 0;
+        for (const DiskNodePtr &child : folder->children()) {
+            sum += child->size;
+            if (child->isDirectory)
+                folders.push_back(child.get());
+        }
+        EXPECT_EQ(folder->size, sum) << folder->path().toStdString();
+    }
+
+    for (const QStringList &group : tree.groups) {
+        SCOPED_TRACE(group.join(u", "_s).toStdString());
+        QStringList paths;
+        for (const QString &relative : group)
+            paths << dir.filePath(relative);
+        struct ::stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(paths.first()).constData(), &st), 0);
+        const qint64 blocks = qint64(st.st_blocks) * 512;
+        int carriers = 0;
+        int named = 0;
+        for (const QString &relative : group) {
+            const DiskNodePtr node = nodeAt(root, relative);
+            if (!node)
+                continue; // inside a folder totalled without nodes
+            ++named;
+            if (node->hardLinkOf().isEmpty()) {
+                ++carriers;
+                EXPECT_EQ(node->size, blocks) << relative.toStdString();
+                EXPECT_FALSE(node->isHardLinkCopy());
+            } else {
+                EXPECT_EQ(node->size, 0) << relative.toStdString();
+                EXPECT_TRUE(paths.contains(node->hardLinkOf())) << node->hardLinkOf().toStdString();
+                EXPECT_NE(node->hardLinkOf(), node->path());
+                // The name it points at is the one that carries the blocks.
+                if (const DiskNodePtr first = nodeAt(root, QDir(dir.path()).relativeFilePath(node->hardLinkOf()))) {
+                    EXPECT_EQ(first->size, blocks);
+                }
+            }
+        }
+        EXPECT_LE(carriers, 1);
+        if (named == group.size()) {
+            EXPECT_EQ(carriers, 1);
+        }
+    }
+    EXPECT_TRUE(nodeAt(root, u"a/one.txt"_s)->hardLinkOf().isEmpty()) << "a file with one name is no link";
+
+    // The first name taken out of the tree (its file deleted) is still named by the others.
+    const DiskNodePtr copy = nodeAt(root, u"big/data-copy.dat"_s);
+    const DiskNodePtr again = nodeAt(root, u"a/again.dat"_s);
+    const DiskNodePtr first = copy->isHardLinkCopy() ? nodeAt(root, QDir(dir.path()).relativeFilePath(copy->hardLinkOf()))
+                                                     : copy;
+    const DiskNodePtr other = first == copy ? again : copy;
+    if (first) {
+        const QString firstPath = first->path();
+        ASSERT_TRUE(first->removeFromTree());
+        EXPECT_EQ(other->hardLinkOf(), firstPath);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Disk, DiskScanHardLinks,
+    ::testing::Values(LinkScanCase{"every_folder_as_nodes_one_walker", 12, 1},
+                      LinkScanCase{"every_folder_as_nodes_eight_walkers", 12, 8},
+                      LinkScanCase{"deeper_folders_totalled_without_nodes", 2, 8}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(DiskScan, ChildrenKeepListingOrderWithManyWalkers)
 {
@@ -518,4 +710,45 @@ TEST(DiskNodeTree, DeepChainFreesWithoutRecursion)
     root->propagateCounts();
     EXPECT_EQ(root->folderCount, 200'000);
     root.reset(); // would overflow the stack if each node freed its children recursively
+}
+
+// The walkers of a scan meet the names of one file in any order and at the same time:
+// exactly one of them keeps the blocks, and every other learns which one.
+TEST(DiskHardLinkSet, OneFirstNamePerFileWhateverTheWalkersRace)
+{
+    constexpr int kWalkers = 8;
+    constexpr ino_t kFiles = 20'000;
+    DiskHardLinkSet set;
+    std::vector<std::vector<ino_t>> won(kWalkers);
+    std::vector<std::vector<std::pair<ino_t, QByteArray>>> told(kWalkers);
+    std::vector<std::thread> walkers;
+    for (int w = 0; w < kWalkers; ++w) {
+        walkers.emplace_back([&, w] {
+            for (ino_t i = 0; i < kFiles; ++i) {
+                // Each walker its own order; two devices that reuse inode numbers.
+                const ino_t inode = (i * 7919 + ino_t(w) * 104'729) % kFiles;
+                const dev_t device = inode % 2;
+                DiskHardLinkSet::Name first;
+                if (set.claim(device, inode, {nullptr, u"/w"_s, QByteArray::number(w)}, &first))
+                    won[std::size_t(w)].push_back(inode);
+                else
+                    told[std::size_t(w)].emplace_back(inode, first.name);
+            }
+        });
+    }
+    for (std::thread &walker : walkers)
+        walker.join();
+
+    std::map<ino_t, QByteArray> winner;
+    for (int w = 0; w < kWalkers; ++w) {
+        for (ino_t inode : won[std::size_t(w)])
+            EXPECT_TRUE(winner.emplace(inode, QByteArray::number(w)).second) << "two first names of " << inode;
+    }
+    EXPECT_EQ(winner.size(), std::size_t(kFiles));
+    EXPECT_EQ(set.size(), qsizetype(kFiles));
+    for (const auto &names : told) {
+        for (const auto &[inode, name] : names)
+            ASSERT_EQ(name, winner[inode]) << inode;
+    }
+    EXPECT_EQ((DiskHardLinkSet::Name{nullptr, u"/w"_s, "3"}.path()), u"/w/3"_s);
 }

@@ -141,6 +141,9 @@ QList<ExplorerMenuEntry> entries(const Context &context)
     const QString size = DiskViewSupport::bytes(node->size);
     AppState *state = context.state;
     QList<Entry> menu;
+    // Its bytes count under the other name: moving this one away frees nothing.
+    if (node->isHardLinkCopy())
+        menu << Entry::text(DiskViewSupport::hardLinkText(*node, 60)) << Entry::separator();
 
     if (node->isDirectory) {
         if (!node->children().empty() && context.onNavigate) {

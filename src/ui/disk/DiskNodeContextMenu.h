@@ -2,7 +2,8 @@
 // The menu of one scanned node, the same in the treemap, the sunburst, the children
 // table and the top-files list: enter or analyse a folder, open or preview a file, hand
 // it to the file manager, a terminal, the explorer, git or another application, copy
-// its path, name or size, and move it to the Trash or delete it for good.
+// its path, name or size, and move it to the Trash or delete it for good. A later name
+// of a file with several (a hard link, counted 0) first says which name carries it.
 //
 // Deletions run on a worker thread; back on the GUI thread the node leaves the tree,
 // the message goes out and onMutated runs, in that order, unless `guard` is gone by then.

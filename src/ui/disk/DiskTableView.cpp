@@ -76,6 +76,8 @@ public:
         if (role == Qt::ToolTipRole && index.column() == 0) {
             if (node.isSymlink)
                 return symlinkHelp();
+            if (node.isHardLinkCopy())
+                return QString(DiskViewSupport::hardLinkText(node) + QStringLiteral(" — o espaço é contado lá"));
             if (node.isSkipped())
                 return node.skipReasonText().value_or(QStringLiteral("Pasta não escaneada"));
             if (DiskViewSupport::isEnterable(node) && hovered == node.id())
@@ -151,6 +153,8 @@ private:
         double reserve = 0;
         if (node.isSymlink || node.isSkipped())
             reserve += 56;
+        if (node.isHardLinkCopy())
+            reserve += 64;
         const bool chevron = hovered && DiskViewSupport::isEnterable(node);
         if (chevron)
             reserve += 18;
@@ -165,6 +169,8 @@ private:
         area.setLeft(area.left() + nameWidth + 6);
         if (node.isSymlink)
             paintBadge(painter, area, QStringLiteral("symlink"), OrvTheme::textSecondary(), font);
+        if (node.isHardLinkCopy())
+            paintBadge(painter, area, QStringLiteral("link físico"), OrvTheme::textSecondary(), font);
         if (node.isSkipped())
             paintBadge(painter, area, QStringLiteral("ignorada"), OrvTheme::orange(), font);
         if (chevron) {

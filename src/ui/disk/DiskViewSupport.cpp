@@ -66,6 +66,18 @@ QString hoverText(const DiskNode &node)
     return text;
 }
 
+QString hardLinkText(const DiskNode &node, qsizetype maxPathLength)
+{
+    QString first = node.hardLinkOf();
+    if (first.isEmpty())
+        return {};
+    // The end names the file, the start where it lies: the middle goes.
+    const qsizetype keep = std::max<qsizetype>(8, maxPathLength) - 1;
+    if (first.size() > keep + 1)
+        first = first.left(keep / 3) + u'…' + first.right(keep - keep / 3);
+    return QStringLiteral("Link físico de ") + first;
+}
+
 namespace {
 
 QFont tooltipFont(QFont font)

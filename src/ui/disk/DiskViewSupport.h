@@ -52,6 +52,11 @@ bool isEnterable(const DiskNode &node);
 // that can be entered.
 QString hoverText(const DiskNode &node);
 
+// For a later name of a file with several (a hard link), which counts 0: "Link físico
+// de " and the name that carries the file's bytes, its path shortened in the middle to
+// about `maxPathLength` characters; empty for every other node.
+QString hardLinkText(const DiskNode &node, qsizetype maxPathLength = 1024);
+
 // The tooltip bubble centred at `anchor`, clamped so its centre stays `marginX` from the
 // sides and below `minY`; tooltipRect is where it lands (for a repaint of that area only).
 QRectF tooltipRect(const QFont &font, const QString &text, QPointF anchor, double viewWidth, double marginX,

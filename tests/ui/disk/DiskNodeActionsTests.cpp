@@ -59,6 +59,10 @@ TEST(DiskNodeMenuTest, OffersWhatTheNodeAllows)
     EXPECT_TRUE(picture.contains(QStringLiteral("Mover para Lixeira  (2 KB)")));
     EXPECT_TRUE(picture.contains(QStringLiteral("Copiar Tamanho (2 KB)")));
     EXPECT_FALSE(outline(3).contains(QStringLiteral("Quick Look")));
+    // A later name of a file with several says first where the file's bytes count.
+    root->children()[3]->setHardLinkOf(QStringLiteral("/m/Shot.PNG"));
+    EXPECT_EQ(outline(3).mid(0, 3), (QStringList{"Link físico de /m/Shot.PNG", "---", "Abrir"}));
+    EXPECT_EQ(outline(2).first(), u"Abrir");
     // Without a navigation callback (the top-files list) no folder can be entered.
     context.onNavigate = nullptr;
     EXPECT_FALSE(outline(0).contains(QStringLiteral("Entrar em full")));

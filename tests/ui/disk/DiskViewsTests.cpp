@@ -13,6 +13,7 @@
 #include "ui/disk/DiskTopExtensionsView.h"
 #include "ui/disk/DiskTopFilesView.h"
 #include "ui/disk/DiskTreemapView.h"
+#include "ui/disk/DiskViewSupport.h"
 #include "ui/disk/TreemapColorMapper.h"
 #include "ui/disk/VolumeSummaryView.h"
 
@@ -407,6 +408,47 @@ TEST(DiskTableViewTest, HeadersSortAndDoubleClickEntersOnlyFoldersWithChildren)
     view.activateRow(3); // src
     ASSERT_EQ(entered.size(), 1);
     EXPECT_EQ(entered.first()->name(), u"src");
+}
+
+// The later names of a file with several count 0; the row says under which name its
+// bytes count, and a long path keeps both ends.
+TEST(DiskTableViewTest, AHardLinkRowSaysWhereItsBytesCount)
+{
+    const QString longFolder = QStringLiteral("/data/") + QString(120, u'p');
+    DiskNodePtr copy = fileNode(QStringLiteral("iris_dri.so"), 0);
+    copy->setHardLinkOf(QStringLiteral("/data/scan/dri/crocus_dri.so"));
+    DiskNodePtr far = fileNode(QStringLiteral("far.so"), 0);
+    far->setHardLinkOf(longFolder + QStringLiteral("/lib.so"));
+    const DiskNodePtr root =
+        rootNode(QStringLiteral("/data/scan"), {fileNode(QStringLiteral("crocus_dri.so"), 4096), copy, far});
+    DiskTableView view(nullptr, {});
+    view.resize(700, 300);
+    view.setNode(root, 0);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_EQ(view.rowCount(), 3);
+    const auto row = [&](const QString &name) {
+        for (int i = 0; i < view.rowCount(); ++i) {
+            if (view.rowNode(i)->name() == name)
+                return i;
+        }
+        return -1;
+    };
+    const auto cell = [&](const QString &name, int column, int role) {
+        return view.table()->model()->index(row(name), column).data(role).toString();
+    };
+    EXPECT_EQ(view.rowNode(0)->name(), u"crocus_dri.so");
+    EXPECT_EQ(cell(QStringLiteral("crocus_dri.so"), 0, Qt::ToolTipRole), QString());
+    EXPECT_EQ(cell(QStringLiteral("iris_dri.so"), 0, Qt::ToolTipRole),
+              u"Link físico de /data/scan/dri/crocus_dri.so — o espaço é contado lá");
+    EXPECT_EQ(cell(QStringLiteral("iris_dri.so"), 1, Qt::DisplayRole), DiskViewSupport::bytes(0));
+
+    const QString shortened = DiskViewSupport::hardLinkText(*far, 40);
+    EXPECT_EQ(shortened.size(), QStringLiteral("Link físico de ").size() + 40);
+    EXPECT_TRUE(shortened.startsWith(u"Link físico de /data/p"));
+    EXPECT_TRUE(shortened.endsWith(u"pp/lib.so"));
+    EXPECT_TRUE(shortened.contains(u'…'));
+    EXPECT_EQ(DiskViewSupport::hardLinkText(*root->children()[0]), QString());
 }
 
 TEST(DiskTopExtensionsViewTest, LargestExtensionsOfTheSubtree)
