@@ -288,6 +288,10 @@ ExplorerNoticeBanner::ExplorerNoticeBanner(FileExplorerLogic &pane, QWidget *par
     m_close->setIcon(symbolIcon(QStringLiteral("xmark"), OrvTheme::textSecondary()));
     m_close->setIconSize(QSize(9, 9));
     m_close->setAccessibleName(QStringLiteral("Fechar aviso"));
+    // The strip keeps its height from work under way to its ending.
+    QSizePolicy keepsRoom = m_close->sizePolicy();
+    keepsRoom.setRetainSizeWhenHidden(true);
+    m_close->setSizePolicy(keepsRoom);
     connect(m_close, &QToolButton::clicked, &m_pane, &FileExplorerLogic::dismissNotice);
     row->addWidget(m_close, 0, Qt::AlignTop);
     connect(&m_pane, &FileExplorerLogic::noticeChanged, this, &ExplorerNoticeBanner::refresh);
