@@ -386,27 +386,30 @@ std::optional<Entry> mediaMenu(const Context &context)
         return std::nullopt;
     QList<Entry> children;
     if (!videos.isEmpty()) {
-        const auto onBatchResult = context.callbacks.onBatchResult;
+        const auto onNotice = context.callbacks.onNotice;
         children << Entry::item(
             videos.size() == 1 ? QStringLiteral("Separar áudio do vídeo")
                                : QStringLiteral("Separar áudio de %1 vídeos").arg(videos.size()),
-            [videos, onBatchResult] {
-                if (onBatchResult)
-                    onBatchResult(videos.size() == 1 ? QStringLiteral("Extraindo áudio de ")
-                                                           + QFileInfo(videos.first()).fileName() + QStringLiteral("...")
-                                                     : QStringLiteral("Extraindo áudio de %1 vídeos...").arg(videos.size()));
+            [videos, onNotice] {
+                const auto notify = [onNotice](ExplorerNotice::Tone tone, const QString &text) {
+                    if (onNotice)
+                        onNotice({tone, text});
+                };
+                notify(ExplorerNotice::Tone::working,
+                       videos.size() == 1 ? QStringLiteral("Extraindo áudio de ") + QFileInfo(videos.first()).fileName()
+                                                + QStringLiteral("...")
+                                          : QStringLiteral("Extraindo áudio de %1 vídeos...").arg(videos.size()));
                 inBackground<ExtractionOutcome>(
                     workContext(), [videos] { return extractAudioTracks(videos); },
-                    [onBatchResult](const ExtractionOutcome &outcome) {
+                    [notify](const ExtractionOutcome &outcome) {
                         if (outcome.failure) {
-                            if (onBatchResult)
-                                onBatchResult(*outcome.failure);
+                            notify(ExplorerNotice::Tone::failed, *outcome.failure);
                             return;
                         }
-                        if (onBatchResult)
-                            onBatchResult(outcome.written.size() == 1
-                                              ? QStringLiteral("Áudio salvo: ") + QFileInfo(outcome.written.first()).fileName()
-                                              : QStringLiteral("%1 áudios extraídos").arg(outcome.written.size()));
+                        notify(ExplorerNotice::Tone::done,
+                               outcome.written.size() == 1
+                                   ? QStringLiteral("Áudio salvo: ") + QFileInfo(outcome.written.first()).fileName()
+                                   : QStringLiteral("%1 áudios extraídos").arg(outcome.written.size()));
                         ExplorerOpener::reveal(outcome.written);
                     });
             },

@@ -45,6 +45,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPushButton>
+#include <QStandardPaths>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -568,6 +570,38 @@ TEST_F(ViewTest, DocumentTextExtractionReportsInThePaneAndOpensTheTextOnceInTheE
     EXPECT_FALSE(QFileInfo::exists(tree + QStringLiteral("/vazio.md")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return editorTabsFor(tree + QStringLiteral("/pagina.md")) > 0; }, 5000));
     EXPECT_EQ(editorTabsFor(tree + QStringLiteral("/pagina.md")), 1);
+}
+
+// Separating the audio of a video showed "Extraindo áudio de …" in an alert that needed
+// OK and dropped the failure that came while it was up.
+TEST_F(ViewTest, AudioSeparationReportsItsFailureInThePane)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+        GTEST_SKIP() << "ffmpeg is missing";
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+                  QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("testsrc=size=64x48:rate=5:duration=1"),
+                  QStringLiteral("-c:v"), QStringLiteral("mpeg4"), tree + QStringLiteral("/mudo.mp4")});
+    ASSERT_TRUE(ffmpeg.waitForFinished(30000) && ffmpeg.exitCode() == 0);
+    FileExplorerView &view = show(tree);
+    FileContextMenu::Context context;
+    context.state = state.get();
+    context.provider = &view.logic().provider();
+    context.currentDirectory = tree;
+    context.callbacks = view.itemCallbacks();
+    context.item = FileItem::fromPath(tree + QStringLiteral("/mudo.mp4"));
+    context.selectedItems = {context.item};
+    const QList<ExplorerMenuEntry> entries = FileContextMenu::entries(context);
+    const ExplorerMenuEntry *separate = ExplorerMenu::find(entries, QStringLiteral("Separar áudio do vídeo"));
+    ASSERT_TRUE(separate && separate->action);
+    separate->action();
+    const QString failure = QStringLiteral("Falha ao extrair áudio de mudo.mp4: Arquivo não contém faixa de áudio.");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.noticeBanner()->isVisibleTo(&view) && view.noticeBanner()->text() == failure; },
+                                20000))
+        << view.noticeBanner()->text().toStdString();
+    EXPECT_TRUE(view.findChildren<QMessageBox *>().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(tree + QStringLiteral("/mudo.m4a")));
 }
 
 TEST_F(ViewTest, PdfPreviewsShowTheirPagesThroughTheModuleAndABrokenOneItsIcon)
