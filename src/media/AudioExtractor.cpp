@@ -248,7 +248,8 @@ std::expected<void, AudioError> encodeChunk(const QString &audio, double start, 
 }
 
 std::expected<QStringList, AudioError> splitIntoChunks(const QString &audio, double chunkSeconds,
-                                                       const QString &tempDir, const CancellationToken &cancel)
+                                                       const QString &tempDir, const CancellationToken &cancel,
+                                                       const std::function<void(int count)> &planned)
 {
     if (!(chunkSeconds > 0))
         return QStringList{audio};
@@ -262,6 +263,9 @@ std::expected<QStringList, AudioError> splitIntoChunks(const QString &audio, dou
     if (!QDir().mkpath(tempDir))
         return std::unexpected(AudioError{AudioError::Kind::fileSystem,
                                           u"Não foi possível criar a pasta "_s + tempDir});
+    // Cutting takes seconds per piece: whoever shows the progress says so first.
+    if (planned)
+        planned(count);
     const QString base = QFileInfo(audio).completeBaseName();
     QStringList chunks;
     for (int i = 0; i < count; ++i) {

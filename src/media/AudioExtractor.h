@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <expected>
+#include <functional>
 #include <optional>
 
 namespace orv {
@@ -63,9 +64,10 @@ QString chunkFileName(const QString &baseName, int number);
 
 // Consecutive pieces of at most `chunkSeconds` in `tempDir`, in playing order. Audio
 // of one piece or less, or whose length cannot be read, comes back alone and unsplit.
-[[nodiscard]] std::expected<QStringList, AudioError> splitIntoChunks(const QString &audio, double chunkSeconds,
-                                                                     const QString &tempDir,
-                                                                     const CancellationToken &cancel = {});
+// `planned` hears the number of pieces once it is known, before the first is cut.
+[[nodiscard]] std::expected<QStringList, AudioError>
+splitIntoChunks(const QString &audio, double chunkSeconds, const QString &tempDir, const CancellationToken &cancel = {},
+                const std::function<void(int count)> &planned = {});
 
 // One piece [start, start + length) of `audio` encoded into `destination`; `number`
 // (from 1) names it in messages.

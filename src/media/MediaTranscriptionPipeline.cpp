@@ -202,11 +202,17 @@ transcribeOnline(const QString &audio, const WorkFolder &work, const Progress &p
                  const CancellationToken &cancel, const Services &services)
 {
     const QString key = services.config.secret(Settings::openAIAPIKey);
+    // The number of parts is told before they are cut, which is the long wait.
+    bool announced = false;
+    const auto announce = [&progress, &announced](int count) {
+        announced = true;
+        progress({TranscriptionStep::Kind::preparingChunks, 0, count, {}});
+    };
     QStringList parts{audio};
     if (AudioExtractor::fileSizeMB(audio) > kUploadLimitMB) {
         if (auto usable = work.usable(); !usable)
             return std::unexpected(usable.error());
-        auto split = AudioExtractor::splitIntoChunks(audio, kChunkSeconds, work.path(), cancel);
+        auto split = AudioExtractor::splitIntoChunks(audio, kChunkSeconds, work.path(), cancel, announce);
         if (!split)
             return std::unexpected(fromAudio(split.error()));
         parts = *split;
@@ -218,6 +224,7 @@ transcribeOnline(const QString &audio, const WorkFolder &work, const Progress &p
                 return std::unexpected(failed(u"Não foi possível ler a duração de "_s + QFileInfo(audio).fileName()
                                               + u" para dividi-lo em partes de até 24 MB."_s));
             const QString single = work.file(AudioExtractor::chunkFileName(QFileInfo(audio).completeBaseName(), 1));
+            announce(1);
             if (auto encoded = AudioExtractor::encodeChunk(audio, 0, *total, single, 1, cancel); !encoded)
                 return std::unexpected(fromAudio(encoded.error()));
             parts = {single};
@@ -229,7 +236,8 @@ transcribeOnline(const QString &audio, const WorkFolder &work, const Progress &p
         }
     }
     const int n = int(parts.size());
-    progress({TranscriptionStep::Kind::preparingChunks, 0, n, {}});
+    if (!announced)
+        announce(n);
     const WhisperTranscriptionService::Client client{
         services.session,
         services.openAIEndpoint.isEmpty() ? WhisperTranscriptionService::endpoint(services.config)

@@ -3,19 +3,19 @@
 #include "media/AudioRoutes.h"
 #include "media/RecorderProcess.h"
 #include "platform/OrvLog.h"
+#include "platform/TimerSource.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFutureWatcher>
 #include <QPointer>
-#include <QTimer>
 #include <QtConcurrent>
 
 namespace orv {
 
 namespace {
 
-constexpr int kSystemBeginTimeoutMs = 10000;
+constexpr std::chrono::milliseconds kSystemBeginTimeout{10000};
 
 QString systemConfigurationFailed(const QString &detail)
 {
@@ -47,8 +47,9 @@ MonitorFacts readMonitorFacts()
 
 } // namespace
 
-SystemAudioRecorder::SystemAudioRecorder(QObject *parent)
-    : ProcessRecorderPart({systemConfigurationFailed, systemWriterFailed, "SystemAudioRecorder"}, parent)
+SystemAudioRecorder::SystemAudioRecorder(TimerSource *timers, QObject *parent)
+    : ProcessRecorderPart({systemConfigurationFailed, systemWriterFailed, "SystemAudioRecorder"}, parent),
+      m_timers(timers ? *timers : TimerSource::system())
 {
 }
 
@@ -84,7 +85,10 @@ void SystemAudioRecorder::start(const QString &outputPath, StartDone done)
             return;
         const MonitorFacts facts = watcher->result();
         if (!facts.source) {
-            configurationFailed(QStringLiteral("nenhuma saída de áudio encontrada no servidor de som"));
+            // No sound server answered: nothing can deliver a sample, and the start ends
+            // as a silent capture does, after the same wait, with the same words.
+            qCWarning(OrvLog::general, "SystemAudioRecorder: no output monitor from the sound server");
+            watch(facts.hint);
             return;
         }
         launch(*facts.source, facts.hint);
@@ -102,22 +106,32 @@ void SystemAudioRecorder::launch(const QString &monitorSource, const std::option
     const quint64 ticket = m_ticket;
     // The watchdog counts from the moment ffmpeg has opened the source and begun.
     connect(m_capture, &RecorderProcess::captureBegan, this, [this, ticket, hint] {
-        QTimer::singleShot(m_watchdogMs, this, [this, ticket, hint] {
-            if (ticket != m_ticket || !m_startDone)
-                return;
-            if (m_samplesSeen > 0) {
-                std::exchange(m_startDone, {})(std::nullopt);
-                return;
-            }
-            // Nothing came: stop the capture; the caller's cancel removes the file.
-            abortStart(noSamplesText(hint));
-        });
+        if (ticket == m_ticket)
+            watch(hint);
     });
-    QTimer::singleShot(kSystemBeginTimeoutMs, this, [this, ticket] {
+    m_timers.singleShot(kSystemBeginTimeout, this, [this, ticket] {
         if (ticket != m_ticket || !m_startDone || m_firstSampleAt)
             return;
         if (m_capture->isRunning() && m_samplesSeen == 0 && !m_begun)
             abortStart(systemConfigurationFailed(QStringLiteral("a captura não começou")));
+    });
+}
+
+void SystemAudioRecorder::watch(const std::optional<QString> &hint)
+{
+    const quint64 ticket = m_ticket;
+    m_timers.singleShot(kWatchdog, this, [this, ticket, hint] {
+        if (ticket != m_ticket || !m_startDone)
+            return;
+        if (m_samplesSeen > 0) {
+            std::exchange(m_startDone, {})(std::nullopt);
+            return;
+        }
+        // Nothing came: stop the capture, if any; the caller's cancel removes the file.
+        if (m_capture)
+            abortStart(noSamplesText(hint));
+        else
+            fail(noSamplesText(hint));
     });
 }
 

@@ -19,6 +19,7 @@
 #include "media/SystemAudioRecorder.h"
 #include "support/InMemorySecretStore.h"
 #include "support/LogCapture.h"
+#include "support/ManualTimerSource.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -557,6 +558,29 @@ TEST_F(Composition, MissingPartsFailWithTheirOwnTexts)
     EXPECT_EQ(RecordingComposer::compose(audio, path(u"f.m4a"_qs)).error().code, RecordingComposer::noAudio);
 }
 
+// Without a sound server the start used to fail at once with a text of its own, where a
+// silent capture waits 3 s and says that no sample came.
+TEST(SystemAudioStart, WithoutASoundServerTheStartWaitsThreeSecondsForASample)
+{
+    const QByteArray saved = qgetenv("PULSE_SERVER");
+    QTemporaryDir dir;
+    qputenv("PULSE_SERVER", (u"unix:"_qs + dir.filePath(u"no-server"_qs)).toUtf8());
+    ManualTimerSource timers;
+    SystemAudioRecorder recorder(&timers);
+    std::optional<std::optional<QString>> started;
+    recorder.start(dir.filePath(u"system.m4a"_qs), [&](std::optional<QString> e) { started = e; });
+    // The sound server is asked off the GUI thread; the wait begins with its answer.
+    ASSERT_TRUE(waitFor([&] { return started.has_value() || timers.pending() > 0; }, 5000));
+    EXPECT_FALSE(started.has_value()) << started->value_or(QString()).toStdString();
+    timers.advance(SystemAudioRecorder::kWatchdog - std::chrono::milliseconds(1));
+    EXPECT_FALSE(started.has_value());
+    timers.advance(std::chrono::milliseconds(1));
+    ASSERT_TRUE(started.has_value());
+    EXPECT_EQ(started->value_or(QString()), SystemAudioRecorder::noSamplesText(std::nullopt));
+    EXPECT_TRUE(started->value_or(QString()).startsWith(u"Áudio do sistema não chegou ao gravador (nenhum sample em 3 segundos)."_qs));
+    qputenv("PULSE_SERVER", saved);
+}
+
 // ---- Real recorders against private peers ----------------------------------------------
 
 class RealRecorders : public ::testing::Test {
@@ -583,12 +607,15 @@ protected:
 
 TEST_F(RealRecorders, SystemAudioIsRecordedFromTheOutputsMonitorAndMetered)
 {
-    SystemAudioRecorder recorder;
-    recorder.setWatchdogMs(1500);
+    ManualTimerSource timers;
+    SystemAudioRecorder recorder(&timers);
     sound->play(u"rec_out"_qs, 10);
     std::optional<std::optional<QString>> started;
     recorder.start(dir.filePath(u"system.m4a"_qs), [&](std::optional<QString> e) { started = e; });
-    ASSERT_TRUE(waitFor([&] { return started.has_value(); }));
+    // The watchdog's time passes once samples are flowing.
+    ASSERT_TRUE(waitFor([&] { return started.has_value() || (timers.pending() > 0 && recorder.level() > 0.f); }));
+    timers.advance(SystemAudioRecorder::kWatchdog);
+    ASSERT_TRUE(started.has_value());
     ASSERT_EQ(*started, std::nullopt);
     waitFor([] { return false; }, 1000);
     EXPECT_GT(recorder.level(), 0.05f);
@@ -641,11 +668,7 @@ TEST_F(RealRecorders, MicrophoneAndSystemAudioEndAsOneMixedFile)
     RecordingPreferences preferences{config};
     MediaRecorderController::RecorderFactory factory;
     factory.microphone = [](const std::optional<QString> &id) -> RecorderPart * { return new MicRecorder(id); };
-    factory.systemAudio = []() -> RecorderPart * {
-        auto *recorder = new SystemAudioRecorder;
-        recorder->setWatchdogMs(1000);
-        return recorder;
-    };
+    factory.systemAudio = []() -> RecorderPart * { return new SystemAudioRecorder; };
     factory.screen = [](const std::optional<quint32> &, bool) -> RecorderPart * { return nullptr; };
     MediaRecorderController controller(factory, preferences);
     QElapsedTimer wall;

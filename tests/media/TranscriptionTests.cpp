@@ -7,6 +7,8 @@
 #include "config/ConfigStore.h"
 #include "config/MediaSettings.h"
 #include "config/OrvPersistence.h"
+#include "files/PrivateTempFolder.h"
+#include "media/AudioExtractor.h"
 #include "media/MediaTranscriptionPipeline.h"
 #include "media/TranscriptionJobController.h"
 #include "media/TranscriptionReadiness.h"
@@ -375,6 +377,44 @@ TEST_F(PipelineRun, AFailedUploadLeavesNoTranscript)
     EXPECT_FALSE(outcome.error().needsSettings());
     EXPECT_TRUE(outcome.error().userText().startsWith(u"Whisper falhou (HTTP 413): "_s));
     EXPECT_FALSE(exists(u"grande.txt"_s));
+}
+
+// The parts of long audio used to be announced only once ffmpeg had cut all of them, so
+// the banner never said what the minutes of cutting were spent on.
+TEST_F(PipelineRun, LongAudioIsAnnouncedInPartsBeforeTheyAreCut)
+{
+    if (!AudioExtractor::findFFmpeg() || !AudioExtractor::findFFprobe())
+        GTEST_SKIP() << "ffmpeg or ffprobe is missing";
+    secrets.items.insert(u"openAIAPIKey"_s, key);
+    // 800 s of 16-bit mono silence: more than 24 MB, so two parts of at most 600 s.
+    TempTree::run(path(QString()), u"ffmpeg"_s,
+                  {u"-v"_s, u"error"_s, u"-y"_s, u"-f"_s, u"lavfi"_s, u"-i"_s, u"anullsrc=r=16000:cl=mono"_s, u"-t"_s,
+                   u"800"_s, u"-c:a"_s, u"pcm_s16le"_s, path(u"longa.wav"_s)});
+    ASSERT_GT(AudioExtractor::fileSizeMB(path(u"longa.wav"_s)), 24.0);
+    const auto cutParts = [] {
+        QStringList found;
+        const QDir base(PrivateTempFolder::base().value_or(QString()));
+        for (const QString &work : base.entryList({u"orvane_transcription_*"_s}, QDir::Dirs))
+            found += QDir(base.filePath(work)).entryList({u"longa_chunk_*.m4a"_s}, QDir::Files);
+        return found;
+    };
+    std::optional<QStringList> cutWhenAnnounced;
+    const auto outcome = Pipeline::runFullTranscription(
+        path(u"longa.wav"_s), TranscriptionEngine::openai,
+        [&](const TranscriptionStep &step) {
+            steps.append(step.description());
+            if (step.kind == TranscriptionStep::Kind::preparingChunks)
+                cutWhenAnnounced = cutParts();
+        },
+        {}, services());
+    ASSERT_TRUE(outcome.has_value()) << outcome.error().userText().toStdString();
+    ASSERT_TRUE(cutWhenAnnounced.has_value());
+    EXPECT_EQ(cutWhenAnnounced->join(u' ').toStdString(), "");
+    EXPECT_EQ(steps.mid(0, 4), (QStringList{u"Dividindo áudio em 2 partes..."_s, u"Transcrevendo parte 1/2..."_s,
+                                            u"Transcrevendo parte 2/2..."_s, u"Transcrevendo parte 2/2..."_s}));
+    EXPECT_EQ(steps.count(u"Dividindo áudio em 2 partes..."_s), 1);
+    EXPECT_EQ(openAI.requestCount(), 3); // two uploads, one correction
+    EXPECT_EQ(cutParts().join(u' ').toStdString(), ""); // the work folder went with the run
 }
 
 // ---- The queue --------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "files/ArchiveTypes.h"
 #include "files/FileItemProvider.h"
 #include "ui/base/ElidedLabel.h"
+#include "ui/base/MiniSpinner.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/base/ScaledFont.h"
 #include "ui/base/SymbolIcons.h"
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace orv {
@@ -259,6 +261,75 @@ void TypeAheadBanner::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.fillRect(rect(), withAlpha(OrvTheme::accent(), 0.06));
     p.fillRect(QRectF(0, height() - 0.5, width(), 0.5), withAlpha(OrvTheme::accent(), 0.3));
+}
+
+// ---- Notice --------------------------------------------------------------------------
+
+ExplorerNoticeBanner::ExplorerNoticeBanner(FileExplorerLogic &pane, QWidget *parent) : QWidget(parent), m_pane(pane)
+{
+    setObjectName(QStringLiteral("explorerNotice"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(10, 5, 6, 5);
+    row->setSpacing(8);
+    m_spinner = new MiniSpinner(this);
+    row->addWidget(m_spinner, 0, Qt::AlignTop);
+    m_icon = plainLabel(this);
+    row->addWidget(m_icon, 0, Qt::AlignTop);
+    m_text = plainLabel(this);
+    m_text->setObjectName(QStringLiteral("explorerNoticeText"));
+    m_text->setWordWrap(true);
+    // A failure's reason can be copied into a search or a report.
+    m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_text->setFont(scaledFont(font(), 11));
+    row->addWidget(m_text, 1);
+    m_close = new QToolButton(this);
+    m_close->setObjectName(QStringLiteral("explorerNoticeClose"));
+    m_close->setAutoRaise(true);
+    m_close->setIcon(symbolIcon(QStringLiteral("xmark"), OrvTheme::textSecondary()));
+    m_close->setIconSize(QSize(9, 9));
+    m_close->setAccessibleName(QStringLiteral("Fechar aviso"));
+    // The strip keeps its height from work under way to its ending.
+    QSizePolicy keepsRoom = m_close->sizePolicy();
+    keepsRoom.setRetainSizeWhenHidden(true);
+    m_close->setSizePolicy(keepsRoom);
+    connect(m_close, &QToolButton::clicked, &m_pane, &FileExplorerLogic::dismissNotice);
+    row->addWidget(m_close, 0, Qt::AlignTop);
+    connect(&m_pane, &FileExplorerLogic::noticeChanged, this, &ExplorerNoticeBanner::refresh);
+    refresh();
+}
+
+QString ExplorerNoticeBanner::text() const
+{
+    return m_text->text();
+}
+
+void ExplorerNoticeBanner::refresh()
+{
+    const std::optional<ExplorerNotice> &notice = m_pane.notice();
+    setVisible(notice.has_value());
+    if (!notice)
+        return;
+    using Tone = ExplorerNotice::Tone;
+    const bool working = notice->tone == Tone::working;
+    m_tint = notice->tone == Tone::failed ? OrvTheme::red() : working ? OrvTheme::accent() : OrvTheme::green();
+    m_spinner->setVisible(working);
+    m_icon->setVisible(!working);
+    if (!working) {
+        m_icon->setPixmap(symbolPixmap(notice->tone == Tone::failed ? QStringLiteral("exclamationmark.triangle.fill")
+                                                                    : QStringLiteral("checkmark.circle.fill"),
+                                       12, m_tint, devicePixelRatioF()));
+    }
+    m_text->setText(notice->text);
+    // Work under way cannot be stopped from here; it ends on its own.
+    m_close->setVisible(!working);
+    update();
+}
+
+void ExplorerNoticeBanner::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), withAlpha(m_tint, 0.08));
+    p.fillRect(QRectF(0, height() - 0.5, width(), 0.5), withAlpha(OrvTheme::border(), 0.5));
 }
 
 } // namespace orv

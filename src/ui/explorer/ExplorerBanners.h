@@ -1,8 +1,9 @@
 #pragma once
 // The thin strips of the explorer pane: the agent's change ("Pasta atualizada pelo
 // agente", coloured by the outcome of the step), the archive being browsed with its
-// "Extrair Tudo" and "Sair", and the type-ahead filter with its count and clear button.
-// Each reads the pane and hides itself while it has nothing to show. GUI thread.
+// "Extrair Tudo" and "Sair", the type-ahead filter with its count and clear button, and
+// the pane's notice (work under way with a spinner, or how it ended, with a close
+// button). Each reads the pane and hides itself while it has nothing to show. GUI thread.
 #include "models/ExecutionStep.h"
 
 #include <QColor>
@@ -10,10 +11,12 @@
 
 class QLabel;
 class QPushButton;
+class QToolButton;
 
 namespace orv {
 
 class FileExplorerLogic;
+class MiniSpinner;
 
 namespace ExplorerBannerText {
 // Red for failed and blocked steps, orange for cancelled and skipped, green otherwise.
@@ -80,6 +83,26 @@ private:
     FileExplorerLogic &m_pane;
     QLabel *m_query = nullptr;
     QLabel *m_count = nullptr;
+};
+
+class ExplorerNoticeBanner : public QWidget {
+    Q_OBJECT
+public:
+    explicit ExplorerNoticeBanner(FileExplorerLogic &pane, QWidget *parent = nullptr);
+    QString text() const;
+    QToolButton *closeButton() const { return m_close; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void refresh();
+    FileExplorerLogic &m_pane;
+    MiniSpinner *m_spinner = nullptr;
+    QLabel *m_icon = nullptr;
+    QLabel *m_text = nullptr;
+    QToolButton *m_close = nullptr;
+    QColor m_tint;
 };
 
 } // namespace orv

@@ -14,6 +14,16 @@ class QMimeData;
 
 namespace orv {
 
+// A line of the pane's notice strip: work under way, or how it ended. Shown in the
+// pane, never as an alert that waits for OK.
+struct ExplorerNotice {
+    enum class Tone { working, done, failed };
+    Tone tone = Tone::done;
+    QString text;
+
+    bool operator==(const ExplorerNotice &) const = default;
+};
+
 struct ExplorerItemCallbacks {
     std::function<void(const FileItem &)> onClick;
     std::function<void(const FileItem &)> onDoubleClick;
@@ -24,6 +34,7 @@ struct ExplorerItemCallbacks {
     std::function<void(const FileItem &)> onDelete;
     std::function<void(const FileItem &)> onPermanentDelete;
     std::function<void(const QString &message)> onBatchResult;
+    std::function<void(const ExplorerNotice &notice)> onNotice;
     // The drag payload of one item (the caller owns it).
     std::function<QMimeData *(const FileItem &)> dragProvider;
     std::function<QStringList()> multiDragURLs;

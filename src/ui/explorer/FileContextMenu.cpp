@@ -386,27 +386,30 @@ std::optional<Entry> mediaMenu(const Context &context)
         return std::nullopt;
     QList<Entry> children;
     if (!videos.isEmpty()) {
-        const auto onBatchResult = context.callbacks.onBatchResult;
+        const auto onNotice = context.callbacks.onNotice;
         children << Entry::item(
             videos.size() == 1 ? QStringLiteral("Separar áudio do vídeo")
                                : QStringLiteral("Separar áudio de %1 vídeos").arg(videos.size()),
-            [videos, onBatchResult] {
-                if (onBatchResult)
-                    onBatchResult(videos.size() == 1 ? QStringLiteral("Extraindo áudio de ")
-                                                           + QFileInfo(videos.first()).fileName() + QStringLiteral("...")
-                                                     : QStringLiteral("Extraindo áudio de %1 vídeos...").arg(videos.size()));
+            [videos, onNotice] {
+                const auto notify = [onNotice](ExplorerNotice::Tone tone, const QString &text) {
+                    if (onNotice)
+                        onNotice({tone, text});
+                };
+                notify(ExplorerNotice::Tone::working,
+                       videos.size() == 1 ? QStringLiteral("Extraindo áudio de ") + QFileInfo(videos.first()).fileName()
+                                                + QStringLiteral("...")
+                                          : QStringLiteral("Extraindo áudio de %1 vídeos...").arg(videos.size()));
                 inBackground<ExtractionOutcome>(
                     workContext(), [videos] { return extractAudioTracks(videos); },
-                    [onBatchResult](const ExtractionOutcome &outcome) {
+                    [notify](const ExtractionOutcome &outcome) {
                         if (outcome.failure) {
-                            if (onBatchResult)
-                                onBatchResult(*outcome.failure);
+                            notify(ExplorerNotice::Tone::failed, *outcome.failure);
                             return;
                         }
-                        if (onBatchResult)
-                            onBatchResult(outcome.written.size() == 1
-                                              ? QStringLiteral("Áudio salvo: ") + QFileInfo(outcome.written.first()).fileName()
-                                              : QStringLiteral("%1 áudios extraídos").arg(outcome.written.size()));
+                        notify(ExplorerNotice::Tone::done,
+                               outcome.written.size() == 1
+                                   ? QStringLiteral("Áudio salvo: ") + QFileInfo(outcome.written.first()).fileName()
+                                   : QStringLiteral("%1 áudios extraídos").arg(outcome.written.size()));
                         ExplorerOpener::reveal(outcome.written);
                     });
             },
@@ -461,37 +464,42 @@ std::optional<Entry> documentMenu(const Context &context)
     }
     if (documents.isEmpty())
         return std::nullopt;
-    const auto onBatchResult = context.callbacks.onBatchResult;
+    const auto onNotice = context.callbacks.onNotice;
     AppState *state = context.state;
     const QString title = documents.size() == 1
                               ? QStringLiteral("Extrair texto (Markdown)")
                               : QStringLiteral("Extrair texto de %1 arquivos").arg(documents.size());
     Entry extract = Entry::item(
         title,
-        [documents, onBatchResult, state] {
-            if (onBatchResult)
-                onBatchResult(documents.size() == 1
-                                  ? QStringLiteral("Extraindo texto de ") + QFileInfo(documents.first()).fileName()
-                                        + QStringLiteral("...")
-                                  : QStringLiteral("Extraindo texto de %1 arquivos...").arg(documents.size()));
+        [documents, onNotice, state] {
+            const auto notify = [onNotice](ExplorerNotice::Tone tone, const QString &text) {
+                if (onNotice)
+                    onNotice({tone, text});
+            };
+            notify(ExplorerNotice::Tone::working,
+                   documents.size() == 1
+                       ? QStringLiteral("Extraindo texto de ") + QFileInfo(documents.first()).fileName()
+                             + QStringLiteral("...")
+                       : QStringLiteral("Extraindo texto de %1 arquivos...").arg(documents.size()));
             // Converters may take a while (LibreOffice): the work runs off the GUI thread.
+            // The text shows in the application only: the editor takes a single file,
+            // the pane's listing the rest.
             inBackground<ExtractionOutcome>(
                 workContext(), [documents] { return extractDocuments(documents); },
-                [onBatchResult, state = QPointer<AppState>(state)](const ExtractionOutcome &outcome) {
+                [notify, state = QPointer<AppState>(state)](const ExtractionOutcome &outcome) {
                     if (outcome.failure) {
-                        if (onBatchResult)
-                            onBatchResult(*outcome.failure);
+                        notify(ExplorerNotice::Tone::failed, *outcome.failure);
                         return;
                     }
                     if (outcome.written.size() == 1) {
-                        if (onBatchResult)
-                            onBatchResult(QStringLiteral("Texto salvo: ") + QFileInfo(outcome.written.first()).fileName());
+                        notify(ExplorerNotice::Tone::done,
+                               QStringLiteral("Texto salvo: ") + QFileInfo(outcome.written.first()).fileName());
                         if (state)
                             state->openFileInEditor(outcome.written.first());
-                    } else if (onBatchResult) {
-                        onBatchResult(QStringLiteral("%1 arquivos Markdown gerados").arg(outcome.written.size()));
+                    } else {
+                        notify(ExplorerNotice::Tone::done,
+                               QStringLiteral("%1 arquivos Markdown gerados").arg(outcome.written.size()));
                     }
-                    ExplorerOpener::reveal(outcome.written);
                 });
         },
         QStringLiteral("doc.plaintext"));

@@ -4,8 +4,9 @@
 // new-tab, clipboard, batch, share, tools, organise and delete sections. The entries
 // are built as plain values each time the menu opens (entries()), every condition read
 // at that moment; build() turns them into a QMenu. Actions that take time (PDF, ZIP,
-// images, archives, hashes) run off the GUI thread and report one Portuguese line
-// through the host's onBatchResult. GUI thread.
+// images, archives, hashes, document text, audio of videos) run off the GUI thread and
+// report one Portuguese line through the host's onBatchResult, or its onNotice for the
+// document text and the audio (under way, then how it ended). GUI thread.
 #include "config/RecentDirectoriesStore.h"
 #include "files/FileItem.h"
 #include "models/FileAttachment.h"

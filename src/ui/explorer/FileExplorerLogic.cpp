@@ -856,6 +856,22 @@ void FileExplorerLogic::reportBatchResult(const QString &message)
     m_provider->load();
 }
 
+void FileExplorerLogic::showNotice(const ExplorerNotice &notice)
+{
+    m_notice = notice;
+    Q_EMIT noticeChanged();
+    if (notice.tone != ExplorerNotice::Tone::working)
+        m_provider->load();
+}
+
+void FileExplorerLogic::dismissNotice()
+{
+    if (!m_notice)
+        return;
+    m_notice.reset();
+    Q_EMIT noticeChanged();
+}
+
 void FileExplorerLogic::dismissBatchMessage()
 {
     m_dialogs.batchMessage.reset();

@@ -17,6 +17,7 @@
 #include "files/FileItemProvider.h"
 #include "models/AgentFileMutation.h"
 #include "ui/explorer/ClickCoalescer.h"
+#include "ui/explorer/ExplorerItemCallbacks.h"
 #include "ui/explorer/ExplorerOpener.h"
 #include "ui/explorer/ExplorerRename.h"
 #include "ui/explorer/ExplorerSelection.h"
@@ -190,6 +191,10 @@ public:
     void showBatchMessage(const QString &message);
     // onBatchResult of the item callbacks: the message, then a new listing.
     void reportBatchResult(const QString &message);
+    // onNotice of the item callbacks: the strip's line; an ending lists the folder again.
+    void showNotice(const ExplorerNotice &notice);
+    void dismissNotice();
+    const std::optional<ExplorerNotice> &notice() const { return m_notice; }
     void dismissBatchMessage();
     void showInfo(const QString &path);
     // Ctrl+I: the information sheet of the selection's first item; nothing without one.
@@ -247,6 +252,7 @@ Q_SIGNALS:
     void displayedItemsChanged();
     void renameChanged();
     void dialogsChanged();
+    void noticeChanged();
     void viewSettingsChanged();
     void highlightChanged();
     void searchingChanged();
@@ -277,6 +283,7 @@ private:
     QStringList m_forward;
     ExplorerRename m_rename;
     Dialogs m_dialogs;
+    std::optional<ExplorerNotice> m_notice;
     ExplorerViewMode m_viewMode = ExplorerViewMode::list;
     double m_thumbnailSize = 120;
     bool m_isSearching = false;

@@ -168,6 +168,8 @@ void FileExplorerView::build()
     column->addWidget(m_operations);
     m_agentBanner = new AgentMutationBanner(logic, this);
     column->addWidget(m_agentBanner);
+    m_noticeBanner = new ExplorerNoticeBanner(logic, this);
+    column->addWidget(m_noticeBanner);
 
     m_area = new QStackedWidget(this);
     m_results = new ExplorerSearchResultsView(logic, m_area);
@@ -277,6 +279,10 @@ ExplorerItemCallbacks FileExplorerView::itemCallbacks()
     callbacks.onBatchResult = [pane](const QString &message) {
         if (pane)
             pane->reportBatchResult(message);
+    };
+    callbacks.onNotice = [pane](const ExplorerNotice &notice) {
+        if (pane)
+            pane->showNotice(notice);
     };
     callbacks.dragProvider = [pane](const FileItem &item) -> QMimeData * {
         if (!pane)

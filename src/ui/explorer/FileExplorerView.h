@@ -1,8 +1,9 @@
 #pragma once
 // The explorer pane that every explorer tab and every explorer pane of a mosaic shows:
 // the path bar, the toolbar, the in-folder search bar, the file-operations strip, the
-// agent's banner, and the folder as a list, as columns or as a gallery (with the
-// archive and type-ahead banners above it and its loading, error and empty states).
+// agent's banner, the notice strip, and the folder as a list, as columns or as a
+// gallery (with the archive and type-ahead banners above it and its loading, error and
+// empty states).
 // Its rules live in FileExplorerLogic; this widget draws them, shows the dialogs the
 // logic asks for, and carries the pane's keyboard shortcuts. GUI thread.
 #include "ui/explorer/ExplorerItemCallbacks.h"
@@ -23,6 +24,7 @@ namespace orv {
 class AppState;
 class AgentMutationBanner;
 class ArchiveBanner;
+class ExplorerNoticeBanner;
 class ExplorerColumnView;
 class ExplorerGalleryView;
 class ExplorerListHeader;
@@ -62,6 +64,7 @@ public:
     AgentMutationBanner *agentBanner() const { return m_agentBanner; }
     ArchiveBanner *archiveBanner() const { return m_archiveBanner; }
     TypeAheadBanner *typeAheadBanner() const { return m_typeAheadBanner; }
+    ExplorerNoticeBanner *noticeBanner() const { return m_noticeBanner; }
     FileOperationsPanel *operationsPanel() const { return m_operations; }
     // The dialog open now, if any (tests).
     QDialog *openDialog() const { return m_dialog; }
@@ -98,6 +101,7 @@ private:
     QWidget *m_folderContent = nullptr;
     ArchiveBanner *m_archiveBanner = nullptr;
     TypeAheadBanner *m_typeAheadBanner = nullptr;
+    ExplorerNoticeBanner *m_noticeBanner = nullptr;
     ExplorerListHeader *m_header = nullptr;
     QWidget *m_headerDivider = nullptr;
     QStackedWidget *m_items = nullptr;

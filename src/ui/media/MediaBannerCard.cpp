@@ -10,12 +10,61 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
 namespace orv {
+
+namespace {
+// Lines of a message shown before it scrolls.
+constexpr int kMessageLines = 6;
+} // namespace
+
+// Plain text, read-only and selectable, as tall as its text at its width up to a few
+// lines; the rest scrolls. Its height follows its width, so a resize asks the card's
+// host for a new layout, as the wrapping labels do.
+class MediaBannerCard::MessageView final : public QTextEdit {
+public:
+    explicit MessageView(QWidget *parent) : QTextEdit(parent)
+    {
+        setReadOnly(true);
+        setAcceptRichText(false);
+        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setLineWrapMode(QTextEdit::WidgetWidth);
+        setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        document()->setDocumentMargin(0);
+        viewport()->setAutoFillBackground(false);
+        setStyleSheet(u"QTextEdit { background: transparent; }"_s);
+    }
+
+    QSize sizeHint() const override
+    {
+        const int lineHeight = fontMetrics().lineSpacing();
+        const int content = int(std::ceil(document()->size().height()));
+        return {QTextEdit::sizeHint().width(), std::clamp(content, lineHeight, kMessageLines * lineHeight) + 2 * frameWidth()};
+    }
+    QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QTextEdit::resizeEvent(event);
+        if (event->oldSize().width() != event->size().width())
+            updateGeometry();
+    }
+};
 
 MediaBannerCard::MediaBannerCard(const QString &name, int maxWidth, QWidget *parent)
     : QWidget(parent), m_maxWidth(maxWidth)
@@ -45,6 +94,14 @@ MediaBannerCard::MediaBannerCard(const QString &name, int maxWidth, QWidget *par
     m_detail->setElideMode(Qt::ElideRight);
     OrvTheme::setTextColor(m_detail, OrvTheme::textSecondary());
     texts->addWidget(m_detail);
+    m_message = new MessageView(this);
+    m_message->setObjectName(name + u"Message"_s);
+    QFont messageFont = m_message->font();
+    messageFont.setPointSizeF(11);
+    m_message->setFont(messageFont);
+    OrvTheme::setTextColor(m_message, OrvTheme::textSecondary());
+    m_message->hide();
+    texts->addWidget(m_message);
     m_row->addLayout(texts, 1);
 }
 
@@ -92,6 +149,20 @@ void MediaBannerCard::setTexts(const QString &title, const QString &detail, int 
     m_detail->setFont(detailFont);
     m_detail->setMaximumLines(detailLines);
     m_detail->setFullText(detail);
+    m_detail->setVisible(!detail.isEmpty());
+}
+
+void MediaBannerCard::setMessage(const QString &message)
+{
+    if (m_message->toPlainText() != message)
+        m_message->setPlainText(message);
+    m_message->setVisible(!message.isEmpty());
+    m_message->updateGeometry();
+}
+
+QTextEdit *MediaBannerCard::message() const
+{
+    return m_message;
 }
 
 void MediaBannerCard::finish(bool visible)

@@ -1,13 +1,15 @@
 #pragma once
 // The floating card the queues of media work show over the window: a leading spinner
-// or symbol, a title over a detail line, buttons at the right, on a rounded card with
-// a soft shadow. The banners fill it for each status of their queue. GUI thread.
+// or symbol, a title over a detail line (or a whole message, selectable, scrolling past
+// a few lines), buttons at the right, on a rounded card with a soft shadow. The banners
+// fill it for each status of their queue. GUI thread.
 #include <QColor>
 #include <QWidget>
 
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
+class QTextEdit;
 class QToolButton;
 
 namespace orv {
@@ -35,13 +37,18 @@ protected:
     // The leading item: the spinner, a symbol in a colour, or nothing.
     void showSpinner();
     void showSymbol(const QString &symbol, const QColor &tint);
-    // Title (hidden when empty); the detail with its line limit, monospaced if asked.
+    // Title and detail (each hidden when empty); the detail with its line limit,
+    // monospaced if asked.
     void setTexts(const QString &title, const QString &detail, int detailLines, bool monospacedDetail);
+    // A text shown whole under the title instead of the detail (hidden when empty): an
+    // error the user may need to read in full or copy.
+    void setMessage(const QString &message);
     // Shows or hides the card and tells the host.
     void finish(bool visible);
 
     QLabel *title() const { return m_title; }
     ElidedLabel *detail() const { return m_detail; }
+    QTextEdit *message() const;
 
     void paintEvent(QPaintEvent *event) override;
 
@@ -52,6 +59,8 @@ private:
     QLabel *m_mark = nullptr;
     QLabel *m_title = nullptr;
     ElidedLabel *m_detail = nullptr;
+    class MessageView;
+    MessageView *m_message = nullptr;
 };
 
 } // namespace orv

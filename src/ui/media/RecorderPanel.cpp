@@ -22,7 +22,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -260,11 +259,12 @@ void RecorderPanel::build()
     divider->setStyleSheet(QStringLiteral("color: %1;").arg(colorName(OrvTheme::border())));
     column->addWidget(divider);
 
-    m_pages = new QStackedWidget(this);
-    m_pages->addWidget(buildSetup());
-    m_pages->addWidget(buildLive());
-    m_pages->addWidget(buildFinished());
-    column->addWidget(m_pages);
+    // One screen shows at a time and the sheet is as tall as that screen: the others
+    // are hidden, so they take no room (a stacked widget keeps the tallest one's height,
+    // the setup's, under the short finished screen).
+    m_pages = {buildSetup(), buildLive(), buildFinished()};
+    for (QWidget *page : m_pages)
+        column->addWidget(page);
 }
 
 QWidget *RecorderPanel::buildSetup()
@@ -569,7 +569,8 @@ void RecorderPanel::refresh()
     m_headerIcon->setProperty("recording", recording);
 
     const RecorderPanelLogic::Screen screen = logic.screen();
-    m_pages->setCurrentIndex(int(screen));
+    for (qsizetype i = 0; i < m_pages.size(); ++i)
+        m_pages.at(i)->setVisible(i == qsizetype(screen));
 
     // ---- setup
     const auto modes = allCases<RecordingMode>();
@@ -653,6 +654,25 @@ void RecorderPanel::refresh()
         m_finishedError->setText(logic.errorMessage().value_or(QString()));
     }
     adjustSize();
+    fitToScreenSoon();
+}
+
+void RecorderPanel::fitToScreenSoon()
+{
+    if (m_fitPending)
+        return;
+    m_fitPending = true;
+    // On the next turn, once the screens' own layouts have taken in what was shown and
+    // hidden; the window's minimum is its layout's as last activated, so that comes
+    // first, or the sheet could not shrink to a shorter screen.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_fitPending = false;
+            layout()->activate();
+            adjustSize();
+        },
+        Qt::QueuedConnection);
 }
 
 void RecorderPanel::refreshMeters()

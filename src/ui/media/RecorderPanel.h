@@ -6,6 +6,7 @@
 #include "ui/media/RecorderPanelLogic.h"
 
 #include <QDialog>
+#include <QList>
 
 #include <memory>
 
@@ -13,7 +14,6 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStackedWidget;
 class QToolButton;
 class QWidget;
 
@@ -48,13 +48,15 @@ private:
     QWidget *buildFinished();
     void refresh();
     void refreshMeters();
+    void fitToScreenSoon();
     void chooseFolder();
 
     std::unique_ptr<RecorderPanelLogic> m_logic;
     bool m_loaded = false;
+    bool m_fitPending = false;
 
     QLabel *m_headerIcon = nullptr;
-    QStackedWidget *m_pages = nullptr;
+    QList<QWidget *> m_pages; // setup, live, finished: in the order of Screen
     // setup
     QList<QToolButton *> m_modeButtons;
     QLabel *m_systemNote = nullptr;

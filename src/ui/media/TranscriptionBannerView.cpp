@@ -76,7 +76,10 @@ void TranscriptionBannerView::refresh()
         break;
     }
     const bool finished = look == Look::succeeded || look == Look::review;
-    setTexts(m_card.title, m_card.detail, look == Look::running ? 2 : look == Look::failed ? 3 : 1, finished);
+    // A failure's text is shown whole: the service's own words say what to do.
+    const bool failed = look == Look::failed;
+    setTexts(m_card.title, failed ? QString() : m_card.detail, look == Look::running ? 2 : 1, finished);
+    setMessage(failed ? m_card.detail : QString());
     m_outputPath = finished ? m_job.status().outputPath : QString();
     m_cancel->setVisible(look == Look::running);
     m_open->setVisible(finished);

@@ -42,6 +42,7 @@
 #include "ui/shell/ApplicationTabKinds.h"
 #include "ui/shell/NoticeBanner.h"
 #include "ui/media/FileAnalysisBannerView.h"
+#include "ui/media/MediaBannerStack.h"
 #include "ui/media/TranscriptionBannerView.h"
 #include "app/MeetingNotePreparation.h"
 #include "config/ShelfStore.h"
@@ -344,10 +345,10 @@ void RootView::buildLayout()
     m_fileAnalysisBanner = new FileAnalysisBannerView(
         FileAnalysisJobController::shared(),
         FileAnalysisBannerView::Actions{[this](const QString &path) { m_state.openFileInEditor(path); }, {}, {}}, this);
-    connect(m_fileAnalysisBanner, &FileAnalysisBannerView::layoutChanged, this, &RootView::placeBanners);
-    // The transcription queue's card sits below it in the same stack.
+    // The transcription queue's card sits below it in the same stack, both above the
+    // input bar.
     m_transcriptionBanner = new TranscriptionBannerView(TranscriptionJobController::shared(), {}, this);
-    connect(m_transcriptionBanner, &TranscriptionBannerView::layoutChanged, this, &RootView::placeBanners);
+    new MediaBannerStack(this, m_splitArea, {m_transcriptionBanner, m_fileAnalysisBanner});
 }
 
 void RootView::connectState()
@@ -446,7 +447,6 @@ void RootView::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     placeContinuityCard();
     placeStatusNotice();
-    placeBanners();
     placeCommandPalette();
 }
 
@@ -749,28 +749,6 @@ void RootView::captureAppScreenshot()
 void RootView::showTransientStatus()
 {
     updateNotices();
-}
-
-void RootView::placeBanners()
-{
-    // Bottom centre, one stack: the file analysis card above the transcription card.
-    // A card's texts wrap to its width, so its height is known only once it has one:
-    // place it, let its layout settle, and place it again at its real height.
-    const int w = std::min(560, std::max(200, width() - 40));
-    int bottom = height();
-    for (QWidget *banner : {static_cast<QWidget *>(m_transcriptionBanner), static_cast<QWidget *>(m_fileAnalysisBanner)}) {
-        if (!banner->isVisible())
-            continue;
-        const int cardWidth = std::min(w, banner->maximumWidth());
-        for (int pass = 0; pass < 2; ++pass) {
-            const int h = banner->sizeHint().height();
-            banner->setGeometry((width() - cardWidth) / 2, bottom - h - 12, cardWidth, h);
-            if (QLayout *layout = banner->layout())
-                layout->activate();
-        }
-        banner->raise();
-        bottom = banner->y();
-    }
 }
 
 void RootView::placeStatusNotice()

@@ -178,7 +178,6 @@ private:
     void placeContinuityCard();
     void showTransientStatus();
     void placeStatusNotice();
-    void placeBanners();
     void openNotification(const AgentNotification &entry);
     void updateNotices();
 

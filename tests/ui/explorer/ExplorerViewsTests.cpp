@@ -30,6 +30,7 @@
 #include "utils/RollbackStore.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -40,9 +41,12 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPushButton>
+#include <QStandardPaths>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -509,6 +513,95 @@ TEST_F(ViewTest, DocumentAndAnalysisSubmenusFollowTheTargetsAndTheEnabledKinds)
     outline = ExplorerMenu::outline(FileContextMenu::entries(context));
     EXPECT_FALSE(outline.contains(QStringLiteral("Documento >")));
     EXPECT_FALSE(outline.contains(QStringLiteral("Conteúdo com IA >")));
+}
+
+// "Extrair texto" used to show only "Extraindo texto de …" in an alert that needed OK,
+// drop the failure that came while it was up, and hand every success to the desktop's
+// file manager besides the editor.
+TEST_F(ViewTest, DocumentTextExtractionReportsInThePaneAndOpensTheTextOnceInTheEditor)
+{
+    put(QStringLiteral("tree/quebrado.docx"), "PK\x03\x04 not really a package");
+    put(QStringLiteral("tree/vazio.pdf"), QByteArray());
+    put(QStringLiteral("tree/pagina.html"), "<h1>Título</h1><p>Corpo do texto.</p>");
+    FileExplorerView &view = show(tree);
+    FileContextMenu::Context context;
+    context.state = state.get();
+    context.provider = &view.logic().provider();
+    context.currentDirectory = tree;
+    context.callbacks = view.itemCallbacks();
+    const auto visibleTexts = [&] {
+        QStringList texts;
+        for (const QLabel *label : view.findChildren<QLabel *>()) {
+            if (label->isVisibleTo(&view) && !label->text().isEmpty())
+                texts << label->text();
+        }
+        return texts;
+    };
+    const auto editorTabsFor = [&](const QString &path) {
+        return std::count_if(state->tabList().tabs().cbegin(), state->tabList().tabs().cend(), [&](const TerminalTab &tab) {
+            return tab.tabMode == TabMode::textEditor && tab.editorFilePath == path;
+        });
+    };
+    const struct {
+        const char *file;
+        QString shown;
+    } cases[] = {
+        {"quebrado.docx", QStringLiteral("Falha ao extrair quebrado.docx: Não foi possível abrir quebrado.docx como pacote zip.")},
+        {"vazio.pdf", QStringLiteral("Falha ao extrair vazio.pdf: Não foi possível abrir o PDF.")},
+        {"pagina.html", QStringLiteral("Texto salvo: pagina.md")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        context.item = FileItem::fromPath(tree + u'/' + QLatin1String(c.file));
+        context.selectedItems = {context.item};
+        const QList<ExplorerMenuEntry> entries = FileContextMenu::entries(context);
+        const ExplorerMenuEntry *extract = ExplorerMenu::find(entries, QStringLiteral("Extrair texto (Markdown)"));
+        ASSERT_TRUE(extract && extract->action);
+        extract->action();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return visibleTexts().contains(c.shown); }, 10000)) << visibleTexts().join(u'|').toStdString();
+        // The pane says it in its own strip: nothing waits for an OK.
+        EXPECT_TRUE(view.findChildren<QMessageBox *>().isEmpty());
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+    EXPECT_EQ(view.noticeBanner()->text(), QStringLiteral("Texto salvo: pagina.md"));
+    view.noticeBanner()->closeButton()->click();
+    EXPECT_FALSE(view.noticeBanner()->isVisibleTo(&view));
+    EXPECT_FALSE(QFileInfo::exists(tree + QStringLiteral("/quebrado.md")));
+    EXPECT_FALSE(QFileInfo::exists(tree + QStringLiteral("/vazio.md")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editorTabsFor(tree + QStringLiteral("/pagina.md")) > 0; }, 5000));
+    EXPECT_EQ(editorTabsFor(tree + QStringLiteral("/pagina.md")), 1);
+}
+
+// Separating the audio of a video showed "Extraindo áudio de …" in an alert that needed
+// OK and dropped the failure that came while it was up.
+TEST_F(ViewTest, AudioSeparationReportsItsFailureInThePane)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+        GTEST_SKIP() << "ffmpeg is missing";
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+                  QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("testsrc=size=64x48:rate=5:duration=1"),
+                  QStringLiteral("-c:v"), QStringLiteral("mpeg4"), tree + QStringLiteral("/mudo.mp4")});
+    ASSERT_TRUE(ffmpeg.waitForFinished(30000) && ffmpeg.exitCode() == 0);
+    FileExplorerView &view = show(tree);
+    FileContextMenu::Context context;
+    context.state = state.get();
+    context.provider = &view.logic().provider();
+    context.currentDirectory = tree;
+    context.callbacks = view.itemCallbacks();
+    context.item = FileItem::fromPath(tree + QStringLiteral("/mudo.mp4"));
+    context.selectedItems = {context.item};
+    const QList<ExplorerMenuEntry> entries = FileContextMenu::entries(context);
+    const ExplorerMenuEntry *separate = ExplorerMenu::find(entries, QStringLiteral("Separar áudio do vídeo"));
+    ASSERT_TRUE(separate && separate->action);
+    separate->action();
+    const QString failure = QStringLiteral("Falha ao extrair áudio de mudo.mp4: Arquivo não contém faixa de áudio.");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.noticeBanner()->isVisibleTo(&view) && view.noticeBanner()->text() == failure; },
+                                20000))
+        << view.noticeBanner()->text().toStdString();
+    EXPECT_TRUE(view.findChildren<QMessageBox *>().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(tree + QStringLiteral("/mudo.m4a")));
 }
 
 TEST_F(ViewTest, PdfPreviewsShowTheirPagesThroughTheModuleAndABrokenOneItsIcon)

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -350,6 +351,40 @@ TEST_F(PanelRun, TheSheetShowsEachFlowAsAPersonWouldSeeIt)
     direct.show();
     EXPECT_EQ(direct.findChild<ElidedLabel *>(u"folderPath"_qs)->fullText(), u"(escolha uma pasta)"_qs);
     EXPECT_FALSE(direct.findChild<QPushButton *>(u"startButton"_qs)->isEnabled());
+}
+
+// The finished screen used to keep the height of the setup screen, a large empty area
+// under its two rows.
+TEST_F(PanelRun, TheFinishedSheetIsAsTallAsWhatItShows)
+{
+    for (const bool pendingFlow : {false, true}) {
+        SCOPED_TRACE(pendingFlow ? "pending" : "saved");
+        RecorderPanel sheet(makeLogic(pendingFlow, path(QString())));
+        sheet.show();
+        ASSERT_TRUE(settle([&] { return sheet.logic().devicesLoaded(); }));
+        auto *setup = sheet.findChild<QWidget *>(u"setupScreen"_qs);
+        auto *finished = sheet.findChild<QWidget *>(u"finishedScreen"_qs);
+        const int setupHeight = setup->height();
+        recordOnce(sheet.logic());
+        ASSERT_TRUE(settle([&] { return finished->isVisible(); }));
+        QCoreApplication::processEvents();
+        EXPECT_LE(finished->height(), finished->sizeHint().height() + 4);
+        EXPECT_LT(finished->height(), setupHeight / 2);
+        // Every row it shows still fits.
+        for (const QPushButton *button : finished->findChildren<QPushButton *>()) {
+            if (!button->isVisibleTo(finished))
+                continue;
+            EXPECT_TRUE(finished->rect().contains(QRect(button->mapTo(finished, QPoint()), button->size())))
+                << button->text().toStdString();
+        }
+        // A new recording brings the setup screen back at its full height.
+        if (!pendingFlow) {
+            sheet.findChild<QPushButton *>(u"newRecordingButton"_qs)->click();
+            ASSERT_TRUE(settle([&] { return setup->isVisible(); }));
+            QCoreApplication::processEvents();
+            EXPECT_GE(setup->height(), setup->sizeHint().height() - 4);
+        }
+    }
 }
 
 } // namespace

@@ -1,18 +1,23 @@
 // The transcription banner as a person sees it, offscreen: nothing while idle, the
 // running card with the file's place in its batch, the ready card (with or without a
 // review), the failure card, and what each button does.
+#include "ai/LLMSession.h"
 #include "config/ConfigStore.h"
 #include "config/OrvPersistence.h"
 #include "media/TranscriptionJobController.h"
 #include "support/InMemorySecretStore.h"
+#include "support/fakes/OpenAIFake.h"
 #include "ui/base/ElidedLabel.h"
 #include "ui/media/TranscriptionBannerView.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QLabel>
+#include <QFile>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QToolButton>
 
 #include <condition_variable>
@@ -128,7 +133,8 @@ TEST_F(TranscriptionBanner, FailureCardOffersTheSettingsOnlyWhenTheyCanHelp)
     banner.show();
     finish({u"/m/falha.mp3"_s});
     EXPECT_TRUE(title().isEmpty());
-    EXPECT_EQ(detail(), u"Chave da OpenAI não configurada. Defina em Configurações → Transcrição."_s);
+    EXPECT_EQ(child<QTextEdit>("transcriptionBannerMessage")->toPlainText(),
+              u"Chave da OpenAI não configurada. Defina em Configurações → Transcrição."_s);
     EXPECT_TRUE(shown("transcriptionSettings"));
     EXPECT_FALSE(shown("transcriptionOpen"));
     child<QPushButton>("transcriptionSettings")->click();
@@ -137,7 +143,60 @@ TEST_F(TranscriptionBanner, FailureCardOffersTheSettingsOnlyWhenTheyCanHelp)
     finish({u"/m/erro.mp3"_s});
     EXPECT_FALSE(shown("transcriptionSettings"));
     EXPECT_TRUE(shown("transcriptionClose"));
-    EXPECT_EQ(child<ElidedLabel>("transcriptionBannerDetail")->maximumLines(), 3);
+    EXPECT_EQ(child<QTextEdit>("transcriptionBannerMessage")->toPlainText(), QString(600, u'e'));
+}
+
+// A server's error used to be cut after three lines of the card, some 130 characters;
+// the service's own words are what the user needs to act on.
+TEST(TranscriptionBannerFailure, AServerErrorIsShownWholeSelectableAndScrollable)
+{
+    test::OpenAIFake openAI;
+    openAI.enqueue(test::OpenAIFake::error(500, QString(5000, u'x'), u"server_error"_s));
+    QTemporaryDir dir;
+    OrvPersistence persistence{dir.path()};
+    test::InMemorySecretStore secrets;
+    secrets.items.insert(u"openAIAPIKey"_s, QString::fromLatin1(test::OpenAIFake::kDefaultKey));
+    ConfigStore config{persistence, secrets};
+    LLMSession::Configuration sessionConfig;
+    sessionConfig.requestTimeout = std::chrono::seconds(5);
+    sessionConfig.waitsForConnectivity = false;
+    LLMSession session{sessionConfig};
+    const QString audio = dir.filePath(u"fala.mp3"_s);
+    QFile file(audio);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("ID3\x04 fake audio");
+    file.close();
+    TranscriptionJobController queue{
+        config, [](TranscriptionEngine) { return std::optional<QString>(); },
+        [&](const QString &path, TranscriptionEngine engine, const MediaTranscriptionPipeline::Progress &progress,
+            const CancellationToken &cancel) {
+            return MediaTranscriptionPipeline::runFullTranscription(
+                path, engine, progress, cancel, {config, session, openAI.endpoint(), dir.filePath(u"none"_s), {}});
+        }};
+    TranscriptionBannerView banner{queue, {}};
+    banner.resize(520, 200);
+    banner.show();
+
+    queue.start({audio}, TranscriptionEngine::openai);
+    QDeadlineTimer deadline(10000);
+    while (queue.status().kind == TranscriptionStatus::Kind::running && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    const QString message = queue.status().message;
+    ASSERT_TRUE(message.startsWith(u"Whisper falhou (HTTP 500): {"_s)) << message.left(200).toStdString();
+    EXPECT_EQ(message.size(), qsizetype(27 + 2000)); // the prefix and the body's first 2,000 characters
+
+    banner.resize(520, banner.sizeHint().height());
+    QCoreApplication::processEvents();
+    auto *shown = banner.findChild<QTextEdit *>(u"transcriptionBannerMessage"_s);
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(shown->isVisibleTo(&banner));
+    EXPECT_EQ(shown->toPlainText(), message);
+    EXPECT_TRUE(shown->isReadOnly());
+    EXPECT_TRUE(shown->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+    // The card stays a card: the rest of the text is a scroll away.
+    EXPECT_LT(banner.height(), 300);
+    EXPECT_GT(shown->verticalScrollBar()->maximum(), 0);
+    EXPECT_FALSE(banner.findChild<QWidget *>(u"transcriptionBannerDetail"_s)->isVisibleTo(&banner));
 }
 
 } // namespace

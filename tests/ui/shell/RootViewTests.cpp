@@ -19,6 +19,8 @@
 #include "ui/agent/InlineResultsView.h"
 #include "ui/agent/InputBarView.h"
 #include "ui/agent/PlanPreviewView.h"
+#include "ui/media/FileAnalysisBannerView.h"
+#include "ui/media/TranscriptionBannerView.h"
 #include "ui/shell/RootView.h"
 #include "app/HistoryState.h"
 #include "ui/history/HistoryGroupList.h"
@@ -250,6 +252,36 @@ TEST_F(RootViewTest, WelcomeCoversTheIdleTerminalUntilAnExampleIsChosen)
 }
 
 // With no input bar on screen, typing is meant for the shell under the greeting.
+// The cards of the transcription and analysis queues used to sit on the window's bottom
+// edge, over the input bar and its pickers.
+TEST_F(RootViewTest, MediaCardsSitAboveTheInputBarWithinTheContent)
+{
+    open();
+    auto *transcription = view->findChild<TranscriptionBannerView *>();
+    auto *analysis = view->findChild<FileAnalysisBannerView *>();
+    ASSERT_TRUE(transcription && analysis);
+    ASSERT_TRUE(view->inputBar()->isVisible());
+    transcription->show();
+    analysis->show();
+    for (const QSize size : {QSize(1000, 720), QSize(720, 560)}) {
+        view->resize(size);
+        QCoreApplication::processEvents();
+        const QRect bar(view->inputBar()->mapTo(view.get(), QPoint()), view->inputBar()->size());
+        for (const QWidget *card : {static_cast<QWidget *>(transcription), static_cast<QWidget *>(analysis)}) {
+            SCOPED_TRACE(card->objectName().toStdString());
+            EXPECT_FALSE(card->geometry().intersects(bar));
+            EXPECT_GE(card->geometry().top(), 0);
+        }
+        EXPECT_FALSE(transcription->geometry().intersects(analysis->geometry()));
+        EXPECT_LT(analysis->geometry().bottom(), transcription->geometry().top()) << "analysis above transcription";
+    }
+    // The bar grows with what is typed: the cards move up with it.
+    view->inputBar()->setMinimumHeight(view->inputBar()->height() + 80);
+    QCoreApplication::processEvents();
+    const QRect taller(view->inputBar()->mapTo(view.get(), QPoint()), view->inputBar()->size());
+    EXPECT_FALSE(transcription->geometry().intersects(taller));
+}
+
 TEST_F(RootViewTest, TypingStepsPastTheWelcome)
 {
     open();
