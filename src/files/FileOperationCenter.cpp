@@ -314,7 +314,7 @@ void FileOperationCenter::loadJournal()
         refuse(doc.error());
         return;
     }
-    const QString notExpected = QStringLiteral("the data is not in the expected format");
+    const QString notExpected = QStringLiteral("os dados não estão no formato esperado");
     if (!doc->isArray()) {
         refuse(notExpected);
         return;

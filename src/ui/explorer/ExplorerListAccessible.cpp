@@ -224,7 +224,8 @@ private:
         QList<QAccessibleInterface *> shown;
         if (!m_list)
             return shown;
-        for (QWidget *widget : {static_cast<QWidget *>(m_list->renameField()), static_cast<QWidget *>(m_list->renameError())}) {
+        QWidget *const parts[] = {m_list->renameField(), m_list->renameError()};
+        for (QWidget *widget : parts) {
             if (widget->isVisible()) {
                 if (QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget))
                     shown.append(face);
