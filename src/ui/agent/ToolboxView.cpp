@@ -159,9 +159,14 @@ ToolboxView::ToolboxView(AppState &appState, std::function<void()> onClose, QWid
             parts.formatted = new QScrollArea(section);
             parts.formatted->setWidgetResizable(true);
             parts.formatted->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-            parts.markdown = new MarkdownContentView(QString(), 11, 50);
-            parts.markdown->setContentsMargins(8, 8, 8, 8);
-            parts.formatted->setWidget(parts.markdown);
+            // The text starts at the top; the free height stays below it.
+            auto *page = new QWidget;
+            auto *column = new QVBoxLayout(page);
+            column->setContentsMargins(8, 8, 8, 8);
+            parts.markdown = new MarkdownContentView(QString(), 11, 50, page);
+            column->addWidget(parts.markdown);
+            column->addStretch(1);
+            parts.formatted->setWidget(page);
             area = parts.formatted;
         } else {
             parts.result = new QPlainTextEdit(section);
