@@ -150,14 +150,14 @@ void ConversationTitleStore::loadFromDisk()
 {
     const JsonStore::State state = d->file.load([this](const QJsonDocument &document) -> std::expected<void, QString> {
         if (!document.isObject())
-            return std::unexpected(QStringLiteral("the top level is not an object"));
+            return std::unexpected(QStringLiteral("o arquivo não contém um objeto"));
         QHash<QUuid, Record> loaded;
         const QJsonObject root = document.object();
         for (auto it = root.begin(); it != root.end(); ++it) {
             // Every record must be sound; a member name that is no id is only skipped.
             const std::optional<Record> record = Record::fromJson(it.value());
             if (!record)
-                return std::unexpected(QStringLiteral("the record \"%1\" is not in the expected format").arg(it.key()));
+                return std::unexpected(QStringLiteral("o registro \"%1\" não está no formato esperado").arg(it.key()));
             if (const std::optional<QUuid> id = parseUuid(it.key()))
                 loaded.insert(*id, *record);
         }

@@ -97,21 +97,21 @@ void AuthorizedLocationStore::load()
 {
     m_file.load([this](const QJsonDocument &doc) -> std::expected<void, QString> {
         if (!doc.isObject())
-            return std::unexpected(QStringLiteral("expected an object"));
+            return std::unexpected(QStringLiteral("o arquivo não contém um objeto"));
         const QJsonValue array = doc.object().value(kAuthLocationsKey);
         if (!array.isUndefined() && !array.isArray())
-            return std::unexpected(QStringLiteral("\"locations\" is not an array"));
+            return std::unexpected(QStringLiteral("\"locations\" não é uma lista"));
         QList<AuthorizedLocation> list;
         for (const QJsonValue &value : array.toArray()) {
             const QJsonObject o = value.toObject();
             const QJsonValue path = o.value(kAuthPathKey);
             const QJsonValue bookmark = o.value(kAuthBookmarkKey);
             if (!value.isObject() || !path.isString() || !bookmark.isString())
-                return std::unexpected(QStringLiteral("a location lacks its path or bookmark"));
+                return std::unexpected(QStringLiteral("um local não tem o caminho ou o marcador"));
             const auto data = QByteArray::fromBase64Encoding(bookmark.toString().toLatin1(),
                                                              QByteArray::AbortOnBase64DecodingErrors);
             if (!data)
-                return std::unexpected(QStringLiteral("a bookmark is not Base64"));
+                return std::unexpected(QStringLiteral("um marcador não está em Base64"));
             AuthorizedLocation location;
             const QJsonValue id = o.value(kAuthIdKey);
             if (id.isUndefined()) {
@@ -119,7 +119,7 @@ void AuthorizedLocationStore::load()
             } else {
                 const auto parsed = id.isString() ? parseUuid(id.toString()) : std::nullopt;
                 if (!parsed)
-                    return std::unexpected(QStringLiteral("a location id is not a UUID"));
+                    return std::unexpected(QStringLiteral("o id de um local não é um UUID"));
                 location.id = *parsed;
             }
             const QJsonValue added = o.value(kAuthAddedAtKey);
@@ -128,7 +128,7 @@ void AuthorizedLocationStore::load()
             } else {
                 const auto date = added.isString() ? parseIso8601(added.toString()) : std::nullopt;
                 if (!date)
-                    return std::unexpected(QStringLiteral("a location date is not ISO 8601"));
+                    return std::unexpected(QStringLiteral("a data de um local não está em ISO 8601"));
                 location.addedAt = *date;
             }
             location.path = path.toString();

@@ -68,7 +68,7 @@ std::expected<Record, QString> decodeRecord(const QJsonObject &o, const QDateTim
         !integer("timesCleaned", r.timesCleaned) || !integer("timesIgnored", r.timesIgnored) ||
         !integer("cacheHits", r.cacheHits) || !integer("walks", r.walks) || !integer("lastScanMs", r.lastScanMs) ||
         !date("lastSeenAt", seen) || !date("lastCleanedAt", r.lastCleanedAt))
-        return std::unexpected(u"a record has a value of the wrong type"_s);
+        return std::unexpected(u"um registro tem um valor do tipo errado"_s);
     if (seen)
         r.lastSeenAt = *seen;
     return r;
@@ -127,22 +127,22 @@ void DiskInsightStore::load()
     const QDateTime loadedAt = QDateTime::currentDateTimeUtc();
     m_file->json.load([this, loadedAt](const QJsonDocument &doc) -> std::expected<void, QString> {
         if (!doc.isObject())
-            return std::unexpected(u"expected an object"_s);
+            return std::unexpected(u"o arquivo não contém um objeto"_s);
         const QJsonObject root = doc.object();
         qint64 version = 1;
         if (const QJsonValue v = root.value(u"version"_s); !v.isUndefined()) {
             if (!v.isDouble())
-                return std::unexpected(u"\"version\" is not a number"_s);
+                return std::unexpected(u"\"version\" não é um número"_s);
             version = v.toInteger();
         }
         QHash<QString, PathInsight> paths;
         if (const QJsonValue v = root.value(u"paths"_s); !v.isUndefined()) {
             if (!v.isObject())
-                return std::unexpected(u"\"paths\" is not an object"_s);
+                return std::unexpected(u"\"paths\" não é um objeto"_s);
             const QJsonObject map = v.toObject();
             for (auto it = map.begin(); it != map.end(); ++it) {
                 if (!it.value().isObject())
-                    return std::unexpected(u"a record is not an object"_s);
+                    return std::unexpected(u"um registro não é um objeto"_s);
                 auto record = decodeRecord(it.value().toObject(), loadedAt);
                 if (!record)
                     return std::unexpected(record.error());

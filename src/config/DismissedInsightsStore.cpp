@@ -32,12 +32,12 @@ DismissedInsightsStore::DismissedInsightsStore(const QString &directory, StoreWr
     AppPaths::ensurePrivateDirectory(directory); // a failure shows up as failed saves
     d->file.load([this](const QJsonDocument &doc) -> std::expected<void, QString> {
         if (!doc.isArray())
-            return std::unexpected(QStringLiteral("expected an array of keys"));
+            return std::unexpected(QStringLiteral("o arquivo não contém uma lista de chaves"));
         QSet<QString> keys;
         const QJsonArray array = doc.array();
         for (const QJsonValue &v : array) {
             if (!v.isString())
-                return std::unexpected(QStringLiteral("expected an array of keys"));
+                return std::unexpected(QStringLiteral("o arquivo não contém uma lista de chaves"));
             keys.insert(v.toString());
         }
         d->keys = keys;

@@ -44,29 +44,29 @@ void FolderAutomationStore::load()
     const QDateTime now = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC);
     m_file.load([this, now](const QJsonDocument &doc) -> std::expected<void, QString> {
         if (!doc.isObject())
-            return std::unexpected(u"the file does not hold an object"_s);
+            return std::unexpected(u"o arquivo não contém um objeto"_s);
         const QJsonObject o = doc.object();
         QList<FolderAutomation> rules;
         QList<AutomationEvent> history;
         const QJsonValue list = o.value(u"automations");
         if (!list.isUndefined() && !list.isNull()) {
             if (!list.isArray())
-                return std::unexpected(u"\"automations\" is not a list"_s);
+                return std::unexpected(u"\"automations\" não é uma lista"_s);
             for (const QJsonValue &v : list.toArray()) {
                 auto rule = FolderAutomation::fromJson(v, now);
                 if (!rule)
-                    return std::unexpected(u"rule %1 is not in the expected format"_s.arg(rules.size()));
+                    return std::unexpected(u"a regra %1 não está no formato esperado"_s.arg(rules.size()));
                 rules.append(*rule);
             }
         }
         const QJsonValue events = o.value(u"history");
         if (!events.isUndefined() && !events.isNull()) {
             if (!events.isArray())
-                return std::unexpected(u"\"history\" is not a list"_s);
+                return std::unexpected(u"\"history\" não é uma lista"_s);
             for (const QJsonValue &v : events.toArray()) {
                 auto event = AutomationEvent::fromJson(v, now);
                 if (!event)
-                    return std::unexpected(u"event %1 is not in the expected format"_s.arg(history.size()));
+                    return std::unexpected(u"o evento %1 não está no formato esperado"_s.arg(history.size()));
                 history.append(*event);
             }
         }

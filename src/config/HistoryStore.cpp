@@ -98,14 +98,14 @@ QList<HistoryEntry> HistoryStore::load()
     QList<HistoryEntry> entries;
     d->file.load([&](const QJsonDocument &doc) -> std::expected<void, QString> {
         if (!doc.isArray())
-            return std::unexpected(u"expected an array of entries"_s);
+            return std::unexpected(u"o arquivo não contém uma lista de entradas"_s);
         const QJsonArray array = doc.array();
         QList<HistoryEntry> read;
         read.reserve(array.size());
         for (qsizetype i = 0; i < array.size(); ++i) {
             auto entry = HistoryEntry::fromJson(array.at(i), QString::number(i));
             if (!entry)
-                return std::unexpected(entry.error().description());
+                return std::unexpected(JsonStore::decodeReason(entry.error()));
             read.append(std::move(*entry));
         }
         entries = std::move(read);

@@ -1,12 +1,15 @@
 #include "config/JsonStore.h"
 
 #include "models/CanonicalJson.h"
+#include "models/JsonDecodeError.h"
 #include "platform/AtomicFile.h"
 #include "platform/OrvLog.h"
+#include "platform/SystemErrorText.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QFuture>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -32,9 +35,9 @@ std::expected<void, QString> moveNoReplace(const QString &from, const QString &t
     if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0)
         return {};
     if (errno != EINVAL && errno != ENOSYS)
-        return std::unexpected(qt_error_string(errno));
+        return std::unexpected(systemErrorText(errno));
     if (::link(f.constData(), t.constData()) != 0)
-        return std::unexpected(qt_error_string(errno));
+        return std::unexpected(systemErrorText(errno));
     ::unlink(f.constData());
     return {};
 }
@@ -118,6 +121,59 @@ Error JsonStore::keptNotice(const QString &fileName, const QString &reason, cons
                                     "alterações de %3 não serão salvas.")
                          .arg(fileName, reason, subject),
                      reason);
+}
+
+namespace {
+
+// The decoders' type names ("String", "Dictionary") in words.
+QString typeInWords(const QString &type)
+{
+    static const QHash<QString, QString> words{
+        {QStringLiteral("String"), QStringLiteral("texto")},
+        {QStringLiteral("Int"), QStringLiteral("número inteiro")},
+        {QStringLiteral("Int64"), QStringLiteral("número inteiro")},
+        {QStringLiteral("Double"), QStringLiteral("número")},
+        {QStringLiteral("Number"), QStringLiteral("número")},
+        {QStringLiteral("Bool"), QStringLiteral("verdadeiro ou falso")},
+        {QStringLiteral("Object"), QStringLiteral("objeto")},
+        {QStringLiteral("Dictionary"), QStringLiteral("objeto")},
+        {QStringLiteral("Array"), QStringLiteral("lista")}};
+    return words.value(type, type);
+}
+
+// The details the decoders give for a bad value, in words; others get a plain "valor
+// inválido" rather than English.
+QString corruptionInWords(const QString &detail)
+{
+    static const QHash<QString, QString> words{
+        {QStringLiteral("Invalid UUID string"), QStringLiteral("UUID inválido")},
+        {QStringLiteral("Invalid ISO 8601 date"), QStringLiteral("data ISO 8601 inválida")},
+        {QStringLiteral("Number out of range"), QStringLiteral("número fora do intervalo")},
+        {QStringLiteral("Number does not fit in Int32"), QStringLiteral("número fora do intervalo")},
+        {QStringLiteral("Invalid UTF-8"), QStringLiteral("UTF-8 inválido")},
+        {QStringLiteral("Unreadable record"), QStringLiteral("registro ilegível")},
+        {QStringLiteral("Negative size"), QStringLiteral("tamanho negativo")}};
+    return words.value(detail, QStringLiteral("valor inválido"));
+}
+
+} // namespace
+
+QString JsonStore::decodeReason(const JsonDecodeError &error)
+{
+    const QString where = error.path.isEmpty() ? QString() : QStringLiteral(" em '") + error.path + u'\'';
+    switch (error.kind) {
+    case JsonDecodeError::Kind::typeMismatch:
+        return QStringLiteral("tipo errado") + where + QStringLiteral(" (esperado: ") + typeInWords(error.detail) +
+               u')';
+    case JsonDecodeError::Kind::valueMissing:
+        return QStringLiteral("valor nulo") + where + QStringLiteral(" (esperado: ") + typeInWords(error.detail) +
+               u')';
+    case JsonDecodeError::Kind::keyMissing:
+        return QStringLiteral("falta o campo obrigatório '") + error.detail + u'\'' + where;
+    case JsonDecodeError::Kind::dataCorrupted:
+        return corruptionInWords(error.detail) + where;
+    }
+    return QStringLiteral("os dados não estão no formato esperado");
 }
 
 Result<void> JsonStore::save(const QJsonDocument &doc)

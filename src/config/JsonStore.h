@@ -27,6 +27,8 @@ class QObject;
 
 namespace orv {
 
+struct JsonDecodeError;
+
 class JsonStore {
 public:
     enum class WhenUnreadable { keep, moveAside };
@@ -82,6 +84,10 @@ public:
     // reason as its detail: the one wording for every store, also for those that read
     // their file themselves.
     static Error keptNotice(const QString &fileName, const QString &reason, const QString &subject);
+    // A record's decode failure as the reason in that notice, in the user's language
+    // ("falta o campo obrigatório 'isDirectory' em '0'"); the error's own description is
+    // English, for the models that read it.
+    static QString decodeReason(const JsonDecodeError &error);
 
 private:
     void refuse(const QString &reason, const QDateTime &localNow);

@@ -62,12 +62,12 @@ void MosaicPresetStore::load()
 {
     m_file.load([this](const QJsonDocument &doc) -> std::expected<void, QString> {
         if (!doc.isArray())
-            return std::unexpected(QStringLiteral("the file does not hold a list of presets"));
+            return std::unexpected(QStringLiteral("o arquivo não contém uma lista de layouts"));
         QList<MosaicPreset> loaded;
         for (const QJsonValue &value : doc.array()) {
             auto preset = MosaicPreset::fromJson(value);
             if (!preset)
-                return std::unexpected(QStringLiteral("preset %1 is not in the expected format").arg(loaded.size()));
+                return std::unexpected(QStringLiteral("o layout %1 não está no formato esperado").arg(loaded.size()));
             loaded.append(*preset);
         }
         m_presets = loaded;

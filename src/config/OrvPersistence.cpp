@@ -34,13 +34,13 @@ std::expected<QMap<QString, T>, QString> flatMap(const QJsonDocument &doc, bool 
                                                  T (*value)(const QJsonValue &))
 {
     if (!doc.isObject())
-        return std::unexpected(QStringLiteral("the data is not in the expected format"));
+        return std::unexpected(QStringLiteral("os dados não estão no formato esperado"));
     QMap<QString, T> map;
     const QJsonObject o = doc.object();
     for (auto it = o.begin(); it != o.end(); ++it) {
         const QJsonValue member = it.value();
         if (!(member.*isType)())
-            return std::unexpected(QStringLiteral("the data is not in the expected format"));
+            return std::unexpected(QStringLiteral("os dados não estão no formato esperado"));
         map.insert(it.key(), value(member));
     }
     return map;
@@ -58,7 +58,7 @@ JsonStore::Decode recordInto(std::optional<T> &out, std::optional<T> (*fromJson)
     return [&out, fromJson](const QJsonDocument &doc) -> std::expected<void, QString> {
         out = fromJson(rootOf(doc));
         if (!out)
-            return std::unexpected(QStringLiteral("the data is not in the expected format"));
+            return std::unexpected(QStringLiteral("os dados não estão no formato esperado"));
         return {};
     };
 }

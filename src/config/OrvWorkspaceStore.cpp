@@ -93,12 +93,12 @@ void sortNewestFirst(QList<OrvWorkspace> &list)
 std::expected<QList<OrvWorkspace>, QString> decodeWorkspaces(const QJsonDocument &doc)
 {
     if (!doc.isArray())
-        return std::unexpected(QStringLiteral("the file does not hold a list of workspaces"));
+        return std::unexpected(QStringLiteral("o arquivo não contém uma lista de workspaces"));
     QList<OrvWorkspace> list;
     for (const QJsonValue &value : doc.array()) {
         auto workspace = OrvWorkspace::fromJson(value);
         if (!workspace) // all or nothing
-            return std::unexpected(QStringLiteral("workspace %1 is not in the expected format").arg(list.size()));
+            return std::unexpected(QStringLiteral("o workspace %1 não está no formato esperado").arg(list.size()));
         list.append(*workspace);
     }
     return list;

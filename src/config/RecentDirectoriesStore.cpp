@@ -21,7 +21,7 @@ const QString kVisitedAtKey = QStringLiteral("visitedAt");
 std::expected<QList<RecentDirectory>, QString> decodeRecents(const QJsonDocument &doc)
 {
     if (!doc.isArray())
-        return std::unexpected(QStringLiteral("expected an array"));
+        return std::unexpected(QStringLiteral("o arquivo não contém uma lista"));
     QList<RecentDirectory> list;
     const QJsonArray array = doc.array();
     for (qsizetype i = 0; i < array.size(); ++i) {
@@ -31,7 +31,7 @@ std::expected<QList<RecentDirectory>, QString> decodeRecents(const QJsonDocument
         const QJsonValue visitedAt = object.value(kVisitedAtKey);
         const auto date = visitedAt.isString() ? parseIso8601(visitedAt.toString()) : std::nullopt;
         if (!array.at(i).isObject() || !path.isString() || !name.isString() || !date)
-            return std::unexpected(QStringLiteral("record %1 is not a valid recent directory").arg(i));
+            return std::unexpected(QStringLiteral("o registro %1 não é uma pasta recente válida").arg(i));
         list.append(RecentDirectory{path.toString(), name.toString(), *date});
     }
     return list;

@@ -76,23 +76,23 @@ void RoutineStore::load()
 {
     const JsonStore::State state = m_file.load([this](const QJsonDocument &doc) -> std::expected<void, QString> {
         if (!doc.isObject())
-            return std::unexpected(u"the file does not hold an object"_s);
+            return std::unexpected(u"o arquivo não contém um objeto"_s);
         const QJsonObject o = doc.object();
         QList<Routine> loaded;
         const QJsonValue list = o.value(u"routines");
         if (!list.isUndefined() && !list.isNull()) {
             if (!list.isArray())
-                return std::unexpected(u"\"routines\" is not a list"_s);
+                return std::unexpected(u"\"routines\" não é uma lista"_s);
             for (const QJsonValue &value : list.toArray()) {
                 auto routine = Routine::fromJson(value);
                 if (!routine)
-                    return std::unexpected(u"routine %1 is not in the expected format"_s.arg(loaded.size()));
+                    return std::unexpected(u"a rotina %1 não está no formato esperado"_s.arg(loaded.size()));
                 loaded.append(*routine);
             }
         }
         const QJsonValue seeded = o.value(u"seeded");
         if (!seeded.isUndefined() && !seeded.isNull() && !seeded.isBool())
-            return std::unexpected(u"\"seeded\" is not a boolean"_s);
+            return std::unexpected(u"\"seeded\" não é verdadeiro nem falso"_s);
         m_routines = loaded;
         m_seeded = seeded.isBool() ? seeded.toBool() : true;
         return {};

@@ -46,7 +46,7 @@ struct SharedDefaults::Private {
         QJsonObject root;
         const JsonStore::State state = file.load([&root](const QJsonDocument &doc) -> std::expected<void, QString> {
             if (!doc.isObject())
-                return std::unexpected(QStringLiteral("the file does not hold an object"));
+                return std::unexpected(QStringLiteral("o arquivo não contém um objeto"));
             root = doc.object();
             return {};
         });

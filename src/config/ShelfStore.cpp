@@ -95,29 +95,29 @@ void ShelfStore::load()
     const QDateTime now = shelfNow();
     m_file.load([this, now](const QJsonDocument &doc) -> std::expected<void, QString> {
         if (!doc.isObject())
-            return std::unexpected(u"the file does not hold an object"_s);
+            return std::unexpected(u"o arquivo não contém um objeto"_s);
         const QJsonObject o = doc.object();
         QList<ShelfItem> items;
         QList<ShelfCollection> collections;
         const QJsonValue list = o.value(u"items");
         if (!list.isUndefined() && !list.isNull()) {
             if (!list.isArray())
-                return std::unexpected(u"\"items\" is not a list"_s);
+                return std::unexpected(u"\"items\" não é uma lista"_s);
             for (const QJsonValue &v : list.toArray()) {
                 auto item = ShelfItem::fromJson(v, now);
                 if (!item)
-                    return std::unexpected(u"item %1 is not in the expected format"_s.arg(items.size()));
+                    return std::unexpected(u"o item %1 não está no formato esperado"_s.arg(items.size()));
                 items.append(*item);
             }
         }
         const QJsonValue cols = o.value(u"collections");
         if (!cols.isUndefined() && !cols.isNull()) {
             if (!cols.isArray())
-                return std::unexpected(u"\"collections\" is not a list"_s);
+                return std::unexpected(u"\"collections\" não é uma lista"_s);
             for (const QJsonValue &v : cols.toArray()) {
                 auto c = ShelfCollection::fromJson(v, now);
                 if (!c)
-                    return std::unexpected(u"collection %1 is not in the expected format"_s.arg(collections.size()));
+                    return std::unexpected(u"a coleção %1 não está no formato esperado"_s.arg(collections.size()));
                 collections.append(*c);
             }
         }

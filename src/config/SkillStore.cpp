@@ -103,12 +103,12 @@ void SkillStore::load()
 {
     m_file.load([this](const QJsonDocument &doc) -> std::expected<void, QString> {
         if (!doc.isArray())
-            return std::unexpected(u"the file does not hold a list of skills"_s);
+            return std::unexpected(u"o arquivo não contém uma lista de skills"_s);
         QList<Skill> loaded;
         for (const QJsonValue &value : doc.array()) {
             auto skill = Skill::fromJson(value);
             if (!skill)
-                return std::unexpected(u"skill %1 is not in the expected format"_s.arg(loaded.size()));
+                return std::unexpected(u"a skill %1 não está no formato esperado"_s.arg(loaded.size()));
             loaded.append(*skill);
         }
         sortByName(loaded);

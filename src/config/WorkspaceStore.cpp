@@ -62,13 +62,13 @@ void WorkspaceStore::load()
 {
     m_file.load([this](const QJsonDocument &doc) -> std::expected<void, QString> {
         if (!doc.isArray())
-            return std::unexpected(u"the file does not hold a list"_s);
+            return std::unexpected(u"o arquivo não contém uma lista"_s);
         QList<WorkspaceProject> projects;
         const QJsonArray array = doc.array();
         for (qsizetype i = 0; i < array.size(); ++i) {
             auto project = WorkspaceProject::fromJson(array.at(i));
             if (!project)
-                return std::unexpected(u"entry %1: %2"_s.arg(i).arg(project.error()));
+                return std::unexpected(u"entrada %1: %2"_s.arg(i).arg(project.error()));
             projects.append(*project);
         }
         // Groups by code point (the empty group first), pinned first within a group,

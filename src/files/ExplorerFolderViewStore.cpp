@@ -134,7 +134,7 @@ void ExplorerFolderViewStore::evictIfNeeded(const QString &keeping)
 void ExplorerFolderViewStore::load()
 {
     m_file.load([this](const QJsonDocument &doc) -> std::expected<void, QString> {
-        const auto corrupt = [] { return std::unexpected(QStringLiteral("the data is not in the expected format")); };
+        const auto corrupt = [] { return std::unexpected(QStringLiteral("os dados não estão no formato esperado")); };
         if (!doc.isObject())
             return corrupt();
         QHash<QString, Record> folders;

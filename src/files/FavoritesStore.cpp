@@ -69,7 +69,7 @@ void FavoritesStore::load()
     m_file.load([this](const QJsonDocument &doc) -> std::expected<void, QString> {
         auto list = JsonRead::listOf(decodeFavorite)(doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(), QString());
         if (!list)
-            return std::unexpected(list.error().description());
+            return std::unexpected(JsonStore::decodeReason(list.error()));
         m_favorites = *list;
         std::stable_sort(m_favorites.begin(), m_favorites.end(),
                          [](const FavoriteItem &a, const FavoriteItem &b) { return a.order < b.order; });

@@ -9,6 +9,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/OrvLog.h"
 #include "platform/PathNames.h"
+#include "platform/SystemErrorText.h"
 #include "utils/ExecutionLogStore.h"
 #include "utils/SafeFileOps.h"
 #include "utils/Trash.h"
@@ -30,6 +31,8 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+
+#include <sys/stat.h>
 
 namespace orv {
 
@@ -311,7 +314,7 @@ void FileOperationCenter::loadJournal()
         refuse(doc.error());
         return;
     }
-    const QString notExpected = QStringLiteral("the data is not in the expected format");
+    const QString notExpected = QStringLiteral("os dados não estão no formato esperado");
     if (!doc->isArray()) {
         refuse(notExpected);
         return;
@@ -420,6 +423,43 @@ std::optional<FileOperationBatch> FileOperationCenter::enqueueRenames(const QLis
     Q_EMIT stateChanged();
     startNextIfIdle();
     return batch;
+}
+
+Result<QString> FileOperationCenter::createFolder(const QString &folder, const QString &typed)
+{
+    const auto name = FileNames::validated(typed);
+    if (!name)
+        return std::unexpected(Error::of(name.error()));
+    const QString path = QDir::cleanPath(folder + u'/' + *name);
+    if (::mkdir(QFile::encodeName(path).constData(), 0777) != 0)
+        return std::unexpected(Error::of(systemErrorText(errno)));
+    const QUuid run = QUuid::createUuid();
+    if (d->timeline) {
+        ExecutionStep step;
+        step.id = QUuid::createUuid();
+        step.sessionId = run;
+        step.timestamp = QDateTime::currentDateTimeUtc();
+        step.kind = ExecutionStepKind::fileCreateFolder;
+        step.title = QStringLiteral("Criar pasta: ") + *name;
+        step.detail = QStringLiteral("Pedido pela interface");
+        step.risk = RiskLevel::low;
+        step.dryRun = false;
+        step.status = ExecutionStepStatus::completed;
+        step.output = path;
+        step.affectedPaths = {path};
+        step.rollback = RollbackOperation::deleteCreated(path, SafeFileOps::identity(path));
+        d->timeline->upsert(step);
+    }
+    FileOperationReport report;
+    report.id = run;
+    report.total = 1;
+    report.succeeded = 1;
+    report.finishedAt = QDateTime::currentDateTimeUtc();
+    report.createdFolder = path;
+    d->lastReport = report;
+    Q_EMIT stateChanged();
+    Q_EMIT fileOperationsDidChange();
+    return path;
 }
 
 void FileOperationCenter::resumeRecovered(const QUuid &id)

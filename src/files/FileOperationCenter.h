@@ -11,10 +11,11 @@
 // journal that cannot be read is kept as it is and never written over in that run; the
 // window says so once, through the store writer's fileKept(), as for every store.
 // Every file that was copied, moved, renamed or trashed is recorded in the execution
-// log with its undo, one run of the log per batch.
+// log with its undo, one run of the log per batch; so is a folder made by "Nova pasta".
 //
 // A GUI-thread object: every call, every change and every signal happen there.
 #include "files/FileOperationRecords.h"
+#include "platform/Error.h"
 
 #include <QMap>
 #include <QObject>
@@ -68,6 +69,11 @@ public:
     std::optional<FileOperationBatch> enqueue(FileOperationKind kind, const QStringList &sources,
                                               const std::optional<QString> &destination);
     std::optional<FileOperationBatch> enqueueRenames(const QList<RenameMapping> &mappings);
+    // Makes the folder `name` (checked as a typed name) in `folder` at once, outside the
+    // queue: a mkdir does not wait behind a long copy. Recorded as a run of its own with
+    // the undo that removes it again, and published as the last report, so the strip
+    // offers "Desfazer" for it. Gives the new folder's path.
+    Result<QString> createFolder(const QString &folder, const QString &name);
     void resumeRecovered(const QUuid &id);
     void discardRecovered(const QUuid &id);
     // The item in progress finishes; the rest become cancelled and the batch is kept

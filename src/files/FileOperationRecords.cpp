@@ -141,6 +141,8 @@ FileOperationReport FileOperationReport::of(const FileOperationBatch &batch, con
 
 QString FileOperationReport::summary() const
 {
+    if (createdFolder)
+        return QStringLiteral("Pasta criada: ") + lastPathComponent(*createdFolder);
     QString verb;
     switch (kind) {
     case FileOperationKind::copy: verb = QStringLiteral("copiado(s)"); break;

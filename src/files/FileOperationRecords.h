@@ -81,9 +81,13 @@ struct FileOperationReport {
     QStringList failures;                 // "name: reason"
     QMap<QString, QString> relocatedPaths; // move and rename only
     QDateTime finishedAt;
+    // The folder a "Nova pasta" made: the report of that one creation, which no batch
+    // ran (kind and counts then say nothing more).
+    std::optional<QString> createdFolder;
 
     static FileOperationReport of(const FileOperationBatch &batch, const QDateTime &finishedAt);
-    // "3/5 copiado(s) · 1 renomeado(s) por já existir no destino · 1 falhou · 1 cancelado(s)"
+    // "3/5 copiado(s) · 1 renomeado(s) por já existir no destino · 1 falhou · 1 cancelado(s)";
+    // "Pasta criada: Relatórios".
     QString summary() const;
     bool operator==(const FileOperationReport &) const = default;
 };

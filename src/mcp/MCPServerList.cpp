@@ -4,6 +4,7 @@
 #include "config/McpSettings.h"
 #include "config/SecretStoring.h"
 #include "config/StoreWriter.h"
+#include "platform/AtomicFile.h"
 #include "platform/OrvLog.h"
 #include "safety/SecretRedactor.h"
 
@@ -20,8 +21,8 @@ std::expected<QList<MCPServerConfig>, Unreadable> parse(const QString &text)
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError)
-        return std::unexpected(Unreadable{text, QStringLiteral("o texto não é JSON válido (") + error.errorString()
-                                                    + QStringLiteral(")")});
+        return std::unexpected(
+            Unreadable{text, QStringLiteral("o texto não é JSON válido (") + jsonParseErrorText(error) + u')'});
     if (!doc.isArray())
         return std::unexpected(Unreadable{text, QStringLiteral("o texto não é uma lista JSON")});
     QList<MCPServerConfig> list;

@@ -136,12 +136,12 @@ void LearningStore::load()
     const JsonStore::State state = d->file.load(
         [this](const QJsonDocument &doc) -> std::expected<void, QString> {
             if (!doc.isArray())
-                return std::unexpected(QStringLiteral("not a JSON array"));
+                return std::unexpected(QStringLiteral("o arquivo não contém uma lista"));
             QList<Learning> list;
             for (const QJsonValue &v : doc.array()) {
                 auto l = learningFromJson(v);
                 if (!l)
-                    return std::unexpected(QStringLiteral("a learning lacks a field or has the wrong type"));
+                    return std::unexpected(QStringLiteral("um aprendizado não tem um campo ou tem um campo do tipo errado"));
                 list.append(std::move(*l));
             }
             d->learnings = std::move(list);

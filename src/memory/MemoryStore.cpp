@@ -85,13 +85,13 @@ void MemoryStore::load()
     const JsonStore::State state = d->file.load(
         [this](const QJsonDocument &doc) -> std::expected<void, QString> {
             if (!doc.isArray())
-                return std::unexpected(QStringLiteral("not a JSON array"));
+                return std::unexpected(QStringLiteral("o arquivo não contém uma lista"));
             QList<UserMemory> list;
             const QJsonArray array = doc.array();
             for (qsizetype i = 0; i < array.size(); ++i) {
                 auto m = UserMemory::fromJson(array.at(i), QString::number(i));
                 if (!m)
-                    return std::unexpected(m.error().path + QStringLiteral(": ") + m.error().detail);
+                    return std::unexpected(JsonStore::decodeReason(m.error()));
                 list.append(std::move(*m));
             }
             d->memories = std::move(list);

@@ -407,7 +407,7 @@ SystemProfileService::SystemProfileService(const QString &baseDirectory, StoreWr
     d->clock = clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTimeUtc(); });
     d->file.load([this](const QJsonDocument &doc) -> std::expected<void, QString> {
         if (!doc.isObject())
-            return std::unexpected(u"not a JSON object"_s);
+            return std::unexpected(u"o arquivo não contém um objeto"_s);
         std::expected<SystemProfile, QString> stored = SystemProfile::fromJson(doc.object());
         if (!stored)
             return std::unexpected(stored.error());

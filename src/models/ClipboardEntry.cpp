@@ -29,12 +29,12 @@ QJsonObject ClipboardEntry::toJson() const
 std::expected<ClipboardEntry, QString> ClipboardEntry::fromJson(const QJsonValue &value, const QDateTime &now)
 {
     if (!value.isObject())
-        return std::unexpected(QStringLiteral("not an object"));
+        return std::unexpected(QStringLiteral("não é um objeto"));
     const QJsonObject object = value.toObject();
     ClipboardEntry entry;
     const QJsonValue text = object.value(kEntryText);
     if (!text.isString())
-        return std::unexpected(QStringLiteral("\"text\" is missing or not a string"));
+        return std::unexpected(QStringLiteral("\"text\" falta ou não é um texto"));
     entry.text = text.toString();
 
     const QJsonValue id = object.value(kEntryId);
@@ -43,7 +43,7 @@ std::expected<ClipboardEntry, QString> ClipboardEntry::fromJson(const QJsonValue
     } else if (const auto parsed = id.isString() ? parseUuid(id.toString()) : std::nullopt) {
         entry.id = *parsed;
     } else {
-        return std::unexpected(QStringLiteral("\"id\" is not a UUID"));
+        return std::unexpected(QStringLiteral("\"id\" não é um UUID"));
     }
 
     const QJsonValue copiedAt = object.value(kEntryCopiedAt);
@@ -52,18 +52,18 @@ std::expected<ClipboardEntry, QString> ClipboardEntry::fromJson(const QJsonValue
     } else if (const auto date = copiedAt.isString() ? parseIso8601(copiedAt.toString()) : std::nullopt) {
         entry.copiedAt = *date;
     } else {
-        return std::unexpected(QStringLiteral("\"copiedAt\" is not an ISO 8601 date"));
+        return std::unexpected(QStringLiteral("\"copiedAt\" não é uma data ISO 8601"));
     }
 
     const QJsonValue pinned = object.value(kEntryIsPinned);
     if (!pinned.isUndefined() && !pinned.isBool())
-        return std::unexpected(QStringLiteral("\"isPinned\" is not a boolean"));
+        return std::unexpected(QStringLiteral("\"isPinned\" não é verdadeiro nem falso"));
     entry.isPinned = pinned.toBool(false);
 
     const QJsonValue source = object.value(kEntrySourceApp);
     if (!source.isUndefined()) {
         if (!source.isString())
-            return std::unexpected(QStringLiteral("\"sourceApp\" is not a string"));
+            return std::unexpected(QStringLiteral("\"sourceApp\" não é um texto"));
         entry.sourceApp = source.toString();
     }
 
@@ -71,7 +71,7 @@ std::expected<ClipboardEntry, QString> ClipboardEntry::fromJson(const QJsonValue
     if (!workspace.isUndefined()) {
         const auto parsed = workspace.isString() ? parseUuid(workspace.toString()) : std::nullopt;
         if (!parsed)
-            return std::unexpected(QStringLiteral("\"workspaceId\" is not a UUID"));
+            return std::unexpected(QStringLiteral("\"workspaceId\" não é um UUID"));
         entry.workspaceId = *parsed;
     }
     return entry;

@@ -28,7 +28,7 @@ std::expected<QDateTime, QString> snippetDateOr(const QJsonValue &v, const QStri
         return now;
     if (const auto date = v.isString() ? parseIso8601(v.toString()) : std::nullopt)
         return *date;
-    return std::unexpected(QStringLiteral("\"%1\" is not an ISO 8601 date").arg(key));
+    return std::unexpected(QStringLiteral("\"%1\" não é uma data ISO 8601").arg(key));
 }
 } // namespace
 
@@ -48,12 +48,12 @@ QJsonObject Snippet::toJson() const
 std::expected<Snippet, QString> Snippet::fromJson(const QJsonValue &value, const QDateTime &now)
 {
     if (!value.isObject())
-        return std::unexpected(QStringLiteral("not an object"));
+        return std::unexpected(QStringLiteral("não é um objeto"));
     const QJsonObject object = value.toObject();
     Snippet snippet;
     const QJsonValue body = object.value(kSnippetBody);
     if (!body.isString())
-        return std::unexpected(QStringLiteral("\"body\" is missing or not a string"));
+        return std::unexpected(QStringLiteral("\"body\" falta ou não é um texto"));
     snippet.body = body.toString();
 
     const QJsonValue id = object.value(kSnippetId);
@@ -62,7 +62,7 @@ std::expected<Snippet, QString> Snippet::fromJson(const QJsonValue &value, const
     } else if (const auto parsed = id.isString() ? parseUuid(id.toString()) : std::nullopt) {
         snippet.id = *parsed;
     } else {
-        return std::unexpected(QStringLiteral("\"id\" is not a UUID"));
+        return std::unexpected(QStringLiteral("\"id\" não é um UUID"));
     }
 
     const QJsonValue title = object.value(kSnippetTitle);
@@ -71,15 +71,15 @@ std::expected<Snippet, QString> Snippet::fromJson(const QJsonValue &value, const
     else if (title.isString())
         snippet.title = title.toString();
     else
-        return std::unexpected(QStringLiteral("\"title\" is not a string"));
+        return std::unexpected(QStringLiteral("\"title\" não é um texto"));
 
     const QJsonValue tags = object.value(kSnippetTags);
     if (!absentValue(tags)) {
         if (!tags.isArray())
-            return std::unexpected(QStringLiteral("\"tags\" is not a list"));
+            return std::unexpected(QStringLiteral("\"tags\" não é uma lista"));
         for (const QJsonValue &tag : tags.toArray()) {
             if (!tag.isString())
-                return std::unexpected(QStringLiteral("\"tags\" holds a value that is not text"));
+                return std::unexpected(QStringLiteral("\"tags\" tem um valor que não é texto"));
             snippet.tags.append(tag.toString());
         }
     }
@@ -88,7 +88,7 @@ std::expected<Snippet, QString> Snippet::fromJson(const QJsonValue &value, const
     if (!absentValue(workspace)) {
         const auto parsed = workspace.isString() ? parseUuid(workspace.toString()) : std::nullopt;
         if (!parsed)
-            return std::unexpected(QStringLiteral("\"workspaceId\" is not a UUID"));
+            return std::unexpected(QStringLiteral("\"workspaceId\" não é um UUID"));
         snippet.workspaceId = *parsed;
     }
 

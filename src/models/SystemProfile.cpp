@@ -72,7 +72,7 @@ public:
     void fail(const char *key)
     {
         if (m_fault->isEmpty())
-            *m_fault = m_where + u"."_s + QLatin1StringView(key) + u" is missing or of the wrong type"_s;
+            *m_fault = m_where + u"."_s + QLatin1StringView(key) + u" falta ou tem o tipo errado"_s;
     }
 
 private:

@@ -23,9 +23,11 @@ QJsonObject WorkspaceProject::toJson() const
 std::expected<WorkspaceProject, QString> WorkspaceProject::fromJson(const QJsonValue &value)
 {
     if (!value.isObject())
-        return std::unexpected(u"an entry is not an object"_s);
+        return std::unexpected(u"não é um objeto"_s);
     const QJsonObject o = value.toObject();
-    const auto missing = [](const char *key) { return std::unexpected(u"\"%1\" is missing or of the wrong type"_s.arg(QLatin1StringView(key))); };
+    const auto missing = [](const char *key) {
+        return std::unexpected(u"\"%1\" falta ou tem o tipo errado"_s.arg(QLatin1StringView(key)));
+    };
     WorkspaceProject p;
     for (const char *key : {"group", "name", "path", "id"}) {
         if (!o.value(QLatin1StringView(key)).isString())

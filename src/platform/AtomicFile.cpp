@@ -1,5 +1,7 @@
 #include "platform/AtomicFile.h"
 
+#include "platform/SystemErrorText.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonParseError>
@@ -17,7 +19,7 @@ namespace {
 
 QString errorText(int error)
 {
-    return qt_error_string(error);
+    return systemErrorText(error);
 }
 
 // The file a symbolic link names, so that the link itself stays; else the path.
@@ -136,12 +138,35 @@ std::expected<void, QString> writeJsonAtomically(const QString &path, const QJso
 
 std::expected<QByteArray, QString> readWholeFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::unexpected(file.errorString());
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::unexpected(file.errorString());
+    // Read through the system, not QFile, for the error number behind a failure.
+    if (path.startsWith(u':')) { // a resource
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return std::unexpected(errorText(ENOENT));
+        return file.readAll();
+    }
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::unexpected(errorText(errno));
+    QByteArray bytes;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+        bytes.reserve(qsizetype(st.st_size));
+    char chunk[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            const int error = errno;
+            ::close(fd);
+            return std::unexpected(errorText(error));
+        }
+        if (got == 0)
+            break;
+        bytes.append(chunk, qsizetype(got));
+    }
+    ::close(fd);
     return bytes;
 }
 
@@ -158,8 +183,33 @@ std::expected<QJsonDocument, QString> parseJson(const QByteArray &bytes)
     QJsonParseError error{};
     QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError)
-        return std::unexpected(QStringLiteral("%1 at offset %2").arg(error.errorString()).arg(error.offset));
+        return std::unexpected(jsonParseErrorText(error));
     return doc;
+}
+
+QString jsonParseErrorText(const QJsonParseError &error)
+{
+    QString what;
+    switch (error.error) {
+    case QJsonParseError::NoError: return {};
+    case QJsonParseError::UnterminatedObject: what = QStringLiteral("objeto não terminado"); break;
+    case QJsonParseError::MissingNameSeparator: what = QStringLiteral("falta o separador \":\" depois de um nome"); break;
+    case QJsonParseError::UnterminatedArray: what = QStringLiteral("lista não terminada"); break;
+    case QJsonParseError::MissingValueSeparator: what = QStringLiteral("falta o separador \",\" entre valores"); break;
+    case QJsonParseError::IllegalValue: what = QStringLiteral("valor inválido"); break;
+    case QJsonParseError::TerminationByNumber: what = QStringLiteral("o texto acaba no meio de um número"); break;
+    case QJsonParseError::IllegalNumber: what = QStringLiteral("número inválido"); break;
+    case QJsonParseError::IllegalEscapeSequence: what = QStringLiteral("sequência de escape inválida"); break;
+    case QJsonParseError::IllegalUTF8String: what = QStringLiteral("texto com UTF-8 inválido"); break;
+    case QJsonParseError::UnterminatedString: what = QStringLiteral("texto entre aspas não terminado"); break;
+    case QJsonParseError::MissingObject: what = QStringLiteral("era esperado um objeto"); break;
+    case QJsonParseError::DeepNesting: what = QStringLiteral("aninhamento profundo demais"); break;
+    case QJsonParseError::DocumentTooLarge: what = QStringLiteral("documento grande demais"); break;
+    case QJsonParseError::GarbageAtEnd: what = QStringLiteral("há conteúdo a mais depois do fim"); break;
+    }
+    if (what.isEmpty())
+        what = QStringLiteral("JSON inválido");
+    return QStringLiteral("%1 na posição %2").arg(what).arg(error.offset);
 }
 
 } // namespace orv

@@ -124,23 +124,23 @@ QuickAssistOutcomeStore::QuickAssistOutcomeStore(const QString &directory, Store
     AppPaths::ensurePrivateDirectory(directory);
     d->file.load([this](const QJsonDocument &doc) -> std::expected<void, QString> {
         if (!doc.isArray())
-            return std::unexpected(QStringLiteral("expected a list of examples"));
+            return std::unexpected(QStringLiteral("o arquivo não contém uma lista de exemplos"));
         QList<QuickAssistOutcomeExample> decoded;
         for (const QJsonValue &v : doc.array()) {
             const QJsonObject o = v.toObject();
             QuickAssistOutcomeExample e;
             for (const char *key : {"action", "appName", "createdAt", "grade", "id", "original", "proposal"}) {
                 if (!o.value(QLatin1StringView(key)).isString())
-                    return std::unexpected(QStringLiteral("an example lacks \"%1\"").arg(QLatin1StringView(key)));
+                    return std::unexpected(QStringLiteral("falta \"%1\" em um exemplo").arg(QLatin1StringView(key)));
             }
             const auto id = parseUuid(o.value(u"id").toString());
             const auto created = parseIso8601(o.value(u"createdAt").toString());
             const auto grade = fromRaw<QuickAssistSuggestionGrade>(o.value(u"grade").toString());
             if (!id || !created || !grade)
-                return std::unexpected(QStringLiteral("an example has a bad id, date or grade"));
+                return std::unexpected(QStringLiteral("um exemplo tem id, data ou nota inválidos"));
             const QJsonValue final = o.value(u"final");
             if (!final.isUndefined() && !final.isString())
-                return std::unexpected(QStringLiteral("an example's final text is not a text"));
+                return std::unexpected(QStringLiteral("o texto final de um exemplo não é um texto"));
             e.id = *id;
             e.createdAt = *created;
             e.grade = *grade;

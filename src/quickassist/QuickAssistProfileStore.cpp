@@ -39,7 +39,7 @@ std::expected<QString, QString> stringAt(const QJsonObject &o, const char *key)
 {
     const QJsonValue v = o.value(QLatin1StringView(key));
     if (!v.isString())
-        return std::unexpected(QStringLiteral("\"%1\" is missing or not a text").arg(QLatin1StringView(key)));
+        return std::unexpected(QStringLiteral("\"%1\" falta ou não é um texto").arg(QLatin1StringView(key)));
     return v.toString();
 }
 
@@ -75,30 +75,30 @@ QuickAssistProfileStore::QuickAssistProfileStore(const QString &directory, Store
     AppPaths::ensurePrivateDirectory(directory);
     d->file.load([this](const QJsonDocument &doc) -> std::expected<void, QString> {
         if (!doc.isObject())
-            return std::unexpected(QStringLiteral("expected an object"));
+            return std::unexpected(QStringLiteral("o arquivo não contém um objeto"));
         const QJsonObject root = doc.object();
         Private next(QString(), d->file.writer());
         if (root.contains(u"personalStyle")) {
             if (!root.value(u"personalStyle").isString())
-                return std::unexpected(QStringLiteral("\"personalStyle\" is not a text"));
+                return std::unexpected(QStringLiteral("\"personalStyle\" não é um texto"));
             next.personalStyle = root.value(u"personalStyle").toString();
         }
         if (root.contains(u"appProfiles")) {
             if (!root.value(u"appProfiles").isArray())
-                return std::unexpected(QStringLiteral("\"appProfiles\" is not a list"));
+                return std::unexpected(QStringLiteral("\"appProfiles\" não é uma lista"));
             for (const QJsonValue &v : root.value(u"appProfiles").toArray()) {
                 const QJsonObject o = v.toObject();
                 const auto bundle = stringAt(o, "bundleID");
                 const auto name = stringAt(o, "displayName");
                 const auto guidance = stringAt(o, "guidance");
                 if (!bundle || !name || !guidance)
-                    return std::unexpected(QStringLiteral("an application profile lacks a field"));
+                    return std::unexpected(QStringLiteral("falta um campo em um perfil de aplicativo"));
                 next.appProfiles.append({*bundle, *name, *guidance});
             }
         }
         if (root.contains(u"customActions")) {
             if (!root.value(u"customActions").isArray())
-                return std::unexpected(QStringLiteral("\"customActions\" is not a list"));
+                return std::unexpected(QStringLiteral("\"customActions\" não é uma lista"));
             for (const QJsonValue &v : root.value(u"customActions").toArray()) {
                 const QJsonObject o = v.toObject();
                 const auto id = stringAt(o, "id");
@@ -107,11 +107,11 @@ QuickAssistProfileStore::QuickAssistProfileStore(const QString &directory, Store
                 const std::optional<QUuid> uuid = id ? parseUuid(*id) : std::nullopt;
                 if (!uuid || !name || !objective || !o.value(u"isFavorite").isBool() ||
                     !o.value(u"appBundleIDs").isArray())
-                    return std::unexpected(QStringLiteral("a custom action lacks a field"));
+                    return std::unexpected(QStringLiteral("falta um campo em uma ação personalizada"));
                 QStringList apps;
                 for (const QJsonValue &app : o.value(u"appBundleIDs").toArray()) {
                     if (!app.isString())
-                        return std::unexpected(QStringLiteral("a custom action's application is not a text"));
+                        return std::unexpected(QStringLiteral("o aplicativo de uma ação personalizada não é um texto"));
                     apps.append(app.toString());
                 }
                 next.customActions.append({*uuid, *name, *objective, apps, o.value(u"isFavorite").toBool()});
@@ -119,21 +119,21 @@ QuickAssistProfileStore::QuickAssistProfileStore(const QString &directory, Store
         }
         if (root.contains(u"actionInstructionOverrides")) {
             if (!root.value(u"actionInstructionOverrides").isObject())
-                return std::unexpected(QStringLiteral("\"actionInstructionOverrides\" is not an object"));
+                return std::unexpected(QStringLiteral("\"actionInstructionOverrides\" não é um objeto"));
             const QJsonObject o = root.value(u"actionInstructionOverrides").toObject();
             for (auto it = o.begin(); it != o.end(); ++it) {
                 if (!it.value().isString())
-                    return std::unexpected(QStringLiteral("an instruction is not a text"));
+                    return std::unexpected(QStringLiteral("uma instrução não é um texto"));
                 next.actionInstructionOverrides.insert(it.key(), it.value().toString());
             }
         }
         if (root.contains(u"followUpOverrides")) {
             if (!root.value(u"followUpOverrides").isObject())
-                return std::unexpected(QStringLiteral("\"followUpOverrides\" is not an object"));
+                return std::unexpected(QStringLiteral("\"followUpOverrides\" não é um objeto"));
             const QJsonObject o = root.value(u"followUpOverrides").toObject();
             for (auto it = o.begin(); it != o.end(); ++it) {
                 if (!it.value().isObject())
-                    return std::unexpected(QStringLiteral("a chip override is not an object"));
+                    return std::unexpected(QStringLiteral("uma sugestão personalizada não é um objeto"));
                 const QJsonObject chip = it.value().toObject();
                 QuickAssistFollowUpOverride entry;
                 for (const char *key : {"label", "instruction"}) {
@@ -141,7 +141,7 @@ QuickAssistProfileStore::QuickAssistProfileStore(const QString &directory, Store
                     if (value.isUndefined() || value.isNull())
                         continue;
                     if (!value.isString())
-                        return std::unexpected(QStringLiteral("a chip override is not a text"));
+                        return std::unexpected(QStringLiteral("uma sugestão personalizada não é um texto"));
                     (std::strcmp(key, "label") == 0 ? entry.label : entry.instruction) = value.toString();
                 }
                 next.followUpOverrides.insert(it.key(), entry);

@@ -63,17 +63,17 @@ QuickAssistRecentsStore::QuickAssistRecentsStore(const QString &directory, Store
     AppPaths::ensurePrivateDirectory(directory);
     d->file.load([this](const QJsonDocument &doc) -> std::expected<void, QString> {
         if (!doc.isArray())
-            return std::unexpected(QStringLiteral("expected a list of results"));
+            return std::unexpected(QStringLiteral("o arquivo não contém uma lista de resultados"));
         QList<QuickAssistRecent> decoded;
         for (const QJsonValue &v : doc.array()) {
             const QJsonObject o = v.toObject();
             for (const char *key : {"appName", "id", "operation", "originalText", "resultText"}) {
                 if (!o.value(QLatin1StringView(key)).isString())
-                    return std::unexpected(QStringLiteral("a result lacks \"%1\"").arg(QLatin1StringView(key)));
+                    return std::unexpected(QStringLiteral("falta \"%1\" em um resultado").arg(QLatin1StringView(key)));
             }
             const auto id = parseUuid(o.value(u"id").toString());
             if (!id || !o.value(u"createdAt").isDouble())
-                return std::unexpected(QStringLiteral("a result has a bad id or date"));
+                return std::unexpected(QStringLiteral("um resultado tem id ou data inválidos"));
             decoded.append({*id, o.value(u"originalText").toString(), o.value(u"resultText").toString(),
                             o.value(u"operation").toString(), o.value(u"appName").toString(),
                             fromSecondsSinceReferenceDate(o.value(u"createdAt").toDouble())});

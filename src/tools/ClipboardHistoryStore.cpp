@@ -363,13 +363,13 @@ void ClipboardHistoryStore::load()
     const QDateTime loadedAt = wholeSeconds(now());
     d->file.load([this, &loadedAt](const QJsonDocument &doc) -> std::expected<void, QString> {
         if (!doc.isArray())
-            return std::unexpected(QStringLiteral("expected an array"));
+            return std::unexpected(QStringLiteral("o arquivo não contém uma lista"));
         QList<ClipboardEntry> list;
         const QJsonArray array = doc.array();
         for (qsizetype i = 0; i < array.size(); ++i) {
             auto entry = ClipboardEntry::fromJson(array.at(i), loadedAt);
             if (!entry)
-                return std::unexpected(QStringLiteral("entry %1: %2").arg(i).arg(entry.error()));
+                return std::unexpected(QStringLiteral("entrada %1: %2").arg(i).arg(entry.error()));
             list.append(*entry);
         }
         m_entries = std::move(list); // as stored: neither re-sorted nor trimmed

@@ -75,7 +75,7 @@ void SnippetStore::load()
     now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
     d->file.load([this, &now](const QJsonDocument &doc) -> std::expected<void, QString> {
         if (!doc.isArray())
-            return std::unexpected(QStringLiteral("expected an array"));
+            return std::unexpected(QStringLiteral("o arquivo não contém uma lista"));
         QList<Snippet> list;
         const QJsonArray array = doc.array();
         for (qsizetype i = 0; i < array.size(); ++i) {

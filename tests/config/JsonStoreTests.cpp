@@ -3,6 +3,9 @@
 #include "config/JsonStore.h"
 
 #include "config/CoalescedSave.h"
+#include "config/HistoryStore.h"
+#include "config/OrvPersistence.h"
+#include "config/WorkspaceStore.h"
 
 #include "platform/AtomicFile.h"
 
@@ -10,6 +13,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -165,6 +169,60 @@ TEST_F(StoreBase, AnUnreadableFileMovedAsideLetsTheStoreStartAgainElseItIsReadOn
 
 // A write the disk refuses is heard by the store and shown through the writer (what
 // stays on disk is the atomic write's business).
+// The notice used to carry English inside its Portuguese sentence: Qt's parser text with
+// "at offset 51", and the stores' own reasons ("the data is not in the expected format").
+TEST(StoreNotices, ACorruptFileIsToldWhollyInPortuguese)
+{
+    using Open = std::function<void(const QString &folder, StoreWriter &writer)>;
+    const Open persistence = [](const QString &folder, StoreWriter &writer) { OrvPersistence store(folder, writer); };
+    const Open history = [](const QString &folder, StoreWriter &writer) { HistoryStore(folder, writer).load(); };
+    const Open workspace = [](const QString &folder, StoreWriter &writer) { WorkspaceStore store(folder, writer); };
+    struct Case {
+        const char *name;
+        QString file;
+        QByteArray bytes; // empty: a folder stands in the file's place
+        Open open;
+        QString reason;
+    };
+    const QByteArray entry = R"({"id": "0A1B2C3D-0000-4000-8000-00000000000A", "timestamp": 1, "userInput": "x",
+                                 "commands": [], "type": )";
+    const Case cases[] = {
+        {"an object cut short", u"config.json"_s, R"({"theme": "dark",)", persistence,
+         u"objeto não terminado na posição 17"_s},
+        {"no comma", u"config.json"_s, R"(["dark" "light"])", persistence,
+         u"falta o separador \",\" entre valores na posição 9"_s},
+        {"a member of the wrong type", u"config.json"_s, R"({"theme": 3})", persistence,
+         u"os dados não estão no formato esperado"_s},
+        {"a folder in its place", u"config.json"_s, {}, persistence, u"É uma pasta"_s},
+        {"a word outside the list", u"history.json"_s, "[" + entry + R"("sideways"}])", history,
+         u"valor inválido em '0.type'"_s},
+        {"a field missing", u"history.json"_s, R"([{"timestamp": 1}])", history,
+         u"falta o campo obrigatório 'id' em '0'"_s},
+        {"a nested record", u"workspace.json"_s, R"([{"group": "", "name": 3}])", workspace,
+         u"entrada 0: \"name\" falta ou tem o tipo errado"_s},
+    };
+    static const QRegularExpression english(
+        uR"(\b(the|is|not|at|expected|format|offset|missing|lacks|wrong|array|object|entry|record|field|value)\b)"_s,
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir tmp;
+        const QString path = tmp.filePath(c.file);
+        if (c.bytes.isEmpty())
+            ASSERT_TRUE(QDir().mkdir(path));
+        else
+            ASSERT_TRUE(writeFileAtomically(path, c.bytes).has_value());
+        StoreWriter writer;
+        c.open(tmp.path(), writer);
+        const QList<Error> notices = writer.keptNotices();
+        ASSERT_EQ(notices.size(), 1);
+        const QString notice = notices.first().message;
+        EXPECT_TRUE(notice.startsWith(c.file + u" não pôde ser lido ("_s + c.reason + u") e foi mantido"_s))
+            << notice.toStdString();
+        EXPECT_FALSE(english.match(notice).hasMatch()) << notice.toStdString();
+    }
+}
+
 TEST_F(StoreBase, AFailedWriteReachesTheStoreAndTheWriter)
 {
     const QString folder = tmp.filePath(u"gone"_s);

@@ -34,7 +34,7 @@ TEST_F(Stores, AFileThatCannotBeReadIsNeverWrittenOver)
     EXPECT_TRUE(log.contains(u"config"_s, u"ExplorerFolderView: arquivo ilegível, preservado sem reescrita"_s));
     ASSERT_EQ(notices.keptNotices().size(), 1); // the window says so, as for every store
     EXPECT_EQ(notices.keptNotices().first().message,
-              u"views.json não pôde ser lido (the data is not in the expected format) e foi mantido como está. Até "
+              u"views.json não pôde ser lido (os dados não estão no formato esperado) e foi mantido como está. Até "
               "fechar o OrvaneTerm, alterações de exibição das pastas não serão salvas."_s);
     viewStore.save(ExplorerFolderViewSettings{}, u"/b"_s);
     EXPECT_FALSE(viewStore.settings(u"/b"_s));
@@ -43,8 +43,12 @@ TEST_F(Stores, AFileThatCannotBeReadIsNeverWrittenOver)
     const QByteArray favorites = R"([{"id": "6F1C2E4A-0000-4000-8000-000000000001", "path": "/x", "name": "x",
                                      "icon": "doc.fill", "order": 0}])"; // no "isDirectory"
     put(u"favorites.json"_s, favorites);
-    FavoritesStore favoriteStore(path(u"favorites.json"_s), path(u"home"_s));
+    FavoritesStore favoriteStore(path(u"favorites.json"_s), path(u"home"_s), notices);
     EXPECT_TRUE(favoriteStore.fileIsUnreadable());
+    ASSERT_EQ(notices.keptNotices().size(), 2);
+    EXPECT_TRUE(notices.keptNotices().last().message.startsWith(
+        u"favorites.json não pôde ser lido (falta o campo obrigatório 'isDirectory' em '0')"_s))
+        << notices.keptNotices().last().message.toStdString();
     favoriteStore.add(path(u"views.json"_s));
     EXPECT_TRUE(favoriteStore.isFavorite(path(u"views.json"_s))); // in memory only
     EXPECT_EQ(read(u"favorites.json"_s), favorites);

@@ -159,7 +159,7 @@ TEST(AtomicFile, ReadJsonReportsWhereTheSyntaxBreaks)
     ASSERT_TRUE(writeFileAtomically(path, "{\"a\": ").has_value());
     auto doc = readJsonFile(path);
     ASSERT_FALSE(doc.has_value());
-    EXPECT_TRUE(doc.error().contains(QStringLiteral("offset")));
+    EXPECT_TRUE(doc.error().endsWith(QStringLiteral(" na posição 6"))) << doc.error().toStdString();
 }
 
 TEST(PathText, TildeStandardFormAndParents)

@@ -5,6 +5,7 @@
 #include "config/GeneralSettings.h"
 #include "files/FileOperationCenter.h"
 #include "tools/ClipboardHistoryStore.h"
+#include "ui/base/MarkdownContentView.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/picker/FilePicker.h"
 
@@ -53,10 +54,13 @@ QFont small(int points)
     return f;
 }
 
-// The shared parts each section shows: status line, result area, copy button.
+// The shared parts each section shows: status line, result area, copy button. The
+// fingerprint is Markdown and reads formatted; the other results are plain text.
 struct SharedParts {
     QLabel *status = nullptr;
     QPlainTextEdit *result = nullptr;
+    QScrollArea *formatted = nullptr;
+    MarkdownContentView *markdown = nullptr;
     QPushButton *copy = nullptr;
 };
 
@@ -144,16 +148,33 @@ ToolboxView::ToolboxView(AppState &appState, std::function<void()> onClose, QWid
     d->stack = new QStackedWidget(this);
     root->addWidget(d->stack, 1);
 
-    auto makeShared = [this](QWidget *section, QVBoxLayout *layout, bool withCopy) {
+    auto makeShared = [this](QWidget *section, QVBoxLayout *layout, bool withCopy, bool markdown = false) {
         const QString suffix = u'.' + toRaw(ToolboxLogic::Tool(d->shared.size()));
         SharedParts parts;
         parts.status = new QLabel(section);
         parts.status->setFont(small(11));
         parts.status->setTextFormat(Qt::PlainText);
-        parts.result = new QPlainTextEdit(section);
-        parts.result->setReadOnly(true);
-        parts.result->setFont(monospace(11));
-        parts.result->setObjectName(QStringLiteral("toolbox.result") + suffix);
+        QWidget *area = nullptr;
+        if (markdown) {
+            parts.formatted = new QScrollArea(section);
+            parts.formatted->setWidgetResizable(true);
+            parts.formatted->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            // The text starts at the top; the free height stays below it.
+            auto *page = new QWidget;
+            auto *column = new QVBoxLayout(page);
+            column->setContentsMargins(8, 8, 8, 8);
+            parts.markdown = new MarkdownContentView(QString(), 11, 50, page);
+            column->addWidget(parts.markdown);
+            column->addStretch(1);
+            parts.formatted->setWidget(page);
+            area = parts.formatted;
+        } else {
+            parts.result = new QPlainTextEdit(section);
+            parts.result->setReadOnly(true);
+            parts.result->setFont(monospace(11));
+            area = parts.result;
+        }
+        area->setObjectName(QStringLiteral("toolbox.result") + suffix);
         if (withCopy) {
             parts.copy = new QPushButton(QStringLiteral("Copiar resultado"), section);
             parts.copy->setObjectName(QStringLiteral("toolbox.copy") + suffix);
@@ -163,7 +184,7 @@ ToolboxView::ToolboxView(AppState &appState, std::function<void()> onClose, QWid
             });
         }
         layout->addWidget(parts.status);
-        layout->addWidget(parts.result, 1);
+        layout->addWidget(area, 1);
         // Takes the free height while the result area is hidden, none while it shows.
         layout->addStretch(0);
         d->shared.append(parts);
@@ -273,7 +294,7 @@ ToolboxView::ToolboxView(AppState &appState, std::function<void()> onClose, QWid
         row->addWidget(d->tabFileButton);
         row->addStretch();
         layout->addLayout(row);
-        const SharedParts parts = makeShared(section, layout, true);
+        const SharedParts parts = makeShared(section, layout, true, true);
         row->addWidget(parts.copy);
         d->stack->addWidget(section);
     }
@@ -364,6 +385,10 @@ void ToolboxView::refresh()
             parts.result->setVisible(!l.output.isEmpty());
             if (parts.result->toPlainText() != l.output)
                 parts.result->setPlainText(l.output);
+        }
+        if (parts.formatted) {
+            parts.formatted->setVisible(!l.output.isEmpty());
+            parts.markdown->setContent(l.output);
         }
         if (parts.copy)
             parts.copy->setEnabled(l.canCopyResult());

@@ -6,6 +6,8 @@
 
 #include <QAccessibleWidget>
 #include <QHash>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QScrollBar>
 
@@ -72,16 +74,24 @@ public:
         }
         return QAccessibleWidget::text(t);
     }
-    int childCount() const override { return rows() * columns(); }
+    // The cells, then the rename field and its message while they show.
+    int childCount() const override { return rows() * columns() + int(extras().size()); }
     QAccessibleInterface *child(int index) const override
     {
         const int n = columns();
-        return index >= 0 && index < childCount() ? cellAt(index / n, index % n) : nullptr;
+        const int cells = rows() * n;
+        if (index >= cells)
+            return extras().value(index - cells);
+        return index >= 0 ? cellAt(index / n, index % n) : nullptr;
     }
     int indexOfChild(const QAccessibleInterface *child) const override
     {
-        if (!child || child->role() != QAccessible::Cell)
+        if (!child)
             return -1;
+        if (child->role() != QAccessible::Cell) {
+            const auto at = extras().indexOf(const_cast<QAccessibleInterface *>(child));
+            return at >= 0 ? rows() * columns() + int(at) : -1;
+        }
         auto *cell = const_cast<QAccessibleInterface *>(child)->tableCellInterface();
         return cell && cell->table() == this ? cell->rowIndex() * columns() + cell->columnIndex() : -1;
     }
@@ -89,6 +99,10 @@ public:
     {
         if (!m_list)
             return nullptr;
+        for (QAccessibleInterface *extra : extras()) {
+            if (extra->rect().contains(x, y))
+                return extra;
+        }
         const QPoint local = m_list->viewport()->mapFromGlobal(QPoint(x, y));
         const int row = m_list->rowAt(local);
         if (row < 0)
@@ -101,6 +115,8 @@ public:
     }
     QAccessibleInterface *focusChild() const override
     {
+        if (m_list && m_list->renameField()->hasFocus())
+            return QAccessible::queryAccessibleInterface(m_list->renameField());
         const int row = anchorRow();
         return row >= 0 && m_list->hasFocus() ? cellAt(row, 0) : nullptr;
     }
@@ -203,6 +219,21 @@ public:
     }
 
 private:
+    QList<QAccessibleInterface *> extras() const
+    {
+        QList<QAccessibleInterface *> shown;
+        if (!m_list)
+            return shown;
+        QWidget *const parts[] = {m_list->renameField(), m_list->renameError()};
+        for (QWidget *widget : parts) {
+            if (widget->isVisible()) {
+                if (QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget))
+                    shown.append(face);
+            }
+        }
+        return shown;
+    }
+
     void dropCells()
     {
         for (const QAccessible::Id id : std::as_const(m_cells))

@@ -26,6 +26,8 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <utility>
+
 namespace orv {
 
 namespace {
@@ -157,15 +159,19 @@ ExplorerListView::ExplorerListView(FileExplorerLogic &pane, ExplorerItemCallback
     m_rowHeight = std::max(30, QFontMetrics(scaledFont(font(), 12)).height() + 12);
     verticalScrollBar()->setSingleStep(m_rowHeight);
 
-    m_renameField = new QLineEdit(viewport());
+    // Children of the list, not of its viewport: the list's accessible table is their
+    // parent, so a screen reader finds them in it.
+    m_renameField = new QLineEdit(this);
     m_renameField->setObjectName(QStringLiteral("renameField"));
+    m_renameField->setAccessibleName(QStringLiteral("Novo nome"));
     m_renameField->setFont(scaledFont(font(), 12));
     m_renameField->hide();
     m_renameField->installEventFilter(this);
-    m_renameError = new QLabel(viewport());
+    m_renameError = new QLabel(this);
     m_renameError->setObjectName(QStringLiteral("renameError"));
     m_renameError->setTextFormat(Qt::PlainText);
-    m_renameError->setFont(scaledFont(font(), 9));
+    m_renameError->setWordWrap(true);
+    m_renameError->setFont(scaledFont(font(), 11));
     OrvTheme::setTextColor(m_renameError, OrvTheme::orange());
     m_renameError->hide();
     connect(m_renameField, &QLineEdit::textEdited, this, [this](const QString &text) {
@@ -221,7 +227,7 @@ void ExplorerListView::readGitFolders()
 
 void ExplorerListView::updateScrollRange()
 {
-    const int total = int(m_rows.size()) * m_rowHeight;
+    const int total = int(m_rows.size()) * m_rowHeight + m_renameExtra;
     verticalScrollBar()->setPageStep(viewport()->height());
     verticalScrollBar()->setRange(0, std::max(0, total - viewport()->height()));
     const int width = verticalScrollBar()->isVisible() || total > viewport()->height()
@@ -233,15 +239,35 @@ void ExplorerListView::updateScrollRange()
     }
 }
 
+int ExplorerListView::rowTop(int row) const
+{
+    return row * m_rowHeight + (m_renameRow >= 0 && row > m_renameRow ? m_renameExtra : 0);
+}
+
+int ExplorerListView::rowAtContentY(int y) const
+{
+    if (m_renameRow >= 0 && m_renameExtra > 0) {
+        const int grownEnd = rowTop(m_renameRow) + m_rowHeight + m_renameExtra;
+        if (y >= grownEnd)
+            return (y - m_renameExtra) / m_rowHeight;
+        if (y >= rowTop(m_renameRow))
+            return m_renameRow;
+    }
+    return y / m_rowHeight;
+}
+
 QRect ExplorerListView::rowRect(int row) const
 {
-    return QRect(0, row * m_rowHeight - verticalScrollBar()->value(), viewport()->width(), m_rowHeight);
+    const int height = m_rowHeight + (row == m_renameRow ? m_renameExtra : 0);
+    return QRect(0, rowTop(row) - verticalScrollBar()->value(), viewport()->width(), height);
 }
 
 int ExplorerListView::rowAt(const QPoint &point) const
 {
-    const int row = (point.y() + verticalScrollBar()->value()) / m_rowHeight;
-    if (point.y() < 0 || row < 0 || row >= m_rows.size())
+    if (point.y() < 0)
+        return -1;
+    const int row = rowAtContentY(point.y() + verticalScrollBar()->value());
+    if (row < 0 || row >= m_rows.size())
         return -1;
     return row;
 }
@@ -268,16 +294,17 @@ void ExplorerListView::scrollToRow(int row)
 {
     const QRect r = rowRect(row);
     if (r.top() < 0)
-        verticalScrollBar()->setValue(row * m_rowHeight);
+        verticalScrollBar()->setValue(rowTop(row));
     else if (r.bottom() > viewport()->height())
-        verticalScrollBar()->setValue((row + 1) * m_rowHeight - viewport()->height());
+        verticalScrollBar()->setValue(rowTop(row) + r.height() - viewport()->height());
 }
 
 QHash<QString, QRectF> ExplorerListView::rowFrames() const
 {
     QHash<QString, QRectF> frames;
-    const int first = verticalScrollBar()->value() / m_rowHeight;
-    const int last = std::min<int>(int(m_rows.size()) - 1, (verticalScrollBar()->value() + viewport()->height()) / m_rowHeight);
+    const int first = rowAtContentY(verticalScrollBar()->value());
+    const int last =
+        std::min<int>(int(m_rows.size()) - 1, rowAtContentY(verticalScrollBar()->value() + viewport()->height()));
     for (int row = std::max(0, first); row <= last; ++row)
         frames.insert(m_rows.at(row).id, QRectF(rowRect(row)));
     return frames;
@@ -300,8 +327,8 @@ void ExplorerListView::paintEvent(QPaintEvent *)
 {
     QPainter p(viewport());
     p.setRenderHint(QPainter::Antialiasing);
-    const int first = verticalScrollBar()->value() / m_rowHeight;
-    const int last = (verticalScrollBar()->value() + viewport()->height()) / m_rowHeight;
+    const int first = rowAtContentY(verticalScrollBar()->value());
+    const int last = rowAtContentY(verticalScrollBar()->value() + viewport()->height());
     for (int row = std::max(0, first); row <= last && row < m_rows.size(); ++row)
         paintRow(p, row, rowRect(row));
     if (const auto band = m_marquee.rect()) {
@@ -327,7 +354,9 @@ void ExplorerListView::paintRow(QPainter &p, int row, const QRect &rect)
         p.setPen(QPen(look.border, look.borderWidth));
         p.drawPath(shape);
     }
-    const QList<QRect> cells = columns(rect.adjusted(kInset + kInset, 5, -kInset - kInset, -5));
+    // The cells keep to the row's own height; a rename message fills the rest below.
+    const QRect line(rect.topLeft(), QSize(rect.width(), m_rowHeight));
+    const QList<QRect> cells = columns(line.adjusted(kInset + kInset, 5, -kInset - kInset, -5));
 
     // Name: icon, then the name (or nothing while the rename field stands there).
     const QRect nameCell = cells.at(0);
@@ -378,27 +407,46 @@ void ExplorerListView::placeRenameField()
             }
         }
     }
+    const auto error = row >= 0 ? m_pane.rename().error() : std::nullopt;
+    const QString said = error.value_or(QString());
+    if (m_renameField->accessibleDescription() != said)
+        m_renameField->setAccessibleDescription(said);
     if (row < 0) {
         const bool hadFocus = m_renameField->hasFocus();
         m_renameField->hide();
         m_renameError->hide();
         m_renameShownFor.reset();
+        if (std::exchange(m_renameRow, -1) >= 0 && std::exchange(m_renameExtra, 0) > 0)
+            updateScrollRange();
         if (hadFocus)
             setFocus(Qt::OtherFocusReason);
         viewport()->update();
         return;
     }
-    const QRect r = rowRect(row);
-    const QRect nameCell = columns(r.adjusted(kInset + kInset, 0, -kInset - kInset, 0)).at(0);
+    // Field and message lie in the list's own coordinates, over its viewport.
+    const QPoint origin = viewport()->pos();
     const int fieldHeight = m_renameField->sizeHint().height();
-    m_renameField->setGeometry(nameCell.left() + 28, r.center().y() - fieldHeight / 2,
-                               std::min(240, nameCell.width() - 36), fieldHeight);
+    const int fieldTop = (m_rowHeight - fieldHeight) / 2; // within the row
+    const QRect nameCell = columns(rowRect(row).adjusted(kInset + kInset, 0, -kInset - kInset, 0)).at(0);
+    const int fieldLeft = nameCell.left() + 28;
+    const int messageWidth = std::max(80, viewport()->width() - fieldLeft - kInset - kInset);
+    m_renameError->setText(said);
+    const int messageHeight = error ? m_renameError->heightForWidth(messageWidth) : 0;
+    // The row grows by the message, so nothing is laid over the next one.
+    const int messageTop = std::max(m_rowHeight, fieldTop + fieldHeight + 2);
+    const int extra = error ? messageTop - m_rowHeight + messageHeight + 4 : 0;
+    if (row != m_renameRow || extra != m_renameExtra) {
+        m_renameRow = row;
+        m_renameExtra = extra;
+        updateScrollRange();
+    }
+    const QRect r = rowRect(row).translated(origin);
+    m_renameField->setGeometry(origin.x() + fieldLeft, r.top() + fieldTop, std::min(240, nameCell.width() - 36),
+                               fieldHeight);
     if (m_renameField->text() != m_pane.rename().text())
         m_renameField->setText(m_pane.rename().text());
-    const auto error = m_pane.rename().error();
-    m_renameError->setText(error.value_or(QString()));
-    m_renameError->adjustSize();
-    m_renameError->move(m_renameField->x(), m_renameField->geometry().bottom() + 1);
+    m_renameError->setAccessibleName(said);
+    m_renameError->setGeometry(origin.x() + fieldLeft, r.top() + messageTop, messageWidth, messageHeight);
     m_renameError->setVisible(error.has_value());
     m_renameError->raise();
     m_renameField->show();

@@ -60,6 +60,7 @@ public:
     QLabel *renameError() const { return m_renameError; }
     // The row under a point of the viewport; -1 for none.
     int rowAt(const QPoint &viewportPoint) const;
+    // A row's rectangle; the row being renamed is taller while its message shows.
     QRect rowRect(int row) const;
     // The cells of a row's rectangle in header order (name, size, date, kind, tags).
     QList<QRect> cellRects(const QRect &rowRect) const;
@@ -93,6 +94,9 @@ private:
     void placeRenameField();
     void readGitFolders();
     void paintRow(QPainter &p, int row, const QRect &rect);
+    // Content coordinates (without the scroll offset).
+    int rowTop(int row) const;
+    int rowAtContentY(int y) const;
 
     FileExplorerLogic &m_pane;
     ExplorerItemCallbacks m_callbacks;
@@ -110,6 +114,9 @@ private:
     QLineEdit *m_renameField = nullptr;
     QLabel *m_renameError = nullptr;
     std::optional<QString> m_renameShownFor;
+    // The row under rename and the room its message takes below the field.
+    int m_renameRow = -1;
+    int m_renameExtra = 0;
     int m_lastScrollBarWidth = -1;
 };
 

@@ -768,7 +768,9 @@ void FileExplorerLogic::confirmNewFolder(const QString &name)
     m_dialogs.newFolderName = name;
     if (!name.isEmpty()) {
         m_dialogs.newFolderName.clear();
-        if (auto created = m_provider->createFolder(name); !created)
+        // Through the centre, so the new folder gets its report and its undo like the
+        // other operations; every pane lists its folder again when it says so.
+        if (auto created = m_services.center->createFolder(m_provider->currentPath(), name); !created)
             showBatchMessage(created.error().message);
     }
     Q_EMIT dialogsChanged();

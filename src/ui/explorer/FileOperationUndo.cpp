@@ -1,12 +1,43 @@
 #include "ui/explorer/FileOperationUndo.h"
 
 #include "platform/PathNames.h"
+#include "platform/SystemErrorText.h"
 #include "utils/ExecutionLogStore.h"
 #include "utils/RollbackStore.h"
 
+#include <QFile>
+
 #include <algorithm>
+#include <cerrno>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace orv::FileOperationUndo {
+
+namespace {
+
+// A folder the user made goes again only while it is empty: rmdir refuses anything
+// else by itself, even what lands in it while the undo runs. Its times may have moved
+// (a file came and went); its device and inode must still be the ones it was made with.
+Result<void> removeMadeFolder(const RollbackOperation &op)
+{
+    const QByteArray path = QFile::encodeName(op.path);
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0)
+        return {}; // already gone: nothing left to undo
+    const QString sameItem = QStringLiteral("%1:%2:").arg(quint64(st.st_dev)).arg(quint64(st.st_ino));
+    if (!S_ISDIR(st.st_mode) || (op.createdIdentity && !op.createdIdentity->startsWith(sameItem)))
+        return std::unexpected(Error::of(QStringLiteral("não é mais a pasta que foi criada; nada foi apagado")));
+    if (::rmdir(path.constData()) != 0) {
+        if (errno == ENOTEMPTY || errno == EEXIST)
+            return std::unexpected(Error::of(QStringLiteral("a pasta não está mais vazia e foi mantida")));
+        return std::unexpected(Error::of(systemErrorText(errno)));
+    }
+    return {};
+}
+
+} // namespace
 
 QList<ExecutionStep> undoableSteps(const ExecutionLogStore &log, const QUuid &batchId)
 {
@@ -25,7 +56,9 @@ Outcome run(const RollbackStore &rollback, const QList<ExecutionStep> &steps)
 {
     Outcome outcome;
     for (const ExecutionStep &step : steps) {
-        if (auto done = rollback.undo(*step.rollback); !done) {
+        const bool madeFolder = step.kind == ExecutionStepKind::fileCreateFolder &&
+                                step.rollback->kind == RollbackOperation::Kind::deleteCreated;
+        if (auto done = madeFolder ? removeMadeFolder(*step.rollback) : rollback.undo(*step.rollback); !done) {
             outcome.failures.append(lastPathComponent(step.output.isEmpty() ? step.title : step.output) +
                                     QStringLiteral(": ") + done.error().message);
             continue;

@@ -6,7 +6,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 
 namespace orv::test {
 namespace {
@@ -186,6 +189,45 @@ TEST_F(ToolboxPanel, ShowsTheSectionsAndClosesOnEscape)
 
     QTest::keyClick(view.get(), Qt::Key_Escape);
     EXPECT_EQ(closed, 1);
+}
+
+// The fingerprint came as raw Markdown ("**abc.txt**", backticks) in a plain box.
+TEST_F(ToolboxPanel, TheFingerprintReadsAsFormattedTextThatStaysSelectable)
+{
+    state = start();
+    view = std::make_unique<ToolboxView>(*state, [] {});
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    QTemporaryDir tmp;
+    const QString file = tmp.filePath(toolboxText("abc.txt"));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("abc");
+    }
+    view->findChild<QPushButton *>(toolboxText("toolbox.section.Hash"))->click();
+    view->logic().fingerprint(file);
+    view->refresh();
+
+    auto *result = view->findChild<QWidget *>(toolboxText("toolbox.result.Hash"));
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->isVisible());
+    const QString sha = toolboxText("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    QStringList seen;
+    bool shaSelectable = false;
+    for (QLabel *label : result->findChildren<QLabel *>()) {
+        QTextDocument shown;
+        shown.setHtml(label->text());
+        seen << shown.toPlainText();
+        if (shown.toPlainText().contains(sha))
+            shaSelectable = label->textInteractionFlags().testFlag(Qt::TextSelectableByMouse);
+    }
+    const QString text = seen.join(u'\n');
+    EXPECT_TRUE(text.contains(toolboxText("abc.txt"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(sha)) << text.toStdString();
+    EXPECT_FALSE(text.contains(toolboxText("**")) || text.contains(u'`')) << text.toStdString();
+    EXPECT_TRUE(shaSelectable);
+    EXPECT_TRUE(view->findChild<QPushButton *>(toolboxText("toolbox.copy.Hash"))->isEnabled());
 }
 
 } // namespace

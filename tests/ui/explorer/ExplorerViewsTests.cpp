@@ -230,6 +230,50 @@ TEST_F(ViewTest, TheRenameFieldDropsSlashesWhereTheyAreTypedAndReturnOpensNothin
     EXPECT_TRUE(opened.isEmpty());
 }
 
+// The message under the field was 9-point text laid over the next row, and a screen
+// reader never met it: now the row makes room for it and the reader hears it.
+TEST_F(ViewTest, TheRenameMessageTakesRoomInItsOwnRowAndIsRead)
+{
+    FileExplorerView &view = show(tree);
+    ExplorerListView *list = view.listView();
+    const int rowHeight = list->rowHeight();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->rowRect(1).center());
+    QTest::keyClick(list, Qt::Key_F2);
+    QCoreApplication::processEvents();
+    QLineEdit *field = list->renameField();
+    QLabel *message = list->renameError();
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("beta.md"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(message->isVisible());
+    EXPECT_EQ(message->text(), QStringLiteral("Já existe um item chamado 'beta.md'"));
+
+    const auto inViewport = [&](QWidget *w) {
+        return QRect(list->viewport()->mapFrom(list->window(), w->mapTo(list->window(), QPoint(0, 0))), w->size());
+    };
+    const QRect shown = inViewport(message);
+    EXPECT_TRUE(list->rowRect(1).contains(shown)) << "inside the row being renamed";
+    EXPECT_GT(shown.top(), inViewport(field).bottom()) << "under the field";
+    EXPECT_FALSE(shown.intersects(list->rowRect(2))) << "over no other row";
+    EXPECT_EQ(list->rowAt(list->rowRect(2).center()), 2);
+    EXPECT_EQ(list->rowAt(QPoint(10, shown.center().y())), 1);
+
+    QAccessibleInterface *said = QAccessible::queryAccessibleInterface(message);
+    QAccessibleInterface *table = QAccessible::queryAccessibleInterface(list);
+    ASSERT_TRUE(said && table);
+    EXPECT_EQ(said->text(QAccessible::Name), message->text());
+    EXPECT_GE(table->indexOfChild(said), 0) << "reached from the list";
+    EXPECT_EQ(said->parent(), table);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(field)->text(QAccessible::Description), message->text());
+
+    QTest::keyClick(field, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(message->isVisible());
+    EXPECT_EQ(list->rowRect(2).top(), list->rowRect(1).top() + rowHeight) << "the rows close up again";
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(field)->text(QAccessible::Description).isEmpty());
+}
+
 // The painted list used to be one nameless widget to a screen reader, its context menu
 // began with a nameless row, and the toolbar's buttons were icons without names.
 TEST_F(ViewTest, ScreenReadersSeeTheListAsATableOfNamedCellsAndTheButtonsByName)
@@ -399,6 +443,41 @@ TEST_F(ViewTest, TheOperationsStripReportsATrashAndUndoesIt)
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(tree + QStringLiteral("/gone.txt")); }, 10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.undoMessage().isEmpty(); }, 5000));
     EXPECT_EQ(panel.undoMessage(), QStringLiteral("1 item(ns) desfeito(s)"));
+}
+
+// "Nova pasta" offered no undo: the strip kept offering the batch before it.
+TEST_F(ViewTest, ANewFolderIsUndoneFromTheStripWhileItIsEmpty)
+{
+    FileExplorerView &view = show(tree);
+    QWidget window;
+    auto &panel = *new FileOperationsPanel(*center, *timeline, *rollback, &window);
+    window.show();
+    const auto undo = [&] { return panel.findChild<QPushButton *>(QStringLiteral("undoButton")); };
+    const auto offersUndoFor = [&](const QString &summary) {
+        return panel.state().report && panel.state().report->summary == summary && undo();
+    };
+    center->enqueue(FileOperationKind::trash, {tree + QStringLiteral("/alpha.txt")}, std::nullopt);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return offersUndoFor(QStringLiteral("1/1 enviado(s) para a Lixeira")); }, 10000));
+
+    const QString made = tree + QStringLiteral("/Relatórios");
+    view.logic().confirmNewFolder(QStringLiteral("Relatórios"));
+    EXPECT_TRUE(QFileInfo(made).isDir());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return offersUndoFor(QStringLiteral("Pasta criada: Relatórios")); }, 5000));
+    undo()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.undoMessage().isEmpty(); }, 5000));
+    EXPECT_EQ(panel.undoMessage(), QStringLiteral("1 item(ns) desfeito(s)"));
+    EXPECT_FALSE(QFileInfo::exists(made));
+    EXPECT_FALSE(QFileInfo::exists(tree + QStringLiteral("/alpha.txt"))) << "the earlier batch stays done";
+
+    // Something was put in it since: the undo says why and leaves it.
+    view.logic().confirmNewFolder(QStringLiteral("Notas"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return offersUndoFor(QStringLiteral("Pasta criada: Notas")); }, 5000));
+    put(QStringLiteral("tree/Notas/ideia.txt"), "keep");
+    undo()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.undoMessage().isEmpty(); }, 5000));
+    EXPECT_EQ(panel.undoMessage(),
+              QStringLiteral("0 item(ns) desfeito(s) · 1 falhou: Notas: a pasta não está mais vazia e foi mantida"));
+    EXPECT_TRUE(QFileInfo::exists(tree + QStringLiteral("/Notas/ideia.txt")));
 }
 
 TEST_F(ViewTest, TheComparisonShowsHunksOrSaysTheSidesAreEqual)
