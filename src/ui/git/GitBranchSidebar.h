@@ -14,6 +14,7 @@
 
 class QFrame;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QToolButton;
 class QVBoxLayout;
@@ -62,9 +63,12 @@ public:
     GitPerformanceView *performanceSheet() const;
     GitStashDetailView *stashSheet() const;
     std::optional<qint64> stashShowingDiff() const { return m_stashShowingDiff; }
+    // A row's context menu while it is open.
+    QMenu *rowMenu() const;
 
 private:
     void rebuild();
+    void openMenu(const QList<GitMenuEntry> &entries, const QPoint &globalPosition);
     QWidget *sectionHeader(const QString &title, const QString &id, QWidget *trailing);
     QWidget *branchRow(const GitBranch &branch, bool remote);
     QWidget *tagRow(const GitTag &tag);
@@ -88,6 +92,8 @@ private:
     QPointer<GitBranchHygieneView> m_hygiene;
     QPointer<GitPerformanceView> m_performance;
     QPointer<GitStashDetailView> m_stashSheet;
+    QPointer<QMenu> m_menu;
+    bool m_rebuildWaiting = false;
 };
 
 } // namespace orv
