@@ -73,12 +73,21 @@ endfunction()
 # orv_test(<name> SOURCES ... LIBS ... [GUI] [SLOW_SUITES ...])
 # One GoogleTest executable per library; CTest runs it once per test suite.
 # SLOW_SUITES build real programs (a native npm module, say) and get a longer time-out.
+# With ORV_TEST_ONLY set (the sanitizer tree), the executables it does not name are
+# left out of "all" and of CTest.
+set(ORV_TEST_ONLY "" CACHE STRING "The test executables CTest runs (empty: every one)")
 function(orv_test name)
     cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS;SLOW_SUITES" ${ARGN})
     if(NOT ARG_SOURCES)
         return()
     endif()
-    add_executable(${name} ${ARG_SOURCES})
+    if(ORV_TEST_ONLY AND NOT name IN_LIST ORV_TEST_ONLY)
+        add_executable(${name} EXCLUDE_FROM_ALL ${ARG_SOURCES})
+        set(_registered OFF)
+    else()
+        add_executable(${name} ${ARG_SOURCES})
+        set(_registered ON)
+    endif()
     if(ARG_GUI)
         target_link_libraries(${name} PRIVATE orv_test_main_gui)
         _orv_build_speed(${name} GuiTest)
@@ -87,6 +96,9 @@ function(orv_test name)
         _orv_build_speed(${name} Test)
     endif()
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} orv_test_support GTest::gtest)
+    if(NOT _registered)
+        return()
+    endif()
     # One CTest test per suite, listed when the executable is linked.
     set(_suites ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
     add_custom_command(TARGET ${name} POST_BUILD
