@@ -332,11 +332,6 @@ void GitBranchSidebar::openMenu(const QList<GitMenuEntry> &entries, const QPoint
     menu->popup(globalPosition);
 }
 
-QMenu *GitBranchSidebar::rowMenu() const
-{
-    return m_menu;
-}
-
 void GitBranchSidebar::rebuild()
 {
     if (!m_viewModel)

@@ -63,8 +63,6 @@ public:
     GitPerformanceView *performanceSheet() const;
     GitStashDetailView *stashSheet() const;
     std::optional<qint64> stashShowingDiff() const { return m_stashShowingDiff; }
-    // A row's context menu while it is open.
-    QMenu *rowMenu() const;
 
 private:
     void rebuild();
