@@ -7,6 +7,9 @@
 option(ORV_USE_PCH "Precompile the common Qt, std and GoogleTest headers per target" OFF)
 option(ORV_UNITY_BUILD "Compile the sources of each target in batches" OFF)
 set(ORV_UNITY_BATCH 16 CACHE STRING "Files per batch of a unity build")
+# The sanitizer tree batches the libraries' files more widely (its compiles cost twice
+# as much); the test executables keep ORV_UNITY_BATCH.
+set(ORV_UNITY_LIBRARY_BATCH "" CACHE STRING "Files per batch of the libraries' unity build (empty: ORV_UNITY_BATCH)")
 
 function(_orv_build_speed name pch)
     get_target_property(_sources ${name} SOURCES)
@@ -19,7 +22,11 @@ function(_orv_build_speed name pch)
             "$<$<COMPILE_LANGUAGE:CXX>:${PROJECT_SOURCE_DIR}/cmake/pch/${pch}.h>")
     endif()
     if(ORV_UNITY_BUILD)
-        set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ORV_UNITY_BATCH})
+        set(_batch ${ORV_UNITY_BATCH})
+        if(ORV_UNITY_LIBRARY_BATCH AND pch MATCHES "^(Core|Gui)$")
+            set(_batch ${ORV_UNITY_LIBRARY_BATCH})
+        endif()
+        set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${_batch})
         # C headers full of macros (X11's Status and Bool, GLib's, ELF's) would leak into the
         # files after them in a batch: their files are compiled alone.
         foreach(_source IN LISTS _sources)
