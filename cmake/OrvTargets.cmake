@@ -7,6 +7,9 @@
 option(ORV_USE_PCH "Precompile the common Qt, std and GoogleTest headers per target" OFF)
 option(ORV_UNITY_BUILD "Compile the sources of each target in batches" OFF)
 set(ORV_UNITY_BATCH 16 CACHE STRING "Files per batch of a unity build")
+# The sanitizer tree batches the libraries' files more widely (its compiles cost twice
+# as much); the test executables keep ORV_UNITY_BATCH.
+set(ORV_UNITY_LIBRARY_BATCH "" CACHE STRING "Files per batch of the libraries' unity build (empty: ORV_UNITY_BATCH)")
 
 function(_orv_build_speed name pch)
     get_target_property(_sources ${name} SOURCES)
@@ -19,7 +22,11 @@ function(_orv_build_speed name pch)
             "$<$<COMPILE_LANGUAGE:CXX>:${PROJECT_SOURCE_DIR}/cmake/pch/${pch}.h>")
     endif()
     if(ORV_UNITY_BUILD)
-        set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ORV_UNITY_BATCH})
+        set(_batch ${ORV_UNITY_BATCH})
+        if(ORV_UNITY_LIBRARY_BATCH AND pch MATCHES "^(Core|Gui)$")
+            set(_batch ${ORV_UNITY_LIBRARY_BATCH})
+        endif()
+        set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${_batch})
         # C headers full of macros (X11's Status and Bool, GLib's, ELF's) would leak into the
         # files after them in a batch: their files are compiled alone.
         foreach(_source IN LISTS _sources)
@@ -73,12 +80,21 @@ endfunction()
 # orv_test(<name> SOURCES ... LIBS ... [GUI] [SLOW_SUITES ...])
 # One GoogleTest executable per library; CTest runs it once per test suite.
 # SLOW_SUITES build real programs (a native npm module, say) and get a longer time-out.
+# With ORV_TEST_ONLY set (the sanitizer tree), the executables it does not name are
+# left out of "all" and of CTest.
+set(ORV_TEST_ONLY "" CACHE STRING "The test executables CTest runs (empty: every one)")
 function(orv_test name)
     cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS;SLOW_SUITES" ${ARGN})
     if(NOT ARG_SOURCES)
         return()
     endif()
-    add_executable(${name} ${ARG_SOURCES})
+    if(ORV_TEST_ONLY AND NOT name IN_LIST ORV_TEST_ONLY)
+        add_executable(${name} EXCLUDE_FROM_ALL ${ARG_SOURCES})
+        set(_registered OFF)
+    else()
+        add_executable(${name} ${ARG_SOURCES})
+        set(_registered ON)
+    endif()
     if(ARG_GUI)
         target_link_libraries(${name} PRIVATE orv_test_main_gui)
         _orv_build_speed(${name} GuiTest)
@@ -87,6 +103,9 @@ function(orv_test name)
         _orv_build_speed(${name} Test)
     endif()
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} orv_test_support GTest::gtest)
+    if(NOT _registered)
+        return()
+    endif()
     # One CTest test per suite, listed when the executable is linked.
     set(_suites ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
     add_custom_command(TARGET ${name} POST_BUILD

@@ -131,7 +131,9 @@ ExecutorServices ApplicationRoot::executorServices() const
 
 void ApplicationRoot::wireAgents(AppState &state) const
 {
-    AgentOrchestrator::Services services;
+    // On top of what the state wired itself (its inbox's approval and review notices):
+    // the root adds its backends and leaves every other hook as it found it.
+    AgentOrchestrator::Services services = state.agents().services();
     services.executorServices = [this] { return executorServices(); };
     MCPManager &mcp = m_parts.mcp;
     ConfigStore &config = m_parts.state.config;
@@ -210,8 +212,14 @@ QList<StartupHook> ApplicationRoot::requiredHooks(const AppState &state) const
         hooks.append({u"agent "_s + name, [&agents, name] { return !agents.services().missingRequired().contains(name); }});
     }
     // Without these the runs work but lose what the user expects of them: the history of
-    // finished requests, a terminal opened by a plan, the MCP servers' tools.
+    // finished requests, the inbox's notices, a terminal opened by a plan, the MCP
+    // servers' tools.
     hooks.append({u"agent appendHistory"_s, [&agents] { return bool(agents.services().appendHistory); }});
+    // The inbox's entries for a plan waiting for approval and a run's changes to review.
+    hooks.append({u"agent postApprovalPending"_s, [&agents] { return bool(agents.services().postApprovalPending); }});
+    hooks.append({u"agent removeApprovalNotifications"_s,
+                  [&agents] { return bool(agents.services().removeApprovalNotifications); }});
+    hooks.append({u"agent postReviewReady"_s, [&agents] { return bool(agents.services().postReviewReady); }});
     hooks.append({u"agent performAction"_s, [&agents] { return bool(agents.services().performAction); }});
     hooks.append({u"agent mcpToolsContext"_s, [&agents] { return bool(agents.services().mcpToolsContext); }});
     hooks.append({u"agent mcpReadOnlyHints"_s, [&agents] { return bool(agents.services().mcpReadOnlyHints); }});

@@ -36,7 +36,7 @@ QString normalise(QString text)
     return text;
 }
 
-std::optional<QByteArray> encodeStrict(const QString &text, TextEncoding encoding)
+std::optional<QByteArray> encodeWholeTextStrict(const QString &text, TextEncoding encoding)
 {
     switch (encoding) {
     case TextEncoding::latin1:
@@ -645,10 +645,10 @@ std::expected<void, QString> SmallFileEngine::save()
         text.replace(u'\n', u"\r\n"_s);
     else if (d->lineEnding == EditorLineEnding::cr)
         text.replace(u'\n', u'\r');
-    std::optional<QByteArray> bytes = encodeStrict(text, d->encoding);
+    std::optional<QByteArray> bytes = encodeWholeTextStrict(text, d->encoding);
     const bool fellBack = !bytes;
     if (fellBack)
-        bytes = encodeStrict(text, TextEncoding::utf8);
+        bytes = encodeWholeTextStrict(text, TextEncoding::utf8);
     if (!bytes)
         return std::unexpected(u"O texto tem caracteres inválidos e não pode ser salvo."_s);
     if (d->encoding == TextEncoding::utf16BE || d->encoding == TextEncoding::utf16LE) {

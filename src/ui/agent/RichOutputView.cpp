@@ -25,13 +25,13 @@ namespace orv {
 namespace {
 
 constexpr qreal kCardRadius = 8;
-constexpr int kCardPadding = 8;
+constexpr int kRichCardPadding = 8;
 constexpr qreal kBarRadius = 3;
 
 QVBoxLayout *cardColumn(QWidget *card, int spacing)
 {
     auto *v = new QVBoxLayout(card);
-    v->setContentsMargins(kCardPadding, kCardPadding, kCardPadding, kCardPadding);
+    v->setContentsMargins(kRichCardPadding, kRichCardPadding, kRichCardPadding, kRichCardPadding);
     v->setSpacing(spacing);
     return v;
 }

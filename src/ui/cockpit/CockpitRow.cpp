@@ -222,14 +222,16 @@ QWidget *CockpitRow::lastCommitCell()
 
 QMenu *CockpitRow::buildContextMenu(QWidget *parent)
 {
+    // The entries keep their own copies: the row can be rebuilt while the menu is open.
     auto *menu = new QMenu(parent);
-    menu->addAction(u"Abrir aba Git"_s, this, [this] { call(m_actions.open); });
-    menu->addAction(u"Abrir no Finder"_s, this, [this] { call(m_actions.openInFileManager); });
+    const Actions a = m_actions;
+    menu->addAction(u"Abrir aba Git"_s, menu, [a] { call(a.open); });
+    menu->addAction(u"Abrir no Finder"_s, menu, [a] { call(a.openInFileManager); });
     menu->addSeparator();
-    menu->addAction(u"Atualizar agora"_s, this, [this] { call(m_actions.refresh); });
-    menu->addAction(m_project.isPinned ? u"Desafixar"_s : u"Fixar no topo"_s, this, [this] { call(m_actions.togglePin); });
+    menu->addAction(u"Atualizar agora"_s, menu, [a] { call(a.refresh); });
+    menu->addAction(m_project.isPinned ? u"Desafixar"_s : u"Fixar no topo"_s, menu, [a] { call(a.togglePin); });
     menu->addSeparator();
-    QAction *remove = menu->addAction(u"Remover do Cockpit"_s, this, [this] { call(m_actions.remove); });
+    QAction *remove = menu->addAction(u"Remover do Cockpit"_s, menu, [a] { call(a.remove); });
     remove->setProperty("destructive", true);
     return menu;
 }
@@ -270,7 +272,16 @@ void CockpitRow::mouseReleaseEvent(QMouseEvent *event)
 
 void CockpitRow::contextMenuEvent(QContextMenuEvent *event)
 {
-    QMenu *menu = buildContextMenu(this);
+    // A refresh rebuilds the rows (and the body they stand in): the menu belongs to the
+    // cockpit, which stays.
+    QWidget *owner = this;
+    for (QWidget *up = parentWidget(); up; up = up->parentWidget()) {
+        if (up->inherits("orv::CockpitView")) {
+            owner = up;
+            break;
+        }
+    }
+    QMenu *menu = buildContextMenu(owner);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
 }

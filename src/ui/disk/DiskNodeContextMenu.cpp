@@ -121,6 +121,13 @@ protected:
     }
 };
 
+// A scan's result can rebuild the view the menu was opened on while one of its modal
+// dialogs waits: the dialogs belong to its window, which stays.
+QWidget *stableDialogParent(const Context &context)
+{
+    return context.dialogParent ? context.dialogParent->window() : nullptr;
+}
+
 QAction *findAction(QMenu *menu, const QString &title)
 {
     for (QAction *action : menu->actions()) {
@@ -276,7 +283,7 @@ void confirmAndPermanentlyDelete(const Context &context)
     if (confirmOverride()) {
         confirmed = confirmOverride()(text, informative);
     } else {
-        QMessageBox box(QMessageBox::Critical, QString(), text, QMessageBox::NoButton, context.dialogParent);
+        QMessageBox box(QMessageBox::Critical, QString(), text, QMessageBox::NoButton, stableDialogParent(context));
         box.setInformativeText(informative);
         QPushButton *remove = box.addButton(QStringLiteral("Excluir Permanentemente"), QMessageBox::DestructiveRole);
         QPushButton *cancel = box.addButton(QStringLiteral("Cancelar"), QMessageBox::RejectRole);
@@ -306,7 +313,7 @@ void openWithChooser(const Context &context)
     request.allowedContentTypes = {QStringLiteral("application/x-desktop")};
     request.allowsMultipleSelection = false;
     request.canCreateDirectories = false;
-    const auto chosen = FilePicker::run(request, context.dialogParent);
+    const auto chosen = FilePicker::run(request, stableDialogParent(context));
     if (!chosen || chosen->isEmpty())
         return;
     if (const auto launched = DesktopEntryExec::launch(chosen->first(), {path}); !launched && context.onMessage)

@@ -14,6 +14,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <functional>
+
 using namespace Qt::StringLiterals;
 
 namespace orv {
@@ -141,17 +143,19 @@ EditorFindReplaceBar::EditorFindReplaceBar(TextEditorTabController &controller, 
     connect(replaceAll, &QPushButton::clicked, &m_controller, &TextEditorTabController::replaceAll);
 
     QWidget *scope = shortcutScope ? shortcutScope : this;
-    const auto bind = [this, scope](const QKeySequence &keys, void (TextEditorTabController::*action)()) {
+    // Plain callables, not member pointers: g++ 12 with the sanitizers reads a captured
+    // member pointer as maybe uninitialised.
+    const auto bind = [this, scope](const QKeySequence &keys, std::function<void()> action) {
         auto *shortcut = new QShortcut(keys, scope);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(shortcut, &QShortcut::activated, this, [this, action] {
+        connect(shortcut, &QShortcut::activated, this, [this, action = std::move(action)] {
             if (isVisible())
-                (m_controller.*action)();
+                action();
         });
     };
-    bind(QKeySequence(Qt::CTRL | Qt::Key_G), &TextEditorTabController::findNext);
-    bind(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G), &TextEditorTabController::findPrevious);
-    bind(QKeySequence(Qt::CTRL | Qt::Key_Escape), &TextEditorTabController::closeFindBar);
+    bind(QKeySequence(Qt::CTRL | Qt::Key_G), [this] { m_controller.findNext(); });
+    bind(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G), [this] { m_controller.findPrevious(); });
+    bind(QKeySequence(Qt::CTRL | Qt::Key_Escape), [this] { m_controller.closeFindBar(); });
 
     connect(&m_controller, &TextEditorTabController::findBarChanged, this, &EditorFindReplaceBar::refresh);
     refresh();

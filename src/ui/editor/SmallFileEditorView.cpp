@@ -135,7 +135,9 @@ SmallFileEditorView::SmallFileEditorView(TextEditorTabController &controller, Sm
     // view's real size only when shown, long after this view's own resize.
     m_text->viewport()->installEventFilter(this);
     placeGutter();
-    connect(m_text, &QPlainTextEdit::updateRequest, m_gutter, [this](const QRect &, int) { m_gutter->update(); });
+    // The gutter itself, not this view: the text view still asks for updates while the
+    // base class takes the window down, after this view's own part is gone.
+    connect(m_text, &QPlainTextEdit::updateRequest, m_gutter, [gutter = m_gutter] { gutter->update(); });
 
     m_colourTimer.setSingleShot(true);
     m_colourTimer.setInterval(kColouringDelayMs);

@@ -264,7 +264,9 @@ void ExplorerColumn::contextMenuEvent(QContextMenuEvent *event)
     const FileItem item = m_view.makeItem(m_entries.at(row).path);
     if (m_view.m_callbacks.onRightClick)
         m_view.m_callbacks.onRightClick(item);
-    ExplorerItemChrome::showContextMenu(this, m_view.m_state, item, m_view.m_provider, m_view.m_callbacks,
+    // The columns are rebuilt whenever the listing changes: the menu, and the dialogs its
+    // entries open, belong to the view, which stays.
+    ExplorerItemChrome::showContextMenu(&m_view, m_view.m_state, item, m_view.m_provider, m_view.m_callbacks,
                                         event->globalPos());
 }
 

@@ -23,8 +23,11 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace orv {
 
@@ -106,6 +109,8 @@ GitBranchSidebar::GitBranchSidebar(GitViewModel *viewModel, QWidget *parent) : Q
 
 GitBranchSidebar::~GitBranchSidebar()
 {
+    m_rebuildWaiting = false;
+    delete m_menu.data();
     delete m_hygiene.data();
     delete m_performance.data();
     delete m_stashSheet.data();
@@ -179,12 +184,9 @@ QWidget *GitBranchSidebar::branchRow(const GitBranch &branch, bool remote)
     connect(row, &QWidget::customContextMenuRequested, this, [this, row, branch, remote](const QPoint &point) {
         if (!m_viewModel)
             return;
-        QMenu menu(row);
-        GitMenuActions::populate(&menu,
-                                 remote ? GitMenus::remoteBranch(branch, m_viewModel->currentBranch())
-                                        : GitMenus::localBranch(branch, m_viewModel->currentBranch()),
-                                 [this](const GitMenuEntry &entry) { runEntry(entry); });
-        menu.exec(row->mapToGlobal(point));
+        openMenu(remote ? GitMenus::remoteBranch(branch, m_viewModel->currentBranch())
+                        : GitMenus::localBranch(branch, m_viewModel->currentBranch()),
+                 row->mapToGlobal(point));
     });
     return row;
 }
@@ -216,9 +218,7 @@ QWidget *GitBranchSidebar::tagRow(const GitTag &tag)
     connect(row, &W::Pill::clicked, this, [this, tagName] { showNewTag(tagName); });
     row->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(row, &QWidget::customContextMenuRequested, this, [this, row, tag, suggestions](const QPoint &point) {
-        QMenu menu(row);
-        GitMenuActions::populate(&menu, GitMenus::tag(tag, suggestions), [this](const GitMenuEntry &entry) { runEntry(entry); });
-        menu.exec(row->mapToGlobal(point));
+        openMenu(GitMenus::tag(tag, suggestions), row->mapToGlobal(point));
     });
     return row;
 }
@@ -263,9 +263,7 @@ QWidget *GitBranchSidebar::stashRow(const GitStash &stash)
     connect(line, &W::Pill::clicked, this, [this, index] { toggleStash(index); });
     line->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(line, &QWidget::customContextMenuRequested, this, [this, line, stash](const QPoint &point) {
-        QMenu menu(line);
-        GitMenuActions::populate(&menu, GitMenus::stash(stash), [this](const GitMenuEntry &entry) { runEntry(entry); });
-        menu.exec(line->mapToGlobal(point));
+        openMenu(GitMenus::stash(stash), line->mapToGlobal(point));
     });
     column->addWidget(line);
 
@@ -317,10 +315,31 @@ QWidget *GitBranchSidebar::stashRow(const GitStash &stash)
     return box;
 }
 
+// A row's menu belongs to the sidebar, not to the row: the rows go at every rebuild.
+// Its entries carry their values, and a rebuild asked for while it is open waits until
+// it has closed, so the row it was opened on stays in view under it.
+void GitBranchSidebar::openMenu(const QList<GitMenuEntry> &entries, const QPoint &globalPosition)
+{
+    delete m_menu.data();
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    GitMenuActions::populate(menu, entries, [this](const GitMenuEntry &entry) { runEntry(entry); });
+    connect(menu, &QObject::destroyed, this, [this] {
+        if (std::exchange(m_rebuildWaiting, false))
+            QTimer::singleShot(0, this, &GitBranchSidebar::rebuild);
+    });
+    m_menu = menu;
+    menu->popup(globalPosition);
+}
+
 void GitBranchSidebar::rebuild()
 {
     if (!m_viewModel)
         return;
+    if (m_menu && m_menu->isVisible()) {
+        m_rebuildWaiting = true;
+        return;
+    }
     // A row's own click can be what asked for the rebuild: the old rows go on the next
     // turn of the loop, out of the view at once.
     while (QLayoutItem *item = m_sections->takeAt(0)) {

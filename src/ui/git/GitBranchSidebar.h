@@ -14,6 +14,7 @@
 
 class QFrame;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QToolButton;
 class QVBoxLayout;
@@ -65,6 +66,7 @@ public:
 
 private:
     void rebuild();
+    void openMenu(const QList<GitMenuEntry> &entries, const QPoint &globalPosition);
     QWidget *sectionHeader(const QString &title, const QString &id, QWidget *trailing);
     QWidget *branchRow(const GitBranch &branch, bool remote);
     QWidget *tagRow(const GitTag &tag);
@@ -88,6 +90,8 @@ private:
     QPointer<GitBranchHygieneView> m_hygiene;
     QPointer<GitPerformanceView> m_performance;
     QPointer<GitStashDetailView> m_stashSheet;
+    QPointer<QMenu> m_menu;
+    bool m_rebuildWaiting = false;
 };
 
 } // namespace orv

@@ -325,10 +325,12 @@ void GitCommitGraphView::contextMenuEvent(QContextMenuEvent *event)
     const int row = rowAt(event->pos().y());
     if (row < 0 || !m_viewModel)
         return;
-    QMenu menu(this);
-    GitMenuActions::populate(&menu, GitMenus::commit(m_rows.at(row), m_viewModel->currentBranch()),
+    // Not on the stack: the view can go with its tab's content while the menu is open.
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    GitMenuActions::populate(menu, GitMenus::commit(m_rows.at(row), m_viewModel->currentBranch()),
                              [this, row](const GitMenuEntry &entry) { choose(row, entry); });
-    menu.exec(event->globalPos());
+    menu->popup(event->globalPos());
 }
 
 } // namespace orv

@@ -227,24 +227,26 @@ void GitFileListView::contextMenuEvent(QContextMenuEvent *event)
     if (index < 0)
         return;
     const GitFileStatus file = m_files.at(index);
-    QMenu menu(this);
+    // Not on the stack: the list's panel can be rebuilt while the menu is open.
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
     const QStringList titles = menuTitles(index);
-    menu.addAction(titles.at(0), this, [this, file] {
+    menu->addAction(titles.at(0), this, [this, file] {
         if (m_callbacks.onViewDiff)
             m_callbacks.onViewDiff(file);
     });
-    menu.addSeparator();
-    menu.addAction(titles.at(2), this, [this, file] {
+    menu->addSeparator();
+    menu->addAction(titles.at(2), this, [this, file] {
         if (m_callbacks.onDoubleTap)
             m_callbacks.onDoubleTap(file);
     });
     if (titles.size() > 3) {
-        menu.addAction(titles.at(3), this, [this] {
+        menu->addAction(titles.at(3), this, [this] {
             if (m_callbacks.onSelectionAction)
                 m_callbacks.onSelectionAction();
         });
     }
-    menu.exec(event->globalPos());
+    menu->popup(event->globalPos());
 }
 
 } // namespace orv

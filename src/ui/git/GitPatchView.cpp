@@ -201,9 +201,11 @@ void GitPatchView::contextMenuEvent(QContextMenuEvent *event)
         const int row = rowAt(event->pos().y());
         selectRows(row, row);
     }
-    QMenu menu(this);
-    menu.addAction(QStringLiteral("Copiar"), this, &GitPatchView::copySelection);
-    menu.exec(event->globalPos());
+    // Not on the stack: the view can be rebuilt (a diff that reloads) while the menu is open.
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(QStringLiteral("Copiar"), this, &GitPatchView::copySelection);
+    menu->popup(event->globalPos());
 }
 
 } // namespace orv

@@ -488,23 +488,25 @@ void ClipboardPanelView::refreshDetail()
 
 void ClipboardPanelView::showRowMenu(const QPoint &globalPos, const ClipboardEntry *entry, const Snippet *snippet)
 {
-    QMenu menu(this);
+    // Not on the stack: the panel can close and go while the menu is open.
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
     if (entry) {
         const ClipboardEntry e = *entry;
         ClipboardHistoryStore &store = d->services.clipboard;
-        menu.addAction(QStringLiteral("Copiar"), this, [&store, id = e.id] { store.copyToClipboard(id); });
-        menu.addAction(e.isPinned ? QStringLiteral("Desafixar") : QStringLiteral("Fixar"), this,
+        menu->addAction(QStringLiteral("Copiar"), this, [&store, id = e.id] { store.copyToClipboard(id); });
+        menu->addAction(e.isPinned ? QStringLiteral("Desafixar") : QStringLiteral("Fixar"), this,
                        [&store, id = e.id] { store.togglePin(id); });
-        menu.addAction(QStringLiteral("Salvar como trecho"), this, [this, e] { (void)d->logic.saveEntryAsSnippet(e); });
-        menu.addSeparator();
-        menu.addAction(QStringLiteral("Remover"), this, [&store, id = e.id] { store.remove(id); });
+        menu->addAction(QStringLiteral("Salvar como trecho"), this, [this, e] { (void)d->logic.saveEntryAsSnippet(e); });
+        menu->addSeparator();
+        menu->addAction(QStringLiteral("Remover"), this, [&store, id = e.id] { store.remove(id); });
     } else if (snippet) {
         SnippetStore &store = d->services.snippets;
         const QUuid id = snippet->id;
-        menu.addAction(QStringLiteral("Copiar"), this, [&store, id] { store.copyToClipboard(id); });
-        menu.addAction(QStringLiteral("Remover"), this, [&store, id] { store.remove(id); });
+        menu->addAction(QStringLiteral("Copiar"), this, [&store, id] { store.copyToClipboard(id); });
+        menu->addAction(QStringLiteral("Remover"), this, [&store, id] { store.remove(id); });
     }
-    menu.exec(globalPos);
+    menu->popup(globalPos);
 }
 
 } // namespace orv

@@ -75,11 +75,14 @@ QString dateText(const FileItem &item)
 void showContextMenu(QWidget *over, const QPoint &pos, const QString &path,
                      const std::function<void(const QString &)> &preview)
 {
-    QMenu menu(over);
+    // The columns are rebuilt when a listing changes: the menu belongs to the window and
+    // its entries carry their own values.
+    auto *menu = new QMenu(over->window());
+    menu->setAttribute(Qt::WA_DeleteOnClose);
     if (preview && !FilePickerRequest::isNavigableDirectory(path))
-        menu.addAction(localized("picker.action.preview"), [preview, path] { preview(path); });
-    menu.addAction(localized("picker.action.reveal"), [path] { DesktopOpener::reveal(path); });
-    menu.exec(over->mapToGlobal(pos));
+        menu->addAction(localized("picker.action.preview"), menu, [preview, path] { preview(path); });
+    menu->addAction(localized("picker.action.reveal"), menu, [path] { DesktopOpener::reveal(path); });
+    menu->popup(over->mapToGlobal(pos));
 }
 
 // Whether two listings show the same entries in the same order.
@@ -390,10 +393,11 @@ FilePickerWindow::FilePickerWindow(FilePickerSession &session, Stores stores, Sy
         QListWidgetItem *row = m_sidebar->itemAt(pos);
         if (!row || row->data(kIdRole).isNull())
             return;
-        QMenu menu(this);
+        auto *menu = new QMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
         const QUuid id = row->data(kIdRole).toUuid();
-        menu.addAction(localized("picker.authorized.remove"), this, [this, id] { m_stores.authorized.remove(id); });
-        menu.exec(m_sidebar->mapToGlobal(pos));
+        menu->addAction(localized("picker.authorized.remove"), this, [this, id] { m_stores.authorized.remove(id); });
+        menu->popup(m_sidebar->mapToGlobal(pos));
     });
     split->addWidget(m_sidebar);
 

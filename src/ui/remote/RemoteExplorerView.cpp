@@ -140,10 +140,13 @@ void AccountRow::mouseReleaseEvent(QMouseEvent *event)
 
 void AccountRow::contextMenuEvent(QContextMenuEvent *event)
 {
-    QMenu menu(this);
-    QAction *remove = menu.addAction(symbolIcon(u"trash"_s, OrvTheme::red()), localized("Remover Conta"));
-    if (menu.exec(event->globalPos()) == remove)
-        m_onRemove();
+    // The rows are rebuilt whenever the accounts change: the menu belongs to the list
+    // they stand in and keeps its own copy of what it runs.
+    auto *menu = new QMenu(parentWidget() ? parentWidget() : this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction *remove = menu->addAction(symbolIcon(u"trash"_s, OrvTheme::red()), localized("Remover Conta"));
+    connect(remove, &QAction::triggered, menu, [onRemove = m_onRemove] { onRemove(); });
+    menu->popup(event->globalPos());
 }
 
 // ---- DetectedAccountRow ----

@@ -232,9 +232,10 @@ void TerminalTabsView::showContextMenu(const QUuid &tabId, const QPoint &globalP
     const std::optional<TerminalTab> tab = TerminalTabsLogic::findTab(m_services.appState.tabs(), tabId);
     if (!tab)
         return;
-    QMenu menu(this);
-    populateMenu(&menu, tabContextMenu(*tab), [this](const TabMenuAction &action) { perform(action); });
-    menu.exec(globalPos);
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    populateMenu(menu, tabContextMenu(*tab), [this](const TabMenuAction &action) { perform(action); });
+    menu->popup(globalPos);
 }
 
 QList<MenuEntry> TerminalTabsView::tabContextMenu(const TerminalTab &tab) const

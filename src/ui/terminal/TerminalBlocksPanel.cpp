@@ -843,14 +843,16 @@ void TerminalBlocksPanel::showMenu(const QPoint &position)
     const QPersistentModelIndex index(m_list->indexAt(position));
     if (!index.isValid())
         return;
-    QMenu menu(this);
+    // Not on the stack: the panel goes with its tab, which can close while the menu is open.
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
     const TerminalBlockRowLogic logic(m_model->rowAt(index.row()).block, QDir::homePath());
     for (const TerminalBlockRowLogic::MenuEntry &entry : logic.menuEntries()) {
         if (entry.title.isEmpty()) {
-            menu.addSeparator();
+            menu->addSeparator();
             continue;
         }
-        QAction *action = menu.addAction(entry.title);
+        QAction *action = menu->addAction(entry.title);
         action->setEnabled(entry.enabled);
         const TerminalBlockRowLogic::Action kind = entry.action;
         connect(action, &QAction::triggered, this, [this, index, kind] {
@@ -858,7 +860,7 @@ void TerminalBlocksPanel::showMenu(const QPoint &position)
                 perform(index, kind);
         });
     }
-    menu.exec(m_list->viewport()->mapToGlobal(position));
+    menu->popup(m_list->viewport()->mapToGlobal(position));
 }
 
 void TerminalBlocksPanel::tickSpinners()

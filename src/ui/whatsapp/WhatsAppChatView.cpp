@@ -335,9 +335,10 @@ WhatsAppChatView::WhatsAppChatView(WhatsAppStore &store, const QString &sessionI
         if (!index.isValid())
             return;
         m_list->setCurrentIndex(index);
-        QMenu menu(this);
-        menu.addAction(u"Copiar"_s, this, &WhatsAppChatView::copySelectedBubble);
-        menu.exec(m_list->viewport()->mapToGlobal(pos));
+        auto *menu = new QMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->addAction(u"Copiar"_s, this, &WhatsAppChatView::copySelectedBubble);
+        menu->popup(m_list->viewport()->mapToGlobal(pos));
     });
     auto *copy = new QShortcut(QKeySequence::Copy, m_list, nullptr, nullptr, Qt::WidgetShortcut);
     connect(copy, &QShortcut::activated, this, &WhatsAppChatView::copySelectedBubble);

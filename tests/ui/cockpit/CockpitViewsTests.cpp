@@ -15,8 +15,11 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -197,6 +200,38 @@ TEST_F(CockpitViews, RowsOpenTheirRepositoryAndThePickerAdds)
     EXPECT_FALSE(view.model().isShowingAddSheet());
     EXPECT_EQ(registry->projects().size(), 2);
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.model().snapshots().contains(web); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.model().isRefreshing(); }));
+}
+
+// A row's menu stays open while the row is rebuilt under it (a pin, a refresh's
+// snapshot), and its entries still act on their repository: it went with the row.
+TEST_F(CockpitViews, ARowsMenuOutlivesTheRowsRebuild)
+{
+    const QString api = repository(u"api"_s);
+    registry->add(api, std::nullopt, QString(), {});
+    CockpitView view(state.get(), *registry);
+    view.resize(1100, 700);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.findChildren<CockpitRow *>().isEmpty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.model().isRefreshing(); }));
+    QPointer<CockpitRow> row = view.findChildren<CockpitRow *>().first();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(4, 4), row->mapToGlobal(QPoint(4, 4)));
+    QApplication::sendEvent(row, &event);
+    QPointer<QMenu> menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu);
+
+    registry->togglePin(registry->projects().first().id);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !row; })) << "the row was not rebuilt";
+    ASSERT_TRUE(menu) << "the rebuild took the open menu";
+    QAction *open = nullptr;
+    for (QAction *action : menu->actions())
+        open = action->text() == u"Abrir aba Git"_s ? action : open;
+    ASSERT_NE(open, nullptr);
+    open->trigger();
+    menu->close();
+    const auto tab = state->activeTab();
+    EXPECT_TRUE(tab && tab->tabMode == TabMode::git && tab->currentDirectory == api);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !menu; })) << "a closed menu is deleted";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view.model().isRefreshing(); }));
 }
 

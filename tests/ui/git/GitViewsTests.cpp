@@ -5,6 +5,7 @@
 // views that outlive their view model.
 #include "app/AppStateFixture.h"
 #include "git/GitViewModel.h"
+#include "ui/base/ElidedLabel.h"
 #include "ui/git/GitBranchSidebar.h"
 #include "ui/git/GitCommitDetailView.h"
 #include "ui/git/GitCommitGraphView.h"
@@ -20,15 +21,19 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
+#include <QTimer>
 #include <QTest>
 #include <QToolButton>
 
@@ -234,6 +239,85 @@ TEST_F(GitViewTest, ASectionHeaderOutlivesItsOwnClick)
     QTest::mouseDClick(fresh, Qt::LeftButton);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(header) << "the old one goes on the next turn";
+}
+
+namespace {
+
+// A row of the sidebar whose text is `text`, as it is in view now.
+QWidget *sidebarRow(GitBranchSidebar *sidebar, const QString &text)
+{
+    for (QLabel *label : sidebar->findChildren<QLabel *>(u"rowText"_s)) {
+        const auto *elided = qobject_cast<ElidedLabel *>(label);
+        if ((elided ? elided->fullText() : label->text()) == text)
+            return label->parentWidget();
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// A branch's, a tag's and a stash's menu stay open while a refresh of the repository
+// lands (the refresh rebuilt the rows and freed the open menu with its row: the app
+// aborted), keep the row they were opened on in view, and their entries still act;
+// the sidebar catches up once the menu has closed.
+TEST_F(GitViewTest, ARowsMenuOutlivesARefreshOfTheSidebar)
+{
+    const QString repo = repository();
+    ASSERT_TRUE(git(repo, {u"branch"_s, u"feature"_s}));
+    ASSERT_TRUE(git(repo, {u"tag"_s, u"v1.0.0"_s}));
+    ASSERT_TRUE(git(repo, {u"stash"_s, u"push"_s, u"-q"_s, u"-m"_s, u"guardado"_s}));
+    GitViewModel model(repo);
+    auto view = tabView(&model);
+    GitBranchSidebar *sidebar = view->sidebar();
+    sidebar->toggleSection(u"stashes"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sidebarRow(sidebar, u"feature"_s) && sidebarRow(sidebar, u"v1.0.0"_s); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.stashes().size() == 1 && model.currentBranch() == u"main"_s; }, 10000));
+
+    struct Case {
+        QString row;
+        QString entry;
+        std::function<bool()> acted;
+    };
+    const QList<Case> cases{
+        {u"feature"_s, u"Checkout"_s, [&] { return model.currentBranch() == u"feature"_s; }},
+        {u"v1.0.0"_s, u"Copiar nome"_s, [] { return QApplication::clipboard()->text() == u"v1.0.0"_s; }},
+        {model.stashes().first().message, u"Aplicar (Pop)"_s, [&] { return model.stashes().isEmpty(); }},
+    };
+    int round = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.row.toStdString());
+        const QString added = u"extra-%1"_s.arg(++round);
+        QPointer<QWidget> row = sidebarRow(sidebar, c.row);
+        ASSERT_TRUE(row);
+        QPointer<QMenu> menu;
+        bool done = false;
+        // Posted first: it runs while the menu is open, whether the menu waits in a loop
+        // of its own or not.
+        QTimer::singleShot(0, view.get(), [&] {
+            const auto finish = qScopeGuard([&] { done = true; });
+            menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            ASSERT_TRUE(menu) << "no menu open";
+            ASSERT_TRUE(git(repo, {u"branch"_s, added}));
+            model.refreshAll();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return model.localBranches().size() == 2 + round; }, 10000));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            ASSERT_TRUE(menu) << "the refresh took the open menu";
+            EXPECT_TRUE(menu->isVisible());
+            EXPECT_TRUE(row && row->isVisible()) << "the row under the open menu was rebuilt";
+            QAction *entry = nullptr;
+            for (QAction *action : menu->actions())
+                entry = action->text() == c.entry ? action : entry;
+            ASSERT_NE(entry, nullptr);
+            entry->trigger();
+            menu->close();
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(4, 4), row->mapToGlobal(QPoint(4, 4)));
+        QApplication::sendEvent(row, &event);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor(c.acted, 10000)) << c.entry.toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !menu && sidebarRow(sidebar, added); }, 10000))
+            << "the menu stays, or the sidebar missed the refresh";
+    }
 }
 
 // An error's card closed by its own button: the button outlives its click, and the

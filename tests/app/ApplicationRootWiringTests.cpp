@@ -1,0 +1,142 @@
+// The composition root as the application builds it: the state made from the root's
+// services, then the root's agent wiring, against a loopback model. What the state wired
+// itself (the inbox's notices) must outlive the root's wiring.
+#include "AppStateFixture.h"
+
+#include "ai/ProviderSettings.h"
+#include "app/AgentNotificationCenter.h"
+#include "app/AgentOrchestrator.h"
+#include "app/ApplicationRoot.h"
+#include "config/StoreWriter.h"
+#include "mcp/MCPManager.h"
+#include "memory/MemoryStore.h"
+#include "support/fakes/OllamaFake.h"
+#include "terminal/SudoManager.h"
+#include "utils/CrashLog.h"
+#include "utils/ExecutionLogStore.h"
+#include "utils/RollbackStore.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+using namespace Qt::StringLiterals;
+
+namespace orv::test {
+namespace {
+
+QString createFolderPlan(const QString &title, const QString &folderName)
+{
+    const QJsonObject action{{u"type"_s, u"createFolder"_s}, {u"params"_s, QJsonObject{{u"name"_s, folderName}}}};
+    return QString::fromUtf8(QJsonDocument(QJsonObject{{u"title"_s, title},
+                                                       {u"explanation"_s, u"Cria a pasta pedida."_s},
+                                                       {u"commands"_s, QJsonArray{}},
+                                                       {u"fileActions"_s, QJsonArray{action}},
+                                                       {u"finalNote"_s, u"Pasta criada."_s}})
+                                 .toJson(QJsonDocument::Compact));
+}
+
+class ComposedRoot : public AppStateTest {
+protected:
+    void SetUp() override
+    {
+        AppStateTest::SetUp();
+        TerminalSession::Services sessions;
+        sessions.config = config.get();
+        sessions.shellPath = u"/bin/bash"_s;
+        sessions.integrationDirectory = root.filePath(u"shell-integration"_s);
+        AppState::Services services{*config, *persistence, *workspaces, *recents, *sharedDefaults,
+                                    *logger, *dock,        sessions,    home};
+        composition = std::make_unique<ApplicationRoot>(ApplicationRoot::Parts{
+            services, writer, *logger, crashLog, executionLog, rollback, sudo, mcp, memory});
+        // As the application's start does it.
+        app = std::make_unique<AppState>(composition->stateServices(tabKinds.kinds));
+        composition->wireAgents(*app);
+
+        config->set(Settings::ollamaBaseURL, ollama.baseUrl().toString());
+        ollama.setModels({u"qwen2.5-coder:7b"_s});
+        // Once the scripted replies are used up the model says it is done.
+        ollama.setReplyText(QString::fromUtf8(
+            QJsonDocument(QJsonObject{{u"title"_s, u"Concluído"_s},
+                                      {u"explanation"_s, u"Conferi o resultado."_s},
+                                      {u"commands"_s, QJsonArray{}},
+                                      {u"finalNote"_s, u"Tudo pronto."_s}})
+                .toJson(QJsonDocument::Compact)));
+    }
+
+    void TearDown() override
+    {
+        if (app) {
+            EXPECT_TRUE(app->agentRuns().waitForIdle(30000));
+        }
+        app.reset();
+        composition.reset();
+        AppStateTest::TearDown();
+    }
+
+    // A terminal tab on a git working tree that asks before every plan.
+    QUuid openRepositoryTab()
+    {
+        const QString repo = folder(u"repo"_s);
+        EXPECT_EQ(QProcess::execute(u"git"_s, {u"init"_s, u"-q"_s, repo}), 0);
+        app->createTab(repo, true);
+        app->modifyActiveTab([](TerminalTab &tab) {
+            tab.tabMode = TabMode::terminal;
+            tab.provider = ProviderType::ollama;
+            tab.model = u"qwen2.5-coder:7b"_s;
+            tab.approvalMode = ApprovalMode::alwaysAsk;
+        });
+        return *app->activeTabId();
+    }
+
+    std::optional<AgentNotification> entry(const QString &id) const
+    {
+        for (const AgentNotification &n : app->notifications().notifications()) {
+            if (n.id == id)
+                return n;
+        }
+        return std::nullopt;
+    }
+
+    StoreWriter writer;
+    CrashLog crashLog{root.filePath(u"crash"_s)};
+    ExecutionLogStore executionLog{root.filePath(u"runs"_s)};
+    RollbackStore rollback{root.filePath(u"rollback"_s)};
+    SudoManager sudo{secrets};
+    MCPManager mcp{secrets};
+    MemoryStore memory{root.filePath(u"memory"_s), writer};
+    OllamaFake ollama;
+    std::unique_ptr<ApplicationRoot> composition;
+    std::unique_ptr<AppState> app;
+};
+
+// The notices were set by the state and then dropped when the root replaced the whole
+// set of hooks: a waiting plan and a run's changes never reached the bell.
+TEST_F(ComposedRoot, APlanWaitingForApprovalAndARunsChangesReachTheInbox)
+{
+    const QUuid tabId = openRepositoryTab();
+    ollama.enqueue(OllamaFake::chat(createFolderPlan(u"Criar docs"_s, u"docs"_s)));
+
+    app->agentRuns().submitOrEnqueue(u"crie a pasta docs"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->agents().ensure(tabId)->isShowingPlanPreview(); }, 30000))
+        << app->agents().ensure(tabId)->state().errorMessage.value_or(u"-"_s).toStdString();
+    const auto approval = entry(AgentNotificationCenter::approvalId(tabId));
+    ASSERT_TRUE(approval.has_value()) << "the waiting plan has no notice";
+    EXPECT_EQ(approval->kind, AgentNotification::Kind::approvalPending);
+    EXPECT_EQ(approval->title, u"Criar docs"_s);
+    EXPECT_EQ(approval->detail, u"O plano está esperando sua aprovação."_s);
+
+    app->agentRuns().approvePlanPreview();
+    EXPECT_FALSE(entry(AgentNotificationCenter::approvalId(tabId))) << "approving withdraws the notice";
+    const QString reviewId = AgentNotificationCenter::reviewId(tabId);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return entry(reviewId).has_value(); }, 30000))
+        << "the run's changes have no review entry";
+    EXPECT_TRUE(QFileInfo(root.filePath(u"repo/docs"_s)).isDir());
+    EXPECT_EQ(entry(reviewId)->kind, AgentNotification::Kind::reviewReady);
+    EXPECT_EQ(entry(reviewId)->title, u"Criar docs"_s);
+    EXPECT_EQ(entry(reviewId)->detail, u"O agente mudou arquivos. Revise o diff antes de seguir."_s);
+}
+
+} // namespace
+} // namespace orv::test
