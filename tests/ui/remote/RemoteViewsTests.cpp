@@ -332,6 +332,26 @@ TEST_F(RemoteViews, CloneSheetTestsThePathAsTypedAndMakesFolders)
     EXPECT_FALSE(view->viewModel().clone().isShowingCloneSheet());
 }
 
+// In the first window (900 × 619) the tab leaves the explorer about 500 points: its
+// toast used to sit below the window's edge, as the explorer kept a height of 600.
+TEST_F(RemoteViews, TheToastStaysInViewInTheFirstWindow)
+{
+    QWidget window;
+    window.resize(900, 500);
+    RemoteExplorerServices services;
+    services.oauth = &oauth;
+    services.detector = &detector;
+    services.homeFolder = temp.path();
+    services.scanIdentities = [] { return QList<DetectedGitAccount>(); };
+    auto *view = new RemoteExplorerView(services, temp.path(), [] {}, &window);
+    view->setGeometry(window.rect());
+    window.show();
+    view->viewModel().showToast(u"Conta não autenticada. Configure o token de acesso."_s, true);
+    ASSERT_TRUE(view->toast());
+    const QRect toast(view->toast()->mapTo(&window, QPoint(0, 0)), view->toast()->size());
+    EXPECT_TRUE(window.rect().contains(toast)) << "toast bottom " << toast.bottom() << ", window " << window.height();
+}
+
 TEST_F(RemoteViews, WithoutAccountsTheEmptyViewAddsOne)
 {
     auto view = makeView();
