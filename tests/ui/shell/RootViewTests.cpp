@@ -1076,6 +1076,31 @@ TEST_F(RootViewTest, GlobalSearchOpensARowClickedOnItsTitle)
     EXPECT_FALSE(state->panels().isShowingGlobalSearch());
 }
 
+// Down then Return used to do nothing while only "Do seu trabalho" had rows, though the
+// hints say "Navegar" and "Abrir": the keys walk every row shown, in order.
+TEST_F(RootViewTest, GlobalSearchDownAndReturnOpenTheSelectedRow)
+{
+    open();
+    const QString project = folder(QStringLiteral("projeto"));
+    ASSERT_TRUE(writeFileAtomically(project + QStringLiteral("/relatorio-anual.md"), "x"));
+    ASSERT_TRUE(writeFileAtomically(project + QStringLiteral("/relatorio-mensal.md"), "x"));
+    state->panels().setIsShowingGlobalSearch(true);
+    auto *search = view->findChild<GlobalSearchView *>();
+    ASSERT_NE(search, nullptr);
+    search->engine().setLocateIndex({}, QStringLiteral("true")); // the file index finds nothing
+    QTest::keyClicks(search->field(), QStringLiteral("relatorio"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return search->contextResults().size() == 2 && !search->engine().isSearching(); },
+                                5000));
+    ASSERT_TRUE(search->engine().results().isEmpty());
+    const QString second = search->contextResults().at(1).action.text;
+    QTest::keyClick(search->field(), Qt::Key_Down);
+    QTest::keyClick(search->field(), Qt::Key_Down); // the last row keeps the selection
+    QTest::keyClick(search->field(), Qt::Key_Return);
+    EXPECT_FALSE(state->panels().isShowingGlobalSearch());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->activeTab() && state->activeTab()->tabMode == TabMode::textEditor; }));
+    EXPECT_EQ(state->activeTab()->editorFilePath, second);
+}
+
 TEST(GlobalSearchHighlight, CutOnTheNameAndNeverOutOfRange)
 {
     using Range = std::optional<std::pair<qsizetype, qsizetype>>;
