@@ -73,6 +73,22 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// Whether every pixel of `widget` shows inside `top`: no parent on the way cuts it off.
+bool shownWhole(const QWidget *widget, const QWidget *top)
+{
+    if (!widget->isVisible())
+        return false;
+    QRect rect = widget->rect();
+    for (const QWidget *w = widget; w != top; w = w->parentWidget()) {
+        if (!w->parentWidget())
+            return false;
+        rect.translate(w->pos());
+        if (!w->parentWidget()->rect().contains(rect))
+            return false;
+    }
+    return true;
+}
+
 class RootViewTest : public test::AppStateTest {
 public:
     void SetUp() override
@@ -986,6 +1002,39 @@ TEST_F(RootViewTest, ThePaletteFlagOpensTheProjectPanelWhichReadsTheActiveFolder
     }
     EXPECT_FALSE(state->panels().isShowingProjectOps());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !view->findChild<QDialog *>(QStringLiteral("projectOpsSheet")); }));
+}
+
+// Its actions used to follow the findings and ports inside the scrolled page: a long
+// reading put "Copiar diagnóstico" below the visible area.
+TEST_F(RootViewTest, TheProjectPanelsActionsStayInViewOverALongReading)
+{
+    open();
+    ProjectDiagnosticsService service([](const QString &command, const std::optional<QString> &, double,
+                                         const CancellationToken &) {
+        CommandOutput out;
+        if (command.startsWith(u"lsof"_s)) {
+            out.exitCode = 0;
+            out.stdoutText = u"COMMAND PID USER FD TYPE DEVICE SIZE/OFF NODE NAME\n"_s;
+            for (int port = 3000; port < 3040; ++port)
+                out.stdoutText += u"node %1 ana 20u IPv4 1 0t0 TCP *:%1 (LISTEN)\n"_s.arg(port);
+        }
+        return out;
+    });
+    auto panel = std::make_unique<ProjectOpsPanel>(*state, service, [] {});
+    panel->resize(panel->minimumSize());
+    panel->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->findChild<QWidget *>(QStringLiteral("projectOpsContent")); }, 5000));
+    QPushButton *copy = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (auto *b : panel->findChildren<QPushButton *>())
+            if (b->text() == u"Copiar diagnóstico" && b->isVisible())
+                copy = b;
+        return copy != nullptr;
+    }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(service.latest()->listeningPorts.size(), 40);
+    EXPECT_TRUE(shownWhole(copy, panel.get())) << "at " << copy->mapTo(panel.get(), QPoint()).y() << " of "
+                                                << panel->height();
 }
 
 TEST_F(RootViewTest, TheProjectPanelShowsOnlyTheCurrentFoldersReadingAndItsActionsLeaveIt)
