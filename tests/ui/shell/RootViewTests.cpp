@@ -7,6 +7,7 @@
 #include "models/AgentFileMutation.h"
 #include "config/MosaicPresetStore.h"
 #include "support/AgentSessionTestAccess.h"
+#include "support/ShownWhole.h"
 #include "config/StandardDefaults.h"
 #include "models/MosaicNode.h"
 #include "platform/PathProbe.h"
@@ -72,22 +73,6 @@ using namespace orv;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Whether every pixel of `widget` shows inside `top`: no parent on the way cuts it off.
-bool shownWhole(const QWidget *widget, const QWidget *top)
-{
-    if (!widget->isVisible())
-        return false;
-    QRect rect = widget->rect();
-    for (const QWidget *w = widget; w != top; w = w->parentWidget()) {
-        if (!w->parentWidget())
-            return false;
-        rect.translate(w->pos());
-        if (!w->parentWidget()->rect().contains(rect))
-            return false;
-    }
-    return true;
-}
 
 class RootViewTest : public test::AppStateTest {
 public:
@@ -1033,7 +1018,7 @@ TEST_F(RootViewTest, TheProjectPanelsActionsStayInViewOverALongReading)
     }));
     QCoreApplication::processEvents();
     EXPECT_EQ(service.latest()->listeningPorts.size(), 40);
-    EXPECT_TRUE(shownWhole(copy, panel.get())) << "at " << copy->mapTo(panel.get(), QPoint()).y() << " of "
+    EXPECT_TRUE(test::shownWhole(copy, panel.get())) << "at " << copy->mapTo(panel.get(), QPoint()).y() << " of "
                                                 << panel->height();
 }
 
