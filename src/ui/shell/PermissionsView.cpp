@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace orv {
@@ -29,7 +31,7 @@ namespace {
 // would otherwise squeeze it and cut lines off.
 void keepLines(QLabel *label, int width)
 {
-    label->setMinimumHeight(label->heightForWidth(width));
+    label->setMinimumHeight(std::max(0, label->heightForWidth(width))); // -1 for an empty text
 }
 
 } // namespace
