@@ -244,7 +244,7 @@ QWidget *SetupWizardView::buildAuthStep()
     for (QPushButton *b : {m_browserMethod, m_patMethod}) {
         b->setCheckable(true);
         b->setAutoDefault(false);
-        methods->addWidget(b);
+        methods->addWidget(b, 1);
     }
     connect(m_browserMethod, &QPushButton::clicked, m_model,
             [this] { m_model->setAuthMethod(SetupWizardModel::AuthMethod::deviceOAuth); });

@@ -112,7 +112,8 @@ QSize GitStagingPanel::sizeHint() const
     QSize hint = QWidget::sizeHint();
     // The header row and its divider, then the rows.
     const int above = layout()->itemAt(0)->sizeHint().height() + layout()->itemAt(1)->sizeHint().height();
-    hint.setHeight(std::max(hint.height(), above + kPreferredRows * m_list->rowHeight() + 2 * m_list->frameWidth()));
+    // Exactly that: a scroll area's own hint is taller, and would take the graph's room.
+    hint.setHeight(above + kPreferredRows * m_list->rowHeight() + 2 * m_list->frameWidth());
     return hint;
 }
 
