@@ -136,11 +136,21 @@ AtSpiReader::~AtSpiReader() = default;
 
 bool AtSpiReader::isEnabled()
 {
-    const QDBusMessage reply =
-        sessionCall(QStringLiteral("Get"), {QStringLiteral("org.a11y.Status"), QStringLiteral("IsEnabled")});
+    // The bus is started on demand: a first call may wait for it to come up.
+    QDBusConnectionInterface *session = QDBusConnection::sessionBus().interface();
+    const bool running = session && session->isServiceRegistered(QStringLiteral("org.a11y.Bus")).value();
+    const QDBusMessage reply = sessionCall(QStringLiteral("GetAll"), {QStringLiteral("org.a11y.Status")},
+                                           running ? kCallTimeout : std::chrono::milliseconds(3000));
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return false;
-    return reply.arguments().first().value<QDBusVariant>().variant().toBool();
+    const QVariantMap all = qdbus_cast<QVariantMap>(reply.arguments().first());
+    const auto on = [&all](const QString &name) {
+        const QVariant value = all.value(name);
+        return value.metaType() == QMetaType::fromType<QDBusVariant>() ? value.value<QDBusVariant>().variant().toBool()
+                                                                       : value.toBool();
+    };
+    // Toolkits expose themselves for either switch, as a screen reader needs.
+    return on(QStringLiteral("IsEnabled")) || on(QStringLiteral("ScreenReaderEnabled"));
 }
 
 bool AtSpiReader::setEnabled(bool enabled)

@@ -21,6 +21,7 @@
 #include "GitTestRepo.h"
 #include "RemoteTestSupport.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/ManualTimerSource.h"
 #include "support/QtPrinters.h"
 
 using namespace orv;
@@ -195,6 +196,53 @@ TEST_F(RemoteModels, ANewModelLoadsTheFirstAccountFiltersAndCloneSelection)
     clone.prepareClone();
     EXPECT_EQ(model.toastMessage(), s("Selecione ao menos um repositório"));
     EXPECT_TRUE(model.toastIsError());
+}
+
+// A toast keeps its own time: a success 2.5 s and an error 60 s, counted from the turn
+// after it was raised; an older timer never takes a newer toast away, not even one
+// with the same text, and a success after an error shows for its full time.
+TEST_F(RemoteModels, EachToastKeepsItsOwnTime)
+{
+    using namespace std::chrono_literals;
+    ManualTimerSource timers;
+    RemoteExplorerServices withTimers = services();
+    withTimers.timers = &timers;
+    RemoteExplorerViewModel model(withTimers);
+    const QString error = s("Conta não autenticada. Configure o token de acesso.");
+
+    model.showToast(error, true);
+    timers.advance(59'999ms);
+    EXPECT_EQ(model.toastMessage(), error);
+    timers.advance(1ms);
+    EXPECT_FALSE(model.toastMessage());
+
+    // The same error again 30 s after the first: the first one's timer leaves it.
+    model.showToast(error, true);
+    timers.advance(30s);
+    model.showToast(error, true);
+    timers.advance(59s);
+    EXPECT_EQ(model.toastMessage(), error);
+    timers.advance(1s);
+    EXPECT_FALSE(model.toastMessage());
+
+    // An error, then a success a second later: the success stays its 2.5 s.
+    model.showToast(error, true);
+    timers.advance(1s);
+    model.showToast(s("Conta adicionada: GitHub - octo"), false);
+    EXPECT_FALSE(model.toastIsError());
+    timers.advance(2'499ms);
+    EXPECT_EQ(model.toastMessage(), s("Conta adicionada: GitHub - octo"));
+    timers.advance(1ms);
+    EXPECT_FALSE(model.toastMessage());
+    timers.advance(120s); // the error's timer finds nothing of its own
+    EXPECT_FALSE(model.toastMessage());
+
+    // A long error stays until dismissed.
+    model.showToast(QString(81, u'x'), true);
+    timers.advance(600s);
+    EXPECT_TRUE(model.toastMessage());
+    model.dismissToast();
+    EXPECT_FALSE(model.toastMessage());
 }
 
 TEST_F(RemoteModels, TheDetailShowsFilesUpToTheCapAndKeepsListsOnFailure)

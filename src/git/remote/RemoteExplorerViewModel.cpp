@@ -6,10 +6,10 @@
 #include "git/remote/RemoteCloneModel.h"
 #include "git/remote/RemoteRepoDetailModel.h"
 #include "git/remote/RemoteRepoListModel.h"
+#include "platform/TimerSource.h"
 
 #include <QDir>
 #include <QTextBoundaryFinder>
-#include <QTimer>
 
 namespace orv {
 
@@ -42,6 +42,7 @@ void RemoteExplorerViewModel::showToast(const QString &message, bool isError)
 {
     m_toastMessage = message;
     m_toastIsError = isError;
+    const quint64 generation = ++m_toastGeneration;
     Q_EMIT toastChanged();
 
     int characters = 0;
@@ -50,16 +51,21 @@ void RemoteExplorerViewModel::showToast(const QString &message, bool isError)
         ++characters;
     if (isError && characters > 80)
         return; // a long error stays until it is replaced or dismissed
-    QTimer::singleShot(isError ? 60'000 : 2'500, this, [this, message] {
-        if (m_toastMessage == message) {
-            m_toastMessage.reset();
-            Q_EMIT toastChanged();
-        }
+    TimerSource &timers = m_services.timers ? *m_services.timers : TimerSource::system();
+    const std::chrono::milliseconds shown(isError ? 60'000 : 2'500);
+    timers.singleShot(std::chrono::milliseconds(0), this, [this, &timers, shown, generation] {
+        timers.singleShot(shown, this, [this, generation] {
+            if (generation == m_toastGeneration && m_toastMessage) {
+                m_toastMessage.reset();
+                Q_EMIT toastChanged();
+            }
+        });
     });
 }
 
 void RemoteExplorerViewModel::dismissToast()
 {
+    ++m_toastGeneration;
     m_toastMessage.reset();
     Q_EMIT toastChanged();
 }

@@ -24,6 +24,7 @@ class RemoteAccountsModel;
 class RemoteRepoListModel;
 class RemoteCloneModel;
 class RemoteRepoDetailModel;
+class TimerSource;
 struct DetectedGitAccount;
 
 // What the model asks of the desktop and of the services it cannot own.
@@ -39,6 +40,8 @@ struct RemoteExplorerServices {
     QString homeFolder;
     // GitHub's OAuth client id; empty: the build constant (or its environment override).
     QString githubClientId;
+    // Where the toast's time is kept; none: the system's timers.
+    TimerSource *timers = nullptr;
 };
 
 class RemoteExplorerViewModel : public QObject {
@@ -65,7 +68,9 @@ public:
     void setCurrentProvider(RemoteProviderPtr provider) { m_currentProvider = std::move(provider); }
 
     // The toast: a success goes after 2.5 s, an error after 60 s, an error over 80
-    // characters stays; a removal only clears the text it showed.
+    // characters stays. Its time starts once the event loop runs again (a keyring call
+    // right after it may hold the loop), and only its own timer removes it: a newer toast,
+    // even with the same text, keeps its full time.
     const std::optional<QString> &toastMessage() const { return m_toastMessage; }
     bool toastIsError() const { return m_toastIsError; }
     void showToast(const QString &message, bool isError);
@@ -91,6 +96,7 @@ private:
     RemoteProviderPtr m_currentProvider;
     std::optional<QString> m_toastMessage;
     bool m_toastIsError = false;
+    quint64 m_toastGeneration = 0;
     bool m_isShowingQuickSetup = false;
     std::optional<QString> m_defaultClonePath;
     // Parts last: they refer to the hub while they are destroyed.

@@ -4,6 +4,8 @@
 #include "git/remote/RemoteExplorerViewModel.h"
 #include "git/remote/RemoteHTTP.h"
 #include "platform/LocalizedStrings.h"
+#include "ui/base/ElidedLabel.h"
+#include "ui/base/MiniSpinner.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/base/SymbolIcons.h"
 #include "ui/cockpit/SetupWizardModel.h"
@@ -236,12 +238,13 @@ QWidget *SetupWizardView::buildAuthStep()
     m_methodRow = new QWidget(m_signIn);
     auto *methods = new QHBoxLayout(m_methodRow);
     methods->setContentsMargins(0, 0, 0, 0);
+    methods->addWidget(W::text(u"Método"_s, 11, OrvTheme::textSecondary(), m_methodRow));
     m_browserMethod = new QPushButton(SetupWizardModel::title(SetupWizardModel::AuthMethod::deviceOAuth), m_methodRow);
     m_patMethod = new QPushButton(SetupWizardModel::title(SetupWizardModel::AuthMethod::pat), m_methodRow);
     for (QPushButton *b : {m_browserMethod, m_patMethod}) {
         b->setCheckable(true);
         b->setAutoDefault(false);
-        methods->addWidget(b);
+        methods->addWidget(b, 1);
     }
     connect(m_browserMethod, &QPushButton::clicked, m_model,
             [this] { m_model->setAuthMethod(SetupWizardModel::AuthMethod::deviceOAuth); });
@@ -249,19 +252,66 @@ QWidget *SetupWizardView::buildAuthStep()
     sign->addWidget(m_methodRow);
 
     m_browserCard = new QWidget(m_signIn);
+    m_browserCard->setObjectName(u"setupWizardBrowserCard"_s);
+    m_browserCard->setAttribute(Qt::WA_StyledBackground);
+    m_browserCard->setStyleSheet(u"#setupWizardBrowserCard { background: %1; border: 1px solid %2; border-radius: 8px; }"_s.arg(
+        OrvTheme::surface().name(QColor::HexArgb), withAlpha(OrvTheme::border(), 0.3).name(QColor::HexArgb)));
     auto *browser = new QVBoxLayout(m_browserCard);
-    browser->setContentsMargins(0, 0, 0, 0);
-    browser->addWidget(W::text(u"Login via GitHub"_s, 12, OrvTheme::textPrimary(), m_browserCard, QFont::DemiBold));
-    browser->addWidget(W::text(u"Abre o navegador para autorizar o OrvaneTerm"_s, 11, OrvTheme::textSecondary(), m_browserCard));
-    auto *open = new QPushButton(symbolIcon(u"arrow.up.right.square"_s, OrvTheme::textPrimary()), u"Abrir GitHub no Navegador"_s,
-                                 m_browserCard);
-    open->setAutoDefault(false);
-    connect(open, &QPushButton::clicked, m_model, &SetupWizardModel::startDeviceOAuth);
-    browser->addWidget(open, 0, Qt::AlignLeft);
-    m_userCode = W::text(QString(), 12, OrvTheme::textPrimary(), m_browserCard, QFont::Bold, true);
+    browser->setContentsMargins(12, 12, 12, 12);
+    browser->setSpacing(10);
+    auto *browserTitle = new QHBoxLayout;
+    browserTitle->setSpacing(8);
+    browserTitle->addWidget(W::symbol(u"safari"_s, 16, OrvTheme::accent(), m_browserCard));
+    auto *browserTexts = new QVBoxLayout;
+    browserTexts->setSpacing(2);
+    browserTexts->addWidget(W::text(u"Login via GitHub"_s, 12, OrvTheme::textPrimary(), m_browserCard, QFont::DemiBold));
+    browserTexts->addWidget(
+        W::text(u"Abre o navegador para autorizar o OrvaneTerm"_s, 10, OrvTheme::textSecondary(), m_browserCard));
+    browserTitle->addLayout(browserTexts, 1);
+    browser->addLayout(browserTitle);
+    m_openBrowser = new QPushButton(symbolIcon(u"arrow.up.right.square"_s, Qt::white), u"Abrir GitHub no Navegador"_s,
+                                    m_browserCard);
+    m_openBrowser->setObjectName(u"setupWizardOpenBrowser"_s);
+    m_openBrowser->setAutoDefault(false);
+    m_openBrowser->setCursor(Qt::PointingHandCursor);
+    m_openBrowser->setFont(W::font(12, QFont::Medium));
+    m_openBrowser->setStyleSheet(u"QPushButton { color: white; background: %1; border: none; border-radius: 6px; padding: 8px; }"_s.arg(
+        OrvTheme::accent().name(QColor::HexArgb)));
+    connect(m_openBrowser, &QPushButton::clicked, m_model, &SetupWizardModel::startDeviceOAuth);
+    browser->addWidget(m_openBrowser);
+    // While the browser sign-in waits: a spinner, the waiting line and, once it came,
+    // the code the user types on the page (it is on the clipboard already).
+    m_oauthWaiting = new QWidget(m_browserCard);
+    m_oauthWaiting->setObjectName(u"setupWizardOAuthWaiting"_s);
+    auto *waiting = new QVBoxLayout(m_oauthWaiting);
+    waiting->setContentsMargins(12, 12, 12, 12);
+    waiting->setSpacing(10);
+    waiting->addWidget(new MiniSpinner(m_oauthWaiting), 0, Qt::AlignHCenter);
+    waiting->addWidget(W::text(u"Aguardando autorização no navegador..."_s, 11, OrvTheme::textSecondary(), m_oauthWaiting),
+                       0, Qt::AlignHCenter);
+    m_codeBlock = new QWidget(m_oauthWaiting);
+    auto *code = new QVBoxLayout(m_codeBlock);
+    code->setContentsMargins(0, 0, 0, 0);
+    code->setSpacing(4);
+    code->addWidget(W::text(u"Código de verificação:"_s, 10, OrvTheme::textSecondary(), m_codeBlock), 0, Qt::AlignHCenter);
+    m_userCode = W::text(QString(), 20, OrvTheme::accent(), m_codeBlock, QFont::Bold, true);
     m_userCode->setObjectName(u"setupWizardUserCode"_s);
-    browser->addWidget(m_userCode);
-    browser->addWidget(W::text(u"Permissões: repo, read:org, read:user"_s, 10, OrvTheme::textSecondary(), m_browserCard));
+    m_userCode->setTextFormat(Qt::PlainText);
+    m_userCode->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_userCode->setStyleSheet(u"QLabel { background: %1; border-radius: 8px; padding: 8px 16px; }"_s.arg(
+        withAlpha(OrvTheme::accent(), 0.1).name(QColor::HexArgb)));
+    code->addWidget(m_userCode, 0, Qt::AlignHCenter);
+    code->addWidget(W::text(u"Código copiado para o clipboard"_s, 9, withAlpha(OrvTheme::textSecondary(), 0.7), m_codeBlock),
+                    0, Qt::AlignHCenter);
+    waiting->addWidget(m_codeBlock);
+    browser->addWidget(m_oauthWaiting);
+    auto *scopes = new QHBoxLayout;
+    scopes->setSpacing(4);
+    const QColor dim = withAlpha(OrvTheme::textSecondary(), 0.6);
+    scopes->addWidget(W::symbol(u"lock.shield"_s, 8, dim, m_browserCard));
+    scopes->addWidget(W::text(u"Permissões: repo, read:org, read:user"_s, 9, dim, m_browserCard));
+    scopes->addStretch(1);
+    browser->addLayout(scopes);
     sign->addWidget(m_browserCard);
 
     m_patCard = new QWidget(m_signIn);
@@ -302,12 +352,27 @@ QWidget *SetupWizardView::buildAuthStep()
     });
     pat->addWidget(createToken, 0, Qt::AlignLeft);
     m_createToken = createToken;
+    m_validating = new QWidget(m_patCard);
+    m_validating->setObjectName(u"setupWizardValidating"_s);
+    auto *validating = new QHBoxLayout(m_validating);
+    validating->setContentsMargins(0, 0, 0, 0);
+    validating->setSpacing(6);
+    validating->addWidget(new MiniSpinner(m_validating));
+    validating->addWidget(W::text(u"Validando token..."_s, 11, OrvTheme::textSecondary(), m_validating), 1);
+    pat->addWidget(m_validating);
     sign->addWidget(m_patCard);
-    column->addWidget(m_signIn);
 
-    m_authError = wrapped(QString(), 11, OrvTheme::red(), page);
+    m_authErrorRow = new QWidget(m_signIn);
+    auto *authError = new QHBoxLayout(m_authErrorRow);
+    authError->setContentsMargins(0, 0, 0, 0);
+    authError->setSpacing(4);
+    authError->addWidget(W::symbol(u"exclamationmark.triangle.fill"_s, 10, OrvTheme::red(), m_authErrorRow), 0, Qt::AlignTop);
+    m_authError = wrapped(QString(), 10, OrvTheme::red(), m_authErrorRow);
     m_authError->setObjectName(u"setupWizardAuthError"_s);
-    column->addWidget(m_authError);
+    m_authError->setTextFormat(Qt::PlainText);
+    authError->addWidget(m_authError, 1);
+    sign->addWidget(m_authErrorRow);
+    column->addWidget(m_signIn);
     column->addStretch(1);
     return page;
 }
@@ -317,27 +382,80 @@ QWidget *SetupWizardView::buildCloneStep()
     auto *page = new QWidget(this);
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(20, 16, 20, 16);
-    column->setSpacing(12);
+    column->setSpacing(16);
+
+    // What is cloned: the repository and the address git is given.
+    auto *repo = new QHBoxLayout;
+    repo->setSpacing(8);
+    repo->addWidget(W::symbol(u"arrow.down.circle.fill"_s, 20, OrvTheme::accent(), page));
+    auto *repoTexts = new QVBoxLayout;
+    repoTexts->setSpacing(2);
     m_cloneTitle = W::text(QString(), 13, OrvTheme::textPrimary(), page, QFont::DemiBold);
-    column->addWidget(m_cloneTitle);
-    column->addWidget(W::text(u"Pasta de destino:"_s, 11, OrvTheme::textSecondary(), page));
-    auto *row = new QHBoxLayout;
-    row->addWidget(W::symbol(u"folder"_s, 12, OrvTheme::accent(), page));
-    m_clonePath = W::text(QString(), 12, OrvTheme::textPrimary(), page, QFont::Normal, true);
+    m_cloneTitle->setTextFormat(Qt::PlainText);
+    repoTexts->addWidget(m_cloneTitle);
+    m_cloneURL = new ElidedLabel(QString(), Qt::ElideRight, 1, page);
+    m_cloneURL->setObjectName(u"setupWizardCloneURL"_s);
+    m_cloneURL->setFont(W::font(10, QFont::Normal, true));
+    W::setLabelColor(m_cloneURL, OrvTheme::textSecondary());
+    m_cloneURL->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    repoTexts->addWidget(m_cloneURL);
+    repo->addLayout(repoTexts, 1);
+    column->addLayout(repo);
+
+    auto *destination = new QVBoxLayout;
+    destination->setSpacing(6);
+    destination->addWidget(W::text(u"Pasta de destino:"_s, 11, OrvTheme::textSecondary(), page, QFont::Medium));
+    auto *box = new W::Pill(page);
+    box->setRadius(6);
+    box->setColors(OrvTheme::surface(), withAlpha(OrvTheme::border(), 0.5), 0.5);
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(10, 10, 10, 10);
+    row->setSpacing(8);
+    row->addWidget(W::symbol(u"folder"_s, 11, OrvTheme::textSecondary(), box));
+    m_clonePath = new QLineEdit(box);
+    m_clonePath->setObjectName(u"setupWizardClonePath"_s);
+    m_clonePath->setFrame(false);
+    m_clonePath->setFont(W::font(12, QFont::Normal, true));
+    m_clonePath->setPlaceholderText(u"~/Developer"_s);
+    m_clonePath->setStyleSheet(u"QLineEdit { background: transparent; }"_s);
+    connect(m_clonePath, &QLineEdit::textEdited, m_model, &SetupWizardModel::setClonePath);
     row->addWidget(m_clonePath, 1);
-    auto *change = new QPushButton(u"Alterar..."_s, page);
-    change->setAutoDefault(false);
-    connect(change, &QPushButton::clicked, this, &SetupWizardView::chooseCloneFolder);
+    auto *change = W::textButton(QString(), u"Alterar..."_s, 10, OrvTheme::accent(), box);
+    change->setObjectName(u"setupWizardChangeFolder"_s);
+    change->setFont(W::font(10, QFont::Medium));
+    connect(change, &QToolButton::clicked, this, &SetupWizardView::chooseCloneFolder);
     row->addWidget(change);
-    column->addLayout(row);
-    m_cloneTarget = wrapped(QString(), 10, OrvTheme::textSecondary(), page);
-    column->addWidget(m_cloneTarget);
-    m_cloneProgress = wrapped(QString(), 10, OrvTheme::textSecondary(), page);
-    m_cloneProgress->setFont(W::font(10, QFont::Normal, true));
-    column->addWidget(m_cloneProgress);
-    m_cloneError = wrapped(QString(), 11, OrvTheme::red(), page);
+    destination->addWidget(box);
+    m_cloneTarget = wrapped(QString(), 9, withAlpha(OrvTheme::textSecondary(), 0.7), page);
+    m_cloneTarget->setFont(W::font(9, QFont::Normal, true));
+    m_cloneTarget->setTextFormat(Qt::PlainText);
+    destination->addWidget(m_cloneTarget);
+    column->addLayout(destination);
+
+    // Only while git runs: the spinner and git's latest progress line.
+    m_cloneBusy = new QWidget(page);
+    m_cloneBusy->setObjectName(u"setupWizardCloneBusy"_s);
+    auto *busy = new QVBoxLayout(m_cloneBusy);
+    busy->setContentsMargins(12, 12, 12, 12);
+    busy->setSpacing(8);
+    busy->addWidget(new MiniSpinner(m_cloneBusy), 0, Qt::AlignHCenter);
+    m_cloneProgress = new ElidedLabel(QString(), Qt::ElideRight, 2, m_cloneBusy);
+    m_cloneProgress->setFont(W::font(10));
+    W::setLabelColor(m_cloneProgress, OrvTheme::textSecondary());
+    m_cloneProgress->setAlignment(Qt::AlignHCenter);
+    busy->addWidget(m_cloneProgress);
+    column->addWidget(m_cloneBusy);
+
+    m_cloneErrorRow = new QWidget(page);
+    auto *error = new QHBoxLayout(m_cloneErrorRow);
+    error->setContentsMargins(0, 0, 0, 0);
+    error->setSpacing(4);
+    error->addWidget(W::symbol(u"exclamationmark.triangle.fill"_s, 10, OrvTheme::red(), m_cloneErrorRow), 0, Qt::AlignTop);
+    m_cloneError = wrapped(QString(), 10, OrvTheme::red(), m_cloneErrorRow);
     m_cloneError->setObjectName(u"setupWizardCloneError"_s);
-    column->addWidget(m_cloneError);
+    m_cloneError->setTextFormat(Qt::PlainText);
+    error->addWidget(m_cloneError, 1);
+    column->addWidget(m_cloneErrorRow);
     column->addStretch(1);
     return page;
 }
@@ -442,19 +560,28 @@ void SetupWizardView::refresh()
     m_createToken->setText(azure ? u"Criar token no Azure DevOps"_s : u"Criar token no GitHub"_s);
     if (m_token->text() != m.patInput())
         m_token->setText(m.patInput());
-    m_userCode->setText(m.oauthUserCode() ? u"Código de verificação: "_s + *m.oauthUserCode() : QString());
-    m_userCode->setVisible(m.oauthUserCode().has_value());
+    // The button gives way to the waiting block while the browser sign-in runs.
+    m_openBrowser->setVisible(!m.isWaitingOAuth());
+    m_oauthWaiting->setVisible(m.isWaitingOAuth());
+    m_userCode->setText(m.oauthUserCode().value_or(QString()));
+    m_codeBlock->setVisible(m.oauthUserCode().has_value());
+    m_validating->setVisible(m.isAuthenticating());
     m_authError->setText(m.authError().value_or(QString()));
-    m_authError->setVisible(m.authError().has_value());
+    m_authErrorRow->setVisible(m.authError().has_value());
 
     if (m.parsed()) {
-        m_cloneTitle->setText(u"Clonar "_s + m.parsed()->displayName());
+        m_cloneTitle->setText(u"Clonar "_s + m.parsed()->repoName);
+        m_cloneURL->setFullText(m.parsed()->cloneURL);
+        m_cloneURL->setToolTip(m.parsed()->cloneURL);
         m_cloneTarget->setText(u"Será clonado em: "_s + m.clonePath() + u'/' + m.parsed()->repoName);
     }
-    m_clonePath->setText(m.clonePath());
-    m_cloneProgress->setText(m.cloneProgress());
+    if (m_clonePath->text() != m.clonePath())
+        m_clonePath->setText(m.clonePath());
+    m_cloneBusy->setVisible(m.isCloning());
+    m_cloneProgress->setFullText(m.cloneProgress());
+    m_cloneProgress->setVisible(!m.cloneProgress().isEmpty());
     m_cloneError->setText(m.cloneError().value_or(QString()));
-    m_cloneError->setVisible(m.cloneError().has_value());
+    m_cloneErrorRow->setVisible(m.cloneError().has_value());
     if (m.parsed())
         m_doneText->setText(m.parsed()->displayName() + u" foi clonado com sucesso."_s);
 
@@ -463,14 +590,32 @@ void SetupWizardView::refresh()
     m_next->setEnabled(m.canAdvance());
 }
 
-void SetupWizardView::chooseCloneFolder()
+QLabel *SetupWizardView::cloneAddressLabel() const
+{
+    return m_cloneURL;
+}
+
+FilePickerRequest SetupWizardView::cloneFolderRequest() const
 {
     FilePickerRequest request;
     request.purpose = FilePickerRequest::Purpose::openDirectories;
     request.title = localized("picker.context.cloneDestination.title");
     request.prompt = localized("picker.action.choose");
     request.canCreateDirectories = true;
-    if (const auto chosen = FilePicker::runForOne(request, this))
+    // The picker opens where the field points, "~" being the home folder.
+    QString folder = m_model->clonePath();
+    const QString home = m_model->explorer().homeFolder();
+    if (folder == u"~"_s)
+        folder = home;
+    else if (folder.startsWith(u"~/"_s))
+        folder = home + folder.mid(1);
+    request.initialDirectory = folder;
+    return request;
+}
+
+void SetupWizardView::chooseCloneFolder()
+{
+    if (const auto chosen = FilePicker::runForOne(cloneFolderRequest(), this))
         m_model->setClonePath(*chosen);
 }
 

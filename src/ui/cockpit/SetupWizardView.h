@@ -14,8 +14,10 @@ class QVBoxLayout;
 
 namespace orv {
 
+class ElidedLabel;
 class RemoteExplorerViewModel;
 class SetupWizardModel;
+struct FilePickerRequest;
 
 class SetupWizardView : public QDialog {
     Q_OBJECT
@@ -28,8 +30,17 @@ public:
     QPushButton *nextButton() const { return m_next; }
     QPushButton *backButton() const { return m_back; }
     QLineEdit *tokenField() const { return m_token; }
-    // Chooses the clone's base folder with the file picker.
+    QPushButton *browserLoginButton() const { return m_openBrowser; }
+    QWidget *oauthWaitingBlock() const { return m_oauthWaiting; }
+    QWidget *validatingRow() const { return m_validating; }
+    QLineEdit *clonePathField() const { return m_clonePath; }
+    QLabel *cloneAddressLabel() const;
+    QLabel *cloneTargetLabel() const { return m_cloneTarget; }
+    QWidget *cloneProgressBlock() const { return m_cloneBusy; }
+    // Chooses the clone's base folder with the file picker, which opens on the folder
+    // the field names.
     void chooseCloneFolder();
+    FilePickerRequest cloneFolderRequest() const;
 
 protected:
     void done(int result) override;
@@ -60,17 +71,25 @@ private:
     QPushButton *m_browserMethod = nullptr;
     QPushButton *m_patMethod = nullptr;
     QWidget *m_browserCard = nullptr;
+    QPushButton *m_openBrowser = nullptr;
+    QWidget *m_oauthWaiting = nullptr;
+    QWidget *m_codeBlock = nullptr;
     QLabel *m_userCode = nullptr;
     QWidget *m_patCard = nullptr;
     QLineEdit *m_token = nullptr;
     QLineEdit *m_org = nullptr;
     bool m_azureCardShown = false; // the organisation is prefilled each time the card appears
     QToolButton *m_createToken = nullptr;
+    QWidget *m_validating = nullptr;
+    QWidget *m_authErrorRow = nullptr;
     QLabel *m_authError = nullptr;
     QLabel *m_cloneTitle = nullptr;
-    QLabel *m_clonePath = nullptr;
+    ElidedLabel *m_cloneURL = nullptr;
+    QLineEdit *m_clonePath = nullptr;
     QLabel *m_cloneTarget = nullptr;
-    QLabel *m_cloneProgress = nullptr;
+    QWidget *m_cloneBusy = nullptr;
+    ElidedLabel *m_cloneProgress = nullptr;
+    QWidget *m_cloneErrorRow = nullptr;
     QLabel *m_cloneError = nullptr;
     QLabel *m_doneText = nullptr;
     QPushButton *m_back = nullptr;

@@ -140,6 +140,14 @@ void DiskStatusBar::togglePopover()
     m_popover->show();
 }
 
+void DiskStatusBar::hideEvent(QHideEvent *event)
+{
+    // A popup is a window of its own: it would stay over whatever tab shows next.
+    if (m_popover)
+        std::exchange(m_popover, nullptr)->close();
+    QWidget::hideEvent(event);
+}
+
 QWidget *DiskStatusBar::makePopover()
 {
     auto *popover = new QWidget(this, Qt::Popup);

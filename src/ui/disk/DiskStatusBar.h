@@ -33,6 +33,9 @@ public:
     QWidget *popover() const { return m_popover; }
     void togglePopover();
 
+protected:
+    void hideEvent(QHideEvent *event) override;
+
 private:
     void refresh();
     QWidget *makePopover();

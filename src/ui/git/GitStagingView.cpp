@@ -24,6 +24,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace orv {
 
 namespace W = GitWidgets;
@@ -103,6 +105,16 @@ void GitStagingPanel::setFiles(const QList<GitFileStatus> &files, const QSet<QSt
     m_list->setFiles(files);
     m_list->setSelection(selection);
     refreshContent();
+}
+
+QSize GitStagingPanel::sizeHint() const
+{
+    QSize hint = QWidget::sizeHint();
+    // The header row and its divider, then the rows.
+    const int above = layout()->itemAt(0)->sizeHint().height() + layout()->itemAt(1)->sizeHint().height();
+    // Exactly that: a scroll area's own hint is taller, and would take the graph's room.
+    hint.setHeight(above + kPreferredRows * m_list->rowHeight() + 2 * m_list->frameWidth());
+    return hint;
 }
 
 QString GitStagingPanel::titleText() const

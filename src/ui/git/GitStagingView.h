@@ -115,6 +115,10 @@ public:
     QPushButton *selectionButton() const { return m_selectionButton; }
     QToolButton *wholeListButton() const { return m_allButton; }
     GitFileListView *list() const { return m_list; }
+    // Room for the header and six rows: what the panel asks for when the window has it
+    // (it can still be squeezed to two rows).
+    QSize sizeHint() const override;
+    static constexpr int kPreferredRows = 6;
 
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;

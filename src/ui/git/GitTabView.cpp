@@ -406,8 +406,10 @@ void GitTabView::dragTerminal(double dy)
 void GitTabView::layoutWorkArea()
 {
     const int width = m_workArea->width();
+    // The bottom panel borrows up to what it asks for (the staging lists' six rows), from
+    // the graph and then the terminal, each down to its own minimum.
     const TL::WorkArea area = TL::workArea(m_workArea->height(), m_bottomRatio, m_terminalRatio, m_showTerminal,
-                                           m_bottomPanel->minimumSizeHint().height());
+                                           m_bottomPanel->sizeHint().height());
     int y = 0;
     m_graph->setGeometry(0, y, width, int(area.graph));
     y += int(area.graph);

@@ -15,9 +15,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -64,6 +66,7 @@ AddAccountSheet::AddAccountSheet(RemoteExplorerViewModel &model, QWidget *parent
     layout->setSpacing(0);
 
     auto *header = new QWidget(this);
+    m_header = header;
     auto *headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(20, 16, 20, 12);
     headerRow->addWidget(W::text(localized("Adicionar Conta"), 14, OrvTheme::textPrimary(), header, QFont::DemiBold));
@@ -76,6 +79,7 @@ AddAccountSheet::AddAccountSheet(RemoteExplorerViewModel &model, QWidget *parent
     layout->addWidget(dividerLine(Qt::Horizontal, this));
 
     auto *scroll = new QScrollArea(this);
+    m_scroll = scroll;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *content = new QWidget(scroll);
@@ -107,13 +111,16 @@ AddAccountSheet::AddAccountSheet(RemoteExplorerViewModel &model, QWidget *parent
     hintColumn->addWidget(hintRows);
     column->addWidget(m_hint);
 
-    m_panels = new QStackedWidget(content);
+    // One panel shows at a time; the hidden ones take no room (a stack would size itself
+    // to the tallest).
+    m_panels = new QWidget(content);
+    auto *panels = new QVBoxLayout(m_panels);
+    panels->setContentsMargins(0, 0, 0, 0);
     m_github = buildGitHubPanel(m_panels);
     m_azure = buildAzurePanel(m_panels);
     m_pat = buildTokenPanel(m_panels);
-    m_panels->addWidget(m_github);
-    m_panels->addWidget(m_azure);
-    m_panels->addWidget(m_pat);
+    for (QWidget *page : {m_github, m_azure, m_pat})
+        panels->addWidget(page);
     column->addWidget(m_panels);
     column->addStretch();
     scroll->setWidget(content);
@@ -423,7 +430,10 @@ void AddAccountSheet::openPATCreationPage()
 
 QWidget *AddAccountSheet::shownPanel() const
 {
-    return m_panels->currentWidget();
+    for (QWidget *page : {m_github, m_azure, m_pat})
+        if (!page->isHidden())
+            return page;
+    return nullptr;
 }
 
 void AddAccountSheet::refresh()
@@ -433,7 +443,6 @@ void AddAccountSheet::refresh()
     const bool azure = provider == RemoteProviderType::azureDevOps;
     const AddAccountAuthMethod method = accounts.authMethod();
 
-    setFixedSize(440, accounts.isWaitingForOAuth() ? 420 : 380);
 
     const QList<RemoteProviderType> providers = RemoteProvider::allCases();
     for (int index = 0; index < 2; ++index) {
@@ -458,11 +467,8 @@ void AddAccountSheet::refresh()
     m_browserSubtitle->setText(azure ? localized("Criar token no Azure") : localized("Autorizar via GitHub"));
 
     QWidget *panel = method == AddAccountAuthMethod::pat ? m_pat : (azure ? m_azure : m_github);
-    // The stack takes the height of the panel shown, not of the tallest one.
     for (QWidget *page : {m_github, m_azure, m_pat})
-        page->setSizePolicy(QSizePolicy::Preferred, page == panel ? QSizePolicy::Preferred : QSizePolicy::Ignored);
-    m_panels->setCurrentWidget(panel);
-    m_panels->adjustSize();
+        page->setVisible(page == panel);
 
     // GitHub browser sign-in.
     const bool waiting = accounts.isWaitingForOAuth();
@@ -505,6 +511,22 @@ void AddAccountSheet::refresh()
         m_helpLink->setText(localized("Criar token no GitHub"));
     }
     refreshHint();
+
+    // 440 wide, 380 high (420 while the browser sign-in waits), taller when the shown
+    // panel needs it: a button cut by the edge is not one to find by scrolling. The
+    // screen bounds it; beyond that the content scrolls.
+    int height = accounts.isWaitingForOAuth() ? 420 : 380;
+    // Wrapped texts: their height at the sheet's width, not at the narrower one a plain
+    // size hint assumes.
+    QLayout *content = m_scroll->widget()->layout();
+    content->activate();
+    const int contentHeight =
+        content->hasHeightForWidth() ? content->totalHeightForWidth(440) : content->totalSizeHint().height();
+    const int needed = m_header->sizeHint().height() + 1 + contentHeight;
+    height = std::max(height, needed);
+    if (const QScreen *shown = screen())
+        height = std::min(height, std::max(380, shown->availableGeometry().height() - 80));
+    setFixedSize(440, height);
 }
 
 void AddAccountSheet::refreshHint()

@@ -8,7 +8,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStackedWidget;
+class QScrollArea;
 class QVBoxLayout;
 class QWidget;
 
@@ -46,6 +46,7 @@ public:
     QLineEdit *azureTokenField() const { return m_azureToken; }
     QPushButton *azureOpenButton() const { return m_azureOpen; }
     QPushButton *azureConnectButton() const { return m_azureConnect; }
+    QScrollArea *contentScroll() const { return m_scroll; }
 
 private:
     QWidget *buildProviderPicker(QWidget *parent);
@@ -59,12 +60,14 @@ private:
     void refreshHint();
 
     RemoteExplorerViewModel &m_model;
+    QWidget *m_header = nullptr;
+    QScrollArea *m_scroll = nullptr;
     QPushButton *m_provider[2] = {};
     QPushButton *m_method[2] = {};
     QLabel *m_browserSubtitle = nullptr;
     QWidget *m_hint = nullptr;
     QVBoxLayout *m_hintRows = nullptr;
-    QStackedWidget *m_panels = nullptr;
+    QWidget *m_panels = nullptr;
 
     QWidget *m_github = nullptr;
     QWidget *m_githubIdle = nullptr;

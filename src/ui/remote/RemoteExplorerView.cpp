@@ -235,7 +235,8 @@ RemoteExplorerView::RemoteExplorerView(RemoteExplorerServices services, std::opt
     m_model = new RemoteExplorerViewModel(std::move(services), this);
     m_model->setDefaultClonePath(defaultClonePath);
 
-    setMinimumSize(900, 600);
+    // No minimum height: in a short window the toast at the bottom edge must stay in view.
+    setMinimumWidth(900);
     setAutoFillBackground(true);
     W::fill(this, OrvTheme::bg());
     auto *layout = vbox(this, 0);

@@ -186,7 +186,7 @@ GlobalSearchView::GlobalSearchView(AppState &state, std::function<void()> onDism
             const int index = spot.toInt();
             const QList<FileSearchEngine::FileSearchResult> results = m_engine.results();
             if (index < results.size()) {
-                m_selectedIndex = index;
+                m_selected = Selection{false, index};
                 openResult(results.at(index));
             }
         } else if (work.isValid() && work.toInt() < m_contextResults.size()) {
@@ -214,7 +214,7 @@ GlobalSearchView::~GlobalSearchView()
 void GlobalSearchView::onTextChanged(const QString &text)
 {
     m_engine.setSearchText(text);
-    m_selectedIndex = 0;
+    m_selected.reset();
     m_engine.searchGlobal(text);
     updateContextResults(text);
     refresh();
@@ -342,6 +342,14 @@ void GlobalSearchView::refresh()
         h->addLayout(right);
         return w;
     };
+    const std::optional<Selection> selected = selection();
+    QListWidgetItem *selectedItem = nullptr;
+    const auto mark = [&](QListWidgetItem *item, bool work, qsizetype i) {
+        if (!selected || selected->work != work || selected->index != i)
+            return;
+        item->setBackground(withAlpha(OrvTheme::accent(), 0.16));
+        selectedItem = item;
+    };
     if (!c) {
         header(u"Do seu trabalho"_s);
         for (qsizetype i = 0; i < m_contextResults.size(); ++i) {
@@ -353,6 +361,7 @@ void GlobalSearchView::refresh()
                                    r.title.toHtmlEscaped(), r.excerpt.simplified(), badge,
                                    r.date ? QLocale().toString(r.date->date(), QLocale::ShortFormat) : QString());
             item->setSizeHint(w->sizeHint());
+            mark(item, true, i);
             m_list->setItemWidget(item, w);
         }
     }
@@ -373,32 +382,71 @@ void GlobalSearchView::refresh()
                                    title, r.displayPath(), r.isDirectory ? u"Pasta"_s : extension,
                                    !r.isDirectory && r.size > 0 ? formattedByteCount(r.size) : QString());
             item->setSizeHint(w->sizeHint());
-            if (i == m_selectedIndex)
-                item->setBackground(withAlpha(OrvTheme::accent(), 0.16));
+            mark(item, false, i);
             m_list->setItemWidget(item, w);
-            if (i == m_selectedIndex)
-                m_list->scrollToItem(item, QAbstractItemView::PositionAtCenter);
         }
     }
+    if (selectedItem)
+        m_list->scrollToItem(selectedItem, QAbstractItemView::PositionAtCenter);
     m_content->setCurrentIndex(resultsContent);
+}
+
+int GlobalSearchView::rowCount() const
+{
+    return int(m_contextResults.size() + m_engine.results().size());
+}
+
+std::optional<GlobalSearchView::Selection> GlobalSearchView::rowAt(int position) const
+{
+    const int work = int(m_contextResults.size());
+    if (position < 0 || position >= rowCount())
+        return std::nullopt;
+    return position < work ? Selection{true, position} : Selection{false, position - work};
+}
+
+std::optional<GlobalSearchView::Selection> GlobalSearchView::selection() const
+{
+    if (!m_selected)
+        return rowAt(0);
+    // A row that left its list is selected no more.
+    const qsizetype size = m_selected->work ? m_contextResults.size() : m_engine.results().size();
+    if (m_selected->index >= size)
+        return std::nullopt;
+    return m_selected;
 }
 
 void GlobalSearchView::moveSelection(int step)
 {
-    const qsizetype count = m_engine.results().size();
+    const int count = rowCount();
     if (count == 0)
         return;
-    m_selectedIndex = int(std::clamp<qsizetype>(m_selectedIndex + step, 0, count - 1));
+    int position = 0;
+    if (const std::optional<Selection> current = selection())
+        position = current->work ? current->index : int(m_contextResults.size()) + current->index;
+    m_selected = rowAt(std::clamp(position + step, 0, count - 1));
     refresh();
 }
 
 void GlobalSearchView::openSelected()
 {
-    const QList<FileSearchEngine::FileSearchResult> results = m_engine.results();
-    if (m_selectedIndex < 0 || m_selectedIndex >= results.size())
+    const std::optional<Selection> selected = selection();
+    if (!selected)
         return;
-    const FileSearchEngine::FileSearchResult &result = results.at(m_selectedIndex);
-    if (QApplication::keyboardModifiers().testFlag(Qt::ControlModifier)) {
+    const bool reveal = QApplication::keyboardModifiers().testFlag(Qt::ControlModifier);
+    if (selected->work) {
+        const UnifiedSearchResult result = m_contextResults.at(selected->index);
+        using K = UnifiedSearchResult::ActionKind;
+        if (reveal) {
+            // Only what is a file or a folder can be shown in the file manager.
+            if (result.action.kind == K::openFile || result.action.kind == K::openFolder)
+                DesktopOpener::reveal(result.action.text);
+            return;
+        }
+        runContext(result);
+        return;
+    }
+    const FileSearchEngine::FileSearchResult result = m_engine.results().at(selected->index);
+    if (reveal) {
         DesktopOpener::reveal(result.path);
         return;
     }

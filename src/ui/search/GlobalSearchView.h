@@ -1,8 +1,9 @@
 #pragma once
 // The floating search panel of the main window, over a dimmed backdrop: one field
 // searches the user's work ("Do seu trabalho") and the computer's file index ("No
-// sistema") together. Up and Down move through the index's results, Return opens
-// one (Ctrl+Return reveals it), Escape or a click on the backdrop closes the panel.
+// sistema") together. Up and Down move through every row shown, both sections in
+// order; Return opens the selected one (Ctrl+Return reveals a file or folder), Escape or
+// a click on the backdrop closes the panel.
 #include "files/FileSearchEngine.h"
 #include "tools/UnifiedSearch.h"
 
@@ -39,7 +40,14 @@ public:
     FileSearchEngine &engine() { return m_engine; }
     QLineEdit *field() const { return m_field; }
     QList<UnifiedSearchResult> contextResults() const { return m_contextResults; }
-    int selectedIndex() const { return m_selectedIndex; }
+    // The selected row: its section and its place in it; until Up or Down is pressed, the
+    // first row shown.
+    struct Selection {
+        bool work = false; // "Do seu trabalho", else "No sistema"
+        int index = 0;
+        bool operator==(const Selection &) const = default;
+    };
+    std::optional<Selection> selection() const;
     // Which of "empty", "loading", "none", "results" is shown.
     QString contentState() const;
 
@@ -63,12 +71,16 @@ private:
     void onTextChanged(const QString &text);
     void updateContextResults(const QString &text);
     void openResult(const FileSearchEngine::FileSearchResult &result);
+    // The rows in the order shown: "Do seu trabalho" first.
+    int rowCount() const;
+    std::optional<Selection> rowAt(int position) const;
     void refresh();
 
     AppState &m_state;
     std::function<void()> m_onDismiss;
     FileSearchEngine m_engine;
-    int m_selectedIndex = 0;
+    // Set by Up, Down or a click; none: the first row.
+    std::optional<Selection> m_selected;
     QList<UnifiedSearchResult> m_contextResults;
     quint64 m_contextGeneration = 0;
     std::shared_ptr<std::atomic_bool> m_contextCancelled;

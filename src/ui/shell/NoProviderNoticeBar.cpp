@@ -9,8 +9,11 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -282,8 +285,18 @@ void NoProviderNoticeBar::showDetails()
     const int height = m_popup->layout()->hasHeightForWidth() ? m_popup->layout()->totalHeightForWidth(kWidth)
                                                               : m_popup->sizeHint().height();
     m_popup->resize(kWidth, height);
+    // Under the button, but inside the window (and the screen): centred on a button near
+    // the right edge, the card ran past the window.
     const QPoint below = m_details->mapToGlobal(QPoint(m_details->width() / 2, m_details->height()));
-    m_popup->move(below.x() - m_popup->width() / 2, below.y() + 4);
+    int x = below.x() - m_popup->width() / 2;
+    const QRect window = this->window()->frameGeometry();
+    constexpr int kInset = 8;
+    x = std::max(std::min(x, window.right() + 1 - kInset - m_popup->width()), window.left() + kInset);
+    if (const QScreen *screen = m_details->screen()) {
+        const QRect available = screen->availableGeometry();
+        x = std::max(std::min(x, available.right() + 1 - m_popup->width()), available.left());
+    }
+    m_popup->move(x, below.y() + 4);
     m_popup->show();
 }
 

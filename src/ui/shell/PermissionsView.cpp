@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace orv {
@@ -29,7 +31,7 @@ namespace {
 // would otherwise squeeze it and cut lines off.
 void keepLines(QLabel *label, int width)
 {
-    label->setMinimumHeight(label->heightForWidth(width));
+    label->setMinimumHeight(std::max(0, label->heightForWidth(width))); // -1 for an empty text
 }
 
 } // namespace
@@ -73,11 +75,12 @@ PermissionsView::PermissionsView(PermissionsManager &manager, std::function<void
     // The page scrolls when the window is shorter than the content.
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
     auto *pageScroll = new QScrollArea(this);
     pageScroll->setWidgetResizable(true);
     pageScroll->setFrameShape(QFrame::NoFrame);
     pageScroll->viewport()->setAutoFillBackground(false);
-    page->addWidget(pageScroll);
+    page->addWidget(pageScroll, 1);
     auto *body = new QWidget(pageScroll);
     body->setAutoFillBackground(false);
     pageScroll->setWidget(body);
@@ -188,7 +191,15 @@ PermissionsView::PermissionsView(PermissionsManager &manager, std::function<void
     recheck->setStyleSheet(u"QPushButton { color: %1; border: none; font-size: 10pt; }"_s.arg(OrvTheme::accent().name()));
     connect(recheck, &QPushButton::clicked, this, [this] { m_manager.refreshStatuses(); });
     footerColumn->addWidget(recheck, 0, Qt::AlignHCenter);
-    centred(footer, 440);
+    // The count and the finish button stay below the scrolled page, in view in the first
+    // window (900 × 619) whatever the list's length.
+    footer->setFixedWidth(440);
+    auto *footerBar = new QWidget(this);
+    footerBar->setObjectName(u"permissionsFooter"_s);
+    auto *footerRow = new QHBoxLayout(footerBar);
+    footerRow->setContentsMargins(30, 10, 30, 14);
+    footerRow->addWidget(footer, 0, Qt::AlignHCenter);
+    page->addWidget(footerBar);
 
     connect(&m_manager, &PermissionsManager::permissionsChanged, this, &PermissionsView::rebuild);
     qApp->installEventFilter(this);

@@ -158,7 +158,9 @@ void ProjectOpsPanel::rebuild()
     }
     const std::optional<ProjectDiagnostics> &latest = m_service.latest();
     if (latest && latest->directory == folder) {
+        // The findings scroll; the actions stay below them, in view however long the list.
         bodyLayout->addWidget(buildContent(*latest));
+        bodyLayout->addWidget(buildActions(*latest));
         return;
     }
     auto *placeholder = new QWidget(m_body);
@@ -248,14 +250,14 @@ QWidget *ProjectOpsPanel::buildContent(const ProjectDiagnostics &shown)
         column->addWidget(entry);
     }
 
-    column->addWidget(buildActions(shown));
     scroll->setWidget(page);
     return scroll;
 }
 
 QWidget *ProjectOpsPanel::buildActions(const ProjectDiagnostics &shown)
 {
-    auto *actions = new QWidget;
+    auto *actions = new QWidget(m_body);
+    actions->setObjectName(u"projectOpsActions"_s);
     auto *column = new QVBoxLayout(actions);
     column->setContentsMargins(0, 8, 0, 0);
     column->addWidget(divider(actions));

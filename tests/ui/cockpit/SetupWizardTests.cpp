@@ -11,7 +11,9 @@
 #include "ui/cockpit/ParsedRepoURL.h"
 #include "ui/cockpit/SetupWizardModel.h"
 #include "ui/cockpit/SetupWizardView.h"
+#include "files/FilePickerRequest.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -86,9 +88,15 @@ class SetupWizard : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char *name : {"ORV_GITHUB_API_URL", "ORV_AZURE_DEVOPS_URL"})
+        for (const char *name : {"ORV_GITHUB_API_URL", "ORV_AZURE_DEVOPS_URL", "ORV_GITHUB_WEB_URL"})
             qputenv(name, server.baseUrl().toString().toUtf8());
         server.setHandler([this](const test::HttpRequest &request) {
+            // The browser sign-in: a code at once, then the user never answers.
+            if (request.path() == "/login/device/code")
+                return test::HttpReply::json(200, R"({"device_code":"d","user_code":"WDJB-MJHT",)"
+                                                  R"("verification_uri":"http://127.0.0.1/login/device","interval":1})");
+            if (request.path() == "/login/oauth/access_token")
+                return test::HttpReply::json(200, R"({"error":"authorization_pending"})");
             if (request.path() == "/user") {
                 if (request.header("Authorization") != QByteArray("Bearer ") + kGoodToken)
                     return test::HttpReply::json(401, R"({"message":"Bad credentials"})");
@@ -102,14 +110,14 @@ protected:
         services.homeFolder = temp.path();
         services.scanIdentities = [] { return QList<DetectedGitAccount>(); };
         services.openUrl = [](const QUrl &) {};
-        services.copyText = [](const QString &) {};
+        services.copyText = [this](const QString &text) { copied.append(text); };
         explorer = std::make_unique<RemoteExplorerViewModel>(services);
     }
     void TearDown() override
     {
         for (const RemoteAccount &a : QList<RemoteAccount>(oauth.accounts()))
             (void)oauth.removeAccount(a);
-        for (const char *name : {"ORV_GITHUB_API_URL", "ORV_AZURE_DEVOPS_URL"})
+        for (const char *name : {"ORV_GITHUB_API_URL", "ORV_AZURE_DEVOPS_URL", "ORV_GITHUB_WEB_URL"})
             qunsetenv(name);
     }
     void toAuthenticate(SetupWizardModel &wizard, const QString &address)
@@ -121,6 +129,7 @@ protected:
 
     test::LoopbackHttpServer server;
     QByteArray userReply = R"({"login":"ana"})";
+    QStringList copied;
     QTemporaryDir temp;
     KeychainStore keychain{u"com.vorda.orvoperator.test."_s + QUuid::createUuid().toString(QUuid::WithoutBraces)};
     OAuthService oauth{keychain};
@@ -218,4 +227,94 @@ TEST_F(SetupWizard, AzureNeedsAnOrganisationAndTheViewFollowsTheSteps)
     // Closing the sheet clears the typed token.
     view.reject();
     EXPECT_TRUE(view.tokenField()->text().isEmpty());
+}
+
+// The sign-in step shows what it waits for: the browser button gives way to a spinner and
+// the waiting line, then the code that is on the clipboard; a token check shows its own
+// line while it runs.
+TEST_F(SetupWizard, TheSignInStepShowsItsWaitingStates)
+{
+    SetupWizardView view(*explorer);
+    view.show();
+    view.addressField()->setText(u"https://github.com/ana/api"_s);
+    Q_EMIT view.addressField()->textEdited(view.addressField()->text());
+    view.model().goNext();
+    ASSERT_EQ(view.model().step(), QuickSetupStep::authenticate);
+    const auto shown = [&](const QString &text) {
+        for (QLabel *label : view.findChildren<QLabel *>())
+            if (label->text() == text && label->isVisible())
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(shown(u"Método"_s));
+    EXPECT_TRUE(view.browserLoginButton()->isVisible());
+    EXPECT_FALSE(view.oauthWaitingBlock()->isVisible());
+
+    view.browserLoginButton()->click();
+    EXPECT_FALSE(view.browserLoginButton()->isVisible()) << "hidden while the browser sign-in waits";
+    EXPECT_TRUE(view.oauthWaitingBlock()->isVisible());
+    EXPECT_TRUE(shown(u"Aguardando autorização no navegador..."_s));
+    EXPECT_FALSE(shown(u"Código copiado para o clipboard"_s)) << "no code yet";
+    EXPECT_EQ(view.nextButton()->text(), u"Autenticando..."_s);
+    EXPECT_FALSE(view.nextButton()->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(u"Código copiado para o clipboard"_s); }, 10000));
+    EXPECT_TRUE(shown(u"WDJB-MJHT"_s));
+    EXPECT_EQ(copied, QStringList{u"WDJB-MJHT"_s});
+    view.reject(); // the user never answers: the waiting sign-in stops with the sheet
+
+    SetupWizardView token(*explorer);
+    token.show();
+    token.model().setRawURL(u"https://github.com/ana/api"_s);
+    token.model().goNext();
+    token.model().setAuthMethod(SetupWizardModel::AuthMethod::pat);
+    EXPECT_FALSE(token.validatingRow()->isVisible());
+    token.model().setPatInput(u"wrong"_s);
+    token.nextButton()->click();
+    EXPECT_TRUE(token.validatingRow()->isVisible()) << "while the token is checked";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !token.model().isAuthenticating(); }, 10000));
+    EXPECT_FALSE(token.validatingRow()->isVisible());
+    EXPECT_TRUE(token.findChild<QLabel *>(u"setupWizardAuthError"_s)->isVisible());
+}
+
+// The clone step names the address git is given, edits the folder in place (the picker
+// opens on it), and shows its spinner only while git runs.
+TEST_F(SetupWizard, TheCloneStepShowsTheAddressAndAnEditableFolder)
+{
+    RemoteAccount account;
+    account.id = QUuid::createUuid();
+    account.provider = RemoteProviderType::github;
+    account.displayName = u"GitHub - ana"_s;
+    account.username = u"ana"_s;
+    account.isAuthenticated = true;
+    ASSERT_TRUE(oauth.addAccount(account, QString::fromLatin1(kGoodToken)).has_value());
+    explorer->accounts().refreshAccounts();
+
+    SetupWizardView view(*explorer);
+    view.show();
+    view.model().setRawURL(u"https://github.com/ana/api"_s);
+    view.model().goNext();
+    view.nextButton()->click(); // "Pular para Clone"
+    ASSERT_EQ(view.model().step(), QuickSetupStep::clone);
+    const QString address = server.baseUrl().toString() + u"/ana/api.git"_s;
+    EXPECT_EQ(view.model().parsed()->cloneURL, address);
+    EXPECT_EQ(view.cloneAddressLabel()->toolTip(), address);
+    EXPECT_TRUE(view.cloneAddressLabel()->isVisible());
+    EXPECT_EQ(view.clonePathField()->text(), temp.path() + u"/Developer"_s);
+    EXPECT_EQ(view.cloneTargetLabel()->text(), u"Será clonado em: "_s + temp.path() + u"/Developer/api"_s);
+
+    QLineEdit *field = view.clonePathField();
+    field->selectAll();
+    QTest::keyClicks(field, u"~/Projects"_s);
+    EXPECT_EQ(view.model().clonePath(), u"~/Projects"_s);
+    EXPECT_EQ(view.cloneTargetLabel()->text(), u"Será clonado em: ~/Projects/api"_s) << "the tilde as typed";
+    EXPECT_EQ(view.cloneFolderRequest().initialDirectory, temp.path() + u"/Projects"_s);
+    EXPECT_EQ(view.cloneFolderRequest().purpose, FilePickerRequest::Purpose::openDirectories);
+
+    EXPECT_FALSE(view.cloneProgressBlock()->isVisible());
+    view.nextButton()->click(); // "Clonar Repositório": the fake has no repository there
+    EXPECT_TRUE(view.cloneProgressBlock()->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.model().isCloning(); }, 30000));
+    ASSERT_TRUE(view.model().cloneError());
+    EXPECT_FALSE(view.cloneProgressBlock()->isVisible()) << "the last progress line goes with the clone";
+    EXPECT_TRUE(view.findChild<QLabel *>(u"setupWizardCloneError"_s)->isVisible());
 }

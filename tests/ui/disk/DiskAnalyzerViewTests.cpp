@@ -274,9 +274,18 @@ TEST_F(DiskTabTest, ContainerKeepsOneViewPerTabAcrossSwitches)
     ASSERT_TRUE(first);
     ASSERT_TRUE(QTest::qWaitFor([&] { return first->scanner().state().kind == DiskScanState::Kind::done; }, 30000));
     const int generation = first->scanner().scanGeneration();
+    // The skipped folders' popover stays with its tab: it closes when another tab shows.
+    DiskStatusBar *statusBar = first->findChild<DiskStatusBar *>();
+    ASSERT_TRUE(statusBar->skippedButton()->isVisible());
+    statusBar->togglePopover();
+    ASSERT_TRUE(statusBar->popover());
+    QPointer<QWidget> popover = statusBar->popover();
+    EXPECT_TRUE(popover->isVisible());
 
     state->selectTab(explorer);
     QCoreApplication::processEvents();
+    EXPECT_TRUE(!popover || !popover->isVisible()) << "the popover stayed over the other tab";
+    EXPECT_FALSE(statusBar->popover());
     state->selectTab(disk);
     QCoreApplication::processEvents();
     EXPECT_EQ(container->findChild<DiskAnalyzerView *>(), first.data()) << "the same view, not a new one";

@@ -222,6 +222,25 @@ TEST_F(GitViewTest, StagingKeepsItsRoomInAShortWindow)
     EXPECT_GE(view->graph()->height(), GitTabLayoutLogic::kMinGraph);
 }
 
+// In an 860-point window the tab is about 900 by 640: the lists used to get two or three
+// rows; each now shows six, the graph giving way down to its own minimum.
+TEST_F(GitViewTest, StagingListsGetAFairShareInATallerWindow)
+{
+    GitViewModel model(repository());
+    auto view = tabView(&model);
+    view->resize(900, 640);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.unstagedFiles().size() == 1; }, 10000));
+    GitStagingView *staging = view->stagingView();
+    for (GitStagingPanel *panel : {staging->unstagedPanel(), staging->stagedPanel()}) {
+        const GitFileListView *list = panel->list();
+        panel->setFiles(QList<GitFileStatus>(12, model.unstagedFiles().first()), {}); // a list to fill the room
+        EXPECT_TRUE(QTest::qWaitFor([&] { return list->viewport()->height() >= 6 * list->rowHeight(); }, 2000))
+            << panel->titleText().toStdString() << ": " << list->viewport()->height() << " < " << 6 * list->rowHeight();
+    }
+    EXPECT_GE(staging->commitButton()->height(), staging->commitButton()->sizeHint().height());
+    EXPECT_GE(view->graph()->height(), GitTabLayoutLogic::kMinGraph);
+}
+
 // Collapsing a section rebuilds the sidebar from inside the header's own click: the
 // header must outlive that click (it was deleted under its event, and the app crashed).
 TEST_F(GitViewTest, ASectionHeaderOutlivesItsOwnClick)

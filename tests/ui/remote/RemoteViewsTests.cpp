@@ -20,6 +20,7 @@
 #include "ui/remote/RemoteRepoDetailView.h"
 #include "ui/remote/RemoteRepoRow.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -30,6 +31,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -330,6 +332,61 @@ TEST_F(RemoteViews, CloneSheetTestsThePathAsTypedAndMakesFolders)
     sheet->findChild<QPushButton *>(u"cancelClone"_s)->click();
     EXPECT_EQ(view->cloneSheet(), nullptr);
     EXPECT_FALSE(view->viewModel().clone().isShowingCloneSheet());
+}
+
+// In the first window (900 × 619) the tab leaves the explorer about 500 points: its
+// toast used to sit below the window's edge, as the explorer kept a height of 600.
+TEST_F(RemoteViews, TheToastStaysInViewInTheFirstWindow)
+{
+    QWidget window;
+    window.resize(900, 500);
+    RemoteExplorerServices services;
+    services.oauth = &oauth;
+    services.detector = &detector;
+    services.homeFolder = temp.path();
+    services.scanIdentities = [] { return QList<DetectedGitAccount>(); };
+    auto *view = new RemoteExplorerView(services, temp.path(), [] {}, &window);
+    view->setGeometry(window.rect());
+    window.show();
+    view->viewModel().showToast(u"Conta não autenticada. Configure o token de acesso."_s, true);
+    ASSERT_TRUE(view->toast());
+    const QRect toast(view->toast()->mapTo(&window, QPoint(0, 0)), view->toast()->size());
+    EXPECT_TRUE(window.rect().contains(toast)) << "toast bottom " << toast.bottom() << ", window " << window.height();
+}
+
+// Every panel's own button shows whole without scrolling; Azure DevOps with a token used
+// to cut "Conectar" in half at the sheet's bottom edge.
+TEST_F(RemoteViews, EachPanelOfTheAddAccountSheetShowsItsButtonWhole)
+{
+    auto view = makeView();
+    view->findChild<QPushButton *>(u"addAccount"_s)->click();
+    AddAccountSheet *sheet = view->addAccountSheet();
+    ASSERT_NE(sheet, nullptr);
+    struct PanelCase {
+        const char *name;
+        int provider;
+        int method;
+        QWidget *(*button)(AddAccountSheet &);
+    };
+    const PanelCase cases[] = {
+        {"GitHub, browser", 0, 0, [](AddAccountSheet &s) -> QWidget * { return s.findChild<QPushButton *>(u"openGitHub"_s); }},
+        {"GitHub, token", 0, 1, [](AddAccountSheet &s) -> QWidget * { return s.patConnectButton(); }},
+        {"Azure DevOps, browser", 1, 0, [](AddAccountSheet &s) -> QWidget * { return s.azureConnectButton(); }},
+        {"Azure DevOps, token", 1, 1, [](AddAccountSheet &s) -> QWidget * { return s.patConnectButton(); }},
+    };
+    for (const PanelCase &c : cases) {
+        sheet->providerButton(c.provider)->click();
+        sheet->methodButton(c.method)->click();
+        QWidget *button = c.button(*sheet);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return button->isVisible() && button->height() > 0; })) << c.name;
+        QApplication::processEvents(); // the sheet takes its new height
+        QWidget *viewport = sheet->contentScroll()->viewport();
+        const QRect shown(button->mapTo(viewport, QPoint(0, 0)), button->size());
+        EXPECT_TRUE(viewport->rect().contains(shown))
+            << c.name << ": button " << shown.top() << "-" << shown.bottom() << ", viewport " << viewport->height();
+        EXPECT_EQ(sheet->width(), 440);
+        EXPECT_GE(sheet->height(), 380);
+    }
 }
 
 TEST_F(RemoteViews, WithoutAccountsTheEmptyViewAddsOne)

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -131,6 +132,28 @@ TEST_F(ProviderViewsTest, BarActionsOpenSettingsRecheckAndDismiss)
     a.providers = {ProviderType::ollama};
     NoProviderBannerView card(a, *config, {});
     EXPECT_TRUE(card.isHidden());
+}
+
+// The card under "Detalhes", a button near the right end of the bar, used to be centred
+// on it and run past the window's right edge.
+TEST_F(ProviderViewsTest, TheDetailsCardStaysInsideTheWindow)
+{
+    StubAvailability a;
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *bar = new NoProviderNoticeBar(a, *config, {}, {}, &window);
+    column->addWidget(bar);
+    column->addStretch(1);
+    window.setGeometry(0, 0, 700, 500);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    bar->findChild<QToolButton *>(u8("noProviderDetails"))->click();
+    ASSERT_TRUE(bar->showsDetails());
+    const QRect card = bar->detailsPopup()->frameGeometry();
+    const QRect frame = window.frameGeometry();
+    EXPECT_GE(card.left(), frame.left()) << card.left();
+    EXPECT_LE(card.right(), frame.right()) << card.right() << " > " << frame.right();
 }
 
 TEST_F(ProviderViewsTest, WizardTextsAndRowRules)

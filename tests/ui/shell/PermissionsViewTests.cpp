@@ -5,6 +5,8 @@
 #include "ui/settings/PermissionViews.h"
 #include "ui/shell/PermissionsView.h"
 
+#include "support/ShownWhole.h"
+
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -107,6 +109,23 @@ TEST(PermissionsOnboarding, ChecksWhenShownWaitsForGrantAllAndFinishesWithTheFla
     finish->click();
     EXPECT_EQ(completed, 1);
     EXPECT_TRUE(flagWhenCompleted) << "the flag is written before the window changes";
+}
+
+// The first window is 900 × 619 (the menu bar above the screen): the finish button used
+// to sit at the end of the scrolled page, below the fold.
+TEST(PermissionsOnboarding, TheFinishButtonShowsInTheFirstWindow)
+{
+    QTemporaryDir dir;
+    OrvPersistence persistence(dir.path());
+    FakeDesktop desktop;
+    PermissionsManager manager(persistence, desktop.probes());
+    PermissionsView view(manager, {});
+    view.resize(900, 595);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager.hasChecked(); }));
+    QCoreApplication::processEvents();
+    auto *finish = view.findChild<QPushButton *>(u"finishOnboarding"_s);
+    EXPECT_TRUE(test::shownWhole(finish, &view)) << "at " << finish->mapTo(&view, QPoint()).y();
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "models/AgentFileMutation.h"
 #include "config/MosaicPresetStore.h"
 #include "support/AgentSessionTestAccess.h"
+#include "support/ShownWhole.h"
 #include "config/StandardDefaults.h"
 #include "models/MosaicNode.h"
 #include "platform/PathProbe.h"
@@ -1021,6 +1022,39 @@ TEST_F(RootViewTest, ThePaletteFlagOpensTheProjectPanelWhichReadsTheActiveFolder
     EXPECT_TRUE(QTest::qWaitFor([&] { return !view->findChild<QDialog *>(QStringLiteral("projectOpsSheet")); }));
 }
 
+// Its actions used to follow the findings and ports inside the scrolled page: a long
+// reading put "Copiar diagnóstico" below the visible area.
+TEST_F(RootViewTest, TheProjectPanelsActionsStayInViewOverALongReading)
+{
+    open();
+    ProjectDiagnosticsService service([](const QString &command, const std::optional<QString> &, double,
+                                         const CancellationToken &) {
+        CommandOutput out;
+        if (command.startsWith(u"lsof"_s)) {
+            out.exitCode = 0;
+            out.stdoutText = u"COMMAND PID USER FD TYPE DEVICE SIZE/OFF NODE NAME\n"_s;
+            for (int port = 3000; port < 3040; ++port)
+                out.stdoutText += u"node %1 ana 20u IPv4 1 0t0 TCP *:%1 (LISTEN)\n"_s.arg(port);
+        }
+        return out;
+    });
+    auto panel = std::make_unique<ProjectOpsPanel>(*state, service, [] {});
+    panel->resize(panel->minimumSize());
+    panel->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->findChild<QWidget *>(QStringLiteral("projectOpsContent")); }, 5000));
+    QPushButton *copy = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (auto *b : panel->findChildren<QPushButton *>())
+            if (b->text() == u"Copiar diagnóstico" && b->isVisible())
+                copy = b;
+        return copy != nullptr;
+    }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(service.latest()->listeningPorts.size(), 40);
+    EXPECT_TRUE(test::shownWhole(copy, panel.get())) << "at " << copy->mapTo(panel.get(), QPoint()).y() << " of "
+                                                << panel->height();
+}
+
 TEST_F(RootViewTest, TheProjectPanelShowsOnlyTheCurrentFoldersReadingAndItsActionsLeaveIt)
 {
     open();
@@ -1107,6 +1141,31 @@ TEST_F(RootViewTest, GlobalSearchOpensARowClickedOnItsTitle)
     // Through the window, as a real click is routed to the widget under the pointer.
     QTest::mouseClick(view->windowHandle(), Qt::LeftButton, {}, title->mapTo(view.get(), title->rect().center()));
     EXPECT_FALSE(state->panels().isShowingGlobalSearch());
+}
+
+// Down then Return used to do nothing while only "Do seu trabalho" had rows, though the
+// hints say "Navegar" and "Abrir": the keys walk every row shown, in order.
+TEST_F(RootViewTest, GlobalSearchDownAndReturnOpenTheSelectedRow)
+{
+    open();
+    const QString project = folder(QStringLiteral("projeto"));
+    ASSERT_TRUE(writeFileAtomically(project + QStringLiteral("/relatorio-anual.md"), "x"));
+    ASSERT_TRUE(writeFileAtomically(project + QStringLiteral("/relatorio-mensal.md"), "x"));
+    state->panels().setIsShowingGlobalSearch(true);
+    auto *search = view->findChild<GlobalSearchView *>();
+    ASSERT_NE(search, nullptr);
+    search->engine().setLocateIndex({}, QStringLiteral("true")); // the file index finds nothing
+    QTest::keyClicks(search->field(), QStringLiteral("relatorio"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return search->contextResults().size() == 2 && !search->engine().isSearching(); },
+                                5000));
+    ASSERT_TRUE(search->engine().results().isEmpty());
+    const QString second = search->contextResults().at(1).action.text;
+    QTest::keyClick(search->field(), Qt::Key_Down);
+    QTest::keyClick(search->field(), Qt::Key_Down); // the last row keeps the selection
+    QTest::keyClick(search->field(), Qt::Key_Return);
+    EXPECT_FALSE(state->panels().isShowingGlobalSearch());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->activeTab() && state->activeTab()->tabMode == TabMode::textEditor; }));
+    EXPECT_EQ(state->activeTab()->editorFilePath, second);
 }
 
 TEST(GlobalSearchHighlight, CutOnTheNameAndNeverOutOfRange)
