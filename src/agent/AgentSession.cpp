@@ -65,7 +65,7 @@ AgentEffects AgentSession::raise(AgentEventKind kind)
 
 bool AgentSession::isWorking() const
 {
-    return d->run.has_value() || d->browserLoop || d->generationsInFlight > 0;
+    return d->run.has_value() || d->browserLoop || d->generationsInFlight > 0 || d->summariesInFlight > 0;
 }
 
 // ---- Conversation -----------------------------------------------------------------------

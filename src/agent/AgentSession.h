@@ -226,6 +226,14 @@ public:
     // "/resumir": the turns that `summarised` held, replaced by one summary turn, when
     // the conversation still starts with them. Empty text leaves them.
     void replaceWithSummary(const QList<ConversationTurn> &summarised, const QString &summary);
+
+    // ---- Between runs ----------------------------------------------------------------
+    // Idle, nothing queued, and at least two turns to condense.
+    bool canSummarize() const;
+    // "/resumir": the turns so far condensed by the tab's own model into one "Resumo da
+    // sessão" turn, in the background; the status line says how it went. Only while
+    // canSummarize().
+    void summarizeConversation();
     // Streamed text of the thinking card: appends a chunk, or replaces the whole text.
     void appendStream(const QString &chunk);
     void setStream(const std::optional<QString> &text);

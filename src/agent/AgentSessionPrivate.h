@@ -6,6 +6,10 @@
 #include "models/AgentInput.h"
 #include "platform/Cancellation.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+
+#include <functional>
 #include <memory>
 
 namespace orv {
@@ -40,6 +44,18 @@ struct AgentSession::Generated {
     std::optional<QString> freezeError = std::nullopt;
 };
 
+// Runs `work` on the GUI thread, later, unless the session is gone.
+inline void postToSession(QPointer<AgentSession> session, std::function<void(AgentSession &)> work)
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [session, work = std::move(work)] {
+            if (session)
+                work(*session);
+        },
+        Qt::QueuedConnection);
+}
+
 struct AgentSession::Private {
     // Cancels the current generation or run.
     std::optional<CancellationToken> task;
@@ -50,6 +66,8 @@ struct AgentSession::Private {
     // Executors whose threads may still be ending; joined when the session goes.
     QList<std::shared_ptr<AgentExecutor>> finishedExecutors;
     int generationsInFlight = 0;
+    // "/resumir" requests whose model answer is still on its way.
+    int summariesInFlight = 0;
     // A generation starts: its token cancels it, its ticket tells its answer from a stale one.
     std::pair<CancellationToken, quint64> beginGeneration()
     {

@@ -195,18 +195,6 @@ private:
     bool m_posted = false;
 };
 
-// Runs `work` on the GUI thread, later, unless the session is gone.
-void postTo(QPointer<AgentSession> session, std::function<void(AgentSession &)> work)
-{
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [session, work = std::move(work)] {
-            if (session)
-                work(*session);
-        },
-        Qt::QueuedConnection);
-}
-
 // The chunk callback of a plan request: the reply as it streams in goes to the thinking
 // card, unless the generation was cancelled or superseded (`current` says no) by then.
 ChunkCallback planStreamForwarder(QPointer<AgentSession> self, CancellationToken token,
@@ -216,7 +204,7 @@ ChunkCallback planStreamForwarder(QPointer<AgentSession> self, CancellationToken
     return [self, token, current, mailbox](const QString &soFar) {
         if (!mailbox->put(soFar))
             return;
-        postTo(self, [token, current, mailbox](AgentSession &s) {
+        postToSession(self, [token, current, mailbox](AgentSession &s) {
             const QString text = mailbox->take();
             if (!token.isCancelled() && current(s))
                 s.setStream(text);
@@ -230,7 +218,7 @@ PlanPreviewGenerator::FallbackCallback fallbackReporter(QPointer<AgentSession> s
                                                         std::function<bool(AgentSession &, quint64)> current)
 {
     return [session, ticket, current](const QString &status, const QString &phase, const QStringList &lines) {
-        postTo(session, [=](AgentSession &s) {
+        postToSession(session, [=](AgentSession &s) {
             if (current(s, ticket))
                 s.reportFallback(status, phase, lines);
         });
@@ -374,7 +362,7 @@ void AgentSession::startPlanning(const TerminalTab &tab, const QString &text,
                 generated->guardResults = std::move(frozen.guardResults);
                 generated->freezeError = std::move(frozen.error);
             }
-            postTo(self, [=](AgentSession &s) {
+            postToSession(self, [=](AgentSession &s) {
                 --s.d->generationsInFlight;
                 // Cancelled or superseded: dropped, and nothing goes back into the queue.
                 if (token.isCancelled() || s.d->ticket != ticket)
@@ -674,7 +662,7 @@ void AgentSession::applyToolMissing(const ToolInstallRequest &request)
     if (request.resolver) {
         QPointer<AgentSession> self(this);
         request.resolver->setOnResolved([self] {
-            postTo(self, [](AgentSession &s) {
+            postToSession(self, [](AgentSession &s) {
                 if (!s.m_state.pendingToolInstall)
                     return;
                 s.m_state.pendingToolInstall.reset();
@@ -963,7 +951,7 @@ void AgentSession::requestFollowUp(const TerminalTab &tab)
         while (result && FollowUpRules::shouldContinueTowardObjective(*result, chain.results, attempts)
                && !token.isCancelled()) {
             const int n = attempts + 1;
-            postTo(self, [n, ticket](AgentSession &s) {
+            postToSession(self, [n, ticket](AgentSession &s) {
                 if (s.d->ticket == ticket)
                     s.setAgentStatus(FollowUpRules::continueStatus(n));
             });
@@ -994,7 +982,7 @@ void AgentSession::requestFollowUp(const TerminalTab &tab)
         }
         generated->result = std::move(result);
         generated->continueAttempts = attempts;
-        postTo(self, [=](AgentSession &s) {
+        postToSession(self, [=](AgentSession &s) {
             --s.d->generationsInFlight;
             if (token.isCancelled() || s.d->ticket != ticket)
                 return;
@@ -1051,7 +1039,7 @@ void AgentSession::proposeDelivery(const TerminalTab &tab, const AgentPlan &plan
         FrozenPlan frozen = freezeGenerated(plan, request, request, snapshot, tab.approvalMode, true, mcpHints);
         generated->envelope = std::move(frozen.envelope);
         generated->guardResults = std::move(frozen.guardResults);
-        postTo(self, [=](AgentSession &s) {
+        postToSession(self, [=](AgentSession &s) {
             --s.d->generationsInFlight;
             if (token.isCancelled() || s.d->ticket != ticket)
                 return;

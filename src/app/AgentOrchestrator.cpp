@@ -10,7 +10,6 @@
 #include "agent/TabKindRegistry.h"
 #include "ai/ConversationTitleStore.h"
 #include "agent/RequestContext.h"
-#include "agent/SessionSummarizer.h"
 #include "app/AgentSessions.h"
 #include "app/DiskState.h"
 #include "app/AppState.h"
@@ -37,9 +36,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QPointer>
 #include <QThread>
-#include <QThreadPool>
 
 namespace orv {
 
@@ -365,43 +362,13 @@ QString AgentOrchestrator::applyPinDirective(const PinDirective &directive)
 bool AgentOrchestrator::canSummarizeActiveTab() const
 {
     const auto session = m_app.agents().activeSession();
-    return session && !session->isAgentRunning() && session->state().queue.isEmpty()
-        && session->state().conversationTurns.size() >= 2;
+    return session && session->canSummarize();
 }
 
 void AgentOrchestrator::summarizeActiveTabConversation()
 {
-    const std::optional<TerminalTab> tab = m_app.activeTab();
-    if (!tab || !canSummarizeActiveTab())
-        return;
-    const auto session = m_app.agents().ensure(tab->id);
-    const QList<ConversationTurn> turns = session->state().conversationTurns;
-    session->setAgentStatus(QStringLiteral("Resumindo sessão..."));
-    const ModelRouter router = m_app.agents().services().router();
-    PromptEnvironment environment = PromptEnvironment::standard();
-    environment.tabKinds = m_app.sharedTabKinds();
-    const ProviderType provider = tab->provider;
-    const QString model = tab->model;
-    QPointer<AgentOrchestrator> self(this);
-    QPointer<AgentSession> target(session.get());
-    ++m_summariesInFlight;
-    QThreadPool::globalInstance()->start([=] {
-        const auto llm = router.provider(provider, model, false);
-        const LLMResult<QString> reply =
-            SessionSummarizer::summarize(turns, *llm, PromptBuilder(environment), CancellationToken());
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [=] {
-                if (self)
-                    --self->m_summariesInFlight;
-                if (!target)
-                    return;
-                if (!reply)
-                    target->setErrorMessage(reply.error().userDescription());
-                target->replaceWithSummary(turns, reply ? *reply : QString());
-            },
-            Qt::QueuedConnection);
-    });
+    if (const auto session = m_app.agents().activeSession())
+        session->summarizeConversation();
 }
 
 void AgentOrchestrator::appendHistory(const HistoryEntry &entry)
@@ -533,8 +500,6 @@ bool AgentOrchestrator::waitForIdle(int milliseconds)
 {
     QDeadlineTimer deadline(milliseconds);
     const auto idle = [this] {
-        if (m_summariesInFlight > 0)
-            return false;
         const auto sessions = m_app.agents().all();
         return std::none_of(sessions.begin(), sessions.end(), [](const auto &s) { return s->isWorking(); });
     };

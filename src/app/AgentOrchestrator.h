@@ -134,7 +134,6 @@ private:
     std::optional<QUuid> m_dryRunTab;
     std::optional<ExecutionPlan> m_pendingDryRunPlan;
     QHash<QUuid, std::weak_ptr<BrowserAgent>> m_browserAgents;
-    int m_summariesInFlight = 0;
     // Made on the first run, over the sessions' router.
     std::unique_ptr<ConversationTitler> m_titler;
 };
