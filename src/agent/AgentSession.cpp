@@ -63,6 +63,15 @@ AgentEffects AgentSession::raise(AgentEventKind kind)
     return t.effects;
 }
 
+void AgentSession::noteWork()
+{
+    const bool working = isWorking();
+    if (working == d->working)
+        return;
+    d->working = working;
+    Q_EMIT workingChanged(working);
+}
+
 bool AgentSession::isWorking() const
 {
     return d->run.has_value() || d->browserLoop || d->generationsInFlight > 0 || d->summariesInFlight > 0;

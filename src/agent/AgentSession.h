@@ -265,6 +265,9 @@ Q_SIGNALS:
     void selectionChanged();
     // A file step of the run finished with affected paths.
     void fileMutated(const AgentFileMutation &mutation);
+    // isWorking() turned true (a generation, run or summary set out) or false (the last
+    // one came back).
+    void workingChanged(bool working);
 
 private:
     friend class AgentSessionTestAccess;
@@ -274,6 +277,8 @@ private:
     // Moves the phase by `kind` and returns the effects to carry out.
     AgentEffects raise(AgentEventKind kind);
     QDateTime now() const;
+    // Emits workingChanged() when isWorking() is no longer what it last said.
+    void noteWork();
     const AgentSessionServices &services() const { return *m_services; }
     // The prompts' environment with the tab kinds of the services.
     PromptEnvironment promptEnvironment() const;

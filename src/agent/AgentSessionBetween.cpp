@@ -28,6 +28,7 @@ void AgentSession::summarizeConversation()
     const QString model = tab->model;
     QPointer<AgentSession> self(this);
     ++d->summariesInFlight;
+    noteWork();
     // Not tracked as a task: a stop leaves it, and requests sent meanwhile run as usual.
     QThreadPool::globalInstance()->start([=] {
         const auto llm = router.provider(provider, model, false);
@@ -35,6 +36,7 @@ void AgentSession::summarizeConversation()
             SessionSummarizer::summarize(turns, *llm, PromptBuilder(environment), CancellationToken());
         postToSession(self, [=](AgentSession &s) {
             --s.d->summariesInFlight;
+            s.noteWork();
             if (!reply)
                 s.setErrorMessage(reply.error().userDescription());
             s.replaceWithSummary(turns, reply ? *reply : QString());

@@ -68,6 +68,8 @@ struct AgentSession::Private {
     int generationsInFlight = 0;
     // "/resumir" requests whose model answer is still on its way.
     int summariesInFlight = 0;
+    // What workingChanged() last said.
+    bool working = false;
     // A generation starts: its token cancels it, its ticket tells its answer from a stale one.
     std::pair<CancellationToken, quint64> beginGeneration()
     {

@@ -332,6 +332,7 @@ void AgentSession::startPlanning(const TerminalTab &tab, const QString &text,
         tab, contextExtra, terminalText, sessionTargetPaths(m_state, tab), freshGitBranch(services(), tab));
 
     const auto [token, ticket] = d->beginGeneration();
+    noteWork();
     const ModelRouter router = services().router();
     const PromptEnvironment environment = promptEnvironment();
     const MCPCallRisk::ReadOnlyHints mcpHints = mcpReadOnlyHints();
@@ -364,6 +365,7 @@ void AgentSession::startPlanning(const TerminalTab &tab, const QString &text,
             }
             postToSession(self, [=](AgentSession &s) {
                 --s.d->generationsInFlight;
+                s.noteWork();
                 // Cancelled or superseded: dropped, and nothing goes back into the queue.
                 if (token.isCancelled() || s.d->ticket != ticket)
                     return;
@@ -381,6 +383,7 @@ void AgentSession::startPlanning(const TerminalTab &tab, const QString &text,
                                           return;
                                       if (token.isCancelled() || self->d->ticket != ticket) {
                                           --self->d->generationsInFlight;
+                                          self->noteWork();
                                           return;
                                       }
                                       launch(std::move(proposal.plan));
@@ -628,6 +631,7 @@ void AgentSession::startRun(const QString &userMessage, const TerminalTab &tab, 
     CancellationToken token;
     d->task = token;
     d->run = AgentSessionRun{executor, userMessage, tab, envelope, ticket};
+    noteWork();
     executor->execute(userMessage, tab, terminal, envelope, std::move(callbacks), token);
 }
 
@@ -717,6 +721,7 @@ void AgentSession::completeRun(const QString &summary, const std::optional<RichO
 {
     const AgentSessionRun run = *std::exchange(d->run, std::nullopt);
     retireExecutor(d->finishedExecutors, run.executor);
+    noteWork();
     m_state.agentStatus = summary;
     m_state.endTime = now();
     d->task.reset();
@@ -818,6 +823,7 @@ void AgentSession::failRun(const QString &error)
 {
     const AgentSessionRun run = *std::exchange(d->run, std::nullopt);
     retireExecutor(d->finishedExecutors, run.executor);
+    noteWork();
     m_state.errorMessage = error;
     m_state.agentStatus.reset();
     m_state.endTime = now();
@@ -926,6 +932,7 @@ void AgentSession::requestFollowUp(const TerminalTab &tab)
         tab, contextExtra, terminalText, sessionTargetPaths(m_state, tab), freshGitBranch(services(), tab));
 
     const auto [token, ticket] = d->beginGeneration();
+    noteWork();
     const ModelRouter router = services().router();
     const MCPCallRisk::ReadOnlyHints mcpHints = mcpReadOnlyHints();
     auto generated = std::make_shared<Generated>(Generated{tab, chain.request, input, snapshot, std::nullopt});
@@ -984,6 +991,7 @@ void AgentSession::requestFollowUp(const TerminalTab &tab)
         generated->continueAttempts = attempts;
         postToSession(self, [=](AgentSession &s) {
             --s.d->generationsInFlight;
+                s.noteWork();
             if (token.isCancelled() || s.d->ticket != ticket)
                 return;
             s.setStream(std::nullopt);
@@ -1030,6 +1038,7 @@ void AgentSession::proposeDelivery(const TerminalTab &tab, const AgentPlan &plan
         tab, contextExtra, terminalText, sessionTargetPaths(m_state, tab), freshGitBranch(services(), tab));
 
     const auto [token, ticket] = d->beginGeneration();
+    noteWork();
     const MCPCallRisk::ReadOnlyHints mcpHints = mcpReadOnlyHints();
     auto generated = std::make_shared<Generated>(Generated{tab, request, AgentInput{}, snapshot, std::nullopt});
     generated->result = plan;
@@ -1041,6 +1050,7 @@ void AgentSession::proposeDelivery(const TerminalTab &tab, const AgentPlan &plan
         generated->guardResults = std::move(frozen.guardResults);
         postToSession(self, [=](AgentSession &s) {
             --s.d->generationsInFlight;
+                s.noteWork();
             if (token.isCancelled() || s.d->ticket != ticket)
                 return;
             s.onFollowUpGenerated(*generated);
@@ -1159,6 +1169,7 @@ void AgentSession::executeBrowserAgent(const QString &message, const TerminalTab
     CancellationToken token;
     d->task = token;
     d->browserLoop = loop;
+    noteWork();
     loop->start({message, tab, m_state.browserURL}, token);
 }
 
@@ -1197,6 +1208,7 @@ void AgentSession::askBrowserApproval(const TerminalTab &tab, const QString &mes
 void AgentSession::endBrowserRun()
 {
     d->browserLoop.reset();
+    noteWork();
     // A question the ended request left open is withdrawn.
     if (!d->browserAsking)
         return;

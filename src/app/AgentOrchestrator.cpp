@@ -34,9 +34,7 @@
 #include "mcp/WhatsAppMessageChunker.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
-#include <QThread>
 
 namespace orv {
 
@@ -494,20 +492,6 @@ AgentRunReport::Snapshot AgentOrchestrator::makeAgentRunSnapshot() const
     s.elapsed = m_app.agents().agentElapsedTime();
     s.approvedEnvelope = state.lastApprovedEnvelope;
     return s;
-}
-
-bool AgentOrchestrator::waitForIdle(int milliseconds)
-{
-    QDeadlineTimer deadline(milliseconds);
-    const auto idle = [this] {
-        const auto sessions = m_app.agents().all();
-        return std::none_of(sessions.begin(), sessions.end(), [](const auto &s) { return s->isWorking(); });
-    };
-    while (!idle() && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return idle();
 }
 
 } // namespace orv

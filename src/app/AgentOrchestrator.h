@@ -112,10 +112,6 @@ public:
     // The context text of a request made in `tab`, packed to 6000 characters.
     QString buildFullAgentContext(const TerminalTab &tab, const QString &userMessage) const;
 
-    // Waits (processing events) until no generation, run or summary is in flight; for
-    // orderly shutdown and tests. True when none is left.
-    bool waitForIdle(int milliseconds);
-
 Q_SIGNALS:
     // A run's file step finished with affected paths; file views refresh on it.
     void agentFileMutated(const AgentFileMutation &mutation, const QUuid &tabId);

@@ -9,6 +9,7 @@
 #include "agent/TabKindRegistry.h"
 #include "ai/ProviderSettings.h"
 #include "ai/ProviderTestSupport.h"
+#include "support/AgentSessionIdle.h"
 #include "support/AgentSessionTestAccess.h"
 #include "support/fakes/OpenAIFake.h"
 
@@ -88,7 +89,7 @@ protected:
     void TearDown() override
     {
         agent->cancel();
-        EXPECT_TRUE(waitFor([&] { return !agent->isWorking(); }));
+        EXPECT_TRUE(waitUntilIdle(*agent));
         agent.reset();
         ExecutorFixture::TearDown();
     }

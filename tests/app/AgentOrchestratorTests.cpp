@@ -1,6 +1,7 @@
 // The road of a request typed in a terminal tab, through the real application state,
 // plan preview, executor and shell, against the loopback fake of a model service.
 #include "AppStateFixture.h"
+#include "support/AgentIdle.h"
 
 #include "agent/AgentModelRouter.h"
 #include "agent/BrowserAgent.h"
@@ -94,7 +95,7 @@ protected:
     void TearDown() override
     {
         if (app) {
-            EXPECT_TRUE(runs().waitForIdle(30000));
+            EXPECT_TRUE(waitUntilIdle(app->agents()));
         }
         app.reset();
         AppStateTest::TearDown();
@@ -254,7 +255,7 @@ TEST_F(AgentRoad, StoppingAPlanGenerationDoesNotRequeueTheRequest)
     runs().cancelAgent();
     EXPECT_FALSE(state()->isAgentRunning());
     EXPECT_EQ(state()->state().agentStatus, u8("Cancelado"));
-    ASSERT_TRUE(runs().waitForIdle(30000));
+    ASSERT_TRUE(waitUntilIdle(app->agents()));
     QCoreApplication::processEvents();
     EXPECT_TRUE(state()->state().queue.isEmpty());
     EXPECT_FALSE(state()->state().errorMessage);
@@ -371,7 +372,8 @@ TEST_F(AgentRoad, ARoundThatRepeatsACommandWithNoNewResultEndsTheChainWithoutPro
         reply(planJson(u8("Conferir"), {u8("echo mesma-coisa")}));
     runs().submitOrEnqueue(u8("confira a pasta"));
     ASSERT_TRUE(settle([&] { return idle() && state()->state().conversationTurns.size() >= 2; }));
-    QTest::qWait(200);
+    // Nothing more comes once every generation and run is back.
+    ASSERT_TRUE(waitUntilIdle(app->agents()));
     const AgentSessionState &st = state()->state();
     EXPECT_EQ(st.conversationTurns.size(), 2) << "the repeat ends the chain";
     EXPECT_EQ(openAI.requestCount(), 2);
@@ -391,7 +393,8 @@ TEST_F(AgentRoad, AChainStopsAtTheStepLimit)
     reply(planJson(u8("Muitos passos"), commands));
     runs().submitOrEnqueue(u8("rode tudo"));
     ASSERT_TRUE(settle([&] { return idle() && !state()->state().conversationTurns.isEmpty(); }));
-    QTest::qWait(200);
+    // Nothing more comes once every generation and run is back.
+    ASSERT_TRUE(waitUntilIdle(app->agents()));
     EXPECT_EQ(state()->state().agentStatus, u8("Limite de 40 passos atingido."));
     EXPECT_EQ(openAI.requestCount(), 1) << "no follow-up past the limit";
 }
@@ -402,7 +405,8 @@ TEST_F(AgentRoad, OutputWithoutDataEndsWithTheNoDataSummaryUnverified)
     reply(planJson(u8("Procurar"), {u8("printf 'null'")}));
     runs().submitOrEnqueue(u8("procure a chave no arquivo"));
     ASSERT_TRUE(settle([&] { return idle() && !state()->state().conversationTurns.isEmpty(); }));
-    QTest::qWait(200);
+    // Nothing more comes once every generation and run is back.
+    ASSERT_TRUE(waitUntilIdle(app->agents()));
     const AgentSessionState &st = state()->state();
     EXPECT_TRUE(st.agentStatus.value_or(QString()).startsWith(u8("Concluído, mas sem dados: Procurar")))
         << st.agentStatus.value_or(QString()).toStdString();
@@ -444,7 +448,8 @@ TEST_F(AgentRoad, ApprovingAPlanWhoseEveryCommandIsBlockedRunsNothingAndSaysWhy)
     const QString error = state()->state().errorMessage.value_or(QString());
     EXPECT_TRUE(error.startsWith(u8("Nada foi executado"))) << error.toStdString();
     EXPECT_TRUE(error.contains(u8("rm -rf /")));
-    QTest::qWait(200);
+    // Nothing more comes once every generation and run is back.
+    ASSERT_TRUE(waitUntilIdle(app->agents()));
     EXPECT_TRUE(state()->state().conversationTurns.isEmpty());
     EXPECT_EQ(openAI.requestCount(), 1) << "no amended plan is asked for";
 }
@@ -810,7 +815,6 @@ protected:
             if (state()->state().previewPlan && state()->state().previewPlan->hasMCPToolCalls())
                 return true;
             state()->approvePreview();
-            QTest::qWait(50);
         }
         return false;
     }

@@ -2,6 +2,7 @@
 // services, then the root's agent wiring, against a loopback model. What the state wired
 // itself (the inbox's notices) must outlive the root's wiring.
 #include "AppStateFixture.h"
+#include "support/AgentIdle.h"
 
 #include "ai/ProviderSettings.h"
 #include "app/AgentNotificationCenter.h"
@@ -68,7 +69,7 @@ protected:
     void TearDown() override
     {
         if (app) {
-            EXPECT_TRUE(app->agentRuns().waitForIdle(30000));
+            EXPECT_TRUE(waitUntilIdle(app->agents()));
         }
         app.reset();
         composition.reset();

@@ -1,6 +1,7 @@
 // What a routine and a skill send to the model: started as the user starts them, through
 // the tab's queue and the real prompt builder, captured by the loopback model service.
 #include "AppStateFixture.h"
+#include "support/AgentIdle.h"
 
 #include "agent/AgentModelRouter.h"
 #include "agent/PromptEnvironment.h"
@@ -63,7 +64,7 @@ protected:
     void TearDown() override
     {
         if (app) {
-            EXPECT_TRUE(app->agentRuns().waitForIdle(30000));
+            EXPECT_TRUE(waitUntilIdle(app->agents()));
         }
         app.reset();
         skills.reset();

@@ -3,6 +3,7 @@
 // real application state, a real bash and the loopback model fakes: afterwards no file
 // of the data folder and no request any fake received holds one of them.
 #include "AppStateFixture.h"
+#include "support/AgentIdle.h"
 
 #include "ai/ConversationTitleStore.h"
 #include "ai/ProviderSettings.h"
@@ -112,7 +113,7 @@ protected:
     void TearDown() override
     {
         if (app) {
-            EXPECT_TRUE(app->agentRuns().waitForIdle(30000));
+            EXPECT_TRUE(waitUntilIdle(app->agents()));
         }
         app.reset();
         root.reset();
@@ -180,7 +181,7 @@ TEST_F(SecretsLeaveNoCopy, NoPlantedValueInAnyFileOrRequest)
     app->agentRuns().submitOrEnqueue(u"veja os bancos de dados"_s);
     ASSERT_TRUE(settle([&] { return agent()->isShowingPlanPreview(); }));
     app->agentRuns().dismissPlanPreview();
-    ASSERT_TRUE(app->agentRuns().waitForIdle(30000));
+    ASSERT_TRUE(waitUntilIdle(app->agents()));
 
     // A plan that is approved and runs: its lines and its output carry the values.
     openAI.enqueue(OpenAIFake::chatCompletion(planJson(
@@ -193,7 +194,7 @@ TEST_F(SecretsLeaveNoCopy, NoPlantedValueInAnyFileOrRequest)
         return !agent()->isAgentRunning() && !agent()->isShowingPlanPreview()
             && !agent()->state().conversationTurns.isEmpty();
     })) << agent()->state().errorMessage.value_or(u"-"_s).toStdString();
-    ASSERT_TRUE(app->agentRuns().waitForIdle(30000));
+    ASSERT_TRUE(waitUntilIdle(app->agents()));
     ASSERT_FALSE(agent()->state().conversationTurns.first().stepBriefs.isEmpty());
     EXPECT_TRUE(agent()->state().conversationTurns.first().stepBriefs.first().stdoutHead.contains(u"k=[oculto]"_s));
     // The run's title was asked for, and the stores have written what they hold.
