@@ -19,6 +19,7 @@
 #include "agent/AgentPhase.h"
 #include "agent/AgentSessionServices.h"
 #include "agent/ExecutorRecords.h"
+#include "agent/PinDirectiveParser.h"
 #include "agent/RunOrchestration.h"
 #include "agent/SuggestedCommand.h"
 #include "models/AgentFileMutation.h"
@@ -234,6 +235,12 @@ public:
     // sessão" turn, in the background; the status line says how it went. Only while
     // canSummarize().
     void summarizeConversation();
+    // "/fixar", "/fixar-global", "lembre que ...": the directive becomes a pinned memory
+    // of the project of `tab` (its folder) or a global one, and the confirmation for the
+    // status line comes back, whatever the store made of it. `tab` none: no tab is
+    // selected.
+    static QString applyPinDirective(const PinDirective &directive, const std::optional<TerminalTab> &tab,
+                                     const AgentSessionServices &services);
     // Streamed text of the thinking card: appends a chunk, or replaces the whole text.
     void appendStream(const QString &chunk);
     void setStream(const std::optional<QString> &text);

@@ -1,4 +1,4 @@
-// What a session does between runs: the tab summary.
+// What a session does between runs: the tab summary and pin directives.
 #include "agent/AgentSession.h"
 
 #include "agent/AgentSessionPrivate.h"
@@ -6,6 +6,7 @@
 #include "agent/PromptEnvironment.h"
 #include "agent/SessionSummarizer.h"
 
+#include <QDir>
 #include <QThreadPool>
 
 namespace orv {
@@ -42,6 +43,28 @@ void AgentSession::summarizeConversation()
             s.replaceWithSummary(turns, reply ? *reply : QString());
         });
     });
+}
+
+QString AgentSession::applyPinDirective(const PinDirective &directive, const std::optional<TerminalTab> &tab,
+                                       const AgentSessionServices &services)
+{
+    QString scope;
+    std::optional<QString> projectPath;
+    if (directive.scope == PinDirective::Scope::global) {
+        scope = QStringLiteral("globalmente");
+    } else if (!tab || tab->currentDirectory.isEmpty()) {
+        scope = QStringLiteral("globalmente (a aba não tem diretório válido)");
+    } else {
+        projectPath = QDir::cleanPath(tab->currentDirectory);
+        QString shown = *projectPath;
+        const QString home = QDir::homePath();
+        if (shown == home || shown.startsWith(home + QLatin1Char('/')))
+            shown = QLatin1Char('~') + shown.mid(home.size());
+        scope = QStringLiteral("no projeto ") + shown;
+    }
+    if (services.pinMemory)
+        services.pinMemory(directive.text, projectPath);
+    return QStringLiteral("📌 Fixado ") + scope + QStringLiteral(": ") + directive.text;
 }
 
 } // namespace orv

@@ -93,6 +93,9 @@ struct AgentSessionServices {
         directDelivery;
     // The checked-out branch of a git tab's folder, read fresh; none when not known.
     std::function<std::optional<QString>(const TerminalTab &tab)> gitBranch;
+    // Keeps a pinned memory of the user's: a project's (`projectPath`, the project's
+    // folder) or a global one (none).
+    std::function<void(const QString &text, const std::optional<QString> &projectPath)> pinMemory;
 
     // The names of the required members that are unset, in declaration order.
     QStringList missingRequired() const

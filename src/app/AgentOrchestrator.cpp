@@ -34,7 +34,6 @@
 #include "mcp/WhatsAppMessageChunker.h"
 
 #include <QCoreApplication>
-#include <QDir>
 
 namespace orv {
 
@@ -108,6 +107,12 @@ AgentOrchestrator::Services AgentOrchestrator::completed(Services s)
         s.browserAgent = [this](const QUuid &tabId) { return m_browserAgents.value(tabId).lock(); };
     if (!s.appendHistory)
         s.appendHistory = [this](const HistoryEntry &entry) { appendHistory(entry); };
+    if (!s.pinMemory) {
+        s.pinMemory = [](const QString &text, const std::optional<QString> &projectPath) {
+            (void)MemoryStore::shared().add(text, MemoryCategory::preference, MemorySource::explicit_, true,
+                                            projectPath);
+        };
+    }
     if (!s.performAction) {
         s.performAction = [&app](const QUuid &, const AgentActionRequest &request) {
             if (request.kind == AgentActionRequest::Kind::openTerminal)
@@ -337,24 +342,7 @@ void AgentOrchestrator::answerDryRun(DryRunDecision decision)
 
 QString AgentOrchestrator::applyPinDirective(const PinDirective &directive)
 {
-    QString scope;
-    std::optional<QString> projectPath;
-    const std::optional<TerminalTab> tab = m_app.activeTab();
-    if (directive.scope == PinDirective::Scope::global) {
-        scope = QStringLiteral("globalmente");
-    } else if (!tab || tab->currentDirectory.isEmpty()) {
-        scope = QStringLiteral("globalmente (a aba não tem diretório válido)");
-    } else {
-        projectPath = QDir::cleanPath(tab->currentDirectory);
-        QString shown = *projectPath;
-        const QString home = QDir::homePath();
-        if (shown == home || shown.startsWith(home + QLatin1Char('/')))
-            shown = QLatin1Char('~') + shown.mid(home.size());
-        scope = QStringLiteral("no projeto ") + shown;
-    }
-    (void)MemoryStore::shared().add(directive.text, MemoryCategory::preference, MemorySource::explicit_, true,
-                                    projectPath);
-    return QStringLiteral("📌 Fixado ") + scope + QStringLiteral(": ") + directive.text;
+    return AgentSession::applyPinDirective(directive, m_app.activeTab(), m_app.agents().services());
 }
 
 bool AgentOrchestrator::canSummarizeActiveTab() const
