@@ -53,6 +53,9 @@ namespace orv {
 
 class BrowserAgent;
 class RunLog;
+namespace AgentRunReport {
+struct Snapshot;
+}
 struct PromptEnvironment;
 struct BrowserAction;
 
@@ -241,6 +244,12 @@ public:
     // selected.
     static QString applyPinDirective(const PinDirective &directive, const std::optional<TerminalTab> &tab,
                                      const AgentSessionServices &services);
+    // What the run report ("Copiar relatório") tells of the tab and its agent, now.
+    AgentRunReport::Snapshot runSnapshot() const;
+    // The part of the report that needs no session: the application and `tab` (none: no
+    // tab is selected), with the context a request of `request` would carry.
+    static AgentRunReport::Snapshot tabSnapshot(const std::optional<TerminalTab> &tab,
+                                                const AgentSessionServices &services, const QString &request = {});
     // Streamed text of the thinking card: appends a chunk, or replaces the whole text.
     void appendStream(const QString &chunk);
     void setStream(const std::optional<QString> &text);

@@ -1,6 +1,7 @@
-// What a session does between runs: the tab summary and pin directives.
+// What a session does between runs: the tab summary, pin directives and the run report.
 #include "agent/AgentSession.h"
 
+#include "agent/AgentRunReport.h"
 #include "agent/AgentSessionPrivate.h"
 #include "agent/PromptBuilder.h"
 #include "agent/PromptEnvironment.h"
@@ -65,6 +66,59 @@ QString AgentSession::applyPinDirective(const PinDirective &directive, const std
     if (services.pinMemory)
         services.pinMemory(directive.text, projectPath);
     return QStringLiteral("📌 Fixado ") + scope + QStringLiteral(": ") + directive.text;
+}
+
+AgentRunReport::Snapshot AgentSession::tabSnapshot(const std::optional<TerminalTab> &tab,
+                                                  const AgentSessionServices &services, const QString &request)
+{
+    AgentRunReport::Snapshot s;
+    const QString version = QCoreApplication::applicationVersion();
+    s.appVersion = version.isEmpty() ? QStringLiteral("?") : version;
+    s.build = s.appVersion;
+    s.timestamp = QDateTime::currentDateTime();
+    if (!tab)
+        return s;
+    s.tabMode = toRaw(tab->tabMode);
+    s.tabTitle = tab->title;
+    s.directory = tab->currentDirectory;
+    s.provider = displayName(tab->provider);
+    s.model = tab->model;
+    s.approvalMode = label(tab->approvalMode);
+    if (services.requestContext)
+        s.contextExtra = services.requestContext(*tab, request);
+    return s;
+}
+
+AgentRunReport::Snapshot AgentSession::runSnapshot() const
+{
+    const AgentSessionState &state = m_state;
+    AgentRunReport::Snapshot s = tabSnapshot(services().liveTab(m_tabId), services(), state.runningUserMessage);
+    // The request: the running one, else the one being planned, else the next queued
+    // one, else the last one answered.
+    if (!state.runningUserMessage.isEmpty())
+        s.userMessage = state.runningUserMessage;
+    else if (state.pendingAgentMessage)
+        s.userMessage = *state.pendingAgentMessage;
+    else if (!state.queue.isEmpty())
+        s.userMessage = state.queue.first().text;
+    else if (!state.conversationTurns.isEmpty())
+        s.userMessage = state.conversationTurns.last().userMessage;
+    for (const FileAttachment &attachment : state.fileAttachments)
+        s.attachments.append(attachment.fileName);
+    s.previewPlan = state.previewPlan ? state.previewPlan : state.lastGeneratedPlan;
+    s.runningPlan = state.runningPlan;
+    s.executionPlan = state.executionPlan;
+    s.verdict = state.planVerdict;
+    s.results = state.agentResults;
+    s.status = state.agentStatus;
+    s.error = state.errorMessage;
+    s.thinkingPhase = state.thinkingPhase;
+    s.thinkingDetails = state.thinkingDetails;
+    s.conversationTurns = state.conversationTurns;
+    if (state.startTime)
+        s.elapsed = double(state.startTime->msecsTo(state.endTime.value_or(now()))) / 1000.0;
+    s.approvedEnvelope = state.lastApprovedEnvelope;
+    return s;
 }
 
 } // namespace orv

@@ -438,48 +438,9 @@ QString AgentOrchestrator::buildFullAgentContext(const TerminalTab &tab, const Q
 
 AgentRunReport::Snapshot AgentOrchestrator::makeAgentRunSnapshot() const
 {
-    AgentRunReport::Snapshot s;
-    const QString version = QCoreApplication::applicationVersion();
-    s.appVersion = version.isEmpty() ? QStringLiteral("?") : version;
-    s.build = s.appVersion;
-    s.timestamp = QDateTime::currentDateTime();
-    const std::optional<TerminalTab> tab = m_app.activeTab();
-    const auto session = tab ? m_app.agents().find(tab->id) : nullptr;
-    if (tab) {
-        s.tabMode = toRaw(tab->tabMode);
-        s.tabTitle = tab->title;
-        s.directory = tab->currentDirectory;
-        s.provider = displayName(tab->provider);
-        s.model = tab->model;
-        s.approvalMode = label(tab->approvalMode);
-        s.contextExtra = buildFullAgentContext(*tab, session ? session->state().runningUserMessage : QString());
-    }
-    if (!session)
-        return s;
-    const AgentSessionState &state = session->state();
-    if (!state.runningUserMessage.isEmpty())
-        s.userMessage = state.runningUserMessage;
-    else if (state.pendingAgentMessage)
-        s.userMessage = *state.pendingAgentMessage;
-    else if (!state.queue.isEmpty())
-        s.userMessage = state.queue.first().text;
-    else if (!state.conversationTurns.isEmpty())
-        s.userMessage = state.conversationTurns.last().userMessage;
-    for (const FileAttachment &attachment : state.fileAttachments)
-        s.attachments.append(attachment.fileName);
-    s.previewPlan = state.previewPlan ? state.previewPlan : state.lastGeneratedPlan;
-    s.runningPlan = state.runningPlan;
-    s.executionPlan = state.executionPlan;
-    s.verdict = state.planVerdict;
-    s.results = state.agentResults;
-    s.status = state.agentStatus;
-    s.error = state.errorMessage;
-    s.thinkingPhase = state.thinkingPhase;
-    s.thinkingDetails = state.thinkingDetails;
-    s.conversationTurns = state.conversationTurns;
-    s.elapsed = m_app.agents().agentElapsedTime();
-    s.approvedEnvelope = state.lastApprovedEnvelope;
-    return s;
+    if (const auto session = m_app.agents().activeSession())
+        return session->runSnapshot();
+    return AgentSession::tabSnapshot(m_app.activeTab(), m_app.agents().services());
 }
 
 } // namespace orv
