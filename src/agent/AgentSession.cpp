@@ -27,7 +27,12 @@ AgentSession::AgentSession(const QUuid &tabId, std::shared_ptr<const AgentSessio
 
 AgentSession::~AgentSession()
 {
-    // Nothing may wait for an answer from a session that is gone.
+    // Nothing may wait for an answer from a session that is gone; the page request is
+    // let go first, so the refused confirmation reports to nobody.
+    d->browserLoop.reset();
+    d->browserAsking = false;
+    if (auto answer = std::exchange(d->dryRunAnswer, {}))
+        answer(DryRunDecision::cancel);
     if (d->task)
         d->task->cancel();
     if (m_state.pendingSudoRequest)
@@ -359,8 +364,8 @@ void AgentSession::cancelTask()
         asked = true;
         continuation.resume(SudoPasswordResponse{std::nullopt, false});
     }
-    if (services().withdrawDryRun)
-        services().withdrawDryRun(m_tabId);
+    if (d->dryRunAnswer)
+        answerDryRun(DryRunDecision::cancel);
     if (asked)
         Q_EMIT questionChanged();
     Q_EMIT statusChanged();
@@ -401,6 +406,30 @@ void AgentSession::respondToSudo(const SudoPasswordResponse &response)
     raise(AgentEventKind::answered);
     request.continuation.resume(response);
     Q_EMIT questionChanged();
+}
+
+void AgentSession::askDryRun(const ExecutionPlan &plan, std::function<void(DryRunDecision)> answer)
+{
+    // One confirmation for the application: a second question meanwhile is refused at
+    // once rather than left waiting or taking the first one's answer.
+    if (d->dryRunAnswer || (services().dryRunWaiting && services().dryRunWaiting())) {
+        answer(DryRunDecision::cancel);
+        return;
+    }
+    d->dryRunAnswer = std::move(answer);
+    m_state.pendingDryRunPlan = plan;
+    Q_EMIT dryRunChanged();
+}
+
+void AgentSession::answerDryRun(DryRunDecision decision)
+{
+    if (!d->dryRunAnswer)
+        return;
+    // The confirmation is closed before the answer runs, so the answer may ask again.
+    const auto answer = std::exchange(d->dryRunAnswer, {});
+    m_state.pendingDryRunPlan.reset();
+    answer(decision);
+    Q_EMIT dryRunChanged();
 }
 
 // ---- Writes of the views ----------------------------------------------------------------

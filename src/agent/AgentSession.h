@@ -91,6 +91,8 @@ struct AgentSessionState {
     std::optional<QString> originalObjective;
     std::optional<ToolInstallRequest> pendingToolInstall;
     std::optional<SudoPasswordRequest> pendingSudoRequest;
+    // The plan whose dry-run confirmation waits for the user.
+    std::optional<ExecutionPlan> pendingDryRunPlan;
     std::optional<RichOutput> lastRichOutput;
     // While set, the tab's requests go to the browser agent.
     std::optional<QUrl> browserURL;
@@ -215,6 +217,10 @@ public:
     void cancel(const QString &pauseReason = QStringLiteral("Execução cancelada. %1 item(ns) aguardando."));
     void respondToToolInstall(ToolInstallResponse response);
     void respondToSudo(const SudoPasswordResponse &response);
+    // The tab's dry-run confirmation is shown (pendingDryRunPlan) and waits.
+    bool isShowingDryRunPreview() const { return m_state.pendingDryRunPlan.has_value(); }
+    // The confirmation's two buttons; nothing without a waiting confirmation.
+    void answerDryRun(DryRunDecision decision);
 
     // ---- Writes of the views ---------------------------------------------------------
     void setAgentStatus(const std::optional<QString> &status);
@@ -281,6 +287,8 @@ Q_SIGNALS:
     void selectionChanged();
     // A file step of the run finished with affected paths.
     void fileMutated(const AgentFileMutation &mutation);
+    // The dry-run confirmation opened or closed.
+    void dryRunChanged();
     // isWorking() turned true (a generation, run or summary set out) or false (the last
     // one came back).
     void workingChanged(bool working);
@@ -332,6 +340,9 @@ private:
     void executeBrowserAgent(const QString &message, const TerminalTab &tab, std::shared_ptr<BrowserAgent> driver);
     void askBrowserApproval(const TerminalTab &tab, const QString &message, const BrowserAction &action,
                             std::function<void(bool approved)> answer);
+    // Opens the dry-run confirmation of `plan`; answered `cancel` at once while one
+    // waits, here or in another tab.
+    void askDryRun(const ExecutionPlan &plan, std::function<void(DryRunDecision)> answer);
     void endBrowserRun();
     void cancelTask();
     void closePreview();

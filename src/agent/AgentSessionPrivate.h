@@ -81,6 +81,8 @@ struct AgentSession::Private {
     std::shared_ptr<BrowserAgentLoop> browserLoop;
     quint64 browserTicket = 0;
     bool browserAsking = false;
+    // The answer of the waiting dry-run confirmation, called once.
+    std::function<void(DryRunDecision)> dryRunAnswer;
 };
 
 } // namespace orv

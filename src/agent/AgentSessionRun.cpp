@@ -1190,7 +1190,7 @@ void AgentSession::askBrowserApproval(const TerminalTab &tab, const QString &mes
     const QPointer<ExecutionLogStore> log = services().executorServices().executionLog;
     if (log)
         log->append(plan.steps);
-    services().askDryRun(m_tabId, plan, [self, answer, log, steps = plan.steps](DryRunDecision decision) {
+    askDryRun(plan, [self, answer, log, steps = plan.steps](DryRunDecision decision) {
         if (log) {
             const ExecutionStepStatus status = decision == DryRunDecision::approve ? ExecutionStepStatus::approved
                                                                                    : ExecutionStepStatus::cancelled;
@@ -1213,8 +1213,7 @@ void AgentSession::endBrowserRun()
     if (!d->browserAsking)
         return;
     d->browserAsking = false;
-    if (services().withdrawDryRun)
-        services().withdrawDryRun(m_tabId);
+    answerDryRun(DryRunDecision::cancel);
 }
 
 } // namespace orv

@@ -52,12 +52,6 @@ struct AgentSessionServices {
     std::function<ExecutorServices()> executorServices;
     // The folders in which the agent may write without asking.
     std::function<QStringList()> writablePaths;
-    // The application's one dry-run confirmation: shows the plan and answers once. A
-    // question asked while another waits is answered `cancel` at once.
-    std::function<void(const QUuid &tabId, const ExecutionPlan &plan, std::function<void(DryRunDecision)> answer)>
-        askDryRun;
-    // Withdraws the tab's open dry-run question (answered `cancel`), if it has one.
-    std::function<void(const QUuid &tabId)> withdrawDryRun;
     // What each kind of tab tells the agent (whether it takes requests, its prompts and
     // context); without it every tab would be prompted as a plain shell.
     std::shared_ptr<const TabKindRegistry> tabKinds;
@@ -91,6 +85,9 @@ struct AgentSessionServices {
                        const QList<ConversationTurn> &priorTurns, bool afterPlan,
                        std::function<void(DeliveryProposal)> answer)>
         directDelivery;
+    // A dry-run confirmation of some tab waits for the user: the application shows one
+    // at a time, so another tab's question is answered `cancel` at once.
+    std::function<bool()> dryRunWaiting;
     // The checked-out branch of a git tab's folder, read fresh; none when not known.
     std::function<std::optional<QString>(const TerminalTab &tab)> gitBranch;
     // Keeps a pinned memory of the user's: a project's (`projectPath`, the project's
@@ -111,8 +108,6 @@ struct AgentSessionServices {
         check(bool(router), "router");
         check(bool(executorServices), "executorServices");
         check(bool(writablePaths), "writablePaths");
-        check(bool(askDryRun), "askDryRun");
-        check(bool(withdrawDryRun), "withdrawDryRun");
         check(bool(tabKinds), "tabKinds");
         return missing;
     }

@@ -55,14 +55,8 @@ AgentOrchestrator::AgentOrchestrator(AppState &app, QObject *parent) : QObject(p
 
 AgentOrchestrator::~AgentOrchestrator()
 {
-    // A run waiting on the dry-run slot must not wait for ever; the sessions stop their
-    // runs and join their threads when they go.
-    if (m_dryRunAnswer)
-        std::exchange(m_dryRunAnswer, {})(DryRunDecision::cancel);
-    for (const auto &session : m_app.agents().all()) {
-        if (session->isWorking())
-            session->cancel();
-    }
+    // While the shells live: no run may wait on a confirmation, and every run stops.
+    m_app.agents().stopAll();
 }
 
 AgentOrchestrator::Services AgentOrchestrator::completed(Services s)
@@ -92,17 +86,6 @@ AgentOrchestrator::Services AgentOrchestrator::completed(Services s)
         s.tabKinds = app.sharedTabKinds();
     if (!s.writablePaths)
         s.writablePaths = [&app] { return app.configStore().get(Settings::autonomyWritablePaths); };
-    if (!s.askDryRun) {
-        s.askDryRun = [this](const QUuid &tabId, const ExecutionPlan &plan, std::function<void(DryRunDecision)> answer) {
-            requestDryRunApproval(plan, std::move(answer), tabId);
-        };
-    }
-    if (!s.withdrawDryRun) {
-        s.withdrawDryRun = [this](const QUuid &tabId) {
-            if (m_dryRunAnswer && m_dryRunTab == tabId)
-                cancelDryRun();
-        };
-    }
     if (!s.browserAgent)
         s.browserAgent = [this](const QUuid &tabId) { return m_browserAgents.value(tabId).lock(); };
     if (!s.appendHistory)
@@ -302,40 +285,14 @@ void AgentOrchestrator::respondToSudo(const SudoPasswordResponse &response)
         session->respondToSudo(response);
 }
 
-void AgentOrchestrator::requestDryRunApproval(const ExecutionPlan &plan, std::function<void(DryRunDecision)> answer,
-                                              const std::optional<QUuid> &tabId)
-{
-    // One slot for the application: a second run asking meanwhile is refused at once
-    // rather than left waiting or taking the first one's answer.
-    if (m_dryRunAnswer) {
-        answer(DryRunDecision::cancel);
-        return;
-    }
-    m_dryRunAnswer = std::move(answer);
-    m_dryRunTab = tabId;
-    m_pendingDryRunPlan = plan;
-    Q_EMIT dryRunPreviewChanged();
-}
-
 void AgentOrchestrator::approveDryRun()
 {
-    answerDryRun(DryRunDecision::approve);
+    m_app.agents().approveDryRun();
 }
 
 void AgentOrchestrator::cancelDryRun()
 {
-    answerDryRun(DryRunDecision::cancel);
-}
-
-void AgentOrchestrator::answerDryRun(DryRunDecision decision)
-{
-    // The slot is free before the answer runs, so the answer may ask again.
-    const auto answer = std::exchange(m_dryRunAnswer, {});
-    m_dryRunTab.reset();
-    m_pendingDryRunPlan.reset();
-    if (answer)
-        answer(decision);
-    Q_EMIT dryRunPreviewChanged();
+    m_app.agents().cancelDryRun();
 }
 
 // ---- Between runs -----------------------------------------------------------------------

@@ -90,14 +90,8 @@ public:
     void cancelAllAgents();
     void respondToToolInstall(ToolInstallResponse response);
     void respondToSudo(const SudoPasswordResponse &response);
-    // The one dry-run confirmation of the application. A second request while one waits
-    // is answered `cancel` at once, so no run waits for ever.
-    void requestDryRunApproval(const ExecutionPlan &plan, std::function<void(DryRunDecision)> answer,
-                               const std::optional<QUuid> &tabId = std::nullopt);
     void approveDryRun();
     void cancelDryRun();
-    std::optional<ExecutionPlan> pendingDryRunPlan() const { return m_pendingDryRunPlan; }
-    bool isShowingDryRunPreview() const { return m_pendingDryRunPlan.has_value(); }
 
     // ---- Between runs -----------------------------------------------------------------
     QString applyPinDirective(const PinDirective &directive);
@@ -115,20 +109,15 @@ public:
 Q_SIGNALS:
     // A run's file step finished with affected paths; file views refresh on it.
     void agentFileMutated(const AgentFileMutation &mutation, const QUuid &tabId);
-    void dryRunPreviewChanged();
     void planPreviewFocusRequested(const QUuid &tabId);
 
 private:
-    void answerDryRun(DryRunDecision decision);
     Services completed(Services services);
     // The default history hook: the run joins the conversation history and its tab's
     // conversation may get a title.
     void appendHistory(const HistoryEntry &entry);
 
     AppState &m_app;
-    std::function<void(DryRunDecision)> m_dryRunAnswer;
-    std::optional<QUuid> m_dryRunTab;
-    std::optional<ExecutionPlan> m_pendingDryRunPlan;
     QHash<QUuid, std::weak_ptr<BrowserAgent>> m_browserAgents;
     // Made on the first run, over the sessions' router.
     std::unique_ptr<ConversationTitler> m_titler;

@@ -12,6 +12,7 @@ AgentSessions::AgentSessions(const TabListState &tabs, Clock clock, QObject *par
       m_services(std::make_shared<AgentSessionServices>())
 {
     m_services->now = m_clock;
+    m_services->dryRunWaiting = [this] { return isShowingDryRunPreview(); };
     connect(&tabs, &TabListState::activeTabIdChanged, this, &AgentSessions::followSelection);
     // A closed tab's session is removed by whoever closes it; the count follows.
     connect(&tabs, &TabListState::tabsChanged, this, [this] {
@@ -25,8 +26,11 @@ AgentSessions::AgentSessions(const TabListState &tabs, Clock clock, QObject *par
 
 AgentSessions::~AgentSessions()
 {
-    for (const QMetaObject::Connection &c : std::as_const(m_followConnections))
-        disconnect(c);
+    // The sessions may outlive this (a run's callbacks hold them): nothing they say
+    // from now on reaches here.
+    for (const auto &session : std::as_const(m_sessions))
+        disconnect(session.get(), nullptr, this, nullptr);
+    m_followConnections.clear();
 }
 
 QDateTime AgentSessions::now() const
@@ -38,6 +42,8 @@ void AgentSessions::setServices(AgentSessionServices services)
 {
     if (!services.now)
         services.now = m_clock;
+    // The sessions ask each other, through here, whether a confirmation is up.
+    services.dryRunWaiting = [this] { return isShowingDryRunPreview(); };
     // In place: the sessions hold the same object.
     *m_services = std::move(services);
 }
@@ -65,6 +71,7 @@ std::shared_ptr<AgentSession> AgentSessions::ensure(const QUuid &tabId)
         Q_EMIT sessionPhaseChanged(tabId);
     });
     connect(raw, &AgentSession::statusChanged, this, [this, tabId] { Q_EMIT sessionStatusChanged(tabId); });
+    connect(raw, &AgentSession::dryRunChanged, this, &AgentSessions::dryRunChanged);
     Q_EMIT sessionAdded(raw);
     if (m_tabs.activeTabId() == tabId)
         followSelection();
@@ -326,6 +333,48 @@ void AgentSessions::cancelAllAgents()
 {
     for (const auto &session : std::as_const(m_sessions))
         session->cancel(QStringLiteral("Execução interrompida. %1 item(ns) aguardando."));
+}
+
+// ---- The dry-run confirmation -----------------------------------------------------------
+
+std::optional<ExecutionPlan> AgentSessions::pendingDryRunPlan() const
+{
+    for (const auto &session : std::as_const(m_sessions)) {
+        if (session->isShowingDryRunPreview())
+            return session->state().pendingDryRunPlan;
+    }
+    return std::nullopt;
+}
+
+bool AgentSessions::isShowingDryRunPreview() const
+{
+    return std::any_of(m_sessions.cbegin(), m_sessions.cend(),
+                       [](const auto &session) { return session->isShowingDryRunPreview(); });
+}
+
+void AgentSessions::approveDryRun()
+{
+    for (const auto &session : all()) {
+        if (session->isShowingDryRunPreview())
+            return session->answerDryRun(DryRunDecision::approve);
+    }
+}
+
+void AgentSessions::cancelDryRun()
+{
+    for (const auto &session : all()) {
+        if (session->isShowingDryRunPreview())
+            return session->answerDryRun(DryRunDecision::cancel);
+    }
+}
+
+void AgentSessions::stopAll()
+{
+    for (const auto &session : all()) {
+        session->answerDryRun(DryRunDecision::cancel);
+        if (session->isWorking())
+            session->cancel();
+    }
 }
 
 } // namespace orv

@@ -96,6 +96,18 @@ public:
     // Stops the runs of every tab (at termination, after the tabs were saved).
     void cancelAllAgents();
 
+    // ---- The dry-run confirmation: one for the application --------------------------
+    // The plan of the tab whose confirmation waits; none when none does.
+    std::optional<ExecutionPlan> pendingDryRunPlan() const;
+    bool isShowingDryRunPreview() const;
+    // The confirmation's buttons; nothing when none waits.
+    void approveDryRun();
+    void cancelDryRun();
+
+    // Before the shells go: a waiting confirmation is answered `cancel` and every run,
+    // generation and summary is stopped.
+    void stopAll();
+
 Q_SIGNALS:
     void sessionAdded(AgentSession *session);
     // The number of busy tabs changed (the launcher badge).
@@ -103,6 +115,8 @@ Q_SIGNALS:
     // Any tab's phase or status line changed.
     void sessionPhaseChanged(const QUuid &tabId);
     void sessionStatusChanged(const QUuid &tabId);
+    // A tab's dry-run confirmation opened or closed.
+    void dryRunChanged();
 
     // The selected tab's session is another one, or it was just made.
     void activeSessionChanged();

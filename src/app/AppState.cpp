@@ -200,9 +200,8 @@ void AppState::wireAgentRuns()
     };
     m_agentRuns->setServices(std::move(services));
     // The dry-run sheet and the preview's flash follow the road's own state.
-    connect(m_agentRuns.get(), &AgentOrchestrator::dryRunPreviewChanged, m_panels.get(), [this] {
-        m_panels->setIsShowingDryRunPreview(m_agentRuns->isShowingDryRunPreview());
-    });
+    connect(m_agents.get(), &AgentSessions::dryRunChanged, m_panels.get(),
+            [this] { m_panels->setIsShowingDryRunPreview(m_agents->isShowingDryRunPreview()); });
     connect(m_agentRuns.get(), &AgentOrchestrator::planPreviewFocusRequested, m_panels.get(),
             [this] { m_panels->setPlanPreviewFocusRequest(m_panels->planPreviewFocusRequest() + 1); });
 }

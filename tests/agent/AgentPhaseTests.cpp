@@ -149,11 +149,11 @@ TEST(AgentSessionServices, NameTheRequiredHooksLeftUnset)
     AgentSessionServices services;
     EXPECT_EQ(services.missingRequired(),
               (QStringList{"liveTab", "terminal", "requestContext", "router", "executorServices", "writablePaths",
-                           "askDryRun", "withdrawDryRun", "tabKinds"}));
+                           "tabKinds"}));
     services.liveTab = [](const QUuid &) { return std::optional<TerminalTab>(); };
     services.appendHistory = [](const HistoryEntry &) {};
     EXPECT_FALSE(services.missingRequired().contains(QStringLiteral("liveTab")));
-    EXPECT_EQ(services.missingRequired().size(), 8) << "optional hooks are not required";
+    EXPECT_EQ(services.missingRequired().size(), 6) << "optional hooks are not required";
 }
 
 } // namespace

@@ -74,14 +74,13 @@ protected:
         s->router = [this] { return makeAgentModelRouter(config, model, world.environment(), {openAI.endpoint(), {}}); };
         s->executorServices = [this] { return services(); };
         s->writablePaths = [] { return QStringList{}; };
-        s->askDryRun = [this](const QUuid &, const ExecutionPlan &plan, std::function<void(DryRunDecision)> answer) {
-            asked.append(plan);
-            pendingAnswer = std::move(answer);
-        };
-        s->withdrawDryRun = [this](const QUuid &) { answerDryRun(DryRunDecision::cancel); };
         s->tabKinds = promptKinds();
         s->browserAgent = [this](const QUuid &) { return driver; };
         agent = std::make_shared<AgentSession>(tab.id, s);
+        QObject::connect(agent.get(), &AgentSession::dryRunChanged, agent.get(), [this] {
+            if (const auto &plan = agent->state().pendingDryRunPlan)
+                asked.append(*plan);
+        });
         // Once the scripted answers are used up the model says it is done, in words.
         openAI.setReplyText(planJson(u8("Pronto"), {}, u8("Conferi a saída."), u8("Nada mais a fazer.")));
     }
@@ -95,11 +94,8 @@ protected:
     }
 
     void reply(const QString &json) { openAI.enqueue(OpenAIFake::chatCompletion(json)); }
-    void answerDryRun(DryRunDecision decision)
-    {
-        if (auto answer = std::exchange(pendingAnswer, {}))
-            answer(decision);
-    }
+    void answerDryRun(DryRunDecision decision) { agent->answerDryRun(decision); }
+    bool confirmationWaits() const { return agent->isShowingDryRunPreview(); }
     bool atRest() const { return agent->phase() == AgentPhase::idle && !agent->state().followUp.active; }
     // Every request body the model got, as text.
     QString requestText(int index) const
@@ -121,7 +117,6 @@ protected:
     std::shared_ptr<PageDriver> driver;
     std::shared_ptr<AgentSession> agent;
     QList<ExecutionPlan> asked;
-    std::function<void(DryRunDecision)> pendingAnswer;
 };
 
 // The road of a plan whose first step fails, in "Por Risco": the amended plan ran at
@@ -262,9 +257,9 @@ TEST_F(SessionRoad, TheBrowserAgentsConfirmationsAndTheirAnswersAreInTheTimeline
     });
     agent->openBrowser(QUrl(u8("https://loja.example/")));
     agent->submit(tab, u8("busque tênis"));
-    ASSERT_TRUE(waitFor([&] { return bool(pendingAnswer); }));
+    ASSERT_TRUE(waitFor([&] { return confirmationWaits(); }));
     answerDryRun(DryRunDecision::cancel);
-    ASSERT_TRUE(waitFor([&] { return asked.size() == 2 && bool(pendingAnswer); }));
+    ASSERT_TRUE(waitFor([&] { return asked.size() == 2 && confirmationWaits(); }));
     answerDryRun(DryRunDecision::approve);
     ASSERT_TRUE(waitFor([&] { return agent->phase() == AgentPhase::idle && !agent->state().conversationTurns.isEmpty(); }));
     ASSERT_EQ(driver->performed.size(), 1);

@@ -655,21 +655,21 @@ TEST_F(BrowserRoad, APageScriptWaitsForTheUserAndARefusalIsAFailedStep)
                            browserAction("fill", "#q", "tênis", "buscar")},
                           u8("Leio.")));
     int confirmationsOpened = 0;
-    QObject::connect(&runs(), &AgentOrchestrator::dryRunPreviewChanged, [&] {
-        confirmationsOpened += runs().isShowingDryRunPreview() ? 1 : 0;
+    QObject::connect(&app->agents(), &AgentSessions::dryRunChanged, [&] {
+        confirmationsOpened += app->agents().isShowingDryRunPreview() ? 1 : 0;
     });
     runs().submitOrEnqueue(u8("qual o título?"));
-    ASSERT_TRUE(settle([&] { return runs().pendingDryRunPlan().has_value(); }));
-    const ExecutionPlan asked = *runs().pendingDryRunPlan();
+    ASSERT_TRUE(settle([&] { return app->agents().pendingDryRunPlan().has_value(); }));
+    const ExecutionPlan asked = *app->agents().pendingDryRunPlan();
     ASSERT_EQ(asked.steps.size(), 1);
     EXPECT_EQ(asked.steps[0].title, u8("\U0001F310 runJS: ler título"));
     EXPECT_EQ(asked.steps[0].detail, u8("document.title"));
 
     runs().cancelDryRun();
     // The refusal closes that confirmation before the next question opens its own.
-    EXPECT_FALSE(runs().isShowingDryRunPreview());
-    ASSERT_TRUE(settle([&] { return runs().pendingDryRunPlan().has_value(); }));
-    EXPECT_EQ(runs().pendingDryRunPlan()->steps[0].title, u8("\U0001F310 fill: buscar"));
+    EXPECT_FALSE(app->agents().isShowingDryRunPreview());
+    ASSERT_TRUE(settle([&] { return app->agents().pendingDryRunPlan().has_value(); }));
+    EXPECT_EQ(app->agents().pendingDryRunPlan()->steps[0].title, u8("\U0001F310 fill: buscar"));
     EXPECT_EQ(confirmationsOpened, 2);
     runs().approveDryRun();
 

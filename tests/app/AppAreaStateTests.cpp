@@ -229,6 +229,35 @@ TEST(AgentSessions, OnlyOpenTabsCountAsRunningAndAClosedTabsRunIsCancelled)
     EXPECT_EQ(badge.count(), 2);
 }
 
+// The application shows one dry-run confirmation: a second tab asking meanwhile is
+// refused at once, and the one shown is answered once, whichever tab is selected.
+TEST(AgentSessions, OneDryRunConfirmationWaitsAtATimeAndIsAnsweredOnce)
+{
+    TabListState list;
+    fill(list, {"A", "B"});
+    AgentSessions agents(list);
+    QSignalSpy shown(&agents, &AgentSessions::dryRunChanged);
+    ExecutionPlan plan;
+    plan.steps = {ExecutionStep{}};
+    QList<DryRunDecision> first, second;
+    AgentSessionTestAccess::askDryRun(*agents.ensure(idOf(list, QStringLiteral("A"))), plan,
+                                      [&](DryRunDecision d) { first.append(d); });
+    EXPECT_TRUE(agents.isShowingDryRunPreview());
+    EXPECT_EQ(shown.count(), 1);
+    AgentSessionTestAccess::askDryRun(*agents.ensure(idOf(list, QStringLiteral("B"))), plan,
+                                      [&](DryRunDecision d) { second.append(d); });
+    EXPECT_EQ(second, QList<DryRunDecision>{DryRunDecision::cancel}) << "refused at once, never left waiting";
+    ASSERT_TRUE(agents.pendingDryRunPlan().has_value());
+    EXPECT_EQ(agents.pendingDryRunPlan()->steps.size(), 1);
+
+    agents.approveDryRun();
+    agents.approveDryRun();
+    agents.cancelDryRun();
+    EXPECT_EQ(first, QList<DryRunDecision>{DryRunDecision::approve});
+    EXPECT_FALSE(agents.isShowingDryRunPreview());
+    EXPECT_EQ(shown.count(), 2);
+}
+
 TEST(AgentSessions, WritesGoToTheSelectedTabAndOnlyItsViewsHear)
 {
     TabListState list;

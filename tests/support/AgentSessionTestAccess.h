@@ -38,6 +38,12 @@ public:
     // The session's services, as its runs reach them (the tab's browser agent, ...).
     static const AgentSessionServices &services(const AgentSession &session) { return session.services(); }
 
+    // A question of the run for the dry-run confirmation, as the page requests ask it.
+    static void askDryRun(AgentSession &session, const ExecutionPlan &plan, std::function<void(DryRunDecision)> answer)
+    {
+        session.askDryRun(plan, std::move(answer));
+    }
+
     static void setPhase(AgentSession &session, AgentPhase phase)
     {
         set(session, [](AgentSessionState &) {}, phase);

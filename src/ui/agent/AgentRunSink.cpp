@@ -1,6 +1,7 @@
 #include "ui/agent/AgentRunSink.h"
 
 #include "app/AgentOrchestrator.h"
+#include "app/AgentSessions.h"
 #include "app/AppState.h"
 
 namespace orv {
@@ -27,7 +28,7 @@ void AgentRunSink::cancel()
 
 std::optional<ExecutionPlan> AgentRunSink::pendingDryRunPlan() const
 {
-    return m_state.agentRuns().pendingDryRunPlan();
+    return m_state.agents().pendingDryRunPlan();
 }
 
 void AgentRunSink::approveDryRun()
