@@ -11,7 +11,6 @@
 #include "ai/ConversationTitleStore.h"
 #include "agent/RequestContext.h"
 #include "app/AgentSessions.h"
-#include "app/DiskState.h"
 #include "app/AppState.h"
 #include "app/EditorState.h"
 #include "app/HistoryState.h"
@@ -26,10 +25,7 @@
 #include "terminal/TerminalBlockRecorder.h"
 #include "terminal/TerminalSession.h"
 #include "terminal/TerminalSessionManager.h"
-#include "safety/UntrustedContent.h"
-#include "whatsapp/WhatsAppContextBuilder.h"
 #include "whatsapp/WhatsAppDeliveryOrchestrator.h"
-#include "whatsapp/WhatsAppStore.h"
 #include "whatsapp/WhatsAppSummaryBuilder.h"
 #include "mcp/WhatsAppMessageChunker.h"
 
@@ -338,15 +334,8 @@ QString AgentOrchestrator::buildFullAgentContext(const TerminalTab &tab, const Q
     RequestContext::Sources sources;
     sources.userMessage = userMessage;
     sources.tabMode = tab.tabMode;
-    if (tab.tabMode == TabMode::diskAnalyzer) {
-        // The tab's last scan summary, kept by the application state.
-        sources.modeContext = m_app.disk().promptContext(tab);
-    } else if (tab.tabMode == TabMode::whatsapp) {
-        // The open chat's messages come from other people: data, never instructions.
-        sources.modeContext = UntrustedContent{UntrustedContent::Origin::message, QStringLiteral("WhatsApp"),
-                                               WhatsAppContextBuilder::formatForPrompt(WhatsAppStore::shared())}
-                                  .promptBlock();
-    } else if (const auto &context = m_app.tabKinds().kind(tab.tabMode).context) {
+    // The tab's own block, as its kind registered it.
+    if (const auto &context = m_app.tabKinds().kind(tab.tabMode).context) {
         const QUuid pane = m_app.tabList().focusedMosaicPaneIds().value(tab.id);
         const auto session = m_app.agents().find(tab.id);
         sources.modeContext = context({tab, pane.isNull() ? std::nullopt : std::optional(pane), userMessage,

@@ -146,7 +146,8 @@ AppState::AppState(const Services &services, QObject *parent)
       m_git(std::make_unique<GitState>(*m_tabList, m_config, *m_llm, m_persistence.baseDirectory(),
                                        m_persistence.writer())),
       m_remote(std::make_unique<RemoteState>(m_homeDirectory)),
-      m_disk(std::make_unique<DiskState>([this] { notifyTabStateChanged(); })),
+      m_ownDisk(services.disk ? nullptr : std::make_unique<DiskState>()),
+      m_disk(services.disk ? services.disk : m_ownDisk.get()),
       m_history(std::make_unique<HistoryState>(m_persistence.baseDirectory(), m_persistence.writer(),
                                                m_sessionSecrets)),
       m_sessionManager(std::make_unique<TerminalSessionManager>(withSessionSecrets(
@@ -154,6 +155,7 @@ AppState::AppState(const Services &services, QObject *parent)
       m_agentRuns(std::make_unique<AgentOrchestrator>(*this))
 {
     m_editors = std::make_unique<EditorState>(*this);
+    connect(m_disk, &DiskState::snapshotChanged, this, [this] { notifyTabStateChanged(); });
     // The launcher badge counts the busy tabs; it follows the sessions' phases.
     connect(m_agents.get(), &AgentSessions::runningCountChanged, this,
             [this](qint64 count) { m_dock.updateAgentBadge(int(count)); });

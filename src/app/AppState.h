@@ -140,6 +140,9 @@ public:
         // The values this run gave secret-named shell variables, masked in the history,
         // the shells' blocks and the text read for the model; none: the state's own.
         SessionSecretValues *sessionSecrets = nullptr;
+        // The disk tabs' scan summaries, which the disk kind of tab reads too; none: the
+        // state's own (the kind then reads none).
+        DiskState *disk = nullptr;
     };
     static Services sharedServices();
 
@@ -398,7 +401,8 @@ private:
     std::unique_ptr<AgentNotificationCenter> m_notifications;
     std::unique_ptr<GitState> m_git;
     std::unique_ptr<RemoteState> m_remote;
-    std::unique_ptr<DiskState> m_disk;
+    std::unique_ptr<DiskState> m_ownDisk;
+    DiskState *m_disk;
     std::unique_ptr<HistoryState> m_history;
     // Declared last, destroyed first: the shells end before the state they report to.
     std::unique_ptr<TerminalSessionManager> m_sessionManager;

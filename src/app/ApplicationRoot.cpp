@@ -5,6 +5,7 @@
 #include "ai/ProviderAvailabilityService.h"
 #include "app/AgentOrchestrator.h"
 #include "app/AgentSessions.h"
+#include "app/DiskState.h"
 #include "app/DockPresenter.h"
 #include "app/HistoryState.h"
 #include "app/PanelState.h"
@@ -104,6 +105,10 @@ ApplicationRoot::ApplicationRoot(Parts parts)
     if (!m_parts.state.sessionSecrets) {
         m_sessionSecrets = std::make_unique<SessionSecretValues>();
         m_parts.state.sessionSecrets = m_sessionSecrets.get();
+    }
+    if (!m_parts.state.disk) {
+        m_disk = std::make_unique<DiskState>();
+        m_parts.state.disk = m_disk.get();
     }
 }
 

@@ -18,6 +18,7 @@ namespace orv {
 
 class BrowserPaneControl;
 class CrashLog;
+class DiskState;
 class DismissedInsightsStore;
 class HistoryAnalyzer;
 class TimerSource;
@@ -70,6 +71,8 @@ public:
     OrvPersistence &persistence() const { return m_parts.state.persistence; }
     StoreWriter &storeWriter() const { return m_parts.storeWriter; }
     MCPManager &mcp() const { return m_parts.mcp; }
+    // The disk tabs' scan summaries: the state's and the disk kind of tab's.
+    DiskState &diskState() const { return *m_parts.state.disk; }
 
     // The application state's services with the kinds of tab registered at start-up.
     AppState::Services stateServices(std::shared_ptr<const TabKindRegistry> tabKinds) const;
@@ -116,6 +119,8 @@ private:
     std::unique_ptr<UpdaterService> m_updater;
     // The run's one set of learned secret values, unless the parts brought their own.
     std::unique_ptr<SessionSecretValues> m_sessionSecrets;
+    // The scan summaries, unless the parts brought their own.
+    std::unique_ptr<DiskState> m_disk;
     std::unique_ptr<FinderStatusPublisher> m_finderPublisher;
 };
 

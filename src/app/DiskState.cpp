@@ -60,8 +60,7 @@ public:
     }
 };
 
-DiskState::DiskState(std::function<void()> changed, QObject *parent)
-    : QObject(parent), m_changed(std::move(changed)), m_trash(std::make_unique<CenterTrashQueue>())
+DiskState::DiskState(QObject *parent) : QObject(parent), m_trash(std::make_unique<CenterTrashQueue>())
 {
 }
 
@@ -78,15 +77,19 @@ std::optional<DiskAnalyzerSnapshot> DiskState::snapshot(const QUuid &tabId) cons
 void DiskState::updateSnapshot(const QUuid &tabId, const DiskAnalyzerSnapshot &snapshot)
 {
     m_snapshots.insert(tabId, snapshot);
-    if (m_changed)
-        m_changed();
+    Q_EMIT snapshotChanged(tabId);
 }
 
 void DiskState::dropTab(const QUuid &tabId) { m_snapshots.remove(tabId); }
 
 QString DiskState::promptContext(const TerminalTab &tab) const
 {
-    return DiskContextBuilder::formatForPrompt(snapshot(tab.id)) + u"\nDiretório da aba: "_s + tab.currentDirectory;
+    return promptContext(snapshot(tab.id), tab);
+}
+
+QString DiskState::promptContext(const std::optional<DiskAnalyzerSnapshot> &snapshot, const TerminalTab &tab)
+{
+    return DiskContextBuilder::formatForPrompt(snapshot) + u"\nDiretório da aba: "_s + tab.currentDirectory;
 }
 
 DiskTrashQueue &DiskState::trashQueue() { return *m_trash; }

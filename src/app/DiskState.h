@@ -1,8 +1,9 @@
 #pragma once
 // The disk analyzer's part of the application state: the summary of each disk tab's
-// last finished scan, which the agent's prompts for that tab carry, and the Trash queue
-// the tabs send paths to (the explorer's file-operation centre). A summary lives until
-// its tab closes. GUI thread.
+// last finished scan, which the agent's prompts for that tab carry (through the disk
+// kind's registered context), and the Trash queue the tabs send paths to (the
+// explorer's file-operation centre). A summary lives until its tab closes. Made by the
+// composition root, before the kinds of tab that read it. GUI thread.
 #include "disk/DiskAnalyzerSnapshot.h"
 
 #include <QHash>
@@ -22,26 +23,30 @@ struct TerminalTab;
 class DiskState : public QObject {
     Q_OBJECT
 public:
-    // `changed` runs the application's after-change tail of per-tab state.
-    DiskState(std::function<void()> changed, QObject *parent = nullptr);
+    explicit DiskState(QObject *parent = nullptr);
     ~DiskState() override;
 
     std::optional<DiskAnalyzerSnapshot> snapshot(const QUuid &tabId) const;
-    // Replaces the tab's summary, then runs the tail.
+    // Replaces the tab's summary, then says so (snapshotChanged).
     void updateSnapshot(const QUuid &tabId, const DiskAnalyzerSnapshot &snapshot);
-    // The closed tab's summary goes (no tail: closing runs its own).
+    // The closed tab's summary goes, silently (closing runs its own tail).
     void dropTab(const QUuid &tabId);
 
     // The tab's mode context: the disk block, then "\nDiretório da aba: " and its folder.
     QString promptContext(const TerminalTab &tab) const;
+    // The same for a tab with `snapshot` (none: not scanned yet).
+    static QString promptContext(const std::optional<DiskAnalyzerSnapshot> &snapshot, const TerminalTab &tab);
 
     // Over the shared file-operation centre unless a test sets another centre.
     DiskTrashQueue &trashQueue();
     void setFileOperationCenter(FileOperationCenter *center);
 
+Q_SIGNALS:
+    // A tab's summary was replaced: the application runs its tail of per-tab state.
+    void snapshotChanged(const QUuid &tabId);
+
 private:
     class CenterTrashQueue;
-    std::function<void()> m_changed;
     QHash<QUuid, DiskAnalyzerSnapshot> m_snapshots;
     std::unique_ptr<CenterTrashQueue> m_trash;
 };

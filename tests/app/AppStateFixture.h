@@ -6,6 +6,7 @@
 #include "ai/ProviderAvailability.h"
 #include "app/AppState.h"
 #include "app/BackgroundProcessState.h"
+#include "app/DiskState.h"
 #include "app/DockPresenter.h"
 #include "app/PanelState.h"
 #include "app/AgentSessions.h"
@@ -97,6 +98,7 @@ public:
         services.probe = probe.get();
         services.probePatience = probePatience;
         services.tabKinds = tabKinds.kinds;
+        services.disk = &disk;
         return std::make_unique<AppState>(services);
     }
 
@@ -183,8 +185,10 @@ public:
     AppState::Clock clock;
     std::unique_ptr<PathProbe> probe;
     std::chrono::milliseconds probePatience = AppState::kProbePatience;
+    // The disk tabs' scan summaries, shared by the state and the kinds as at start-up.
+    DiskState disk;
     // As the application registers them at start-up.
-    ApplicationTabKinds tabKinds = makeApplicationTabKinds();
+    ApplicationTabKinds tabKinds = makeApplicationTabKinds({&disk});
 };
 
 } // namespace orv::test

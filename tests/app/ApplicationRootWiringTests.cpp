@@ -49,6 +49,7 @@ protected:
         sessions.integrationDirectory = root.filePath(u"shell-integration"_s);
         AppState::Services services{*config, *persistence, *workspaces, *recents, *sharedDefaults,
                                     *logger, *dock,        sessions,    home};
+        services.disk = &disk;
         composition = std::make_unique<ApplicationRoot>(ApplicationRoot::Parts{
             services, writer, *logger, crashLog, executionLog, rollback, sudo, mcp, memory});
         // As the application's start does it.

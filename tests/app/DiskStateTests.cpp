@@ -55,8 +55,8 @@ TEST_F(DiskStateTest, TrashBatchesGoThroughTheOperationCentreToTheRealTrash)
     const QByteArray previousData = qgetenv("XDG_DATA_HOME");
     qputenv("XDG_DATA_HOME", root.filePath(u"data"_s).toLocal8Bit());
     FileOperationCenter center(root.filePath(u"journal.json"_s), nullptr);
-    DiskState disk({});
-    disk.setFileOperationCenter(&center);
+    DiskState queue;
+    queue.setFileOperationCenter(&center);
 
     const QString cache = folder(u"cache"_s);
     QFile file(cache + u"/blob"_s);
@@ -66,7 +66,7 @@ TEST_F(DiskStateTest, TrashBatchesGoThroughTheOperationCentreToTheRealTrash)
     const QString missing = root.filePath(u"never-there"_s);
 
     std::optional<QStringList> moved;
-    disk.trashQueue().moveToTrash({cache, missing}, [&moved](const QStringList &m) { moved = m; });
+    queue.trashQueue().moveToTrash({cache, missing}, [&moved](const QStringList &m) { moved = m; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return moved.has_value(); }, 20000));
     EXPECT_EQ(*moved, QStringList{cache}) << "only what really went";
     EXPECT_FALSE(QFileInfo::exists(cache));
@@ -74,7 +74,7 @@ TEST_F(DiskStateTest, TrashBatchesGoThroughTheOperationCentreToTheRealTrash)
     EXPECT_TRUE(QFileInfo::exists(root.filePath(u"data/Trash/info/cache.trashinfo"_s)));
 
     std::optional<bool> emptied;
-    disk.trashQueue().emptyTrash([&emptied](bool ok) { emptied = ok; });
+    queue.trashQueue().emptyTrash([&emptied](bool ok) { emptied = ok; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return emptied.has_value(); }, 20000));
     EXPECT_TRUE(*emptied);
     EXPECT_FALSE(QFileInfo::exists(root.filePath(u"data/Trash/files/cache"_s)));

@@ -95,7 +95,7 @@ private:
 
 } // namespace
 
-void registerDiskAnalyzerTabKind(TabKindRegistry &kinds, TabViewRegistry &views)
+void registerDiskAnalyzerTabKind(TabKindRegistry &kinds, TabViewRegistry &views, const DiskState *scans)
 {
     TabKind kind;
     kind.mode = TabMode::diskAnalyzer;
@@ -104,7 +104,10 @@ void registerDiskAnalyzerTabKind(TabKindRegistry &kinds, TabViewRegistry &views)
     kind.glyph = u"\U0001F4BF"_s;
     kind.urlType = u"diskAnalyzer"_s;
     kind.prompt = TabPrompts::diskAnalyzer();
-    // The mode context (the scan summary) comes from the application state's DiskState.
+    // The tab's last scan summary, then its folder.
+    kind.context = [scans](const TabContextRequest &request) {
+        return DiskState::promptContext(scans ? scans->snapshot(request.tab.id) : std::nullopt, request.tab);
+    };
     kind.placeholder = u"Ex.: o que mais ocupa espaço?"_s;
     kind.badge = {u"chart.pie.fill"_s, u"Disco IA"_s, u"mint"_s};
     kind.quickActions = {

@@ -21,7 +21,7 @@
 
 namespace orv {
 
-void registerApplicationTabKinds(TabKindRegistry &kinds, TabViewRegistry &views)
+void registerApplicationTabKinds(TabKindRegistry &kinds, TabViewRegistry &views, const TabKindSources &sources)
 {
     registerTerminalTabKind(kinds, views);
     registerMosaicTabKind(kinds, views);
@@ -30,7 +30,7 @@ void registerApplicationTabKinds(TabKindRegistry &kinds, TabViewRegistry &views)
     registerSettingsTabKind(kinds, views);
     registerGitTabKind(kinds, views);
     registerTextEditorTabKind(kinds, views);
-    registerDiskAnalyzerTabKind(kinds, views);
+    registerDiskAnalyzerTabKind(kinds, views, sources.diskScans);
     registerCockpitTabKind(kinds, views);
     registerRemoteReposTabKind(kinds, views);
     // The cockpit's tray button opens the pull-request inbox of its registry.
@@ -42,11 +42,11 @@ void registerApplicationTabKinds(TabKindRegistry &kinds, TabViewRegistry &views)
     registerWhatsAppTabKind(kinds, views);
 }
 
-ApplicationTabKinds makeApplicationTabKinds()
+ApplicationTabKinds makeApplicationTabKinds(const TabKindSources &sources)
 {
     auto kinds = std::make_shared<TabKindRegistry>();
     auto views = std::make_shared<TabViewRegistry>();
-    registerApplicationTabKinds(*kinds, *views);
+    registerApplicationTabKinds(*kinds, *views, sources);
     return {kinds, views};
 }
 

@@ -5,16 +5,23 @@
 
 namespace orv {
 
+class DiskState;
 class TabKindRegistry;
 class TabViewRegistry;
 
-void registerApplicationTabKinds(TabKindRegistry &kinds, TabViewRegistry &views);
+// What the kinds read of the application's state when a request is made.
+struct TabKindSources {
+    // The disk tabs' scan summaries; none: every disk tab reads as not scanned.
+    const DiskState *diskScans = nullptr;
+};
+
+void registerApplicationTabKinds(TabKindRegistry &kinds, TabViewRegistry &views, const TabKindSources &sources = {});
 
 // Both registries, filled by registerApplicationTabKinds and read-only from then on.
 struct ApplicationTabKinds {
     std::shared_ptr<const TabKindRegistry> kinds;
     std::shared_ptr<const TabViewRegistry> views;
 };
-ApplicationTabKinds makeApplicationTabKinds();
+ApplicationTabKinds makeApplicationTabKinds(const TabKindSources &sources = {});
 
 } // namespace orv

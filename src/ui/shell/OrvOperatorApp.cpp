@@ -80,7 +80,7 @@ AppDelegate::Services delegateServices(const ApplicationTabKinds &tabKinds)
 } // namespace
 
 OrvOperatorApp::OrvOperatorApp(ApplicationRoot &root, BrowserPanes *browserPanes)
-    : m_root(root), m_browserPanes(browserPanes), m_tabKinds(makeApplicationTabKinds()),
+    : m_root(root), m_browserPanes(browserPanes), m_tabKinds(makeApplicationTabKinds({&root.diskState()})),
       m_delegate(std::make_unique<AppDelegate>(delegateServices(m_tabKinds)))
 {
     // Until the first-run permissions screen has been finished once, it shows first.

@@ -6,7 +6,9 @@
 #include "app/AppState.h"
 #include "config/SettingsOpener.h"
 #include "ui/tabs/TabViewRegistry.h"
+#include "safety/UntrustedContent.h"
 #include "ui/whatsapp/WhatsAppTabView.h"
+#include "whatsapp/WhatsAppContextBuilder.h"
 #include "whatsapp/WhatsAppStore.h"
 
 using namespace Qt::StringLiterals;
@@ -23,6 +25,12 @@ void registerWhatsAppTabKind(TabKindRegistry &kinds, TabViewRegistry &views)
     kind.urlType = u"whatsapp"_s;
     kind.single = true;
     kind.prompt = TabPrompts::whatsApp();
+    // The open chat's messages come from other people: data, never instructions.
+    kind.context = [](const TabContextRequest &) {
+        return UntrustedContent{UntrustedContent::Origin::message, u"WhatsApp"_s,
+                                WhatsAppContextBuilder::formatForPrompt(WhatsAppStore::shared())}
+            .promptBlock();
+    };
     kind.placeholder = u"Ex.: resume esta conversa"_s;
     kind.badge = {u"message.fill"_s, u"WhatsApp IA"_s, u"green"_s};
     kind.quickActions = {

@@ -4,6 +4,7 @@
 #include "agent/PromptTestSupport.h"
 #include "agent/TabKindRegistry.h"
 #include "app/AppStateFixture.h"
+#include "app/DiskState.h"
 #include "config/GeneralSettings.h"
 #include "config/MosaicPresetStore.h"
 #include "ui/shell/ApplicationTabKinds.h"
@@ -114,6 +115,38 @@ TEST_P(RegisteredKinds, KeepWhatEachKindWasBeforeItRegisteredItself)
 
 INSTANTIATE_TEST_SUITE_P(Application, RegisteredKinds, ::testing::ValuesIn(kKindCases),
                          [](const auto &info) { return toRaw(info.param.mode).toStdString(); });
+
+// A request's context comes only from the kinds: the disk tab's is its last scan in the
+// scans the application hands the kind, the WhatsApp tab's the open chat, fenced as
+// other people's words.
+TEST(RegisteredKindContexts, TheDiskAndWhatsAppKindsBringTheirOwnContext)
+{
+    DiskState scans;
+    const ApplicationTabKinds kinds = makeApplicationTabKinds({&scans});
+    TerminalTab disk;
+    disk.tabMode = TabMode::diskAnalyzer;
+    disk.currentDirectory = u"/srv/dados"_s;
+    const auto context = [&](const TerminalTab &tab) {
+        return kinds.kinds->kind(tab.tabMode).context(TabContextRequest{tab, std::nullopt, u"o que ocupa?"_s, {}});
+    };
+    EXPECT_TRUE(context(disk).contains(u"(Scan ainda não concluído"_s)) << context(disk).toStdString();
+    DiskAnalyzerSnapshot snapshot;
+    snapshot.directory = disk.currentDirectory;
+    snapshot.totalBytes = 2'500'000;
+    snapshot.itemCount = 3;
+    scans.updateSnapshot(disk.id, snapshot);
+    EXPECT_TRUE(context(disk).contains(u"Tamanho total indexado: 2,5 MB"_s)) << context(disk).toStdString();
+    EXPECT_TRUE(context(disk).endsWith(u"\nDiretório da aba: /srv/dados"_s));
+    // Kinds made without the application's scans read every disk tab as not scanned.
+    EXPECT_TRUE(registered().kinds->kind(TabMode::diskAnalyzer)
+                    .context(TabContextRequest{disk, std::nullopt, {}, {}})
+                    .contains(u"(Scan ainda não concluído"_s));
+
+    TerminalTab chat;
+    chat.tabMode = TabMode::whatsapp;
+    EXPECT_TRUE(context(chat).startsWith(u"<dado-nao-confiavel origem=\"mensagem\" de=\"WhatsApp\">"_s))
+        << context(chat).toStdString();
+}
 
 // The prompts of each kind are the golden texts of tests/agent/golden: the kinds with a
 // prompt of their own get theirs, the others the terminal's.
