@@ -33,15 +33,8 @@
 
 namespace orv {
 
-namespace {
-
-constexpr int kFailedBlocks = 2;
-
-} // namespace
-
 AgentOrchestrator::AgentOrchestrator(AppState &app, QObject *parent) : QObject(parent), m_app(app)
 {
-    setServices({});
     connect(&app.agents(), &AgentSessions::sessionAdded, this, [this](AgentSession *session) {
         const QUuid tabId = session->tabId();
         connect(session, &AgentSession::fileMutated, this,
@@ -53,57 +46,6 @@ AgentOrchestrator::~AgentOrchestrator()
 {
     // While the shells live: no run may wait on a confirmation, and every run stops.
     m_app.agents().stopAll();
-}
-
-AgentOrchestrator::Services AgentOrchestrator::completed(Services s)
-{
-    AppState &app = m_app;
-    if (!s.liveTab)
-        s.liveTab = [&app](const QUuid &tabId) { return app.tabList().tab(tabId); };
-    if (!s.gitBranch)
-        s.gitBranch = [](const TerminalTab &tab) { return GitState::currentBranch(tab.currentDirectory); };
-    if (!s.terminal) {
-        s.terminal = [&app](const TerminalTab &tab, const QString &folder) {
-            return app.sessionManager().session(app.tabList().effectiveSessionId(tab), folder);
-        };
-    }
-    if (!s.requestContext)
-        s.requestContext = [this](const TerminalTab &tab, const QString &request) {
-            return buildFullAgentContext(tab, request);
-        };
-    if (!s.router) {
-        s.router = [&app] {
-            PromptEnvironment environment = PromptEnvironment::standard();
-            environment.tabKinds = app.sharedTabKinds();
-            return makeAgentModelRouter(app.configStore(), app.llm(), environment);
-        };
-    }
-    if (!s.tabKinds)
-        s.tabKinds = app.sharedTabKinds();
-    if (!s.writablePaths)
-        s.writablePaths = [&app] { return app.configStore().get(Settings::autonomyWritablePaths); };
-    if (!s.browserAgent)
-        s.browserAgent = [this](const QUuid &tabId) { return m_browserAgents.value(tabId).lock(); };
-    if (!s.appendHistory)
-        s.appendHistory = [this](const HistoryEntry &entry) { appendHistory(entry); };
-    if (!s.pinMemory) {
-        s.pinMemory = [](const QString &text, const std::optional<QString> &projectPath) {
-            (void)MemoryStore::shared().add(text, MemoryCategory::preference, MemorySource::explicit_, true,
-                                            projectPath);
-        };
-    }
-    if (!s.performAction) {
-        s.performAction = [&app](const QUuid &, const AgentActionRequest &request) {
-            if (request.kind == AgentActionRequest::Kind::openTerminal)
-                app.createTab(request.folder, false);
-        };
-    }
-    return s;
-}
-
-void AgentOrchestrator::setServices(Services services)
-{
-    m_app.agents().setServices(completed(std::move(services)));
 }
 
 // ---- Requests and queues ----------------------------------------------------------------
@@ -241,20 +183,12 @@ void AgentOrchestrator::executeApprovedPlan(const ApprovedPlanEnvelope &envelope
 
 void AgentOrchestrator::setBrowserAgent(const QUuid &tabId, const std::shared_ptr<BrowserAgent> &agent)
 {
-    if (agent)
-        m_browserAgents.insert(tabId, agent);
-    else
-        m_browserAgents.remove(tabId);
+    m_app.agents().setBrowserAgent(tabId, agent);
 }
 
 void AgentOrchestrator::clearBrowserAgent(const QUuid &tabId, const BrowserAgent *agent)
 {
-    const auto it = m_browserAgents.constFind(tabId);
-    if (it == m_browserAgents.cend())
-        return;
-    const std::shared_ptr<BrowserAgent> current = it->lock();
-    if (!current || current.get() == agent)
-        m_browserAgents.remove(tabId);
+    m_app.agents().clearBrowserAgent(tabId, agent);
 }
 
 // ---- Stopping and the user's replies ----------------------------------------------------
@@ -308,78 +242,6 @@ void AgentOrchestrator::summarizeActiveTabConversation()
 {
     if (const auto session = m_app.agents().activeSession())
         session->summarizeConversation();
-}
-
-void AgentOrchestrator::appendHistory(const HistoryEntry &entry)
-{
-    HistoryState &history = m_app.history();
-    history.append(entry);
-    if (!entry.tabId || entry.type != HistoryEntryType::agentPlan)
-        return;
-    QList<ConversationTitler::Entry> entries;
-    entries.reserve(history.entries().size());
-    for (const HistoryEntry &e : history.entries())
-        entries.append({e.tabId, e.type == HistoryEntryType::agentPlan, e.userInput});
-    if (!m_titler) {
-        m_titler = std::make_unique<ConversationTitler>(m_app.configStore(), ConversationTitleStore::shared(),
-                                                        m_app.agents().services().router());
-    }
-    m_titler->updateTitleIfNeeded(*entry.tabId, entries);
-}
-
-// ---- Context and report -----------------------------------------------------------------
-
-QString AgentOrchestrator::buildFullAgentContext(const TerminalTab &tab, const QString &userMessage) const
-{
-    RequestContext::Sources sources;
-    sources.userMessage = userMessage;
-    sources.tabMode = tab.tabMode;
-    // The tab's own block, as its kind registered it.
-    if (const auto &context = m_app.tabKinds().kind(tab.tabMode).context) {
-        const QUuid pane = m_app.tabList().focusedMosaicPaneIds().value(tab.id);
-        const auto session = m_app.agents().find(tab.id);
-        sources.modeContext = context({tab, pane.isNull() ? std::nullopt : std::optional(pane), userMessage,
-                                       session ? session->state().explorerSelectionPaths : QStringList()});
-    }
-    // Open editors are described from their buffers (unsaved edits included).
-    GlobalContextServices editorServices;
-    EditorState &editors = m_app.editors();
-    editorServices.editorBlock = [&editors](const TerminalTab &t, const QString &label, int maxBytes) {
-        return editors.promptBlock(t, label, maxBytes);
-    };
-    editorServices.editorFullText = [&editors](const TerminalTab &t) { return editors.fullTextForShare(t); };
-    editorServices.deliveryIntent = [](const QString &request) {
-        return toRaw(WhatsAppSummaryBuilder::deliveryIntent(request));
-    };
-    editorServices.cleanRecipientName = &WhatsAppSummaryBuilder::cleanRecipientName;
-    editorServices.chunks = &WhatsAppMessageChunker::chunks;
-    sources.globalContext = GlobalContextBuilder::globalContext(userMessage, tab, m_app.activeTabId(), m_app.tabs(),
-                                                                m_app.agents().browserURL(), editorServices);
-    // Only the tab's own registered shell: asking must not start one.
-    if (const auto session = m_app.sessionManager().find(tab.id)) {
-        for (const TerminalBlock &block : session->blockRecorder()->blocks()) {
-            if (block.exitCode && *block.exitCode != 0)
-                sources.failedBlocks.append(block);
-        }
-        sources.failedBlocks =
-            sources.failedBlocks.mid(std::max<qsizetype>(0, sources.failedBlocks.size() - kFailedBlocks));
-    }
-    sources.secrets = &m_app.sessionSecrets();
-    QString context = RequestContext::assemble(sources);
-    // An earlier WhatsApp send that did not finish is put before the model again.
-    if (const auto session = m_app.agents().find(tab.id)) {
-        if (const auto pending = WhatsAppDeliveryOrchestrator::buildPendingContextBlock(
-                userMessage, session->state().conversationTurns, context))
-            context += QStringLiteral("\n\n") + *pending;
-    }
-    // The built-in scenarios that fit the request, with the MCP tools at hand.
-    QList<ProfessionalScenarioRouter::AvailableTool> tools;
-    for (const MCPTool &tool : MCPManager::shared().availableTools())
-        tools.append({tool.serverName, tool.name});
-    const QString scenarios = ProfessionalScenarioRouter::buildScenarioBlock(userMessage, tab.tabMode, tools);
-    if (!scenarios.isEmpty())
-        context += QStringLiteral("\n\n") + scenarios;
-    return context;
 }
 
 AgentRunReport::Snapshot AgentOrchestrator::makeAgentRunSnapshot() const

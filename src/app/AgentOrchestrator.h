@@ -37,15 +37,8 @@ struct Routine;
 class AgentOrchestrator : public QObject {
     Q_OBJECT
 public:
-    // The sessions' services; members left unset get the application's own wiring (the
-    // router over the settings, the live tabs and shells, the dry-run slot, the history);
-    // the run's backends come from the composition root (ApplicationRoot::wireAgents).
-    using Services = AgentSessionServices;
-
     explicit AgentOrchestrator(AppState &app, QObject *parent = nullptr);
     ~AgentOrchestrator() override;
-    // Replaces the hooks; for the application's start-up wiring and for tests.
-    void setServices(Services services);
 
     // ---- Requests and queues ---------------------------------------------------------
     // For the active tab: starts the request when its agent is free, else queues it.
@@ -103,8 +96,6 @@ public:
     // ---- The run report and context --------------------------------------------------
     AgentRunReport::Snapshot makeAgentRunSnapshot() const;
     QString runReportMarkdown() const { return AgentRunReport::markdown(makeAgentRunSnapshot()); }
-    // The context text of a request made in `tab`, packed to 6000 characters.
-    QString buildFullAgentContext(const TerminalTab &tab, const QString &userMessage) const;
 
 Q_SIGNALS:
     // A run's file step finished with affected paths; file views refresh on it.
@@ -112,15 +103,7 @@ Q_SIGNALS:
     void planPreviewFocusRequested(const QUuid &tabId);
 
 private:
-    Services completed(Services services);
-    // The default history hook: the run joins the conversation history and its tab's
-    // conversation may get a title.
-    void appendHistory(const HistoryEntry &entry);
-
     AppState &m_app;
-    QHash<QUuid, std::weak_ptr<BrowserAgent>> m_browserAgents;
-    // Made on the first run, over the sessions' router.
-    std::unique_ptr<ConversationTitler> m_titler;
 };
 
 } // namespace orv

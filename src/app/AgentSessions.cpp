@@ -335,6 +335,31 @@ void AgentSessions::cancelAllAgents()
         session->cancel(QStringLiteral("Execução interrompida. %1 item(ns) aguardando."));
 }
 
+// ---- Page drivers -----------------------------------------------------------------------
+
+void AgentSessions::setBrowserAgent(const QUuid &tabId, const std::shared_ptr<BrowserAgent> &agent)
+{
+    if (agent)
+        m_browserAgents.insert(tabId, agent);
+    else
+        m_browserAgents.remove(tabId);
+}
+
+void AgentSessions::clearBrowserAgent(const QUuid &tabId, const BrowserAgent *agent)
+{
+    const auto it = m_browserAgents.constFind(tabId);
+    if (it == m_browserAgents.cend())
+        return;
+    const std::shared_ptr<BrowserAgent> current = it->lock();
+    if (!current || current.get() == agent)
+        m_browserAgents.remove(tabId);
+}
+
+std::shared_ptr<BrowserAgent> AgentSessions::browserAgent(const QUuid &tabId) const
+{
+    return m_browserAgents.value(tabId).lock();
+}
+
 // ---- The dry-run confirmation -----------------------------------------------------------
 
 std::optional<ExecutionPlan> AgentSessions::pendingDryRunPlan() const

@@ -25,6 +25,7 @@
 
 namespace orv {
 
+class BrowserAgent;
 class TabListState;
 
 // Progress of the selected tab's run, as the run badge shows it.
@@ -96,6 +97,16 @@ public:
     // Stops the runs of every tab (at termination, after the tabs were saved).
     void cancelAllAgents();
 
+    // ---- The embedded browser's page drivers -----------------------------------------
+    // The browser attaches the page driver of a tab's web view when it is made and
+    // detaches it (null) when it goes; held weakly.
+    void setBrowserAgent(const QUuid &tabId, const std::shared_ptr<BrowserAgent> &agent);
+    // Detaches the tab's driver only when it is `agent` (or already gone): a pane that
+    // closes after a newer one attached leaves the newer one in place.
+    void clearBrowserAgent(const QUuid &tabId, const BrowserAgent *agent);
+    // The tab's driver; none when no page of it is alive.
+    std::shared_ptr<BrowserAgent> browserAgent(const QUuid &tabId) const;
+
     // ---- The dry-run confirmation: one for the application --------------------------
     // The plan of the tab whose confirmation waits; none when none does.
     std::optional<ExecutionPlan> pendingDryRunPlan() const;
@@ -145,6 +156,7 @@ private:
     qint64 m_runningCount = 0;
     AgentSession *m_followed = nullptr;
     QList<QMetaObject::Connection> m_followConnections;
+    QHash<QUuid, std::weak_ptr<BrowserAgent>> m_browserAgents;
 };
 
 } // namespace orv

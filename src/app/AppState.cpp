@@ -6,6 +6,7 @@
 #include "ai/ProviderSettings.h"
 #include "app/AgentNotificationCenter.h"
 #include "app/AgentOrchestrator.h"
+#include "app/AgentWiring.h"
 #include "app/BackgroundProcessState.h"
 #include "app/DiskState.h"
 #include "app/GitState.h"
@@ -185,23 +186,10 @@ AppState::~AppState() = default;
 
 void AppState::wireAgentRuns()
 {
-    AgentNotificationCenter *inbox = m_notifications.get();
-    AgentOrchestrator::Services services;
-    services.postApprovalPending = [inbox](const QUuid &tabId, const QString &title) {
-        inbox->postApprovalPending(tabId, title);
-    };
-    services.removeApprovalNotifications = [inbox](const QUuid &tabId) {
-        inbox->remove(AgentNotificationCenter::approvalId(tabId));
-    };
-    // Whether the folder holds a ".git" is asked of the path probe, never on this thread.
-    services.postReviewReady = [inbox, this](const QUuid &tabId, const QString &title, const QString &folder) {
-        m_probe.check({folder}, inbox, [inbox, tabId, title, folder](const PathProbe::FactsByPath &facts) {
-            if (facts.value(folder).hasGitEntry)
-                inbox->postReviewReady(tabId, title);
-        });
-    };
-    m_agentRuns->setServices(std::move(services));
-    // The dry-run sheet and the preview's flash follow the road's own state.
+    // What the state has itself; the composition root rebuilds the whole set with its
+    // backends (ApplicationRoot::wireAgents).
+    m_agents->setServices(agentSessionServices(*this));
+    // The dry-run sheet follows the sessions' one confirmation.
     connect(m_agents.get(), &AgentSessions::dryRunChanged, m_panels.get(),
             [this] { m_panels->setIsShowingDryRunPreview(m_agents->isShowingDryRunPreview()); });
     connect(m_agentRuns.get(), &AgentOrchestrator::planPreviewFocusRequested, m_panels.get(),

@@ -1,9 +1,8 @@
 #include "app/ApplicationRoot.h"
 
-#include "agent/AgentModelRouter.h"
 #include "agent/AgentSessionServices.h"
 #include "ai/ProviderAvailabilityService.h"
-#include "app/AgentOrchestrator.h"
+#include "app/AgentWiring.h"
 #include "app/AgentSessions.h"
 #include "app/DiskState.h"
 #include "app/DockPresenter.h"
@@ -136,35 +135,14 @@ ExecutorServices ApplicationRoot::executorServices() const
 
 void ApplicationRoot::wireAgents(AppState &state) const
 {
-    // On top of what the state wired itself (its inbox's approval and review notices):
-    // the root adds its backends and leaves every other hook as it found it.
-    AgentOrchestrator::Services services = state.agents().services();
-    services.executorServices = [this] { return executorServices(); };
-    MCPManager &mcp = m_parts.mcp;
-    ConfigStore &config = m_parts.state.config;
+    AgentBackends backends;
+    backends.executorServices = [this] { return executorServices(); };
     // The planning tools keep their undo and inventories where the runs' tools do.
-    OrvToolEnvironment planningTools;
-    planningTools.rollbackStore = &m_parts.rollback;
-    planningTools.inventoryStore = m_inventory.get();
-    services.router = [&state, &config, planningTools] {
-        PromptEnvironment environment = PromptEnvironment::standard();
-        environment.tabKinds = state.sharedTabKinds();
-        return makeAgentModelRouter(config, state.llm(), environment, {}, planningTools);
-    };
-    services.mcpToolsContext = [&mcp, &config](const QString &request) {
-        return mcp.buildToolsContext(request, config.get(Settings::mcpServers));
-    };
-    services.mcpReadOnlyHints = [&mcp] { return mcp.readOnlyHints(); };
-    services.directDelivery = [&mcp, router = services.router](
-                                  const TerminalTab &tab, const QString &request, const QString &contextExtra,
-                                  const QList<ConversationTurn> &priorTurns, bool afterPlan,
-                                  std::function<void(DeliveryProposal)> answer) {
-        using namespace WhatsAppDeliveryOrchestrator;
-        planDirectDelivery(mcp, afterPlan ? DeliveryPhase::fallback : DeliveryPhase::immediate, request, contextExtra,
-                           priorTurns, modelSummarizer(router(), tab.provider, tab.model),
-                           [answer](DirectDeliveryAnswer a) { answer({std::move(a.plan), std::move(a.error)}); });
-    };
-    state.agentRuns().setServices(std::move(services));
+    backends.planningTools.rollbackStore = &m_parts.rollback;
+    backends.planningTools.inventoryStore = m_inventory.get();
+    backends.mcp = &m_parts.mcp;
+    backends.memory = &m_parts.memory;
+    state.agents().setServices(agentSessionServices(state, backends));
 }
 
 void ApplicationRoot::wireHistoryAnalysis(AppState &state) const

@@ -78,8 +78,9 @@ public:
     AppState::Services stateServices(std::shared_ptr<const TabKindRegistry> tabKinds) const;
     // The backends of one agent run over this root's stores and managers.
     ExecutorServices executorServices() const;
-    // Gives the state's agent sessions this root's backends (runs, MCP context), on top
-    // of the hooks the state set itself (its inbox's notices), which it keeps.
+    // Gives the state's agent sessions their whole set of services anew
+    // (agentSessionServices): the state's own hooks with this root's backends (the runs,
+    // the planning tools, the MCP servers, the memory store).
     void wireAgents(AppState &state) const;
     // The clipboard history stamps the active saved workspace and records when it is on.
     void startClipboardHistory(AppState &state) const;

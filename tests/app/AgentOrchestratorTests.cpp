@@ -12,6 +12,7 @@
 #include "ai/ProviderSettings.h"
 #include "ai/ProviderTestSupport.h"
 #include "app/AgentOrchestrator.h"
+#include "app/AgentWiring.h"
 #include "app/HistoryState.h"
 #include "mcp/MCPManager.h"
 #include "models/AgentPlan.h"
@@ -65,7 +66,7 @@ protected:
         });
         tabId = *app->activeTabId();
         executionLog = std::make_unique<ExecutionLogStore>(root.filePath(u8("sessions")));
-        AgentOrchestrator::Services services;
+        AgentSessionServices services = agentSessionServices(*app);
         services.router = [this] {
             PromptEnvironment environment = PromptEnvironment::standard();
             return makeAgentModelRouter(*config, session, environment, {openAI.endpoint(), {}});
@@ -87,7 +88,7 @@ protected:
         };
         services.removeApprovalNotifications = [this](const QUuid &) { ++approvalsRemoved; };
         services.appendHistory = [this](const HistoryEntry &entry) { history.append(entry); };
-        runs().setServices(services);
+        app->agents().setServices(services);
         // Once the scripted replies are used up the model says it is done.
         openAI.setReplyText(planJson(u8("Concluído"), {}, u8("Tudo pronto."), u8("Conferi a saída dos passos.")));
     }
@@ -158,9 +159,9 @@ TEST_F(AgentRoad, AFinishedRunGivesItsTabsConversationATitle)
     ollama.setReplyText(u8("Título: Listagem da pasta do projeto."));
     config->set(Settings::ollamaBaseURL, ollama.baseUrl().toString());
     config->set(Settings::defaultProvider, ProviderType::ollama);
-    AgentOrchestrator::Services services = app->agents().services();
-    services.appendHistory = {}; // the application's own
-    runs().setServices(services);
+    AgentSessionServices services = app->agents().services();
+    services.appendHistory = agentSessionServices(*app).appendHistory; // the application's own
+    app->agents().setServices(services);
     reply(planJson(u8("Listar"), {u8("echo orv-title")}));
 
     runs().submitOrEnqueue(u8("liste o que tem nesta pasta"));
@@ -716,7 +717,7 @@ TEST_F(BrowserRoad, WithoutAPageDriverThePageTabTakesThePlanPreviewRoad)
 // request, and waits there even in the mode that runs everything without asking.
 TEST_F(AgentRoad, ADirectWhatsAppDeliveryWaitsForApprovalEvenInAutoAll)
 {
-    AgentOrchestrator::Services services = app->agents().services();
+    AgentSessionServices services = app->agents().services();
     QStringList asked;
     services.directDelivery = [&asked](const TerminalTab &, const QString &request, const QString &,
                                        const QList<ConversationTurn> &, bool afterPlan,
@@ -733,7 +734,7 @@ TEST_F(AgentRoad, ADirectWhatsAppDeliveryWaitsForApprovalEvenInAutoAll)
         delivery.messages = {u8("📄 relatorio.md\n\nresumo")};
         answer({WhatsAppDeliveryOrchestrator::agentPlanFor(delivery), std::nullopt});
     };
-    runs().setServices(services);
+    app->agents().setServices(services);
 
     runs().submitOrEnqueue(u8("manda o relatório para Ana Souza no zap"));
     ASSERT_TRUE(settle([&] { return state()->isShowingPlanPreview(); }))
@@ -771,7 +772,7 @@ protected:
         ASSERT_TRUE(settle([&] { return WhatsAppDeliveryOrchestrator::whatsAppServerName(*mcp).has_value(); }));
         document = folder(u8("proj")) + u8("/report.md");
 
-        AgentOrchestrator::Services services = app->agents().services();
+        AgentSessionServices services = app->agents().services();
         services.directDelivery = [this, router = services.router](
                                       const TerminalTab &tab, const QString &request, const QString &contextExtra,
                                       const QList<ConversationTurn> &turns, bool afterPlan,
@@ -789,7 +790,7 @@ protected:
             s.mcp = ToolBackends::mcpCalls(*mcp);
             return s;
         };
-        runs().setServices(services);
+        app->agents().setServices(services);
     }
 
     QStringList sentMessages() const

@@ -2,6 +2,7 @@
 // the tail, carried by the tab's requests and dropped on close; and the Trash queue over
 // the real file-operation centre and the real Trash.
 #include "app/AgentOrchestrator.h"
+#include "app/AgentSessions.h"
 #include "app/DiskState.h"
 #include "disk/DiskHotspotService.h"
 #include "disk/DiskTrashQueue.h"
@@ -28,7 +29,7 @@ TEST_F(DiskStateTest, SnapshotIsPublishedCarriedByRequestsAndDroppedOnClose)
     const TerminalTab tab = *state->activeTab();
     EXPECT_TRUE(state->tabList().diskAnalyzerMayScanOnAppear(tab.id)) << "a new disk tab scans at once";
 
-    const QString before = state->agentRuns().buildFullAgentContext(tab, u"o que ocupa espaço?"_s);
+    const QString before = state->agents().services().requestContext(tab, u"o que ocupa espaço?"_s);
     EXPECT_TRUE(before.contains(u"(Scan ainda não concluído"_s));
     EXPECT_TRUE(before.contains(u"=== FIM DISK ANALYZER ===\nDiretório da aba: "_s + folder));
 
@@ -41,7 +42,7 @@ TEST_F(DiskStateTest, SnapshotIsPublishedCarriedByRequestsAndDroppedOnClose)
     state->disk().updateSnapshot(tab.id, snapshot);
     EXPECT_EQ(changed.size(), 1);
     EXPECT_EQ(state->tabStateVersion(), version + 1);
-    const QString after = state->agentRuns().buildFullAgentContext(tab, u"o que ocupa espaço?"_s);
+    const QString after = state->agents().services().requestContext(tab, u"o que ocupa espaço?"_s);
     EXPECT_TRUE(after.contains(u"=== DISK ANALYZER ATIVO ===\nDiretório analisado: "_s + folder +
                                u"\nTamanho total indexado: 2,5 MB\nItens contabilizados: 3"_s));
 

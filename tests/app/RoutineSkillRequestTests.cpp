@@ -9,6 +9,7 @@
 #include "ai/ProviderSettings.h"
 #include "ai/ProviderTestSupport.h"
 #include "app/AgentOrchestrator.h"
+#include "app/AgentWiring.h"
 #include "config/SkillStore.h"
 #include "models/Routine.h"
 #include "support/fakes/OllamaFake.h"
@@ -40,7 +41,7 @@ protected:
         });
         tabId = *app->activeTabId();
         executionLog = std::make_unique<ExecutionLogStore>(root.filePath(QStringLiteral("sessions")));
-        AgentOrchestrator::Services services;
+        AgentSessionServices services = agentSessionServices(*app);
         services.router = [this] {
             PromptEnvironment environment = PromptEnvironment::standard();
             environment.findSkill = PromptEnvironment::skillLookup(*skills);
@@ -52,7 +53,7 @@ protected:
             s.executionLog = executionLog.get();
             return s;
         };
-        app->agentRuns().setServices(services);
+        app->agents().setServices(services);
         // The model answers every request with a finished plan without commands.
         model.setReplyText(QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("title"), QStringLiteral("Ok")},
                                                                         {QStringLiteral("explanation"), QStringLiteral("Nada a fazer.")},

@@ -3,6 +3,7 @@
 // history, the tab's folder and title, per-folder settings, the selection published to
 // the agent, the keyboard, rename, dialogs, drops, archives and the agent's marks.
 #include "app/AgentOrchestrator.h"
+#include "app/AgentSessions.h"
 #include "app/AppStateFixture.h"
 #include "support/AgentSessionTestAccess.h"
 #include "support/ManualTimerSource.h"
@@ -222,7 +223,7 @@ TEST_F(PaneTest, TheSelectionIsPublishedForTheActiveTabsAgent)
     EXPECT_EQ(state->agents().find(tabId)->state().explorerSelectionPaths,
               QStringList({tree + QStringLiteral("/Readme.md"), tree + QStringLiteral("/report.pdf")}));
     // The request's context carries the folder's listing, then the selection.
-    const QString context = state->agentRuns().buildFullAgentContext(*state->activeTab(), QStringLiteral("x"));
+    const QString context = state->agents().services().requestContext(*state->activeTab(), QStringLiteral("x"));
     const qsizetype listing = context.indexOf(QStringLiteral("=== CONTEXTO EXPLORER ===\nDiretório: "));
     const qsizetype selection = context.indexOf(QStringLiteral("=== SELEÇÃO ATIVA DO EXPLORER (2 de 2) ===\n- [arquivo, 1 byte] ") +
                                                 tree + QStringLiteral("/Readme.md"));
