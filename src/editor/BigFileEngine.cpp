@@ -42,6 +42,10 @@ constexpr qint64 kIndexChunk = 4 * 1024 * 1024;
 constexpr qint64 kScanStep = 64 * 1024; // line feeds gathered a stretch at a time, then stored
 constexpr qint64 kSearchWindow = 10 * 1024 * 1024;
 constexpr qint64 kByteWindow = 1024 * 1024; // small enough to stay in the cache while searched
+// A plain find or count over more than one segment spreads the segments over the cores;
+// each reads them a window that stays in its core's cache at a time.
+constexpr qint64 kByteSegment = 4 * 1024 * 1024;
+constexpr qint64 kLaneWindow = 256 * 1024;
 // An anchor shorter than this stands too often in text for the check around it to pay.
 constexpr qint64 kMinAnchorBytes = 3;
 // More than one anchor per this many bytes: the decoded search is cheaper.
@@ -215,6 +219,40 @@ bool forEachFeed(const char *base, qint64 from, qint64 to, F &&found)
             return false;
     }
     return true;
+}
+
+// Runs scan(k) for the segments k = 0 … n − 1 on up to `lanes` threads side by side,
+// each taking the next segment in order, and answers the lowest k whose scan answered
+// true (-1 for none). A segment after one that answered is given up: scan(k) is told
+// through `past(k)` between its steps.
+// Threads a scan of the whole file spreads over: every core but the GUI thread's.
+int busyLanes()
+{
+    return std::max(1, QThread::idealThreadCount() - 1);
+}
+
+template <typename Scan>
+qint64 firstAnsweringSegment(qint64 n, int lanes, Scan &&scan)
+{
+    std::atomic<qint64> next{0};
+    std::atomic<qint64> best{std::numeric_limits<qint64>::max()};
+    const auto past = [&best](qint64 k) { return k > best.load(std::memory_order_relaxed); };
+    const auto lane = [&] {
+        for (qint64 k; (k = next.fetch_add(1)) < n && !past(k);) {
+            if (!scan(k, past))
+                continue;
+            for (qint64 b = best.load(); k < b && !best.compare_exchange_weak(b, k);) {
+            }
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (int i = 1; i < std::min<qint64>(lanes, n); ++i)
+        helpers.emplace_back(lane);
+    lane();
+    for (std::thread &helper : helpers)
+        helper.join();
+    const qint64 found = best.load();
+    return found == std::numeric_limits<qint64>::max() ? -1 : found;
 }
 
 // Receives the indexer's deliveries on the GUI thread: a child of the engine, so it
@@ -735,7 +773,8 @@ void BigFileEngineAccess::startIndexing(BigFileEngine &e)
         });
         return;
     }
-    const int cores = p.options.indexThreads > 0 ? p.options.indexThreads : QThread::idealThreadCount();
+    // Every core but one: the GUI thread paints the head of the file meanwhile.
+    const int cores = p.options.indexThreads > 0 ? p.options.indexThreads : busyLanes();
     const int scanners = int(std::clamp<qint64>(job->chunks, 1, std::max(1, cores)));
     job->working = scanners;
     std::weak_ptr<IndexJob> weak = job;
@@ -785,6 +824,11 @@ BigFileEngine::~BigFileEngine()
         d->gate->relay = nullptr; // deleted with this object, its pending deliveries with it
     }
     d->undo.reset();
+}
+
+QString BigFileEngine::editsWaitForIndexText()
+{
+    return u"O arquivo ainda está sendo indexado; a edição fica disponível quando a indexação terminar."_s;
 }
 
 TextEncoding BigFileEngine::detectEncoding(const char *data, qint64 size)
@@ -943,6 +987,17 @@ std::optional<qint64> BigFileEngine::lineOfOffset(qint64 offset) const
     return qint64(std::lower_bound(head.begin(), head.end(), offset) - head.begin()) + 1;
 }
 
+QString BigFileEngine::text(qint64 from, qint64 to) const
+{
+    const Private &p = *d;
+    from = std::clamp<qint64>(from, 0, p.byteSize);
+    to = std::clamp<qint64>(to, from, p.byteSize);
+    if (to < p.byteSize)
+        to = std::max(from, p.charBoundary(to));
+    const QByteArray bytes = p.copy(from, to);
+    return decodeBytes(bytes.constData(), bytes.size(), p.encoding);
+}
+
 std::vector<qint64> BigFileEngine::indexedNewlines() const
 {
     return d->newlines.toVector();
@@ -1007,26 +1062,42 @@ std::optional<Found> BigFileEngineAccess::search(const BigDocumentState &p, cons
             for (char &c : folded)
                 c = char(foldAscii((unsigned char)c));
         const qint64 m = folded.size();
-        std::vector<char> scratch(size_t(kByteWindow + m - 1));
-        for (qint64 pos = from; pos < limit; pos += kByteWindow) {
-            const qint64 end = std::min(p.byteSize, pos + kByteWindow + m - 1);
-            if (!goOn(0))
-                return std::nullopt;
-            p.read(pos, end, scratch.data());
-            goOn(end - pos - (end < p.byteSize ? m - 1 : 0));
-            const char *window = scratch.data();
-            const qint64 size = end - pos;
-            for (qint64 offset = 0; offset + m <= size;) {
-                const qint64 hit = ByteScan::find(window + offset, size - offset, folded.constData(), m, !caseSensitive);
-                if (hit < 0)
-                    break;
-                const qint64 at = pos + offset + hit;
-                if (p.unit == 1 || at % 2 == 0)
-                    return Found{{at, m}, replacement};
-                offset += hit + 1;
+        // The first match starting in [s, e), window by window.
+        const auto scanStretch = [&](qint64 s, qint64 e, std::vector<char> &scratch, auto &&givenUp) -> qint64 {
+            for (qint64 pos = s; pos < e; pos += kLaneWindow) {
+                const qint64 starts = std::min(e, pos + kLaneWindow);
+                const qint64 end = std::min(p.byteSize, starts + m - 1);
+                if (!goOn(0) || givenUp())
+                    return -1;
+                p.read(pos, end, scratch.data());
+                goOn(starts - pos);
+                const char *window = scratch.data();
+                const qint64 size = end - pos;
+                for (qint64 offset = 0; offset + m <= size && pos + offset < starts;) {
+                    const qint64 hit =
+                        ByteScan::find(window + offset, size - offset, folded.constData(), m, !caseSensitive);
+                    if (hit < 0 || pos + offset + hit >= starts)
+                        break;
+                    const qint64 at = pos + offset + hit;
+                    if (p.unit == 1 || at % 2 == 0)
+                        return at;
+                    offset += hit + 1;
+                }
             }
-        }
-        return std::nullopt;
+            return -1;
+        };
+        const qint64 segments = (limit - from + kByteSegment - 1) / kByteSegment;
+        std::vector<qint64> hits(size_t(segments), -1);
+        const qint64 k = firstAnsweringSegment(
+            segments, busyLanes(), [&](qint64 k, auto &&past) {
+                std::vector<char> scratch(size_t(kLaneWindow + m - 1));
+                const qint64 s = from + k * kByteSegment;
+                hits[size_t(k)] = scanStretch(s, std::min(limit, s + kByteSegment), scratch, [&] { return past(k); });
+                return hits[size_t(k)] >= 0;
+            });
+        if (k < 0 || (control && control->cancelled.load()))
+            return std::nullopt;
+        return Found{{hits[size_t(k)], m}, replacement};
     }
 
     // Without case, a needle with other letters: its ASCII anchor is found in the bytes
@@ -1205,6 +1276,7 @@ public:
         m_overlap = 4 * patternBytes <= 1024 ? 1024 : std::min<qint64>(4 * patternBytes, 5 * 1024 * 1024);
     }
     bool valid() const { return m_valid; }
+    bool onBytes() const { return m_bytes; }
     qint64 window() const { return m_bytes ? kByteWindow : kSearchWindow; }
     qint64 overlap() const { return m_bytes ? m_needle.size() - 1 : m_overlap; }
     // A cut moved back to the start of a character.
@@ -1310,6 +1382,41 @@ std::optional<EditorRange> lastMatchBefore(const BigDocumentState &doc, StretchM
     return std::nullopt;
 }
 
+// Plain matches without overlap that start in [s, e), from `cursor` on (matches before
+// it belong to the stretch before); how many, the first one's start and where the last
+// one ends.
+struct StretchCount {
+    qint64 n = 0;
+    qint64 first = -1;
+    qint64 cursor = 0;
+};
+StretchCount countPlainStretch(const BigDocumentState &doc, const BigFileFindQuery &query, qint64 s, qint64 e,
+                               qint64 cursor, BigFileSearchControl *control)
+{
+    StretchMatcher matcher(doc, query);
+    StretchCount out;
+    out.cursor = std::max(s, cursor);
+    for (qint64 pos = s; pos < e; pos += kLaneWindow) {
+        if (!searchGoesOn(control, 0))
+            return out;
+        const qint64 starts = std::min(e, pos + kLaneWindow);
+        const qint64 lo = std::max(pos, out.cursor);
+        if (lo < starts) {
+            matcher.each(lo, std::min(doc.byteSize, starts + matcher.overlap()), [&](EditorRange r) {
+                if (r.location >= starts)
+                    return false;
+                ++out.n;
+                if (out.first < 0)
+                    out.first = r.location;
+                out.cursor = r.end();
+                return true;
+            });
+        }
+        searchGoesOn(control, starts - pos);
+    }
+    return out;
+}
+
 } // namespace
 
 BigFileSnapshot::BigFileSnapshot(std::unique_ptr<const BigDocumentState> state) : m_state(std::move(state)) {}
@@ -1364,6 +1471,28 @@ qint64 BigFileSnapshot::count(const BigFileFindQuery &query, BigFileSearchContro
     StretchMatcher matcher(doc, query);
     if (doc.byteSize == 0 || !matcher.valid())
         return 0;
+    if (matcher.onBytes()) {
+        // Segments counted side by side; one whose first match a match of the segment
+        // before runs into is counted again from where that one ends.
+        const qint64 segments = (doc.byteSize + kByteSegment - 1) / kByteSegment;
+        std::vector<StretchCount> parts{size_t(segments), StretchCount{}};
+        firstAnsweringSegment(segments, busyLanes(), [&](qint64 k, auto &&) {
+            const qint64 s = k * kByteSegment;
+            parts[size_t(k)] = countPlainStretch(doc, query, s, std::min(doc.byteSize, s + kByteSegment), s, control);
+            return false;
+        });
+        qint64 total = 0, cursor = 0;
+        for (qint64 k = 0; k < segments; ++k) {
+            StretchCount part = parts[size_t(k)];
+            if (part.first >= 0 && part.first < cursor) {
+                const qint64 s = k * kByteSegment;
+                part = countPlainStretch(doc, query, s, std::min(doc.byteSize, s + kByteSegment), cursor, nullptr);
+            }
+            total += part.n;
+            cursor = std::max(cursor, part.cursor);
+        }
+        return control && control->cancelled.load() ? 0 : total;
+    }
     qint64 n = 0;
     qint64 cursor = 0;     // where the next counted match may start
     qint64 lastStart = -1; // an empty match is counted once, though two stretches see it
@@ -1415,7 +1544,7 @@ std::expected<EditorRange, QString> BigFileEngine::replaceRange(EditorRange rang
                                                                 QUndoStack *undo)
 {
     if (d->indexing)
-        return std::unexpected(u"O arquivo ainda está sendo indexado; a edição fica disponível quando a indexação terminar."_s);
+        return std::unexpected(editsWaitForIndexText());
     const auto bytes = encodeStrict(text, d->encoding);
     if (!bytes)
         return std::unexpected(u"O texto tem caracteres que a codificação do arquivo (%1) não representa."_s.arg(

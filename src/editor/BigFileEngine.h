@@ -67,11 +67,15 @@ public:
     ~BigFileEngine() override;
 
     static TextEncoding detectEncoding(const char *data, qint64 size);
+    // Why an edit is refused before the first index is in place.
+    static QString editsWaitForIndexText();
 
     // 1-based; nothing past the end (or, while indexing, past the known lines).
     std::optional<QString> line(qint64 number) const;
     // The line's bytes without its line feed (a carriage return before it included).
     std::optional<EditorRange> lineByteRange(qint64 number) const;
+    // The text of the bytes [from, to), `to` moved back to the start of a character.
+    QString text(qint64 from, qint64 to) const;
     // The 1-based line that holds the byte at `offset`; nothing while indexing, unless
     // the offset lies in the head already read.
     std::optional<qint64> lineOfOffset(qint64 offset) const;
