@@ -42,9 +42,8 @@ constexpr qint64 kIndexChunk = 4 * 1024 * 1024;
 constexpr qint64 kScanStep = 64 * 1024; // line feeds gathered a stretch at a time, then stored
 constexpr qint64 kSearchWindow = 10 * 1024 * 1024;
 constexpr qint64 kByteWindow = 1024 * 1024; // small enough to stay in the cache while searched
-// A plain find or count over more than one segment spreads the segments over the cores;
-// each reads them a window that stays in its core's cache at a time.
-constexpr qint64 kByteSegment = 4 * 1024 * 1024;
+// A plain find or count spreads the document's chunks over the cores; each reads its
+// chunk a window that stays in its core's cache at a time.
 constexpr qint64 kLaneWindow = 256 * 1024;
 // An anchor shorter than this stands too often in text for the check around it to pay.
 constexpr qint64 kMinAnchorBytes = 3;
@@ -318,6 +317,8 @@ struct BigDocumentState {
     bool bigEndian = false;
     TextEncoding encoding = TextEncoding::utf8;
     qint64 byteSize = 0;
+    // The unit of work spread over the cores (index chunks, plain-search segments), even.
+    qint64 chunk = kIndexChunk;
 
     const char *source(const Piece &p) const { return p.add ? add.data() + p.offset : map->data() + p.offset; }
     void rebuildStarts()
@@ -754,7 +755,7 @@ void BigFileEngineAccess::startIndexing(BigFileEngine &e)
     job->map = p.map;
     job->unit = p.unit;
     job->bigEndian = p.bigEndian;
-    job->chunk = std::max<qint64>(2, p.options.indexChunk & ~qint64(1));
+    job->chunk = p.chunk;
     const qint64 size = job->map->size();
     job->chunks = (size + job->chunk - 1) / job->chunk;
     job->parts.resize(size_t(job->chunks));
@@ -873,6 +874,7 @@ std::expected<std::shared_ptr<BigFileEngine>, QString> BigFileEngine::open(const
     Private &p = *engine->d;
     p.path = path;
     p.options = options;
+    p.chunk = std::max<qint64>(2, options.indexChunk & ~qint64(1));
     p.map = *mapped;
     p.stamp = p.map->stamp();
     p.encoding = detectEncoding(p.map->data(), p.map->size());
@@ -1063,9 +1065,10 @@ std::optional<Found> BigFileEngineAccess::search(const BigDocumentState &p, cons
                 c = char(foldAscii((unsigned char)c));
         const qint64 m = folded.size();
         // The first match starting in [s, e), window by window.
+        const qint64 window = std::min(kLaneWindow, p.chunk);
         const auto scanStretch = [&](qint64 s, qint64 e, std::vector<char> &scratch, auto &&givenUp) -> qint64 {
-            for (qint64 pos = s; pos < e; pos += kLaneWindow) {
-                const qint64 starts = std::min(e, pos + kLaneWindow);
+            for (qint64 pos = s; pos < e; pos += window) {
+                const qint64 starts = std::min(e, pos + window);
                 const qint64 end = std::min(p.byteSize, starts + m - 1);
                 if (!goOn(0) || givenUp())
                     return -1;
@@ -1086,13 +1089,13 @@ std::optional<Found> BigFileEngineAccess::search(const BigDocumentState &p, cons
             }
             return -1;
         };
-        const qint64 segments = (limit - from + kByteSegment - 1) / kByteSegment;
+        const qint64 segments = (limit - from + p.chunk - 1) / p.chunk;
         std::vector<qint64> hits(size_t(segments), -1);
         const qint64 k = firstAnsweringSegment(
             segments, busyLanes(), [&](qint64 k, auto &&past) {
-                std::vector<char> scratch(size_t(kLaneWindow + m - 1));
-                const qint64 s = from + k * kByteSegment;
-                hits[size_t(k)] = scanStretch(s, std::min(limit, s + kByteSegment), scratch, [&] { return past(k); });
+                std::vector<char> scratch(size_t(window + m - 1));
+                const qint64 s = from + k * p.chunk;
+                hits[size_t(k)] = scanStretch(s, std::min(limit, s + p.chunk), scratch, [&] { return past(k); });
                 return hits[size_t(k)] >= 0;
             });
         if (k < 0 || (control && control->cancelled.load()))
@@ -1396,10 +1399,11 @@ StretchCount countPlainStretch(const BigDocumentState &doc, const BigFileFindQue
     StretchMatcher matcher(doc, query);
     StretchCount out;
     out.cursor = std::max(s, cursor);
-    for (qint64 pos = s; pos < e; pos += kLaneWindow) {
+    const qint64 window = std::min(kLaneWindow, doc.chunk);
+    for (qint64 pos = s; pos < e; pos += window) {
         if (!searchGoesOn(control, 0))
             return out;
-        const qint64 starts = std::min(e, pos + kLaneWindow);
+        const qint64 starts = std::min(e, pos + window);
         const qint64 lo = std::max(pos, out.cursor);
         if (lo < starts) {
             matcher.each(lo, std::min(doc.byteSize, starts + matcher.overlap()), [&](EditorRange r) {
@@ -1474,19 +1478,19 @@ qint64 BigFileSnapshot::count(const BigFileFindQuery &query, BigFileSearchContro
     if (matcher.onBytes()) {
         // Segments counted side by side; one whose first match a match of the segment
         // before runs into is counted again from where that one ends.
-        const qint64 segments = (doc.byteSize + kByteSegment - 1) / kByteSegment;
+        const qint64 segments = (doc.byteSize + doc.chunk - 1) / doc.chunk;
         std::vector<StretchCount> parts{size_t(segments), StretchCount{}};
         firstAnsweringSegment(segments, busyLanes(), [&](qint64 k, auto &&) {
-            const qint64 s = k * kByteSegment;
-            parts[size_t(k)] = countPlainStretch(doc, query, s, std::min(doc.byteSize, s + kByteSegment), s, control);
+            const qint64 s = k * doc.chunk;
+            parts[size_t(k)] = countPlainStretch(doc, query, s, std::min(doc.byteSize, s + doc.chunk), s, control);
             return false;
         });
         qint64 total = 0, cursor = 0;
         for (qint64 k = 0; k < segments; ++k) {
             StretchCount part = parts[size_t(k)];
             if (part.first >= 0 && part.first < cursor) {
-                const qint64 s = k * kByteSegment;
-                part = countPlainStretch(doc, query, s, std::min(doc.byteSize, s + kByteSegment), cursor, nullptr);
+                const qint64 s = k * doc.chunk;
+                part = countPlainStretch(doc, query, s, std::min(doc.byteSize, s + doc.chunk), cursor, control);
             }
             total += part.n;
             cursor = std::max(cursor, part.cursor);
