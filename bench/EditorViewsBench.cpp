@@ -236,35 +236,41 @@ int benchBigView(const QString &path)
         return 1;
     }
     QTest::keyClicks(bar->findField(), QString::fromLatin1(kNeedle));
+    int matchesLanded = 0;
+    int framesAtSecond = -1;
+    QObject::connect(controller, &TextEditorTabController::bigMatchChanged, &window, [&] {
+        if (++matchesLanded == 2)
+            framesAtSecond = view->lastPainted().frames;
+    });
     QElapsedTimer find;
     find.start();
     QTest::keyClick(bar->findField(), Qt::Key_Return);
     auto *next = bar->findChild<QToolButton *>(QStringLiteral("editorFindNext"));
     QTest::mouseClick(next, Qt::LeftButton);
-    const auto matchLine = [&]() -> qint64 { return view->lastPainted().matchLine; };
     const auto matchOnScreen = [&] {
-        const qint64 line = matchLine();
+        const qint64 line = view->lastPainted().matchLine;
         return line > 1 && view->cellText(line).contains(QLatin1String(kNeedle));
     };
-    double matchMs = -1;
-    while (find.elapsed() < 60'000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-        if (matchOnScreen()) {
-            matchMs = msSince(find);
-            break;
-        }
-    }
-    // The counter, once it is there.
-    while (find.elapsed() < 60'000 && !controller->findMatchCount())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    const double countMs = msSince(find);
+    const auto waitFor = [&](auto &&done) {
+        while (!done() && find.elapsed() < 60'000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        return done() ? msSince(find) : -1.0;
+    };
+    // The match of Return on screen, then that of the button (the same one again when the
+    // file holds one), then the counter.
+    const double firstMatchMs = waitFor(matchOnScreen);
+    const double nextMatchMs = waitFor([&] {
+        return framesAtSecond >= 0 && view->lastPainted().frames > framesAtSecond && matchOnScreen();
+    });
+    const double countMs = waitFor([&] { return controller->findMatchCount().has_value(); });
     const qint64 anonFound = rssAnonKb();
-    if (matchMs < 0)
-        std::printf("big view: find, Return and next match: no match on screen after %.0f ms (view at line %lld) [target < 1000 ms]\n",
+    if (firstMatchMs < 0)
+        std::printf("big view: find: no match on screen after %.0f ms (view at line %lld) [target < 1000 ms]\n",
                     msSince(find), view->firstVisibleLine());
     else
-        std::printf("big view: find, Return and next match to the painted match: %.1f ms, line %lld [target < 1000 ms]\n",
-                    matchMs, matchLine());
+        std::printf("big view: find, Return to the painted match: %.1f ms; with the next-match button: %.1f ms; line %lld "
+                    "[target < 1000 ms]\n",
+                    firstMatchMs, nextMatchMs, view->lastPainted().matchLine);
     if (controller->findMatchCount())
         std::printf("big view: match counter: %d after %.1f ms\n", *controller->findMatchCount(), countMs);
     else
@@ -275,7 +281,10 @@ int benchBigView(const QString &path)
                 "the newline list %.1f MB [target <= list + 32 MB]\n",
                 double(anonFirst - anonBefore) / 1000, double(anonIndexed - anonBefore) / 1000,
                 double(anonFound - anonBefore) / 1000, listMb);
-    Q_UNUSED(addedMb);
+    std::printf("summary first_frame_ms=%.1f index_ms=%.1f find_ms=%.1f next_ms=%.1f count_ms=%.1f count=%d "
+                "anon_mb=%.1f list_mb=%.1f match_line=%lld\n",
+                firstFrameMs, indexedMs, firstMatchMs, nextMatchMs, countMs, controller->findMatchCount().value_or(-1),
+                addedMb, listMb, view->lastPainted().matchLine);
     return 0;
 }
 

@@ -344,8 +344,9 @@ void TextEditorTabController::startBigFind(bool forward)
                            const bool next = c.m_bigStepsQueued > 0;
                            c.m_bigStepsQueued += next ? -1 : 1;
                            c.startBigFind(next);
+                       } else {
+                           c.countMatches();
                        }
-                       c.countMatches();
                        Q_EMIT c.findBarChanged();
                    });
     m_findProgressTimer.start();
@@ -410,7 +411,11 @@ void TextEditorTabController::countMatches()
             return;
         m_bigCountedKey = key;
         m_findMatchCount.reset();
-        startBigCount();
+        // A find running takes the cores first; its answer asks for the count again.
+        if (m_bigFind)
+            m_bigCountedKey.clear();
+        else
+            startBigCount();
         Q_EMIT findBarChanged();
         return;
     }
