@@ -25,7 +25,6 @@
 #include "ui/editor/SmallFileEditorView.h"
 #include "ui/editor/TextEditorTabController.h"
 
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>

@@ -193,7 +193,6 @@ void BigFileEditorView::paintRow(QPainter &painter, qint64 row, int y)
 {
     const int x0 = -horizontalScrollBar()->value();
     const qint64 line = row + 1;
-    const QRect rowRect(x0, y, kNumberWidth + kTextWidth, kRowHeight);
     if (row == m_current)
         painter.fillRect(QRect(0, y, viewport()->width(), kRowHeight), OrvTheme::accentDim());
 
