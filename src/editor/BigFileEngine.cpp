@@ -41,6 +41,9 @@ namespace {
 constexpr qint64 kIndexChunk = 4 * 1024 * 1024;
 constexpr qint64 kScanStep = 64 * 1024; // line feeds gathered a stretch at a time, then stored
 constexpr qint64 kSearchWindow = 10 * 1024 * 1024;
+// Decoded windows are as small as their overlap allows: each lane holds a window's bytes
+// and twice as many bytes of text, so four lanes stay within a few tens of MB.
+constexpr qint64 kDecodedWindow = 2 * 1024 * 1024;
 constexpr qint64 kByteWindow = 1024 * 1024; // small enough to stay in the cache while searched
 // A plain find or count spreads the document's chunks over the cores; each reads its
 // chunk a window that stays in its core's cache at a time.
@@ -1036,6 +1039,15 @@ QStringList BigFileEngine::lines(qint64 from, qint64 count) const
 
 // ---- Find and replace ---------------------------------------------------------------------
 
+namespace {
+
+qint64 decodedWindow(qint64 overlap)
+{
+    return std::clamp<qint64>(2 * overlap, kDecodedWindow, kSearchWindow);
+}
+
+} // namespace
+
 std::optional<Found> BigFileEngineAccess::search(const BigDocumentState &p, const QString &pattern,
                                                  const QString &replacement, bool regex, bool caseSensitive,
                                                  qint64 from, qint64 to, BigFileSearchControl *control)
@@ -1164,12 +1176,13 @@ std::optional<Found> BigFileEngineAccess::search(const BigDocumentState &p, cons
         return std::nullopt;
     const qint64 patternBytes = encodedLength(pattern, p.encoding);
     const qint64 overlap = 4 * patternBytes <= 1024 ? 1024 : std::min<qint64>(4 * patternBytes, 5 * 1024 * 1024);
+    const qint64 window = decodedWindow(overlap);
     struct Window {
         qint64 start = 0;
         qint64 end = 0;
     };
     const auto windowAt = [&](qint64 start) {
-        qint64 end = std::min(p.byteSize, start + kSearchWindow);
+        qint64 end = std::min(p.byteSize, start + window);
         if (end < p.byteSize)
             end = std::max(p.charBoundary(end), start + 1);
         return Window{start, end};
@@ -1280,7 +1293,7 @@ public:
     }
     bool valid() const { return m_valid; }
     bool onBytes() const { return m_bytes; }
-    qint64 window() const { return m_bytes ? kByteWindow : kSearchWindow; }
+    qint64 window() const { return m_bytes ? kByteWindow : decodedWindow(m_overlap); }
     qint64 overlap() const { return m_bytes ? m_needle.size() - 1 : m_overlap; }
     // A cut moved back to the start of a character.
     qint64 boundary(qint64 o) const { return m_bytes ? o : m_doc.charBoundary(o); }

@@ -137,26 +137,27 @@ TEST_F(BigEngine, ReplaceAllReplacesEachOriginalMatchOnce)
 
 TEST_F(BigEngine, SearchFindsMatchesAcrossTheWindowEdge)
 {
-    // Windows are 10 MiB (decoded search, several side by side after the first) and
-    // 1 MiB (byte search): put matches across both, and two in later decoded windows.
+    // Decoded windows are 2 MiB here (several side by side after the first), byte
+    // windows 1 MiB within 4 MiB chunks: put matches across both, and two in later
+    // decoded windows.
     QByteArray content(34 * 1024 * 1024, 'x');
-    const qint64 at8 = 8 * 1024 * 1024 - 3, at10 = 10 * 1024 * 1024 - 2, at25 = 25 * 1024 * 1024;
+    const qint64 at8 = 8 * 1024 * 1024 - 3, atCut = 2 * 1024 * 1024 - 2, at25 = 25 * 1024 * 1024;
     content.replace(at8, 6, "NeEdLe");
     content.replace(1024 * 1024 - 1, 4, "pinO");
     content.replace(at25, 5, "\xC3\xA9gua");
     content.replace(33 * 1024 * 1024, 5, "\xC3\xA9gua");
-    content.replace(at10, 5, "olá!");
+    content.replace(atCut, 5, "olá!");
     put(u"w.txt"_s, content);
     auto e = open(u"w.txt"_s);
     EXPECT_EQ(e->find(u"needle"_s, false, false, 0), (EditorRange{at8, 6}));
     EXPECT_EQ(e->find(u"NeEdLe"_s, false, true, 0), (EditorRange{at8, 6}));
     EXPECT_FALSE(e->find(u"needle"_s, false, true, 0));
-    EXPECT_EQ(e->find(u"OLÁ"_s, false, false, 0), (EditorRange{at10, 4})); // non-ASCII: decoded path
-    EXPECT_EQ(e->find(u"o.á"_s, true, true, 0), (EditorRange{at10, 4}));
+    EXPECT_EQ(e->find(u"OLÁ"_s, false, false, 0), (EditorRange{atCut, 4})); // non-ASCII: decoded path
+    EXPECT_EQ(e->find(u"o.á"_s, true, true, 0), (EditorRange{atCut, 4}));
     EXPECT_EQ(e->find(u"needle"_s, false, false, at8 + 1), (EditorRange{at8, 6})); // wraps once
     EXPECT_EQ(e->find(u"PINO"_s, false, false, 0), (EditorRange{1024 * 1024 - 1, 4}));
     EXPECT_EQ(e->find(u"ÉGUA"_s, false, false, 0), (EditorRange{at25, 5})); // the earlier of two windows
-    EXPECT_EQ(e->find(u"é.ua"_s, true, true, at10), (EditorRange{at25, 5}));
+    EXPECT_EQ(e->find(u"é.ua"_s, true, true, atCut), (EditorRange{at25, 5}));
     EXPECT_EQ(e->find(u"pinO"_s, false, true, 0), (EditorRange{1024 * 1024 - 1, 4}));
 }
 
