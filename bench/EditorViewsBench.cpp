@@ -12,7 +12,8 @@
 // orv_bench_editor_views --big FILE opens it as a tab does (buffer, controller, find
 // bar, big-file view, status bar) and times the request to the first painted frame with
 // text, to the index in place, and Ctrl+F, the needle, Return and the next-match button
-// to the painted frame that shows the match, with the anonymous memory added.
+// to the painted frame that shows the match, then the same needle as a regular
+// expression, with the anonymous memory added.
 #include "editor/EditorBuffer.h"
 #include "editor/EditorBufferFactory.h"
 #include "editor/EditorSyntaxHighlighter.h"
@@ -263,6 +264,7 @@ int benchBigView(const QString &path)
     });
     const double countMs = waitFor([&] { return controller->findMatchCount().has_value(); });
     const qint64 anonFound = rssAnonKb();
+    const int count = controller->findMatchCount().value_or(-1);
     if (firstMatchMs < 0)
         std::printf("big view: find: no match on screen after %.0f ms (view at line %lld) [target < 1000 ms]\n",
                     msSince(find), view->firstVisibleLine());
@@ -274,16 +276,27 @@ int benchBigView(const QString &path)
         std::printf("big view: match counter: %d after %.1f ms\n", *controller->findMatchCount(), countMs);
     else
         std::printf("big view: match counter: none\n");
+    // The same needle as a regular expression: the decoded search and count.
+    controller->setFindRegex(true);
+    controller->setFindQuery(QStringLiteral("ZQX.EEDLE"));
+    const int landedBefore = matchesLanded;
+    find.restart();
+    controller->findNext();
+    const double regexFindMs = waitFor([&] { return matchesLanded > landedBefore; });
+    const double regexCountMs = waitFor([&] { return controller->findMatchCount().has_value() && !controller->findProgress(); });
+    const qint64 anonRegex = rssAnonKb();
+    std::printf("big view: regex find: %.1f ms to the match, %.1f ms to the counter (%d); anonymous memory added %.1f MB\n",
+                regexFindMs, regexCountMs, controller->findMatchCount().value_or(-1), double(anonRegex - anonBefore) / 1000);
     const double listMb = double(engine->lineCount()) * 8 / 1e6;
-    const double addedMb = double(std::max({anonFirst, anonIndexed, anonFound}) - anonBefore) / 1000;
+    const double addedMb = double(std::max({anonFirst, anonIndexed, anonFound, anonRegex}) - anonBefore) / 1000;
     std::printf("big view: anonymous memory added: %.1f MB at the first frame, %.1f MB indexed, %.1f MB after the find; "
                 "the newline list %.1f MB [target <= list + 32 MB]\n",
                 double(anonFirst - anonBefore) / 1000, double(anonIndexed - anonBefore) / 1000,
                 double(anonFound - anonBefore) / 1000, listMb);
     std::printf("summary first_frame_ms=%.1f index_ms=%.1f find_ms=%.1f next_ms=%.1f count_ms=%.1f count=%d "
-                "anon_mb=%.1f list_mb=%.1f match_line=%lld\n",
-                firstFrameMs, indexedMs, firstMatchMs, nextMatchMs, countMs, controller->findMatchCount().value_or(-1),
-                addedMb, listMb, view->lastPainted().matchLine);
+                "regex_find_ms=%.1f regex_count_ms=%.1f anon_mb=%.1f list_mb=%.1f match_line=%lld\n",
+                firstFrameMs, indexedMs, firstMatchMs, nextMatchMs, countMs, count, regexFindMs, regexCountMs, addedMb,
+                listMb, view->lastPainted().matchLine);
     return 0;
 }
 

@@ -22,6 +22,7 @@
 #include <bit>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <utility>
 #include <cstring>
@@ -30,6 +31,7 @@
 #include <emmintrin.h>
 #endif
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -90,24 +92,58 @@ QString decodeBytes(const char *data, qint64 size, TextEncoding encoding, bool k
     return decoder.decode(QByteArrayView(data, qsizetype(size)));
 }
 
-// decodeBytes into `text`, whose storage is kept from one call to the next.
-void decodeInto(QString &text, const char *data, qint64 size, TextEncoding encoding, bool keepBom)
+// A search's scratch, taken straight from the kernel and given back when it goes: malloc
+// would keep the large blocks that worker threads freed resident for the next search.
+class ScratchPages {
+public:
+    ScratchPages() = default;
+    ScratchPages(const ScratchPages &) = delete;
+    ScratchPages &operator=(const ScratchPages &) = delete;
+    ~ScratchPages() { release(); }
+    // Room for at least `bytes`; earlier contents are not kept.
+    char *reserve(qint64 bytes)
+    {
+        if (size_t(bytes) > m_size) {
+            release();
+            const size_t page = 4096;
+            const size_t size = (size_t(bytes) + page - 1) / page * page;
+            void *p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (p == MAP_FAILED)
+                throw std::bad_alloc();
+            m_data = static_cast<char *>(p);
+            m_size = size;
+        }
+        return m_data;
+    }
+
+private:
+    void release()
+    {
+        if (m_data)
+            ::munmap(m_data, m_size);
+        m_data = nullptr;
+        m_size = 0;
+    }
+    char *m_data = nullptr;
+    size_t m_size = 0;
+};
+
+// decodeBytes into `pages`; the text lives there until the next call.
+QStringView decodeInto(ScratchPages &pages, const char *data, qint64 size, TextEncoding encoding, bool keepBom)
 {
     // Every byte gives at most one UTF-16 unit (a four-byte sequence gives two).
-    text.resize(qsizetype(size) + 1);
-    QChar *out = text.data();
+    QChar *out = reinterpret_cast<QChar *>(pages.reserve((size + 1) * qint64(sizeof(QChar))));
     if (encoding == TextEncoding::latin1 || encoding == TextEncoding::ascii) {
         for (qint64 i = 0; i < size; ++i)
             out[i] = QChar(uchar(data[i]));
-        text.resize(qsizetype(size));
-        return;
+        return QStringView(out, qsizetype(size));
     }
     QStringDecoder::Flags flags = QStringDecoder::Flag::Stateless;
     if (keepBom)
         flags |= QStringDecoder::Flag::ConvertInitialBom;
     QStringDecoder decoder(decoderEncoding(encoding), flags);
     const QChar *end = decoder.appendToBuffer(out, QByteArrayView(data, qsizetype(size)));
-    text.resize(end - out);
+    return QStringView(out, end - out);
 }
 
 std::optional<QByteArray> encodeStrict(const QString &text, TextEncoding encoding)
@@ -223,10 +259,10 @@ bool forEachFeed(const char *base, qint64 from, qint64 to, F &&found)
     return true;
 }
 
-// Runs scan(k) for the segments k = 0 … n − 1 on up to `lanes` threads side by side,
-// each taking the next segment in order, and answers the lowest k whose scan answered
-// true (-1 for none). A segment after one that answered is given up: scan(k) is told
-// through `past(k)` between its steps.
+// Runs scan(k, lane, past) for the segments k = 0 … n − 1 on up to `lanes` threads side
+// by side (lane: which of them, for its own buffers), each taking the next segment in
+// order, and answers the lowest k whose scan answered true (-1 for none). A segment
+// after one that answered is given up: scan is told through `past(k)` between its steps.
 // Threads a scan of the whole file spreads over: every core but the GUI thread's.
 int busyLanes()
 {
@@ -239,9 +275,9 @@ qint64 firstAnsweringSegment(qint64 n, int lanes, Scan &&scan)
     std::atomic<qint64> next{0};
     std::atomic<qint64> best{std::numeric_limits<qint64>::max()};
     const auto past = [&best](qint64 k) { return k > best.load(std::memory_order_relaxed); };
-    const auto lane = [&] {
+    const auto lane = [&](int id) {
         for (qint64 k; (k = next.fetch_add(1)) < n && !past(k);) {
-            if (!scan(k, past))
+            if (!scan(k, id, past))
                 continue;
             for (qint64 b = best.load(); k < b && !best.compare_exchange_weak(b, k);) {
             }
@@ -249,8 +285,8 @@ qint64 firstAnsweringSegment(qint64 n, int lanes, Scan &&scan)
     };
     std::vector<std::thread> helpers;
     for (int i = 1; i < std::min<qint64>(lanes, n); ++i)
-        helpers.emplace_back(lane);
-    lane();
+        helpers.emplace_back(lane, i);
+    lane(0);
     for (std::thread &helper : helpers)
         helper.join();
     const qint64 found = best.load();
@@ -1078,15 +1114,15 @@ std::optional<Found> BigFileEngineAccess::search(const BigDocumentState &p, cons
         const qint64 m = folded.size();
         // The first match starting in [s, e), window by window.
         const qint64 window = std::min(kLaneWindow, p.chunk);
-        const auto scanStretch = [&](qint64 s, qint64 e, std::vector<char> &scratch, auto &&givenUp) -> qint64 {
+        const auto scanStretch = [&](qint64 s, qint64 e, char *scratch, auto &&givenUp) -> qint64 {
             for (qint64 pos = s; pos < e; pos += window) {
                 const qint64 starts = std::min(e, pos + window);
                 const qint64 end = std::min(p.byteSize, starts + m - 1);
                 if (!goOn(0) || givenUp())
                     return -1;
-                p.read(pos, end, scratch.data());
+                p.read(pos, end, scratch);
                 goOn(starts - pos);
-                const char *window = scratch.data();
+                const char *window = scratch;
                 const qint64 size = end - pos;
                 for (qint64 offset = 0; offset + m <= size && pos + offset < starts;) {
                     const qint64 hit =
@@ -1103,13 +1139,14 @@ std::optional<Found> BigFileEngineAccess::search(const BigDocumentState &p, cons
         };
         const qint64 segments = (limit - from + p.chunk - 1) / p.chunk;
         std::vector<qint64> hits(size_t(segments), -1);
-        const qint64 k = firstAnsweringSegment(
-            segments, busyLanes(), [&](qint64 k, auto &&past) {
-                std::vector<char> scratch(size_t(window + m - 1));
-                const qint64 s = from + k * p.chunk;
-                hits[size_t(k)] = scanStretch(s, std::min(limit, s + p.chunk), scratch, [&] { return past(k); });
-                return hits[size_t(k)] >= 0;
-            });
+        const int lanes = busyLanes();
+        std::vector<ScratchPages> scratch{size_t(lanes)};
+        const qint64 k = firstAnsweringSegment(segments, lanes, [&](qint64 k, int lane, auto &&past) {
+            const qint64 s = from + k * p.chunk;
+            hits[size_t(k)] = scanStretch(s, std::min(limit, s + p.chunk), scratch[size_t(lane)].reserve(window + m - 1),
+                                          [&] { return past(k); });
+            return hits[size_t(k)] >= 0;
+        });
         if (k < 0 || (control && control->cancelled.load()))
             return std::nullopt;
         return Found{{hits[size_t(k)], m}, replacement};
@@ -1195,15 +1232,14 @@ std::optional<Found> BigFileEngineAccess::search(const BigDocumentState &p, cons
     // Each lane has its own buffers (kept from one window to the next: a fresh 20 MiB
     // string each time cost more than the search) and its own compiled expression.
     struct Lane {
-        std::vector<char> bytes;
-        QString text;
+        ScratchPages bytes;
+        ScratchPages text;
         QRegularExpression re;
     };
     const auto scan = [&](const Window &w, Lane &lane) -> std::optional<Found> {
-        lane.bytes.resize(size_t(w.end - w.start));
-        p.read(w.start, w.end, lane.bytes.data());
-        decodeInto(lane.text, lane.bytes.data(), w.end - w.start, p.encoding, w.start == 0);
-        const QString &text = lane.text;
+        char *bytes = lane.bytes.reserve(w.end - w.start);
+        p.read(w.start, w.end, bytes);
+        const QStringView text = decodeInto(lane.text, bytes, w.end - w.start, p.encoding, w.start == 0);
         qsizetype at = -1, length = 0;
         QString expanded = replacement;
         if (regex) {
@@ -1219,8 +1255,8 @@ std::optional<Found> BigFileEngineAccess::search(const BigDocumentState &p, cons
         }
         if (at < 0)
             return std::nullopt;
-        const qint64 location = w.start + encodedLength(QStringView(text).left(at), p.encoding);
-        return Found{{location, encodedLength(QStringView(text).mid(at, length), p.encoding)}, expanded};
+        const qint64 location = w.start + encodedLength(text.left(at), p.encoding);
+        return Found{{location, encodedLength(text.mid(at, length), p.encoding)}, expanded};
     };
     // The first window alone (most finds end there), then a few windows side by side;
     // the earliest window with a match answers, as it would one window after another.
@@ -1304,13 +1340,13 @@ public:
     {
         if (hi <= lo)
             return;
-        m_scratch.resize(size_t(hi - lo));
-        m_doc.read(lo, hi, m_scratch.data());
+        char *scratch = m_scratch.reserve(hi - lo);
+        m_doc.read(lo, hi, scratch);
         if (m_bytes) {
             const qint64 m = m_needle.size();
             const qint64 size = hi - lo;
             for (qint64 offset = 0; offset + m <= size;) {
-                const qint64 hit = ByteScan::find(m_scratch.data() + offset, size - offset, m_needle.constData(), m,
+                const qint64 hit = ByteScan::find(scratch + offset, size - offset, m_needle.constData(), m,
                                                   !m_query.caseSensitive);
                 if (hit < 0)
                     return;
@@ -1325,15 +1361,14 @@ public:
             }
             return;
         }
-        decodeInto(m_text, m_scratch.data(), hi - lo, m_doc.encoding, lo == 0);
-        const QString &text = m_text;
+        const QStringView text = decodeInto(m_text, scratch, hi - lo, m_doc.encoding, lo == 0);
         // Units of the text turned into bytes as the matches come, from the last one on.
         qsizetype unitAt = 0;
         qint64 byteAt = lo;
         const auto toBytes = [&](qsizetype at, qsizetype length) {
-            byteAt += encodedLength(QStringView(text).mid(unitAt, at - unitAt), m_doc.encoding);
+            byteAt += encodedLength(text.mid(unitAt, at - unitAt), m_doc.encoding);
             unitAt = at;
-            return EditorRange{byteAt, encodedLength(QStringView(text).mid(at, length), m_doc.encoding)};
+            return EditorRange{byteAt, encodedLength(text.mid(at, length), m_doc.encoding)};
         };
         if (m_query.regex) {
             QRegularExpressionMatchIterator it = m_re.globalMatch(text);
@@ -1360,8 +1395,8 @@ private:
     QByteArray m_needle;
     QRegularExpression m_re;
     qint64 m_overlap = 0;
-    std::vector<char> m_scratch;
-    QString m_text;
+    ScratchPages m_scratch;
+    ScratchPages m_text;
 };
 
 bool searchGoesOn(BigFileSearchControl *control, qint64 bytes)
@@ -1406,10 +1441,9 @@ struct StretchCount {
     qint64 first = -1;
     qint64 cursor = 0;
 };
-StretchCount countPlainStretch(const BigDocumentState &doc, const BigFileFindQuery &query, qint64 s, qint64 e,
+StretchCount countPlainStretch(const BigDocumentState &doc, StretchMatcher &matcher, qint64 s, qint64 e,
                                qint64 cursor, BigFileSearchControl *control)
 {
-    StretchMatcher matcher(doc, query);
     StretchCount out;
     out.cursor = std::max(s, cursor);
     const qint64 window = std::min(kLaneWindow, doc.chunk);
@@ -1493,9 +1527,14 @@ qint64 BigFileSnapshot::count(const BigFileFindQuery &query, BigFileSearchContro
         // before runs into is counted again from where that one ends.
         const qint64 segments = (doc.byteSize + doc.chunk - 1) / doc.chunk;
         std::vector<StretchCount> parts{size_t(segments), StretchCount{}};
-        firstAnsweringSegment(segments, busyLanes(), [&](qint64 k, auto &&) {
+        const int lanes = busyLanes();
+        std::vector<std::unique_ptr<StretchMatcher>> matchers;
+        for (int i = 0; i < lanes; ++i)
+            matchers.push_back(std::make_unique<StretchMatcher>(doc, query));
+        firstAnsweringSegment(segments, lanes, [&](qint64 k, int lane, auto &&) {
             const qint64 s = k * doc.chunk;
-            parts[size_t(k)] = countPlainStretch(doc, query, s, std::min(doc.byteSize, s + doc.chunk), s, control);
+            parts[size_t(k)] =
+                countPlainStretch(doc, *matchers[size_t(lane)], s, std::min(doc.byteSize, s + doc.chunk), s, control);
             return false;
         });
         qint64 total = 0, cursor = 0;
@@ -1503,7 +1542,7 @@ qint64 BigFileSnapshot::count(const BigFileFindQuery &query, BigFileSearchContro
             StretchCount part = parts[size_t(k)];
             if (part.first >= 0 && part.first < cursor) {
                 const qint64 s = k * doc.chunk;
-                part = countPlainStretch(doc, query, s, std::min(doc.byteSize, s + doc.chunk), cursor, control);
+                part = countPlainStretch(doc, matcher, s, std::min(doc.byteSize, s + doc.chunk), cursor, control);
             }
             total += part.n;
             cursor = std::max(cursor, part.cursor);
