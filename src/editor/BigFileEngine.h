@@ -1,7 +1,7 @@
 #pragma once
 // A file of 50 MiB or more: the mapped file (never changed, never read whole), an
 // append-only add buffer and a piece table over both, with the offsets of its line
-// feeds indexed in the background on every core. Ranges are bytes of the encoded file.
+// feeds indexed in the background on every core but one. Ranges are bytes of the file.
 // Until the first index is in place the head of the file reads (the first lines are
 // found on demand) and nothing is edited; UTF-16 files are indexed and edited by code
 // unit.
