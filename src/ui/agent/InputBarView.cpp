@@ -27,7 +27,7 @@
 #include "ui/base/PaintBands.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/base/SymbolIcons.h"
-#include "ui/picker/FilePicker.h"
+#include "ui/picker/OrvFilePicker.h"
 #include "ui/terminal/CommandCompletionBar.h"
 
 #include <QDragEnterEvent>
@@ -994,7 +994,7 @@ void InputBarView::openFilePicker(bool fromPopup)
     if (m_services.pickFiles) {
         paths = m_services.pickFiles(this, start);
     } else {
-        paths = FilePicker::run(FilePickerRequest{.purpose = FilePickerRequest::Purpose::openFiles,
+        paths = OrvFilePicker::run(OrvFilePickerRequest{.purpose = OrvFilePickerRequest::Purpose::openFiles,
                                                   .title = u"Anexar arquivos"_s,
                                                   .message = u"Documentos, código e imagens"_s,
                                                   .prompt = u"Anexar"_s,

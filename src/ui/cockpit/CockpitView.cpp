@@ -2,7 +2,7 @@
 
 #include "app/AppState.h"
 #include "config/WorkspaceStore.h"
-#include "files/FilePickerRequest.h"
+#include "files/OrvFilePickerRequest.h"
 #include "git/CockpitViewModel.h"
 #include "platform/DesktopOpener.h"
 #include "platform/LocalizedStrings.h"
@@ -14,7 +14,7 @@
 #include "ui/cockpit/CockpitTexts.h"
 #include "ui/cockpit/CrossRepoSearchView.h"
 #include "ui/git/GitWidgets.h"
-#include "ui/picker/FilePicker.h"
+#include "ui/picker/OrvFilePicker.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -663,13 +663,13 @@ void CockpitView::syncAddSheet()
 
 void CockpitView::pickDirectoryAndAdd()
 {
-    FilePickerRequest request;
-    request.purpose = FilePickerRequest::Purpose::openDirectories;
+    OrvFilePickerRequest request;
+    request.purpose = OrvFilePickerRequest::Purpose::openDirectories;
     request.title = localized("picker.context.repositories.title");
     request.prompt = localized("picker.action.add");
     request.allowsMultipleSelection = true;
     request.canCreateDirectories = true;
-    const auto chosen = FilePicker::run(request, this);
+    const auto chosen = OrvFilePicker::run(request, this);
     if (!chosen || chosen->isEmpty())
         return;
     for (const QString &path : *chosen) {

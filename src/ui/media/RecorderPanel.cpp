@@ -1,12 +1,12 @@
 #include "ui/media/RecorderPanel.h"
 
-#include "files/FilePickerRequest.h"
+#include "files/OrvFilePickerRequest.h"
 #include "media/MediaRecorderController.h"
 #include "ui/base/ElidedLabel.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/base/ScaledFont.h"
 #include "ui/base/SymbolIcons.h"
-#include "ui/picker/FilePicker.h"
+#include "ui/picker/OrvFilePicker.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -685,13 +685,13 @@ void RecorderPanel::refreshMeters()
 
 void RecorderPanel::chooseFolder()
 {
-    FilePickerRequest request;
-    request.purpose = FilePickerRequest::Purpose::openDirectories;
+    OrvFilePickerRequest request;
+    request.purpose = OrvFilePickerRequest::Purpose::openDirectories;
     request.title = QStringLiteral("Escolha a pasta de saída");
     request.prompt = QStringLiteral("Escolher");
     request.initialDirectory = m_logic->outputDirectory();
     request.canCreateDirectories = true;
-    if (const std::optional<QString> folder = FilePicker::runForOne(request, this))
+    if (const std::optional<QString> folder = OrvFilePicker::runForOne(request, this))
         m_logic->setOutputDirectory(*folder);
 }
 

@@ -1,6 +1,6 @@
 #include "ui/settings/FolderAutomationsView.h"
 
-#include "ui/picker/FilePicker.h"
+#include "ui/picker/OrvFilePicker.h"
 
 #include "app/AppState.h"
 #include "app/PanelState.h"
@@ -202,11 +202,11 @@ FolderAutomationsView::FolderAutomationsView(AppState &state, FolderAutomationCe
     setObjectName(u"folderAutomations"_s);
     setMinimumSize(620, 440);
     m_chooseFolder = [](QWidget *parent) -> std::optional<QString> {
-        FilePickerRequest request;
-        request.purpose = FilePickerRequest::Purpose::openDirectories;
+        OrvFilePickerRequest request;
+        request.purpose = OrvFilePickerRequest::Purpose::openDirectories;
         request.title = localized("picker.context.automation.title");
         request.prompt = localized("picker.action.observe");
-        return FilePicker::runForOne(request, parent);
+        return OrvFilePicker::runForOne(request, parent);
     };
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -30,7 +30,7 @@
 #include "ui/settings/CLIToolSection.h"
 #include "ui/settings/DockAndSpotlightSettings.h"
 #include "ui/settings/SettingsSection.h"
-#include "ui/picker/FilePicker.h"
+#include "ui/picker/OrvFilePicker.h"
 #include "ui/settings/FinderIntegrationSettings.h"
 #include "ui/settings/SettingsStyle.h"
 #include "ui/settings/SettingsView.h"
@@ -109,7 +109,7 @@ FinderIntegrationSettings::Services finderSettingsServices(AppState &state)
 {
     FinderIntegrationSettings::Services services{state.configStore(), state.finderPublisher()};
     services.pickFolders = [](QWidget *parent) {
-        return FilePicker::run(FilePickerRequest{.purpose = FilePickerRequest::Purpose::openDirectories,
+        return OrvFilePicker::run(OrvFilePickerRequest{.purpose = OrvFilePickerRequest::Purpose::openDirectories,
                                                  .title = localized("picker.context.watchedRoots.title"),
                                                  .message = std::nullopt,
                                                  .prompt = localized("picker.action.observe"),

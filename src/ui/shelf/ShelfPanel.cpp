@@ -1,6 +1,6 @@
 #include "ui/shelf/ShelfPanel.h"
 
-#include "ui/picker/FilePicker.h"
+#include "ui/picker/OrvFilePicker.h"
 
 #include "app/AppState.h"
 #include "app/PanelState.h"
@@ -45,24 +45,24 @@ ShelfPanel::Services shelfPanelDefaults(ShelfPanel::Services s, FileOperationCen
 {
     if (!s.chooseFolder) {
         s.chooseFolder = [](QWidget *parent, const QString &title, const QString &prompt) -> std::optional<QString> {
-            FilePickerRequest request;
-            request.purpose = FilePickerRequest::Purpose::openDirectories;
+            OrvFilePickerRequest request;
+            request.purpose = OrvFilePickerRequest::Purpose::openDirectories;
             request.title = title;
             request.prompt = prompt;
             request.canCreateDirectories = true;
-            return FilePicker::runForOne(request, parent);
+            return OrvFilePicker::runForOne(request, parent);
         };
     }
     if (!s.chooseFiles) {
         s.chooseFiles = [](QWidget *parent, const QString &title, const QString &prompt, const QString &start) {
-            FilePickerRequest request;
-            request.purpose = FilePickerRequest::Purpose::openFilesAndDirectories;
+            OrvFilePickerRequest request;
+            request.purpose = OrvFilePickerRequest::Purpose::openFilesAndDirectories;
             request.title = title;
             request.prompt = prompt;
             if (!start.isEmpty())
                 request.initialDirectory = start;
             request.allowsMultipleSelection = true;
-            return FilePicker::run(request, parent).value_or(QStringList());
+            return OrvFilePicker::run(request, parent).value_or(QStringList());
         };
     }
     if (!s.confirmRemoval) {

@@ -2,7 +2,7 @@
 #include "integration/ReleaseNotesCatalog.h"
 #include "ui/shell/WhatsNewOverlay.h"
 #include "ui/explorer/QuickLookPanel.h"
-#include "ui/picker/FilePicker.h"
+#include "ui/picker/OrvFilePicker.h"
 
 #include "app/AgentNotificationCenter.h"
 #include "app/AppState.h"
@@ -170,7 +170,7 @@ RootView::RootView(AppState &state, Services services, QWidget *parent)
       m_screenshots(m_services.screenshotPicker ? ScreenshotService(m_services.screenshotPicker) : ScreenshotService()),
       m_terminalViews(std::make_unique<TerminalViewRegistry>())
 {
-    FilePicker::setPreviewer(&QuickLookPanel::showOver);
+    OrvFilePicker::setPreviewer(&QuickLookPanel::showOver);
     if (!m_services.directoryPicker)
         m_services.directoryPicker = [this](QWidget *parent, const QString &start) {
             return DirectoryPickerView::ask(m_state.configStore(), start, parent);

@@ -12,7 +12,7 @@
 #include "ui/base/SymbolIcons.h"
 #include "ui/base/OrvTheme.h"
 #include "platform/PathProbe.h"
-#include "ui/picker/FilePicker.h"
+#include "ui/picker/OrvFilePicker.h"
 #include "ui/tabs/NewTabMenuLogic.h"
 #include "ui/tabs/SavePresetDialog.h"
 #include "ui/tabs/TabContextMenuLogic.h"
@@ -337,7 +337,7 @@ void TerminalTabsView::applyClipboardFacts(const QString &path)
 
 std::optional<QString> TerminalTabsView::pickFolder()
 {
-    return FilePicker::runForOne(FilePickerRequest{.purpose = FilePickerRequest::Purpose::openDirectories,
+    return OrvFilePicker::runForOne(OrvFilePickerRequest{.purpose = OrvFilePickerRequest::Purpose::openDirectories,
                                                    .title = localized("picker.context.terminalFolder.title"),
                                                    .message = std::nullopt,
                                                    .prompt = localized("picker.action.open"),

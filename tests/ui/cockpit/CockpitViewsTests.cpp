@@ -11,7 +11,7 @@
 #include "ui/cockpit/CockpitTexts.h"
 #include "ui/cockpit/CockpitView.h"
 #include "ui/cockpit/CrossRepoSearchView.h"
-#include "ui/picker/FilePicker.h"
+#include "ui/picker/OrvFilePicker.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -116,7 +116,7 @@ public:
     }
     void TearDown() override
     {
-        FilePicker::setRunnerForTesting({});
+        OrvFilePicker::setRunnerForTesting({});
         AppStateTest::TearDown();
     }
     QString repository(const QString &name)
@@ -186,16 +186,16 @@ TEST_F(CockpitViews, RowsOpenTheirRepositoryAndThePickerAdds)
     // The picker's folders are registered at once and the add sheet closes; a cancel keeps it.
     view.model().setShowingAddSheet(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.addSheet() != nullptr; }));
-    FilePicker::setRunnerForTesting([](const FilePickerRequest &r) -> std::optional<QStringList> {
-        EXPECT_EQ(r.purpose, FilePickerRequest::Purpose::openDirectories);
+    OrvFilePicker::setRunnerForTesting([](const OrvFilePickerRequest &r) -> std::optional<QStringList> {
+        EXPECT_EQ(r.purpose, OrvFilePickerRequest::Purpose::openDirectories);
         EXPECT_TRUE(r.allowsMultipleSelection);
         return std::nullopt;
     });
     view.pickDirectoryAndAdd();
     EXPECT_TRUE(view.model().isShowingAddSheet());
     const QString web = repository(u"web"_s);
-    FilePicker::setRunnerForTesting(
-        [&](const FilePickerRequest &) -> std::optional<QStringList> { return QStringList{web, api}; });
+    OrvFilePicker::setRunnerForTesting(
+        [&](const OrvFilePickerRequest &) -> std::optional<QStringList> { return QStringList{web, api}; });
     view.pickDirectoryAndAdd();
     EXPECT_FALSE(view.model().isShowingAddSheet());
     EXPECT_EQ(registry->projects().size(), 2);
