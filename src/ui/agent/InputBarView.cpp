@@ -17,6 +17,7 @@
 #include "config/SkillStore.h"
 #include "models/FileAttachmentExtractor.h"
 #include "files/FileReferenceSearch.h"
+#include "mcp/MCPManager.h"
 #include "platform/VisibleText.h"
 #include "safety/CommandGuard.h"
 #include "ui/agent/AgentRequestSink.h"
@@ -68,6 +69,29 @@ QString attachmentSymbol(FileAttachment::AttachmentType type)
     case T::unknown: return u"doc"_s;
     }
     return u"doc"_s;
+}
+
+// The status an @-popup row shows for a server: its tool count, "erro", "..." or "off",
+// nothing when the manager never recorded one.
+struct ServerStatusTag {
+    QString text;
+    QColor color;
+};
+ServerStatusTag serverStatusTag(const MCPManager *mcp, const QString &name)
+{
+    if (!mcp)
+        return {};
+    const auto it = mcp->serverStatuses().constFind(name);
+    if (it == mcp->serverStatuses().cend())
+        return {};
+    using K = MCPManager::ServerStatus::Kind;
+    switch (it->kind) {
+    case K::connected: return {QString::number(it->toolCount) + u" tools"_s, namedColor(u"green"_s)};
+    case K::error: return {u"erro"_s, namedColor(u"red"_s)};
+    case K::connecting: return {u"..."_s, namedColor(u"yellow"_s)};
+    case K::disconnected: return {u"off"_s, OrvTheme::textSecondary()};
+    }
+    return {};
 }
 
 // A row of widgets, left aligned, with the given spacing and margins.
@@ -154,6 +178,12 @@ public:
         m_layout->setSpacing(0);
         m_timer.setSingleShot(true);
         QObject::connect(&m_timer, &QTimer::timeout, this, [this] { startSearch(); });
+        // A server that connects, fails or stops while the popup is open shows it at once.
+        if (MCPManager *mcp = bar.m_services.mcp)
+            QObject::connect(mcp, &MCPManager::serverStatusesChanged, this, [this] {
+                if (m_open)
+                    rebuild();
+            });
     }
 
     // The bar's query and folder; a new opening starts at the bar's folder.
@@ -242,6 +272,7 @@ private:
         r->addLayout(texts, 1);
         if (!trailing.isEmpty()) {
             auto *t = plainLabel(trailing, button);
+            t->setObjectName(u"atEntryTrailing"_s);
             setFontSize(t, 9, QFont::Medium);
             OrvTheme::setTextColor(t, trailingColor);
             r->addWidget(t);
@@ -282,7 +313,10 @@ private:
             m_layout->addWidget(header(u"MCP"_s, {}));
             for (const MCPServerConfig &server : servers) {
                 const QString sub = (server.command + u' ' + server.args.mid(0, 2).join(u' '));
-                auto *button = entry(u"server.rack"_s, OrvTheme::accent(), u"@"_s + server.name, sub, {}, {});
+                const ServerStatusTag status = serverStatusTag(m_bar.m_services.mcp, server.name);
+                auto *button =
+                    entry(u"server.rack"_s, OrvTheme::accent(), u"@"_s + server.name, sub, status.text, status.color);
+                button->setObjectName(u"mcpServerRow"_s);
                 QObject::connect(button, &QPushButton::clicked, this,
                                  [this, server] { m_bar.logic().pickServer(server); });
                 m_layout->addWidget(button);

@@ -28,6 +28,7 @@ class AgentRequestSink;
 class AppState;
 class CommandCompletionBar;
 class GrowingTextEditor;
+class MCPManager;
 class QueuedMessagesBar;
 class RoutineStore;
 class SkillAutocompleteView;
@@ -53,6 +54,9 @@ public:
         // empty routines hook; none: the shared stores.
         SkillStore *skills = nullptr;
         RoutineStore *routines = nullptr;
+        // The servers' statuses on the @-popup's MCP rows, kept current while it is open;
+        // none: the rows show no status.
+        MCPManager *mcp = nullptr;
     };
 
     explicit InputBarView(Services services, QWidget *parent = nullptr);

@@ -7,17 +7,23 @@
 #include "config/SkillStore.h"
 #include "config/StandardDefaults.h"
 #include "terminal/CommandCompletionEngine.h"
+#include "mcp/MCPManager.h"
+#include "support/InMemorySecretStore.h"
 #include "ui/agent/AgentRequestSink.h"
+#include "ui/agent/AgentViewKit.h"
 #include "ui/agent/GrowingTextEditor.h"
 #include "ui/agent/InputBarLogic.h"
 #include "ui/agent/InputBarView.h"
 #include "ui/agent/SkillAutocompleteView.h"
+#include "ui/base/OrvTheme.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -391,12 +397,13 @@ protected:
         routines.reset();
         skills.reset();
     }
-    std::unique_ptr<InputBarView> makeView(InputBarServices hooks = {})
+    std::unique_ptr<InputBarView> makeView(InputBarServices hooks = {}, MCPManager *mcp = nullptr)
     {
         InputBarView::Services services{*state, sink, *defaults, nullptr, {}, {}, std::move(hooks)};
         services.logicHooks.extract = [](const QString &path) { return std::optional(fakeAttachment(path)); };
         services.skills = skills.get();
         services.routines = routines.get();
+        services.mcp = mcp;
         return std::make_unique<InputBarView>(services);
     }
     std::unique_ptr<SkillStore> skills;
@@ -563,6 +570,70 @@ TEST_F(InputBarWidget, SlashOffersTheSkillsAndRunsRoutinesThroughTheQueue)
     ASSERT_EQ(started.size(), 1);
     EXPECT_EQ(started[0].id, routines->routines().at(2).id);
     EXPECT_EQ(sink.requests.size(), 1);
+}
+
+// The @-popup's MCP rows show what the manager says of each server, and follow it.
+TEST_F(InputBarWidget, TheAtPopupShowsEachServersStatusAsItChanges)
+{
+    const QString node = QStandardPaths::findExecutable(u"node"_s);
+    const QString peer = QStringLiteral(ORV_TEST_SOURCE_DIR "/tests/support/whatsapp-peer");
+    if (node.isEmpty() || !QFileInfo::exists(peer + u"/node_modules/@modelcontextprotocol/sdk"_s))
+        GTEST_SKIP() << "scripts/test installs tests/support/whatsapp-peer";
+    const auto server = [](const QString &name, const QString &command, const QStringList &args) {
+        MCPServerConfig config;
+        config.name = name;
+        config.command = command;
+        config.args = args;
+        return config;
+    };
+    const QList<MCPServerConfig> servers{server(u"chatrelay"_s, node, {peer + u"/mcp-server.mjs"_s}),
+                                         server(u"quebrado"_s, root.filePath(u"sem-programa"_s), {}),
+                                         server(u"lento"_s, node, {u"-e"_s, u"setInterval(() => {}, 1000)"_s}),
+                                         server(u"parado"_s, u"true"_s, {})};
+    InMemorySecretStore secrets;
+    MCPManager mcp(secrets);
+    InputBarServices hooks;
+    hooks.mcpServers = [servers] { return servers; };
+    auto view = makeView(hooks, &mcp);
+    view->resize(800, 600);
+    view->show();
+    QTest::keyClicks(view->editor(), u"@"_s);
+    const auto rows = [&] {
+        QList<QWidget *> shown;
+        for (QWidget *row : view->findChildren<QWidget *>(u"mcpServerRow"_s))
+            if (row->isVisibleTo(view.get())) // replaced rows are hidden until they go
+                shown.append(row);
+        return shown;
+    };
+    const auto status = [](QWidget *row) {
+        auto *label = row->findChild<QLabel *>(u"atEntryTrailing"_s);
+        return label ? label->text() : u"-"_s;
+    };
+    const auto statuses = [&] {
+        QStringList texts;
+        for (QWidget *row : rows())
+            texts.append(status(row));
+        return texts;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows().size() == 4; }, 5000));
+    EXPECT_EQ(statuses(), (QStringList{u"-"_s, u"-"_s, u"-"_s, u"-"_s})) << "no status recorded yet";
+
+    mcp.startServers(servers.mid(0, 3));
+    const QStringList started{u"3 tools"_s, u"erro"_s, u"..."_s, u"-"_s};
+    ASSERT_TRUE(QTest::qWaitFor([&] { return statuses() == started; }, 20000)) << statuses().join(u", "_s).toStdString();
+    const QList<QWidget *> shown = rows();
+    const auto colour = [&](int i) {
+        return shown[i]->findChild<QLabel *>(u"atEntryTrailing"_s)->palette().color(QPalette::WindowText);
+    };
+    EXPECT_EQ(colour(0), AgentViewKit::namedColor(u"green"_s));
+    EXPECT_EQ(colour(1), AgentViewKit::namedColor(u"red"_s));
+    EXPECT_EQ(colour(2), AgentViewKit::namedColor(u"yellow"_s));
+
+    mcp.stopAll();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return statuses().value(0) == u"off"_s; }, 10000))
+        << statuses().join(u", "_s).toStdString();
+    EXPECT_EQ(rows()[0]->findChild<QLabel *>(u"atEntryTrailing"_s)->palette().color(QPalette::WindowText),
+              OrvTheme::textSecondary());
 }
 
 } // namespace
