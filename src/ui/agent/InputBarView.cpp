@@ -31,6 +31,8 @@
 #include "ui/picker/OrvFilePicker.h"
 #include "ui/terminal/CommandCompletionBar.h"
 
+#include <QApplication>
+#include <QDrag>
 #include <QDragEnterEvent>
 #include <QFileInfo>
 #include <QFutureWatcher>
@@ -93,6 +95,59 @@ ServerStatusTag serverStatusTag(const MCPManager *mcp, const QString &name)
     }
     return {};
 }
+
+// Starts a chip's drag once the pointer, pressed on it, has moved the drag distance; the
+// drag runs from the event loop, so a chip rebuilt meanwhile is never on its stack.
+class ChipDragFilter final : public QObject {
+public:
+    using Start = std::function<void(QWidget *chip)>;
+    ChipDragFilter(QWidget *chip, Start start) : QObject(chip), m_chip(chip), m_start(std::move(start))
+    {
+        chip->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_chip)
+            return false;
+        switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            if (mouse->button() != Qt::LeftButton)
+                return false;
+            m_pressedAt = mouse->position().toPoint();
+            m_pressed = true;
+            return true;
+        }
+        case QEvent::MouseMove: {
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            if (!m_pressed || !(mouse->buttons() & Qt::LeftButton))
+                return false;
+            if ((mouse->position().toPoint() - m_pressedAt).manhattanLength() < QApplication::startDragDistance())
+                return true;
+            m_pressed = false;
+            // Copies: a drag that rebuilds the chips deletes this filter while it runs.
+            QMetaObject::invokeMethod(
+                this,
+                [start = m_start, chip = QPointer<QWidget>(m_chip)] {
+                    if (chip)
+                        start(chip);
+                },
+                Qt::QueuedConnection);
+            return true;
+        }
+        case QEvent::MouseButtonRelease: m_pressed = false; return false;
+        default: return false;
+        }
+    }
+
+private:
+    QWidget *m_chip;
+    Start m_start;
+    QPoint m_pressedAt;
+    bool m_pressed = false;
+};
 
 // A row of widgets, left aligned, with the given spacing and margins.
 QHBoxLayout *row(QWidget *owner, int spacing, const QMargins &margins)
@@ -795,6 +850,10 @@ void InputBarView::rebuildAttachments()
                           m_attachmentsRow);
         chip->setObjectName(u"attachmentChip"_s);
         chip->setToolTip(attachment.originalPath);
+        // Dragged out, the chip offers the file itself to the explorer or another program.
+        new ChipDragFilter(chip, [this, attachment](QWidget *source) {
+            startAttachmentDrag(source, attachmentDragData(attachment));
+        });
         auto *remove = symbolButton(u"xmark.circle.fill"_s, {}, chip, withAlpha(OrvTheme::textSecondary(), 0.5));
         remove->setFixedSize(18, 18);
         chip->layout()->addWidget(remove);
@@ -1067,6 +1126,18 @@ void InputBarView::confirmClearContext()
 }
 
 // ---- Drops and the outline -----------------------------------------------------------------------
+
+void InputBarView::startAttachmentDrag(QWidget *chip, std::unique_ptr<QMimeData> data)
+{
+    if (m_services.startDrag)
+        return m_services.startDrag(chip, std::move(data));
+    // Owned by the bar, which outlives a rebuild of the chips during the drag; only a
+    // copy is offered, so a drop never moves the user's file away.
+    auto *drag = new QDrag(this);
+    drag->setMimeData(data.release());
+    drag->setPixmap(chip->grab());
+    drag->exec(Qt::CopyAction);
+}
 
 void InputBarView::dragEnterEvent(QDragEnterEvent *event)
 {

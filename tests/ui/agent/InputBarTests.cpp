@@ -22,6 +22,9 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -404,10 +407,15 @@ protected:
         services.skills = skills.get();
         services.routines = routines.get();
         services.mcp = mcp;
+        services.startDrag = [this](QWidget *chip, std::unique_ptr<QMimeData> data) {
+            drags.append({chip, std::shared_ptr<QMimeData>(std::move(data))});
+        };
         return std::make_unique<InputBarView>(services);
     }
     std::unique_ptr<SkillStore> skills;
     std::unique_ptr<RoutineStore> routines;
+    // The chip drags the bar started, with what each offered.
+    QList<std::pair<QPointer<QWidget>, std::shared_ptr<QMimeData>>> drags;
 };
 
 TEST_F(InputBarWidget, EveryTabKeepsItsOwnTextAndSettingsTabsHaveNoBar)
@@ -634,6 +642,50 @@ TEST_F(InputBarWidget, TheAtPopupShowsEachServersStatusAsItChanges)
         << statuses().join(u", "_s).toStdString();
     EXPECT_EQ(rows()[0]->findChild<QLabel *>(u"atEntryTrailing"_s)->palette().color(QPalette::WindowText),
               OrvTheme::textSecondary());
+}
+
+// Dragged out, a chip offers its file on disk (a drop anywhere copies the file itself);
+// a move shorter than the drag distance, or a press on the remove button, starts nothing.
+TEST_F(InputBarWidget, AnAttachmentChipIsDraggedOutAsItsFile)
+{
+    const QString path = root.filePath(u"notas da reunião.md"_s);
+    const auto data = attachmentDragData(fakeAttachment(path));
+    EXPECT_EQ(data->formats(), QStringList{u"text/uri-list"_s});
+    EXPECT_EQ(data->urls(), QList<QUrl>{QUrl::fromLocalFile(path)});
+
+    auto view = makeView();
+    view->resize(800, 200);
+    view->show();
+    view->logic().attachPaths({path});
+    auto *chip = view->findChild<QWidget *>(u"attachmentChip"_s);
+    ASSERT_NE(chip, nullptr);
+    auto *name = chip->findChild<QLabel *>(u"pillText"_s);
+    ASSERT_NE(name, nullptr);
+    const QPoint at = name->rect().center();
+    const auto move = [](QWidget *target, const QPoint &to) {
+        QMouseEvent event(QEvent::MouseMove, to, target->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+    };
+    const int distance = QApplication::startDragDistance();
+
+    QTest::mousePress(name, Qt::LeftButton, {}, at);
+    move(name, at + QPoint(distance / 2, 0));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(drags.isEmpty()) << "a short move is still a press";
+    move(name, at + QPoint(distance + 1, 0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !drags.isEmpty(); }, 2000));
+    QTest::mouseRelease(name, Qt::LeftButton, {}, at);
+    ASSERT_EQ(drags.size(), 1);
+    EXPECT_EQ(drags[0].first, chip);
+    EXPECT_EQ(drags[0].second->urls(), QList<QUrl>{QUrl::fromLocalFile(path)});
+
+    auto *remove = chip->findChild<QToolButton *>();
+    ASSERT_NE(remove, nullptr);
+    QTest::mousePress(remove, Qt::LeftButton);
+    move(remove, remove->rect().center() + QPoint(distance + 4, 0));
+    QTest::mouseRelease(remove, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(drags.size(), 1);
 }
 
 } // namespace
