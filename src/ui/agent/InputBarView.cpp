@@ -304,6 +304,15 @@ private:
         }
         return w;
     }
+    // Under the row's style sheet a label's own palette is replaced when it is polished:
+    // its colour goes in a style sheet of its own.
+    static void tintLabel(QLabel *label, const QColor &color)
+    {
+        label->setStyleSheet(u"color: rgba(%1, %2, %3, %4);"_s.arg(color.red())
+                                 .arg(color.green())
+                                 .arg(color.blue())
+                                 .arg(color.alpha()));
+    }
     QPushButton *entry(const QString &symbol, const QColor &tint, const QString &text, const QString &sub,
                        const QString &trailing, const QColor &trailingColor)
     {
@@ -321,7 +330,7 @@ private:
         if (!sub.isEmpty()) {
             auto *s = plainLabel(sub, button);
             setFontSize(s, 10);
-            OrvTheme::setTextColor(s, OrvTheme::textSecondary());
+            tintLabel(s, OrvTheme::textSecondary());
             texts->addWidget(s);
         }
         r->addLayout(texts, 1);
@@ -329,7 +338,7 @@ private:
             auto *t = plainLabel(trailing, button);
             t->setObjectName(u"atEntryTrailing"_s);
             setFontSize(t, 9, QFont::Medium);
-            OrvTheme::setTextColor(t, trailingColor);
+            tintLabel(t, trailingColor);
             r->addWidget(t);
         }
         button->setMinimumHeight(34);

@@ -15,12 +15,12 @@
 #include "ui/agent/InputBarLogic.h"
 #include "ui/agent/InputBarView.h"
 #include "ui/agent/SkillAutocompleteView.h"
-#include "ui/base/OrvTheme.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QImage>
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -629,19 +629,32 @@ TEST_F(InputBarWidget, TheAtPopupShowsEachServersStatusAsItChanges)
     mcp.startServers(servers.mid(0, 3));
     const QStringList started{u"3 tools"_s, u"erro"_s, u"..."_s, u"-"_s};
     ASSERT_TRUE(QTest::qWaitFor([&] { return statuses() == started; }, 20000)) << statuses().join(u", "_s).toStdString();
-    const QList<QWidget *> shown = rows();
-    const auto colour = [&](int i) {
-        return shown[i]->findChild<QLabel *>(u"atEntryTrailing"_s)->palette().color(QPalette::WindowText);
+    // What is painted, in the colour's hue (small text is blended with the background): a
+    // colour set on the label's palette alone was lost under the row's style sheet.
+    const auto paintedHues = [&](int row) {
+        QList<int> hues;
+        const QImage image = rows().value(row)->findChild<QLabel *>(u"atEntryTrailing"_s)->grab().toImage();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (const QColor pixel = image.pixelColor(x, y); pixel.hsvSaturation() > 80)
+                    hues.append(pixel.hsvHue());
+        return hues;
     };
-    EXPECT_EQ(colour(0), AgentViewKit::namedColor(u"green"_s));
-    EXPECT_EQ(colour(1), AgentViewKit::namedColor(u"red"_s));
-    EXPECT_EQ(colour(2), AgentViewKit::namedColor(u"yellow"_s));
+    const auto paints = [&](int row, const QColor &colour) {
+        const QList<int> hues = paintedHues(row);
+        return std::any_of(hues.begin(), hues.end(), [&](int hue) {
+            const int d = std::abs(hue - colour.hsvHue());
+            return std::min(d, 360 - d) < 20;
+        });
+    };
+    EXPECT_TRUE(paints(0, AgentViewKit::namedColor(u"green"_s)));
+    EXPECT_TRUE(paints(1, AgentViewKit::namedColor(u"red"_s)));
+    EXPECT_TRUE(paints(2, AgentViewKit::namedColor(u"yellow"_s)));
 
     mcp.stopAll();
     ASSERT_TRUE(QTest::qWaitFor([&] { return statuses().value(0) == u"off"_s; }, 10000))
         << statuses().join(u", "_s).toStdString();
-    EXPECT_EQ(rows()[0]->findChild<QLabel *>(u"atEntryTrailing"_s)->palette().color(QPalette::WindowText),
-              OrvTheme::textSecondary());
+    EXPECT_TRUE(paintedHues(0).isEmpty()) << "off is grey";
 }
 
 // Dragged out, a chip offers its file on disk (a drop anywhere copies the file itself);
