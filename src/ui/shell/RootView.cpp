@@ -331,9 +331,10 @@ void RootView::buildLayout()
     m_splitArea = new RootViewSplitArea(tabContent, m_resultsColumn, this);
     centre->addWidget(m_splitArea, 1);
 
-    m_inputBar = new InputBarView(InputBarView::Services{m_state, *m_services.agentSink, *m_services.defaults,
-                                                         &CommandCompletionEngine::shared(), {}, {}, {}},
-                                  this);
+    InputBarView::Services inputBar{m_state, *m_services.agentSink, *m_services.defaults,
+                                    &CommandCompletionEngine::shared(), {}, {}, {}};
+    inputBar.mcp = m_services.mcp;
+    m_inputBar = new InputBarView(std::move(inputBar), this);
     connect(m_inputBar, &InputBarView::presenceChanged, this, &RootView::updateNotices);
     centre->addWidget(m_inputBar);
     // The sudo sheet and the missing-tool card of the active tab's run.

@@ -6,6 +6,7 @@
 #include "app/AppStateFixture.h"
 #include "git/GitViewModel.h"
 #include "ui/base/ElidedLabel.h"
+#include "ui/git/GitBranchHygieneView.h"
 #include "ui/git/GitBranchSidebar.h"
 #include "ui/git/GitCommitDetailView.h"
 #include "ui/git/GitCommitGraphView.h"
@@ -33,6 +34,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QTest>
 #include <QToolButton>
@@ -433,4 +435,38 @@ TEST(GitWidgetsTest, PatchViewPaintsOnlyTheRowsInView)
     EXPECT_LE(view.lastPaintedRowCount(), 200 / view.rowHeight() + 2);
     view.selectRows(3, 4);
     EXPECT_EQ(view.selectedText(), u"+line 3\n+line 4"_s);
+}
+
+// Two reloads whose reads answer out of order: the older load's answers come last and
+// must not replace the newer lists.
+TEST_F(GitViewTest, BranchHygieneKeepsTheNewestLoadWhenAnOlderAnswersLast)
+{
+    GitViewModel model(repository());
+    QList<std::function<void(GitResult<QStringList>)>> merged;
+    QList<std::function<void(GitResult<QList<GitBranchAge>>)>> ages;
+    GitBranchHygieneView::Queries queries;
+    queries.merged = [&](const QString &, std::function<void(GitResult<QStringList>)> answer) { merged.append(answer); };
+    queries.ages = [&](std::function<void(GitResult<QList<GitBranchAge>>)> answer) { ages.append(answer); };
+    GitBranchHygieneView view(&model, queries);
+    QSignalSpy loaded(&view, &GitBranchHygieneView::loaded);
+    const auto age = [](const char *name) {
+        return GitBranchAge{QString::fromLatin1(name), QDateTime::currentDateTime(), u"s"_s, false};
+    };
+
+    view.reload();
+    view.setMergedTarget(u"develop"_s);
+    view.reload();
+    ASSERT_EQ(merged.size(), 2);
+    ASSERT_EQ(ages.size(), 2);
+    merged[1](QStringList{u"feature/newer"_s});
+    ages[1](QList<GitBranchAge>{age("feature/newer")});
+    EXPECT_FALSE(view.isLoading());
+    EXPECT_EQ(view.rowNames(), QStringList{u"feature/newer"_s});
+
+    merged[0](QStringList{u"feature/older"_s});
+    ages[0](std::unexpected(GitError::commandFailed(u"fatal: older"_s)));
+    EXPECT_EQ(view.merged(), QStringList{u"feature/newer"_s});
+    EXPECT_FALSE(view.errorText());
+    EXPECT_EQ(view.rowNames(), QStringList{u"feature/newer"_s});
+    EXPECT_EQ(loaded.count(), 1);
 }
