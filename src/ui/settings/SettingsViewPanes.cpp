@@ -16,6 +16,7 @@
 #include "integration/UpdaterService.h"
 #include "ui/settings/DefaultAppSettings.h"
 #include "models/SettingsPane.h"
+#include "platform/DisplayFormat.h"
 #include "platform/LocalizedStrings.h"
 #include "terminal/SudoManager.h"
 #include "terminal/TerminalSettings.h"
@@ -41,7 +42,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QLocale>
+#include <QDateTime>
 #include <QSignalBlocker>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -357,7 +358,8 @@ QWidget *SettingsView::generalContent()
             const std::optional<QDateTime> when = updater ? updater->lastUpdateCheck() : std::nullopt;
             lastCheck->setVisible(when.has_value());
             if (when)
-                lastCheck->setText(QStringLiteral("Última verificação: ") + QLocale().toString(when->toLocalTime(), QLocale::ShortFormat));
+                lastCheck->setText(QStringLiteral("Última verificação: ") +
+                                   DisplayFormat::relativeTime(*when, QDateTime::currentDateTimeUtc()));
             const std::optional<QString> version = updater ? updater->newerVersion() : std::nullopt;
             newer->setVisible(version.has_value());
             if (version)
