@@ -113,6 +113,9 @@ const QList<FolderTemplate> &folderTemplates()
 
 QString relativePhrase(const QDateTime &date, const QDateTime &now)
 {
+    // The numeric phrase even for the present moment, where a label would say "agora".
+    if (date.secsTo(now) == 0)
+        return QStringLiteral("em 0 segundos");
     return DisplayFormat::relativeTime(date, now);
 }
 

@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QHash>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -135,9 +136,13 @@ TEST_F(ShellWindowTest, EveryMenuKeyShownReachesItsCommandFromAFocusedTerminal)
         SCOPED_TRACE(action->text().toStdString());
         const QKeyCombination shown = action->shortcuts().constFirst()[0];
         const KeyChord chord = KeyMapping::chordOf(int(shown.key()), shown.keyboardModifiers(), KeyFocus::terminal);
-        if (RootViewKeyRules::match(chord) != RootShortcut::none) {
-            // The root view answers these before the terminal sees them (the font sizes).
-            EXPECT_TRUE(action->text().contains(u"Fonte"_s));
+        // The root view answers these before the terminal sees them, with the same command.
+        static const QHash<QString, RootShortcut> byRootView{{u"Busca Global"_s, RootShortcut::toggleGlobalSearch},
+                                                             {u"Aumentar Fonte"_s, RootShortcut::increaseFontSize},
+                                                             {u"Diminuir Fonte"_s, RootShortcut::decreaseFontSize},
+                                                             {u"Restaurar Fonte"_s, RootShortcut::resetFontSize}};
+        if (const RootShortcut root = RootViewKeyRules::match(chord); root != RootShortcut::none) {
+            EXPECT_EQ(byRootView.value(action->text(), RootShortcut::none), root);
             ++checked;
             continue;
         }
