@@ -17,6 +17,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTemporaryDir>
@@ -99,6 +100,14 @@ TEST_F(ShellWindowTest, MenuCommandsAnswerToCtrlAndToCtrlShiftInATerminal)
               (QList<QKeySequence>{QKeySequence(u"Ctrl+Shift+3"_s), QKeySequence(u"Ctrl+3"_s)}));
     EXPECT_EQ(window->action(u"Restaurar Fonte"_s)->shortcuts().value(0), QKeySequence(u"Ctrl+0"_s));
     EXPECT_EQ(window->action(u"Verificar Atualizações…"_s), nullptr) << "no update framework here";
+
+    static const QRegularExpression otherSystem(uR"(⌘|⌥|⌃|⇧|\bFinder\b|macOS|\bMac\b|Spotlight|\bDock\b)"_s);
+    for (QAction *action : window->findChildren<QAction *>()) {
+        QString shown = action->text() + u'\n' + action->toolTip();
+        for (const QKeySequence &keys : action->shortcuts())
+            shown += u'\n' + keys.toString(QKeySequence::NativeText);
+        EXPECT_FALSE(otherSystem.match(shown).hasMatch()) << shown.toStdString();
+    }
 }
 
 // Records the menu command a key reached, and keeps it from running.
