@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -272,7 +273,10 @@ QWidget *OllamaSetupView::stepSection()
             connect(b, &QPushButton::clicked, this, action);
             cards->addWidget(b, 1);
         };
-        card(u"mug"_s, u"Via Homebrew"_s, u"brew install ollama"_s, true, "installViaBrew",
+        // The automatic install takes Homebrew where it is present, else Ollama's own script.
+        const bool brew = !QStandardPaths::findExecutable(u"brew"_s).isEmpty();
+        card(brew ? u"mug"_s : u"terminal.fill"_s, brew ? u"Via Homebrew"_s : u"Via script oficial"_s,
+             brew ? u"brew install ollama"_s : u"ollama.com/install.sh"_s, true, "installViaBrew",
              [this] { m_service.installOllama(); });
         card(u"arrow.down.circle"_s, u"Instalador Oficial"_s, m_service.downloadPageShort(), false,
              "officialInstaller", [this] { openDownloadPage(); });
