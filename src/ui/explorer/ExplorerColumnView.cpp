@@ -1,5 +1,7 @@
 #include "ui/explorer/ExplorerColumnView.h"
 
+#include "platform/DisplayFormat.h"
+
 #include "files/FileItemProvider.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/base/ScaledFont.h"
@@ -82,11 +84,10 @@ ExplorerColumnPreview::ExplorerColumnPreview(const QString &path, QWidget *paren
     name->setMaximumHeight(QFontMetrics(name->font()).lineSpacing() * 3 + 2);
     column->addWidget(name);
 
-    const QLocale locale(QLocale::Portuguese, QLocale::Brazil);
     m_metadata = {
         {QStringLiteral("Tamanho"), info.exists() ? formattedByteCount(info.size()) : QStringLiteral("—")},
         {QStringLiteral("Modificado"),
-         info.lastModified().isValid() ? locale.toString(info.lastModified(), QLocale::ShortFormat) : QStringLiteral("—")},
+         info.lastModified().isValid() ? DisplayFormat::numericDateTime(info.lastModified()) : QStringLiteral("—")},
         {QStringLiteral("Tipo"), typeText(path)},
     };
     auto *lines = new QVBoxLayout;

@@ -744,7 +744,7 @@ TEST_F(ViewTest, AudioSubmenuOffersSeparationForVideosAndBothTranscriptions)
     const ExplorerMenuEntry *offline =
         ExplorerMenu::find(FileContextMenu::entries(context), QStringLiteral("Transcrever offline"));
     ASSERT_TRUE(offline);
-    EXPECT_EQ(offline->help, QStringLiteral("Whisper no Mac. O áudio não sai da máquina."));
+    EXPECT_EQ(offline->help, QStringLiteral("Whisper neste computador. O áudio não sai da máquina."));
 
     context.selectedItems = {context.item, FileItem::fromPath(tree + QStringLiteral("/aula.mov")),
                              FileItem::fromPath(tree + QStringLiteral("/b.mkv")),
