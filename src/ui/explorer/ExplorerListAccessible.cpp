@@ -416,8 +416,11 @@ QString ListCell::text(QAccessible::Text t) const
     const FileItem &item = m_table->list()->rows().at(m_row);
     if (t == QAccessible::Name)
         return ExplorerListLogic::cellTexts(item).value(m_column);
-    if (t == QAccessible::Description && m_column == 0)
-        return ExplorerListLogic::cellTexts(item).mid(1).join(QStringLiteral(", "));
+    if (t == QAccessible::Description && m_column == 0) {
+        QStringList rest = ExplorerListLogic::cellTexts(item).mid(1);
+        rest.removeAll(QString());
+        return rest.join(QStringLiteral(", "));
+    }
     return {};
 }
 

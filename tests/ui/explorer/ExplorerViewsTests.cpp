@@ -11,6 +11,7 @@
 #include "ui/explorer/ExplorerBanners.h"
 #include "ui/explorer/ExplorerColumnView.h"
 #include "ui/explorer/ExplorerGalleryView.h"
+#include "ui/explorer/ExplorerListAccessible.h"
 #include "ui/explorer/ExplorerListView.h"
 #include "ui/explorer/ExplorerMenu.h"
 #include "ui/explorer/ExplorerSearchViews.h"
@@ -50,6 +51,8 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QToolButton>
+
+#include <functional>
 
 using namespace orv;
 
@@ -288,15 +291,23 @@ TEST_F(ViewTest, ScreenReadersSeeTheListAsATableOfNamedCellsAndTheButtonsByName)
     EXPECT_EQ(cells->rowCount(), 4);
     EXPECT_EQ(cells->columnCount(), 5);
     EXPECT_EQ(cells->columnDescription(1), QStringLiteral("Tamanho"));
-    EXPECT_EQ(table->childCount(), 20);
+    ASSERT_EQ(table->childCount(), 4) << "one child per row in view";
+    QAccessibleInterface *row = table->child(1);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->role(), QAccessible::Row);
+    EXPECT_TRUE(row->text(QAccessible::Name).startsWith(QStringLiteral("alpha.txt, 5 bytes, ")))
+        << row->text(QAccessible::Name).toStdString();
+    EXPECT_EQ(table->indexOfChild(row), 1);
     QAccessibleInterface *name = cells->cellAt(1, 0);
     ASSERT_TRUE(name);
     EXPECT_EQ(name->role(), QAccessible::Cell);
     EXPECT_EQ(name->text(QAccessible::Name), QStringLiteral("alpha.txt"));
     EXPECT_EQ(cells->cellAt(1, 1)->text(QAccessible::Name), QStringLiteral("5 bytes"));
-    EXPECT_EQ(table->child(5), name) << "children go row by row";
-    EXPECT_EQ(table->indexOfChild(name), 5);
-    EXPECT_EQ(name->parent(), table);
+    ASSERT_EQ(row->childCount(), 5);
+    EXPECT_EQ(row->child(0), name) << "a row's children are its cells";
+    EXPECT_EQ(row->indexOfChild(name), 0);
+    EXPECT_EQ(name->parent(), row);
+    EXPECT_EQ(row->parent(), table);
     EXPECT_FALSE(name->state().selected);
 
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->rowRect(1).center());
@@ -332,6 +343,52 @@ TEST_F(ViewTest, ScreenReadersSeeTheListAsATableOfNamedCellsAndTheButtonsByName)
         }
     }
     menu->close();
+}
+
+// Every cell of the folder was a child of the table: one walk of the window's tree by a
+// reader made 100 000 interfaces for 20 000 files and took it 39 s.
+TEST_F(ViewTest, AReaderOfABigFolderWalksTheRowsInViewAndReachesAnyRowItAsksFor)
+{
+    const QString big = folder(QStringLiteral("big"));
+    constexpr int files = 20000;
+    for (int i = 0; i < files; ++i) {
+        QFile file(big + QStringLiteral("/arquivo-%1.txt").arg(i, 5, 10, QLatin1Char('0')));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    FileExplorerView &view = show(big);
+    ExplorerListView *list = view.listView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->rows().size() == files; }, 20000));
+    QAccessibleInterface *table = QAccessible::queryAccessibleInterface(list);
+    QAccessibleTableInterface *cells = table->tableInterface();
+    EXPECT_EQ(cells->rowCount(), files);
+
+    const int inView = list->viewport()->height() / list->rowHeight();
+    EXPECT_GE(table->childCount(), inView);
+    EXPECT_LE(table->childCount(), inView + 1);
+    int walked = 0;
+    const std::function<void(QAccessibleInterface *)> walk = [&](QAccessibleInterface *node) {
+        ++walked;
+        (void)node->text(QAccessible::Name);
+        (void)node->state();
+        for (int i = 0; i < node->childCount(); ++i)
+            walk(node->child(i));
+    };
+    walk(table);
+    EXPECT_EQ(walked, 1 + table->childCount() * 6) << "the rows in view and their five cells";
+
+    QAccessibleInterface *last = cells->cellAt(files - 1, 0);
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->text(QAccessible::Name), QStringLiteral("arquivo-19999.txt"));
+    ASSERT_TRUE(last->parent());
+    EXPECT_TRUE(last->parent()->text(QAccessible::Name).startsWith(QStringLiteral("arquivo-19999.txt, 0 bytes")));
+    EXPECT_TRUE(last->state().offscreen);
+
+    // A reader that goes through every row keeps a bounded number of interfaces alive
+    // (256 rows and their cells), and a row asked for again reads the same.
+    for (int row = 0; row < files; row += 3)
+        EXPECT_EQ(cells->cellAt(row, 0)->text(QAccessible::Name), list->rows().at(row).name);
+    EXPECT_LE(ExplorerListAccessible::cachedInterfaceCount(list), 256 * 6);
+    EXPECT_EQ(cells->cellAt(files - 1, 0)->text(QAccessible::Name), QStringLiteral("arquivo-19999.txt"));
 }
 
 TEST_F(ViewTest, AskingTheAgentAboutImagesSendsTheReadableOnesFromThisPane)

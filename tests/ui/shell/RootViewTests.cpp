@@ -8,6 +8,7 @@
 #include "config/MosaicPresetStore.h"
 #include "support/AgentSessionTestAccess.h"
 #include "support/ShownWhole.h"
+#include "support/ui/NamelessButtons.h"
 #include "config/StandardDefaults.h"
 #include "models/MosaicNode.h"
 #include "platform/PathProbe.h"
@@ -51,6 +52,7 @@
 #include <QApplication>
 #include <QGraphicsEffect>
 #include <QDialog>
+#include <QFile>
 #include <QPushButton>
 #include <QProcess>
 #include <QLineEdit>
@@ -1214,3 +1216,45 @@ TEST_F(RootViewTest, GlobalSearchRunsARecordedLineThroughTheGate)
     });
 }
 } // namespace
+
+// Icon buttons without a name were read as "botão" and nothing more: the toolbar, the
+// tab strip, the input bar and the views of every tab kind had some.
+TEST_F(RootViewTest, EveryButtonOfEveryTabKindHasANameForScreenReaders)
+{
+    open();
+    const QString work = folder(QStringLiteral("obra"));
+    QFile note(work + QStringLiteral("/nota.txt"));
+    ASSERT_TRUE(note.open(QIODevice::WriteOnly));
+    note.write("texto\n");
+    note.close();
+    QProcess init;
+    init.setWorkingDirectory(work);
+    init.start(QStringLiteral("git"), {QStringLiteral("init"), QStringLiteral("-q")});
+    ASSERT_TRUE(init.waitForFinished(20000));
+
+    const std::vector<std::pair<const char *, std::function<void()>>> kinds = {
+        {"terminal", [] {}},
+        {"explorer", [&] { state->addExplorerTab(work, true); }},
+        {"git", [&] { state->addGitTab(work, true); }},
+        {"editor", [&] { state->addTextEditorTab(note.fileName()); }},
+        {"disk", [&] { state->addDiskAnalyzerTab(work); }},
+        {"mosaic", [&] { state->addMosaicTab(MosaicNode::terminalAndExplorer(work), QStringLiteral("Mosaico")); }},
+        {"settings", [&] { state->openWorkspaceTab(TabMode::settings); }},
+        {"cockpit", [&] { state->openWorkspaceTab(TabMode::cockpit); }},
+        {"timeline", [&] { state->openWorkspaceTab(TabMode::timeline); }},
+        {"remoteRepos", [&] { state->openWorkspaceTab(TabMode::remoteRepos); }},
+        {"whatsapp", [&] { state->addWhatsAppTab(); }},
+    };
+    QStringList nameless;
+    for (const auto &[kind, openKind] : kinds) {
+        openKind();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        for (const QString &button : test::namelessButtons(view.get())) {
+            const QString line = QString::fromLatin1(kind) + QStringLiteral(": ") + button;
+            if (!nameless.contains(line))
+                nameless << line;
+        }
+    }
+    EXPECT_TRUE(nameless.isEmpty()) << nameless.join(u'\n').toStdString();
+}
