@@ -622,7 +622,7 @@ void CockpitView::rebuildBanner()
         texts->addWidget(failures);
     }
     row->addLayout(texts, 1);
-    auto *close = W::iconButton(u"xmark"_s, 10, OrvTheme::textSecondary(), QString(), 24, banner);
+    auto *close = W::iconButton(u"xmark"_s, 10, OrvTheme::textSecondary(), u"Fechar resultados"_s, 24, banner);
     connect(close, &QToolButton::clicked, m_model, [this] { m_model->dismissBulkResults(); });
     row->addWidget(close);
     m_banner = banner;

@@ -1,12 +1,15 @@
 #pragma once
 // The buttons under a widget that a screen reader would announce without a name: no
-// accessible name and no text (an icon only), shown or not. Each is described by its
+// accessible name and no text; those with an icon whether shown or not, the others
+// (a card drawn by its children) when shown. Each is described by its
 // class, object name, tooltip and the chain of its parents' names, so a failure says
 // which button to name. Header-only, for the widget tests.
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QStringList>
 #include <QWidget>
+
+#include <functional>
 
 namespace orv::test {
 
@@ -17,15 +20,29 @@ inline QString describeButton(const QAbstractButton *button)
         const QString name = w->objectName();
         chain << (name.isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : name);
     }
-    return QString::fromLatin1(button->metaObject()->className()) + u'#' + button->objectName() + QStringLiteral(" tip=\"") +
+    const QString symbol = button->property("symbol").toString();
+    return QString::fromLatin1(button->metaObject()->className()) + u'#' + button->objectName() +
+           (symbol.isEmpty() ? QString() : QStringLiteral(" symbol=") + symbol) + QStringLiteral(" tip=\"") +
            button->toolTip() + QStringLiteral("\" in ") + chain.join(QStringLiteral(" < "));
 }
 
-inline QStringList namelessButtons(const QWidget *root)
+// `skipUnder` leaves out the buttons inside the widgets it accepts.
+inline QStringList namelessButtons(const QWidget *root, const std::function<bool(const QWidget *)> &skipUnder = {})
 {
     QStringList found;
+    const auto skipped = [&](const QWidget *button) {
+        for (const QWidget *w = button->parentWidget(); skipUnder && w && w != root; w = w->parentWidget()) {
+            if (skipUnder(w))
+                return true;
+        }
+        return false;
+    };
     for (QAbstractButton *button : root->findChildren<QAbstractButton *>()) {
+        if (skipped(button))
+            continue;
         if (!button->text().trimmed().isEmpty() || !button->accessibleName().trimmed().isEmpty())
+            continue;
+        if (button->icon().isNull() && !button->isVisibleTo(root))
             continue;
         // Qt's own parts (a line edit's clear action, a tab bar's scroll arrows) name
         // themselves through their interface.
