@@ -2,6 +2,7 @@
 // folders: what a person sees in the pane, the operations strip, the comparison, the
 // information sheet, the context menu and the sidebar.
 #include "app/AppStateFixture.h"
+#include "support/ui/NamelessButtons.h"
 #include "ai/FileAnalysisSettings.h"
 #include "config/RecentDirectoriesStore.h"
 #include "files/ExplorerFolderViewStore.h"
@@ -482,6 +483,59 @@ TEST_F(ViewTest, TheSearchBarReplacesTheListWithResultsAndClosesWithEscape)
     QTest::keyClick(view.searchBar()->field(), Qt::Key_Escape);
     EXPECT_FALSE(view.searchBar()->isVisible());
     EXPECT_EQ(view.content(), FileExplorerView::Content::list);
+}
+
+// The search results, the gallery's tiles and the columns' entries were painted rows a
+// screen reader could not reach, and some of the pane's icon buttons had no name.
+TEST_F(ViewTest, ReadersHearTheSearchResultsTilesAndColumnEntriesAndEveryButtonsName)
+{
+    FileExplorerView &view = show(tree);
+    const auto namedRows = [](QWidget *widget) {
+        QStringList said;
+        QAccessibleInterface *list = QAccessible::queryAccessibleInterface(widget);
+        EXPECT_EQ(list->role(), QAccessible::List);
+        EXPECT_FALSE(list->text(QAccessible::Name).isEmpty());
+        for (int i = 0; i < list->childCount(); ++i) {
+            EXPECT_EQ(list->child(i)->role(), QAccessible::ListItem);
+            said << list->child(i)->text(QAccessible::Name);
+        }
+        return said;
+    };
+    const auto nameless = [&] { return test::namelessButtons(&view).join(u'\n').toStdString(); };
+
+    view.toolbar()->button(QStringLiteral("search"))->click();
+    QTest::keyClicks(view.searchBar()->field(), QStringLiteral("deep"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.content() == FileExplorerView::Content::searchResults; }, 5000));
+    auto *results = view.findChild<ExplorerSearchResultsView *>();
+    ASSERT_TRUE(results);
+    const QStringList found = namedRows(results);
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_TRUE(found.first().startsWith(QStringLiteral("deeper, "))) << found.first().toStdString();
+    EXPECT_TRUE(found.first().contains(QStringLiteral("sub"))) << "the folder under the name";
+    EXPECT_TRUE(nameless().empty()) << nameless();
+    QAccessibleInterface *row = QAccessible::queryAccessibleInterface(results)->child(0);
+    row->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(view.logic().provider().currentPath(), tree + QStringLiteral("/sub/deeper")) << "a press opens it";
+    view.logic().navigateTo(tree);
+    settle();
+
+    view.logic().setViewMode(ExplorerViewMode::gallery);
+    const QStringList tiles = namedRows(view.galleryView()->grid());
+    ASSERT_EQ(tiles.size(), 4);
+    EXPECT_EQ(tiles.first(), QStringLiteral("sub"));
+    EXPECT_TRUE(tiles.last().startsWith(QStringLiteral("photo.png, "))) << tiles.last().toStdString();
+    EXPECT_TRUE(nameless().empty()) << nameless();
+
+    view.logic().setViewMode(ExplorerViewMode::columns);
+    ExplorerColumn *first = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const auto columns = view.columnView()->columns();
+        first = columns.isEmpty() ? nullptr : columns.first();
+        return first && first->isLoaded();
+    }, 5000));
+    EXPECT_EQ(namedRows(first), QStringList({"sub, pasta", "alpha.txt", "beta.md", "photo.png"}));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(first)->text(QAccessible::Name), QStringLiteral("tree"));
+    EXPECT_TRUE(nameless().empty()) << nameless();
 }
 
 TEST_F(ViewTest, TheOperationsStripReportsATrashAndUndoesIt)
