@@ -530,10 +530,14 @@ void CockpitView::rebuildBody()
                           0, Qt::AlignHCenter);
         column->addWidget(W::text(u"Nenhum repositório no Cockpit"_s, 14, OrvTheme::textPrimary(), page, QFont::DemiBold),
                           0, Qt::AlignHCenter);
-        auto *explain = W::text(u"Adicione seus 25 sistemas para acompanhar o status de todos\nem um único painel \u2014 "
+        auto *explain = W::text(u"Adicione seus 25 sistemas para acompanhar o status de todos em um único painel \u2014 "
                                 "branch, ahead/behind e mudanças locais."_s,
                                 11, OrvTheme::textSecondary(), page);
         explain->setAlignment(Qt::AlignHCenter);
+        // One sentence for a screen reader; the width breaks it on screen.
+        explain->setWordWrap(true);
+        explain->setMaximumWidth(QFontMetrics(explain->font()).horizontalAdvance(
+                                     u"Adicione seus 25 sistemas para acompanhar o status de todos"_s) + 12);
         column->addWidget(explain, 0, Qt::AlignHCenter);
         auto *buttons = new QHBoxLayout;
         buttons->setSpacing(8);

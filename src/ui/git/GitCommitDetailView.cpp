@@ -93,6 +93,9 @@ QWidget *centredState(const QString &symbol, qreal symbolPoints, const QString &
                           Qt::AlignHCenter);
     QLabel *label = W::text(text, textPoints, OrvTheme::textSecondary(), box);
     label->setAlignment(Qt::AlignCenter);
+    // One sentence for a screen reader; the width breaks it on screen.
+    label->setWordWrap(true);
+    label->setMaximumWidth(230);
     column->addWidget(label, 0, Qt::AlignHCenter);
     column->addStretch(1);
     return box;
@@ -110,7 +113,7 @@ GitCommitDetailView::GitCommitDetailView(GitViewModel *viewModel, std::function<
     outer->addWidget(m_stack);
     m_stack->addWidget(centredState({}, 0, QStringLiteral("Carregando detalhes..."), 11, true, this));
     m_stack->addWidget(centredState(QStringLiteral("arrow.up.circle"), 28,
-                                    QStringLiteral("Selecione um commit no grafo\npara ver os detalhes"), 12, false, this));
+                                    QStringLiteral("Selecione um commit no grafo para ver os detalhes"), 12, false, this));
 
     auto *detail = new QWidget(this);
     auto *row = new QHBoxLayout(detail);
@@ -189,7 +192,7 @@ GitCommitDetailView::GitCommitDetailView(GitViewModel *viewModel, std::function<
     // The diff panel.
     m_diffStack = new QStackedWidget(detail);
     m_diffStack->addWidget(centredState(QStringLiteral("arrow.left.circle"), 28,
-                                        QStringLiteral("Clique em um arquivo\npara ver o diff"), 12, false, this));
+                                        QStringLiteral("Clique em um arquivo para ver o diff"), 12, false, this));
     auto *panel = new QWidget(detail);
     auto *panelColumn = new QVBoxLayout(panel);
     panelColumn->setContentsMargins(0, 0, 0, 0);

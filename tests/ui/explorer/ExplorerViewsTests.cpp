@@ -2,7 +2,7 @@
 // folders: what a person sees in the pane, the operations strip, the comparison, the
 // information sheet, the context menu and the sidebar.
 #include "app/AppStateFixture.h"
-#include "support/ui/NamelessButtons.h"
+#include "support/ui/ScreenReaderChecks.h"
 #include "ai/FileAnalysisSettings.h"
 #include "config/RecentDirectoriesStore.h"
 #include "files/ExplorerFolderViewStore.h"

@@ -4,7 +4,7 @@
 // confirmation answering for its own action, the toast, the patch view's painting, and
 // views that outlive their view model.
 #include "app/AppStateFixture.h"
-#include "support/ui/NamelessButtons.h"
+#include "support/ui/ScreenReaderChecks.h"
 #include "git/GitViewModel.h"
 #include "ui/base/ElidedLabel.h"
 #include "ui/git/GitBranchHygieneView.h"
@@ -190,6 +190,9 @@ TEST_F(GitViewTest, ScreenReadersReadTheHistoryAndTheChangedFilesRowByRow)
 
     const QStringList nameless = test::namelessButtons(view.get());
     EXPECT_TRUE(nameless.isEmpty()) << nameless.join(u'\n').toStdString();
+    // The commit detail's placeholders were two broken halves of a sentence.
+    const QStringList broken = test::brokenLabelTexts(view.get());
+    EXPECT_TRUE(broken.isEmpty()) << broken.join(u'\n').toStdString();
 }
 
 TEST_F(GitViewTest, SelectingACommitShowsItsDetailUntilClosed)

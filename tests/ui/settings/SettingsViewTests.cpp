@@ -6,7 +6,7 @@
 #include "ai/ModelRouter.h"
 #include "ai/ProviderSettings.h"
 #include "app/AppStateFixture.h"
-#include "support/ui/NamelessButtons.h"
+#include "support/ui/ScreenReaderChecks.h"
 #include "app/HotKeyManager.h"
 #include "config/AgentSettings.h"
 #include "config/GeneralSettings.h"

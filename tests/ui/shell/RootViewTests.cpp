@@ -8,7 +8,7 @@
 #include "config/MosaicPresetStore.h"
 #include "support/AgentSessionTestAccess.h"
 #include "support/ShownWhole.h"
-#include "support/ui/NamelessButtons.h"
+#include "support/ui/ScreenReaderChecks.h"
 #include "config/StandardDefaults.h"
 #include "models/MosaicNode.h"
 #include "platform/PathProbe.h"
@@ -48,6 +48,7 @@
 #include "utils/CrashLog.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QGraphicsEffect>
@@ -1218,8 +1219,9 @@ TEST_F(RootViewTest, GlobalSearchRunsARecordedLineThroughTheGate)
 } // namespace
 
 // Icon buttons without a name were read as "botão" and nothing more: the toolbar, the
-// tab strip, the input bar and the views of every tab kind had some.
-TEST_F(RootViewTest, EveryButtonOfEveryTabKindHasANameForScreenReaders)
+// tab strip, the input bar and the views of every tab kind had some; the cockpit's
+// empty state was read as two broken halves of its sentence.
+TEST_F(RootViewTest, EveryButtonOfEveryTabKindHasANameAndEveryLabelReadsAsSentences)
 {
     open();
     const QString work = folder(QStringLiteral("obra"));
@@ -1256,6 +1258,8 @@ TEST_F(RootViewTest, EveryButtonOfEveryTabKindHasANameForScreenReaders)
         openKind();
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
+        for (const QString &label : test::brokenLabelTexts(view.get()))
+            nameless << QString::fromLatin1(kind) + QStringLiteral(": label ") + label;
         for (const QString &button : test::namelessButtons(view.get(), namedElsewhere)) {
             const QString line = QString::fromLatin1(kind) + QStringLiteral(": ") + button;
             if (!nameless.contains(line))

@@ -1,11 +1,14 @@
 #pragma once
-// The buttons under a widget that a screen reader would announce without a name: no
-// accessible name and no text; those with an icon whether shown or not, the others
-// (a card drawn by its children) when shown. Each is described by its
+// What a screen reader would read badly under a widget. The buttons announced without a
+// name: no accessible name and no text; those with an icon whether shown or not, the
+// others (a card drawn by its children) when shown. The labels whose accessible name
+// breaks a sentence with a line break (a paragraph's blank line is fine). Each is described by its
 // class, object name, tooltip and the chain of its parents' names, so a failure says
 // which button to name. Header-only, for the widget tests.
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QLabel>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QWidget>
 
@@ -50,6 +53,19 @@ inline QStringList namelessButtons(const QWidget *root, const std::function<bool
         if (face && !face->text(QAccessible::Name).trimmed().isEmpty())
             continue;
         found << describeButton(button);
+    }
+    return found;
+}
+
+inline QStringList brokenLabelTexts(const QWidget *root)
+{
+    static const QRegularExpression lineBreak(QStringLiteral("(?<!\\n)\\n(?!\\n)"));
+    QStringList found;
+    for (QLabel *label : root->findChildren<QLabel *>()) {
+        const QAccessibleInterface *face = QAccessible::queryAccessibleInterface(label);
+        const QString said = face ? face->text(QAccessible::Name) : QString();
+        if (said.contains(lineBreak))
+            found << label->objectName() + QStringLiteral(": ") + said;
     }
     return found;
 }
