@@ -176,6 +176,10 @@ TEST_F(GitViewTest, ScreenReadersReadTheHistoryAndTheChangedFilesRowByRow)
     EXPECT_EQ(model.selectedCommitId(), graph->rows().at(1).id);
     EXPECT_TRUE(history->child(1)->state().selected);
     EXPECT_FALSE(history->child(0)->state().selected);
+    // The commit detail's placeholders were two broken halves of a sentence.
+    ASSERT_TRUE(view->commitDetailView());
+    const QStringList broken = test::brokenLabelTexts(view.get());
+    EXPECT_TRUE(broken.isEmpty()) << broken.join(u'\n').toStdString();
 
     GitStagingView *staging = view->stagingView();
     ASSERT_TRUE(staging);
@@ -190,9 +194,6 @@ TEST_F(GitViewTest, ScreenReadersReadTheHistoryAndTheChangedFilesRowByRow)
 
     const QStringList nameless = test::namelessButtons(view.get());
     EXPECT_TRUE(nameless.isEmpty()) << nameless.join(u'\n').toStdString();
-    // The commit detail's placeholders were two broken halves of a sentence.
-    const QStringList broken = test::brokenLabelTexts(view.get());
-    EXPECT_TRUE(broken.isEmpty()) << broken.join(u'\n').toStdString();
 }
 
 TEST_F(GitViewTest, SelectingACommitShowsItsDetailUntilClosed)
