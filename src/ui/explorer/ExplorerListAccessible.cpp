@@ -41,7 +41,6 @@ public:
     QAccessible::State state() const override;
 
     int row() const { return m_row; }
-    ListTable *table() const { return m_table; }
 
 private:
     ListTable *m_table;
@@ -132,8 +131,10 @@ public:
             return -1;
         const auto [first, last] = shownRows();
         if (child->role() == QAccessible::Row) {
-            const auto *row = static_cast<const ListRow *>(child);
-            return row->table() == this && row->row() >= first && row->row() <= last ? row->row() - first : -1;
+            if (child->parent() != this)
+                return -1;
+            const int row = static_cast<const ListRow *>(child)->row();
+            return row >= first && row <= last ? row - first : -1;
         }
         const auto at = extras().indexOf(const_cast<QAccessibleInterface *>(child));
         return at >= 0 ? last - first + 1 + int(at) : -1;
