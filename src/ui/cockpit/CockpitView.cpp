@@ -534,11 +534,10 @@ void CockpitView::rebuildBody()
                                 "branch, ahead/behind e mudanças locais."_s,
                                 11, OrvTheme::textSecondary(), page);
         explain->setAlignment(Qt::AlignHCenter);
-        // One sentence for a screen reader; the width breaks it on screen.
+        // One sentence for a screen reader; word wrap breaks it on screen. Without an
+        // alignment in the layout the label takes the column's width and grows to its lines.
         explain->setWordWrap(true);
-        explain->setMaximumWidth(QFontMetrics(explain->font()).horizontalAdvance(
-                                     u"Adicione seus 25 sistemas para acompanhar o status de todos"_s) + 12);
-        column->addWidget(explain, 0, Qt::AlignHCenter);
+        column->addWidget(explain);
         auto *buttons = new QHBoxLayout;
         buttons->setSpacing(8);
         buttons->addStretch(1);

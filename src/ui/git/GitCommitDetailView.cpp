@@ -93,10 +93,11 @@ QWidget *centredState(const QString &symbol, qreal symbolPoints, const QString &
                           Qt::AlignHCenter);
     QLabel *label = W::text(text, textPoints, OrvTheme::textSecondary(), box);
     label->setAlignment(Qt::AlignCenter);
-    // One sentence for a screen reader; the width breaks it on screen.
+    // One sentence for a screen reader; word wrap breaks it on screen. Without an
+    // alignment in the layout the label takes the column's width and grows to its lines.
     label->setWordWrap(true);
-    label->setMaximumWidth(230);
-    column->addWidget(label, 0, Qt::AlignHCenter);
+    label->setContentsMargins(16, 0, 16, 0);
+    column->addWidget(label);
     column->addStretch(1);
     return box;
 }
