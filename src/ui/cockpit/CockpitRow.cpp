@@ -60,6 +60,7 @@ CockpitRow::CockpitRow(const WorkspaceProject &project, std::optional<RepoSnapsh
 {
     setAttribute(Qt::WA_Hover);
     setObjectName(u"cockpitRow"_s);
+    setAccessibleName(project.name);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(10, 6, 10, 6);
     row->setSpacing(10);

@@ -231,7 +231,7 @@ FileExplorerPathBar::FileExplorerPathBar(AppState &state, bool showsEdit, QWidge
     connect(m_field, &PathTextField::tabRequested, this, &FileExplorerPathBar::acceptSuggestion);
     connect(m_field, &PathTextField::arrowRequested, this, &FileExplorerPathBar::moveHighlight);
     edit->addWidget(m_field, 1);
-    QToolButton *close = iconButton(QStringLiteral("xmark.circle.fill"), QString(), m_editRow);
+    QToolButton *close = iconButton(QStringLiteral("xmark.circle.fill"), QStringLiteral("Cancelar edição do path"), m_editRow);
     close->setFixedSize(20, 20);
     connect(close, &QToolButton::clicked, this, &FileExplorerPathBar::cancelEditing);
     edit->addWidget(close);

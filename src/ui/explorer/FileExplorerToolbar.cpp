@@ -76,7 +76,8 @@ FileExplorerToolbar::FileExplorerToolbar(AppState &state, FileExplorerLogic &pan
     m_git = addButton(QStringLiteral("git"), QStringLiteral("arrow.triangle.branch"), FileExplorerToolbarLogic::gitHelp(false));
     connect(m_git, &QToolButton::clicked, this,
             [this] { m_state.addGitTab(m_pane.provider().currentPath(), false); });
-    m_scriptsButton = addButton(QStringLiteral("scripts"), QStringLiteral("play.rectangle.fill"), QString());
+    m_scriptsButton = addButton(QStringLiteral("scripts"), QStringLiteral("play.rectangle.fill"),
+                                QStringLiteral("Rodar script do package.json"));
     m_scriptsButton->setIcon(symbolIcon(QStringLiteral("play.rectangle.fill"), OrvTheme::green()));
     m_scriptsButton->setPopupMode(QToolButton::InstantPopup);
     m_scriptsButton->setMenu(new QMenu(m_scriptsButton));

@@ -155,6 +155,7 @@ OllamaSetupView::OllamaSetupView(OllamaSetupService &service, QWidget *parent)
     recheck->setAutoRaise(true);
     recheck->setIcon(symbolIcon(u"arrow.clockwise"_s, OrvTheme::textSecondary()));
     recheck->setToolTip(u"Verificar novamente"_s);
+    recheck->setAccessibleName(recheck->toolTip());
     connect(recheck, &QToolButton::clicked, this, [this] { m_service.checkStatus(); });
     banner->addWidget(recheck);
     column->addLayout(banner);
@@ -251,6 +252,9 @@ QWidget *OllamaSetupView::stepSection()
                               const char *name, std::function<void()> action) {
             auto *b = new QPushButton(section);
             b->setObjectName(QString::fromLatin1(name));
+            // The card's texts are its labels; a reader hears them as the button's name.
+            b->setAccessibleName(title);
+            b->setAccessibleDescription(recommended ? subtitle + u" (Recomendado)"_s : subtitle);
             b->setCursor(Qt::PointingHandCursor);
             b->setMinimumHeight(96);
             b->setStyleSheet(u"QPushButton { border: %1; border-radius: 8px; background: palette(button); }"_s.arg(

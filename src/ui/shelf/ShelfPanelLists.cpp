@@ -178,6 +178,8 @@ void ShelfItemsListView::rebuild()
         auto *row = new QListWidgetItem(info.fileName() + u"\n"_s + second, m_list);
         row->setData(kShelfIdRole, item.id);
         row->setData(Qt::ToolTipRole, item.path);
+        // Drawn on two lines, read as one.
+        row->setData(Qt::AccessibleTextRole, QString(info.fileName() + u", "_s + second));
         QIcon icon = present ? icons.icon(info) : symbolIcon(u"doc"_s, OrvTheme::orange());
         if (item.isReserved)
             row->setData(Qt::DecorationRole, symbolIcon(u"pin.fill"_s, OrvTheme::accent()));
@@ -292,6 +294,7 @@ void ShelfCollectionsListView::rebuild()
             counts += u"  · "_s + localized("shelf.collection.missingCount.format").arg(DisplayFormat::integer(missing));
         auto *row = new QListWidgetItem(symbolIcon(u"folder"_s, OrvTheme::accent()), c.name + u"\n"_s + counts, m_list);
         row->setData(kShelfIdRole, c.id);
+        row->setData(Qt::AccessibleTextRole, QString(c.name + u", "_s + counts));
         row->setSelected(selected.contains(c.id));
     }
     m_stack->setCurrentIndex(m_store.collections().isEmpty() ? 0 : 1);

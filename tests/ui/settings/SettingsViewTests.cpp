@@ -6,6 +6,7 @@
 #include "ai/ModelRouter.h"
 #include "ai/ProviderSettings.h"
 #include "app/AppStateFixture.h"
+#include "support/ui/ScreenReaderChecks.h"
 #include "app/HotKeyManager.h"
 #include "config/AgentSettings.h"
 #include "config/GeneralSettings.h"
@@ -446,3 +447,20 @@ TEST(SettingsViewLogic, FoldersInsideTheHomeReadWithATilde)
 }
 
 } // namespace
+
+// Icon buttons of the settings panes (a recheck arrow, the install cards) had no name a
+// screen reader could say.
+TEST_F(SettingsScreen, EveryPanesButtonsHaveNamesForScreenReaders)
+{
+    const auto state = start();
+    auto view = showScreen(*state, SettingsPane::providers);
+    QStringList nameless;
+    for (const auto &[pane, raw] : RawEnum<SettingsPane>::table) {
+        state->panels().setSettingsPane(pane);
+        settle();
+        for (const QString &button : test::namelessButtons(view.get()))
+            nameless << QString::fromLatin1(raw.data(), qsizetype(raw.size())) + u": "_s + button;
+    }
+    nameless.removeDuplicates();
+    EXPECT_TRUE(nameless.isEmpty()) << nameless.join(u'\n').toStdString();
+}
