@@ -3,8 +3,10 @@
 // the whole way a session carries them (pseudo-terminal read and parsed on the
 // session's pty thread, block recorder's scan on the main thread).
 // Payloads after vtebench: scrolling coloured text, random cursor writes on the
-// alternate screen, and mixed-width Unicode; 20 MiB each, as in the side-by-side
-// runs with other terminals (bench/terminal-peers). The second argument of a
+// alternate screen, and mixed-width Unicode; and a colour-heavy full screen
+// (256-colour foreground and background changing every 1-40 cells at random
+// positions); 20 MiB each, as in the side-by-side runs with other terminals
+// (bench/terminal-peers, whose generators these follow). The second argument of a
 // benchmark is the size in MiB.
 #include "terminal/PtySession.h"
 #include "terminal/TerminalIoThread.h"
@@ -34,7 +36,7 @@ using orv::TerminalBlockRecorder;
 using orv::TerminalIoThread;
 using orv::TerminalScreen;
 
-enum Payload { Scrolling, AlternateScreen, Unicode };
+enum Payload { Scrolling, AlternateScreen, Unicode, ColourHeavy };
 
 QByteArray makePayload(Payload kind, qsizetype bytes)
 {
@@ -73,6 +75,34 @@ QByteArray makePayload(Payload kind, qsizetype bytes)
             out += "\r\n";
         }
         break;
+    case ColourHeavy: {
+        // From a random cell to the end of its row at most: one to four spans, each
+        // with a foreground and background of the 256 (as two sequences, a quarter
+        // of them as one) and 1-40 cells of text. Nothing wraps.
+        static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 .:%/-[]|";
+        QByteArray pool(4096, Qt::Uninitialized);
+        for (char &c : pool)
+            c = letters[rng() % (sizeof(letters) - 1)];
+        out += "\x1b[?1049h";
+        while (out.size() < bytes) {
+            const int column = 1 + int(rng() % 80);
+            out += "\x1b[" + QByteArray::number(1 + rng() % 24) + ';' + QByteArray::number(column) + 'H';
+            int left = 81 - column;
+            for (int spans = 1 + int(rng() % 4); spans > 0 && left > 0; --spans) {
+                const int n = std::min(left, 1 + int(rng() % 40));
+                const QByteArray fg = QByteArray::number(rng() % 256);
+                const QByteArray bg = QByteArray::number(rng() % 256);
+                if (rng() % 4 == 0)
+                    out += "\x1b[38;5;" + fg + ";48;5;" + bg + 'm';
+                else
+                    out += "\x1b[38;5;" + fg + "m\x1b[48;5;" + bg + 'm';
+                out += pool.mid(qsizetype(rng() % quint32(pool.size() - n)), n);
+                left -= n;
+            }
+        }
+        out += "\x1b[0m\x1b[?1049l";
+        break;
+    }
     }
     return out;
 }
@@ -197,7 +227,7 @@ void BM_PtyRecorderScreen(benchmark::State &state)
 
 void payloads(benchmark::internal::Benchmark *b)
 {
-    for (int kind : {Scrolling, AlternateScreen, Unicode})
+    for (int kind : {Scrolling, AlternateScreen, Unicode, ColourHeavy})
         b->Args({kind, 20});
     // One pass each, three times: the median is the figure (the machine is shared).
     b->ArgNames({"payload", "MB"})->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime()
