@@ -1624,12 +1624,14 @@ void TerminalEmulator::maintain()
 {
     if (!m_tables.isFull())
         return;
-    // Styles and clusters no line uses any more are dropped and the rest renumbered.
+    // Table styles and clusters no line uses any more are dropped and the rest renumbered.
     std::vector<bool> styles(m_tables.styleCount(), false);
     std::vector<bool> clusters(m_tables.clusterCount(), false);
+    constexpr quint32 kTable = CellTables::kTableStyle;
     const auto mark = [&](TerminalLine &l) {
         for (const PackedCell &c : l.cells) {
-            styles[c.style] = true;
+            if ((c.style & kTable) && (c.style & ~kTable) < styles.size())
+                styles[c.style & ~kTable] = true;
             if (c.code & PackedCell::kCluster)
                 clusters[c.code & PackedCell::kCodeMask] = true;
         }
@@ -1639,7 +1641,8 @@ void TerminalEmulator::maintain()
     const auto [styleMap, clusterMap] = m_tables.compact(styles, clusters);
     const auto remap = [&, &styleMap = styleMap, &clusterMap = clusterMap](TerminalLine &l) {
         for (PackedCell &c : l.cells) {
-            c.style = styleMap[c.style];
+            if ((c.style & kTable) && (c.style & ~kTable) < styleMap.size())
+                c.style = kTable | styleMap[c.style & ~kTable];
             if (c.code & PackedCell::kCluster)
                 c.code = (c.code & ~PackedCell::kCodeMask) | clusterMap[c.code & PackedCell::kCodeMask];
         }
