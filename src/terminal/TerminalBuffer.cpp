@@ -47,16 +47,16 @@ quint32 CellTables::internCluster(std::u32string_view chars)
     return id;
 }
 
-quint32 CellTables::internPair(char32_t base, char32_t mark)
+quint32 CellTables::internPairMissed(quint64 key)
 {
-    const quint64 key = (quint64(base) << 32) | mark;
+    m_lastPair = key;
     const auto it = m_pairIds.find(key);
     if (it != m_pairIds.end())
-        return it->second;
-    const char32_t chars[2] = {base, mark};
+        return m_lastPairId = it->second;
+    const char32_t chars[2] = {char32_t(key >> 32), char32_t(key)};
     const quint32 id = internCluster(std::u32string_view(chars, 2));
     m_pairIds.emplace(key, id);
-    return id;
+    return m_lastPairId = id;
 }
 
 std::pair<std::vector<quint32>, std::vector<quint32>> CellTables::compact(const std::vector<bool> &usedStyles,
@@ -81,6 +81,7 @@ std::pair<std::vector<quint32>, std::vector<quint32>> CellTables::compact(const 
     std::vector<std::u32string> clusters;
     m_clusterIds.clear();
     m_pairIds.clear();
+    m_lastPair = ~quint64(0);
     for (size_t i = 0; i < m_clusters.size(); ++i) {
         if (i < usedClusters.size() && usedClusters[i]) {
             clusterMap[i] = quint32(clusters.size());

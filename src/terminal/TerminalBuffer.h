@@ -94,8 +94,15 @@ public:
     }
     // A base character and its marks (at most TerminalCell::kMaxChars).
     quint32 internCluster(std::u32string_view chars);
-    // The same for a character and one mark, found without allocating.
-    quint32 internPair(char32_t base, char32_t mark);
+    // The same for a character and one mark, found without allocating; the last
+    // pair without a lookup (text with accents repeats its few pairs).
+    quint32 internPair(char32_t base, char32_t mark)
+    {
+        const quint64 key = (quint64(base) << 32) | mark;
+        if (key == m_lastPair)
+            return m_lastPairId;
+        return internPairMissed(key);
+    }
     std::u32string_view cluster(quint32 index) const { return m_clusters[index]; }
     // Time to drop what no line uses any more (see compact()).
     bool isFull() const { return m_styles.size() >= m_styleLimit || m_clusters.size() >= m_clusterLimit; }
@@ -135,6 +142,7 @@ private:
         return (h ^ (h >> 29) ^ (h >> 58)) % m_recentStyles.size();
     }
     quint32 internMissed(const CellStyle &style, quint32 &recent);
+    quint32 internPairMissed(quint64 key);
     // Index 0 is the default style, never handed out (it is direct), so that an
     // empty slot of the recent ids matches nothing else.
     std::vector<CellStyle> m_styles;
@@ -144,6 +152,8 @@ private:
     std::vector<std::u32string> m_clusters;
     std::unordered_map<std::u32string, quint32> m_clusterIds;
     std::unordered_map<quint64, quint32> m_pairIds;
+    quint64 m_lastPair = ~quint64(0); // no character is that
+    quint32 m_lastPairId = 0;
     size_t m_styleLimit = kMaxStyles;
     size_t m_clusterLimit = kMaxClusters;
 };

@@ -252,29 +252,23 @@ void TerminalEmulator::print(const char32_t *text, qsizetype n)
             putChar(text[i] < 0x80 ? translate(text[i]) : text[i]);
         return;
     }
-    // The hot path for text outside ASCII: putChar without what only a
-    // character set or insert mode needs. The columns written in a row are marked
-    // once for the run (one more on each side for a wide character cut in two).
-    int spanRow = -1;
-    int spanFrom = 0;
-    int spanTo = 0;
-    const auto markWritten = [&] {
-        if (spanRow >= 0)
-            markSpan(spanRow, spanFrom, spanTo);
-        spanRow = -1;
-    };
-    for (qsizetype i = 0; i < n; ++i) {
-        const char32_t c = text[i];
-        int width = c < 0x300 ? 1 : terminalCharWidth(c);
+    // The hot path for text outside ASCII: putChar without what only a character
+    // set or insert mode needs, a row's worth at a time with the row, the column
+    // and the pen in locals. The columns written are marked once a row (one more
+    // on each side, for a wide character cut in two).
+    constexpr quint32 kHalves = PackedCell::kWide | PackedCell::kWideTail;
+    qsizetype i = 0;
+    while (i < n) {
+        char32_t c = text[i];
+        int width = widthOf(c);
         if (width == 0) {
-            markWritten();
             combine(c);
+            ++i;
             continue;
         }
         if (width == 2 && m_columns < 2)
             width = 1;
         if (m_cursor.pendingWrap) {
-            markWritten();
             if (m_autowrap)
                 wrapLine();
             else
@@ -282,43 +276,66 @@ void TerminalEmulator::print(const char32_t *text, qsizetype n)
         }
         TerminalLine &l = line(m_cursor.row);
         if ((width == 2 && m_cursor.column == m_columns - 1) || l.size != LineSize::Single) {
-            markWritten();
             putChar(c);
+            ++i;
             continue;
         }
-        const int col = m_cursor.column;
-        PackedCell *cells = l.cells.data();
-        constexpr quint32 kHalves = PackedCell::kWide | PackedCell::kWideTail;
-        if (cells[col].code & kHalves)
-            fixWideAt(l, col);
-        if (width == 2) {
-            if (cells[col + 1].code & kHalves)
-                fixWideAt(l, col + 1);
-            cells[col] = PackedCell{c | PackedCell::kWide, m_pen.id};
-            cells[col + 1] = PackedCell{PackedCell::kWideTail, m_pen.id};
-        } else {
-            cells[col] = PackedCell{c, m_pen.id};
+        PackedCell *const cells = l.cells.data();
+        const quint32 pen = m_pen.id;
+        const int from = m_cursor.column;
+        int col = from;
+        int lastColumn = col;
+        char32_t last = c;
+        // c fits at col here: width 1, or width 2 with a column to spare.
+        for (;;) {
+            if (cells[col].code & kHalves)
+                fixWideAt(l, col);
+            if (width == 2) {
+                if (cells[col + 1].code & kHalves)
+                    fixWideAt(l, col + 1);
+                cells[col] = PackedCell{c | PackedCell::kWide, pen};
+                cells[col + 1] = PackedCell{PackedCell::kWideTail, pen};
+            } else {
+                cells[col] = PackedCell{c, pen};
+            }
+            last = c;
+            lastColumn = col;
+            col += width;
+            // The marks that follow join it (the first one here; more go the long way).
+            bool stop = false;
+            for (;;) {
+                if (++i == n) {
+                    stop = true;
+                    break;
+                }
+                c = text[i];
+                width = widthOf(c);
+                if (width != 0)
+                    break;
+                PackedCell &joined = cells[lastColumn];
+                if ((joined.code & PackedCell::kCluster) || m_tables.clusterCount() >= PackedCell::kCodeMask) {
+                    stop = true;
+                    break;
+                }
+                joined.code = (joined.code & PackedCell::kWide) | PackedCell::kCluster
+                              | m_tables.internPair(joined.code & PackedCell::kCodeMask, c);
+            }
+            // A wide character at the last column does not fit: the long way.
+            if (stop || col >= m_columns || (width == 2 && col == m_columns - 1))
+                break;
         }
-        m_lastPrinted = c;
+        m_lastPrinted = last;
         m_lastRow = m_cursor.row;
-        m_lastColumn = col;
-        if (spanRow == m_cursor.row) {
-            spanTo = col + width;
-        } else {
-            markWritten();
-            spanRow = m_cursor.row;
-            spanFrom = col - 1;
-            spanTo = col + width;
-        }
-        if (col + width >= m_columns) {
+        m_lastColumn = lastColumn;
+        markSpan(m_cursor.row, from - 1, col);
+        if (col >= m_columns) {
             l.wrapped = false;
             m_cursor.column = m_columns - 1;
             m_cursor.pendingWrap = m_autowrap;
         } else {
-            m_cursor.column = col + width;
+            m_cursor.column = col;
         }
     }
-    markWritten();
 }
 
 void TerminalEmulator::combine(char32_t mark)
