@@ -235,10 +235,11 @@ void TerminalEmulator::printAscii(const char *text, qsizetype n)
         text += count;
         n -= count;
         if (col >= m_columns) {
-            // Wrapped only if the next character actually goes on to the next line.
+            // Wrapped only if the next character actually goes on to the next line;
+            // without autowrap it lands on this last column, even once autowrap is back.
             l.wrapped = false;
             m_cursor.column = m_columns - 1;
-            m_cursor.pendingWrap = true;
+            m_cursor.pendingWrap = m_autowrap;
         } else {
             m_cursor.column = col;
         }
