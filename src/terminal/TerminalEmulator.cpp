@@ -1291,11 +1291,20 @@ void TerminalEmulator::switchScreen(bool alternate, bool clear, bool saveRestore
 void TerminalEmulator::selectGraphicRendition(const VtSequence &s)
 {
     CellStyle st = m_pen.style;
-    // What full-screen programs send most: one colour of the 256 on its own.
+    // What full-screen programs send most: one colour of the 256 on its own, or a
+    // foreground and a background of them together.
     if (s.paramCount == 3 && s.subParams == 0 && s.params[1] == 5 && unsigned(s.params[2]) <= 255
         && (s.params[0] == 38 || s.params[0] == 48)) {
         (s.params[0] == 38 ? st.foreground : st.background) =
             CellStyle::pack(TerminalColor::palette(quint8(s.params[2])));
+        if (!(st == m_pen.style))
+            setPen(st);
+        return;
+    }
+    if (s.paramCount == 6 && s.subParams == 0 && s.params[0] == 38 && s.params[1] == 5 && s.params[3] == 48
+        && s.params[4] == 5 && unsigned(s.params[2]) <= 255 && unsigned(s.params[5]) <= 255) {
+        st.foreground = CellStyle::pack(TerminalColor::palette(quint8(s.params[2])));
+        st.background = CellStyle::pack(TerminalColor::palette(quint8(s.params[5])));
         if (!(st == m_pen.style))
             setPen(st);
         return;

@@ -428,6 +428,24 @@ const char *VtParser::csiWhole(const char *p, const char *end)
                     m_handler.csiDispatch(s);
                     return q + 1;
                 }
+                // Both colours in one: "38;5;f;48;5;b m" (at most 19 bytes from p).
+                if (first == 38 && index >= 0 && end - p >= 24 && q[0] == ';' && q[1] == '4' && q[2] == '8' && q[3] == ';'
+                    && q[4] == '5' && q[5] == ';') {
+                    q += 6;
+                    const int background = shortNumber(q);
+                    if (background >= 0 && *q == 'm') {
+                        s.params[0] = 38;
+                        s.params[1] = 5;
+                        s.params[2] = index;
+                        s.params[3] = 48;
+                        s.params[4] = 5;
+                        s.params[5] = background;
+                        s.paramCount = 6;
+                        s.final = 'm';
+                        m_handler.csiDispatch(s);
+                        return q + 1;
+                    }
+                }
             }
         }
     }

@@ -104,7 +104,9 @@ class Styles : public ::testing::TestWithParam<StyleCase> {};
 TEST_P(Styles, ReachTheCell)
 {
     TerminalScreen screen({80, 24});
-    screen.feed(QByteArray(GetParam().bytes + "X"));
+    // Room behind the sequences, as in a full-screen update: the shortcuts for the
+    // commonest ones are taken then.
+    screen.feed(QByteArray(GetParam().bytes + "X" + QByteArray(32, ' ')));
     const TerminalCell cell = screen.cell(0, 0);
     EXPECT_EQ(cell.text(), QStringLiteral("X"));
     EXPECT_EQ(cell.foreground, GetParam().foreground);
@@ -120,6 +122,10 @@ INSTANTIATE_TEST_SUITE_P(
         StyleCase{"ansi_red_on_green", "\x1b[31;42m", TerminalColor::palette(1), TerminalColor::palette(2), {}},
         StyleCase{"bright_colours", "\x1b[91;104m", TerminalColor::palette(9), TerminalColor::palette(12), {}},
         StyleCase{"palette_256", "\x1b[38;5;208;48;5;17m", TerminalColor::palette(208), TerminalColor::palette(17), {}},
+        StyleCase{"palette_256_both_keep_the_attributes", "\x1b[1;4m\x1b[38;5;208;48;5;17m",
+                  TerminalColor::palette(208), TerminalColor::palette(17), A::Bold | A::Underline},
+        StyleCase{"palette_256_both_with_an_index_out_of_range", "\x1b[31m\x1b[38;5;2;48;5;256m",
+                  TerminalColor::palette(2), {}, {}},
         StyleCase{"palette_256_one_at_a_time_keeps_the_rest", "\x1b[1;44m\x1b[38;5;208m\x1b[48;5;17m",
                   TerminalColor::palette(208), TerminalColor::palette(17), A::Bold},
         StyleCase{"palette_index_out_of_range_keeps_the_colour", "\x1b[31m\x1b[38;5;256m\x1b[38;5;m",
