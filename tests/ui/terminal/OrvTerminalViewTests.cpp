@@ -193,6 +193,26 @@ TEST(OrvTerminalView, PaintsTheColoursAndTheCursorWhereTheScreenHasThem)
     EXPECT_EQ(pixelIn(4), colors.foreground()); // the focused block cursor
 }
 
+// A style is worked out once for a stretch of like cells; neighbours of the same
+// colours with other attributes (inverse here) still paint their own.
+TEST(OrvTerminalView, NeighboursOfOneColourPaintTheirOwnAttributes)
+{
+    ViewFixture f;
+    f.screen.feed("\x1b[?25l\x1b[31;44m  \x1b[7m  \x1b[27;2m  \x1b[7m \x1b[m|");
+    const TerminalColors colors(f.view.palette());
+    QImage image;
+    const auto pixelIn = [&](int column) { return image.pixelColor(f.centreOf(0, column) * image.devicePixelRatio()); };
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        image = f.view.grab().toImage();
+        return pixelIn(6) == colors.paletteColor(1);
+    }, 5000));
+    const QColor blue = colors.paletteColor(4);
+    const QColor red = colors.paletteColor(1);
+    const QColor expected[] = {blue, blue, red, red, blue, blue, red};
+    for (int column = 0; column < int(std::size(expected)); ++column)
+        EXPECT_EQ(pixelIn(column), expected[column]) << "column " << column;
+}
+
 // The window's first frame at start used to show an empty terminal: the prompt parsed
 // just before it waited for the next frame, which the costly first one spaced far out.
 TEST(OrvTerminalView, APaintOfTheWholeViewShowsOutputNotYetInAFrame)
