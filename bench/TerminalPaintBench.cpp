@@ -6,7 +6,7 @@
 // and one glyph run per run of a foreground, with the colours and glyphs worked out
 // before the clock starts; what Qt's raster engine itself takes for those runs.
 //
-//   orv_bench_terminal_paint [frames]       default 400 frames a payload
+//   orv_bench_terminal_paint [frames [payload]]   400 frames of each payload by default
 //   QT_QPA_PLATFORM=offscreen, or DISPLAY=:N for the window system's share
 #include "terminal/TerminalScreen.h"
 #include "ui/terminal/OrvTerminalView.h"
@@ -138,6 +138,8 @@ int main(int argc, char **argv)
         bench::Payload kind;
     } payloads[] = {{"alternate", bench::AlternateScreen}, {"colour", bench::ColourHeavy}, {"unicode", bench::Unicode}};
     for (const auto &payload : payloads) {
+        if (argc > 2 && qstrcmp(argv[2], payload.name) != 0)
+            continue;
         const QByteArray bytes = bench::makePayload(payload.kind, kSlice * (frames + 2));
         TerminalScreen screen(QSize(80, 24));
         OrvTerminalView view;
