@@ -291,7 +291,10 @@ void OrvTerminalView::flushPaint()
         const bool oldReverse = m_frame.reverseVideo;
         if (m_screen->updateFrame(m_frame)) {
             if (m_scrollOffset > 0 || oldFirst != m_frame.firstVisibleLineNumber || oldReverse != m_frame.reverseVideo) {
-                m_dirty = QRegion(rect());
+                // The terminal only: the scroll bar beside it repaints itself when it
+                // moves, and a repaint of it on every frame of a flood woke the raster
+                // engine's thread pool for its tall fills.
+                m_dirty = QRegion(terminalArea());
             } else {
                 // Only the cells that changed, one more on each side for a glyph
                 // that reaches into its neighbour (italics, wide halves).
