@@ -289,16 +289,16 @@ void TerminalEmulator::print(const char32_t *text, qsizetype n)
         char32_t last = c;
         // c fits at col here: width 1, or width 2 with a column to spare.
         for (;;) {
-            if (cells[col].code & kHalves)
+            // Narrow and wide alike without a branch on the width (text mixes them at
+            // random): a narrow character writes its cell twice.
+            const int tail = col + width - 1;
+            if ((cells[col].code | cells[tail].code) & kHalves) {
                 fixWideAt(l, col);
-            if (width == 2) {
-                if (cells[col + 1].code & kHalves)
-                    fixWideAt(l, col + 1);
-                cells[col] = PackedCell{c | PackedCell::kWide, pen};
-                cells[col + 1] = PackedCell{PackedCell::kWideTail, pen};
-            } else {
-                cells[col] = PackedCell{c, pen};
+                fixWideAt(l, tail);
             }
+            const PackedCell head{width == 2 ? c | PackedCell::kWide : c, pen};
+            cells[col] = head;
+            cells[tail] = width == 2 ? PackedCell{PackedCell::kWideTail, pen} : head;
             last = c;
             lastColumn = col;
             col += width;

@@ -149,8 +149,6 @@ private:
     void putChar(char32_t c);
     int widthOf(char32_t c) const
     {
-        if (c < 0x300)
-            return 1;
         return c < kCharWidthTableSize ? m_widths[c] : terminalCharWidth(c);
     }
     void combine(char32_t mark);

@@ -1,5 +1,7 @@
 #include "terminal/VtParser.h"
 
+#include <QtEndian>
+
 #include <array>
 
 #include <algorithm>
@@ -230,6 +232,47 @@ const char *asciiRunEnd(const char *p, const char *end)
     return continued && cp >= 0x10000 && cp <= 0x10FFFF ? 4 : 0;
 }
 
+// The same for a character with at least four bytes readable at p, without a branch
+// on its length: the lead byte gives the length, the length its masks and bounds.
+struct Utf8Form {
+    quint32 continuationMask; // the top two bits of each byte after the lead ...
+    quint32 continuationWant; // ... must be 10
+    char32_t least;           // smaller is overlong (or, for one byte, a control)
+    quint32 leadMask;
+    int shift;                // the code point read as if four bytes long, shifted down
+};
+constexpr Utf8Form kUtf8Forms[5] = {
+    {0, 1, 0, 0, 0}, // not the start of a printable character: never matches
+    {0, 0, 0x20, 0x7F, 18},
+    {0xC000, 0x8000, 0xA0, 0x1F, 12}, // 0x80-0x9F: C1 controls, the long way drops them
+    {0xC0C000, 0x808000, 0x800, 0x0F, 6},
+    {0xC0C0C000, 0x80808000, 0x10000, 0x07, 0},
+};
+constexpr std::array<quint8, 256> kUtf8Length = [] {
+    std::array<quint8, 256> t{};
+    for (int c = 0x20; c < 0x7F; ++c)
+        t[size_t(c)] = 1;
+    for (int c = 0xC2; c <= 0xDF; ++c)
+        t[size_t(c)] = 2;
+    for (int c = 0xE0; c <= 0xEF; ++c)
+        t[size_t(c)] = 3;
+    for (int c = 0xF0; c <= 0xF4; ++c)
+        t[size_t(c)] = 4;
+    return t;
+}();
+
+[[gnu::always_inline]] inline int wholeCharacterOf4(const char *p, char32_t &cp)
+{
+    const quint32 w = qFromLittleEndian<quint32>(p);
+    const int length = kUtf8Length[w & 0xFF];
+    const Utf8Form &f = kUtf8Forms[length];
+    const quint32 full = ((w & f.leadMask) << 18) | (((w >> 8) & 0x3F) << 12) | (((w >> 16) & 0x3F) << 6) | ((w >> 24) & 0x3F);
+    cp = full >> f.shift;
+    const bool valid = (w & f.continuationMask) == f.continuationWant && cp >= f.least && cp <= 0x10FFFF
+                       && cp - 0xD800 >= 0x800;
+    return valid ? length : 0;
+}
+
 bool isString(State s)
 {
     return s == State::OscString || s == State::DcsPassthrough || s == State::DcsIgnore || s == State::IgnoredString;
@@ -368,7 +411,7 @@ const char *VtParser::textRun(const char *p, const char *end)
     char32_t cp = 0;
     int size = 0;
     // Four bytes left at least: no sequence can be cut, so no check for it.
-    while (end - p >= 4 && (size = wholeCharacter(p, 4, cp)) != 0)
+    while (end - p >= 4 && (size = wholeCharacterOf4(p, cp)) != 0)
         take(size, cp);
     if (end - p < 4) {
         while (p < end && (size = wholeCharacter(p, end - p, cp)) != 0)
