@@ -544,10 +544,15 @@ void OrvTerminalView::drawLine(QPainter &painter, int viewRow, const std::vector
         const TerminalGlyphCache::Glyph g =
             cell.chars[1] == 0 ? m_glyphs->glyph(cell.chars[0], variant) : TerminalGlyphCache::Glyph{};
         if (g.font < 0) {
+            // Shaped once and kept: drawn as text, a cluster was shaped on every paint.
             flush();
-            painter.setFont(fontFor(cell));
+            size_t count = 0;
+            while (count < cell.chars.size() && cell.chars[count] != 0)
+                ++count;
+            const QList<QGlyphRun> &runs = m_glyphs->shaped(std::u32string_view(cell.chars.data(), count), variant);
             painter.setPen(penOf(style.foreground));
-            painter.drawText(QPointF(c * m_cellWidth, baseline), cell.text());
+            for (const QGlyphRun &run : runs)
+                painter.drawGlyphRun(QPointF(c * m_cellWidth, baseline), run);
             continue;
         }
         if (g.font != runFont || style.foreground != runColor) {

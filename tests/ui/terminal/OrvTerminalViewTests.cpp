@@ -213,6 +213,30 @@ TEST(OrvTerminalView, NeighboursOfOneColourPaintTheirOwnAttributes)
         EXPECT_EQ(pixelIn(column), expected[column]) << "column " << column;
 }
 
+// A character with a combining mark is shaped once and drawn from what was kept: in
+// its cell, where the precomposed character would be, on the first paint and the next.
+TEST(OrvTerminalView, ACharacterWithAMarkIsDrawnInItsCellOnEveryPaint)
+{
+    ViewFixture f;
+    f.screen.feed("\x1b[?25l\xc3\xa9 e\xcc\x81 x");
+    const QSize cell = f.view.cellSize();
+    const auto cellImage = [&](const QImage &image, int column) {
+        return image.copy(QRect(QPoint(column * cell.width(), 0) * image.devicePixelRatio(), cell * image.devicePixelRatio()));
+    };
+    QImage first;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        first = f.view.grab().toImage();
+        return cellImage(first, 4) != cellImage(first, 5); // the x shows
+    }, 5000));
+    const QImage blank = cellImage(first, 1);
+    EXPECT_NE(cellImage(first, 2), blank); // the cluster has ink
+    EXPECT_EQ(cellImage(first, 3), blank); // and none of it spills into the next cell
+    EXPECT_EQ(cellImage(first, 2), cellImage(first, 0)); // as the precomposed one
+    f.view.update();
+    const QImage second = f.view.grab().toImage();
+    EXPECT_EQ(cellImage(second, 2), cellImage(first, 2));
+}
+
 // The window's first frame at start used to show an empty terminal: the prompt parsed
 // just before it waited for the next frame, which the costly first one spaced far out.
 TEST(OrvTerminalView, APaintOfTheWholeViewShowsOutputNotYetInAFrame)
