@@ -117,7 +117,7 @@ AgentSessionServices agentSessionServices(AppState &state, const AgentBackends &
             using namespace WhatsAppDeliveryOrchestrator;
             planDirectDelivery(*mcp, afterPlan ? DeliveryPhase::fallback : DeliveryPhase::immediate, request,
                                contextExtra, priorTurns, modelSummarizer(router(), tab.provider, tab.model),
-                               [answer](DirectDeliveryAnswer a) { answer({std::move(a.plan), std::move(a.error)}); });
+                               std::move(answer));
         };
     }
     if (MemoryStore *memory = backends.memory) {

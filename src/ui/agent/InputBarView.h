@@ -16,8 +16,10 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QLabel;
+class QMimeData;
 class QTimer;
 class QToolButton;
 class QVBoxLayout;
@@ -28,6 +30,7 @@ class AgentRequestSink;
 class AppState;
 class CommandCompletionBar;
 class GrowingTextEditor;
+class MCPManager;
 class QueuedMessagesBar;
 class RoutineStore;
 class SkillAutocompleteView;
@@ -53,6 +56,12 @@ public:
         // empty routines hook; none: the shared stores.
         SkillStore *skills = nullptr;
         RoutineStore *routines = nullptr;
+        // Carries out an attachment chip's drag of `data`; empty: a drag that copies the
+        // file wherever it is dropped.
+        std::function<void(QWidget *chip, std::unique_ptr<QMimeData> data)> startDrag = {};
+        // The servers' statuses on the @-popup's MCP rows, kept current while it is open;
+        // none: the rows show no status.
+        MCPManager *mcp = nullptr;
     };
 
     explicit InputBarView(Services services, QWidget *parent = nullptr);
@@ -93,6 +102,7 @@ private:
     void rebuildActions();
     void rebuildToolbar();
     void openFilePicker(bool fromPopup);
+    void startAttachmentDrag(QWidget *chip, std::unique_ptr<QMimeData> data);
     void confirmClearContext();
     void runSuggestedCommand();
 
