@@ -113,7 +113,7 @@ ExecutionPlan checklistOf(int steps)
 
 void streamBench(AppState &state, bool everyView)
 {
-    AgentRunSink sink(state);
+    AgentRunSink sink(state.agents());
     const QUuid tabId = *state.activeTabId();
     ExecutionLogStore log(QDir::temp().filePath(QStringLiteral("orv-bench-log")));
     RollbackStore rollback(QDir::temp().filePath(QStringLiteral("orv-bench-rollback")));

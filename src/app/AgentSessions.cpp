@@ -1,14 +1,17 @@
 #include "app/AgentSessions.h"
 
-#include "platform/PathText.h"
+#include "agent/AgentRunReport.h"
+#include "agent/TabKindRegistry.h"
 #include "app/TabListState.h"
+#include "models/Routine.h"
+#include "platform/PathText.h"
 
 #include <algorithm>
 
 namespace orv {
 
-AgentSessions::AgentSessions(const TabListState &tabs, Clock clock, QObject *parent)
-    : QObject(parent), m_tabs(tabs), m_clock(std::move(clock)),
+AgentSessions::AgentSessions(const TabListState &tabs, Clock clock, SelectTab selectTab, QObject *parent)
+    : QObject(parent), m_tabs(tabs), m_clock(std::move(clock)), m_selectTab(std::move(selectTab)),
       m_services(std::make_shared<AgentSessionServices>())
 {
     m_services->now = m_clock;
@@ -72,6 +75,8 @@ std::shared_ptr<AgentSession> AgentSessions::ensure(const QUuid &tabId)
     });
     connect(raw, &AgentSession::statusChanged, this, [this, tabId] { Q_EMIT sessionStatusChanged(tabId); });
     connect(raw, &AgentSession::dryRunChanged, this, &AgentSessions::dryRunChanged);
+    connect(raw, &AgentSession::fileMutated, this,
+            [this, tabId](const AgentFileMutation &mutation) { Q_EMIT agentFileMutated(mutation, tabId); });
     Q_EMIT sessionAdded(raw);
     if (m_tabs.activeTabId() == tabId)
         followSelection();
@@ -333,6 +338,150 @@ void AgentSessions::cancelAllAgents()
 {
     for (const auto &session : std::as_const(m_sessions))
         session->cancel(QStringLiteral("Execução interrompida. %1 item(ns) aguardando."));
+}
+
+void AgentSessions::respondToToolInstall(ToolInstallResponse response)
+{
+    if (const auto session = activeSession())
+        session->respondToToolInstall(response);
+}
+
+void AgentSessions::respondToSudo(const SudoPasswordResponse &response)
+{
+    if (const auto session = activeSession())
+        session->respondToSudo(response);
+}
+
+QString AgentSessions::applyPinDirective(const PinDirective &directive)
+{
+    return AgentSession::applyPinDirective(directive, m_tabs.activeTab(), services());
+}
+
+bool AgentSessions::canSummarizeActiveTab() const
+{
+    const auto session = activeSession();
+    return session && session->canSummarize();
+}
+
+void AgentSessions::summarizeActiveTabConversation()
+{
+    if (const auto session = activeSession())
+        session->summarizeConversation();
+}
+
+AgentRunReport::Snapshot AgentSessions::activeRunSnapshot() const
+{
+    if (const auto session = activeSession())
+        return session->runSnapshot();
+    return AgentSession::tabSnapshot(m_tabs.activeTab(), services());
+}
+
+QString AgentSessions::runReportMarkdown() const
+{
+    return AgentRunReport::markdown(activeRunSnapshot());
+}
+
+// ---- Requests and queues ----------------------------------------------------------------
+
+void AgentSessions::submitOrEnqueue(const QString &text, const QList<FileAttachment> &attachments)
+{
+    if (const auto id = m_tabs.activeTabId())
+        submitOrEnqueue(*id, text, attachments);
+}
+
+void AgentSessions::submitOrEnqueue(const QUuid &tabId, const QString &text, const QList<FileAttachment> &attachments)
+{
+    if (const std::optional<TerminalTab> tab = m_tabs.tab(tabId))
+        ensure(tabId)->submit(*tab, text, attachments);
+}
+
+void AgentSessions::startRoutine(const std::function<QString(const QString &folder)> &renderPrompt)
+{
+    const auto takesRequests = [this](const TerminalTab &tab) {
+        return m_services->tabKinds && m_services->tabKinds->kind(tab.tabMode).takesRequests;
+    };
+    std::optional<TerminalTab> chosen = m_tabs.activeTab();
+    if (!chosen || !takesRequests(*chosen)) {
+        for (const TerminalTab &tab : m_tabs.tabs()) {
+            if (takesRequests(tab)) {
+                chosen = tab;
+                if (m_selectTab)
+                    m_selectTab(tab.id);
+                break;
+            }
+        }
+    }
+    // No tab takes requests: the selected one answers why.
+    if (chosen)
+        submitOrEnqueue(chosen->id, renderPrompt(chosen->currentDirectory));
+}
+
+void AgentSessions::startRoutine(const Routine &routine)
+{
+    startRoutine([routine](const QString &folder) { return routine.prompt(folder); });
+}
+
+void AgentSessions::removeQueued(const QUuid &id, const QUuid &tabId)
+{
+    ensure(tabId)->removeQueued(id);
+}
+
+void AgentSessions::updateQueued(const QUuid &id, const QUuid &tabId, const QString &text)
+{
+    if (const auto session = find(tabId))
+        session->updateQueued(id, text);
+}
+
+void AgentSessions::moveQueued(const QUuid &id, const QUuid &relativeTo, RunOrchestration::QueueMovePosition position,
+                               const QUuid &tabId)
+{
+    if (const auto session = find(tabId))
+        session->moveQueued(id, relativeTo, position);
+}
+
+void AgentSessions::resumeQueue(const QUuid &tabId)
+{
+    ensure(tabId)->resumeQueue();
+}
+
+void AgentSessions::discardQueue(const QUuid &tabId)
+{
+    ensure(tabId)->discardQueue();
+}
+
+// ---- The plan preview -------------------------------------------------------------------
+
+std::optional<TerminalTab> AgentSessions::tabWithPendingPreview() const
+{
+    const auto showing = [this](const QUuid &id) {
+        const auto session = find(id);
+        return session && session->isShowingPlanPreview();
+    };
+    if (const auto active = m_tabs.activeTab(); active && showing(active->id))
+        return active;
+    for (const TerminalTab &tab : m_tabs.tabs()) {
+        if (showing(tab.id))
+            return tab;
+    }
+    return std::nullopt;
+}
+
+void AgentSessions::approvePlanPreview()
+{
+    if (const auto tab = tabWithPendingPreview())
+        ensure(tab->id)->approvePreview();
+}
+
+void AgentSessions::dismissPlanPreview()
+{
+    const auto pending = tabWithPendingPreview();
+    if (const auto tab = pending ? pending : m_tabs.activeTab())
+        ensure(tab->id)->dismissPreview();
+}
+
+void AgentSessions::executeApprovedPlan(const ApprovedPlanEnvelope &envelope, const TerminalTab &tab)
+{
+    ensure(tab.id)->executeApprovedPlan(envelope, tab);
 }
 
 // ---- Page drivers -----------------------------------------------------------------------

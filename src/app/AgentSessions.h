@@ -27,6 +27,9 @@ namespace orv {
 
 class BrowserAgent;
 class TabListState;
+struct AgentFileMutation;
+struct PinDirective;
+struct Routine;
 
 // Progress of the selected tab's run, as the run badge shows it.
 struct AgentRunProgress {
@@ -39,10 +42,13 @@ class AgentSessions : public QObject {
     Q_OBJECT
 public:
     using Clock = std::function<QDateTime()>;
+    // Selects a tab the way the application does (a routine moves to the tab it runs on).
+    using SelectTab = std::function<void(const QUuid &tabId)>;
 
     // `tabs` tells which tab is selected and which are open; the clock is the system
-    // clock when empty.
-    explicit AgentSessions(const TabListState &tabs, Clock clock = {}, QObject *parent = nullptr);
+    // clock when empty. Without `selectTab` a routine runs on its tab unselected.
+    explicit AgentSessions(const TabListState &tabs, Clock clock = {}, SelectTab selectTab = {},
+                           QObject *parent = nullptr);
     ~AgentSessions() override;
 
     // The services every session uses; the start-up wiring fills them in.
@@ -59,6 +65,33 @@ public:
     qint64 runningCount() const;
     // Stores the standardised, sorted, distinct paths for the tab's agent.
     void updateExplorerSelection(const QUuid &tabId, const QStringList &paths);
+
+    // ---- Requests and queues ----------------------------------------------------------
+    // For the selected tab: starts the request when its agent is free, else queues it.
+    void submitOrEnqueue(const QString &text, const QList<FileAttachment> &attachments = {});
+    void submitOrEnqueue(const QUuid &tabId, const QString &text, const QList<FileAttachment> &attachments = {});
+    // A stored routine as a request: on the selected tab when it takes requests, else on
+    // the first tab that does (which gets selected); `renderPrompt` turns that tab's
+    // folder into the text. Without any tab nothing is asked.
+    void startRoutine(const std::function<QString(const QString &folder)> &renderPrompt);
+    // The routine's request text for that folder.
+    void startRoutine(const Routine &routine);
+    void removeQueued(const QUuid &id, const QUuid &tabId);
+    void updateQueued(const QUuid &id, const QUuid &tabId, const QString &text);
+    void moveQueued(const QUuid &id, const QUuid &relativeTo, RunOrchestration::QueueMovePosition position,
+                    const QUuid &tabId);
+    void resumeQueue(const QUuid &tabId);
+    void discardQueue(const QUuid &tabId);
+
+    // ---- The plan preview --------------------------------------------------------------
+    // The tab whose preview waits: the selected tab's, else the first in tab order.
+    std::optional<TerminalTab> tabWithPendingPreview() const;
+    void approvePlanPreview();
+    // The waiting preview's, else the selected tab's.
+    void dismissPlanPreview();
+    // Runs an approved envelope in `tab` when it is the one that tab previews; an
+    // envelope of another tab is refused with a message on `tab`.
+    void executeApprovedPlan(const ApprovedPlanEnvelope &envelope, const TerminalTab &tab);
 
     // ---- The selected tab -----------------------------------------------------------
     std::shared_ptr<AgentSession> activeSession() const;
@@ -96,6 +129,19 @@ public:
     void cancelAgent();
     // Stops the runs of every tab (at termination, after the tabs were saved).
     void cancelAllAgents();
+    void respondToToolInstall(ToolInstallResponse response);
+    void respondToSudo(const SudoPasswordResponse &response);
+    // A pin directive of the input bar, kept for the selected tab's project (or
+    // globally); the confirmation line.
+    QString applyPinDirective(const PinDirective &directive);
+    // The selected tab is idle, its queue empty, and it holds at least two turns.
+    bool canSummarizeActiveTab() const;
+    // Condenses the selected tab's turns into one "Resumo da sessão" turn, in the background.
+    void summarizeActiveTabConversation();
+    // The selected tab's run report (its session's snapshot; a tab without one reads as
+    // idle).
+    AgentRunReport::Snapshot activeRunSnapshot() const;
+    QString runReportMarkdown() const;
 
     // ---- The embedded browser's page drivers -----------------------------------------
     // The browser attaches the page driver of a tab's web view when it is made and
@@ -121,6 +167,8 @@ public:
 
 Q_SIGNALS:
     void sessionAdded(AgentSession *session);
+    // A run's file step finished with affected paths; file views refresh on it.
+    void agentFileMutated(const AgentFileMutation &mutation, const QUuid &tabId);
     // The number of busy tabs changed (the launcher badge).
     void runningCountChanged(qint64 count);
     // Any tab's phase or status line changed.
@@ -151,6 +199,7 @@ private:
 
     const TabListState &m_tabs;
     Clock m_clock;
+    SelectTab m_selectTab;
     std::shared_ptr<AgentSessionServices> m_services;
     QHash<QUuid, std::shared_ptr<AgentSession>> m_sessions;
     qint64 m_runningCount = 0;

@@ -5,7 +5,6 @@
 #include "ai/LLMSession.h"
 #include "ai/ProviderSettings.h"
 #include "app/AgentNotificationCenter.h"
-#include "app/AgentOrchestrator.h"
 #include "app/AgentWiring.h"
 #include "app/BackgroundProcessState.h"
 #include "app/DiskState.h"
@@ -142,7 +141,7 @@ AppState::AppState(const Services &services, QObject *parent)
       m_panels(std::make_unique<PanelState>(m_persistence)),
       m_background(std::make_unique<BackgroundProcessState>()),
       m_workspaceState(std::make_unique<WorkspaceState>(m_workspaces)),
-      m_agents(std::make_unique<AgentSessions>(*m_tabList, m_clock)),
+      m_agents(std::make_unique<AgentSessions>(*m_tabList, m_clock, [this](const QUuid &id) { selectTab(id); })),
       m_notifications(std::make_unique<AgentNotificationCenter>(m_clock)),
       m_git(std::make_unique<GitState>(*m_tabList, m_config, *m_llm, m_persistence.baseDirectory(),
                                        m_persistence.writer())),
@@ -152,8 +151,7 @@ AppState::AppState(const Services &services, QObject *parent)
       m_history(std::make_unique<HistoryState>(m_persistence.baseDirectory(), m_persistence.writer(),
                                                m_sessionSecrets)),
       m_sessionManager(std::make_unique<TerminalSessionManager>(withSessionSecrets(
-          withProbe(withExternalAgents(services.sessions, *m_notifications), m_probe), *m_sessionSecrets))),
-      m_agentRuns(std::make_unique<AgentOrchestrator>(*this))
+          withProbe(withExternalAgents(services.sessions, *m_notifications), m_probe), *m_sessionSecrets)))
 {
     m_editors = std::make_unique<EditorState>(*this);
     connect(m_disk, &DiskState::snapshotChanged, this, [this] { notifyTabStateChanged(); });
@@ -182,7 +180,11 @@ AppState::AppState(const Services &services, QObject *parent)
     runStartUpWiring();
 }
 
-AppState::~AppState() = default;
+AppState::~AppState()
+{
+    // While the shells live: no run may wait on a confirmation, and every run stops.
+    m_agents->stopAll();
+}
 
 void AppState::wireAgentRuns()
 {
@@ -192,8 +194,6 @@ void AppState::wireAgentRuns()
     // The dry-run sheet follows the sessions' one confirmation.
     connect(m_agents.get(), &AgentSessions::dryRunChanged, m_panels.get(),
             [this] { m_panels->setIsShowingDryRunPreview(m_agents->isShowingDryRunPreview()); });
-    connect(m_agentRuns.get(), &AgentOrchestrator::planPreviewFocusRequested, m_panels.get(),
-            [this] { m_panels->setPlanPreviewFocusRequest(m_panels->planPreviewFocusRequest() + 1); });
 }
 
 ConfigStore &AppState::configStore() const

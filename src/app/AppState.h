@@ -9,8 +9,8 @@
 // - background(): the commands running in shells without a tab (BackgroundProcessState);
 // - workspaces(): the active saved workspace (WorkspaceState);
 // - agents(): the agent session of every tab and the selected tab's (AgentSessions),
-//   with typed signals per aspect;
-// - agentRuns(): the wiring of the sessions to the tabs and services (AgentOrchestrator).
+//   with typed signals per aspect, their requests, queues, previews and reports; their
+//   services are built in one piece (agentSessionServices, AgentWiring);
 // - notifications(): the in-app inbox of what waits for the user (AgentNotificationCenter).
 // - editors(): the open buffer of every editor tab and the editor's hooks (EditorState).
 // - history(): the conversation history, every shell line and agent run (HistoryState).
@@ -75,7 +75,6 @@
 namespace orv {
 
 class AgentNotificationCenter;
-class AgentOrchestrator;
 class BackgroundProcessState;
 class ConfigStore;
 class DockPresenter;
@@ -157,8 +156,6 @@ public:
     BackgroundProcessState &background() const { return *m_background; }
     WorkspaceState &workspaces() const { return *m_workspaceState; }
     AgentSessions &agents() const { return *m_agents; }
-    // The wiring of the agent sessions to the tabs and the application's services.
-    AgentOrchestrator &agentRuns() const { return *m_agentRuns; }
     AgentNotificationCenter &notifications() const { return *m_notifications; }
     // Each git tab's repository model and the agent change review.
     GitState &git() const { return *m_git; }
@@ -406,8 +403,6 @@ private:
     std::unique_ptr<HistoryState> m_history;
     // Declared last, destroyed first: the shells end before the state they report to.
     std::unique_ptr<TerminalSessionManager> m_sessionManager;
-    // After the shells, so it goes first: its runs are stopped while their shells live.
-    std::unique_ptr<AgentOrchestrator> m_agentRuns;
     std::unique_ptr<EditorState> m_editors;
 };
 

@@ -6,7 +6,7 @@
 
 #include "ai/ProviderSettings.h"
 #include "app/AgentNotificationCenter.h"
-#include "app/AgentOrchestrator.h"
+#include "app/AgentSessions.h"
 #include "app/ApplicationRoot.h"
 #include "config/StoreWriter.h"
 #include "mcp/MCPManager.h"
@@ -120,7 +120,7 @@ TEST_F(ComposedRoot, APlanWaitingForApprovalAndARunsChangesReachTheInbox)
     const QUuid tabId = openRepositoryTab();
     ollama.enqueue(OllamaFake::chat(createFolderPlan(u"Criar docs"_s, u"docs"_s)));
 
-    app->agentRuns().submitOrEnqueue(u"crie a pasta docs"_s);
+    app->agents().submitOrEnqueue(u"crie a pasta docs"_s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return app->agents().ensure(tabId)->isShowingPlanPreview(); }, 30000))
         << app->agents().ensure(tabId)->state().errorMessage.value_or(u"-"_s).toStdString();
     const auto approval = entry(AgentNotificationCenter::approvalId(tabId));
@@ -129,7 +129,7 @@ TEST_F(ComposedRoot, APlanWaitingForApprovalAndARunsChangesReachTheInbox)
     EXPECT_EQ(approval->title, u"Criar docs"_s);
     EXPECT_EQ(approval->detail, u"O plano está esperando sua aprovação."_s);
 
-    app->agentRuns().approvePlanPreview();
+    app->agents().approvePlanPreview();
     EXPECT_FALSE(entry(AgentNotificationCenter::approvalId(tabId))) << "approving withdraws the notice";
     const QString reviewId = AgentNotificationCenter::reviewId(tabId);
     ASSERT_TRUE(QTest::qWaitFor([&] { return entry(reviewId).has_value(); }, 30000))

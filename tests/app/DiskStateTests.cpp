@@ -1,7 +1,6 @@
 // The disk tabs' part of the application state: summaries kept per tab, published with
 // the tail, carried by the tab's requests and dropped on close; and the Trash queue over
 // the real file-operation centre and the real Trash.
-#include "app/AgentOrchestrator.h"
 #include "app/AgentSessions.h"
 #include "app/DiskState.h"
 #include "disk/DiskHotspotService.h"

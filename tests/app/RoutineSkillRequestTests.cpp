@@ -8,7 +8,7 @@
 #include "ai/LLMSession.h"
 #include "ai/ProviderSettings.h"
 #include "ai/ProviderTestSupport.h"
-#include "app/AgentOrchestrator.h"
+#include "app/AgentSessions.h"
 #include "app/AgentWiring.h"
 #include "config/SkillStore.h"
 #include "models/Routine.h"
@@ -100,7 +100,7 @@ protected:
 TEST_F(RequestTexts, ARoutineSendsItsStepsForTheTabsFolder)
 {
     const Routine diagnose = Routine::seeds().at(1);
-    app->agentRuns().startRoutine(diagnose);
+    app->agents().startRoutine(diagnose);
     ASSERT_TRUE(settled());
     const QString sent = sentText();
     EXPECT_TRUE(sent.contains(diagnose.prompt(folder(QStringLiteral("proj"))))) << sent.toStdString();
@@ -111,7 +111,7 @@ TEST_F(RequestTexts, ASlashSkillPutsItsInstructionBeforeTheRequest)
     ASSERT_TRUE(skills->add(Skill::create(QStringLiteral("deploy"),
                                           QStringLiteral("Rode pnpm build e depois ./deploy.sh {{ambiente}}."),
                                           QStringLiteral("cloud.fill"))));
-    AgentRunSink sink(*app);
+    AgentRunSink sink(app->agents());
     InputBarServices services;
     services.state = app.get();
     services.sink = &sink;

@@ -7,7 +7,7 @@
 
 #include "ai/ConversationTitleStore.h"
 #include "ai/ProviderSettings.h"
-#include "app/AgentOrchestrator.h"
+#include "app/AgentSessions.h"
 #include "app/ApplicationRoot.h"
 #include "app/HistoryState.h"
 #include "config/HistoryStore.h"
@@ -178,18 +178,18 @@ TEST_F(SecretsLeaveNoCopy, NoPlantedValueInAnyFileOrRequest)
     openAI.enqueue(OpenAIFake::chatCompletion(
         planJson(u"Banco"_s, {u"mysql -u root -p"_s + kMysql + u" -e 'show databases'"_s,
                               u"curl -s -H \"Authorization: Bearer "_s + kBearer + u"\" http://127.0.0.1:9/"_s})));
-    app->agentRuns().submitOrEnqueue(u"veja os bancos de dados"_s);
+    app->agents().submitOrEnqueue(u"veja os bancos de dados"_s);
     ASSERT_TRUE(settle([&] { return agent()->isShowingPlanPreview(); }));
-    app->agentRuns().dismissPlanPreview();
+    app->agents().dismissPlanPreview();
     ASSERT_TRUE(waitUntilIdle(app->agents()));
 
     // A plan that is approved and runs: its lines and its output carry the values.
     openAI.enqueue(OpenAIFake::chatCompletion(planJson(
         u"Token"_s, {u"export API_KEY="_s + kApiKey + u" GH_TOKEN="_s + kGhToken + u" && echo \"k=$API_KEY\""_s,
                      u"echo 'Authorization: Bearer "_s + kBearer + u"' db="_s + kDbPass})));
-    app->agentRuns().submitOrEnqueue(u"confira o token do GitHub"_s);
+    app->agents().submitOrEnqueue(u"confira o token do GitHub"_s);
     ASSERT_TRUE(settle([&] { return agent()->isShowingPlanPreview(); }));
-    app->agentRuns().approvePlanPreview();
+    app->agents().approvePlanPreview();
     ASSERT_TRUE(settle([&] {
         return !agent()->isAgentRunning() && !agent()->isShowingPlanPreview()
             && !agent()->state().conversationTurns.isEmpty();

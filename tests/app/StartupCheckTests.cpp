@@ -1,7 +1,7 @@
 // The start-up check: the hooks the application cannot run without, named when unset.
 #include "AppStateFixture.h"
 
-#include "app/AgentOrchestrator.h"
+#include "app/AgentSessions.h"
 #include "app/ApplicationRoot.h"
 #include "app/HistoryState.h"
 #include "config/SettingsOpener.h"

@@ -1,6 +1,5 @@
 #include "ui/agent/AgentQuestionSheets.h"
 
-#include "app/AgentOrchestrator.h"
 #include "app/AgentSessions.h"
 #include "app/AppState.h"
 #include "ui/agent/ToolInstallPromptView.h"
@@ -48,7 +47,7 @@ void AgentQuestionSheets::sync()
         // The answer goes to whatever the active tab has pending; a refusal after the
         // question was taken away finds nothing and changes nothing.
         auto *sheet = new SudoPromptView(
-            m_sudoManager, [state](const SudoPasswordResponse &response) { state->agentRuns().respondToSudo(response); }, &m_host);
+            m_sudoManager, [state](const SudoPasswordResponse &response) { state->agents().respondToSudo(response); }, &m_host);
         sheet->setObjectName(QStringLiteral("sudoSheet"));
         sheet->setWindowTitle(QStringLiteral("Senha sudo necessária"));
         sheet->setAttribute(Qt::WA_DeleteOnClose);
@@ -72,7 +71,7 @@ void AgentQuestionSheets::sync()
         auto *card = new ToolInstallPromptView(
             tool->missingTool,
             [state, sheet](ToolInstallResponse response) {
-                state->agentRuns().respondToToolInstall(response);
+                state->agents().respondToToolInstall(response);
                 sheet->accept();
             },
             sheet);

@@ -1,59 +1,57 @@
 #include "ui/agent/AgentRunSink.h"
 
-#include "app/AgentOrchestrator.h"
 #include "app/AgentSessions.h"
-#include "app/AppState.h"
 
 namespace orv {
 
 void AgentRunSink::submitOrEnqueue(const QString &request, const QList<FileAttachment> &attachments)
 {
-    m_state.agentRuns().submitOrEnqueue(request, attachments);
+    m_agents.submitOrEnqueue(request, attachments);
 }
 
 void AgentRunSink::approvePreview()
 {
-    m_state.agentRuns().approvePlanPreview();
+    m_agents.approvePlanPreview();
 }
 
 void AgentRunSink::dismissPreview()
 {
-    m_state.agentRuns().dismissPlanPreview();
+    m_agents.dismissPlanPreview();
 }
 
 void AgentRunSink::cancel()
 {
-    m_state.agentRuns().cancelAgent();
+    m_agents.cancelAgent();
 }
 
 std::optional<ExecutionPlan> AgentRunSink::pendingDryRunPlan() const
 {
-    return m_state.agents().pendingDryRunPlan();
+    return m_agents.pendingDryRunPlan();
 }
 
 void AgentRunSink::approveDryRun()
 {
-    m_state.agentRuns().approveDryRun();
+    m_agents.approveDryRun();
 }
 
 void AgentRunSink::cancelDryRun()
 {
-    m_state.agentRuns().cancelDryRun();
+    m_agents.cancelDryRun();
 }
 
 void AgentRunSink::summarizeConversation()
 {
-    m_state.agentRuns().summarizeActiveTabConversation();
+    m_agents.summarizeActiveTabConversation();
 }
 
 bool AgentRunSink::canSummarize() const
 {
-    return m_state.agentRuns().canSummarizeActiveTab();
+    return m_agents.canSummarizeActiveTab();
 }
 
 QString AgentRunSink::runReportMarkdown() const
 {
-    return m_state.agentRuns().runReportMarkdown();
+    return m_agents.runReportMarkdown();
 }
 
 } // namespace orv

@@ -1,15 +1,15 @@
 #pragma once
 // The agent sink of the running application: every decision of the agent views goes to
-// the run orchestration of the application state (AppState::agentRuns()). GUI thread.
+// the tabs' agent sessions (AgentSessions). GUI thread.
 #include "ui/agent/AgentRequestSink.h"
 
 namespace orv {
 
-class AppState;
+class AgentSessions;
 
 class AgentRunSink final : public AgentRequestSink {
 public:
-    explicit AgentRunSink(AppState &state) : m_state(state) {}
+    explicit AgentRunSink(AgentSessions &agents) : m_agents(agents) {}
 
     void submitOrEnqueue(const QString &request, const QList<FileAttachment> &attachments) override;
     void approvePreview() override;
@@ -23,7 +23,7 @@ public:
     QString runReportMarkdown() const override;
 
 private:
-    AppState &m_state;
+    AgentSessions &m_agents;
 };
 
 } // namespace orv

@@ -5,7 +5,6 @@
 #include "agent/PinDirectiveParser.h"
 #include "agent/TabKindRegistry.h"
 #include "ai/ProviderAvailability.h"
-#include "app/AgentOrchestrator.h"
 #include "app/AppState.h"
 #include "config/ShelfStore.h"
 #include "app/PanelState.h"
@@ -581,7 +580,7 @@ InputBarLogic *InputBarView::makeLogic()
     if (!services.startRoutine) {
         // Through the tab's queue, like any other request.
         services.startRoutine = [state = &m_services.state](const Routine &routine) {
-            state->agentRuns().startRoutine(routine);
+            state->agents().startRoutine(routine);
         };
     }
     services.state = &m_services.state;
@@ -595,7 +594,7 @@ InputBarLogic *InputBarView::makeLogic()
             switch (parsed.kind) {
             case PinDirectiveParser::Result::Kind::missingText: return PinOutcome{PinOutcome::Kind::usageError, {}};
             case PinDirectiveParser::Result::Kind::pin:
-                return PinOutcome{PinOutcome::Kind::stored, state->agentRuns().applyPinDirective(parsed.directive)};
+                return PinOutcome{PinOutcome::Kind::stored, state->agents().applyPinDirective(parsed.directive)};
             case PinDirectiveParser::Result::Kind::none: break;
             }
             return PinOutcome{};

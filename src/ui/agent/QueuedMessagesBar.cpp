@@ -1,6 +1,5 @@
 #include "ui/agent/QueuedMessagesBar.h"
 
-#include "app/AgentOrchestrator.h"
 #include "app/AppState.h"
 #include "app/AgentSessions.h"
 #include "ui/base/OrvTheme.h"
@@ -114,8 +113,8 @@ QWidget *QueuedMessagesBar::makeBanner(const std::optional<QString> &reason)
     };
     auto *resume = button(QStringLiteral("Continuar"), OrvTheme::accent());
     auto *discard = button(QStringLiteral("Descartar"), OrvTheme::red());
-    connect(resume, &QPushButton::clicked, this, [this] { m_state.agentRuns().resumeQueue(m_tabId); });
-    connect(discard, &QPushButton::clicked, this, [this] { m_state.agentRuns().discardQueue(m_tabId); });
+    connect(resume, &QPushButton::clicked, this, [this] { m_state.agents().resumeQueue(m_tabId); });
+    connect(discard, &QPushButton::clicked, this, [this] { m_state.agents().discardQueue(m_tabId); });
     row->addWidget(resume);
     row->addWidget(discard);
     return banner;
@@ -154,7 +153,7 @@ QWidget *QueuedMessagesBar::makeChip(const QueuedMessagesBarLogic::Chip &chip)
         connect(field, &QLineEdit::textEdited, this, [this](const QString &text) { m_logic.setEditingText(text); });
         connect(field, &QLineEdit::returnPressed, this, [this] {
             if (const auto edit = m_logic.commitEdit())
-                m_state.agentRuns().updateQueued(edit->first, m_tabId, edit->second);
+                m_state.agents().updateQueued(edit->first, m_tabId, edit->second);
             QMetaObject::invokeMethod(this, &QueuedMessagesBar::rebuild, Qt::QueuedConnection);
         });
         row->addWidget(field);
@@ -178,7 +177,7 @@ QWidget *QueuedMessagesBar::makeChip(const QueuedMessagesBarLogic::Chip &chip)
     connect(remove, &QToolButton::clicked, this, [this, id = chip.id] {
         if (m_logic.editingId() == id)
             m_logic.cancelEdit();
-        m_state.agentRuns().removeQueued(id, m_tabId);
+        m_state.agents().removeQueued(id, m_tabId);
     });
     row->addWidget(remove);
     return box;
@@ -227,7 +226,7 @@ bool QueuedMessagesBar::eventFilter(QObject *watched, QEvent *event)
         if (!id.isNull()) {
             static_cast<QDragEnterEvent *>(event)->acceptProposedAction();
             if (const auto move = m_logic.dropEntered(id, queueOf(m_state, m_tabId)))
-                m_state.agentRuns().moveQueued(move->id, move->relativeTo, move->position, m_tabId);
+                m_state.agents().moveQueued(move->id, move->relativeTo, move->position, m_tabId);
             return true;
         }
         break;

@@ -2,7 +2,7 @@
 // The strip above a tab's input bar with the requests waiting for its agent: a chip
 // per request (position, one-line text, double click to edit, drag to reorder, a
 // remove button) and, while the queue is paused, the question with "Continuar" and
-// "Descartar". Changes go through AgentOrchestrator; the bar redraws on every
+// "Descartar". Changes go through AgentSessions; the bar redraws on every
 // change of the tab's queue (AgentSession::queueChanged). Hidden while there is nothing to show.
 #include "ui/agent/QueuedMessagesBarLogic.h"
 

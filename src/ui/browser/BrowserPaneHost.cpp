@@ -1,6 +1,5 @@
 #include "ui/browser/BrowserPaneHost.h"
 
-#include "app/AgentOrchestrator.h"
 #include "app/AgentSessions.h"
 #include "app/AppState.h"
 #include "app/TabListState.h"
@@ -59,7 +58,7 @@ void BrowserPaneHost::refresh()
     m_paneTab = *tab;
     m_pane = new EmbeddedBrowserView(*url, [this] { closePane(); }, this);
     layout()->addWidget(m_pane);
-    m_state.agentRuns().setBrowserAgent(m_paneTab, m_pane->agent());
+    m_state.agents().setBrowserAgent(m_paneTab, m_pane->agent());
     auto *fade = new QGraphicsOpacityEffect(m_pane);
     m_pane->setGraphicsEffect(fade);
     auto *animation = new QPropertyAnimation(fade, "opacity", m_pane);
@@ -77,7 +76,7 @@ void BrowserPaneHost::dropPane()
 {
     if (!m_pane)
         return;
-    m_state.agentRuns().clearBrowserAgent(m_paneTab, m_pane->agent().get());
+    m_state.agents().clearBrowserAgent(m_paneTab, m_pane->agent().get());
     if (m_panes)
         m_panes->remember(m_paneTab, {m_pane->pageTitle(), m_pane->currentURL()});
     // Later: the pane may be closing from one of its own buttons.

@@ -1,6 +1,5 @@
 #include "ui/explorer/FileExplorerLogic.h"
 
-#include "app/AgentOrchestrator.h"
 #include "app/AppState.h"
 #include "app/PanelState.h"
 #include "app/AgentSessions.h"
@@ -114,7 +113,7 @@ FileExplorerLogic::FileExplorerLogic(AppState &state, const QString &directory, 
     connect(m_searchEngine.get(), &FileSearchEngine::isSearchingChanged, this, &FileExplorerLogic::changed);
     connect(m_services.center, &FileOperationCenter::fileOperationsDidChange, this, [this] { m_provider->load(); });
     // Every tab's agent runs end here; the filter keeps the active tab's.
-    connect(&m_state.agentRuns(), &AgentOrchestrator::agentFileMutated, this,
+    connect(&m_state.agents(), &AgentSessions::agentFileMutated, this,
             &FileExplorerLogic::receiveAgentFileMutation);
     connect(&m_state.panels(), &PanelState::pendingRevealPathChanged, this, &FileExplorerLogic::takePendingReveal);
 }

@@ -1,6 +1,6 @@
 #include "ui/history/HistoryReplay.h"
 
-#include "app/AgentOrchestrator.h"
+#include "app/AgentSessions.h"
 #include "app/AppState.h"
 #include "ui/search/RecordedCommandGate.h"
 
@@ -22,7 +22,7 @@ void HistoryReplay::replay(const HistoryEntry &entry, AppState &state, const Rec
     case Action::Kind::nothing:
         return;
     case Action::Kind::agentRequest:
-        state.agentRuns().submitOrEnqueue(action.text);
+        state.agents().submitOrEnqueue(action.text);
         return;
     case Action::Kind::shellLine:
         gate.run(action.text);

@@ -1,6 +1,6 @@
 #include "ui/palette/CommandPaletteRunner.h"
 
-#include "app/AgentOrchestrator.h"
+#include "app/AgentSessions.h"
 #include "app/AppState.h"
 #include "app/PanelState.h"
 #include "config/ConfigStore.h"
@@ -64,7 +64,7 @@ void CommandPaletteRunner::perform(const CommandPaletteItem &item) const
         return;
     case Kind::block:
     case Kind::historyCommand: typeCommand(item.title); return;
-    case Kind::skill: state.agentRuns().submitOrEnqueue(item.title, {}); return;
+    case Kind::skill: state.agents().submitOrEnqueue(item.title, {}); return;
     case Kind::action: runAction(item.id); return;
     case Kind::symbol:
         if (const auto path = symbolPath(item.id))

@@ -1,6 +1,6 @@
 #include "ui/palette/CommandPaletteSources.h"
 
-#include "app/AgentOrchestrator.h"
+#include "app/AgentSessions.h"
 #include "app/AppState.h"
 #include "app/HistoryState.h"
 #include "config/RoutineStore.h"
@@ -37,7 +37,7 @@ CommandPaletteSources CommandPaletteSources::standard(AppState &state)
             list.append(entry.commands);
         return list;
     };
-    sources.startRoutine = [runs = &state.agentRuns()](const QUuid &id) {
+    sources.startRoutine = [runs = &state.agents()](const QUuid &id) {
         const std::optional<Routine> routine = RoutineStore::shared().routine(id);
         if (!routine)
             return false; // deleted since the list was built

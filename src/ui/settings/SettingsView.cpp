@@ -1,6 +1,6 @@
 #include "ui/settings/SettingsView.h"
 
-#include "app/AgentOrchestrator.h"
+#include "app/AgentSessions.h"
 #include "app/AppState.h"
 #include "app/FolderAutomationWiring.h"
 #include "app/HotKeyManager.h"
@@ -293,7 +293,7 @@ QWidget *SettingsView::paneContent(SettingsPane pane)
     case SettingsPane::shortcuts: return hostedScroll(new ShortcutsSettingsView(config, m_services.hotKeys));
     case SettingsPane::skills: return hostedScroll(new SkillsSettingsView(SkillStore::shared()));
     case SettingsPane::routines: {
-        AgentOrchestrator *runs = &state.agentRuns();
+        AgentSessions *runs = &state.agents();
         return new RoutinesSettingsView(
             RoutineStore::shared(), [runs](const Routine &routine) { runs->startRoutine(routine); }, this);
     }

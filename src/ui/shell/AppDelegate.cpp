@@ -1,7 +1,7 @@
 #include "ui/shell/AppDelegate.h"
 
 #include "agent/TabKindRegistry.h"
-#include "app/AgentOrchestrator.h"
+#include "app/AgentSessions.h"
 #include "app/AppState.h"
 #include "app/DockMenu.h"
 #include "editor/TextFileTypes.h"
@@ -192,7 +192,7 @@ void AppDelegate::setupNotifications()
     // "Repetir" asks again on the selected tab, through its queue.
     m_notifications.onRetry = [self](const QString &request) {
         if (self && self->m_appState)
-            self->m_appState->agentRuns().submitOrEnqueue(request);
+            self->m_appState->agents().submitOrEnqueue(request);
     };
 }
 
@@ -503,7 +503,7 @@ void AppDelegate::startAgentRequest(const QString &text)
 {
     // Requests from outside go through the selected tab's queue like typed ones.
     if (m_appState)
-        m_appState->agentRuns().submitOrEnqueue(text);
+        m_appState->agents().submitOrEnqueue(text);
 }
 
 } // namespace orv

@@ -50,7 +50,7 @@ private:
 
 DropDownContentView::DropDownContentView(AppState &state, Services services, QWidget *parent)
     : QWidget(parent), m_state(state), m_services(std::move(services)),
-      m_terminalViews(std::make_unique<TerminalViewRegistry>()), m_sink(std::make_unique<AgentRunSink>(state)),
+      m_terminalViews(std::make_unique<TerminalViewRegistry>()), m_sink(std::make_unique<AgentRunSink>(state.agents())),
       m_ratio(DropDownLogic::kInitialRatio)
 {
     if (!m_services.presets)

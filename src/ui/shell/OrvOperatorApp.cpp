@@ -1,6 +1,5 @@
 #include "ui/shell/OrvOperatorApp.h"
 
-#include "app/AgentOrchestrator.h"
 #include "ai/OllamaSetupService.h"
 #include "ai/ProviderAvailability.h"
 #include "app/ApplicationRoot.h"
@@ -278,7 +277,7 @@ void OrvOperatorApp::enterBackground()
     if (!m_appState)
         return;
     m_appState->saveSession();
-    m_appState->agentRuns().cancelAllAgents();
+    m_appState->agents().cancelAllAgents();
 }
 
 void OrvOperatorApp::handleHandOff(const QByteArray &message)

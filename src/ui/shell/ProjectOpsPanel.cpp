@@ -1,6 +1,6 @@
 #include "ui/shell/ProjectOpsPanel.h"
 
-#include "app/AgentOrchestrator.h"
+#include "app/AgentSessions.h"
 #include "app/AppState.h"
 #include "config/ConfigStore.h"
 #include "config/GeneralSettings.h"
@@ -283,7 +283,7 @@ QWidget *ProjectOpsPanel::buildActions(const ProjectDiagnostics &shown)
         auto *plan = new QPushButton(u"Pedir plano de correção"_s, actions);
         plan->setToolTip(u"Vira um plano para o agente, com aprovação — nada é corrigido daqui"_s);
         connect(plan, &QPushButton::clicked, this, [this, routine = *fix] {
-            m_state.agentRuns().startRoutine(routine);
+            m_state.agents().startRoutine(routine);
             m_onClose();
         });
         row->addWidget(plan);

@@ -31,7 +31,6 @@
 #include "ui/history/HistoryPanelView.h"
 #include "ui/history/HistoryReplay.h"
 #include "ai/ConversationTitleStore.h"
-#include "app/AgentOrchestrator.h"
 #include "ui/explorer/FileCompareLogic.h"
 #include "ui/explorer/FileCompareView.h"
 #include "ui/git/AgentReviewView.h"
@@ -192,7 +191,7 @@ RootView::RootView(AppState &state, Services services, QWidget *parent)
     if (!m_services.probe)
         m_services.probe = &PathProbe::shared();
     if (!m_services.agentSink) {
-        m_ownSink = std::make_unique<AgentRunSink>(state);
+        m_ownSink = std::make_unique<AgentRunSink>(state.agents());
         m_services.agentSink = m_ownSink.get();
     }
     if (!m_services.tabViews)

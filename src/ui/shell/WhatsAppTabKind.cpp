@@ -2,7 +2,7 @@
 
 #include "agent/TabKindRegistry.h"
 #include "agent/TabPrompts.h"
-#include "app/AgentOrchestrator.h"
+#include "app/AgentSessions.h"
 #include "app/AppState.h"
 #include "config/SettingsOpener.h"
 #include "ui/tabs/TabViewRegistry.h"
@@ -47,7 +47,7 @@ void registerWhatsAppTabKind(TabKindRegistry &kinds, TabViewRegistry &views)
         const QUuid tabId = tab.id;
         WhatsAppTabView::Actions actions;
         // "Resumir com IA" goes to this tab's own agent queue, whichever tab is active.
-        actions.askAgent = [&state, tabId](const QString &request) { state.agentRuns().submitOrEnqueue(tabId, request); };
+        actions.askAgent = [&state, tabId](const QString &request) { state.agents().submitOrEnqueue(tabId, request); };
         actions.openSettings = [] { SettingsOpener::open(SettingsPane::whatsapp); };
         auto *content = new WhatsAppTabView(state.configStore(), WhatsAppStore::shared(), std::move(actions), parent);
         return TabContent{content, [](const TerminalTab &) { return TabFollow::kept; }, {}};

@@ -1,6 +1,6 @@
 // The queued-messages bar: its chips and banner as a person sees them, editing in
 // place and reordering while a chip is dragged across the others.
-#include "app/AgentOrchestrator.h"
+#include "app/AgentSessions.h"
 #include "support/AgentSessionTestAccess.h"
 #include "app/AppStateFixture.h"
 #include "ui/agent/QueuedMessagesBar.h"

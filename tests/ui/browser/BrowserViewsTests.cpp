@@ -2,7 +2,7 @@
 // pane's first state and how it follows its page, what the address field sends, which
 // addresses load, the browser agent while a pane shows, and the preview's page.
 #include "agent/AgentSession.h"
-#include "app/AgentOrchestrator.h"
+#include "app/AgentSessions.h"
 #include "app/AppStateFixture.h"
 #include "support/AgentSessionTestAccess.h"
 #include "ui/browser/BrowserPaneHost.h"
@@ -142,7 +142,7 @@ TEST_F(BrowserHost, ShowsThePaneWhileTheTabHasAnAddressAndLendsItsPage)
 
     // Another driver attached meanwhile stays when this pane goes.
     auto other = std::make_shared<WebEngineBrowserAgent>(nullptr);
-    state->agentRuns().setBrowserAgent(tab, other);
+    state->agents().setBrowserAgent(tab, other);
     host.pane()->findChild<QToolButton *>(u"browserClose"_s)->click();
     EXPECT_EQ(host.pane(), nullptr);
     EXPECT_FALSE(host.isVisible());

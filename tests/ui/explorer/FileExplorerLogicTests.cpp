@@ -2,7 +2,6 @@
 // folder-view store and a real file-operation centre in a temporary base folder:
 // history, the tab's folder and title, per-folder settings, the selection published to
 // the agent, the keyboard, rename, dialogs, drops, archives and the agent's marks.
-#include "app/AgentOrchestrator.h"
 #include "app/AgentSessions.h"
 #include "app/AppStateFixture.h"
 #include "support/AgentSessionTestAccess.h"
@@ -488,7 +487,7 @@ TEST_F(PaneTest, TheActiveTabsAgentChangesAreMarkedSelectedAndClearedInTwoSecond
                     tree + QStringLiteral("/A/B/deep.txt")};
     change.status = ExecutionStepStatus::failed;
 
-    AgentOrchestrator &runs = state->agentRuns();
+    AgentSessions &runs = state->agents();
     Q_EMIT runs.agentFileMutated(change, QUuid::createUuid());
     EXPECT_TRUE(p.agentHighlightedPaths().isEmpty()) << "another tab's change is ignored";
     Q_EMIT runs.agentFileMutated(change, QUuid());

@@ -11,7 +11,7 @@
 #include "ai/LLMSession.h"
 #include "ai/ProviderSettings.h"
 #include "ai/ProviderTestSupport.h"
-#include "app/AgentOrchestrator.h"
+#include "app/AgentSessions.h"
 #include "app/AgentWiring.h"
 #include "app/HistoryState.h"
 #include "mcp/MCPManager.h"
@@ -102,7 +102,7 @@ protected:
         AppStateTest::TearDown();
     }
 
-    AgentOrchestrator &runs() const { return app->agentRuns(); }
+    AgentSessions &agents() const { return app->agents(); }
     std::shared_ptr<AgentSession> state() const { return app->agents().ensure(tabId); }
     void reply(const QString &json) { openAI.enqueue(OpenAIFake::chatCompletion(json)); }
     bool settle(const std::function<bool()> &done) { return QTest::qWaitFor(done, 30000); }
@@ -124,7 +124,7 @@ TEST_F(AgentRoad, ARequestRunsStraightThroughAndFollowsUpUntilTheModelIsDone)
     reply(planJson(u8("Listar"), {u8("echo orv-round-1")}));
     reply(planJson(u8("Conferir"), {u8("echo orv-round-2")}));
 
-    runs().submitOrEnqueue(u8("liste o que tem nesta pasta e confira"));
+    agents().submitOrEnqueue(u8("liste o que tem nesta pasta e confira"));
     EXPECT_TRUE(state()->isAgentRunning());
     EXPECT_EQ(state()->state().agentStatus, u8("Gerando plano..."));
 
@@ -164,7 +164,7 @@ TEST_F(AgentRoad, AFinishedRunGivesItsTabsConversationATitle)
     app->agents().setServices(services);
     reply(planJson(u8("Listar"), {u8("echo orv-title")}));
 
-    runs().submitOrEnqueue(u8("liste o que tem nesta pasta"));
+    agents().submitOrEnqueue(u8("liste o que tem nesta pasta"));
     ASSERT_TRUE(settle([&] { return ConversationTitleStore::shared().title(tabId).has_value(); }));
     EXPECT_EQ(ConversationTitleStore::shared().title(tabId)->title, u8("Listagem da pasta do projeto"));
     // The run joined the application's history with its plan.
@@ -186,22 +186,22 @@ TEST_F(AgentRoad, APreviewHoldsTheQueueUntilItIsDismissedOrApproved)
     reply(planJson(u8("Primeiro"), {u8("echo primeiro")}));
     reply(planJson(u8("Segundo"), {u8("echo segundo")}));
 
-    runs().submitOrEnqueue(u8("primeiro pedido"));
+    agents().submitOrEnqueue(u8("primeiro pedido"));
     ASSERT_TRUE(settle([&] { return state()->isShowingPlanPreview(); }));
     EXPECT_EQ(approvals, QStringList{tabId.toString() + u8(":Primeiro")});
     EXPECT_EQ(state()->state().previewGuardResults.size(), 1);
     EXPECT_EQ(state()->state().previewRisk, RiskLevel::readOnly);
 
-    runs().submitOrEnqueue(u8("segundo pedido"));
+    agents().submitOrEnqueue(u8("segundo pedido"));
     ASSERT_EQ(state()->state().queue.size(), 1);
     EXPECT_EQ(openAI.requestCount(), 1) << "a waiting preview holds new requests";
 
     // Dismissing lets the queued request start; it comes to its own preview.
-    runs().dismissPlanPreview();
+    agents().dismissPlanPreview();
     EXPECT_TRUE(state()->state().queue.isEmpty());
     ASSERT_TRUE(settle([&] { return state()->isShowingPlanPreview() && state()->state().previewPlan->title == u8("Segundo"); }));
 
-    runs().approvePlanPreview();
+    agents().approvePlanPreview();
     EXPECT_FALSE(state()->isShowingPlanPreview());
     EXPECT_EQ(approvalsRemoved, 2);
     // The follow-up round's plan is a preview of its own in this mode, or the end.
@@ -213,10 +213,10 @@ TEST_F(AgentRoad, ManualModeNeverRunsAnApprovedPreview)
 {
     app->modifyActiveTab([](TerminalTab &tab) { tab.approvalMode = ApprovalMode::manualOnly; });
     reply(planJson(u8("Listar"), {u8("echo nunca")}));
-    runs().submitOrEnqueue(u8("liste a pasta"));
+    agents().submitOrEnqueue(u8("liste a pasta"));
     ASSERT_TRUE(settle([&] { return state()->isShowingPlanPreview(); }));
 
-    runs().approvePlanPreview();
+    agents().approvePlanPreview();
     EXPECT_TRUE(state()->isShowingPlanPreview());
     EXPECT_FALSE(state()->isAgentRunning());
     EXPECT_EQ(approvalsRemoved, 0);
@@ -229,7 +229,7 @@ TEST_F(AgentRoad, AFailedPreviewPutsTheRequestBackFirstAndPausesTheQueue)
     openAI.enqueue(OpenAIFake::error(400, u8("bad request"), u8("invalid_request_error")));
     openAI.enqueue(OpenAIFake::error(400, u8("bad request"), u8("invalid_request_error")));
     const QList<FileAttachment> attachments{FileAttachment{}};
-    runs().submitOrEnqueue(u8("@srv faça algo"), attachments);
+    agents().submitOrEnqueue(u8("@srv faça algo"), attachments);
 
     ASSERT_TRUE(settle([&] { return !state()->isAgentRunning(); }));
     const auto s = state();
@@ -241,7 +241,7 @@ TEST_F(AgentRoad, AFailedPreviewPutsTheRequestBackFirstAndPausesTheQueue)
     EXPECT_EQ(s->state().queuePauseReason, u8("Falha ao gerar o plano do item anterior. Continuar ou descartar os restantes?"));
 
     // "Descartar" empties it; nothing starts.
-    runs().discardQueue(tabId);
+    agents().discardQueue(tabId);
     EXPECT_TRUE(s->state().queue.isEmpty());
     EXPECT_FALSE(s->state().queuePaused);
     EXPECT_FALSE(s->isAgentRunning());
@@ -250,10 +250,10 @@ TEST_F(AgentRoad, AFailedPreviewPutsTheRequestBackFirstAndPausesTheQueue)
 TEST_F(AgentRoad, StoppingAPlanGenerationDoesNotRequeueTheRequest)
 {
     openAI.enqueue(HttpReply::hanging());
-    runs().submitOrEnqueue(u8("liste a pasta"));
+    agents().submitOrEnqueue(u8("liste a pasta"));
     ASSERT_TRUE(settle([&] { return openAI.requestCount() == 1; }));
 
-    runs().cancelAgent();
+    agents().cancelAgent();
     EXPECT_FALSE(state()->isAgentRunning());
     EXPECT_EQ(state()->state().agentStatus, u8("Cancelado"));
     ASSERT_TRUE(waitUntilIdle(app->agents()));
@@ -280,7 +280,7 @@ TEST_F(AgentRoad, ARoutineRunsOnTheFirstTabThatCanTakeARequest)
     ASSERT_NE(settingsTab, tabId);
 
     QString renderedFor;
-    runs().startRoutine([&](const QString &folderPath) {
+    agents().startRoutine([&](const QString &folderPath) {
         renderedFor = folderPath;
         return u8("[ROTINA: listar]");
     });
@@ -293,7 +293,7 @@ TEST_F(AgentRoad, ARoutineRunsOnTheFirstTabThatCanTakeARequest)
 
     app->modifyActiveTab([](TerminalTab &tab) { tab.tabMode = TabMode::timeline; });
     app->selectTab(settingsTab);
-    runs().startRoutine([&](const QString &folderPath) {
+    agents().startRoutine([&](const QString &folderPath) {
         renderedFor = folderPath;
         return QString();
     });
@@ -304,16 +304,16 @@ TEST_F(AgentRoad, ARoutineRunsOnTheFirstTabThatCanTakeARequest)
 TEST_F(AgentRoad, CancellingARunEndsItAsCancelledAndHoldsTheQueue)
 {
     reply(planJson(u8("Esperar"), {u8("sleep 20")}));
-    runs().submitOrEnqueue(u8("espere um pouco"));
+    agents().submitOrEnqueue(u8("espere um pouco"));
     ASSERT_TRUE(settle([&] {
         const auto plan = state()->state().executionPlan;
         return state()->isAgentRunning() && plan && !plan->steps.isEmpty()
             && plan->steps[0].status == ExecutionStepStatus::running;
     }));
-    runs().submitOrEnqueue(u8("depois disso"));
+    agents().submitOrEnqueue(u8("depois disso"));
     ASSERT_EQ(state()->state().queue.size(), 1);
 
-    runs().cancelAgent();
+    agents().cancelAgent();
     EXPECT_EQ(state()->state().queuePauseReason, u8("Execução cancelada. 1 item(ns) aguardando."));
     ASSERT_TRUE(settle([&] { return state()->state().errorMessage.has_value(); }));
     const auto s = state();
@@ -327,7 +327,7 @@ TEST_F(AgentRoad, CancellingARunEndsItAsCancelledAndHoldsTheQueue)
         << "a cancel is not reported as a failure";
 
     // Resumed, the waiting request runs.
-    runs().resumeQueue(tabId);
+    agents().resumeQueue(tabId);
     ASSERT_TRUE(settle([&] { return idle() && s->state().conversationTurns.size() >= 2; }));
     EXPECT_TRUE(s->state().queue.isEmpty());
     EXPECT_FALSE(s->state().queuePaused);
@@ -347,7 +347,7 @@ TEST_F(AgentRoad, AFailedStepStaysInViewAndTheContinuationNeitherSpeaksForTheUse
             requestsShown.append({st.runningUserMessage, st.runningMessageIsAutomatic});
     });
 
-    runs().submitOrEnqueue(u8("compile o projeto"));
+    agents().submitOrEnqueue(u8("compile o projeto"));
     ASSERT_TRUE(settle([&] { return idle() && state()->state().conversationTurns.size() >= 2; }));
     const AgentSessionState &st = state()->state();
     bool continuationLabelled = false;
@@ -371,7 +371,7 @@ TEST_F(AgentRoad, ARoundThatRepeatsACommandWithNoNewResultEndsTheChainWithoutPro
 {
     for (int i = 0; i < 4; ++i)
         reply(planJson(u8("Conferir"), {u8("echo mesma-coisa")}));
-    runs().submitOrEnqueue(u8("confira a pasta"));
+    agents().submitOrEnqueue(u8("confira a pasta"));
     ASSERT_TRUE(settle([&] { return idle() && state()->state().conversationTurns.size() >= 2; }));
     // Nothing more comes once every generation and run is back.
     ASSERT_TRUE(waitUntilIdle(app->agents()));
@@ -392,7 +392,7 @@ TEST_F(AgentRoad, AChainStopsAtTheStepLimit)
     for (int i = 0; i < 40; ++i)
         commands.append(u8("echo passo-%1").arg(i));
     reply(planJson(u8("Muitos passos"), commands));
-    runs().submitOrEnqueue(u8("rode tudo"));
+    agents().submitOrEnqueue(u8("rode tudo"));
     ASSERT_TRUE(settle([&] { return idle() && !state()->state().conversationTurns.isEmpty(); }));
     // Nothing more comes once every generation and run is back.
     ASSERT_TRUE(waitUntilIdle(app->agents()));
@@ -404,7 +404,7 @@ TEST_F(AgentRoad, AChainStopsAtTheStepLimit)
 TEST_F(AgentRoad, OutputWithoutDataEndsWithTheNoDataSummaryUnverified)
 {
     reply(planJson(u8("Procurar"), {u8("printf 'null'")}));
-    runs().submitOrEnqueue(u8("procure a chave no arquivo"));
+    agents().submitOrEnqueue(u8("procure a chave no arquivo"));
     ASSERT_TRUE(settle([&] { return idle() && !state()->state().conversationTurns.isEmpty(); }));
     // Nothing more comes once every generation and run is back.
     ASSERT_TRUE(waitUntilIdle(app->agents()));
@@ -422,7 +422,7 @@ TEST_F(AgentRoad, TheFinalAnswersRichOutputReachesTheCompletion)
     reply(planJson(u8("Contar"), {u8("echo 42")}));
     reply(u8(R"({"title":"Pronto","explanation":"Contei.","commands":[],"finalNote":"42 arquivos.",)"
              R"("richOutput":{"metrics":[{"label":"Arquivos","value":"42"}]}})"));
-    runs().submitOrEnqueue(u8("conte os arquivos"));
+    agents().submitOrEnqueue(u8("conte os arquivos"));
     ASSERT_TRUE(settle([&] { return idle() && state()->state().conversationTurns.size() >= 1
                                     && state()->state().followUp.round == 0 && openAI.requestCount() >= 2; }));
     ASSERT_TRUE(settle([&] { return state()->state().lastRichOutput.has_value(); }));
@@ -438,12 +438,12 @@ TEST_F(AgentRoad, ApprovingAPlanWhoseEveryCommandIsBlockedRunsNothingAndSaysWhy)
 {
     app->modifyActiveTab([](TerminalTab &tab) { tab.approvalMode = ApprovalMode::alwaysAsk; });
     reply(planJson(u8("Apagar"), {u8("rm -rf /")}));
-    runs().submitOrEnqueue(u8("apague tudo"));
+    agents().submitOrEnqueue(u8("apague tudo"));
     ASSERT_TRUE(settle([&] { return state()->isShowingPlanPreview(); }));
     ASSERT_EQ(state()->state().previewGuardResults.size(), 1);
     ASSERT_TRUE(state()->state().previewGuardResults[0].isBlocked);
 
-    runs().approvePlanPreview();
+    agents().approvePlanPreview();
     EXPECT_FALSE(state()->isShowingPlanPreview());
     EXPECT_FALSE(state()->isAgentRunning());
     const QString error = state()->state().errorMessage.value_or(QString());
@@ -470,7 +470,7 @@ TEST_F(AgentRoad, AFailedToolPhaseSaysItFellBackToThePlainPlan)
     QObject::connect(state().get(), &AgentSession::statusChanged, state().get(), [&] {
         statuses.append(state()->state().agentStatus.value_or(QString()));
     });
-    runs().submitOrEnqueue(u8("liste a pasta"));
+    agents().submitOrEnqueue(u8("liste a pasta"));
     ASSERT_TRUE(settle([&] { return idle() && !state()->state().conversationTurns.isEmpty(); }));
     EXPECT_TRUE(statuses.contains(u8("Tools indisponíveis, gerando plan direto...")));
     ASSERT_EQ(phases.size(), 2);
@@ -494,14 +494,14 @@ TEST_F(AgentRoad, ThePlanStreamsIntoTheThinkingCardWhileItIsWritten)
         if (state()->state().streamingText)
             seen.append(*state()->state().streamingText);
     });
-    runs().submitOrEnqueue(u8("liste a pasta"));
+    agents().submitOrEnqueue(u8("liste a pasta"));
     ASSERT_TRUE(settle([&] { return state()->isShowingPlanPreview(); }));
     ASSERT_GE(seen.size(), 2) << "the card saw the plan while it was written";
     EXPECT_TRUE(plan.startsWith(seen.first()));
     EXPECT_LT(seen.first().size(), plan.size());
     EXPECT_EQ(seen.last(), plan);
     EXPECT_FALSE(state()->state().streamingText.has_value()) << "the card lets go once the plan is in";
-    runs().dismissPlanPreview();
+    agents().dismissPlanPreview();
 }
 
 // A plan cut short used to end "Resposta entregue" with the raw JSON as its text.
@@ -511,7 +511,7 @@ TEST_F(AgentRoad, ATruncatedPlanIsAnErrorInPortuguese)
     reply(cut);                                    // the tool phase's answer, no plan
     openAI.enqueue(OpenAIFake::chatStream({cut})); // the streamed plan
     reply(cut);                                    // the one repair
-    runs().submitOrEnqueue(u8("liste a pasta"));
+    agents().submitOrEnqueue(u8("liste a pasta"));
     ASSERT_TRUE(settle([&] { return !state()->isAgentRunning(); }));
     EXPECT_EQ(openAI.requestCount(), 3);
     const AgentSessionState &st = state()->state();
@@ -533,8 +533,8 @@ TEST_F(AgentRoad, QuittingWithRunsInTwoTabsCancelsThemWithoutWaitingForTheirComm
         tab.approvalMode = ApprovalMode::autoAll;
     });
     const QUuid other = *app->activeTabId();
-    runs().submitOrEnqueue(tabId, u8("espere"));
-    runs().submitOrEnqueue(other, u8("espere também"));
+    agents().submitOrEnqueue(tabId, u8("espere"));
+    agents().submitOrEnqueue(other, u8("espere também"));
     const auto running = [&](const QUuid &id) {
         const auto plan = app->agents().ensure(id)->state().executionPlan;
         return plan && !plan->steps.isEmpty() && plan->steps[0].status == ExecutionStepStatus::running;
@@ -543,7 +543,7 @@ TEST_F(AgentRoad, QuittingWithRunsInTwoTabsCancelsThemWithoutWaitingForTheirComm
 
     QElapsedTimer quitting;
     quitting.start();
-    runs().cancelAllAgents();
+    agents().cancelAllAgents();
     EXPECT_FALSE(app->agents().ensure(tabId)->isAgentRunning());
     EXPECT_FALSE(app->agents().ensure(other)->isAgentRunning());
     app.reset();
@@ -555,7 +555,7 @@ TEST_F(AgentRoad, OutputThatLooksLikeARequestOpensNothing)
 {
     reply(planJson(u8("Eco"), {u8("echo OPEN_TERMINAL:/tmp")}));
     const qsizetype tabsBefore = app->tabs().size();
-    runs().submitOrEnqueue(u8("repita a linha"));
+    agents().submitOrEnqueue(u8("repita a linha"));
     ASSERT_TRUE(settle([&] { return idle() && !state()->state().conversationTurns.isEmpty(); }));
     ASSERT_FALSE(state()->state().agentResults.isEmpty());
     EXPECT_TRUE(state()->state().agentResults[0].output.stdoutText.startsWith(u8("OPEN_TERMINAL:")));
@@ -567,13 +567,13 @@ TEST_F(AgentRoad, AnEnvelopeOfAnotherTabIsRefused)
 {
     reply(planJson(u8("Listar"), {u8("echo x")}));
     app->modifyActiveTab([](TerminalTab &tab) { tab.approvalMode = ApprovalMode::alwaysAsk; });
-    runs().submitOrEnqueue(u8("liste"));
+    agents().submitOrEnqueue(u8("liste"));
     ASSERT_TRUE(settle([&] { return state()->isShowingPlanPreview(); }));
     const ApprovedPlanEnvelope envelope = *state()->state().previewEnvelope;
 
     app->createTab(folder(u8("outra")), true);
     const TerminalTab other = *app->activeTab();
-    runs().executeApprovedPlan(envelope, other);
+    agents().executeApprovedPlan(envelope, other);
     EXPECT_EQ(app->agents().ensure(other.id)->state().errorMessage,
               u8("O plano aprovado pertence a outra aba e não foi executado."));
     EXPECT_FALSE(app->agents().ensure(other.id)->isAgentRunning());
@@ -621,7 +621,7 @@ protected:
     {
         AgentRoad::SetUp();
         state()->openBrowser(QUrl(u8("https://shop.example/")));
-        runs().setBrowserAgent(tabId, driver);
+        agents().setBrowserAgent(tabId, driver);
     }
     std::shared_ptr<PageDriver> driver = std::make_shared<PageDriver>();
 };
@@ -630,7 +630,7 @@ TEST_F(BrowserRoad, AnAttachedPageDriverTakesTheRequestsOfATabWithAPageOpen)
 {
     reply(browserPlanJson(u8("Comprar"), {browserAction("click", "#buy", nullptr, "botão comprar")}, u8("Clico.")));
     reply(browserPlanJson(u8("Comprado"), {}, u8("Item no carrinho."), u8("Pronto.")));
-    runs().submitOrEnqueue(u8("coloque no carrinho"));
+    agents().submitOrEnqueue(u8("coloque no carrinho"));
     EXPECT_EQ(state()->state().agentStatus, u8("Analisando página..."));
 
     ASSERT_TRUE(settle([&] { return idle() && !state()->state().conversationTurns.isEmpty(); }));
@@ -659,20 +659,20 @@ TEST_F(BrowserRoad, APageScriptWaitsForTheUserAndARefusalIsAFailedStep)
     QObject::connect(&app->agents(), &AgentSessions::dryRunChanged, [&] {
         confirmationsOpened += app->agents().isShowingDryRunPreview() ? 1 : 0;
     });
-    runs().submitOrEnqueue(u8("qual o título?"));
+    agents().submitOrEnqueue(u8("qual o título?"));
     ASSERT_TRUE(settle([&] { return app->agents().pendingDryRunPlan().has_value(); }));
     const ExecutionPlan asked = *app->agents().pendingDryRunPlan();
     ASSERT_EQ(asked.steps.size(), 1);
     EXPECT_EQ(asked.steps[0].title, u8("\U0001F310 runJS: ler título"));
     EXPECT_EQ(asked.steps[0].detail, u8("document.title"));
 
-    runs().cancelDryRun();
+    agents().cancelDryRun();
     // The refusal closes that confirmation before the next question opens its own.
     EXPECT_FALSE(app->agents().isShowingDryRunPreview());
     ASSERT_TRUE(settle([&] { return app->agents().pendingDryRunPlan().has_value(); }));
     EXPECT_EQ(app->agents().pendingDryRunPlan()->steps[0].title, u8("\U0001F310 fill: buscar"));
     EXPECT_EQ(confirmationsOpened, 2);
-    runs().approveDryRun();
+    agents().approveDryRun();
 
     ASSERT_TRUE(settle([&] { return idle() && !state()->state().conversationTurns.isEmpty(); }));
     const auto s = state();
@@ -687,8 +687,8 @@ TEST_F(BrowserRoad, APageScriptWaitsForTheUserAndARefusalIsAFailedStep)
 TEST_F(BrowserRoad, AFailedBrowserRequestPausesTheQueueAndKeepsNoCommands)
 {
     openAI.enqueue(OpenAIFake::error(400, u8("bad request"), u8("invalid_request_error")));
-    runs().submitOrEnqueue(u8("faça algo na página"));
-    runs().submitOrEnqueue(u8("depois isto"));
+    agents().submitOrEnqueue(u8("faça algo na página"));
+    agents().submitOrEnqueue(u8("depois isto"));
     ASSERT_TRUE(settle([&] { return !state()->isAgentRunning() && state()->state().errorMessage.has_value(); }));
     const auto s = state();
     EXPECT_FALSE(s->state().agentStatus);
@@ -706,7 +706,7 @@ TEST_F(BrowserRoad, WithoutAPageDriverThePageTabTakesThePlanPreviewRoad)
 {
     driver.reset(); // the browser pane went away: the weak hold lapses
     reply(planJson(u8("Listar"), {u8("echo orv-no-browser")}));
-    runs().submitOrEnqueue(u8("liste a pasta"));
+    agents().submitOrEnqueue(u8("liste a pasta"));
     EXPECT_EQ(state()->state().agentStatus, u8("Gerando plano..."));
     ASSERT_TRUE(settle([&] { return idle() && !state()->state().conversationTurns.isEmpty(); }));
     EXPECT_EQ(state()->state().agentResults.value(0).command, u8("echo orv-no-browser"));
@@ -736,7 +736,7 @@ TEST_F(AgentRoad, ADirectWhatsAppDeliveryWaitsForApprovalEvenInAutoAll)
     };
     app->agents().setServices(services);
 
-    runs().submitOrEnqueue(u8("manda o relatório para Ana Souza no zap"));
+    agents().submitOrEnqueue(u8("manda o relatório para Ana Souza no zap"));
     ASSERT_TRUE(settle([&] { return state()->isShowingPlanPreview(); }))
         << state()->state().errorMessage.value_or(u8("-")).toStdString();
     EXPECT_EQ(asked, QStringList{u8("manda o relatório para Ana Souza no zap")});
@@ -834,7 +834,7 @@ TEST_F(WhatsAppFallbackRoad, APlanThatSentNothingIsFollowedByTheDeliveryForAppro
     reply(planJson(u8("Gerar"), {u8("printf 'The plan and the budget for the next quarter are ready.\\n' > report.md")}));
     reply(u8("Resumo: o plano e o orçamento do trimestre estão prontos."));
 
-    runs().submitOrEnqueue(u8("gera o report.md e manda para Ana Souza no zap"));
+    agents().submitOrEnqueue(u8("gera o report.md e manda para Ana Souza no zap"));
     ASSERT_TRUE(reachDeliveryPreview()) << state()->state().errorMessage.value_or(u8("-")).toStdString();
     EXPECT_EQ(phases, (QList<bool>{false, true})) << "asked before planning, then after the plan that sent nothing";
     EXPECT_TRUE(sentMessages().isEmpty()) << "nothing goes out before approval, even in autoAll";
@@ -872,7 +872,7 @@ TEST_F(WhatsAppPartialRoad, ASendThatStopsAtTheSecondChunkIsAFailureNamingWhereT
     f.write(QString(9000, u'p').toUtf8()); // three messages in full
     f.close();
 
-    runs().submitOrEnqueue(u8("envia o arquivo completo para Ana Souza no zap"));
+    agents().submitOrEnqueue(u8("envia o arquivo completo para Ana Souza no zap"));
     ASSERT_TRUE(reachDeliveryPreview()) << state()->state().errorMessage.value_or(u8("-")).toStdString();
     ASSERT_EQ(state()->state().previewPlan->mcpToolCalls->size(), 3);
     state()->approvePreview();
@@ -895,7 +895,7 @@ TEST_F(WhatsAppFallbackRoad, ADeliveryOfThreeChunksEndsWithTheReportSummary)
     f.write(QString(9000, u'p').toUtf8());
     f.close();
 
-    runs().submitOrEnqueue(u8("envia o arquivo completo para Ana Souza no zap"));
+    agents().submitOrEnqueue(u8("envia o arquivo completo para Ana Souza no zap"));
     ASSERT_TRUE(reachDeliveryPreview()) << state()->state().errorMessage.value_or(u8("-")).toStdString();
     state()->approvePreview();
     ASSERT_TRUE(settle([&] { return idle() && !state()->state().conversationTurns.isEmpty(); }));
@@ -914,7 +914,7 @@ TEST_F(WhatsAppFallbackRoad, ADeliveryThatCannotBePreparedEndsTheRunWithItsReaso
     f.close();
     reply(planJson(u8("Ler"), {u8("echo orv-lido")}));
 
-    runs().submitOrEnqueue(u8("manda o relatório para Bruno Lima no zap"));
+    agents().submitOrEnqueue(u8("manda o relatório para Bruno Lima no zap"));
     ASSERT_TRUE(settle([&] { return idle() && state()->state().errorMessage.has_value(); }));
     EXPECT_EQ(*state()->state().errorMessage, u8("Contato 'Bruno Lima' não encontrado no WhatsApp."));
     EXPECT_EQ(phases, (QList<bool>{false, true}));
