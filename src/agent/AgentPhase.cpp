@@ -109,8 +109,11 @@ AgentTransition transition(AgentPhase phase, const AgentEvent &event)
             return {restingPhase(event), E::endChain | E::advanceQueue};
         return refused(phase);
     case AgentEventKind::runFailed:
+        // The queue waits for the user; a queue already held keeps its reason (a cancel's,
+        // already shown).
         if (phase == AgentPhase::running || waitsForUser(phase) || free)
-            return {event.queueWaiting ? AgentPhase::paused : AgentPhase::idle, E::endChain | E::pauseQueue};
+            return {event.queueWaiting ? AgentPhase::paused : AgentPhase::idle,
+                    event.queuePaused ? AgentEffects(E::endChain) : E::endChain | E::pauseQueue};
         return refused(phase);
     case AgentEventKind::followUpWanted:
         if (phase == AgentPhase::running)
@@ -149,14 +152,14 @@ QString effectsText(AgentEffects effects)
         {E::closePreview, "closePreview"},
         {E::startRun, "startRun"},
         {E::requeueRequest, "requeueRequest"},
-        {E::pauseQueue, "pauseQueue"},
         {E::cancelTask, "cancelTask"},
+        {E::pauseQueue, "pauseQueue"},
         {E::endChain, "endChain"},
         {E::requestFollowUp, "requestFollowUp"},
         {E::requestAmendment, "requestAmendment"},
-        {E::advanceQueue, "advanceQueue"},
         {E::unpauseQueue, "unpauseQueue"},
         {E::clearQueue, "clearQueue"},
+        {E::advanceQueue, "advanceQueue"},
     };
     QStringList parts;
     for (const auto &[effect, name] : names) {

@@ -97,7 +97,9 @@ struct AgentEvent {
     bool queuePaused = false;
 };
 
-// What the session does after a transition, in this order.
+// What the session does after a transition; AgentSession::apply carries them out in
+// this order (a cancelled task stops before the queue is held; the queue is unpaused
+// before it advances).
 enum class AgentEffect : unsigned {
     none = 0,
     enqueue = 1u << 0,            // the request waits in the queue
@@ -106,14 +108,14 @@ enum class AgentEffect : unsigned {
     closePreview = 1u << 3,       // close the preview and withdraw the approval notice
     startRun = 1u << 4,           // hand the approved plan to the executor
     requeueRequest = 1u << 5,     // the failed request goes back first in the queue
-    pauseQueue = 1u << 6,         // the queue waits for the user (with a reason)
-    cancelTask = 1u << 7,         // cancel the generation or run, answer open questions
+    cancelTask = 1u << 6,         // cancel the generation or run, answer open questions
+    pauseQueue = 1u << 7,         // the queue waits for the user (with a reason)
     endChain = 1u << 8,           // the follow-up chain is over
-    requestFollowUp = 1u << 9,    // generate the chain's next round
+    requestFollowUp = 1u << 9,    // generate the chain's next round (or propose the delivery)
     requestAmendment = 1u << 10,  // generate the amended plan
-    advanceQueue = 1u << 11,      // start the next queued request when the tab is free
-    unpauseQueue = 1u << 12,
-    clearQueue = 1u << 13,
+    unpauseQueue = 1u << 11,
+    clearQueue = 1u << 12,
+    advanceQueue = 1u << 13,      // start the next queued request when the tab is free
 };
 Q_DECLARE_FLAGS(AgentEffects, AgentEffect)
 Q_DECLARE_OPERATORS_FOR_FLAGS(AgentEffects)

@@ -68,6 +68,69 @@ AgentEffects AgentSession::raise(AgentEventKind kind)
     return t.effects;
 }
 
+void AgentSession::apply(AgentEffects effects, const EffectArgs &args)
+{
+    using E = AgentEffect;
+    if (effects.testFlag(E::enqueue)) {
+        m_state.queue.append(QueuedMessage{QUuid::createUuid(), args.request, args.attachments});
+        Q_EMIT queueChanged();
+    }
+    if (effects.testFlag(E::startPlanning) && args.tab)
+        startPlanning(*args.tab, args.request, std::nullopt);
+    if (effects.testFlag(E::showPreview) && args.tab && args.envelope) {
+        if (services().postApprovalPending)
+            services().postApprovalPending(args.tab->id, args.envelope->plan.title);
+        Q_EMIT statusChanged();
+        Q_EMIT planShown();
+    }
+    if (effects.testFlag(E::closePreview)) {
+        closePreview();
+        if (services().removeApprovalNotifications)
+            services().removeApprovalNotifications(m_tabId);
+    }
+    if (effects.testFlag(E::startRun) && args.tab && args.envelope)
+        handOff(*args.envelope, *args.tab);
+    if (effects.testFlag(E::requeueRequest)) {
+        m_state.queue.prepend(QueuedMessage{QUuid::createUuid(), args.request, args.attachments});
+        Q_EMIT queueChanged();
+    }
+    if (effects.testFlag(E::cancelTask))
+        cancelTask();
+    if (effects.testFlag(E::pauseQueue))
+        pauseQueue(args.pauseReason);
+    if (effects.testFlag(E::endChain))
+        m_state.followUp = {};
+    if (effects.testFlag(E::requestFollowUp) && args.tab) {
+        keepEarlierFailures();
+        if (args.delivery.plan)
+            proposeDelivery(*args.tab, args.delivery);
+        else
+            requestFollowUp(*args.tab);
+    }
+    if (effects.testFlag(E::requestAmendment) && args.tab) {
+        // The run the amendment follows, as it ended: a dismissed amendment puts it back.
+        m_state.amendmentCount += 1;
+        m_state.followUp.amendedRun = AgentSessionState::FollowUpChain::RunEnd{
+            m_state.agentStatus, m_state.planVerdict, m_state.executionPlan, m_state.agentResults,
+            m_state.earlierFailures, m_state.startTime, m_state.endTime};
+        keepEarlierFailures();
+        startPlanning(*args.tab, args.request, m_state.originalObjective);
+    }
+    if (effects.testFlag(E::unpauseQueue)) {
+        m_state.queuePaused = false;
+        m_state.queuePauseReason.reset();
+        Q_EMIT queueChanged();
+    }
+    if (effects.testFlag(E::clearQueue)) {
+        m_state.queue.clear();
+        m_state.queuePaused = false;
+        m_state.queuePauseReason.reset();
+        Q_EMIT queueChanged();
+    }
+    if (effects.testFlag(E::advanceQueue))
+        advanceQueue();
+}
+
 void AgentSession::noteWork()
 {
     const bool working = isWorking();
@@ -187,25 +250,12 @@ void AgentSession::pauseQueue(const QString &reason)
 
 void AgentSession::resumeQueue()
 {
-    const AgentEffects effects = raise(AgentEventKind::resumeQueue);
-    if (effects.testFlag(AgentEffect::unpauseQueue)) {
-        m_state.queuePaused = false;
-        m_state.queuePauseReason.reset();
-        Q_EMIT queueChanged();
-    }
-    if (effects.testFlag(AgentEffect::advanceQueue))
-        advanceQueue();
+    apply(raise(AgentEventKind::resumeQueue), {});
 }
 
 void AgentSession::discardQueue()
 {
-    const AgentEffects effects = raise(AgentEventKind::discardQueue);
-    if (!effects.testFlag(AgentEffect::clearQueue))
-        return;
-    m_state.queue.clear();
-    m_state.queuePaused = false;
-    m_state.queuePauseReason.reset();
-    Q_EMIT queueChanged();
+    apply(raise(AgentEventKind::discardQueue), {});
 }
 
 void AgentSession::advanceQueue()
@@ -265,15 +315,10 @@ void AgentSession::approvePreview()
         setErrorMessage(message);
         return;
     }
-    const ApprovedPlanEnvelope envelope = *m_state.previewEnvelope;
-    const AgentEffects effects = raise(AgentEventKind::approve);
-    if (effects.testFlag(AgentEffect::closePreview)) {
-        closePreview();
-        if (services().removeApprovalNotifications)
-            services().removeApprovalNotifications(m_tabId);
-    }
-    if (effects.testFlag(AgentEffect::startRun))
-        handOff(envelope, *tab);
+    EffectArgs args;
+    args.tab = tab;
+    args.envelope = *m_state.previewEnvelope;
+    apply(raise(AgentEventKind::approve), args);
 }
 
 void AgentSession::executeApprovedPlan(const ApprovedPlanEnvelope &envelope, const TerminalTab &tab)
@@ -302,11 +347,8 @@ void AgentSession::dismissPreview()
         amendedRun = m_state.followUp.amendedRun;
     }
     const AgentEffects effects = raise(AgentEventKind::dismiss);
-    closePreview();
     m_state.executionPlan = amendedRun ? amendedRun->executionPlan : std::nullopt;
     Q_EMIT executionPlanChanged();
-    // A dismissed follow-up plan ends its chain.
-    m_state.followUp = {};
     if (amendedRun) {
         m_state.agentStatus = amendedRun->status;
         m_state.planVerdict = amendedRun->verdict;
@@ -317,10 +359,12 @@ void AgentSession::dismissPreview()
         Q_EMIT statusChanged();
         Q_EMIT resultsChanged();
     }
-    if (services().removeApprovalNotifications)
-        services().removeApprovalNotifications(m_tabId);
-    if (effects.testFlag(AgentEffect::advanceQueue) || !showing)
-        advanceQueue();
+    if (showing) {
+        apply(effects, {});
+        return;
+    }
+    // No preview waits: whatever stands of one goes, and the queue moves on.
+    apply(AgentEffect::closePreview | AgentEffect::endChain | AgentEffect::advanceQueue, {});
 }
 
 // ---- Stopping and the user's replies ----------------------------------------------------
@@ -376,11 +420,9 @@ void AgentSession::cancel(const QString &pauseReason)
 {
     const bool wasFollowingUp = m_phase == AgentPhase::followingUp;
     const bool browser = d->browserLoop != nullptr;
-    const AgentEffects effects = raise(AgentEventKind::cancel);
-    if (effects.testFlag(AgentEffect::cancelTask))
-        cancelTask();
-    if (effects.testFlag(AgentEffect::pauseQueue))
-        pauseQueue(pauseReason.arg(m_state.queue.size()));
+    EffectArgs args;
+    args.pauseReason = pauseReason.arg(m_state.queue.size());
+    apply(raise(AgentEventKind::cancel), args);
     if (wasFollowingUp)
         setErrorMessage(RunOrchestration::kCancelledByUser);
     if (browser)

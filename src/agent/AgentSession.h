@@ -298,8 +298,13 @@ private:
     struct Private;
     struct Generated;
 
+    // What the effects of one event act on: the request, its tab, its plan.
+    struct EffectArgs;
     // Moves the phase by `kind` and returns the effects to carry out.
     AgentEffects raise(AgentEventKind kind);
+    // Carries out every effect of a transition, in the table's order; the only place
+    // where an effect is done.
+    void apply(AgentEffects effects, const EffectArgs &args);
     QDateTime now() const;
     // Emits workingChanged() when isWorking() is no longer what it last said.
     void noteWork();

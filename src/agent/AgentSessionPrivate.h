@@ -27,6 +27,22 @@ struct AgentSessionRun {
     quint64 ticket = 0; // the run's own; its progress is dropped once another one starts
 };
 
+// What the effects of one event act on; each effect reads only its own members.
+struct AgentSession::EffectArgs {
+    // startPlanning, showPreview, startRun, requestFollowUp, requestAmendment.
+    std::optional<TerminalTab> tab;
+    // enqueue, startPlanning, requeueRequest; the amendment's request for requestAmendment.
+    QString request;
+    // enqueue, requeueRequest.
+    QList<FileAttachment> attachments;
+    // showPreview, startRun.
+    std::optional<ApprovedPlanEnvelope> envelope;
+    // pauseQueue.
+    QString pauseReason;
+    // requestFollowUp: the sends a plan left undone are the next round.
+    DeliveryProposal delivery;
+};
+
 // A plan generation's answer, carried back to the GUI thread.
 struct AgentSession::Generated {
     TerminalTab tab;

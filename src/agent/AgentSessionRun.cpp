@@ -245,9 +245,10 @@ bool AgentSession::isCurrentTicket(quint64 ticket) const
 void AgentSession::submit(const TerminalTab &tab, const QString &text, const QList<FileAttachment> &attachments)
 {
     if (holdsQueue(m_phase)) {
-        raise(AgentEventKind::submit);
-        m_state.queue.append(QueuedMessage{QUuid::createUuid(), text, attachments});
-        Q_EMIT queueChanged();
+        EffectArgs args;
+        args.request = text;
+        args.attachments = attachments;
+        apply(raise(AgentEventKind::submit), args);
         return;
     }
     if (!services().tabKinds->kind(tab.tabMode).takesRequests)
@@ -275,8 +276,10 @@ void AgentSession::route(const TerminalTab &tab, const QString &text)
         // so it is never left unable to take one.
         qCWarning(lcSessionRun, "Browser agent unavailable: the request takes the plan preview road");
     }
-    if (raise(AgentEventKind::submit).testFlag(AgentEffect::startPlanning))
-        startPlanning(tab, text, std::nullopt);
+    EffectArgs args;
+    args.tab = tab;
+    args.request = text;
+    apply(raise(AgentEventKind::submit), args);
 }
 
 // ---- Planning ---------------------------------------------------------------------------
@@ -419,15 +422,13 @@ void AgentSession::onPlanGenerated(const Generated &generated)
     m_state.previewPlan.reset();
     m_state.previewEnvelope.reset();
     const AgentEffects effects = raise(AgentEventKind::planFailed);
-    if (effects.testFlag(AgentEffect::endChain))
-        m_state.followUp = {};
-    if (effects.testFlag(AgentEffect::requeueRequest))
-        m_state.queue.prepend(QueuedMessage{QUuid::createUuid(), generated.text, m_state.fileAttachments});
     Q_EMIT statusChanged();
     Q_EMIT planShown();
-    Q_EMIT queueChanged();
-    if (effects.testFlag(AgentEffect::pauseQueue))
-        pauseQueue(RunOrchestration::kPreviewFailedPause);
+    EffectArgs args;
+    args.request = generated.text;
+    args.attachments = m_state.fileAttachments;
+    args.pauseReason = RunOrchestration::kPreviewFailedPause;
+    apply(effects, args);
 }
 
 void AgentSession::decide(const TerminalTab &tab, const ApprovedPlanEnvelope &envelope,
@@ -463,19 +464,18 @@ void AgentSession::decide(const TerminalTab &tab, const ApprovedPlanEnvelope &en
     m_state.previewRiskReason = outcome.riskReason;
     Q_EMIT executionPlanChanged();
 
+    EffectArgs args;
+    args.tab = tab;
+    args.envelope = envelope;
     if (!outcome.showPreview) {
         const AgentEffects effects = raise(AgentEventKind::planAutoApproved);
+        // The preview fields the decision filled are not shown: they go.
         closePreview();
         Q_EMIT statusChanged();
-        if (effects.testFlag(AgentEffect::startRun))
-            handOff(envelope, tab);
+        apply(effects, args);
         return;
     }
-    raise(AgentEventKind::planNeedsApproval);
-    if (services().postApprovalPending)
-        services().postApprovalPending(tab.id, envelope.plan.title);
-    Q_EMIT statusChanged();
-    Q_EMIT planShown();
+    apply(raise(AgentEventKind::planNeedsApproval), args);
 }
 
 // ---- Hand-off and run -------------------------------------------------------------------
@@ -484,12 +484,10 @@ bool AgentSession::handOff(const ApprovedPlanEnvelope &envelope, const TerminalT
 {
     const auto refuse = [this] {
         const AgentEffects effects = raise(AgentEventKind::handOffRefused);
-        if (effects.testFlag(AgentEffect::endChain))
-            m_state.followUp = {};
+        // The refusal is shown before the next request may start and clear it.
         Q_EMIT statusChanged();
         Q_EMIT resultsChanged();
-        if (effects.testFlag(AgentEffect::advanceQueue))
-            advanceQueue();
+        apply(effects, {});
         return false;
     };
     if (envelope.contextSnapshot.tabId != tab.id || tab.id != m_tabId) {
@@ -785,19 +783,14 @@ void AgentSession::completeRun(const QString &summary, const std::optional<RichO
             && m_state.originalObjective && m_state.amendmentCount <= 1
         ? RunOrchestration::amendmentRequest(*m_state.originalObjective, m_state.agentResults)
         : std::nullopt;
-    if (delivery.plan && chain.active
-        && raise(AgentEventKind::followUpWanted).testFlag(AgentEffect::requestFollowUp)) {
-        keepEarlierFailures();
-        proposeDelivery(tab, delivery);
+    EffectArgs args;
+    args.tab = tab;
+    if (delivery.plan && chain.active) {
+        args.delivery = delivery;
+        apply(raise(AgentEventKind::followUpWanted), args);
     } else if (amendment) {
-        if (raise(AgentEventKind::amendmentWanted).testFlag(AgentEffect::requestAmendment)) {
-            m_state.amendmentCount += 1;
-            chain.amendedRun = AgentSessionState::FollowUpChain::RunEnd{
-                m_state.agentStatus, m_state.planVerdict, m_state.executionPlan, m_state.agentResults,
-                m_state.earlierFailures, m_state.startTime, m_state.endTime};
-            keepEarlierFailures();
-            startPlanning(tab, *amendment, m_state.originalObjective);
-        }
+        args.request = *amendment;
+        apply(raise(AgentEventKind::amendmentWanted), args);
     } else if (!settled && chain.active && plan && !noData
                && RunOrchestration::wantsFollowUp(*plan, m_state.agentResults, m_state.executionPlan,
                                                   m_state.planVerdict)) {
@@ -808,10 +801,8 @@ void AgentSession::completeRun(const QString &summary, const std::optional<RichO
         else if (FollowUpRules::roundStart(int(chain.round), int(chain.results.size()), true)
                  == FollowUpRules::RoundStart::roundLimit)
             endChain(FollowUpRules::roundLimitSummary(int(chain.round), int(chain.results.size())));
-        else if (raise(AgentEventKind::followUpWanted).testFlag(AgentEffect::requestFollowUp)) {
-            keepEarlierFailures();
-            requestFollowUp(tab);
-        }
+        else
+            apply(raise(AgentEventKind::followUpWanted), args);
     } else {
         if (chain.active) {
             settleChain(chain.results);
@@ -822,9 +813,7 @@ void AgentSession::completeRun(const QString &summary, const std::optional<RichO
         }
         m_state.followUp = {};
         reconcileQueueAfterSuccess(run.request);
-        const AgentEffects effects = raise(AgentEventKind::runSucceeded);
-        if (effects.testFlag(AgentEffect::advanceQueue))
-            advanceQueue();
+        apply(raise(AgentEventKind::runSucceeded), {});
     }
     if (changedFiles() && services().postReviewReady)
         services().postReviewReady(m_tabId, plan ? plan->title : RunOrchestration::kReviewTitleFallback,
@@ -850,11 +839,10 @@ void AgentSession::failRun(const QString &error)
     const QString summary = QStringLiteral("Erro: ") + error;
     appendTurn(ConversationTurn::make(run.request, plan ? &*plan : nullptr, m_state.agentResults, summary, false,
                                       std::nullopt, std::nullopt));
-    raise(AgentEventKind::runFailed);
-    // A run cancelled before it ended still holds the queue as a failure would; the
-    // cancel's own reason, already shown, is not replaced by a failure's.
-    if (!m_state.queuePaused)
-        pauseQueue(RunOrchestration::kRunFailedPause);
+    // A run cancelled before it ended still holds the queue as a failure would.
+    EffectArgs args;
+    args.pauseReason = RunOrchestration::kRunFailedPause;
+    apply(raise(AgentEventKind::runFailed), args);
     Q_EMIT statusChanged();
     Q_EMIT resultsChanged();
     if (services().appendHistory)
@@ -906,10 +894,7 @@ void AgentSession::endChain(const QString &summary, ChainEnd how, const std::opt
     m_state.endTime = now();
     Q_EMIT statusChanged();
     reconcileQueueAfterSuccess(m_state.runningUserMessage);
-    const AgentEffects effects =
-        raise(m_phase == AgentPhase::followingUp ? AgentEventKind::chainEnded : AgentEventKind::runSucceeded);
-    if (effects.testFlag(AgentEffect::advanceQueue))
-        advanceQueue();
+    apply(raise(m_phase == AgentPhase::followingUp ? AgentEventKind::chainEnded : AgentEventKind::runSucceeded), {});
 }
 
 // ---- Follow-up rounds -------------------------------------------------------------------
@@ -1153,8 +1138,7 @@ void AgentSession::executeBrowserAgent(const QString &message, const TerminalTab
         self->appendTurn(outcome.turn);
         Q_EMIT self->statusChanged();
         Q_EMIT self->resultsChanged();
-        if (self->raise(AgentEventKind::runSucceeded).testFlag(AgentEffect::advanceQueue))
-            self->advanceQueue();
+        self->apply(self->raise(AgentEventKind::runSucceeded), {});
         history(outcome.results, outcome.summary);
     };
     callbacks.onFailed = [self, history, current](const BrowserAgentLoop::Outcome &outcome) {
@@ -1166,8 +1150,9 @@ void AgentSession::executeBrowserAgent(const QString &message, const TerminalTab
         self->m_state.endTime = self->now();
         self->d->task.reset();
         self->appendTurn(outcome.turn);
-        self->raise(AgentEventKind::runFailed);
-        self->pauseQueue(BrowserAgentLoop::kFailedPause);
+        EffectArgs args;
+        args.pauseReason = BrowserAgentLoop::kFailedPause;
+        self->apply(self->raise(AgentEventKind::runFailed), args);
         Q_EMIT self->statusChanged();
         // A failed request keeps no commands and no outputs.
         history(std::nullopt, outcome.summary);

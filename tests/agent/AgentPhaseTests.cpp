@@ -28,17 +28,19 @@ constexpr PhaseRow kPhaseRows[] = {
     // The end of a run cancelled meanwhile still lands, and may hold the queue.
     {P::idle, K::runSucceeded, false, false, P::idle, "endChain|advanceQueue"},
     {P::idle, K::runFailed, true, false, P::paused, "pauseQueue|endChain"},
+    // A queue a cancel already held keeps the cancel's reason.
+    {P::idle, K::runFailed, true, true, P::paused, "endChain"},
     {P::idle, K::answered, false, false, P::idle, "refused"},
     {P::idle, K::cancel, false, false, P::idle, "cancelTask|endChain"},
-    {P::idle, K::cancel, true, false, P::paused, "pauseQueue|cancelTask|endChain"},
-    {P::idle, K::resumeQueue, false, false, P::idle, "advanceQueue|unpauseQueue"},
+    {P::idle, K::cancel, true, false, P::paused, "cancelTask|pauseQueue|endChain"},
+    {P::idle, K::resumeQueue, false, false, P::idle, "unpauseQueue|advanceQueue"},
     // planning: requests typed meanwhile queue; the plan comes back one of three ways.
     {P::planning, K::submit, false, false, P::planning, "enqueue"},
     {P::planning, K::planNeedsApproval, false, false, P::awaitingApproval, "showPreview"},
     {P::planning, K::planAutoApproved, false, false, P::running, "startRun"},
     {P::planning, K::planFailed, true, true, P::paused, "requeueRequest|pauseQueue|endChain"},
     {P::planning, K::cancel, false, false, P::idle, "cancelTask|endChain"},
-    {P::planning, K::cancel, true, false, P::paused, "pauseQueue|cancelTask|endChain"},
+    {P::planning, K::cancel, true, false, P::paused, "cancelTask|pauseQueue|endChain"},
     {P::planning, K::approve, false, false, P::planning, "refused"},
     {P::planning, K::runSucceeded, false, false, P::planning, "refused"},
     // awaitingApproval: holds the queue; only its buttons close it, a stop leaves it up.
@@ -46,7 +48,7 @@ constexpr PhaseRow kPhaseRows[] = {
     {P::awaitingApproval, K::approve, true, false, P::running, "closePreview|startRun"},
     {P::awaitingApproval, K::dismiss, true, false, P::idle, "closePreview|endChain|advanceQueue"},
     {P::awaitingApproval, K::dismiss, true, true, P::paused, "closePreview|endChain|advanceQueue"},
-    {P::awaitingApproval, K::cancel, true, false, P::awaitingApproval, "pauseQueue|cancelTask|endChain"},
+    {P::awaitingApproval, K::cancel, true, false, P::awaitingApproval, "cancelTask|pauseQueue|endChain"},
     {P::awaitingApproval, K::runSucceeded, false, false, P::awaitingApproval, "refused"},
     {P::awaitingApproval, K::planNeedsApproval, false, false, P::awaitingApproval, "refused"},
     // running: questions suspend it, the end decides between rest, a follow-up round and
@@ -62,7 +64,7 @@ constexpr PhaseRow kPhaseRows[] = {
     {P::running, K::followUpWanted, false, false, P::followingUp, "requestFollowUp"},
     {P::running, K::amendmentWanted, false, false, P::planning, "requestAmendment"},
     {P::running, K::handOffRefused, false, false, P::idle, "endChain|advanceQueue"},
-    {P::running, K::cancel, true, false, P::paused, "pauseQueue|cancelTask|endChain"},
+    {P::running, K::cancel, true, false, P::paused, "cancelTask|pauseQueue|endChain"},
     {P::running, K::answered, false, false, P::running, "refused"},
     {P::running, K::dismiss, false, false, P::running, "refused"},
     // Each question is answered once; a cancel while it waits answers it for the user.
@@ -71,7 +73,7 @@ constexpr PhaseRow kPhaseRows[] = {
     {P::awaitingSudo, K::cancel, false, false, P::idle, "cancelTask|endChain"},
     {P::awaitingSudo, K::runSucceeded, false, false, P::awaitingSudo, "refused"},
     {P::awaitingToolInstall, K::answered, false, false, P::running, "none"},
-    {P::awaitingToolInstall, K::cancel, true, false, P::paused, "pauseQueue|cancelTask|endChain"},
+    {P::awaitingToolInstall, K::cancel, true, false, P::paused, "cancelTask|pauseQueue|endChain"},
     {P::awaitingToolInstall, K::sudoAsked, false, false, P::awaitingToolInstall, "refused"},
     {P::awaitingDryRun, K::answered, false, false, P::running, "none"},
     {P::awaitingDryRun, K::runFailed, false, false, P::idle, "pauseQueue|endChain"},
@@ -87,10 +89,10 @@ constexpr PhaseRow kPhaseRows[] = {
     // paused: a new request still starts; the queue waits for resume or discard.
     {P::paused, K::submit, true, true, P::planning, "startPlanning"},
     {P::paused, K::browserStarted, true, true, P::running, "none"},
-    {P::paused, K::resumeQueue, true, false, P::idle, "advanceQueue|unpauseQueue"},
+    {P::paused, K::resumeQueue, true, false, P::idle, "unpauseQueue|advanceQueue"},
     {P::paused, K::discardQueue, false, false, P::idle, "clearQueue"},
     {P::paused, K::approve, true, true, P::paused, "refused"},
-    {P::paused, K::cancel, true, true, P::paused, "pauseQueue|cancelTask|endChain"},
+    {P::paused, K::cancel, true, true, P::paused, "cancelTask|pauseQueue|endChain"},
 };
 
 TEST(AgentPhaseTable, EveryPhaseMovesAsTheTableSays)
