@@ -431,7 +431,7 @@ void AgentSession::cancel(const QString &pauseReason)
 
 void AgentSession::respondToToolInstall(ToolInstallResponse response)
 {
-    if (!m_state.pendingToolInstall)
+    if (m_phase != AgentPhase::awaitingToolInstall || !m_state.pendingToolInstall)
         return;
     const ToolInstallRequest request = *std::exchange(m_state.pendingToolInstall, std::nullopt);
     raise(AgentEventKind::answered);
@@ -442,7 +442,7 @@ void AgentSession::respondToToolInstall(ToolInstallResponse response)
 
 void AgentSession::respondToSudo(const SudoPasswordResponse &response)
 {
-    if (!m_state.pendingSudoRequest)
+    if (m_phase != AgentPhase::awaitingSudo || !m_state.pendingSudoRequest)
         return;
     const SudoPasswordRequest request = *std::exchange(m_state.pendingSudoRequest, std::nullopt);
     raise(AgentEventKind::answered);

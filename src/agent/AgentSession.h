@@ -177,8 +177,9 @@ public:
     // Busy: planning, running, waiting on a question of the run, or following up.
     bool isAgentRunning() const { return isBusy(m_phase); }
     bool isShowingPlanPreview() const { return m_phase == AgentPhase::awaitingApproval; }
-    bool isShowingSudoPrompt() const { return m_state.pendingSudoRequest.has_value(); }
-    bool isShowingToolInstall() const { return m_state.pendingToolInstall.has_value(); }
+    // The open questions are the phase's; their requests are in state().
+    bool isShowingSudoPrompt() const { return m_phase == AgentPhase::awaitingSudo; }
+    bool isShowingToolInstall() const { return m_phase == AgentPhase::awaitingToolInstall; }
     // The newest maxTurnsForPrompt turns, oldest first.
     QList<ConversationTurn> recentTurnsForPrompt() const;
     // `systemPromptTokens`: the estimate of the tab kind's system message.

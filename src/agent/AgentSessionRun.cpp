@@ -664,8 +664,15 @@ void AgentSession::applyExecutionStep(const ExecutionStep &step)
 
 void AgentSession::applyToolMissing(const ToolInstallRequest &request)
 {
-    m_state.pendingToolInstall = request;
+    // The phase says whether the question is open: one the run cannot wait on (it was
+    // stopped meanwhile) is skipped at once.
     raise(AgentEventKind::toolInstallAsked);
+    if (m_phase != AgentPhase::awaitingToolInstall) {
+        if (request.resolver)
+            request.resolver->resolve(ToolInstallResponse::skip);
+        return;
+    }
+    m_state.pendingToolInstall = request;
     if (request.resolver) {
         QPointer<AgentSession> self(this);
         request.resolver->setOnResolved([self] {
@@ -686,8 +693,12 @@ void AgentSession::applySudoNeeded(const SudoPasswordRequest &request)
     // A run cancelled before its question arrived has had its answer already.
     if (request.continuation.isResumed())
         return;
-    m_state.pendingSudoRequest = request;
     raise(AgentEventKind::sudoAsked);
+    if (m_phase != AgentPhase::awaitingSudo) {
+        request.continuation.resume(SudoPasswordResponse{std::nullopt, false});
+        return;
+    }
+    m_state.pendingSudoRequest = request;
     Q_EMIT questionChanged();
 }
 

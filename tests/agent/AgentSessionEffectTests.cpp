@@ -10,6 +10,7 @@
 #include "ai/ProviderSettings.h"
 #include "ai/ProviderTestSupport.h"
 #include "support/AgentSessionIdle.h"
+#include "support/AgentSessionTestAccess.h"
 #include "support/fakes/OpenAIFake.h"
 
 #include "ExecutorTestSupport.h"
@@ -271,6 +272,38 @@ TEST_F(SessionEffects, TheFailureAndQueueRowsAreCarriedOut)
         EXPECT_EQ(agent->state().agentStatus, RunOrchestration::kCancelledStatus);
         EXPECT_EQ(agent->state().queuePauseReason, u8("Parado. 1 item(ns) aguardando."));
         EXPECT_EQ(queued(), QStringList{u8("pedido seguinte")});
+    }
+}
+
+// The sudo question is the phase's: it opens only while a run waits on it, and one that
+// arrives after the run was stopped is refused at once instead of showing for no run.
+TEST_F(SessionEffects, TheSudoQuestionIsOpenExactlyWhileThePhaseWaitsOnIt)
+{
+    {
+        SCOPED_TRACE("running + sudoAsked → awaitingSudo; answered → running");
+        AgentSessionTestAccess::setPhase(*agent, AgentPhase::running);
+        const SudoPasswordRequest request{u8("sudo true"), SudoContinuation()};
+        AgentSessionTestAccess::askSudo(*agent, request);
+        EXPECT_EQ(agent->phase(), AgentPhase::awaitingSudo);
+        EXPECT_TRUE(agent->isShowingSudoPrompt());
+        agent->respondToSudo(SudoPasswordResponse{std::nullopt, false});
+        EXPECT_TRUE(request.continuation.isResumed());
+        EXPECT_EQ(agent->phase(), AgentPhase::running);
+        EXPECT_FALSE(agent->isShowingSudoPrompt());
+        EXPECT_FALSE(agent->state().pendingSudoRequest.has_value());
+    }
+    {
+        SCOPED_TRACE("idle + sudoAsked → refused: the late question is answered at once");
+        AgentSessionTestAccess::setPhase(*agent, AgentPhase::idle);
+        const SudoPasswordRequest late{u8("sudo true"), SudoContinuation()};
+        AgentSessionTestAccess::askSudo(*agent, late);
+        EXPECT_TRUE(late.continuation.isResumed()) << "the stopped run's question was left waiting";
+        EXPECT_EQ(agent->phase(), AgentPhase::idle);
+        EXPECT_FALSE(agent->isShowingSudoPrompt());
+        EXPECT_FALSE(agent->state().pendingSudoRequest.has_value());
+        // An answer now finds no question.
+        agent->respondToSudo(SudoPasswordResponse{u8("segredo"), false});
+        EXPECT_EQ(agent->phase(), AgentPhase::idle);
     }
 }
 

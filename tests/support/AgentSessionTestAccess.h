@@ -44,6 +44,9 @@ public:
         session.askDryRun(plan, std::move(answer));
     }
 
+    // A run's sudo question as it arrives from the run's thread.
+    static void askSudo(AgentSession &session, const SudoPasswordRequest &request) { session.applySudoNeeded(request); }
+
     static void setPhase(AgentSession &session, AgentPhase phase)
     {
         set(session, [](AgentSessionState &) {}, phase);
