@@ -116,8 +116,12 @@ AgentTransition transition(AgentPhase phase, const AgentEvent &event)
                     event.queuePaused ? AgentEffects(E::endChain) : E::endChain | E::pauseQueue};
         return refused(phase);
     case AgentEventKind::followUpWanted:
-        if (phase == AgentPhase::running)
+        if (phase == AgentPhase::running && event.chainActive)
             return {AgentPhase::followingUp, E::requestFollowUp};
+        return refused(phase);
+    case AgentEventKind::deliveryWanted:
+        if (phase == AgentPhase::running && event.chainActive)
+            return {AgentPhase::followingUp, E::proposeDelivery};
         return refused(phase);
     case AgentEventKind::amendmentWanted:
         if (phase == AgentPhase::running)
@@ -156,6 +160,7 @@ QString effectsText(AgentEffects effects)
         {E::pauseQueue, "pauseQueue"},
         {E::endChain, "endChain"},
         {E::requestFollowUp, "requestFollowUp"},
+        {E::proposeDelivery, "proposeDelivery"},
         {E::requestAmendment, "requestAmendment"},
         {E::unpauseQueue, "unpauseQueue"},
         {E::clearQueue, "clearQueue"},

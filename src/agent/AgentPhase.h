@@ -57,6 +57,7 @@ enum class AgentEventKind {
     runSucceeded,    // the run (or chain) ended; no further round
     runFailed,
     followUpWanted,  // the run asks for another round of the chain
+    deliveryWanted,  // the run left WhatsApp sends undone: their plan is the chain's next round
     amendmentWanted, // the run stopped in the middle: an amended plan is generated
     chainEnded,      // the follow-up generation found nothing left, failed or hit its limit
     cancel,
@@ -81,6 +82,7 @@ template <> struct RawEnum<AgentEventKind> {
         {AgentEventKind::runSucceeded, "runSucceeded"},
         {AgentEventKind::runFailed, "runFailed"},
         {AgentEventKind::followUpWanted, "followUpWanted"},
+        {AgentEventKind::deliveryWanted, "deliveryWanted"},
         {AgentEventKind::amendmentWanted, "amendmentWanted"},
         {AgentEventKind::chainEnded, "chainEnded"},
         {AgentEventKind::cancel, "cancel"},
@@ -95,6 +97,8 @@ struct AgentEvent {
     bool queueWaiting = false;
     // The queue is paused (after the event's own change to it).
     bool queuePaused = false;
+    // A follow-up chain is under way: only then does a run go on to another round.
+    bool chainActive = false;
 };
 
 // What the session does after a transition; AgentSession::apply carries them out in
@@ -111,11 +115,12 @@ enum class AgentEffect : unsigned {
     cancelTask = 1u << 6,         // cancel the generation or run, answer open questions
     pauseQueue = 1u << 7,         // the queue waits for the user (with a reason)
     endChain = 1u << 8,           // the follow-up chain is over
-    requestFollowUp = 1u << 9,    // generate the chain's next round (or propose the delivery)
-    requestAmendment = 1u << 10,  // generate the amended plan
-    unpauseQueue = 1u << 11,
-    clearQueue = 1u << 12,
-    advanceQueue = 1u << 13,      // start the next queued request when the tab is free
+    requestFollowUp = 1u << 9,    // generate the chain's next round
+    proposeDelivery = 1u << 10,   // the delivery's sends as the chain's next round
+    requestAmendment = 1u << 11,  // generate the amended plan
+    unpauseQueue = 1u << 12,
+    clearQueue = 1u << 13,
+    advanceQueue = 1u << 14,      // start the next queued request when the tab is free
 };
 Q_DECLARE_FLAGS(AgentEffects, AgentEffect)
 Q_DECLARE_OPERATORS_FOR_FLAGS(AgentEffects)

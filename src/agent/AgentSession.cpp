@@ -56,7 +56,7 @@ QDateTime AgentSession::now() const
 AgentEffects AgentSession::raise(AgentEventKind kind)
 {
     const AgentTransition t =
-        transition(m_phase, AgentEvent{kind, !m_state.queue.isEmpty(), m_state.queuePaused});
+        transition(m_phase, AgentEvent{kind, !m_state.queue.isEmpty(), m_state.queuePaused, m_state.followUp.active});
     if (!t.accepted) {
         qCDebug(lcSession, "%s ignored in %s", qUtf8Printable(toRaw(kind)), qUtf8Printable(toRaw(m_phase)));
         return AgentEffect::none;
@@ -102,10 +102,11 @@ void AgentSession::apply(AgentEffects effects, const EffectArgs &args)
         m_state.followUp = {};
     if (effects.testFlag(E::requestFollowUp) && args.tab) {
         keepEarlierFailures();
-        if (args.delivery.plan)
-            proposeDelivery(*args.tab, args.delivery);
-        else
-            requestFollowUp(*args.tab);
+        requestFollowUp(*args.tab);
+    }
+    if (effects.testFlag(E::proposeDelivery) && args.tab) {
+        keepEarlierFailures();
+        proposeDelivery(*args.tab, args.delivery);
     }
     if (effects.testFlag(E::requestAmendment) && args.tab) {
         // The run the amendment follows, as it ended: a dismissed amendment puts it back.

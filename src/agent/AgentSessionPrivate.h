@@ -29,7 +29,7 @@ struct AgentSessionRun {
 
 // What the effects of one event act on; each effect reads only its own members.
 struct AgentSession::EffectArgs {
-    // startPlanning, showPreview, startRun, requestFollowUp, requestAmendment.
+    // startPlanning, showPreview, startRun, requestFollowUp, proposeDelivery, requestAmendment.
     std::optional<TerminalTab> tab;
     // enqueue, startPlanning, requeueRequest; the amendment's request for requestAmendment.
     QString request;
@@ -39,7 +39,7 @@ struct AgentSession::EffectArgs {
     std::optional<ApprovedPlanEnvelope> envelope;
     // pauseQueue.
     QString pauseReason;
-    // requestFollowUp: the sends a plan left undone are the next round.
+    // proposeDelivery: the sends a plan left undone.
     DeliveryProposal delivery;
 };
 

@@ -796,9 +796,11 @@ void AgentSession::completeRun(const QString &summary, const std::optional<RichO
         : std::nullopt;
     EffectArgs args;
     args.tab = tab;
-    if (delivery.plan && chain.active) {
-        args.delivery = delivery;
-        apply(raise(AgentEventKind::followUpWanted), args);
+    args.delivery = delivery;
+    // The table says whether the sends join the chain (only one under way takes them).
+    const AgentEffects deliveryEffects = delivery.plan ? raise(AgentEventKind::deliveryWanted) : AgentEffects();
+    if (deliveryEffects.toInt() != 0) {
+        apply(deliveryEffects, args);
     } else if (amendment) {
         args.request = *amendment;
         apply(raise(AgentEventKind::amendmentWanted), args);

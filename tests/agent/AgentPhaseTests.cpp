@@ -62,6 +62,8 @@ constexpr PhaseRow kPhaseRows[] = {
     {P::running, K::runFailed, false, false, P::idle, "pauseQueue|endChain"},
     {P::running, K::runFailed, true, false, P::paused, "pauseQueue|endChain"},
     {P::running, K::followUpWanted, false, false, P::followingUp, "requestFollowUp"},
+    {P::running, K::deliveryWanted, false, false, P::followingUp, "proposeDelivery"},
+    {P::planning, K::deliveryWanted, false, false, P::planning, "refused"},
     {P::running, K::amendmentWanted, false, false, P::planning, "requestAmendment"},
     {P::running, K::handOffRefused, false, false, P::idle, "endChain|advanceQueue"},
     {P::running, K::cancel, true, false, P::paused, "cancelTask|pauseQueue|endChain"},
@@ -101,7 +103,9 @@ TEST(AgentPhaseTable, EveryPhaseMovesAsTheTableSays)
         SCOPED_TRACE(toRaw(row.from).toStdString() + " + " + toRaw(row.event).toStdString()
                      + (row.queueWaiting ? " (queue waiting" : " (queue empty")
                      + (row.queuePaused ? ", paused)" : ")"));
-        const AgentTransition t = transition(row.from, AgentEvent{row.event, row.queueWaiting, row.queuePaused});
+        // With a chain under way: the chain's own guards have their table below.
+        const AgentTransition t =
+            transition(row.from, AgentEvent{row.event, row.queueWaiting, row.queuePaused, true});
         const bool refused = std::string_view(row.effects) == "refused";
         EXPECT_EQ(t.accepted, !refused);
         EXPECT_EQ(toRaw(t.phase), toRaw(row.to));
@@ -109,6 +113,32 @@ TEST(AgentPhaseTable, EveryPhaseMovesAsTheTableSays)
             EXPECT_EQ(effectsText(t.effects).toStdString(), row.effects);
         else
             EXPECT_EQ(t.effects, AgentEffects(AgentEffect::none));
+    }
+}
+
+// Another round (a follow-up or a delivery's sends) joins only a chain under way; an
+// amendment starts from any run.
+TEST(AgentPhaseTable, TheChainsRoundsAreGuardedByTheChain)
+{
+    struct ChainRow {
+        K event;
+        bool chainActive;
+        const char *effects;
+    };
+    constexpr ChainRow rows[] = {
+        {K::followUpWanted, true, "requestFollowUp"},
+        {K::followUpWanted, false, "refused"},
+        {K::deliveryWanted, true, "proposeDelivery"},
+        {K::deliveryWanted, false, "refused"},
+        {K::amendmentWanted, false, "requestAmendment"},
+    };
+    for (const ChainRow &row : rows) {
+        SCOPED_TRACE(toRaw(row.event).toStdString() + (row.chainActive ? " (chain)" : " (no chain)"));
+        const AgentTransition t = transition(P::running, AgentEvent{row.event, false, false, row.chainActive});
+        const bool refused = std::string_view(row.effects) == "refused";
+        EXPECT_EQ(t.accepted, !refused);
+        EXPECT_EQ(refused ? std::string("refused") : effectsText(t.effects).toStdString(), row.effects);
+        EXPECT_EQ(toRaw(t.phase), toRaw(refused ? P::running : t.phase));
     }
 }
 
