@@ -3,6 +3,7 @@
 #include "git/GitGraphLayoutEngine.h"
 #include "git/GitRepoPrograms.h"
 #include "git/GitService.h"
+#include "git/GitWrites.h"
 #include "safety/SecretRedactor.h"
 
 #include <QCoreApplication>
@@ -29,11 +30,6 @@ void call(const GitViewModel::Done &done)
 {
     if (done)
         done();
-}
-
-QString shortHash(const QString &hash)
-{
-    return gitPrefixCharacters(hash, 7);
 }
 
 const QString kNotARepository = QStringLiteral("Diretório não é um repositório Git");
@@ -108,19 +104,16 @@ struct GitViewModel::Private {
         });
     }
 
-    void toastForm(std::function<GitResult<void>(const GitService &)> work, std::function<QString()> success,
-                   QString failurePrefix, Done done)
+    void toastForm(GitWrite write, Done done)
     {
-        run<GitResult<void>>(std::move(work), [this, success = std::move(success), failurePrefix,
-                                                done](GitResult<void> result, bool) {
+        run<GitResult<void>>(write.run, [this, write, done](GitResult<void> result, bool) {
             if (!result) {
-                q->showToast(failurePrefix + result.error().description(), true);
+                q->showToast(write.failureText(result.error()), true);
                 call(done);
                 return;
             }
-            const QString text = success();
             QPointer<GitViewModel> self(q);
-            q->initialLoad([self, text, done] {
+            q->initialLoad([self, text = write.successToast, done] {
                 if (self)
                     self->showToast(text, false);
                 call(done);
@@ -141,15 +134,12 @@ struct GitViewModel::Private {
 
     void performPush(Done done)
     {
-        toastForm([](const GitService &s) { return s.push(); }, []() -> QString { return QStringLiteral("Push realizado com sucesso"); },
-                  QStringLiteral("Push falhou: "), std::move(done));
+        toastForm(GitWrites::push(), std::move(done));
     }
 
     void performDeleteBranch(const QString &name, bool force, Done done)
     {
-        toastForm([name, force](const GitService &s) { return s.deleteBranch(name, force); },
-                  [name]() -> QString { return QStringLiteral("Branch deletada: ") + name; }, QStringLiteral("Falha ao deletar: "),
-                  std::move(done));
+        toastForm(GitWrites::deleteBranch(name, force), std::move(done));
     }
 
     void performResetHard(const QString &hash, bool confirmedDirty, Done done);
@@ -808,24 +798,21 @@ void GitViewModel::commitChanges(Done done)
         call(done);
         return;
     }
-    d->run<GitResult<void>>([message](const GitService &s) { return s.commit(message); },
-                            [this, done](GitResult<void> result, bool) {
-                                if (!result) {
-                                    showToast(QStringLiteral("Falha no commit: ") + result.error().description(), true);
-                                    call(done);
-                                    return;
-                                }
-                                const QString committed = m_commitMessage;
-                                setCommitMessage(QString());
-                                QPointer<GitViewModel> self(this);
-                                initialLoad([self, committed, done] {
-                                    if (self)
-                                        self->showToast(QStringLiteral("Commit criado: ") +
-                                                            gitPrefixCharacters(committed, 40),
-                                                        false);
-                                    call(done);
-                                });
-                            });
+    const GitWrite write = GitWrites::commit(message);
+    d->run<GitResult<void>>(write.run, [this, write, done](GitResult<void> result, bool) {
+        if (!result) {
+            showToast(write.failureText(result.error()), true);
+            call(done);
+            return;
+        }
+        setCommitMessage(QString());
+        QPointer<GitViewModel> self(this);
+        initialLoad([self, text = write.successToast, done] {
+            if (self)
+                self->showToast(text, false);
+            call(done);
+        });
+    });
 }
 
 // ---- Remote, branch and repository ------------------------------------------------
@@ -851,50 +838,37 @@ void GitViewModel::push(Done done)
 
 void GitViewModel::pull(Done done)
 {
-    d->toastForm([](const GitService &s) { return s.pull(); }, []() -> QString { return QStringLiteral("Pull realizado com sucesso"); },
-                 QStringLiteral("Pull falhou: "), std::move(done));
+    d->toastForm(GitWrites::pull(), std::move(done));
 }
 
 void GitViewModel::pullRebase(Done done)
 {
-    d->toastForm([](const GitService &s) { return s.pullRebase(); },
-                 []() -> QString { return QStringLiteral("Pull --rebase concluído"); }, QStringLiteral("Pull --rebase falhou: "),
-                 std::move(done));
+    d->toastForm(GitWrites::pullRebase(), std::move(done));
 }
 
 void GitViewModel::fetch(bool prune, Done done)
 {
-    d->toastForm([prune](const GitService &s) { return s.fetch(QStringLiteral("origin"), prune); },
-                 [prune]() -> QString { return prune ? QStringLiteral("Fetch + prune concluído") : QStringLiteral("Fetch concluído"); },
-                 QStringLiteral("Fetch falhou: "), std::move(done));
+    d->toastForm(GitWrites::fetch(prune), std::move(done));
 }
 
 void GitViewModel::initRepo(const QString &initialBranch, Done done)
 {
-    d->toastForm([initialBranch](const GitService &s) { return s.initRepo(initialBranch); },
-                 [initialBranch]() -> QString { return QStringLiteral("Repositório inicializado em ") + initialBranch; },
-                 QStringLiteral("git init falhou: "), std::move(done));
+    d->toastForm(GitWrites::initRepo(initialBranch), std::move(done));
 }
 
 void GitViewModel::checkoutBranch(const QString &branch, Done done)
 {
-    d->toastForm([branch](const GitService &s) { return s.checkout(branch); },
-                 [branch]() -> QString { return QStringLiteral("Checkout: ") + branch; }, QStringLiteral("Checkout falhou: "),
-                 std::move(done));
+    d->toastForm(GitWrites::checkoutBranch(branch), std::move(done));
 }
 
 void GitViewModel::checkoutTag(const QString &tag, Done done)
 {
-    d->toastForm([tag](const GitService &s) { return s.checkout(tag); },
-                 [tag]() -> QString { return QStringLiteral("Checkout tag: ") + tag; }, QStringLiteral("Checkout falhou: "),
-                 std::move(done));
+    d->toastForm(GitWrites::checkoutTag(tag), std::move(done));
 }
 
 void GitViewModel::createBranch(const QString &name, Done done)
 {
-    d->toastForm([name](const GitService &s) { return s.createBranch(name, true); },
-                 [name]() -> QString { return QStringLiteral("Branch criada: ") + name; }, QStringLiteral("Falha ao criar branch: "),
-                 std::move(done));
+    d->toastForm(GitWrites::createBranch(name), std::move(done));
 }
 
 void GitViewModel::deleteBranch(const QString &name, bool force, Done done)
@@ -910,22 +884,17 @@ void GitViewModel::deleteBranch(const QString &name, bool force, Done done)
 
 void GitViewModel::mergeBranch(const QString &branch, Done done)
 {
-    d->toastForm([branch](const GitService &s) { return s.merge(branch); },
-                 [branch]() -> QString { return QStringLiteral("Merge de ") + branch + QStringLiteral(" concluído"); },
-                 QStringLiteral("Merge falhou: "), std::move(done));
+    d->toastForm(GitWrites::merge(branch), std::move(done));
 }
 
 void GitViewModel::rebaseBranch(const QString &branch, Done done)
 {
-    d->toastForm([branch](const GitService &s) { return s.rebase(branch); },
-                 [branch]() -> QString { return QStringLiteral("Rebase em ") + branch + QStringLiteral(" concluído"); },
-                 QStringLiteral("Rebase falhou: "), std::move(done));
+    d->toastForm(GitWrites::rebase(branch), std::move(done));
 }
 
 void GitViewModel::rebaseAbort(Done done)
 {
-    d->toastForm([](const GitService &s) { return s.rebaseAbort(); }, []() -> QString { return QStringLiteral("Rebase abortado"); },
-                 QStringLiteral("Abort falhou: "), std::move(done));
+    d->toastForm(GitWrites::rebaseAbort(), std::move(done));
 }
 
 // ---- Confirmation -----------------------------------------------------------------
@@ -991,9 +960,7 @@ void GitViewModel::Private::performResetHard(const QString &hash, bool confirmed
                         call(done);
                         return;
                     }
-                    toastForm([hash](const GitService &s) { return s.resetHard(hash); },
-                              [hash]() -> QString { return QStringLiteral("Hard reset para ") + shortHash(hash) + QStringLiteral(" concluído"); },
-                              QStringLiteral("Hard reset falhou: "), done);
+                    toastForm(GitWrites::resetHard(hash), done);
                 });
 }
 
@@ -1001,8 +968,7 @@ void GitViewModel::Private::performResetHard(const QString &hash, bool confirmed
 
 void GitViewModel::stashSave(const std::optional<QString> &message, Done done)
 {
-    d->toastForm([message](const GitService &s) { return s.stashSave(message); },
-                 []() -> QString { return QStringLiteral("Stash salvo"); }, QStringLiteral("Stash falhou: "), std::move(done));
+    d->toastForm(GitWrites::stashSave(message), std::move(done));
 }
 
 namespace {
@@ -1021,16 +987,13 @@ QString stashCommit(const QList<GitStash> &stashes, qint64 index)
 void GitViewModel::stashPop(qint64 index, Done done)
 {
     const QString commit = stashCommit(m_stashes, index);
-    d->toastForm([index, commit](const GitService &s) { return s.stashPop(index, commit); },
-                 []() -> QString { return QStringLiteral("Stash aplicado"); }, QStringLiteral("Stash pop falhou: "), std::move(done));
+    d->toastForm(GitWrites::stashPop(index, commit), std::move(done));
 }
 
 void GitViewModel::stashDrop(qint64 index, Done done)
 {
     const QString commit = stashCommit(m_stashes, index);
-    d->toastForm([index, commit](const GitService &s) { return s.stashDrop(index, commit); },
-                 []() -> QString { return QStringLiteral("Stash removido"); }, QStringLiteral("Stash drop falhou: "),
-                 std::move(done));
+    d->toastForm(GitWrites::stashDrop(index, commit), std::move(done));
 }
 
 void GitViewModel::loadStashDetails(qint64 index, bool force, Done done)
@@ -1071,37 +1034,27 @@ void GitViewModel::createTag(const QString &name, const std::optional<QString> &
             return;
         }
     }
-    d->toastForm([trimmed, message](const GitService &s) { return s.createTag(trimmed, message); },
-                 [trimmed]() -> QString { return QStringLiteral("Tag criada: ") + trimmed; }, QStringLiteral("Falha ao criar tag: "),
-                 std::move(done));
+    d->toastForm(GitWrites::createTag(trimmed, message), std::move(done));
 }
 
 void GitViewModel::revertCommit(const QString &hash, Done done)
 {
-    d->toastForm([hash](const GitService &s) { return s.revert(hash); },
-                 [hash]() -> QString { return QStringLiteral("Revert do commit ") + shortHash(hash) + QStringLiteral(" concluído"); },
-                 QStringLiteral("Revert falhou: "), std::move(done));
+    d->toastForm(GitWrites::revert(hash), std::move(done));
 }
 
 void GitViewModel::resetSoft(const QString &hash, Done done)
 {
-    d->toastForm([hash](const GitService &s) { return s.resetSoft(hash); },
-                 [hash]() -> QString { return QStringLiteral("Soft reset para ") + shortHash(hash) + QStringLiteral(" concluído"); },
-                 QStringLiteral("Soft reset falhou: "), std::move(done));
+    d->toastForm(GitWrites::resetSoft(hash), std::move(done));
 }
 
 void GitViewModel::resetMixed(const QString &hash, Done done)
 {
-    d->toastForm([hash](const GitService &s) { return s.resetMixed(hash); },
-                 [hash]() -> QString { return QStringLiteral("Reset para ") + shortHash(hash) + QStringLiteral(" concluído"); },
-                 QStringLiteral("Reset falhou: "), std::move(done));
+    d->toastForm(GitWrites::resetMixed(hash), std::move(done));
 }
 
 void GitViewModel::cherryPick(const QString &hash, Done done)
 {
-    d->toastForm([hash](const GitService &s) { return s.cherryPick(hash); },
-                 [hash]() -> QString { return QStringLiteral("Cherry-pick de ") + shortHash(hash) + QStringLiteral(" concluído"); },
-                 QStringLiteral("Cherry-pick falhou: "), std::move(done));
+    d->toastForm(GitWrites::cherryPick(hash), std::move(done));
 }
 
 void GitViewModel::runPerformanceAnalysis(Done done)
