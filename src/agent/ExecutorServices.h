@@ -6,7 +6,7 @@
 // success for work that did not happen.
 //
 // Every call is made from the run's worker thread; a backend that needs the GUI
-// thread (the git view model, the MCP manager) hops there itself and blocks the
+// thread (the MCP manager) hops there itself and blocks the
 // worker until it has the answer.
 #include "agent/ExecutorRecords.h"
 #include "ai/tools/OrvToolCall.h"
