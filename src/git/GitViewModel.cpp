@@ -3,6 +3,7 @@
 #include "git/GitGraphLayoutEngine.h"
 #include "git/GitRepoPrograms.h"
 #include "git/GitService.h"
+#include "git/GitUpkeepModel.h"
 #include "git/GitWrites.h"
 #include "safety/SecretRedactor.h"
 
@@ -51,34 +52,6 @@ struct GitViewModel::Private {
 
     explicit Private(GitViewModel *owner) : q(owner) {}
 
-    // Runs `work` with the current service on a worker and `then` with its result on the
-    // GUI thread, with whether the model is still on the same folder; nothing when the
-    // model is gone.
-    template <typename R>
-    void run(std::function<R(const GitService &)> work, std::function<void(R, bool current)> then)
-    {
-        QPointer<GitViewModel> self(q);
-        const quint64 gen = generation;
-        std::shared_ptr<GitService> service = q->m_service;
-        gitPool().start([self, gen, service, work = std::move(work), then = std::move(then)]() mutable {
-            auto result = std::make_shared<R>(work(*service));
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [self, gen, result, then = std::move(then)]() mutable {
-                    if (!self)
-                        return;
-                    then(std::move(*result), self->d->generation == gen);
-                },
-                Qt::QueuedConnection);
-        });
-    }
-
-    void setError(const std::optional<QString> &text)
-    {
-        q->m_errorMessage = text;
-        Q_EMIT q->errorMessageChanged();
-    }
-
     // ---- Loads ------------------------------------------------------------------
     void performInitialLoad(Done finished);
     void loadCommits(Done done);
@@ -94,52 +67,24 @@ struct GitViewModel::Private {
     // ---- Operation forms ----------------------------------------------------------
     void staging(std::function<GitResult<void>(const GitService &)> work, Done done)
     {
-        run<GitResult<void>>(std::move(work), [this, done](GitResult<void> result, bool) {
+        q->run<GitResult<void>>(std::move(work), [this, done](GitResult<void> result, bool) {
             if (result) {
                 q->refreshStatus(done);
                 return;
             }
-            setError(result.error().description());
+            q->setErrorMessage(result.error().description());
             call(done);
         });
     }
 
-    void toastForm(GitWrite write, Done done)
-    {
-        run<GitResult<void>>(write.run, [this, write, done](GitResult<void> result, bool) {
-            if (!result) {
-                q->showToast(write.failureText(result.error()), true);
-                call(done);
-                return;
-            }
-            QPointer<GitViewModel> self(q);
-            q->initialLoad([self, text = write.successToast, done] {
-                if (self)
-                    self->showToast(text, false);
-                call(done);
-            });
-        });
-    }
-
-    void raise(const GitDestructiveAction &action, std::function<void(GitViewModel &, Done)> operation)
-    {
-        q->m_pendingDestructive = action;
-        QPointer<GitViewModel> self(q);
-        pendingExecute = [self, operation = std::move(operation)] {
-            if (self)
-                operation(*self, {});
-        };
-        Q_EMIT q->pendingDestructiveChanged();
-    }
-
     void performPush(Done done)
     {
-        toastForm(GitWrites::push(), std::move(done));
+        q->runWrite(GitWrites::push(), std::move(done));
     }
 
     void performDeleteBranch(const QString &name, bool force, Done done)
     {
-        toastForm(GitWrites::deleteBranch(name, force), std::move(done));
+        q->runWrite(GitWrites::deleteBranch(name, force), std::move(done));
     }
 
     void performResetHard(const QString &hash, bool confirmedDirty, Done done);
@@ -148,7 +93,7 @@ struct GitViewModel::Private {
 
 GitViewModel::GitViewModel(const QString &repoPath, QObject *parent)
     : QObject(parent), m_repoPath(repoPath), m_service(std::make_shared<GitService>(repoPath)),
-      d(std::make_unique<Private>(this))
+      d(std::make_unique<Private>(this)), m_upkeep(new GitUpkeepModel(*this))
 {
     d->refreshTimer.setInterval(5000);
     // The timer belongs to the model: its ticks stop when the model goes.
@@ -156,6 +101,59 @@ GitViewModel::GitViewModel(const QString &repoPath, QObject *parent)
 }
 
 GitViewModel::~GitViewModel() = default;
+
+// ---- What the parts run through -----------------------------------------------------
+
+void GitViewModel::runTask(std::function<Continuation(const GitService &)> work)
+{
+    QPointer<GitViewModel> self(this);
+    const quint64 generation = d->generation;
+    std::shared_ptr<GitService> service = m_service;
+    gitPool().start([self, generation, service, work = std::move(work)] {
+        Continuation then = work(*service);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, generation, then = std::move(then)] {
+                if (self)
+                    then(self->d->generation == generation);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void GitViewModel::setErrorMessage(const std::optional<QString> &text)
+{
+    m_errorMessage = text;
+    Q_EMIT errorMessageChanged();
+}
+
+void GitViewModel::runWrite(const GitWrite &write, Done done)
+{
+    run<GitResult<void>>(write.run, [this, write, done](GitResult<void> result, bool) {
+        if (!result) {
+            showToast(write.failureText(result.error()), true);
+            finish(done);
+            return;
+        }
+        QPointer<GitViewModel> self(this);
+        initialLoad([self, text = write.successToast, done] {
+            if (self)
+                self->showToast(text, false);
+            finish(done);
+        });
+    });
+}
+
+void GitViewModel::raise(const GitDestructiveAction &action, std::function<void(Done)> operation)
+{
+    m_pendingDestructive = action;
+    QPointer<GitViewModel> self(this);
+    d->pendingExecute = [self, operation = std::move(operation)] {
+        if (self)
+            operation({});
+    };
+    Q_EMIT pendingDestructiveChanged();
+}
 
 // ---- Derived lists ----------------------------------------------------------------
 
@@ -369,8 +367,8 @@ void GitViewModel::Private::performInitialLoad(Done finished)
 {
     q->m_isLoading = true;
     Q_EMIT q->loadingChanged();
-    setError(std::nullopt);
-    run<bool>([](const GitService &s) { return s.isGitRepository(); },
+    q->setErrorMessage(std::nullopt);
+    q->run<bool>([](const GitService &s) { return s.isGitRepository(); },
               [this, finished](bool isRepo, bool current) {
                   if (!current) {
                       finished();
@@ -383,7 +381,7 @@ void GitViewModel::Private::performInitialLoad(Done finished)
                   if (!isRepo) {
                       q->m_isLoading = false;
                       Q_EMIT q->loadingChanged();
-                      setError(kNotARepository);
+                      q->setErrorMessage(kNotARepository);
                       finished();
                       return;
                   }
@@ -412,7 +410,7 @@ void GitViewModel::Private::performInitialLoad(Done finished)
 
 void GitViewModel::Private::loadRepositoryPrograms(Done done)
 {
-    run<GitResult<GitRepoProgramsReport>>(
+    q->run<GitResult<GitRepoProgramsReport>>(
         [](const GitService &s) { return GitRepoPrograms::read(s.repoPath()); },
         [this, done](GitResult<GitRepoProgramsReport> report, bool current) {
             // A read that failed names nothing; the other loads say why.
@@ -427,7 +425,7 @@ void GitViewModel::Private::loadRepositoryPrograms(Done done)
 void GitViewModel::Private::loadCommits(Done done)
 {
     const quint64 history = ++historyGeneration;
-    run<GitResult<QList<GitCommit>>>(
+    q->run<GitResult<QList<GitCommit>>>(
         [](const GitService &s) { return s.log(0, kBatchSize); },
         [this, done, history](GitResult<QList<GitCommit>> page, bool current) {
             if (current && history == historyGeneration) {
@@ -437,7 +435,7 @@ void GitViewModel::Private::loadCommits(Done done)
                     q->m_hasMoreCommits = page->size() >= kBatchSize;
                     layoutGraph();
                 } else {
-                    setError(page.error().description());
+                    q->setErrorMessage(page.error().description());
                 }
             }
             call(done);
@@ -455,7 +453,7 @@ void GitViewModel::Private::layoutGraph()
 
 void GitViewModel::Private::loadBranches(Done done)
 {
-    run<GitResult<QList<GitBranch>>>([](const GitService &s) { return s.branches(); },
+    q->run<GitResult<QList<GitBranch>>>([](const GitService &s) { return s.branches(); },
                                      [this, done](GitResult<QList<GitBranch>> result, bool current) {
                                          if (current) {
                                              if (result) {
@@ -473,7 +471,7 @@ void GitViewModel::Private::loadBranches(Done done)
 
 void GitViewModel::Private::loadTags(Done done)
 {
-    run<GitResult<QList<GitTag>>>([](const GitService &s) { return s.tags(); },
+    q->run<GitResult<QList<GitTag>>>([](const GitService &s) { return s.tags(); },
                                   [this, done](GitResult<QList<GitTag>> result, bool current) {
                                       if (current) {
                                           if (result) {
@@ -491,7 +489,7 @@ void GitViewModel::Private::loadTags(Done done)
 
 void GitViewModel::Private::loadStashes(Done done)
 {
-    run<GitResult<QList<GitStash>>>([](const GitService &s) { return s.stashes(); },
+    q->run<GitResult<QList<GitStash>>>([](const GitService &s) { return s.stashes(); },
                                     [this, done](GitResult<QList<GitStash>> result, bool current) {
                                         if (current) {
                                             if (result) {
@@ -510,7 +508,7 @@ void GitViewModel::Private::loadStashes(Done done)
 void GitViewModel::Private::loadStatus(bool background, Done done)
 {
     using Status = GitResult<std::pair<QList<GitFileStatus>, QList<GitFileStatus>>>;
-    run<Status>([background](const GitService &s) { return s.status(background); },
+    q->run<Status>([background](const GitService &s) { return s.status(background); },
                 [this, done](Status result, bool current) {
                     if (current) {
                         if (result) {
@@ -518,7 +516,7 @@ void GitViewModel::Private::loadStatus(bool background, Done done)
                             q->m_unstagedFiles = result->second;
                             Q_EMIT q->statusChanged();
                         } else {
-                            setError(result.error().description());
+                            q->setErrorMessage(result.error().description());
                         }
                     }
                     call(done);
@@ -527,7 +525,7 @@ void GitViewModel::Private::loadStatus(bool background, Done done)
 
 void GitViewModel::Private::loadCurrentBranch(bool background, Done done)
 {
-    run<GitResult<QString>>([background](const GitService &s) { return s.currentBranch(background); },
+    q->run<GitResult<QString>>([background](const GitService &s) { return s.currentBranch(background); },
                             [this, done](GitResult<QString> result, bool current) {
                                 if (current) {
                                     q->m_currentBranch = result.value_or(QString());
@@ -540,7 +538,7 @@ void GitViewModel::Private::loadCurrentBranch(bool background, Done done)
 void GitViewModel::Private::loadAheadBehind(bool background, Done done)
 {
     using AB = std::optional<std::pair<qint64, qint64>>;
-    run<AB>([background](const GitService &s) { return s.aheadBehind(std::nullopt, background); },
+    q->run<AB>([background](const GitService &s) { return s.aheadBehind(std::nullopt, background); },
             [this, done](AB result, bool current) {
                 if (current) {
                     q->m_aheadBehind = result;
@@ -549,28 +547,6 @@ void GitViewModel::Private::loadAheadBehind(bool background, Done done)
                 }
                 call(done);
             });
-}
-
-// ---- Upkeep forwards --------------------------------------------------------------
-
-void GitViewModel::mergedBranchesList(const QString &target, std::function<void(GitResult<QStringList>)> answer)
-{
-    d->run<GitResult<QStringList>>([target](const GitService &s) { return s.mergedBranches(target); },
-                                   [answer](GitResult<QStringList> result, bool) { answer(std::move(result)); });
-}
-
-void GitViewModel::branchAgeList(std::function<void(GitResult<QList<GitBranchAge>>)> answer)
-{
-    d->run<GitResult<QList<GitBranchAge>>>([](const GitService &s) { return s.branchesByAge(); },
-                                           [answer](GitResult<QList<GitBranchAge>> result, bool) {
-                                               answer(std::move(result));
-                                           });
-}
-
-void GitViewModel::deleteBranchDirect(const QString &name, std::function<void(GitResult<void>)> answer)
-{
-    d->run<GitResult<void>>([name](const GitService &s) { return s.deleteBranch(name, false); },
-                            [answer](GitResult<void> result, bool) { answer(std::move(result)); });
 }
 
 // ---- History and detail -----------------------------------------------------------
@@ -585,7 +561,7 @@ void GitViewModel::loadMoreCommits(Done done)
     Q_EMIT loadingChanged();
     const quint64 history = d->historyGeneration;
     const qint64 skip = m_loadedCommitCount;
-    d->run<GitResult<QList<GitCommit>>>(
+    run<GitResult<QList<GitCommit>>>(
         [skip](const GitService &s) { return s.log(skip, kBatchSize); },
         [this, done, history](GitResult<QList<GitCommit>> page, bool current) {
             m_isLoadingMore = false;
@@ -604,7 +580,7 @@ void GitViewModel::loadMoreCommits(Done done)
                     m_hasMoreCommits = page->size() >= kBatchSize;
                     d->layoutGraph();
                 } else {
-                    d->setError(page.error().description());
+                    setErrorMessage(page.error().description());
                 }
             }
             Q_EMIT loadingChanged();
@@ -664,7 +640,7 @@ void GitViewModel::loadCommitDetail(Done done)
     m_detailFileDiff.reset();
     m_detailSelectedFile.reset();
     Q_EMIT commitDetailChanged();
-    d->run<GitResult<GitCommitDetail>>([hash](const GitService &s) { return s.commitDetail(hash); },
+    run<GitResult<GitCommitDetail>>([hash](const GitService &s) { return s.commitDetail(hash); },
                                        [this, ticket, done](GitResult<GitCommitDetail> result, bool) {
                                            if (ticket == d->commitDetailGeneration) {
                                                if (result) {
@@ -687,7 +663,7 @@ void GitViewModel::loadDetailFileDiff(const QString &hash, const QString &path, 
     const qint64 ticket = ++d->detailFileDiffGeneration;
     m_detailSelectedFile = path;
     Q_EMIT commitDetailChanged();
-    d->run<GitResult<GitFileDiff>>([hash, path](const GitService &s) { return s.commitDiffForFile(hash, path); },
+    run<GitResult<GitFileDiff>>([hash, path](const GitService &s) { return s.commitDiffForFile(hash, path); },
                                    [this, ticket, done](GitResult<GitFileDiff> result, bool) {
                                        if (ticket == d->detailFileDiffGeneration) {
                                            if (result)
@@ -712,7 +688,7 @@ void GitViewModel::loadDiff(const GitFileStatus &file, bool staged, Done done)
     const QString path = file.path;
     m_selectedFilePath = path;
     Q_EMIT fileDiffChanged();
-    d->run<GitResult<GitFileDiff>>([path, staged](const GitService &s) { return s.diffForFile(path, staged); },
+    run<GitResult<GitFileDiff>>([path, staged](const GitService &s) { return s.diffForFile(path, staged); },
                                    [this, done](GitResult<GitFileDiff> result, bool current) {
                                        if (current) {
                                            if (result) {
@@ -720,7 +696,7 @@ void GitViewModel::loadDiff(const GitFileStatus &file, bool staged, Done done)
                                                m_isShowingDiff = true;
                                                Q_EMIT fileDiffChanged();
                                            } else {
-                                               d->setError(result.error().description());
+                                               setErrorMessage(result.error().description());
                                            }
                                        }
                                        call(done);
@@ -799,7 +775,7 @@ void GitViewModel::commitChanges(Done done)
         return;
     }
     const GitWrite write = GitWrites::commit(message);
-    d->run<GitResult<void>>(write.run, [this, write, done](GitResult<void> result, bool) {
+    run<GitResult<void>>(write.run, [this, write, done](GitResult<void> result, bool) {
         if (!result) {
             showToast(write.failureText(result.error()), true);
             call(done);
@@ -823,13 +799,13 @@ void GitViewModel::push(Done done)
     // Before the first status read the branch is unknown, and with it whether it is
     // protected: pushing then would skip the question.
     if (branch.isEmpty()) {
-        d->setError(QStringLiteral("Push falhou: a branch atual ainda não foi lida."));
+        setErrorMessage(QStringLiteral("Push falhou: a branch atual ainda não foi lida."));
         call(done);
         return;
     }
     if (GitProtectedBranches::isProtected(branch)) {
-        d->raise({GitDestructiveAction::PushToProtected{branch}},
-                 [](GitViewModel &model, Done after) { model.d->performPush(std::move(after)); });
+        raise({GitDestructiveAction::PushToProtected{branch}},
+                 [this](Done after) { d->performPush(std::move(after)); });
         call(done);
         return;
     }
@@ -838,37 +814,37 @@ void GitViewModel::push(Done done)
 
 void GitViewModel::pull(Done done)
 {
-    d->toastForm(GitWrites::pull(), std::move(done));
+    runWrite(GitWrites::pull(), std::move(done));
 }
 
 void GitViewModel::pullRebase(Done done)
 {
-    d->toastForm(GitWrites::pullRebase(), std::move(done));
+    runWrite(GitWrites::pullRebase(), std::move(done));
 }
 
 void GitViewModel::fetch(bool prune, Done done)
 {
-    d->toastForm(GitWrites::fetch(prune), std::move(done));
+    runWrite(GitWrites::fetch(prune), std::move(done));
 }
 
 void GitViewModel::initRepo(const QString &initialBranch, Done done)
 {
-    d->toastForm(GitWrites::initRepo(initialBranch), std::move(done));
+    runWrite(GitWrites::initRepo(initialBranch), std::move(done));
 }
 
 void GitViewModel::checkoutBranch(const QString &branch, Done done)
 {
-    d->toastForm(GitWrites::checkoutBranch(branch), std::move(done));
+    runWrite(GitWrites::checkoutBranch(branch), std::move(done));
 }
 
 void GitViewModel::checkoutTag(const QString &tag, Done done)
 {
-    d->toastForm(GitWrites::checkoutTag(tag), std::move(done));
+    runWrite(GitWrites::checkoutTag(tag), std::move(done));
 }
 
 void GitViewModel::createBranch(const QString &name, Done done)
 {
-    d->toastForm(GitWrites::createBranch(name), std::move(done));
+    runWrite(GitWrites::createBranch(name), std::move(done));
 }
 
 void GitViewModel::deleteBranch(const QString &name, bool force, Done done)
@@ -877,24 +853,24 @@ void GitViewModel::deleteBranch(const QString &name, bool force, Done done)
         d->performDeleteBranch(name, false, std::move(done));
         return;
     }
-    d->raise({GitDestructiveAction::ForceDeleteBranch{name}},
-             [name](GitViewModel &model, Done after) { model.d->performDeleteBranch(name, true, std::move(after)); });
+    raise({GitDestructiveAction::ForceDeleteBranch{name}},
+             [this, name](Done after) { d->performDeleteBranch(name, true, std::move(after)); });
     call(done);
 }
 
 void GitViewModel::mergeBranch(const QString &branch, Done done)
 {
-    d->toastForm(GitWrites::merge(branch), std::move(done));
+    runWrite(GitWrites::merge(branch), std::move(done));
 }
 
 void GitViewModel::rebaseBranch(const QString &branch, Done done)
 {
-    d->toastForm(GitWrites::rebase(branch), std::move(done));
+    runWrite(GitWrites::rebase(branch), std::move(done));
 }
 
 void GitViewModel::rebaseAbort(Done done)
 {
-    d->toastForm(GitWrites::rebaseAbort(), std::move(done));
+    runWrite(GitWrites::rebaseAbort(), std::move(done));
 }
 
 // ---- Confirmation -----------------------------------------------------------------
@@ -931,8 +907,9 @@ void GitViewModel::resetHard(const QString &hash, Done done)
         if (!self)
             return;
         const bool dirty = !self->m_stagedFiles.isEmpty() || !self->m_unstagedFiles.isEmpty();
-        self->d->raise({GitDestructiveAction::ResetHard{hash, dirty}}, [hash, dirty](GitViewModel &model, Done after) {
-            model.d->performResetHard(hash, dirty, std::move(after));
+        GitViewModel *model = self.data();
+        model->raise({GitDestructiveAction::ResetHard{hash, dirty}}, [model, hash, dirty](Done after) {
+            model->d->performResetHard(hash, dirty, std::move(after));
         });
         call(done);
     });
@@ -943,7 +920,7 @@ void GitViewModel::Private::performResetHard(const QString &hash, bool confirmed
     // Read the status again before running: changes made since the confirmation was
     // shown would be lost without warning, so they raise it again.
     using Status = GitResult<std::pair<QList<GitFileStatus>, QList<GitFileStatus>>>;
-    run<Status>([](const GitService &s) { return s.status(); },
+    q->run<Status>([](const GitService &s) { return s.status(); },
                 [this, hash, confirmedDirty, done](Status status, bool current) {
                     if (!current) {
                         call(done);
@@ -954,13 +931,13 @@ void GitViewModel::Private::performResetHard(const QString &hash, bool confirmed
                         q->m_stagedFiles = status->first;
                         q->m_unstagedFiles = status->second;
                         Q_EMIT q->statusChanged();
-                        raise({GitDestructiveAction::ResetHard{hash, true}}, [hash](GitViewModel &model, Done after) {
-                            model.d->performResetHard(hash, true, std::move(after));
+                        q->raise({GitDestructiveAction::ResetHard{hash, true}}, [this, hash](Done after) {
+                            performResetHard(hash, true, std::move(after));
                         });
                         call(done);
                         return;
                     }
-                    toastForm(GitWrites::resetHard(hash), done);
+                    q->runWrite(GitWrites::resetHard(hash), done);
                 });
 }
 
@@ -968,7 +945,7 @@ void GitViewModel::Private::performResetHard(const QString &hash, bool confirmed
 
 void GitViewModel::stashSave(const std::optional<QString> &message, Done done)
 {
-    d->toastForm(GitWrites::stashSave(message), std::move(done));
+    runWrite(GitWrites::stashSave(message), std::move(done));
 }
 
 namespace {
@@ -987,13 +964,13 @@ QString stashCommit(const QList<GitStash> &stashes, qint64 index)
 void GitViewModel::stashPop(qint64 index, Done done)
 {
     const QString commit = stashCommit(m_stashes, index);
-    d->toastForm(GitWrites::stashPop(index, commit), std::move(done));
+    runWrite(GitWrites::stashPop(index, commit), std::move(done));
 }
 
 void GitViewModel::stashDrop(qint64 index, Done done)
 {
     const QString commit = stashCommit(m_stashes, index);
-    d->toastForm(GitWrites::stashDrop(index, commit), std::move(done));
+    runWrite(GitWrites::stashDrop(index, commit), std::move(done));
 }
 
 void GitViewModel::loadStashDetails(qint64 index, bool force, Done done)
@@ -1005,7 +982,7 @@ void GitViewModel::loadStashDetails(qint64 index, bool force, Done done)
     m_loadingStashDetails.insert(index);
     Q_EMIT stashDetailsChanged();
     const QString commit = stashCommit(m_stashes, index);
-    d->run<GitStashDetails>([index, commit](const GitService &s) { return s.stashShow(index, commit); },
+    run<GitStashDetails>([index, commit](const GitService &s) { return s.stashShow(index, commit); },
                             [this, index, done](GitStashDetails details, bool current) {
                                 if (current)
                                     m_stashDetailsCache.insert(index, details);
@@ -1034,40 +1011,27 @@ void GitViewModel::createTag(const QString &name, const std::optional<QString> &
             return;
         }
     }
-    d->toastForm(GitWrites::createTag(trimmed, message), std::move(done));
+    runWrite(GitWrites::createTag(trimmed, message), std::move(done));
 }
 
 void GitViewModel::revertCommit(const QString &hash, Done done)
 {
-    d->toastForm(GitWrites::revert(hash), std::move(done));
+    runWrite(GitWrites::revert(hash), std::move(done));
 }
 
 void GitViewModel::resetSoft(const QString &hash, Done done)
 {
-    d->toastForm(GitWrites::resetSoft(hash), std::move(done));
+    runWrite(GitWrites::resetSoft(hash), std::move(done));
 }
 
 void GitViewModel::resetMixed(const QString &hash, Done done)
 {
-    d->toastForm(GitWrites::resetMixed(hash), std::move(done));
+    runWrite(GitWrites::resetMixed(hash), std::move(done));
 }
 
 void GitViewModel::cherryPick(const QString &hash, Done done)
 {
-    d->toastForm(GitWrites::cherryPick(hash), std::move(done));
-}
-
-void GitViewModel::runPerformanceAnalysis(Done done)
-{
-    m_isRunningPerf = true;
-    Q_EMIT perfChanged();
-    d->run<GitPerfReport>([](const GitService &s) { return s.runPerformance(); },
-                          [this, done](GitPerfReport report, bool) {
-                              m_perfReport = report;
-                              m_isRunningPerf = false;
-                              Q_EMIT perfChanged();
-                              call(done);
-                          });
+    runWrite(GitWrites::cherryPick(hash), std::move(done));
 }
 
 // ---- AI message and commit-and-push -----------------------------------------------
@@ -1101,7 +1065,7 @@ void GitViewModel::generateCommitMessage(const CommitMessageRouter &router, Prov
         Q_EMIT busyChanged();
         call(done);
     };
-    d->run<GitResult<QString>>(
+    run<GitResult<QString>>(
         [](const GitService &s) { return s.stagedDiffSummary(); },
         [this, router, provider, model, fail, done](GitResult<QString> summary, bool) {
             if (!summary) {
@@ -1120,7 +1084,7 @@ void GitViewModel::generateCommitMessage(const CommitMessageRouter &router, Prov
                   QStringLiteral("You are a git commit message generator. Output only the commit message text, "
                                  "nothing else.")}},
                 {{QStringLiteral("role"), QStringLiteral("user")}, {QStringLiteral("content"), content}}};
-            d->run<std::expected<QString, QString>>(
+            run<std::expected<QString, QString>>(
                 [router, provider, model, messages](const GitService &) -> std::expected<QString, QString> {
                     const auto client = router ? router(provider, model, false) : nullptr;
                     if (!client)
@@ -1162,8 +1126,8 @@ void GitViewModel::commitAndPush(Done done)
         return;
     }
     if (GitProtectedBranches::isProtected(m_currentBranch)) {
-        d->raise({GitDestructiveAction::PushToProtected{m_currentBranch}},
-                 [](GitViewModel &model, Done after) { model.d->performCommitAndPush(std::move(after)); });
+        raise({GitDestructiveAction::PushToProtected{m_currentBranch}},
+                 [this](Done after) { d->performCommitAndPush(std::move(after)); });
         call(done);
         return;
     }
@@ -1191,7 +1155,7 @@ void GitViewModel::Private::performCommitAndPush(Done done)
             call(done);
         });
     };
-    run<GitResult<void>>([message](const GitService &s) { return s.commit(message); },
+    q->run<GitResult<void>>([message](const GitService &s) { return s.commit(message); },
                          [this, finish](GitResult<void> committed, bool) {
                              if (!committed) {
                                  finish(committed.error().description());
@@ -1200,7 +1164,7 @@ void GitViewModel::Private::performCommitAndPush(Done done)
                              const QString text = q->m_commitMessage;
                              q->setCommitMessage(QString());
                              q->showToast(QStringLiteral("Commit: ") + gitPrefixCharacters(text, 40), false);
-                             run<GitResult<void>>([](const GitService &s) { return s.push(); },
+                             q->run<GitResult<void>>([](const GitService &s) { return s.push(); },
                                                   [finish](GitResult<void> pushed, bool) {
                                                       finish(pushed ? std::nullopt
                                                                     : std::optional(pushed.error().description()));

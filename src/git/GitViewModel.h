@@ -30,6 +30,8 @@ class QTimer;
 namespace orv {
 
 class GitService;
+class GitUpkeepModel;
+struct GitWrite;
 
 class GitViewModel : public QObject {
     Q_OBJECT
@@ -40,6 +42,9 @@ public:
 
     explicit GitViewModel(const QString &repoPath, QObject *parent = nullptr);
     ~GitViewModel() override;
+
+    // ---- The parts (owned here, alive as long as the model) --------------------------
+    GitUpkeepModel &upkeep() const { return *m_upkeep; }
 
     // ---- State (read on the GUI thread) ---------------------------------------------
     const QString &repoPath() const { return m_repoPath; }
@@ -76,8 +81,6 @@ public:
     bool isLoadingMore() const { return m_isLoadingMore; }
     const QHash<qint64, GitStashDetails> &stashDetailsCache() const { return m_stashDetailsCache; }
     const QSet<qint64> &loadingStashDetails() const { return m_loadingStashDetails; }
-    const std::optional<GitPerfReport> &perfReport() const { return m_perfReport; }
-    bool isRunningPerf() const { return m_isRunningPerf; }
     bool isGeneratingMessage() const { return m_isGeneratingMessage; }
     bool isCommitPushing() const { return m_isCommitPushing; }
     const std::optional<GitDestructiveAction> &pendingDestructive() const { return m_pendingDestructive; }
@@ -113,11 +116,6 @@ public:
         m_errorMessage.reset();
         Q_EMIT errorMessageChanged();
     }
-
-    // ---- Upkeep sheet forwards (no toast, no reload) --------------------------------
-    void mergedBranchesList(const QString &target, std::function<void(GitResult<QStringList>)> answer);
-    void branchAgeList(std::function<void(GitResult<QList<GitBranchAge>>)> answer);
-    void deleteBranchDirect(const QString &name, std::function<void(GitResult<void>)> answer);
 
     // ---- History and detail ---------------------------------------------------------
     void loadMoreCommits(Done done = {});
@@ -161,7 +159,7 @@ public:
     // Raises the confirmation after reading the status afresh; runs nothing.
     void resetHard(const QString &hash, Done done = {});
 
-    // ---- Stash, tag, revert, reset, cherry-pick, diagnosis --------------------------
+    // ---- Stash, tag, revert, reset, cherry-pick --------------------------
     void stashSave(const std::optional<QString> &message, Done done = {});
     void stashPop(qint64 index, Done done = {});
     void stashDrop(qint64 index, Done done = {});
@@ -171,7 +169,6 @@ public:
     void resetSoft(const QString &hash, Done done = {});
     void resetMixed(const QString &hash, Done done = {});
     void cherryPick(const QString &hash, Done done = {});
-    void runPerformanceAnalysis(Done done = {});
 
     // ---- AI message and commit-and-push ---------------------------------------------
     void generateCommitMessage(const CommitMessageRouter &router, ProviderType provider, const QString &model,
@@ -194,7 +191,6 @@ Q_SIGNALS:
     void commitMessageChanged();
     void searchQueryChanged();
     void stashDetailsChanged();   // stashDetailsCache, loadingStashDetails
-    void perfChanged();           // perfReport, isRunningPerf
     void busyChanged();           // isGeneratingMessage, isCommitPushing
     void pendingDestructiveChanged();
     void repositoryProgramsChanged();
@@ -202,7 +198,35 @@ Q_SIGNALS:
 private:
     struct Private;
     friend struct Private;
+    friend class GitUpkeepModel;
+
+    // ---- What the parts run through --------------------------------------------------
+    using Continuation = std::function<void(bool current)>;
+    // `work` runs on a worker with the current service; the continuation it returns runs
+    // on the GUI thread with whether the model is still on the same folder, and never
+    // after the model is gone.
+    void runTask(std::function<Continuation(const GitService &)> work);
+    template <typename R>
+    void run(std::function<R(const GitService &)> work, std::function<void(R, bool current)> then)
+    {
+        runTask([work = std::move(work), then = std::move(then)](const GitService &service) -> Continuation {
+            auto result = std::make_shared<R>(work(service));
+            return [then, result](bool current) { then(std::move(*result), current); };
+        });
+    }
+    static void finish(const Done &done)
+    {
+        if (done)
+            done();
+    }
     void showToast(const QString &text, bool isError);
+    void setErrorMessage(const std::optional<QString> &text);
+    // The form of a changing operation: on success a full reload, then the write's
+    // toast; on failure its failure toast and no reload.
+    void runWrite(const GitWrite &write, Done done);
+    // Waits for the user to confirm `action`; then `operation` runs (never after the
+    // model is gone).
+    void raise(const GitDestructiveAction &action, std::function<void(Done)> operation);
 
     QString m_repoPath;
     std::shared_ptr<GitService> m_service;
@@ -237,13 +261,13 @@ private:
     bool m_isLoadingMore = false;
     QHash<qint64, GitStashDetails> m_stashDetailsCache;
     QSet<qint64> m_loadingStashDetails;
-    std::optional<GitPerfReport> m_perfReport;
-    bool m_isRunningPerf = false;
     bool m_isGeneratingMessage = false;
     bool m_isCommitPushing = false;
     std::optional<GitDestructiveAction> m_pendingDestructive;
     std::optional<GitRepoProgramsReport> m_repositoryPrograms;
     std::unique_ptr<Private> d;
+    // The parts, after the state they read.
+    std::unique_ptr<GitUpkeepModel> m_upkeep;
 };
 
 } // namespace orv

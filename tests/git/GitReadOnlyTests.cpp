@@ -15,6 +15,7 @@
 #include "git/GitReadOnlyConfig.h"
 #include "git/GitRunner.h"
 #include "git/GitService.h"
+#include "git/GitUpkeepModel.h"
 #include "git/GitViewModel.h"
 #include "git/WorkspaceSnapshotService.h"
 #include "support/HostileGitRepo.h"
@@ -106,7 +107,7 @@ TEST_F(HostileRepository, TheRepositoryViewModelRunsNothing)
     ASSERT_TRUE(waitUntil([&] { return model.commitDetail().has_value(); }));
     ASSERT_TRUE(finish([&](auto done) { model.loadDetailFileDiff(model.commits().last().id, HostileGitRepo::modifiedFile(), done); }));
     expectNothingRan("a commit's detail and patch");
-    ASSERT_TRUE(finish([&](auto done) { model.runPerformanceAnalysis(done); }));
+    ASSERT_TRUE(finish([&](auto done) { model.upkeep().runPerformanceAnalysis(done); }));
     expectNothingRan("the performance probe");
     ASSERT_TRUE(finish([&](auto done) { model.refreshStatus(done); }));
     expectNothingRan("the status refresh");

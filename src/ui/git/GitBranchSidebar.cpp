@@ -510,7 +510,7 @@ GitStashDetailView *GitBranchSidebar::stashSheet() const { return m_stashSheet; 
 void GitBranchSidebar::showHygiene()
 {
     if (!m_hygiene) {
-        m_hygiene = new GitBranchHygieneView(m_viewModel, this);
+        m_hygiene = new GitBranchHygieneView(m_viewModel ? &m_viewModel->upkeep() : nullptr, this);
         m_hygiene->setAttribute(Qt::WA_DeleteOnClose);
     }
     m_hygiene->open();
@@ -519,7 +519,7 @@ void GitBranchSidebar::showHygiene()
 void GitBranchSidebar::showPerformance()
 {
     if (!m_performance) {
-        m_performance = new GitPerformanceView(m_viewModel, this);
+        m_performance = new GitPerformanceView(m_viewModel ? &m_viewModel->upkeep() : nullptr, this);
         m_performance->setAttribute(Qt::WA_DeleteOnClose);
     }
     m_performance->open();

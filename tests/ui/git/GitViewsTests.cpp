@@ -447,7 +447,7 @@ TEST_F(GitViewTest, BranchHygieneKeepsTheNewestLoadWhenAnOlderAnswersLast)
     GitBranchHygieneView::Queries queries;
     queries.merged = [&](const QString &, std::function<void(GitResult<QStringList>)> answer) { merged.append(answer); };
     queries.ages = [&](std::function<void(GitResult<QList<GitBranchAge>>)> answer) { ages.append(answer); };
-    GitBranchHygieneView view(&model, queries);
+    GitBranchHygieneView view(&model.upkeep(), queries);
     QSignalSpy loaded(&view, &GitBranchHygieneView::loaded);
     const auto age = [](const char *name) {
         return GitBranchAge{QString::fromLatin1(name), QDateTime::currentDateTime(), u"s"_s, false};
