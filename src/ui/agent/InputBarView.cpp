@@ -462,7 +462,7 @@ InputBarView::InputBarView(Services services, QWidget *parent) : QWidget(parent)
             SettingsOpener::open(SettingsPane::providers);
         });
         r->addWidget(configure);
-        auto *close = symbolButton(u"xmark.circle.fill"_s, {}, m_hint);
+        auto *close = symbolButton(u"xmark.circle.fill"_s, u"Dispensar aviso"_s, m_hint);
         connect(close, &QToolButton::clicked, this, [this] { m_logic->dismissNoProviderHint(); });
         r->addWidget(close);
     }
@@ -915,6 +915,8 @@ void InputBarView::rebuildActions()
     send->setObjectName(u"sendButton"_s);
     send->setAutoRaise(true);
     send->setEnabled(sendable);
+    send->setToolTip(u"Enviar"_s);
+    send->setAccessibleName(send->toolTip());
     const int size = sendable ? 28 : 26; // 92 % while there is nothing to send
     send->setFixedSize(size, size);
     send->setIcon(symbolIcon(u"arrow.up"_s, sendable ? QColor(Qt::white) : withAlpha(OrvTheme::textSecondary(), 0.4)));
@@ -968,6 +970,7 @@ void InputBarView::rebuildToolbar()
         routeButton->setPalette(p);
     }
     routeButton->setToolTip(InputRouting::help(route));
+    routeButton->setAccessibleName(u"Rota: "_s + InputRouting::menuTitle(route));
     routeButton->setFixedHeight(28);
     auto *routeMenu = new QMenu(routeButton);
     for (const InputRoute r : {InputRoute::automatic, InputRoute::terminal, InputRoute::agent}) {
@@ -1047,6 +1050,7 @@ void InputBarView::rebuildToolbar()
     session->setPopupMode(QToolButton::InstantPopup);
     session->setIcon(symbolIcon(u"ellipsis.circle"_s, dim));
     session->setToolTip(u"Ações da sessão desta aba"_s);
+    session->setAccessibleName(session->toolTip());
     auto *sessionMenu = new QMenu(session);
     QAction *summarize = sessionMenu->addAction(u"Resumir sessão"_s);
     summarize->setEnabled(m_services.sink.canSummarize());

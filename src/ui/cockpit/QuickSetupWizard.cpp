@@ -76,7 +76,7 @@ QuickSetupWizard::QuickSetupWizard(RemoteExplorerViewModel &explorer, QWidget *p
     titles->addWidget(W::text(u"Cole uma URL de repositório e configure tudo automaticamente"_s, 11,
                               OrvTheme::textSecondary(), header));
     top->addLayout(titles, 1);
-    auto *close = W::iconButton(u"xmark"_s, 12, OrvTheme::textSecondary(), QString(), 24, header);
+    auto *close = W::iconButton(u"xmark"_s, 12, OrvTheme::textSecondary(), u"Fechar"_s, 24, header);
     connect(close, &QToolButton::clicked, this, &QDialog::reject);
     top->addWidget(close);
     column->addWidget(header);

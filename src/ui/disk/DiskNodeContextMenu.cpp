@@ -178,7 +178,7 @@ QList<ExplorerMenuEntry> entries(const Context &context)
     }
     menu << Entry::separator();
 
-    menu << Entry::item(QStringLiteral("Mostrar no Finder"), [path] { DiskViewSupport::reveal(path); },
+    menu << Entry::item(QStringLiteral("Mostrar no gerenciador de arquivos"), [path] { DiskViewSupport::reveal(path); },
                         QStringLiteral("magnifyingglass"));
     const QString terminalFolder = node->isDirectory ? path : parentFolder(path);
     menu << Entry::item(QStringLiteral("Abrir no Terminal"),

@@ -425,7 +425,7 @@ std::optional<Entry> mediaMenu(const Context &context)
         transcriptionTitle(TranscriptionEngine::local, media.size()),
         [media] { TranscriptionJobController::shared().start(media, TranscriptionEngine::local); },
         QStringLiteral("desktopcomputer"));
-    offline.help = QStringLiteral("Whisper no Mac. O áudio não sai da máquina.");
+    offline.help = QStringLiteral("Whisper neste computador. O áudio não sai da máquina.");
     children << online << offline << Entry::separator();
     children << Entry::item(QStringLiteral("Configurar transcrição…"),
                             [] { SettingsOpener::open(SettingsPane::transcription); });

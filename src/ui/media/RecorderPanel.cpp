@@ -503,7 +503,7 @@ QWidget *RecorderPanel::buildFinished()
     nameRow->addWidget(m_finishedName, 1);
     auto *dragHint = iconLabel(QStringLiteral("arrow.up.and.down.and.arrow.left.and.right"), 9,
                                withAlpha(OrvTheme::textSecondary(), 0.6), head);
-    dragHint->setToolTip(QStringLiteral("Arraste o nome do arquivo para outro app (Finder, Mail, Slack, etc.)"));
+    dragHint->setToolTip(QStringLiteral("Arraste o nome do arquivo para outro app (gerenciador de arquivos, e-mail, chat etc.)"));
     nameRow->addWidget(dragHint);
     titles->addLayout(nameRow);
     headRow->addLayout(titles, 1);
@@ -534,7 +534,7 @@ QWidget *RecorderPanel::buildFinished()
     auto *saved = new QHBoxLayout(m_savedRow);
     saved->setContentsMargins(0, 0, 0, 0);
     saved->setSpacing(8);
-    auto *reveal = smallButton(QStringLiteral("Mostrar no Finder"), m_savedRow);
+    auto *reveal = smallButton(QStringLiteral("Mostrar no gerenciador de arquivos"), m_savedRow);
     connect(reveal, &QPushButton::clicked, this, [this] { m_logic->revealShownFile(); });
     saved->addWidget(reveal);
     m_transcribeButton = smallButton(QStringLiteral("Transcrever Agora"), m_savedRow, true);

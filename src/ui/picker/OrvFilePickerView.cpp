@@ -6,6 +6,7 @@
 #include "files/FileItemProvider.h"
 #include "files/OrvFilePickerSession.h"
 #include "platform/DesktopOpener.h"
+#include "platform/DisplayFormat.h"
 #include "platform/LocalizedStrings.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/base/SymbolIcons.h"
@@ -24,7 +25,6 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
-#include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -68,7 +68,7 @@ bool additiveClick()
 
 QString dateText(const FileItem &item)
 {
-    return item.modifiedDate ? QLocale().toString(item.modifiedDate->date(), QLocale::ShortFormat) : u"\u2014"_s;
+    return item.modifiedDate ? DisplayFormat::abbreviatedDate(item.modifiedDate->toLocalTime().date()) : u"\u2014"_s;
 }
 
 // `preview` shows one file; folders the picker can enter are not previewed.
@@ -657,7 +657,7 @@ void OrvFilePickerView::refresh()
     if (m_count) {
         const qsizetype n = m_session.selection().size();
         m_count->setVisible(n > 0);
-        m_count->setText(localized("picker.selection.count.format").arg(QLocale().toString(n)));
+        m_count->setText(localized("picker.selection.count.format").arg(DisplayFormat::integer(n)));
     }
     if (m_name && m_name->text() != m_session.fileName())
         m_name->setText(m_session.fileName());

@@ -11,6 +11,7 @@
 #include "ui/base/SystemShareMenu.h"
 #include "files/ShelfOperationCoordinator.h"
 #include "platform/DesktopOpener.h"
+#include "platform/DisplayFormat.h"
 #include "platform/LocalizedStrings.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/base/SymbolIcons.h"
@@ -23,7 +24,6 @@
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
-#include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
@@ -68,7 +68,7 @@ ShelfPanel::Services shelfPanelDefaults(ShelfPanel::Services s, FileOperationCen
     if (!s.confirmRemoval) {
         s.confirmRemoval = [](QWidget *parent, int count) {
             QMessageBox box(QMessageBox::Warning, localized("shelf.remove.title"),
-                            localized("shelf.remove.message.format").arg(QLocale().toString(count)),
+                            localized("shelf.remove.message.format").arg(DisplayFormat::integer(count)),
                             QMessageBox::NoButton, parent);
             box.addButton(localized("common.cancel"), QMessageBox::RejectRole);
             QPushButton *remove = box.addButton(localized("shelf.remove.confirm"), QMessageBox::DestructiveRole);
@@ -378,17 +378,16 @@ bool ShelfPanel::allSelectedItemsAreReserved() const
 void ShelfPanel::refresh()
 {
     // Selections keep only what still panelPathExists.
-    const QLocale locale;
     const bool shelfMode = m_mode == Mode::shelf;
     m_summary->setText(shelfMode
-                           ? localized("shelf.selection.items.format").arg(locale.toString(selectedItemIDs().size()))
+                           ? localized("shelf.selection.items.format").arg(DisplayFormat::integer(selectedItemIDs().size()))
                            : localized("shelf.selection.collections.format")
-                                 .arg(locale.toString(selectedCollectionIDs().size())));
+                                 .arg(DisplayFormat::integer(selectedCollectionIDs().size())));
     const int reserved = m_store.reservedCount();
     const int missing = m_store.missingCount();
-    m_reserved->setText(u"📌 "_s + locale.toString(reserved));
+    m_reserved->setText(u"📌 "_s + DisplayFormat::integer(reserved));
     m_reserved->setVisible(reserved > 0);
-    m_missing->setText(u"⚠ "_s + locale.toString(missing));
+    m_missing->setText(u"⚠ "_s + DisplayFormat::integer(missing));
     m_missing->setVisible(missing > 0);
     m_selectAll->setVisible(shelfMode && !m_store.items().isEmpty());
 

@@ -95,7 +95,18 @@ TEST(CockpitTexts, CellsAndBannerSayWhatTheSnapshotHolds)
 
     EXPECT_EQ(T::changesBreakdown(ok(2, 1, 3)), u"2S \u00B7 1U \u00B7 3?"_s);
     EXPECT_EQ(T::changesBreakdown(ok()), QString());
-    EXPECT_FALSE(T::lastCommitLine(&plain)); // no commits yet
+    const QDateTime now(QDate(2026, 12, 18), QTime(12, 0), Qt::UTC);
+    EXPECT_FALSE(T::lastCommitLine(&plain, now)); // no commits yet
+    // The date used to be git's own English ("12 months ago").
+    RepoSnapshot committed = ok();
+    committed.lastCommitSubject = u"fix"_s;
+    committed.lastCommitAuthor = u"Ana"_s;
+    committed.lastCommitDate = now.addDays(-364);
+    EXPECT_EQ(T::lastCommitLine(&committed, now), u"Ana \u00B7 há 12 meses"_s);
+    committed.lastCommitDate = now.addSecs(-3 * 3600);
+    EXPECT_EQ(T::lastCommitLine(&committed, now), u"Ana \u00B7 há 3 horas"_s);
+    committed.lastCommitDate = QDateTime();
+    EXPECT_EQ(T::lastCommitLine(&committed, now), u"Ana"_s);
 
     const QList<BulkResult> results = {{u"/a"_s, true, u"OK"_s}, {u"/b"_s, false, u"A"_s},
                                        {u"/c"_s, false, QString()}, {u"/d"_s, false, u"C"_s}};
