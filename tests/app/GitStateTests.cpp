@@ -2,6 +2,7 @@
 #include "app/TabListState.h"
 #include "git/AgentReviewModel.h"
 #include "git/GitContextBuilder.h"
+#include "git/GitHistoryModel.h"
 #include "git/GitViewModel.h"
 
 #include <QPointer>
@@ -88,7 +89,7 @@ TEST_F(AppStateTest, AChangeOfARepositoryFromOutsideReloadsTheTabsThatShowIt)
         model->initialLoad([&] { loaded = true; });
         ASSERT_TRUE(QTest::qWaitFor([&] { return loaded; }, 20000));
     }
-    ASSERT_EQ(shown->commits().size(), 1);
+    ASSERT_EQ(shown->history().commits().size(), 1);
 
     commitIn(repo, QStringLiteral("second"));
     commitIn(other, QStringLiteral("second"));
@@ -96,6 +97,6 @@ TEST_F(AppStateTest, AChangeOfARepositoryFromOutsideReloadsTheTabsThatShowIt)
     EXPECT_FALSE(elsewhere->isLoading()) << "another repository is left alone";
     ASSERT_TRUE(shown->isLoading());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !shown->isLoading(); }, 20000));
-    EXPECT_EQ(shown->commits().size(), 2);
-    EXPECT_EQ(elsewhere->commits().size(), 1);
+    EXPECT_EQ(shown->history().commits().size(), 2);
+    EXPECT_EQ(elsewhere->history().commits().size(), 1);
 }

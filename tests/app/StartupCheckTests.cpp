@@ -7,6 +7,7 @@
 #include "app/HistoryState.h"
 #include "config/SettingsOpener.h"
 #include "config/StoreWriter.h"
+#include "git/GitStagingModel.h"
 #include "git/GitViewModel.h"
 #include "mcp/MCPManager.h"
 #include "memory/CockpitProfileStore.h"
@@ -212,7 +213,7 @@ TEST_F(StartupCheck, APlansGitStepReloadsTheGitTabsOfItsRepository)
     QCoreApplication::sendPostedEvents();
     ASSERT_TRUE(model->isLoading()) << "the tab's model reloads";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isLoading(); }, 20000));
-    EXPECT_EQ(model->stagedFiles().size(), 1);
+    EXPECT_EQ(model->staging().stagedFiles().size(), 1);
 }
 
 } // namespace

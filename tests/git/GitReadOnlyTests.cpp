@@ -16,6 +16,8 @@
 #include "git/GitRunner.h"
 #include "git/GitService.h"
 #include "git/GitUpkeepModel.h"
+#include "git/GitHistoryModel.h"
+#include "git/GitStagingModel.h"
 #include "git/GitViewModel.h"
 #include "git/WorkspaceSnapshotService.h"
 #include "support/HostileGitRepo.h"
@@ -89,23 +91,23 @@ TEST_F(HostileRepository, TheRepositoryViewModelRunsNothing)
     GitViewModel model(repo.path());
     ASSERT_TRUE(finish([&](auto done) { model.initialLoad(done); }));
     ASSERT_TRUE(model.isGitRepo());
-    ASSERT_FALSE(model.commits().isEmpty()) << model.errorMessage().value_or(QString()).toStdString();
-    EXPECT_EQ(model.stagedFiles().size(), 1);
-    EXPECT_EQ(model.commits().first().subject, u"signed"_s);
+    ASSERT_FALSE(model.history().commits().isEmpty()) << model.errorMessage().value_or(QString()).toStdString();
+    EXPECT_EQ(model.staging().stagedFiles().size(), 1);
+    EXPECT_EQ(model.history().commits().first().subject, u"signed"_s);
     expectNothingRan("the reload");
 
-    ASSERT_TRUE(finish([&](auto done) { model.loadDiff({HostileGitRepo::modifiedFile(), GitFileStatusKind::modified, {}}, false, done); }));
-    ASSERT_TRUE(model.selectedFileDiff());
-    EXPECT_FALSE(model.selectedFileDiff()->hunks.isEmpty());
+    ASSERT_TRUE(finish([&](auto done) { model.staging().loadDiff({HostileGitRepo::modifiedFile(), GitFileStatusKind::modified, {}}, false, done); }));
+    ASSERT_TRUE(model.staging().selectedFileDiff());
+    EXPECT_FALSE(model.staging().selectedFileDiff()->hunks.isEmpty());
     expectNothingRan("the diff of a modified file");
-    ASSERT_TRUE(finish([&](auto done) { model.loadDiff({HostileGitRepo::stagedFile(), GitFileStatusKind::modified, {}}, true, done); }));
-    EXPECT_FALSE(model.selectedFileDiff()->hunks.isEmpty());
+    ASSERT_TRUE(finish([&](auto done) { model.staging().loadDiff({HostileGitRepo::stagedFile(), GitFileStatusKind::modified, {}}, true, done); }));
+    EXPECT_FALSE(model.staging().selectedFileDiff()->hunks.isEmpty());
     expectNothingRan("the diff of a staged file");
 
-    const QString head = model.commits().first().id;
-    model.setSelectedCommitId(head);
-    ASSERT_TRUE(waitUntil([&] { return model.commitDetail().has_value(); }));
-    ASSERT_TRUE(finish([&](auto done) { model.loadDetailFileDiff(model.commits().last().id, HostileGitRepo::modifiedFile(), done); }));
+    const QString head = model.history().commits().first().id;
+    model.history().setSelectedCommitId(head);
+    ASSERT_TRUE(waitUntil([&] { return model.history().commitDetail().has_value(); }));
+    ASSERT_TRUE(finish([&](auto done) { model.history().loadDetailFileDiff(model.history().commits().last().id, HostileGitRepo::modifiedFile(), done); }));
     expectNothingRan("a commit's detail and patch");
     ASSERT_TRUE(finish([&](auto done) { model.upkeep().runPerformanceAnalysis(done); }));
     expectNothingRan("the performance probe");
@@ -179,8 +181,8 @@ TEST_F(HostileRepository, TheUsersCommitRunsTheRepositorysHooks)
     GitViewModel model(repo.path());
     ASSERT_TRUE(finish([&](auto done) { model.initialLoad(done); }));
     repo.clearMarkers();
-    model.setCommitMessage(u"meu commit"_s);
-    ASSERT_TRUE(finish([&](auto done) { model.commitChanges(done); }));
+    model.staging().setCommitMessage(u"meu commit"_s);
+    ASSERT_TRUE(finish([&](auto done) { model.staging().commitChanges(done); }));
     EXPECT_FALSE(model.toastIsError()) << model.toastMessage().value_or(QString()).toStdString();
     for (const char *hook : {"hook-pre-commit", "hook-prepare-commit-msg", "hook-commit-msg", "hook-post-commit"})
         EXPECT_TRUE(repo.markers().contains(QString::fromLatin1(hook))) << hook << ": " << ran();

@@ -1,4 +1,7 @@
+#include "git/GitHistoryModel.h"
+#include "git/GitRefsModel.h"
 #include "git/GitService.h"
+#include "git/GitStagingModel.h"
 #include "git/GitViewModel.h"
 
 #include <QElapsedTimer>
@@ -31,13 +34,13 @@ TEST(GitViewModelReload, LoadsARepositoryAndSaysWhenAFolderIsNone)
     load(model);
     EXPECT_TRUE(model.isGitRepo());
     EXPECT_FALSE(model.isLoading());
-    EXPECT_EQ(model.currentBranch(), QStringLiteral("main"));
-    EXPECT_EQ(model.commits().size(), 1);
-    EXPECT_FALSE(model.hasMoreCommits());
-    EXPECT_EQ(model.aheadBehind(), (std::pair<qint64, qint64>{0, 0}));
-    EXPECT_EQ(model.unstagedFiles(), (QList<GitFileStatus>{{"new file.txt", GitFileStatusKind::untracked, {}}}));
-    EXPECT_EQ(model.localBranches().size(), 1);
-    EXPECT_EQ(model.remoteBranches().size(), 1);
+    EXPECT_EQ(model.refs().currentBranch(), QStringLiteral("main"));
+    EXPECT_EQ(model.history().commits().size(), 1);
+    EXPECT_FALSE(model.history().hasMoreCommits());
+    EXPECT_EQ(model.refs().aheadBehind(), (std::pair<qint64, qint64>{0, 0}));
+    EXPECT_EQ(model.staging().unstagedFiles(), (QList<GitFileStatus>{{"new file.txt", GitFileStatusKind::untracked, {}}}));
+    EXPECT_EQ(model.refs().localBranches().size(), 1);
+    EXPECT_EQ(model.refs().remoteBranches().size(), 1);
 
     QTemporaryDir plain;
     GitViewModel none(plain.path());
@@ -54,13 +57,13 @@ TEST(GitViewModelReload, ARefreshAskedDuringAReloadReadsAfresh)
     GitViewModel model(repo.path());
     bool refreshed = false;
     bool sawBranch = false;
-    QObject::connect(&model, &GitViewModel::refsChanged, &model, [&] {
-        if (refreshed || !model.isLoading() || model.localBranches().isEmpty())
+    QObject::connect(&model.refs(), &GitRefsModel::refsChanged, &model, [&] {
+        if (refreshed || !model.isLoading() || model.refs().localBranches().isEmpty())
             return;
         refreshed = true;
         git(repo.path(), {QStringLiteral("branch"), QStringLiteral("later")});
         model.refreshAll([&] {
-            for (const GitBranch &branch : model.localBranches())
+            for (const GitBranch &branch : model.refs().localBranches())
                 sawBranch = sawBranch || branch.name == QStringLiteral("later");
         });
     });
@@ -76,7 +79,7 @@ TEST(GitViewModelGate, PushToAProtectedBranchWaitsForTheConfirmationOfThatAction
     repo.commitFile("two.txt", "2\n", "second");
     GitViewModel model(repo.path());
     load(model);
-    ASSERT_TRUE(finish([&](auto done) { model.push(done); }));
+    ASSERT_TRUE(finish([&](auto done) { model.refs().push(done); }));
     ASSERT_TRUE(model.pendingDestructive());
     EXPECT_EQ(model.pendingDestructive()->title(), QStringLiteral("Push direto em branch protegida 'main'"));
     EXPECT_FALSE(model.toastMessage());
@@ -101,7 +104,7 @@ TEST(GitViewModelGate, RelocationDropsAWaitingActionAndHardResetReadsTheTreeAfre
     // The tree turns dirty after the last load: the confirmation still warns about it.
     writeFile(repo.file("readme.txt"), "unsaved work\n");
     const QString head = git(repo.path(), {"rev-parse", "HEAD"});
-    ASSERT_TRUE(finish([&](auto done) { model.resetHard(head, done); }));
+    ASSERT_TRUE(finish([&](auto done) { model.refs().resetHard(head, done); }));
     ASSERT_TRUE(model.pendingDestructive());
     EXPECT_TRUE(model.pendingDestructive()->explanation().contains(QStringLiteral("mudanças não commitadas")));
     ASSERT_TRUE(finish([&](auto done) { model.relocate(other.path(), done); }));
@@ -112,15 +115,15 @@ TEST(GitViewModelGate, RelocationDropsAWaitingActionAndHardResetReadsTheTreeAfre
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("unsaved work\n"));
     EXPECT_EQ(model.repoPath(), other.path());
-    EXPECT_EQ(model.commits().size(), 1);
+    EXPECT_EQ(model.history().commits().size(), 1);
 }
 
 TEST(GitViewModelOperations, APushBeforeTheBranchIsKnownPushesNothing)
 {
     Repo repo;
     GitViewModel model(repo.path());
-    ASSERT_TRUE(model.currentBranch().isEmpty()) << "the first read is still on its way";
-    ASSERT_TRUE(finish([&](auto done) { model.push(done); }));
+    ASSERT_TRUE(model.refs().currentBranch().isEmpty()) << "the first read is still on its way";
+    ASSERT_TRUE(finish([&](auto done) { model.refs().push(done); }));
     EXPECT_FALSE(model.pendingDestructive().has_value());
     ASSERT_TRUE(model.errorMessage().has_value());
     EXPECT_EQ(*model.errorMessage(), QStringLiteral("Push falhou: a branch atual ainda não foi lida."));
@@ -132,28 +135,28 @@ TEST(GitViewModelOperations, StageCommitTagAndToasts)
     writeFile(repo.file("-n"), "dash\n");
     GitViewModel model(repo.path());
     load(model);
-    ASSERT_TRUE(finish([&](auto done) { model.stagePaths({"-n"}, done); }));
-    EXPECT_EQ(model.stagedFiles(), (QList<GitFileStatus>{{"-n", GitFileStatusKind::added, {}}}));
+    ASSERT_TRUE(finish([&](auto done) { model.staging().stagePaths({"-n"}, done); }));
+    EXPECT_EQ(model.staging().stagedFiles(), (QList<GitFileStatus>{{"-n", GitFileStatusKind::added, {}}}));
 
-    model.setCommitMessage(QStringLiteral(" \n "));
-    ASSERT_TRUE(finish([&](auto done) { model.commitChanges(done); }));
+    model.staging().setCommitMessage(QStringLiteral(" \n "));
+    ASSERT_TRUE(finish([&](auto done) { model.staging().commitChanges(done); }));
     EXPECT_EQ(model.toastMessage(), QStringLiteral("Mensagem de commit vazia"));
     EXPECT_TRUE(model.toastIsError());
 
     const QString message = QString(100, u'x');
-    model.setCommitMessage(message);
-    ASSERT_TRUE(finish([&](auto done) { model.commitChanges(done); }));
+    model.staging().setCommitMessage(message);
+    ASSERT_TRUE(finish([&](auto done) { model.staging().commitChanges(done); }));
     EXPECT_EQ(model.toastMessage(), QStringLiteral("Commit criado: ") + QString(40, u'x'));
-    EXPECT_TRUE(model.commitMessage().isEmpty());
-    EXPECT_EQ(model.commits().size(), 2) << "the toast comes after the reload";
+    EXPECT_TRUE(model.staging().commitMessage().isEmpty());
+    EXPECT_EQ(model.history().commits().size(), 2) << "the toast comes after the reload";
 
-    ASSERT_TRUE(finish([&](auto done) { model.createTag(QStringLiteral(" v1 "), std::nullopt, done); }));
+    ASSERT_TRUE(finish([&](auto done) { model.refs().createTag(QStringLiteral(" v1 "), std::nullopt, done); }));
     EXPECT_EQ(model.toastMessage(), QStringLiteral("Tag criada: v1"));
-    ASSERT_TRUE(finish([&](auto done) { model.createTag(QStringLiteral("v1"), QStringLiteral("again"), done); }));
+    ASSERT_TRUE(finish([&](auto done) { model.refs().createTag(QStringLiteral("v1"), QStringLiteral("again"), done); }));
     EXPECT_EQ(model.toastMessage(), QStringLiteral("Tag 'v1' já existe"));
-    ASSERT_TRUE(finish([&](auto done) { model.mergeBranch(QStringLiteral("nope"), done); }));
+    ASSERT_TRUE(finish([&](auto done) { model.refs().mergeBranch(QStringLiteral("nope"), done); }));
     EXPECT_TRUE(model.toastMessage()->startsWith(QStringLiteral("Merge falhou: Git: ")));
-    ASSERT_TRUE(finish([&](auto done) { model.stageFiles({{"missing", GitFileStatusKind::modified, {}}}, done); }));
+    ASSERT_TRUE(finish([&](auto done) { model.staging().stageFiles({{"missing", GitFileStatusKind::modified, {}}}, done); }));
     EXPECT_TRUE(model.errorMessage() && model.errorMessage()->startsWith(QStringLiteral("Git: ")));
 }
 
@@ -163,16 +166,16 @@ TEST(GitViewModelHistory, SelectingACommitShowsOnlyTheNewestDetail)
     repo.commitFile("b.txt", "b\n", "second");
     GitViewModel model(repo.path());
     load(model);
-    ASSERT_EQ(model.commits().size(), 2);
-    const QString newest = model.commits()[0].id;
-    const QString oldest = model.commits()[1].id;
-    model.setSelectedCommitId(oldest);
-    model.setSelectedCommitId(newest);
-    ASSERT_TRUE(waitUntil([&] { return !model.isLoadingDetail(); }));
-    ASSERT_TRUE(model.commitDetail());
-    EXPECT_EQ(model.commitDetail()->hash, newest);
-    model.setSearchQuery(QStringLiteral("SECOND"));
-    EXPECT_EQ(model.filteredCommits().size(), 1);
+    ASSERT_EQ(model.history().commits().size(), 2);
+    const QString newest = model.history().commits()[0].id;
+    const QString oldest = model.history().commits()[1].id;
+    model.history().setSelectedCommitId(oldest);
+    model.history().setSelectedCommitId(newest);
+    ASSERT_TRUE(waitUntil([&] { return !model.history().isLoadingDetail(); }));
+    ASSERT_TRUE(model.history().commitDetail());
+    EXPECT_EQ(model.history().commitDetail()->hash, newest);
+    model.history().setSearchQuery(QStringLiteral("SECOND"));
+    EXPECT_EQ(model.history().filteredCommits().size(), 1);
 }
 
 TEST(GitViewModelRemote, ARemoteAskingForCredentialsFailsAtOnce)
@@ -188,7 +191,7 @@ TEST(GitViewModelRemote, ARemoteAskingForCredentialsFailsAtOnce)
     GitViewModel model(repo.path());
     QElapsedTimer clock;
     clock.start();
-    ASSERT_TRUE(finish([&](auto done) { model.fetch(false, done); }));
+    ASSERT_TRUE(finish([&](auto done) { model.refs().fetch(false, done); }));
     EXPECT_LT(clock.elapsed(), 10000);
     EXPECT_TRUE(model.toastIsError());
     EXPECT_TRUE(model.toastMessage()->startsWith(QStringLiteral("Fetch falhou: Git: "))) << model.toastMessage()->toStdString();
