@@ -5,6 +5,8 @@
 #include "git/GitViewModel.h"
 
 #include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -116,6 +118,45 @@ TEST(GitViewModelGate, RelocationDropsAWaitingActionAndHardResetReadsTheTreeAfre
     EXPECT_EQ(file.readAll(), QByteArray("unsaved work\n"));
     EXPECT_EQ(model.repoPath(), other.path());
     EXPECT_EQ(model.history().commits().size(), 1);
+}
+
+// A relocation leaves nothing of the old folder in any part, and each part says so
+// through its own signals (the views listen to the part they show).
+TEST(GitViewModelParts, ARelocationEmptiesEveryPartAndEachSaysSo)
+{
+    Repo repo;
+    git(repo.path(), {"tag", "v1"});
+    writeFile(repo.file("new.txt"), "n\n");
+    GitViewModel model(repo.path());
+    load(model);
+    ASSERT_TRUE(finish([&](auto done) { model.staging().stageAll(done); }));
+    model.staging().setCommitMessage(QStringLiteral("half written"));
+    model.history().setSearchQuery(QStringLiteral("first"));
+    model.history().setSelectedCommitId(model.history().commits().value(0).id);
+    ASSERT_TRUE(waitUntil([&] { return model.history().commitDetail().has_value(); }));
+    ASSERT_FALSE(model.staging().stagedFiles().isEmpty());
+    ASSERT_FALSE(model.refs().tags().isEmpty());
+
+    QSignalSpy history(&model.history(), &GitHistoryModel::historyChanged);
+    QSignalSpy detail(&model.history(), &GitHistoryModel::commitDetailChanged);
+    QSignalSpy status(&model.staging(), &GitStagingModel::statusChanged);
+    QSignalSpy message(&model.staging(), &GitStagingModel::commitMessageChanged);
+    QSignalSpy refs(&model.refs(), &GitRefsModel::refsChanged);
+    QSignalSpy branch(&model.refs(), &GitRefsModel::branchStateChanged);
+    QTemporaryDir plain;
+    ASSERT_TRUE(finish([&](auto done) { model.relocate(plain.path(), done); }));
+    EXPECT_FALSE(model.isGitRepo());
+    for (const QSignalSpy *spy : {&history, &detail, &status, &message, &refs, &branch})
+        EXPECT_GE(spy->count(), 1);
+    EXPECT_TRUE(model.history().commits().isEmpty());
+    EXPECT_TRUE(model.history().searchQuery().isEmpty());
+    EXPECT_FALSE(model.history().selectedCommitId());
+    EXPECT_FALSE(model.history().commitDetail());
+    EXPECT_TRUE(model.staging().stagedFiles().isEmpty());
+    EXPECT_TRUE(model.staging().commitMessage().isEmpty());
+    EXPECT_TRUE(model.refs().tags().isEmpty());
+    EXPECT_TRUE(model.refs().branches().isEmpty());
+    EXPECT_TRUE(model.refs().currentBranch().isEmpty());
 }
 
 TEST(GitViewModelOperations, APushBeforeTheBranchIsKnownPushesNothing)
