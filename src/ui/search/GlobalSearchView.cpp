@@ -21,6 +21,7 @@
 #include "ui/base/SymbolIcons.h"
 #include "ui/search/RecordedCommandGate.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFileInfo>
 #include <QFutureWatcher>
@@ -105,7 +106,13 @@ QString hintsHtml()
 // (the headings their title) and the list tells them row by row.
 class GlobalSearchResultList final : public QListWidget, public PaintedRows {
 public:
-    using QListWidget::QListWidget;
+    GlobalSearchResultList()
+    {
+        // With a reader on, the item view's own interface was made while the base was
+        // being built (it told of its model); this one replaces it.
+        if (QAccessibleInterface *made = QAccessible::queryAccessibleInterface(this); made && made->tableInterface())
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    }
 
     std::function<void(QListWidgetItem *)> onActivate;
     int selectedRow = -1;

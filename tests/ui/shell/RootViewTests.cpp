@@ -1347,8 +1347,11 @@ TEST_F(RootViewTest, ThePaintedListsTellTheirRowsToScreenReaders)
         EXPECT_EQ(list->role(), QAccessible::List);
         EXPECT_FALSE(list->text(QAccessible::Name).isEmpty());
         ASSERT_EQ(list->childCount(), c.rows);
-        ASSERT_EQ(list->child(c.row)->role(), QAccessible::ListItem);
-        const QString said = list->child(c.row)->text(QAccessible::Name);
+        QAccessibleInterface *row = list->child(c.row);
+        ASSERT_EQ(row->role(), QAccessible::ListItem);
+        const QString said = row->text(QAccessible::Name);
         EXPECT_TRUE(said.startsWith(c.startsWith)) << said.toStdString();
+        ASSERT_TRUE(row->actionInterface());
+        EXPECT_EQ(row->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
     }
 }
