@@ -108,8 +108,8 @@ class GlobalSearchResultList final : public QListWidget, public PaintedRows {
 public:
     GlobalSearchResultList()
     {
-        // With a reader on, the item view's own interface was made while the base was
-        // being built (it told of its model); this one replaces it.
+        // With a reader on, the item view's own interface can be made while the base is
+        // still being built (seen over AT-SPI): the row list takes its place.
         if (QAccessibleInterface *made = QAccessible::queryAccessibleInterface(this); made && made->tableInterface())
             QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
     }
