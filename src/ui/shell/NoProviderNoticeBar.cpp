@@ -250,11 +250,13 @@ NoProviderNoticeBar::NoProviderNoticeBar(ProviderAvailability &availability, Con
     auto *recheck = noticeButton({}, u"arrow.clockwise"_s, OrvTheme::textSecondary(), this);
     recheck->setObjectName(u"noProviderRecheck"_s);
     recheck->setToolTip(u"Verificar novamente"_s);
+    recheck->setAccessibleName(u"Verificar novamente"_s);
     connect(recheck, &QToolButton::clicked, this, [this] { m_availability.refresh(m_config, {}); });
     layout->addWidget(recheck);
     auto *dismiss = noticeButton({}, u"xmark"_s, OrvTheme::textSecondary(), this);
     dismiss->setObjectName(u"noProviderDismiss"_s);
     dismiss->setToolTip(u"Dispensar aviso"_s);
+    dismiss->setAccessibleName(u"Dispensar aviso"_s);
     connect(dismiss, &QToolButton::clicked, this, [onDismiss = std::move(onDismiss)] {
         if (onDismiss)
             onDismiss();
