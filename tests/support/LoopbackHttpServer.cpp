@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -144,6 +145,7 @@ struct LoopbackHttpServer::Private {
     quint16 port = 0;
 
     mutable std::mutex lock;
+    mutable std::condition_variable arrived;
     QList<HttpRequest> received;
     std::deque<HttpReply> queue;
     Handler handler;
@@ -154,6 +156,7 @@ struct LoopbackHttpServer::Private {
         {
             std::lock_guard guard(lock);
             received.append(request);
+            arrived.notify_all();
             h = handler;
             if (!h) {
                 if (queue.empty())
@@ -349,6 +352,12 @@ int LoopbackHttpServer::requestCount() const
 {
     std::lock_guard guard(d->lock);
     return int(d->received.size());
+}
+
+bool LoopbackHttpServer::waitForRequests(int count, std::chrono::milliseconds limit) const
+{
+    std::unique_lock guard(d->lock);
+    return d->arrived.wait_for(guard, limit, [&] { return d->received.size() >= count; });
 }
 
 } // namespace orv::test

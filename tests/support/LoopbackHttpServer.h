@@ -74,6 +74,9 @@ public:
     // Everything received so far, in order; safe from any thread.
     QList<HttpRequest> requests() const;
     int requestCount() const;
+    // Blocks the calling thread (no event loop) until `count` requests have arrived or
+    // `limit` has passed; whether they had.
+    bool waitForRequests(int count, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
 
 private:
     friend class Connection;
