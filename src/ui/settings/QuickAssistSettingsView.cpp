@@ -145,17 +145,14 @@ QuickAssistSettingsView::Environment QuickAssistSettingsView::sharedEnvironment(
 }
 
 QuickAssistSettingsView::QuickAssistSettingsView(Environment environment, QWidget *parent)
-    : QWidget(parent), m_env(std::move(environment))
+    : QWidget(parent), m_env(std::move(environment)), m_styleTimer(this, [this] { writeStyle(); }, m_env.timers),
+      m_promptTimer(this, [this] { writePrompt(); }, m_env.timers),
+      m_followUpTimer(this, [this] { persistFollowUpDraft(); }, m_env.timers)
 {
     setObjectName(QStringLiteral("quickAssistSettings"));
     m_accessibilityTrusted = m_env.accessibilityTrusted ? m_env.accessibilityTrusted() : true;
-    for (QTimer *timer : {&m_styleTimer, &m_promptTimer, &m_followUpTimer}) {
-        timer->setSingleShot(true);
-        timer->setInterval(typingPauseMs());
-    }
-    connect(&m_styleTimer, &QTimer::timeout, this, &QuickAssistSettingsView::writeStyle);
-    connect(&m_promptTimer, &QTimer::timeout, this, &QuickAssistSettingsView::writePrompt);
-    connect(&m_followUpTimer, &QTimer::timeout, this, &QuickAssistSettingsView::persistFollowUpDraft);
+    for (DelayTimer *timer : {&m_styleTimer, &m_promptTimer, &m_followUpTimer})
+        timer->setInterval(std::chrono::milliseconds(typingPauseMs()));
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

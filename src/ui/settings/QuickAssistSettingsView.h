@@ -9,10 +9,10 @@
 // could not be read, show in a line at the top of the pane. GUI thread.
 #include "models/ProviderType.h"
 #include "models/QuickAssistAction.h"
+#include "platform/DelayTimer.h"
 #include "ui/settings/QuickAssistSettingsLogic.h"
 
 #include <QPointer>
-#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -33,6 +33,7 @@ class QuickAssistMetricsStore;
 class QuickAssistOutcomeStore;
 class QuickAssistProfileStore;
 class StoreWriter;
+class TimerSource;
 class ShortcutRecorderView;
 struct Error;
 struct QuickAssistCustomAction;
@@ -56,6 +57,8 @@ public:
         std::function<bool()> screenCaptureAllowed;
         // Whose failed writes the pane shows; none: it shows none.
         StoreWriter *writer = nullptr;
+        // Where the pause after typing takes its time; the system's when none.
+        TimerSource *timers = nullptr;
     };
     // Over the shared stores and services.
     static Environment sharedEnvironment(ConfigStore &config, HotKeyManager *hotKeys);
@@ -120,9 +123,9 @@ private:
     std::optional<QString> m_ocrConflict;
 
     // Typed text waits for a pause before it is written.
-    QTimer m_styleTimer;
-    QTimer m_promptTimer;
-    QTimer m_followUpTimer;
+    DelayTimer m_styleTimer;
+    DelayTimer m_promptTimer;
+    DelayTimer m_followUpTimer;
 
     QLabel *m_failure = nullptr;
     QWidget *m_repairHolder = nullptr;

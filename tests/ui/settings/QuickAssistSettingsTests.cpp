@@ -12,6 +12,7 @@
 #include "quickassist/QuickAssistProfileStore.h"
 #include "quickassist/QuickAssistTypes.h"
 #include "support/InMemorySecretStore.h"
+#include "support/ManualTimerSource.h"
 #include "support/QtPrinters.h"
 #include "ui/settings/AccessibilityRepairCard.h"
 #include "ui/settings/QuickAssistSettingsLogic.h"
@@ -87,6 +88,7 @@ struct Pane {
     QuickAssistOutcomeStore outcomes{dir.path(), writer};
     FixedAvailability availability;
     HotKeyManager hotKeys;
+    test::ManualTimerSource timers;
     bool trusted = true;
     int enableCalls = 0;
 
@@ -94,7 +96,7 @@ struct Pane {
     {
         auto view = std::make_unique<QuickAssistSettingsView>(QuickAssistSettingsView::Environment{
             config, profiles, metrics, outcomes, &availability, &hotKeys, [this] { return trusted; },
-            [this] { ++enableCalls; }, [] { return true; }, &writer});
+            [this] { ++enableCalls; }, [] { return true; }, &writer, &timers});
         view->resize(700, 900);
         view->show();
         return view;
@@ -158,7 +160,7 @@ TEST(QuickAssistSettingsPane, TypedTextIsStoredOnceAfterThePauseAndOnHide)
     QTest::keyClicks(style, u"curto e direto"_s);
     EXPECT_EQ(profileWrites.size(), 0); // still typing
     EXPECT_TRUE(p.profiles.personalStyle().isEmpty());
-    QTest::qWait(QuickAssistSettingsView::typingPauseMs() + 150);
+    p.timers.advance(std::chrono::milliseconds(QuickAssistSettingsView::typingPauseMs()));
     EXPECT_EQ(profileWrites.size(), 1);
     EXPECT_EQ(p.profiles.personalStyle(), u"curto e direto"_s);
 

@@ -14,6 +14,7 @@
 #include "config/StoreWriter.h"
 #include "config/SettingsOpener.h"
 #include "platform/LocalizedStrings.h"
+#include "support/EventDrain.h"
 #include "support/fakes/GeminiFake.h"
 #include "support/fakes/OpenAIFake.h"
 #include "terminal/SudoManager.h"
@@ -273,7 +274,7 @@ TEST_F(SettingsScreen, LeavingTheScreenSavesWhatWaitedAndGivesEveryTabTheDefault
     EXPECT_EQ(stored("askDirectoryOnNewTab"), u"true"_s);
     EXPECT_EQ(stored("ollamaBaseURL"), u""_s) << "an emptied address is stored empty";
     EXPECT_EQ(stored("defaultApprovalMode"), u"riskBased"_s) << "a missing mode loads and saves as riskBased";
-    QTest::qWait(0);
+    drainPostedEvents();
     settle();
     for (const TerminalTab &tab : state->tabs())
         EXPECT_EQ(tab.approvalMode, ApprovalMode::riskBased) << tab.title.toStdString();

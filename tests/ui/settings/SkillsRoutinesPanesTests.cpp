@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -233,13 +234,12 @@ TEST_F(Panes, RoutinesAreEditedOnACopyAndWrittenOnlyByTheButtons)
     auto *doneWhen = shownChild<QLineEdit>(&pane, u"stepDoneWhen"_s);
     doneWhen->setText(u"A lista está no relatório"_s);
     Q_EMIT doneWhen->textEdited(doneWhen->text()); // as typing does
-    const QDateTime before = store.routines().last().updatedAt;
-    QTest::qWait(5);
+    QSignalSpy stored(&store, &RoutineStore::routinesChanged);
     paneButton(&pane, u"Executar agora"_s)->click();
     ASSERT_EQ(started.size(), 1);
     EXPECT_EQ(started[0].steps.at(0).instruction, u"Liste a pasta"_s);
     EXPECT_EQ(store.routines().last().steps, started[0].steps);
-    EXPECT_GT(store.routines().last().updatedAt, before);
+    EXPECT_EQ(stored.size(), 1);
 
     // "Excluir" at once; the detail then asks for a choice.
     paneButton(&pane, u"Excluir"_s)->click();
