@@ -16,9 +16,9 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QLabel;
-class QTimer;
 class QToolButton;
 class QVBoxLayout;
 
@@ -27,6 +27,7 @@ namespace orv {
 class AgentRequestSink;
 class AppState;
 class CommandCompletionBar;
+class DelayTimer;
 class GrowingTextEditor;
 class QueuedMessagesBar;
 class RoutineStore;
@@ -109,7 +110,7 @@ private:
     bool m_shown = true;
 
     static constexpr int kTypingRefreshMs = 60;
-    QTimer *m_typingRefresh = nullptr;
+    std::unique_ptr<DelayTimer> m_typingRefresh;
     bool m_typing = false;
     QLabel *m_status = nullptr;
     QVBoxLayout *m_queueSlot = nullptr;
