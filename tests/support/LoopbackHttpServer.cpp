@@ -236,6 +236,20 @@ void Connection::processBuffered()
 
 void Connection::send(const HttpReply &reply)
 {
+    if (reply.heldBy && !reply.heldBy->isOpen()) {
+        m_busy = true;
+        // Through the server's core, which outlives this connection should the client go.
+        reply.heldBy->whenOpen(parent(), [self = QPointer<Connection>(this), reply] {
+            if (!self)
+                return;
+            HttpReply released = reply;
+            released.heldBy.reset();
+            self->m_busy = false;
+            self->send(released);
+            self->processBuffered();
+        });
+        return;
+    }
     if (reply.hang) {
         m_busy = true;
         return;
@@ -278,6 +292,36 @@ void Connection::sendNextPiece()
     m_socket->write("0\r\n\r\n");
     m_busy = false;
     processBuffered();
+}
+
+void ReplyGate::open()
+{
+    QList<std::pair<QObject *, std::function<void()>>> waiting;
+    {
+        std::lock_guard guard(m_lock);
+        m_open = true;
+        waiting.swap(m_waiting);
+    }
+    for (auto &[receiver, resume] : waiting)
+        QMetaObject::invokeMethod(receiver, std::move(resume), Qt::QueuedConnection);
+}
+
+bool ReplyGate::isOpen() const
+{
+    std::lock_guard guard(m_lock);
+    return m_open;
+}
+
+void ReplyGate::whenOpen(QObject *receiver, std::function<void()> resume)
+{
+    {
+        std::lock_guard guard(m_lock);
+        if (!m_open) {
+            m_waiting.append({receiver, std::move(resume)});
+            return;
+        }
+    }
+    QMetaObject::invokeMethod(receiver, std::move(resume), Qt::QueuedConnection);
 }
 
 LoopbackHttpServer::LoopbackHttpServer() : d(std::make_unique<Private>())
