@@ -1,4 +1,4 @@
-#include "ui/settings/AutonomySettingsLogic.h"
+#include "ui/agent/AutonomySettingsLogic.h"
 
 #include "config/AgentSettings.h"
 #include "config/ConfigStore.h"

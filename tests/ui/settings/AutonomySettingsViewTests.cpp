@@ -1,4 +1,4 @@
-#include "ui/settings/AutonomySettingsView.h"
+#include "ui/agent/AutonomySettingsView.h"
 
 #include "config/AgentSettings.h"
 #include "config/ConfigStore.h"

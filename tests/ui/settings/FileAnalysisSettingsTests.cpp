@@ -4,7 +4,7 @@
 #include "config/ConfigStore.h"
 #include "config/OrvPersistence.h"
 #include "support/InMemorySecretStore.h"
-#include "ui/settings/FileAnalysisSettingsView.h"
+#include "ui/media/FileAnalysisSettingsView.h"
 #include "ui/settings/SettingsStyle.h"
 
 #include <QComboBox>

@@ -15,9 +15,9 @@
 #include "support/ManualTimerSource.h"
 #include "support/QtPrinters.h"
 #include "ui/settings/AccessibilityRepairCard.h"
-#include "ui/settings/QuickAssistSettingsLogic.h"
-#include "ui/settings/QuickAssistSettingsSheets.h"
-#include "ui/settings/QuickAssistSettingsView.h"
+#include "ui/quickassist/QuickAssistSettingsLogic.h"
+#include "ui/quickassist/QuickAssistSettingsSheets.h"
+#include "ui/quickassist/QuickAssistSettingsView.h"
 #include "ui/settings/SettingsSection.h"
 #include "ui/settings/ShortcutRecorderView.h"
 

@@ -24,6 +24,7 @@
 #include "ui/base/ElidedLabel.h"
 #include "ui/settings/SettingsSection.h"
 #include "ui/settings/SettingsView.h"
+#include "ui/shell/ApplicationSettingsPages.h"
 
 #include <QCheckBox>
 #include <QAbstractButton>
@@ -116,6 +117,7 @@ protected:
         s.setLaunchAtLogin = [this](bool on) { loginCalls.append(on); };
         s.pickFolder = [this](const QString &, QWidget *) { return pickedFolder; };
         s.homeDirectory = home;
+        s.pages = makeApplicationSettingsPages();
         return s;
     }
 

@@ -4,11 +4,11 @@
 #include "config/SkillStore.h"
 #include "config/StoreWriter.h"
 #include "support/QtPrinters.h"
-#include "ui/settings/RoutinesSettingsLogic.h"
-#include "ui/settings/RoutinesSettingsView.h"
-#include "ui/settings/SkillEditorView.h"
-#include "ui/settings/SkillsSettingsLogic.h"
-#include "ui/settings/SkillsSettingsView.h"
+#include "ui/agent/RoutinesSettingsLogic.h"
+#include "ui/agent/RoutinesSettingsView.h"
+#include "ui/agent/SkillEditorView.h"
+#include "ui/agent/SkillsSettingsLogic.h"
+#include "ui/agent/SkillsSettingsView.h"
 
 #include <QLabel>
 #include <QLineEdit>

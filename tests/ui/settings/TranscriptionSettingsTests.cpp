@@ -5,7 +5,7 @@
 #include "media/LocalWhisperInstaller.h"
 #include "support/InMemorySecretStore.h"
 #include "ui/base/ElidedLabel.h"
-#include "ui/settings/TranscriptionSettingsView.h"
+#include "ui/media/TranscriptionSettingsView.h"
 
 #include <QCheckBox>
 #include <QComboBox>
