@@ -1,14 +1,14 @@
 // The picker opened on a folder of 100 000 entries must show its first rows within
 // 150 ms: from the start of the run to the list painted with rows. Offscreen.
-#include "config/AuthorizedLocationStore.h"
+#include "config/OrvAuthorizedLocationStore.h"
 #include "config/OrvWorkspaceStore.h"
 #include "config/RecentDirectoriesStore.h"
 #include "config/SharedDefaults.h"
 #include "config/StoreWriter.h"
 #include "files/FileItemProvider.h"
-#include "files/FilePickerRequest.h"
-#include "files/FilePickerSession.h"
-#include "ui/picker/FilePickerWindow.h"
+#include "files/OrvFilePickerRequest.h"
+#include "files/OrvFilePickerSession.h"
+#include "ui/picker/OrvFilePickerView.h"
 
 #include <QApplication>
 #include <QDir>
@@ -96,9 +96,9 @@ void pickerFirstRows(benchmark::State &state)
     InodeBookmarkCodec codec;
     SharedDefaults defaults(support, writer);
     RecentDirectoriesStore recents(support, defaults, writer);
-    AuthorizedLocationStore authorized(support + QStringLiteral("/authorized-locations.json"), codec, writer);
+    OrvAuthorizedLocationStore authorized(support + QStringLiteral("/authorized-locations.json"), codec, writer);
     OrvWorkspaceStore workspaces(support, writer);
-    FilePickerRequest request;
+    OrvFilePickerRequest request;
     request.title = QStringLiteral("Abrir");
     request.initialDirectory = folder;
     // Minor page faults up to the painted rows: fresh memory is what this machine's
@@ -108,9 +108,9 @@ void pickerFirstRows(benchmark::State &state)
     for (auto _ : state) {
         const long processBefore = minorFaults(RUSAGE_SELF);
         const long guiBefore = minorFaults(RUSAGE_THREAD);
-        FilePickerSession session(request);
+        OrvFilePickerSession session(request);
         QSignalSpy finished(&session.provider(), &FileItemProvider::loadFinished);
-        FilePickerWindow window(session, {authorized, workspaces, recents}, {});
+        OrvFilePickerView window(session, {authorized, workspaces, recents}, {});
         window.show();
         auto *list = window.findChild<QTableView *>();
         const auto rowsShown = [&] { return list && list->isVisible() && list->model()->rowCount() == 100000; };

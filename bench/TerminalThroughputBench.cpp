@@ -3,13 +3,17 @@
 // the whole way a session carries them (pseudo-terminal read and parsed on the
 // session's pty thread, block recorder's scan on the main thread).
 // Payloads after vtebench: scrolling coloured text, random cursor writes on the
-// alternate screen, and mixed-width Unicode; 20 MiB each, as in the side-by-side
-// runs with other terminals (bench/terminal-peers). The second argument of a
+// alternate screen, and mixed-width Unicode; and a colour-heavy full screen
+// (256-colour foreground and background changing every 1-40 cells at random
+// positions); 20 MiB each, as in the side-by-side runs with other terminals
+// (bench/terminal-peers, whose generators these follow). The second argument of a
 // benchmark is the size in MiB.
 #include "terminal/PtySession.h"
 #include "terminal/TerminalIoThread.h"
 #include "terminal/TerminalBlockRecorder.h"
 #include "terminal/TerminalScreen.h"
+
+#include "TerminalPayloads.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -34,48 +38,9 @@ using orv::TerminalBlockRecorder;
 using orv::TerminalIoThread;
 using orv::TerminalScreen;
 
-enum Payload { Scrolling, AlternateScreen, Unicode };
-
-QByteArray makePayload(Payload kind, qsizetype bytes)
-{
-    std::mt19937 rng(7);
-    QByteArray out;
-    out.reserve(bytes + 256);
-    static const char words[] = "lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor ";
-    static const char *const wide[] = {"中", "文", "字", "🥰", "🚀", "한", "글", "ア"};
-    static const char *const narrow[] = {"ação", "é", "ü", "─", "│", "┼", "λ", "→", "e\xcc\x81"};
-    switch (kind) {
-    case Scrolling:
-        while (out.size() < bytes) {
-            out += QByteArray("\x1b[3" + QByteArray::number(rng() % 8) + 'm');
-            const int len = 20 + int(rng() % 100);
-            for (int i = 0; i < len; ++i)
-                out += words[rng() % (sizeof(words) - 1)];
-            out += "\x1b[0m\r\n";
-        }
-        break;
-    case AlternateScreen:
-        out += "\x1b[?1049h";
-        while (out.size() < bytes) {
-            out += QByteArray("\x1b[" + QByteArray::number(1 + rng() % 24) + ';' + QByteArray::number(1 + rng() % 80) + 'H');
-            out += QByteArray("\x1b[38;5;" + QByteArray::number(rng() % 256) + 'm');
-            const int len = 1 + int(rng() % 12);
-            for (int i = 0; i < len; ++i)
-                out += char('A' + rng() % 26);
-        }
-        out += "\x1b[?1049l";
-        break;
-    case Unicode:
-        while (out.size() < bytes) {
-            const int len = 10 + int(rng() % 40);
-            for (int i = 0; i < len; ++i)
-                out += (rng() % 3 == 0) ? wide[rng() % std::size(wide)] : narrow[rng() % std::size(narrow)];
-            out += "\r\n";
-        }
-        break;
-    }
-    return out;
-}
+using orv::bench::makePayload;
+using orv::bench::Payload;
+using enum orv::bench::Payload;
 
 // One file per payload and size, made once for all benchmarks that read it.
 QString payloadFile(Payload kind, qsizetype megabytes)
@@ -197,7 +162,7 @@ void BM_PtyRecorderScreen(benchmark::State &state)
 
 void payloads(benchmark::internal::Benchmark *b)
 {
-    for (int kind : {Scrolling, AlternateScreen, Unicode})
+    for (int kind : {Scrolling, AlternateScreen, Unicode, ColourHeavy})
         b->Args({kind, 20});
     // One pass each, three times: the median is the figure (the machine is shared).
     b->ArgNames({"payload", "MB"})->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime()

@@ -283,11 +283,13 @@ private:
     // The run's end as the executor reports it: a plan that left a WhatsApp send undone
     // may first bring the delivery's plan.
     void finishRun(const QString &summary, const std::optional<RichOutput> &richOutput);
+    // `delivery`: the sends a plan left undone, as the chain's next round. `settled`: the
+    // summary is the request's last word (a delivery's report): no round follows.
     void completeRun(const QString &summary, const std::optional<RichOutput> &richOutput,
-                     const std::optional<AgentPlan> &delivery = std::nullopt);
+                     const DeliveryProposal &delivery = {}, bool settled = false);
     void failRun(const QString &error);
     // The delivery's send calls as the chain's next round, for approval.
-    void proposeDelivery(const TerminalTab &tab, const AgentPlan &plan);
+    void proposeDelivery(const TerminalTab &tab, const DeliveryProposal &delivery);
     void requestFollowUp(const TerminalTab &tab);
     void onFollowUpGenerated(const Generated &generated);
     enum class ChainEnd { done, noProgress };

@@ -38,6 +38,8 @@ struct AgentSession::Generated {
     std::optional<ApprovedPlanEnvelope> envelope = std::nullopt;
     QList<CommandGuard::GuardResult> guardResults = {};
     std::optional<QString> freezeError = std::nullopt;
+    // A direct delivery's plan: how its run's end is read.
+    std::function<DeliveryEnd(const QList<StepResult> &)> deliveryOutcome = {};
 };
 
 struct AgentSession::Private {
@@ -58,6 +60,13 @@ struct AgentSession::Private {
         ++generationsInFlight;
         return {token, ++ticket};
     }
+    // The direct delivery waiting for approval or running, by its envelope: its run ends
+    // as its sends went, not as the executor's summary says.
+    struct DeliveryWatch {
+        QUuid envelopeId;
+        std::function<DeliveryEnd(const QList<StepResult> &)> outcome;
+    };
+    std::optional<DeliveryWatch> delivery;
     std::shared_ptr<BrowserAgentLoop> browserLoop;
     quint64 browserTicket = 0;
     bool browserAsking = false;

@@ -352,7 +352,10 @@ void AgentSession::startPlanning(const TerminalTab &tab, const QString &text,
     const ChunkCallback onChunk = planStreamForwarder(self, token, [ticket](const AgentSession &s) {
         return s.d->ticket == ticket && s.d->generationsInFlight > 0;
     });
-    const auto launch = [=](std::optional<AgentPlan> direct) {
+    const auto launch = [=](std::optional<AgentPlan> direct,
+                            std::function<DeliveryEnd(const QList<StepResult> &)> outcome) {
+        if (direct)
+            generated->deliveryOutcome = std::move(outcome);
         QThreadPool::globalInstance()->start([=] {
             if (direct)
                 generated->result = *direct;
@@ -395,11 +398,11 @@ void AgentSession::startPlanning(const TerminalTab &tab, const QString &text,
                                           --self->d->generationsInFlight;
                                           return;
                                       }
-                                      launch(std::move(proposal.plan));
+                                      launch(std::move(proposal.plan), std::move(proposal.outcome));
                                   });
         return;
     }
-    launch(std::nullopt);
+    launch(std::nullopt, {});
 }
 
 void AgentSession::onPlanGenerated(const Generated &generated)
@@ -408,6 +411,8 @@ void AgentSession::onPlanGenerated(const Generated &generated)
     if (generated.result)
         m_state.lastGeneratedPlan = *generated.result;
     if (generated.result && generated.envelope) {
+        if (generated.deliveryOutcome)
+            d->delivery = Private::DeliveryWatch{generated.envelope->planId, generated.deliveryOutcome};
         decide(generated.tab, *generated.envelope, generated.guardResults, generated.input.userMessage,
                generated.amendingObjective, 0);
         return;
@@ -701,6 +706,15 @@ void AgentSession::applySudoNeeded(const SudoPasswordRequest &request)
 void AgentSession::finishRun(const QString &summary, const std::optional<RichOutput> &richOutput)
 {
     const AgentSessionRun &run = *d->run;
+    // A direct delivery's run ends as its sends went: the report, or where they stopped.
+    if (d->delivery && d->delivery->envelopeId == run.envelope.planId) {
+        const DeliveryEnd end = std::exchange(d->delivery, std::nullopt)->outcome(m_state.agentResults);
+        if (!end.delivered)
+            return failRun(end.text);
+        if (const auto log = run.executor->runLog(); log && end.text != summary)
+            log->logCompletion(end.text);
+        return completeRun(end.text, std::nullopt, {}, true);
+    }
     const AgentPlan &plan = m_state.runningPlan ? *m_state.runningPlan : run.envelope.plan;
     const std::optional<CancellationToken> token = d->task;
     // A chain that already sent, even in vain, is not offered a second send.
@@ -720,12 +734,12 @@ void AgentSession::finishRun(const QString &summary, const std::optional<RichOut
                 return self->completeRun(summary, richOutput);
             if (proposal.error)
                 return self->failRun(*proposal.error);
-            self->completeRun(summary, richOutput, proposal.plan);
+            self->completeRun(summary, richOutput, proposal);
         });
 }
 
 void AgentSession::completeRun(const QString &summary, const std::optional<RichOutput> &richOutput,
-                               const std::optional<AgentPlan> &delivery)
+                               const DeliveryProposal &delivery, bool settled)
 {
     const AgentSessionRun run = *std::exchange(d->run, std::nullopt);
     retireExecutor(d->finishedExecutors, run.executor);
@@ -772,15 +786,16 @@ void AgentSession::completeRun(const QString &summary, const std::optional<RichO
     Q_EMIT statusChanged();
     Q_EMIT resultsChanged();
     const TerminalTab tab = services().liveTab(m_tabId).value_or(run.tab);
-    const std::optional<QString> amendment =
+    const std::optional<QString> amendment = !settled &&
         RunOrchestration::shouldProposeAmendment(true, m_state.versionedPlan.has_value(), m_state.amendmentCount,
                                                  m_state.planVerdict)
             && m_state.originalObjective && m_state.amendmentCount <= 1
         ? RunOrchestration::amendmentRequest(*m_state.originalObjective, m_state.agentResults)
         : std::nullopt;
-    if (delivery && chain.active && raise(AgentEventKind::followUpWanted).testFlag(AgentEffect::requestFollowUp)) {
+    if (delivery.plan && chain.active
+        && raise(AgentEventKind::followUpWanted).testFlag(AgentEffect::requestFollowUp)) {
         keepEarlierFailures();
-        proposeDelivery(tab, *delivery);
+        proposeDelivery(tab, delivery);
     } else if (amendment) {
         if (raise(AgentEventKind::amendmentWanted).testFlag(AgentEffect::requestAmendment)) {
             m_state.amendmentCount += 1;
@@ -790,7 +805,7 @@ void AgentSession::completeRun(const QString &summary, const std::optional<RichO
             keepEarlierFailures();
             startPlanning(tab, *amendment, m_state.originalObjective);
         }
-    } else if (chain.active && plan && !noData
+    } else if (!settled && chain.active && plan && !noData
                && RunOrchestration::wantsFollowUp(*plan, m_state.agentResults, m_state.executionPlan,
                                                   m_state.planVerdict)) {
         if (RunOrchestration::roundMadeNoProgress(earlierResults, m_state.agentResults))
@@ -1028,11 +1043,14 @@ void AgentSession::onFollowUpGenerated(const Generated &generated)
         return;
     }
     m_state.lastGeneratedPlan = plan;
+    if (generated.deliveryOutcome)
+        d->delivery = Private::DeliveryWatch{generated.envelope->planId, generated.deliveryOutcome};
     decide(generated.tab, *generated.envelope, generated.guardResults, chain.request, std::nullopt, chain.round);
 }
 
-void AgentSession::proposeDelivery(const TerminalTab &tab, const AgentPlan &plan)
+void AgentSession::proposeDelivery(const TerminalTab &tab, const DeliveryProposal &delivery)
 {
+    const AgentPlan &plan = *delivery.plan;
     const QString request = m_state.followUp.request;
     const QString contextExtra =
         m_state.lastApprovedEnvelope ? m_state.lastApprovedEnvelope->contextSnapshot.contextExtra : QString();
@@ -1045,6 +1063,7 @@ void AgentSession::proposeDelivery(const TerminalTab &tab, const AgentPlan &plan
     const MCPCallRisk::ReadOnlyHints mcpHints = mcpReadOnlyHints();
     auto generated = std::make_shared<Generated>(Generated{tab, request, AgentInput{}, snapshot, std::nullopt});
     generated->result = plan;
+    generated->deliveryOutcome = delivery.outcome;
     generated->continueAttempts = m_state.followUp.continueAttempts;
     QPointer<AgentSession> self(this);
     QThreadPool::globalInstance()->start([=] {

@@ -4,6 +4,7 @@
 // Each member is a small function; `missingRequired()` names the required ones left
 // unset, so the start-up wiring can refuse to run without them. The optional ones do
 // nothing when unset. Called on the GUI thread unless a member says otherwise.
+#include "agent/DeliveryProposal.h"
 #include "agent/ExecutorRecords.h"
 #include "agent/ExecutorServices.h"
 #include "ai/ModelRouter.h"
@@ -29,13 +30,6 @@ namespace orv {
 class BrowserAgent;
 class TabKindRegistry;
 class TerminalSession;
-
-// What a direct WhatsApp delivery offers the run: the plan of its sends, or why it could
-// not be prepared; neither when it does not apply.
-struct DeliveryProposal {
-    std::optional<AgentPlan> plan;
-    std::optional<QString> error;
-};
 
 struct AgentSessionServices {
     // ---- Required ---------------------------------------------------------------------

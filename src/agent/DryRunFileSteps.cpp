@@ -310,14 +310,14 @@ ExecutionStep stepForFileAction(const FileAction &action, const Common &common, 
     if (type == u"openfile") {
         const QString file = orMark("file");
         return make(common, K::fileOpen, QStringLiteral("Abrir arquivo: ") + file,
-                    QStringLiteral("Abre com o app default do macOS."), RiskLevel::readOnly, {under(base, file)});
+                    QStringLiteral("Abre com o app padrão do sistema."), RiskLevel::readOnly, {under(base, file)});
     }
     if (type == u"openinfinder") {
         const std::optional<QString> file = param("file");
         if (!file || file->isEmpty())
-            return make(common, K::fileOpen, QStringLiteral("Mostrar pasta no Finder"), QString(), RiskLevel::readOnly,
+            return make(common, K::fileOpen, QStringLiteral("Mostrar pasta no gerenciador de arquivos"), QString(), RiskLevel::readOnly,
                         {base});
-        return make(common, K::fileOpen, QStringLiteral("Mostrar ") + *file + QStringLiteral(" no Finder"), QString(),
+        return make(common, K::fileOpen, QStringLiteral("Mostrar ") + *file + QStringLiteral(" no gerenciador de arquivos"), QString(),
                     RiskLevel::readOnly, {under(base, *file)});
     }
     return make(common, K::toolCall, QStringLiteral("Ação: ") + action.type,

@@ -1,6 +1,7 @@
 #include "agent/FollowUpRules.h"
 
 #include "agent/AgentExecutor.h"
+#include "agent/PromptPlatform.h"
 #include "platform/Graphemes.h"
 #include "safety/SecretRedactor.h"
 
@@ -62,9 +63,11 @@ QString continueTowardObjectivePrompt(const QString &compactedRequest, const Age
                           "devolveu plano vazio (sem commands/fileActions/git/mcp).\n\nPedido original: \"") +
            compactedRequest + QStringLiteral("\"\n\nO que você escreveu:\n---\n") + written +
            QStringLiteral("\n---\n\n") + followUpMessage +
-           QStringLiteral("\n\nDevolva o PRÓXIMO lote de ações neste JSON: bash, curl, python3, brew install, ollama "
-                          "pull, fileActions, alternativa nativa. `commands: []` só se as evidências acima já "
-                          "comprovam o pedido.");
+           // The package manager is this machine's.
+           PromptPlatform::current().apply(QStringLiteral(
+               "\n\nDevolva o PRÓXIMO lote de ações neste JSON: bash, curl, python3, {packageManager} install, ollama "
+               "pull, fileActions, alternativa nativa. `commands: []` só se as evidências acima já "
+               "comprovam o pedido."));
 }
 
 QString finalSummary(const AgentPlan &plan, bool hasExecutedSteps)

@@ -157,7 +157,7 @@ void ApplicationRoot::wireAgents(AppState &state) const
         using namespace WhatsAppDeliveryOrchestrator;
         planDirectDelivery(mcp, afterPlan ? DeliveryPhase::fallback : DeliveryPhase::immediate, request, contextExtra,
                            priorTurns, modelSummarizer(router(), tab.provider, tab.model),
-                           [answer](DirectDeliveryAnswer a) { answer({std::move(a.plan), std::move(a.error)}); });
+                           std::move(answer));
     };
     state.agentRuns().setServices(std::move(services));
 }

@@ -219,8 +219,9 @@ QString HotKeyManager::describe(qint64 keyCode, qint64 modifiers)
 {
     QStringList parts;
     const quint64 held = modifiers < 0 ? 0 : quint64(modifiers);
+    // In the order Qt's own key texts use, so that a hot key reads like the menu keys.
     const std::pair<quint64, const char *> names[] = {
-        {kControl, "Meta"}, {kOption, "Alt"}, {kShift, "Shift"}, {kCommand, "Ctrl"}};
+        {kControl, "Meta"}, {kCommand, "Ctrl"}, {kOption, "Alt"}, {kShift, "Shift"}};
     for (const auto &[flag, name] : names) {
         if (held & flag)
             parts.append(QString::fromLatin1(name));

@@ -45,16 +45,17 @@ QString describe(qint64 keyCode, qint64 modifiers)
 {
     const quint64 held = modifiers < 0 ? 0 : quint64(modifiers);
     QStringList parts;
-    const std::pair<quint64, const char *> symbols[] = {{HotKeyManager::kControl, "⌃"},
-                                                        {HotKeyManager::kOption, "⌥"},
-                                                        {HotKeyManager::kShift, "⇧"},
-                                                        {HotKeyManager::kCommand, "⌘"}};
-    for (const auto &[flag, symbol] : symbols) {
+    // ⌃ is Meta, ⌘ Ctrl and ⌥ Alt here; in the order of Qt's own key texts.
+    const std::pair<quint64, const char *> names[] = {{HotKeyManager::kControl, "Meta"},
+                                                      {HotKeyManager::kCommand, "Ctrl"},
+                                                      {HotKeyManager::kOption, "Alt"},
+                                                      {HotKeyManager::kShift, "Shift"}};
+    for (const auto &[flag, name] : names) {
         if (held & flag)
-            parts.append(QString::fromUtf8(symbol));
+            parts.append(QString::fromLatin1(name));
     }
     parts.append(name(keyCode));
-    return parts.join(u' ');
+    return parts.join(u'+');
 }
 
 } // namespace orv::KeyCodeNames

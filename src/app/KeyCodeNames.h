@@ -8,8 +8,9 @@ namespace orv::KeyCodeNames {
 
 // The key's name ("K", "Space", "F5", "←"), or "Key(<code>)" for a code without one.
 QString name(qint64 keyCode);
-// The held modifiers as ⌃ ⌥ ⇧ ⌘ in that order, then the key's name, joined by spaces:
-// "⌃ ⌥ K". Other bits are ignored; a negative mask (a hand-edited file) counts as none.
+// The held modifiers as this keyboard names them (control Meta, command Ctrl, option
+// Alt, Shift, in that order), then the key's name, joined by "+": "Ctrl+Alt+K". Other
+// bits are ignored; a negative mask (a hand-edited file) counts as none.
 QString describe(qint64 keyCode, qint64 modifiers);
 
 } // namespace orv::KeyCodeNames

@@ -37,7 +37,7 @@ QList<DiskReclaimKind> makeKinds()
         row(u"cursor.state.live"_s, u"Library/Application Support/Cursor/User/globalStorage/state.vscdb"_s, S::review,
             cursorLiveTitle, cursorLiveReason),
         row(u"swiftui.drag"_s, u"Library/Caches/com.apple.SwiftUI.Drag-*"_s, S::safe, u"Caches SwiftUI.Drag"_s,
-            u"Lixo de arrastar arquivo. O macOS recria na próxima sessão."_s),
+            u"Lixo de arrastar arquivo. O sistema recria na próxima sessão."_s),
         row(u"xcode.deriveddata"_s, u"Library/Developer/Xcode/DerivedData"_s, S::safe, u"DerivedData do Xcode"_s,
             u"Cache de build. A próxima compilação reconstrói."_s),
         row(u"xcode.archives"_s, u"Library/Developer/Xcode/Archives"_s, S::review, u"Archives do Xcode"_s,

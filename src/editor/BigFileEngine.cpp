@@ -20,7 +20,9 @@
 
 #include <atomic>
 #include <bit>
+#include <condition_variable>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <utility>
 #include <cstring>
@@ -29,6 +31,7 @@
 #include <emmintrin.h>
 #endif
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -40,7 +43,13 @@ namespace {
 constexpr qint64 kIndexChunk = 4 * 1024 * 1024;
 constexpr qint64 kScanStep = 64 * 1024; // line feeds gathered a stretch at a time, then stored
 constexpr qint64 kSearchWindow = 10 * 1024 * 1024;
+// Decoded windows are as small as their overlap allows: each lane holds a window's bytes
+// and twice as many bytes of text, so four lanes stay within a few tens of MB.
+constexpr qint64 kDecodedWindow = 2 * 1024 * 1024;
 constexpr qint64 kByteWindow = 1024 * 1024; // small enough to stay in the cache while searched
+// A plain find or count spreads the document's chunks over the cores; each reads its
+// chunk a window that stays in its core's cache at a time.
+constexpr qint64 kLaneWindow = 256 * 1024;
 // An anchor shorter than this stands too often in text for the check around it to pay.
 constexpr qint64 kMinAnchorBytes = 3;
 // More than one anchor per this many bytes: the decoded search is cheaper.
@@ -83,24 +92,58 @@ QString decodeBytes(const char *data, qint64 size, TextEncoding encoding, bool k
     return decoder.decode(QByteArrayView(data, qsizetype(size)));
 }
 
-// decodeBytes into `text`, whose storage is kept from one call to the next.
-void decodeInto(QString &text, const char *data, qint64 size, TextEncoding encoding, bool keepBom)
+// A search's scratch, taken straight from the kernel and given back when it goes: malloc
+// would keep the large blocks that worker threads freed resident for the next search.
+class ScratchPages {
+public:
+    ScratchPages() = default;
+    ScratchPages(const ScratchPages &) = delete;
+    ScratchPages &operator=(const ScratchPages &) = delete;
+    ~ScratchPages() { release(); }
+    // Room for at least `bytes`; earlier contents are not kept.
+    char *reserve(qint64 bytes)
+    {
+        if (size_t(bytes) > m_size) {
+            release();
+            const size_t page = 4096;
+            const size_t size = (size_t(bytes) + page - 1) / page * page;
+            void *p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (p == MAP_FAILED)
+                throw std::bad_alloc();
+            m_data = static_cast<char *>(p);
+            m_size = size;
+        }
+        return m_data;
+    }
+
+private:
+    void release()
+    {
+        if (m_data)
+            ::munmap(m_data, m_size);
+        m_data = nullptr;
+        m_size = 0;
+    }
+    char *m_data = nullptr;
+    size_t m_size = 0;
+};
+
+// decodeBytes into `pages`; the text lives there until the next call.
+QStringView decodeInto(ScratchPages &pages, const char *data, qint64 size, TextEncoding encoding, bool keepBom)
 {
     // Every byte gives at most one UTF-16 unit (a four-byte sequence gives two).
-    text.resize(qsizetype(size) + 1);
-    QChar *out = text.data();
+    QChar *out = reinterpret_cast<QChar *>(pages.reserve((size + 1) * qint64(sizeof(QChar))));
     if (encoding == TextEncoding::latin1 || encoding == TextEncoding::ascii) {
         for (qint64 i = 0; i < size; ++i)
             out[i] = QChar(uchar(data[i]));
-        text.resize(qsizetype(size));
-        return;
+        return QStringView(out, qsizetype(size));
     }
     QStringDecoder::Flags flags = QStringDecoder::Flag::Stateless;
     if (keepBom)
         flags |= QStringDecoder::Flag::ConvertInitialBom;
     QStringDecoder decoder(decoderEncoding(encoding), flags);
     const QChar *end = decoder.appendToBuffer(out, QByteArrayView(data, qsizetype(size)));
-    text.resize(end - out);
+    return QStringView(out, end - out);
 }
 
 std::optional<QByteArray> encodeStrict(const QString &text, TextEncoding encoding)
@@ -216,6 +259,40 @@ bool forEachFeed(const char *base, qint64 from, qint64 to, F &&found)
     return true;
 }
 
+// Runs scan(k, lane, past) for the segments k = 0 … n − 1 on up to `lanes` threads side
+// by side (lane: which of them, for its own buffers), each taking the next segment in
+// order, and answers the lowest k whose scan answered true (-1 for none). A segment
+// after one that answered is given up: scan is told through `past(k)` between its steps.
+// Threads a scan of the whole file spreads over: every core but the GUI thread's.
+int busyLanes()
+{
+    return std::max(1, QThread::idealThreadCount() - 1);
+}
+
+template <typename Scan>
+qint64 firstAnsweringSegment(qint64 n, int lanes, Scan &&scan)
+{
+    std::atomic<qint64> next{0};
+    std::atomic<qint64> best{std::numeric_limits<qint64>::max()};
+    const auto past = [&best](qint64 k) { return k > best.load(std::memory_order_relaxed); };
+    const auto lane = [&](int id) {
+        for (qint64 k; (k = next.fetch_add(1)) < n && !past(k);) {
+            if (!scan(k, id, past))
+                continue;
+            for (qint64 b = best.load(); k < b && !best.compare_exchange_weak(b, k);) {
+            }
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (int i = 1; i < std::min<qint64>(lanes, n); ++i)
+        helpers.emplace_back(lane, i);
+    lane(0);
+    for (std::thread &helper : helpers)
+        helper.join();
+    const qint64 found = best.load();
+    return found == std::numeric_limits<qint64>::max() ? -1 : found;
+}
+
 // Receives the indexer's deliveries on the GUI thread: a child of the engine, so it
 // goes with it. Workers post to it only through the gate, which the engine closes
 // before it goes.
@@ -243,46 +320,44 @@ struct Found {
     QString replacement;
 };
 
+// One indexing of the mapped file: its chunks are taken in order by scanners on the
+// pool, each into its own list; the scanner that ends the last chunk joins the lists.
 struct IndexJob {
     std::shared_ptr<EditorFileIO::MappedFile> map;
     int unit = 1;
     bool bigEndian = false;
+    qint64 chunk = kIndexChunk;
+    qint64 chunks = 0;
+    std::vector<NewlineIndex::Collector> parts;
+    std::atomic<qint64> nextChunk{0};
+    std::atomic<qint64> chunksDone{0};
+    std::atomic<qint64> scanned{0};
     std::atomic<bool> cancelled{false};
     std::atomic<bool> finished{false};
     bool installed = false;
     NewlineIndex::Collector result;
     std::shared_ptr<RelayGate> gate;
-    QFuture<void> future;
+    std::mutex mutex; // the progress posted, and the scanners still at work
+    double posted = 0;
+    int working = 0;
+    std::condition_variable idle;
 };
 
 } // namespace
 
-struct BigFileEngine::Private {
-    QString path;
+// The document's bytes: the mapping, the add buffer and the pieces over both. A copy
+// of it is what a search on another thread reads while the engine goes on editing.
+struct BigDocumentState {
     std::shared_ptr<EditorFileIO::MappedFile> map;
     std::string add;
     std::vector<Piece> pieces;
     std::vector<qint64> pieceStarts;
-    NewlineIndex newlines;
     int unit = 1;
     bool bigEndian = false;
     TextEncoding encoding = TextEncoding::utf8;
-    EditorLineEnding lineEnding = EditorLineEnding::lf;
-    EditorLineEnding fileLineEnding = EditorLineEnding::lf; // what the bytes use
     qint64 byteSize = 0;
-    bool dirty = false;
-    bool indexing = true;
-    bool indexStale = false;
-    qint64 editGeneration = 0;
-    std::shared_ptr<IndexJob> job;
-    std::unique_ptr<QUndoStack> undo = std::make_unique<QUndoStack>();
-    std::optional<FileStamp> stamp;
-    bool saving = false;
-    bool saveQueued = false;
-    QFuture<void> saveFuture;
-    std::shared_ptr<BigFileEngine> selfWhileSaving;
-    bool deleteLaterOnRelease = false;
-    std::shared_ptr<RelayGate> gate = std::make_shared<RelayGate>();
+    // The unit of work spread over the cores (index chunks, plain-search segments), even.
+    qint64 chunk = kIndexChunk;
 
     const char *source(const Piece &p) const { return p.add ? add.data() + p.offset : map->data() + p.offset; }
     void rebuildStarts()
@@ -369,15 +444,6 @@ struct BigFileEngine::Private {
             return limit < 0 || qint64(out.size()) < limit;
         });
     }
-    void rebuildNewlineIndex()
-    {
-        NewlineIndex::Collector collected;
-        eachNewline(0, byteSize, [&](qint64 u) {
-            collected.push(u);
-            return true;
-        });
-        newlines.assign(std::move(collected));
-    }
     EditorLineEnding detectLineEnding() const
     {
         const QByteArray head = copy(0, std::min<qint64>(byteSize, 4096));
@@ -414,6 +480,61 @@ struct BigFileEngine::Private {
     }
 };
 
+struct BigFileEngine::Private : BigDocumentState {
+    QString path;
+    NewlineIndex newlines;
+    // While the first index is built: the line feeds of the head, found on demand.
+    mutable std::vector<qint64> headFeeds;
+    mutable bool headComplete = false; // headFeeds holds every line feed of the document
+    EditorLineEnding lineEnding = EditorLineEnding::lf;
+    EditorLineEnding fileLineEnding = EditorLineEnding::lf; // what the bytes use
+    bool dirty = false;
+    bool indexing = true;
+    bool indexStale = false;
+    qint64 editGeneration = 0;
+    BigFileEngine::Options options;
+    std::shared_ptr<IndexJob> job;
+    std::unique_ptr<QUndoStack> undo = std::make_unique<QUndoStack>();
+    std::optional<FileStamp> stamp;
+    bool saving = false;
+    bool saveQueued = false;
+    QFuture<void> saveFuture;
+    std::shared_ptr<BigFileEngine> selfWhileSaving;
+    bool deleteLaterOnRelease = false;
+    std::shared_ptr<RelayGate> gate = std::make_shared<RelayGate>();
+
+    // After every change of the pieces: their starts, and the head read while indexing.
+    void piecesChanged()
+    {
+        rebuildStarts();
+        headFeeds.clear();
+        headComplete = false;
+    }
+    void rebuildNewlineIndex()
+    {
+        NewlineIndex::Collector collected;
+        eachNewline(0, byteSize, [&](qint64 u) {
+            collected.push(u);
+            return true;
+        });
+        newlines.assign(std::move(collected));
+    }
+    // The first `count` line feeds (fewer at the end of the document), while indexing.
+    const std::vector<qint64> &headNewlines(qint64 count) const
+    {
+        if (qint64(headFeeds.size()) >= count || headComplete)
+            return headFeeds;
+        // Doubling what is known, so a screen further down costs one more scan, not one
+        // scan per row.
+        const qint64 want = std::max<qint64>(count, std::max<qint64>(1024, 2 * qint64(headFeeds.size())));
+        const qint64 from = headFeeds.empty() ? 0 : headFeeds.back() + unit;
+        collectNewlines(from, byteSize, headFeeds, want);
+        if (qint64(headFeeds.size()) < want)
+            headComplete = true;
+        return headFeeds;
+    }
+};
+
 // ---- Undo steps ---------------------------------------------------------------------------
 
 struct BigFileEngineAccess {
@@ -437,8 +558,10 @@ struct BigFileEngineAccess {
     static void finishSave(BigFileEngine &e, qint64 generation, EditorLineEnding written,
                            std::expected<EditorFileIO::WriteResult, EditorFileIO::WriteError> result);
     static void startSave(BigFileEngine &e);
-    static std::optional<Found> search(const P &p, const QString &pattern, const QString &replacement, bool regex,
-                                       bool caseSensitive, qint64 from);
+    // The first match at or after `from` that starts before `to` (-1: the end).
+    static std::optional<Found> search(const BigDocumentState &p, const QString &pattern, const QString &replacement,
+                                       bool regex, bool caseSensitive, qint64 from, qint64 to = -1,
+                                       BigFileSearchControl *control = nullptr);
 };
 
 namespace {
@@ -554,7 +677,7 @@ void BigFileEngineAccess::applyBytes(BigFileEngine &e, qint64 start, qint64 end,
     if (!placed)
         next.push_back(fresh);
     p.pieces = std::move(next);
-    p.rebuildStarts();
+    p.piecesChanged();
 
     if (p.indexing) {
         p.indexStale = true;
@@ -576,7 +699,7 @@ void BigFileEngineAccess::installPieces(BigFileEngine &e, const std::vector<Piec
     P &p = *e.d;
     p.map = map;
     p.pieces = pieces;
-    p.rebuildStarts();
+    p.piecesChanged();
     if (p.indexing)
         p.indexStale = true;
     else
@@ -589,6 +712,81 @@ void BigFileEngineAccess::installPieces(BigFileEngine &e, const std::vector<Piec
 
 // ---- Indexing -----------------------------------------------------------------------------
 
+namespace {
+
+// Scans chunks of the job until none is left; the scanner that ends the last one joins
+// the lists and hands them to the GUI thread.
+void scanIndexChunks(const std::shared_ptr<IndexJob> &job)
+{
+    const qint64 size = job->map->size();
+    const qint64 step = std::min(kScanStep, job->chunk);
+    // The bytes come through the descriptor a stretch at a time into a buffer that stays
+    // in the cache; walking the mapping cost several times more.
+    std::vector<char> bytes(static_cast<size_t>(step));
+    std::vector<qint64> found(static_cast<size_t>(step));
+    for (;;) {
+        if (job->cancelled.load())
+            break;
+        const qint64 k = job->nextChunk.fetch_add(1);
+        if (k >= job->chunks)
+            break;
+        const qint64 from = k * job->chunk;
+        const qint64 to = std::min(size, from + job->chunk);
+        NewlineIndex::Collector &out = job->parts[size_t(k)];
+        for (qint64 at = from; at < to; at += step) {
+            const qint64 length = std::min(to, at + step) - at;
+            job->map->copy(at, bytes.data(), length);
+            if (job->unit == 1) {
+                const qint64 n = ByteScan::newlines(bytes.data(), 0, length, found.data());
+                for (qint64 i = 0; i < n; ++i)
+                    found[size_t(i)] += at;
+                out.push(found.data(), size_t(n));
+                continue;
+            }
+            // Stretches start at even offsets, so both bytes of a code unit are in one.
+            const char *b = bytes.data();
+            forEachFeed(b, 0, length, [&](qint64 o) {
+                if (!job->bigEndian && o % 2 == 0 && o + 1 < length && b[o + 1] == 0)
+                    out.push(at + o);
+                else if (job->bigEndian && o % 2 == 1 && b[o - 1] == 0)
+                    out.push(at + o - 1);
+                return true;
+            });
+        }
+        out.shrinkLast();
+        const double progress = double(job->scanned += to - from) / double(size);
+        {
+            // Posted under the lock, so the bar only moves forward.
+            std::lock_guard lock(job->mutex);
+            if (progress > job->posted) {
+                job->posted = progress;
+                job->gate->post([progress](IndexRelay *relay) {
+                    if (BigFileEngineAccess::d(*relay->engine).indexing)
+                        Q_EMIT relay->engine->eventPublished(EditorBufferEvent::indexingProgress(progress));
+                });
+            }
+        }
+        if (job->chunksDone.fetch_add(1) + 1 < job->chunks)
+            continue;
+        for (NewlineIndex::Collector &part : job->parts)
+            job->result.append(std::move(part));
+        job->parts.clear();
+        job->finished.store(true);
+        // Only a weak reference travels in the event, so that nothing of the engine is
+        // released while Qt discards an undelivered event.
+        std::weak_ptr<IndexJob> weak = job;
+        job->gate->post([weak](IndexRelay *relay) {
+            if (const std::shared_ptr<IndexJob> job = weak.lock())
+                BigFileEngineAccess::installIndex(*relay->engine, job);
+        });
+    }
+    std::lock_guard lock(job->mutex);
+    if (--job->working == 0)
+        job->idle.notify_all();
+}
+
+} // namespace
+
 void BigFileEngineAccess::startIndexing(BigFileEngine &e)
 {
     P &p = *e.d;
@@ -596,90 +794,38 @@ void BigFileEngineAccess::startIndexing(BigFileEngine &e)
     job->map = p.map;
     job->unit = p.unit;
     job->bigEndian = p.bigEndian;
+    job->chunk = p.chunk;
+    const qint64 size = job->map->size();
+    job->chunks = (size + job->chunk - 1) / job->chunk;
+    job->parts.resize(size_t(job->chunks));
     if (!p.gate->relay)
         p.gate->relay = new IndexRelay(&e);
     job->gate = p.gate;
     p.job = job;
     p.indexing = true;
     p.indexStale = false;
-    std::weak_ptr<IndexJob> weak = job;
-    job->future = QtConcurrent::run([weak] {
-        std::shared_ptr<IndexJob> job = weak.lock();
-        if (!job)
-            return;
-        QThread::currentThread()->setPriority(QThread::LowPriority);
-        const qint64 size = job->map->size();
-        // The file is cut into a few parts scanned side by side, each into its own
-        // collector; the parts' offsets are joined in order at the end.
-        const qint64 chunks = (size + kIndexChunk - 1) / kIndexChunk;
-        const int parts = int(std::clamp<qint64>(std::min<qint64>(QThread::idealThreadCount() / 2, chunks), 1, 4));
-        const qint64 partChunks = (chunks + parts - 1) / parts;
-        std::vector<NewlineIndex::Collector> collected(static_cast<size_t>(parts));
-        std::atomic<qint64> scanned{0};
-        std::mutex progressMutex;
-        double posted = 0;
-        const auto scan = [&](int k) {
-            const qint64 from = k * partChunks * kIndexChunk;
-            const qint64 to = std::min(size, from + partChunks * kIndexChunk);
-            NewlineIndex::Collector &out = collected[size_t(k)];
-            // The bytes come through the descriptor a stretch at a time into a buffer
-            // that stays in the cache; walking the mapping cost several times more.
-            std::vector<char> bytes(static_cast<size_t>(kScanStep));
-            std::vector<qint64> found(static_cast<size_t>(kScanStep));
-            for (qint64 chunk = from; chunk < to; chunk += kIndexChunk) {
-                if (job->cancelled.load())
-                    return;
-                const qint64 end = std::min(to, chunk + kIndexChunk);
-                for (qint64 step = chunk; step < end; step += kScanStep) {
-                    const qint64 length = std::min(end, step + kScanStep) - step;
-                    job->map->copy(step, bytes.data(), length);
-                    if (job->unit == 1) {
-                        const qint64 n = ByteScan::newlines(bytes.data(), 0, length, found.data());
-                        for (qint64 k = 0; k < n; ++k)
-                            found[size_t(k)] += step;
-                        out.push(found.data(), size_t(n));
-                        continue;
-                    }
-                    // Steps start at even offsets, so both bytes of a code unit are in one.
-                    const char *b = bytes.data();
-                    forEachFeed(b, 0, length, [&](qint64 o) {
-                        if (!job->bigEndian && o % 2 == 0 && o + 1 < length && b[o + 1] == 0)
-                            out.push(step + o);
-                        else if (job->bigEndian && o % 2 == 1 && b[o - 1] == 0)
-                            out.push(step + o - 1);
-                        return true;
-                    });
-                }
-                const double progress = double(scanned += end - chunk) / double(size);
-                // Posted under one lock, so the bar only moves forward.
-                std::lock_guard lock(progressMutex);
-                if (progress <= posted)
-                    continue;
-                posted = progress;
-                job->gate->post([progress](IndexRelay *relay) {
-                    if (BigFileEngineAccess::d(*relay->engine).indexing)
-                        Q_EMIT relay->engine->eventPublished(EditorBufferEvent::indexingProgress(progress));
-                });
-            }
-        };
-        std::vector<std::thread> helpers;
-        for (int k = 1; k < parts; ++k)
-            helpers.emplace_back(scan, k);
-        scan(0);
-        for (std::thread &helper : helpers)
-            helper.join();
-        if (job->cancelled.load())
-            return;
-        for (NewlineIndex::Collector &part : collected)
-            job->result.append(std::move(part));
+    if (size == 0) {
         job->finished.store(true);
-        // Only a weak reference travels in the event, so that nothing of the engine is
-        // released while Qt discards an undelivered event.
+        std::weak_ptr<IndexJob> weak = job;
         job->gate->post([weak](IndexRelay *relay) {
             if (const std::shared_ptr<IndexJob> job = weak.lock())
                 BigFileEngineAccess::installIndex(*relay->engine, job);
         });
-    });
+        return;
+    }
+    // Every core but one: the GUI thread paints the head of the file meanwhile.
+    const int cores = p.options.indexThreads > 0 ? p.options.indexThreads : busyLanes();
+    const int scanners = int(std::clamp<qint64>(job->chunks, 1, std::max(1, cores)));
+    job->working = scanners;
+    std::weak_ptr<IndexJob> weak = job;
+    for (int i = 0; i < scanners; ++i) {
+        QThreadPool::globalInstance()->start([weak] {
+            if (const std::shared_ptr<IndexJob> job = weak.lock()) {
+                scanIndexChunks(job);
+                return;
+            }
+        });
+    }
 }
 
 void BigFileEngineAccess::installIndex(BigFileEngine &e, const std::shared_ptr<IndexJob> &job)
@@ -720,6 +866,11 @@ BigFileEngine::~BigFileEngine()
     d->undo.reset();
 }
 
+QString BigFileEngine::editsWaitForIndexText()
+{
+    return u"O arquivo ainda está sendo indexado; a edição fica disponível quando a indexação terminar."_s;
+}
+
 TextEncoding BigFileEngine::detectEncoding(const char *data, qint64 size)
 {
     if (size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0)
@@ -745,7 +896,8 @@ TextEncoding BigFileEngine::detectEncoding(const char *data, qint64 size)
     return TextEncoding::latin1;
 }
 
-std::expected<std::shared_ptr<BigFileEngine>, QString> BigFileEngine::open(const QString &path, qint64 byteSize)
+std::expected<std::shared_ptr<BigFileEngine>, QString> BigFileEngine::open(const QString &path, qint64 byteSize,
+                                                                          Options options)
 {
     auto mapped = EditorFileIO::MappedFile::open(path);
     if (!mapped)
@@ -760,12 +912,14 @@ std::expected<std::shared_ptr<BigFileEngine>, QString> BigFileEngine::open(const
     });
     Private &p = *engine->d;
     p.path = path;
+    p.options = options;
+    p.chunk = std::max<qint64>(2, options.indexChunk & ~qint64(1));
     p.map = *mapped;
     p.stamp = p.map->stamp();
     p.encoding = detectEncoding(p.map->data(), p.map->size());
     p.setEncodingUnit();
     p.pieces = {Piece{false, 0, p.map->size()}};
-    p.rebuildStarts();
+    p.piecesChanged();
     Q_UNUSED(byteSize);
     BigFileEngineAccess::startIndexing(*engine);
     return engine;
@@ -839,8 +993,7 @@ std::optional<EditorRange> BigFileEngine::lineByteRange(qint64 n) const
         // Before the index exists the first lines are found by scanning from the start.
         if (n > kLinesScannedWhileIndexing)
             return std::nullopt;
-        std::vector<qint64> feeds;
-        p.collectNewlines(0, p.byteSize, feeds, n);
+        const std::vector<qint64> &feeds = p.headNewlines(n);
         const qint64 count = qint64(feeds.size());
         if (n - 2 >= count)
             return std::nullopt;
@@ -861,6 +1014,34 @@ std::optional<EditorRange> BigFileEngine::lineByteRange(qint64 n) const
     if (end < start || start > p.byteSize)
         return std::nullopt;
     return EditorRange{start, end - start};
+}
+
+std::optional<qint64> BigFileEngine::lineOfOffset(qint64 offset) const
+{
+    const Private &p = *d;
+    offset = std::clamp<qint64>(offset, 0, p.byteSize);
+    if (!p.indexing)
+        return p.newlines.countBelow(offset) + 1;
+    const std::vector<qint64> &head = p.headNewlines(0);
+    if (!p.headComplete && (head.empty() || head.back() < offset))
+        return std::nullopt;
+    return qint64(std::lower_bound(head.begin(), head.end(), offset) - head.begin()) + 1;
+}
+
+QString BigFileEngine::text(qint64 from, qint64 to) const
+{
+    const Private &p = *d;
+    from = std::clamp<qint64>(from, 0, p.byteSize);
+    to = std::clamp<qint64>(to, from, p.byteSize);
+    if (to < p.byteSize)
+        to = std::max(from, p.charBoundary(to));
+    const QByteArray bytes = p.copy(from, to);
+    return decodeBytes(bytes.constData(), bytes.size(), p.encoding);
+}
+
+std::vector<qint64> BigFileEngine::indexedNewlines() const
+{
+    return d->newlines.toVector();
 }
 
 std::optional<QString> BigFileEngine::line(qint64 n) const
@@ -894,12 +1075,30 @@ QStringList BigFileEngine::lines(qint64 from, qint64 count) const
 
 // ---- Find and replace ---------------------------------------------------------------------
 
-std::optional<Found> BigFileEngineAccess::search(const P &p, const QString &pattern,
-                                          const QString &replacement, bool regex, bool caseSensitive, qint64 from)
+namespace {
+
+qint64 decodedWindow(qint64 overlap)
 {
-    if (p.byteSize == 0 || pattern.isEmpty() || from >= p.byteSize)
+    return std::clamp<qint64>(2 * overlap, kDecodedWindow, kSearchWindow);
+}
+
+} // namespace
+
+std::optional<Found> BigFileEngineAccess::search(const BigDocumentState &p, const QString &pattern,
+                                                 const QString &replacement, bool regex, bool caseSensitive,
+                                                 qint64 from, qint64 to, BigFileSearchControl *control)
+{
+    const qint64 limit = to < 0 ? p.byteSize : std::min(to, p.byteSize);
+    if (p.byteSize == 0 || pattern.isEmpty() || from >= limit)
         return std::nullopt;
     from = std::max<qint64>(from, 0);
+    // Between windows: stop when asked, and tell how far the search got.
+    const auto goOn = [control](qint64 bytes) {
+        if (!control)
+            return true;
+        control->scanned += bytes;
+        return !control->cancelled.load();
+    };
     const bool asciiCompatible = p.encoding == TextEncoding::utf8 || p.encoding == TextEncoding::latin1
                                  || p.encoding == TextEncoding::ascii;
     // Plain searches run on the bytes: no decoding, ASCII letters of a case-insensitive
@@ -913,23 +1112,44 @@ std::optional<Found> BigFileEngineAccess::search(const P &p, const QString &patt
             for (char &c : folded)
                 c = char(foldAscii((unsigned char)c));
         const qint64 m = folded.size();
-        std::vector<char> scratch(size_t(kByteWindow + m - 1));
-        for (qint64 pos = from; pos < p.byteSize; pos += kByteWindow) {
-            const qint64 end = std::min(p.byteSize, pos + kByteWindow + m - 1);
-            p.read(pos, end, scratch.data());
-            const char *window = scratch.data();
-            const qint64 size = end - pos;
-            for (qint64 offset = 0; offset + m <= size;) {
-                const qint64 hit = ByteScan::find(window + offset, size - offset, folded.constData(), m, !caseSensitive);
-                if (hit < 0)
-                    break;
-                const qint64 at = pos + offset + hit;
-                if (p.unit == 1 || at % 2 == 0)
-                    return Found{{at, m}, replacement};
-                offset += hit + 1;
+        // The first match starting in [s, e), window by window.
+        const qint64 window = std::min(kLaneWindow, p.chunk);
+        const auto scanStretch = [&](qint64 s, qint64 e, char *scratch, auto &&givenUp) -> qint64 {
+            for (qint64 pos = s; pos < e; pos += window) {
+                const qint64 starts = std::min(e, pos + window);
+                const qint64 end = std::min(p.byteSize, starts + m - 1);
+                if (!goOn(0) || givenUp())
+                    return -1;
+                p.read(pos, end, scratch);
+                goOn(starts - pos);
+                const char *window = scratch;
+                const qint64 size = end - pos;
+                for (qint64 offset = 0; offset + m <= size && pos + offset < starts;) {
+                    const qint64 hit =
+                        ByteScan::find(window + offset, size - offset, folded.constData(), m, !caseSensitive);
+                    if (hit < 0 || pos + offset + hit >= starts)
+                        break;
+                    const qint64 at = pos + offset + hit;
+                    if (p.unit == 1 || at % 2 == 0)
+                        return at;
+                    offset += hit + 1;
+                }
             }
-        }
-        return std::nullopt;
+            return -1;
+        };
+        const qint64 segments = (limit - from + p.chunk - 1) / p.chunk;
+        std::vector<qint64> hits(size_t(segments), -1);
+        const int lanes = busyLanes();
+        std::vector<ScratchPages> scratch{size_t(lanes)};
+        const qint64 k = firstAnsweringSegment(segments, lanes, [&](qint64 k, int lane, auto &&past) {
+            const qint64 s = from + k * p.chunk;
+            hits[size_t(k)] = scanStretch(s, std::min(limit, s + p.chunk), scratch[size_t(lane)].reserve(window + m - 1),
+                                          [&] { return past(k); });
+            return hits[size_t(k)] >= 0;
+        });
+        if (k < 0 || (control && control->cancelled.load()))
+            return std::nullopt;
+        return Found{{hits[size_t(k)], m}, replacement};
     }
 
     // Without case, a needle with other letters: its ASCII anchor is found in the bytes
@@ -946,13 +1166,16 @@ std::optional<Found> BigFileEngineAccess::search(const P &p, const QString &patt
             std::vector<char> around;
             qint64 checks = 0;
             qint64 pos = from;
-            for (; pos < p.byteSize; pos += kByteWindow) {
+            for (; pos < limit; pos += kByteWindow) {
                 // An anchor that stands everywhere (" de") costs more checked around
                 // each place than decoding the rest: the decoded search takes over.
                 if (checks > 64 + (pos - from) / kDenseAnchorBytes)
                     break;
                 const qint64 end = std::min(p.byteSize, pos + kByteWindow + m - 1);
+                if (!goOn(0))
+                    return std::nullopt;
                 p.read(pos, end, scratch.data());
+                goOn(std::min(end, pos + kByteWindow) - pos);
                 for (qint64 offset = 0; offset + m <= end - pos;) {
                     const qint64 hit = ByteScan::find(scratch.data() + offset, end - pos - offset,
                                                       anchor.bytes.constData(), m, true);
@@ -976,7 +1199,7 @@ std::optional<Found> BigFileEngineAccess::search(const P &p, const QString &patt
                     }
                 }
             }
-            if (pos >= p.byteSize)
+            if (pos >= limit)
                 return std::nullopt;
             // Every match starting before pos − reach was found above.
             from = std::max(from, pos - reach);
@@ -990,12 +1213,13 @@ std::optional<Found> BigFileEngineAccess::search(const P &p, const QString &patt
         return std::nullopt;
     const qint64 patternBytes = encodedLength(pattern, p.encoding);
     const qint64 overlap = 4 * patternBytes <= 1024 ? 1024 : std::min<qint64>(4 * patternBytes, 5 * 1024 * 1024);
+    const qint64 window = decodedWindow(overlap);
     struct Window {
         qint64 start = 0;
         qint64 end = 0;
     };
     const auto windowAt = [&](qint64 start) {
-        qint64 end = std::min(p.byteSize, start + kSearchWindow);
+        qint64 end = std::min(p.byteSize, start + window);
         if (end < p.byteSize)
             end = std::max(p.charBoundary(end), start + 1);
         return Window{start, end};
@@ -1008,15 +1232,14 @@ std::optional<Found> BigFileEngineAccess::search(const P &p, const QString &patt
     // Each lane has its own buffers (kept from one window to the next: a fresh 20 MiB
     // string each time cost more than the search) and its own compiled expression.
     struct Lane {
-        std::vector<char> bytes;
-        QString text;
+        ScratchPages bytes;
+        ScratchPages text;
         QRegularExpression re;
     };
     const auto scan = [&](const Window &w, Lane &lane) -> std::optional<Found> {
-        lane.bytes.resize(size_t(w.end - w.start));
-        p.read(w.start, w.end, lane.bytes.data());
-        decodeInto(lane.text, lane.bytes.data(), w.end - w.start, p.encoding, w.start == 0);
-        const QString &text = lane.text;
+        char *bytes = lane.bytes.reserve(w.end - w.start);
+        p.read(w.start, w.end, bytes);
+        const QStringView text = decodeInto(lane.text, bytes, w.end - w.start, p.encoding, w.start == 0);
         qsizetype at = -1, length = 0;
         QString expanded = replacement;
         if (regex) {
@@ -1032,8 +1255,8 @@ std::optional<Found> BigFileEngineAccess::search(const P &p, const QString &patt
         }
         if (at < 0)
             return std::nullopt;
-        const qint64 location = w.start + encodedLength(QStringView(text).left(at), p.encoding);
-        return Found{{location, encodedLength(QStringView(text).mid(at, length), p.encoding)}, expanded};
+        const qint64 location = w.start + encodedLength(text.left(at), p.encoding);
+        return Found{{location, encodedLength(text.mid(at, length), p.encoding)}, expanded};
     };
     // The first window alone (most finds end there), then a few windows side by side;
     // the earliest window with a match answers, as it would one window after another.
@@ -1043,8 +1266,10 @@ std::optional<Found> BigFileEngineAccess::search(const P &p, const QString &patt
             lane.re = QRegularExpression(pattern, options);
     Window next = windowAt(p.charBoundary(from));
     for (size_t batch = 1;; batch = lanes.size()) {
+        if (!goOn(0))
+            return std::nullopt;
         std::vector<Window> windows{next};
-        while (windows.size() < batch && windows.back().end < p.byteSize)
+        while (windows.size() < batch && windows.back().end < limit)
             windows.push_back(after(windows.back()));
         std::vector<std::optional<Found>> found(windows.size());
         std::vector<std::thread> helpers;
@@ -1056,10 +1281,310 @@ std::optional<Found> BigFileEngineAccess::search(const P &p, const QString &patt
         for (std::optional<Found> &f : found)
             if (f)
                 return std::move(f);
-        if (windows.back().end >= p.byteSize)
+        goOn(std::min(windows.back().end, limit) - windows.front().start);
+        if (windows.back().end >= limit)
             return std::nullopt;
         next = after(windows.back());
     }
+}
+
+// ---- Searching a snapshot -----------------------------------------------------------------
+
+namespace {
+
+// Every match of one pattern in a stretch of the document, left to right without
+// overlap: on the bytes for a plain pattern they can hold (as the first find does), else
+// on the decoded text. Stretches are cut `window()` bytes long and overlap by
+// `overlap()`, so a match up to that long lies whole in one of them.
+class StretchMatcher {
+public:
+    StretchMatcher(const BigDocumentState &doc, const BigFileFindQuery &query) : m_doc(doc), m_query(query)
+    {
+        const bool asciiCompatible = doc.encoding == TextEncoding::utf8 || doc.encoding == TextEncoding::latin1
+                                     || doc.encoding == TextEncoding::ascii;
+        m_bytes = !query.regex && ((asciiCompatible && (query.caseSensitive || isAscii(query.pattern)))
+                                   || (doc.unit == 2 && query.caseSensitive));
+        if (m_bytes) {
+            const auto needle = encodeStrict(query.pattern, doc.encoding);
+            m_valid = needle && !needle->isEmpty();
+            if (m_valid) {
+                m_needle = *needle;
+                if (!query.caseSensitive)
+                    for (char &c : m_needle)
+                        c = char(foldAscii((unsigned char)c));
+            }
+            return;
+        }
+        QRegularExpression::PatternOptions options = QRegularExpression::UseUnicodePropertiesOption;
+        if (!query.caseSensitive)
+            options |= QRegularExpression::CaseInsensitiveOption;
+        if (query.regex) {
+            m_re = QRegularExpression(query.pattern, options);
+            m_valid = m_re.isValid();
+        } else {
+            m_valid = !query.pattern.isEmpty();
+        }
+        const qint64 patternBytes = encodedLength(query.pattern, doc.encoding);
+        m_overlap = 4 * patternBytes <= 1024 ? 1024 : std::min<qint64>(4 * patternBytes, 5 * 1024 * 1024);
+    }
+    bool valid() const { return m_valid; }
+    bool onBytes() const { return m_bytes; }
+    qint64 window() const { return m_bytes ? kByteWindow : decodedWindow(m_overlap); }
+    qint64 overlap() const { return m_bytes ? m_needle.size() - 1 : m_overlap; }
+    // A cut moved back to the start of a character.
+    qint64 boundary(qint64 o) const { return m_bytes ? o : m_doc.charBoundary(o); }
+
+    // Calls found(range) for the matches lying wholly in [lo, hi) until it answers false.
+    template <typename F>
+    void each(qint64 lo, qint64 hi, F &&found)
+    {
+        if (hi <= lo)
+            return;
+        char *scratch = m_scratch.reserve(hi - lo);
+        m_doc.read(lo, hi, scratch);
+        if (m_bytes) {
+            const qint64 m = m_needle.size();
+            const qint64 size = hi - lo;
+            for (qint64 offset = 0; offset + m <= size;) {
+                const qint64 hit = ByteScan::find(scratch + offset, size - offset, m_needle.constData(), m,
+                                                  !m_query.caseSensitive);
+                if (hit < 0)
+                    return;
+                const qint64 at = lo + offset + hit;
+                if (m_doc.unit == 2 && at % 2 != 0) {
+                    offset += hit + 1;
+                    continue;
+                }
+                if (!found(EditorRange{at, m}))
+                    return;
+                offset += hit + m;
+            }
+            return;
+        }
+        const QStringView text = decodeInto(m_text, scratch, hi - lo, m_doc.encoding, lo == 0);
+        // Units of the text turned into bytes as the matches come, from the last one on.
+        qsizetype unitAt = 0;
+        qint64 byteAt = lo;
+        const auto toBytes = [&](qsizetype at, qsizetype length) {
+            byteAt += encodedLength(text.mid(unitAt, at - unitAt), m_doc.encoding);
+            unitAt = at;
+            return EditorRange{byteAt, encodedLength(text.mid(at, length), m_doc.encoding)};
+        };
+        if (m_query.regex) {
+            QRegularExpressionMatchIterator it = m_re.globalMatch(text);
+            while (it.hasNext()) {
+                const QRegularExpressionMatch match = it.next();
+                if (!found(toBytes(match.capturedStart(0), match.capturedLength(0))))
+                    return;
+            }
+            return;
+        }
+        const Qt::CaseSensitivity cs = m_query.caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
+        for (qsizetype at = 0; (at = text.indexOf(m_query.pattern, at, cs)) >= 0;) {
+            if (!found(toBytes(at, m_query.pattern.size())))
+                return;
+            at += std::max<qsizetype>(m_query.pattern.size(), 1);
+        }
+    }
+
+private:
+    const BigDocumentState &m_doc;
+    const BigFileFindQuery &m_query;
+    bool m_bytes = false;
+    bool m_valid = false;
+    QByteArray m_needle;
+    QRegularExpression m_re;
+    qint64 m_overlap = 0;
+    ScratchPages m_scratch;
+    ScratchPages m_text;
+};
+
+bool searchGoesOn(BigFileSearchControl *control, qint64 bytes)
+{
+    if (!control)
+        return true;
+    control->scanned += bytes;
+    return !control->cancelled.load();
+}
+
+// The last match in [floor, hi) that `accept` takes, stretch by stretch from the end.
+template <typename Accept>
+std::optional<EditorRange> lastMatchBefore(const BigDocumentState &doc, StretchMatcher &matcher, qint64 floor,
+                                           qint64 hi, BigFileSearchControl *control, Accept &&accept)
+{
+    while (hi > floor) {
+        if (!searchGoesOn(control, 0))
+            return std::nullopt;
+        const qint64 lo = matcher.boundary(std::max(floor, hi - matcher.window()));
+        std::optional<EditorRange> last;
+        matcher.each(lo, hi, [&](EditorRange r) {
+            if (accept(r))
+                last = r;
+            return true;
+        });
+        searchGoesOn(control, hi - lo);
+        if (last || lo <= floor)
+            return last;
+        // The next stretch back keeps whole a match that the cut at `lo` went through.
+        hi = matcher.boundary(std::min(hi - 1, lo + matcher.overlap()));
+        if (hi <= lo)
+            hi = lo;
+    }
+    return std::nullopt;
+}
+
+// Plain matches without overlap that start in [s, e), from `cursor` on (matches before
+// it belong to the stretch before); how many, the first one's start and where the last
+// one ends.
+struct StretchCount {
+    qint64 n = 0;
+    qint64 first = -1;
+    qint64 cursor = 0;
+};
+StretchCount countPlainStretch(const BigDocumentState &doc, StretchMatcher &matcher, qint64 s, qint64 e,
+                               qint64 cursor, BigFileSearchControl *control)
+{
+    StretchCount out;
+    out.cursor = std::max(s, cursor);
+    const qint64 window = std::min(kLaneWindow, doc.chunk);
+    for (qint64 pos = s; pos < e; pos += window) {
+        if (!searchGoesOn(control, 0))
+            return out;
+        const qint64 starts = std::min(e, pos + window);
+        const qint64 lo = std::max(pos, out.cursor);
+        if (lo < starts) {
+            matcher.each(lo, std::min(doc.byteSize, starts + matcher.overlap()), [&](EditorRange r) {
+                if (r.location >= starts)
+                    return false;
+                ++out.n;
+                if (out.first < 0)
+                    out.first = r.location;
+                out.cursor = r.end();
+                return true;
+            });
+        }
+        searchGoesOn(control, starts - pos);
+    }
+    return out;
+}
+
+} // namespace
+
+BigFileSnapshot::BigFileSnapshot(std::unique_ptr<const BigDocumentState> state) : m_state(std::move(state)) {}
+
+BigFileSnapshot::~BigFileSnapshot() = default;
+
+qint64 BigFileSnapshot::byteSize() const
+{
+    return m_state->byteSize;
+}
+
+std::optional<EditorRange> BigFileSnapshot::findNext(const BigFileFindQuery &query, qint64 from,
+                                                     BigFileSearchControl *control) const
+{
+    const BigDocumentState &doc = *m_state;
+    from = std::clamp<qint64>(from, 0, doc.byteSize);
+    auto found = BigFileEngineAccess::search(doc, query.pattern, {}, query.regex, query.caseSensitive, from, -1, control);
+    if (!found && from > 0 && !(control && control->cancelled.load()))
+        found = BigFileEngineAccess::search(doc, query.pattern, {}, query.regex, query.caseSensitive, 0, from, control);
+    if (control && control->cancelled.load())
+        return std::nullopt;
+    return found ? std::optional<EditorRange>(found->range) : std::nullopt;
+}
+
+std::optional<EditorRange> BigFileSnapshot::findPrevious(const BigFileFindQuery &query, qint64 before,
+                                                         BigFileSearchControl *control) const
+{
+    const BigDocumentState &doc = *m_state;
+    StretchMatcher matcher(doc, query);
+    if (doc.byteSize == 0 || !matcher.valid())
+        return std::nullopt;
+    before = std::clamp<qint64>(before, 0, doc.byteSize);
+    // A literal match ends by `before`; a regex match starts before it and may run on.
+    const qint64 hi = query.regex ? std::min(doc.byteSize, before + matcher.overlap()) : before;
+    auto found = lastMatchBefore(doc, matcher, 0, hi, control, [&](EditorRange r) {
+        return query.regex ? r.location < before : r.end() <= before;
+    });
+    if (!found && !(control && control->cancelled.load())) {
+        // Wrapped: the last match of the document, which lies after what was searched.
+        const qint64 floor = std::max<qint64>(0, hi - matcher.overlap());
+        found = lastMatchBefore(doc, matcher, matcher.boundary(floor), doc.byteSize, control,
+                                [](EditorRange) { return true; });
+    }
+    if (control && control->cancelled.load())
+        return std::nullopt;
+    return found;
+}
+
+qint64 BigFileSnapshot::count(const BigFileFindQuery &query, BigFileSearchControl *control) const
+{
+    const BigDocumentState &doc = *m_state;
+    StretchMatcher matcher(doc, query);
+    if (doc.byteSize == 0 || !matcher.valid())
+        return 0;
+    if (matcher.onBytes()) {
+        // Segments counted side by side; one whose first match a match of the segment
+        // before runs into is counted again from where that one ends.
+        const qint64 segments = (doc.byteSize + doc.chunk - 1) / doc.chunk;
+        std::vector<StretchCount> parts{size_t(segments), StretchCount{}};
+        const int lanes = busyLanes();
+        std::vector<std::unique_ptr<StretchMatcher>> matchers;
+        for (int i = 0; i < lanes; ++i)
+            matchers.push_back(std::make_unique<StretchMatcher>(doc, query));
+        firstAnsweringSegment(segments, lanes, [&](qint64 k, int lane, auto &&) {
+            const qint64 s = k * doc.chunk;
+            parts[size_t(k)] =
+                countPlainStretch(doc, *matchers[size_t(lane)], s, std::min(doc.byteSize, s + doc.chunk), s, control);
+            return false;
+        });
+        qint64 total = 0, cursor = 0;
+        for (qint64 k = 0; k < segments; ++k) {
+            StretchCount part = parts[size_t(k)];
+            if (part.first >= 0 && part.first < cursor) {
+                const qint64 s = k * doc.chunk;
+                part = countPlainStretch(doc, matcher, s, std::min(doc.byteSize, s + doc.chunk), cursor, control);
+            }
+            total += part.n;
+            cursor = std::max(cursor, part.cursor);
+        }
+        return control && control->cancelled.load() ? 0 : total;
+    }
+    qint64 n = 0;
+    qint64 cursor = 0;     // where the next counted match may start
+    qint64 lastStart = -1; // an empty match is counted once, though two stretches see it
+    for (qint64 lo = 0;;) {
+        if (!searchGoesOn(control, 0))
+            return 0;
+        qint64 hi = std::min(doc.byteSize, lo + matcher.window());
+        if (hi < doc.byteSize)
+            hi = std::max(matcher.boundary(hi), lo + 1);
+        const bool last = hi >= doc.byteSize;
+        // A match that starts within the overlap is left to the next stretch, which
+        // holds it whole.
+        const qint64 acceptBelow = last ? doc.byteSize + 1 : hi - matcher.overlap();
+        matcher.each(lo, hi, [&](EditorRange r) {
+            if (r.location >= acceptBelow)
+                return false;
+            if (r.location < cursor || r.location == lastStart)
+                return true;
+            ++n;
+            lastStart = r.location;
+            cursor = r.end();
+            return true;
+        });
+        searchGoesOn(control, hi - lo);
+        if (last)
+            break;
+        const qint64 next = matcher.boundary(std::max(cursor, acceptBelow));
+        lo = next > lo ? next : hi;
+    }
+    return n;
+}
+
+std::shared_ptr<const BigFileSnapshot> BigFileEngine::snapshot() const
+{
+    return std::make_shared<const BigFileSnapshot>(
+        std::make_unique<const BigDocumentState>(static_cast<const BigDocumentState &>(*d)));
 }
 
 std::optional<EditorRange> BigFileEngine::find(const QString &pattern, bool regex, bool caseSensitive,
@@ -1074,6 +1599,8 @@ std::optional<EditorRange> BigFileEngine::find(const QString &pattern, bool rege
 std::expected<EditorRange, QString> BigFileEngine::replaceRange(EditorRange range, const QString &text,
                                                                 QUndoStack *undo)
 {
+    if (d->indexing)
+        return std::unexpected(editsWaitForIndexText());
     const auto bytes = encodeStrict(text, d->encoding);
     if (!bytes)
         return std::unexpected(u"O texto tem caracteres que a codificação do arquivo (%1) não representa."_s.arg(
@@ -1087,6 +1614,8 @@ std::expected<EditorRange, QString> BigFileEngine::replaceRange(EditorRange rang
 std::optional<EditorRange> BigFileEngine::replaceFirst(const QString &pattern, const QString &replacement, bool regex,
                                                        bool caseSensitive, QUndoStack *undo)
 {
+    if (d->indexing)
+        return std::nullopt;
     const auto found = BigFileEngineAccess::search(*d, pattern, replacement, regex, caseSensitive, 0);
     if (!found)
         return std::nullopt;
@@ -1099,6 +1628,8 @@ std::optional<EditorRange> BigFileEngine::replaceFirst(const QString &pattern, c
 int BigFileEngine::replaceAll(const QString &pattern, const QString &replacement, bool regex, bool caseSensitive,
                               QUndoStack *undo)
 {
+    if (d->indexing)
+        return 0;
     // Every match of the text as it is now, each replaced once; the search resumes
     // after each match, so a replacement that contains the pattern is not found again.
     std::vector<Found> matches;
@@ -1153,7 +1684,7 @@ int BigFileEngine::replaceAll(const QString &pattern, const QString &replacement
     }
     appendRange(cursor, p.byteSize);
     p.pieces = std::move(next);
-    p.rebuildStarts();
+    p.piecesChanged();
     if (p.indexing)
         p.indexStale = true;
     else
@@ -1346,7 +1877,7 @@ void BigFileEngineAccess::finishSave(BigFileEngine &e, qint64 generation, Editor
         const bool converted = written != p.fileLineEnding;
         releaseOffThread(std::exchange(p.map, *remapped));
         p.pieces = {Piece{false, 0, p.map->size()}};
-        p.rebuildStarts();
+        p.piecesChanged();
         const TextEncoding detected = BigFileEngine::detectEncoding(p.map->data(), p.map->size());
         bool reindex = converted;
         if (detected != p.encoding) {
@@ -1400,7 +1931,7 @@ std::expected<void, QString> BigFileEngine::revert()
     p.add.clear();
     p.undo->clear();
     p.pieces = {Piece{false, 0, p.map->size()}};
-    p.rebuildStarts();
+    p.piecesChanged();
     const TextEncoding detected = detectEncoding(p.map->data(), p.map->size());
     if (detected != p.encoding) {
         p.encoding = detected;
@@ -1439,7 +1970,10 @@ std::optional<FileStamp> BigFileEngine::lastKnownStamp() const
 void BigFileEngine::waitForIndex()
 {
     if (auto job = d->job) {
-        job->future.waitForFinished();
+        {
+            std::unique_lock lock(job->mutex);
+            job->idle.wait(lock, [&] { return job->working == 0 || job->finished.load(); });
+        }
         BigFileEngineAccess::installIndex(*this, job);
     }
 }

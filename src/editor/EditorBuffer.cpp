@@ -1,5 +1,7 @@
 #include "editor/EditorBuffer.h"
 
+#include "platform/ByteCount.h"
+
 #include <QLocale>
 
 namespace orv {
@@ -19,7 +21,7 @@ EditorLanguage EditorBuffer::inferredLanguage() const
 
 QString EditorBuffer::byteSizeFormatted() const
 {
-    return QLocale::system().formattedDataSize(byteSize(), 1, QLocale::DataSizeSIFormat);
+    return formattedByteCount(byteSize());
 }
 
 } // namespace orv

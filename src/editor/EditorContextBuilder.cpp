@@ -77,7 +77,7 @@ QString EditorContextBuilder::formatForPrompt(const std::optional<QString> &file
     lines << u"- Para edição direcionada (find & replace) sem perder o cursor: use a ferramenta `patch_open_editor` com find/replace."_s;
     lines << u"- Volume grande: não cole o buffer no JSON; use scratch + read_file max_lines, ou o path deste arquivo."_s;
     lines << u"- Para enviar no WhatsApp: use mcpToolCalls whatsapp_*; arquivos grandes serão divididos em chunks automaticamente."_s;
-    lines << u"- O usuário tem Undo nativo (⌘Z), então edições aplicadas via prompt são reversíveis."_s;
+    lines << u"- O usuário tem Undo nativo (Ctrl+Z), então edições aplicadas via prompt são reversíveis."_s;
     return lines.join(u'\n');
 }
 

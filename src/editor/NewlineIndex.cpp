@@ -56,6 +56,19 @@ qint64 NewlineIndex::at(qint64 k) const
     return b.offsets[size_t(k - before)] + b.shift;
 }
 
+qint64 NewlineIndex::countBelow(qint64 offset) const
+{
+    // The first block whose last offset is at or past `offset`, then within it.
+    const auto block = std::partition_point(m_blocks.begin(), m_blocks.end(),
+                                            [offset](const Block &b) { return b.lastValue() < offset; });
+    if (block == m_blocks.end())
+        return m_total;
+    const size_t i = size_t(block - m_blocks.begin());
+    const qint64 before = i == 0 ? 0 : m_ends[i - 1];
+    const auto inside = std::lower_bound(block->offsets.begin(), block->offsets.end(), offset - block->shift);
+    return before + qint64(inside - block->offsets.begin());
+}
+
 std::vector<qint64> NewlineIndex::toVector() const
 {
     std::vector<qint64> out;

@@ -47,6 +47,12 @@ public:
                 count -= n;
             }
         }
+        // Gives back the room the last block reserved beyond its offsets.
+        void shrinkLast()
+        {
+            if (!m_blocks.empty())
+                m_blocks.back().offsets.shrink_to_fit();
+        }
         // The offsets another collector gathered after these.
         void append(Collector &&later)
         {
@@ -68,6 +74,8 @@ public:
     // The k-th offset, 0-based; k < count().
     qint64 at(qint64 k) const;
     qint64 last() const { return at(m_total - 1); }
+    // How many offsets lie below `offset`.
+    qint64 countBelow(qint64 offset) const;
     // Offsets below `start` stay, those in [start, end) go, `inserted` (ascending, all
     // in [start, start + delta + (end − start))) come in, those at or above `end` move
     // by `delta`.

@@ -4,12 +4,12 @@
 #include "files/FileNames.h"
 #include "files/FileOperationCenter.h"
 #include "platform/Cancellation.h"
+#include "platform/DisplayFormat.h"
 #include "platform/LocalizedStrings.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QLocale>
 #include <QMutex>
 #include <QPointer>
 #include <QThreadPool>
@@ -169,7 +169,7 @@ void ShelfOperationCoordinator::exportFiles(const QStringList &paths, const QStr
             }
             self->m_center.enqueue(FileOperationKind::copy, paths, *made);
             self->setPhase(shelfPhase(
-                Kind::completed, localized("shelf.export.queued.format").arg(QLocale().toString(paths.size()))));
+                Kind::completed, localized("shelf.export.queued.format").arg(DisplayFormat::integer(paths.size()))));
             if (onQueued)
                 onQueued(*made);
         });

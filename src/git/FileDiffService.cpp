@@ -1,8 +1,9 @@
 #include "git/FileDiffService.h"
 
+#include "platform/ByteCount.h"
+
 #include <QDir>
 #include <QFileInfo>
-#include <QLocale>
 #include <QProcess>
 #include <QSaveFile>
 #include <QStringDecoder>
@@ -60,7 +61,7 @@ std::expected<QList<DiffFile>, QString> compare(const QString &left, const QStri
 QString tooLargeText(qint64 bytes)
 {
     return QStringLiteral("Arquivo grande demais para comparar aqui (") +
-           QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat) + QStringLiteral(").");
+           formattedByteCount(bytes) + QStringLiteral(").");
 }
 
 QString gitStyle(const QString &output, const QString &leftLabel, const QString &rightLabel)

@@ -6,7 +6,10 @@
 #include <QElapsedTimer>
 #include <QLocale>
 
-#include <cstdio>
+#include <charconv>
+#include <system_error>
+
+using namespace Qt::StringLiterals;
 
 namespace orv {
 
@@ -14,12 +17,16 @@ namespace GitPerformance {
 
 namespace {
 
-QString cFormat(const char *format, double value)
+// "%.<decimals>f" and the unit, in the C locale whatever LC_NUMERIC says: QCoreApplication
+// sets the C library's locale from the user's environment, where printf's point may be
+// a comma. to_chars never reads the locale and rounds as printf does.
+QString cFixed(double value, int decimals, QLatin1StringView unit)
 {
     char buffer[64];
-    // snprintf of "%f" is locale-dependent only through LC_NUMERIC, which Qt leaves "C".
-    std::snprintf(buffer, sizeof buffer, format, value);
-    return QString::fromLatin1(buffer);
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    if (error != std::errc())
+        return QString::number(value, 'f', decimals) + u' ' + unit;
+    return QString::fromLatin1(buffer, end - buffer) + u' ' + unit;
 }
 
 } // namespace
@@ -27,24 +34,24 @@ QString cFormat(const char *format, double value)
 QString formatSeconds(double seconds)
 {
     if (seconds < 1.0)
-        return cFormat("%.0f ms", seconds * 1000);
-    return cFormat("%.2f s", seconds);
+        return cFixed(seconds * 1000, 0, "ms"_L1);
+    return cFixed(seconds, 2, "s"_L1);
 }
 
 QString formatMB(double mb)
 {
     if (mb >= 1024)
-        return cFormat("%.1f GB", mb / 1024);
+        return cFixed(mb / 1024, 1, "GB"_L1);
     if (mb >= 1)
-        return cFormat("%.0f MB", mb);
-    return cFormat("%.0f KB", mb * 1024);
+        return cFixed(mb, 0, "MB"_L1);
+    return cFixed(mb * 1024, 0, "KB"_L1);
 }
 
 QString formatKB(double kb)
 {
     if (kb < 1024)
-        return cFormat("%.0f KB", kb);
-    return cFormat("%.1f MB", kb / 1024);
+        return cFixed(kb, 0, "KB"_L1);
+    return cFixed(kb / 1024, 1, "MB"_L1);
 }
 
 GitPerfSample::Rating ratingForTime(double seconds)

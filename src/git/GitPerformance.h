@@ -4,7 +4,7 @@
 
 namespace orv::GitPerformance {
 
-// "%.0f ms" below a second, else "%.2f s" (C locale).
+// "%.0f ms" below a second, else "%.2f s", with a point whatever the locale.
 QString formatSeconds(double seconds);
 QString formatMB(double mb);
 QString formatKB(double kb);

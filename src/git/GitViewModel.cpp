@@ -49,6 +49,9 @@ struct GitViewModel::Private {
     QTimer refreshTimer;
     bool reloadRunning = false;
     QList<Done> reloadWaiters;
+    // Asked for while a reload was reading: that reload may have read before the change.
+    bool reloadAgain = false;
+    QList<Done> laterWaiters;
     std::function<void()> pendingExecute;
     qint64 commitDetailGeneration = 0;
     qint64 detailFileDiffGeneration = 0;
@@ -262,7 +265,9 @@ void GitViewModel::relocate(const QString &path, Done done)
     // The reload in flight belongs to the old folder; its waiters wait for the new one.
     QList<Done> waiters = std::move(d->reloadWaiters);
     d->reloadWaiters.clear();
+    waiters += std::exchange(d->laterWaiters, {});
     d->reloadRunning = false;
+    d->reloadAgain = false;
     // A destructive action raised for the old folder must not run in the new one.
     if (m_pendingDestructive)
         cancelPendingDestructive();
@@ -315,10 +320,14 @@ void GitViewModel::relocate(const QString &path, Done done)
 
 void GitViewModel::initialLoad(Done done)
 {
+    if (d->reloadRunning) {
+        d->reloadAgain = true;
+        if (done)
+            d->laterWaiters.append(std::move(done));
+        return;
+    }
     if (done)
         d->reloadWaiters.append(std::move(done));
-    if (d->reloadRunning)
-        return;
     d->reloadRunning = true;
     const quint64 gen = d->generation;
     QPointer<GitViewModel> self(this);
@@ -326,8 +335,11 @@ void GitViewModel::initialLoad(Done done)
         if (!self || self->d->generation != gen)
             return;
         self->d->reloadRunning = false;
-        const QList<Done> waiters = std::move(self->d->reloadWaiters);
-        self->d->reloadWaiters.clear();
+        const QList<Done> waiters = std::exchange(self->d->reloadWaiters, {});
+        if (std::exchange(self->d->reloadAgain, false)) {
+            self->d->reloadWaiters = std::exchange(self->d->laterWaiters, {});
+            self->initialLoad({});
+        }
         for (const Done &waiter : waiters)
             call(waiter);
     });

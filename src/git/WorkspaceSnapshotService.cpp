@@ -136,12 +136,16 @@ RepoSnapshot snapshot(const QString &path)
     s.unstagedCount = parsed.unstagedCount;
     s.untrackedCount = parsed.untrackedCount;
     // Unit separators: a subject may hold any printable character.
-    if (const auto log = GitRunner::run(s.path, {u"log"_s, u"-1"_s, u"--format=%s%x1f%an%x1f%ar"_s}, read)) {
+    // The date as seconds since the epoch: git's own relative words are English here (LC_ALL=C).
+    if (const auto log = GitRunner::run(s.path, {u"log"_s, u"-1"_s, u"--format=%s%x1f%an%x1f%ct"_s}, read)) {
         const QStringList pieces = log->split(QChar(0x1f));
         if (pieces.size() >= 3) {
             s.lastCommitSubject = pieces.at(0);
             s.lastCommitAuthor = pieces.at(1);
-            s.lastCommitRelative = pieces.at(2);
+            bool ok = false;
+            const qint64 seconds = pieces.at(2).trimmed().toLongLong(&ok);
+            if (ok)
+                s.lastCommitDate = QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
         }
     }
     return s;

@@ -30,7 +30,7 @@ struct RepoSnapshot {
     int untrackedCount = 0;
     QString lastCommitSubject;
     QString lastCommitAuthor;
-    QString lastCommitRelative; // git's own words ("2 hours ago")
+    QDateTime lastCommitDate; // the committer date; the row tells it relative to its drawing
     QDateTime measuredAt;
 
     bool operator==(const RepoSnapshot &) const = default;

@@ -37,7 +37,7 @@ QList<PermissionItem> rows()
                  false, true),
             item("accessibility", u"Acessibilidade"_s, accessibilityText(false), "hand.raised", true, true),
             item("fullDiskAccess", u"Acesso Total ao Disco"_s, {}, "internaldrive", true, false),
-            item("automation", u"Automação (Apple Events)"_s, {}, "gearshape.2", true, false),
+            item("automation", u"Automação de outros apps"_s, {}, "gearshape.2", true, false),
             item("contacts", u"Contatos"_s, {}, "person.crop.circle", false, false),
             item("calendar", u"Calendário"_s, {}, "calendar", false, false),
             item("location", u"Localização"_s, u"Identificar rede, fuso horário e configurações regionais"_s, "location",

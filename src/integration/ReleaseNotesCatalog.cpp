@@ -2,6 +2,7 @@
 
 #include "config/ConfigStore.h"
 #include "config/GeneralSettings.h"
+#include "platform/DisplayFormat.h"
 #include "platform/OrvLog.h"
 
 #include <QCoreApplication>
@@ -10,7 +11,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLocale>
 
 #include <algorithm>
 #include <mutex>
@@ -32,11 +32,7 @@ QString ReleasePackage::displayDate() const
     const QDate day = QDate::fromString(date, u"yyyy-MM-dd"_s);
     if (!day.isValid())
         return date;
-    // The locale's long date without the weekday and with the month abbreviated.
-    QString format = QLocale().dateFormat(QLocale::LongFormat);
-    format.remove(u"dddd, "_s).remove(u"dddd "_s).remove(u"dddd"_s);
-    format.replace(u"MMMM"_s, u"MMM"_s);
-    return QLocale().toString(day, format.trimmed());
+    return DisplayFormat::abbreviatedDate(day);
 }
 
 QList<qint64> AppVersionOrder::parts(const QString &version)

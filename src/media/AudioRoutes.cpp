@@ -168,9 +168,9 @@ std::optional<QString> preflightAdvisory(RecordingMode mode, const std::optional
     if (RecordingModes::usesMicrophone(mode) && micID && facts.sourceTransports.value(*micID, Transport::unknown)
                                                            == Transport::bluetooth) {
         return QStringLiteral("O microfone \"") + facts.sourceNames.value(*micID)
-            + QStringLiteral("\" é Bluetooth. Ativá-lo durante a gravação força o macOS a trocar o áudio para modo "
+            + QStringLiteral("\" é Bluetooth. Ativá-lo durante a gravação força o sistema a trocar o áudio para modo "
                              "HFP/SCO, o que costuma BLOQUEAR a captura do áudio do sistema (você gravaria só o "
-                             "microfone). Recomendado: usar o microfone interno do Mac.");
+                             "microfone). Recomendado: usar o microfone interno do computador.");
     }
     if (!facts.route)
         return std::nullopt;

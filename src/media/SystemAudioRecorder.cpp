@@ -64,7 +64,7 @@ QString SystemAudioRecorder::noSamplesText(const std::optional<QString> &deviceH
         return QStringLiteral("Áudio do sistema não chegou ao gravador (nenhum sample em 3 segundos). Provável causa: o "
                               "output ativo é ")
             + *deviceHint
-            + QStringLiteral(", que pode bypassar o mixer interno do macOS quando um microfone Bluetooth é ativado em "
+            + QStringLiteral(", que pode bypassar o mixer do sistema quando um microfone Bluetooth é ativado em "
                              "paralelo. Tente trocar o output para os alto-falantes internos OU usar o microfone "
                              "interno.");
     }

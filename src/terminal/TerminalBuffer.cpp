@@ -21,7 +21,7 @@ TerminalColor CellStyle::unpack(quint32 v)
 CellTables::CellTables()
 {
     m_styles.push_back(CellStyle{});
-    m_styleIds.emplace(CellStyle{}, kDefaultStyle);
+    m_styleIds.emplace(CellStyle{}, 0);
 }
 
 quint32 CellTables::internMissed(const CellStyle &style, quint32 &recent)
@@ -47,26 +47,26 @@ quint32 CellTables::internCluster(std::u32string_view chars)
     return id;
 }
 
-quint32 CellTables::internPair(char32_t base, char32_t mark)
+quint32 CellTables::internPairMissed(quint64 key)
 {
-    const quint64 key = (quint64(base) << 32) | mark;
+    m_lastPair = key;
     const auto it = m_pairIds.find(key);
     if (it != m_pairIds.end())
-        return it->second;
-    const char32_t chars[2] = {base, mark};
+        return m_lastPairId = it->second;
+    const char32_t chars[2] = {char32_t(key >> 32), char32_t(key)};
     const quint32 id = internCluster(std::u32string_view(chars, 2));
     m_pairIds.emplace(key, id);
-    return id;
+    return m_lastPairId = id;
 }
 
 std::pair<std::vector<quint32>, std::vector<quint32>> CellTables::compact(const std::vector<bool> &usedStyles,
                                                                           const std::vector<bool> &usedClusters)
 {
-    std::vector<quint32> styleMap(m_styles.size(), kDefaultStyle);
+    std::vector<quint32> styleMap(m_styles.size(), 0);
     std::vector<CellStyle> styles;
     styles.push_back(CellStyle{});
     m_styleIds.clear();
-    m_styleIds.emplace(CellStyle{}, kDefaultStyle);
+    m_styleIds.emplace(CellStyle{}, 0);
     for (size_t i = 1; i < m_styles.size(); ++i) {
         if (i < usedStyles.size() && usedStyles[i]) {
             styleMap[i] = quint32(styles.size());
@@ -75,12 +75,13 @@ std::pair<std::vector<quint32>, std::vector<quint32>> CellTables::compact(const 
         }
     }
     m_styles = std::move(styles);
-    m_recentStyles.fill(kDefaultStyle);
+    m_recentStyles.fill(0);
 
     std::vector<quint32> clusterMap(m_clusters.size(), 0);
     std::vector<std::u32string> clusters;
     m_clusterIds.clear();
     m_pairIds.clear();
+    m_lastPair = ~quint64(0);
     for (size_t i = 0; i < m_clusters.size(); ++i) {
         if (i < usedClusters.size() && usedClusters[i]) {
             clusterMap[i] = quint32(clusters.size());
@@ -98,7 +99,7 @@ std::pair<std::vector<quint32>, std::vector<quint32>> CellTables::compact(const 
 TerminalCell CellTables::unpack(PackedCell cell) const
 {
     TerminalCell out;
-    const CellStyle &s = m_styles[cell.style < m_styles.size() ? cell.style : 0];
+    const CellStyle s = style(cell.style);
     out.foreground = CellStyle::unpack(s.foreground);
     out.background = CellStyle::unpack(s.background);
     out.attributes = CellAttributes::fromInt(s.attributes);

@@ -57,12 +57,17 @@ struct CellStyle {
     static TerminalColor unpack(quint32 v);
 };
 
-// Styles and character clusters, interned for a whole screen (both buffers and
-// the history). Ids stay valid until compacted, which only the owner of every
-// line may do.
+// Styles and character clusters for a whole screen (both buffers and the
+// history). A style of default or palette colours (what nearly every program
+// uses) is its own id: the colours and attributes packed in the word, so a
+// colour change costs no lookup, however many of the 256 x 256 pairs a
+// full-screen program goes through. Only a style with an RGB colour is
+// interned in a table; its id carries kTableStyle. Table ids and cluster
+// indexes stay valid until compacted, which only the owner of every line may do.
 class CellTables {
 public:
     static constexpr quint32 kDefaultStyle = 0;
+    static constexpr quint32 kTableStyle = 1u << 31;
     static constexpr size_t kMaxStyles = 1u << 18;
     static constexpr size_t kMaxClusters = 1u << 16;
 
@@ -70,32 +75,60 @@ public:
 
     quint32 intern(const CellStyle &style)
     {
-        // Inline for the common case: the default pen, or one of the recent ones.
-        if (style == CellStyle{})
-            return kDefaultStyle;
+        const quint32 direct = directId(style);
+        if (direct != kTableStyle)
+            return direct;
+        // Inline for the common case of the table: one of the recent ones.
         quint32 &recent = m_recentStyles[recentSlot(style)];
         if (m_styles[recent] == style)
-            return recent;
-        return internMissed(style, recent);
+            return kTableStyle | recent;
+        return kTableStyle | internMissed(style, recent);
     }
-    const CellStyle &style(quint32 id) const { return m_styles[id]; }
+    CellStyle style(quint32 id) const
+    {
+        if (id & kTableStyle) {
+            const quint32 index = id & ~kTableStyle;
+            return m_styles[index < m_styles.size() ? index : 0];
+        }
+        return {unpackColour(id & 0x1FF), unpackColour((id >> 9) & 0x1FF), quint16(id >> 18)};
+    }
     // A base character and its marks (at most TerminalCell::kMaxChars).
     quint32 internCluster(std::u32string_view chars);
-    // The same for a character and one mark, found without allocating.
-    quint32 internPair(char32_t base, char32_t mark);
+    // The same for a character and one mark, found without allocating; the last
+    // pair without a lookup (text with accents repeats its few pairs).
+    quint32 internPair(char32_t base, char32_t mark)
+    {
+        const quint64 key = (quint64(base) << 32) | mark;
+        if (key == m_lastPair)
+            return m_lastPairId;
+        return internPairMissed(key);
+    }
     std::u32string_view cluster(quint32 index) const { return m_clusters[index]; }
     // Time to drop what no line uses any more (see compact()).
     bool isFull() const { return m_styles.size() >= m_styleLimit || m_clusters.size() >= m_clusterLimit; }
 
-    // Keeps only what `usedStyles` / `usedClusters` mark; returns the new ids by old id.
+    // Keeps only the table styles and clusters that `usedStyles` / `usedClusters`
+    // mark (by table index); returns the new table indexes by old one.
     std::pair<std::vector<quint32>, std::vector<quint32>> compact(const std::vector<bool> &usedStyles,
                                                                  const std::vector<bool> &usedClusters);
-    size_t styleCount() const { return m_styles.size(); }
+    size_t styleCount() const { return m_styles.size(); } // the table's
     size_t clusterCount() const { return m_clusters.size(); }
 
     TerminalCell unpack(PackedCell cell) const;
 
 private:
+    static constexpr int kDirectAttributeBits = 10;
+    // 0 default, 1 + i palette colour i: nine bits.
+    static constexpr quint32 packColour(quint32 packed) { return (packed >> 24) * ((packed & 0xFF) + 1); }
+    static constexpr quint32 unpackColour(quint32 code) { return code == 0 ? 0 : (1u << 24) | (code - 1); }
+    static constexpr quint32 directId(const CellStyle &s)
+    {
+        if (((s.foreground | s.background) >> 25) != 0 || (s.attributes >> kDirectAttributeBits) != 0)
+            return kTableStyle; // an RGB colour (or an attribute the word has no room for)
+        return packColour(s.foreground) | (packColour(s.background) << 9) | (quint32(s.attributes) << 18);
+    }
+    static_assert(quint32(CellAttribute::Conceal) < (1u << kDirectAttributeBits));
+
     struct StyleHash {
         size_t operator()(const CellStyle &s) const
         {
@@ -105,24 +138,22 @@ private:
     };
     size_t recentSlot(const CellStyle &style) const
     {
-        // A palette foreground on its own (what a colour change of a full-screen
-        // program mostly makes) has a slot of its own: hashed, 256 colours in these
-        // slots collided often enough to send a fifth of the changes to the table.
-        constexpr quint32 kPalette = 1u << 24;
-        if ((style.foreground & ~0xFFu) == kPalette && style.background == 0 && style.attributes == 0)
-            return style.foreground & 0xFF;
         const size_t h = StyleHash{}(style);
-        return kPaletteSlots + (h ^ (h >> 29) ^ (h >> 58)) % (m_recentStyles.size() - kPaletteSlots);
+        return (h ^ (h >> 29) ^ (h >> 58)) % m_recentStyles.size();
     }
-    static constexpr size_t kPaletteSlots = 256;
     quint32 internMissed(const CellStyle &style, quint32 &recent);
+    quint32 internPairMissed(quint64 key);
+    // Index 0 is the default style, never handed out (it is direct), so that an
+    // empty slot of the recent ids matches nothing else.
     std::vector<CellStyle> m_styles;
     std::unordered_map<CellStyle, quint32, StyleHash> m_styleIds;
-    // Recent ids by hash: programs switch among a few pens, line after line.
+    // Recent table indexes by hash: programs switch among a few pens, line after line.
     std::array<quint32, 512> m_recentStyles{};
     std::vector<std::u32string> m_clusters;
     std::unordered_map<std::u32string, quint32> m_clusterIds;
     std::unordered_map<quint64, quint32> m_pairIds;
+    quint64 m_lastPair = ~quint64(0); // no character is that
+    quint32 m_lastPairId = 0;
     size_t m_styleLimit = kMaxStyles;
     size_t m_clusterLimit = kMaxClusters;
 };

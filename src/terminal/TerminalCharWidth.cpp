@@ -136,21 +136,26 @@ int lookup(char32_t c)
 // The first two planes (all scripts in use, emoji) are looked up in a table
 // made once; the rest by search.
 struct CharWidthTable {
-    std::array<quint8, 0x20000> width{};
+    std::array<quint8, kCharWidthTableSize> width{};
     CharWidthTable()
     {
-        for (char32_t c = 0; c < 0x20000; ++c)
+        for (char32_t c = 0; c < kCharWidthTableSize; ++c)
             width[c] = quint8(c < 0xA0 ? 1 : lookup(c));
     }
 };
 
 } // namespace
 
-int terminalCharWidth(char32_t c)
+const quint8 *terminalCharWidths()
 {
     static const CharWidthTable table;
-    if (c < 0x20000)
-        return table.width[c];
+    return table.width.data();
+}
+
+int terminalCharWidth(char32_t c)
+{
+    if (c < kCharWidthTableSize)
+        return terminalCharWidths()[c];
     return c > 0x10FFFF ? 1 : lookup(c);
 }
 

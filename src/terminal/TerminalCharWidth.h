@@ -7,5 +7,9 @@
 namespace orv {
 
 int terminalCharWidth(char32_t c);
+// The same for the first two planes (every script in use, emoji) as a table, for
+// a caller that measures character after character: widths[c] for c < kCharWidthTableSize.
+inline constexpr char32_t kCharWidthTableSize = 0x20000;
+const quint8 *terminalCharWidths();
 
 } // namespace orv

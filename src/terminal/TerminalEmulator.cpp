@@ -235,10 +235,11 @@ void TerminalEmulator::printAscii(const char *text, qsizetype n)
         text += count;
         n -= count;
         if (col >= m_columns) {
-            // Wrapped only if the next character actually goes on to the next line.
+            // Wrapped only if the next character actually goes on to the next line;
+            // without autowrap it lands on this last column, even once autowrap is back.
             l.wrapped = false;
             m_cursor.column = m_columns - 1;
-            m_cursor.pendingWrap = true;
+            m_cursor.pendingWrap = m_autowrap;
         } else {
             m_cursor.column = col;
         }
@@ -252,29 +253,23 @@ void TerminalEmulator::print(const char32_t *text, qsizetype n)
             putChar(text[i] < 0x80 ? translate(text[i]) : text[i]);
         return;
     }
-    // The hot path for text outside ASCII: putChar without what only a
-    // character set or insert mode needs. The columns written in a row are marked
-    // once for the run (one more on each side for a wide character cut in two).
-    int spanRow = -1;
-    int spanFrom = 0;
-    int spanTo = 0;
-    const auto markWritten = [&] {
-        if (spanRow >= 0)
-            markSpan(spanRow, spanFrom, spanTo);
-        spanRow = -1;
-    };
-    for (qsizetype i = 0; i < n; ++i) {
-        const char32_t c = text[i];
-        int width = c < 0x300 ? 1 : terminalCharWidth(c);
+    // The hot path for text outside ASCII: putChar without what only a character
+    // set or insert mode needs, a row's worth at a time with the row, the column
+    // and the pen in locals. The columns written are marked once a row (one more
+    // on each side, for a wide character cut in two).
+    constexpr quint32 kHalves = PackedCell::kWide | PackedCell::kWideTail;
+    qsizetype i = 0;
+    while (i < n) {
+        char32_t c = text[i];
+        int width = widthOf(c);
         if (width == 0) {
-            markWritten();
             combine(c);
+            ++i;
             continue;
         }
         if (width == 2 && m_columns < 2)
             width = 1;
         if (m_cursor.pendingWrap) {
-            markWritten();
             if (m_autowrap)
                 wrapLine();
             else
@@ -282,43 +277,66 @@ void TerminalEmulator::print(const char32_t *text, qsizetype n)
         }
         TerminalLine &l = line(m_cursor.row);
         if ((width == 2 && m_cursor.column == m_columns - 1) || l.size != LineSize::Single) {
-            markWritten();
             putChar(c);
+            ++i;
             continue;
         }
-        const int col = m_cursor.column;
-        PackedCell *cells = l.cells.data();
-        constexpr quint32 kHalves = PackedCell::kWide | PackedCell::kWideTail;
-        if (cells[col].code & kHalves)
-            fixWideAt(l, col);
-        if (width == 2) {
-            if (cells[col + 1].code & kHalves)
-                fixWideAt(l, col + 1);
-            cells[col] = PackedCell{c | PackedCell::kWide, m_pen.id};
-            cells[col + 1] = PackedCell{PackedCell::kWideTail, m_pen.id};
-        } else {
-            cells[col] = PackedCell{c, m_pen.id};
+        PackedCell *const cells = l.cells.data();
+        const quint32 pen = m_pen.id;
+        const int from = m_cursor.column;
+        int col = from;
+        int lastColumn = col;
+        char32_t last = c;
+        // c fits at col here: width 1, or width 2 with a column to spare.
+        for (;;) {
+            // Narrow and wide alike without a branch on the width (text mixes them at
+            // random): a narrow character writes its cell twice.
+            const int tail = col + width - 1;
+            if ((cells[col].code | cells[tail].code) & kHalves) {
+                fixWideAt(l, col);
+                fixWideAt(l, tail);
+            }
+            const PackedCell head{width == 2 ? c | PackedCell::kWide : c, pen};
+            cells[col] = head;
+            cells[tail] = width == 2 ? PackedCell{PackedCell::kWideTail, pen} : head;
+            last = c;
+            lastColumn = col;
+            col += width;
+            // The marks that follow join it (the first one here; more go the long way).
+            bool stop = false;
+            for (;;) {
+                if (++i == n) {
+                    stop = true;
+                    break;
+                }
+                c = text[i];
+                width = widthOf(c);
+                if (width != 0)
+                    break;
+                PackedCell &joined = cells[lastColumn];
+                if ((joined.code & PackedCell::kCluster) || m_tables.clusterCount() >= PackedCell::kCodeMask) {
+                    stop = true;
+                    break;
+                }
+                joined.code = (joined.code & PackedCell::kWide) | PackedCell::kCluster
+                              | m_tables.internPair(joined.code & PackedCell::kCodeMask, c);
+            }
+            // A wide character at the last column does not fit: the long way.
+            if (stop || col >= m_columns || (width == 2 && col == m_columns - 1))
+                break;
         }
-        m_lastPrinted = c;
+        m_lastPrinted = last;
         m_lastRow = m_cursor.row;
-        m_lastColumn = col;
-        if (spanRow == m_cursor.row) {
-            spanTo = col + width;
-        } else {
-            markWritten();
-            spanRow = m_cursor.row;
-            spanFrom = col - 1;
-            spanTo = col + width;
-        }
-        if (col + width >= m_columns) {
+        m_lastColumn = lastColumn;
+        markSpan(m_cursor.row, from - 1, col);
+        if (col >= m_columns) {
             l.wrapped = false;
             m_cursor.column = m_columns - 1;
             m_cursor.pendingWrap = m_autowrap;
         } else {
-            m_cursor.column = col + width;
+            m_cursor.column = col;
         }
     }
-    markWritten();
 }
 
 void TerminalEmulator::combine(char32_t mark)
@@ -1273,11 +1291,20 @@ void TerminalEmulator::switchScreen(bool alternate, bool clear, bool saveRestore
 void TerminalEmulator::selectGraphicRendition(const VtSequence &s)
 {
     CellStyle st = m_pen.style;
-    // What full-screen programs send most: one colour of the 256 on its own.
+    // What full-screen programs send most: one colour of the 256 on its own, or a
+    // foreground and a background of them together.
     if (s.paramCount == 3 && s.subParams == 0 && s.params[1] == 5 && unsigned(s.params[2]) <= 255
         && (s.params[0] == 38 || s.params[0] == 48)) {
         (s.params[0] == 38 ? st.foreground : st.background) =
             CellStyle::pack(TerminalColor::palette(quint8(s.params[2])));
+        if (!(st == m_pen.style))
+            setPen(st);
+        return;
+    }
+    if (s.paramCount == 6 && s.subParams == 0 && s.params[0] == 38 && s.params[1] == 5 && s.params[3] == 48
+        && s.params[4] == 5 && unsigned(s.params[2]) <= 255 && unsigned(s.params[5]) <= 255) {
+        st.foreground = CellStyle::pack(TerminalColor::palette(quint8(s.params[2])));
+        st.background = CellStyle::pack(TerminalColor::palette(quint8(s.params[5])));
         if (!(st == m_pen.style))
             setPen(st);
         return;
@@ -1624,12 +1651,14 @@ void TerminalEmulator::maintain()
 {
     if (!m_tables.isFull())
         return;
-    // Styles and clusters no line uses any more are dropped and the rest renumbered.
+    // Table styles and clusters no line uses any more are dropped and the rest renumbered.
     std::vector<bool> styles(m_tables.styleCount(), false);
     std::vector<bool> clusters(m_tables.clusterCount(), false);
+    constexpr quint32 kTable = CellTables::kTableStyle;
     const auto mark = [&](TerminalLine &l) {
         for (const PackedCell &c : l.cells) {
-            styles[c.style] = true;
+            if ((c.style & kTable) && (c.style & ~kTable) < styles.size())
+                styles[c.style & ~kTable] = true;
             if (c.code & PackedCell::kCluster)
                 clusters[c.code & PackedCell::kCodeMask] = true;
         }
@@ -1639,7 +1668,8 @@ void TerminalEmulator::maintain()
     const auto [styleMap, clusterMap] = m_tables.compact(styles, clusters);
     const auto remap = [&, &styleMap = styleMap, &clusterMap = clusterMap](TerminalLine &l) {
         for (PackedCell &c : l.cells) {
-            c.style = styleMap[c.style];
+            if ((c.style & kTable) && (c.style & ~kTable) < styleMap.size())
+                c.style = kTable | styleMap[c.style & ~kTable];
             if (c.code & PackedCell::kCluster)
                 c.code = (c.code & ~PackedCell::kCodeMask) | clusterMap[c.code & PackedCell::kCodeMask];
         }

@@ -6,6 +6,7 @@
 // out after a feed. Internal to the terminal engine; not thread-safe.
 #include "terminal/TerminalBuffer.h"
 #include "terminal/TerminalCell.h"
+#include "terminal/TerminalCharWidth.h"
 #include "terminal/VtParser.h"
 
 #include <QByteArray>
@@ -146,6 +147,10 @@ private:
     quint32 eraseStyleOf(const CellStyle &style);
     void csiMarkedDispatch(const VtSequence &s);
     void putChar(char32_t c);
+    int widthOf(char32_t c) const
+    {
+        return c < kCharWidthTableSize ? m_widths[c] : terminalCharWidth(c);
+    }
     void combine(char32_t mark);
     char32_t translate(char32_t c);
     void wrapLine();
@@ -217,6 +222,7 @@ private:
 
     int m_columns;
     int m_rows;
+    const quint8 *m_widths = terminalCharWidths();
     CellTables m_tables;
     ScreenBuffer m_main;
     ScreenBuffer m_alt;

@@ -1,5 +1,7 @@
 #include "terminal/VtParser.h"
 
+#include <QtEndian>
+
 #include <array>
 
 #include <algorithm>
@@ -194,6 +196,83 @@ const char *asciiRunEnd(const char *p, const char *end)
     return int(d0 * 100 + d1 * 10 + d2);
 }
 
+// The printable character at p, of at most `available` bytes: its size, and its code
+// point in `cp`; 0 for anything else (a control, DEL, a C1 control written as UTF-8,
+// a sequence that is cut short, overlong, a surrogate or past U+10FFFF).
+[[gnu::always_inline]] inline int wholeCharacter(const char *p, qsizetype available, char32_t &cp)
+{
+    const auto c = quint8(p[0]);
+    if (c < 0x80) {
+        cp = c;
+        return c >= 0x20 && c != 0x7F ? 1 : 0;
+    }
+    if (c < 0xE0) {
+        if (c < 0xC2 || available < 2)
+            return 0;
+        const auto b1 = quint8(p[1]);
+        cp = (char32_t(c & 0x1F) << 6) | (b1 & 0x3F);
+        return (b1 & 0xC0) == 0x80 && cp >= 0xA0 ? 2 : 0;
+    }
+    if (c < 0xF0) {
+        if (available < 3)
+            return 0;
+        const auto b1 = quint8(p[1]);
+        const auto b2 = quint8(p[2]);
+        cp = (char32_t(c & 0x0F) << 12) | (char32_t(b1 & 0x3F) << 6) | (b2 & 0x3F);
+        const bool continued = ((b1 & 0xC0) | ((b2 & 0xC0) >> 2)) == 0xA0;
+        return continued && cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF) ? 3 : 0;
+    }
+    if (c > 0xF4 || available < 4)
+        return 0;
+    const auto b1 = quint8(p[1]);
+    const auto b2 = quint8(p[2]);
+    const auto b3 = quint8(p[3]);
+    cp = (char32_t(c & 0x07) << 18) | (char32_t(b1 & 0x3F) << 12) | (char32_t(b2 & 0x3F) << 6) | (b3 & 0x3F);
+    const bool continued = ((b1 & 0xC0) | ((b2 & 0xC0) >> 2) | ((b3 & 0xC0) >> 4)) == 0xA8;
+    return continued && cp >= 0x10000 && cp <= 0x10FFFF ? 4 : 0;
+}
+
+// The same for a character with at least four bytes readable at p, without a branch
+// on its length: the lead byte gives the length, the length its masks and bounds.
+struct Utf8Form {
+    quint32 continuationMask; // the top two bits of each byte after the lead ...
+    quint32 continuationWant; // ... must be 10
+    char32_t least;           // smaller is overlong (or, for one byte, a control)
+    quint32 leadMask;
+    int shift;                // the code point read as if four bytes long, shifted down
+};
+constexpr Utf8Form kUtf8Forms[5] = {
+    {0, 1, 0, 0, 0}, // not the start of a printable character: never matches
+    {0, 0, 0x20, 0x7F, 18},
+    {0xC000, 0x8000, 0xA0, 0x1F, 12}, // 0x80-0x9F: C1 controls, the long way drops them
+    {0xC0C000, 0x808000, 0x800, 0x0F, 6},
+    {0xC0C0C000, 0x80808000, 0x10000, 0x07, 0},
+};
+constexpr std::array<quint8, 256> kUtf8Length = [] {
+    std::array<quint8, 256> t{};
+    for (int c = 0x20; c < 0x7F; ++c)
+        t[size_t(c)] = 1;
+    for (int c = 0xC2; c <= 0xDF; ++c)
+        t[size_t(c)] = 2;
+    for (int c = 0xE0; c <= 0xEF; ++c)
+        t[size_t(c)] = 3;
+    for (int c = 0xF0; c <= 0xF4; ++c)
+        t[size_t(c)] = 4;
+    return t;
+}();
+
+[[gnu::always_inline]] inline int wholeCharacterOf4(const char *p, char32_t &cp)
+{
+    const quint32 w = qFromLittleEndian<quint32>(p);
+    const int length = kUtf8Length[w & 0xFF];
+    const Utf8Form &f = kUtf8Forms[length];
+    const quint32 full = ((w & f.leadMask) << 18) | (((w >> 8) & 0x3F) << 12) | (((w >> 16) & 0x3F) << 6) | ((w >> 24) & 0x3F);
+    cp = full >> f.shift;
+    const bool valid = (w & f.continuationMask) == f.continuationWant && cp >= f.least && cp <= 0x10FFFF
+                       && cp - 0xD800 >= 0x800;
+    return valid ? length : 0;
+}
+
 bool isString(State s)
 {
     return s == State::OscString || s == State::DcsPassthrough || s == State::DcsIgnore || s == State::IgnoredString;
@@ -298,55 +377,49 @@ const char *VtParser::ground(const char *p, const char *end)
             continue;
         }
         const auto c = quint8(*p);
-        if (c >= 0x20 && c < 0x7F) {
-            if (m_textLength == 0) {
-                p = printAsciiRun(p, end);
-            } else {
-                // Inside text that is mostly not ASCII: one call for the whole run.
-                if (m_textLength == int(m_text.size()))
-                    flushText();
-                m_text[size_t(m_textLength++)] = c;
-                ++p;
-            }
+        if (c < 0x20 || c == 0x7F)
+            return p; // a control, ESC or DEL
+        if (c < 0x7F && m_textLength == 0) {
+            p = printAsciiRun(p, end);
             continue;
         }
-        if (c >= 0x80) {
-            // A whole, valid sequence in this chunk is decoded here at once; a cut
-            // or broken one goes the long way, byte by byte.
-            const int need = c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : 0;
-            if (need > 0 && end - p > need) {
-                const auto b1 = quint8(p[1]);
-                const quint8 low = c == 0xE0 ? 0xA0 : c == 0xF0 ? 0x90 : 0x80;
-                const quint8 high = c == 0xED ? 0x9F : c == 0xF4 ? 0x8F : 0xBF;
-                bool valid = b1 >= low && b1 <= high;
-                char32_t cp = 0;
-                if (need == 1) {
-                    cp = (char32_t(c & 0x1F) << 6) | (b1 & 0x3F);
-                    valid = valid && cp >= 0xA0; // C1 controls go the long way (and are dropped)
-                } else if (need == 2) {
-                    const auto b2 = quint8(p[2]);
-                    valid = valid && (b2 & 0xC0) == 0x80;
-                    cp = (char32_t(c & 0x0F) << 12) | (char32_t(b1 & 0x3F) << 6) | (b2 & 0x3F);
-                } else {
-                    const auto b2 = quint8(p[2]);
-                    const auto b3 = quint8(p[3]);
-                    valid = valid && (b2 & 0xC0) == 0x80 && (b3 & 0xC0) == 0x80;
-                    cp = (char32_t(c & 0x07) << 18) | (char32_t(b1 & 0x3F) << 12) | (char32_t(b2 & 0x3F) << 6)
-                         | (b3 & 0x3F);
-                }
-                if (valid) {
-                    if (m_textLength == int(m_text.size()))
-                        flushText();
-                    m_text[size_t(m_textLength++)] = cp;
-                    p += need + 1;
-                    continue;
-                }
-            }
-            p = decodeUtf8(p, end);
-            continue;
-        }
-        return p; // a control, ESC or DEL
+        const char *next = textRun(p, end);
+        // Nothing taken: a sequence cut by the chunk's end or broken, read byte by byte.
+        p = next != p ? next : decodeUtf8(p, end);
     }
+    return p;
+}
+
+const char *VtParser::textRun(const char *p, const char *end)
+{
+    // Whole, valid sequences (and the ASCII between them) go into the text buffer
+    // with nothing but locals touched per character. What they decode to is what
+    // the bytes say, so the transcript takes the bytes as they came.
+    char32_t *const text = m_text.data();
+    constexpr int kCapacity = int(std::tuple_size_v<decltype(m_text)>);
+    int length = m_textLength;
+    const char *const from = p;
+    const auto take = [&](int size, char32_t cp) {
+        if (length == kCapacity) {
+            m_textLength = length;
+            flushText();
+            length = 0;
+        }
+        text[length++] = cp;
+        p += size;
+    };
+    char32_t cp = 0;
+    int size = 0;
+    // Four bytes left at least: no sequence can be cut, so no check for it.
+    while (end - p >= 4 && (size = wholeCharacterOf4(p, cp)) != 0)
+        take(size, cp);
+    if (end - p < 4) {
+        while (p < end && (size = wholeCharacter(p, end - p, cp)) != 0)
+            take(size, cp);
+    }
+    m_textLength = length;
+    if (m_transcript && p != from)
+        m_transcript->text.append(from, p - from);
     return p;
 }
 
@@ -397,6 +470,24 @@ const char *VtParser::csiWhole(const char *p, const char *end)
                     s.final = 'm';
                     m_handler.csiDispatch(s);
                     return q + 1;
+                }
+                // Both colours in one: "38;5;f;48;5;b m" (at most 19 bytes from p).
+                if (first == 38 && index >= 0 && end - p >= 24 && q[0] == ';' && q[1] == '4' && q[2] == '8' && q[3] == ';'
+                    && q[4] == '5' && q[5] == ';') {
+                    q += 6;
+                    const int background = shortNumber(q);
+                    if (background >= 0 && *q == 'm') {
+                        s.params[0] = 38;
+                        s.params[1] = 5;
+                        s.params[2] = index;
+                        s.params[3] = 48;
+                        s.params[4] = 5;
+                        s.params[5] = background;
+                        s.paramCount = 6;
+                        s.final = 'm';
+                        m_handler.csiDispatch(s);
+                        return q + 1;
+                    }
                 }
             }
         }
@@ -450,6 +541,8 @@ const char *VtParser::decodeUtf8(const char *p, const char *end)
         if (m_textLength == int(m_text.size()))
             flushText();
         m_text[size_t(m_textLength++)] = c;
+        if (m_transcript)
+            transcribeChar(c);
     };
     if (m_utf8Need == 0) {
         const auto c = quint8(*p++);
@@ -504,31 +597,29 @@ void VtParser::flushText()
     const int n = m_textLength;
     m_textLength = 0;
     m_handler.print(m_text.data(), n);
-    if (m_transcript) {
-        // Encoded here and appended once: an append per byte was a fifth of the
-        // parse of text outside ASCII.
-        std::array<char, 4 * std::tuple_size_v<decltype(m_text)>> utf8;
-        char *o = utf8.data();
-        for (int i = 0; i < n; ++i) {
-            const char32_t c = m_text[size_t(i)];
-            if (c < 0x80) {
-                *o++ = char(c);
-            } else if (c < 0x800) {
-                *o++ = char(0xC0 | (c >> 6));
-                *o++ = char(0x80 | (c & 0x3F));
-            } else if (c < 0x10000) {
-                *o++ = char(0xE0 | (c >> 12));
-                *o++ = char(0x80 | ((c >> 6) & 0x3F));
-                *o++ = char(0x80 | (c & 0x3F));
-            } else {
-                *o++ = char(0xF0 | (c >> 18));
-                *o++ = char(0x80 | ((c >> 12) & 0x3F));
-                *o++ = char(0x80 | ((c >> 6) & 0x3F));
-                *o++ = char(0x80 | (c & 0x3F));
-            }
-        }
-        m_transcript->text.append(utf8.data(), o - utf8.data());
+}
+
+void VtParser::transcribeChar(char32_t c)
+{
+    // A character decoded the long way (one cut across chunks, or a replacement).
+    char utf8[4];
+    int n = 0;
+    if (c < 0x80) {
+        utf8[n++] = char(c);
+    } else if (c < 0x800) {
+        utf8[n++] = char(0xC0 | (c >> 6));
+        utf8[n++] = char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        utf8[n++] = char(0xE0 | (c >> 12));
+        utf8[n++] = char(0x80 | ((c >> 6) & 0x3F));
+        utf8[n++] = char(0x80 | (c & 0x3F));
+    } else {
+        utf8[n++] = char(0xF0 | (c >> 18));
+        utf8[n++] = char(0x80 | ((c >> 12) & 0x3F));
+        utf8[n++] = char(0x80 | ((c >> 6) & 0x3F));
+        utf8[n++] = char(0x80 | (c & 0x3F));
     }
+    m_transcript->text.append(utf8, n);
 }
 
 void VtParser::execute(quint8 control)

@@ -100,9 +100,12 @@ private:
     const char *ground(const char *p, const char *end);
     // Printable ASCII from p (which is one) to the next other byte, handed over whole.
     const char *printAsciiRun(const char *p, const char *end);
+    // Text that is not all ASCII: whole sequences from p on, into the text buffer.
+    const char *textRun(const char *p, const char *end);
     const char *csiWhole(const char *p, const char *end);
     const char *decodeUtf8(const char *p, const char *end);
     void flushText();
+    void transcribeChar(char32_t c);
     void byte(quint8 c);
     void enter(State next);
     void leaveString(bool dispatch);

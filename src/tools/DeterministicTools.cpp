@@ -1,6 +1,8 @@
 #include "tools/DeterministicTools.h"
 
 #include "files/FileNames.h"
+#include "platform/ByteCount.h"
+#include "platform/DisplayFormat.h"
 #include "platform/PathNames.h"
 
 #include <QCryptographicHash>
@@ -81,11 +83,6 @@ QString printed(const QJsonValue &value, QJsonDocument::JsonFormat format)
     return inArray.mid(1, inArray.size() - 2);
 }
 
-QString unitWord(qint64 n, const char *singular, const char *plural)
-{
-    return QString::number(n) + u' ' + QString::fromUtf8(n == 1 ? singular : plural);
-}
-
 } // namespace
 
 const QSet<QString> &trackingParameters()
@@ -116,24 +113,10 @@ const QList<FolderTemplate> &folderTemplates()
 
 QString relativePhrase(const QDateTime &date, const QDateTime &now)
 {
-    const qint64 delta = now.secsTo(date);
-    const qint64 a = std::abs(delta);
-    QString amount;
-    if (a >= 365LL * 86400)
-        amount = unitWord(a / (365LL * 86400), "ano", "anos");
-    else if (a >= 30LL * 86400)
-        amount = unitWord(a / (30LL * 86400), "mês", "meses");
-    else if (a >= 7LL * 86400)
-        amount = unitWord(a / (7LL * 86400), "semana", "semanas");
-    else if (a >= 86400)
-        amount = unitWord(a / 86400, "dia", "dias");
-    else if (a >= 3600)
-        amount = unitWord(a / 3600, "hora", "horas");
-    else if (a >= 60)
-        amount = unitWord(a / 60, "minuto", "minutos");
-    else
-        amount = unitWord(a, "segundo", "segundos");
-    return delta < 0 ? QStringLiteral("há ") + amount : QStringLiteral("em ") + amount;
+    // The numeric phrase even for the present moment, where a label would say "agora".
+    if (date.secsTo(now) == 0)
+        return QStringLiteral("em 0 segundos");
+    return DisplayFormat::relativeTime(date, now);
 }
 
 std::optional<TimestampReading> readTimestamp(const QString &text, const QDateTime &now)
@@ -256,15 +239,14 @@ std::expected<FileFingerprint, QString> fingerprint(const QString &path)
 
 QString FileFingerprint::markdown() const
 {
-    // The interface's language, whatever the desktop's ("17/12/2026", "1,5 MB").
-    const QLocale locale(QLocale::Portuguese, QLocale::Brazil);
+    // The interface's language, whatever the desktop's ("17 de dez. de 2026 14:05:09", "1,5 MB").
     // -> QString: a deduced string-builder would keep references to the temporaries.
-    auto when = [&](const QDateTime &dt) -> QString {
-        return locale.toString(dt.date(), QLocale::ShortFormat) + u' ' + dt.time().toString(QStringLiteral("HH:mm:ss"));
+    auto when = [](const QDateTime &dt) -> QString {
+        return DisplayFormat::abbreviatedDate(dt.date()) + u' ' + DisplayFormat::standardTime(dt.time());
     };
     QStringList lines{QStringLiteral("**") + lastPathComponent(path) + QStringLiteral("**"), QString(),
                       QStringLiteral("- Caminho: `") + path + u'`',
-                      QStringLiteral("- Tamanho: ") + locale.formattedDataSize(byteCount, 1, QLocale::DataSizeSIFormat),
+                      QStringLiteral("- Tamanho: ") + formattedByteCount(byteCount),
                       QStringLiteral("- SHA-256: `") + sha256 + u'`'};
     if (modifiedAt)
         lines.append(QStringLiteral("- Modificado: ") + when(*modifiedAt));

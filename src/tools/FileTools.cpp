@@ -1,5 +1,6 @@
 // The file tools: read, write (with a rollback backup), list, search by name and by
 // content, and the recursive inventory.
+#include "platform/ByteCount.h"
 #include "platform/Graphemes.h"
 #include "tools/NativeTools.h"
 #include "tools/RecursiveInventory.h"
@@ -12,7 +13,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLocale>
 #include <QSaveFile>
 #include <QStringDecoder>
 
@@ -78,7 +78,7 @@ Answer readFile(Context &c, const QString &path, qint64 maxLines)
         const QStringList lines = text.split(u'\n');
         const qint64 shown = std::min<qint64>(lines.size(), wanted);
         return Answer::ok(u'[' + resolved + QStringLiteral(" - ")
-                          + QLocale::system().formattedDataSize(info.size(), 1, QLocale::DataSizeSIFormat)
+                          + formattedByteCount(info.size())
                           + QStringLiteral(" - mostrando primeiras ") + QString::number(shown) + QStringLiteral(" linhas]\n\n")
                           + lines.mid(0, shown).join(u'\n'));
     }

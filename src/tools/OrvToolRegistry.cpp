@@ -220,9 +220,9 @@ QString unavailableReason(const QString &name)
     static const QMap<QString, QString> reasons{
         {QStringLiteral("read_emails"),
          QStringLiteral("o desktop Linux não oferece aos programas uma caixa de entrada comum para ler emails")},
-        {QStringLiteral("send_message"), QStringLiteral("o Messages (iMessage) só existe no macOS")},
-        {QStringLiteral("read_messages"), QStringLiteral("o Messages (iMessage) e seu banco de mensagens só existem no macOS")},
-        {QStringLiteral("run_shortcut"), QStringLiteral("o app Atalhos (Shortcuts) só existe no macOS")}};
+        {QStringLiteral("send_message"), QStringLiteral("o Messages (iMessage) não existe no Linux")},
+        {QStringLiteral("read_messages"), QStringLiteral("o Messages (iMessage) e seu banco de mensagens não existem no Linux")},
+        {QStringLiteral("run_shortcut"), QStringLiteral("o app Atalhos (Shortcuts) não existe no Linux")}};
     return reasons.value(name);
 }
 

@@ -799,6 +799,41 @@ void send(MCPManager &mcp, const DeliveryPlan &plan, SendOptions options,
     sendNext(s, 0);
 }
 
+std::expected<DeliveryReport, DeliveryError> reportOf(const DeliveryPlan &plan, const QList<StepResult> &results)
+{
+    const QString command = u"mcp:"_s + plan.server + u".whatsapp_send_message"_s;
+    const int total = int(plan.messages.size());
+    QList<StepResult> steps = plan.steps;
+    int sent = 0;
+    for (const StepResult &result : results) {
+        if (result.command != command)
+            continue;
+        steps.append(result);
+        const bool failed = result.wasBlocked || result.output.exitCode != 0 || result.output.timedOut;
+        if (failed) {
+            DeliveryError error;
+            error.kind = DeliveryError::Kind::partialSend;
+            error.text = result.output.stdoutText.isEmpty() ? result.output.stderrText : result.output.stdoutText;
+            error.sent = sent;
+            error.total = total;
+            error.failedAt = sent + 1;
+            error.steps = steps;
+            return std::unexpected(error);
+        }
+        ++sent;
+    }
+    if (sent < total) {
+        DeliveryError error;
+        error.kind = DeliveryError::Kind::cancelled;
+        error.sent = sent;
+        error.total = total;
+        error.failedAt = sent + 1;
+        error.steps = steps;
+        return std::unexpected(error);
+    }
+    return DeliveryReport{plan.recipientName, plan.phoneNumber, sent, plan.fileName, steps};
+}
+
 AgentPlan agentPlanFor(const DeliveryPlan &plan)
 {
     AgentPlan agent;
@@ -829,6 +864,11 @@ AgentPlan agentPlanFor(const DeliveryPlan &plan)
     sent.description = u"Todas as mensagens foram entregues ao servidor WhatsApp."_s;
     sent.kind = SuccessCriterion::Kind::mcpResult;
     agent.successCriteria = QList<SuccessCriterion>{sent};
+    // The request is met when the server accepted every message, and only then.
+    ObjectiveContract objective;
+    objective.objective = analysis.understood;
+    objective.postconditions = {sent};
+    agent.objectiveContract = objective;
     agent.finalNote = u"✅ "_s + QString::number(plan.messages.size()) + u" mensagem(ns) para "_s + plan.recipientName
         + u" ("_s + plan.phoneNumber + u") — "_s + plan.fileName + u'.';
     return agent;
@@ -852,16 +892,26 @@ void planDirectDelivery(MCPManager &mcp, DeliveryPhase phase, const QString &use
                 return answer({});
             prepare(*manager, userMessage, contextExtra, priorTurns, summarizer,
                     [phase, answer](std::expected<DeliveryPlan, DeliveryError> plan) {
-                        if (plan)
-                            return answer({agentPlanFor(*plan), std::nullopt});
+                        const char *phaseWord = phase == DeliveryPhase::immediate ? "imediato" : "fallback";
+                        if (plan) {
+                            const auto outcome = [delivery = *plan, phaseWord](const QList<StepResult> &results) {
+                                const auto report = reportOf(delivery, results);
+                                if (report)
+                                    return DeliveryEnd{true, report->summary()};
+                                const QString why = report.error().description();
+                                qCWarning(OrvLog::whatsapp, "WhatsApp auto-delivery (%s) failed: %s", phaseWord,
+                                          qUtf8Printable(why));
+                                return DeliveryEnd{false, why};
+                            };
+                            return answer({agentPlanFor(*plan), std::nullopt, outcome});
+                        }
                         const QString description = plan.error().description();
-                        qCWarning(OrvLog::whatsapp, "WhatsApp auto-delivery (%s) failed: %s",
-                                  phase == DeliveryPhase::immediate ? "imediato" : "fallback",
+                        qCWarning(OrvLog::whatsapp, "WhatsApp auto-delivery (%s) failed: %s", phaseWord,
                                   qUtf8Printable(description));
                         // Before planning the model still plans; after a plan the run ends with it.
                         if (phase == DeliveryPhase::immediate)
                             return answer({});
-                        answer({std::nullopt, description});
+                        answer({std::nullopt, description, {}});
                     });
         });
     watcher->setFuture(QtConcurrent::run([phase, server, userMessage, contextExtra, priorTurns] {

@@ -10,6 +10,7 @@
 // context: text inside untrusted fences (chats, output, pages) never names a file or a
 // recipient. Hidden folders and credential stores are never read. GUI thread, except
 // the pure functions (any thread); files are read off the GUI thread.
+#include "agent/DeliveryProposal.h"
 #include "models/AgentPlan.h"
 #include "models/ConversationTurn.h"
 #include "models/StepResult.h"
@@ -168,12 +169,16 @@ struct SendOptions {
 void send(MCPManager &mcp, const DeliveryPlan &plan, SendOptions options,
           std::function<void(std::expected<DeliveryReport, DeliveryError>)> done);
 
+// How the run of an approved plan's sends went, from the run's steps in order: the
+// report when every message was accepted, else where the sends stopped (a failed part,
+// or a run that ended before the last message).
+std::expected<DeliveryReport, DeliveryError> reportOf(const DeliveryPlan &plan, const QList<StepResult> &results);
+
 // Before a request is planned, or after a model's plan ran without sending it.
 enum class DeliveryPhase { immediate, fallback };
-struct DirectDeliveryAnswer {
-    std::optional<AgentPlan> plan; // the send calls, for approval
-    std::optional<QString> error;  // after a plan only: why no delivery could be prepared
-};
+// `plan`: the send calls, for approval, with `outcome` reading their run's end (logged
+// when it failed); `error`, after a plan only: why no delivery could be prepared.
+using DirectDeliveryAnswer = DeliveryProposal;
 // The request as an agent plan of send calls for approval, when the phase's predicate
 // says a direct delivery applies; neither plan nor error otherwise. A failed preparation
 // is logged: before planning the model then plans, after a plan its description comes back.

@@ -279,7 +279,7 @@ TEST(DryRunPlanner, FileStepsNameTheirActionPathsKindAndRisk)
          "PDF: 0 arquivo(s) → a.pdf", nullptr, {}},
         {R"({"type":"doctext","params":{"file":"r.docx"}})", K::fileWrite, RiskLevel::low, "Extrair Markdown: r.docx",
          nullptr, {u8("/tmp/x/r.docx")}},
-        {R"({"type":"openInFinder","params":{"file":""}})", K::fileOpen, RiskLevel::readOnly, "Mostrar pasta no Finder",
+        {R"({"type":"openInFinder","params":{"file":""}})", K::fileOpen, RiskLevel::readOnly, "Mostrar pasta no gerenciador de arquivos",
          "", {u8("/tmp/x")}},
         {R"({"type":"openterminal"})", K::fileOpen, RiskLevel::readOnly, "Abrir terminal em /tmp/x", "", {u8("/tmp/x")}},
         {R"({"type":"Zip2","params":{"a":"b"}})", K::toolCall, RiskLevel::medium, "Ação: Zip2",

@@ -726,7 +726,7 @@ TEST_F(AgentRoad, ADirectWhatsAppDeliveryWaitsForApprovalEvenInAutoAll)
         delivery.phoneNumber = u8("5511");
         delivery.fileName = u8("relatorio.md");
         delivery.messages = {u8("📄 relatorio.md\n\nresumo")};
-        answer({WhatsAppDeliveryOrchestrator::agentPlanFor(delivery), std::nullopt});
+        answer({WhatsAppDeliveryOrchestrator::agentPlanFor(delivery), std::nullopt, {}});
     };
     runs().setServices(services);
 
@@ -758,9 +758,7 @@ protected:
         server.name = u8("chatrelay");
         server.command = node;
         server.args = {peer + u8("/mcp-server.mjs")};
-        const QJsonObject scenario{
-            {u8("chats"), QJsonArray{QJsonObject{{u8("name"), u8("Ana Souza")}, {u8("phoneNumber"), u8("5511")}}}}};
-        server.env = {{u8("WA_MCP_SCENARIO"), QString::fromUtf8(QJsonDocument(scenario).toJson(QJsonDocument::Compact))},
+        server.env = {{u8("WA_MCP_SCENARIO"), QString::fromUtf8(QJsonDocument(scenario()).toJson(QJsonDocument::Compact))},
                       {u8("WA_MCP_LOG"), root.filePath(u8("mcp.log"))}};
         mcp->startServers({server});
         ASSERT_TRUE(settle([&] { return WhatsAppDeliveryOrchestrator::whatsAppServerName(*mcp).has_value(); }));
@@ -777,7 +775,7 @@ protected:
             planDirectDelivery(*mcp, afterPlan ? DeliveryPhase::fallback : DeliveryPhase::immediate, request,
                                contextExtra + u8("\nArquivo: ") + document, turns,
                                modelSummarizer(router(), tab.provider, tab.model),
-                               [answer](DirectDeliveryAnswer a) { answer({a.plan, a.error}); });
+                               std::move(answer));
         };
         services.executorServices = [this, base = services.executorServices] {
             ExecutorServices s = base();
@@ -785,6 +783,11 @@ protected:
             return s;
         };
         runs().setServices(services);
+    }
+
+    virtual QJsonObject scenario() const
+    {
+        return {{u8("chats"), QJsonArray{QJsonObject{{u8("name"), u8("Ana Souza")}, {u8("phoneNumber"), u8("5511")}}}}};
     }
 
     QStringList sentMessages() const
@@ -841,6 +844,61 @@ TEST_F(WhatsAppFallbackRoad, APlanThatSentNothingIsFollowedByTheDeliveryForAppro
     // The delivery's own run sent: no second delivery is offered.
     EXPECT_EQ(phases.size(), 2);
     EXPECT_FALSE(state()->state().errorMessage) << state()->state().errorMessage->toStdString();
+    EXPECT_EQ(state()->state().agentStatus,
+              u8("✅ 1 mensagem com resumo funcional enviada(s) para Ana Souza (5511) — report.md."));
+}
+
+// A delivery prepared before planning, whose second send the server refuses: the run
+// ends failed with what was sent and where to resume, and no model is asked to go on.
+class WhatsAppPartialRoad : public WhatsAppFallbackRoad {
+protected:
+    QJsonObject scenario() const override
+    {
+        QJsonObject s = WhatsAppFallbackRoad::scenario();
+        s.insert(u8("failSends"), QJsonArray{2});
+        return s;
+    }
+};
+
+TEST_F(WhatsAppPartialRoad, ASendThatStopsAtTheSecondChunkIsAFailureNamingWhereToResume)
+{
+    QFile f(document);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QString(9000, u'p').toUtf8()); // three messages in full
+    f.close();
+
+    runs().submitOrEnqueue(u8("envia o arquivo completo para Ana Souza no zap"));
+    ASSERT_TRUE(reachDeliveryPreview()) << state()->state().errorMessage.value_or(u8("-")).toStdString();
+    ASSERT_EQ(state()->state().previewPlan->mcpToolCalls->size(), 3);
+    state()->approvePreview();
+    ASSERT_TRUE(settle([&] { return idle() && !state()->state().conversationTurns.isEmpty(); }));
+
+    EXPECT_EQ(sentMessages().size(), 2) << "the third chunk is never sent";
+    EXPECT_EQ(state()->state().errorMessage.value_or(u8("-")),
+              u8("Enviado parcial (1 de 3). Falhou no chunk 2: Erro: Falha ao chamar tool 'whatsapp_send_message': "
+                 "rate limited. Reenvie a partir do chunk 2 — não repita os já entregues."));
+    EXPECT_FALSE(state()->state().agentStatus) << state()->state().agentStatus->toStdString();
+    EXPECT_FALSE(state()->state().conversationTurns.last().succeeded);
+    EXPECT_EQ(state()->state().agentResults.size(), 2) << "both sends stay on the card";
+    EXPECT_EQ(openAI.requestCount(), 0) << "a direct delivery asks no model to go on";
+}
+
+TEST_F(WhatsAppFallbackRoad, ADeliveryOfThreeChunksEndsWithTheReportSummary)
+{
+    QFile f(document);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QString(9000, u'p').toUtf8());
+    f.close();
+
+    runs().submitOrEnqueue(u8("envia o arquivo completo para Ana Souza no zap"));
+    ASSERT_TRUE(reachDeliveryPreview()) << state()->state().errorMessage.value_or(u8("-")).toStdString();
+    state()->approvePreview();
+    ASSERT_TRUE(settle([&] { return idle() && !state()->state().conversationTurns.isEmpty(); }));
+    EXPECT_EQ(sentMessages().size(), 3);
+    EXPECT_FALSE(state()->state().errorMessage) << state()->state().errorMessage->toStdString();
+    EXPECT_EQ(state()->state().agentStatus, u8("✅ 3 mensagem(ns) enviada(s) para Ana Souza (5511) — report.md."));
+    EXPECT_TRUE(state()->state().conversationTurns.last().succeeded);
+    EXPECT_EQ(openAI.requestCount(), 0);
 }
 
 TEST_F(WhatsAppFallbackRoad, ADeliveryThatCannotBePreparedEndsTheRunWithItsReason)

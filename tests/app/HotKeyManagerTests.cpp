@@ -102,8 +102,8 @@ TEST(HotKeyRules, ACombinationReadsAsThisKeyboardTypesIt)
     const std::tuple<qint64, qint64, const char *> cases[] = {
         {50, M::kControl, "Meta+`"},
         {50, M::kCommand, "Ctrl+`"}, // the stored default
-        {0x00, M::kCommand | M::kShift, "Shift+Ctrl+A"},
-        {0x31, M::kControl | M::kOption | M::kShift | M::kCommand, "Meta+Alt+Shift+Ctrl+Espaço"},
+        {0x00, M::kCommand | M::kShift, "Ctrl+Shift+A"},
+        {0x31, M::kControl | M::kOption | M::kShift | M::kCommand, "Meta+Ctrl+Alt+Shift+Espaço"},
         {0x7A, 0, "F1"},
         {0x24, -1, "Enter"}, // negative modifiers count as none
         {0x34, M::kOption, "Alt+Tecla 52"},

@@ -10,7 +10,8 @@ using namespace orv;
 
 namespace key_code_names_tests {
 
-TEST(KeyCodeNames, NamesCombinationsWithModifiersInTheirFixedOrder)
+// The recorder showed ⌃ ⌥ ⌘ glyphs on a keyboard that has none.
+TEST(KeyCodeNames, NamesCombinationsWithThisKeyboardsModifiersInTheirFixedOrder)
 {
     struct Case {
         qint64 keyCode;
@@ -18,18 +19,18 @@ TEST(KeyCodeNames, NamesCombinationsWithModifiersInTheirFixedOrder)
         const char *expected;
     };
     const Case cases[] = {
-        {40, 0x40000, "⌃ K"},
-        {40, 0x40000 | 0x80000, "⌃ ⌥ K"},
-        {17, 0x100000 | 0x20000, "⇧ ⌘ T"},           // shift before command whatever was pressed first
+        {40, 0x40000, "Meta+K"},
+        {40, 0x40000 | 0x80000, "Meta+Alt+K"},
+        {17, 0x100000 | 0x20000, "Ctrl+Shift+T"},       // command before shift whatever was pressed first
         {49, 0, "Space"},
         {10, 0, "Key(10)"},                          // the ISO key has no name
-        {10, 0x100000, "⌘ Key(10)"},
-        {50, 0x40000 | 0x10000, "⌃ `"},              // caps lock and other bits are not shown
+        {10, 0x100000, "Ctrl+Key(10)"},
+        {50, 0x40000 | 0x10000, "Meta+`"},             // caps lock and other bits are not shown
         {42, 0, "\\"},
-        {96, 0x1E0000, "⌃ ⌥ ⇧ ⌘ F5"},
+        {96, 0x1E0000, "Meta+Ctrl+Alt+Shift+F5"},
         {123, 0, "←"},
-        {126, 0x80000, "⌥ ↑"},
-        {51, 0x100000, "⌘ Delete"},
+        {126, 0x80000, "Alt+↑"},
+        {51, 0x100000, "Ctrl+Delete"},
         {40, -1, "K"},                               // a negative mask from a hand-edited file
     };
     for (const Case &c : cases)

@@ -1,4 +1,4 @@
-#include "config/AuthorizedLocationStore.h"
+#include "config/OrvAuthorizedLocationStore.h"
 #include "config/StoreWriter.h"
 #include "platform/AtomicFile.h"
 #include "support/QtPrinters.h"
@@ -36,7 +36,7 @@ protected:
 
 TEST_F(AuthorizedLocations, AuthorizeWritesAndReplacesByPath)
 {
-    AuthorizedLocationStore store(file(), codec, writer);
+    OrvAuthorizedLocationStore store(file(), codec, writer);
     const QString a = folder(u"a"_s);
     ASSERT_TRUE(store.authorize(a, t0).has_value());
     ASSERT_TRUE(store.authorize(folder(u"b"_s), t0.addSecs(1)).has_value());
@@ -53,13 +53,13 @@ TEST_F(AuthorizedLocations, AuthorizeWritesAndReplacesByPath)
     EXPECT_EQ(first.keys(), (QStringList{u"addedAt"_s, u"bookmark"_s, u"id"_s, u"path"_s}));
     EXPECT_EQ(first.value(u"addedAt"_s).toString(), u"2026-03-01T10:00:02Z"_s);
 
-    AuthorizedLocationStore again(file(), codec, writer);
+    OrvAuthorizedLocationStore again(file(), codec, writer);
     EXPECT_EQ(again.locations(), store.locations());
 }
 
 TEST_F(AuthorizedLocations, StaleWhenGoneOrReplaced)
 {
-    AuthorizedLocationStore store(file(), codec, writer);
+    OrvAuthorizedLocationStore store(file(), codec, writer);
     const QString gone = folder(u"gone"_s);
     const QString swapped = folder(u"swapped"_s);
     ASSERT_TRUE(store.authorize(gone, t0).has_value());
@@ -68,7 +68,7 @@ TEST_F(AuthorizedLocations, StaleWhenGoneOrReplaced)
     // The old folder stays alive under another name, so the new one cannot reuse its inode.
     ASSERT_TRUE(QDir().rename(swapped, swapped + u"-old"_s));
     folder(u"swapped"_s);
-    AuthorizedLocationStore reloaded(file(), codec, writer);
+    OrvAuthorizedLocationStore reloaded(file(), codec, writer);
     EXPECT_EQ(reloaded.staleLocationIds().size(), 2);
     EXPECT_TRUE(reloaded.resolvedPaths().isEmpty());
     reloaded.remove(reloaded.locations().at(0).id);
@@ -79,7 +79,7 @@ TEST_F(AuthorizedLocations, UnreadableFileIsKeptAndAuthorizeFails)
 {
     QDir().mkpath(QFileInfo(file()).absolutePath());
     ASSERT_TRUE(writeFileAtomically(file(), "{not json").has_value());
-    AuthorizedLocationStore store(file(), codec, writer);
+    OrvAuthorizedLocationStore store(file(), codec, writer);
     EXPECT_TRUE(store.fileIsUnreadable());
     EXPECT_FALSE(store.authorize(folder(u"a"_s), t0).has_value());
     store.remove(QUuid::createUuid());
@@ -96,7 +96,7 @@ TEST_F(AuthorizedLocations, LenientFieldsLoad)
          "id": "8F1E2D3C-4B5A-4968-8776-A5B4C3D2E1F0"}]})";
     QDir().mkpath(QFileInfo(file()).absolutePath());
     ASSERT_TRUE(writeFileAtomically(file(), json).has_value());
-    AuthorizedLocationStore store(file(), codec, writer);
+    OrvAuthorizedLocationStore store(file(), codec, writer);
     ASSERT_EQ(store.locations().size(), 2);
     EXPECT_EQ(store.locations().at(0).path, u"/dated"_s);
     EXPECT_FALSE(store.locations().at(1).id.isNull());

@@ -27,6 +27,24 @@ protected:
         return *engine;
     }
     static QString text(BigFileEngine &e) { return e.lines(1, e.lineCount()).join(u'\n'); }
+    // A small chunk cuts a small file in many places, spread over several scanners.
+    std::shared_ptr<BigFileEngine> openChunked(const QString &name, qint64 chunk, int threads)
+    {
+        auto engine = BigFileEngine::open(path(name), QFileInfo(path(name)).size(), {chunk, threads});
+        EXPECT_TRUE(engine.has_value());
+        if (!engine)
+            return nullptr;
+        (*engine)->waitForIndex();
+        return *engine;
+    }
+    static std::vector<qint64> plainFeeds(const QByteArray &bytes)
+    {
+        std::vector<qint64> out;
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            if (bytes[i] == '\n')
+                out.push_back(i);
+        return out;
+    }
 };
 
 TEST_F(BigEngine, LinesFollowTheLineFeeds)
@@ -119,26 +137,27 @@ TEST_F(BigEngine, ReplaceAllReplacesEachOriginalMatchOnce)
 
 TEST_F(BigEngine, SearchFindsMatchesAcrossTheWindowEdge)
 {
-    // Windows are 10 MiB (decoded search, several side by side after the first) and
-    // 1 MiB (byte search): put matches across both, and two in later decoded windows.
+    // Decoded windows are 2 MiB here (several side by side after the first), byte
+    // windows 1 MiB within 4 MiB chunks: put matches across both, and two in later
+    // decoded windows.
     QByteArray content(34 * 1024 * 1024, 'x');
-    const qint64 at8 = 8 * 1024 * 1024 - 3, at10 = 10 * 1024 * 1024 - 2, at25 = 25 * 1024 * 1024;
+    const qint64 at8 = 8 * 1024 * 1024 - 3, atCut = 2 * 1024 * 1024 - 2, at25 = 25 * 1024 * 1024;
     content.replace(at8, 6, "NeEdLe");
     content.replace(1024 * 1024 - 1, 4, "pinO");
     content.replace(at25, 5, "\xC3\xA9gua");
     content.replace(33 * 1024 * 1024, 5, "\xC3\xA9gua");
-    content.replace(at10, 5, "olá!");
+    content.replace(atCut, 5, "olá!");
     put(u"w.txt"_s, content);
     auto e = open(u"w.txt"_s);
     EXPECT_EQ(e->find(u"needle"_s, false, false, 0), (EditorRange{at8, 6}));
     EXPECT_EQ(e->find(u"NeEdLe"_s, false, true, 0), (EditorRange{at8, 6}));
     EXPECT_FALSE(e->find(u"needle"_s, false, true, 0));
-    EXPECT_EQ(e->find(u"OLÁ"_s, false, false, 0), (EditorRange{at10, 4})); // non-ASCII: decoded path
-    EXPECT_EQ(e->find(u"o.á"_s, true, true, 0), (EditorRange{at10, 4}));
+    EXPECT_EQ(e->find(u"OLÁ"_s, false, false, 0), (EditorRange{atCut, 4})); // non-ASCII: decoded path
+    EXPECT_EQ(e->find(u"o.á"_s, true, true, 0), (EditorRange{atCut, 4}));
     EXPECT_EQ(e->find(u"needle"_s, false, false, at8 + 1), (EditorRange{at8, 6})); // wraps once
     EXPECT_EQ(e->find(u"PINO"_s, false, false, 0), (EditorRange{1024 * 1024 - 1, 4}));
     EXPECT_EQ(e->find(u"ÉGUA"_s, false, false, 0), (EditorRange{at25, 5})); // the earlier of two windows
-    EXPECT_EQ(e->find(u"é.ua"_s, true, true, at10), (EditorRange{at25, 5}));
+    EXPECT_EQ(e->find(u"é.ua"_s, true, true, atCut), (EditorRange{at25, 5}));
     EXPECT_EQ(e->find(u"pinO"_s, false, true, 0), (EditorRange{1024 * 1024 - 1, 4}));
 }
 
@@ -414,6 +433,131 @@ TEST_F(BigEngine, OutsideTruncationOfTheMappedFileDoesNotCrash)
     const auto last = e->line(2); // its page is past the new end of the file
     ASSERT_TRUE(last);
     EXPECT_TRUE(e->mappingDamaged());
+}
+
+} // namespace orv::test
+
+namespace orv::test {
+
+// The index built in chunks on several scanners against a plain reading of the bytes,
+// for every cut of small chunks: CR LF endings (one chunk ending on the CR of a CR LF),
+// no final line feed, empty lines and seeded random content.
+TEST_F(BigEngine, ChunkedIndexEqualsAPlainReading)
+{
+    struct Case {
+        QByteArray bytes;
+        std::vector<qint64> chunks;
+    };
+    std::vector<Case> cases{
+        {"abc\r\nxy\r\n\r\nlast\r\n", {4, 2, 6}}, // with 4 the first chunk ends on a CR
+        {"one\ntwo\nthree", {2, 4, 8}},
+        {"\n\n\n\na\n\n", {2, 4}},
+        {"no line feed at all", {2, 6}},
+    };
+    quint32 seed = 2026;
+    const auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (int round = 0; round < 6; ++round) {
+        QByteArray random;
+        const char alphabet[] = "ab \r\n\n\xC3\xA9";
+        for (quint32 i = 0, n = 500 + next() % 4000; i < n; ++i)
+            random += alphabet[next() % 8];
+        cases.push_back({random, {qint64(2 * (1 + next() % 40)), qint64(2 * (1 + next() % 400))}});
+    }
+    for (size_t c = 0; c < cases.size(); ++c) {
+        const Case &k = cases[c];
+        put(u"c.txt"_s, k.bytes);
+        const std::vector<qint64> wanted = plainFeeds(k.bytes);
+        const QList<QByteArray> lines = k.bytes.split('\n');
+        for (qint64 chunk : k.chunks) {
+            for (int threads : {1, 3, 8}) {
+                SCOPED_TRACE(testing::Message() << "case " << c << ", chunk " << chunk << ", " << threads << " scanners");
+                auto e = openChunked(u"c.txt"_s, chunk, threads);
+                ASSERT_FALSE(e->isIndexing());
+                EXPECT_EQ(e->indexedNewlines(), wanted);
+                const qint64 count = k.bytes.endsWith('\n') ? qint64(wanted.size()) : qint64(wanted.size()) + 1;
+                ASSERT_EQ(e->lineCount(), count);
+                qint64 start = 0;
+                for (qint64 n = 1; n <= count; ++n) {
+                    const QByteArray &line = lines[qsizetype(n - 1)];
+                    ASSERT_EQ(e->lineByteRange(n), (EditorRange{start, line.size()})) << n;
+                    EXPECT_EQ(e->lineOfOffset(start), n);
+                    start += line.size() + 1;
+                }
+            }
+        }
+    }
+    put(u"crlf.txt"_s, "abc\r\nxy\r\n");
+    auto e = openChunked(u"crlf.txt"_s, 4, 2);
+    EXPECT_EQ(e->line(1), u"abc"_s);
+    EXPECT_EQ(e->lineEnding(), EditorLineEnding::crlf);
+}
+
+// Finds and counts of a snapshot, spread over chunks of 64 bytes: needles across chunk
+// cuts, at both ends, a needle that overlaps itself across a cut, forward and backward
+// with wrap-around, and a cancelled search.
+TEST_F(BigEngine, SnapshotFindsAndCountsAcrossChunks)
+{
+    QByteArray content;
+    for (int i = 0; content.size() < 4096; ++i)
+        content += "line " + QByteArray::number(i) + " of text\n";
+    const QList<qsizetype> places{0, 61, 126, 640 - 3, 2000, 4096 - 6};
+    for (qsizetype at : places)
+        content.replace(at, 6, at % 2 ? "NeEdLe" : "needle");
+    content.replace(1280 - 5, 10, "aaaaaaaaaa"); // 5 of "aa" without overlap, across the cut at 1280
+    put(u"f.txt"_s, content);
+    auto e = openChunked(u"f.txt"_s, 64, 4);
+    const auto snapshot = e->snapshot();
+    const BigFileFindQuery needle{u"needle"_s, false, false};
+    EXPECT_EQ(snapshot->count(needle), places.size());
+    EXPECT_EQ(snapshot->count({u"NeEdLe"_s, false, true}), 2); // at the odd places
+    EXPECT_EQ(snapshot->count({u"aa"_s, false, true}), 5);
+    EXPECT_EQ(snapshot->count({u"n[e]+dle"_s, true, false}), places.size()); // on the decoded text
+    EXPECT_EQ(snapshot->count({u"("_s, true, false}), 0);
+
+    const QByteArray lower = content.toLower();
+    for (qint64 from = 0; from <= content.size(); from += 37) {
+        qsizetype next = lower.indexOf("needle", from);
+        if (next < 0)
+            next = lower.indexOf("needle");
+        EXPECT_EQ(snapshot->findNext(needle, from), (EditorRange{next, 6})) << from;
+        qsizetype previous = from >= 6 ? lower.lastIndexOf("needle", from - 6) : -1;
+        if (previous < 0)
+            previous = lower.lastIndexOf("needle");
+        EXPECT_EQ(snapshot->findPrevious(needle, from), (EditorRange{previous, 6})) << from;
+    }
+    EXPECT_EQ(snapshot->findNext({u"ne+dle"_s, true, false}, 3000), (EditorRange{4090, 6}));
+    EXPECT_FALSE(snapshot->findNext({u"absent"_s, false, false}, 100));
+
+    BigFileSearchControl control;
+    control.cancelled = true;
+    EXPECT_FALSE(snapshot->findNext(needle, 0, &control));
+    EXPECT_FALSE(snapshot->findPrevious(needle, 0, &control));
+    EXPECT_EQ(snapshot->count(needle, &control), 0);
+
+    // The snapshot keeps the document as it was taken; the engine goes on.
+    ASSERT_TRUE(e->replaceRange({2000, 6}, u"NEEDLE!"_s, nullptr));
+    EXPECT_EQ(snapshot->count({u"NEEDLE!"_s, false, true}), 0);
+    EXPECT_EQ(e->snapshot()->count({u"NEEDLE!"_s, false, true}), 1);
+}
+
+// Before the index is in place the head of the file reads and nothing is edited.
+TEST_F(BigEngine, EditsWaitForTheFirstIndex)
+{
+    put(u"w.txt"_s, "a\nb\nc\n");
+    auto opened = BigFileEngine::open(path(u"w.txt"_s), 6);
+    ASSERT_TRUE(opened);
+    auto e = *opened;
+    ASSERT_TRUE(e->isIndexing()); // installed on the GUI thread, which has not run
+    EXPECT_EQ(e->lines(1, 5), QStringList({u"a"_s, u"b"_s, u"c"_s, u""_s}));
+    EXPECT_EQ(e->lineOfOffset(2), 2);
+    const auto refused = e->replaceRange({0, 1}, u"x"_s, nullptr);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), BigFileEngine::editsWaitForIndexText());
+    EXPECT_EQ(e->replaceAll(u"a"_s, u"x"_s, false, true, nullptr), 0);
+    EXPECT_FALSE(e->isDirty());
+    e->waitForIndex();
+    EXPECT_TRUE(e->replaceRange({0, 1}, u"x"_s, nullptr));
+    EXPECT_EQ(e->line(1), u"x"_s);
 }
 
 } // namespace orv::test

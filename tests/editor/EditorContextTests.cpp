@@ -17,7 +17,7 @@ const QString kInstructions =
     "- Para edição direcionada (find & replace) sem perder o cursor: use a ferramenta `patch_open_editor` com find/replace.\n"
     "- Volume grande: não cole o buffer no JSON; use scratch + read_file max_lines, ou o path deste arquivo.\n"
     "- Para enviar no WhatsApp: use mcpToolCalls whatsapp_*; arquivos grandes serão divididos em chunks automaticamente.\n"
-    "- O usuário tem Undo nativo (⌘Z), então edições aplicadas via prompt são reversíveis."_s;
+    "- O usuário tem Undo nativo (Ctrl+Z), então edições aplicadas via prompt são reversíveis."_s;
 }
 
 TEST_F(EditorContext, BlocksWithoutAFileOrABuffer)

@@ -1,7 +1,7 @@
 #include "files/FileItemProvider.h"
-#include "files/FilePickerRequest.h"
+#include "files/OrvFilePickerRequest.h"
 #include "files/FileReferenceSearch.h"
-#include "files/FilePickerSession.h"
+#include "files/OrvFilePickerSession.h"
 
 #include "FilesTestSupport.h"
 
@@ -12,7 +12,7 @@
 
 using namespace orv;
 using namespace Qt::StringLiterals;
-using Purpose = FilePickerRequest::Purpose;
+using Purpose = OrvFilePickerRequest::Purpose;
 
 namespace {
 
@@ -33,9 +33,9 @@ protected:
         put(u"noext"_s, QByteArray("\x00\x01\x02\x03", 4));
         put(u"app.desktop"_s, "[Desktop Entry]\n");
     }
-    FilePickerRequest request(Purpose purpose, QStringList types = {}, bool multiple = false) const
+    OrvFilePickerRequest request(Purpose purpose, QStringList types = {}, bool multiple = false) const
     {
-        return FilePickerRequest{purpose, u"T"_s, std::nullopt, u"OK"_s, tmp.path(), types, multiple, false, std::nullopt};
+        return OrvFilePickerRequest{purpose, u"T"_s, std::nullopt, u"OK"_s, tmp.path(), types, multiple, false, std::nullopt};
     }
 };
 
@@ -78,8 +78,8 @@ TEST_F(PickerRules, ValidSelectionKeepsOrderAndCutsToOne)
 
 TEST_F(PickerRules, SaveDestination)
 {
-    const FilePickerRequest pdf = request(Purpose::saveFile, {u"application/pdf"_s});
-    const FilePickerRequest any = request(Purpose::saveFile);
+    const OrvFilePickerRequest pdf = request(Purpose::saveFile, {u"application/pdf"_s});
+    const OrvFilePickerRequest any = request(Purpose::saveFile);
     EXPECT_EQ(pdf.saveDestination(tmp.path(), u"  report "_s), path(u"report.pdf"_s));
     EXPECT_EQ(pdf.saveDestination(tmp.path(), u"report.txt"_s), path(u"report.txt"_s));
     EXPECT_EQ(any.saveDestination(tmp.path(), u"report"_s), path(u"report"_s));
@@ -98,19 +98,19 @@ TEST_F(PickerRules, SaveDestination)
 
 TEST_F(PickerRules, FolderOfResult)
 {
-    EXPECT_EQ(FilePickerRequest::folderOfResult(path(u"dir"_s), Purpose::openDirectories), path(u"dir"_s));
-    EXPECT_EQ(FilePickerRequest::folderOfResult(path(u"dir"_s), Purpose::openFiles), tmp.path());
-    EXPECT_EQ(FilePickerRequest::folderOfResult(path(u"notes.txt"_s), Purpose::openFilesAndDirectories), tmp.path());
-    EXPECT_EQ(FilePickerRequest::folderOfResult(path(u"new.txt"_s), Purpose::saveFile), tmp.path());
+    EXPECT_EQ(OrvFilePickerRequest::folderOfResult(path(u"dir"_s), Purpose::openDirectories), path(u"dir"_s));
+    EXPECT_EQ(OrvFilePickerRequest::folderOfResult(path(u"dir"_s), Purpose::openFiles), tmp.path());
+    EXPECT_EQ(OrvFilePickerRequest::folderOfResult(path(u"notes.txt"_s), Purpose::openFilesAndDirectories), tmp.path());
+    EXPECT_EQ(OrvFilePickerRequest::folderOfResult(path(u"new.txt"_s), Purpose::saveFile), tmp.path());
 }
 
 class PickerSession : public PickerRules {
 protected:
-    static void waitListed(FilePickerSession &s)
+    static void waitListed(OrvFilePickerSession &s)
     {
         EXPECT_TRUE(QTest::qWaitFor([&] { return !s.provider().isLoading() && !s.provider().items().isEmpty(); }, 5000));
     }
-    static FileItem item(const FilePickerSession &s, const QString &name)
+    static FileItem item(const OrvFilePickerSession &s, const QString &name)
     {
         for (const FileItem &i : s.provider().items())
             if (i.name == name)
@@ -122,7 +122,7 @@ protected:
 
 TEST_F(PickerSession, HistoryAndSearch)
 {
-    FilePickerSession s(request(Purpose::openFiles));
+    OrvFilePickerSession s(request(Purpose::openFiles));
     waitListed(s);
     s.setSearchText(u"TXT"_s);
     EXPECT_EQ(s.visibleItems().size(), 1);
@@ -140,7 +140,7 @@ TEST_F(PickerSession, HistoryAndSearch)
     s.goBack();
     s.navigate(path(u"dir"_s));
     EXPECT_FALSE(s.canGoForward());
-    FilePickerSession root(FilePickerRequest{Purpose::openFiles, {}, {}, {}, u"/"_s, {}, false, false, {}});
+    OrvFilePickerSession root(OrvFilePickerRequest{Purpose::openFiles, {}, {}, {}, u"/"_s, {}, false, false, {}});
     root.goUp();
     EXPECT_EQ(root.currentPath(), u"/"_s);
     EXPECT_FALSE(root.canGoBack());
@@ -148,7 +148,7 @@ TEST_F(PickerSession, HistoryAndSearch)
 
 TEST_F(PickerSession, SelectionAndConfirm)
 {
-    FilePickerSession single(request(Purpose::openFiles));
+    OrvFilePickerSession single(request(Purpose::openFiles));
     waitListed(single);
     single.select(item(single, u"notes.txt"_s), false);
     single.select(item(single, u"photo.png"_s), true); // no multiple selection: replaces
@@ -156,7 +156,7 @@ TEST_F(PickerSession, SelectionAndConfirm)
     single.select(item(single, u"dir"_s), false);
     EXPECT_EQ(errorOf(single.confirmedPaths()), FilePickerError::noValidSelection);
 
-    FilePickerSession multi(request(Purpose::openFiles, {}, true));
+    OrvFilePickerSession multi(request(Purpose::openFiles, {}, true));
     waitListed(multi);
     multi.select(item(multi, u"notes.txt"_s), true);
     multi.select(item(multi, u"photo.png"_s), true);
@@ -165,18 +165,18 @@ TEST_F(PickerSession, SelectionAndConfirm)
     multi.select(item(multi, u"notes.txt"_s), true);
     EXPECT_EQ(multi.confirmedPaths().value_or(QStringList()), QStringList{path(u"photo.png"_s)});
 
-    FilePickerSession dirs(request(Purpose::openDirectories));
+    OrvFilePickerSession dirs(request(Purpose::openDirectories));
     waitListed(dirs);
     EXPECT_TRUE(dirs.activate(item(dirs, u"notes.txt"_s))); // the file is not chosen: the folder is
     EXPECT_EQ(dirs.confirmedPaths().value_or(QStringList()), QStringList{tmp.path()});
 
-    FilePickerSession save(request(Purpose::saveFile));
+    OrvFilePickerSession save(request(Purpose::saveFile));
     waitListed(save);
     save.setFileName(u"out.txt"_s);
     EXPECT_TRUE(save.activate(item(save, u"notes.txt"_s)));
     EXPECT_EQ(save.confirmedPaths().value_or(QStringList()), QStringList{path(u"out.txt"_s)});
 
-    FilePickerSession typed(request(Purpose::openFiles, {u"image/png"_s}));
+    OrvFilePickerSession typed(request(Purpose::openFiles, {u"image/png"_s}));
     waitListed(typed);
     EXPECT_FALSE(typed.activate(item(typed, u"notes.txt"_s)));
     EXPECT_TRUE(typed.selection().isEmpty());
@@ -184,7 +184,7 @@ TEST_F(PickerSession, SelectionAndConfirm)
 
 TEST_F(PickerSession, CreateFolderRefusesBadNames)
 {
-    FilePickerSession s(request(Purpose::openDirectories));
+    OrvFilePickerSession s(request(Purpose::openDirectories));
     waitListed(s);
     for (const QString &name : {u"   "_s, u"."_s, u"a/b"_s}) {
         s.createFolder(name);

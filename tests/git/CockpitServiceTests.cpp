@@ -95,7 +95,7 @@ TEST(CockpitStatus, SnapshotsOfRealRepositories)
     EXPECT_EQ(s.untrackedCount, 1);
     EXPECT_EQ(s.lastCommitSubject, u"second | with bar"_s); // fields are split by U+001F
     EXPECT_EQ(s.lastCommitAuthor, u"Ana"_s);
-    EXPECT_FALSE(s.lastCommitRelative.isEmpty());
+    EXPECT_LE(std::abs(s.lastCommitDate.secsTo(QDateTime::currentDateTimeUtc())), 3600); // just committed
 
     Repo empty(false);
     const RepoSnapshot e = Snap::snapshot(empty.path());

@@ -3,6 +3,11 @@
 #include "git/GitRecords.h"
 #include "git/TagBumpSuggester.h"
 
+#include <QLocale>
+
+#include <clocale>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "support/QtPrinters.h"
@@ -63,6 +68,23 @@ TEST(GitPerformanceTexts, NumbersAndTimeRatings)
     EXPECT_EQ(ratingForTime(0.2), R::medium);
     EXPECT_EQ(ratingForTime(0.99), R::medium);
     EXPECT_EQ(ratingForTime(1.0), R::slow);
+}
+
+// Qt takes the user's locale into the C library at start: the decimal point stays a
+// point under a decimal-comma locale, while counts follow its grouping.
+TEST(GitPerformanceTexts, NumbersKeepTheirPointUnderADecimalCommaLocale)
+{
+    using namespace GitPerformance;
+    const std::string numeric = std::setlocale(LC_NUMERIC, nullptr);
+    if (!std::setlocale(LC_NUMERIC, "pt_BR.UTF-8"))
+        GTEST_SKIP() << "scripts/bootstrap installs the pt_BR.UTF-8 locale";
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    const QStringList texts{formatSeconds(2.5), formatSeconds(0.0123), formatMB(1536), formatKB(2048), grouped(12345)};
+    QLocale::setDefault(previous);
+    std::setlocale(LC_NUMERIC, numeric.c_str());
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("2.50 s"), QStringLiteral("12 ms"), QStringLiteral("1.5 GB"),
+                              QStringLiteral("2.0 MB"), QStringLiteral("12.345")}));
 }
 
 namespace {

@@ -46,6 +46,29 @@ TEST(GitViewModelReload, LoadsARepositoryAndSaysWhenAFolderIsNone)
     EXPECT_EQ(none.errorMessage(), QStringLiteral("Diretório não é um repositório Git"));
 }
 
+// A refresh asked for while a reload is still reading must show what changed before it
+// was asked for, not what the reload in flight read earlier.
+TEST(GitViewModelReload, ARefreshAskedDuringAReloadReadsAfresh)
+{
+    Repo repo;
+    GitViewModel model(repo.path());
+    bool refreshed = false;
+    bool sawBranch = false;
+    QObject::connect(&model, &GitViewModel::refsChanged, &model, [&] {
+        if (refreshed || !model.isLoading() || model.localBranches().isEmpty())
+            return;
+        refreshed = true;
+        git(repo.path(), {QStringLiteral("branch"), QStringLiteral("later")});
+        model.refreshAll([&] {
+            for (const GitBranch &branch : model.localBranches())
+                sawBranch = sawBranch || branch.name == QStringLiteral("later");
+        });
+    });
+    model.initialLoad();
+    ASSERT_TRUE(waitUntil([&] { return refreshed && !model.isLoading(); }));
+    ASSERT_TRUE(waitUntil([&] { return sawBranch; }, 5000)) << "the refresh answered with the older read";
+}
+
 TEST(GitViewModelGate, PushToAProtectedBranchWaitsForTheConfirmationOfThatAction)
 {
     Repo repo;

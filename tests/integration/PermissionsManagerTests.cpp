@@ -1,8 +1,10 @@
 // The accessibility row follows the session's accessibility bus (org.a11y.Bus and its
-// org.a11y.Status switches), here a fake service on the test's private session bus that
-// answers as the desktop's launcher does.
+// org.a11y.Status switches), here a fake service on a bus of the test's own (the shared
+// test session may have a real launcher holding the name) that answers as the desktop's
+// launcher does.
 #include "config/OrvPersistence.h"
 #include "integration/PermissionsManager.h"
+#include "support/PrivateSessionBus.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -59,8 +61,11 @@ class AccessibilityRead : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-            GTEST_SKIP() << "needs scripts/test's private session bus";
+        if (!ownBus.isRunning())
+            GTEST_SKIP() << "dbus-daemon is not available";
+        // What the manager reads is the process's session bus: this one, from its first use.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", ownBus.address().toUtf8());
+        bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, u"fake-a11y-bus"_s);
         ASSERT_TRUE(bus.isConnected());
         thread.start();
         fake.moveToThread(&thread);
@@ -89,10 +94,11 @@ protected:
         return PermissionStatus::notDetermined;
     }
 
+    QTemporaryDir dir;
+    test::PrivateSessionBus ownBus{dir.path() + u"/bus-home"_s};
     QThread thread;
     FakeAccessibilityBus fake;
-    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, u"fake-a11y-bus"_s);
-    QTemporaryDir dir;
+    QDBusConnection bus{u"unconnected"_s};
     OrvPersistence persistence{dir.path()};
 };
 

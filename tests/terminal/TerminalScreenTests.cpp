@@ -104,7 +104,9 @@ class Styles : public ::testing::TestWithParam<StyleCase> {};
 TEST_P(Styles, ReachTheCell)
 {
     TerminalScreen screen({80, 24});
-    screen.feed(QByteArray(GetParam().bytes + "X"));
+    // Room behind the sequences, as in a full-screen update: the shortcuts for the
+    // commonest ones are taken then.
+    screen.feed(QByteArray(GetParam().bytes + "X" + QByteArray(32, ' ')));
     const TerminalCell cell = screen.cell(0, 0);
     EXPECT_EQ(cell.text(), QStringLiteral("X"));
     EXPECT_EQ(cell.foreground, GetParam().foreground);
@@ -120,6 +122,10 @@ INSTANTIATE_TEST_SUITE_P(
         StyleCase{"ansi_red_on_green", "\x1b[31;42m", TerminalColor::palette(1), TerminalColor::palette(2), {}},
         StyleCase{"bright_colours", "\x1b[91;104m", TerminalColor::palette(9), TerminalColor::palette(12), {}},
         StyleCase{"palette_256", "\x1b[38;5;208;48;5;17m", TerminalColor::palette(208), TerminalColor::palette(17), {}},
+        StyleCase{"palette_256_both_keep_the_attributes", "\x1b[1;4m\x1b[38;5;208;48;5;17m",
+                  TerminalColor::palette(208), TerminalColor::palette(17), A::Bold | A::Underline},
+        StyleCase{"palette_256_both_with_an_index_out_of_range", "\x1b[31m\x1b[38;5;2;48;5;256m",
+                  TerminalColor::palette(2), {}, {}},
         StyleCase{"palette_256_one_at_a_time_keeps_the_rest", "\x1b[1;44m\x1b[38;5;208m\x1b[48;5;17m",
                   TerminalColor::palette(208), TerminalColor::palette(17), A::Bold},
         StyleCase{"palette_index_out_of_range_keeps_the_colour", "\x1b[31m\x1b[38;5;256m\x1b[38;5;m",
@@ -396,6 +402,42 @@ TEST(TerminalScreen, CursorAddressedUpdatesDrawTheSameFedOneByteAtATime)
     }
 }
 
+// Text outside ASCII is decoded and written a row at a time, a mark joined to the
+// character before it on the way. Fed one byte at a time, every character goes the
+// general way on its own; the cells, the cursor and the transcript must not differ.
+TEST(TerminalScreen, TextOutsideAsciiDrawsTheSameFedOneByteAtATime)
+{
+    constexpr int kColumns = 17;
+    constexpr int kRows = 6;
+    static const char *const pieces[] = {
+        "a", "Z", " ", "\xc3\xa7", "\xce\xbb", "\xe2\x94\x80", "\xe4\xb8\xad", "\xea\xb8\x80", "\xf0\x9f\x9a\x80",
+        "\xcc\x81", "\xcc\x81\xcc\x88",                     // one mark, two marks
+        "\xe2\x80\x8b",                                     // a zero-width space
+        "\xc3", "\xe4\xb8", "\xff", "\x80", "\xc2\x9b", "\xed\xa0\x80", // cut, stray, C1, surrogate
+        "\x1b[31m", "\x1b[48;5;200m", "\x1b[m", "\r\n", "\x1b[?7l", "\x1b[?7h", "\x1b[4h", "\x1b[4l", "\x1b(0", "\x1b(B"};
+    const auto number = [](unsigned n) { return QByteArray::number(n); };
+    for (unsigned seed = 1; seed <= 80; ++seed) {
+        std::mt19937 rng(seed);
+        QByteArray wire;
+        for (int step = 0; step < 200; ++step) {
+            if (rng() % 12 == 0)
+                wire += "\x1b[" + number(1 + rng() % kRows) + ';' + number(1 + rng() % kColumns) + 'H';
+            else
+                wire += pieces[rng() % std::size(pieces)];
+        }
+        TerminalScreen whole({kColumns, kRows});
+        TerminalScreen bytewise({kColumns, kRows});
+        const QByteArray wholeText = whole.feedTranscribed(wire).text;
+        QByteArray bytewiseText;
+        for (const char c : wire)
+            bytewiseText += bytewise.feedTranscribed(QByteArrayView(&c, 1)).text;
+        for (int r = -whole.scrollbackLineCount(); r < kRows; ++r)
+            ASSERT_TRUE(whole.lineCells(r) == bytewise.lineCells(r)) << "seed " << seed << ", row " << r;
+        ASSERT_EQ(whole.cursor(), bytewise.cursor()) << "seed " << seed;
+        ASSERT_EQ(wholeText, bytewiseText) << "seed " << seed;
+    }
+}
+
 // ---- resizing ------------------------------------------------------------------
 
 // Lines that were never wider than the narrowest screen must survive any sequence of
@@ -653,6 +695,9 @@ INSTANTIATE_TEST_SUITE_P(
         RowsCase{"a_wrapped_row_written_to_its_end_again_without_wrapping_is_not_wrapped",
                  "aaaaaaaaaab\x1b[Hcccccccccc\r\n", {u"cccccccccc"_qs, u"b"_qs}, {1, 0}},
         RowsCase{"without_autowrap_nothing_wraps", "\x1b[?7laaaaaaaaaabc", {u"aaaaaaaaac"_qs, QString()}, {0, 9}},
+        // Filled to the edge without autowrap, the row has no wrap pending when it comes back.
+        RowsCase{"text_filled_to_the_edge_without_autowrap_does_not_wrap_once_it_is_back",
+                 "\x1b[?7laaaaaaaaaa\x1b[?7hb", {u"aaaaaaaaab"_qs, QString()}, {0, 9}},
         RowsCase{"a_wide_character_that_does_not_fit_wraps", "aaaaaaaaa\xe4\xb8\xad", {u"aaaaaaaaa↩"_qs, u"中"_qs},
                  {1, 2}},
         // Double-size rows (vttest menu 4): half the columns, wrapping at the middle.
@@ -734,6 +779,65 @@ TEST(TerminalScreen, ErasingAfterTheStylesWereCompactedStillLeavesOnlyTheBackgro
     const TerminalCell c = screen.cell(1, 9);
     EXPECT_EQ(c.background, TerminalColor::palette(4));
     EXPECT_EQ(c.foreground, TerminalColor{});
+}
+
+// Palette colours and attributes are packed into the cell's style itself; every
+// pairing of the 256 foregrounds and backgrounds reads back as written, beside
+// attributes and an RGB colour (which goes through the style table).
+TEST(TerminalScreen, EveryPaletteColourPairingReadsBackAsWritten)
+{
+    TerminalScreen screen({256, 256});
+    QByteArray wire;
+    for (int fg = 0; fg < 256; ++fg) {
+        wire += "\x1b[" + QByteArray::number(fg + 1) + ";1H\x1b[38;5;" + QByteArray::number(fg) + 'm';
+        for (int bg = 0; bg < 256; ++bg)
+            wire += "\x1b[48;5;" + QByteArray::number(bg) + "mx";
+    }
+    screen.feed(wire);
+    for (int fg = 0; fg < 256; ++fg) {
+        for (int bg = 0; bg < 256; ++bg) {
+            const TerminalCell c = screen.cell(fg, bg);
+            ASSERT_EQ(c.foreground, TerminalColor::palette(quint8(fg))) << fg << ' ' << bg;
+            ASSERT_EQ(c.background, TerminalColor::palette(quint8(bg))) << fg << ' ' << bg;
+            ASSERT_EQ(c.attributes.toInt(), 0);
+        }
+    }
+    screen.feed("\x1b[H\x1b[0;1;2;3;4;5;7;8;9;38;5;255;48;5;0ma\x1b[0;39;49;1;38;2;1;2;3;48;5;7mb\x1b[0;21;35mc");
+    const TerminalCell a = screen.cell(0, 0);
+    EXPECT_EQ(a.attributes, A::Bold | A::Dim | A::Italic | A::Underline | A::Blink | A::Inverse | A::Conceal | A::Strike);
+    EXPECT_EQ(a.foreground, TerminalColor::palette(255));
+    EXPECT_EQ(a.background, TerminalColor::palette(0));
+    const TerminalCell b = screen.cell(0, 1);
+    EXPECT_EQ(b.attributes, CellAttributes(A::Bold));
+    EXPECT_EQ(b.foreground, TerminalColor::rgb(1, 2, 3));
+    EXPECT_EQ(b.background, TerminalColor::palette(7));
+    const TerminalCell c = screen.cell(0, 2);
+    EXPECT_EQ(c.attributes, CellAttributes(A::DoubleUnderline));
+    EXPECT_EQ(c.foreground, TerminalColor::palette(5));
+    EXPECT_EQ(c.background, TerminalColor{});
+}
+
+// When the style table of RGB colours is compacted, the cells of palette colours
+// beside them keep theirs, and RGB cells still in use keep their own.
+TEST(TerminalScreen, CompactingTheStylesLeavesEveryCellItsColours)
+{
+    TerminalScreen screen({10, 2});
+    screen.feed("\x1b[38;5;196;48;5;21;1mp\x1b[0;38;2;9;8;7mq\x1b[0;48;2;200;100;50mr\x1b[0m");
+    QByteArray flood = "\x1b[2;1H";
+    for (int i = 0; i < (1 << 18) + 16; ++i)
+        flood += "\x1b[38;2;" + QByteArray::number(i >> 16) + ';' + QByteArray::number((i >> 8) & 255) + ';'
+                 + QByteArray::number(i & 255) + 'm';
+    screen.feed(flood);
+    screen.feed("s");
+    const TerminalCell p = screen.cell(0, 0);
+    EXPECT_EQ(p.foreground, TerminalColor::palette(196));
+    EXPECT_EQ(p.background, TerminalColor::palette(21));
+    EXPECT_EQ(p.attributes, CellAttributes(A::Bold));
+    EXPECT_EQ(screen.cell(0, 1).foreground, TerminalColor::rgb(9, 8, 7));
+    EXPECT_EQ(screen.cell(0, 2).background, TerminalColor::rgb(200, 100, 50));
+    EXPECT_EQ(screen.cell(0, 2).foreground, TerminalColor{});
+    const TerminalCell last = screen.cell(1, 0);
+    EXPECT_EQ(last.foreground, TerminalColor::rgb(4, 0, 15));
 }
 
 TEST(TerminalScreen, BlinkingTextKeepsItsAttribute)

@@ -1,6 +1,8 @@
 #include "tools/DeterministicTools.h"
 #include "tools/ToolsTestSupport.h"
 
+#include "platform/DisplayFormat.h"
+
 namespace orv::test {
 namespace {
 
@@ -77,6 +79,11 @@ TEST_F(Toolbox, FingerprintHashesWholeChunksAndDescribesTheFile)
     EXPECT_EQ(bare.markdown().split(u'\n'),
               (QStringList{s("**report.pdf**"), QString(), s("- Caminho: `/x/y/report.pdf`"),
                            s("- Tamanho: 5 bytes"), s("- SHA-256: `ab`")}));
+    const QDateTime stamp(QDate(2026, 12, 18), QTime(14, 5, 9));
+    DT::FileFingerprint dated{s("/x/big.iso"), 1'500'000, s("cd"), stamp, stamp, s("application/x-iso9660-image")};
+    EXPECT_EQ(dated.markdown().split(u'\n').mid(3),
+              (QStringList{s("- Tamanho: 1,5 MB"), s("- SHA-256: `cd`"), s("- Modificado: 18 de dez. de 2026 14:05:09"),
+                           s("- Criado: 18 de dez. de 2026 14:05:09"), s("- Tipo: application/x-iso9660-image")}));
 }
 
 // The date lines used to be built from a deduced string-builder holding temporaries: the
@@ -87,7 +94,8 @@ TEST_F(Toolbox, AFileOnDiskIsDescribedWithItsDatesAndType)
     const auto f = DT::fingerprint(path(s("nota.txt")));
     ASSERT_TRUE(f && f->modifiedAt);
     const QStringList lines = f->markdown().split(u'\n');
-    const QString modified = f->modifiedAt->toString(s("dd/MM/yyyy HH:mm:ss")); // Portuguese on any desktop
+    const QString modified = DisplayFormat::abbreviatedDate(f->modifiedAt->date()) + u' ' +
+                             DisplayFormat::standardTime(f->modifiedAt->time()); // Portuguese on any desktop
     EXPECT_TRUE(lines.contains(s("- Modificado: ") + modified)) << lines.join(u'|').toStdString();
     EXPECT_TRUE(lines.contains(s("- Tipo: text/plain"))) << lines.join(u'|').toStdString();
 }

@@ -3,7 +3,7 @@
 // household task list come as source files, contacts as vCards.
 #include "tools/EvolutionDataServer.h"
 #include "tools/OrvToolExecutor.h"
-#include "tools/PrivateSessionBus.h"
+#include "support/PrivateSessionBus.h"
 #include "tools/ToolsTestSupport.h"
 
 #include <QFile>

@@ -2,7 +2,7 @@
 // file) and real dconf (its service on a private bus), and send_email through the real
 // xdg-email with a stand-in mail program.
 #include "tools/OrvToolExecutor.h"
-#include "tools/PrivateSessionBus.h"
+#include "support/PrivateSessionBus.h"
 #include "tools/ToolsTestSupport.h"
 
 #include <QStandardPaths>

@@ -158,6 +158,52 @@ TEST(WhatsAppDeliveryIntent, ChatsAndInstancesArePickedByTheirRules)
     EXPECT_FALSE(Delivery::parseInstanceId(uR"([{"id":1,"status":"ready"}])"_s));
 }
 
+// An approved plan's sends run as steps of the agent's run; its end is read from them.
+TEST(WhatsAppDeliveryIntent, TheRunOfApprovedSendsIsReadFromItsSteps)
+{
+    Delivery::DeliveryPlan plan;
+    plan.server = u"chatrelay"_s;
+    plan.recipientName = u"Ana Souza"_s;
+    plan.phoneNumber = u"5511"_s;
+    plan.fileName = u"relatorio.md"_s;
+    plan.messages = {u"a"_s, u"b"_s, u"c"_s};
+    const auto step = [](const char *command, int code, const char *text = "ok") {
+        StepResult r;
+        r.command = QString::fromUtf8(command);
+        r.output.exitCode = code;
+        r.output.stdoutText = QString::fromUtf8(text);
+        return r;
+    };
+    const StepResult ok = step("mcp:chatrelay.whatsapp_send_message", 0);
+    const StepResult refused = step("mcp:chatrelay.whatsapp_send_message", 1, "rate limited");
+    const StepResult other = step("echo oi", 1);
+
+    const auto all = Delivery::reportOf(plan, {other, ok, ok, ok});
+    ASSERT_TRUE(all) << all.error().description().toStdString();
+    EXPECT_EQ(all->summary(), u"✅ 3 mensagem(ns) enviada(s) para Ana Souza (5511) — relatorio.md."_s);
+    plan.messages = {u"a"_s};
+    EXPECT_EQ(Delivery::reportOf(plan, {ok})->summary(),
+              u"✅ 1 mensagem com resumo funcional enviada(s) para Ana Souza (5511) — relatorio.md."_s);
+
+    plan.messages = {u"a"_s, u"b"_s, u"c"_s};
+    const struct {
+        QList<StepResult> results;
+        const char *description;
+    } failures[] = {
+        {{ok, refused},
+         "Enviado parcial (1 de 3). Falhou no chunk 2: rate limited. Reenvie a partir do chunk 2 — não repita os já "
+         "entregues."},
+        {{refused}, "Enviado parcial (0 de 3). Falhou no chunk 1: rate limited. Reenvie a partir do chunk 1 — não "
+                    "repita os já entregues."},
+        {{ok}, "Envio cancelado (1 de 3 enviada(s)). Reenvie a partir do chunk 2."},
+    };
+    for (const auto &c : failures) {
+        const auto end = Delivery::reportOf(plan, c.results);
+        ASSERT_FALSE(end) << c.description;
+        EXPECT_EQ(end.error().description(), QString::fromUtf8(c.description));
+    }
+}
+
 class WhatsAppDeliveryServer : public ::testing::Test {
 protected:
     void SetUp() override

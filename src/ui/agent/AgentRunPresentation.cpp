@@ -1,6 +1,7 @@
 #include "ui/agent/AgentRunPresentation.h"
 
 #include "agent/RunOrchestration.h"
+#include "platform/DisplayFormat.h"
 #include "platform/Graphemes.h"
 #include "platform/RawEnum.h"
 #include "terminal/SlowCommandEstimator.h"
@@ -338,29 +339,7 @@ QString sessionTitle(const std::optional<QString> &prompt)
 
 QString relativeTime(const QDateTime &then, const QDateTime &now)
 {
-    const qint64 delta = then.secsTo(now);
-    const qint64 seconds = delta < 0 ? -delta : delta;
-    if (seconds < 1)
-        return u"agora"_s;
-    struct Unit {
-        qint64 size = 1;
-        const char16_t *one = u"";
-        const char16_t *many = u"";
-    };
-    // Largest first; a month is 30 days and a year 365, as a short label needs no more.
-    static constexpr Unit units[] = {
-        {365 * 86400, u"ano", u"anos"}, {30 * 86400, u"mês", u"meses"}, {7 * 86400, u"sem.", u"sem."},
-        {86400, u"dia", u"dias"},       {3600, u"h", u"h"},              {60, u"min", u"min"},
-        {1, u"s", u"s"},
-    };
-    for (const Unit &unit : units) {
-        if (seconds < unit.size)
-            continue;
-        const qint64 count = seconds / unit.size;
-        const QString amount = QString::number(count) + u' ' + QString::fromUtf16(count == 1 ? unit.one : unit.many);
-        return (delta < 0 ? u"em "_s : u"há "_s) + amount;
-    }
-    return u"agora"_s;
+    return DisplayFormat::relativeTime(then, now, DisplayFormat::Units::brief);
 }
 
 QString clearTimelineTitle()

@@ -70,6 +70,7 @@ QToolButton *symbolButton(const QString &symbol, const QString &toolTip, QWidget
     button->setIconSize(QSize(14, 14));
     button->setFixedSize(28, 28);
     button->setToolTip(toolTip);
+    button->setAccessibleName(toolTip);
     button->setCursor(Qt::PointingHandCursor);
     return button;
 }

@@ -149,7 +149,7 @@ public:
             r->addWidget(open);
         }
         auto *folder = textButton(u"folder"_s, u"Pasta"_s, OrvTheme::textSecondary(), this);
-        folder->setToolTip(u"Revelar no Finder: "_s + info.absolutePath());
+        folder->setToolTip(u"Mostrar no gerenciador de arquivos: "_s + info.absolutePath());
         connect(folder, &QToolButton::clicked, this,
                 [dir = info.absolutePath()] { QDesktopServices::openUrl(QUrl::fromLocalFile(dir)); });
         r->addWidget(folder);

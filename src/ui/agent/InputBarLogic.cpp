@@ -19,6 +19,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFutureWatcher>
+#include <QMimeData>
+#include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QPointer>
 
@@ -716,6 +718,13 @@ void InputBarLogic::answerClearContext(bool clear)
     if (clear && m_services.state)
         m_services.state->agents().clearActiveTabConversation();
     Q_EMIT changed();
+}
+
+std::unique_ptr<QMimeData> attachmentDragData(const FileAttachment &attachment)
+{
+    auto data = std::make_unique<QMimeData>();
+    data->setUrls({QUrl::fromLocalFile(attachment.originalPath)});
+    return data;
 }
 
 } // namespace orv

@@ -27,6 +27,8 @@
 #include <memory>
 #include <optional>
 
+class QMimeData;
+
 namespace orv {
 
 class AgentRequestSink;
@@ -208,5 +210,9 @@ private:
     struct Lookup;
     std::unique_ptr<Lookup> m_lookup;
 };
+
+// What dragging an attachment chip out offers: the file on disk as a file URL
+// (text/uri-list), never a copy of its extracted text.
+std::unique_ptr<QMimeData> attachmentDragData(const FileAttachment &attachment);
 
 } // namespace orv

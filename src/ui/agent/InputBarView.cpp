@@ -18,6 +18,7 @@
 #include "config/SkillStore.h"
 #include "models/FileAttachmentExtractor.h"
 #include "files/FileReferenceSearch.h"
+#include "mcp/MCPManager.h"
 #include "platform/VisibleText.h"
 #include "safety/CommandGuard.h"
 #include "ui/agent/AgentRequestSink.h"
@@ -28,9 +29,11 @@
 #include "ui/base/PaintBands.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/base/SymbolIcons.h"
-#include "ui/picker/FilePicker.h"
+#include "ui/picker/OrvFilePicker.h"
 #include "ui/terminal/CommandCompletionBar.h"
 
+#include <QApplication>
+#include <QDrag>
 #include <QDragEnterEvent>
 #include <QFileInfo>
 #include <QFutureWatcher>
@@ -70,6 +73,82 @@ QString attachmentSymbol(FileAttachment::AttachmentType type)
     }
     return u"doc"_s;
 }
+
+// The status an @-popup row shows for a server: its tool count, "erro", "..." or "off",
+// nothing when the manager never recorded one.
+struct ServerStatusTag {
+    QString text;
+    QColor color;
+};
+ServerStatusTag serverStatusTag(const MCPManager *mcp, const QString &name)
+{
+    if (!mcp)
+        return {};
+    const auto it = mcp->serverStatuses().constFind(name);
+    if (it == mcp->serverStatuses().cend())
+        return {};
+    using K = MCPManager::ServerStatus::Kind;
+    switch (it->kind) {
+    case K::connected: return {QString::number(it->toolCount) + u" tools"_s, namedColor(u"green"_s)};
+    case K::error: return {u"erro"_s, namedColor(u"red"_s)};
+    case K::connecting: return {u"..."_s, namedColor(u"yellow"_s)};
+    case K::disconnected: return {u"off"_s, OrvTheme::textSecondary()};
+    }
+    return {};
+}
+
+// Starts a chip's drag once the pointer, pressed on it, has moved the drag distance; the
+// drag runs from the event loop, so a chip rebuilt meanwhile is never on its stack.
+class ChipDragFilter final : public QObject {
+public:
+    using Start = std::function<void(QWidget *chip)>;
+    ChipDragFilter(QWidget *chip, Start start) : QObject(chip), m_chip(chip), m_start(std::move(start))
+    {
+        chip->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_chip)
+            return false;
+        switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            if (mouse->button() != Qt::LeftButton)
+                return false;
+            m_pressedAt = mouse->position().toPoint();
+            m_pressed = true;
+            return true;
+        }
+        case QEvent::MouseMove: {
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            if (!m_pressed || !(mouse->buttons() & Qt::LeftButton))
+                return false;
+            if ((mouse->position().toPoint() - m_pressedAt).manhattanLength() < QApplication::startDragDistance())
+                return true;
+            m_pressed = false;
+            // Copies: a drag that rebuilds the chips deletes this filter while it runs.
+            QMetaObject::invokeMethod(
+                this,
+                [start = m_start, chip = QPointer<QWidget>(m_chip)] {
+                    if (chip)
+                        start(chip);
+                },
+                Qt::QueuedConnection);
+            return true;
+        }
+        case QEvent::MouseButtonRelease: m_pressed = false; return false;
+        default: return false;
+        }
+    }
+
+private:
+    QWidget *m_chip;
+    Start m_start;
+    QPoint m_pressedAt;
+    bool m_pressed = false;
+};
 
 // A row of widgets, left aligned, with the given spacing and margins.
 QHBoxLayout *row(QWidget *owner, int spacing, const QMargins &margins)
@@ -155,6 +234,12 @@ public:
         m_layout->setSpacing(0);
         m_timer.setSingleShot(true);
         QObject::connect(&m_timer, &QTimer::timeout, this, [this] { startSearch(); });
+        // A server that connects, fails or stops while the popup is open shows it at once.
+        if (MCPManager *mcp = bar.m_services.mcp)
+            QObject::connect(mcp, &MCPManager::serverStatusesChanged, this, [this] {
+                if (m_open)
+                    rebuild();
+            });
     }
 
     // The bar's query and folder; a new opening starts at the bar's folder.
@@ -220,6 +305,15 @@ private:
         }
         return w;
     }
+    // Under the row's style sheet a label's own palette is replaced when it is polished:
+    // its colour goes in a style sheet of its own.
+    static void tintLabel(QLabel *label, const QColor &color)
+    {
+        label->setStyleSheet(u"color: rgba(%1, %2, %3, %4);"_s.arg(color.red())
+                                 .arg(color.green())
+                                 .arg(color.blue())
+                                 .arg(color.alpha()));
+    }
     QPushButton *entry(const QString &symbol, const QColor &tint, const QString &text, const QString &sub,
                        const QString &trailing, const QColor &trailingColor)
     {
@@ -237,14 +331,15 @@ private:
         if (!sub.isEmpty()) {
             auto *s = plainLabel(sub, button);
             setFontSize(s, 10);
-            OrvTheme::setTextColor(s, OrvTheme::textSecondary());
+            tintLabel(s, OrvTheme::textSecondary());
             texts->addWidget(s);
         }
         r->addLayout(texts, 1);
         if (!trailing.isEmpty()) {
             auto *t = plainLabel(trailing, button);
+            t->setObjectName(u"atEntryTrailing"_s);
             setFontSize(t, 9, QFont::Medium);
-            OrvTheme::setTextColor(t, trailingColor);
+            tintLabel(t, trailingColor);
             r->addWidget(t);
         }
         button->setMinimumHeight(34);
@@ -283,7 +378,10 @@ private:
             m_layout->addWidget(header(u"MCP"_s, {}));
             for (const MCPServerConfig &server : servers) {
                 const QString sub = (server.command + u' ' + server.args.mid(0, 2).join(u' '));
-                auto *button = entry(u"server.rack"_s, OrvTheme::accent(), u"@"_s + server.name, sub, {}, {});
+                const ServerStatusTag status = serverStatusTag(m_bar.m_services.mcp, server.name);
+                auto *button =
+                    entry(u"server.rack"_s, OrvTheme::accent(), u"@"_s + server.name, sub, status.text, status.color);
+                button->setObjectName(u"mcpServerRow"_s);
                 QObject::connect(button, &QPushButton::clicked, this,
                                  [this, server] { m_bar.logic().pickServer(server); });
                 m_layout->addWidget(button);
@@ -365,7 +463,7 @@ InputBarView::InputBarView(Services services, QWidget *parent) : QWidget(parent)
             SettingsOpener::open(SettingsPane::providers);
         });
         r->addWidget(configure);
-        auto *close = symbolButton(u"xmark.circle.fill"_s, {}, m_hint);
+        auto *close = symbolButton(u"xmark.circle.fill"_s, u"Dispensar aviso"_s, m_hint);
         connect(close, &QToolButton::clicked, this, [this] { m_logic->dismissNoProviderHint(); });
         r->addWidget(close);
     }
@@ -760,6 +858,10 @@ void InputBarView::rebuildAttachments()
                           m_attachmentsRow);
         chip->setObjectName(u"attachmentChip"_s);
         chip->setToolTip(attachment.originalPath);
+        // Dragged out, the chip offers the file itself to the explorer or another program.
+        new ChipDragFilter(chip, [this, attachment](QWidget *source) {
+            startAttachmentDrag(source, attachmentDragData(attachment));
+        });
         auto *remove = symbolButton(u"xmark.circle.fill"_s, {}, chip, withAlpha(OrvTheme::textSecondary(), 0.5));
         remove->setFixedSize(18, 18);
         chip->layout()->addWidget(remove);
@@ -812,6 +914,8 @@ void InputBarView::rebuildActions()
     send->setObjectName(u"sendButton"_s);
     send->setAutoRaise(true);
     send->setEnabled(sendable);
+    send->setToolTip(u"Enviar"_s);
+    send->setAccessibleName(send->toolTip());
     const int size = sendable ? 28 : 26; // 92 % while there is nothing to send
     send->setFixedSize(size, size);
     send->setIcon(symbolIcon(u"arrow.up"_s, sendable ? QColor(Qt::white) : withAlpha(OrvTheme::textSecondary(), 0.4)));
@@ -865,6 +969,7 @@ void InputBarView::rebuildToolbar()
         routeButton->setPalette(p);
     }
     routeButton->setToolTip(InputRouting::help(route));
+    routeButton->setAccessibleName(u"Rota: "_s + InputRouting::menuTitle(route));
     routeButton->setFixedHeight(28);
     auto *routeMenu = new QMenu(routeButton);
     for (const InputRoute r : {InputRoute::automatic, InputRoute::terminal, InputRoute::agent}) {
@@ -944,6 +1049,7 @@ void InputBarView::rebuildToolbar()
     session->setPopupMode(QToolButton::InstantPopup);
     session->setIcon(symbolIcon(u"ellipsis.circle"_s, dim));
     session->setToolTip(u"Ações da sessão desta aba"_s);
+    session->setAccessibleName(session->toolTip());
     auto *sessionMenu = new QMenu(session);
     QAction *summarize = sessionMenu->addAction(u"Resumir sessão"_s);
     summarize->setEnabled(m_services.sink.canSummarize());
@@ -993,7 +1099,7 @@ void InputBarView::openFilePicker(bool fromPopup)
     if (m_services.pickFiles) {
         paths = m_services.pickFiles(this, start);
     } else {
-        paths = FilePicker::run(FilePickerRequest{.purpose = FilePickerRequest::Purpose::openFiles,
+        paths = OrvFilePicker::run(OrvFilePickerRequest{.purpose = OrvFilePickerRequest::Purpose::openFiles,
                                                   .title = u"Anexar arquivos"_s,
                                                   .message = u"Documentos, código e imagens"_s,
                                                   .prompt = u"Anexar"_s,
@@ -1032,6 +1138,18 @@ void InputBarView::confirmClearContext()
 }
 
 // ---- Drops and the outline -----------------------------------------------------------------------
+
+void InputBarView::startAttachmentDrag(QWidget *chip, std::unique_ptr<QMimeData> data)
+{
+    if (m_services.startDrag)
+        return m_services.startDrag(chip, std::move(data));
+    // Owned by the bar, which outlives a rebuild of the chips during the drag; only a
+    // copy is offered, so a drop never moves the user's file away.
+    auto *drag = new QDrag(this);
+    drag->setMimeData(data.release());
+    drag->setPixmap(chip->grab());
+    drag->exec(Qt::CopyAction);
+}
 
 void InputBarView::dragEnterEvent(QDragEnterEvent *event)
 {

@@ -19,6 +19,7 @@
 #include <memory>
 
 class QLabel;
+class QMimeData;
 class QToolButton;
 class QVBoxLayout;
 
@@ -29,6 +30,7 @@ class AppState;
 class CommandCompletionBar;
 class DelayTimer;
 class GrowingTextEditor;
+class MCPManager;
 class QueuedMessagesBar;
 class RoutineStore;
 class SkillAutocompleteView;
@@ -54,6 +56,12 @@ public:
         // empty routines hook; none: the shared stores.
         SkillStore *skills = nullptr;
         RoutineStore *routines = nullptr;
+        // Carries out an attachment chip's drag of `data`; empty: a drag that copies the
+        // file wherever it is dropped.
+        std::function<void(QWidget *chip, std::unique_ptr<QMimeData> data)> startDrag = {};
+        // The servers' statuses on the @-popup's MCP rows, kept current while it is open;
+        // none: the rows show no status.
+        MCPManager *mcp = nullptr;
     };
 
     explicit InputBarView(Services services, QWidget *parent = nullptr);
@@ -94,6 +102,7 @@ private:
     void rebuildActions();
     void rebuildToolbar();
     void openFilePicker(bool fromPopup);
+    void startAttachmentDrag(QWidget *chip, std::unique_ptr<QMimeData> data);
     void confirmClearContext();
     void runSuggestedCommand();
 

@@ -141,6 +141,7 @@ NotificationCenterButton::NotificationCenterButton(AgentNotificationCenter &cent
     : QToolButton(parent), m_center(center), m_onOpen(std::move(onOpen))
 {
     setObjectName(u"notificationBell"_s);
+    setAccessibleName(u"Notificações"_s);
     setAutoRaise(true);
     setIconSize(QSize(16, 16));
     connect(this, &QToolButton::clicked, this, &NotificationCenterButton::toggle);

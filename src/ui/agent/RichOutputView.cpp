@@ -1,5 +1,7 @@
 #include "ui/agent/RichOutputView.h"
 
+#include "platform/DisplayFormat.h"
+
 #include "ui/agent/AgentViewKit.h"
 #include "ui/agent/RichOutputLayout.h"
 #include "ui/base/ElidedLabel.h"
@@ -135,7 +137,7 @@ protected:
         QStringList markTexts;
         int axisWidth = 0;
         for (const double mark : marks) {
-            markTexts.append(QString::number(mark, 'f', decimals));
+            markTexts.append(DisplayFormat::decimal(mark, decimals));
             axisWidth = std::max(axisWidth, fm.horizontalAdvance(markTexts.last()));
         }
 

@@ -128,7 +128,8 @@ QList<QKeySequence> sequencesFor(ChordModifiers modifiers, int key)
 QList<QKeySequence> menuSequencesFor(ChordModifiers modifiers, int key)
 {
     QList<QKeySequence> keys = sequencesFor(modifiers, key);
-    if (keys.size() == 2 && key >= Qt::Key_A && key <= Qt::Key_Z)
+    // The font-size keys answer to Ctrl with every focus; the others only to Ctrl+Shift.
+    if (keys.size() == 2 && !fontSizeKeys().contains(key))
         keys.swapItemsAt(0, 1);
     return keys;
 }

@@ -62,8 +62,9 @@ QList<QKeySequence> sequencesFor(ChordModifiers modifiers, int key);
 
 // The keys of a menu command, for QAction::setShortcuts: those of sequencesFor, in the
 // order a menu wants them. A menu shows only the first key, so the one that works with
-// every focus comes first: Ctrl+Shift+letter, which reaches the command from a
-// terminal too, before Ctrl+letter, which there is the shell's.
+// every focus comes first: Ctrl+Shift+Q, Ctrl+Shift+1 or Ctrl+Shift+, reach the command
+// from a terminal too, where Ctrl+Q, Ctrl+1 and Ctrl+, are the shell's; the font-size
+// keys keep Ctrl+0, Ctrl+- and Ctrl++ first, which work everywhere.
 QList<QKeySequence> menuSequencesFor(ChordModifiers modifiers, int key);
 // The same for a chord written as text ("⌘W"); empty for a text that is not one chord.
 QList<QKeySequence> menuSequences(const QString &chord);

@@ -299,7 +299,7 @@ constexpr std::array kSymbols{
     SymbolRow{"circle.lefthalf.filled", "", "circle-half"},
     SymbolRow{"textformat.size", "format-text-bold", "textformat"},
     SymbolRow{"plus.rectangle.on.rectangle", "", "plus-rect-stack"},
-    SymbolRow{"command", "", "command"},
+    SymbolRow{"command", "input-keyboard", "keyboard"}, // a key glyph this keyboard does not have
     SymbolRow{"lock.trianglebadge.exclamationmark", "", "lock-warning"},
     SymbolRow{"sun.max", "weather-clear", "sun"},
     SymbolRow{"moon", "weather-clear-night", "moon"},

@@ -28,7 +28,7 @@ CockpitAddSheet::CockpitAddSheet(CockpitViewModel &model, std::function<void()> 
     auto *header = new QHBoxLayout;
     header->addWidget(W::text(u"Adicionar repositório"_s, 14, palette().color(QPalette::WindowText), this, QFont::DemiBold));
     header->addStretch(1);
-    auto *close = W::iconButton(u"xmark"_s, 11, palette().color(QPalette::WindowText), QString(), 22, this);
+    auto *close = W::iconButton(u"xmark"_s, 11, palette().color(QPalette::WindowText), u"Fechar"_s, 22, this);
     connect(close, &QToolButton::clicked, this, [this] { m_model.setShowingAddSheet(false); });
     header->addWidget(close);
     column->addLayout(header);

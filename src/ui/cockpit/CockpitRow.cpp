@@ -60,6 +60,7 @@ CockpitRow::CockpitRow(const WorkspaceProject &project, std::optional<RepoSnapsh
 {
     setAttribute(Qt::WA_Hover);
     setObjectName(u"cockpitRow"_s);
+    setAccessibleName(project.name);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(10, 6, 10, 6);
     row->setSpacing(10);
@@ -111,7 +112,7 @@ CockpitRow::CockpitRow(const WorkspaceProject &project, std::optional<RepoSnapsh
     auto *refresh = W::iconButton(u"arrow.clockwise"_s, 10, OrvTheme::textSecondary(), u"Atualizar este repo"_s, 22, this);
     connect(refresh, &QToolButton::clicked, this, [this] { call(m_actions.refresh); });
     actionsLayout->addWidget(refresh);
-    auto *folder = W::iconButton(u"folder"_s, 10, OrvTheme::textSecondary(), u"Abrir no Finder"_s, 22, this);
+    auto *folder = W::iconButton(u"folder"_s, 10, OrvTheme::textSecondary(), u"Abrir no gerenciador de arquivos"_s, 22, this);
     connect(folder, &QToolButton::clicked, this, [this] { call(m_actions.openInFileManager); });
     actionsLayout->addWidget(folder);
     row->addLayout(actionsLayout);
@@ -202,7 +203,7 @@ QWidget *CockpitRow::dirtyCell()
 
 QWidget *CockpitRow::lastCommitCell()
 {
-    const auto line = CockpitTexts::lastCommitLine(m_snapshot ? &*m_snapshot : nullptr);
+    const auto line = CockpitTexts::lastCommitLine(m_snapshot ? &*m_snapshot : nullptr, QDateTime::currentDateTimeUtc());
     if (!line)
         return dash(this);
     auto *box = new QWidget(this);
@@ -226,7 +227,7 @@ QMenu *CockpitRow::buildContextMenu(QWidget *parent)
     auto *menu = new QMenu(parent);
     const Actions a = m_actions;
     menu->addAction(u"Abrir aba Git"_s, menu, [a] { call(a.open); });
-    menu->addAction(u"Abrir no Finder"_s, menu, [a] { call(a.openInFileManager); });
+    menu->addAction(u"Abrir no gerenciador de arquivos"_s, menu, [a] { call(a.openInFileManager); });
     menu->addSeparator();
     menu->addAction(u"Atualizar agora"_s, menu, [a] { call(a.refresh); });
     menu->addAction(m_project.isPinned ? u"Desafixar"_s : u"Fixar no topo"_s, menu, [a] { call(a.togglePin); });

@@ -1,5 +1,7 @@
 #include "ui/cockpit/CockpitTexts.h"
 
+#include "platform/DisplayFormat.h"
+
 using namespace Qt::StringLiterals;
 
 namespace orv::CockpitTexts {
@@ -37,11 +39,13 @@ QString changesBreakdown(const RepoSnapshot &s)
     return u"%1S \u00B7 %2U \u00B7 %3?"_s.arg(s.stagedCount).arg(s.unstagedCount).arg(s.untrackedCount);
 }
 
-std::optional<QString> lastCommitLine(const RepoSnapshot *s)
+std::optional<QString> lastCommitLine(const RepoSnapshot *s, const QDateTime &now)
 {
     if (!s || s->state != RepoSnapshot::State::ok || s->lastCommitSubject.isEmpty())
         return std::nullopt;
-    return s->lastCommitAuthor + u" \u00B7 "_s + s->lastCommitRelative;
+    if (!s->lastCommitDate.isValid())
+        return s->lastCommitAuthor;
+    return s->lastCommitAuthor + u" \u00B7 "_s + DisplayFormat::relativeTime(s->lastCommitDate, now);
 }
 
 bool bulkHasFailures(const QList<BulkResult> &results)

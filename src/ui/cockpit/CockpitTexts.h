@@ -3,6 +3,7 @@
 // over the records, so the rules are tested without a window.
 #include "git/CockpitViewModel.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 
@@ -22,8 +23,8 @@ AheadBehindCell aheadBehindCell(const RepoSnapshot *snapshot);
 
 // "2S · 1U · 3?"; none for a clean tree or a snapshot that is not ok.
 QString changesBreakdown(const RepoSnapshot &snapshot);
-// "Ana · 2 hours ago"; none without a last commit.
-std::optional<QString> lastCommitLine(const RepoSnapshot *snapshot);
+// "Ana · há 2 horas", the commit told relative to `now`; none without a last commit.
+std::optional<QString> lastCommitLine(const RepoSnapshot *snapshot, const QDateTime &now);
 
 // "pull: 5 ok / 2 erro" and the first two failure messages joined by " · ".
 QString bulkSummary(const QList<BulkResult> &results, const std::optional<BulkAction> &action);

@@ -2,7 +2,7 @@
 
 #include "app/AppState.h"
 #include "config/WorkspaceStore.h"
-#include "files/FilePickerRequest.h"
+#include "files/OrvFilePickerRequest.h"
 #include "git/CockpitViewModel.h"
 #include "platform/DesktopOpener.h"
 #include "platform/LocalizedStrings.h"
@@ -14,7 +14,7 @@
 #include "ui/cockpit/CockpitTexts.h"
 #include "ui/cockpit/CrossRepoSearchView.h"
 #include "ui/git/GitWidgets.h"
-#include "ui/picker/FilePicker.h"
+#include "ui/picker/OrvFilePicker.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -530,11 +530,14 @@ void CockpitView::rebuildBody()
                           0, Qt::AlignHCenter);
         column->addWidget(W::text(u"Nenhum repositório no Cockpit"_s, 14, OrvTheme::textPrimary(), page, QFont::DemiBold),
                           0, Qt::AlignHCenter);
-        auto *explain = W::text(u"Adicione seus 25 sistemas para acompanhar o status de todos\nem um único painel \u2014 "
+        auto *explain = W::text(u"Adicione seus 25 sistemas para acompanhar o status de todos em um único painel \u2014 "
                                 "branch, ahead/behind e mudanças locais."_s,
                                 11, OrvTheme::textSecondary(), page);
         explain->setAlignment(Qt::AlignHCenter);
-        column->addWidget(explain, 0, Qt::AlignHCenter);
+        // One sentence for a screen reader; word wrap breaks it on screen. Without an
+        // alignment in the layout the label takes the column's width and grows to its lines.
+        explain->setWordWrap(true);
+        column->addWidget(explain);
         auto *buttons = new QHBoxLayout;
         buttons->setSpacing(8);
         buttons->addStretch(1);
@@ -622,7 +625,7 @@ void CockpitView::rebuildBanner()
         texts->addWidget(failures);
     }
     row->addLayout(texts, 1);
-    auto *close = W::iconButton(u"xmark"_s, 10, OrvTheme::textSecondary(), QString(), 24, banner);
+    auto *close = W::iconButton(u"xmark"_s, 10, OrvTheme::textSecondary(), u"Fechar resultados"_s, 24, banner);
     connect(close, &QToolButton::clicked, m_model, [this] { m_model->dismissBulkResults(); });
     row->addWidget(close);
     m_banner = banner;
@@ -663,13 +666,13 @@ void CockpitView::syncAddSheet()
 
 void CockpitView::pickDirectoryAndAdd()
 {
-    FilePickerRequest request;
-    request.purpose = FilePickerRequest::Purpose::openDirectories;
+    OrvFilePickerRequest request;
+    request.purpose = OrvFilePickerRequest::Purpose::openDirectories;
     request.title = localized("picker.context.repositories.title");
     request.prompt = localized("picker.action.add");
     request.allowsMultipleSelection = true;
     request.canCreateDirectories = true;
-    const auto chosen = FilePicker::run(request, this);
+    const auto chosen = OrvFilePicker::run(request, this);
     if (!chosen || chosen->isEmpty())
         return;
     for (const QString &path : *chosen) {

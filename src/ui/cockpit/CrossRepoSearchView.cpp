@@ -156,7 +156,7 @@ CrossRepoSearchView::CrossRepoSearchView(AppState *appState, WorkspaceStore &sto
     });
     // Return in the field presses the default button, "Buscar".
     boxRow->addWidget(m_query, 1);
-    m_clear = W::iconButton(u"xmark.circle.fill"_s, 10, OrvTheme::textSecondary(), QString(), 18, box);
+    m_clear = W::iconButton(u"xmark.circle.fill"_s, 10, OrvTheme::textSecondary(), u"Limpar busca"_s, 18, box);
     connect(m_clear, &QToolButton::clicked, m_query, &QLineEdit::clear);
     boxRow->addWidget(m_clear);
     barRow->addWidget(box, 1);

@@ -1,14 +1,14 @@
 #include "ui/disk/DiskNodeContextMenu.h"
 
 #include "app/AppState.h"
-#include "files/FilePickerRequest.h"
+#include "files/OrvFilePickerRequest.h"
 #include "platform/LocalizedStrings.h"
 #include "ui/disk/DesktopEntryExec.h"
 #include "ui/disk/DiskNodeRemoval.h"
 #include "ui/disk/DiskViewSupport.h"
 #include "integration/ExternalEditorLauncher.h"
 #include "ui/explorer/QuickLookPanel.h"
-#include "ui/picker/FilePicker.h"
+#include "ui/picker/OrvFilePicker.h"
 #include "utils/Trash.h"
 
 #include <QAction>
@@ -178,7 +178,7 @@ QList<ExplorerMenuEntry> entries(const Context &context)
     }
     menu << Entry::separator();
 
-    menu << Entry::item(QStringLiteral("Mostrar no Finder"), [path] { DiskViewSupport::reveal(path); },
+    menu << Entry::item(QStringLiteral("Mostrar no gerenciador de arquivos"), [path] { DiskViewSupport::reveal(path); },
                         QStringLiteral("magnifyingglass"));
     const QString terminalFolder = node->isDirectory ? path : parentFolder(path);
     menu << Entry::item(QStringLiteral("Abrir no Terminal"),
@@ -304,8 +304,8 @@ void openWithChooser(const Context &context)
     if (!context.node)
         return;
     const QString path = context.node->path();
-    FilePickerRequest request;
-    request.purpose = FilePickerRequest::Purpose::openFiles;
+    OrvFilePickerRequest request;
+    request.purpose = OrvFilePickerRequest::Purpose::openFiles;
     request.title = localized("picker.context.openWith.title");
     request.message = localized("picker.context.openWith.message.format").arg(context.node->name());
     request.prompt = localized("picker.action.openWith");
@@ -313,7 +313,7 @@ void openWithChooser(const Context &context)
     request.allowedContentTypes = {QStringLiteral("application/x-desktop")};
     request.allowsMultipleSelection = false;
     request.canCreateDirectories = false;
-    const auto chosen = FilePicker::run(request, stableDialogParent(context));
+    const auto chosen = OrvFilePicker::run(request, stableDialogParent(context));
     if (!chosen || chosen->isEmpty())
         return;
     if (const auto launched = DesktopEntryExec::launch(chosen->first(), {path}); !launched && context.onMessage)

@@ -219,7 +219,7 @@ QWidget *DiskReclaimView::makeRow(const DiskReclaimFinding &finding, QWidget *pa
     }
 
     auto *actions = new QHBoxLayout();
-    auto *reveal = new QPushButton(QStringLiteral("Mostrar no Finder"), row);
+    auto *reveal = new QPushButton(QStringLiteral("Mostrar no gerenciador de arquivos"), row);
     QFont mini = reveal->font();
     mini.setPointSizeF(9);
     reveal->setFont(mini);

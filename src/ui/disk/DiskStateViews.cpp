@@ -206,6 +206,7 @@ DiskStatusBanner::DiskStatusBanner(DiskAnalyzerView &tab, QWidget *parent) : QWi
     m_close->setFlat(true);
     m_close->setIcon(symbolIcon(u"xmark"_s, OrvTheme::textSecondary()));
     m_close->setToolTip(u"Fechar"_s);
+    m_close->setAccessibleName(m_close->toolTip());
     row->addWidget(m_icon);
     row->addWidget(m_text, 1);
     row->addWidget(m_close);

@@ -84,6 +84,7 @@ DiskStatusBar::DiskStatusBar(DiskAnalyzerView &tab, QWidget *parent) : QWidget(p
     m_rescan->setIcon(symbolIcon(u"arrow.clockwise"_s, OrvTheme::textSecondary()));
     m_rescan->setIconSize(QSize(10, 10));
     m_rescan->setToolTip(u"Reescanear"_s);
+    m_rescan->setAccessibleName(m_rescan->toolTip());
     connect(m_rescan, &QToolButton::clicked, &tab, &DiskAnalyzerView::rescan);
     row->addWidget(m_rescan);
 

@@ -4,6 +4,7 @@
 #include "editor/TextFileTypes.h"
 #include "platform/ByteCount.h"
 #include "platform/DesktopOpener.h"
+#include "platform/DisplayFormat.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/explorer/ExplorerOpener.h"
 
@@ -41,7 +42,7 @@ QString bytes(qint64 count)
 
 QString percent(double share)
 {
-    return QString::asprintf("%.1f%%", share);
+    return DisplayFormat::percent(share, 1);
 }
 
 double shareOfParent(const DiskNode &node)

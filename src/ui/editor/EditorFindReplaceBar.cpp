@@ -67,6 +67,11 @@ QString EditorFindReplaceBar::countText(int count)
     return QString::number(count) + u" ocorrência"_s + (count == 1 ? QString() : u"s"_s);
 }
 
+QString EditorFindReplaceBar::progressText(double progress)
+{
+    return u"Buscando "_s + QString::number(int(progress * 100)) + u'%';
+}
+
 EditorFindReplaceBar::EditorFindReplaceBar(TextEditorTabController &controller, QWidget *shortcutScope,
                                            QWidget *parent)
     : QWidget(parent), m_controller(controller)
@@ -90,6 +95,13 @@ EditorFindReplaceBar::EditorFindReplaceBar(TextEditorTabController &controller, 
     m_count->setMinimumWidth(90);
     m_count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     findRow->addWidget(m_count);
+    m_progress = new QLabel(this);
+    m_progress->setObjectName(u"editorFindProgress"_s);
+    m_progress->setFont(scaledFont(QFont(), 10));
+    OrvTheme::setTextColor(m_progress, OrvTheme::textSecondary());
+    findRow->addWidget(m_progress);
+    m_cancel = findBarButton(u"editorFindCancel"_s, u"xmark.circle"_s, u"Parar a busca"_s, this);
+    findRow->addWidget(m_cancel);
     m_case = findBarSwitch(u"editorFindCase"_s, u"Aa"_s, u"Diferenciar maiúsculas/minúsculas"_s, this);
     m_regex = findBarSwitch(u"editorFindRegex"_s, u".*"_s, u"Regex"_s, this);
     findRow->addWidget(m_case);
@@ -139,6 +151,7 @@ EditorFindReplaceBar::EditorFindReplaceBar(TextEditorTabController &controller, 
     connect(m_replaceToggle, &QToolButton::clicked, this,
             [this] { m_controller.setShowingReplaceBar(!m_controller.isShowingReplaceBar()); });
     connect(close, &QToolButton::clicked, &m_controller, &TextEditorTabController::closeFindBar);
+    connect(m_cancel, &QToolButton::clicked, &m_controller, &TextEditorTabController::cancelFind);
     connect(replaceOne, &QPushButton::clicked, &m_controller, &TextEditorTabController::replaceCurrent);
     connect(replaceAll, &QPushButton::clicked, &m_controller, &TextEditorTabController::replaceAll);
 
@@ -169,6 +182,11 @@ void EditorFindReplaceBar::refresh()
     m_count->setVisible(c.findMatchCount().has_value());
     if (c.findMatchCount())
         m_count->setText(countText(*c.findMatchCount()));
+    const std::optional<double> progress = c.findProgress();
+    m_progress->setVisible(progress.has_value());
+    m_cancel->setVisible(progress.has_value());
+    if (progress)
+        m_progress->setText(progressText(*progress));
     const QSignalBlocker caseBlock(m_case);
     const QSignalBlocker regexBlock(m_regex);
     m_case->setChecked(c.findCaseSensitive());

@@ -133,7 +133,7 @@ EditorStatusBar::EditorStatusBar(TextEditorTabController &controller, QWidget *p
     connect(fileMenu->addAction(u"Copiar como ~/…"_s), &QAction::triggered, this, [path] {
         putOnClipboard(PathPasteboard::string(path, PathPasteboard::Format::homeRelativePath, QDir::homePath()));
     });
-    connect(fileMenu->addAction(u"Abrir no Finder"_s), &QAction::triggered, this,
+    connect(fileMenu->addAction(u"Abrir no gerenciador de arquivos"_s), &QAction::triggered, this,
             [path] { DesktopOpener::reveal(path); });
     m_fileMenu->setMenu(fileMenu);
     row->addWidget(m_fileMenu);

@@ -7,7 +7,7 @@
 #include "platform/LocalizedStrings.h"
 #include "ui/editor/TextEditorTabView.h"
 #include "ui/editor/UnsavedChangesPrompt.h"
-#include "ui/picker/FilePicker.h"
+#include "ui/picker/OrvFilePicker.h"
 #include "ui/tabs/TabViewRegistry.h"
 
 #include <QFileInfo>
@@ -20,7 +20,7 @@ namespace {
 
 std::optional<QString> pickFileToEdit(QWidget *parent)
 {
-    return FilePicker::runForOne(FilePickerRequest{.purpose = FilePickerRequest::Purpose::openFiles,
+    return OrvFilePicker::runForOne(OrvFilePickerRequest{.purpose = OrvFilePickerRequest::Purpose::openFiles,
                                                    .title = localized("picker.context.textFile.title"),
                                                    .message = std::nullopt,
                                                    .prompt = localized("picker.action.open"),

@@ -192,7 +192,7 @@ ImagePreviewView::ImagePreviewView(const QString &path, std::function<void(const
         setFocus();
     });
     tools->addWidget(open);
-    auto *reveal = viewerButton(u"folder"_s, u"Mostrar no Finder"_s, toolbar);
+    auto *reveal = viewerButton(u"folder"_s, u"Mostrar no gerenciador de arquivos"_s, toolbar);
     connect(reveal, &QToolButton::clicked, this, [this] {
         DesktopOpener::reveal(m_path);
         setFocus();

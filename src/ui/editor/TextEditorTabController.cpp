@@ -1,9 +1,12 @@
 #include "ui/editor/TextEditorTabController.h"
 
+#include "editor/BigFileEngine.h"
 #include "editor/EditorBuffer.h"
 #include "ui/editor/EditorFindLogic.h"
+#include "ui/editor/FutureOnGui.h"
 
 #include <QPlainTextEdit>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -34,9 +37,21 @@ TextEditorTabController::TextEditorTabController(std::shared_ptr<EditorBuffer> b
     });
     connect(&m_findCountTimer, &QTimer::timeout, this, &TextEditorTabController::countMatches);
     connect(&m_externalTimer, &QTimer::timeout, this, &TextEditorTabController::handleExternalFileChange);
+
+    m_big = std::dynamic_pointer_cast<BigFileEngine>(m_buffer);
+    // The find bar's progress follows a big file's search while one runs.
+    m_findProgressTimer.setInterval(50);
+    connect(&m_findProgressTimer, &QTimer::timeout, this, [this] {
+        if (!m_bigFind && !m_bigCount)
+            m_findProgressTimer.stop();
+        Q_EMIT findBarChanged();
+    });
 }
 
-TextEditorTabController::~TextEditorTabController() = default;
+TextEditorTabController::~TextEditorTabController()
+{
+    dropBigSearches();
+}
 
 void TextEditorTabController::onBufferEvent(const EditorBufferEvent &event)
 {
@@ -46,6 +61,12 @@ void TextEditorTabController::onBufferEvent(const EditorBufferEvent &event)
     case Kind::fullReload:
         syncFromBuffer();
         schedulePreviewRefresh();
+        if (m_big) {
+            // What a running search or the match refer to is gone.
+            dropBigSearches();
+            m_bigMatch.reset();
+            m_bigCountedKey.clear();
+        }
         break;
     case Kind::dirtyChanged:
         m_isDirty = event.dirty;
@@ -243,6 +264,14 @@ void TextEditorTabController::findFromSelection(bool forward)
         Q_EMIT findBarChanged();
         return;
     }
+    if (m_big) {
+        // A press while a find runs goes on from the match that find lands on.
+        if (m_bigFind)
+            m_bigStepsQueued += forward ? 1 : -1;
+        else
+            startBigFind(forward);
+        return;
+    }
     if (!m_textView)
         return;
     const QString text = viewText();
@@ -259,8 +288,137 @@ void TextEditorTabController::findFromSelection(bool forward)
     }
 }
 
+// ---- Big files: finds and counts on a worker --------------------------------------------
+
+std::optional<double> TextEditorTabController::findProgress() const
+{
+    const std::shared_ptr<BigFileSearchControl> &running = m_bigFind ? m_bigFind : m_bigCount;
+    if (!running)
+        return std::nullopt;
+    if (m_bigSearchBytes <= 0)
+        return 0.0;
+    return std::clamp(double(running->scanned.load()) / double(m_bigSearchBytes), 0.0, 1.0);
+}
+
+qint64 TextEditorTabController::bigSearchStart(bool forward) const
+{
+    // From the match when the caret is still on it (or its line is not known yet),
+    // else from the start of the caret's line.
+    if (m_bigMatch) {
+        const std::optional<qint64> line = m_big->lineOfOffset(m_bigMatch->location);
+        if (!line || *line == m_caretLine)
+            return forward ? m_bigMatch->end() + (m_bigMatch->length == 0 ? 1 : 0) : m_bigMatch->location;
+    }
+    const std::optional<EditorRange> range = m_big->lineByteRange(m_caretLine);
+    return range ? range->location : 0;
+}
+
+void TextEditorTabController::startBigFind(bool forward)
+{
+    auto snapshot = m_big->snapshot();
+    auto control = std::make_shared<BigFileSearchControl>();
+    const BigFileFindQuery query{m_findQuery, m_findRegex, m_findCaseSensitive};
+    const qint64 from = bigSearchStart(forward);
+    m_bigFind = control;
+    m_bigSearchBytes = snapshot->byteSize();
+    QPointer<TextEditorTabController> self(this);
+    whenReadyOnGui(QtConcurrent::run([snapshot, query, from, forward, control] {
+                       return forward ? snapshot->findNext(query, from, control.get())
+                                      : snapshot->findPrevious(query, from, control.get());
+                   }),
+                   [self, control](std::optional<EditorRange> found) {
+                       if (!self || self->m_bigFind != control)
+                           return;
+                       TextEditorTabController &c = *self;
+                       c.m_bigFind.reset();
+                       if (!found) {
+                           c.m_bigStepsQueued = 0;
+                           c.m_bigMatch.reset();
+                           c.m_findMatchCount = 0;
+                           Q_EMIT c.findBarChanged();
+                           return;
+                       }
+                       c.m_bigMatch = found;
+                       Q_EMIT c.bigMatchChanged();
+                       if (c.m_bigStepsQueued != 0) {
+                           const bool next = c.m_bigStepsQueued > 0;
+                           c.m_bigStepsQueued += next ? -1 : 1;
+                           c.startBigFind(next);
+                       } else {
+                           c.countMatches();
+                       }
+                       Q_EMIT c.findBarChanged();
+                   });
+    m_findProgressTimer.start();
+    Q_EMIT findBarChanged();
+}
+
+void TextEditorTabController::startBigCount()
+{
+    if (m_bigCount)
+        m_bigCount->cancelled = true;
+    auto snapshot = m_big->snapshot();
+    auto control = std::make_shared<BigFileSearchControl>();
+    const BigFileFindQuery query{m_findQuery, m_findRegex, m_findCaseSensitive};
+    m_bigCount = control;
+    m_bigSearchBytes = snapshot->byteSize();
+    QPointer<TextEditorTabController> self(this);
+    whenReadyOnGui(QtConcurrent::run([snapshot, query, control] { return snapshot->count(query, control.get()); }),
+                   [self, control](qint64 n) {
+                       if (!self || self->m_bigCount != control)
+                           return;
+                       self->m_bigCount.reset();
+                       self->m_findMatchCount = int(std::min<qint64>(n, std::numeric_limits<int>::max()));
+                       Q_EMIT self->findBarChanged();
+                   });
+    m_findProgressTimer.start();
+}
+
+void TextEditorTabController::dropBigSearches()
+{
+    for (std::shared_ptr<BigFileSearchControl> *running : {&m_bigFind, &m_bigCount}) {
+        if (*running)
+            (*running)->cancelled = true;
+        running->reset();
+    }
+    m_bigStepsQueued = 0;
+}
+
+void TextEditorTabController::cancelFind()
+{
+    if (!m_bigFind && !m_bigCount)
+        return;
+    // A count stopped halfway says nothing; the next find or change of the query counts again.
+    if (m_bigCount) {
+        m_findMatchCount.reset();
+        m_bigCountedKey.clear();
+    }
+    dropBigSearches();
+    Q_EMIT findBarChanged();
+}
+
 void TextEditorTabController::countMatches()
 {
+    if (m_big) {
+        if (m_findQuery.isEmpty()) {
+            m_findMatchCount.reset();
+            Q_EMIT findBarChanged();
+            return;
+        }
+        // One count per query and document: a find that lands on a match keeps it.
+        const QString key = m_findQuery + u'\x1F' + QString::number(int(m_findRegex)) + QString::number(int(m_findCaseSensitive));
+        if (key == m_bigCountedKey)
+            return;
+        m_bigCountedKey = key;
+        m_findMatchCount.reset();
+        // A find running takes the cores first; its answer asks for the count again.
+        if (m_bigFind)
+            m_bigCountedKey.clear();
+        else
+            startBigCount();
+        Q_EMIT findBarChanged();
+        return;
+    }
     if (m_findQuery.isEmpty() || !m_textView)
         m_findMatchCount.reset();
     else
@@ -281,6 +439,8 @@ void TextEditorTabController::scheduleFindCountUpdate()
 
 void TextEditorTabController::closeFindBar()
 {
+    dropBigSearches();
+    m_bigCountedKey.clear();
     m_isShowingFindBar = false;
     m_isShowingReplaceBar = false;
     m_findMatchCount.reset();
@@ -311,6 +471,10 @@ void TextEditorTabController::replaceAll()
 {
     if (m_findQuery.isEmpty())
         return;
+    if (m_big && m_big->isIndexing()) {
+        setLastError(BigFileEngine::editsWaitForIndexText());
+        return;
+    }
     m_findMatchCount =
         m_buffer->replaceAll(m_findQuery, m_replaceText, m_findRegex, m_findCaseSensitive, m_buffer->undoStack());
     syncFromBuffer();

@@ -2,7 +2,8 @@
 // The state behind one shown editor tab: caret, sizes, line ending, encoding, dirty and
 // indexing state, the outside-change notice, the last error, the preview mode and its
 // refresh token, and the find bar's state. It finds and counts in the small-file view's
-// text (nothing for big files), replaces, saves and reverts through the buffer, and
+// text, and for a big file in a snapshot of its engine on a worker thread (with progress
+// and cancel; repeated steps queue up); it replaces, saves and reverts through the buffer, and
 // reacts to the file watcher's notices after a pause. One per shown tab content; it
 // never changes its buffer (a reload that replaces the buffer rebuilds the content).
 // Views redraw on changed(); the preview on previewRefreshTokenChanged(). GUI thread.
@@ -21,7 +22,9 @@
 
 namespace orv {
 
+class BigFileEngine;
 class EditorBuffer;
+struct BigFileSearchControl;
 
 enum class EditorPreviewMode { edit, split, preview };
 
@@ -55,6 +58,12 @@ public:
     bool findRegex() const { return m_findRegex; }
     bool findCaseSensitive() const { return m_findCaseSensitive; }
     const std::optional<int> &findMatchCount() const { return m_findMatchCount; }
+    // A big file's find or count running on a worker: the share looked at, 0 to 1.
+    std::optional<double> findProgress() const;
+    // A big file's current match, in bytes (the view shows and marks it).
+    const std::optional<EditorRange> &bigMatch() const { return m_bigMatch; }
+    // Stops a big file's running find and count.
+    void cancelFind();
 
     // Writes from the views.
     void setCaret(int line, int column);
@@ -106,6 +115,7 @@ Q_SIGNALS:
     void previewRefreshTokenChanged();
     void previewModeChanged();
     void findBarChanged();
+    void bigMatchChanged();
 
 private:
     void onBufferEvent(const EditorBufferEvent &event);
@@ -117,6 +127,11 @@ private:
     QString viewText() const;
     void setLastError(std::optional<QString> error);
     void handleExternalFileChange();
+    // Big files.
+    void startBigFind(bool forward);
+    void startBigCount();
+    qint64 bigSearchStart(bool forward) const;
+    void dropBigSearches();
 
     std::shared_ptr<EditorBuffer> m_buffer;
     QPointer<QPlainTextEdit> m_textView;
@@ -141,6 +156,15 @@ private:
     bool m_findRegex = false;
     bool m_findCaseSensitive = false;
     std::optional<int> m_findMatchCount;
+
+    std::shared_ptr<BigFileEngine> m_big;
+    std::optional<EditorRange> m_bigMatch;
+    std::shared_ptr<BigFileSearchControl> m_bigFind;
+    std::shared_ptr<BigFileSearchControl> m_bigCount;
+    qint64 m_bigSearchBytes = 0;   // what the running searches look at, in all
+    int m_bigStepsQueued = 0;      // presses of next (positive) or previous (negative) waiting
+    QString m_bigCountedKey;       // what the shown count was counted for
+    QTimer m_findProgressTimer;
 
     std::function<EditorOutsideChange::Action()> m_classify;
     // Stopped with the controller, so no pending pause runs after it.

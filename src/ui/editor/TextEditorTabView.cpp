@@ -26,7 +26,6 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QStackedLayout>
-#include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -311,7 +310,7 @@ void TextEditorTabContent::focusEditor()
     if (auto *small = qobject_cast<SmallFileEditorView *>(m_editorView))
         small->textView()->setFocus();
     else if (auto *big = qobject_cast<BigFileEditorView *>(m_editorView))
-        big->table()->setFocus();
+        big->setFocus();
 }
 
 // ---- The tab ----------------------------------------------------------------------------

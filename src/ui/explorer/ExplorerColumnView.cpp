@@ -1,5 +1,7 @@
 #include "ui/explorer/ExplorerColumnView.h"
 
+#include "platform/DisplayFormat.h"
+
 #include "files/FileItemProvider.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/base/ScaledFont.h"
@@ -82,11 +84,10 @@ ExplorerColumnPreview::ExplorerColumnPreview(const QString &path, QWidget *paren
     name->setMaximumHeight(QFontMetrics(name->font()).lineSpacing() * 3 + 2);
     column->addWidget(name);
 
-    const QLocale locale(QLocale::Portuguese, QLocale::Brazil);
     m_metadata = {
         {QStringLiteral("Tamanho"), info.exists() ? formattedByteCount(info.size()) : QStringLiteral("—")},
         {QStringLiteral("Modificado"),
-         info.lastModified().isValid() ? locale.toString(info.lastModified(), QLocale::ShortFormat) : QStringLiteral("—")},
+         info.lastModified().isValid() ? DisplayFormat::numericDateTime(info.lastModified()) : QStringLiteral("—")},
         {QStringLiteral("Tipo"), typeText(path)},
     };
     auto *lines = new QVBoxLayout;
@@ -147,6 +148,8 @@ ExplorerColumn::ExplorerColumn(ExplorerColumnView &view, const QString &folder, 
     setObjectName(QStringLiteral("explorerColumn"));
     setAcceptDrops(true);
     setFixedWidth(kColumnWidth);
+    PaintedListAccessible::install();
+    setAccessibleName(QFileInfo(folder).fileName().isEmpty() ? folder : QFileInfo(folder).fileName());
 }
 
 void ExplorerColumn::load(bool showHidden)
@@ -159,6 +162,7 @@ void ExplorerColumn::load(bool showHidden)
             return;
         m_entries = watcher->result();
         m_loaded = true;
+        PaintedListAccessible::rowsChanged(this);
         setFixedHeight(std::max(1, int(m_entries.size()) * kRowHeight));
         updateGeometry();
         update();
@@ -180,6 +184,35 @@ int ExplorerColumn::rowAt(const QPoint &point) const
 {
     const int row = point.y() / kRowHeight;
     return point.y() >= 0 && row < m_entries.size() ? row : -1;
+}
+
+QString ExplorerColumn::accessibleRowText(int row) const
+{
+    if (row < 0 || row >= m_entries.size())
+        return {};
+    const ColumnEntry &entry = m_entries.at(row);
+    return entry.isDirectory ? entry.name + QStringLiteral(", pasta") : entry.name;
+}
+
+QRect ExplorerColumn::accessibleRowRect(int row) const
+{
+    return QRect(0, row * kRowHeight, width(), kRowHeight);
+}
+
+bool ExplorerColumn::accessibleRowSelected(int row) const
+{
+    return row >= 0 && row < m_entries.size() && isHighlighted(m_entries.at(row));
+}
+
+// As a click does: the folder opens its column, the file its preview.
+bool ExplorerColumn::accessibleActivateRow(int row)
+{
+    if (row < 0 || row >= m_entries.size())
+        return false;
+    QMetaObject::invokeMethod(&m_view, [view = &m_view, level = m_level, path = m_entries.at(row).path] {
+        view->clickEntry(level, path, false);
+    }, Qt::QueuedConnection);
+    return true;
 }
 
 void ExplorerColumn::paintEvent(QPaintEvent *event)

@@ -5,6 +5,7 @@
 // Columns list their folders themselves (off the GUI thread, again whenever the pane's
 // listing changes) and act on the pane only through its item callbacks. GUI thread.
 #include "files/FileItem.h"
+#include "ui/base/PaintedListAccessible.h"
 #include "ui/explorer/ExplorerColumnLogic.h"
 #include "ui/explorer/ExplorerItemCallbacks.h"
 
@@ -81,7 +82,8 @@ private:
 };
 
 // One column: the sorted entries of one folder, 220 points wide.
-class ExplorerColumn : public QWidget {
+// Screen readers get a column as a list of its entries (name, and "pasta" for folders).
+class ExplorerColumn : public QWidget, public PaintedRows {
     Q_OBJECT
 public:
     ExplorerColumn(ExplorerColumnView &view, const QString &folder, int level, QWidget *parent);
@@ -91,6 +93,14 @@ public:
     void load(bool showHidden);
     bool isHighlighted(const ColumnEntry &entry) const;
     QSize sizeHint() const override;
+
+    int accessibleRowCount() const override { return int(m_entries.size()); }
+    QString accessibleRowText(int row) const override;
+    QRect accessibleRowRect(int row) const override;
+    int accessibleRowAt(const QPoint &point) const override { return rowAt(point); }
+    bool accessibleRowSelected(int row) const override;
+    bool accessibleActivateRow(int row) override;
+    QWidget *rowsWidget() const override { return const_cast<ExplorerColumn *>(this); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -2,6 +2,7 @@
 
 #include "files/FileItemProvider.h"
 #include "ui/base/OrvTheme.h"
+#include "ui/base/PaintedListAccessible.h"
 #include "ui/base/ScaledFont.h"
 #include "ui/base/SymbolIcons.h"
 #include "ui/explorer/ExplorerGalleryLogic.h"
@@ -55,11 +56,15 @@ void paintFilled(QPainter &p, const QImage &image, const QRectF &square, qreal r
 
 // ---- The grid ---------------------------------------------------------------------------
 
-class GalleryGrid final : public QAbstractScrollArea {
+// Screen readers get the tiles as a list in reading order (name, and the size under a
+// picture).
+class GalleryGrid final : public QAbstractScrollArea, public PaintedRows {
 public:
     explicit GalleryGrid(ExplorerGalleryView &view) : QAbstractScrollArea(&view), m_view(view)
     {
         setObjectName(QStringLiteral("galleryGrid"));
+        PaintedListAccessible::install();
+        setAccessibleName(QStringLiteral("Galeria"));
         setFrameShape(QFrame::NoFrame);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setAcceptDrops(true);
@@ -134,6 +139,31 @@ public:
         }
         return -1;
     }
+
+    int accessibleRowCount() const override { return int(m_view.m_items.size()); }
+    QString accessibleRowText(int index) const override
+    {
+        if (index < 0 || index >= m_view.m_items.size())
+            return {};
+        const FileItem &item = m_view.m_items.at(index);
+        if (ExplorerGalleryLogic::tileKind(item) == ExplorerGalleryLogic::TileKind::thumbnail)
+            return item.name + QStringLiteral(", ") + item.formattedSize();
+        return item.name;
+    }
+    QRect accessibleRowRect(int index) const override { return cellInView(index); }
+    int accessibleRowAt(const QPoint &point) const override { return cellAt(point); }
+    bool accessibleRowSelected(int index) const override
+    {
+        return index >= 0 && index < m_view.m_items.size() && m_view.m_selected.contains(m_view.m_items.at(index).id);
+    }
+    bool accessibleActivateRow(int index) override
+    {
+        if (index < 0 || index >= m_view.m_items.size() || !m_view.m_callbacks.onClick)
+            return false;
+        m_view.m_callbacks.onClick(m_view.m_items.at(index));
+        return true;
+    }
+    QWidget *rowsWidget() const override { return viewport(); }
 
     void forgetFailures()
     {
@@ -410,6 +440,7 @@ void ExplorerGalleryView::setItems(const QList<FileItem> &items)
 {
     m_items = items;
     refreshCount();
+    PaintedListAccessible::rowsChanged(m_grid);
     m_grid->relayout();
 }
 
@@ -419,6 +450,7 @@ void ExplorerGalleryView::setSelectedItems(const QSet<QString> &ids)
         return;
     m_selected = ids;
     m_grid->viewport()->update();
+    PaintedListAccessible::selectionChanged(m_grid);
 }
 
 void ExplorerGalleryView::setThumbnailSize(double size)

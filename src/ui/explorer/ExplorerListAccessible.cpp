@@ -1,5 +1,6 @@
 #include "ui/explorer/ExplorerListAccessible.h"
 
+#include "ui/base/AccessibleChildCache.h"
 #include "ui/explorer/ExplorerListLogic.h"
 #include "ui/explorer/ExplorerListView.h"
 #include "ui/explorer/FileExplorerLogic.h"
@@ -16,6 +17,35 @@ namespace orv {
 namespace {
 
 class ListTable;
+
+// The rows a table keeps interfaces for at most; cells are kept for as many rows.
+constexpr int kCachedListRows = 256;
+
+// One row of the table: the shown item at its index, with its cells as children.
+class ListRow final : public QAccessibleInterface {
+public:
+    ListRow(ListTable *table, int row) : m_table(table), m_row(row) {}
+
+    bool isValid() const override;
+    QObject *object() const override { return nullptr; }
+    QWindow *window() const override;
+    QAccessibleInterface *childAt(int x, int y) const override;
+    QAccessibleInterface *parent() const override;
+    QAccessibleInterface *child(int index) const override;
+    int childCount() const override;
+    int indexOfChild(const QAccessibleInterface *child) const override;
+    QString text(QAccessible::Text t) const override;
+    void setText(QAccessible::Text, const QString &) override {}
+    QRect rect() const override;
+    QAccessible::Role role() const override { return QAccessible::Row; }
+    QAccessible::State state() const override;
+
+    int row() const { return m_row; }
+
+private:
+    ListTable *m_table;
+    int m_row;
+};
 
 // One cell: the row and column it stands for, read from the list each time.
 class ListCell final : public QAccessibleInterface, public QAccessibleTableCellInterface {
@@ -55,14 +85,20 @@ private:
     int m_column;
 };
 
-// The list as a table of cells (children in row order, row * columns + column).
+// The list as a table. Its children are the rows in view (then the rename field and its
+// message while they show); the table interface reaches every row.
 class ListTable final : public QAccessibleWidget, public QAccessibleTableInterface {
 public:
-    explicit ListTable(ExplorerListView *list) : QAccessibleWidget(list, QAccessible::Table), m_list(list) {}
+    explicit ListTable(ExplorerListView *list)
+        : QAccessibleWidget(list, QAccessible::Table), m_list(list), m_rowFaces(kCachedListRows),
+          m_cellFaces(kCachedListRows * qsizetype(columnsOf()))
+    {
+    }
     ~ListTable() override { dropCells(); }
 
     ExplorerListView *list() const { return m_list; }
-    int columns() const { return int(ExplorerListLogic::headerCells({}, {}).size()); }
+    static int columnsOf() { return int(ExplorerListLogic::headerCells({}, {}).size()); }
+    int columns() const { return m_columns; }
     int rows() const { return m_list ? int(m_list->rows().size()) : 0; }
 
     bool isValid() const override { return m_list && QAccessibleWidget::isValid(); }
@@ -74,26 +110,34 @@ public:
         }
         return QAccessibleWidget::text(t);
     }
-    // The cells, then the rename field and its message while they show.
-    int childCount() const override { return rows() * columns() + int(extras().size()); }
+    int childCount() const override
+    {
+        const auto [first, last] = shownRows();
+        return last - first + 1 + int(extras().size());
+    }
     QAccessibleInterface *child(int index) const override
     {
-        const int n = columns();
-        const int cells = rows() * n;
-        if (index >= cells)
-            return extras().value(index - cells);
-        return index >= 0 ? cellAt(index / n, index % n) : nullptr;
+        if (index < 0)
+            return nullptr;
+        const auto [first, last] = shownRows();
+        const int shown = last - first + 1;
+        if (index >= shown)
+            return extras().value(index - shown);
+        return rowFace(first + index);
     }
     int indexOfChild(const QAccessibleInterface *child) const override
     {
         if (!child)
             return -1;
-        if (child->role() != QAccessible::Cell) {
-            const auto at = extras().indexOf(const_cast<QAccessibleInterface *>(child));
-            return at >= 0 ? rows() * columns() + int(at) : -1;
+        const auto [first, last] = shownRows();
+        if (child->role() == QAccessible::Row) {
+            if (child->parent() != this)
+                return -1;
+            const int row = static_cast<const ListRow *>(child)->row();
+            return row >= first && row <= last ? row - first : -1;
         }
-        auto *cell = const_cast<QAccessibleInterface *>(child)->tableCellInterface();
-        return cell && cell->table() == this ? cell->rowIndex() * columns() + cell->columnIndex() : -1;
+        const auto at = extras().indexOf(const_cast<QAccessibleInterface *>(child));
+        return at >= 0 ? last - first + 1 + int(at) : -1;
     }
     QAccessibleInterface *childAt(int x, int y) const override
     {
@@ -103,15 +147,7 @@ public:
             if (extra->rect().contains(x, y))
                 return extra;
         }
-        const QPoint local = m_list->viewport()->mapFromGlobal(QPoint(x, y));
-        const int row = m_list->rowAt(local);
-        if (row < 0)
-            return nullptr;
-        for (int column = 0; column < columns(); ++column) {
-            if (QAccessibleInterface *cell = cellAt(row, column); cell && cell->rect().contains(x, y))
-                return cell;
-        }
-        return cellAt(row, 0);
+        return rowFace(m_list->rowAt(m_list->viewport()->mapFromGlobal(QPoint(x, y))));
     }
     QAccessibleInterface *focusChild() const override
     {
@@ -127,18 +163,40 @@ public:
         return QAccessibleWidget::interface_cast(t);
     }
 
+    // The first and last row in view; last < first when none shows.
+    std::pair<int, int> shownRows() const
+    {
+        if (!m_list || rows() == 0)
+            return {0, -1};
+        const int height = m_list->viewport()->height();
+        const int first = std::max(0, m_list->rowAt(QPoint(0, 0)));
+        int last = m_list->rowAt(QPoint(0, std::max(0, height - 1)));
+        if (last < 0)
+            last = rows() - 1;
+        return {first, last};
+    }
+
+    QAccessibleInterface *rowFace(int row) const
+    {
+        if (row < 0 || row >= rows())
+            return nullptr;
+        auto &cache = const_cast<AccessibleChildCache &>(m_rowFaces);
+        if (QAccessibleInterface *kept = cache.find(row))
+            return kept;
+        return cache.insert(row, new ListRow(const_cast<ListTable *>(this), row));
+    }
+
     QAccessibleInterface *caption() const override { return nullptr; }
     QAccessibleInterface *summary() const override { return nullptr; }
     QAccessibleInterface *cellAt(int row, int column) const override
     {
         if (row < 0 || row >= rows() || column < 0 || column >= columns())
             return nullptr;
-        const int key = row * columns() + column;
-        if (const auto found = m_cells.constFind(key); found != m_cells.cend())
-            return QAccessible::accessibleInterface(*found);
-        auto *cell = new ListCell(const_cast<ListTable *>(this), row, column);
-        m_cells.insert(key, QAccessible::registerAccessibleInterface(cell));
-        return cell;
+        const qint64 key = qint64(row) * columns() + column;
+        auto &cache = const_cast<AccessibleChildCache &>(m_cellFaces);
+        if (QAccessibleInterface *kept = cache.find(key))
+            return kept;
+        return cache.insert(key, new ListCell(const_cast<ListTable *>(this), row, column));
     }
     int selectedCellCount() const override { return selectedRowCount() * columns(); }
     QList<QAccessibleInterface *> selectedCells() const override
@@ -203,6 +261,8 @@ public:
     bool unselectColumn(int) override { return false; }
     void modelChange(QAccessibleTableModelChangeEvent *) override { dropCells(); }
 
+    // The row of the selection's anchor; remembered, since every cell's state asks and a
+    // scan per cell made a walk over a big folder quadratic.
     int anchorRow() const
     {
         if (!m_list)
@@ -211,12 +271,19 @@ public:
         if (!anchor)
             return -1;
         const QList<FileItem> &shown = m_list->rows();
+        if (m_anchorRow >= 0 && m_anchorRow < shown.size() && shown.at(m_anchorRow).id == *anchor)
+            return m_anchorRow;
+        m_anchorRow = -1;
         for (int row = 0; row < shown.size(); ++row) {
-            if (shown.at(row).id == *anchor)
-                return row;
+            if (shown.at(row).id == *anchor) {
+                m_anchorRow = row;
+                break;
+            }
         }
-        return -1;
+        return m_anchorRow;
     }
+
+    int cachedInterfaces() const { return m_rowFaces.size() + m_cellFaces.size(); }
 
 private:
     QList<QAccessibleInterface *> extras() const
@@ -236,14 +303,92 @@ private:
 
     void dropCells()
     {
-        for (const QAccessible::Id id : std::as_const(m_cells))
-            QAccessible::deleteAccessibleInterface(id);
-        m_cells.clear();
+        m_cellFaces.clear();
+        m_rowFaces.clear();
+        m_anchorRow = -1;
     }
 
     QPointer<ExplorerListView> m_list;
-    mutable QHash<int, QAccessible::Id> m_cells;
+    int m_columns = columnsOf();
+    AccessibleChildCache m_rowFaces;
+    AccessibleChildCache m_cellFaces;
+    mutable int m_anchorRow = -1;
 };
+
+bool ListRow::isValid() const
+{
+    return m_table->isValid() && m_row < m_table->rows();
+}
+
+QWindow *ListRow::window() const
+{
+    return m_table->window();
+}
+
+QAccessibleInterface *ListRow::parent() const
+{
+    return m_table;
+}
+
+int ListRow::childCount() const
+{
+    return isValid() ? m_table->columns() : 0;
+}
+
+QAccessibleInterface *ListRow::child(int index) const
+{
+    return isValid() ? m_table->cellAt(m_row, index) : nullptr;
+}
+
+int ListRow::indexOfChild(const QAccessibleInterface *child) const
+{
+    if (!child || child->role() != QAccessible::Cell)
+        return -1;
+    auto *cell = const_cast<QAccessibleInterface *>(child)->tableCellInterface();
+    return cell && cell->table() == m_table && cell->rowIndex() == m_row ? cell->columnIndex() : -1;
+}
+
+QAccessibleInterface *ListRow::childAt(int x, int y) const
+{
+    for (int column = 0; column < childCount(); ++column) {
+        if (QAccessibleInterface *cell = child(column); cell && cell->rect().contains(x, y))
+            return cell;
+    }
+    return nullptr;
+}
+
+// The row read as one line: the texts of its cells in the order they are drawn.
+QString ListRow::text(QAccessible::Text t) const
+{
+    if (t != QAccessible::Name || !isValid())
+        return {};
+    QStringList said = ExplorerListLogic::cellTexts(m_table->list()->rows().at(m_row));
+    said.removeAll(QString());
+    return said.join(QStringLiteral(", "));
+}
+
+QRect ListRow::rect() const
+{
+    if (!isValid())
+        return {};
+    ExplorerListView *list = m_table->list();
+    const QRect local = list->rowRect(m_row);
+    return QRect(list->viewport()->mapToGlobal(local.topLeft()), local.size());
+}
+
+QAccessible::State ListRow::state() const
+{
+    QAccessible::State s;
+    s.selectable = true;
+    if (!isValid())
+        return s;
+    s.selected = m_table->isRowSelected(m_row);
+    ExplorerListView *list = m_table->list();
+    const QRect row = list->rowRect(m_row);
+    s.invisible = row.bottom() < 0 || row.top() > list->viewport()->height();
+    s.offscreen = s.invisible;
+    return s;
+}
 
 bool ListCell::isValid() const
 {
@@ -257,7 +402,7 @@ QWindow *ListCell::window() const
 
 QAccessibleInterface *ListCell::parent() const
 {
-    return m_table;
+    return m_table->rowFace(m_row);
 }
 
 QAccessibleInterface *ListCell::table() const
@@ -272,8 +417,11 @@ QString ListCell::text(QAccessible::Text t) const
     const FileItem &item = m_table->list()->rows().at(m_row);
     if (t == QAccessible::Name)
         return ExplorerListLogic::cellTexts(item).value(m_column);
-    if (t == QAccessible::Description && m_column == 0)
-        return ExplorerListLogic::cellTexts(item).mid(1).join(QStringLiteral(", "));
+    if (t == QAccessible::Description && m_column == 0) {
+        QStringList rest = ExplorerListLogic::cellTexts(item).mid(1);
+        rest.removeAll(QString());
+        return rest.join(QStringLiteral(", "));
+    }
     return {};
 }
 
@@ -350,6 +498,12 @@ void selectionChanged(ExplorerListView *list)
         QAccessibleEvent focus(focused, QAccessible::Focus);
         QAccessible::updateAccessibility(&focus);
     }
+}
+
+int cachedInterfaceCount(ExplorerListView *list)
+{
+    auto *table = dynamic_cast<ListTable *>(QAccessible::queryAccessibleInterface(list));
+    return table ? table->cachedInterfaces() : 0;
 }
 
 } // namespace ExplorerListAccessible

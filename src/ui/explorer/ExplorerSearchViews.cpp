@@ -144,6 +144,8 @@ ExplorerSearchResultsView::ExplorerSearchResultsView(FileExplorerLogic &pane, QW
     viewport()->setCursor(Qt::PointingHandCursor);
     m_rowHeight = std::max(34, QFontMetrics(scaledFont(font(), 12)).height() +
                                    QFontMetrics(scaledFont(font(), 10)).height() + 11);
+    PaintedListAccessible::install();
+    setAccessibleName(QStringLiteral("Resultados da busca"));
     connect(&m_pane.searchEngine(), &FileSearchEngine::resultsChanged, this, &ExplorerSearchResultsView::reload);
     reload();
 }
@@ -155,6 +157,7 @@ void ExplorerSearchResultsView::reload()
     verticalScrollBar()->setSingleStep(m_rowHeight);
     verticalScrollBar()->setRange(0, std::max(0, total - viewport()->height()));
     viewport()->update();
+    PaintedListAccessible::rowsChanged(this);
 }
 
 void ExplorerSearchResultsView::resizeEvent(QResizeEvent *event)
@@ -172,6 +175,48 @@ int ExplorerSearchResultsView::rowAt(const QPoint &point) const
 {
     const int row = (point.y() + verticalScrollBar()->value()) / m_rowHeight;
     return row >= 0 && row < m_pane.searchEngine().results().size() ? row : -1;
+}
+
+int ExplorerSearchResultsView::accessibleRowCount() const
+{
+    return int(m_pane.searchEngine().results().size());
+}
+
+// As drawn: the name, the folder under it, the size at the right (files only).
+QString ExplorerSearchResultsView::accessibleRowText(int row) const
+{
+    const auto &results = m_pane.searchEngine().results();
+    if (row < 0 || row >= results.size())
+        return {};
+    const auto &result = results.at(row);
+    QString said = result.name + QStringLiteral(", ") + result.displayPath();
+    if (!result.isDirectory)
+        said += QStringLiteral(", ") + formattedByteCount(result.size);
+    return said;
+}
+
+QRect ExplorerSearchResultsView::accessibleRowRect(int row) const
+{
+    return QRect(0, row * m_rowHeight - verticalScrollBar()->value(), viewport()->width(), m_rowHeight);
+}
+
+bool ExplorerSearchResultsView::accessibleActivateRow(int row)
+{
+    if (row < 0 || row >= accessibleRowCount())
+        return false;
+    openRow(row);
+    return true;
+}
+
+void ExplorerSearchResultsView::openRow(int row)
+{
+    const auto result = m_pane.searchEngine().results().at(row);
+    if (result.isDirectory) {
+        m_pane.navigateTo(result.path);
+        m_pane.dismissSearch();
+    } else {
+        m_pane.openSearchResult(result.path);
+    }
 }
 
 void ExplorerSearchResultsView::paintEvent(QPaintEvent *)
@@ -235,13 +280,7 @@ void ExplorerSearchResultsView::mouseReleaseEvent(QMouseEvent *event)
     const int row = rowAt(event->position().toPoint());
     if (event->button() != Qt::LeftButton || row < 0)
         return;
-    const auto result = m_pane.searchEngine().results().at(row);
-    if (result.isDirectory) {
-        m_pane.navigateTo(result.path);
-        m_pane.dismissSearch();
-    } else {
-        m_pane.openSearchResult(result.path);
-    }
+    openRow(row);
 }
 
 // ---- Status ---------------------------------------------------------------------------

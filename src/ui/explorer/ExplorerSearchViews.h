@@ -3,7 +3,10 @@
 // searches the folder tree as the user types, a spinner while the walk runs, the count
 // and a close button), the list of results that replaces the items while it has any,
 // and the "Buscando em" and "Nenhum resultado para" views. A click on a result, or
-// Return on the first, opens it and ends the search. GUI thread.
+// Return on the first, opens it and ends the search. Screen readers get the results as
+// a list (name, folder, size). GUI thread.
+#include "ui/base/PaintedListAccessible.h"
+
 #include <QAbstractScrollArea>
 #include <QLineEdit>
 #include <QWidget>
@@ -36,12 +39,19 @@ private:
     QLabel *m_count = nullptr;
 };
 
-class ExplorerSearchResultsView : public QAbstractScrollArea {
+class ExplorerSearchResultsView : public QAbstractScrollArea, public PaintedRows {
     Q_OBJECT
 public:
     explicit ExplorerSearchResultsView(FileExplorerLogic &pane, QWidget *parent = nullptr);
     int rowHeight() const { return m_rowHeight; }
     void reload();
+
+    int accessibleRowCount() const override;
+    QString accessibleRowText(int row) const override;
+    QRect accessibleRowRect(int row) const override;
+    int accessibleRowAt(const QPoint &point) const override { return rowAt(point); }
+    bool accessibleActivateRow(int row) override;
+    QWidget *rowsWidget() const override { return viewport(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -53,6 +63,7 @@ protected:
 
 private:
     int rowAt(const QPoint &point) const;
+    void openRow(int row);
     FileExplorerLogic &m_pane;
     int m_rowHeight = 34;
     int m_hovered = -1;

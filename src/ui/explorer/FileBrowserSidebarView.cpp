@@ -830,6 +830,8 @@ void FileBrowserSidebarView::refreshActiveLine()
     const QString shown = FileBrowserSidebarLogic::displayPath(*m_active, ExplorerPaths::home());
     m_activeLine->setText(name + QStringLiteral("   ") + shown);
     m_activeLine->setToolTip(QStringLiteral("Aba ativa: ") + *m_active + QStringLiteral("\nClique para focar no sidebar"));
+    m_activeLine->setAccessibleDescription(QStringLiteral("Aba ativa: ") + *m_active +
+                                           QStringLiteral(". Clique para focar no sidebar"));
 }
 
 void FileBrowserSidebarView::expandToActiveTab()

@@ -3,7 +3,7 @@
 #include "app/AppState.h"
 #include "app/PanelState.h"
 #include "files/FileItem.h"
-#include "ui/picker/FilePicker.h"
+#include "ui/picker/OrvFilePicker.h"
 
 #include <QDir>
 #include <QFile>
@@ -64,8 +64,8 @@ void openCompare(AppState &state, const std::optional<FileCompareRequest> &reque
         state.panels().setIsShowingCompare(true);
         return;
     }
-    const std::optional<QStringList> chosen = FilePicker::run(FilePickerRequest{
-        .purpose = FilePickerRequest::Purpose::openFiles,
+    const std::optional<QStringList> chosen = OrvFilePicker::run(OrvFilePickerRequest{
+        .purpose = OrvFilePickerRequest::Purpose::openFiles,
         .title = QStringLiteral("Comparar dois arquivos"),
         .message = QStringLiteral("Escolha os dois arquivos a comparar."),
         .prompt = QStringLiteral("Comparar"),

@@ -2,6 +2,7 @@
 
 #include "ui/base/MiniSpinner.h"
 #include "ui/base/OrvTheme.h"
+#include "ui/base/PaintedListAccessible.h"
 #include "ui/base/ScaledFont.h"
 #include "ui/base/SymbolIcons.h"
 
@@ -41,15 +42,41 @@ QFont compareMonoFont(const QFont &base, qreal points)
     return font;
 }
 
-// One hunk: its header and its lines, each on its kind's colour.
-class HunkView final : public QWidget {
+// One hunk: its header and its lines, each on its kind's colour. A screen reader gets
+// the lines as a list named by the header.
+class HunkView final : public QWidget, public PaintedRows {
 public:
     HunkView(const DiffHunk &hunk, QWidget *parent) : QWidget(parent), m_hunk(hunk)
     {
         m_font = compareMonoFont(font(), 11);
         m_headerFont = compareMonoFont(font(), 10);
         setMinimumHeight(sizeHint().height());
+        PaintedListAccessible::install();
+        setAccessibleName(m_hunk.header);
     }
+
+    int accessibleRowCount() const override { return int(m_hunk.lines.size()); }
+    QString accessibleRowText(int row) const override
+    {
+        if (row < 0 || row >= m_hunk.lines.size())
+            return {};
+        const DiffLine &line = m_hunk.lines.at(row);
+        if (line.kind == DiffLine::Kind::added)
+            return QStringLiteral("+ ") + line.text;
+        if (line.kind == DiffLine::Kind::removed)
+            return QStringLiteral("− ") + line.text;
+        return line.text;
+    }
+    QRect accessibleRowRect(int row) const override
+    {
+        return QRect(0, headerHeight() + row * lineHeight(), width(), lineHeight());
+    }
+    int accessibleRowAt(const QPoint &point) const override
+    {
+        const int row = (point.y() - headerHeight()) / lineHeight();
+        return point.y() >= headerHeight() && row < m_hunk.lines.size() ? row : -1;
+    }
+    QWidget *rowsWidget() const override { return const_cast<HunkView *>(this); }
     QSize sizeHint() const override
     {
         const int line = QFontMetrics(m_font).lineSpacing() + 2;
@@ -92,6 +119,9 @@ protected:
     }
 
 private:
+    int lineHeight() const { return QFontMetrics(m_font).lineSpacing() + 2; }
+    int headerHeight() const { return QFontMetrics(m_headerFont).lineSpacing() + 8; }
+
     DiffHunk m_hunk;
     QFont m_font;
     QFont m_headerFont;

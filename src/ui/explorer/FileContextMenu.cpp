@@ -30,7 +30,7 @@
 #include "ui/explorer/FilePreviewLogic.h"
 #include "ui/explorer/MacOSTag.h"
 #include "ui/explorer/QuickLookPanel.h"
-#include "ui/picker/FilePicker.h"
+#include "ui/picker/OrvFilePicker.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -132,8 +132,8 @@ void extractSingleEntry(const Context &context)
     const FileItem &item = context.item;
     if (!item.archiveOrigin)
         return;
-    const std::optional<QString> picked = FilePicker::runForOne(
-        FilePickerRequest{.purpose = FilePickerRequest::Purpose::saveFile,
+    const std::optional<QString> picked = OrvFilePicker::runForOne(
+        OrvFilePickerRequest{.purpose = OrvFilePickerRequest::Purpose::saveFile,
                           .title = QStringLiteral("Extrair arquivo"),
                           .message = std::nullopt,
                           .prompt = QStringLiteral("Extrair"),
@@ -229,8 +229,8 @@ QList<Entry> openSection(const Context &context)
             extractAllTo(context, item.path, destination, ExplorerPaths::lastComponent(destination));
         });
         section << Entry::item(QStringLiteral("Extrair Para..."), [context, item] {
-            const std::optional<QString> picked = FilePicker::runForOne(
-                FilePickerRequest{.purpose = FilePickerRequest::Purpose::openDirectories,
+            const std::optional<QString> picked = OrvFilePicker::runForOne(
+                OrvFilePickerRequest{.purpose = OrvFilePickerRequest::Purpose::openDirectories,
                                   .title = QStringLiteral("Extrair “%1” para").arg(item.name),
                                   .message = std::nullopt,
                                   .prompt = QStringLiteral("Extrair"),
@@ -425,7 +425,7 @@ std::optional<Entry> mediaMenu(const Context &context)
         transcriptionTitle(TranscriptionEngine::local, media.size()),
         [media] { TranscriptionJobController::shared().start(media, TranscriptionEngine::local); },
         QStringLiteral("desktopcomputer"));
-    offline.help = QStringLiteral("Whisper no Mac. O áudio não sai da máquina.");
+    offline.help = QStringLiteral("Whisper neste computador. O áudio não sai da máquina.");
     children << online << offline << Entry::separator();
     children << Entry::item(QStringLiteral("Configurar transcrição…"),
                             [] { SettingsOpener::open(SettingsPane::transcription); });

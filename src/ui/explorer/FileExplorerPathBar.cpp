@@ -1,5 +1,6 @@
 #include "ui/explorer/FileExplorerPathBar.h"
 
+#include "ui/base/KeyMapping.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/base/ScaledFont.h"
 #include "ui/base/SymbolIcons.h"
@@ -199,14 +200,14 @@ FileExplorerPathBar::FileExplorerPathBar(AppState &state, bool showsEdit, QWidge
     m_segments->installEventFilter(this);
     normal->addWidget(m_strip, 1);
 
-    m_actions = iconButton(QStringLiteral("doc.on.doc"), QStringLiteral("Copiar path (⌘⇧C)"), m_normalRow);
+    m_actions = iconButton(QStringLiteral("doc.on.doc"), KeyMapping::nativeShortcutText(QStringLiteral("Copiar path (⌘⇧C)")), m_normalRow);
     connect(m_actions, &QToolButton::clicked, this, [this] {
         const bool file = m_trailingFile.has_value();
         showActionsMenu(file ? *m_trailingFile : m_path, !file,
                         m_actions->mapToGlobal(QPoint(0, m_actions->height())));
     });
     normal->addWidget(m_actions);
-    m_pencil = iconButton(QStringLiteral("pencil"), QStringLiteral("Editar path (⌘L)"), m_normalRow);
+    m_pencil = iconButton(QStringLiteral("pencil"), KeyMapping::nativeShortcutText(QStringLiteral("Editar path (⌘L)")), m_normalRow);
     m_pencil->setVisible(showsEdit);
     connect(m_pencil, &QToolButton::clicked, this, &FileExplorerPathBar::beginEditing);
     normal->addWidget(m_pencil);
@@ -230,7 +231,7 @@ FileExplorerPathBar::FileExplorerPathBar(AppState &state, bool showsEdit, QWidge
     connect(m_field, &PathTextField::tabRequested, this, &FileExplorerPathBar::acceptSuggestion);
     connect(m_field, &PathTextField::arrowRequested, this, &FileExplorerPathBar::moveHighlight);
     edit->addWidget(m_field, 1);
-    QToolButton *close = iconButton(QStringLiteral("xmark.circle.fill"), QString(), m_editRow);
+    QToolButton *close = iconButton(QStringLiteral("xmark.circle.fill"), QStringLiteral("Cancelar edição do path"), m_editRow);
     close->setFixedSize(20, 20);
     connect(close, &QToolButton::clicked, this, &FileExplorerPathBar::cancelEditing);
     edit->addWidget(close);

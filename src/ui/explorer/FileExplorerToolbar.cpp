@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "files/FileItemProvider.h"
+#include "ui/base/KeyMapping.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/base/ScaledFont.h"
 #include "ui/base/SymbolIcons.h"
@@ -75,7 +76,8 @@ FileExplorerToolbar::FileExplorerToolbar(AppState &state, FileExplorerLogic &pan
     m_git = addButton(QStringLiteral("git"), QStringLiteral("arrow.triangle.branch"), FileExplorerToolbarLogic::gitHelp(false));
     connect(m_git, &QToolButton::clicked, this,
             [this] { m_state.addGitTab(m_pane.provider().currentPath(), false); });
-    m_scriptsButton = addButton(QStringLiteral("scripts"), QStringLiteral("play.rectangle.fill"), QString());
+    m_scriptsButton = addButton(QStringLiteral("scripts"), QStringLiteral("play.rectangle.fill"),
+                                QStringLiteral("Rodar script do package.json"));
     m_scriptsButton->setIcon(symbolIcon(QStringLiteral("play.rectangle.fill"), OrvTheme::green()));
     m_scriptsButton->setPopupMode(QToolButton::InstantPopup);
     m_scriptsButton->setMenu(new QMenu(m_scriptsButton));
@@ -116,10 +118,10 @@ FileExplorerToolbar::FileExplorerToolbar(AppState &state, FileExplorerLogic &pan
     row->addWidget(m_selectedCount);
     addSeparator(2);
     m_search = addButton(QStringLiteral("search"), QStringLiteral("magnifyingglass"),
-                         QStringLiteral("Buscar na pasta (⌘F)"));
+                         KeyMapping::nativeShortcutText(QStringLiteral("Buscar na pasta (⌘F)")));
     connect(m_search, &QToolButton::clicked, this, [this] { m_pane.setSearching(!m_pane.isSearching()); });
     row->addStretch(1);
-    connect(addButton(QStringLiteral("refresh"), QStringLiteral("arrow.clockwise"), QStringLiteral("Atualizar (⌘R)")),
+    connect(addButton(QStringLiteral("refresh"), QStringLiteral("arrow.clockwise"), KeyMapping::nativeShortcutText(QStringLiteral("Atualizar (⌘R)"))),
             &QToolButton::clicked, &m_pane, &FileExplorerLogic::refresh);
     m_hidden = addButton(QStringLiteral("hidden"), QStringLiteral("eye"), FileExplorerToolbarLogic::hiddenHelp(false));
     connect(m_hidden, &QToolButton::clicked, &m_pane, &FileExplorerLogic::toggleHidden);

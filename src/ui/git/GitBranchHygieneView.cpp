@@ -30,8 +30,25 @@ enum MainPage { loadingPage, errorPage, listPage, emptyPage };
 } // namespace
 
 GitBranchHygieneView::GitBranchHygieneView(GitViewModel *viewModel, QWidget *parent)
-    : QDialog(parent), m_viewModel(viewModel)
+    : GitBranchHygieneView(viewModel, Queries{}, parent)
 {
+}
+
+GitBranchHygieneView::GitBranchHygieneView(GitViewModel *viewModel, Queries queries, QWidget *parent)
+    : QDialog(parent), m_viewModel(viewModel), m_queries(std::move(queries))
+{
+    // The view model's reads; a read of a gone model never answers.
+    QPointer<GitViewModel> model(viewModel);
+    if (!m_queries.merged)
+        m_queries.merged = [model](const QString &target, std::function<void(GitResult<QStringList>)> answer) {
+            if (model)
+                model->mergedBranchesList(target, std::move(answer));
+        };
+    if (!m_queries.ages)
+        m_queries.ages = [model](std::function<void(GitResult<QList<GitBranchAge>>)> answer) {
+            if (model)
+                model->branchAgeList(std::move(answer));
+        };
     setWindowTitle(QStringLiteral("Higiene de Branches"));
     setMinimumSize(560, 460);
     W::fill(this, OrvTheme::bg());
@@ -339,9 +356,9 @@ void GitBranchHygieneView::reload()
     auto pending = std::make_shared<Pending>();
     QPointer<GitBranchHygieneView> self(this);
     const auto finish = [self, pending, generation] {
-        if (!self || !pending->merged || !pending->ages)
+        // An older load's answers, arriving after a newer load began, are dropped.
+        if (!self || generation != self->m_loadGeneration || !pending->merged || !pending->ages)
             return;
-        Q_UNUSED(generation);
         self->m_isLoading = false;
         if (!*pending->merged) {
             self->m_errorText = pending->merged->error().description();
@@ -367,11 +384,11 @@ void GitBranchHygieneView::reload()
         self->refresh();
         Q_EMIT self->loaded();
     };
-    m_viewModel->mergedBranchesList(m_target->text(), [pending, finish](GitResult<QStringList> result) {
+    m_queries.merged(m_target->text(), [pending, finish](GitResult<QStringList> result) {
         pending->merged = std::move(result);
         finish();
     });
-    m_viewModel->branchAgeList([pending, finish](GitResult<QList<GitBranchAge>> result) {
+    m_queries.ages([pending, finish](GitResult<QList<GitBranchAge>> result) {
         pending->ages = std::move(result);
         finish();
     });

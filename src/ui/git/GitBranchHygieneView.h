@@ -2,13 +2,16 @@
 // The upkeep sheet of a repository's local branches: those merged into a target branch
 // and those without a commit for a number of days, picked in lists and deleted in bulk
 // with git's safe deletion; a banner tells how many went and how many git refused.
-// State lives with the sheet and starts afresh each time it is shown. GUI thread.
+// State lives with the sheet and starts afresh each time it is shown; only the newest
+// load's answers count. GUI thread.
+#include "git/GitError.h"
 #include "git/GitRecords.h"
 
 #include <QDialog>
 #include <QPointer>
 #include <QSet>
 
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -33,7 +36,15 @@ public:
         std::optional<QString> lastError;
     };
 
+    // The two reads of a load, each answering once on the GUI thread, in any order and
+    // after any later load's; empty: the view model's.
+    struct Queries {
+        std::function<void(const QString &target, std::function<void(GitResult<QStringList>)>)> merged;
+        std::function<void(std::function<void(GitResult<QList<GitBranchAge>>)>)> ages;
+    };
+
     explicit GitBranchHygieneView(GitViewModel *viewModel, QWidget *parent = nullptr);
+    GitBranchHygieneView(GitViewModel *viewModel, Queries queries, QWidget *parent = nullptr);
 
     Section section() const { return m_section; }
     void setSection(Section section);
@@ -69,6 +80,7 @@ private:
     void deleteNext(QStringList remaining, Summary summary, Section section);
 
     QPointer<GitViewModel> m_viewModel;
+    Queries m_queries;
     Section m_section = Section::merged;
     QStringList m_merged;
     QList<GitBranchAge> m_ageList;

@@ -93,7 +93,11 @@ QWidget *centredState(const QString &symbol, qreal symbolPoints, const QString &
                           Qt::AlignHCenter);
     QLabel *label = W::text(text, textPoints, OrvTheme::textSecondary(), box);
     label->setAlignment(Qt::AlignCenter);
-    column->addWidget(label, 0, Qt::AlignHCenter);
+    // One sentence for a screen reader; word wrap breaks it on screen. Without an
+    // alignment in the layout the label takes the column's width and grows to its lines.
+    label->setWordWrap(true);
+    label->setContentsMargins(16, 0, 16, 0);
+    column->addWidget(label);
     column->addStretch(1);
     return box;
 }
@@ -110,7 +114,7 @@ GitCommitDetailView::GitCommitDetailView(GitViewModel *viewModel, std::function<
     outer->addWidget(m_stack);
     m_stack->addWidget(centredState({}, 0, QStringLiteral("Carregando detalhes..."), 11, true, this));
     m_stack->addWidget(centredState(QStringLiteral("arrow.up.circle"), 28,
-                                    QStringLiteral("Selecione um commit no grafo\npara ver os detalhes"), 12, false, this));
+                                    QStringLiteral("Selecione um commit no grafo para ver os detalhes"), 12, false, this));
 
     auto *detail = new QWidget(this);
     auto *row = new QHBoxLayout(detail);
@@ -189,7 +193,7 @@ GitCommitDetailView::GitCommitDetailView(GitViewModel *viewModel, std::function<
     // The diff panel.
     m_diffStack = new QStackedWidget(detail);
     m_diffStack->addWidget(centredState(QStringLiteral("arrow.left.circle"), 28,
-                                        QStringLiteral("Clique em um arquivo\npara ver o diff"), 12, false, this));
+                                        QStringLiteral("Clique em um arquivo para ver o diff"), 12, false, this));
     auto *panel = new QWidget(detail);
     auto *panelColumn = new QVBoxLayout(panel);
     panelColumn->setContentsMargins(0, 0, 0, 0);

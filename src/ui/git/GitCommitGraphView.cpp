@@ -59,6 +59,33 @@ int paintBadge(QPainter &painter, int x, int centerY, const BadgeStyle &style, q
     return width;
 }
 
+// The ref badges of a row, in the order they are drawn.
+QList<BadgeStyle> commitBadges(const GitCommit &c)
+{
+    QList<BadgeStyle> badges;
+    if (c.isHead)
+        badges << BadgeStyle{QStringLiteral("smallcircle.filled.circle.fill"), QFont::Normal, QStringLiteral("HEAD"), 9,
+                             QFont::Bold, Qt::white, OrvTheme::red(), {}};
+    for (const QString &name : GL::localBranches(c)) {
+        if (GL::hasMatchingRemote(name, c.branches))
+            badges << BadgeStyle{QStringLiteral("checkmark.circle.fill"), QFont::Bold, name, 9, QFont::DemiBold,
+                                 Qt::white, GitColors::blue(), name + QStringLiteral(" (sincronizado com remoto)")};
+        else
+            badges << BadgeStyle{QStringLiteral("arrow.up.circle"), QFont::Bold, name, 9, QFont::DemiBold, Qt::white,
+                                 GitColors::teal(), name + QStringLiteral(" (somente local)")};
+    }
+    for (const QString &name : GL::remoteBranches(c))
+        badges << BadgeStyle{QStringLiteral("cloud.fill"), QFont::Normal, name, 9, QFont::Medium,
+                             withAlpha(Qt::white, 0.9), withAlpha(GitColors::indigo(), 0.8), name + QStringLiteral(" (remoto)")};
+    for (const QString &name : c.tags)
+        badges << BadgeStyle{QStringLiteral("tag.fill"), QFont::Normal, name, 9, QFont::Medium, Qt::white,
+                             OrvTheme::orange(), {}};
+    if (GL::isLocalOnly(c))
+        badges << BadgeStyle{QStringLiteral("arrow.up"), QFont::Bold, QStringLiteral("local"), 8, QFont::DemiBold,
+                             GitColors::teal(), QColor(), QStringLiteral("Commit ainda não está no remoto")};
+    return badges;
+}
+
 } // namespace
 
 GitCommitGraphView::GitCommitGraphView(GitViewModel *viewModel, QWidget *parent)
@@ -67,10 +94,15 @@ GitCommitGraphView::GitCommitGraphView(GitViewModel *viewModel, QWidget *parent)
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setMouseTracking(true);
+    PaintedListAccessible::install();
+    setAccessibleName(QStringLiteral("Histórico de commits"));
     if (m_viewModel) {
         connect(m_viewModel, &GitViewModel::historyChanged, this, &GitCommitGraphView::reload);
         connect(m_viewModel, &GitViewModel::searchQueryChanged, this, &GitCommitGraphView::reload);
-        connect(m_viewModel, &GitViewModel::selectedCommitChanged, viewport(), qOverload<>(&QWidget::update));
+        connect(m_viewModel, &GitViewModel::selectedCommitChanged, this, [this] {
+            viewport()->update();
+            PaintedListAccessible::selectionChanged(this);
+        });
         connect(m_viewModel, &GitViewModel::branchStateChanged, viewport(), qOverload<>(&QWidget::update));
     }
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &GitCommitGraphView::askMore);
@@ -95,6 +127,7 @@ void GitCommitGraphView::setHistory(QList<GitCommit> rows, QList<GitGraphLine> l
     m_rows = std::move(rows);
     m_lines = std::move(lines);
     m_maxLaneCount = maxLaneCount;
+    PaintedListAccessible::rowsChanged(this);
     relayout();
     viewport()->update();
 }
@@ -215,27 +248,7 @@ void GitCommitGraphView::paintEvent(QPaintEvent *)
         painter.setPen(OrvTheme::textSecondary());
         painter.drawText(QRect(x, band.top(), 56, band.height()), Qt::AlignVCenter | Qt::AlignLeft, c.shortHash);
         x += 56 + 8;
-        QList<BadgeStyle> badges;
-        if (c.isHead)
-            badges << BadgeStyle{QStringLiteral("smallcircle.filled.circle.fill"), QFont::Normal, QStringLiteral("HEAD"), 9,
-                                 QFont::Bold, Qt::white, OrvTheme::red(), {}};
-        for (const QString &name : GL::localBranches(c)) {
-            if (GL::hasMatchingRemote(name, c.branches))
-                badges << BadgeStyle{QStringLiteral("checkmark.circle.fill"), QFont::Bold, name, 9, QFont::DemiBold,
-                                     Qt::white, GitColors::blue(), name + QStringLiteral(" (sincronizado com remoto)")};
-            else
-                badges << BadgeStyle{QStringLiteral("arrow.up.circle"), QFont::Bold, name, 9, QFont::DemiBold, Qt::white,
-                                     GitColors::teal(), name + QStringLiteral(" (somente local)")};
-        }
-        for (const QString &name : GL::remoteBranches(c))
-            badges << BadgeStyle{QStringLiteral("cloud.fill"), QFont::Normal, name, 9, QFont::Medium,
-                                 withAlpha(Qt::white, 0.9), withAlpha(GitColors::indigo(), 0.8), name + QStringLiteral(" (remoto)")};
-        for (const QString &name : c.tags)
-            badges << BadgeStyle{QStringLiteral("tag.fill"), QFont::Normal, name, 9, QFont::Medium, Qt::white,
-                                 OrvTheme::orange(), {}};
-        if (GL::isLocalOnly(c))
-            badges << BadgeStyle{QStringLiteral("arrow.up"), QFont::Bold, QStringLiteral("local"), 8, QFont::DemiBold,
-                                 GitColors::teal(), QColor(), QStringLiteral("Commit ainda não está no remoto")};
+        const QList<BadgeStyle> badges = commitBadges(c);
         for (const BadgeStyle &badge : std::as_const(badges)) {
             const int w = paintBadge(painter, x, centerY, badge, dpr);
             if (!badge.tip.isEmpty())
@@ -262,6 +275,47 @@ void GitCommitGraphView::paintEvent(QPaintEvent *)
                          QFontMetrics(subjectFont).elidedText(c.subject, Qt::ElideRight, subjectWidth));
         ++m_paintedRows;
     }
+}
+
+// What the row shows, left to right: hash, badges, subject, author, date.
+QString GitCommitGraphView::accessibleRowText(int row) const
+{
+    if (row < 0 || row >= m_rows.size())
+        return {};
+    const GitCommit &c = m_rows.at(row);
+    QStringList said{c.shortHash};
+    for (const BadgeStyle &badge : commitBadges(c))
+        said << badge.text;
+    said << c.subject << c.authorName << GL::relativeDate(c.date, QDateTime::currentDateTime());
+    said.removeAll(QString());
+    return said.join(QStringLiteral(", "));
+}
+
+bool GitCommitGraphView::accessibleRowSelected(int row) const
+{
+    const std::optional<QString> selected = m_viewModel ? m_viewModel->selectedCommitId() : std::nullopt;
+    return selected && row >= 0 && row < m_rows.size() && m_rows.at(row).id == *selected;
+}
+
+int GitCommitGraphView::accessibleCurrentRow() const
+{
+    const std::optional<QString> selected = m_viewModel ? m_viewModel->selectedCommitId() : std::nullopt;
+    if (!selected)
+        return -1;
+    for (int row = 0; row < m_rows.size(); ++row) {
+        if (m_rows.at(row).id == *selected)
+            return row;
+    }
+    return -1;
+}
+
+// A press selects the commit, as a click does.
+bool GitCommitGraphView::accessibleActivateRow(int row)
+{
+    if (!m_viewModel || row < 0 || row >= m_rows.size())
+        return false;
+    m_viewModel->setSelectedCommitId(m_rows.at(row).id);
+    return true;
 }
 
 bool GitCommitGraphView::viewportEvent(QEvent *event)

@@ -4,8 +4,10 @@
 // view and the edges that cross them are painted, so the cost of a frame does not grow
 // with the history. A click selects a commit, a row near the end asks for the next
 // page, and each row's menu runs the commit's operations; revert and hard reset ask
-// first. GUI thread.
+// first. Screen readers get the rows as a list, each row's texts in the order drawn.
+// GUI thread.
 #include "git/GitRecords.h"
+#include "ui/base/PaintedListAccessible.h"
 #include "ui/git/GitGraphLogic.h"
 
 #include <QAbstractScrollArea>
@@ -18,7 +20,7 @@ namespace orv {
 class GitViewModel;
 struct GitMenuEntry;
 
-class GitCommitGraphView : public QAbstractScrollArea {
+class GitCommitGraphView : public QAbstractScrollArea, public PaintedRows {
     Q_OBJECT
 public:
     explicit GitCommitGraphView(GitViewModel *viewModel, QWidget *parent = nullptr);
@@ -39,6 +41,15 @@ public:
     void answerConfirm(bool confirmed);
     // The question is asked in a box; tests answer it through answerConfirm instead.
     void setAsksInDialog(bool asks) { m_asksInDialog = asks; }
+
+    int accessibleRowCount() const override { return int(m_rows.size()); }
+    QString accessibleRowText(int row) const override;
+    QRect accessibleRowRect(int row) const override { return rowRect(row); }
+    int accessibleRowAt(const QPoint &point) const override { return rowAt(point.y()); }
+    bool accessibleRowSelected(int row) const override;
+    int accessibleCurrentRow() const override;
+    bool accessibleActivateRow(int row) override;
+    QWidget *rowsWidget() const override { return viewport(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

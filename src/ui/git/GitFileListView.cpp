@@ -23,6 +23,28 @@ namespace {
 constexpr int kHPad = 8;
 constexpr int kPathWidth = 120;
 constexpr int kDiffButton = 16;
+
+// The change a row's icon shows, in words.
+QString fileChangeWord(GitFileStatusKind kind)
+{
+    switch (kind) {
+    case GitFileStatusKind::modified:
+        return QStringLiteral("modificado");
+    case GitFileStatusKind::added:
+        return QStringLiteral("adicionado");
+    case GitFileStatusKind::deleted:
+        return QStringLiteral("removido");
+    case GitFileStatusKind::renamed:
+        return QStringLiteral("renomeado");
+    case GitFileStatusKind::copied:
+        return QStringLiteral("copiado");
+    case GitFileStatusKind::untracked:
+        return QStringLiteral("não rastreado");
+    case GitFileStatusKind::unmerged:
+        return QStringLiteral("em conflito");
+    }
+    return {};
+}
 } // namespace
 
 GitFileListView::GitFileListView(bool isStaged, Callbacks callbacks, QWidget *parent)
@@ -34,6 +56,8 @@ GitFileListView::GitFileListView(bool isStaged, Callbacks callbacks, QWidget *pa
     viewport()->setAutoFillBackground(false);
     const QFontMetrics metrics(GitWidgets::font(11));
     m_rowHeight = metrics.height() + 8;
+    PaintedListAccessible::install();
+    setAccessibleName(isStaged ? QStringLiteral("Arquivos no stage") : QStringLiteral("Arquivos alterados"));
 }
 
 void GitFileListView::setFiles(const QList<GitFileStatus> &files)
@@ -41,6 +65,7 @@ void GitFileListView::setFiles(const QList<GitFileStatus> &files)
     m_files = files;
     if (m_hovered >= m_files.size())
         m_hovered = -1;
+    PaintedListAccessible::rowsChanged(this);
     relayout();
     viewport()->update();
 }
@@ -49,6 +74,7 @@ void GitFileListView::setSelection(const QSet<QString> &selected)
 {
     m_selected = selected;
     viewport()->update();
+    PaintedListAccessible::selectionChanged(this);
 }
 
 void GitFileListView::setRepoPath(const QString &repoPath)
@@ -211,6 +237,29 @@ void GitFileListView::leaveEvent(QEvent *event)
 {
     setHoveredRow(-1);
     QAbstractScrollArea::leaveEvent(event);
+}
+
+// As drawn: the change the icon shows, the name, the path.
+QString GitFileListView::accessibleRowText(int row) const
+{
+    if (row < 0 || row >= m_files.size())
+        return {};
+    const GitFileStatus &file = m_files.at(row);
+    return fileChangeWord(file.status) + QStringLiteral(", ") + QFileInfo(file.path).fileName() + QStringLiteral(", ") +
+           file.path;
+}
+
+bool GitFileListView::accessibleRowSelected(int row) const
+{
+    return row >= 0 && row < m_files.size() && m_selected.contains(m_files.at(row).path);
+}
+
+bool GitFileListView::accessibleActivateRow(int row)
+{
+    if (row < 0 || row >= m_files.size() || !m_callbacks.onTap)
+        return false;
+    m_callbacks.onTap(m_files.at(row), row, {});
+    return true;
 }
 
 QStringList GitFileListView::menuTitles(qsizetype index) const

@@ -3,8 +3,10 @@
 // fill or the hover fill; a diff button under the pointer), built only for the rows in
 // view. A click reports its Shift and Ctrl keys, a double click and the menu's
 // "Stage/Unstage" act on the row's file, and a drag carries the row's payload (and the
-// file, to other applications). GUI thread.
+// file, to other applications). Screen readers get the rows as a list (change, name,
+// folder). GUI thread.
 #include "git/GitRecords.h"
+#include "ui/base/PaintedListAccessible.h"
 #include "ui/git/GitStagingLogic.h"
 
 #include <QAbstractScrollArea>
@@ -15,7 +17,7 @@
 
 namespace orv {
 
-class GitFileListView : public QAbstractScrollArea {
+class GitFileListView : public QAbstractScrollArea, public PaintedRows {
     Q_OBJECT
 public:
     struct Callbacks {
@@ -43,6 +45,14 @@ public:
     // What a drag of the row carries.
     QMimeData *dragData(qsizetype index) const;
     int lastPaintedRowCount() const { return m_lastPainted; }
+
+    int accessibleRowCount() const override { return int(m_files.size()); }
+    QString accessibleRowText(int row) const override;
+    QRect accessibleRowRect(int row) const override { return rowRect(row); }
+    int accessibleRowAt(const QPoint &point) const override { return int(rowAt(point)); }
+    bool accessibleRowSelected(int row) const override;
+    bool accessibleActivateRow(int row) override;
+    QWidget *rowsWidget() const override { return viewport(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -1,5 +1,7 @@
 #include "ui/git/GitGraphLogic.h"
 
+#include "platform/DisplayFormat.h"
+
 #include <algorithm>
 
 namespace orv::GitGraphLogic {
@@ -110,26 +112,7 @@ qreal rowTintOpacity(int row, bool selected)
 
 QString relativeDate(const QDateTime &date, const QDateTime &now)
 {
-    if (!date.isValid())
-        return {};
-    const qint64 delta = date.secsTo(now);
-    const qint64 seconds = delta < 0 ? -delta : delta;
-    struct Unit {
-        qint64 size;
-        const char *one;
-        const char *many;
-    };
-    static constexpr Unit units[] = {{365 * 86400, "ano", "anos"}, {30 * 86400, "mês", "meses"},
-                                     {7 * 86400, "sem.", "sem."},   {86400, "dia", "dias"},
-                                     {3600, "h", "h"},              {60, "min", "min"}};
-    for (const Unit &unit : units) {
-        if (seconds < unit.size)
-            continue;
-        const qint64 count = seconds / unit.size;
-        const QString amount = QString::number(count) + QLatin1Char(' ') + QString::fromUtf8(count == 1 ? unit.one : unit.many);
-        return (delta < 0 ? QStringLiteral("em ") : QStringLiteral("há ")) + amount;
-    }
-    return QStringLiteral("agora");
+    return DisplayFormat::relativeTime(date, now, DisplayFormat::Units::brief);
 }
 
 QString DangerousAction::confirmText() const

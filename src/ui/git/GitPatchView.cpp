@@ -24,6 +24,8 @@ GitPatchView::GitPatchView(QWidget *parent) : QAbstractScrollArea(parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setFocusPolicy(Qt::ClickFocus);
     viewport()->setCursor(Qt::IBeamCursor);
+    PaintedListAccessible::install();
+    setAccessibleName(QStringLiteral("Linhas do diff"));
     relayout();
 }
 
@@ -34,6 +36,7 @@ void GitPatchView::setRows(QList<GitPatchRow> rows)
     for (const GitPatchRow &row : std::as_const(m_rows))
         m_longest = std::max(m_longest, row.text.size());
     m_anchor = m_cursor = -1;
+    PaintedListAccessible::rowsChanged(this);
     relayout();
     viewport()->update();
 }
@@ -98,6 +101,24 @@ int GitPatchView::rowAt(int y) const
     return std::clamp(row, 0, int(m_rows.size()) - 1);
 }
 
+QString GitPatchView::accessibleRowText(int row) const
+{
+    if (row < 0 || row >= m_rows.size())
+        return {};
+    const GitPatchRow &line = m_rows.at(row);
+    return line.mark.trimmed().isEmpty() ? line.text : line.mark.trimmed() + u' ' + line.text;
+}
+
+QRect GitPatchView::accessibleRowRect(int row) const
+{
+    return QRect(0, m_margin + row * m_rowHeight - verticalScrollBar()->value(), viewport()->width(), m_rowHeight);
+}
+
+bool GitPatchView::accessibleRowSelected(int row) const
+{
+    return m_anchor >= 0 && row >= std::min(m_anchor, m_cursor) && row <= std::max(m_anchor, m_cursor);
+}
+
 void GitPatchView::paintEvent(QPaintEvent *)
 {
     QPainter painter(viewport());
@@ -146,6 +167,7 @@ void GitPatchView::mousePressEvent(QMouseEvent *event)
     else
         m_anchor = m_cursor = row;
     viewport()->update();
+    PaintedListAccessible::selectionChanged(this);
 }
 
 void GitPatchView::mouseMoveEvent(QMouseEvent *event)

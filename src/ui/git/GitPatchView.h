@@ -4,6 +4,8 @@
 // patch of any length costs the same per frame. Lines are picked with the mouse (a
 // press and a drag pick whole lines) and copied with Ctrl+C or the context menu.
 // GUI thread.
+#include "ui/base/PaintedListAccessible.h"
+
 #include <QAbstractScrollArea>
 #include <QColor>
 #include <QList>
@@ -20,7 +22,7 @@ struct GitPatchRow {
     QColor markForeground; // invalid: the line's colour
 };
 
-class GitPatchView : public QAbstractScrollArea {
+class GitPatchView : public QAbstractScrollArea, public PaintedRows {
     Q_OBJECT
 public:
     explicit GitPatchView(QWidget *parent = nullptr);
@@ -39,6 +41,15 @@ public:
     QString selectedText() const;
     void selectRows(int first, int last);
     void copySelection() const;
+
+    // Screen readers get the lines as a list: the mark, then the text.
+    int accessibleRowCount() const override { return int(m_rows.size()); }
+    QString accessibleRowText(int row) const override;
+    QRect accessibleRowRect(int row) const override;
+    int accessibleRowAt(const QPoint &point) const override { return rowAt(point.y()); }
+    bool accessibleRowSelected(int row) const override;
+    int accessibleCurrentRow() const override { return m_cursor; }
+    QWidget *rowsWidget() const override { return viewport(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

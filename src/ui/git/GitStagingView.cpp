@@ -232,7 +232,7 @@ GitStagingView::GitStagingView(GitViewModel *viewModel, GitMessageModelSource me
     header->addWidget(W::symbol(QStringLiteral("checklist"), 12, OrvTheme::accent(), this));
     header->addWidget(W::text(QStringLiteral("Staging Area"), 12, OrvTheme::textPrimary(), this, QFont::DemiBold));
     header->addStretch(1);
-    header->addWidget(W::text(QStringLiteral("Arraste arquivos entre painéis ou use Shift/⌘+Click para multi-select"), 9,
+    header->addWidget(W::text(QStringLiteral("Arraste arquivos entre painéis ou use Shift/Ctrl+clique para multi-select"), 9,
                               withAlpha(OrvTheme::textSecondary(), 0.5), this));
     m_spinner = new MiniSpinner(this);
     header->addWidget(m_spinner);
@@ -305,7 +305,7 @@ GitStagingView::GitStagingView(GitViewModel *viewModel, GitMessageModelSource me
     buttonRow->setContentsMargins(12, 0, 12, 8);
     buttonRow->setSpacing(6);
     m_commit = new QPushButton(symbolIcon(QStringLiteral("checkmark.circle.fill"), Qt::white), QStringLiteral("Commit"), bar);
-    m_commit->setToolTip(QStringLiteral("Commit local (⌘↩)"));
+    m_commit->setToolTip(QStringLiteral("Commit local (Ctrl+Return)"));
     m_commit->setCursor(Qt::PointingHandCursor);
     // "&&" shows one ampersand: a single one would make "P" a mnemonic.
     m_commitPush = new QPushButton(symbolIcon(QStringLiteral("arrow.up.circle.fill"), Qt::white),

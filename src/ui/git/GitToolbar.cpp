@@ -136,6 +136,7 @@ GitToolbar::GitToolbar(AppState &appState, GitViewModel *viewModel, QWidget *par
     chevron->setFixedSize(12, 44);
     chevron->setIcon(QIcon(symbolPixmap(QStringLiteral("chevron.down"), 9, OrvTheme::textSecondary(), devicePixelRatioF())));
     chevron->setToolTip(QStringLiteral("Opções de Pull / Fetch"));
+    chevron->setAccessibleName(chevron->toolTip());
     chevron->setPopupMode(QToolButton::InstantPopup);
     chevron->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
     m_pullMenu = new QMenu(chevron);

@@ -18,7 +18,7 @@ FileAnalysisBannerView::FileAnalysisBannerView(FileAnalysisJobController &job, A
 {
     m_cancel = addButton(u"Cancelar"_s, u"fileAnalysisCancel"_s);
     m_open = addButton(u"Abrir"_s, u"fileAnalysisOpen"_s);
-    m_finder = addButton(u"Finder"_s, u"fileAnalysisReveal"_s);
+    m_finder = addButton(u"Arquivos"_s, u"fileAnalysisReveal"_s);
     m_settings = addButton(u"Configurações"_s, u"fileAnalysisSettings"_s);
     m_close = addCloseButton(u"fileAnalysisClose"_s);
 

@@ -122,6 +122,8 @@ QToolButton *MediaBannerCard::addCloseButton(const QString &objectName)
     close->setObjectName(objectName);
     close->setAutoRaise(true);
     close->setIcon(symbolIcon(u"xmark"_s, OrvTheme::textSecondary()));
+    close->setToolTip(u"Fechar"_s);
+    close->setAccessibleName(close->toolTip());
     m_row->addWidget(close, 0, Qt::AlignVCenter);
     return close;
 }

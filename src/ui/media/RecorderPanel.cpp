@@ -1,12 +1,12 @@
 #include "ui/media/RecorderPanel.h"
 
-#include "files/FilePickerRequest.h"
+#include "files/OrvFilePickerRequest.h"
 #include "media/MediaRecorderController.h"
 #include "ui/base/ElidedLabel.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/base/ScaledFont.h"
 #include "ui/base/SymbolIcons.h"
-#include "ui/picker/FilePicker.h"
+#include "ui/picker/OrvFilePicker.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -503,7 +503,7 @@ QWidget *RecorderPanel::buildFinished()
     nameRow->addWidget(m_finishedName, 1);
     auto *dragHint = iconLabel(QStringLiteral("arrow.up.and.down.and.arrow.left.and.right"), 9,
                                withAlpha(OrvTheme::textSecondary(), 0.6), head);
-    dragHint->setToolTip(QStringLiteral("Arraste o nome do arquivo para outro app (Finder, Mail, Slack, etc.)"));
+    dragHint->setToolTip(QStringLiteral("Arraste o nome do arquivo para outro app (gerenciador de arquivos, e-mail, chat etc.)"));
     nameRow->addWidget(dragHint);
     titles->addLayout(nameRow);
     headRow->addLayout(titles, 1);
@@ -534,7 +534,7 @@ QWidget *RecorderPanel::buildFinished()
     auto *saved = new QHBoxLayout(m_savedRow);
     saved->setContentsMargins(0, 0, 0, 0);
     saved->setSpacing(8);
-    auto *reveal = smallButton(QStringLiteral("Mostrar no Finder"), m_savedRow);
+    auto *reveal = smallButton(QStringLiteral("Mostrar no gerenciador de arquivos"), m_savedRow);
     connect(reveal, &QPushButton::clicked, this, [this] { m_logic->revealShownFile(); });
     saved->addWidget(reveal);
     m_transcribeButton = smallButton(QStringLiteral("Transcrever Agora"), m_savedRow, true);
@@ -685,13 +685,13 @@ void RecorderPanel::refreshMeters()
 
 void RecorderPanel::chooseFolder()
 {
-    FilePickerRequest request;
-    request.purpose = FilePickerRequest::Purpose::openDirectories;
+    OrvFilePickerRequest request;
+    request.purpose = OrvFilePickerRequest::Purpose::openDirectories;
     request.title = QStringLiteral("Escolha a pasta de saída");
     request.prompt = QStringLiteral("Escolher");
     request.initialDirectory = m_logic->outputDirectory();
     request.canCreateDirectories = true;
-    if (const std::optional<QString> folder = FilePicker::runForOne(request, this))
+    if (const std::optional<QString> folder = OrvFilePicker::runForOne(request, this))
         m_logic->setOutputDirectory(*folder);
 }
 

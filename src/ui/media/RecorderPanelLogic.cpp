@@ -1,7 +1,7 @@
 #include "ui/media/RecorderPanelLogic.h"
 
 #include "files/DocumentTextExtractor.h"
-#include "files/FilePickerRequest.h"
+#include "files/OrvFilePickerRequest.h"
 #include "media/MediaKind.h"
 #include "media/MediaRecorderController.h"
 #include "media/RecordingFolders.h"
@@ -9,7 +9,7 @@
 #include "platform/DesktopOpener.h"
 #include "platform/LocalizedStrings.h"
 #include "platform/OrvLog.h"
-#include "ui/picker/FilePicker.h"
+#include "ui/picker/OrvFilePicker.h"
 #include "utils/SafeFileOps.h"
 
 #include <QDateTime>
@@ -32,7 +32,7 @@ RecorderPanelLogic::Services systemServices()
     services.listMicrophones = [] { return AudioInputDevices::list(); };
     services.audioSnapshot = [] { return AudioRouteInspector::snapshot(); };
     services.listDisplays = [] { return ScreenRecorder::listDisplays(); };
-    services.pick = [](const FilePickerRequest &request) { return FilePicker::run(request); };
+    services.pick = [](const OrvFilePickerRequest &request) { return OrvFilePicker::run(request); };
     services.reveal = [](const QString &path) { DesktopOpener::reveal(path); };
     services.pendingFolder = RecordingFolders::pendingPath();
     services.desktopFolder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
@@ -347,8 +347,8 @@ void RecorderPanelLogic::saveAs()
     const QString current = m_controller->state().path;
     if (current.isEmpty())
         return;
-    FilePickerRequest request;
-    request.purpose = FilePickerRequest::Purpose::saveFile;
+    OrvFilePickerRequest request;
+    request.purpose = OrvFilePickerRequest::Purpose::saveFile;
     request.title = localized("picker.context.recording.title");
     request.prompt = localized("picker.action.save");
     if (const std::optional<QString> last = m_preferences.lastOutputDirectory())
@@ -368,7 +368,7 @@ void RecorderPanelLogic::saveAs()
         m_errorMessage = QStringLiteral("Falha ao salvar: ") + detail;
         Q_EMIT changed();
     };
-    if (name.toUtf8().size() > FilePickerRequest::kMaxNameBytes || name == u"." || name == u"..") {
+    if (name.toUtf8().size() > OrvFilePickerRequest::kMaxNameBytes || name == u"." || name == u"..") {
         failed(filePickerErrorText(FilePickerError::invalidFileName));
         return;
     }

@@ -20,7 +20,7 @@ namespace orv {
 
 class MediaRecorderController;
 class RecordingPreferences;
-struct FilePickerRequest;
+struct OrvFilePickerRequest;
 
 class RecorderPanelLogic : public QObject {
     Q_OBJECT
@@ -36,7 +36,7 @@ public:
         std::function<QList<AudioInputDevice>()> listMicrophones;        // off the GUI thread
         std::function<AudioRouteInspector::Snapshot()> audioSnapshot;   // off the GUI thread
         std::function<std::expected<QList<ScreenRecorder::DisplayChoice>, QString>()> listDisplays;
-        std::function<std::optional<QStringList>(const FilePickerRequest &request)> pick;
+        std::function<std::optional<QStringList>(const OrvFilePickerRequest &request)> pick;
         std::function<void(const QString &path)> reveal;
         QString pendingFolder;
         QString desktopFolder;

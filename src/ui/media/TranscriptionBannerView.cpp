@@ -21,7 +21,7 @@ TranscriptionBannerView::TranscriptionBannerView(TranscriptionJobController &job
     title()->setWordWrap(true);
     m_cancel = addButton(u"Cancelar"_s, u"transcriptionCancel"_s);
     m_open = addButton(u"Abrir"_s, u"transcriptionOpen"_s);
-    m_finder = addButton(u"Finder"_s, u"transcriptionReveal"_s);
+    m_finder = addButton(u"Arquivos"_s, u"transcriptionReveal"_s);
     m_settings = addButton(u"Configurações"_s, u"transcriptionSettings"_s);
     m_close = addCloseButton(u"transcriptionClose"_s);
 

@@ -2,13 +2,13 @@
 
 #include "config/ClipboardSettings.h"
 #include "config/ConfigStore.h"
+#include "platform/DisplayFormat.h"
 #include "platform/Graphemes.h"
 #include "tools/ClipboardHistoryStore.h"
 #include "tools/DeterministicTools.h"
 #include "tools/SnippetStore.h"
 #include "tools/TextTransforms.h"
 
-#include <QLocale>
 
 namespace orv {
 
@@ -108,7 +108,7 @@ QString ClipboardPanelLogic::snippetPreview(const QString &body)
 
 QString ClipboardPanelLogic::metaLine(const ClipboardEntry &entry)
 {
-    QString line = QLocale().toString(entry.copiedAt.toLocalTime().time(), QLocale::ShortFormat);
+    QString line = DisplayFormat::shortTime(entry.copiedAt.toLocalTime().time());
     if (entry.sourceApp)
         line += QStringLiteral(" · ") + entry.sourceApp->section(u'/', -1);
     return line;

@@ -5,7 +5,7 @@
 #include "platform/LocalizedStrings.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/base/SymbolIcons.h"
-#include "ui/picker/FilePicker.h"
+#include "ui/picker/OrvFilePicker.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -245,7 +245,7 @@ void DirectoryPickerView::useDefault()
 void DirectoryPickerView::chooseWithPicker()
 {
     const std::optional<QString> picked =
-        FilePicker::runForOne(FilePickerRequest{.purpose = FilePickerRequest::Purpose::openDirectories,
+        OrvFilePicker::runForOne(OrvFilePickerRequest{.purpose = OrvFilePickerRequest::Purpose::openDirectories,
                                                 .title = localized("picker.context.terminalStart.title"),
                                                 .message = localized("picker.context.terminalStart.message"),
                                                 .prompt = localized("picker.action.choose"),

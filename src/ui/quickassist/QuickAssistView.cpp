@@ -482,12 +482,14 @@ void QuickAssistView::rebuildHeader()
                               13, OrvTheme::textPrimary(), host, 600);
     title->setObjectName(QStringLiteral("quickAssistHeaderTitle"));
     m_header->addWidget(title);
-    if (!ocr && source && source->windowTitle && !source->windowTitle->isEmpty()) {
+    const QString windowTitle =
+        !ocr && source && source->windowTitle ? Logic::windowTitleShown(*source->windowTitle, source->name) : QString();
+    if (!windowTitle.isEmpty()) {
         QLabel *window = textLabel(QString(), 11, OrvTheme::textSecondary(), host);
         window->setObjectName(QStringLiteral("quickAssistWindowTitle"));
         window->setMinimumWidth(20);
         window->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        window->setText(window->fontMetrics().elidedText(*source->windowTitle, Qt::ElideMiddle, 220));
+        window->setText(window->fontMetrics().elidedText(windowTitle, Qt::ElideMiddle, 220));
         window->setToolTip(*source->windowTitle);
         m_header->addWidget(window, 1);
     }

@@ -61,6 +61,23 @@ QString headerTitle(bool isOCR, bool hasText, const std::optional<QString> &sour
     return sourceName.value_or(QStringLiteral("Quick Assist"));
 }
 
+QString windowTitleShown(const QString &windowTitle, const std::optional<QString> &sourceName)
+{
+    QString title = windowTitle.trimmed();
+    const QString name = sourceName ? sourceName->trimmed() : QString();
+    if (name.isEmpty())
+        return title;
+    if (title.compare(name, Qt::CaseInsensitive) == 0)
+        return {};
+    for (const QString &dash : {QStringLiteral(" — "), QStringLiteral(" – "), QStringLiteral(" - ")}) {
+        if (title.startsWith(name + dash, Qt::CaseInsensitive))
+            return title.mid(name.size() + dash.size()).trimmed();
+        if (title.endsWith(dash + name, Qt::CaseInsensitive))
+            return title.left(title.size() - dash.size() - name.size()).trimmed();
+    }
+    return title;
+}
+
 std::optional<QString> pageHost(const std::optional<QString> &pageURL)
 {
     if (!pageURL)

@@ -40,6 +40,10 @@ QString resultCaption(const CaptionInput &in);
 
 // The header's title.
 QString headerTitle(bool isOCR, bool hasText, const std::optional<QString> &sourceName);
+// The source window's title beside the header's title, without the application's name
+// where the title repeats it at either end ("OrvaneTerm — Terminal 2" under "OrvaneTerm"
+// reads "Terminal 2"); empty when nothing is left.
+QString windowTitleShown(const QString &windowTitle, const std::optional<QString> &sourceName);
 // The host of a page address, none when it does not parse or has no host.
 std::optional<QString> pageHost(const std::optional<QString> &pageURL);
 

@@ -1,13 +1,13 @@
 #include "ui/remote/RemoteCloneSheet.h"
 
-#include "files/FilePickerRequest.h"
+#include "files/OrvFilePickerRequest.h"
 #include "git/remote/RemoteCloneModel.h"
 #include "git/remote/RemoteExplorerViewModel.h"
 #include "platform/LocalizedStrings.h"
 #include "ui/base/MiniSpinner.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/git/GitWidgets.h"
-#include "ui/picker/FilePicker.h"
+#include "ui/picker/OrvFilePicker.h"
 #include "ui/remote/RemoteExplorerLogic.h"
 
 #include <QHBoxLayout>
@@ -227,15 +227,15 @@ void RemoteCloneSheet::showNewFolderForm()
 
 void RemoteCloneSheet::selectFolder()
 {
-    FilePickerRequest request;
-    request.purpose = FilePickerRequest::Purpose::openDirectories;
+    OrvFilePickerRequest request;
+    request.purpose = OrvFilePickerRequest::Purpose::openDirectories;
     request.title = localized("picker.context.cloneDestination.title");
     request.message = localized("picker.context.cloneDestination.message");
     request.prompt = localized("picker.action.choose");
     request.initialDirectory = m_model.clone().cloneBasePath();
     request.allowsMultipleSelection = false;
     request.canCreateDirectories = true;
-    const std::optional<QStringList> chosen = FilePicker::run(request, this);
+    const std::optional<QStringList> chosen = OrvFilePicker::run(request, this);
     if (chosen && !chosen->isEmpty())
         m_model.clone().setCloneBasePath(chosen->first());
 }

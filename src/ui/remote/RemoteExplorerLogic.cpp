@@ -1,5 +1,6 @@
 #include "ui/remote/RemoteExplorerLogic.h"
 
+#include "platform/DisplayFormat.h"
 #include "platform/LocalizedStrings.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/base/SymbolIcons.h"
@@ -94,28 +95,7 @@ QString formatSize(qint64 bytes)
 
 QString relativeDate(const QDateTime &date, const QDateTime &now)
 {
-    if (!date.isValid())
-        return {};
-    const qint64 delta = date.secsTo(now);
-    const qint64 seconds = delta < 0 ? -delta : delta;
-    struct Unit {
-        qint64 size = 1;
-        const char16_t *one = u"";
-        const char16_t *many = u"";
-    };
-    static constexpr Unit units[] = {
-        {365 * 86400, u"ano", u"anos"},  {30 * 86400, u"mês", u"meses"}, {7 * 86400, u"semana", u"semanas"},
-        {86400, u"dia", u"dias"},        {3600, u"hora", u"horas"},      {60, u"minuto", u"minutos"},
-        {1, u"segundo", u"segundos"},
-    };
-    for (const Unit &unit : units) {
-        if (seconds < unit.size)
-            continue;
-        const qint64 count = seconds / unit.size;
-        const QString amount = QString::number(count) + u' ' + QString::fromUtf16(count == 1 ? unit.one : unit.many);
-        return (delta < 0 ? u"em "_s : u"há "_s) + amount;
-    }
-    return u"agora"_s;
+    return DisplayFormat::relativeTime(date, now);
 }
 
 std::optional<QUrl> webAddress(const QString &text)

@@ -1,5 +1,7 @@
 #include "ui/search/GlobalSearchView.h"
 
+#include "platform/DisplayFormat.h"
+
 #include "app/AppState.h"
 #include "app/PanelState.h"
 #include "app/WorkspaceState.h"
@@ -359,7 +361,7 @@ void GlobalSearchView::refresh()
             item->setData(kContextRole, int(i));
             QWidget *w = rowWidget(symbolPixmap(symbol, 13, OrvTheme::accent(), devicePixelRatioF()),
                                    r.title.toHtmlEscaped(), r.excerpt.simplified(), badge,
-                                   r.date ? QLocale().toString(r.date->date(), QLocale::ShortFormat) : QString());
+                                   r.date ? DisplayFormat::numericDate(r.date->date()) : QString());
             item->setSizeHint(w->sizeHint());
             mark(item, true, i);
             m_list->setItemWidget(item, w);

@@ -4,7 +4,7 @@
 #include "ui/base/ElidedLabel.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/base/SymbolIcons.h"
-#include "ui/picker/FilePicker.h"
+#include "ui/picker/OrvFilePicker.h"
 #include "ui/settings/SettingsSection.h"
 
 #include <QAbstractItemView>
@@ -164,8 +164,8 @@ void AutonomySettingsView::rebuildFolders()
 
 QStringList AutonomySettingsView::pickFolders(const AutonomySettingsLogic::PickerRequest &request, QWidget *parent)
 {
-    using Purpose = FilePickerRequest::Purpose;
-    return FilePicker::run(FilePickerRequest{.purpose = request.directories ? Purpose::openDirectories : Purpose::openFiles,
+    using Purpose = OrvFilePickerRequest::Purpose;
+    return OrvFilePicker::run(OrvFilePickerRequest{.purpose = request.directories ? Purpose::openDirectories : Purpose::openFiles,
                                              .title = request.title,
                                              .message = request.message,
                                              .prompt = request.prompt,

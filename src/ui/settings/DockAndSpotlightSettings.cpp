@@ -26,14 +26,14 @@ bool DockAndSpotlightSettings::isGnomeDesktop()
 
 DockAndSpotlightSettings::DockAndSpotlightSettings(ConfigStore &config, DockPresenter &dock, SpotlightIndexer &index,
                                                    QWidget *parent, std::function<bool()> desktopSearchReadsIndex)
-    : SettingsSection(u"Dock e Spotlight"_s, u"dock.rectangle"_s,
-                      u"O menu do ícone no Dock lista sessões e recentes. Arrastar uma pasta para o ícone abre o "
+    : SettingsSection(u"Lançador e busca do sistema"_s, u"dock.rectangle"_s,
+                      u"O menu do ícone no lançador lista sessões e recentes. Arrastar uma pasta para o ícone abre o "
                       "explorador nela."_s,
                       parent),
       m_config(config), m_dock(dock), m_index(index)
 {
     setObjectName(u"dockAndSpotlight"_s);
-    auto *menu = new SettingsStyle::Switch(u"Menu no ícone do Dock"_s, this);
+    auto *menu = new SettingsStyle::Switch(u"Menu no ícone do lançador"_s, this);
     menu->setObjectName(u"dockMenuEnabled"_s);
     menu->setChecked(config.get(Settings::dockMenuEnabled));
     content()->addWidget(menu);
@@ -41,7 +41,7 @@ DockAndSpotlightSettings::DockAndSpotlightSettings(ConfigStore &config, DockPres
     badge->setObjectName(u"dockAgentBadgeEnabled"_s);
     badge->setChecked(config.get(Settings::dockAgentBadgeEnabled));
     content()->addWidget(badge);
-    auto *indexing = new SettingsStyle::Switch(u"Indexar projetos e recentes no Spotlight"_s, this);
+    auto *indexing = new SettingsStyle::Switch(u"Indexar projetos e recentes na busca do sistema"_s, this);
     indexing->setObjectName(u"spotlightIndexingEnabled"_s);
     indexing->setChecked(config.get(Settings::spotlightIndexingEnabled));
     content()->addWidget(indexing);

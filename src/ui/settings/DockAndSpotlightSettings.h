@@ -1,5 +1,5 @@
 #pragma once
-// The "Dock e Spotlight" section of the integration pane: the launcher menu (here the
+// The "Lançador e busca do sistema" section of the integration pane: the launcher menu (here the
 // tray menu's tabs and recent folders), the launcher badge of running agents, and the
 // desktop search's index of recent folders, workspaces and favourites, with a button that
 // re-indexes at once. A switch stores its setting first, then removes the badge or

@@ -84,7 +84,7 @@ QStringList FileAnalysisSettingsLogic::availableModels() const
 QString FileAnalysisSettingsLogic::providerCaption() const
 {
     if (m_provider == ProviderType::ollama)
-        return u"O conteúdo é processado pelo Ollama no seu Mac."_s;
+        return u"O conteúdo é processado pelo Ollama no seu computador."_s;
     return u"O texto extraído e as imagens são enviados ao "_s + displayName(m_provider) + u"."_s;
 }
 

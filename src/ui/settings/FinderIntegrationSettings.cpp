@@ -31,8 +31,8 @@ FinderIntegrationSettings::FinderIntegrationSettings(Services services, QWidget 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *section = new SettingsSection(
-        QStringLiteral("Extensão do Finder"), QStringLiteral("macwindow"),
-        QStringLiteral("Coloca o OrvaneTerm no menu de contexto e na barra de ferramentas do Finder, e marca os "
+        QStringLiteral("Extensão do gerenciador de arquivos"), QStringLiteral("macwindow"),
+        QStringLiteral("Coloca o OrvaneTerm no menu de contexto do gerenciador de arquivos (Nautilus) e marca os "
                        "ícones com o status do git."),
         this);
     outer->addWidget(section);

@@ -1,5 +1,5 @@
 #pragma once
-// The "Extensão do Finder" section of the integration pane: the file-manager extension's
+// The "Extensão do gerenciador de arquivos" section of the integration pane: the file-manager extension's
 // state (checked again every 3 s while shown), the badge switch, the watched folders and
 // the publisher's last publication with "Atualizar agora". GUI thread.
 #include <QWidget>

@@ -32,7 +32,7 @@ QString statusDetail(bool installed)
 {
     // The desktop has no settings page that switches file-manager extensions on: the
     // module is installed with the application, and Nautilus loads it when it restarts.
-    return installed ? QStringLiteral("O Finder já mostra as ações do OrvaneTerm")
+    return installed ? QStringLiteral("O gerenciador de arquivos já mostra as ações do OrvaneTerm")
                      : QStringLiteral("Instale a extensão do Nautilus com o OrvaneTerm e reinicie o Nautilus");
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The rules of the "Extensão do Finder" section: whether the file manager's extension is
+// The rules of the "Extensão do gerenciador de arquivos" section: whether the file manager's extension is
 // installed, the watched-folder list (empty: automatic) and the texts it shows.
 #include <QDateTime>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "ui/settings/FolderAutomationsView.h"
 
-#include "ui/picker/FilePicker.h"
+#include "ui/picker/OrvFilePicker.h"
 
 #include "app/AppState.h"
 #include "app/PanelState.h"
@@ -8,6 +8,7 @@
 #include "config/FolderAutomationStore.h"
 #include "files/FilesSettings.h"
 #include "files/FolderAutomationCenter.h"
+#include "platform/DisplayFormat.h"
 #include "platform/LocalizedStrings.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/base/SymbolIcons.h"
@@ -20,7 +21,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
+#include <QDateTime>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -202,11 +203,11 @@ FolderAutomationsView::FolderAutomationsView(AppState &state, FolderAutomationCe
     setObjectName(u"folderAutomations"_s);
     setMinimumSize(620, 440);
     m_chooseFolder = [](QWidget *parent) -> std::optional<QString> {
-        FilePickerRequest request;
-        request.purpose = FilePickerRequest::Purpose::openDirectories;
+        OrvFilePickerRequest request;
+        request.purpose = OrvFilePickerRequest::Purpose::openDirectories;
         request.title = localized("picker.context.automation.title");
         request.prompt = localized("picker.action.observe");
-        return FilePicker::runForOne(request, parent);
+        return OrvFilePicker::runForOne(request, parent);
     };
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -351,7 +352,6 @@ void FolderAutomationsView::rebuild()
     m_section->addLayout(head);
     if (store.history().isEmpty())
         m_section->addWidget(automationSecondary(localized("Nada sugerido até agora."), body));
-    const QLocale locale;
     for (const AutomationEvent &event : store.history()) {
         auto *entry = new QWidget(body);
         auto *row = new QHBoxLayout(entry);
@@ -364,7 +364,7 @@ void FolderAutomationsView::rebuild()
         texts->setSpacing(1);
         texts->addWidget(new QLabel(event.suggestion, entry));
         auto *where = automationSecondary(event.path + u" · "_s
-                                    + locale.toString(event.detectedAt.toLocalTime(), QLocale::ShortFormat),
+                                    + DisplayFormat::abbreviatedDateTime(event.detectedAt),
                                 entry);
         where->setWordWrap(false);
         where->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));

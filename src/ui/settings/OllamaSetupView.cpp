@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -154,6 +155,7 @@ OllamaSetupView::OllamaSetupView(OllamaSetupService &service, QWidget *parent)
     recheck->setAutoRaise(true);
     recheck->setIcon(symbolIcon(u"arrow.clockwise"_s, OrvTheme::textSecondary()));
     recheck->setToolTip(u"Verificar novamente"_s);
+    recheck->setAccessibleName(recheck->toolTip());
     connect(recheck, &QToolButton::clicked, this, [this] { m_service.checkStatus(); });
     banner->addWidget(recheck);
     column->addLayout(banner);
@@ -250,6 +252,9 @@ QWidget *OllamaSetupView::stepSection()
                               const char *name, std::function<void()> action) {
             auto *b = new QPushButton(section);
             b->setObjectName(QString::fromLatin1(name));
+            // The card's texts are its labels; a reader hears them as the button's name.
+            b->setAccessibleName(title);
+            b->setAccessibleDescription(recommended ? subtitle + u" (Recomendado)"_s : subtitle);
             b->setCursor(Qt::PointingHandCursor);
             b->setMinimumHeight(96);
             b->setStyleSheet(u"QPushButton { border: %1; border-radius: 8px; background: palette(button); }"_s.arg(
@@ -272,7 +277,10 @@ QWidget *OllamaSetupView::stepSection()
             connect(b, &QPushButton::clicked, this, action);
             cards->addWidget(b, 1);
         };
-        card(u"mug"_s, u"Via Homebrew"_s, u"brew install ollama"_s, true, "installViaBrew",
+        // The automatic install takes Homebrew where it is present, else Ollama's own script.
+        const bool brew = !QStandardPaths::findExecutable(u"brew"_s).isEmpty();
+        card(brew ? u"mug"_s : u"terminal.fill"_s, brew ? u"Via Homebrew"_s : u"Via script oficial"_s,
+             brew ? u"brew install ollama"_s : u"ollama.com/install.sh"_s, true, "installViaBrew",
              [this] { m_service.installOllama(); });
         card(u"arrow.down.circle"_s, u"Instalador Oficial"_s, m_service.downloadPageShort(), false,
              "officialInstaller", [this] { openDownloadPage(); });

@@ -8,7 +8,7 @@
 #include "ui/base/SymbolIcons.h"
 #include "ui/base/LayoutTools.h"
 #include "ui/base/OrvTheme.h"
-#include "ui/picker/FilePicker.h"
+#include "ui/picker/OrvFilePicker.h"
 #include "ui/settings/FlowLayout.h"
 #include "ui/settings/PersonalizationLogic.h"
 #include "ui/settings/SettingsStyle.h"
@@ -182,8 +182,8 @@ QWidget *PersonalizationSettingsView::profileSection()
     row->setSpacing(8);
     auto *import = SettingsStyle::smallButton(QStringLiteral("Importar bootstrap…"), {}, card);
     connect(import, &QPushButton::clicked, this, [this] {
-        const std::optional<QString> path = FilePicker::runForOne(
-            FilePickerRequest{.purpose = FilePickerRequest::Purpose::openFiles,
+        const std::optional<QString> path = OrvFilePicker::runForOne(
+            OrvFilePickerRequest{.purpose = OrvFilePickerRequest::Purpose::openFiles,
                               .title = QStringLiteral("Importar perfil do cockpit"),
                               .message = std::nullopt,
                               .prompt = QStringLiteral("Importar"),

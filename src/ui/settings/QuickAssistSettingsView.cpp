@@ -14,6 +14,7 @@
 #include "quickassist/QuickAssistOutcomeStore.h"
 #include "quickassist/QuickAssistProfileStore.h"
 #include "quickassist/QuickAssistTypes.h"
+#include "ui/base/KeyMapping.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/base/ScaledFont.h"
 #include "ui/base/SymbolIcons.h"
@@ -172,8 +173,8 @@ QuickAssistSettingsView::QuickAssistSettingsView(Environment environment, QWidge
         column->addWidget(section);
     };
     card(QStringLiteral("Atalho e permissões"), QStringLiteral("keyboard"),
-         QStringLiteral("⌥⌘K abre o painel sobre o app da frente. Requer Acessibilidade; o recorte da tela requer "
-                        "Gravação de Tela."),
+         KeyMapping::nativeShortcutText(QStringLiteral("⌥⌘K abre o painel sobre o app da frente. Requer "
+                                                       "Acessibilidade; o recorte da tela requer Gravação de Tela.")),
          shortcutSection());
     card(QStringLiteral("Modelo"), QStringLiteral("cpu"),
          QStringLiteral("Independente do modelo do agente. Modelos de raciocínio e os que exigem a Responses API não "
@@ -200,7 +201,7 @@ QuickAssistSettingsView::QuickAssistSettingsView(Environment environment, QWidge
          suggestionsSection());
     card(QStringLiteral("Qualidade das sugestões"), QStringLiteral("hand.thumbsup"),
          QStringLiteral("Enviar sem editar é boa. Substituir ou editar antes é ajustou. “Não foi útil” no painel é o "
-                        "único não. Os exemplos ficam neste Mac."),
+                        "único não. Os exemplos ficam neste computador."),
          qualitySection());
     column->addStretch(1);
 

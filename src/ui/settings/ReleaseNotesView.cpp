@@ -46,6 +46,10 @@ public:
         column->addLayout(line);
         column->addWidget(SettingsStyle::label(package.displayDate(), 11, OrvTheme::textSecondary(), this));
         setMinimumHeight(column->sizeHint().height());
+        // The row's texts are labels inside it; a reader hears them as the button's name.
+        setAccessibleName(u"v"_s + package.version +
+                          (package.version == ReleaseNotesCatalog::currentVersion() ? u", atual"_s : QString()) +
+                          u", "_s + package.displayDate());
     }
 
 protected:

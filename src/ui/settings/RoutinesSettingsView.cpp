@@ -269,6 +269,8 @@ QWidget *RoutinesSettingsView::stepCard(const RoutineStep &step, QWidget *parent
     removeStep->setAutoRaise(true);
     removeStep->setIcon(symbolIcon(u"xmark"_s, OrvTheme::textSecondary()));
     removeStep->setIconSize(QSize(9, 9));
+    removeStep->setToolTip(u"Remover passo"_s);
+    removeStep->setAccessibleName(removeStep->toolTip());
     top->addWidget(removeStep);
     column->addLayout(top);
 

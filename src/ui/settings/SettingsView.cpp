@@ -25,7 +25,7 @@
 #include "tools/ClipboardHistoryStore.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/base/SymbolIcons.h"
-#include "ui/picker/FilePicker.h"
+#include "ui/picker/OrvFilePicker.h"
 #include "ui/settings/AutonomySettingsView.h"
 #include "ui/settings/FileAnalysisSettingsView.h"
 #include "ui/settings/TranscriptionSettingsView.h"
@@ -72,7 +72,7 @@ public:
 
 std::optional<QString> pickDefaultFolder(const QString &start, QWidget *parent)
 {
-    return FilePicker::runForOne(FilePickerRequest{.purpose = FilePickerRequest::Purpose::openDirectories,
+    return OrvFilePicker::runForOne(OrvFilePickerRequest{.purpose = OrvFilePickerRequest::Purpose::openDirectories,
                                                    .title = localized("picker.context.defaultFolder.title"),
                                                    .message = std::nullopt,
                                                    .prompt = localized("picker.action.choose"),

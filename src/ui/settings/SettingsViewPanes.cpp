@@ -16,6 +16,7 @@
 #include "integration/UpdaterService.h"
 #include "ui/settings/DefaultAppSettings.h"
 #include "models/SettingsPane.h"
+#include "platform/DisplayFormat.h"
 #include "platform/LocalizedStrings.h"
 #include "terminal/SudoManager.h"
 #include "terminal/TerminalSettings.h"
@@ -30,7 +31,7 @@
 #include "ui/settings/CLIToolSection.h"
 #include "ui/settings/DockAndSpotlightSettings.h"
 #include "ui/settings/SettingsSection.h"
-#include "ui/picker/FilePicker.h"
+#include "ui/picker/OrvFilePicker.h"
 #include "ui/settings/FinderIntegrationSettings.h"
 #include "ui/settings/SettingsStyle.h"
 #include "ui/settings/SettingsView.h"
@@ -41,7 +42,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QLocale>
+#include <QDateTime>
 #include <QSignalBlocker>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -109,7 +110,7 @@ FinderIntegrationSettings::Services finderSettingsServices(AppState &state)
 {
     FinderIntegrationSettings::Services services{state.configStore(), state.finderPublisher()};
     services.pickFolders = [](QWidget *parent) {
-        return FilePicker::run(FilePickerRequest{.purpose = FilePickerRequest::Purpose::openDirectories,
+        return OrvFilePicker::run(OrvFilePickerRequest{.purpose = OrvFilePickerRequest::Purpose::openDirectories,
                                                  .title = localized("picker.context.watchedRoots.title"),
                                                  .message = std::nullopt,
                                                  .prompt = localized("picker.action.observe"),
@@ -357,7 +358,8 @@ QWidget *SettingsView::generalContent()
             const std::optional<QDateTime> when = updater ? updater->lastUpdateCheck() : std::nullopt;
             lastCheck->setVisible(when.has_value());
             if (when)
-                lastCheck->setText(QStringLiteral("Última verificação: ") + QLocale().toString(when->toLocalTime(), QLocale::ShortFormat));
+                lastCheck->setText(QStringLiteral("Última verificação: ") +
+                                   DisplayFormat::relativeTime(*when, QDateTime::currentDateTimeUtc()));
             const std::optional<QString> version = updater ? updater->newerVersion() : std::nullopt;
             newer->setVisible(version.has_value());
             if (version)
@@ -384,7 +386,7 @@ QWidget *SettingsView::generalContent()
 
     auto *system = new SettingsSection(
         QStringLiteral("Sistema"), QStringLiteral("macwindow.on.rectangle"),
-        QStringLiteral("O app fica na barra de status do macOS. Ao fechar a janela, ele permanece ativo."), page);
+        QStringLiteral("O app fica na bandeja do sistema. Ao fechar a janela, ele permanece ativo."), page);
     {
         auto *login = new SettingsStyle::Switch(localized("Abrir com o sistema"), system);
         login->setObjectName(QStringLiteral("launchAtLogin"));
@@ -439,7 +441,7 @@ QWidget *SettingsView::terminalContent()
     scroll->column()->addWidget(folder);
 
     auto *appearance = new SettingsSection(QStringLiteral("Aparência"), QStringLiteral("circle.lefthalf.filled"),
-                                           QStringLiteral("\"Sistema\" acompanha o Modo Claro/Escuro do macOS."), page);
+                                           QStringLiteral("\"Sistema\" acompanha o modo claro/escuro da área de trabalho."), page);
     {
         auto *segments = new QHBoxLayout;
         segments->setSpacing(0);
@@ -670,14 +672,16 @@ QWidget *SettingsView::integrationContent()
         m_services.spotlight ? *m_services.spotlight : SpotlightIndexer::shared(), page));
 
     auto *shortcuts = new SettingsSection(
-        QStringLiteral("Shortcuts & Siri"), QStringLiteral("wand.and.stars"),
-        QStringLiteral("Ações disponíveis no app Atalhos: Open Terminal, Run Command, New Tab, Ask AI Agent."), page);
+        QStringLiteral("Atalhos e D-Bus"), QStringLiteral("wand.and.stars"),
+        QStringLiteral("Ações disponíveis para outros programas pela interface D-Bus com.vorda.orvaneterm.Intents: "
+                       "OpenTerminal, RunCommand, NewTab, AskAgent."),
+        page);
     {
-        // The desktop has no Shortcuts application to open.
+        // The desktop has no Shortcuts application to open; the same actions are on the bus.
         QPushButton *open = SettingsStyle::smallButton(localized("Abrir Atalhos"), {}, shortcuts);
         open->setEnabled(false);
         auto *row = trailingRow(open);
-        row->insertWidget(0, SettingsStyle::label(QStringLiteral("Indisponível no Linux."), 11,
+        row->insertWidget(0, SettingsStyle::label(QStringLiteral("Não há app Atalhos no Linux."), 11,
                                                   OrvTheme::textSecondary(), shortcuts));
         shortcuts->content()->addLayout(row);
     }

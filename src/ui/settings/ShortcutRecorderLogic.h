@@ -14,7 +14,7 @@ namespace orv {
 class ShortcutRecorderLogic {
 public:
     static constexpr qint64 kEscapeKeyCode = 53;
-    static inline const QString kModifierWarning = QStringLiteral("Use pelo menos ⌃, ⌥ ou ⌘.");
+    static inline const QString kModifierWarning = QStringLiteral("Use pelo menos Ctrl, Alt ou Meta.");
 
     enum class Outcome { passedOver, stopped, warned, recorded };
 

@@ -52,7 +52,7 @@ QString TranscriptionSettingsLogic::engineTitle(TranscriptionEngine engine)
 
 QString TranscriptionSettingsLogic::engineNote(TranscriptionEngine engine)
 {
-    return engine == TranscriptionEngine::local ? u"FFmpeg + Whisper no seu Mac. O áudio não sai da máquina."_s
+    return engine == TranscriptionEngine::local ? u"FFmpeg + Whisper no seu computador. O áudio não sai da máquina."_s
                                                 : u"Envia o áudio para a API da OpenAI. Precisa de chave."_s;
 }
 

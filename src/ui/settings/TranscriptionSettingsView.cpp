@@ -46,7 +46,7 @@ TranscriptionSettingsView::TranscriptionSettingsView(ConfigStore &config, LocalW
 
     // The engine.
     auto *engine = new SettingsSection(
-        u"Motor"_s, u"waveform"_s, u"OpenAI envia o arquivo para a nuvem. Whisper local roda FFmpeg + modelo no Mac."_s,
+        u"Motor"_s, u"waveform"_s, u"OpenAI envia o arquivo para a nuvem. Whisper local roda FFmpeg + modelo no computador."_s,
         this);
     auto *choices = new QButtonGroup(engine);
     for (TranscriptionEngine choice : allCases<TranscriptionEngine>()) {

@@ -1,6 +1,6 @@
 #include "ui/shelf/ShelfPanel.h"
 
-#include "ui/picker/FilePicker.h"
+#include "ui/picker/OrvFilePicker.h"
 
 #include "app/AppState.h"
 #include "app/PanelState.h"
@@ -11,6 +11,7 @@
 #include "ui/base/SystemShareMenu.h"
 #include "files/ShelfOperationCoordinator.h"
 #include "platform/DesktopOpener.h"
+#include "platform/DisplayFormat.h"
 #include "platform/LocalizedStrings.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/base/SymbolIcons.h"
@@ -23,7 +24,6 @@
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
-#include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
@@ -45,30 +45,30 @@ ShelfPanel::Services shelfPanelDefaults(ShelfPanel::Services s, FileOperationCen
 {
     if (!s.chooseFolder) {
         s.chooseFolder = [](QWidget *parent, const QString &title, const QString &prompt) -> std::optional<QString> {
-            FilePickerRequest request;
-            request.purpose = FilePickerRequest::Purpose::openDirectories;
+            OrvFilePickerRequest request;
+            request.purpose = OrvFilePickerRequest::Purpose::openDirectories;
             request.title = title;
             request.prompt = prompt;
             request.canCreateDirectories = true;
-            return FilePicker::runForOne(request, parent);
+            return OrvFilePicker::runForOne(request, parent);
         };
     }
     if (!s.chooseFiles) {
         s.chooseFiles = [](QWidget *parent, const QString &title, const QString &prompt, const QString &start) {
-            FilePickerRequest request;
-            request.purpose = FilePickerRequest::Purpose::openFilesAndDirectories;
+            OrvFilePickerRequest request;
+            request.purpose = OrvFilePickerRequest::Purpose::openFilesAndDirectories;
             request.title = title;
             request.prompt = prompt;
             if (!start.isEmpty())
                 request.initialDirectory = start;
             request.allowsMultipleSelection = true;
-            return FilePicker::run(request, parent).value_or(QStringList());
+            return OrvFilePicker::run(request, parent).value_or(QStringList());
         };
     }
     if (!s.confirmRemoval) {
         s.confirmRemoval = [](QWidget *parent, int count) {
             QMessageBox box(QMessageBox::Warning, localized("shelf.remove.title"),
-                            localized("shelf.remove.message.format").arg(QLocale().toString(count)),
+                            localized("shelf.remove.message.format").arg(DisplayFormat::integer(count)),
                             QMessageBox::NoButton, parent);
             box.addButton(localized("common.cancel"), QMessageBox::RejectRole);
             QPushButton *remove = box.addButton(localized("shelf.remove.confirm"), QMessageBox::DestructiveRole);
@@ -378,17 +378,16 @@ bool ShelfPanel::allSelectedItemsAreReserved() const
 void ShelfPanel::refresh()
 {
     // Selections keep only what still panelPathExists.
-    const QLocale locale;
     const bool shelfMode = m_mode == Mode::shelf;
     m_summary->setText(shelfMode
-                           ? localized("shelf.selection.items.format").arg(locale.toString(selectedItemIDs().size()))
+                           ? localized("shelf.selection.items.format").arg(DisplayFormat::integer(selectedItemIDs().size()))
                            : localized("shelf.selection.collections.format")
-                                 .arg(locale.toString(selectedCollectionIDs().size())));
+                                 .arg(DisplayFormat::integer(selectedCollectionIDs().size())));
     const int reserved = m_store.reservedCount();
     const int missing = m_store.missingCount();
-    m_reserved->setText(u"📌 "_s + locale.toString(reserved));
+    m_reserved->setText(u"📌 "_s + DisplayFormat::integer(reserved));
     m_reserved->setVisible(reserved > 0);
-    m_missing->setText(u"⚠ "_s + locale.toString(missing));
+    m_missing->setText(u"⚠ "_s + DisplayFormat::integer(missing));
     m_missing->setVisible(missing > 0);
     m_selectAll->setVisible(shelfMode && !m_store.items().isEmpty());
 

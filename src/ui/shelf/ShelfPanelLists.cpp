@@ -1,6 +1,7 @@
 #include "ui/shelf/ShelfPanelLists.h"
 
 #include "config/ShelfStore.h"
+#include "platform/DisplayFormat.h"
 #include "platform/LocalizedStrings.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/base/SymbolIcons.h"
@@ -9,7 +10,6 @@
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QLabel>
-#include <QLocale>
 #include <QMenu>
 #include <QMimeData>
 #include <QStackedLayout>
@@ -178,6 +178,8 @@ void ShelfItemsListView::rebuild()
         auto *row = new QListWidgetItem(info.fileName() + u"\n"_s + second, m_list);
         row->setData(kShelfIdRole, item.id);
         row->setData(Qt::ToolTipRole, item.path);
+        // Drawn on two lines, read as one.
+        row->setData(Qt::AccessibleTextRole, QString(info.fileName() + u", "_s + second));
         QIcon icon = present ? icons.icon(info) : symbolIcon(u"doc"_s, OrvTheme::orange());
         if (item.isReserved)
             row->setData(Qt::DecorationRole, symbolIcon(u"pin.fill"_s, OrvTheme::accent()));
@@ -284,15 +286,15 @@ void ShelfCollectionsListView::rebuild()
     const QSet<QUuid> selected = selection();
     m_rebuilding = true;
     m_list->clear();
-    const QLocale locale;
     for (const ShelfCollection &c : m_store.collections()) {
         const int missing = int(std::count_if(c.items.cbegin(), c.items.cend(),
                                               [](const ShelfItem &i) { return !listPathExists(i.path); }));
-        QString counts = localized("shelf.collection.itemCount.format").arg(locale.toString(c.items.size()));
+        QString counts = localized("shelf.collection.itemCount.format").arg(DisplayFormat::integer(c.items.size()));
         if (missing > 0)
-            counts += u"  · "_s + localized("shelf.collection.missingCount.format").arg(locale.toString(missing));
+            counts += u"  · "_s + localized("shelf.collection.missingCount.format").arg(DisplayFormat::integer(missing));
         auto *row = new QListWidgetItem(symbolIcon(u"folder"_s, OrvTheme::accent()), c.name + u"\n"_s + counts, m_list);
         row->setData(kShelfIdRole, c.id);
+        row->setData(Qt::AccessibleTextRole, QString(c.name + u", "_s + counts));
         row->setSelected(selected.contains(c.id));
     }
     m_stack->setCurrentIndex(m_store.collections().isEmpty() ? 0 : 1);

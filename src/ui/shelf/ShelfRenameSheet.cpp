@@ -1,5 +1,6 @@
 #include "ui/shelf/ShelfRenameSheet.h"
 
+#include "platform/DisplayFormat.h"
 #include "platform/LocalizedStrings.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/base/SymbolIcons.h"
@@ -11,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QLocale>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -50,7 +50,7 @@ ShelfRenameSheet::ShelfRenameSheet(const QStringList &paths, Apply onApply, QWid
     bold.setBold(true);
     title->setFont(bold);
     titles->addWidget(title);
-    auto *subtitle = new QLabel(localized("shelf.rename.subtitle.format").arg(QLocale().toString(paths.size())), this);
+    auto *subtitle = new QLabel(localized("shelf.rename.subtitle.format").arg(DisplayFormat::integer(paths.size())), this);
     OrvTheme::setTextColor(subtitle, OrvTheme::textSecondary());
     titles->addWidget(subtitle);
     header->addLayout(titles);

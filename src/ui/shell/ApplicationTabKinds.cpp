@@ -6,7 +6,7 @@
 #include "ui/disk/DiskTabKind.h"
 #include "ui/cockpit/CockpitTabKind.h"
 #include "ui/cockpit/CockpitView.h"
-#include "ui/cockpit/SetupWizardView.h"
+#include "ui/cockpit/QuickSetupWizard.h"
 #include "ui/editor/EditorTabKind.h"
 #include "ui/explorer/ExplorerTabKind.h"
 #include "ui/git/GitTabKind.h"
@@ -38,7 +38,7 @@ void registerApplicationTabKinds(TabKindRegistry &kinds, TabViewRegistry &views)
         [](AppState &appState, QWidget *parent) { PRInboxView::open(appState, WorkspaceStore::shared(), parent); });
     // The explorer's "Setup Rápido" presents the setup wizard over its own model.
     RemoteExplorerView::setQuickSetupFactory(
-        [](RemoteExplorerViewModel &model, QWidget *parent) -> QDialog * { return new SetupWizardView(model, parent); });
+        [](RemoteExplorerViewModel &model, QWidget *parent) -> QDialog * { return new QuickSetupWizard(model, parent); });
     registerWhatsAppTabKind(kinds, views);
 }
 

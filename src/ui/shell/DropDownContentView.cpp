@@ -98,9 +98,10 @@ DropDownContentView::DropDownContentView(AppState &state, Services services, QWi
         InlineResultsView::Services{state, *m_sink, ExecutionLogStore::shared(), RollbackStore::shared()}, m_resultsPane);
     results->addWidget(m_results, 1);
 
-    m_inputBar = new InputBarView(InputBarView::Services{state, *m_sink, *m_services.defaults,
-                                                         &CommandCompletionEngine::shared(), {}, {}, {}},
-                                  this);
+    InputBarView::Services inputBar{state, *m_sink, *m_services.defaults, &CommandCompletionEngine::shared(),
+                                    {}, {}, {}};
+    inputBar.mcp = m_services.mcp;
+    m_inputBar = new InputBarView(std::move(inputBar), this);
     column->addWidget(m_inputBar);
     m_sheets = new AgentQuestionSheets(state, *this);
 

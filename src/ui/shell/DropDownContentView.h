@@ -24,6 +24,7 @@ class RecentDirectoriesStore;
 class StandardDefaults;
 class InlineResultsView;
 class InputBarView;
+class MCPManager;
 class AgentQuestionSheets;
 class PlanPreviewView;
 class TabViewRegistry;
@@ -41,6 +42,8 @@ public:
         RecentDirectoriesStore *recents = nullptr;
         StandardDefaults *defaults = nullptr;
         PathProbe *probe = nullptr;
+        // The MCP servers' statuses on the input bar's @-popup; none: no status shows.
+        MCPManager *mcp = nullptr;
     };
     DropDownContentView(AppState &state, Services services, QWidget *parent = nullptr);
     ~DropDownContentView() override;

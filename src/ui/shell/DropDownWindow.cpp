@@ -161,7 +161,9 @@ void DropDownWindow::attachContent()
 {
     if (!m_appState || m_content)
         return;
-    m_content = new DropDownContentView(*m_appState, DropDownContentView::Services{m_services.tabViews}, m_panel.get());
+    DropDownContentView::Services content{m_services.tabViews};
+    content.mcp = m_services.mcp;
+    m_content = new DropDownContentView(*m_appState, std::move(content), m_panel.get());
     m_panel->setContent(m_content);
 }
 

@@ -25,6 +25,7 @@ namespace orv {
 class AppState;
 class ConfigStore;
 class DropDownContentView;
+class MCPManager;
 class TabViewRegistry;
 
 class DropDownWindow : public QObject {
@@ -39,6 +40,8 @@ public:
         int animationMs = 250;
         // Decorated, unanimated window instead of the sliding panel; none: by session.
         std::optional<bool> ordinaryWindow = std::nullopt;
+        // The MCP servers' statuses on the input bar's @-popup; none: no status shows.
+        MCPManager *mcp = nullptr;
     };
 
     explicit DropDownWindow(Services services, QObject *parent = nullptr);

@@ -16,7 +16,6 @@
 #include <QCloseEvent>
 #include <QMenu>
 #include <QMenuBar>
-#include <QSysInfo>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -41,7 +40,8 @@ MainWindow::MainWindow(AppState &state, QWidget *parent) : QMainWindow(parent), 
 {
     // Its widgets may look icons up in the theme, which the start reads on another thread.
     awaitSymbolIcons();
-    setWindowTitle(QSysInfo::machineHostName());
+    updateTitle();
+    connect(&state, &AppState::tabListChanged, this, &MainWindow::updateTitle);
     m_content = new QWidget(this);
     m_content->setMinimumSize(kMinimumContentSize);
     auto *layout = new QVBoxLayout(m_content);
@@ -53,6 +53,20 @@ MainWindow::MainWindow(AppState &state, QWidget *parent) : QMainWindow(parent), 
 }
 
 MainWindow::~MainWindow() = default;
+
+QString MainWindow::titleFor(const std::optional<QString> &activeTabTitle)
+{
+    const QString app = u"OrvaneTerm"_s;
+    if (!activeTabTitle || activeTabTitle->trimmed().isEmpty())
+        return app;
+    return app + u" — "_s + activeTabTitle->trimmed();
+}
+
+void MainWindow::updateTitle()
+{
+    const std::optional<TerminalTab> tab = m_state.activeTab();
+    setWindowTitle(titleFor(tab ? std::optional(tab->title) : std::nullopt));
+}
 
 void MainWindow::setRootView(QWidget *root)
 {

@@ -1,5 +1,6 @@
 #pragma once
-// The main window: title = the computer's name, 900 x 600 at first, its content never
+// The main window: titled after the application and the active tab ("OrvaneTerm —
+// Terminal 2"), 900 x 600 at first, its content never
 // smaller than 700 x 500, and the menu commands of the application (new tabs, closing
 // and selecting tabs, panels, font size, settings, what's new). The content is one
 // widget, set with setRootView(). Closing the window hides it; the application goes
@@ -9,6 +10,7 @@
 #include <QUuid>
 
 #include <functional>
+#include <optional>
 
 class QAction;
 class QMenu;
@@ -30,6 +32,9 @@ public:
     void setRootView(QWidget *root);
     QWidget *rootView() const { return m_root; }
 
+    // "OrvaneTerm — <tab title>", or "OrvaneTerm" with no tab (or a blank title).
+    static QString titleFor(const std::optional<QString> &activeTabTitle);
+
     // The menu command with this title (tests, and the tray reusing the same actions).
     QAction *action(const QString &title) const;
 
@@ -44,6 +49,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void updateTitle();
     void buildMenus();
     QAction *addCommand(QMenu *menu, const QString &title, const QList<QKeySequence> &shortcuts,
                         std::function<void()> action);

@@ -38,6 +38,7 @@ NoticeBanner::NoticeBanner(Tone tone, QWidget *parent) : QWidget(parent), m_tone
         m_close->setIcon(symbolIcon(QStringLiteral("xmark"), OrvTheme::textSecondary()));
         m_close->setIconSize(QSize(10, 10));
         m_close->setToolTip(QStringLiteral("Fechar"));
+        m_close->setAccessibleName(m_close->toolTip());
         connect(m_close, &QToolButton::clicked, this, &NoticeBanner::closeRequested);
         row->addWidget(m_close, 0, Qt::AlignTop);
     } else {

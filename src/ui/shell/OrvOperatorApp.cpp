@@ -138,7 +138,9 @@ void OrvOperatorApp::start(const LaunchRequest &request)
     m_quickAssist = std::make_unique<QuickAssistController>(
         QuickAssistController::sharedEnvironment(ConfigStore::shared(), &HotKeyManager::shared()));
     m_delegate->setQuickAssist(m_quickAssist.get());
-    m_dropDown = std::make_unique<DropDownWindow>(DropDownWindow::Services{ConfigStore::shared(), m_tabKinds.views});
+    DropDownWindow::Services dropDown{ConfigStore::shared(), m_tabKinds.views};
+    dropDown.mcp = &m_root.mcp();
+    m_dropDown = std::make_unique<DropDownWindow>(std::move(dropDown));
     m_delegate->setDropDown(m_dropDown.get());
     m_delegate->applicationDidFinishLaunching();
     // The actions and the search offered on the session bus; what arrives before the
@@ -254,6 +256,7 @@ void OrvOperatorApp::showRootView()
     RootView::Services rootServices;
     rootServices.tabViews = m_tabKinds.views;
     rootServices.browserPanes = m_browserPanes;
+    rootServices.mcp = &m_root.mcp();
     m_window->setRootView(new RootView(*m_appState, std::move(rootServices)));
 }
 

@@ -2,7 +2,7 @@
 #include "integration/ReleaseNotesCatalog.h"
 #include "ui/shell/WhatsNewOverlay.h"
 #include "ui/explorer/QuickLookPanel.h"
-#include "ui/picker/FilePicker.h"
+#include "ui/picker/OrvFilePicker.h"
 
 #include "app/AgentNotificationCenter.h"
 #include "app/AppState.h"
@@ -170,7 +170,7 @@ RootView::RootView(AppState &state, Services services, QWidget *parent)
       m_screenshots(m_services.screenshotPicker ? ScreenshotService(m_services.screenshotPicker) : ScreenshotService()),
       m_terminalViews(std::make_unique<TerminalViewRegistry>())
 {
-    FilePicker::setPreviewer(&QuickLookPanel::showOver);
+    OrvFilePicker::setPreviewer(&QuickLookPanel::showOver);
     if (!m_services.directoryPicker)
         m_services.directoryPicker = [this](QWidget *parent, const QString &start) {
             return DirectoryPickerView::ask(m_state.configStore(), start, parent);
@@ -331,9 +331,10 @@ void RootView::buildLayout()
     m_splitArea = new RootViewSplitArea(tabContent, m_resultsColumn, this);
     centre->addWidget(m_splitArea, 1);
 
-    m_inputBar = new InputBarView(InputBarView::Services{m_state, *m_services.agentSink, *m_services.defaults,
-                                                         &CommandCompletionEngine::shared(), {}, {}, {}},
-                                  this);
+    InputBarView::Services inputBar{m_state, *m_services.agentSink, *m_services.defaults,
+                                    &CommandCompletionEngine::shared(), {}, {}, {}};
+    inputBar.mcp = m_services.mcp;
+    m_inputBar = new InputBarView(std::move(inputBar), this);
     connect(m_inputBar, &InputBarView::presenceChanged, this, &RootView::updateNotices);
     centre->addWidget(m_inputBar);
     // The sudo sheet and the missing-tool card of the active tab's run.

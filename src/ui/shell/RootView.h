@@ -49,6 +49,7 @@ class InlineResultsView;
 class AgentQuestionSheets;
 class ProjectDiagnosticsService;
 class InputBarView;
+class MCPManager;
 class NotificationCenterButton;
 class PlanPreviewView;
 class MosaicPresetStore;
@@ -95,6 +96,8 @@ public:
         // Where the browser pane joins the panes the agent's browser tool reaches; none:
         // the tool does not reach it.
         BrowserPanes *browserPanes = nullptr;
+        // The MCP servers' statuses on the input bar's @-popup; none: no status shows.
+        MCPManager *mcp = nullptr;
     };
     explicit RootView(AppState &state, QWidget *parent = nullptr);
     RootView(AppState &state, Services services, QWidget *parent = nullptr);

@@ -3,7 +3,7 @@
 #include "platform/AppPaths.h"
 #include "platform/AtomicFile.h"
 #include "platform/LocalizedStrings.h"
-#include "ui/picker/FilePicker.h"
+#include "ui/picker/OrvFilePicker.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -17,7 +17,7 @@ namespace {
 
 std::optional<QString> runSaveDialog(QWidget *parent, const ScreenshotService::SaveRequest &request)
 {
-    return FilePicker::runForOne(FilePickerRequest{.purpose = FilePickerRequest::Purpose::saveFile,
+    return OrvFilePicker::runForOne(OrvFilePickerRequest{.purpose = OrvFilePickerRequest::Purpose::saveFile,
                                                    .title = request.title,
                                                    .message = std::nullopt,
                                                    .prompt = request.prompt,

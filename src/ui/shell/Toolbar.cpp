@@ -10,6 +10,7 @@
 #include "platform/LocalizedStrings.h"
 #include "ui/base/SymbolIcons.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QSizePolicy>
 #include <QWidget>
@@ -23,6 +24,11 @@ Toolbar::Toolbar(AppState &state, QWidget *parent) : QToolBar(parent), m_state(s
     setFloatable(false);
     setIconSize(QSize(16, 16));
     setToolButtonStyle(Qt::ToolButtonIconOnly);
+    // The arrow Qt shows for the actions a narrow window cannot hold has no name.
+    if (auto *more = findChild<QAbstractButton *>(QStringLiteral("qt_toolbar_ext_button"))) {
+        more->setToolTip(QStringLiteral("Mais ações"));
+        more->setAccessibleName(more->toolTip());
+    }
 
     // The navigation side: the explorer sidebar's toggle (the state stores its flag).
     connect(addSymbolAction(QStringLiteral("toolbar.fileBrowser"), QStringLiteral("sidebar.leading"), "Explorer"),

@@ -75,6 +75,7 @@ QToolButton *controlButton(const QString &symbol, const QString &toolTip, QWidge
     button->setIconSize(QSize(9, 9));
     button->setIcon(symbolIcon(symbol, OrvTheme::textSecondary()));
     button->setToolTip(toolTip);
+    button->setAccessibleName(toolTip);
     button->setFocusPolicy(Qt::NoFocus);
     return button;
 }
@@ -109,7 +110,7 @@ MosaicPaneView::MosaicPaneView(const TabViewServices &services, const QUuid &tab
     auto *controls = new QHBoxLayout(m_controls);
     controls->setContentsMargins(0, 0, 0, 0);
     controls->setSpacing(2);
-    m_menuButton = controlButton(QStringLiteral("square.on.square"), {}, m_controls);
+    m_menuButton = controlButton(QStringLiteral("square.on.square"), QStringLiteral("Trocar conteúdo do painel"), m_controls);
     m_menuButton->setPopupMode(QToolButton::InstantPopup);
     m_menuButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
     auto *menu = new QMenu(m_menuButton);

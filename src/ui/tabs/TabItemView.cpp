@@ -49,6 +49,8 @@ TabItemView::TabItemView(QWidget *parent) : QWidget(parent)
     m_close->setIconSize(QSize(9, 9));
     m_close->setCursor(Qt::ArrowCursor);
     m_close->setFocusPolicy(Qt::NoFocus);
+    m_close->setToolTip(QStringLiteral("Fechar aba"));
+    m_close->setAccessibleName(m_close->toolTip());
     connect(m_close, &QToolButton::clicked, this, &TabItemView::closeRequested);
 
     for (QWidget *w : {static_cast<QWidget *>(m_pin), m_spinner, static_cast<QWidget *>(m_icon),

@@ -89,6 +89,7 @@ void TerminalPaneView::applyBlocksPanelSetting()
     m_toggle->setIcon(symbolIcon(QStringLiteral("square.stack.3d.up"),
                                  face.accent ? OrvTheme::accent() : OrvTheme::textSecondary()));
     m_toggle->setToolTip(face.toolTip);
+    m_toggle->setAccessibleName(face.toolTip);
 
     if (shown == (m_panel != nullptr))
         return;

@@ -1,5 +1,6 @@
 #include "ui/tabs/TerminalTabKind.h"
 
+#include "agent/PromptPlatform.h"
 #include "agent/TabKindRegistry.h"
 #include "agent/TabPrompts.h"
 #include "app/AppState.h"
@@ -25,8 +26,10 @@ QList<TabQuickAction> terminalQuickActions()
             {u"trash.circle"_s, u"Caches"_s, u"Liste caches seguros para limpar, com tamanhos. Não apague."_s},
             {u"arrow.up.circle"_s, u"Login"_s, u"Liste apps que iniciam no login e como remover."_s},
             {u"battery.75percent"_s, u"Bateria"_s, u"Mostre saúde da bateria, ciclos e consumo."_s},
-            {u"speedometer"_s, u"Mac lento?"_s, u"Meu Mac está lento: diagnostique CPU, memória, disco e itens de login."_s},
-            {u"shippingbox"_s, u"Updates"_s, u"Verifique atualizações do sistema e do Homebrew."_s}};
+            {u"speedometer"_s, u"Computador lento?"_s, u"Meu computador está lento: diagnostique CPU, memória, disco e itens de login."_s},
+            // The package manager is this machine's, as the prompts name it.
+            {u"shippingbox"_s, u"Updates"_s,
+             PromptPlatform::current().apply(u"Verifique atualizações do sistema e do {packageManager}."_s)}};
 }
 
 } // namespace

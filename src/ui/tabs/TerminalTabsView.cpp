@@ -12,7 +12,7 @@
 #include "ui/base/SymbolIcons.h"
 #include "ui/base/OrvTheme.h"
 #include "platform/PathProbe.h"
-#include "ui/picker/FilePicker.h"
+#include "ui/picker/OrvFilePicker.h"
 #include "ui/tabs/NewTabMenuLogic.h"
 #include "ui/tabs/SavePresetDialog.h"
 #include "ui/tabs/TabContextMenuLogic.h"
@@ -47,6 +47,7 @@ QToolButton *symbolButton(const QString &symbol, const QString &toolTip, QWidget
     button->setIconSize(QSize(12, 12));
     button->setIcon(symbolIcon(symbol, OrvTheme::textSecondary()));
     button->setToolTip(toolTip);
+    button->setAccessibleName(toolTip);
     button->setFocusPolicy(Qt::NoFocus);
     return button;
 }
@@ -75,7 +76,7 @@ TerminalTabsView::TerminalTabsView(const Services &services, QWidget *parent)
     m_row->setContentsMargins(8, 0, 8, 0);
     m_row->setSpacing(1);
 
-    m_newTabButton = symbolButton(QStringLiteral("plus"), {}, content);
+    m_newTabButton = symbolButton(QStringLiteral("plus"), QStringLiteral("Nova aba"), content);
     m_newTabButton->setPopupMode(QToolButton::InstantPopup);
     m_newTabButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
     m_newTabMenu = new QMenu(m_newTabButton);
@@ -337,7 +338,7 @@ void TerminalTabsView::applyClipboardFacts(const QString &path)
 
 std::optional<QString> TerminalTabsView::pickFolder()
 {
-    return FilePicker::runForOne(FilePickerRequest{.purpose = FilePickerRequest::Purpose::openDirectories,
+    return OrvFilePicker::runForOne(OrvFilePickerRequest{.purpose = OrvFilePickerRequest::Purpose::openDirectories,
                                                    .title = localized("picker.context.terminalFolder.title"),
                                                    .message = std::nullopt,
                                                    .prompt = localized("picker.action.open"),

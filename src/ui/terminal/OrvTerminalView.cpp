@@ -298,7 +298,10 @@ void OrvTerminalView::flushPaint()
         const bool oldReverse = m_frame.reverseVideo;
         if (m_screen->updateFrame(m_frame)) {
             if (m_scrollOffset > 0 || oldFirst != m_frame.firstVisibleLineNumber || oldReverse != m_frame.reverseVideo) {
-                m_dirty = QRegion(rect());
+                // The terminal only: the scroll bar beside it repaints itself when it
+                // moves, and a repaint of it on every frame of a flood woke the raster
+                // engine's thread pool for its tall fills.
+                m_dirty = QRegion(terminalArea());
             } else {
                 // Only the cells that changed, one more on each side for a glyph
                 // that reaches into its neighbour (italics, wide halves).
@@ -412,26 +415,36 @@ TerminalSelection::LineReader OrvTerminalView::lineReader() const
 OrvTerminalView::Style OrvTerminalView::styleOf(const TerminalCell &cell, bool selected) const
 {
     Style s;
-    s.foreground = m_colors.resolve(cell.foreground, true);
-    s.background = m_colors.resolve(cell.background, false);
+    s.foreground = m_colors.resolveRgb(cell.foreground, true);
+    s.background = m_colors.resolveRgb(cell.background, false);
     // The screen keeps cells as the program wrote them; reverse screen mode is
     // applied here, once.
     const bool inverse = cell.attributes.testFlag(CellAttribute::Inverse) != m_frame.reverseVideo;
     if (inverse)
         std::swap(s.foreground, s.background);
     if (cell.attributes.testFlag(CellAttribute::Dim))
-        s.foreground = mixColors(s.foreground, s.background, 0.45);
+        s.foreground = mixColors(QColor::fromRgba(s.foreground), QColor::fromRgba(s.background), 0.45).rgba();
     if (cell.attributes.testFlag(CellAttribute::Conceal)
         || (cell.attributes.testFlag(CellAttribute::Blink) && !m_textBlinkOn))
         s.foreground = s.background;
     if (selected) {
-        s.foreground = m_colors.selectionText();
-        s.background = m_colors.selection();
+        s.foreground = m_colors.selectionText().rgba();
+        s.background = m_colors.selection().rgba();
     }
     // paintEvent has laid the screen's own background (the text colour in
     // reverse screen mode) under every cell; only other colours are filled.
-    s.defaultBackground = s.background == (m_frame.reverseVideo ? m_colors.foreground() : m_colors.background());
+    s.defaultBackground = s.background == (m_frame.reverseVideo ? m_colors.foreground() : m_colors.background()).rgba();
     return s;
+}
+
+const QPen &OrvTerminalView::penOf(QRgb colour) const
+{
+    // A pen made from a colour is a new allocation each time; a full-screen program
+    // changes colour every few cells, among a few dozen colours at most.
+    PenSlot &slot = m_pens[(colour ^ (colour >> 9) ^ (colour >> 17)) % m_pens.size()];
+    if (!slot.used || slot.colour != colour)
+        slot = {colour, QPen(QColor::fromRgba(colour)), true};
+    return slot.pen;
 }
 
 const QFont &OrvTerminalView::fontFor(const TerminalCell &cell) const
@@ -472,8 +485,20 @@ void OrvTerminalView::drawLine(QPainter &painter, int viewRow, const std::vector
                              && line <= m_selection.end().line;
 
     m_styles.resize(size_t(std::max(0, columns)));
-    for (int c = start; c < columns; ++c)
-        m_styles[size_t(c)] = styleOf(cells[size_t(c)], anySelected && m_selection.contains(line, c));
+    // Neighbours mostly share a style: it is worked out again only where the
+    // colours, the attributes or the selection change.
+    bool selectedBefore = false;
+    for (int c = start; c < columns; ++c) {
+        const TerminalCell &cell = cells[size_t(c)];
+        const bool selected = anySelected && m_selection.contains(line, c);
+        const TerminalCell *before = c > start ? &cells[size_t(c - 1)] : nullptr;
+        if (before && cell.foreground == before->foreground && cell.background == before->background
+            && cell.attributes == before->attributes && selected == selectedBefore)
+            m_styles[size_t(c)] = m_styles[size_t(c - 1)];
+        else
+            m_styles[size_t(c)] = styleOf(cell, selected);
+        selectedBefore = selected;
+    }
     const std::vector<Style> &styles = m_styles;
 
     // Backgrounds first, in runs, so a wide glyph is not cut by its neighbour's fill.
@@ -485,7 +510,7 @@ void OrvTerminalView::drawLine(QPainter &painter, int viewRow, const std::vector
             ++end;
         if (!styles[size_t(c)].defaultBackground)
             painter.fillRect(QRect(c * m_cellWidth, y, (end - c) * m_cellWidth, m_cellHeight),
-                             styles[size_t(c)].background);
+                             QColor::fromRgba(styles[size_t(c)].background));
         c = end;
     }
 
@@ -493,19 +518,25 @@ void OrvTerminalView::drawLine(QPainter &painter, int viewRow, const std::vector
     // glyph at its cell's position; a character with combining marks, which
     // needs shaping, is drawn as text on its own.
     const qreal baseline = y + m_ascent;
-    QVarLengthArray<quint32, 256> glyphs;
-    QVarLengthArray<QPointF, 256> positions;
+    // The run's lists are kept from run to run: a glyph run shares them while it is
+    // drawn and lets go after, so no run allocates.
+    QList<quint32> &glyphs = m_runGlyphs;
+    QList<QPointF> &positions = m_runPositions;
+    glyphs.clear();
+    positions.clear();
     int runFont = -1;
-    QColor runColor;
+    QRgb runColor = 0;
     const auto flush = [&] {
         if (glyphs.isEmpty())
             return;
-        QGlyphRun run;
-        run.setRawFont(m_glyphs->rawFont(runFont));
-        run.setGlyphIndexes(QList<quint32>(glyphs.begin(), glyphs.end()));
-        run.setPositions(QList<QPointF>(positions.begin(), positions.end()));
-        painter.setPen(runColor);
-        painter.drawGlyphRun(QPointF(0, 0), run);
+        {
+            QGlyphRun run;
+            run.setRawFont(m_glyphs->rawFont(runFont));
+            run.setGlyphIndexes(glyphs);
+            run.setPositions(positions);
+            painter.setPen(penOf(runColor));
+            painter.drawGlyphRun(QPointF(0, 0), run);
+        }
         glyphs.clear();
         positions.clear();
     };
@@ -520,10 +551,15 @@ void OrvTerminalView::drawLine(QPainter &painter, int viewRow, const std::vector
         const TerminalGlyphCache::Glyph g =
             cell.chars[1] == 0 ? m_glyphs->glyph(cell.chars[0], variant) : TerminalGlyphCache::Glyph{};
         if (g.font < 0) {
+            // Shaped once and kept: drawn as text, a cluster was shaped on every paint.
             flush();
-            painter.setFont(fontFor(cell));
-            painter.setPen(style.foreground);
-            painter.drawText(QPointF(c * m_cellWidth, baseline), cell.text());
+            size_t count = 0;
+            while (count < cell.chars.size() && cell.chars[count] != 0)
+                ++count;
+            const QList<QGlyphRun> &runs = m_glyphs->shaped(std::u32string_view(cell.chars.data(), count), variant);
+            painter.setPen(penOf(style.foreground));
+            for (const QGlyphRun &run : runs)
+                painter.drawGlyphRun(QPointF(c * m_cellWidth, baseline), run);
             continue;
         }
         if (g.font != runFont || style.foreground != runColor) {
@@ -546,7 +582,7 @@ void OrvTerminalView::drawLine(QPainter &painter, int viewRow, const std::vector
             continue;
         const int x0 = c * m_cellWidth;
         const int x1 = x0 + m_cellWidth * (cell.width == 2 ? 2 : 1);
-        painter.setPen(QPen(styles[size_t(c)].foreground, 1));
+        painter.setPen(QPen(QColor::fromRgba(styles[size_t(c)].foreground), 1));
         if (a.testFlag(CellAttribute::Underline))
             painter.drawLine(x0, underlineY, x1 - 1, underlineY);
         if (a.testFlag(CellAttribute::DoubleUnderline)) {

@@ -20,6 +20,7 @@
 
 #include <QElapsedTimer>
 #include <QFont>
+#include <QPen>
 #include <QPointer>
 #include <QRegion>
 #include <QWidget>
@@ -101,9 +102,14 @@ protected:
 
 private:
     struct Style {
-        QColor foreground;
-        QColor background;
+        QRgb foreground = 0;
+        QRgb background = 0;
         bool defaultBackground = true;
+    };
+    struct PenSlot {
+        QRgb colour = 0;
+        QPen pen;
+        bool used = false;
     };
 
     void onDamaged(const QRect &cells);
@@ -127,6 +133,7 @@ private:
     bool programTakesMouse(Qt::KeyboardModifiers modifiers) const;
     QRect cursorRect() const;
     Style styleOf(const TerminalCell &cell, bool selected) const;
+    const QPen &penOf(QRgb colour) const;
     // Columns fromColumn..toColumn of a line (the painter's clip holds the rest).
     void drawLine(QPainter &painter, int viewRow, const std::vector<TerminalCell> &cells, qint64 line, int fromColumn,
                   int toColumn);
@@ -188,6 +195,9 @@ private:
     TerminalFrame m_frame;
     std::unique_ptr<TerminalGlyphCache> m_glyphs;
     std::vector<Style> m_styles; // per cell of the line being drawn
+    mutable std::array<PenSlot, 64> m_pens;
+    QList<quint32> m_runGlyphs; // the glyph run being gathered
+    QList<QPointF> m_runPositions;
     CoalescingTimer m_paintThrottle;
     CoalescingTimer m_resizeThrottle;
 };

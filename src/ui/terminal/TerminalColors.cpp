@@ -28,6 +28,10 @@ TerminalColors::TerminalColors(const QPalette &palette)
     m_background = palette.color(QPalette::Active, QPalette::Base);
     m_selection = palette.color(QPalette::Active, QPalette::Highlight);
     m_selectionText = palette.color(QPalette::Active, QPalette::HighlightedText);
+    for (size_t i = 0; i < m_palette.size(); ++i)
+        m_paletteRgb[i] = m_palette[i].rgba();
+    m_foregroundRgb = m_foreground.rgba();
+    m_backgroundRgb = m_background.rgba();
 }
 
 QColor TerminalColors::resolve(const TerminalColor &color, bool foreground) const

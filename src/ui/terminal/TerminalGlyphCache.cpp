@@ -10,6 +10,32 @@ void TerminalGlyphCache::setFonts(const std::array<QFont, VariantCount> &fonts)
     m_fonts = fonts;
     m_glyphs.clear();
     m_rawFonts.clear();
+    m_shaped.clear();
+}
+
+const QList<QGlyphRun> &TerminalGlyphCache::shaped(std::u32string_view chars, Variant variant)
+{
+    QString key = QString::fromUcs4(chars.data(), qsizetype(chars.size()));
+    key += QChar(u'0' + int(variant));
+    const auto it = m_shaped.constFind(key);
+    if (it != m_shaped.constEnd())
+        return *it;
+    if (m_shaped.size() >= kMaxShaped)
+        m_shaped.clear();
+    QTextLayout layout(key.chopped(1), m_fonts[size_t(variant)]);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    QList<QGlyphRun> runs = layout.glyphRuns();
+    // The layout puts its first line's baseline at its ascent; the view gives the baseline.
+    const QPointF toBaseline(0, line.isValid() ? -line.ascent() : 0);
+    for (QGlyphRun &run : runs) {
+        QList<QPointF> positions = run.positions();
+        for (QPointF &p : positions)
+            p += toBaseline;
+        run.setPositions(positions);
+    }
+    return *m_shaped.insert(key, std::move(runs));
 }
 
 TerminalGlyphCache::Glyph TerminalGlyphCache::glyph(char32_t c, Variant variant)

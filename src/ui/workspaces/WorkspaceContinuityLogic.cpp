@@ -4,24 +4,11 @@
 #include "app/PanelState.h"
 #include "app/WorkspaceState.h"
 #include "config/OrvWorkspaceStore.h"
+#include "platform/DisplayFormat.h"
 #include "ui/workspaces/WorkspaceResourcesLogic.h"
-
-#include <QRegularExpression>
 
 namespace orv {
 
-namespace {
-// The locale's long date without its weekday and with abbreviated months: the
-// abbreviated style ("5 de jan. de 2024", "Jan 5, 2024"), which QLocale does not name.
-QString abbreviatedDateFormat(const QLocale &locale)
-{
-    QString format = locale.dateFormat(QLocale::LongFormat);
-    static const QRegularExpression weekday(QStringLiteral("[,\\s]*d{4}[^dMy']*"));
-    format.remove(weekday);
-    format.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
-    return format.trimmed();
-}
-} // namespace
 
 bool WorkspaceContinuityLogic::showsEmptyHint(const OrvWorkspace &workspace)
 {
@@ -51,12 +38,9 @@ void WorkspaceContinuityLogic::save(OrvWorkspaceStore &store, const QUuid &works
                                                                QDateTime::currentDateTimeUtc()});
 }
 
-QString WorkspaceContinuityLogic::updatedAtText(const QDateTime &updatedAt, const QLocale &locale)
+QString WorkspaceContinuityLogic::updatedAtText(const QDateTime &updatedAt)
 {
-    const QDateTime local = updatedAt.toLocalTime();
-    return QStringLiteral("Atualizado em %1, %2")
-        .arg(locale.toString(local.date(), abbreviatedDateFormat(locale)),
-             locale.toString(local.time(), QLocale::ShortFormat));
+    return QStringLiteral("Atualizado em ") + DisplayFormat::abbreviatedDateTime(updatedAt);
 }
 
 std::optional<QUuid> WorkspaceContinuityLogic::cardWorkspaceId(const AppState &appState)

@@ -8,7 +8,6 @@
 
 #include <QDateTime>
 #include <QList>
-#include <QLocale>
 #include <QString>
 #include <QUuid>
 
@@ -51,9 +50,9 @@ public:
     // stored is ignored.
     static void save(OrvWorkspaceStore &store, const QUuid &workspaceId, const ContinuityTexts &texts);
 
-    // "Atualizado em 5 de jan. de 2024, 14:30": the abbreviated date and the short time
-    // of the locale, in local time.
-    static QString updatedAtText(const QDateTime &updatedAt, const QLocale &locale = QLocale());
+    // "Atualizado em 5 de jan. de 2024, 14:30": the abbreviated date and the short time,
+    // in local time.
+    static QString updatedAtText(const QDateTime &updatedAt);
 
     // The workspace the root view's continuity card is for: the active one while the
     // flag is set and it is stored; none otherwise.

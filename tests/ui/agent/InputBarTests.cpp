@@ -9,17 +9,26 @@
 #include "config/SkillStore.h"
 #include "config/StandardDefaults.h"
 #include "terminal/CommandCompletionEngine.h"
+#include "mcp/MCPManager.h"
+#include "support/InMemorySecretStore.h"
 #include "ui/agent/AgentRequestSink.h"
+#include "ui/agent/AgentViewKit.h"
 #include "ui/agent/GrowingTextEditor.h"
 #include "ui/agent/InputBarLogic.h"
 #include "ui/agent/InputBarView.h"
 #include "ui/agent/SkillAutocompleteView.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QImage>
 #include <QLabel>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -405,16 +414,22 @@ protected:
         routines.reset();
         skills.reset();
     }
-    std::unique_ptr<InputBarView> makeView(InputBarServices hooks = {})
+    std::unique_ptr<InputBarView> makeView(InputBarServices hooks = {}, MCPManager *mcp = nullptr)
     {
         InputBarView::Services services{*state, sink, *defaults, nullptr, {}, {}, std::move(hooks)};
         services.logicHooks.extract = [](const QString &path) { return std::optional(fakeAttachment(path)); };
         services.skills = skills.get();
         services.routines = routines.get();
+        services.mcp = mcp;
+        services.startDrag = [this](QWidget *chip, std::unique_ptr<QMimeData> data) {
+            drags.append({chip, std::shared_ptr<QMimeData>(std::move(data))});
+        };
         return std::make_unique<InputBarView>(services);
     }
     std::unique_ptr<SkillStore> skills;
     std::unique_ptr<RoutineStore> routines;
+    // The chip drags the bar started, with what each offered.
+    QList<std::pair<QPointer<QWidget>, std::shared_ptr<QMimeData>>> drags;
 };
 
 TEST_F(InputBarWidget, EveryTabKeepsItsOwnTextAndSettingsTabsHaveNoBar)
@@ -582,6 +597,127 @@ TEST_F(InputBarWidget, SlashOffersTheSkillsAndRunsRoutinesThroughTheQueue)
     ASSERT_EQ(started.size(), 1);
     EXPECT_EQ(started[0].id, routines->routines().at(2).id);
     EXPECT_EQ(sink.requests.size(), 1);
+}
+
+// The @-popup's MCP rows show what the manager says of each server, and follow it.
+TEST_F(InputBarWidget, TheAtPopupShowsEachServersStatusAsItChanges)
+{
+    const QString node = QStandardPaths::findExecutable(u"node"_s);
+    const QString peer = QStringLiteral(ORV_TEST_SOURCE_DIR "/tests/support/whatsapp-peer");
+    if (node.isEmpty() || !QFileInfo::exists(peer + u"/node_modules/@modelcontextprotocol/sdk"_s))
+        GTEST_SKIP() << "scripts/test installs tests/support/whatsapp-peer";
+    const auto server = [](const QString &name, const QString &command, const QStringList &args) {
+        MCPServerConfig config;
+        config.name = name;
+        config.command = command;
+        config.args = args;
+        return config;
+    };
+    const QList<MCPServerConfig> servers{server(u"chatrelay"_s, node, {peer + u"/mcp-server.mjs"_s}),
+                                         server(u"quebrado"_s, root.filePath(u"sem-programa"_s), {}),
+                                         server(u"lento"_s, node, {u"-e"_s, u"setInterval(() => {}, 1000)"_s}),
+                                         server(u"parado"_s, u"true"_s, {})};
+    InMemorySecretStore secrets;
+    MCPManager mcp(secrets);
+    InputBarServices hooks;
+    hooks.mcpServers = [servers] { return servers; };
+    auto view = makeView(hooks, &mcp);
+    view->resize(800, 600);
+    view->show();
+    QTest::keyClicks(view->editor(), u"@"_s);
+    const auto rows = [&] {
+        QList<QWidget *> shown;
+        for (QWidget *row : view->findChildren<QWidget *>(u"mcpServerRow"_s))
+            if (row->isVisibleTo(view.get())) // replaced rows are hidden until they go
+                shown.append(row);
+        return shown;
+    };
+    const auto status = [](QWidget *row) {
+        auto *label = row->findChild<QLabel *>(u"atEntryTrailing"_s);
+        return label ? label->text() : u"-"_s;
+    };
+    const auto statuses = [&] {
+        QStringList texts;
+        for (QWidget *row : rows())
+            texts.append(status(row));
+        return texts;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows().size() == 4; }, 5000));
+    EXPECT_EQ(statuses(), (QStringList{u"-"_s, u"-"_s, u"-"_s, u"-"_s})) << "no status recorded yet";
+
+    mcp.startServers(servers.mid(0, 3));
+    const QStringList started{u"3 tools"_s, u"erro"_s, u"..."_s, u"-"_s};
+    ASSERT_TRUE(QTest::qWaitFor([&] { return statuses() == started; }, 20000)) << statuses().join(u", "_s).toStdString();
+    // What is painted, in the colour's hue (small text is blended with the background): a
+    // colour set on the label's palette alone was lost under the row's style sheet.
+    const auto paintedHues = [&](int row) {
+        QList<int> hues;
+        const QImage image = rows().value(row)->findChild<QLabel *>(u"atEntryTrailing"_s)->grab().toImage();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (const QColor pixel = image.pixelColor(x, y); pixel.hsvSaturation() > 80)
+                    hues.append(pixel.hsvHue());
+        return hues;
+    };
+    const auto paints = [&](int row, const QColor &colour) {
+        const QList<int> hues = paintedHues(row);
+        return std::any_of(hues.begin(), hues.end(), [&](int hue) {
+            const int d = std::abs(hue - colour.hsvHue());
+            return std::min(d, 360 - d) < 20;
+        });
+    };
+    EXPECT_TRUE(paints(0, AgentViewKit::namedColor(u"green"_s)));
+    EXPECT_TRUE(paints(1, AgentViewKit::namedColor(u"red"_s)));
+    EXPECT_TRUE(paints(2, AgentViewKit::namedColor(u"yellow"_s)));
+
+    mcp.stopAll();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return statuses().value(0) == u"off"_s; }, 10000))
+        << statuses().join(u", "_s).toStdString();
+    EXPECT_TRUE(paintedHues(0).isEmpty()) << "off is grey";
+}
+
+// Dragged out, a chip offers its file on disk (a drop anywhere copies the file itself);
+// a move shorter than the drag distance, or a press on the remove button, starts nothing.
+TEST_F(InputBarWidget, AnAttachmentChipIsDraggedOutAsItsFile)
+{
+    const QString path = root.filePath(u"notas da reunião.md"_s);
+    const auto data = attachmentDragData(fakeAttachment(path));
+    EXPECT_EQ(data->formats(), QStringList{u"text/uri-list"_s});
+    EXPECT_EQ(data->urls(), QList<QUrl>{QUrl::fromLocalFile(path)});
+
+    auto view = makeView();
+    view->resize(800, 200);
+    view->show();
+    view->logic().attachPaths({path});
+    auto *chip = view->findChild<QWidget *>(u"attachmentChip"_s);
+    ASSERT_NE(chip, nullptr);
+    auto *name = chip->findChild<QLabel *>(u"pillText"_s);
+    ASSERT_NE(name, nullptr);
+    const QPoint at = name->rect().center();
+    const auto move = [](QWidget *target, const QPoint &to) {
+        QMouseEvent event(QEvent::MouseMove, to, target->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+    };
+    const int distance = QApplication::startDragDistance();
+
+    QTest::mousePress(name, Qt::LeftButton, {}, at);
+    move(name, at + QPoint(distance / 2, 0));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(drags.isEmpty()) << "a short move is still a press";
+    move(name, at + QPoint(distance + 1, 0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !drags.isEmpty(); }, 2000));
+    QTest::mouseRelease(name, Qt::LeftButton, {}, at);
+    ASSERT_EQ(drags.size(), 1);
+    EXPECT_EQ(drags[0].first, chip);
+    EXPECT_EQ(drags[0].second->urls(), QList<QUrl>{QUrl::fromLocalFile(path)});
+
+    auto *remove = chip->findChild<QToolButton *>();
+    ASSERT_NE(remove, nullptr);
+    QTest::mousePress(remove, Qt::LeftButton);
+    move(remove, remove->rect().center() + QPoint(distance + 4, 0));
+    QTest::mouseRelease(remove, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(drags.size(), 1);
 }
 
 } // namespace

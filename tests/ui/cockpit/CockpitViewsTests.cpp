@@ -12,7 +12,7 @@
 #include "ui/cockpit/CockpitTexts.h"
 #include "ui/cockpit/CockpitView.h"
 #include "ui/cockpit/CrossRepoSearchView.h"
-#include "ui/picker/FilePicker.h"
+#include "ui/picker/OrvFilePicker.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -96,7 +96,18 @@ TEST(CockpitTexts, CellsAndBannerSayWhatTheSnapshotHolds)
 
     EXPECT_EQ(T::changesBreakdown(ok(2, 1, 3)), u"2S \u00B7 1U \u00B7 3?"_s);
     EXPECT_EQ(T::changesBreakdown(ok()), QString());
-    EXPECT_FALSE(T::lastCommitLine(&plain)); // no commits yet
+    const QDateTime now(QDate(2026, 12, 18), QTime(12, 0), Qt::UTC);
+    EXPECT_FALSE(T::lastCommitLine(&plain, now)); // no commits yet
+    // The date used to be git's own English ("12 months ago").
+    RepoSnapshot committed = ok();
+    committed.lastCommitSubject = u"fix"_s;
+    committed.lastCommitAuthor = u"Ana"_s;
+    committed.lastCommitDate = now.addDays(-364);
+    EXPECT_EQ(T::lastCommitLine(&committed, now), u"Ana \u00B7 há 12 meses"_s);
+    committed.lastCommitDate = now.addSecs(-3 * 3600);
+    EXPECT_EQ(T::lastCommitLine(&committed, now), u"Ana \u00B7 há 3 horas"_s);
+    committed.lastCommitDate = QDateTime();
+    EXPECT_EQ(T::lastCommitLine(&committed, now), u"Ana"_s);
 
     const QList<BulkResult> results = {{u"/a"_s, true, u"OK"_s}, {u"/b"_s, false, u"A"_s},
                                        {u"/c"_s, false, QString()}, {u"/d"_s, false, u"C"_s}};
@@ -117,7 +128,7 @@ public:
     }
     void TearDown() override
     {
-        FilePicker::setRunnerForTesting({});
+        OrvFilePicker::setRunnerForTesting({});
         AppStateTest::TearDown();
     }
     QString repository(const QString &name)
@@ -187,16 +198,16 @@ TEST_F(CockpitViews, RowsOpenTheirRepositoryAndThePickerAdds)
     // The picker's folders are registered at once and the add sheet closes; a cancel keeps it.
     view.model().setShowingAddSheet(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.addSheet() != nullptr; }));
-    FilePicker::setRunnerForTesting([](const FilePickerRequest &r) -> std::optional<QStringList> {
-        EXPECT_EQ(r.purpose, FilePickerRequest::Purpose::openDirectories);
+    OrvFilePicker::setRunnerForTesting([](const OrvFilePickerRequest &r) -> std::optional<QStringList> {
+        EXPECT_EQ(r.purpose, OrvFilePickerRequest::Purpose::openDirectories);
         EXPECT_TRUE(r.allowsMultipleSelection);
         return std::nullopt;
     });
     view.pickDirectoryAndAdd();
     EXPECT_TRUE(view.model().isShowingAddSheet());
     const QString web = repository(u"web"_s);
-    FilePicker::setRunnerForTesting(
-        [&](const FilePickerRequest &) -> std::optional<QStringList> { return QStringList{web, api}; });
+    OrvFilePicker::setRunnerForTesting(
+        [&](const OrvFilePickerRequest &) -> std::optional<QStringList> { return QStringList{web, api}; });
     view.pickDirectoryAndAdd();
     EXPECT_FALSE(view.model().isShowingAddSheet());
     EXPECT_EQ(registry->projects().size(), 2);

@@ -9,9 +9,9 @@
 #include "git/remote/RepoTechDetector.h"
 #include "support/LoopbackHttpServer.h"
 #include "ui/cockpit/ParsedRepoURL.h"
-#include "ui/cockpit/SetupWizardModel.h"
-#include "ui/cockpit/SetupWizardView.h"
-#include "files/FilePickerRequest.h"
+#include "ui/cockpit/QuickSetupWizardModel.h"
+#include "ui/cockpit/QuickSetupWizard.h"
+#include "files/OrvFilePickerRequest.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -120,7 +120,7 @@ protected:
         for (const char *name : {"ORV_GITHUB_API_URL", "ORV_AZURE_DEVOPS_URL", "ORV_GITHUB_WEB_URL"})
             qunsetenv(name);
     }
-    void toAuthenticate(SetupWizardModel &wizard, const QString &address)
+    void toAuthenticate(QuickSetupWizardModel &wizard, const QString &address)
     {
         wizard.setRawURL(address);
         wizard.goNext();
@@ -141,7 +141,7 @@ protected:
 
 TEST_F(SetupWizard, TokenSignInAddsTheAccountWithItsToken)
 {
-    SetupWizardModel wizard(*explorer);
+    QuickSetupWizardModel wizard(*explorer);
     EXPECT_FALSE(wizard.canAdvance());
     wizard.setRawURL(u"https://gitlab.com/x/y"_s);
     wizard.goNext();
@@ -151,7 +151,7 @@ TEST_F(SetupWizard, TokenSignInAddsTheAccountWithItsToken)
     toAuthenticate(wizard, u" https://github.com/ana/api \n"_s);
     EXPECT_EQ(wizard.nextButtonLabel(), u"Autenticar"_s);
     EXPECT_FALSE(wizard.canAdvance()); // the browser method has no next-button path
-    wizard.setAuthMethod(SetupWizardModel::AuthMethod::pat);
+    wizard.setAuthMethod(QuickSetupWizardModel::AuthMethod::pat);
     wizard.setPatInput(u"wrong"_s);
     wizard.goNext();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !wizard.isAuthenticating(); }, 10000));
@@ -171,7 +171,7 @@ TEST_F(SetupWizard, TokenSignInAddsTheAccountWithItsToken)
     EXPECT_EQ(explorer->selectedAccount(), account);
 
     // A second wizard finds the account for any GitHub address.
-    SetupWizardModel again(*explorer);
+    QuickSetupWizardModel again(*explorer);
     toAuthenticate(again, u"git@github.com:other/thing.git"_s);
     EXPECT_EQ(again.nextButtonLabel(), u"Pular para Clone"_s);
     again.goNext();
@@ -188,9 +188,9 @@ TEST_F(SetupWizard, TokenSignInAddsTheAccountWithItsToken)
 TEST_F(SetupWizard, GitHubReplyWithoutLoginAddsNothing)
 {
     userReply = R"({"id":1})";
-    SetupWizardModel wizard(*explorer);
+    QuickSetupWizardModel wizard(*explorer);
     toAuthenticate(wizard, u"https://github.com/ana/api"_s);
-    wizard.setAuthMethod(SetupWizardModel::AuthMethod::pat);
+    wizard.setAuthMethod(QuickSetupWizardModel::AuthMethod::pat);
     wizard.setPatInput(QString::fromLatin1(kGoodToken));
     wizard.goNext();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !wizard.isAuthenticating(); }, 10000));
@@ -201,14 +201,14 @@ TEST_F(SetupWizard, GitHubReplyWithoutLoginAddsNothing)
 
 TEST_F(SetupWizard, AzureNeedsAnOrganisationAndTheViewFollowsTheSteps)
 {
-    SetupWizardView view(*explorer);
+    QuickSetupWizard view(*explorer);
     view.show();
     view.addressField()->setText(u"https://dev.azure.com/acme/Proj/_git/api"_s);
     Q_EMIT view.addressField()->textEdited(view.addressField()->text());
     EXPECT_EQ(view.nextButton()->text(), u"Continuar"_s);
     view.model().goNext();
     ASSERT_EQ(view.model().step(), QuickSetupStep::authenticate);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.model().authMethod() == SetupWizardModel::AuthMethod::pat; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.model().authMethod() == QuickSetupWizardModel::AuthMethod::pat; }));
     EXPECT_TRUE(view.backButton()->isVisible());
     // The card fills in the address's organisation each time it comes up, over a typed one.
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.model().azureOrgInput() == u"acme"_s; }));
@@ -234,7 +234,7 @@ TEST_F(SetupWizard, AzureNeedsAnOrganisationAndTheViewFollowsTheSteps)
 // line while it runs.
 TEST_F(SetupWizard, TheSignInStepShowsItsWaitingStates)
 {
-    SetupWizardView view(*explorer);
+    QuickSetupWizard view(*explorer);
     view.show();
     view.addressField()->setText(u"https://github.com/ana/api"_s);
     Q_EMIT view.addressField()->textEdited(view.addressField()->text());
@@ -262,11 +262,11 @@ TEST_F(SetupWizard, TheSignInStepShowsItsWaitingStates)
     EXPECT_EQ(copied, QStringList{u"WDJB-MJHT"_s});
     view.reject(); // the user never answers: the waiting sign-in stops with the sheet
 
-    SetupWizardView token(*explorer);
+    QuickSetupWizard token(*explorer);
     token.show();
     token.model().setRawURL(u"https://github.com/ana/api"_s);
     token.model().goNext();
-    token.model().setAuthMethod(SetupWizardModel::AuthMethod::pat);
+    token.model().setAuthMethod(QuickSetupWizardModel::AuthMethod::pat);
     EXPECT_FALSE(token.validatingRow()->isVisible());
     token.model().setPatInput(u"wrong"_s);
     token.nextButton()->click();
@@ -289,7 +289,7 @@ TEST_F(SetupWizard, TheCloneStepShowsTheAddressAndAnEditableFolder)
     ASSERT_TRUE(oauth.addAccount(account, QString::fromLatin1(kGoodToken)).has_value());
     explorer->accounts().refreshAccounts();
 
-    SetupWizardView view(*explorer);
+    QuickSetupWizard view(*explorer);
     view.show();
     view.model().setRawURL(u"https://github.com/ana/api"_s);
     view.model().goNext();
@@ -308,7 +308,7 @@ TEST_F(SetupWizard, TheCloneStepShowsTheAddressAndAnEditableFolder)
     EXPECT_EQ(view.model().clonePath(), u"~/Projects"_s);
     EXPECT_EQ(view.cloneTargetLabel()->text(), u"Será clonado em: ~/Projects/api"_s) << "the tilde as typed";
     EXPECT_EQ(view.cloneFolderRequest().initialDirectory, temp.path() + u"/Projects"_s);
-    EXPECT_EQ(view.cloneFolderRequest().purpose, FilePickerRequest::Purpose::openDirectories);
+    EXPECT_EQ(view.cloneFolderRequest().purpose, OrvFilePickerRequest::Purpose::openDirectories);
 
     EXPECT_FALSE(view.cloneProgressBlock()->isVisible());
     view.nextButton()->click(); // "Clonar Repositório": the fake has no repository there

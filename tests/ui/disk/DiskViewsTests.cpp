@@ -100,7 +100,7 @@ TEST(DiskTreemapViewTest, HoverShowsTheTooltipAndAClickEntersAFolder)
     moveTo(&view, src.center());
     ASSERT_TRUE(view.isTooltipShown());
     EXPECT_EQ(view.hoveredId(), tree.child(2)->id());
-    EXPECT_EQ(view.tooltipText(), u"src\nPasta — 400 bytes (66.7%)  •  clique para entrar");
+    EXPECT_EQ(view.tooltipText(), u"src\nPasta — 400 bytes (66,7%)  •  clique para entrar");
     EXPECT_EQ(view.tooltipPosition(), QPointF(src.center().x(), src.top() - 4));
 
     clickAt(&view, src.center());
@@ -109,7 +109,7 @@ TEST(DiskTreemapViewTest, HoverShowsTheTooltipAndAClickEntersAFolder)
 
     const QRectF file = view.cachedRects()[1].rect;
     moveTo(&view, file.center());
-    EXPECT_EQ(view.tooltipText(), u"a.json\nArquivo — 100 bytes (16.7%)");
+    EXPECT_EQ(view.tooltipText(), u"a.json\nArquivo — 100 bytes (16,7%)");
     clickAt(&view, file.center());
     EXPECT_EQ(revealed, QStringList{QStringLiteral("/data/scan/a.json")});
     EXPECT_EQ(entered.size(), 1);
@@ -217,7 +217,7 @@ TEST(DiskTreemapViewTest, EmptyFolderShowsNothingAndAnOrphanSharesAHundred)
     view.setNode(empty, 0);
     EXPECT_TRUE(view.cachedRects().isEmpty());
     EXPECT_EQ(view.rectIndexAt(QPointF(10, 10)), -1);
-    EXPECT_EQ(DiskViewSupport::hoverText(*fileNode(QStringLiteral("lone"), 5)), u"lone\nArquivo — 5 bytes (100.0%)");
+    EXPECT_EQ(DiskViewSupport::hoverText(*fileNode(QStringLiteral("lone"), 5)), u"lone\nArquivo — 5 bytes (100,0%)");
 }
 
 TEST(DiskSunburstLogicTest, SegmentsFollowSharesDropThinOnesAndStopAtTheRingLimit)
@@ -389,7 +389,7 @@ TEST(DiskTableViewTest, HeadersSortAndDoubleClickEntersOnlyFoldersWithChildren)
     EXPECT_EQ(view.headerTitle(DiskTableSortField::percentage), u"%");
     EXPECT_EQ(view.headerSymbol(DiskTableSortField::size), u"chevron.down");
     EXPECT_EQ(view.headerSymbol(DiskTableSortField::name), QString());
-    EXPECT_EQ(view.table()->model()->index(0, 2).data().toString(), u"66.7%");
+    EXPECT_EQ(view.table()->model()->index(0, 2).data().toString(), u"66,7%");
 
     const QHeaderView *header = view.table()->horizontalHeader();
     QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,

@@ -335,17 +335,123 @@ TEST_F(EditorViews, BigFileRowsShowCutLinesWithoutCarriageReturns)
     QCoreApplication::processEvents();
     TextEditorTabController controller(*engine);
     BigFileEditorView view(controller, *engine);
-    view.model()->reloadAll();
-    EXPECT_EQ(view.model()->rowCount(), 3);
-    EXPECT_EQ(view.model()->cellText(1), u"first"_s);
-    const QString cut = view.model()->cellText(2);
+    view.reload();
+    EXPECT_EQ(view.rowCount(), 3);
+    EXPECT_EQ(view.cellText(1), u"first"_s);
+    const QString cut = view.cellText(2);
     EXPECT_EQ(cut.size(), 8193);
     EXPECT_TRUE(cut.endsWith(u"…"_s));
 
-    view.table()->selectRow(2);
+    view.selectLine(3);
     EXPECT_EQ(controller.caretLine(), 3);
     view.replaceLine(3, u"one\ntwo"_s);
-    EXPECT_EQ(view.model()->rowCount(), 4) << "a line feed in the new text splits the line";
+    EXPECT_EQ(view.rowCount(), 4) << "a line feed in the new text splits the line";
+}
+
+// The first screen is painted from the head of the file while the index is still being
+// built (it is installed on the GUI thread, which the test holds), with the progress in
+// the status bar and edits refused; the index then brings the real line count.
+TEST_F(EditorViews, TheHeadOfABigFileIsShownBeforeItsIndex)
+{
+    QByteArray content;
+    for (int i = 1; content.size() < 40'000; ++i)
+        content += "row " + QByteArray::number(i) + " of the log\n";
+    const QString path = m_dir.filePath(u"head.log"_s);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
+    // The window is on screen before the file opens, so that painting needs no turn of
+    // the event loop.
+    QWidget tab;
+    auto *column = new QVBoxLayout(&tab);
+    tab.resize(900, 500);
+    tab.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tab));
+    auto opened = BigFileEngine::open(path, content.size(), {64, 4});
+    ASSERT_TRUE(opened);
+    const std::shared_ptr<BigFileEngine> engine = *opened;
+    TextEditorTabController controller(engine);
+    auto *view = new BigFileEditorView(controller, engine, &tab);
+    auto *status = new EditorStatusBar(controller, &tab);
+    column->addWidget(view);
+    column->addWidget(status);
+    column->activate();
+    view->show();
+    status->show();
+    view->viewport()->repaint();
+    ASSERT_TRUE(engine->isIndexing());
+    EXPECT_TRUE(view->lastPainted().text);
+    EXPECT_EQ(view->lastPainted().firstLine, 1);
+    EXPECT_EQ(view->cellText(2), u"row 2 of the log"_s);
+    EXPECT_EQ(view->rowCount(), content.size() / 80) << "an estimate while indexing";
+    EXPECT_TRUE(status->findChild<QLabel *>(u"editorIndexing"_s)->isVisibleTo(&tab));
+    view->replaceLine(1, u"changed"_s);
+    EXPECT_EQ(controller.lastError(), BigFileEngine::editsWaitForIndexText());
+    EXPECT_EQ(engine->line(1), u"row 1 of the log"_s);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !engine->isIndexing(); }, 5000));
+    EXPECT_EQ(view->rowCount(), content.count('\n'));
+    EXPECT_FALSE(status->findChild<QLabel *>(u"editorIndexing"_s)->isVisibleTo(&tab));
+}
+
+// Find in a big file runs on a worker: the view goes to the match and marks it, presses
+// made while it runs go on from its match, the count covers the whole file, and a
+// cancelled find leaves everything as it was.
+TEST_F(EditorViews, BigFileFindMovesTheViewToTheMatchAndCounts)
+{
+    QByteArray content;
+    for (int i = 1; i <= 3000; ++i)
+        content += "line " + QByteArray::number(i) + (i == 1200 || i == 2500 ? " ZQXNEEDLE here\n" : " text\n");
+    const QString path = m_dir.filePath(u"find.log"_s);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
+    auto opened = BigFileEngine::open(path, content.size(), {256, 4});
+    ASSERT_TRUE(opened);
+    const std::shared_ptr<BigFileEngine> engine = *opened;
+    engine->waitForIndex();
+    TextEditorTabController controller(engine);
+    BigFileEditorView view(controller, engine);
+    EditorFindReplaceBar bar(controller, nullptr);
+    view.resize(800, 400);
+    view.show();
+    bar.show();
+    controller.setFindQuery(u"zqxneedle"_s);
+
+    controller.findNext();
+    auto *progress = bar.findChild<QLabel *>(u"editorFindProgress"_s);
+    EXPECT_TRUE(controller.findProgress().has_value());
+    EXPECT_TRUE(progress->isVisibleTo(&bar));
+    controller.findNext(); // pressed again before the first answer
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.caretLine() == 2500 && !controller.findProgress(); }, 5000));
+    EXPECT_EQ(controller.bigMatch(), (EditorRange{content.indexOf("ZQXNEEDLE", content.indexOf("line 2500 ")), 9}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.findMatchCount() == std::optional<int>(2); }, 5000));
+    EXPECT_FALSE(progress->isVisibleTo(&bar));
+    view.viewport()->repaint();
+    EXPECT_EQ(view.lastPainted().matchLine, 2500);
+    EXPECT_EQ(controller.caretColumn(), 11);
+
+    controller.findNext(); // wraps to the first
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.caretLine() == 1200; }, 5000));
+    controller.findPrevious(); // wraps to the last
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.caretLine() == 2500; }, 5000));
+
+    // A cancelled step back is dropped whenever its answer comes: the next step goes on
+    // from line 2500.
+    controller.findPrevious();
+    controller.cancelFind();
+    EXPECT_FALSE(controller.findProgress());
+    EXPECT_FALSE(progress->isVisibleTo(&bar));
+    controller.findNext();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.caretLine() == 1200 && !controller.findProgress(); }, 5000));
+    EXPECT_EQ(controller.bigMatch(), (EditorRange{content.indexOf("ZQXNEEDLE"), 9}));
+
+    controller.setFindQuery(u"absent"_s);
+    controller.findNext();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.findMatchCount() == std::optional<int>(0); }, 5000));
+    EXPECT_EQ(controller.caretLine(), 1200);
 }
 
 } // namespace

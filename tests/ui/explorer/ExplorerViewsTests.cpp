@@ -2,6 +2,7 @@
 // folders: what a person sees in the pane, the operations strip, the comparison, the
 // information sheet, the context menu and the sidebar.
 #include "app/AppStateFixture.h"
+#include "support/ui/ScreenReaderChecks.h"
 #include "ai/FileAnalysisSettings.h"
 #include "config/RecentDirectoriesStore.h"
 #include "files/ExplorerFolderViewStore.h"
@@ -11,6 +12,7 @@
 #include "ui/explorer/ExplorerBanners.h"
 #include "ui/explorer/ExplorerColumnView.h"
 #include "ui/explorer/ExplorerGalleryView.h"
+#include "ui/explorer/ExplorerListAccessible.h"
 #include "ui/explorer/ExplorerListView.h"
 #include "ui/explorer/ExplorerMenu.h"
 #include "ui/explorer/ExplorerSearchViews.h"
@@ -50,6 +52,8 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QToolButton>
+
+#include <functional>
 
 using namespace orv;
 
@@ -288,15 +292,23 @@ TEST_F(ViewTest, ScreenReadersSeeTheListAsATableOfNamedCellsAndTheButtonsByName)
     EXPECT_EQ(cells->rowCount(), 4);
     EXPECT_EQ(cells->columnCount(), 5);
     EXPECT_EQ(cells->columnDescription(1), QStringLiteral("Tamanho"));
-    EXPECT_EQ(table->childCount(), 20);
+    ASSERT_EQ(table->childCount(), 4) << "one child per row in view";
+    QAccessibleInterface *row = table->child(1);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->role(), QAccessible::Row);
+    EXPECT_TRUE(row->text(QAccessible::Name).startsWith(QStringLiteral("alpha.txt, 5 bytes, ")))
+        << row->text(QAccessible::Name).toStdString();
+    EXPECT_EQ(table->indexOfChild(row), 1);
     QAccessibleInterface *name = cells->cellAt(1, 0);
     ASSERT_TRUE(name);
     EXPECT_EQ(name->role(), QAccessible::Cell);
     EXPECT_EQ(name->text(QAccessible::Name), QStringLiteral("alpha.txt"));
     EXPECT_EQ(cells->cellAt(1, 1)->text(QAccessible::Name), QStringLiteral("5 bytes"));
-    EXPECT_EQ(table->child(5), name) << "children go row by row";
-    EXPECT_EQ(table->indexOfChild(name), 5);
-    EXPECT_EQ(name->parent(), table);
+    ASSERT_EQ(row->childCount(), 5);
+    EXPECT_EQ(row->child(0), name) << "a row's children are its cells";
+    EXPECT_EQ(row->indexOfChild(name), 0);
+    EXPECT_EQ(name->parent(), row);
+    EXPECT_EQ(row->parent(), table);
     EXPECT_FALSE(name->state().selected);
 
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->rowRect(1).center());
@@ -332,6 +344,52 @@ TEST_F(ViewTest, ScreenReadersSeeTheListAsATableOfNamedCellsAndTheButtonsByName)
         }
     }
     menu->close();
+}
+
+// Every cell of the folder was a child of the table: one walk of the window's tree by a
+// reader made 100 000 interfaces for 20 000 files and took it 39 s.
+TEST_F(ViewTest, AReaderOfABigFolderWalksTheRowsInViewAndReachesAnyRowItAsksFor)
+{
+    const QString big = folder(QStringLiteral("big"));
+    constexpr int files = 20000;
+    for (int i = 0; i < files; ++i) {
+        QFile file(big + QStringLiteral("/arquivo-%1.txt").arg(i, 5, 10, QLatin1Char('0')));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    FileExplorerView &view = show(big);
+    ExplorerListView *list = view.listView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->rows().size() == files; }, 20000));
+    QAccessibleInterface *table = QAccessible::queryAccessibleInterface(list);
+    QAccessibleTableInterface *cells = table->tableInterface();
+    EXPECT_EQ(cells->rowCount(), files);
+
+    const int inView = list->viewport()->height() / list->rowHeight();
+    EXPECT_GE(table->childCount(), inView);
+    EXPECT_LE(table->childCount(), inView + 1);
+    int walked = 0;
+    const std::function<void(QAccessibleInterface *)> walk = [&](QAccessibleInterface *node) {
+        ++walked;
+        (void)node->text(QAccessible::Name);
+        (void)node->state();
+        for (int i = 0; i < node->childCount(); ++i)
+            walk(node->child(i));
+    };
+    walk(table);
+    EXPECT_EQ(walked, 1 + table->childCount() * 6) << "the rows in view and their five cells";
+
+    QAccessibleInterface *last = cells->cellAt(files - 1, 0);
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->text(QAccessible::Name), QStringLiteral("arquivo-19999.txt"));
+    ASSERT_TRUE(last->parent());
+    EXPECT_TRUE(last->parent()->text(QAccessible::Name).startsWith(QStringLiteral("arquivo-19999.txt, 0 bytes")));
+    EXPECT_TRUE(last->state().offscreen);
+
+    // A reader that goes through every row keeps a bounded number of interfaces alive
+    // (256 rows and their cells), and a row asked for again reads the same.
+    for (int row = 0; row < files; row += 3)
+        EXPECT_EQ(cells->cellAt(row, 0)->text(QAccessible::Name), list->rows().at(row).name);
+    EXPECT_LE(ExplorerListAccessible::cachedInterfaceCount(list), 256 * 6);
+    EXPECT_EQ(cells->cellAt(files - 1, 0)->text(QAccessible::Name), QStringLiteral("arquivo-19999.txt"));
 }
 
 TEST_F(ViewTest, AskingTheAgentAboutImagesSendsTheReadableOnesFromThisPane)
@@ -425,6 +483,59 @@ TEST_F(ViewTest, TheSearchBarReplacesTheListWithResultsAndClosesWithEscape)
     QTest::keyClick(view.searchBar()->field(), Qt::Key_Escape);
     EXPECT_FALSE(view.searchBar()->isVisible());
     EXPECT_EQ(view.content(), FileExplorerView::Content::list);
+}
+
+// The search results, the gallery's tiles and the columns' entries were painted rows a
+// screen reader could not reach, and some of the pane's icon buttons had no name.
+TEST_F(ViewTest, ReadersHearTheSearchResultsTilesAndColumnEntriesAndEveryButtonsName)
+{
+    FileExplorerView &view = show(tree);
+    const auto namedRows = [](QWidget *widget) {
+        QStringList said;
+        QAccessibleInterface *list = QAccessible::queryAccessibleInterface(widget);
+        EXPECT_EQ(list->role(), QAccessible::List);
+        EXPECT_FALSE(list->text(QAccessible::Name).isEmpty());
+        for (int i = 0; i < list->childCount(); ++i) {
+            EXPECT_EQ(list->child(i)->role(), QAccessible::ListItem);
+            said << list->child(i)->text(QAccessible::Name);
+        }
+        return said;
+    };
+    const auto nameless = [&] { return test::namelessButtons(&view).join(u'\n').toStdString(); };
+
+    view.toolbar()->button(QStringLiteral("search"))->click();
+    QTest::keyClicks(view.searchBar()->field(), QStringLiteral("deep"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.content() == FileExplorerView::Content::searchResults; }, 5000));
+    auto *results = view.findChild<ExplorerSearchResultsView *>();
+    ASSERT_TRUE(results);
+    const QStringList found = namedRows(results);
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_TRUE(found.first().startsWith(QStringLiteral("deeper, "))) << found.first().toStdString();
+    EXPECT_TRUE(found.first().contains(QStringLiteral("sub"))) << "the folder under the name";
+    EXPECT_TRUE(nameless().empty()) << nameless();
+    QAccessibleInterface *row = QAccessible::queryAccessibleInterface(results)->child(0);
+    row->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(view.logic().provider().currentPath(), tree + QStringLiteral("/sub/deeper")) << "a press opens it";
+    view.logic().navigateTo(tree);
+    settle();
+
+    view.logic().setViewMode(ExplorerViewMode::gallery);
+    const QStringList tiles = namedRows(view.galleryView()->grid());
+    ASSERT_EQ(tiles.size(), 4);
+    EXPECT_EQ(tiles.first(), QStringLiteral("sub"));
+    EXPECT_TRUE(tiles.last().startsWith(QStringLiteral("photo.png, "))) << tiles.last().toStdString();
+    EXPECT_TRUE(nameless().empty()) << nameless();
+
+    view.logic().setViewMode(ExplorerViewMode::columns);
+    ExplorerColumn *first = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const auto columns = view.columnView()->columns();
+        first = columns.isEmpty() ? nullptr : columns.first();
+        return first && first->isLoaded();
+    }, 5000));
+    EXPECT_EQ(namedRows(first), QStringList({"sub, pasta", "alpha.txt", "beta.md", "photo.png"}));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(first)->text(QAccessible::Name), QStringLiteral("tree"));
+    EXPECT_TRUE(nameless().empty()) << nameless();
 }
 
 TEST_F(ViewTest, TheOperationsStripReportsATrashAndUndoesIt)
@@ -744,7 +855,7 @@ TEST_F(ViewTest, AudioSubmenuOffersSeparationForVideosAndBothTranscriptions)
     const ExplorerMenuEntry *offline =
         ExplorerMenu::find(FileContextMenu::entries(context), QStringLiteral("Transcrever offline"));
     ASSERT_TRUE(offline);
-    EXPECT_EQ(offline->help, QStringLiteral("Whisper no Mac. O áudio não sai da máquina."));
+    EXPECT_EQ(offline->help, QStringLiteral("Whisper neste computador. O áudio não sai da máquina."));
 
     context.selectedItems = {context.item, FileItem::fromPath(tree + QStringLiteral("/aula.mov")),
                              FileItem::fromPath(tree + QStringLiteral("/b.mkv")),

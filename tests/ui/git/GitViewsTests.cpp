@@ -4,8 +4,10 @@
 // confirmation answering for its own action, the toast, the patch view's painting, and
 // views that outlive their view model.
 #include "app/AppStateFixture.h"
+#include "support/ui/ScreenReaderChecks.h"
 #include "git/GitViewModel.h"
 #include "ui/base/ElidedLabel.h"
+#include "ui/git/GitBranchHygieneView.h"
 #include "ui/git/GitBranchSidebar.h"
 #include "ui/git/GitCommitDetailView.h"
 #include "ui/git/GitCommitGraphView.h"
@@ -18,6 +20,7 @@
 #include "ui/git/GitToolbar.h"
 #include "ui/terminal/TerminalViewRegistry.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -33,6 +36,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QTest>
 #include <QToolButton>
@@ -132,6 +136,64 @@ TEST_F(GitViewTest, LoadedRepositoryShowsGraphStagingAndToolbar)
     EXPECT_TRUE(staging->handleDrop(drag.get(), true));
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.stagedFiles().size() == 2; }, 10000));
     EXPECT_TRUE(model.unstagedFiles().isEmpty());
+}
+
+// The history, the staging lists and the patch lines were painted rows that a screen
+// reader met as one nameless widget each.
+TEST_F(GitViewTest, ScreenReadersReadTheHistoryAndTheChangedFilesRowByRow)
+{
+    GitViewModel model(repository());
+    auto view = tabView(&model);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.commits().size() == 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.stagedFiles().size() == 1 && model.unstagedFiles().size() == 1; }, 10000));
+    GitCommitGraphView *graph = view->graph();
+    QAccessibleInterface *history = QAccessible::queryAccessibleInterface(graph);
+    ASSERT_TRUE(history);
+    EXPECT_EQ(history->role(), QAccessible::List);
+    EXPECT_EQ(history->text(QAccessible::Name), u"Histórico de commits"_s);
+    ASSERT_EQ(history->childCount(), graph->rows().size());
+    for (int i = 0; i < history->childCount(); ++i) {
+        QAccessibleInterface *row = history->child(i);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->role(), QAccessible::ListItem);
+        EXPECT_EQ(row->parent(), history);
+        EXPECT_EQ(history->indexOfChild(row), i);
+        EXPECT_EQ(row->text(QAccessible::Name), graph->accessibleRowText(i));
+    }
+    const GitCommit &head = graph->rows().first();
+    const QString said = history->child(0)->text(QAccessible::Name);
+    EXPECT_TRUE(said.startsWith(head.shortHash + u", HEAD, main, local, second, Test, "_s)) << said.toStdString();
+    EXPECT_FALSE(said.contains(u'\n'));
+    EXPECT_TRUE(history->child(1)->text(QAccessible::Name).contains(u", first, "_s));
+    const QRect first = history->child(0)->rect();
+    EXPECT_LT(first.top(), history->child(1)->rect().top()) << "in reading order";
+    EXPECT_EQ(history->childAt(first.center().x(), first.center().y()), history->child(0));
+
+    // A press selects the commit as a click does, and the row says it is selected.
+    QAccessibleActionInterface *press = history->child(1)->actionInterface();
+    ASSERT_TRUE(press);
+    press->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(model.selectedCommitId(), graph->rows().at(1).id);
+    EXPECT_TRUE(history->child(1)->state().selected);
+    EXPECT_FALSE(history->child(0)->state().selected);
+    // The commit detail's placeholders were two broken halves of a sentence.
+    ASSERT_TRUE(view->commitDetailView());
+    const QStringList broken = test::brokenLabelTexts(view.get());
+    EXPECT_TRUE(broken.isEmpty()) << broken.join(u'\n').toStdString();
+
+    GitStagingView *staging = view->stagingView();
+    ASSERT_TRUE(staging);
+    model.setSelectedCommitId(std::nullopt);
+    QAccessibleInterface *unstaged = QAccessible::queryAccessibleInterface(staging->unstagedPanel()->list());
+    ASSERT_EQ(unstaged->childCount(), 1);
+    EXPECT_EQ(unstaged->child(0)->text(QAccessible::Name), u"não rastreado, new.txt, new.txt"_s);
+    QAccessibleInterface *staged = QAccessible::queryAccessibleInterface(staging->stagedPanel()->list());
+    ASSERT_EQ(staged->childCount(), 1);
+    EXPECT_EQ(staged->child(0)->text(QAccessible::Name), u"adicionado, staged.txt, staged.txt"_s);
+    EXPECT_NE(unstaged->text(QAccessible::Name), staged->text(QAccessible::Name));
+
+    const QStringList nameless = test::namelessButtons(view.get());
+    EXPECT_TRUE(nameless.isEmpty()) << nameless.join(u'\n').toStdString();
 }
 
 TEST_F(GitViewTest, SelectingACommitShowsItsDetailUntilClosed)
@@ -433,4 +495,48 @@ TEST(GitWidgetsTest, PatchViewPaintsOnlyTheRowsInView)
     EXPECT_LE(view.lastPaintedRowCount(), 200 / view.rowHeight() + 2);
     view.selectRows(3, 4);
     EXPECT_EQ(view.selectedText(), u"+line 3\n+line 4"_s);
+
+    // A reader gets the lines as a list without an interface for each of the 100 000.
+    QAccessibleInterface *lines = QAccessible::queryAccessibleInterface(&view);
+    ASSERT_EQ(lines->childCount(), 100000);
+    EXPECT_EQ(lines->child(99999)->text(QAccessible::Name), u"+ +line 99999"_s);
+    EXPECT_TRUE(lines->child(3)->state().selected);
+    for (int i = 0; i < 100000; i += 7)
+        (void)lines->child(i)->text(QAccessible::Name);
+    EXPECT_LE(PaintedListAccessible::cachedRowCount(&view), PaintedListAccessible::kCachedRows);
+    EXPECT_EQ(lines->child(5)->text(QAccessible::Name), u"+ +line 5"_s) << "made again when asked for";
+}
+
+// Two reloads whose reads answer out of order: the older load's answers come last and
+// must not replace the newer lists.
+TEST_F(GitViewTest, BranchHygieneKeepsTheNewestLoadWhenAnOlderAnswersLast)
+{
+    GitViewModel model(repository());
+    QList<std::function<void(GitResult<QStringList>)>> merged;
+    QList<std::function<void(GitResult<QList<GitBranchAge>>)>> ages;
+    GitBranchHygieneView::Queries queries;
+    queries.merged = [&](const QString &, std::function<void(GitResult<QStringList>)> answer) { merged.append(answer); };
+    queries.ages = [&](std::function<void(GitResult<QList<GitBranchAge>>)> answer) { ages.append(answer); };
+    GitBranchHygieneView view(&model, queries);
+    QSignalSpy loaded(&view, &GitBranchHygieneView::loaded);
+    const auto age = [](const char *name) {
+        return GitBranchAge{QString::fromLatin1(name), QDateTime::currentDateTime(), u"s"_s, false};
+    };
+
+    view.reload();
+    view.setMergedTarget(u"develop"_s);
+    view.reload();
+    ASSERT_EQ(merged.size(), 2);
+    ASSERT_EQ(ages.size(), 2);
+    merged[1](QStringList{u"feature/newer"_s});
+    ages[1](QList<GitBranchAge>{age("feature/newer")});
+    EXPECT_FALSE(view.isLoading());
+    EXPECT_EQ(view.rowNames(), QStringList{u"feature/newer"_s});
+
+    merged[0](QStringList{u"feature/older"_s});
+    ages[0](std::unexpected(GitError::commandFailed(u"fatal: older"_s)));
+    EXPECT_EQ(view.merged(), QStringList{u"feature/newer"_s});
+    EXPECT_FALSE(view.errorText());
+    EXPECT_EQ(view.rowNames(), QStringList{u"feature/newer"_s});
+    EXPECT_EQ(loaded.count(), 1);
 }

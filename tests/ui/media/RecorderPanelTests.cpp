@@ -3,7 +3,7 @@
 // sheet itself offscreen.
 #include "config/ConfigStore.h"
 #include "config/OrvPersistence.h"
-#include "files/FilePickerRequest.h"
+#include "files/OrvFilePickerRequest.h"
 #include "media/MediaRecorderController.h"
 #include "media/RecorderPart.h"
 #include "media/RecordingPreferences.h"
@@ -81,8 +81,8 @@ protected:
     QTemporaryDir files;
     bool capturing = false;
     AudioRouteInspector::Snapshot facts;
-    std::function<std::optional<QStringList>(const FilePickerRequest &)> picker;
-    std::optional<FilePickerRequest> askedPicker;
+    std::function<std::optional<QStringList>(const OrvFilePickerRequest &)> picker;
+    std::optional<OrvFilePickerRequest> askedPicker;
     int closed = 0;
     QStringList transcribed;
 
@@ -103,7 +103,7 @@ protected:
             return std::expected<QList<ScreenRecorder::DisplayChoice>, QString>(
                 QList<ScreenRecorder::DisplayChoice>{{1, u"Display 1 (800 × 600)"_qs, 800, 600, QRect(0, 0, 800, 600)}});
         };
-        services.pick = [this](const FilePickerRequest &request) {
+        services.pick = [this](const OrvFilePickerRequest &request) {
             askedPicker = request;
             return picker ? picker(request) : std::nullopt;
         };
@@ -249,7 +249,7 @@ TEST_F(PanelRun, APendingRecordingIsSavedWhereTheUserChooses)
     EXPECT_TRUE(logic->isPending());
 
     QDir().mkpath(path(u"archive"_qs));
-    picker = [this](const FilePickerRequest &) { return QStringList{path(u"archive/entrevista"_qs)}; };
+    picker = [this](const OrvFilePickerRequest &) { return QStringList{path(u"archive/entrevista"_qs)}; };
     logic->saveAs();
     EXPECT_EQ(askedPicker->suggestedName, QFileInfo(pending).fileName());
     EXPECT_EQ(askedPicker->initialDirectory, path(u"pending"_qs)); // the folder it recorded into
@@ -275,7 +275,7 @@ TEST_F(PanelRun, SavingNeverRemovesAFileTheUserDidNotConfirm)
     other.open(QIODevice::WriteOnly);
     other.write("older");
     other.close();
-    picker = [this](const FilePickerRequest &) { return QStringList{path(u"archive/entrevista"_qs)}; };
+    picker = [this](const OrvFilePickerRequest &) { return QStringList{path(u"archive/entrevista"_qs)}; };
     logic->saveAs();
     EXPECT_EQ(logic->resolvedFinalPath(), path(u"archive/entrevista 2.m4a"_qs));
     other.open(QIODevice::ReadOnly);
@@ -286,7 +286,7 @@ TEST_F(PanelRun, SavingNeverRemovesAFileTheUserDidNotConfirm)
     logic->newRecording();
     EXPECT_EQ(logic->screen(), Screen::setup);
     const QString second = recordOnce(*logic);
-    picker = [this](const FilePickerRequest &) { return QStringList{path(u"archive/entrevista.m4a"_qs)}; };
+    picker = [this](const OrvFilePickerRequest &) { return QStringList{path(u"archive/entrevista.m4a"_qs)}; };
     logic->saveAs();
     EXPECT_EQ(logic->resolvedFinalPath(), path(u"archive/entrevista.m4a"_qs));
     other.open(QIODevice::ReadOnly);
@@ -296,7 +296,7 @@ TEST_F(PanelRun, SavingNeverRemovesAFileTheUserDidNotConfirm)
     // Saving onto itself keeps it in place.
     logic->newRecording();
     const QString third = recordOnce(*logic);
-    picker = [third](const FilePickerRequest &) { return QStringList{third}; };
+    picker = [third](const OrvFilePickerRequest &) { return QStringList{third}; };
     logic->saveAs();
     EXPECT_EQ(logic->resolvedFinalPath(), third);
     EXPECT_TRUE(QFileInfo::exists(third));

@@ -46,7 +46,7 @@ TEST(ClipboardPanelRules, PreviewsCutAtTheirLimitsAndTheMetaLineShowsTimeAndSour
     EXPECT_EQ(L::snippetPreview(u"body \n"_s), u"body  "_s) << "a snippet preview is not trimmed";
 
     ClipboardEntry entry{QUuid::createUuid(), u"x"_s, std::nullopt, kNow.addDays(-1), false, std::nullopt};
-    const QString time = QLocale().toString(entry.copiedAt.toLocalTime().time(), QLocale::ShortFormat);
+    const QString time = entry.copiedAt.toLocalTime().time().toString(u"HH:mm"_s); // 24 hours in any locale
     EXPECT_EQ(L::metaLine(entry), time);
     entry.sourceApp = u"org.gnome.TextEditor"_s;
     EXPECT_EQ(L::metaLine(entry), time + u" · org.gnome.TextEditor"_s);

@@ -1,15 +1,15 @@
-#include "config/AuthorizedLocationStore.h"
+#include "config/OrvAuthorizedLocationStore.h"
 #include "config/OrvWorkspaceStore.h"
 #include "config/RecentDirectoriesStore.h"
 #include "config/SharedDefaults.h"
 #include "config/StoreWriter.h"
 #include "files/FileItemProvider.h"
-#include "files/FilePickerSession.h"
+#include "files/OrvFilePickerSession.h"
 #include "platform/AtomicFile.h"
 #include "platform/ByteCount.h"
 #include "platform/LocalizedStrings.h"
-#include "ui/picker/FilePicker.h"
-#include "ui/picker/FilePickerWindow.h"
+#include "ui/picker/OrvFilePicker.h"
+#include "ui/picker/OrvFilePickerView.h"
 
 #include <QApplication>
 #include <QDir>
@@ -25,7 +25,7 @@
 
 using namespace orv;
 using namespace Qt::StringLiterals;
-using Purpose = FilePickerRequest::Purpose;
+using Purpose = OrvFilePickerRequest::Purpose;
 
 namespace {
 
@@ -38,7 +38,7 @@ protected:
     QString tree(const QString &relative) const { return tmp.filePath(u"tree/"_s + relative); }
     std::unique_ptr<SharedDefaults> defaults;
     std::unique_ptr<RecentDirectoriesStore> recents;
-    std::unique_ptr<AuthorizedLocationStore> authorized;
+    std::unique_ptr<OrvAuthorizedLocationStore> authorized;
     std::unique_ptr<OrvWorkspaceStore> workspaces;
 
     void SetUp() override
@@ -48,16 +48,16 @@ protected:
         ASSERT_TRUE(writeFileAtomically(tree(u"a.txt"_s), "a").has_value());
         defaults = std::make_unique<SharedDefaults>(base(), writer);
         recents = std::make_unique<RecentDirectoriesStore>(base(), *defaults, writer);
-        authorized = std::make_unique<AuthorizedLocationStore>(base() + u"/authorized-locations.json"_s, codec, writer);
+        authorized = std::make_unique<OrvAuthorizedLocationStore>(base() + u"/authorized-locations.json"_s, codec, writer);
         workspaces = std::make_unique<OrvWorkspaceStore>(base(), writer);
     }
-    FilePickerRequest request(Purpose purpose) const
+    OrvFilePickerRequest request(Purpose purpose) const
     {
-        return FilePickerRequest{purpose, u"Escolha"_s, u"Uma linha"_s, u"Pronto"_s, tree(QString()), {}, false, true,
+        return OrvFilePickerRequest{purpose, u"Escolha"_s, u"Uma linha"_s, u"Pronto"_s, tree(QString()), {}, false, true,
                                  std::nullopt};
     }
-    FilePickerWindow::Stores stores() { return {*authorized, *workspaces, *recents}; }
-    static void waitListed(FilePickerSession &s)
+    OrvFilePickerView::Stores stores() { return {*authorized, *workspaces, *recents}; }
+    static void waitListed(OrvFilePickerSession &s)
     {
         EXPECT_TRUE(QTest::qWaitFor([&] { return !s.provider().isLoading() && !s.provider().items().isEmpty(); }, 5000));
     }
@@ -65,7 +65,7 @@ protected:
 
 TEST_F(PickerWindow, SidebarSections)
 {
-    FilePickerSession session(request(Purpose::openFiles));
+    OrvFilePickerSession session(request(Purpose::openFiles));
     for (int i = 0; i < 10; ++i)
         recents->add(tmp.filePath(u"r%1"_s.arg(i)));
     ASSERT_TRUE(authorized->authorize(tree(u"sub"_s), QDateTime::currentDateTimeUtc()).has_value());
@@ -75,7 +75,7 @@ TEST_F(PickerWindow, SidebarSections)
     w.resources = {OrvWorkspaceResource{QUuid::createUuid(), OrvWorkspaceResource::Kind::folder, u"Pasta"_s, tree(u"sub"_s)},
                    OrvWorkspaceResource{QUuid::createUuid(), OrvWorkspaceResource::Kind::file, u"Arquivo"_s, tree(u"a.txt"_s)}};
     workspaces->upsert(w);
-    FilePickerWindow window(session, stores(), {});
+    OrvFilePickerView window(session, stores(), {});
     const QStringList rows = window.sidebarTexts();
     EXPECT_EQ(rows.first(), u"# "_s + localized("picker.sidebar.locations"));
     const qsizetype recentAt = rows.indexOf(u"# "_s + localized("picker.sidebar.recent"));
@@ -98,9 +98,9 @@ TEST_F(PickerWindow, ABigFolderFillsTheSizesOfRowsAlreadyShown)
         QFile file(tree(u"f%1.txt"_s.arg(i)));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(1500));
     }
-    FilePickerSession session(request(Purpose::openFiles));
+    OrvFilePickerSession session(request(Purpose::openFiles));
     QSignalSpy finished(&session.provider(), &FileItemProvider::loadFinished);
-    FilePickerWindow window(session, stores(), {});
+    OrvFilePickerView window(session, stores(), {});
     window.show();
     auto *list = window.findChild<QTableView *>();
     ASSERT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount() > FileItemProvider::kDetailsLaterFrom; }, 10000));
@@ -114,11 +114,11 @@ TEST_F(PickerWindow, ABigFolderFillsTheSizesOfRowsAlreadyShown)
 TEST_F(PickerWindow, SpacePreviewsOneSelectedFile)
 {
     ASSERT_TRUE(writeFileAtomically(tree(u"b.txt"_s), "b").has_value());
-    FilePickerRequest several = request(Purpose::openFiles);
+    OrvFilePickerRequest several = request(Purpose::openFiles);
     several.allowsMultipleSelection = true;
-    FilePickerSession session(several);
+    OrvFilePickerSession session(several);
     waitListed(session);
-    FilePickerWindow window(session, stores(), {});
+    OrvFilePickerView window(session, stores(), {});
     QStringList previewed;
     window.setPreviewer([&](QWidget *, const QString &path) { previewed << path; });
     window.show();
@@ -143,21 +143,21 @@ TEST_F(PickerWindow, SpacePreviewsOneSelectedFile)
 
 TEST_F(PickerWindow, ConfirmRulesAndSaveOverFolder)
 {
-    FilePickerSession open(request(Purpose::openFiles));
+    OrvFilePickerSession open(request(Purpose::openFiles));
     waitListed(open);
-    FilePickerWindow openWindow(open, stores(), {});
+    OrvFilePickerView openWindow(open, stores(), {});
     EXPECT_FALSE(openWindow.confirmEnabled());
 
-    FilePickerSession dirs(request(Purpose::openDirectories));
+    OrvFilePickerSession dirs(request(Purpose::openDirectories));
     waitListed(dirs);
-    FilePickerWindow dirWindow(dirs, stores(), {});
+    OrvFilePickerView dirWindow(dirs, stores(), {});
     EXPECT_TRUE(dirWindow.confirmEnabled());
     dirWindow.confirm();
     EXPECT_EQ(dirWindow.result(), QStringList{tree(QString()).chopped(1)});
 
-    FilePickerSession save(request(Purpose::saveFile));
+    OrvFilePickerSession save(request(Purpose::saveFile));
     waitListed(save);
-    FilePickerWindow saveWindow(save, stores(), {});
+    OrvFilePickerView saveWindow(save, stores(), {});
     save.setFileName(u"sub"_s);
     EXPECT_FALSE(saveWindow.confirmEnabled());
     saveWindow.confirm();
@@ -179,9 +179,9 @@ TEST_F(PickerWindow, ConfirmRulesAndSaveOverFolder)
 // follows still reaches the row and enters the folder.
 TEST_F(PickerWindow, DoubleClickEntersAFolderAfterItsFirstClick)
 {
-    FilePickerSession session(request(Purpose::openDirectories));
+    OrvFilePickerSession session(request(Purpose::openDirectories));
     waitListed(session);
-    FilePickerWindow window(session, stores(), {});
+    OrvFilePickerView window(session, stores(), {});
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     auto *list = window.findChild<QTableView *>();
@@ -201,10 +201,10 @@ TEST_F(PickerWindow, DoubleClickEntersAFolderAfterItsFirstClick)
 
 TEST_F(PickerWindow, SystemPanelAnswerEndsRunAndCancelKeepsIt)
 {
-    FilePickerSession session(request(Purpose::openFiles));
+    OrvFilePickerSession session(request(Purpose::openFiles));
     waitListed(session);
     std::optional<QStringList> answer;
-    FilePickerWindow window(session, stores(), [&] { return answer; });
+    OrvFilePickerView window(session, stores(), [&] { return answer; });
     window.useSystemPanel(); // cancelled
     EXPECT_FALSE(window.result().has_value());
     answer = QStringList{tree(u"a.txt"_s)};
@@ -215,13 +215,13 @@ TEST_F(PickerWindow, SystemPanelAnswerEndsRunAndCancelKeepsIt)
 TEST_F(PickerWindow, ModalRunEndsWithCancel)
 {
     QTimer::singleShot(50, [] {
-        auto *window = qobject_cast<FilePickerWindow *>(QApplication::activeModalWidget());
+        auto *window = qobject_cast<OrvFilePickerView *>(QApplication::activeModalWidget());
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(window->windowTitle(), u"Escolha"_s);
         EXPECT_EQ(window->minimumSize(), QSize(720, 480));
         window->reject();
     });
-    EXPECT_FALSE(FilePicker::run(request(Purpose::openFiles)).has_value());
+    EXPECT_FALSE(OrvFilePicker::run(request(Purpose::openFiles)).has_value());
 }
 
 } // namespace

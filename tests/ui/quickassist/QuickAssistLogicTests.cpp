@@ -153,4 +153,24 @@ TEST(QuickAssistViewLogic, RecentTitlesJoinLinesAndAlwaysEndInAnEllipsis)
     EXPECT_EQ(Logic::pageHost(u"not a url"_s), std::nullopt);
 }
 
+// Over the main window the header read "OrvaneTerm  OrvaneTerm — Terminal 2".
+TEST(QuickAssistViewLogic, TheWindowTitleDropsTheApplicationNameItRepeats)
+{
+    const struct {
+        const char *title;
+        std::optional<QString> name;
+        const char *shown;
+    } cases[] = {
+        {"OrvaneTerm — Terminal 2", u"OrvaneTerm"_s, "Terminal 2"},
+        {"notas.txt - Editor de Texto", u"Editor de Texto"_s, "notas.txt"},
+        {"Caixa de entrada – Thunderbird", u"thunderbird"_s, "Caixa de entrada"},
+        {"OrvaneTerm", u"OrvaneTerm"_s, ""},
+        {"Relatório final", u"LibreOffice"_s, "Relatório final"},
+        {"OrvaneTermo — x", u"OrvaneTerm"_s, "OrvaneTermo — x"},
+        {"  sem nome  ", std::nullopt, "sem nome"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Logic::windowTitleShown(QString::fromUtf8(c.title), c.name), QString::fromUtf8(c.shown)) << c.title;
+}
+
 } // namespace quick_assist_logic_tests

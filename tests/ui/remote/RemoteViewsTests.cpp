@@ -12,7 +12,7 @@
 #include "git/remote/RemoteRepoListModel.h"
 #include "git/remote/RepoTechDetector.h"
 #include "ui/git/GitToastView.h"
-#include "ui/picker/FilePicker.h"
+#include "ui/picker/OrvFilePicker.h"
 #include "ui/remote/AddAccountSheet.h"
 #include "ui/remote/PRInboxView.h"
 #include "ui/remote/RemoteCloneSheet.h"
@@ -130,7 +130,7 @@ protected:
     {
         for (const char *name : {"ORV_GITHUB_API_URL", "ORV_GITHUB_WEB_URL", "ORV_AZURE_DEVOPS_URL"})
             qunsetenv(name);
-        FilePicker::setRunnerForTesting({});
+        OrvFilePicker::setRunnerForTesting({});
     }
 
     void storeAccount()
@@ -312,8 +312,8 @@ TEST_F(RemoteViews, CloneSheetTestsThePathAsTypedAndMakesFolders)
     QTest::keyClicks(sheet->pathField(), temp.path());
 
     // The picker: a cancel keeps the path, a choice replaces it.
-    FilePicker::setRunnerForTesting([](const FilePickerRequest &request) -> std::optional<QStringList> {
-        EXPECT_EQ(request.purpose, FilePickerRequest::Purpose::openDirectories);
+    OrvFilePicker::setRunnerForTesting([](const OrvFilePickerRequest &request) -> std::optional<QStringList> {
+        EXPECT_EQ(request.purpose, OrvFilePickerRequest::Purpose::openDirectories);
         return std::nullopt;
     });
     sheet->selectFolder();

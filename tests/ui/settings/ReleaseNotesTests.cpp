@@ -55,7 +55,7 @@ TEST(ReleaseNotes, DecodingIsAllOrNothingAndNewestFirst)
         order << p.version;
     EXPECT_EQ(order, (QStringList{u"1.10"_s, u"1.9"_s, u"1.2"_s, u"1.2.0"_s}));
     EXPECT_EQ(decoded->first().displayDate(), u"ontem"_s);
-    EXPECT_NE(decoded->at(2).displayDate(), u"2026-01-02"_s);
+    EXPECT_EQ(decoded->at(2).displayDate(), u"2 de jan. de 2026"_s); // Portuguese in any locale
 
     for (const char *bad : {R"({"packages":[{"version":"1","date":"d","title":"t"}]})",
                             R"({"packages":[{"version":1,"date":"d","title":"t","items":[]}]})",

@@ -6,6 +6,7 @@
 #include "ai/ModelRouter.h"
 #include "ai/ProviderSettings.h"
 #include "app/AppStateFixture.h"
+#include "support/ui/ScreenReaderChecks.h"
 #include "app/HotKeyManager.h"
 #include "config/AgentSettings.h"
 #include "config/GeneralSettings.h"
@@ -25,9 +26,13 @@
 #include "ui/settings/SettingsView.h"
 
 #include <QCheckBox>
+#include <QAbstractButton>
+#include <QAction>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSlider>
 #include <QToolButton>
 #include <QUuid>
@@ -387,6 +392,48 @@ TEST_F(SettingsScreen, TheIntegrationPaneFollowsItsSwitchesAndTheSavedSudoPasswo
     EXPECT_FALSE(screenLine(view.get(), u"Nenhuma senha salva."_s).isEmpty());
 }
 
+// Every text a person reads or hears on a widget tree: labels, buttons, tool tips, place
+// holders, list and combo entries, accessible names.
+QStringList shownTexts(QWidget *root)
+{
+    QStringList texts;
+    const QList<QWidget *> widgets = root->findChildren<QWidget *>();
+    for (QWidget *w : widgets) {
+        texts << w->toolTip() << w->accessibleName() << w->accessibleDescription() << w->windowTitle();
+        if (auto *l = qobject_cast<QLabel *>(w))
+            texts << l->text();
+        if (auto *b = qobject_cast<QAbstractButton *>(w))
+            texts << b->text();
+        if (auto *e = qobject_cast<QLineEdit *>(w))
+            texts << e->placeholderText();
+        if (auto *c = qobject_cast<QComboBox *>(w)) {
+            for (int i = 0; i < c->count(); ++i)
+                texts << c->itemText(i);
+        }
+        if (auto *g = qobject_cast<QGroupBox *>(w))
+            texts << g->title();
+        for (QAction *a : w->actions())
+            texts << a->text() << a->toolTip();
+    }
+    texts.removeAll(QString());
+    return texts;
+}
+
+// The panes spoke of the Finder, the Dock, Spotlight and "barra de status do macOS", and
+// wrote keys as ⌥⌘K, on a Linux desktop.
+TEST_F(SettingsScreen, NoPaneSpeaksOfAnotherSystemOrItsKeyGlyphs)
+{
+    const auto state = start();
+    static const QRegularExpression otherSystem(
+        uR"(⌘|⌥|⌃|⇧|\bFinder\b|macOS|\bMac\b|Spotlight|\bDock\b|Keychain|\bSiri\b|Apple Events)"_s);
+    for (const SettingsPane pane : allCases<SettingsPane>()) {
+        SCOPED_TRACE(toRaw(pane).toStdString());
+        const auto view = showScreen(*state, pane);
+        for (const QString &text : shownTexts(view.get()))
+            EXPECT_FALSE(otherSystem.match(text).hasMatch()) << text.toStdString();
+    }
+}
+
 TEST(SettingsViewLogic, FoldersInsideTheHomeReadWithATilde)
 {
     const std::tuple<const char *, const char *> cases[] = {
@@ -401,3 +448,20 @@ TEST(SettingsViewLogic, FoldersInsideTheHomeReadWithATilde)
 }
 
 } // namespace
+
+// Icon buttons of the settings panes (a recheck arrow, the install cards) had no name a
+// screen reader could say.
+TEST_F(SettingsScreen, EveryPanesButtonsHaveNamesForScreenReaders)
+{
+    const auto state = start();
+    auto view = showScreen(*state, SettingsPane::providers);
+    QStringList nameless;
+    for (const auto &[pane, raw] : RawEnum<SettingsPane>::table) {
+        state->panels().setSettingsPane(pane);
+        settle();
+        for (const QString &button : test::namelessButtons(view.get()))
+            nameless << QString::fromLatin1(raw.data(), qsizetype(raw.size())) + u": "_s + button;
+    }
+    nameless.removeDuplicates();
+    EXPECT_TRUE(nameless.isEmpty()) << nameless.join(u'\n').toStdString();
+}

@@ -43,7 +43,7 @@ TEST(ShortcutRecorderLogic, RecordsOnlyWithControlOptionOrCommand)
     EXPECT_FALSE(logic.warning());
     EXPECT_EQ(logic.keyCode(), 40);
     EXPECT_EQ(logic.modifiers(), qint64(kOpt | kCmd));
-    EXPECT_EQ(logic.face(), QStringLiteral("⌥ ⌘ K"));
+    EXPECT_EQ(logic.face(), QStringLiteral("Ctrl+Alt+K"));
 }
 
 TEST(ShortcutRecorderLogic, EscapeAndASecondClickChangeNothingAndKeepTheWarning)
@@ -69,7 +69,7 @@ TEST(ShortcutRecorderView, TakesEveryKeyWhileRecordingAndReportsTheCombination)
     ShortcutRecorderView recorder(50, qint64(kCtl));
     recorder.show();
     QSignalSpy changed(&recorder, &ShortcutRecorderView::changed);
-    EXPECT_EQ(recorder.button()->text(), QStringLiteral("⌃ `"));
+    EXPECT_EQ(recorder.button()->text(), QStringLiteral("Meta+`"));
     QTest::mouseClick(recorder.button(), Qt::LeftButton);
     ASSERT_TRUE(recorder.isRecording());
     QTest::keyClick(&elsewhere, Qt::Key_A, Qt::ShiftModifier);

@@ -132,15 +132,36 @@ TEST(KeyMappingTable, CommandShortcutsAlsoAnswerToCtrlShiftForTerminals)
               (QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Alt+Shift+T"))}));
 }
 
-// A menu shows only an action's first key, and Ctrl+W/T/Q shown there went to the shell
-// while a terminal had the focus.
+// A menu shows only an action's first key, and Ctrl+W/T/Q, Ctrl+1 and Ctrl+, shown there
+// went to the shell while a terminal had the focus.
 TEST(KeyMappingTable, MenusShowTheKeyThatWorksWithEveryFocusFirst)
 {
-    EXPECT_EQ(KeyMapping::menuSequencesFor(ChordModifier::command, Qt::Key_W),
-              (QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Shift+W")), QKeySequence(QStringLiteral("Ctrl+W"))}));
+    const struct {
+        const char *name;
+        ChordModifiers modifiers;
+        int key;
+        const char *keys; // as QKeySequence writes them, first the one the menu shows
+    } cases[] = {
+        {"letter", ChordModifier::command, Qt::Key_W, "Ctrl+Shift+W, Ctrl+W"},
+        {"quit", ChordModifier::command, Qt::Key_Q, "Ctrl+Shift+Q, Ctrl+Q"},
+        {"digit", ChordModifier::command, Qt::Key_3, "Ctrl+Shift+3, Ctrl+3"},
+        {"settings comma", ChordModifier::command, Qt::Key_Comma, "Ctrl+Shift+,, Ctrl+,"},
+        {"shift already in the chord", ChordModifier::command | ChordModifier::shift, Qt::Key_BracketRight,
+         "Ctrl+Shift+]"},
+        {"paired letter with shift", ChordModifier::command | ChordModifier::shift, Qt::Key_T, "Ctrl+Alt+Shift+T"},
+        {"font keys answer to Ctrl everywhere: plus", ChordModifier::command, Qt::Key_Plus, "Ctrl++, Ctrl+Shift++"},
+        {"font keys answer to Ctrl everywhere: minus", ChordModifier::command, Qt::Key_Minus, "Ctrl+-, Ctrl+Shift+-"},
+        {"font keys answer to Ctrl everywhere: zero", ChordModifier::command, Qt::Key_0, "Ctrl+0, Ctrl+Shift+0"},
+        {"no command", ChordModifier::control, Qt::Key_Tab, "Meta+Tab"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList written;
+        for (const QKeySequence &sequence : KeyMapping::menuSequencesFor(c.modifiers, c.key))
+            written << sequence.toString(QKeySequence::PortableText);
+        EXPECT_EQ(written.join(u", "), QString::fromLatin1(c.keys));
+    }
     EXPECT_EQ(KeyMapping::menuSequences(QStringLiteral("⌘W")), KeyMapping::menuSequencesFor(ChordModifier::command, Qt::Key_W));
-    // Ctrl+Shift+digit types a symbol: the digit keeps its plain form first.
-    EXPECT_EQ(KeyMapping::menuSequencesFor(ChordModifier::command, Qt::Key_3).value(0), QKeySequence(QStringLiteral("Ctrl+3")));
     EXPECT_TRUE(KeyMapping::menuSequences(QStringLiteral("⌘")).isEmpty());
     EXPECT_TRUE(KeyMapping::menuSequences(QStringLiteral("⌘WX")).isEmpty());
 }

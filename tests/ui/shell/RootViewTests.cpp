@@ -9,6 +9,7 @@
 #include "support/AgentSessionTestAccess.h"
 #include "support/EventDrain.h"
 #include "support/ShownWhole.h"
+#include "support/ui/ScreenReaderChecks.h"
 #include "config/StandardDefaults.h"
 #include "models/MosaicNode.h"
 #include "platform/PathProbe.h"
@@ -48,10 +49,12 @@
 #include "utils/CrashLog.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QGraphicsEffect>
 #include <QDialog>
+#include <QFile>
 #include <QPushButton>
 #include <QProcess>
 #include <QLineEdit>
@@ -1230,3 +1233,54 @@ TEST_F(RootViewTest, GlobalSearchRunsARecordedLineThroughTheGate)
     });
 }
 } // namespace
+
+// Icon buttons without a name were read as "botão" and nothing more: the toolbar, the
+// tab strip, the input bar and the views of every tab kind had some; the cockpit's
+// empty state was read as two broken halves of its sentence.
+TEST_F(RootViewTest, EveryButtonOfEveryTabKindHasANameAndEveryLabelReadsAsSentences)
+{
+    open();
+    const QString work = folder(QStringLiteral("obra"));
+    QFile note(work + QStringLiteral("/nota.txt"));
+    ASSERT_TRUE(note.open(QIODevice::WriteOnly));
+    note.write("texto\n");
+    note.close();
+    QProcess init;
+    init.setWorkingDirectory(work);
+    init.start(QStringLiteral("git"), {QStringLiteral("init"), QStringLiteral("-q")});
+    ASSERT_TRUE(init.waitForFinished(20000));
+
+    const std::vector<std::pair<const char *, std::function<void()>>> kinds = {
+        {"terminal", [] {}},
+        {"explorer", [&] { state->addExplorerTab(work, true); }},
+        {"git", [&] { state->addGitTab(work, true); }},
+        {"editor", [&] { state->addTextEditorTab(note.fileName()); }},
+        {"disk", [&] { state->addDiskAnalyzerTab(work); }},
+        {"mosaic", [&] { state->addMosaicTab(MosaicNode::terminalAndExplorer(work), QStringLiteral("Mosaico")); }},
+        {"settings", [&] { state->openWorkspaceTab(TabMode::settings); }},
+        {"cockpit", [&] { state->openWorkspaceTab(TabMode::cockpit); }},
+        {"timeline", [&] { state->openWorkspaceTab(TabMode::timeline); }},
+        {"remoteRepos", [&] { state->openWorkspaceTab(TabMode::remoteRepos); }},
+        {"whatsapp", [&] { state->addWhatsAppTab(); }},
+    };
+    // The editor's find bar and the remote repositories' views are being named in their
+    // own work at the same time; they leave this list once that is in.
+    const auto namedElsewhere = [](const QWidget *w) {
+        return w->objectName() == u"editorFindBar" || w->inherits("orv::RemoteExplorerView") ||
+               w->inherits("orv::RemoteRepoDetailView");
+    };
+    QStringList nameless;
+    for (const auto &[kind, openKind] : kinds) {
+        openKind();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        for (const QString &label : test::brokenLabelTexts(view.get()))
+            nameless << QString::fromLatin1(kind) + QStringLiteral(": label ") + label;
+        for (const QString &button : test::namelessButtons(view.get(), namedElsewhere)) {
+            const QString line = QString::fromLatin1(kind) + QStringLiteral(": ") + button;
+            if (!nameless.contains(line))
+                nameless << line;
+        }
+    }
+    EXPECT_TRUE(nameless.isEmpty()) << nameless.join(u'\n').toStdString();
+}

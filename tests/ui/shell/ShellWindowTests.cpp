@@ -7,17 +7,22 @@
 #include "ui/shell/ExternalRequestDialog.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/QtTranslations.h"
+#include "ui/shell/RootViewKeyRules.h"
+#include "ui/terminal/OrvTerminalView.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QHash>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
-#include <QSysInfo>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QTranslator>
+#include <QVBoxLayout>
 
 #include "app/AppStateFixture.h"
 #include "config/GeneralSettings.h"
@@ -55,9 +60,21 @@ public:
     std::unique_ptr<MainWindow> window;
 };
 
-TEST_F(ShellWindowTest, TheWindowIsNamedAfterTheComputerAndKeepsItsContentSize)
+// The window used to carry the computer's name.
+TEST_F(ShellWindowTest, TheWindowIsNamedAfterTheApplicationAndTheActiveTabAndKeepsItsContentSize)
 {
-    EXPECT_EQ(window->windowTitle(), QSysInfo::machineHostName());
+    EXPECT_EQ(MainWindow::titleFor(std::nullopt), u"OrvaneTerm"_s);
+    EXPECT_EQ(MainWindow::titleFor(u"  "_s), u"OrvaneTerm"_s);
+    EXPECT_EQ(MainWindow::titleFor(u"Terminal 2"_s), u"OrvaneTerm — Terminal 2"_s);
+
+    state->createTab(home, true);
+    ASSERT_TRUE(state->activeTab());
+    EXPECT_EQ(window->windowTitle(), u"OrvaneTerm — "_s + state->activeTab()->title);
+    const QUuid first = *state->activeTabId();
+    state->createTab(home, true);
+    ASSERT_NE(*state->activeTabId(), first);
+    EXPECT_EQ(window->windowTitle(), u"OrvaneTerm — "_s + state->activeTab()->title);
+
     EXPECT_EQ(window->centralWidget()->minimumSize(), MainWindow::kMinimumContentSize);
     auto *root = new QWidget;
     window->setRootView(root);
@@ -78,9 +95,75 @@ TEST_F(ShellWindowTest, MenuCommandsAnswerToCtrlAndToCtrlShiftInATerminal)
               (QList<QKeySequence>{QKeySequence(u"Ctrl+Shift+T"_s), QKeySequence(u"Ctrl+T"_s)}));
     EXPECT_EQ(window->action(u"Fechar Aba"_s)->shortcut(), QKeySequence(u"Ctrl+Shift+W"_s));
     EXPECT_EQ(window->action(u"Sair"_s)->shortcut(), QKeySequence(u"Ctrl+Shift+Q"_s));
+    EXPECT_EQ(window->action(u"Configurações…"_s)->shortcut(), QKeySequence(u"Ctrl+Shift+,"_s));
     EXPECT_EQ(window->action(u"Novo Explorer"_s)->shortcuts().value(0), QKeySequence(u"Ctrl+Shift+E"_s));
-    EXPECT_EQ(window->action(u"Aba 3"_s)->shortcuts().value(0), QKeySequence(u"Ctrl+3"_s));
+    EXPECT_EQ(window->action(u"Aba 3"_s)->shortcuts(),
+              (QList<QKeySequence>{QKeySequence(u"Ctrl+Shift+3"_s), QKeySequence(u"Ctrl+3"_s)}));
+    EXPECT_EQ(window->action(u"Restaurar Fonte"_s)->shortcuts().value(0), QKeySequence(u"Ctrl+0"_s));
     EXPECT_EQ(window->action(u"Verificar Atualizações…"_s), nullptr) << "no update framework here";
+
+    static const QRegularExpression otherSystem(uR"(⌘|⌥|⌃|⇧|\bFinder\b|macOS|\bMac\b|Spotlight|\bDock\b)"_s);
+    for (QAction *action : window->findChildren<QAction *>()) {
+        QString shown = action->text() + u'\n' + action->toolTip();
+        for (const QKeySequence &keys : action->shortcuts())
+            shown += u'\n' + keys.toString(QKeySequence::NativeText);
+        EXPECT_FALSE(otherSystem.match(shown).hasMatch()) << shown.toStdString();
+    }
+}
+
+// Records the menu command a key reached, and keeps it from running.
+class ShortcutCatcher : public QObject {
+public:
+    QAction *reached = nullptr;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Shortcut)
+            return false;
+        reached = qobject_cast<QAction *>(watched);
+        return true;
+    }
+};
+
+// In a terminal Ctrl+1 and Ctrl+, went to the shell, while the menu showed them.
+TEST_F(ShellWindowTest, EveryMenuKeyShownReachesItsCommandFromAFocusedTerminal)
+{
+    auto *root = new QWidget;
+    auto *layout = new QVBoxLayout(root);
+    auto *terminal = new OrvTerminalView(root);
+    layout->addWidget(terminal);
+    window->setRootView(root);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    terminal->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return terminal->hasFocus(); }));
+
+    ShortcutCatcher catcher;
+    int checked = 0;
+    for (QAction *action : window->findChildren<QAction *>()) {
+        if (action->shortcuts().isEmpty())
+            continue;
+        SCOPED_TRACE(action->text().toStdString());
+        const QKeyCombination shown = action->shortcuts().constFirst()[0];
+        const KeyChord chord = KeyMapping::chordOf(int(shown.key()), shown.keyboardModifiers(), KeyFocus::terminal);
+        // The root view answers these before the terminal sees them, with the same command.
+        static const QHash<QString, RootShortcut> byRootView{{u"Busca Global"_s, RootShortcut::toggleGlobalSearch},
+                                                             {u"Aumentar Fonte"_s, RootShortcut::increaseFontSize},
+                                                             {u"Diminuir Fonte"_s, RootShortcut::decreaseFontSize},
+                                                             {u"Restaurar Fonte"_s, RootShortcut::resetFontSize}};
+        if (const RootShortcut root = RootViewKeyRules::match(chord); root != RootShortcut::none) {
+            EXPECT_EQ(byRootView.value(action->text(), RootShortcut::none), root);
+            ++checked;
+            continue;
+        }
+        action->installEventFilter(&catcher);
+        catcher.reached = nullptr;
+        QTest::keyClick(terminal, shown.key(), shown.keyboardModifiers());
+        action->removeEventFilter(&catcher);
+        EXPECT_EQ(catcher.reached, action) << action->shortcuts().constFirst().toString().toStdString();
+        ++checked;
+    }
+    EXPECT_GE(checked, 20);
 }
 
 // Qt's own dialogs spoke English in a Portuguese interface.

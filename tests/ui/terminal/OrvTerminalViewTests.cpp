@@ -200,6 +200,50 @@ TEST(OrvTerminalView, PaintsTheColoursAndTheCursorWhereTheScreenHasThem)
     EXPECT_EQ(pixelIn(4), colors.foreground()); // the focused block cursor
 }
 
+// A style is worked out once for a stretch of like cells; neighbours of the same
+// colours with other attributes (inverse here) still paint their own.
+TEST(OrvTerminalView, NeighboursOfOneColourPaintTheirOwnAttributes)
+{
+    ViewFixture f;
+    f.screen.feed("\x1b[?25l\x1b[31;44m  \x1b[7m  \x1b[27;2m  \x1b[7m \x1b[m|");
+    const TerminalColors colors(f.view.palette());
+    QImage image;
+    const auto pixelIn = [&](int column) { return image.pixelColor(f.centreOf(0, column) * image.devicePixelRatio()); };
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        image = f.view.grab().toImage();
+        return pixelIn(6) == colors.paletteColor(1);
+    }, 5000));
+    const QColor blue = colors.paletteColor(4);
+    const QColor red = colors.paletteColor(1);
+    const QColor expected[] = {blue, blue, red, red, blue, blue, red};
+    for (int column = 0; column < int(std::size(expected)); ++column)
+        EXPECT_EQ(pixelIn(column), expected[column]) << "column " << column;
+}
+
+// A character with a combining mark is shaped once and drawn from what was kept: in
+// its cell, where the precomposed character would be, on the first paint and the next.
+TEST(OrvTerminalView, ACharacterWithAMarkIsDrawnInItsCellOnEveryPaint)
+{
+    ViewFixture f;
+    f.screen.feed("\x1b[?25l\xc3\xa9 e\xcc\x81 x");
+    const QSize cell = f.view.cellSize();
+    const auto cellImage = [&](const QImage &image, int column) {
+        return image.copy(QRect(QPoint(column * cell.width(), 0) * image.devicePixelRatio(), cell * image.devicePixelRatio()));
+    };
+    QImage first;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        first = f.view.grab().toImage();
+        return cellImage(first, 4) != cellImage(first, 5); // the x shows
+    }, 5000));
+    const QImage blank = cellImage(first, 1);
+    EXPECT_NE(cellImage(first, 2), blank); // the cluster has ink
+    EXPECT_EQ(cellImage(first, 3), blank); // and none of it spills into the next cell
+    EXPECT_EQ(cellImage(first, 2), cellImage(first, 0)); // as the precomposed one
+    f.view.update();
+    const QImage second = f.view.grab().toImage();
+    EXPECT_EQ(cellImage(second, 2), cellImage(first, 2));
+}
+
 // The window's first frame at start used to show an empty terminal: the prompt parsed
 // just before it waited for the next frame, which the costly first one spaced far out.
 TEST(OrvTerminalView, APaintOfTheWholeViewShowsOutputNotYetInAFrame)

@@ -192,12 +192,11 @@ TEST(WorkspaceContinuityLogic, TheHintFollowsTheStoredNotesAndBlanksAreContent)
 TEST(WorkspaceContinuityLogic, TheUpdatedLineUsesTheAbbreviatedDateAndShortTime)
 {
     const QDateTime when(QDate(2024, 1, 5), QTime(14, 30), Qt::LocalTime);
-    EXPECT_EQ(WorkspaceContinuityLogic::updatedAtText(when, QLocale(QLocale::Portuguese, QLocale::Brazil)),
-              QStringLiteral("Atualizado em 5 de jan. de 2024, 14:30"));
-    // Newer locale data puts a narrow no-break space before "PM".
-    const QString english = WorkspaceContinuityLogic::updatedAtText(when, QLocale(QLocale::English, QLocale::UnitedStates))
-                                .replace(QChar(0x202F), u' ');
-    EXPECT_EQ(english, QStringLiteral("Atualizado em Jan 5, 2024, 2:30 PM"));
+    // The line is Portuguese whatever the desktop's locale: it once read "Atualizado em Jan 5, 2024, 2:30 PM".
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_EQ(WorkspaceContinuityLogic::updatedAtText(when), QStringLiteral("Atualizado em 5 de jan. de 2024, 14:30"));
+    QLocale::setDefault(saved);
 }
 
 // ---- Operations over a real application state and store --------------------------

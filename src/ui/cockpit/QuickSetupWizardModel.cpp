@@ -1,4 +1,4 @@
-#include "ui/cockpit/SetupWizardModel.h"
+#include "ui/cockpit/QuickSetupWizardModel.h"
 
 #include "git/remote/OAuthService.h"
 #include "git/remote/RemoteAccountsModel.h"
@@ -21,9 +21,9 @@ namespace {
 // Runs `work` on the shared pool; `apply` runs on the GUI thread only while the model
 // lives and its token is not cancelled.
 template <typename Work, typename Apply>
-void runThenApply(SetupWizardModel *model, const CancellationToken &cancel, Work work, Apply apply)
+void runThenApply(QuickSetupWizardModel *model, const CancellationToken &cancel, Work work, Apply apply)
 {
-    QPointer<SetupWizardModel> guard(model);
+    QPointer<QuickSetupWizardModel> guard(model);
     (void)QtConcurrent::run([guard, cancel, work = std::move(work), apply = std::move(apply)]() mutable {
         auto value = work();
         QMetaObject::invokeMethod(
@@ -38,58 +38,58 @@ void runThenApply(SetupWizardModel *model, const CancellationToken &cancel, Work
 
 } // namespace
 
-QString SetupWizardModel::title(AuthMethod method)
+QString QuickSetupWizardModel::title(AuthMethod method)
 {
     return method == AuthMethod::deviceOAuth ? u"Login pelo Navegador"_s : u"Personal Access Token"_s;
 }
 
-SetupWizardModel::SetupWizardModel(RemoteExplorerViewModel &explorer, QObject *parent)
+QuickSetupWizardModel::QuickSetupWizardModel(RemoteExplorerViewModel &explorer, QObject *parent)
     : QObject(parent), m_explorer(explorer), m_clonePath(explorer.homeFolder() + u"/Developer"_s)
 {
 }
 
-SetupWizardModel::~SetupWizardModel()
+QuickSetupWizardModel::~QuickSetupWizardModel()
 {
     m_cancel.cancel();
 }
 
-void SetupWizardModel::setStep(QuickSetupStep step)
+void QuickSetupWizardModel::setStep(QuickSetupStep step)
 {
     m_step = step;
     Q_EMIT changed();
 }
 
-void SetupWizardModel::setRawURL(const QString &text)
+void QuickSetupWizardModel::setRawURL(const QString &text)
 {
     m_rawURL = text;
     Q_EMIT changed();
 }
 
-void SetupWizardModel::setAuthMethod(AuthMethod method)
+void QuickSetupWizardModel::setAuthMethod(AuthMethod method)
 {
     m_authMethod = method;
     Q_EMIT changed();
 }
 
-void SetupWizardModel::setPatInput(const QString &token)
+void QuickSetupWizardModel::setPatInput(const QString &token)
 {
     m_patInput = token;
     Q_EMIT changed();
 }
 
-void SetupWizardModel::setAzureOrgInput(const QString &organization)
+void QuickSetupWizardModel::setAzureOrgInput(const QString &organization)
 {
     m_azureOrgInput = organization;
     Q_EMIT changed();
 }
 
-void SetupWizardModel::setClonePath(const QString &path)
+void QuickSetupWizardModel::setClonePath(const QString &path)
 {
     m_clonePath = path;
     Q_EMIT changed();
 }
 
-QString SetupWizardModel::nextButtonLabel() const
+QString QuickSetupWizardModel::nextButtonLabel() const
 {
     switch (m_step) {
     case QuickSetupStep::pasteURL: return u"Continuar"_s;
@@ -103,7 +103,7 @@ QString SetupWizardModel::nextButtonLabel() const
     return {};
 }
 
-bool SetupWizardModel::canAdvance() const
+bool QuickSetupWizardModel::canAdvance() const
 {
     switch (m_step) {
     case QuickSetupStep::pasteURL: return m_parsed.has_value();
@@ -117,14 +117,14 @@ bool SetupWizardModel::canAdvance() const
     return false;
 }
 
-void SetupWizardModel::tryParse()
+void QuickSetupWizardModel::tryParse()
 {
     m_parsed = ParsedRepoURL::parse(m_rawURL);
     m_parseError = !m_parsed && !m_rawURL.isEmpty();
     Q_EMIT changed();
 }
 
-void SetupWizardModel::goNext()
+void QuickSetupWizardModel::goNext()
 {
     switch (m_step) {
     case QuickSetupStep::pasteURL:
@@ -148,7 +148,7 @@ void SetupWizardModel::goNext()
     }
 }
 
-void SetupWizardModel::goBack()
+void QuickSetupWizardModel::goBack()
 {
     if (m_step == QuickSetupStep::clone)
         setStep(QuickSetupStep::authenticate);
@@ -156,7 +156,7 @@ void SetupWizardModel::goBack()
         setStep(QuickSetupStep::pasteURL);
 }
 
-void SetupWizardModel::checkExistingAccount(const ParsedRepoURL &parsed)
+void QuickSetupWizardModel::checkExistingAccount(const ParsedRepoURL &parsed)
 {
     m_existingAccount.reset();
     for (const RemoteAccount &account : m_explorer.oauth().accounts()) {
@@ -177,7 +177,7 @@ void SetupWizardModel::checkExistingAccount(const ParsedRepoURL &parsed)
     Q_EMIT changed();
 }
 
-void SetupWizardModel::authenticateWithPAT()
+void QuickSetupWizardModel::authenticateWithPAT()
 {
     if (!m_parsed || m_isAuthenticating || m_isWaitingOAuth)
         return;
@@ -214,7 +214,7 @@ void SetupWizardModel::authenticateWithPAT()
         });
 }
 
-void SetupWizardModel::startDeviceOAuth()
+void QuickSetupWizardModel::startDeviceOAuth()
 {
     if (m_isWaitingOAuth || m_isAuthenticating)
         return;
@@ -265,7 +265,7 @@ void SetupWizardModel::startDeviceOAuth()
         });
 }
 
-void SetupWizardModel::addSignedInAccount(const QString &token, const QString &username,
+void QuickSetupWizardModel::addSignedInAccount(const QString &token, const QString &username,
                                           const std::optional<QString> &organization)
 {
     if (!m_parsed)
@@ -294,7 +294,7 @@ void SetupWizardModel::addSignedInAccount(const QString &token, const QString &u
     setStep(QuickSetupStep::clone);
 }
 
-void SetupWizardModel::performClone()
+void QuickSetupWizardModel::performClone()
 {
     if (!m_parsed || !m_existingAccount || m_isCloning)
         return;
@@ -340,7 +340,7 @@ void SetupWizardModel::performClone()
         cancel);
 }
 
-void SetupWizardModel::cancel()
+void QuickSetupWizardModel::cancel()
 {
     m_cancel.cancel();
     m_cancel = CancellationToken();

@@ -38,15 +38,15 @@ public:
     Result<Resolution> resolveBookmark(const QByteArray &bookmark) const override;
 };
 
-class AuthorizedLocationStore : public QObject {
+class OrvAuthorizedLocationStore : public QObject {
     Q_OBJECT
 public:
     // authorized-locations.json in OrvPersistence's base folder.
-    static AuthorizedLocationStore &shared();
+    static OrvAuthorizedLocationStore &shared();
 
-    AuthorizedLocationStore(const QString &filePath, const BookmarkCoding &codec, StoreWriter &writer,
+    OrvAuthorizedLocationStore(const QString &filePath, const BookmarkCoding &codec, StoreWriter &writer,
                             QObject *parent = nullptr);
-    ~AuthorizedLocationStore() override;
+    ~OrvAuthorizedLocationStore() override;
 
     QList<AuthorizedLocation> locations() const { return m_locations; }
     QStringList resolvedPaths() const { return m_resolvedPaths; }

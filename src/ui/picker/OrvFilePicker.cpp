@@ -1,12 +1,12 @@
-#include "ui/picker/FilePicker.h"
+#include "ui/picker/OrvFilePicker.h"
 
-#include "config/AuthorizedLocationStore.h"
+#include "config/OrvAuthorizedLocationStore.h"
 #include "config/OrvWorkspaceStore.h"
 #include "config/RecentDirectoriesStore.h"
-#include "files/FilePickerSession.h"
+#include "files/OrvFilePickerSession.h"
 #include "platform/LocalizedStrings.h"
 #include "platform/OrvLog.h"
-#include "ui/picker/FilePickerWindow.h"
+#include "ui/picker/OrvFilePickerView.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -16,7 +16,7 @@
 #include <QMimeDatabase>
 #include <QSet>
 
-namespace orv::FilePicker {
+namespace orv::OrvFilePicker {
 
 namespace {
 
@@ -32,18 +32,18 @@ Previewer &previewer()
     return shown;
 }
 
-QStringList foldersOf(const QStringList &paths, FilePickerRequest::Purpose purpose)
+QStringList foldersOf(const QStringList &paths, OrvFilePickerRequest::Purpose purpose)
 {
     QStringList folders;
     for (const QString &path : paths) {
-        const QString folder = FilePickerRequest::folderOfResult(path, purpose);
+        const QString folder = OrvFilePickerRequest::folderOfResult(path, purpose);
         if (!folders.contains(folder))
             folders.append(folder);
     }
     return folders;
 }
 
-void recordRecentDirectories(const QStringList &paths, FilePickerRequest::Purpose purpose)
+void recordRecentDirectories(const QStringList &paths, OrvFilePickerRequest::Purpose purpose)
 {
     for (const QString &folder : foldersOf(paths, purpose))
         RecentDirectoriesStore::shared().add(folder);
@@ -68,9 +68,9 @@ void setRunnerForTesting(Runner runner)
     testRunner() = std::move(runner);
 }
 
-std::optional<QStringList> systemPanel(const FilePickerRequest &request, QWidget *parent)
+std::optional<QStringList> systemPanel(const OrvFilePickerRequest &request, QWidget *parent)
 {
-    using Purpose = FilePickerRequest::Purpose;
+    using Purpose = OrvFilePickerRequest::Purpose;
     QFileDialog dialog(parent, request.title);
     if (request.message)
         dialog.setToolTip(*request.message);
@@ -125,11 +125,11 @@ void setPreviewer(Previewer p)
     previewer() = std::move(p);
 }
 
-QStringList rememberAccess(const QStringList &paths, FilePickerRequest::Purpose purpose)
+QStringList rememberAccess(const QStringList &paths, OrvFilePickerRequest::Purpose purpose)
 {
     QStringList failed;
     for (const QString &folder : foldersOf(paths, purpose)) {
-        const Result<void> done = AuthorizedLocationStore::shared().authorize(folder, QDateTime::currentDateTimeUtc());
+        const Result<void> done = OrvAuthorizedLocationStore::shared().authorize(folder, QDateTime::currentDateTimeUtc());
         if (!done) {
             qCCritical(OrvLog::config, "Falha ao guardar autorização de %s: %s", qUtf8Printable(folder),
                        qUtf8Printable(done.error().message));
@@ -139,12 +139,12 @@ QStringList rememberAccess(const QStringList &paths, FilePickerRequest::Purpose 
     return failed;
 }
 
-std::optional<QStringList> run(const FilePickerRequest &request, QWidget *parent)
+std::optional<QStringList> run(const OrvFilePickerRequest &request, QWidget *parent)
 {
     if (testRunner())
         return testRunner()(request);
-    FilePickerSession session(request);
-    FilePickerWindow::SystemPanel escape = [&request, parent]() -> std::optional<QStringList> {
+    OrvFilePickerSession session(request);
+    OrvFilePickerView::SystemPanel escape = [&request, parent]() -> std::optional<QStringList> {
         auto chosen = systemPanel(request, parent);
         if (!chosen)
             return std::nullopt;
@@ -154,8 +154,8 @@ std::optional<QStringList> run(const FilePickerRequest &request, QWidget *parent
             QMessageBox::warning(parent, request.title, localized("picker.error.authorizeFailed").arg(folder));
         return chosen;
     };
-    FilePickerWindow window(session,
-                            {AuthorizedLocationStore::shared(), OrvWorkspaceStore::shared(),
+    OrvFilePickerView window(session,
+                            {OrvAuthorizedLocationStore::shared(), OrvWorkspaceStore::shared(),
                              RecentDirectoriesStore::shared()},
                             escape, parent);
     window.setPreviewer(previewer());
@@ -166,7 +166,7 @@ std::optional<QStringList> run(const FilePickerRequest &request, QWidget *parent
     return result;
 }
 
-std::optional<QString> runForOne(const FilePickerRequest &request, QWidget *parent)
+std::optional<QString> runForOne(const OrvFilePickerRequest &request, QWidget *parent)
 {
     const std::optional<QStringList> paths = run(request, parent);
     if (!paths || paths->isEmpty())
@@ -174,4 +174,4 @@ std::optional<QString> runForOne(const FilePickerRequest &request, QWidget *pare
     return paths->constFirst();
 }
 
-} // namespace orv::FilePicker
+} // namespace orv::OrvFilePicker

@@ -22,19 +22,19 @@ class QTableView;
 
 namespace orv {
 
-class AuthorizedLocationStore;
+class OrvAuthorizedLocationStore;
 class FilePickerColumns;
 class FilePickerRows;
-class FilePickerSession;
+class OrvFilePickerSession;
 class OrvWorkspaceStore;
 class RecentDirectoriesStore;
 struct FileItem;
 
-class FilePickerWindow : public QDialog {
+class OrvFilePickerView : public QDialog {
     Q_OBJECT
 public:
     struct Stores {
-        AuthorizedLocationStore &authorized;
+        OrvAuthorizedLocationStore &authorized;
         OrvWorkspaceStore &workspaces;
         RecentDirectoriesStore &recents;
     };
@@ -43,8 +43,8 @@ public:
     // Shows one file over the window (the window, the path).
     using Previewer = std::function<void(QWidget *, const QString &)>;
 
-    FilePickerWindow(FilePickerSession &session, Stores stores, SystemPanel systemPanel, QWidget *parent = nullptr);
-    ~FilePickerWindow() override;
+    OrvFilePickerView(OrvFilePickerSession &session, Stores stores, SystemPanel systemPanel, QWidget *parent = nullptr);
+    ~OrvFilePickerView() override;
 
     std::optional<QStringList> result() const { return m_result; }
     // The footer's confirm: reports a problem, asks about an overwrite, or ends the run.
@@ -69,7 +69,7 @@ private:
     void itemActivated(const FileItem &item);
     std::function<void(const QString &)> previewAction();
 
-    FilePickerSession &m_session;
+    OrvFilePickerSession &m_session;
     Stores m_stores;
     SystemPanel m_systemPanel;
     Previewer m_previewer;

@@ -1,6 +1,6 @@
-#include "ui/cockpit/SetupWizardView.h"
+#include "ui/cockpit/QuickSetupWizard.h"
 
-#include "files/FilePickerRequest.h"
+#include "files/OrvFilePickerRequest.h"
 #include "git/remote/RemoteExplorerViewModel.h"
 #include "git/remote/RemoteHTTP.h"
 #include "platform/LocalizedStrings.h"
@@ -8,9 +8,9 @@
 #include "ui/base/MiniSpinner.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/base/SymbolIcons.h"
-#include "ui/cockpit/SetupWizardModel.h"
+#include "ui/cockpit/QuickSetupWizardModel.h"
 #include "ui/git/GitWidgets.h"
-#include "ui/picker/FilePicker.h"
+#include "ui/picker/OrvFilePicker.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -57,8 +57,8 @@ QLabel *wrapped(const QString &text, qreal points, const QColor &color, QWidget 
 
 } // namespace
 
-SetupWizardView::SetupWizardView(RemoteExplorerViewModel &explorer, QWidget *parent)
-    : QDialog(parent), m_model(new SetupWizardModel(explorer, this))
+QuickSetupWizard::QuickSetupWizard(RemoteExplorerViewModel &explorer, QWidget *parent)
+    : QDialog(parent), m_model(new QuickSetupWizardModel(explorer, this))
 {
     setObjectName(u"setupWizard"_s);
     setWindowTitle(u"Setup Rápido"_s);
@@ -76,7 +76,7 @@ SetupWizardView::SetupWizardView(RemoteExplorerViewModel &explorer, QWidget *par
     titles->addWidget(W::text(u"Cole uma URL de repositório e configure tudo automaticamente"_s, 11,
                               OrvTheme::textSecondary(), header));
     top->addLayout(titles, 1);
-    auto *close = W::iconButton(u"xmark"_s, 12, OrvTheme::textSecondary(), QString(), 24, header);
+    auto *close = W::iconButton(u"xmark"_s, 12, OrvTheme::textSecondary(), u"Fechar"_s, 24, header);
     connect(close, &QToolButton::clicked, this, &QDialog::reject);
     top->addWidget(close);
     column->addWidget(header);
@@ -100,19 +100,19 @@ SetupWizardView::SetupWizardView(RemoteExplorerViewModel &explorer, QWidget *par
     m_back = new QPushButton(symbolIcon(u"chevron.left"_s, OrvTheme::textPrimary()), u"Voltar"_s, this);
     m_back->setFlat(true);
     m_back->setAutoDefault(false);
-    connect(m_back, &QPushButton::clicked, m_model, &SetupWizardModel::goBack);
+    connect(m_back, &QPushButton::clicked, m_model, &QuickSetupWizardModel::goBack);
     footer->addWidget(m_back);
     footer->addStretch(1);
     m_next = new QPushButton(this);
     m_next->setObjectName(u"setupWizardNext"_s);
     // Return in the address field only reads the address; it does not move on.
     m_next->setAutoDefault(false);
-    connect(m_next, &QPushButton::clicked, m_model, &SetupWizardModel::goNext);
+    connect(m_next, &QPushButton::clicked, m_model, &QuickSetupWizardModel::goNext);
     footer->addWidget(m_next);
     column->addLayout(footer);
 
-    connect(m_model, &SetupWizardModel::changed, this, &SetupWizardView::refresh);
-    connect(m_model, &SetupWizardModel::closeRequested, this, &QDialog::accept);
+    connect(m_model, &QuickSetupWizardModel::changed, this, &QuickSetupWizard::refresh);
+    connect(m_model, &QuickSetupWizardModel::closeRequested, this, &QDialog::accept);
 
     // An address on the clipboard that names one of the two services fills the field.
     const QString clip = QGuiApplication::clipboard()->text();
@@ -123,9 +123,9 @@ SetupWizardView::SetupWizardView(RemoteExplorerViewModel &explorer, QWidget *par
     refresh();
 }
 
-SetupWizardView::~SetupWizardView() = default;
+QuickSetupWizard::~QuickSetupWizard() = default;
 
-QWidget *SetupWizardView::buildAddressStep()
+QWidget *QuickSetupWizard::buildAddressStep()
 {
     auto *page = new QWidget(this);
     auto *column = new QVBoxLayout(page);
@@ -143,8 +143,8 @@ QWidget *SetupWizardView::buildAddressStep()
     m_address->setFrame(false);
     m_address->setPlaceholderText(examples().first());
     m_address->setStyleSheet(u"QLineEdit { background: transparent; }"_s);
-    connect(m_address, &QLineEdit::textEdited, m_model, &SetupWizardModel::setRawURL);
-    connect(m_address, &QLineEdit::returnPressed, m_model, &SetupWizardModel::tryParse);
+    connect(m_address, &QLineEdit::textEdited, m_model, &QuickSetupWizardModel::setRawURL);
+    connect(m_address, &QLineEdit::returnPressed, m_model, &QuickSetupWizardModel::tryParse);
     row->addWidget(m_address, 1);
     auto *paste = W::iconButton(u"doc.on.clipboard"_s, 11, OrvTheme::textSecondary(), u"Colar do clipboard"_s, 22, box);
     connect(paste, &QToolButton::clicked, this, [this] {
@@ -207,7 +207,7 @@ QWidget *SetupWizardView::buildAddressStep()
     return page;
 }
 
-QWidget *SetupWizardView::buildAuthStep()
+QWidget *QuickSetupWizard::buildAuthStep()
 {
     auto *page = new QWidget(this);
     auto *column = new QVBoxLayout(page);
@@ -239,16 +239,16 @@ QWidget *SetupWizardView::buildAuthStep()
     auto *methods = new QHBoxLayout(m_methodRow);
     methods->setContentsMargins(0, 0, 0, 0);
     methods->addWidget(W::text(u"Método"_s, 11, OrvTheme::textSecondary(), m_methodRow));
-    m_browserMethod = new QPushButton(SetupWizardModel::title(SetupWizardModel::AuthMethod::deviceOAuth), m_methodRow);
-    m_patMethod = new QPushButton(SetupWizardModel::title(SetupWizardModel::AuthMethod::pat), m_methodRow);
+    m_browserMethod = new QPushButton(QuickSetupWizardModel::title(QuickSetupWizardModel::AuthMethod::deviceOAuth), m_methodRow);
+    m_patMethod = new QPushButton(QuickSetupWizardModel::title(QuickSetupWizardModel::AuthMethod::pat), m_methodRow);
     for (QPushButton *b : {m_browserMethod, m_patMethod}) {
         b->setCheckable(true);
         b->setAutoDefault(false);
         methods->addWidget(b, 1);
     }
     connect(m_browserMethod, &QPushButton::clicked, m_model,
-            [this] { m_model->setAuthMethod(SetupWizardModel::AuthMethod::deviceOAuth); });
-    connect(m_patMethod, &QPushButton::clicked, m_model, [this] { m_model->setAuthMethod(SetupWizardModel::AuthMethod::pat); });
+            [this] { m_model->setAuthMethod(QuickSetupWizardModel::AuthMethod::deviceOAuth); });
+    connect(m_patMethod, &QPushButton::clicked, m_model, [this] { m_model->setAuthMethod(QuickSetupWizardModel::AuthMethod::pat); });
     sign->addWidget(m_methodRow);
 
     m_browserCard = new QWidget(m_signIn);
@@ -277,7 +277,7 @@ QWidget *SetupWizardView::buildAuthStep()
     m_openBrowser->setFont(W::font(12, QFont::Medium));
     m_openBrowser->setStyleSheet(u"QPushButton { color: white; background: %1; border: none; border-radius: 6px; padding: 8px; }"_s.arg(
         OrvTheme::accent().name(QColor::HexArgb)));
-    connect(m_openBrowser, &QPushButton::clicked, m_model, &SetupWizardModel::startDeviceOAuth);
+    connect(m_openBrowser, &QPushButton::clicked, m_model, &QuickSetupWizardModel::startDeviceOAuth);
     browser->addWidget(m_openBrowser);
     // While the browser sign-in waits: a spinner, the waiting line and, once it came,
     // the code the user types on the page (it is on the clipboard already).
@@ -325,11 +325,11 @@ QWidget *SetupWizardView::buildAuthStep()
     m_token = new QLineEdit(m_patCard);
     m_token->setEchoMode(QLineEdit::Password);
     m_token->setPlaceholderText(u"Personal Access Token"_s);
-    connect(m_token, &QLineEdit::textEdited, m_model, &SetupWizardModel::setPatInput);
+    connect(m_token, &QLineEdit::textEdited, m_model, &QuickSetupWizardModel::setPatInput);
     pat->addWidget(m_token);
     m_org = new QLineEdit(m_patCard);
     m_org->setPlaceholderText(u"Organização"_s);
-    connect(m_org, &QLineEdit::textEdited, m_model, &SetupWizardModel::setAzureOrgInput);
+    connect(m_org, &QLineEdit::textEdited, m_model, &QuickSetupWizardModel::setAzureOrgInput);
     pat->addWidget(m_org);
     auto *createToken = W::textButton(u"arrow.up.right.square"_s, QString(), 10, OrvTheme::accent(), m_patCard);
     createToken->setObjectName(u"setupWizardCreateToken"_s);
@@ -377,7 +377,7 @@ QWidget *SetupWizardView::buildAuthStep()
     return page;
 }
 
-QWidget *SetupWizardView::buildCloneStep()
+QWidget *QuickSetupWizard::buildCloneStep()
 {
     auto *page = new QWidget(this);
     auto *column = new QVBoxLayout(page);
@@ -418,12 +418,12 @@ QWidget *SetupWizardView::buildCloneStep()
     m_clonePath->setFont(W::font(12, QFont::Normal, true));
     m_clonePath->setPlaceholderText(u"~/Developer"_s);
     m_clonePath->setStyleSheet(u"QLineEdit { background: transparent; }"_s);
-    connect(m_clonePath, &QLineEdit::textEdited, m_model, &SetupWizardModel::setClonePath);
+    connect(m_clonePath, &QLineEdit::textEdited, m_model, &QuickSetupWizardModel::setClonePath);
     row->addWidget(m_clonePath, 1);
     auto *change = W::textButton(QString(), u"Alterar..."_s, 10, OrvTheme::accent(), box);
     change->setObjectName(u"setupWizardChangeFolder"_s);
     change->setFont(W::font(10, QFont::Medium));
-    connect(change, &QToolButton::clicked, this, &SetupWizardView::chooseCloneFolder);
+    connect(change, &QToolButton::clicked, this, &QuickSetupWizard::chooseCloneFolder);
     row->addWidget(change);
     destination->addWidget(box);
     m_cloneTarget = wrapped(QString(), 9, withAlpha(OrvTheme::textSecondary(), 0.7), page);
@@ -460,7 +460,7 @@ QWidget *SetupWizardView::buildCloneStep()
     return page;
 }
 
-QWidget *SetupWizardView::buildDoneStep()
+QWidget *QuickSetupWizard::buildDoneStep()
 {
     auto *page = new QWidget(this);
     auto *column = new QVBoxLayout(page);
@@ -473,9 +473,9 @@ QWidget *SetupWizardView::buildDoneStep()
     return page;
 }
 
-void SetupWizardView::refresh()
+void QuickSetupWizard::refresh()
 {
-    const SetupWizardModel &m = *m_model;
+    const QuickSetupWizardModel &m = *m_model;
     const int current = int(m.step());
     // The step indicator.
     auto *row = static_cast<QHBoxLayout *>(m_indicatorRow->layout());
@@ -540,13 +540,13 @@ void SetupWizardView::refresh()
     if (m.parsed())
         m_authIntro->setText(u"Para acessar "_s + m.parsed()->displayName() + u", escolha como autenticar:"_s);
     m_methodRow->setVisible(!azure);
-    if (azure && m.authMethod() != SetupWizardModel::AuthMethod::pat)
-        QMetaObject::invokeMethod(m_model, [this] { m_model->setAuthMethod(SetupWizardModel::AuthMethod::pat); },
+    if (azure && m.authMethod() != QuickSetupWizardModel::AuthMethod::pat)
+        QMetaObject::invokeMethod(m_model, [this] { m_model->setAuthMethod(QuickSetupWizardModel::AuthMethod::pat); },
                                   Qt::QueuedConnection);
-    m_browserMethod->setChecked(m.authMethod() == SetupWizardModel::AuthMethod::deviceOAuth);
-    m_patMethod->setChecked(m.authMethod() == SetupWizardModel::AuthMethod::pat);
-    m_browserCard->setVisible(!azure && m.authMethod() == SetupWizardModel::AuthMethod::deviceOAuth);
-    m_patCard->setVisible(azure || m.authMethod() == SetupWizardModel::AuthMethod::pat);
+    m_browserMethod->setChecked(m.authMethod() == QuickSetupWizardModel::AuthMethod::deviceOAuth);
+    m_patMethod->setChecked(m.authMethod() == QuickSetupWizardModel::AuthMethod::pat);
+    m_browserCard->setVisible(!azure && m.authMethod() == QuickSetupWizardModel::AuthMethod::deviceOAuth);
+    m_patCard->setVisible(azure || m.authMethod() == QuickSetupWizardModel::AuthMethod::pat);
     m_org->setVisible(azure);
     const bool azureCardShown = azure && !m.existingAccount() && m.step() == QuickSetupStep::authenticate;
     if (azureCardShown && !m_azureCardShown) {
@@ -590,15 +590,15 @@ void SetupWizardView::refresh()
     m_next->setEnabled(m.canAdvance());
 }
 
-QLabel *SetupWizardView::cloneAddressLabel() const
+QLabel *QuickSetupWizard::cloneAddressLabel() const
 {
     return m_cloneURL;
 }
 
-FilePickerRequest SetupWizardView::cloneFolderRequest() const
+OrvFilePickerRequest QuickSetupWizard::cloneFolderRequest() const
 {
-    FilePickerRequest request;
-    request.purpose = FilePickerRequest::Purpose::openDirectories;
+    OrvFilePickerRequest request;
+    request.purpose = OrvFilePickerRequest::Purpose::openDirectories;
     request.title = localized("picker.context.cloneDestination.title");
     request.prompt = localized("picker.action.choose");
     request.canCreateDirectories = true;
@@ -613,13 +613,13 @@ FilePickerRequest SetupWizardView::cloneFolderRequest() const
     return request;
 }
 
-void SetupWizardView::chooseCloneFolder()
+void QuickSetupWizard::chooseCloneFolder()
 {
-    if (const auto chosen = FilePicker::runForOne(cloneFolderRequest(), this))
+    if (const auto chosen = OrvFilePicker::runForOne(cloneFolderRequest(), this))
         m_model->setClonePath(*chosen);
 }
 
-void SetupWizardView::done(int result)
+void QuickSetupWizard::done(int result)
 {
     // A sign-in waiting in the browser and a running clone stop with the sheet; the
     // token typed here goes with it.

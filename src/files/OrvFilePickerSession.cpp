@@ -1,4 +1,4 @@
-#include "files/FilePickerSession.h"
+#include "files/OrvFilePickerSession.h"
 
 #include "files/FileItemProvider.h"
 #include "platform/LocalizedStrings.h"
@@ -16,25 +16,25 @@ QString pickerResolvedPath(const QString &path)
 }
 } // namespace
 
-FilePickerSession::FilePickerSession(FilePickerRequest request, QObject *parent)
+OrvFilePickerSession::OrvFilePickerSession(OrvFilePickerRequest request, QObject *parent)
     : QObject(parent), m_request(std::move(request))
 {
     const QString start = QDir::cleanPath(m_request.initialDirectory.value_or(QDir::homePath()));
     m_provider = new FileItemProvider(start, this);
     m_fileName = m_request.suggestedName.value_or(QString());
-    connect(m_provider, &FileItemProvider::itemsChanged, this, &FilePickerSession::changed);
-    connect(m_provider, &FileItemProvider::errorChanged, this, &FilePickerSession::changed);
+    connect(m_provider, &FileItemProvider::itemsChanged, this, &OrvFilePickerSession::changed);
+    connect(m_provider, &FileItemProvider::errorChanged, this, &OrvFilePickerSession::changed);
     m_provider->load();
 }
 
-FilePickerSession::~FilePickerSession() = default;
+OrvFilePickerSession::~OrvFilePickerSession() = default;
 
-QString FilePickerSession::currentPath() const
+QString OrvFilePickerSession::currentPath() const
 {
     return m_provider->currentPath();
 }
 
-QList<FileItem> FilePickerSession::visibleItems() const
+QList<FileItem> OrvFilePickerSession::visibleItems() const
 {
     const QString needle = m_searchText.trimmed();
     const QList<FileItem> items = m_provider->items();
@@ -47,7 +47,7 @@ QList<FileItem> FilePickerSession::visibleItems() const
     return kept;
 }
 
-void FilePickerSession::setSearchText(const QString &text)
+void OrvFilePickerSession::setSearchText(const QString &text)
 {
     if (text == m_searchText)
         return;
@@ -55,7 +55,7 @@ void FilePickerSession::setSearchText(const QString &text)
     Q_EMIT changed();
 }
 
-void FilePickerSession::setFileName(const QString &name)
+void OrvFilePickerSession::setFileName(const QString &name)
 {
     if (name == m_fileName)
         return;
@@ -63,13 +63,13 @@ void FilePickerSession::setFileName(const QString &name)
     Q_EMIT changed();
 }
 
-void FilePickerSession::setErrorMessage(const std::optional<QString> &message)
+void OrvFilePickerSession::setErrorMessage(const std::optional<QString> &message)
 {
     m_errorMessage = message;
     Q_EMIT changed();
 }
 
-QString FilePickerSession::keyFor(const QString &path) const
+QString OrvFilePickerSession::keyFor(const QString &path) const
 {
     const QString resolved = pickerResolvedPath(path);
     for (const FileItem &item : m_provider->items())
@@ -78,7 +78,7 @@ QString FilePickerSession::keyFor(const QString &path) const
     return resolved;
 }
 
-void FilePickerSession::select(const FileItem &item, bool additive)
+void OrvFilePickerSession::select(const FileItem &item, bool additive)
 {
     if (!m_request.accepts(item.path) || item.archiveOrigin) {
         if (!additive) {
@@ -101,11 +101,11 @@ void FilePickerSession::select(const FileItem &item, bool additive)
     Q_EMIT changed();
 }
 
-bool FilePickerSession::activate(const FileItem &item)
+bool OrvFilePickerSession::activate(const FileItem &item)
 {
     if (item.archiveOrigin)
         return false;
-    if (FilePickerRequest::isNavigableDirectory(item.path)) {
+    if (OrvFilePickerRequest::isNavigableDirectory(item.path)) {
         navigate(item.path);
         return false;
     }
@@ -114,7 +114,7 @@ bool FilePickerSession::activate(const FileItem &item)
     return paths && !paths->isEmpty();
 }
 
-void FilePickerSession::navigate(const QString &path)
+void OrvFilePickerSession::navigate(const QString &path)
 {
     const QString target = QDir::cleanPath(path);
     if (target == QDir::cleanPath(currentPath()))
@@ -124,7 +124,7 @@ void FilePickerSession::navigate(const QString &path)
     setCurrentDirectory(target);
 }
 
-void FilePickerSession::goUp()
+void OrvFilePickerSession::goUp()
 {
     const QString current = QDir::cleanPath(currentPath());
     if (current == u"/")
@@ -132,7 +132,7 @@ void FilePickerSession::goUp()
     navigate(QFileInfo(current).absolutePath());
 }
 
-void FilePickerSession::goBack()
+void OrvFilePickerSession::goBack()
 {
     if (m_backHistory.isEmpty())
         return;
@@ -141,7 +141,7 @@ void FilePickerSession::goBack()
     setCurrentDirectory(target);
 }
 
-void FilePickerSession::goForward()
+void OrvFilePickerSession::goForward()
 {
     if (m_forwardHistory.isEmpty())
         return;
@@ -150,7 +150,7 @@ void FilePickerSession::goForward()
     setCurrentDirectory(target);
 }
 
-void FilePickerSession::setCurrentDirectory(const QString &path)
+void OrvFilePickerSession::setCurrentDirectory(const QString &path)
 {
     m_selection.clear();
     m_selectedPathByKey.clear();
@@ -160,7 +160,7 @@ void FilePickerSession::setCurrentDirectory(const QString &path)
     Q_EMIT changed();
 }
 
-void FilePickerSession::createFolder(const QString &name)
+void OrvFilePickerSession::createFolder(const QString &name)
 {
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty() || trimmed.contains(u'/') || trimmed == u"." || trimmed == u"..") {
@@ -171,7 +171,7 @@ void FilePickerSession::createFolder(const QString &name)
     setErrorMessage(made ? std::nullopt : std::optional<QString>(made.error().message));
 }
 
-QStringList FilePickerSession::selectedPaths() const
+QStringList OrvFilePickerSession::selectedPaths() const
 {
     QStringList paths;
     for (const QString &key : m_selection)
@@ -181,9 +181,9 @@ QStringList FilePickerSession::selectedPaths() const
     return m_request.validSelection(paths);
 }
 
-std::expected<QStringList, FilePickerError> FilePickerSession::confirmedPaths() const
+std::expected<QStringList, FilePickerError> OrvFilePickerSession::confirmedPaths() const
 {
-    using Purpose = FilePickerRequest::Purpose;
+    using Purpose = OrvFilePickerRequest::Purpose;
     switch (m_request.purpose) {
     case Purpose::openFiles:
     case Purpose::openFilesAndDirectories: {

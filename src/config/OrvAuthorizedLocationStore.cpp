@@ -1,4 +1,4 @@
-#include "config/AuthorizedLocationStore.h"
+#include "config/OrvAuthorizedLocationStore.h"
 
 #include "config/OrvPersistence.h"
 #include "platform/DateCoding.h"
@@ -67,16 +67,16 @@ Result<BookmarkCoding::Resolution> InodeBookmarkCodec::resolveBookmark(const QBy
     return Resolution{QDir::cleanPath(path), !now || now->first != dev || now->second != ino};
 }
 
-AuthorizedLocationStore &AuthorizedLocationStore::shared()
+OrvAuthorizedLocationStore &OrvAuthorizedLocationStore::shared()
 {
     static const InodeBookmarkCodec codec;
-    static AuthorizedLocationStore instance(OrvPersistence::shared().baseDirectory() +
+    static OrvAuthorizedLocationStore instance(OrvPersistence::shared().baseDirectory() +
                                                 QStringLiteral("/authorized-locations.json"),
                                             codec, StoreWriter::shared());
     return instance;
 }
 
-AuthorizedLocationStore::AuthorizedLocationStore(const QString &filePath, const BookmarkCoding &codec,
+OrvAuthorizedLocationStore::OrvAuthorizedLocationStore(const QString &filePath, const BookmarkCoding &codec,
                                                  StoreWriter &writer, QObject *parent)
     : QObject(parent),
       m_file(writer, JsonStore::FileOptions{filePath, QStringLiteral("locais autorizados"), JsonStore::WhenUnreadable::keep,
@@ -88,12 +88,12 @@ AuthorizedLocationStore::AuthorizedLocationStore(const QString &filePath, const 
     refreshResolutions();
 }
 
-AuthorizedLocationStore::~AuthorizedLocationStore()
+OrvAuthorizedLocationStore::~OrvAuthorizedLocationStore()
 {
     m_file.writer().flush();
 }
 
-void AuthorizedLocationStore::load()
+void OrvAuthorizedLocationStore::load()
 {
     m_file.load([this](const QJsonDocument &doc) -> std::expected<void, QString> {
         if (!doc.isObject())
@@ -141,7 +141,7 @@ void AuthorizedLocationStore::load()
     });
 }
 
-Result<void> AuthorizedLocationStore::persist()
+Result<void> OrvAuthorizedLocationStore::persist()
 {
     QJsonArray array;
     for (const AuthorizedLocation &l : m_locations)
@@ -155,7 +155,7 @@ Result<void> AuthorizedLocationStore::persist()
     return saved;
 }
 
-Result<void> AuthorizedLocationStore::authorize(const QString &folder, const QDateTime &now)
+Result<void> OrvAuthorizedLocationStore::authorize(const QString &folder, const QDateTime &now)
 {
     if (!m_file.isWritable())
         return std::unexpected(Error::of(m_file.loadError().value_or(QStringLiteral("arquivo ilegível"))));
@@ -177,7 +177,7 @@ Result<void> AuthorizedLocationStore::authorize(const QString &folder, const QDa
     return saved;
 }
 
-void AuthorizedLocationStore::remove(const QUuid &id)
+void OrvAuthorizedLocationStore::remove(const QUuid &id)
 {
     if (!m_file.isWritable())
         return;
@@ -186,7 +186,7 @@ void AuthorizedLocationStore::remove(const QUuid &id)
     refreshResolutions();
 }
 
-void AuthorizedLocationStore::refreshResolutions()
+void OrvAuthorizedLocationStore::refreshResolutions()
 {
     QStringList paths;
     QSet<QUuid> stale;

@@ -18,7 +18,7 @@ enum class FilePickerError { invalidFileName, noValidSelection, nameIsFolder };
 // The localised text of the error ("picker.error.*").
 QString filePickerErrorText(FilePickerError error);
 
-struct FilePickerRequest {
+struct OrvFilePickerRequest {
     enum class Purpose { openFiles, openDirectories, openFilesAndDirectories, saveFile };
 
     static constexpr qsizetype kMaxNameBytes = 255;

@@ -19,14 +19,14 @@ class RemoteExplorerViewModel;
 
 enum class QuickSetupStep { pasteURL = 0, authenticate = 1, clone = 2, done = 3 };
 
-class SetupWizardModel : public QObject {
+class QuickSetupWizardModel : public QObject {
     Q_OBJECT
 public:
     enum class AuthMethod { deviceOAuth, pat };
     static QString title(AuthMethod method); // "Login pelo Navegador", "Personal Access Token"
 
-    explicit SetupWizardModel(RemoteExplorerViewModel &explorer, QObject *parent = nullptr);
-    ~SetupWizardModel() override;
+    explicit QuickSetupWizardModel(RemoteExplorerViewModel &explorer, QObject *parent = nullptr);
+    ~QuickSetupWizardModel() override;
 
     RemoteExplorerViewModel &explorer() const { return m_explorer; }
     QuickSetupStep step() const { return m_step; }

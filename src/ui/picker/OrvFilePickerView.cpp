@@ -1,11 +1,12 @@
-#include "ui/picker/FilePickerWindow.h"
+#include "ui/picker/OrvFilePickerView.h"
 
-#include "config/AuthorizedLocationStore.h"
+#include "config/OrvAuthorizedLocationStore.h"
 #include "config/OrvWorkspaceStore.h"
 #include "config/RecentDirectoriesStore.h"
 #include "files/FileItemProvider.h"
-#include "files/FilePickerSession.h"
+#include "files/OrvFilePickerSession.h"
 #include "platform/DesktopOpener.h"
+#include "platform/DisplayFormat.h"
 #include "platform/LocalizedStrings.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/base/SymbolIcons.h"
@@ -24,7 +25,6 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
-#include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -68,7 +68,7 @@ bool additiveClick()
 
 QString dateText(const FileItem &item)
 {
-    return item.modifiedDate ? QLocale().toString(item.modifiedDate->date(), QLocale::ShortFormat) : u"\u2014"_s;
+    return item.modifiedDate ? DisplayFormat::abbreviatedDate(item.modifiedDate->toLocalTime().date()) : u"\u2014"_s;
 }
 
 // `preview` shows one file; folders the picker can enter are not previewed.
@@ -79,7 +79,7 @@ void showContextMenu(QWidget *over, const QPoint &pos, const QString &path,
     // its entries carry their own values.
     auto *menu = new QMenu(over->window());
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    if (preview && !FilePickerRequest::isNavigableDirectory(path))
+    if (preview && !OrvFilePickerRequest::isNavigableDirectory(path))
         menu->addAction(localized("picker.action.preview"), menu, [preview, path] { preview(path); });
     menu->addAction(localized("picker.action.reveal"), menu, [path] { DesktopOpener::reveal(path); });
     menu->popup(over->mapToGlobal(pos));
@@ -102,7 +102,7 @@ bool sameRows(const QList<FileItem> &a, const QList<FileItem> &b)
 // its first rows at once.
 class FilePickerRows : public QAbstractTableModel {
 public:
-    explicit FilePickerRows(const FilePickerSession &session, QObject *parent)
+    explicit FilePickerRows(const OrvFilePickerSession &session, QObject *parent)
         : QAbstractTableModel(parent), m_session(session)
     {
     }
@@ -174,11 +174,11 @@ private:
     {
         qint8 &known = m_navigable[row];
         if (known < 0)
-            known = FilePickerRequest::isNavigableDirectory(m_items.at(row).path) ? 1 : 0;
+            known = OrvFilePickerRequest::isNavigableDirectory(m_items.at(row).path) ? 1 : 0;
         return known == 1;
     }
 
-    const FilePickerSession &m_session;
+    const OrvFilePickerSession &m_session;
     QList<FileItem> m_items;
     mutable QList<qint8> m_navigable;
 };
@@ -186,7 +186,7 @@ private:
 // The current folder and the folders opened from it, one column each.
 class FilePickerColumns : public QScrollArea {
 public:
-    FilePickerColumns(FilePickerSession &session, std::function<void(const FileItem &)> activated,
+    FilePickerColumns(OrvFilePickerSession &session, std::function<void(const FileItem &)> activated,
                       std::function<void(const QString &)> preview)
         : m_session(session), m_activated(std::move(activated)), m_preview(std::move(preview))
     {
@@ -242,14 +242,14 @@ private:
             for (const FileItem &item : items) {
                 auto *row = new QListWidgetItem(iconFor(item.path), item.name, column);
                 row->setData(kPathRole, item.path);
-                if (FilePickerRequest::isNavigableDirectory(item.path))
+                if (OrvFilePickerRequest::isNavigableDirectory(item.path))
                     row->setText(item.name + u"  \u203A"_s);
                 row->setData(kOpenedRole, level + 1 < m_folders.size() && item.path == m_folders.at(level + 1));
             }
             connect(column, &QListWidget::itemClicked, column, [this, level](QListWidgetItem *row) {
                 const FileItem item = FileItem::fromPath(row->data(kPathRole).toString());
                 m_session.select(item, additiveClick());
-                if (FilePickerRequest::isNavigableDirectory(item.path)) {
+                if (OrvFilePickerRequest::isNavigableDirectory(item.path)) {
                     m_folders.resize(level + 1);
                     m_folders.append(item.path);
                     rebuild(level + 1);
@@ -279,7 +279,7 @@ private:
         return items;
     }
 
-    FilePickerSession &m_session;
+    OrvFilePickerSession &m_session;
     std::function<void(const FileItem &)> m_activated;
     std::function<void(const QString &)> m_preview;
     QHBoxLayout *m_row = nullptr;
@@ -287,11 +287,11 @@ private:
     QList<QListWidget *> m_columns;
 };
 
-FilePickerWindow::FilePickerWindow(FilePickerSession &session, Stores stores, SystemPanel systemPanel,
+OrvFilePickerView::OrvFilePickerView(OrvFilePickerSession &session, Stores stores, SystemPanel systemPanel,
                                    QWidget *parent)
     : QDialog(parent), m_session(session), m_stores(stores), m_systemPanel(std::move(systemPanel))
 {
-    const FilePickerRequest &request = session.request();
+    const OrvFilePickerRequest &request = session.request();
     setWindowTitle(request.title);
     setMinimumSize(720, 480);
     resize(920, 620);
@@ -348,7 +348,7 @@ FilePickerWindow::FilePickerWindow(FilePickerSession &session, Stores stores, Sy
         top->addWidget(b);
         m_modeButtons.append(b);
     }
-    connect(modes, &QButtonGroup::idClicked, this, &FilePickerWindow::setViewMode);
+    connect(modes, &QButtonGroup::idClicked, this, &OrvFilePickerView::setViewMode);
     m_search = new QLineEdit;
     m_search->setPlaceholderText(localized("picker.search.placeholder"));
     m_search->addAction(symbolIcon(u"magnifyingglass"_s), QLineEdit::LeadingPosition);
@@ -484,10 +484,10 @@ FilePickerWindow::FilePickerWindow(FilePickerSession &session, Stores stores, Sy
     actions->setSpacing(8);
     auto *authorize = new QPushButton(localized("picker.action.authorize"));
     authorize->setFlat(true);
-    connect(authorize, &QPushButton::clicked, this, &FilePickerWindow::useSystemPanel);
+    connect(authorize, &QPushButton::clicked, this, &OrvFilePickerView::useSystemPanel);
     actions->addWidget(authorize);
     actions->addStretch();
-    if (request.purpose == FilePickerRequest::Purpose::saveFile) {
+    if (request.purpose == OrvFilePickerRequest::Purpose::saveFile) {
         m_name = new QLineEdit(session.fileName());
         m_name->setPlaceholderText(localized("picker.save.namePlaceholder"));
         m_name->setFixedWidth(260);
@@ -504,7 +504,7 @@ FilePickerWindow::FilePickerWindow(FilePickerSession &session, Stores stores, Sy
     actions->addWidget(cancel);
     m_confirm = new QPushButton(request.prompt);
     m_confirm->setDefault(true);
-    connect(m_confirm, &QPushButton::clicked, this, &FilePickerWindow::confirm);
+    connect(m_confirm, &QPushButton::clicked, this, &OrvFilePickerView::confirm);
     actions->addWidget(m_confirm);
     footerRows->addLayout(actions);
     root->addWidget(footer);
@@ -525,34 +525,34 @@ FilePickerWindow::FilePickerWindow(FilePickerSession &session, Stores stores, Sy
             m_previewer(this, *path);
     });
 
-    connect(&session, &FilePickerSession::changed, this, &FilePickerWindow::refresh);
-    connect(&session.provider(), &FileItemProvider::loadingChanged, this, &FilePickerWindow::refresh);
+    connect(&session, &OrvFilePickerSession::changed, this, &OrvFilePickerView::refresh);
+    connect(&session.provider(), &FileItemProvider::loadingChanged, this, &OrvFilePickerView::refresh);
     connect(&session.provider(), &FileItemProvider::currentPathChanged, this, [this] {
         if (m_viewMode == 1)
             m_columns->reset();
     });
-    connect(&stores.authorized, &AuthorizedLocationStore::changed, this, &FilePickerWindow::rebuildSidebar);
-    connect(&stores.recents, &RecentDirectoriesStore::recentsChanged, this, &FilePickerWindow::rebuildSidebar);
+    connect(&stores.authorized, &OrvAuthorizedLocationStore::changed, this, &OrvFilePickerView::rebuildSidebar);
+    connect(&stores.recents, &RecentDirectoriesStore::recentsChanged, this, &OrvFilePickerView::rebuildSidebar);
     rebuildSidebar();
     refresh();
 }
 
-FilePickerWindow::~FilePickerWindow() = default;
+OrvFilePickerView::~OrvFilePickerView() = default;
 
-void FilePickerWindow::setPreviewer(Previewer previewer)
+void OrvFilePickerView::setPreviewer(Previewer previewer)
 {
     m_previewer = std::move(previewer);
     refresh();
 }
 
-std::function<void(const QString &)> FilePickerWindow::previewAction()
+std::function<void(const QString &)> OrvFilePickerView::previewAction()
 {
     if (!m_previewer)
         return {};
     return [this](const QString &path) { m_previewer(this, path); };
 }
 
-std::optional<QString> FilePickerWindow::selectedPreviewPath() const
+std::optional<QString> OrvFilePickerView::selectedPreviewPath() const
 {
     const QSet<QString> selection = m_session.selection();
     if (selection.size() != 1)
@@ -560,11 +560,11 @@ std::optional<QString> FilePickerWindow::selectedPreviewPath() const
     const QString id = *selection.cbegin();
     for (const FileItem &item : m_session.provider().items())
         if (item.id == id)
-            return FilePickerRequest::isNavigableDirectory(item.path) ? std::nullopt : std::optional(item.path);
+            return OrvFilePickerRequest::isNavigableDirectory(item.path) ? std::nullopt : std::optional(item.path);
     return std::nullopt;
 }
 
-void FilePickerWindow::rebuildSidebar()
+void OrvFilePickerView::rebuildSidebar()
 {
     m_sidebar->clear();
     auto heading = [&](const char *key) {
@@ -631,7 +631,7 @@ void FilePickerWindow::rebuildSidebar()
     }
 }
 
-QStringList FilePickerWindow::sidebarTexts() const
+QStringList OrvFilePickerView::sidebarTexts() const
 {
     QStringList texts;
     for (int i = 0; i < m_sidebar->count(); ++i) {
@@ -641,7 +641,7 @@ QStringList FilePickerWindow::sidebarTexts() const
     return texts;
 }
 
-void FilePickerWindow::refresh()
+void OrvFilePickerView::refresh()
 {
     m_back->setEnabled(m_session.canGoBack());
     m_forward->setEnabled(m_session.canGoForward());
@@ -657,7 +657,7 @@ void FilePickerWindow::refresh()
     if (m_count) {
         const qsizetype n = m_session.selection().size();
         m_count->setVisible(n > 0);
-        m_count->setText(localized("picker.selection.count.format").arg(QLocale().toString(n)));
+        m_count->setText(localized("picker.selection.count.format").arg(DisplayFormat::integer(n)));
     }
     if (m_name && m_name->text() != m_session.fileName())
         m_name->setText(m_session.fileName());
@@ -665,7 +665,7 @@ void FilePickerWindow::refresh()
     rebuildBrowser();
 }
 
-void FilePickerWindow::rebuildBrowser()
+void OrvFilePickerView::rebuildBrowser()
 {
     const FileItemProvider &provider = m_session.provider();
     if (provider.isLoading()) {
@@ -703,12 +703,12 @@ void FilePickerWindow::rebuildBrowser()
     }
 }
 
-int FilePickerWindow::viewMode() const
+int OrvFilePickerView::viewMode() const
 {
     return m_viewMode;
 }
 
-void FilePickerWindow::setViewMode(int mode)
+void OrvFilePickerView::setViewMode(int mode)
 {
     m_viewMode = std::clamp(mode, 0, 2);
     m_modeButtons.at(m_viewMode)->setChecked(true);
@@ -717,35 +717,35 @@ void FilePickerWindow::setViewMode(int mode)
     rebuildBrowser();
 }
 
-void FilePickerWindow::itemClicked(const FileItem &item)
+void OrvFilePickerView::itemClicked(const FileItem &item)
 {
     m_session.select(item, additiveClick());
 }
 
-void FilePickerWindow::itemActivated(const FileItem &item)
+void OrvFilePickerView::itemActivated(const FileItem &item)
 {
     if (m_session.activate(item)) {
         confirm();
         return;
     }
     // A double click that chose nothing usable says why.
-    if (!FilePickerRequest::isNavigableDirectory(item.path))
+    if (!OrvFilePickerRequest::isNavigableDirectory(item.path))
         if (const auto paths = m_session.confirmedPaths(); !paths)
             m_session.setErrorMessage(filePickerErrorText(paths.error()));
 }
 
-bool FilePickerWindow::confirmEnabled() const
+bool OrvFilePickerView::confirmEnabled() const
 {
     const auto paths = m_session.confirmedPaths();
     return paths && !paths->isEmpty();
 }
 
-QString FilePickerWindow::errorText() const
+QString OrvFilePickerView::errorText() const
 {
     return m_error->isHidden() ? QString() : m_error->text();
 }
 
-void FilePickerWindow::confirm()
+void OrvFilePickerView::confirm()
 {
     const auto paths = m_session.confirmedPaths();
     if (!paths) {
@@ -754,7 +754,7 @@ void FilePickerWindow::confirm()
     }
     if (paths->isEmpty())
         return;
-    if (m_session.request().purpose == FilePickerRequest::Purpose::saveFile && QFileInfo::exists(paths->constFirst())) {
+    if (m_session.request().purpose == OrvFilePickerRequest::Purpose::saveFile && QFileInfo::exists(paths->constFirst())) {
         QMessageBox question(QMessageBox::Warning, localized("picker.overwrite.title"),
                              localized("picker.overwrite.message").arg(QFileInfo(paths->constFirst()).fileName()),
                              QMessageBox::NoButton, this);
@@ -768,7 +768,7 @@ void FilePickerWindow::confirm()
     accept();
 }
 
-void FilePickerWindow::useSystemPanel()
+void OrvFilePickerView::useSystemPanel()
 {
     if (!m_systemPanel)
         return;

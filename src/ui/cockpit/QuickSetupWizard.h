@@ -1,7 +1,7 @@
 #pragma once
 // The setup wizard sheet: header, step indicator, the current step (address with its
 // preview and examples, sign-in, clone with its folder and progress, done) and the
-// footer with "Voltar" and the next button. Draws SetupWizardModel and calls it; closing
+// footer with "Voltar" and the next button. Draws QuickSetupWizardModel and calls it; closing
 // the sheet cancels what the wizard still has running. GUI thread.
 #include <QDialog>
 
@@ -16,16 +16,16 @@ namespace orv {
 
 class ElidedLabel;
 class RemoteExplorerViewModel;
-class SetupWizardModel;
-struct FilePickerRequest;
+class QuickSetupWizardModel;
+struct OrvFilePickerRequest;
 
-class SetupWizardView : public QDialog {
+class QuickSetupWizard : public QDialog {
     Q_OBJECT
 public:
-    SetupWizardView(RemoteExplorerViewModel &explorer, QWidget *parent = nullptr);
-    ~SetupWizardView() override;
+    QuickSetupWizard(RemoteExplorerViewModel &explorer, QWidget *parent = nullptr);
+    ~QuickSetupWizard() override;
 
-    SetupWizardModel &model() const { return *m_model; }
+    QuickSetupWizardModel &model() const { return *m_model; }
     QLineEdit *addressField() const { return m_address; }
     QPushButton *nextButton() const { return m_next; }
     QPushButton *backButton() const { return m_back; }
@@ -40,7 +40,7 @@ public:
     // Chooses the clone's base folder with the file picker, which opens on the folder
     // the field names.
     void chooseCloneFolder();
-    FilePickerRequest cloneFolderRequest() const;
+    OrvFilePickerRequest cloneFolderRequest() const;
 
 protected:
     void done(int result) override;
@@ -52,7 +52,7 @@ private:
     QWidget *buildCloneStep();
     QWidget *buildDoneStep();
 
-    SetupWizardModel *m_model = nullptr;
+    QuickSetupWizardModel *m_model = nullptr;
     QVBoxLayout *m_indicator = nullptr;
     QWidget *m_indicatorRow = nullptr;
     QStackedWidget *m_steps = nullptr;

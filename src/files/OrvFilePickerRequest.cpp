@@ -1,4 +1,4 @@
-#include "files/FilePickerRequest.h"
+#include "files/OrvFilePickerRequest.h"
 
 #include "platform/LocalizedStrings.h"
 
@@ -39,12 +39,12 @@ bool conformsToType(const QMimeType &type, const QString &allowed)
 
 } // namespace
 
-bool FilePickerRequest::isNavigableDirectory(const QString &path)
+bool OrvFilePickerRequest::isNavigableDirectory(const QString &path)
 {
     return !path.isEmpty() && QFileInfo(path).isDir();
 }
 
-bool FilePickerRequest::accepts(const QString &path) const
+bool OrvFilePickerRequest::accepts(const QString &path) const
 {
     const bool folder = isNavigableDirectory(path);
     switch (purpose) {
@@ -71,7 +71,7 @@ bool FilePickerRequest::accepts(const QString &path) const
                        [&](const QString &allowed) { return conformsToType(type, allowed); });
 }
 
-QStringList FilePickerRequest::validSelection(const QStringList &paths) const
+QStringList OrvFilePickerRequest::validSelection(const QStringList &paths) const
 {
     QStringList kept;
     for (const QString &path : paths) {
@@ -84,7 +84,7 @@ QStringList FilePickerRequest::validSelection(const QStringList &paths) const
     return kept;
 }
 
-std::expected<QString, FilePickerError> FilePickerRequest::saveDestination(const QString &directory,
+std::expected<QString, FilePickerError> OrvFilePickerRequest::saveDestination(const QString &directory,
                                                                            const QString &name) const
 {
     QString trimmed = name.trimmed();
@@ -105,7 +105,7 @@ std::expected<QString, FilePickerError> FilePickerRequest::saveDestination(const
     return destination;
 }
 
-QString FilePickerRequest::folderOfResult(const QString &path, Purpose purpose)
+QString OrvFilePickerRequest::folderOfResult(const QString &path, Purpose purpose)
 {
     const bool asFolder = purpose == Purpose::openDirectories || purpose == Purpose::openFilesAndDirectories;
     if (asFolder && QFileInfo(path).isDir())

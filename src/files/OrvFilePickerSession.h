@@ -4,7 +4,7 @@
 // the selection, the typed save name and the footer's error, and what a confirm
 // returns. A GUI-thread object; it lives for one run.
 #include "files/FileItem.h"
-#include "files/FilePickerRequest.h"
+#include "files/OrvFilePickerRequest.h"
 
 #include <QHash>
 #include <QList>
@@ -18,13 +18,13 @@ namespace orv {
 
 class FileItemProvider;
 
-class FilePickerSession : public QObject {
+class OrvFilePickerSession : public QObject {
     Q_OBJECT
 public:
-    explicit FilePickerSession(FilePickerRequest request, QObject *parent = nullptr);
-    ~FilePickerSession() override;
+    explicit OrvFilePickerSession(OrvFilePickerRequest request, QObject *parent = nullptr);
+    ~OrvFilePickerSession() override;
 
-    const FilePickerRequest &request() const { return m_request; }
+    const OrvFilePickerRequest &request() const { return m_request; }
     FileItemProvider &provider() const { return *m_provider; }
     QString currentPath() const;
 
@@ -61,7 +61,7 @@ private:
     void setCurrentDirectory(const QString &path);
     QStringList selectedPaths() const;
 
-    FilePickerRequest m_request;
+    OrvFilePickerRequest m_request;
     FileItemProvider *m_provider = nullptr;
     QSet<QString> m_selection;
     QString m_searchText;
