@@ -19,6 +19,7 @@
 #include "git/WorkspaceSnapshotService.h"
 #include "support/HostileGitRepo.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -284,6 +285,37 @@ TEST(GitRunner, AReadWhoseFilterCannotBeSwitchedOffRunsNothing)
     EXPECT_EQ(status.error().description(),
               u"Git: a configuração do repositório define \"filter.a=b\", que não pode ser desligado numa leitura; "
               u"nada foi executado"_s);
+    EXPECT_FALSE(QFile::exists(marker));
+}
+
+// A submodule's own config can define a filter the superproject's overrides never name;
+// a status of the superproject used to read the submodule's tree through it.
+TEST(GitRunner, ASubmodulesOwnFilterDoesNotRunOnAStatus)
+{
+    Repo sub;
+    sub.commitFile(u".gitattributes"_s, "*.txt filter=own\n", u"attributes"_s);
+    Repo top;
+    git(top.path(), {u"-c"_s, u"protocol.file.allow=always"_s, u"submodule"_s, u"add"_s, u"-q"_s, sub.path(), u"sub"_s});
+    git(top.path(), {u"commit"_s, u"-q"_s, u"-m"_s, u"sub"_s});
+    const QString marker = top.dir.path() + u"/ran"_s;
+    const QString program = top.dir.path() + u"/clean"_s;
+    writeFile(program, ("#!/bin/sh\n: > '" + marker + "'\nexec cat\n").toUtf8());
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString inner = top.file(u"sub"_s);
+    git(inner, {u"config"_s, u"filter.own.clean"_s, program});
+    // Same size, new time: git must read the file again to know it is unchanged.
+    const auto touch = [&] {
+        QFile file(inner + u"/readme.txt"_s);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    };
+    touch();
+    git(top.path(), {u"status"_s, u"--porcelain"_s});
+    ASSERT_TRUE(QFile::exists(marker)) << "the fixture does not bite";
+    QFile::remove(marker);
+    touch();
+
+    EXPECT_TRUE(GitService(top.path()).status());
     EXPECT_FALSE(QFile::exists(marker));
 }
 
