@@ -11,7 +11,6 @@
 #include "ui/settings/MCPServerFormView.h"
 #include "ui/settings/MCPSettingsLogic.h"
 #include "ui/settings/MCPSettingsView.h"
-#include "ui/settings/SettingsStyle.h"
 
 #include <QCheckBox>
 #include <QDir>
