@@ -2,6 +2,7 @@
 // buttons and modes, the undo of a file step, and the bell with its popover.
 #include "app/AgentNotificationCenter.h"
 #include "support/AgentSessionTestAccess.h"
+#include "support/EventDrain.h"
 #include "app/AppStateFixture.h"
 #include "ui/agent/AgentPlanChecklistView.h"
 #include "ui/agent/AgentRunningBadge.h"
@@ -331,7 +332,7 @@ TEST_F(AgentViews, TheCompletionCardShowsTheLevelsAndOpensTheRunsPageOnRequest)
     EXPECT_EQ(toggle()->toolTip(), u"Ver HTML"_s);
     EXPECT_EQ(column.findChild<QWidget *>(u"webPreviewPanel"_s), nullptr);
     toggle()->click();
-    QTest::qWait(1);
+    drainPostedEvents();
     changed();
     ASSERT_NE(column.findChild<QWidget *>(u"webPreviewPanel"_s), nullptr);
     EXPECT_EQ(toggle()->toolTip(), u"Ver texto"_s);
@@ -339,7 +340,7 @@ TEST_F(AgentViews, TheCompletionCardShowsTheLevelsAndOpensTheRunsPageOnRequest)
 
     // Closed from inside: the toggle turns back.
     column.findChild<QToolButton *>(u"webPreviewClose"_s)->click();
-    QTest::qWait(1);
+    drainPostedEvents();
     changed();
     EXPECT_EQ(column.findChild<QWidget *>(u"webPreviewPanel"_s), nullptr);
     EXPECT_EQ(toggle()->toolTip(), u"Ver HTML"_s);

@@ -6,6 +6,7 @@
 #include "config/StoreWriter.h"
 #include "config/WorkspaceStore.h"
 #include "git/CockpitViewModel.h"
+#include "support/EventDrain.h"
 #include "ui/cockpit/CockpitAddSheet.h"
 #include "ui/cockpit/CockpitRow.h"
 #include "ui/cockpit/CockpitTexts.h"
@@ -294,6 +295,6 @@ TEST_F(CockpitViews, SearchSheetListsHitsAndCloses)
     sheet.runSearch();
     sheet.reject();
     EXPECT_FALSE(sheet.isSearching());
-    QTest::qWait(300);
+    ASSERT_TRUE(test::drainGlobalPool()); // the search ended and its answer came back
     EXPECT_TRUE(sheet.results().isEmpty());
 }

@@ -7,6 +7,7 @@
 #include "models/AgentFileMutation.h"
 #include "config/MosaicPresetStore.h"
 #include "support/AgentSessionTestAccess.h"
+#include "support/EventDrain.h"
 #include "support/ShownWhole.h"
 #include "support/ui/ScreenReaderChecks.h"
 #include "config/StandardDefaults.h"
@@ -74,6 +75,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "app/AppStateFixture.h"
 #include "config/GeneralSettings.h"
@@ -442,7 +445,14 @@ TEST_F(RootViewTest, ThePreviewsCommandRowsShowWithoutScrollingInADefaultWindow)
     AgentSessionTestAccess::setPhase(*agent, AgentPhase::awaitingApproval);
     auto *preview = view->findChild<PlanPreviewView *>();
     ASSERT_TRUE(QTest::qWaitFor([&] { return preview->isVisible(); }, 2000));
-    QTest::qWait(100); // the split area follows the room the rows need
+    // The split area follows the room the rows need.
+    (void)QTest::qWaitFor([&] {
+        auto *area = preview->findChild<QScrollArea *>();
+        const QList<QWidget *> shown = preview->findChildren<QWidget *>(u"previewStep"_s);
+        return area && !shown.isEmpty() && std::all_of(shown.begin(), shown.end(), [&](QWidget *row) {
+                   return area->viewport()->rect().contains(QRect(row->mapTo(area->viewport(), QPoint()), row->size()));
+               });
+    }, 2000);
 
     const QList<QWidget *> rows = preview->findChildren<QWidget *>(u"previewStep"_s);
     ASSERT_EQ(rows.size(), 3);
@@ -486,7 +496,13 @@ TEST_F(RootViewTest, TheCompletionCardOfAChainIsReadWholeInADefaultWindow)
     auto *results_ = view->findChild<InlineResultsView *>();
     ASSERT_NE(results_, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return results_->findChild<QWidget *>(u"completionCard"_s) != nullptr; }, 2000));
-    QTest::qWait(100); // the split area follows the room the card needs
+    // The split area follows the room the card needs.
+    (void)QTest::qWaitFor([&] {
+        auto *shown = results_->findChild<QWidget *>(u"completionCard"_s);
+        auto *area = results_->findChild<QScrollArea *>();
+        return shown && area
+               && area->viewport()->rect().contains(QRect(shown->mapTo(area->viewport(), QPoint()), shown->size()));
+    }, 2000);
 
     auto *card = results_->findChild<QWidget *>(u"completionCard"_s);
     auto *scroll = results_->findChild<QScrollArea *>();
@@ -1081,7 +1097,7 @@ TEST_F(RootViewTest, TheProjectPanelShowsOnlyTheCurrentFoldersReadingAndItsActio
 
     // A reading of another folder is not shown: the placeholder stays.
     state->createTab(folder(QStringLiteral("outro")), true);
-    QTest::qWait(50);
+    test::drainPostedEvents(); // the old content is deleted later
     EXPECT_TRUE(QTest::qWaitFor([&] { return panel->findChild<QWidget *>(QStringLiteral("projectOpsPlaceholder")); }));
     EXPECT_FALSE(panel->findChild<QWidget *>(QStringLiteral("projectOpsContent")));
 
