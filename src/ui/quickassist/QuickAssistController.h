@@ -52,8 +52,9 @@ public:
         std::function<bool()> isWayland;
         std::function<void(std::function<void(QImage image, QString failure)> done)> portalScreenshot;
     };
-    // Over the shared service and stores, the session's accessibility bus and the screens.
-    static Environment sharedEnvironment(ConfigStore &config, HotKeyManager *hotKeys);
+    // Over the given service and recents, the session's accessibility bus and the screens.
+    static Environment desktopEnvironment(QuickAssistService &service, ConfigStore &config,
+                                          QuickAssistRecentsStore &recents, HotKeyManager *hotKeys);
 
     explicit QuickAssistController(Environment environment, QObject *parent = nullptr);
     ~QuickAssistController() override;

@@ -26,6 +26,7 @@ class QVBoxLayout;
 
 namespace orv {
 
+class AreaServices;
 class ConfigStore;
 class HotKeyManager;
 class ProviderAvailability;
@@ -57,8 +58,8 @@ public:
         // Whose failed writes the pane shows; none: it shows none.
         StoreWriter *writer = nullptr;
     };
-    // Over the shared stores and services.
-    static Environment sharedEnvironment(ConfigStore &config, HotKeyManager *hotKeys);
+    // Over the areas' stores and the shared services.
+    static Environment sharedEnvironment(ConfigStore &config, const AreaServices &areas, HotKeyManager *hotKeys);
 
     explicit QuickAssistSettingsView(Environment environment, QWidget *parent = nullptr);
     ~QuickAssistSettingsView() override;

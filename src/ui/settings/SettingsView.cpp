@@ -2,6 +2,7 @@
 
 #include "app/AgentOrchestrator.h"
 #include "app/AppState.h"
+#include "app/AreaServices.h"
 #include "app/FolderAutomationWiring.h"
 #include "app/HotKeyManager.h"
 #include "app/LoginItem.h"
@@ -299,11 +300,11 @@ QWidget *SettingsView::paneContent(SettingsPane pane)
     }
     case SettingsPane::clipboard: return hostedScroll(new ClipboardSettingsView(config, ClipboardHistoryStore::shared()));
     case SettingsPane::quickAssist:
-        return new QuickAssistSettingsView(QuickAssistSettingsView::sharedEnvironment(config, m_services.hotKeys), this);
+        return new QuickAssistSettingsView(QuickAssistSettingsView::sharedEnvironment(config, state.areas(), m_services.hotKeys), this);
     case SettingsPane::fileAnalysis:
         return hostedScroll(new FileAnalysisSettingsView(config));
     case SettingsPane::transcription:
-        return hostedScroll(new TranscriptionSettingsView(config, LocalWhisperInstaller::shared()));
+        return hostedScroll(new TranscriptionSettingsView(config, state.areas().whisperInstaller()));
     case SettingsPane::automations: return new FolderAutomationsView(state, folderAutomations(state), {}, this);
     case SettingsPane::releaseNotes: return new ReleaseNotesView(std::nullopt, false, {}, this);
     case SettingsPane::permissions: return new PermissionsPaneView(*m_permissions, this);

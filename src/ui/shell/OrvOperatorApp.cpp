@@ -4,6 +4,7 @@
 #include "ai/OllamaSetupService.h"
 #include "ai/ProviderAvailability.h"
 #include "app/ApplicationRoot.h"
+#include "app/AreaServices.h"
 #include "app/AppState.h"
 #include "app/AgentSessions.h"
 #include "app/DesktopBusService.h"
@@ -136,7 +137,8 @@ void OrvOperatorApp::installQuitSignals()
 void OrvOperatorApp::start(const LaunchRequest &request)
 {
     m_quickAssist = std::make_unique<QuickAssistController>(
-        QuickAssistController::sharedEnvironment(ConfigStore::shared(), &HotKeyManager::shared()));
+        QuickAssistController::desktopEnvironment(m_root.quickAssist(), ConfigStore::shared(),
+                                                  m_root.areas().quickAssistRecents(), &HotKeyManager::shared()));
     m_delegate->setQuickAssist(m_quickAssist.get());
     DropDownWindow::Services dropDown{ConfigStore::shared(), m_tabKinds.views};
     dropDown.mcp = &m_root.mcp();
