@@ -29,6 +29,7 @@
 #include "integration/FinderStatusPublisher.h"
 #include "integration/UpdaterService.h"
 #include "memory/MemoryStore.h"
+#include "memory/ProjectRulesLoader.h"
 #include "memory/PersonalizationSources.h"
 #include "memory/SystemProfileService.h"
 #include "models/JSONPlanParser.h"
@@ -123,8 +124,9 @@ ApplicationRoot::ApplicationRoot(Parts parts)
         m_parts.state.llm = m_llm.get();
     }
     if (!m_parts.state.areas) {
-        m_areas = std::make_unique<AreaServices>(m_parts.state.config, *m_parts.state.llm, base,
-                                                 m_parts.state.persistence.writer());
+        m_areas = std::make_unique<AreaServices>(
+            m_parts.state.config, *m_parts.state.llm, base, m_parts.state.persistence.writer(),
+            AreaServices::Memory{&m_parts.memory, &ProjectRulesLoader::shared(), m_historyAnalyzer.get()});
         m_parts.state.areas = m_areas.get();
     }
 }

@@ -6,6 +6,10 @@
 #include "media/LocalWhisperInstaller.h"
 #include "media/RecordingPreferences.h"
 #include "media/TranscriptionJobController.h"
+#include "memory/LearnedContextStore.h"
+#include "memory/LearningStore.h"
+#include "memory/MemoryStore.h"
+#include "memory/ProjectRulesLoader.h"
 #include "quickassist/QuickAssistMetricsStore.h"
 #include "quickassist/QuickAssistOutcomeStore.h"
 #include "quickassist/QuickAssistProfileStore.h"
@@ -14,8 +18,14 @@
 namespace orv {
 
 AreaServices::AreaServices(ConfigStore &config, const LLMSession &llm, const QString &baseDirectory,
-                           StoreWriter &writer)
-    : m_recording(std::make_unique<RecordingPreferences>(config)),
+                           StoreWriter &writer, Memory memory)
+    : m_ownMemories(memory.memories ? nullptr : std::make_unique<MemoryStore>(baseDirectory, writer)),
+      m_memories(memory.memories ? memory.memories : m_ownMemories.get()),
+      m_ownRules(memory.rules ? nullptr : std::make_unique<ProjectRulesLoader>()),
+      m_rules(memory.rules ? memory.rules : m_ownRules.get()),
+      m_learnings(std::make_unique<LearningStore>(baseDirectory, writer)),
+      m_learnedContext(std::make_unique<LearnedContextStore>(*m_memories, *m_learnings, *m_rules, memory.insights)),
+      m_recording(std::make_unique<RecordingPreferences>(config)),
       m_transcriptions(std::make_unique<TranscriptionJobController>(config, llm)),
       m_fileAnalyses(std::make_unique<FileAnalysisJobController>(config, llm)),
       m_whisperInstaller(std::make_unique<LocalWhisperInstaller>(config, LocalWhisperInstaller::Services{})),
@@ -24,6 +34,12 @@ AreaServices::AreaServices(ConfigStore &config, const LLMSession &llm, const QSt
       m_quickAssistRecents(std::make_unique<QuickAssistRecentsStore>(baseDirectory, writer)),
       m_quickAssistMetrics(std::make_unique<QuickAssistMetricsStore>(
           baseDirectory, writer, [&config] { return config.get(Settings::quickAssistMetricsEnabled); }))
+{
+}
+
+AreaServices::AreaServices(ConfigStore &config, const LLMSession &llm, const QString &baseDirectory,
+                           StoreWriter &writer)
+    : AreaServices(config, llm, baseDirectory, writer, Memory{})
 {
 }
 

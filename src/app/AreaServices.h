@@ -10,8 +10,13 @@ namespace orv {
 
 class ConfigStore;
 class FileAnalysisJobController;
+class HistoryInsightsSource;
+class LearnedContextStore;
+class LearningStore;
 class LLMSession;
 class LocalWhisperInstaller;
+class MemoryStore;
+class ProjectRulesLoader;
 class QuickAssistMetricsStore;
 class QuickAssistOutcomeStore;
 class QuickAssistProfileStore;
@@ -22,6 +27,15 @@ class TranscriptionJobController;
 
 class AreaServices {
 public:
+    // What the memories' side is built over; each left empty is the areas' own (in the
+    // base folder, the user's home, no history analysis).
+    struct Memory {
+        MemoryStore *memories = nullptr;
+        const ProjectRulesLoader *rules = nullptr;
+        HistoryInsightsSource *insights = nullptr;
+    };
+    AreaServices(ConfigStore &config, const LLMSession &llm, const QString &baseDirectory, StoreWriter &writer,
+                 Memory memory);
     AreaServices(ConfigStore &config, const LLMSession &llm, const QString &baseDirectory, StoreWriter &writer);
     ~AreaServices();
     AreaServices(const AreaServices &) = delete;
@@ -43,7 +57,20 @@ public:
     QuickAssistRecentsStore &quickAssistRecents() const { return *m_quickAssistRecents; }
     QuickAssistMetricsStore &quickAssistMetrics() const { return *m_quickAssistMetrics; }
 
+    // The memories, the lessons learned from failed commands, the projects' rules and
+    // the view over all three that the learned-context pane edits.
+    MemoryStore &memories() const { return *m_memories; }
+    LearningStore &learnings() const { return *m_learnings; }
+    const ProjectRulesLoader &projectRules() const { return *m_rules; }
+    LearnedContextStore &learnedContext() const { return *m_learnedContext; }
+
 private:
+    std::unique_ptr<MemoryStore> m_ownMemories;
+    MemoryStore *m_memories;
+    std::unique_ptr<ProjectRulesLoader> m_ownRules;
+    const ProjectRulesLoader *m_rules;
+    std::unique_ptr<LearningStore> m_learnings;
+    std::unique_ptr<LearnedContextStore> m_learnedContext;
     std::unique_ptr<RecordingPreferences> m_recording;
     std::unique_ptr<TranscriptionJobController> m_transcriptions;
     std::unique_ptr<FileAnalysisJobController> m_fileAnalyses;

@@ -283,8 +283,8 @@ QWidget *SettingsView::paneContent(SettingsPane pane)
         AppState *s = &state;
         return new LearnedContextSettingsView(
             LearnedContextSettingsView::Environment{
-                LearnedContextStore::shared(), MemoryStore::shared(), LearningStore::shared(),
-                ProjectRulesLoader::shared(),
+                state.areas().learnedContext(), state.areas().memories(), state.areas().learnings(),
+                state.areas().projectRules(),
                 [s] { return LearnedContextLogic::projectDirectory(s->tabs(), s->activeTabId()); },
                 [s](const QString &path) { s->addTextEditorTab(path); }},
             this);

@@ -71,10 +71,12 @@ void onQuitSignal(int)
 
 namespace {
 
-AppDelegate::Services delegateServices(const ApplicationTabKinds &tabKinds)
+AppDelegate::Services delegateServices(const ApplicationRoot &root, const ApplicationTabKinds &tabKinds)
 {
     AppDelegate::Services services = AppDelegate::sharedServices();
     services.tabViews = tabKinds.views;
+    services.memories = &root.areas().memories();
+    services.learnings = &root.areas().learnings();
     return services;
 }
 
@@ -82,7 +84,7 @@ AppDelegate::Services delegateServices(const ApplicationTabKinds &tabKinds)
 
 OrvOperatorApp::OrvOperatorApp(ApplicationRoot &root, BrowserPanes *browserPanes)
     : m_root(root), m_browserPanes(browserPanes), m_tabKinds(makeApplicationTabKinds()),
-      m_delegate(std::make_unique<AppDelegate>(delegateServices(m_tabKinds)))
+      m_delegate(std::make_unique<AppDelegate>(delegateServices(root, m_tabKinds)))
 {
     // Until the first-run permissions screen has been finished once, it shows first.
     m_showOnboarding = PermissionsManager::needsOnboarding(m_root.persistence());
