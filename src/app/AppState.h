@@ -75,6 +75,7 @@
 namespace orv {
 
 class AgentNotificationCenter;
+class AreaServices;
 class AgentOrchestrator;
 class BackgroundProcessState;
 class ConfigStore;
@@ -140,6 +141,9 @@ public:
         // The values this run gave secret-named shell variables, masked in the history,
         // the shells' blocks and the text read for the model; none: the state's own.
         SessionSecretValues *sessionSecrets = nullptr;
+        // The areas' shared services (recording, transcription, analyses, Quick Assist's
+        // stores); none: the state's own over its settings, model session and base folder.
+        AreaServices *areas = nullptr;
     };
     static Services sharedServices();
 
@@ -174,6 +178,7 @@ public:
     PathProbe &pathProbe() const { return m_probe; }
     const LLMSession &llm() const { return *m_llm; }
     SessionSecretValues &sessionSecrets() const { return *m_sessionSecrets; }
+    AreaServices &areas() const { return *m_areas; }
     // None when the state was made without one.
     ProviderAvailability *providerAvailability() const { return m_providerAvailability; }
     UpdaterService *updater() const { return m_updater; }
@@ -382,6 +387,8 @@ private:
     // Before the history and the shells, which use it.
     std::unique_ptr<SessionSecretValues> m_ownSessionSecrets;
     SessionSecretValues *m_sessionSecrets;
+    std::unique_ptr<AreaServices> m_ownAreas;
+    AreaServices *m_areas;
 
     int m_tabListRevision = 0;
     int m_tabStateVersion = 0;

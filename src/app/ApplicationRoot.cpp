@@ -5,6 +5,7 @@
 #include "ai/ProviderAvailabilityService.h"
 #include "app/AgentOrchestrator.h"
 #include "app/AgentSessions.h"
+#include "app/AreaServices.h"
 #include "app/DockPresenter.h"
 #include "app/GitState.h"
 #include "app/HistoryState.h"
@@ -25,9 +26,11 @@
 #include "mcp/MCPManager.h"
 #include "media/FileAnalysisJobController.h"
 #include "memory/HistoryAnalyzer.h"
+#include "ai/LLMSession.h"
 #include "integration/FinderStatusPublisher.h"
 #include "integration/UpdaterService.h"
 #include "memory/MemoryStore.h"
+#include "memory/ProjectRulesLoader.h"
 #include "memory/PersonalizationSources.h"
 #include "memory/SystemProfileService.h"
 #include "models/JSONPlanParser.h"
@@ -87,6 +90,17 @@ ApplicationRoot::ApplicationRoot(BrowserPaneControl *browserPanes) : Application
             return folders;
         }});
     m_parts.state.finderPublisher = m_finderPublisher.get();
+    // Quick Assist reads and writes the desktop and the application's clipboard history:
+    // a test root has none.
+    AreaServices &areas = *m_parts.state.areas;
+    ClipboardHistoryStore &clipboard = ClipboardHistoryStore::shared();
+    m_frontmostTracker = std::make_unique<FrontmostAppTracker>();
+    m_selectionCapture = std::make_unique<SelectionCapture>(*m_frontmostTracker,
+                                                            QuickAssistService::desktopCaptureServices(clipboard));
+    m_quickAssist = std::make_unique<QuickAssistService>(QuickAssistService::Services{
+        m_parts.state.config, *m_parts.state.llm, areas.quickAssistProfiles(), areas.quickAssistOutcomes(),
+        areas.quickAssistRecents(), areas.quickAssistMetrics(),
+        QuickAssistService::desktopPlatform(*m_selectionCapture, m_parts.state.config, clipboard)});
 }
 
 ApplicationRoot::ApplicationRoot(Parts parts)
@@ -105,6 +119,16 @@ ApplicationRoot::ApplicationRoot(Parts parts)
     if (!m_parts.state.sessionSecrets) {
         m_sessionSecrets = std::make_unique<SessionSecretValues>();
         m_parts.state.sessionSecrets = m_sessionSecrets.get();
+    }
+    if (!m_parts.state.llm) {
+        m_llm = std::make_unique<LLMSession>(LLMSession::Configuration{});
+        m_parts.state.llm = m_llm.get();
+    }
+    if (!m_parts.state.areas) {
+        m_areas = std::make_unique<AreaServices>(
+            m_parts.state.config, *m_parts.state.llm, base, m_parts.state.persistence.writer(),
+            AreaServices::Memory{&m_parts.memory, &ProjectRulesLoader::shared(), m_historyAnalyzer.get()});
+        m_parts.state.areas = m_areas.get();
     }
 }
 
@@ -201,13 +225,13 @@ void ApplicationRoot::startClipboardHistory(AppState &state) const
 
 void ApplicationRoot::startQuickAssist() const
 {
-    FrontmostAppTracker::shared().start();
-    (void)QuickAssistService::shared();
+    if (m_frontmostTracker)
+        m_frontmostTracker->start();
 }
 
 void ApplicationRoot::wireFileAnalysis(AppState &state) const
 {
-    QObject::connect(&FileAnalysisJobController::shared(), &FileAnalysisJobController::openFileRequested, &state,
+    QObject::connect(&state.areas().fileAnalyses(), &FileAnalysisJobController::openFileRequested, &state,
                      &AppState::openFileInEditorRequested);
 }
 

@@ -16,6 +16,7 @@
 
 namespace orv {
 
+class AreaServices;
 class BrowserPaneControl;
 class CrashLog;
 class DismissedInsightsStore;
@@ -35,6 +36,10 @@ struct SystemProfile;
 class TabKindRegistry;
 class UpdaterService;
 class FinderStatusPublisher;
+class FrontmostAppTracker;
+class LLMSession;
+class QuickAssistService;
+class SelectionCapture;
 
 class ApplicationRoot {
 public:
@@ -81,8 +86,12 @@ public:
     void wireAgents(AppState &state) const;
     // The clipboard history stamps the active saved workspace and records when it is on.
     void startClipboardHistory(AppState &state) const;
-    // Quick Assist: the tracker of the program the user was in starts watching, and the
-    // session service is built over the shared stores (the panel reaches it later).
+    // The areas' shared services, handed to the state.
+    AreaServices &areas() const { return *m_parts.state.areas; }
+    // Quick Assist's session service over the areas' stores and this desktop's capture;
+    // the application's root only.
+    QuickAssistService &quickAssist() const { return *m_quickAssist; }
+    // Quick Assist: the tracker of the program the user was in starts watching.
     void startQuickAssist() const;
     // A finished file analysis of one file opens in the state's editor.
     void wireFileAnalysis(AppState &state) const;
@@ -118,6 +127,13 @@ private:
     // The run's one set of learned secret values, unless the parts brought their own.
     std::unique_ptr<SessionSecretValues> m_sessionSecrets;
     std::unique_ptr<FinderStatusPublisher> m_finderPublisher;
+    // The run's model session and the areas' services, unless the parts brought their own.
+    std::unique_ptr<LLMSession> m_llm;
+    std::unique_ptr<AreaServices> m_areas;
+    // The capture reads the tracker; the service uses both.
+    std::unique_ptr<FrontmostAppTracker> m_frontmostTracker;
+    std::unique_ptr<SelectionCapture> m_selectionCapture;
+    std::unique_ptr<QuickAssistService> m_quickAssist;
 };
 
 } // namespace orv

@@ -7,6 +7,8 @@
 #include "app/AgentNotificationCenter.h"
 #include "app/AgentOrchestrator.h"
 #include "app/ApplicationRoot.h"
+#include "app/AreaServices.h"
+#include "media/FileAnalysisJobController.h"
 #include "config/StoreWriter.h"
 #include "mcp/MCPManager.h"
 #include "memory/MemoryStore.h"
@@ -136,6 +138,30 @@ TEST_F(ComposedRoot, APlanWaitingForApprovalAndARunsChangesReachTheInbox)
     EXPECT_EQ(entry(reviewId)->kind, AgentNotification::Kind::reviewReady);
     EXPECT_EQ(entry(reviewId)->title, u"Criar docs"_s);
     EXPECT_EQ(entry(reviewId)->detail, u"O agente mudou arquivos. Revise o diff antes de seguir."_s);
+}
+
+// The views reach the root's own instances: a second memory store over the same file would
+// lose the other's writes, and an analysis queue of the state's own would open nothing.
+TEST_F(ComposedRoot, TheStateGetsTheRootsAreaServices)
+{
+    EXPECT_EQ(&app->areas(), &composition->areas());
+    EXPECT_EQ(&app->areas().memories(), &memory);
+
+    composition->wireFileAnalysis(*app);
+    const QString analysed = root.filePath(u"relatorio.md"_s);
+    QFile file(analysed);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("# Relatório\n");
+    file.close();
+    Q_EMIT composition->areas().fileAnalyses().openFileRequested(analysed);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QList<TerminalTab> tabs = app->tabs();
+            return std::any_of(tabs.begin(), tabs.end(),
+                               [&](const TerminalTab &tab) { return tab.editorFilePath == analysed; });
+        },
+        5000))
+        << "the finished analysis did not open in the editor";
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "app/AgentOrchestrator.h"
 #include "app/AppState.h"
+#include "app/AreaServices.h"
 #include "config/RoutineStore.h"
 #include "config/SkillStore.h"
 #include "memory/CockpitProfileStore.h"
@@ -30,8 +31,8 @@ void registerAgentSettingsPages(SettingsPageRegistry &pages)
         AppState *s = &c.state;
         return new LearnedContextSettingsView(
             LearnedContextSettingsView::Environment{
-                LearnedContextStore::shared(), MemoryStore::shared(), LearningStore::shared(),
-                ProjectRulesLoader::shared(),
+                s->areas().learnedContext(), s->areas().memories(), s->areas().learnings(),
+                s->areas().projectRules(),
                 [s] { return LearnedContextLogic::projectDirectory(s->tabs(), s->activeTabId()); },
                 [s](const QString &path) { s->addTextEditorTab(path); }},
             c.parent);

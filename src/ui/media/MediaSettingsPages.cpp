@@ -1,6 +1,7 @@
 #include "ui/media/MediaSettingsPages.h"
 
-#include "media/LocalWhisperInstaller.h"
+#include "app/AppState.h"
+#include "app/AreaServices.h"
 #include "ui/media/FileAnalysisSettingsView.h"
 #include "ui/media/TranscriptionSettingsView.h"
 #include "ui/settings/SettingsPageRegistry.h"
@@ -10,7 +11,7 @@ namespace orv {
 void registerMediaSettingsPages(SettingsPageRegistry &pages)
 {
     pages.add(SettingsPage::declared(SettingsPane::transcription, [](const SettingsPageContext &c) {
-        return settingsHostedScroll(new TranscriptionSettingsView(c.config, LocalWhisperInstaller::shared()), c.parent);
+        return settingsHostedScroll(new TranscriptionSettingsView(c.config, c.state.areas().whisperInstaller()), c.parent);
     }));
     pages.add(SettingsPage::declared(SettingsPane::fileAnalysis, [](const SettingsPageContext &c) {
         return settingsHostedScroll(new FileAnalysisSettingsView(c.config), c.parent);

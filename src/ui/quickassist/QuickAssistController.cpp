@@ -19,11 +19,14 @@
 
 namespace orv {
 
-QuickAssistController::Environment QuickAssistController::sharedEnvironment(ConfigStore &config, HotKeyManager *hotKeys)
+QuickAssistController::Environment QuickAssistController::desktopEnvironment(QuickAssistService &service,
+                                                                           ConfigStore &config,
+                                                                           QuickAssistRecentsStore &recents,
+                                                                           HotKeyManager *hotKeys)
 {
-    return Environment{QuickAssistService::shared(),
+    return Environment{service,
                        config,
-                       QuickAssistRecentsStore::shared(),
+                       recents,
                        hotKeys,
                        [] { return AtSpiReader::isEnabled(); },
                        [] { AtSpiReader::setEnabled(true); },

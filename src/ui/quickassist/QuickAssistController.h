@@ -56,8 +56,9 @@ public:
         // Where the start guard takes its time; the system's when none.
         TimerSource *timers = nullptr;
     };
-    // Over the shared service and stores, the session's accessibility bus and the screens.
-    static Environment sharedEnvironment(ConfigStore &config, HotKeyManager *hotKeys);
+    // Over the given service and recents, the session's accessibility bus and the screens.
+    static Environment desktopEnvironment(QuickAssistService &service, ConfigStore &config,
+                                          QuickAssistRecentsStore &recents, HotKeyManager *hotKeys);
 
     explicit QuickAssistController(Environment environment, QObject *parent = nullptr);
     ~QuickAssistController() override;

@@ -2,6 +2,7 @@
 
 #include "ai/ProviderAvailability.h"
 #include "ai/ProviderAvailabilityService.h"
+#include "app/AreaServices.h"
 #include "app/HotKeyManager.h"
 #include "config/ConfigStore.h"
 #include "config/QuickAssistSettings.h"
@@ -130,12 +131,14 @@ void selectPaneItem(QComboBox *box, const QVariant &data)
 
 } // namespace
 
-QuickAssistSettingsView::Environment QuickAssistSettingsView::sharedEnvironment(ConfigStore &config, HotKeyManager *hotKeys)
+QuickAssistSettingsView::Environment QuickAssistSettingsView::sharedEnvironment(ConfigStore &config,
+                                                                                const AreaServices &areas,
+                                                                                HotKeyManager *hotKeys)
 {
     return Environment{config,
-                       QuickAssistProfileStore::shared(),
-                       QuickAssistMetricsStore::shared(),
-                       QuickAssistOutcomeStore::shared(),
+                       areas.quickAssistProfiles(),
+                       areas.quickAssistMetrics(),
+                       areas.quickAssistOutcomes(),
                        &ProviderAvailabilityService::shared(),
                        hotKeys,
                        [] { return AtSpiReader::isEnabled(); },

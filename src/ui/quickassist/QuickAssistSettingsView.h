@@ -26,6 +26,7 @@ class QVBoxLayout;
 
 namespace orv {
 
+class AreaServices;
 class ConfigStore;
 class HotKeyManager;
 class ProviderAvailability;
@@ -60,8 +61,8 @@ public:
         // Where the pause after typing takes its time; the system's when none.
         TimerSource *timers = nullptr;
     };
-    // Over the shared stores and services.
-    static Environment sharedEnvironment(ConfigStore &config, HotKeyManager *hotKeys);
+    // Over the areas' stores and the shared services.
+    static Environment sharedEnvironment(ConfigStore &config, const AreaServices &areas, HotKeyManager *hotKeys);
 
     explicit QuickAssistSettingsView(Environment environment, QWidget *parent = nullptr);
     ~QuickAssistSettingsView() override;

@@ -4,6 +4,7 @@
 #include "ai/OllamaSetupService.h"
 #include "ai/ProviderAvailability.h"
 #include "app/ApplicationRoot.h"
+#include "app/AreaServices.h"
 #include "app/AppState.h"
 #include "app/AgentSessions.h"
 #include "app/DesktopBusService.h"
@@ -70,10 +71,12 @@ void onQuitSignal(int)
 
 namespace {
 
-AppDelegate::Services delegateServices(const ApplicationTabKinds &tabKinds)
+AppDelegate::Services delegateServices(const ApplicationRoot &root, const ApplicationTabKinds &tabKinds)
 {
     AppDelegate::Services services = AppDelegate::sharedServices();
     services.tabViews = tabKinds.views;
+    services.memories = &root.areas().memories();
+    services.learnings = &root.areas().learnings();
     return services;
 }
 
@@ -81,7 +84,7 @@ AppDelegate::Services delegateServices(const ApplicationTabKinds &tabKinds)
 
 OrvOperatorApp::OrvOperatorApp(ApplicationRoot &root, BrowserPanes *browserPanes)
     : m_root(root), m_browserPanes(browserPanes), m_tabKinds(makeApplicationTabKinds()),
-      m_delegate(std::make_unique<AppDelegate>(delegateServices(m_tabKinds)))
+      m_delegate(std::make_unique<AppDelegate>(delegateServices(root, m_tabKinds)))
 {
     // Until the first-run permissions screen has been finished once, it shows first.
     m_showOnboarding = PermissionsManager::needsOnboarding(m_root.persistence());
@@ -136,7 +139,8 @@ void OrvOperatorApp::installQuitSignals()
 void OrvOperatorApp::start(const LaunchRequest &request)
 {
     m_quickAssist = std::make_unique<QuickAssistController>(
-        QuickAssistController::sharedEnvironment(ConfigStore::shared(), &HotKeyManager::shared()));
+        QuickAssistController::desktopEnvironment(m_root.quickAssist(), ConfigStore::shared(),
+                                                  m_root.areas().quickAssistRecents(), &HotKeyManager::shared()));
     m_delegate->setQuickAssist(m_quickAssist.get());
     DropDownWindow::Services dropDown{ConfigStore::shared(), m_tabKinds.views};
     dropDown.mcp = &m_root.mcp();
