@@ -41,6 +41,8 @@ class SessionLogger;
 class SessionSecretValues;
 class SkillStore;
 class SudoManager;
+class ToolNotices;
+struct EditorAIBridge;
 struct ConversationTurn;
 
 // The outcome of one git or file action.
@@ -172,6 +174,8 @@ struct ExecutorServices {
         // Learns from the run's command lines and masks its records; none: the patterns alone.
         SessionSecretValues *sessionSecrets = nullptr;
         BrowserPaneControl *browserPanes = nullptr;  // none: the browser tool finds no pane
+        ToolNotices *toolNotices = nullptr;          // none: "openfile" never opens the editor
+        const EditorAIBridge *editors = nullptr;     // none: patch_open_editor finds no editor
     };
     // The application's own: its stores, the background runner, and the backends this
     // build has.

@@ -53,6 +53,7 @@
 // - The terminal font size change is ConfigStore::changed for Settings::terminalFontSize.
 #include "config/OrvWorkspace.h"
 #include "config/SavedSession.h"
+#include "editor/EditorDocumentLook.h"
 #include "models/ApprovalMode.h"
 #include "models/FileAttachment.h"
 #include "models/MosaicNode.h"
@@ -140,6 +141,9 @@ public:
         // The values this run gave secret-named shell variables, masked in the history,
         // the shells' blocks and the text read for the model; none: the state's own.
         SessionSecretValues *sessionSecrets = nullptr;
+        // How the editor views show a document (the view library's); none: the
+        // engine's font, and the view lays a document out when it shows it.
+        EditorDocumentLook documentLook = {};
     };
     static Services sharedServices();
 

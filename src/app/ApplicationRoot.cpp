@@ -6,6 +6,7 @@
 #include "app/AgentOrchestrator.h"
 #include "app/AgentSessions.h"
 #include "app/DockPresenter.h"
+#include "app/EditorState.h"
 #include "app/HistoryState.h"
 #include "app/PanelState.h"
 #include "app/WorkspaceState.h"
@@ -29,7 +30,6 @@
 #include "memory/MemoryStore.h"
 #include "memory/PersonalizationSources.h"
 #include "memory/SystemProfileService.h"
-#include "models/JSONPlanParser.h"
 #include "platform/AppPaths.h"
 #include "platform/TimerSource.h"
 #include "quickassist/QuickAssistService.h"
@@ -37,7 +37,9 @@
 #include "safety/SessionSecretValues.h"
 #include "terminal/SudoManager.h"
 #include "tools/ClipboardHistoryStore.h"
+#include "tools/EditorAIBridge.h"
 #include "tools/RecursiveInventory.h"
+#include "tools/ToolNotices.h"
 #include "utils/CrashLog.h"
 #include "utils/ExecutionLogStore.h"
 #include "utils/RollbackStore.h"
@@ -90,7 +92,8 @@ ApplicationRoot::ApplicationRoot(BrowserPaneControl *browserPanes) : Application
 
 ApplicationRoot::ApplicationRoot(Parts parts)
     : m_parts(std::move(parts)),
-      m_inventory(std::make_unique<RecursiveInventoryStore>(RecursiveInventoryStore::kSharedTimeToLive))
+      m_inventory(std::make_unique<RecursiveInventoryStore>(RecursiveInventoryStore::kSharedTimeToLive)),
+      m_toolNotices(std::make_unique<ToolNotices>()), m_editorBridge(std::make_unique<EditorAIBridge>())
 {
     const QString base = m_parts.state.persistence.baseDirectory();
     m_dismissedInsights = std::make_unique<DismissedInsightsStore>(base, m_parts.storeWriter);
@@ -121,7 +124,7 @@ ExecutorServices ApplicationRoot::executorServices() const
     ExecutorServices services = ExecutorServices::application(
         {m_parts.sessionLogger, m_parts.crashLog, m_parts.executionLog, m_parts.rollback, m_parts.sudo, m_parts.mcp,
          m_parts.memory, m_parts.skills, m_inventory.get(), m_parts.state.sessionSecrets,
-         m_parts.browserPanes});
+         m_parts.browserPanes, m_toolNotices.get(), m_editorBridge.get()});
     services.pendingWhatsApp = [](const QString &userMessage, const QList<ConversationTurn> &priorTurns,
                                   const QString &contextExtra) {
         return WhatsAppDeliveryOrchestrator::buildPendingContextBlock(userMessage, priorTurns, contextExtra).has_value();
@@ -141,6 +144,7 @@ void ApplicationRoot::wireAgents(AppState &state) const
     OrvToolEnvironment planningTools;
     planningTools.rollbackStore = &m_parts.rollback;
     planningTools.inventoryStore = m_inventory.get();
+    planningTools.editors = m_editorBridge.get();
     services.router = [&state, &config, planningTools] {
         PromptEnvironment environment = PromptEnvironment::standard();
         environment.tabKinds = state.sharedTabKinds();
@@ -197,6 +201,16 @@ void ApplicationRoot::startQuickAssist() const
     (void)QuickAssistService::shared();
 }
 
+void ApplicationRoot::wireEditor(AppState &state) const
+{
+    QObject::connect(m_toolNotices.get(), &ToolNotices::openFileInEditorRequested, &state,
+                     &AppState::openFileInEditorRequested, Qt::QueuedConnection);
+    m_editorBridge->bufferResolver = [editors = QPointer<EditorState>(&state.editors())](
+                                         const std::optional<QString> &path) -> std::shared_ptr<EditorBuffer> {
+        return editors ? editors->resolveBuffer(path) : nullptr;
+    };
+}
+
 void ApplicationRoot::wireFileAnalysis(AppState &state) const
 {
     QObject::connect(&FileAnalysisJobController::shared(), &FileAnalysisJobController::openFileRequested, &state,
@@ -223,9 +237,11 @@ QList<StartupHook> ApplicationRoot::requiredHooks(const AppState &state) const
     hooks.append({u"agent performAction"_s, [&agents] { return bool(agents.services().performAction); }});
     hooks.append({u"agent mcpToolsContext"_s, [&agents] { return bool(agents.services().mcpToolsContext); }});
     hooks.append({u"agent mcpReadOnlyHints"_s, [&agents] { return bool(agents.services().mcpReadOnlyHints); }});
+    // The tools' way to the editor: "openfile" and the editor tool.
+    hooks.append({u"editor open requests"_s, [this] { return m_toolNotices->editorListens(); }});
+    hooks.append({u"editor buffers"_s, [this] { return bool(m_editorBridge->bufferResolver); }});
     hooks.append({u"settings opener"_s, [] { return SettingsOpener::hasOpenInApp(); }});
-    hooks.append({u"plan parser log filter"_s, [] { return JSONPlanParser::hasLogFilter(); }});
-    hooks.append({u"undo manual restore"_s, [] { return RollbackStore::hasManualRestoreHandler(); }});
+    hooks.append({u"undo manual restore"_s, [this] { return m_parts.rollback.hasManualRestoreListener(); }});
     hooks.append({u"system profile"_s, [] { return PersonalizationSources::systemProfile() != nullptr; }});
     hooks.append({u"history insights"_s, [] { return PersonalizationSources::historyInsights() != nullptr; }});
     return hooks;

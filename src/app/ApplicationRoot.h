@@ -35,6 +35,8 @@ struct SystemProfile;
 class TabKindRegistry;
 class UpdaterService;
 class FinderStatusPublisher;
+struct EditorAIBridge;
+class ToolNotices;
 
 class ApplicationRoot {
 public:
@@ -70,6 +72,7 @@ public:
     OrvPersistence &persistence() const { return m_parts.state.persistence; }
     StoreWriter &storeWriter() const { return m_parts.storeWriter; }
     MCPManager &mcp() const { return m_parts.mcp; }
+    RollbackStore &rollback() const { return m_parts.rollback; }
 
     // The application state's services with the kinds of tab registered at start-up.
     AppState::Services stateServices(std::shared_ptr<const TabKindRegistry> tabKinds) const;
@@ -85,6 +88,12 @@ public:
     void startQuickAssist() const;
     // A finished file analysis of one file opens in the state's editor.
     void wireFileAnalysis(AppState &state) const;
+    // The tools reach the state's editor: "openfile" opens an editor tab, and the editor
+    // tool and the editor tab's prompt block find its open buffers.
+    void wireEditor(AppState &state) const;
+    // What the tools and the editor tab's kind reach the open buffers through.
+    const EditorAIBridge &editorBridge() const { return *m_editorBridge; }
+    ToolNotices &toolNotices() const { return *m_toolNotices; }
 
     // The analysis of the conversation history and the insights the user dismissed.
     HistoryAnalyzer &historyAnalyzer() const { return *m_historyAnalyzer; }
@@ -117,6 +126,8 @@ private:
     // The run's one set of learned secret values, unless the parts brought their own.
     std::unique_ptr<SessionSecretValues> m_sessionSecrets;
     std::unique_ptr<FinderStatusPublisher> m_finderPublisher;
+    std::unique_ptr<ToolNotices> m_toolNotices;
+    std::unique_ptr<EditorAIBridge> m_editorBridge;
 };
 
 } // namespace orv

@@ -7,7 +7,9 @@
 #include "app/AgentNotificationCenter.h"
 #include "app/AgentOrchestrator.h"
 #include "app/ApplicationRoot.h"
+#include "app/EditorState.h"
 #include "config/StoreWriter.h"
+#include "editor/EditorBuffer.h"
 #include "mcp/MCPManager.h"
 #include "memory/MemoryStore.h"
 #include "support/fakes/OllamaFake.h"
@@ -53,6 +55,7 @@ protected:
         // As the application's start does it.
         app = std::make_unique<AppState>(composition->stateServices(tabKinds.kinds));
         composition->wireAgents(*app);
+        composition->wireEditor(*app);
 
         config->set(Settings::ollamaBaseURL, ollama.baseUrl().toString());
         ollama.setModels({u"qwen2.5-coder:7b"_s});
@@ -136,6 +139,39 @@ TEST_F(ComposedRoot, APlanWaitingForApprovalAndARunsChangesReachTheInbox)
     EXPECT_EQ(entry(reviewId)->kind, AgentNotification::Kind::reviewReady);
     EXPECT_EQ(entry(reviewId)->title, u"Criar docs"_s);
     EXPECT_EQ(entry(reviewId)->detail, u"O agente mudou arquivos. Revise o diff antes de seguir."_s);
+}
+
+// The run's backends reach the window's editor only through what the root hands them:
+// "openfile" opens an editor tab, and the editor tool edits that tab's open buffer.
+TEST_F(ComposedRoot, ARunsOpenFileReachesTheEditorAndTheEditorToolEditsItsBuffer)
+{
+    const QString file = root.filePath(u"notes.txt"_s);
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("olá mundo");
+    }
+    const ExecutorServices run = composition->executorServices();
+    const QList<ActionOutcome> opened = run.files->execute(
+        {FileAction{u"openfile"_s, QMap<QString, QString>{{u"file"_s, u"notes.txt"_s}}, std::nullopt}}, root.path(),
+        ActionRecorder{QUuid::createUuid(), std::nullopt, std::nullopt, std::nullopt}, CancellationToken());
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first().message, u"Abrindo no editor: notes.txt"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const std::optional<TerminalTab> tab = app->activeTab();
+        return tab && tab->tabMode == TabMode::textEditor && tab->editorFilePath == file;
+    }, 5000)) << "the editor tab did not open";
+
+    const std::unique_ptr<NativeToolSession> tools = run.nativeTools->openApproved(root.path(), 4000);
+    const OrvToolResult patched = tools->execute(
+        OrvToolCall{u"call-1"_s, u"patch_open_editor"_s,
+                    {{u"find"_s, u"mundo"_s}, {u"replace"_s, u"editor"_s}, {u"path"_s, u"notes.txt"_s}}},
+        CancellationToken());
+    EXPECT_FALSE(patched.isError) << patched.content.toStdString();
+    const std::shared_ptr<EditorBuffer> buffer = app->editors().openBuffer(*app->activeTabId());
+    ASSERT_TRUE(buffer);
+    EXPECT_EQ(buffer->fullText(), u"olá editor"_s);
+    EXPECT_TRUE(buffer->isDirty()) << "an unsaved edit in the open editor";
 }
 
 } // namespace
