@@ -23,6 +23,7 @@
 #include "config/SkillStore.h"
 #include "config/StoreWriter.h"
 #include "config/WorkspaceStore.h"
+#include "git/GitContextBuilder.h"
 #include "mcp/MCPManager.h"
 #include "media/FileAnalysisJobController.h"
 #include "memory/HistoryAnalyzer.h"
@@ -94,7 +95,8 @@ ApplicationRoot::ApplicationRoot(BrowserPaneControl *browserPanes) : Application
 ApplicationRoot::ApplicationRoot(Parts parts)
     : m_parts(std::move(parts)),
       m_inventory(std::make_unique<RecursiveInventoryStore>(RecursiveInventoryStore::kSharedTimeToLive)),
-      m_toolNotices(std::make_unique<ToolNotices>()), m_editorBridge(std::make_unique<EditorAIBridge>())
+      m_toolNotices(std::make_unique<ToolNotices>()), m_editorBridge(std::make_unique<EditorAIBridge>()),
+      m_gitTabModels(std::make_unique<GitTabModels>())
 {
     const QString base = m_parts.state.persistence.baseDirectory();
     m_dismissedInsights = std::make_unique<DismissedInsightsStore>(base, m_parts.storeWriter);
@@ -209,13 +211,16 @@ void ApplicationRoot::startQuickAssist() const
     (void)QuickAssistService::shared();
 }
 
-void ApplicationRoot::wireEditor(AppState &state) const
+void ApplicationRoot::wireTabContent(AppState &state) const
 {
     QObject::connect(m_toolNotices.get(), &ToolNotices::openFileInEditorRequested, &state,
                      &AppState::openFileInEditorRequested, Qt::QueuedConnection);
     m_editorBridge->bufferResolver = [editors = QPointer<EditorState>(&state.editors())](
                                          const std::optional<QString> &path) -> std::shared_ptr<EditorBuffer> {
         return editors ? editors->resolveBuffer(path) : nullptr;
+    };
+    m_gitTabModels->find = [git = QPointer<GitState>(&state.git())](const QUuid &tabId) -> GitViewModel * {
+        return git ? git->existingGitViewModel(tabId) : nullptr;
     };
 }
 
@@ -248,6 +253,7 @@ QList<StartupHook> ApplicationRoot::requiredHooks(const AppState &state) const
     // The tools' way to the editor: "openfile" and the editor tool.
     hooks.append({u"editor open requests"_s, [this] { return m_toolNotices->editorListens(); }});
     hooks.append({u"editor buffers"_s, [this] { return bool(m_editorBridge->bufferResolver); }});
+    hooks.append({u"git tab models"_s, [this] { return bool(m_gitTabModels->find); }});
     hooks.append({u"settings opener"_s, [] { return SettingsOpener::hasOpenInApp(); }});
     hooks.append({u"undo manual restore"_s, [this] { return m_parts.rollback.hasManualRestoreListener(); }});
     hooks.append({u"system profile"_s, [] { return PersonalizationSources::systemProfile() != nullptr; }});

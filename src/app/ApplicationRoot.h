@@ -36,6 +36,7 @@ class TabKindRegistry;
 class UpdaterService;
 class FinderStatusPublisher;
 struct EditorAIBridge;
+struct GitTabModels;
 class ToolNotices;
 
 class ApplicationRoot {
@@ -89,11 +90,13 @@ public:
     void startQuickAssist() const;
     // A finished file analysis of one file opens in the state's editor.
     void wireFileAnalysis(AppState &state) const;
-    // The tools reach the state's editor: "openfile" opens an editor tab, and the editor
-    // tool and the editor tab's prompt block find its open buffers.
-    void wireEditor(AppState &state) const;
-    // What the tools and the editor tab's kind reach the open buffers through.
+    // The tools and the tab kinds reach the state's content: "openfile" opens an editor
+    // tab, the editor tool and the editor tab's prompt block find its open buffers, and
+    // the git tab's prompt block finds the tab's model.
+    void wireTabContent(AppState &state) const;
+    // What the tools and the tab kinds reach that content through (made with the root).
     const EditorAIBridge &editorBridge() const { return *m_editorBridge; }
+    const GitTabModels &gitTabModels() const { return *m_gitTabModels; }
     ToolNotices &toolNotices() const { return *m_toolNotices; }
 
     // The analysis of the conversation history and the insights the user dismissed.
@@ -129,6 +132,7 @@ private:
     std::unique_ptr<FinderStatusPublisher> m_finderPublisher;
     std::unique_ptr<ToolNotices> m_toolNotices;
     std::unique_ptr<EditorAIBridge> m_editorBridge;
+    std::unique_ptr<GitTabModels> m_gitTabModels;
 };
 
 } // namespace orv

@@ -3,11 +3,13 @@
 // itself (the inbox's notices) must outlive the root's wiring.
 #include "AppStateFixture.h"
 
+#include "agent/TabKindRegistry.h"
 #include "ai/ProviderSettings.h"
 #include "app/AgentNotificationCenter.h"
 #include "app/AgentOrchestrator.h"
 #include "app/ApplicationRoot.h"
 #include "app/EditorState.h"
+#include "app/GitState.h"
 #include "config/StoreWriter.h"
 #include "editor/EditorBuffer.h"
 #include "mcp/MCPManager.h"
@@ -17,6 +19,7 @@
 #include "utils/CrashLog.h"
 #include "utils/ExecutionLogStore.h"
 #include "utils/RollbackStore.h"
+#include "ui/shell/ApplicationTabKinds.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -55,7 +58,7 @@ protected:
         // As the application's start does it.
         app = std::make_unique<AppState>(composition->stateServices(tabKinds.kinds));
         composition->wireAgents(*app);
-        composition->wireEditor(*app);
+        composition->wireTabContent(*app);
 
         config->set(Settings::ollamaBaseURL, ollama.baseUrl().toString());
         ollama.setModels({u"qwen2.5-coder:7b"_s});
@@ -172,6 +175,33 @@ TEST_F(ComposedRoot, ARunsOpenFileReachesTheEditorAndTheEditorToolEditsItsBuffer
     ASSERT_TRUE(buffer);
     EXPECT_EQ(buffer->fullText(), u"olá editor"_s);
     EXPECT_TRUE(buffer->isDirty()) << "an unsaved edit in the open editor";
+}
+
+// The editor's and the git tab's prompt blocks read the window's content through what
+// the root hands the tab kinds, once the root has pointed it at the state.
+TEST_F(ComposedRoot, TheEditorAndGitPromptBlocksReadTheTabsContentThroughTheRoot)
+{
+    const ApplicationTabKinds linked = makeApplicationTabKinds({&composition->editorBridge(), &composition->gitTabModels()});
+    const QString file = root.filePath(u"notes.txt"_s);
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("linha salva");
+    }
+    app->openFileInEditor(file);
+    const TerminalTab editorTab = *app->activeTab();
+    ASSERT_EQ(editorTab.tabMode, TabMode::textEditor);
+    app->editors().editorBuffer(editorTab.id)->replaceRange({0, 5}, u"texto"_s, nullptr);
+    const QString editorBlock = linked.kinds->kind(TabMode::textEditor).context({editorTab, std::nullopt, {}, {}});
+    EXPECT_TRUE(editorBlock.contains(u"texto salva"_s)) << "the unsaved edit: " << editorBlock.toStdString();
+
+    const QString repo = folder(u"repo"_s);
+    ASSERT_EQ(QProcess::execute(u"git"_s, {u"init"_s, u"-q"_s, repo}), 0);
+    app->addGitTab(repo, true);
+    const TerminalTab gitTab = *app->activeTab();
+    ASSERT_TRUE(app->git().gitViewModel(gitTab.id));
+    EXPECT_TRUE(linked.kinds->kind(TabMode::git).context({gitTab, std::nullopt, {}, {}})
+                    .startsWith(u"=== CONTEXTO GIT ===\nRepositório: "_s + repo));
 }
 
 } // namespace

@@ -81,9 +81,9 @@ TEST_F(StartupCheck, NamesEachHookLeftUnsetInTheLogAndOnScreen)
     // the root's and the shell's to set.
     const QStringList expected = {u"agent executorServices"_s, u"agent mcpToolsContext"_s,
                                   u"agent mcpReadOnlyHints"_s, u"editor open requests"_s,
-                                  u"editor buffers"_s,         u"settings opener"_s,
-                                  u"undo manual restore"_s,    u"system profile"_s,
-                                  u"history insights"_s};
+                                  u"editor buffers"_s,         u"git tab models"_s,
+                                  u"settings opener"_s,        u"undo manual restore"_s,
+                                  u"system profile"_s,         u"history insights"_s};
     EXPECT_EQ(missingStartupHooks(rootParts->requiredHooks(*app)), expected);
     for (const QString &name : expected)
         EXPECT_TRUE(log.contains(u"general"_s, u"Start-up hook not set: "_s + name)) << name.toStdString();
@@ -95,7 +95,7 @@ TEST_F(StartupCheck, TheRootsWiringAndTheShellsHooksLeaveNothingUnset)
 {
     rootParts->wireAgents(*app);
     rootParts->wireHistoryAnalysis(*app);
-    rootParts->wireEditor(*app);
+    rootParts->wireTabContent(*app);
     QObject shell;
     QObject::connect(&SettingsOpener::shared(), &SettingsOpener::openInAppRequested, &shell, [](SettingsPane) {});
     QObject::connect(&rollback, &RollbackStore::manualRestoreNeeded, &shell, [](const QString &, const QString &) {});

@@ -21,15 +21,15 @@
 
 namespace orv {
 
-void registerApplicationTabKinds(TabKindRegistry &kinds, TabViewRegistry &views, const EditorAIBridge *editors)
+void registerApplicationTabKinds(TabKindRegistry &kinds, TabViewRegistry &views, TabContentLinks links)
 {
     registerTerminalTabKind(kinds, views);
     registerMosaicTabKind(kinds, views);
     registerExplorerTabKind(kinds, views);
     registerTimelineTabKind(kinds, views);
     registerSettingsTabKind(kinds, views);
-    registerGitTabKind(kinds, views);
-    registerTextEditorTabKind(kinds, views, editors);
+    registerGitTabKind(kinds, views, links.gitModels);
+    registerTextEditorTabKind(kinds, views, links.editors);
     registerDiskAnalyzerTabKind(kinds, views);
     // The cockpit's tray button opens the pull-request inbox of its registry.
     registerCockpitTabKind(kinds, views, [](AppState &appState, QWidget *parent) {
@@ -42,11 +42,11 @@ void registerApplicationTabKinds(TabKindRegistry &kinds, TabViewRegistry &views,
     registerWhatsAppTabKind(kinds, views);
 }
 
-ApplicationTabKinds makeApplicationTabKinds(const EditorAIBridge *editors)
+ApplicationTabKinds makeApplicationTabKinds(TabContentLinks links)
 {
     auto kinds = std::make_shared<TabKindRegistry>();
     auto views = std::make_shared<TabViewRegistry>();
-    registerApplicationTabKinds(*kinds, *views, editors);
+    registerApplicationTabKinds(*kinds, *views, links);
     return {kinds, views};
 }
 

@@ -7,19 +7,25 @@
 namespace orv {
 
 struct EditorAIBridge;
+struct GitTabModels;
 class TabKindRegistry;
 class TabViewRegistry;
 
-// `editors`: the composition root's bridge to the open editor buffers, for the editor
-// tab's prompt block; none: the block finds no buffer (tests that need no editor).
-void registerApplicationTabKinds(TabKindRegistry &kinds, TabViewRegistry &views,
-                                 const EditorAIBridge *editors = nullptr);
+// What the tab kinds' prompt blocks reach the window's content through: the composition
+// root's, which outlive the kinds. None: the blocks find no open buffer or git model
+// (tests that need neither).
+struct TabContentLinks {
+    const EditorAIBridge *editors = nullptr;
+    const GitTabModels *gitModels = nullptr;
+};
+
+void registerApplicationTabKinds(TabKindRegistry &kinds, TabViewRegistry &views, TabContentLinks links = {});
 
 // Both registries, filled by registerApplicationTabKinds and read-only from then on.
 struct ApplicationTabKinds {
     std::shared_ptr<const TabKindRegistry> kinds;
     std::shared_ptr<const TabViewRegistry> views;
 };
-ApplicationTabKinds makeApplicationTabKinds(const EditorAIBridge *editors = nullptr);
+ApplicationTabKinds makeApplicationTabKinds(TabContentLinks links = {});
 
 } // namespace orv

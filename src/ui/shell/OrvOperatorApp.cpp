@@ -78,7 +78,7 @@ AppDelegate::Services delegateServices(const ApplicationTabKinds &tabKinds)
 } // namespace
 
 OrvOperatorApp::OrvOperatorApp(ApplicationRoot &root, BrowserPanes *browserPanes)
-    : m_root(root), m_browserPanes(browserPanes), m_tabKinds(makeApplicationTabKinds(&root.editorBridge())),
+    : m_root(root), m_browserPanes(browserPanes), m_tabKinds(makeApplicationTabKinds({&root.editorBridge(), &root.gitTabModels()})),
       m_delegate(std::make_unique<AppDelegate>(delegateServices(m_tabKinds)))
 {
     // Until the first-run permissions screen has been finished once, it shows first.
@@ -179,7 +179,7 @@ void OrvOperatorApp::buildMainScene()
     m_root.startClipboardHistory(*m_appState);
     m_root.startQuickAssist();
     m_root.wireFileAnalysis(*m_appState);
-    m_root.wireEditor(*m_appState);
+    m_root.wireTabContent(*m_appState);
     startFirstShell();
     m_window = std::make_unique<MainWindow>(*m_appState);
     if (m_initialWindowSize.isValid())
