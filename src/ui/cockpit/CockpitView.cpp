@@ -195,6 +195,7 @@ QWidget *CockpitView::buildHeader()
     connect(m_searchButton, &QToolButton::clicked, this, &CockpitView::openSearch);
     row->addWidget(m_searchButton);
     m_inboxButton = headerIcon(u"tray.full"_s, u"PR Inbox agregado"_s, header);
+    m_inboxButton->setObjectName(u"cockpitInboxButton"_s);
     connect(m_inboxButton, &QToolButton::clicked, this, [this] {
         if (m_openInbox && m_appState)
             m_openInbox(*m_appState, this);
