@@ -41,6 +41,8 @@ class SessionLogger;
 class SessionSecretValues;
 class SkillStore;
 class SudoManager;
+class ToolNotices;
+struct EditorAIBridge;
 struct ConversationTurn;
 
 // The outcome of one git or file action.
@@ -175,6 +177,8 @@ struct ExecutorServices {
         // Called on the GUI thread with the folder after a plan's git step; none: nothing
         // hears of it.
         std::function<void(const QString &repository)> gitRepositoryChanged = {};
+        ToolNotices *toolNotices = nullptr;          // none: "openfile" never opens the editor
+        const EditorAIBridge *editors = nullptr;     // none: patch_open_editor finds no editor
     };
     // The application's own: its stores, the background runner, and the backends this
     // build has.

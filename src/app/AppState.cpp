@@ -158,7 +158,7 @@ AppState::AppState(const Services &services, QObject *parent)
           withProbe(withExternalAgents(services.sessions, *m_notifications), m_probe), *m_sessionSecrets))),
       m_agentRuns(std::make_unique<AgentOrchestrator>(*this))
 {
-    m_editors = std::make_unique<EditorState>(*this);
+    m_editors = std::make_unique<EditorState>(*this, services.documentLook);
     // The launcher badge counts the busy tabs; it follows the sessions' phases.
     connect(m_agents.get(), &AgentSessions::runningCountChanged, this,
             [this](qint64 count) { m_dock.updateAgentBadge(int(count)); });

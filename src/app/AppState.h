@@ -53,6 +53,7 @@
 // - The terminal font size change is ConfigStore::changed for Settings::terminalFontSize.
 #include "config/OrvWorkspace.h"
 #include "config/SavedSession.h"
+#include "editor/EditorDocumentLook.h"
 #include "models/ApprovalMode.h"
 #include "models/FileAttachment.h"
 #include "models/MosaicNode.h"
@@ -144,6 +145,9 @@ public:
         // The areas' shared services (recording, transcription, analyses, Quick Assist's
         // stores); none: the state's own over its settings, model session and base folder.
         AreaServices *areas = nullptr;
+        // How the editor views show a document (the view library's); none: the
+        // engine's font, and the view lays a document out when it shows it.
+        EditorDocumentLook documentLook = {};
     };
     static Services sharedServices();
 

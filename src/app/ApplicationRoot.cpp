@@ -7,6 +7,7 @@
 #include "app/AgentSessions.h"
 #include "app/AreaServices.h"
 #include "app/DockPresenter.h"
+#include "app/EditorState.h"
 #include "app/GitState.h"
 #include "app/HistoryState.h"
 #include "app/PanelState.h"
@@ -23,6 +24,7 @@
 #include "config/SkillStore.h"
 #include "config/StoreWriter.h"
 #include "config/WorkspaceStore.h"
+#include "git/GitContextBuilder.h"
 #include "mcp/MCPManager.h"
 #include "media/FileAnalysisJobController.h"
 #include "memory/HistoryAnalyzer.h"
@@ -33,7 +35,6 @@
 #include "memory/ProjectRulesLoader.h"
 #include "memory/PersonalizationSources.h"
 #include "memory/SystemProfileService.h"
-#include "models/JSONPlanParser.h"
 #include "platform/AppPaths.h"
 #include "platform/TimerSource.h"
 #include "quickassist/QuickAssistService.h"
@@ -41,7 +42,9 @@
 #include "safety/SessionSecretValues.h"
 #include "terminal/SudoManager.h"
 #include "tools/ClipboardHistoryStore.h"
+#include "tools/EditorAIBridge.h"
 #include "tools/RecursiveInventory.h"
+#include "tools/ToolNotices.h"
 #include "utils/CrashLog.h"
 #include "utils/ExecutionLogStore.h"
 #include "utils/RollbackStore.h"
@@ -105,7 +108,9 @@ ApplicationRoot::ApplicationRoot(BrowserPaneControl *browserPanes) : Application
 
 ApplicationRoot::ApplicationRoot(Parts parts)
     : m_parts(std::move(parts)),
-      m_inventory(std::make_unique<RecursiveInventoryStore>(RecursiveInventoryStore::kSharedTimeToLive))
+      m_inventory(std::make_unique<RecursiveInventoryStore>(RecursiveInventoryStore::kSharedTimeToLive)),
+      m_toolNotices(std::make_unique<ToolNotices>()), m_editorBridge(std::make_unique<EditorAIBridge>()),
+      m_gitTabModels(std::make_unique<GitTabModels>())
 {
     const QString base = m_parts.state.persistence.baseDirectory();
     m_dismissedInsights = std::make_unique<DismissedInsightsStore>(base, m_parts.storeWriter);
@@ -146,7 +151,7 @@ ExecutorServices ApplicationRoot::executorServices(std::function<void(const QStr
     ExecutorServices services = ExecutorServices::application(
         {m_parts.sessionLogger, m_parts.crashLog, m_parts.executionLog, m_parts.rollback, m_parts.sudo, m_parts.mcp,
          m_parts.memory, m_parts.skills, m_inventory.get(), m_parts.state.sessionSecrets,
-         m_parts.browserPanes, std::move(gitRepositoryChanged)});
+         m_parts.browserPanes, std::move(gitRepositoryChanged), m_toolNotices.get(), m_editorBridge.get()});
     services.pendingWhatsApp = [](const QString &userMessage, const QList<ConversationTurn> &priorTurns,
                                   const QString &contextExtra) {
         return WhatsAppDeliveryOrchestrator::buildPendingContextBlock(userMessage, priorTurns, contextExtra).has_value();
@@ -173,6 +178,7 @@ void ApplicationRoot::wireAgents(AppState &state) const
     OrvToolEnvironment planningTools;
     planningTools.rollbackStore = &m_parts.rollback;
     planningTools.inventoryStore = m_inventory.get();
+    planningTools.editors = m_editorBridge.get();
     services.router = [&state, &config, planningTools] {
         PromptEnvironment environment = PromptEnvironment::standard();
         environment.tabKinds = state.sharedTabKinds();
@@ -229,6 +235,19 @@ void ApplicationRoot::startQuickAssist() const
         m_frontmostTracker->start();
 }
 
+void ApplicationRoot::wireTabContent(AppState &state) const
+{
+    QObject::connect(m_toolNotices.get(), &ToolNotices::openFileInEditorRequested, &state,
+                     &AppState::openFileInEditorRequested, Qt::QueuedConnection);
+    m_editorBridge->bufferResolver = [editors = QPointer<EditorState>(&state.editors())](
+                                         const std::optional<QString> &path) -> std::shared_ptr<EditorBuffer> {
+        return editors ? editors->resolveBuffer(path) : nullptr;
+    };
+    m_gitTabModels->find = [git = QPointer<GitState>(&state.git())](const QUuid &tabId) -> GitViewModel * {
+        return git ? git->existingGitViewModel(tabId) : nullptr;
+    };
+}
+
 void ApplicationRoot::wireFileAnalysis(AppState &state) const
 {
     QObject::connect(&state.areas().fileAnalyses(), &FileAnalysisJobController::openFileRequested, &state,
@@ -255,9 +274,12 @@ QList<StartupHook> ApplicationRoot::requiredHooks(const AppState &state) const
     hooks.append({u"agent performAction"_s, [&agents] { return bool(agents.services().performAction); }});
     hooks.append({u"agent mcpToolsContext"_s, [&agents] { return bool(agents.services().mcpToolsContext); }});
     hooks.append({u"agent mcpReadOnlyHints"_s, [&agents] { return bool(agents.services().mcpReadOnlyHints); }});
+    // The tools' way to the editor: "openfile" and the editor tool.
+    hooks.append({u"editor open requests"_s, [this] { return m_toolNotices->editorListens(); }});
+    hooks.append({u"editor buffers"_s, [this] { return bool(m_editorBridge->bufferResolver); }});
+    hooks.append({u"git tab models"_s, [this] { return bool(m_gitTabModels->find); }});
     hooks.append({u"settings opener"_s, [] { return SettingsOpener::hasOpenInApp(); }});
-    hooks.append({u"plan parser log filter"_s, [] { return JSONPlanParser::hasLogFilter(); }});
-    hooks.append({u"undo manual restore"_s, [] { return RollbackStore::hasManualRestoreHandler(); }});
+    hooks.append({u"undo manual restore"_s, [this] { return m_parts.rollback.hasManualRestoreListener(); }});
     hooks.append({u"system profile"_s, [] { return PersonalizationSources::systemProfile() != nullptr; }});
     hooks.append({u"history insights"_s, [] { return PersonalizationSources::historyInsights() != nullptr; }});
     return hooks;

@@ -40,6 +40,9 @@ class FrontmostAppTracker;
 class LLMSession;
 class QuickAssistService;
 class SelectionCapture;
+struct EditorAIBridge;
+struct GitTabModels;
+class ToolNotices;
 
 class ApplicationRoot {
 public:
@@ -75,6 +78,7 @@ public:
     OrvPersistence &persistence() const { return m_parts.state.persistence; }
     StoreWriter &storeWriter() const { return m_parts.storeWriter; }
     MCPManager &mcp() const { return m_parts.mcp; }
+    RollbackStore &rollback() const { return m_parts.rollback; }
 
     // The application state's services with the kinds of tab registered at start-up.
     AppState::Services stateServices(std::shared_ptr<const TabKindRegistry> tabKinds) const;
@@ -95,6 +99,14 @@ public:
     void startQuickAssist() const;
     // A finished file analysis of one file opens in the state's editor.
     void wireFileAnalysis(AppState &state) const;
+    // The tools and the tab kinds reach the state's content: "openfile" opens an editor
+    // tab, the editor tool and the editor tab's prompt block find its open buffers, and
+    // the git tab's prompt block finds the tab's model.
+    void wireTabContent(AppState &state) const;
+    // What the tools and the tab kinds reach that content through (made with the root).
+    const EditorAIBridge &editorBridge() const { return *m_editorBridge; }
+    const GitTabModels &gitTabModels() const { return *m_gitTabModels; }
+    ToolNotices &toolNotices() const { return *m_toolNotices; }
 
     // The analysis of the conversation history and the insights the user dismissed.
     HistoryAnalyzer &historyAnalyzer() const { return *m_historyAnalyzer; }
@@ -134,6 +146,9 @@ private:
     std::unique_ptr<FrontmostAppTracker> m_frontmostTracker;
     std::unique_ptr<SelectionCapture> m_selectionCapture;
     std::unique_ptr<QuickAssistService> m_quickAssist;
+    std::unique_ptr<ToolNotices> m_toolNotices;
+    std::unique_ptr<EditorAIBridge> m_editorBridge;
+    std::unique_ptr<GitTabModels> m_gitTabModels;
 };
 
 } // namespace orv

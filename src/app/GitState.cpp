@@ -5,7 +5,6 @@
 #include "config/ConfigStore.h"
 #include "config/GeneralSettings.h"
 #include "git/AgentReviewModel.h"
-#include "git/GitContextBuilder.h"
 #include "git/GitProgramNoticeStore.h"
 #include "git/GitService.h"
 #include "git/GitViewModel.h"
@@ -57,14 +56,9 @@ GitState::GitState(TabListState &tabs, ConfigStore &config, const LLMSession &ll
     : QObject(parent), m_tabs(tabs), m_config(config), m_llm(llm),
       m_programNotices(std::make_unique<GitProgramNoticeStore>(baseDirectory, writer))
 {
-    // The prompt's git block of a git tab comes from that tab's model.
-    GitContextBuilder::setModelLookup([this](const QUuid &tabId) { return existingGitViewModel(tabId); });
 }
 
-GitState::~GitState()
-{
-    GitContextBuilder::setModelLookup({});
-}
+GitState::~GitState() = default;
 
 GitViewModel *GitState::gitViewModel(const QUuid &tabId)
 {

@@ -47,12 +47,6 @@ void appendFiles(QString &text, const QString &title, const QList<GitContext::Fi
         text += QStringLiteral("\n  ... +") + QString::number(files.size() - 30) + QStringLiteral(" arquivos");
 }
 
-ModelLookup &lookup()
-{
-    static ModelLookup instance;
-    return instance;
-}
-
 } // namespace
 
 GitContext build(const GitViewModel &model)
@@ -119,16 +113,11 @@ QString formatForPrompt(const GitContext &c)
     return text;
 }
 
-void setModelLookup(ModelLookup lookupFunction)
+QString blockForTab(const QUuid &tabId, const GitTabModels *models)
 {
-    lookup() = std::move(lookupFunction);
-}
-
-QString blockForTab(const QUuid &tabId)
-{
-    if (!lookup())
+    if (!models || !models->find)
         return {};
-    GitViewModel *model = lookup()(tabId);
+    GitViewModel *model = models->find(tabId);
     return model ? formatForPrompt(build(*model)) : QString();
 }
 

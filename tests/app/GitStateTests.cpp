@@ -18,6 +18,7 @@ using orv::test::AppStateTest;
 TEST_F(AppStateTest, AGitTabsModelIsMadeOnUseFollowsTheFolderAndGoesWithTheTab)
 {
     const auto state = start();
+    const GitTabModels models{[&](const QUuid &id) { return state->git().existingGitViewModel(id); }};
     const QString first = folder(QStringLiteral("first"));
     const QString second = folder(QStringLiteral("second"));
     state->addGitTab(first, true);
@@ -26,7 +27,7 @@ TEST_F(AppStateTest, AGitTabsModelIsMadeOnUseFollowsTheFolderAndGoesWithTheTab)
     QPointer<GitViewModel> model = state->git().gitViewModel(tabId);
     ASSERT_TRUE(model);
     EXPECT_EQ(model->repoPath(), first);
-    EXPECT_TRUE(GitContextBuilder::blockForTab(tabId).startsWith(
+    EXPECT_TRUE(GitContextBuilder::blockForTab(tabId, &models).startsWith(
         QStringLiteral("=== CONTEXTO GIT ===\nRepositório: ") + first));
 
     state->modifyActiveTab([&](TerminalTab &tab) { tab.currentDirectory = second; });
@@ -41,7 +42,7 @@ TEST_F(AppStateTest, AGitTabsModelIsMadeOnUseFollowsTheFolderAndGoesWithTheTab)
 
     state->closeTab(tabId, true);
     EXPECT_EQ(state->git().existingGitViewModel(tabId), nullptr);
-    EXPECT_TRUE(GitContextBuilder::blockForTab(tabId).isEmpty());
+    EXPECT_TRUE(GitContextBuilder::blockForTab(tabId, &models).isEmpty());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(model);
 }

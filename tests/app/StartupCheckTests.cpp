@@ -16,7 +16,6 @@
 #include "memory/PersonalizationContext.h"
 #include "memory/PersonalizationSources.h"
 #include "memory/SystemProfileService.h"
-#include "models/JSONPlanParser.h"
 #include "support/LogCapture.h"
 #include "support/ManualTimerSource.h"
 #include "terminal/SudoManager.h"
@@ -51,18 +50,12 @@ public:
             {*config, *persistence, *workspaces, *recents, *sharedDefaults, *logger, *dock, {}, home},
             writer, *logger, crashLog, executionLog, rollback, sudo, mcp, memory});
         // The shell's hooks are process-wide; each test starts without them.
-        SettingsOpener::setOpenInApp({});
-        JSONPlanParser::setLogFilter({});
-        RollbackStore::setManualRestoreHandler({});
         PersonalizationSources::setSystemProfile(nullptr);
         PersonalizationSources::setHistoryInsights(nullptr);
     }
     void TearDown() override
     {
         app.reset();
-        SettingsOpener::setOpenInApp({});
-        JSONPlanParser::setLogFilter({});
-        RollbackStore::setManualRestoreHandler({});
         PersonalizationSources::setSystemProfile(nullptr);
         PersonalizationSources::setHistoryInsights(nullptr);
         AppStateTest::TearDown();
@@ -86,8 +79,10 @@ TEST_F(StartupCheck, NamesEachHookLeftUnsetInTheLogAndOnScreen)
     EXPECT_FALSE(rootParts->checkStartup(*app));
     // The state wires what it can itself; the run's backends and the shell's hooks are
     // the root's and the shell's to set.
-    const QStringList expected = {u"agent executorServices"_s, u"agent mcpToolsContext"_s, u"agent mcpReadOnlyHints"_s,
-                                  u"settings opener"_s,        u"plan parser log filter"_s, u"undo manual restore"_s,
+    const QStringList expected = {u"agent executorServices"_s, u"agent mcpToolsContext"_s,
+                                  u"agent mcpReadOnlyHints"_s, u"editor open requests"_s,
+                                  u"editor buffers"_s,         u"git tab models"_s,
+                                  u"settings opener"_s,        u"undo manual restore"_s,
                                   u"system profile"_s,         u"history insights"_s};
     EXPECT_EQ(missingStartupHooks(rootParts->requiredHooks(*app)), expected);
     for (const QString &name : expected)
@@ -100,9 +95,10 @@ TEST_F(StartupCheck, TheRootsWiringAndTheShellsHooksLeaveNothingUnset)
 {
     rootParts->wireAgents(*app);
     rootParts->wireHistoryAnalysis(*app);
-    SettingsOpener::setOpenInApp([](SettingsPane) {});
-    JSONPlanParser::setLogFilter([](const QString &text) { return text; });
-    RollbackStore::setManualRestoreHandler([](const QString &, const QString &) {});
+    rootParts->wireTabContent(*app);
+    QObject shell;
+    QObject::connect(&SettingsOpener::shared(), &SettingsOpener::openInAppRequested, &shell, [](SettingsPane) {});
+    QObject::connect(&rollback, &RollbackStore::manualRestoreNeeded, &shell, [](const QString &, const QString &) {});
     PersonalizationSources::setSystemProfile(&profile);
     LogCapture log;
     EXPECT_TRUE(rootParts->checkStartup(*app));

@@ -385,10 +385,16 @@ TEST_F(ToolExecutor, MacOnlyToolsSayTheyAreUnavailableAndWhy)
 
 TEST_F(ToolExecutor, PatchOpenEditorChecksInTheDocumentedOrder)
 {
-    auto &bridge = EditorAIBridge::shared();
+    {
+        auto unbridged = approved();
+        EXPECT_EQ(unbridged.execute(toolCall("patch_open_editor", {{s("find"), s("a")}})).content,
+                  s("Nenhum editor de texto aberto para edição. Abra um arquivo via aba editor primeiro."))
+            << "without the application's editors";
+    }
+    EditorAIBridge bridge;
+    env.editors = &bridge;
     auto exec = approved();
     auto patch = [&](QMap<QString, QString> args) { return exec.execute(toolCall("patch_open_editor", args)).content; };
-    bridge.bufferResolver = nullptr;
     EXPECT_EQ(patch({}), s("Erro: parâmetro 'find' não pode ser vazio."));
     EXPECT_EQ(patch({{s("find"), s("a")}, {s("occurrence"), s("every")}}),
               s("Nenhum editor de texto aberto para edição. Abra um arquivo via aba editor primeiro."));
@@ -413,7 +419,6 @@ TEST_F(ToolExecutor, PatchOpenEditorChecksInTheDocumentedOrder)
     EXPECT_TRUE(buffer->isDirty());
     buffer->undoStack()->undo();
     EXPECT_EQ(buffer->fullText(), s("0123456789HI world hello"));
-    bridge.bufferResolver = nullptr;
 }
 
 // The GUI hop of a run's tool used to be a blocking call: a run waiting on a GUI thread

@@ -33,19 +33,20 @@ QFont editorFont()
     return scaledFont(QFontDatabase::systemFont(QFontDatabase::FixedFont), 13);
 }
 
-// Documents the engine builds off the GUI thread get the view's font, wrap mode and
-// plain-text layout there: the view then has none of them to change.
-const bool g_documentLookSet = [] {
-    SmallFileEngine::setDocumentLook({&editorFont, [](QTextDocument *document) {
-                                          QTextOption option = document->defaultTextOption();
-                                          option.setWrapMode(kWordWrap);
-                                          document->setDefaultTextOption(option);
-                                          document->setDocumentLayout(new QPlainTextDocumentLayout(document));
-                                      }});
-    return true;
-}();
+void addEditorLayout(QTextDocument *document)
+{
+    QTextOption option = document->defaultTextOption();
+    option.setWrapMode(kWordWrap);
+    document->setDefaultTextOption(option);
+    document->setDocumentLayout(new QPlainTextDocumentLayout(document));
+}
 
 } // namespace
+
+EditorDocumentLook SmallFileEditorView::documentLook()
+{
+    return {&editorFont, &addEditorLayout};
+}
 
 // ---- The text view ----------------------------------------------------------------------
 

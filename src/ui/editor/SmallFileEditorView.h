@@ -7,6 +7,8 @@
 // the replace row. While the engine still builds a large document in the background,
 // the view shows the file's head read-only and takes the document when it is ready (or
 // at once, when a key or a drop asks for it), keeping caret and scroll. GUI thread.
+#include "editor/EditorDocumentLook.h"
+
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTimer>
@@ -54,6 +56,10 @@ public:
 
     SmallFileEditorView(TextEditorTabController &controller, SmallFileEngine &engine, QWidget *parent = nullptr);
     ~SmallFileEditorView() override;
+
+    // This view's font, wrap mode and plain-text layout, for the engine to build each
+    // document with (off the GUI thread for a large file): the view then changes none.
+    static EditorDocumentLook documentLook();
 
     OrvEditorTextView *textView() const { return m_text; }
     EditorLineNumberGutter *gutter() const { return m_gutter; }

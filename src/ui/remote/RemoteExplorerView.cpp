@@ -44,12 +44,6 @@ namespace W = GitWidgets;
 
 namespace {
 
-RemoteExplorerView::QuickSetupFactory &quickSetupFactory()
-{
-    static RemoteExplorerView::QuickSetupFactory factory;
-    return factory;
-}
-
 QColor providerColor(RemoteProviderType provider)
 {
     return RemoteExplorerLogic::providerTint(provider);
@@ -222,14 +216,9 @@ void DetectedAccountRow::paintEvent(QPaintEvent *)
 
 // ---- RemoteExplorerView ----
 
-void RemoteExplorerView::setQuickSetupFactory(QuickSetupFactory factory)
-{
-    quickSetupFactory() = std::move(factory);
-}
-
 RemoteExplorerView::RemoteExplorerView(RemoteExplorerServices services, std::optional<QString> defaultClonePath,
-                                       std::function<void()> close, QWidget *parent)
-    : QWidget(parent), m_close(std::move(close))
+                                       std::function<void()> close, QuickSetupFactory quickSetup, QWidget *parent)
+    : QWidget(parent), m_close(std::move(close)), m_makeQuickSetup(std::move(quickSetup))
 {
     // The model reads the stored accounts and starts loading (or scanning) as it is made.
     m_model = new RemoteExplorerViewModel(std::move(services), this);
@@ -899,13 +888,12 @@ void RemoteExplorerView::refreshSheets()
     }
 
     if (m_model->isShowingQuickSetup() && !m_quickSetup) {
-        const QuickSetupFactory &factory = quickSetupFactory();
-        if (!factory) {
+        if (!m_makeQuickSetup) {
             // The wizard is not part of this build: nothing to present.
             m_model->setShowingQuickSetup(false);
             return;
         }
-        m_quickSetup = factory(*m_model, this);
+        m_quickSetup = m_makeQuickSetup(*m_model, this);
         connect(m_quickSetup, &QDialog::finished, this, [this, sheet = m_quickSetup] {
             m_quickSetup = nullptr;
             sheet->deleteLater();

@@ -26,15 +26,13 @@
 #include "ui/shell/PermissionsView.h"
 #include "ui/tabs/TabViewRegistry.h"
 #include "ui/shell/RootView.h"
-#include "models/JSONPlanParser.h"
 #include "platform/AppPaths.h"
 #include "platform/CodePages.h"
-#include "safety/SecretRedactor.h"
 #include "terminal/SudoManager.h"
 #include "terminal/TerminalSession.h"
 #include "terminal/TerminalSessionManager.h"
 #include "ui/terminal/SudoPromptView.h"
-#include "ui/disk/DiskViewSupport.h"
+#include "ui/editor/SmallFileEditorView.h"
 #include "utils/RollbackStore.h"
 
 #include <QApplication>
@@ -83,7 +81,7 @@ AppDelegate::Services delegateServices(const ApplicationRoot &root, const Applic
 } // namespace
 
 OrvOperatorApp::OrvOperatorApp(ApplicationRoot &root, BrowserPanes *browserPanes)
-    : m_root(root), m_browserPanes(browserPanes), m_tabKinds(makeApplicationTabKinds()),
+    : m_root(root), m_browserPanes(browserPanes), m_tabKinds(makeApplicationTabKinds({&root.editorBridge(), &root.gitTabModels()})),
       m_delegate(std::make_unique<AppDelegate>(delegateServices(root, m_tabKinds)))
 {
     // Until the first-run permissions screen has been finished once, it shows first.
@@ -107,11 +105,11 @@ bool OrvOperatorApp::eventFilter(QObject *watched, QEvent *event)
 
 OrvOperatorApp::~OrvOperatorApp()
 {
-    SettingsOpener::setOpenInApp({});
+    // Nothing opens the settings over the state while it goes.
+    disconnect(&SettingsOpener::shared(), &SettingsOpener::openInAppRequested, this, nullptr);
     m_window.reset();
     m_dropDown.reset();
     m_delegate->setAppState(nullptr);
-    DiskViewSupport::setApplicationState(nullptr);
     m_appState.reset();
 }
 
@@ -159,14 +157,13 @@ void OrvOperatorApp::start(const LaunchRequest &request)
                                         return mode && m_appState->openTab(*mode, folder).has_value();
                                     }});
     m_desktopBus->start();
-    // Model replies that fail to parse are logged with their head; a reply can quote a key.
-    JSONPlanParser::setLogFilter([](const QString &text) { return SecretRedactor::redact(text).text; });
     // An undo that cannot find its item in the Trash hands the search to the user.
-    RollbackStore::setManualRestoreHandler([](const QString &name, const QString &trashFiles) {
-        QGuiApplication::clipboard()->setText(name);
-        if (QFileInfo::exists(trashFiles))
-            QDesktopServices::openUrl(QUrl::fromLocalFile(trashFiles));
-    });
+    connect(&m_root.rollback(), &RollbackStore::manualRestoreNeeded, this,
+            [](const QString &name, const QString &trashFiles) {
+                QGuiApplication::clipboard()->setText(name);
+                if (QFileInfo::exists(trashFiles))
+                    QDesktopServices::openUrl(QUrl::fromLocalFile(trashFiles));
+            });
     // Addresses of this start wait in the dispatcher until the state is attached.
     if (!request.addresses.isEmpty())
         m_delegate->handleLaunchRequest(request);
@@ -178,13 +175,15 @@ void OrvOperatorApp::buildMainScene()
     // Before any view: the personalisation pane takes the source when it is built.
     m_root.wireSystemProfile();
 
-    m_appState = std::make_unique<AppState>(m_root.stateServices(m_tabKinds.kinds));
-    DiskViewSupport::setApplicationState(m_appState.get());
+    AppState::Services services = m_root.stateServices(m_tabKinds.kinds);
+    services.documentLook = SmallFileEditorView::documentLook();
+    m_appState = std::make_unique<AppState>(services);
     m_root.wireAgents(*m_appState);
     m_root.wireHistoryAnalysis(*m_appState);
     m_root.startClipboardHistory(*m_appState);
     m_root.startQuickAssist();
     m_root.wireFileAnalysis(*m_appState);
+    m_root.wireTabContent(*m_appState);
     startFirstShell();
     m_window = std::make_unique<MainWindow>(*m_appState);
     if (m_initialWindowSize.isValid())
@@ -213,7 +212,7 @@ void OrvOperatorApp::buildMainScene()
     // arrived before is replayed; the settings open as the settings tab.
     m_delegate->setAppState(m_appState.get());
     m_dropDown->setAppState(m_appState.get());
-    SettingsOpener::setOpenInApp([this](SettingsPane pane) {
+    connect(&SettingsOpener::shared(), &SettingsOpener::openInAppRequested, this, [this](SettingsPane pane) {
         m_delegate->showMainWindow();
         m_appState->openWorkspaceTab(TabMode::settings, pane);
     });

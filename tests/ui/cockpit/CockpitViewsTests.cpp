@@ -143,6 +143,27 @@ public:
     std::unique_ptr<WorkspaceStore> registry;
 };
 
+// The inbox comes from another area through the view's constructor: without it the
+// tray button stays off.
+TEST_F(CockpitViews, TheTrayButtonOpensTheInboxTheViewWasGiven)
+{
+    registry->add(repository(u"api"_s), std::nullopt, QString(), {});
+    QList<QWidget *> openedOver;
+    CockpitView view(state.get(), *registry, [&](AppState &appState, QWidget *parent) {
+        EXPECT_EQ(&appState, state.get());
+        openedOver << parent;
+    });
+    CockpitView bare(state.get(), *registry);
+    view.show();
+    bare.show();
+    auto *inbox = view.findChild<QToolButton *>(u"cockpitInboxButton"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inbox->isEnabled(); }));
+    inbox->click();
+    EXPECT_EQ(openedOver, QList<QWidget *>{&view});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bare.findChildren<CockpitRow *>().size() == 1; }));
+    EXPECT_FALSE(bare.findChild<QToolButton *>(u"cockpitInboxButton"_s)->isEnabled());
+}
+
 TEST_F(CockpitViews, EmptyListedAndFilteredStates)
 {
     CockpitView view(state.get(), *registry);

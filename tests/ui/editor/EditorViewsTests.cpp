@@ -42,7 +42,7 @@ protected:
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
         file.close();
-        auto buffer = EditorBufferFactory::makeBuffer(path);
+        auto buffer = EditorBufferFactory::makeBuffer(path, SmallFileEditorView::documentLook());
         EXPECT_TRUE(buffer.has_value());
         return buffer ? *buffer : nullptr;
     }

@@ -101,12 +101,10 @@ protected:
     void SetUp() override
     {
         AppStateTest::SetUp();
-        SettingsOpener::setOpenInApp({});
         (void)SettingsOpener::takePendingPane();
     }
     void TearDown() override
     {
-        SettingsOpener::setOpenInApp({});
         (void)SettingsOpener::takePendingPane();
         AppStateTest::TearDown();
     }
@@ -153,8 +151,10 @@ TEST_F(SettingsScreen, AKeyTypedIntoTheProvidersPaneLandsInTheKeyringAndTheRoute
     config->set(Settings::openAIBaseURL, openAI.endpoint().toString());
     config->set(Settings::geminiBaseURL, gemini.baseUrl().toString());
     const auto state = start();
-    // The hook the application installs once its window shows.
-    SettingsOpener::setOpenInApp([&](SettingsPane pane) { state->openWorkspaceTab(TabMode::settings, pane); });
+    // What the application connects once its window shows.
+    QObject application;
+    QObject::connect(&SettingsOpener::shared(), &SettingsOpener::openInAppRequested, &application,
+                     [&](SettingsPane pane) { state->openWorkspaceTab(TabMode::settings, pane); });
 
     SettingsOpener::open(SettingsPane::providers);
     ASSERT_EQ(state->activeTab()->tabMode, TabMode::settings);
