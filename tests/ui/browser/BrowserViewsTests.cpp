@@ -58,7 +58,7 @@ TEST(BrowserPane, StartsLoadingThenFollowsItsPage)
         return HttpReply{200, {{"Content-Type", "text/html"}},
                          "<title>First</title><a id=go href='/next'>go</a>"
                          "<a id=app href='orvaneterm://run?x=1'>app</a>",
-                         {}, true, false, false};
+                         {}, true, false, false, {}};
     });
     int dismissed = 0;
     const QUrl start = server.url(u"/"_s);
