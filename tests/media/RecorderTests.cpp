@@ -17,6 +17,7 @@
 #include "media/RecordingPreferences.h"
 #include "media/ScreenRecorder.h"
 #include "media/SystemAudioRecorder.h"
+#include "support/EventDrain.h"
 #include "support/InMemorySecretStore.h"
 #include "support/LogCapture.h"
 #include "support/ManualTimerSource.h"
@@ -409,7 +410,7 @@ TEST_F(ControllerRun, CancelDuringAStartLeavesNoCaptureWhenTheStartAnswersLate)
     ASSERT_TRUE(made[u"screen"_qs]);
     controller.cancel();
     made[u"screen"_qs]->release();
-    waitFor([] { return false; }, 200);
+    drainPostedEvents(); // what the late answer set off has run
     EXPECT_EQ(controller.state().kind, RecorderState::Kind::idle);
     EXPECT_FALSE(made.contains(u"mic"_qs)); // the later recorder never started
     EXPECT_FALSE(made[u"screen"_qs] && made[u"screen"_qs]->running());
@@ -617,7 +618,8 @@ TEST_F(RealRecorders, SystemAudioIsRecordedFromTheOutputsMonitorAndMetered)
     timers.advance(SystemAudioRecorder::kWatchdog);
     ASSERT_TRUE(started.has_value());
     ASSERT_EQ(*started, std::nullopt);
-    waitFor([] { return false; }, 1000);
+    // Two seconds of sound have come back through the meter.
+    ASSERT_TRUE(waitFor([&] { return recorder.samplesSeen() >= 2 * 2 * 48000; }));
     EXPECT_GT(recorder.level(), 0.05f);
     std::optional<RecorderPartResult> result;
     recorder.stop([&](RecorderPartResult r) { result = r; });
