@@ -34,7 +34,7 @@ ExecutorServices ExecutorServices::application(const Stores &stores)
     services.mcp = ToolBackends::mcpCalls(stores.mcp);
     services.memory = ToolBackends::memories(stores.memory);
     services.readRichOutput = &ResponsePresenter::derive;
-    services.git = std::make_shared<GitActionBackend>();
+    services.git = std::make_shared<GitActionBackend>(stores.gitRepositoryChanged);
     if (stores.skills)
         services.skills = ToolBackends::skills(*stores.skills);
     // The pending WhatsApp check is the application's (the delivery sits above this library).

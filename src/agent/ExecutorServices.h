@@ -6,7 +6,7 @@
 // success for work that did not happen.
 //
 // Every call is made from the run's worker thread; a backend that needs the GUI
-// thread (the git view model, the MCP manager) hops there itself and blocks the
+// thread (the MCP manager) hops there itself and blocks the
 // worker until it has the answer.
 #include "agent/ExecutorRecords.h"
 #include "ai/tools/OrvToolCall.h"
@@ -172,6 +172,9 @@ struct ExecutorServices {
         // Learns from the run's command lines and masks its records; none: the patterns alone.
         SessionSecretValues *sessionSecrets = nullptr;
         BrowserPaneControl *browserPanes = nullptr;  // none: the browser tool finds no pane
+        // Called on the GUI thread with the folder after a plan's git step; none: nothing
+        // hears of it.
+        std::function<void(const QString &repository)> gitRepositoryChanged = {};
     };
     // The application's own: its stores, the background runner, and the backends this
     // build has.

@@ -6,6 +6,7 @@
 #include "app/AgentOrchestrator.h"
 #include "app/AgentSessions.h"
 #include "app/DockPresenter.h"
+#include "app/GitState.h"
 #include "app/HistoryState.h"
 #include "app/PanelState.h"
 #include "app/WorkspaceState.h"
@@ -116,12 +117,12 @@ AppState::Services ApplicationRoot::stateServices(std::shared_ptr<const TabKindR
     return services;
 }
 
-ExecutorServices ApplicationRoot::executorServices() const
+ExecutorServices ApplicationRoot::executorServices(std::function<void(const QString &)> gitRepositoryChanged) const
 {
     ExecutorServices services = ExecutorServices::application(
         {m_parts.sessionLogger, m_parts.crashLog, m_parts.executionLog, m_parts.rollback, m_parts.sudo, m_parts.mcp,
          m_parts.memory, m_parts.skills, m_inventory.get(), m_parts.state.sessionSecrets,
-         m_parts.browserPanes});
+         m_parts.browserPanes, std::move(gitRepositoryChanged)});
     services.pendingWhatsApp = [](const QString &userMessage, const QList<ConversationTurn> &priorTurns,
                                   const QString &contextExtra) {
         return WhatsAppDeliveryOrchestrator::buildPendingContextBlock(userMessage, priorTurns, contextExtra).has_value();
@@ -134,7 +135,14 @@ void ApplicationRoot::wireAgents(AppState &state) const
     // On top of what the state wired itself (its inbox's approval and review notices):
     // the root adds its backends and leaves every other hook as it found it.
     AgentOrchestrator::Services services = state.agents().services();
-    services.executorServices = [this] { return executorServices(); };
+    // A plan's git step reloads the git tabs that show its repository.
+    const QPointer<GitState> git(&state.git());
+    services.executorServices = [this, git] {
+        return executorServices([git](const QString &folder) {
+            if (git)
+                git->reloadRepository(folder);
+        });
+    };
     MCPManager &mcp = m_parts.mcp;
     ConfigStore &config = m_parts.state.config;
     // The planning tools keep their undo and inventories where the runs' tools do.

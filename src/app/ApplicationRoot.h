@@ -73,8 +73,9 @@ public:
 
     // The application state's services with the kinds of tab registered at start-up.
     AppState::Services stateServices(std::shared_ptr<const TabKindRegistry> tabKinds) const;
-    // The backends of one agent run over this root's stores and managers.
-    ExecutorServices executorServices() const;
+    // The backends of one agent run over this root's stores and managers; a plan's git
+    // step tells `gitRepositoryChanged` (GUI thread) which folder it changed.
+    ExecutorServices executorServices(std::function<void(const QString &)> gitRepositoryChanged = {}) const;
     // Gives the state's agent sessions this root's backends (runs, MCP context), on top
     // of the hooks the state set itself (its inbox's notices), which it keeps.
     void wireAgents(AppState &state) const;

@@ -1,6 +1,9 @@
 #include "git/GitContextBuilder.h"
 
 #include "git/GitRecords.h"
+#include "git/GitHistoryModel.h"
+#include "git/GitRefsModel.h"
+#include "git/GitStagingModel.h"
 #include "git/GitViewModel.h"
 
 namespace orv {
@@ -56,19 +59,19 @@ GitContext build(const GitViewModel &model)
 {
     GitContext context;
     context.repoPath = model.repoPath();
-    context.currentBranch = model.currentBranch();
-    for (const GitBranch &branch : model.localBranches())
+    context.currentBranch = model.refs().currentBranch();
+    for (const GitBranch &branch : model.refs().localBranches())
         context.localBranches.append(branch.name);
-    for (const GitBranch &branch : model.remoteBranches())
+    for (const GitBranch &branch : model.refs().remoteBranches())
         context.remoteBranches.append(branch.name);
-    context.stagedFiles = filesOf(model.stagedFiles());
-    context.unstagedFiles = filesOf(model.unstagedFiles());
-    const QList<GitCommit> &commits = model.commits();
+    context.stagedFiles = filesOf(model.staging().stagedFiles());
+    context.unstagedFiles = filesOf(model.staging().unstagedFiles());
+    const QList<GitCommit> &commits = model.history().commits();
     for (qsizetype i = 0; i < std::min<qsizetype>(10, commits.size()); ++i)
         context.recentCommits.append({commits.at(i).shortHash, commits.at(i).subject, commits.at(i).authorName});
-    for (const GitStash &stash : model.stashes())
+    for (const GitStash &stash : model.refs().stashes())
         context.stashes.append({stash.id, stash.message});
-    context.aheadBehind = model.aheadBehind();
+    context.aheadBehind = model.refs().aheadBehind();
     return context;
 }
 

@@ -2,6 +2,7 @@
 // guard, run log, timeline and rollback stores, and small stand-ins for the backends
 // of the other subsystems.
 #include "agent/ExecutorServices.h"
+#include "agent/GitActionBackend.h"
 #include "agent/ToolBackends.h"
 #include "ExecutorTestSupport.h"
 #include "mcp/MCPManager.h"
@@ -20,7 +21,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTimer>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 using namespace orv;
 using namespace orv::test;
@@ -550,6 +556,76 @@ TEST_F(ApprovedRun, GitResultsAreRedactedAndTheFirstFailureStopsTheRest)
     EXPECT_EQ(record.steps.at(1).output.stdoutText, record.steps.at(1).output.stderrText);
     EXPECT_EQ(record.steps.at(1).output.redactedSecrets.size(), 1);
     EXPECT_EQ(record.lastUpdate(u8("Git: push"))->status, ExecutionStepStatus::skipped);
+}
+
+namespace {
+
+QString gitIn(const QString &folder, const QStringList &args)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start(u8("/usr/bin/git"), args);
+    process.waitForFinished(-1);
+    EXPECT_EQ(process.exitCode(), 0) << args.join(u' ').toStdString();
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+} // namespace
+
+// The git step used to hop to the GUI thread and back: with that thread busy, the run's
+// worker never got its answer.
+TEST(GitActionBackend, RunsOnTheWorkerWhileTheGuiThreadIsBusyThenAsksTheTabsToReload)
+{
+    QTemporaryDir dir;
+    const QString repo = dir.path();
+    gitIn(repo, {u8("init"), u8("-q"), u8("-b"), u8("main")});
+    gitIn(repo, {u8("config"), u8("user.name"), u8("Ana")});
+    gitIn(repo, {u8("config"), u8("user.email"), u8("ana@example.com")});
+    gitIn(repo, {u8("config"), u8("commit.gpgsign"), u8("false")});
+    writeFile(repo + u8("/a.txt"), "a\n");
+
+    QStringList reloaded;
+    QThread *reloadThread = nullptr;
+    GitActionBackend backend([&](const QString &folder) {
+        reloaded << folder;
+        reloadThread = QThread::currentThread();
+    });
+    const QList<GitAction> actions{GitAction{u8("stage"), QMap<QString, QString>{{u8("all"), u8("true")}}, std::nullopt},
+                                   GitAction{u8("commit"), QMap<QString, QString>{{u8("message"), u8("primeiro")}}, std::nullopt}};
+    QList<ActionOutcome> outcomes;
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    std::thread worker([&] {
+        QList<ActionOutcome> got;
+        for (const GitAction &action : actions)
+            got += backend.execute({action}, repo, CancellationToken());
+        std::lock_guard lock(mutex);
+        outcomes = got;
+        finished = true;
+        done.notify_all();
+    });
+    {
+        // This thread processes no events until the worker is done.
+        std::unique_lock lock(mutex);
+        EXPECT_TRUE(done.wait_for(lock, std::chrono::seconds(60), [&] { return finished; }));
+    }
+    const auto isFinished = [&] {
+        std::lock_guard lock(mutex);
+        return finished;
+    };
+    while (!isFinished())
+        QCoreApplication::processEvents(); // let a waiting worker go, so the test ends
+    worker.join();
+
+    ASSERT_EQ(outcomes.size(), 2);
+    EXPECT_TRUE(outcomes[0].success) << outcomes[0].message.toStdString();
+    EXPECT_EQ(outcomes[1].message, u8("Commit: primeiro"));
+    EXPECT_EQ(gitIn(repo, {u8("log"), u8("-1"), u8("--format=%s")}), u8("primeiro"));
+    EXPECT_TRUE(reloaded.isEmpty()) << "posted to the GUI thread, not called on the worker";
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(reloaded, (QStringList{repo, repo}));
+    EXPECT_EQ(reloadThread, QCoreApplication::instance()->thread());
 }
 
 TEST_F(ApprovedRun, FileActionsWithoutABackendFailSayingSo)

@@ -3,9 +3,12 @@
 
 #include "app/AgentOrchestrator.h"
 #include "app/ApplicationRoot.h"
+#include "app/GitState.h"
 #include "app/HistoryState.h"
 #include "config/SettingsOpener.h"
 #include "config/StoreWriter.h"
+#include "git/GitStagingModel.h"
+#include "git/GitViewModel.h"
 #include "mcp/MCPManager.h"
 #include "memory/CockpitProfileStore.h"
 #include "memory/HistoryAnalyzer.h"
@@ -20,6 +23,8 @@
 #include "utils/CrashLog.h"
 #include "utils/ExecutionLogStore.h"
 #include "utils/RollbackStore.h"
+
+#include <QProcess>
 
 #include <atomic>
 
@@ -174,6 +179,41 @@ TEST(StartupHooks, AHookWithoutATestCountsAsUnset)
     EXPECT_EQ(missingStartupHooks({{u"a"_s, [] { return true; }}, {u"b"_s, {}}, {u"c"_s, [] { return false; }}}),
               (QStringList{u"b"_s, u"c"_s}));
     EXPECT_TRUE(startupNotice({}).isEmpty());
+}
+
+TEST_F(StartupCheck, APlansGitStepReloadsTheGitTabsOfItsRepository)
+{
+    rootParts->wireAgents(*app);
+    const QString repo = folder(u"repo"_s);
+    const auto git = [&repo](const QStringList &args) {
+        QProcess process;
+        process.setWorkingDirectory(repo);
+        process.start(u"/usr/bin/git"_s, QStringList{u"-c"_s, u"user.name=Ana"_s, u"-c"_s, u"user.email=ana@example.com"_s} + args);
+        process.waitForFinished(-1);
+        EXPECT_EQ(process.exitCode(), 0) << args.join(u' ').toStdString();
+    };
+    git({u"init"_s, u"-q"_s, u"-b"_s, u"topic"_s});
+    git({u"commit"_s, u"-q"_s, u"--allow-empty"_s, u"-m"_s, u"first"_s});
+    app->addGitTab(repo, true);
+    GitViewModel *model = app->git().gitViewModel(*app->activeTabId());
+    ASSERT_TRUE(model);
+    bool loaded = false;
+    model->initialLoad([&] { loaded = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loaded; }, 20000));
+
+    QFile file(repo + u"/new.txt"_s);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const ExecutorServices run = app->agents().services().executorServices();
+    ASSERT_TRUE(run.git);
+    const QList<ActionOutcome> outcomes =
+        run.git->execute({GitAction{u"stage"_s, QMap<QString, QString>{{u"all"_s, u"true"_s}}, std::nullopt}}, repo, {});
+    ASSERT_EQ(outcomes.size(), 1);
+    EXPECT_TRUE(outcomes[0].success) << outcomes[0].message.toStdString();
+    QCoreApplication::sendPostedEvents();
+    ASSERT_TRUE(model->isLoading()) << "the tab's model reloads";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isLoading(); }, 20000));
+    EXPECT_EQ(model->staging().stagedFiles().size(), 1);
 }
 
 } // namespace

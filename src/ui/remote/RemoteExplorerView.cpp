@@ -347,6 +347,10 @@ QWidget *RemoteExplorerView::buildEmptyAccounts()
     // Quick-setup card.
     auto *card = new QPushButton(m_emptyAccounts);
     card->setObjectName(u"quickSetupCard"_s);
+    // Its words are child labels: the card says them itself.
+    card->setAccessibleName(localized("Setup Rápido"));
+    card->setAccessibleDescription(localized("Cole uma URL e configure tudo automaticamente"));
+    card->setToolTip(localized("Cole uma URL e configure tudo automaticamente"));
     card->setCursor(Qt::PointingHandCursor);
     card->setMaximumWidth(360);
     card->setStyleSheet(u"QPushButton { border: none; border-radius: 10px; background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 %1, stop:1 %2); }"_s
@@ -533,7 +537,7 @@ QWidget *RemoteExplorerView::buildToolbar()
     connect(m_search, &QLineEdit::textEdited, this, [this](const QString &text) { m_model->list().setSearchQuery(text); });
     connect(m_search, &QLineEdit::returnPressed, this, [this] { m_model->list().applyFilters(); });
     searchRow->addWidget(m_search, 1);
-    m_clearSearch = W::iconButton(u"xmark.circle.fill"_s, 10, OrvTheme::textSecondary(), QString(), 18, searchBox);
+    m_clearSearch = W::iconButton(u"xmark.circle.fill"_s, 10, OrvTheme::textSecondary(), localized("Limpar busca"), 18, searchBox);
     connect(m_clearSearch, &QToolButton::clicked, this, [this] { m_model->list().setSearchQuery(QString()); });
     searchRow->addWidget(m_clearSearch);
     row->addWidget(searchBox);

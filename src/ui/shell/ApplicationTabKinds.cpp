@@ -13,7 +13,8 @@
 #include "ui/remote/PRInboxView.h"
 #include "ui/remote/RemoteExplorerView.h"
 #include "ui/remote/RemoteReposTabKind.h"
-#include "ui/settings/SettingsTabKind.h"
+#include "ui/shell/ApplicationSettingsPages.h"
+#include "ui/shell/SettingsTabKind.h"
 #include "ui/shell/WhatsAppTabKind.h"
 #include "ui/tabs/MosaicTabKind.h"
 #include "ui/tabs/TabViewRegistry.h"
@@ -27,7 +28,7 @@ void registerApplicationTabKinds(TabKindRegistry &kinds, TabViewRegistry &views)
     registerMosaicTabKind(kinds, views);
     registerExplorerTabKind(kinds, views);
     registerTimelineTabKind(kinds, views);
-    registerSettingsTabKind(kinds, views);
+    registerSettingsTabKind(kinds, views, makeApplicationSettingsPages());
     registerGitTabKind(kinds, views);
     registerTextEditorTabKind(kinds, views);
     registerDiskAnalyzerTabKind(kinds, views);

@@ -14,7 +14,7 @@
 #include "config/ShelfStore.h"
 #include "files/FileOperationCenter.h"
 #include "ui/shelf/ShelfPanel.h"
-#include "ui/settings/FolderAutomationsView.h"
+#include "ui/explorer/FolderAutomationsView.h"
 #include "app/WorkspaceState.h"
 #include "config/ConfigStore.h"
 #include "config/GeneralSettings.h"

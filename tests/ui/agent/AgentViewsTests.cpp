@@ -31,6 +31,7 @@
 #include <QSignalSpy>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QTest>
@@ -681,6 +682,8 @@ TEST_F(AgentViews, TheBellOpensItsListAndAnEntryClosesItFirst)
         popoverOpenWhenHandled = bellPtr->isShowing();
     });
     bellPtr = &bell;
+    // At the screen's left edge, as in a window that fills it: the list opens leftwards.
+    bell.move(bell.screen()->availableGeometry().topLeft());
     bell.show();
     EXPECT_EQ(bell.symbol(), u"bell"_s);
     center.post({u"s"_s, AgentNotification::Kind::suggestion, AgentNotification::Source::automation(QUuid::createUuid(), u"/a"_s),
@@ -692,6 +695,8 @@ TEST_F(AgentViews, TheBellOpensItsListAndAnEntryClosesItFirst)
 
     bell.click();
     ASSERT_TRUE(bell.isShowing());
+    EXPECT_TRUE(bell.screen()->availableGeometry().contains(bell.popover()->frameGeometry()))
+        << "the list runs past the screen's edge";
     auto rows = bell.popover()->findChildren<QWidget *>(u"notificationRow"_s);
     ASSERT_EQ(rows.size(), 2);
     bell.popover()->findChild<QToolButton *>(u"dismissInformational"_s)->click();

@@ -1,0 +1,20 @@
+#include "ui/media/MediaSettingsPages.h"
+
+#include "media/LocalWhisperInstaller.h"
+#include "ui/media/FileAnalysisSettingsView.h"
+#include "ui/media/TranscriptionSettingsView.h"
+#include "ui/settings/SettingsPageRegistry.h"
+
+namespace orv {
+
+void registerMediaSettingsPages(SettingsPageRegistry &pages)
+{
+    pages.add(SettingsPage::declared(SettingsPane::transcription, [](const SettingsPageContext &c) {
+        return settingsHostedScroll(new TranscriptionSettingsView(c.config, LocalWhisperInstaller::shared()), c.parent);
+    }));
+    pages.add(SettingsPage::declared(SettingsPane::fileAnalysis, [](const SettingsPageContext &c) {
+        return settingsHostedScroll(new FileAnalysisSettingsView(c.config), c.parent);
+    }));
+}
+
+} // namespace orv
