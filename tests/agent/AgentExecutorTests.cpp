@@ -33,6 +33,27 @@ using namespace orv::test;
 
 namespace {
 
+// Whether a process below this one runs the program `name`.
+bool runsBelowUs(const QByteArray &name, qint64 pid = 0)
+{
+    const QString self = pid ? QString::number(pid) : u8("self");
+    const QDir tasks(u8("/proc/%1/task").arg(self));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile children(tasks.filePath(task + u8("/children")));
+        if (!children.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &child : children.readAll().split(' ')) {
+            if (child.trimmed().isEmpty())
+                continue;
+            QFile comm(u8("/proc/%1/comm").arg(QString::fromLatin1(child.trimmed())));
+            if ((comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name)
+                || runsBelowUs(name, child.trimmed().toLongLong()))
+                return true;
+        }
+    }
+    return false;
+}
+
 void writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
@@ -344,9 +365,17 @@ TEST_F(ApprovedRun, ACancelDuringACommandEndsTheRunAsCancelledOnce)
         {"command": "echo depois", "reason": "x", "expectedRisk": "readOnly"}]})");
     CancellationToken cancel;
     RunRecord record;
-    record.onStatus = [cancel](const QString &text) {
+    // Cancelled while the command runs: once its sleep is a process below this one.
+    QTimer running;
+    QObject::connect(&running, &QTimer::timeout, [&running, cancel]() mutable {
+        if (runsBelowUs("sleep")) {
+            running.stop();
+            cancel.cancel();
+        }
+    });
+    record.onStatus = [&running](const QString &text) {
         if (text.startsWith(u8("Executando [1/2]")))
-            QTimer::singleShot(300, [cancel]() mutable { cancel.cancel(); });
+            running.start(10);
     };
     LogCapture logs;
     run(record, freeze(plan), std::nullopt, cancel);
@@ -833,7 +862,7 @@ TEST_F(SudoRun, AnAnsweredPasswordIsUsedForTheRetryStoredWhenAskedAndShownNowher
 {
     RunRecord record;
     record.answerSudo = [](const SudoPasswordRequest &request) {
-        QTimer::singleShot(10, [request] { request.continuation.resume({u8("certa"), true}); });
+        QTimer::singleShot(0, [request] { request.continuation.resume({u8("certa"), true}); }); // later, not in the call
     };
     run(record, freeze(sudoPlan()), sudoServices());
 
@@ -871,7 +900,7 @@ TEST_F(SudoRun, ARefusalKeepsTheFirstOutputAndACancelAnswersAPendingQuestion)
     CancellationToken cancel;
     RunRecord pending;
     pending.answerSudo = [cancel](const SudoPasswordRequest &) {
-        QTimer::singleShot(50, [cancel]() mutable { cancel.cancel(); });
+        QTimer::singleShot(0, [cancel]() mutable { cancel.cancel(); }); // once the question waits
     };
     run(pending, freeze(sudoPlan()), sudoServices(), cancel);
     EXPECT_EQ(pending.errors, QStringList{u8("Execução cancelada pelo usuário.")});
@@ -936,7 +965,7 @@ TEST_F(MissingToolRun, TheStepAsksAndRunsTheChosenAnswer)
         RunRecord record;
         record.answerTool = [answer = c.answer](const ToolInstallRequest &request) {
             if (answer)
-                QTimer::singleShot(10, [request, a = *answer] { request.resolver->resolve(a); });
+                QTimer::singleShot(0, [request, a = *answer] { request.resolver->resolve(a); }); // later, not in the call
         };
         run(record, freeze(wgetPlan()), missingServices(waitFor(c)));
 
@@ -957,7 +986,7 @@ TEST_F(MissingToolRun, ACancelAnswersAPendingQuestion)
     CancellationToken cancel;
     RunRecord record;
     record.answerTool = [cancel](const ToolInstallRequest &) {
-        QTimer::singleShot(50, [cancel]() mutable { cancel.cancel(); });
+        QTimer::singleShot(0, [cancel]() mutable { cancel.cancel(); }); // once the question waits
     };
     run(record, freeze(wgetPlan()), missingServices(), cancel);
     EXPECT_EQ(record.errors, QStringList{u8("Execução cancelada pelo usuário.")});

@@ -5,6 +5,7 @@
 #include "editor/EditorBuffer.h"
 #include "editor/EditorLanguage.h"
 #include "editor/SmallFileEngine.h"
+#include "platform/DelayTimer.h"
 #include "ui/base/ScaledFont.h"
 #include "ui/editor/EditorColouring.h"
 #include "ui/editor/EditorLineNumberGutter.h"
@@ -99,8 +100,11 @@ void OrvEditorTextView::keyPressEvent(QKeyEvent *event)
 // ---- The view ---------------------------------------------------------------------------
 
 SmallFileEditorView::SmallFileEditorView(TextEditorTabController &controller, SmallFileEngine &engine,
-                                         QWidget *parent)
-    : QWidget(parent), m_controller(controller), m_engine(engine)
+                                         QWidget *parent, TimerSource *timers)
+    : QWidget(parent),
+      m_controller(controller),
+      m_engine(engine),
+      m_colourTimer(std::make_unique<DelayTimer>(this, [this] { applyColouring(); }, timers))
 {
     setObjectName(u"smallFileEditor"_s);
     auto *column = new QVBoxLayout(this);
@@ -140,9 +144,7 @@ SmallFileEditorView::SmallFileEditorView(TextEditorTabController &controller, Sm
     // base class takes the window down, after this view's own part is gone.
     connect(m_text, &QPlainTextEdit::updateRequest, m_gutter, [gutter = m_gutter] { gutter->update(); });
 
-    m_colourTimer.setSingleShot(true);
-    m_colourTimer.setInterval(kColouringDelayMs);
-    connect(&m_colourTimer, &QTimer::timeout, this, &SmallFileEditorView::applyColouring);
+    m_colourTimer->setInterval(std::chrono::milliseconds(kColouringDelayMs));
 
     // Edits made through the engine (replace, revert) show at once: the view shares
     // the document. Only the user's own typing tells the controller about an edit.
@@ -232,7 +234,7 @@ void SmallFileEditorView::attachDocument()
 
 SmallFileEditorView::~SmallFileEditorView()
 {
-    m_colourTimer.stop();
+    m_colourTimer->stop();
     // The document lives on with the engine; the view's colours leave with it.
     if (m_colouring) {
         m_colouringNow = true;
@@ -269,7 +271,7 @@ void SmallFileEditorView::placeGutter()
 void SmallFileEditorView::scheduleColouring()
 {
     if (m_colouring)
-        m_colourTimer.start();
+        m_colourTimer->start();
 }
 
 void SmallFileEditorView::applyColouring()

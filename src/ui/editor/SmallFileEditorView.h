@@ -11,17 +11,18 @@
 
 #include <QPlainTextEdit>
 #include <QTextBlock>
-#include <QTimer>
 
 #include <functional>
 #include <memory>
 
 namespace orv {
 
+class DelayTimer;
 class EditorColouring;
 class EditorLineNumberGutter;
 class SmallFileEngine;
 class TextEditorTabController;
+class TimerSource;
 
 // The text view with the three key hooks (Ctrl for ⌘); a matching key is taken even
 // when its hook is empty.
@@ -54,7 +55,9 @@ class SmallFileEditorView : public QWidget {
 public:
     static constexpr int kColouringDelayMs = 250;
 
-    SmallFileEditorView(TextEditorTabController &controller, SmallFileEngine &engine, QWidget *parent = nullptr);
+    // `timers`: where the colouring delay takes its time; the system's when none.
+    SmallFileEditorView(TextEditorTabController &controller, SmallFileEngine &engine, QWidget *parent = nullptr,
+                        TimerSource *timers = nullptr);
     ~SmallFileEditorView() override;
 
     // This view's font, wrap mode and plain-text layout, for the engine to build each
@@ -80,7 +83,7 @@ private:
     OrvEditorTextView *m_text = nullptr;
     EditorLineNumberGutter *m_gutter = nullptr;
     EditorColouring *m_colouring = nullptr;
-    QTimer m_colourTimer;
+    std::unique_ptr<DelayTimer> m_colourTimer;
     quint64 m_colourTicket = 0;
     int m_colouringRuns = 0;
     bool m_colouringNow = false;
