@@ -320,7 +320,7 @@ int main(int argc, char **argv)
 
     QElapsedTimer open;
     open.start();
-    auto buffer = EditorBufferFactory::makeBuffer(path);
+    auto buffer = EditorBufferFactory::makeBuffer(path, SmallFileEditorView::documentLook());
     if (!buffer || (*buffer)->engine() != EditorBuffer::Engine::small) {
         std::fprintf(stderr, "the file did not open in the small engine\n");
         return 1;

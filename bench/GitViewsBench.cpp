@@ -5,6 +5,8 @@
 // 100k-commit repository on screen: from the tab's first load to its first painted
 // frame with rows (target: under 150 ms).
 #include "git/GitGraphLayoutEngine.h"
+#include "git/GitHistoryModel.h"
+#include "git/GitRefsModel.h"
 #include "git/GitViewModel.h"
 #include "ui/git/GitCommitGraphView.h"
 #include "ui/git/GitDiffLogic.h"
@@ -104,7 +106,7 @@ static void BM_FirstHistoryPageOnScreen(benchmark::State &state)
         QElapsedTimer clock;
         clock.start();
         GitViewModel model(repo);
-        GitCommitGraphView view(&model);
+        GitCommitGraphView view(&model.history(), &model.refs());
         view.resize(1200, 600);
         view.show();
         bool loaded = false;

@@ -108,7 +108,8 @@ Peer *peer = nullptr;
 
 void BM_CaptureTheCaretParagraphOverTheBus(benchmark::State &state)
 {
-    SelectionCapture capture(SelectionCapture::Services{[](const QString &) {}, {}, {}, {}});
+    FrontmostAppTracker tracker;
+    SelectionCapture capture(tracker, SelectionCapture::Services{[](const QString &) {}, {}, {}, {}});
     // The toolkit may take a moment to expose its tree: wait for a first full answer.
     QuickAssistCapture first;
     const bool ready = QTest::qWaitFor(

@@ -15,7 +15,7 @@ using namespace Qt::StringLiterals;
 
 namespace orv {
 
-QString EditorTabContext::block(const TabContextRequest &request)
+QString EditorTabContext::block(const TabContextRequest &request, const EditorAIBridge *editors)
 {
     const std::optional<QString> &path = request.tab.editorFilePath;
     if (path && PreviewKinds::from(*path) == PreviewKind::image)
@@ -24,8 +24,8 @@ QString EditorTabContext::block(const TabContextRequest &request)
     // Buffers live on the GUI thread.
     const auto build = [&] {
         std::shared_ptr<EditorBuffer> buffer;
-        if (path && EditorAIBridge::shared().bufferResolver)
-            buffer = EditorAIBridge::shared().bufferResolver(*path);
+        if (path && editors && editors->bufferResolver)
+            buffer = editors->bufferResolver(*path);
         text = EditorContextBuilder::formatForPrompt(path, buffer.get(), u"EDITOR DE TEXTO ATIVO"_s,
                                                      kActiveEditorBytes);
     };

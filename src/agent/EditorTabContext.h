@@ -5,12 +5,14 @@
 
 namespace orv {
 
+struct EditorAIBridge;
 struct TabContextRequest;
 
 namespace EditorTabContext {
 inline constexpr int kActiveEditorBytes = 8192;
-// Empty for a tab showing a picture.
-QString block(const TabContextRequest &request);
+// Empty for a tab showing a picture. Without `editors` (or its resolver) the block
+// says no buffer is open.
+QString block(const TabContextRequest &request, const EditorAIBridge *editors);
 } // namespace EditorTabContext
 
 } // namespace orv

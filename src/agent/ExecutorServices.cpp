@@ -29,12 +29,13 @@ ExecutorServices ExecutorServices::application(const Stores &stores)
         return CommandExecutor::run(command, workingDirectory, timeoutSeconds, sudoPassword, onInputPrompt, cancel,
                                     secrets);
     };
-    services.files = ToolBackends::fileActions(stores.executionLog, stores.rollback);
-    services.nativeTools = ToolBackends::nativeTools(stores.rollback, stores.inventory, stores.browserPanes);
+    services.files = ToolBackends::fileActions(stores.executionLog, stores.rollback, stores.toolNotices);
+    services.nativeTools =
+        ToolBackends::nativeTools(stores.rollback, stores.inventory, stores.browserPanes, stores.editors);
     services.mcp = ToolBackends::mcpCalls(stores.mcp);
     services.memory = ToolBackends::memories(stores.memory);
     services.readRichOutput = &ResponsePresenter::derive;
-    services.git = std::make_shared<GitActionBackend>();
+    services.git = std::make_shared<GitActionBackend>(stores.gitRepositoryChanged);
     if (stores.skills)
         services.skills = ToolBackends::skills(*stores.skills);
     // The pending WhatsApp check is the application's (the delivery sits above this library).

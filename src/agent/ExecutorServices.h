@@ -6,7 +6,7 @@
 // success for work that did not happen.
 //
 // Every call is made from the run's worker thread; a backend that needs the GUI
-// thread (the git view model, the MCP manager) hops there itself and blocks the
+// thread (the MCP manager) hops there itself and blocks the
 // worker until it has the answer.
 #include "agent/ExecutorRecords.h"
 #include "ai/tools/OrvToolCall.h"
@@ -41,6 +41,8 @@ class SessionLogger;
 class SessionSecretValues;
 class SkillStore;
 class SudoManager;
+class ToolNotices;
+struct EditorAIBridge;
 struct ConversationTurn;
 
 // The outcome of one git or file action.
@@ -172,6 +174,11 @@ struct ExecutorServices {
         // Learns from the run's command lines and masks its records; none: the patterns alone.
         SessionSecretValues *sessionSecrets = nullptr;
         BrowserPaneControl *browserPanes = nullptr;  // none: the browser tool finds no pane
+        // Called on the GUI thread with the folder after a plan's git step; none: nothing
+        // hears of it.
+        std::function<void(const QString &repository)> gitRepositoryChanged = {};
+        ToolNotices *toolNotices = nullptr;          // none: "openfile" never opens the editor
+        const EditorAIBridge *editors = nullptr;     // none: patch_open_editor finds no editor
     };
     // The application's own: its stores, the background runner, and the backends this
     // build has.

@@ -10,6 +10,7 @@
 #include "platform/Graphemes.h"
 #include "platform/OrvLog.h"
 #include "safety/RiskClassifier.h"
+#include "safety/SecretRedactor.h"
 
 #include <memory>
 
@@ -257,7 +258,7 @@ PlanGenerator routerGenerator(const ModelRouter &router, const CancellationToken
                     onFallback(FollowUpRules::toolFallbackStatus(), FollowUpRules::toolFallbackPhase(),
                                FollowUpRules::toolFallbackLines(why));
             } else if (tools->kind == ToolCallingResult::Kind::completed) {
-                if (Result<AgentPlan> plan = JSONPlanParser::parse(tools->content))
+                if (Result<AgentPlan> plan = JSONPlanParser::parse(tools->content, &SecretRedactor::redactedText))
                     return std::move(*plan);
                 qCWarning(OrvLog::ai, "Tool calling answer is no plan, falling back to plan mode");
             }

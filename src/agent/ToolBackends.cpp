@@ -62,8 +62,9 @@ private:
 
 class NativeTools final : public NativeToolRunning {
 public:
-    NativeTools(RollbackStore &rollback, RecursiveInventoryStore *inventory, BrowserPaneControl *browserPanes)
-        : m_rollback(rollback), m_inventory(inventory), m_browserPanes(browserPanes)
+    NativeTools(RollbackStore &rollback, RecursiveInventoryStore *inventory, BrowserPaneControl *browserPanes,
+                const EditorAIBridge *editors)
+        : m_rollback(rollback), m_inventory(inventory), m_browserPanes(browserPanes), m_editors(editors)
     {
     }
     std::unique_ptr<NativeToolSession> openApproved(const QString &folder, int maxOutputChars) override
@@ -72,6 +73,7 @@ public:
         environment.rollbackStore = &m_rollback;
         environment.inventoryStore = m_inventory;
         environment.browserPanes = m_browserPanes;
+        environment.editors = m_editors;
         return std::make_unique<ApprovedToolSession>(folder, std::move(environment), maxOutputChars);
     }
 
@@ -79,6 +81,7 @@ private:
     RollbackStore &m_rollback;
     RecursiveInventoryStore *m_inventory;
     BrowserPaneControl *m_browserPanes;
+    const EditorAIBridge *m_editors;
 };
 
 class MCPCalls final : public MCPToolRunning {
@@ -178,15 +181,16 @@ public:
 
 } // namespace
 
-std::shared_ptr<FileActionRunning> fileActions(ExecutionLogStore &log, RollbackStore &rollback)
+std::shared_ptr<FileActionRunning> fileActions(ExecutionLogStore &log, RollbackStore &rollback, ToolNotices *notices)
 {
-    return std::make_shared<FileActions>(FileActionExecutor::Services{log, rollback, nullptr, &DocumentTextExtractor::readText});
+    return std::make_shared<FileActions>(
+        FileActionExecutor::Services{log, rollback, nullptr, notices, &DocumentTextExtractor::readText});
 }
 
 std::shared_ptr<NativeToolRunning> nativeTools(RollbackStore &rollback, RecursiveInventoryStore *inventory,
-                                               BrowserPaneControl *browserPanes)
+                                               BrowserPaneControl *browserPanes, const EditorAIBridge *editors)
 {
-    return std::make_shared<NativeTools>(rollback, inventory, browserPanes);
+    return std::make_shared<NativeTools>(rollback, inventory, browserPanes, editors);
 }
 
 std::shared_ptr<MCPToolRunning> mcpCalls(MCPManager &manager)

@@ -11,20 +11,26 @@
 namespace orv {
 
 class BrowserPaneControl;
+struct EditorAIBridge;
 class ExecutionLogStore;
 class MCPManager;
 class MemoryStore;
 class RecursiveInventoryStore;
 class RollbackStore;
 class SkillStore;
+class ToolNotices;
 
 namespace ToolBackends {
 
-std::shared_ptr<FileActionRunning> fileActions(ExecutionLogStore &log, RollbackStore &rollback);
+// `notices`: where "openfile" asks the application's editor; none: never the editor.
+std::shared_ptr<FileActionRunning> fileActions(ExecutionLogStore &log, RollbackStore &rollback,
+                                               ToolNotices *notices = nullptr);
 // `inventory`: where the inventories of approved runs are kept; none: not kept.
 // `browserPanes`: the application's browser panes for the browser tool; none: no pane.
+// `editors`: the open editor buffers for patch_open_editor; none: no editor open.
 std::shared_ptr<NativeToolRunning> nativeTools(RollbackStore &rollback, RecursiveInventoryStore *inventory = nullptr,
-                                               BrowserPaneControl *browserPanes = nullptr);
+                                               BrowserPaneControl *browserPanes = nullptr,
+                                               const EditorAIBridge *editors = nullptr);
 const FolderPlanning &folderPlanning();
 // Each call is made on the manager's (GUI) thread while the run's worker waits; a
 // cancelled run stops waiting and gets a failed outcome.

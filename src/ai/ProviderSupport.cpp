@@ -103,7 +103,7 @@ LLMResult<AgentPlan> planFromReply(const LLMProvider &provider, const PlanPrompt
                                    const CancellationToken &cancel, UnparsablePlan whenUnparsable,
                                    const char *failureLog)
 {
-    Result<AgentPlan> first = JSONPlanParser::parse(reply);
+    Result<AgentPlan> first = JSONPlanParser::parse(reply, &SecretRedactor::redactedText);
     if (first)
         return std::move(*first);
 
@@ -111,13 +111,13 @@ LLMResult<AgentPlan> planFromReply(const LLMProvider &provider, const PlanPrompt
     const LLMResult<QString> repaired = provider.sendRaw(prompts.buildRepairPrompt(reply), cancel);
     if (!repaired)
         return std::unexpected(repaired.error());
-    Result<AgentPlan> second = JSONPlanParser::parse(*repaired);
+    Result<AgentPlan> second = JSONPlanParser::parse(*repaired, &SecretRedactor::redactedText);
     if (second)
         return std::move(*second);
     // A plan cut short (or garbled) is an error, never an answer of raw JSON.
     if (whenUnparsable == UnparsablePlan::textOnly && !JSONPlanParser::looksLikePlanJSON(reply)
         && !JSONPlanParser::looksLikePlanJSON(*repaired))
-        return JSONPlanParser::parseOrTextOnly(reply.isEmpty() ? *repaired : reply);
+        return JSONPlanParser::parseOrTextOnly(reply.isEmpty() ? *repaired : reply, &SecretRedactor::redactedText);
     return std::unexpected(LLMError::parsing(first.error().message));
 }
 

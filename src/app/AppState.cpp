@@ -3,6 +3,7 @@
 #include "ai/ProviderAvailability.h"
 #include "agent/TabKindRegistry.h"
 #include "ai/LLMSession.h"
+#include "app/AreaServices.h"
 #include "ai/ProviderSettings.h"
 #include "app/AgentNotificationCenter.h"
 #include "app/AgentWiring.h"
@@ -137,6 +138,10 @@ AppState::AppState(const Services &services, QObject *parent)
       m_llm(services.llm ? services.llm : m_ownLLM.get()),
       m_ownSessionSecrets(services.sessionSecrets ? nullptr : std::make_unique<SessionSecretValues>()),
       m_sessionSecrets(services.sessionSecrets ? services.sessionSecrets : m_ownSessionSecrets.get()),
+      m_ownAreas(services.areas ? nullptr
+                                : std::make_unique<AreaServices>(m_config, *m_llm, m_persistence.baseDirectory(),
+                                                                 m_persistence.writer())),
+      m_areas(services.areas ? services.areas : m_ownAreas.get()),
       m_tabList(std::make_unique<TabListState>()),
       m_panels(std::make_unique<PanelState>(m_persistence)),
       m_background(std::make_unique<BackgroundProcessState>()),
@@ -153,7 +158,7 @@ AppState::AppState(const Services &services, QObject *parent)
       m_sessionManager(std::make_unique<TerminalSessionManager>(withSessionSecrets(
           withProbe(withExternalAgents(services.sessions, *m_notifications), m_probe), *m_sessionSecrets)))
 {
-    m_editors = std::make_unique<EditorState>(*this);
+    m_editors = std::make_unique<EditorState>(*this, services.documentLook);
     connect(m_disk, &DiskState::snapshotChanged, this, [this] { notifyTabStateChanged(); });
     // The launcher badge counts the busy tabs; it follows the sessions' phases.
     connect(m_agents.get(), &AgentSessions::runningCountChanged, this,

@@ -53,6 +53,7 @@
 // - The terminal font size change is ConfigStore::changed for Settings::terminalFontSize.
 #include "config/OrvWorkspace.h"
 #include "config/SavedSession.h"
+#include "editor/EditorDocumentLook.h"
 #include "models/ApprovalMode.h"
 #include "models/FileAttachment.h"
 #include "models/MosaicNode.h"
@@ -75,6 +76,7 @@
 namespace orv {
 
 class AgentNotificationCenter;
+class AreaServices;
 class BackgroundProcessState;
 class ConfigStore;
 class DockPresenter;
@@ -142,6 +144,12 @@ public:
         // The disk tabs' scan summaries, which the disk kind of tab reads too; none: the
         // state's own (the kind then reads none).
         DiskState *disk = nullptr;
+        // The areas' shared services (recording, transcription, analyses, Quick Assist's
+        // stores); none: the state's own over its settings, model session and base folder.
+        AreaServices *areas = nullptr;
+        // How the editor views show a document (the view library's); none: the
+        // engine's font, and the view lays a document out when it shows it.
+        EditorDocumentLook documentLook = {};
     };
     static Services sharedServices();
 
@@ -174,6 +182,7 @@ public:
     PathProbe &pathProbe() const { return m_probe; }
     const LLMSession &llm() const { return *m_llm; }
     SessionSecretValues &sessionSecrets() const { return *m_sessionSecrets; }
+    AreaServices &areas() const { return *m_areas; }
     // None when the state was made without one.
     ProviderAvailability *providerAvailability() const { return m_providerAvailability; }
     UpdaterService *updater() const { return m_updater; }
@@ -382,6 +391,8 @@ private:
     // Before the history and the shells, which use it.
     std::unique_ptr<SessionSecretValues> m_ownSessionSecrets;
     SessionSecretValues *m_sessionSecrets;
+    std::unique_ptr<AreaServices> m_ownAreas;
+    AreaServices *m_areas;
 
     int m_tabListRevision = 0;
     int m_tabStateVersion = 0;

@@ -5,7 +5,10 @@
 #include "app/AgentWiring.h"
 #include "app/AgentSessions.h"
 #include "app/DiskState.h"
+#include "app/AreaServices.h"
 #include "app/DockPresenter.h"
+#include "app/EditorState.h"
+#include "app/GitState.h"
 #include "app/HistoryState.h"
 #include "app/PanelState.h"
 #include "app/WorkspaceState.h"
@@ -21,15 +24,17 @@
 #include "config/SkillStore.h"
 #include "config/StoreWriter.h"
 #include "config/WorkspaceStore.h"
+#include "git/GitContextBuilder.h"
 #include "mcp/MCPManager.h"
 #include "media/FileAnalysisJobController.h"
 #include "memory/HistoryAnalyzer.h"
+#include "ai/LLMSession.h"
 #include "integration/FinderStatusPublisher.h"
 #include "integration/UpdaterService.h"
 #include "memory/MemoryStore.h"
+#include "memory/ProjectRulesLoader.h"
 #include "memory/PersonalizationSources.h"
 #include "memory/SystemProfileService.h"
-#include "models/JSONPlanParser.h"
 #include "platform/AppPaths.h"
 #include "platform/TimerSource.h"
 #include "quickassist/QuickAssistService.h"
@@ -37,7 +42,9 @@
 #include "safety/SessionSecretValues.h"
 #include "terminal/SudoManager.h"
 #include "tools/ClipboardHistoryStore.h"
+#include "tools/EditorAIBridge.h"
 #include "tools/RecursiveInventory.h"
+#include "tools/ToolNotices.h"
 #include "utils/CrashLog.h"
 #include "utils/ExecutionLogStore.h"
 #include "utils/RollbackStore.h"
@@ -86,11 +93,24 @@ ApplicationRoot::ApplicationRoot(BrowserPaneControl *browserPanes) : Application
             return folders;
         }});
     m_parts.state.finderPublisher = m_finderPublisher.get();
+    // Quick Assist reads and writes the desktop and the application's clipboard history:
+    // a test root has none.
+    AreaServices &areas = *m_parts.state.areas;
+    ClipboardHistoryStore &clipboard = ClipboardHistoryStore::shared();
+    m_frontmostTracker = std::make_unique<FrontmostAppTracker>();
+    m_selectionCapture = std::make_unique<SelectionCapture>(*m_frontmostTracker,
+                                                            QuickAssistService::desktopCaptureServices(clipboard));
+    m_quickAssist = std::make_unique<QuickAssistService>(QuickAssistService::Services{
+        m_parts.state.config, *m_parts.state.llm, areas.quickAssistProfiles(), areas.quickAssistOutcomes(),
+        areas.quickAssistRecents(), areas.quickAssistMetrics(),
+        QuickAssistService::desktopPlatform(*m_selectionCapture, m_parts.state.config, clipboard)});
 }
 
 ApplicationRoot::ApplicationRoot(Parts parts)
     : m_parts(std::move(parts)),
-      m_inventory(std::make_unique<RecursiveInventoryStore>(RecursiveInventoryStore::kSharedTimeToLive))
+      m_inventory(std::make_unique<RecursiveInventoryStore>(RecursiveInventoryStore::kSharedTimeToLive)),
+      m_toolNotices(std::make_unique<ToolNotices>()), m_editorBridge(std::make_unique<EditorAIBridge>()),
+      m_gitTabModels(std::make_unique<GitTabModels>())
 {
     const QString base = m_parts.state.persistence.baseDirectory();
     m_dismissedInsights = std::make_unique<DismissedInsightsStore>(base, m_parts.storeWriter);
@@ -109,6 +129,16 @@ ApplicationRoot::ApplicationRoot(Parts parts)
         m_disk = std::make_unique<DiskState>();
         m_parts.state.disk = m_disk.get();
     }
+    if (!m_parts.state.llm) {
+        m_llm = std::make_unique<LLMSession>(LLMSession::Configuration{});
+        m_parts.state.llm = m_llm.get();
+    }
+    if (!m_parts.state.areas) {
+        m_areas = std::make_unique<AreaServices>(
+            m_parts.state.config, *m_parts.state.llm, base, m_parts.state.persistence.writer(),
+            AreaServices::Memory{&m_parts.memory, &ProjectRulesLoader::shared(), m_historyAnalyzer.get()});
+        m_parts.state.areas = m_areas.get();
+    }
 }
 
 ApplicationRoot::~ApplicationRoot() = default;
@@ -120,12 +150,12 @@ AppState::Services ApplicationRoot::stateServices(std::shared_ptr<const TabKindR
     return services;
 }
 
-ExecutorServices ApplicationRoot::executorServices() const
+ExecutorServices ApplicationRoot::executorServices(std::function<void(const QString &)> gitRepositoryChanged) const
 {
     ExecutorServices services = ExecutorServices::application(
         {m_parts.sessionLogger, m_parts.crashLog, m_parts.executionLog, m_parts.rollback, m_parts.sudo, m_parts.mcp,
          m_parts.memory, m_parts.skills, m_inventory.get(), m_parts.state.sessionSecrets,
-         m_parts.browserPanes});
+         m_parts.browserPanes, std::move(gitRepositoryChanged), m_toolNotices.get(), m_editorBridge.get()});
     services.pendingWhatsApp = [](const QString &userMessage, const QList<ConversationTurn> &priorTurns,
                                   const QString &contextExtra) {
         return WhatsAppDeliveryOrchestrator::buildPendingContextBlock(userMessage, priorTurns, contextExtra).has_value();
@@ -136,10 +166,18 @@ ExecutorServices ApplicationRoot::executorServices() const
 void ApplicationRoot::wireAgents(AppState &state) const
 {
     AgentBackends backends;
-    backends.executorServices = [this] { return executorServices(); };
+    // A plan's git step reloads the git tabs that show its repository.
+    const QPointer<GitState> git(&state.git());
+    backends.executorServices = [this, git] {
+        return executorServices([git](const QString &folder) {
+            if (git)
+                git->reloadRepository(folder);
+        });
+    };
     // The planning tools keep their undo and inventories where the runs' tools do.
     backends.planningTools.rollbackStore = &m_parts.rollback;
     backends.planningTools.inventoryStore = m_inventory.get();
+    backends.planningTools.editors = m_editorBridge.get();
     backends.mcp = &m_parts.mcp;
     backends.memory = &m_parts.memory;
     state.agents().setServices(agentSessionServices(state, backends));
@@ -176,13 +214,26 @@ void ApplicationRoot::startClipboardHistory(AppState &state) const
 
 void ApplicationRoot::startQuickAssist() const
 {
-    FrontmostAppTracker::shared().start();
-    (void)QuickAssistService::shared();
+    if (m_frontmostTracker)
+        m_frontmostTracker->start();
+}
+
+void ApplicationRoot::wireTabContent(AppState &state) const
+{
+    QObject::connect(m_toolNotices.get(), &ToolNotices::openFileInEditorRequested, &state,
+                     &AppState::openFileInEditorRequested, Qt::QueuedConnection);
+    m_editorBridge->bufferResolver = [editors = QPointer<EditorState>(&state.editors())](
+                                         const std::optional<QString> &path) -> std::shared_ptr<EditorBuffer> {
+        return editors ? editors->resolveBuffer(path) : nullptr;
+    };
+    m_gitTabModels->find = [git = QPointer<GitState>(&state.git())](const QUuid &tabId) -> GitViewModel * {
+        return git ? git->existingGitViewModel(tabId) : nullptr;
+    };
 }
 
 void ApplicationRoot::wireFileAnalysis(AppState &state) const
 {
-    QObject::connect(&FileAnalysisJobController::shared(), &FileAnalysisJobController::openFileRequested, &state,
+    QObject::connect(&state.areas().fileAnalyses(), &FileAnalysisJobController::openFileRequested, &state,
                      &AppState::openFileInEditorRequested);
 }
 
@@ -206,9 +257,12 @@ QList<StartupHook> ApplicationRoot::requiredHooks(const AppState &state) const
     hooks.append({u"agent performAction"_s, [&agents] { return bool(agents.services().performAction); }});
     hooks.append({u"agent mcpToolsContext"_s, [&agents] { return bool(agents.services().mcpToolsContext); }});
     hooks.append({u"agent mcpReadOnlyHints"_s, [&agents] { return bool(agents.services().mcpReadOnlyHints); }});
+    // The tools' way to the editor: "openfile" and the editor tool.
+    hooks.append({u"editor open requests"_s, [this] { return m_toolNotices->editorListens(); }});
+    hooks.append({u"editor buffers"_s, [this] { return bool(m_editorBridge->bufferResolver); }});
+    hooks.append({u"git tab models"_s, [this] { return bool(m_gitTabModels->find); }});
     hooks.append({u"settings opener"_s, [] { return SettingsOpener::hasOpenInApp(); }});
-    hooks.append({u"plan parser log filter"_s, [] { return JSONPlanParser::hasLogFilter(); }});
-    hooks.append({u"undo manual restore"_s, [] { return RollbackStore::hasManualRestoreHandler(); }});
+    hooks.append({u"undo manual restore"_s, [this] { return m_parts.rollback.hasManualRestoreListener(); }});
     hooks.append({u"system profile"_s, [] { return PersonalizationSources::systemProfile() != nullptr; }});
     hooks.append({u"history insights"_s, [] { return PersonalizationSources::historyInsights() != nullptr; }});
     return hooks;

@@ -16,6 +16,7 @@
 
 namespace orv {
 
+class AreaServices;
 class BrowserPaneControl;
 class CrashLog;
 class DiskState;
@@ -36,6 +37,13 @@ struct SystemProfile;
 class TabKindRegistry;
 class UpdaterService;
 class FinderStatusPublisher;
+class FrontmostAppTracker;
+class LLMSession;
+class QuickAssistService;
+class SelectionCapture;
+struct EditorAIBridge;
+struct GitTabModels;
+class ToolNotices;
 
 class ApplicationRoot {
 public:
@@ -73,22 +81,36 @@ public:
     MCPManager &mcp() const { return m_parts.mcp; }
     // The disk tabs' scan summaries: the state's and the disk kind of tab's.
     DiskState &diskState() const { return *m_parts.state.disk; }
+    RollbackStore &rollback() const { return m_parts.rollback; }
 
     // The application state's services with the kinds of tab registered at start-up.
     AppState::Services stateServices(std::shared_ptr<const TabKindRegistry> tabKinds) const;
-    // The backends of one agent run over this root's stores and managers.
-    ExecutorServices executorServices() const;
+    // The backends of one agent run over this root's stores and managers; a plan's git
+    // step tells `gitRepositoryChanged` (GUI thread) which folder it changed.
+    ExecutorServices executorServices(std::function<void(const QString &)> gitRepositoryChanged = {}) const;
     // Gives the state's agent sessions their whole set of services anew
     // (agentSessionServices): the state's own hooks with this root's backends (the runs,
     // the planning tools, the MCP servers, the memory store).
     void wireAgents(AppState &state) const;
     // The clipboard history stamps the active saved workspace and records when it is on.
     void startClipboardHistory(AppState &state) const;
-    // Quick Assist: the tracker of the program the user was in starts watching, and the
-    // session service is built over the shared stores (the panel reaches it later).
+    // The areas' shared services, handed to the state.
+    AreaServices &areas() const { return *m_parts.state.areas; }
+    // Quick Assist's session service over the areas' stores and this desktop's capture;
+    // the application's root only.
+    QuickAssistService &quickAssist() const { return *m_quickAssist; }
+    // Quick Assist: the tracker of the program the user was in starts watching.
     void startQuickAssist() const;
     // A finished file analysis of one file opens in the state's editor.
     void wireFileAnalysis(AppState &state) const;
+    // The tools and the tab kinds reach the state's content: "openfile" opens an editor
+    // tab, the editor tool and the editor tab's prompt block find its open buffers, and
+    // the git tab's prompt block finds the tab's model.
+    void wireTabContent(AppState &state) const;
+    // What the tools and the tab kinds reach that content through (made with the root).
+    const EditorAIBridge &editorBridge() const { return *m_editorBridge; }
+    const GitTabModels &gitTabModels() const { return *m_gitTabModels; }
+    ToolNotices &toolNotices() const { return *m_toolNotices; }
 
     // The analysis of the conversation history and the insights the user dismissed.
     HistoryAnalyzer &historyAnalyzer() const { return *m_historyAnalyzer; }
@@ -123,6 +145,16 @@ private:
     // The scan summaries, unless the parts brought their own.
     std::unique_ptr<DiskState> m_disk;
     std::unique_ptr<FinderStatusPublisher> m_finderPublisher;
+    // The run's model session and the areas' services, unless the parts brought their own.
+    std::unique_ptr<LLMSession> m_llm;
+    std::unique_ptr<AreaServices> m_areas;
+    // The capture reads the tracker; the service uses both.
+    std::unique_ptr<FrontmostAppTracker> m_frontmostTracker;
+    std::unique_ptr<SelectionCapture> m_selectionCapture;
+    std::unique_ptr<QuickAssistService> m_quickAssist;
+    std::unique_ptr<ToolNotices> m_toolNotices;
+    std::unique_ptr<EditorAIBridge> m_editorBridge;
+    std::unique_ptr<GitTabModels> m_gitTabModels;
 };
 
 } // namespace orv

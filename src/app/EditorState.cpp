@@ -9,8 +9,6 @@
 #include "models/TerminalTab.h"
 #include "platform/OrvLog.h"
 #include "platform/PathText.h"
-#include "tools/EditorAIBridge.h"
-#include "tools/ToolNotices.h"
 
 #include <QDir>
 #include <QPointer>
@@ -30,7 +28,8 @@ QString expandTilde(const QString &path)
 }
 } // namespace
 
-EditorState::EditorState(AppState &state, QObject *parent) : QObject(parent), m_state(state)
+EditorState::EditorState(AppState &state, EditorDocumentLook look, QObject *parent)
+    : QObject(parent), m_state(state), m_look(look)
 {
     // A buffer goes with its tab, and with the file when the tab shows another one.
     connect(&m_state.tabList(), &TabListState::tabsChanged, this, [this] {
@@ -43,12 +42,6 @@ EditorState::EditorState(AppState &state, QObject *parent) : QObject(parent), m_
                 releaseBuffer(id);
         }
     });
-    // The file action "openfile" and the tools' requests open the file in an editor tab.
-    connect(&ToolNotices::shared(), &ToolNotices::openFileInEditorRequested, &m_state,
-            &AppState::openFileInEditorRequested, Qt::QueuedConnection);
-    // The native tool patch_open_editor finds the open buffers here.
-    EditorAIBridge::shared().bufferResolver = [self = QPointer<EditorState>(this)](const std::optional<QString> &path)
-        -> std::shared_ptr<EditorBuffer> { return self ? self->resolveBuffer(path) : nullptr; };
 }
 
 EditorState::~EditorState()
@@ -84,7 +77,7 @@ std::shared_ptr<EditorBuffer> EditorState::editorBuffer(const QUuid &tabId)
     const TerminalTab *tab = findTab(tabId);
     if (!tab || tab->tabMode != TabMode::textEditor || !tab->editorFilePath)
         return nullptr;
-    auto made = EditorBufferFactory::makeBuffer(*tab->editorFilePath);
+    auto made = EditorBufferFactory::makeBuffer(*tab->editorFilePath, m_look);
     if (!made) {
         const QString description = made.error().description();
         qCWarning(OrvLog::general, "Falha ao abrir editor %s: %s", qUtf8Printable(*tab->editorFilePath),
@@ -104,7 +97,7 @@ std::expected<bool, QString> EditorState::reloadEditorFromDisk(const QUuid &tabI
         return false;
     if (auto old = m_buffers.take(tabId))
         old->close();
-    auto made = EditorBufferFactory::makeBuffer(*tab->editorFilePath);
+    auto made = EditorBufferFactory::makeBuffer(*tab->editorFilePath, m_look);
     if (!made) {
         m_openErrors.insert(tabId, made.error().description());
         return std::unexpected(made.error().description());

@@ -2,8 +2,9 @@
 // The open buffer of every editor tab, made on first request through the buffer
 // factory, replaced by a reload from disk (which bumps the tab's reload token, the
 // identity of the tab's editor content), released with the tab. Also the image
-// viewer's move to another picture and the hooks the agent and tools use to reach an
-// open buffer. A GUI-thread object.
+// viewer's move to another picture and the buffer the agent's editor tool edits (the
+// composition root points the tools' editor bridge here). A GUI-thread object.
+#include "editor/EditorDocumentLook.h"
 #include "editor/EditorOutsideChange.h"
 
 #include <QHash>
@@ -24,7 +25,8 @@ struct TerminalTab;
 class EditorState : public QObject {
     Q_OBJECT
 public:
-    explicit EditorState(AppState &state, QObject *parent = nullptr);
+    // `look`: how the editor views show a document, built into each one opened.
+    explicit EditorState(AppState &state, EditorDocumentLook look = {}, QObject *parent = nullptr);
     ~EditorState() override;
 
     // The tab's buffer, opened on first request for an editor tab with a file path;
@@ -65,6 +67,7 @@ Q_SIGNALS:
 private:
     const TerminalTab *findTab(const QUuid &tabId) const;
     AppState &m_state;
+    EditorDocumentLook m_look;
     QHash<QUuid, std::shared_ptr<EditorBuffer>> m_buffers;
     QHash<QUuid, int> m_reloadTokens;
     QHash<QUuid, QString> m_openErrors;

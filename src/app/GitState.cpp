@@ -5,14 +5,30 @@
 #include "config/ConfigStore.h"
 #include "config/GeneralSettings.h"
 #include "git/AgentReviewModel.h"
-#include "git/GitContextBuilder.h"
 #include "git/GitProgramNoticeStore.h"
 #include "git/GitService.h"
 #include "git/GitViewModel.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace orv {
 
 namespace {
+
+QString comparableFolder(const QString &folder)
+{
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(folder) : canonical;
+}
+
+bool sameOrNested(const QString &a, const QString &b)
+{
+    const auto within = [](const QString &inner, const QString &outer) {
+        return inner.startsWith(outer) && (outer.endsWith(u'/') || inner.at(outer.size()) == u'/');
+    };
+    return !a.isEmpty() && !b.isEmpty() && (a == b || within(a, b) || within(b, a));
+}
 
 // The model router's client behind the engine's small interface.
 class RouterCommitMessageClient final : public CommitMessageClient {
@@ -40,14 +56,9 @@ GitState::GitState(TabListState &tabs, ConfigStore &config, const LLMSession &ll
     : QObject(parent), m_tabs(tabs), m_config(config), m_llm(llm),
       m_programNotices(std::make_unique<GitProgramNoticeStore>(baseDirectory, writer))
 {
-    // The prompt's git block of a git tab comes from that tab's model.
-    GitContextBuilder::setModelLookup([this](const QUuid &tabId) { return existingGitViewModel(tabId); });
 }
 
-GitState::~GitState()
-{
-    GitContextBuilder::setModelLookup({});
-}
+GitState::~GitState() = default;
 
 GitViewModel *GitState::gitViewModel(const QUuid &tabId)
 {
@@ -75,6 +86,17 @@ void GitState::dropTab(const QUuid &tabId)
 {
     if (GitViewModel *model = m_models.take(tabId))
         model->deleteLater(); // a view may still be unwinding a call into it
+}
+
+void GitState::reloadRepository(const QString &folder)
+{
+    if (folder.isEmpty())
+        return;
+    const QString changed = comparableFolder(folder);
+    for (GitViewModel *model : std::as_const(m_models)) {
+        if (sameOrNested(comparableFolder(model->repoPath()), changed))
+            model->refreshAll();
+    }
 }
 
 void GitState::openAgentReview(const QUuid &tabId)

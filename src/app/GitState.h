@@ -39,6 +39,10 @@ public:
     // The model when the tab has one; makes nothing.
     GitViewModel *existingGitViewModel(const QUuid &tabId) const;
     void dropTab(const QUuid &tabId);
+    // Something outside the tabs changed the repository of `folder` (a plan's git step):
+    // every git tab's model on it reloads — on the folder itself, one inside it or one
+    // above it.
+    void reloadRepository(const QString &folder);
 
     // The review of the changes an agent run left in a folder; none while no review is
     // shown.

@@ -23,13 +23,20 @@ OrvWorkspaceStore::OrvWorkspaceStore(const QString &directory, QObject *parent)
 }
 
 OrvWorkspaceStore::OrvWorkspaceStore(const QString &directory, StoreWriter &writer, QObject *parent)
+    : OrvWorkspaceStore(directory, writer, {}, parent)
+{
+}
+
+OrvWorkspaceStore::OrvWorkspaceStore(const QString &directory, StoreWriter &writer, std::function<QDateTime()> clock,
+                                     QObject *parent)
     : QObject(parent),
       m_file(writer, JsonStore::FileOptions{directory + QStringLiteral("/orv-workspaces.json"), QStringLiteral("workspaces"),
                                      JsonStore::WhenUnreadable::keep, JsonStore::Format::indented,
                                      StoreWriter::Folder::mustExist,
                                      // A file that exists but cannot be read is as lost to the user as a
                                      // garbled one, so it gets the same line.
-                                     QStringLiteral("Workspaces: arquivo ilegível, preservado sem reescrita")})
+                                     QStringLiteral("Workspaces: arquivo ilegível, preservado sem reescrita")}),
+      m_clock(clock ? std::move(clock) : std::function<QDateTime()>(&QDateTime::currentDateTimeUtc))
 {
     AppPaths::ensurePrivateDirectory(directory); // a failure shows up as failed saves
     load();
@@ -129,6 +136,11 @@ void OrvWorkspaceStore::commit()
     Q_EMIT workspacesChanged();
 }
 
+void OrvWorkspaceStore::stampAndCommit(qsizetype index)
+{
+    stampAndCommit(index, m_clock());
+}
+
 void OrvWorkspaceStore::stampAndCommit(qsizetype index, const QDateTime &now)
 {
     m_workspaces[index].updatedAt = now;
@@ -142,7 +154,7 @@ void OrvWorkspaceStore::stampAndCommit(qsizetype index, const QDateTime &now)
 OrvWorkspace OrvWorkspaceStore::upsert(const OrvWorkspace &workspace)
 {
     OrvWorkspace stored = workspace;
-    stored.updatedAt = QDateTime::currentDateTimeUtc();
+    stored.updatedAt = m_clock();
     qsizetype i = indexOf(workspace.id);
     if (i >= 0) {
         m_workspaces[i] = stored;
@@ -210,7 +222,7 @@ void OrvWorkspaceStore::updateContinuity(const QUuid &id, const OrvWorkspaceCont
     const qsizetype i = indexOf(id);
     if (i < 0)
         return;
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime now = m_clock();
     m_workspaces[i].continuity = continuity;
     m_workspaces[i].continuity.updatedAt = now;
     stampAndCommit(i, now);

@@ -17,6 +17,8 @@
 #include <QObject>
 #include <QString>
 #include <QUuid>
+
+#include <functional>
 #include <optional>
 
 namespace orv {
@@ -30,6 +32,9 @@ public:
     // Creates `directory` when it is missing and loads orv-workspaces.json from it.
     explicit OrvWorkspaceStore(const QString &directory, QObject *parent = nullptr);
     OrvWorkspaceStore(const QString &directory, StoreWriter &writer, QObject *parent = nullptr);
+    // `clock` stamps the changes; the system's UTC time when empty.
+    OrvWorkspaceStore(const QString &directory, StoreWriter &writer, std::function<QDateTime()> clock,
+                      QObject *parent = nullptr);
     ~OrvWorkspaceStore() override;
 
     QList<OrvWorkspace> workspaces() const;
@@ -60,11 +65,13 @@ Q_SIGNALS:
 private:
     void load();
     qsizetype indexOf(const QUuid &id) const;
-    void stampAndCommit(qsizetype index, const QDateTime &now = QDateTime::currentDateTimeUtc());
+    void stampAndCommit(qsizetype index);
+    void stampAndCommit(qsizetype index, const QDateTime &now);
     void commit();
     void persist();
 
     JsonStore m_file;
+    std::function<QDateTime()> m_clock;
     QList<OrvWorkspace> m_workspaces;
 };
 

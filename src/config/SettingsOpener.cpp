@@ -1,5 +1,7 @@
 #include "config/SettingsOpener.h"
 
+#include <QMetaMethod>
+
 namespace orv {
 
 SettingsOpener &SettingsOpener::shared()
@@ -13,24 +15,17 @@ void SettingsOpener::open(std::optional<SettingsPane> pane)
     SettingsOpener &self = shared();
     const SettingsPane target = pane.value_or(self.m_pendingPane.value_or(SettingsPane::providers));
     self.m_pendingPane = target;
-    if (self.m_openInApp) {
-        // A copy: the hook may install another one while it runs.
-        const Hook hook = self.m_openInApp;
-        hook(target);
+    if (hasOpenInApp()) {
+        Q_EMIT self.openInAppRequested(target);
         self.m_pendingPane.reset();
         return;
     }
     Q_EMIT self.openSettingsPane(target);
 }
 
-void SettingsOpener::setOpenInApp(Hook hook)
-{
-    shared().m_openInApp = std::move(hook);
-}
-
 bool SettingsOpener::hasOpenInApp()
 {
-    return bool(shared().m_openInApp);
+    return shared().isSignalConnected(QMetaMethod::fromSignal(&SettingsOpener::openInAppRequested));
 }
 
 std::optional<SettingsPane> SettingsOpener::pendingPane()

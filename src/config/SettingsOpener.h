@@ -1,7 +1,7 @@
 #pragma once
 // The one entry point through which any part of the application asks for the settings
-// on a pane. Once the main window's content has been shown the application installs
-// its hook (openInApp), which brings the window to the front and opens or focuses the
+// on a pane. Once the main window's content has been shown the application connects to
+// openInAppRequested(), bringing the window to the front and opening or focusing the
 // settings tab on the pane. Before that a request waits as the pending pane and is
 // announced through openSettingsPane(), which a settings view on screen takes; one
 // that comes on screen later takes the pending pane instead.
@@ -11,7 +11,6 @@
 
 #include <QObject>
 
-#include <functional>
 #include <optional>
 
 namespace orv {
@@ -19,18 +18,15 @@ namespace orv {
 class SettingsOpener : public QObject {
     Q_OBJECT
 public:
-    using Hook = std::function<void(SettingsPane)>;
-
     // The instance that holds the state and emits openSettingsPane().
     static SettingsOpener &shared();
 
     // Asks for the settings on `pane`; none asks for the pending pane, else providers.
-    // With the hook installed it is called and nothing stays pending; without it the
-    // pane stays pending and openSettingsPane() is emitted.
+    // With the application connected openInAppRequested() is emitted and nothing stays
+    // pending; without it the pane stays pending and openSettingsPane() is emitted.
     static void open(std::optional<SettingsPane> pane = std::nullopt);
 
-    // Replaces the hook; an empty one uninstalls it (tests).
-    static void setOpenInApp(Hook hook);
+    // Whether the application is connected to openInAppRequested().
     static bool hasOpenInApp();
 
     static std::optional<SettingsPane> pendingPane();
@@ -38,13 +34,14 @@ public:
     static std::optional<SettingsPane> takePendingPane();
 
 Q_SIGNALS:
+    // The application opens the settings on `pane` (its window, its settings tab).
+    void openInAppRequested(SettingsPane pane);
     void openSettingsPane(SettingsPane pane);
 
 private:
     SettingsOpener() = default;
 
     std::optional<SettingsPane> m_pendingPane;
-    Hook m_openInApp;
 };
 
 } // namespace orv

@@ -25,6 +25,8 @@ namespace orv {
 struct DiskScanService::Sink {
     std::mutex lock;
     DiskScanService *service = nullptr;
+    // Scan threads not ended yet, superseded ones included; each ends after its last post.
+    std::atomic<int> running{0};
 
     void post(std::function<void(DiskScanService &)> work)
     {
@@ -297,6 +299,11 @@ DiskScanService::~DiskScanService()
         m_run->cancelled = true;
 }
 
+int DiskScanService::runningScans() const
+{
+    return m_sink->running.load();
+}
+
 void DiskScanService::setSkipDevDirectories(bool skip)
 {
     m_skipDevDirectories = skip;
@@ -357,6 +364,7 @@ void DiskScanService::scan(const QString &path)
     m_run = run;
 
     const QByteArray encoded = QFile::encodeName(path);
+    ++sink->running;
     std::thread([run, sink, generation, path, encoded] {
         DiskNodePtr root;
         QString failure;
@@ -402,6 +410,7 @@ void DiskScanService::scan(const QString &path)
         sink->post([generation, root, cancelled, failure](DiskScanService &service) {
             service.finish(generation, root, cancelled, failure);
         });
+        --sink->running;
     }).detach();
 }
 

@@ -48,6 +48,9 @@ public:
     const DiskScanState &state() const { return m_state; }
     const QStringList &skippedPaths() const { return m_skippedPaths; }
     int scanGeneration() const { return m_generation; }
+    // Scans whose threads have not ended, superseded ones included (they end on their
+    // own, soon after); once none, whatever they delivered is queued to this thread.
+    int runningScans() const;
 
     // Starts a scan of the folder (or file) at `path`, superseding any running scan.
     void scan(const QString &path);

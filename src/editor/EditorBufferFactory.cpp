@@ -22,7 +22,7 @@ QString EditorBufferFactory::LoadError::description() const
 }
 
 std::expected<std::shared_ptr<EditorBuffer>, EditorBufferFactory::LoadError>
-EditorBufferFactory::makeBuffer(const QString &path)
+EditorBufferFactory::makeBuffer(const QString &path, const EditorDocumentLook &look)
 {
     struct stat st {};
     const QByteArray name = QFile::encodeName(path);
@@ -32,7 +32,7 @@ EditorBufferFactory::makeBuffer(const QString &path)
     if (::stat(name.constData(), &st) == 0)
         size = qint64(st.st_size);
     if (size < kBigFileThreshold) {
-        auto engine = SmallFileEngine::open(path, size);
+        auto engine = SmallFileEngine::open(path, size, look);
         if (!engine)
             return std::unexpected(LoadError{LoadError::Kind::readFailed, path, engine.error()});
         return std::shared_ptr<EditorBuffer>(std::move(*engine));

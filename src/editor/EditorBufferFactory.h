@@ -1,6 +1,8 @@
 #pragma once
 // Opens a file in the engine that suits its size: the small engine below 50 MiB, the
 // piece table from there on. Regular files only (a FIFO or device never blocks here).
+#include "editor/EditorDocumentLook.h"
+
 #include <QString>
 
 #include <expected>
@@ -24,7 +26,9 @@ struct LoadError {
     QString description() const;
 };
 
-std::expected<std::shared_ptr<EditorBuffer>, LoadError> makeBuffer(const QString &path);
+// `look`: how the views show a small file's document, built in while it is made.
+std::expected<std::shared_ptr<EditorBuffer>, LoadError> makeBuffer(const QString &path,
+                                                                   const EditorDocumentLook &look = {});
 
 } // namespace EditorBufferFactory
 

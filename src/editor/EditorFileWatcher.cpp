@@ -1,8 +1,9 @@
 #include "editor/EditorFileWatcher.h"
 
+#include "platform/DelayTimer.h"
+
 #include <QFile>
 #include <QSocketNotifier>
-#include <QTimer>
 
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -18,6 +19,12 @@ constexpr uint32_t kMask = IN_MODIFY | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF
 } // namespace
 
 struct EditorFileWatcher::Private {
+    Private(EditorFileWatcher *owner, TimerSource *timers)
+        : debounce(owner, [owner] { owner->collapsed(); }, timers),
+          reopen(owner, [owner] { owner->follow(); }, timers)
+    {
+    }
+
     QString path;
     int fd = -1;      // the one inotify descriptor, kept for the watcher's life
     int watch = -1;   // the watch on the current file, -1 when none
@@ -25,48 +32,50 @@ struct EditorFileWatcher::Private {
     ino_t inode = 0;
     bool stopped = true;
     std::unique_ptr<QSocketNotifier> notifier;
-    QTimer debounce;
-    QTimer reopen;
+    DelayTimer debounce;
+    DelayTimer reopen;
 };
 
-EditorFileWatcher::EditorFileWatcher(const QString &path, QObject *parent)
-    : QObject(parent), d(std::make_unique<Private>())
+EditorFileWatcher::EditorFileWatcher(const QString &path, QObject *parent, TimerSource *timers)
+    : QObject(parent), d(std::make_unique<Private>(this, timers))
 {
     d->path = path;
-    d->debounce.setSingleShot(true);
-    d->debounce.setInterval(kDebounceMs);
-    d->reopen.setSingleShot(true);
-    connect(&d->debounce, &QTimer::timeout, this, [this] {
-        if (!d->stopped)
-            Q_EMIT changed();
-    });
-    connect(&d->reopen, &QTimer::timeout, this, [this] {
-        if (d->stopped)
-            return;
-        // Follow whatever file now bears the name; wait while there is none.
-        struct stat st {};
-        if (::stat(QFile::encodeName(d->path).constData(), &st) != 0) {
-            if (d->watch >= 0) {
-                inotify_rm_watch(d->fd, d->watch);
-                d->watch = -1;
-            }
-            d->reopen.start(kRetryMs);
-            return;
-        }
-        if (d->watch >= 0 && st.st_ino == d->inode && st.st_dev == d->device)
-            return;
-        if (d->watch >= 0)
+    d->debounce.setInterval(std::chrono::milliseconds(kDebounceMs));
+}
+
+void EditorFileWatcher::collapsed()
+{
+    if (!d->stopped)
+        Q_EMIT changed();
+}
+
+void EditorFileWatcher::follow()
+{
+    if (d->stopped)
+        return;
+    // Follow whatever file now bears the name; wait while there is none.
+    struct stat st {};
+    if (::stat(QFile::encodeName(d->path).constData(), &st) != 0) {
+        if (d->watch >= 0) {
             inotify_rm_watch(d->fd, d->watch);
-        d->watch = -1;
-        const int wd = inotify_add_watch(d->fd, QFile::encodeName(d->path).constData(), kMask);
-        if (wd >= 0) {
-            d->watch = wd;
-            d->inode = st.st_ino;
-            d->device = st.st_dev;
-        } else {
-            d->reopen.start(kRetryMs);
+            d->watch = -1;
         }
-    });
+        d->reopen.start(std::chrono::milliseconds(kRetryMs));
+        return;
+    }
+    if (d->watch >= 0 && st.st_ino == d->inode && st.st_dev == d->device)
+        return;
+    if (d->watch >= 0)
+        inotify_rm_watch(d->fd, d->watch);
+    d->watch = -1;
+    const int wd = inotify_add_watch(d->fd, QFile::encodeName(d->path).constData(), kMask);
+    if (wd >= 0) {
+        d->watch = wd;
+        d->inode = st.st_ino;
+        d->device = st.st_dev;
+    } else {
+        d->reopen.start(std::chrono::milliseconds(kRetryMs));
+    }
 }
 
 EditorFileWatcher::~EditorFileWatcher()
@@ -120,7 +129,7 @@ void EditorFileWatcher::start()
                 return;
             d->debounce.start();
             if (follow && !d->reopen.isActive())
-                d->reopen.start(kReopenMs);
+                d->reopen.start(std::chrono::milliseconds(kReopenMs));
         });
     }
     if (d->watch >= 0)

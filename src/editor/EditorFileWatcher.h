@@ -11,10 +11,14 @@
 
 namespace orv {
 
+class TimerSource;
+
 class EditorFileWatcher : public QObject {
     Q_OBJECT
 public:
-    EditorFileWatcher(const QString &path, QObject *parent = nullptr);
+    // `timers`: where the collapse and the move to a replaced file take their time; the
+    // system's when none.
+    EditorFileWatcher(const QString &path, QObject *parent = nullptr, TimerSource *timers = nullptr);
     ~EditorFileWatcher() override;
 
     void start();
@@ -26,6 +30,9 @@ Q_SIGNALS:
     void changed();
 
 private:
+    void collapsed();
+    void follow();
+
     struct Private;
     std::unique_ptr<Private> d;
 };

@@ -107,15 +107,12 @@ void fillDocument(QTextDocument &document, const QString &text, const std::optio
     document.setModified(false);
 }
 
-std::atomic<QFont (*)()> g_lookFont{nullptr};
-std::atomic<void (*)(QTextDocument *)> g_lookLayout{nullptr};
-
-std::optional<QFont> editingFont()
+std::optional<QFont> editingFont(const EditorDocumentLook &look)
 {
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         return std::nullopt;
-    if (const auto viewFont = g_lookFont.load())
-        return viewFont();
+    if (look.font)
+        return look.font();
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPointSize(13);
     return font;
@@ -213,6 +210,7 @@ struct SmallFileEngine::Private {
     TextEncoding encoding = TextEncoding::utf8;
     EditorLineEnding lineEnding = EditorLineEnding::lf;
     qint64 byteSize = 0;
+    EditorDocumentLook look;
     bool dirty = false;
     bool suppress = false;
     bool replaying = false; // undo stack driving the document
@@ -248,12 +246,6 @@ SmallFileEngine::~SmallFileEngine()
     }
     // The stack's steps point at the document: drop them first.
     d->undo.reset();
-}
-
-void SmallFileEngine::setDocumentLook(DocumentLook look)
-{
-    g_lookFont.store(look.font);
-    g_lookLayout.store(look.addLayout);
 }
 
 SmallFileEngine::Decoded SmallFileEngine::decode(const QByteArray &bytes)
@@ -304,7 +296,8 @@ qint64 SmallFileEngine::countLines(const QString &text)
     return count;
 }
 
-std::expected<std::unique_ptr<SmallFileEngine>, QString> SmallFileEngine::open(const QString &path, qint64 byteSize)
+std::expected<std::unique_ptr<SmallFileEngine>, QString> SmallFileEngine::open(const QString &path, qint64 byteSize,
+                                                                                EditorDocumentLook look)
 {
     auto read = EditorFileIO::readRegularFile(path);
     if (!read)
@@ -312,7 +305,8 @@ std::expected<std::unique_ptr<SmallFileEngine>, QString> SmallFileEngine::open(c
     std::unique_ptr<SmallFileEngine> engine(new SmallFileEngine(path, byteSize));
     Private &p = *engine->d;
     p.stamp = read->stamp;
-    const std::optional<QFont> font = editingFont();
+    p.look = look;
+    const std::optional<QFont> font = editingFont(look);
     const QByteArrayView bytes(read->bytes);
     const bool marked = bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFE\xFF") || bytes.startsWith("\xFF\xFE");
     if (bytes.size() < kBackgroundLoadBytes || marked) {
@@ -338,7 +332,7 @@ std::expected<std::unique_ptr<SmallFileEngine>, QString> SmallFileEngine::open(c
     p.loading = true;
     p.abandoned = std::make_shared<std::atomic<bool>>(false);
     p.load = QtConcurrent::run([data = std::move(read->bytes), font, home = engine->thread(),
-                                abandoned = p.abandoned, addLayout = g_lookLayout.load()]() mutable {
+                                abandoned = p.abandoned, addLayout = look.addLayout]() mutable {
         Built built;
         Decoded decoded = decode(data);
         data = QByteArray();
@@ -411,7 +405,7 @@ void SmallFileEngine::install(Built built)
         auto read = EditorFileIO::readRegularFile(d->path);
         const Decoded decoded = decode(read ? read->bytes : QByteArray());
         built.document = new QTextDocument;
-        fillDocument(*built.document, normalise(decoded.text), editingFont());
+        fillDocument(*built.document, normalise(decoded.text), editingFont(d->look));
         built.encoding = decoded.encoding;
         built.lineEnding = detectLineEnding(decoded.text);
     }

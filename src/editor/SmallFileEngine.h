@@ -9,6 +9,7 @@
 // shows loadingHead(), the line count comes from the bytes, and every call that needs
 // the document (document(), lines, finds, edits, save, revert) completes the load first.
 #include "editor/EditorBuffer.h"
+#include "editor/EditorDocumentLook.h"
 
 #include <functional>
 #include <memory>
@@ -29,8 +30,10 @@ public:
     static constexpr qint64 kBackgroundLoadBytes = qint64(1) << 20;
     static constexpr qint64 kLoadingHeadBytes = 64 * 1024;
 
-    // Reads and decodes the file; the error text is the underlying reason.
-    static std::expected<std::unique_ptr<SmallFileEngine>, QString> open(const QString &path, qint64 byteSize);
+    // Reads and decodes the file into a document built with `look`; the error text is
+    // the underlying reason.
+    static std::expected<std::unique_ptr<SmallFileEngine>, QString> open(const QString &path, qint64 byteSize,
+                                                                          EditorDocumentLook look = {});
     ~SmallFileEngine() override;
 
     // The document the view shows and edits (completes a running load first).
@@ -41,15 +44,6 @@ public:
     // text begins; empty otherwise.
     QString loadingHead() const;
     void finishLoading() override;
-    // How the views show a document, given to it while it is built: then the view
-    // changes neither (each change is a pass over every line on the GUI thread). Set
-    // once by the view library; `font` is asked on the GUI thread at opening, `addLayout`
-    // runs where the document is built.
-    struct DocumentLook {
-        QFont (*font)() = nullptr;
-        void (*addLayout)(QTextDocument *) = nullptr;
-    };
-    static void setDocumentLook(DocumentLook look);
     // Runs `change` (colouring) without marking the buffer modified.
     void withSuppressedDirtyNotifications(const std::function<void()> &change);
     void setEncoding(TextEncoding encoding);

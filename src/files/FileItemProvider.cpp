@@ -3,6 +3,7 @@
 #include "files/ArchiveService.h"
 #include "files/FileNames.h"
 #include "files/FileTags.h"
+#include "platform/DelayTimer.h"
 #include "platform/SystemErrorText.h"
 #include "utils/SafeFileOps.h"
 #include "utils/Trash.h"
@@ -20,7 +21,6 @@
 #include <QPointer>
 #include <QSet>
 #include <QThreadPool>
-#include <QTimer>
 #include <QtConcurrent/QtConcurrentMap>
 #include <QFuture>
 #include <QtConcurrent/QtConcurrentRun>
@@ -412,6 +412,12 @@ Error plain(const QString &message)
 } // namespace
 
 struct FileItemProvider::Private {
+    Private(FileItemProvider *owner, TimerSource *timers)
+        : debounce(owner, [owner] { owner->load(); }, timers),
+          poll(owner, [owner] { owner->refreshIfChanged(); }, timers)
+    {
+    }
+
     QList<FileItem> items;
     QString currentPath;
     bool isLoading = false;
@@ -429,8 +435,8 @@ struct FileItemProvider::Private {
     std::unique_ptr<QSocketNotifier> watchNotifier;
     QString watchedPath;
     bool watchConfirmed = false; // a listing added the watch
-    QTimer debounce;
-    QTimer poll;
+    DelayTimer debounce;
+    DelayTimer poll;
 };
 
 QStringList &FileItemProvider::clipboardPaths()
@@ -445,15 +451,13 @@ FileItemProvider::ClipboardOperation &FileItemProvider::clipboardOperation()
     return operation;
 }
 
-FileItemProvider::FileItemProvider(const QString &path, QObject *parent)
-    : QObject(parent), d(std::make_unique<Private>())
+FileItemProvider::FileItemProvider(const QString &path, QObject *parent, TimerSource *timers)
+    : QObject(parent), d(std::make_unique<Private>(this, timers))
 {
     d->currentPath = path;
-    d->debounce.setSingleShot(true);
-    d->debounce.setInterval(kReloadDebounceMs);
-    connect(&d->debounce, &QTimer::timeout, this, &FileItemProvider::load);
-    d->poll.setInterval(kPollIntervalMs);
-    connect(&d->poll, &QTimer::timeout, this, &FileItemProvider::refreshIfChanged);
+    d->debounce.setInterval(std::chrono::milliseconds(kReloadDebounceMs));
+    d->poll.setInterval(std::chrono::milliseconds(kPollIntervalMs));
+    d->poll.setRepeating(true);
 }
 
 FileItemProvider::~FileItemProvider()

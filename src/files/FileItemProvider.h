@@ -23,6 +23,8 @@
 
 namespace orv {
 
+class TimerSource;
+
 class FileItemProvider : public QObject {
     Q_OBJECT
 public:
@@ -40,7 +42,9 @@ public:
     static QStringList &clipboardPaths();
     static ClipboardOperation &clipboardOperation();
 
-    explicit FileItemProvider(const QString &path, QObject *parent = nullptr);
+    // `timers`: where the reload after a change and the poll take their time; the
+    // system's when none.
+    explicit FileItemProvider(const QString &path, QObject *parent = nullptr, TimerSource *timers = nullptr);
     ~FileItemProvider() override;
 
     QList<FileItem> items() const;

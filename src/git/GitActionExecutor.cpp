@@ -1,12 +1,13 @@
 #include "git/GitActionExecutor.h"
 
+#include "git/GitDestructiveAction.h"
 #include "git/GitRecords.h"
-#include "git/GitViewModel.h"
+#include "git/GitService.h"
+#include "git/GitWrites.h"
 #include "platform/OrvLog.h"
 
-#include <QPointer>
-
-#include <memory>
+#include <functional>
+#include <optional>
 
 namespace orv {
 
@@ -14,52 +15,17 @@ namespace GitActionExecutor {
 
 namespace {
 
-// What one view-model operation reported: the last toast and error text it set.
-struct Watch {
-    std::optional<QString> toast;
-    bool toastIsError = false;
-    std::optional<QString> error;
-    std::optional<GitDestructiveAction> raised;
-    QList<QMetaObject::Connection> connections;
-
-    void start(GitViewModel *model)
-    {
-        connections << QObject::connect(model, &GitViewModel::toastChanged, model, [this, model] {
-            if (model->toastMessage()) {
-                toast = model->toastMessage();
-                toastIsError = model->toastIsError();
-            }
-        });
-        connections << QObject::connect(model, &GitViewModel::errorMessageChanged, model, [this, model] {
-            error = model->errorMessage();
-        });
-        connections << QObject::connect(model, &GitViewModel::pendingDestructiveChanged, model, [this, model] {
-            raised = model->pendingDestructive();
-        });
-    }
-    void stop()
-    {
-        for (const auto &c : connections)
-            QObject::disconnect(c);
-        connections.clear();
-    }
-};
-
-struct Outcome {
+struct StepOutcome {
     bool success = false;
     QString message;
 };
 
-using Operation = std::function<void(GitViewModel &, GitViewModel::Done)>;
+using Operation = std::function<StepOutcome(const GitService &)>;
 
-// One action: either a failure decided before any operation, or the operation with the
-// text its success reports.
-struct Plan {
+// One action: either a failure decided before any git runs, or the operation.
+struct ActionPlan {
     std::optional<QString> failure;
     Operation operation;
-    QString successText;
-    bool watchToast = true;  // a failure toast means the action failed
-    bool watchError = false; // an error text means the action failed (staging)
 };
 
 std::optional<QString> param(const QMap<QString, QString> &params, const QString &key)
@@ -91,11 +57,28 @@ std::optional<qint64> stashIndex(const QString &value)
     return ok ? std::optional(n) : std::nullopt;
 }
 
-Plan planFor(const GitAction &action)
+// The tab's write: its failure says what the tab's toast would say; its success the
+// plan's own text.
+Operation written(GitWrite write, QString successText)
+{
+    return [write = std::move(write), successText = std::move(successText)](const GitService &service) {
+        const GitResult<void> result = write.run(service);
+        return result ? StepOutcome{true, successText} : StepOutcome{false, write.failureText(result.error())};
+    };
+}
+
+// An operation that loses work or bypasses a branch rule waits for the user in the git
+// tab; a plan never runs it unasked.
+StepOutcome heldForConfirmation(const GitDestructiveAction &action)
+{
+    return {false, QStringLiteral("Não executado sem confirmação: ") + action.title() + QStringLiteral(" (repita na aba Git)")};
+}
+
+ActionPlan planFor(const GitAction &action)
 {
     const QMap<QString, QString> params = action.params.value_or(QMap<QString, QString>());
     const QString type = action.type.toLower();
-    Plan plan;
+    ActionPlan plan;
     const auto refused = [&plan](const QString &value) {
         plan.failure = QStringLiteral("Parâmetro recusado (parece uma opção do git): ") + value;
         return plan;
@@ -104,21 +87,23 @@ Plan planFor(const GitAction &action)
     if (type == u"stage" || type == u"unstage") {
         const bool stage = type == u"stage";
         if (param(params, QStringLiteral("all")) == QStringLiteral("true")) {
-            plan.operation = [stage](GitViewModel &m, GitViewModel::Done done) {
-                stage ? m.stageAll(std::move(done)) : m.unstageAll(std::move(done));
+            const QString text = stage ? QStringLiteral("Todos os arquivos staged") : QStringLiteral("Todos os arquivos unstaged");
+            plan.operation = [stage, text](const GitService &s) {
+                const GitResult<void> result = stage ? s.stageAll() : s.unstageAll();
+                return result ? StepOutcome{true, text} : StepOutcome{false, result.error().description()};
             };
-            plan.successText = stage ? QStringLiteral("Todos os arquivos staged") : QStringLiteral("Todos os arquivos unstaged");
         } else if (const auto files = param(params, QStringLiteral("files"))) {
             const QStringList names = parseFileList(*files);
-            plan.operation = [stage, names](GitViewModel &m, GitViewModel::Done done) {
-                stage ? m.stagePaths(names, std::move(done)) : m.unstagePaths(names, std::move(done));
+            const QString text = (stage ? QStringLiteral("Staged: ") : QStringLiteral("Unstaged: ")) + names.join(QStringLiteral(", "));
+            plan.operation = [stage, names, text](const GitService &s) {
+                if (names.isEmpty())
+                    return StepOutcome{true, text};
+                const GitResult<void> result = stage ? s.stage(names) : s.unstage(names);
+                return result ? StepOutcome{true, text} : StepOutcome{false, result.error().description()};
             };
-            plan.successText = (stage ? QStringLiteral("Staged: ") : QStringLiteral("Unstaged: ")) + names.join(QStringLiteral(", "));
         } else {
             plan.failure = stage ? QStringLiteral("Parâmetros inválidos para stage") : QStringLiteral("Parâmetros inválidos para unstage");
         }
-        plan.watchToast = false;
-        plan.watchError = true;
         return plan;
     }
     if (type == u"commit") {
@@ -127,27 +112,33 @@ Plan planFor(const GitAction &action)
             plan.failure = QStringLiteral("Mensagem de commit vazia");
             return plan;
         }
-        // The plan's message goes to the commit; the user's field gets its text back.
-        plan.operation = [message = *message](GitViewModel &m, GitViewModel::Done done) {
-            const QString typed = m.commitMessage();
-            m.setCommitMessage(message);
-            QPointer<GitViewModel> model(&m);
-            m.commitChanges([model, typed, done] {
-                if (model && model->toastIsError())
-                    model->setCommitMessage(typed);
-                if (done)
-                    done();
-            });
+        const QString text = QStringLiteral("Commit: ") + gitPrefixCharacters(*message, 60);
+        plan.operation = [message = *message, text](const GitService &s) {
+            // A blank message is refused as the tab refuses it, before git.
+            if (message.trimmed().isEmpty() || !GitWrites::commit(message).run(s))
+                return StepOutcome{false, QStringLiteral("Falha no commit")};
+            return StepOutcome{true, text};
         };
-        plan.successText = QStringLiteral("Commit: ") + gitPrefixCharacters(*message, 60);
         return plan;
     }
-    if (type == u"push" || type == u"pull") {
-        const bool push = type == u"push";
-        plan.operation = [push](GitViewModel &m, GitViewModel::Done done) {
-            push ? m.push(std::move(done)) : m.pull(std::move(done));
+    if (type == u"push") {
+        plan.operation = [](const GitService &s) {
+            const GitWrite push = GitWrites::push();
+            // Whether the branch is protected is read now: a branch that cannot be read
+            // is no reason to push without the question.
+            const GitResult<QString> branch = s.currentBranch();
+            if (!branch)
+                return StepOutcome{false, push.failureText(branch.error())};
+            if (branch->isEmpty())
+                return StepOutcome{false, QStringLiteral("Push falhou: a branch atual ainda não foi lida.")};
+            if (GitProtectedBranches::isProtected(*branch))
+                return heldForConfirmation({GitDestructiveAction::PushToProtected{*branch}});
+            return written(push, QStringLiteral("Push realizado"))(s);
         };
-        plan.successText = push ? QStringLiteral("Push realizado") : QStringLiteral("Pull realizado");
+        return plan;
+    }
+    if (type == u"pull") {
+        plan.operation = written(GitWrites::pull(), QStringLiteral("Pull realizado"));
         return plan;
     }
     if (type == u"checkout" || type == u"merge" || type == u"rebase") {
@@ -159,16 +150,12 @@ Plan planFor(const GitAction &action)
         if (optionLike(*branch))
             return refused(*branch);
         const QString b = *branch;
-        if (type == u"checkout") {
-            plan.operation = [b](GitViewModel &m, GitViewModel::Done done) { m.checkoutBranch(b, std::move(done)); };
-            plan.successText = QStringLiteral("Checkout: ") + b;
-        } else if (type == u"merge") {
-            plan.operation = [b](GitViewModel &m, GitViewModel::Done done) { m.mergeBranch(b, std::move(done)); };
-            plan.successText = QStringLiteral("Merge de ") + b;
-        } else {
-            plan.operation = [b](GitViewModel &m, GitViewModel::Done done) { m.rebaseBranch(b, std::move(done)); };
-            plan.successText = QStringLiteral("Rebase em ") + b;
-        }
+        if (type == u"checkout")
+            plan.operation = written(GitWrites::checkoutBranch(b), QStringLiteral("Checkout: ") + b);
+        else if (type == u"merge")
+            plan.operation = written(GitWrites::merge(b), QStringLiteral("Merge de ") + b);
+        else
+            plan.operation = written(GitWrites::rebase(b), QStringLiteral("Rebase em ") + b);
         return plan;
     }
     if (type == u"createbranch" || type == u"deletebranch") {
@@ -181,21 +168,16 @@ Plan planFor(const GitAction &action)
             return refused(*name);
         const QString n = *name;
         if (type == u"createbranch") {
-            plan.operation = [n](GitViewModel &m, GitViewModel::Done done) { m.createBranch(n, std::move(done)); };
-            plan.successText = QStringLiteral("Branch criada: ") + n;
+            plan.operation = written(GitWrites::createBranch(n), QStringLiteral("Branch criada: ") + n);
+        } else if (param(params, QStringLiteral("force")) == QStringLiteral("true")) {
+            plan.operation = [n](const GitService &) { return heldForConfirmation({GitDestructiveAction::ForceDeleteBranch{n}}); };
         } else {
-            const bool force = param(params, QStringLiteral("force")) == QStringLiteral("true");
-            plan.operation = [n, force](GitViewModel &m, GitViewModel::Done done) {
-                m.deleteBranch(n, force, std::move(done));
-            };
-            plan.successText = QStringLiteral("Branch deletada: ") + n;
+            plan.operation = written(GitWrites::deleteBranch(n, false), QStringLiteral("Branch deletada: ") + n);
         }
         return plan;
     }
     if (type == u"stashsave") {
-        const auto message = param(params, QStringLiteral("message"));
-        plan.operation = [message](GitViewModel &m, GitViewModel::Done done) { m.stashSave(message, std::move(done)); };
-        plan.successText = QStringLiteral("Stash salvo");
+        plan.operation = written(GitWrites::stashSave(param(params, QStringLiteral("message"))), QStringLiteral("Stash salvo"));
         return plan;
     }
     if (type == u"stashpop" || type == u"stashdrop") {
@@ -207,12 +189,10 @@ Plan planFor(const GitAction &action)
             plan.failure = QStringLiteral("Índice de stash inválido: ") + raw;
             return plan;
         }
-        const bool pop = type == u"stashpop";
-        const qint64 i = *index;
-        plan.operation = [pop, i](GitViewModel &m, GitViewModel::Done done) {
-            pop ? m.stashPop(i, std::move(done)) : m.stashDrop(i, std::move(done));
-        };
-        plan.successText = pop ? QStringLiteral("Stash aplicado") : QStringLiteral("Stash removido");
+        if (type == u"stashpop")
+            plan.operation = written(GitWrites::stashPop(*index, {}), QStringLiteral("Stash aplicado"));
+        else
+            plan.operation = written(GitWrites::stashDrop(*index, {}), QStringLiteral("Stash removido"));
         return plan;
     }
     if (type == u"revert" || type == u"cherrypick" || type == u"resetsoft" || type == u"resetmixed") {
@@ -226,19 +206,14 @@ Plan planFor(const GitAction &action)
             return refused(*hash);
         const QString h = *hash;
         const QString shortHash = gitPrefixCharacters(h, 7);
-        if (type == u"revert") {
-            plan.operation = [h](GitViewModel &m, GitViewModel::Done done) { m.revertCommit(h, std::move(done)); };
-            plan.successText = QStringLiteral("Revert de ") + shortHash;
-        } else if (type == u"cherrypick") {
-            plan.operation = [h](GitViewModel &m, GitViewModel::Done done) { m.cherryPick(h, std::move(done)); };
-            plan.successText = QStringLiteral("Cherry-pick de ") + shortHash;
-        } else if (type == u"resetsoft") {
-            plan.operation = [h](GitViewModel &m, GitViewModel::Done done) { m.resetSoft(h, std::move(done)); };
-            plan.successText = QStringLiteral("Soft reset para ") + shortHash;
-        } else {
-            plan.operation = [h](GitViewModel &m, GitViewModel::Done done) { m.resetMixed(h, std::move(done)); };
-            plan.successText = QStringLiteral("Reset para ") + shortHash;
-        }
+        if (type == u"revert")
+            plan.operation = written(GitWrites::revert(h), QStringLiteral("Revert de ") + shortHash);
+        else if (type == u"cherrypick")
+            plan.operation = written(GitWrites::cherryPick(h), QStringLiteral("Cherry-pick de ") + shortHash);
+        else if (type == u"resetsoft")
+            plan.operation = written(GitWrites::resetSoft(h), QStringLiteral("Soft reset para ") + shortHash);
+        else
+            plan.operation = written(GitWrites::resetMixed(h), QStringLiteral("Reset para ") + shortHash);
         return plan;
     }
     if (type == u"tag") {
@@ -251,104 +226,27 @@ Plan planFor(const GitAction &action)
             return refused(*name);
         const auto message = param(params, QStringLiteral("message"));
         const QString n = *name;
-        plan.operation = [n, message](GitViewModel &m, GitViewModel::Done done) {
-            m.createTag(n, message, std::move(done));
+        plan.operation = [n, message](const GitService &s) {
+            // The tab's checks: the name trimmed of blanks, not empty, not a tag already.
+            QString trimmed = n;
+            while (!trimmed.isEmpty() && (trimmed.front() == u' ' || trimmed.front() == u'\t'))
+                trimmed.remove(0, 1);
+            while (!trimmed.isEmpty() && (trimmed.back() == u' ' || trimmed.back() == u'\t'))
+                trimmed.chop(1);
+            if (trimmed.isEmpty())
+                return StepOutcome{false, QStringLiteral("Nome da tag vazio")};
+            if (const GitResult<QList<GitTag>> tags = s.tags()) {
+                for (const GitTag &tag : *tags) {
+                    if (tag.name == trimmed)
+                        return StepOutcome{false, QStringLiteral("Tag '") + trimmed + QStringLiteral("' já existe")};
+                }
+            }
+            return written(GitWrites::createTag(trimmed, message), QStringLiteral("Tag criada: ") + n)(s);
         };
-        plan.successText = QStringLiteral("Tag criada: ") + n;
         return plan;
     }
     plan.failure = QStringLiteral("Ação Git desconhecida: ") + action.type;
     return plan;
-}
-
-struct Run {
-    QList<GitAction> actions;
-    QPointer<GitViewModel> model;
-    std::function<void(QList<GitActionResult>)> done;
-    QList<GitActionResult> results;
-    QMetaObject::Connection destroyed;
-    std::unique_ptr<Watch> watch;
-    bool finished = false;
-
-    void record(const GitAction &action, bool success, const QString &message)
-    {
-        results.append({action, success, message});
-        if (!success)
-            qCCritical(OrvLog::ai, "Git action '%s' failed: %s", qUtf8Printable(action.type), qUtf8Printable(message));
-    }
-
-    void finish()
-    {
-        if (finished)
-            return;
-        finished = true;
-        QObject::disconnect(destroyed);
-        if (watch)
-            watch->stop();
-        auto callback = std::move(done);
-        auto out = std::move(results);
-        if (callback)
-            callback(std::move(out));
-    }
-
-    // The model went away while an action was running: nothing more can run.
-    void modelGone()
-    {
-        if (finished)
-            return;
-        watch.reset(); // its connections died with the model
-        for (qsizetype i = results.size(); i < actions.size(); ++i)
-            record(actions.at(i), false, QStringLiteral("A aba Git foi fechada antes da ação terminar"));
-        finish();
-    }
-};
-
-void step(const std::shared_ptr<Run> &run)
-{
-    if (run->finished)
-        return;
-    if (run->results.size() == run->actions.size()) {
-        run->finish();
-        return;
-    }
-    if (!run->model) {
-        run->modelGone();
-        return;
-    }
-    const GitAction &action = run->actions.at(run->results.size());
-    const Plan plan = planFor(action);
-    if (plan.failure) {
-        run->record(action, false, *plan.failure);
-        step(run);
-        return;
-    }
-    GitViewModel &model = *run->model;
-    const std::optional<GitDestructiveAction> pendingBefore = model.pendingDestructive();
-    run->watch = std::make_unique<Watch>();
-    run->watch->start(&model);
-    plan.operation(model, [run, plan, action, pendingBefore] {
-        if (run->finished || !run->model)
-            return;
-        GitViewModel &m = *run->model;
-        run->watch->stop();
-        const Watch watch{run->watch->toast, run->watch->toastIsError, run->watch->error, run->watch->raised, {}};
-        run->watch.reset();
-        if (watch.raised && m.pendingDestructive() == watch.raised && watch.raised != pendingBefore) {
-            // Held for the user's confirmation: not done, and not left waiting in a
-            // model the user cannot see.
-            const QString title = watch.raised->title();
-            m.cancelPendingDestructive();
-            run->record(action, false,
-                        QStringLiteral("Não executado sem confirmação: ") + title + QStringLiteral(" (repita na aba Git)"));
-        } else if (plan.watchToast && watch.toast && watch.toastIsError) {
-            run->record(action, false, action.type.toLower() == u"commit" ? QStringLiteral("Falha no commit") : *watch.toast);
-        } else if (plan.watchError && watch.error) {
-            run->record(action, false, *watch.error);
-        } else {
-            run->record(action, true, plan.successText);
-        }
-        step(run);
-    });
 }
 
 } // namespace
@@ -379,15 +277,22 @@ QStringList parseFileList(const QString &value)
     return names;
 }
 
-void execute(const QList<GitAction> &actions, GitViewModel *viewModel, std::function<void(QList<GitActionResult>)> done)
+QList<GitActionResult> execute(const QList<GitAction> &actions, const GitService &service, const CancellationToken &cancel)
 {
-    auto run = std::make_shared<Run>();
-    run->actions = actions;
-    run->model = viewModel;
-    run->done = std::move(done);
-    if (viewModel)
-        run->destroyed = QObject::connect(viewModel, &QObject::destroyed, [run] { run->modelGone(); });
-    step(run);
+    QList<GitActionResult> results;
+    results.reserve(actions.size());
+    for (const GitAction &action : actions) {
+        if (cancel.isCancelled()) {
+            results.append({action, false, QStringLiteral("Cancelado")});
+            continue;
+        }
+        const ActionPlan plan = planFor(action);
+        const StepOutcome outcome = plan.failure ? StepOutcome{false, *plan.failure} : plan.operation(service);
+        results.append({action, outcome.success, outcome.message});
+        if (!outcome.success)
+            qCCritical(OrvLog::ai, "Git action '%s' failed: %s", qUtf8Printable(action.type), qUtf8Printable(outcome.message));
+    }
+    return results;
 }
 
 } // namespace GitActionExecutor

@@ -1,18 +1,18 @@
 #pragma once
-// Runs the git actions of an approved plan on a repository view model, each through the
-// operation the git tab's own control uses, and reports one result per action. GUI
-// thread; `done` gets the results when the last action's operation has returned. When
-// the model goes away mid-run the remaining actions fail and `done` still runs once.
+// Runs the git actions of an approved plan on a repository's service, each through the
+// git write the git tab's own control makes, and reports one result per action, in
+// order. Blocking, on the calling thread (the run's worker); it touches no view model.
+// A failed action does not stop the rest; once `cancel` is set the actions not yet
+// started report "Cancelado" without running (one already running ends as git ends).
 #include "models/AgentPlan.h"
+#include "platform/Cancellation.h"
 
 #include <QList>
 #include <QString>
 
-#include <functional>
-
 namespace orv {
 
-class GitViewModel;
+class GitService;
 
 struct GitActionResult {
     GitAction action;
@@ -23,8 +23,8 @@ struct GitActionResult {
 
 namespace GitActionExecutor {
 
-void execute(const QList<GitAction> &actions, GitViewModel *viewModel,
-             std::function<void(QList<GitActionResult>)> done);
+QList<GitActionResult> execute(const QList<GitAction> &actions, const GitService &service,
+                               const CancellationToken &cancel = {});
 
 // The "files" parameter read as names: a bracketed list or one name.
 QStringList parseFileList(const QString &value);

@@ -1,6 +1,9 @@
 #include "git/GitContextBuilder.h"
 
 #include "git/GitRecords.h"
+#include "git/GitHistoryModel.h"
+#include "git/GitRefsModel.h"
+#include "git/GitStagingModel.h"
 #include "git/GitViewModel.h"
 
 namespace orv {
@@ -44,31 +47,25 @@ void appendFiles(QString &text, const QString &title, const QList<GitContext::Fi
         text += QStringLiteral("\n  ... +") + QString::number(files.size() - 30) + QStringLiteral(" arquivos");
 }
 
-ModelLookup &lookup()
-{
-    static ModelLookup instance;
-    return instance;
-}
-
 } // namespace
 
 GitContext build(const GitViewModel &model)
 {
     GitContext context;
     context.repoPath = model.repoPath();
-    context.currentBranch = model.currentBranch();
-    for (const GitBranch &branch : model.localBranches())
+    context.currentBranch = model.refs().currentBranch();
+    for (const GitBranch &branch : model.refs().localBranches())
         context.localBranches.append(branch.name);
-    for (const GitBranch &branch : model.remoteBranches())
+    for (const GitBranch &branch : model.refs().remoteBranches())
         context.remoteBranches.append(branch.name);
-    context.stagedFiles = filesOf(model.stagedFiles());
-    context.unstagedFiles = filesOf(model.unstagedFiles());
-    const QList<GitCommit> &commits = model.commits();
+    context.stagedFiles = filesOf(model.staging().stagedFiles());
+    context.unstagedFiles = filesOf(model.staging().unstagedFiles());
+    const QList<GitCommit> &commits = model.history().commits();
     for (qsizetype i = 0; i < std::min<qsizetype>(10, commits.size()); ++i)
         context.recentCommits.append({commits.at(i).shortHash, commits.at(i).subject, commits.at(i).authorName});
-    for (const GitStash &stash : model.stashes())
+    for (const GitStash &stash : model.refs().stashes())
         context.stashes.append({stash.id, stash.message});
-    context.aheadBehind = model.aheadBehind();
+    context.aheadBehind = model.refs().aheadBehind();
     return context;
 }
 
@@ -116,16 +113,11 @@ QString formatForPrompt(const GitContext &c)
     return text;
 }
 
-void setModelLookup(ModelLookup lookupFunction)
+QString blockForTab(const QUuid &tabId, const GitTabModels *models)
 {
-    lookup() = std::move(lookupFunction);
-}
-
-QString blockForTab(const QUuid &tabId)
-{
-    if (!lookup())
+    if (!models || !models->find)
         return {};
-    GitViewModel *model = lookup()(tabId);
+    GitViewModel *model = models->find(tabId);
     return model ? formatForPrompt(build(*model)) : QString();
 }
 

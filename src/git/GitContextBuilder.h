@@ -14,6 +14,13 @@ namespace orv {
 
 class GitViewModel;
 
+// How a git tab's prompt block finds the tab's model (GUI thread): the composition root
+// builds one, hands it to the git tab's kind and points it at the application's git
+// state. Empty until then.
+struct GitTabModels {
+    std::function<GitViewModel *(const QUuid &tabId)> find;
+};
+
 struct GitContext {
     struct File {
         QString path;
@@ -48,11 +55,9 @@ GitContext build(const GitViewModel &viewModel);
 // that no inserted text can end the block or forge a line of it.
 QString formatForPrompt(const GitContext &context);
 
-// The block of a git tab, found through the lookup the application installs (GUI
-// thread); empty when the tab has no model.
-using ModelLookup = std::function<GitViewModel *(const QUuid &tabId)>;
-void setModelLookup(ModelLookup lookup);
-QString blockForTab(const QUuid &tabId);
+// The block of a git tab, its model found through `models` (GUI thread); empty when the
+// tab has no model.
+QString blockForTab(const QUuid &tabId, const GitTabModels *models);
 
 } // namespace GitContextBuilder
 

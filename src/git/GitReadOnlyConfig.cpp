@@ -102,7 +102,10 @@ QStringList fixedArguments(const QString &hooksFolder)
          // An empty helper clears the list built so far, every file's.
          << config(QStringLiteral("credential.helper"), QString())
          // Showing a signature runs gpg.program, which the repository may name.
-         << config(QStringLiteral("log.showSignature"), QStringLiteral("false"));
+         << config(QStringLiteral("log.showSignature"), QStringLiteral("false"))
+         // A submodule's own configuration can define filters this one never sees; its
+         // work tree is not read, its recorded commit still is.
+         << config(QStringLiteral("diff.ignoreSubmodules"), QStringLiteral("dirty"));
     // A read never talks to a remote; a partial clone's lazy fetch would, through a
     // transport the repository configured (an ext:: command, a local upload-pack, a
     // proxy). uploadpack.packObjectsHook needs no override: git reads it only from the

@@ -15,15 +15,15 @@ namespace {
 quint64 g_nextJob = 0;
 }
 
-FileAnalysisJobController &FileAnalysisJobController::shared()
+FileAnalysisJobController::FileAnalysisJobController(ConfigStore &config, const LLMSession &session, QObject *parent)
+    : FileAnalysisJobController(
+          config,
+          [&config, &session](const QString &path, const FileContentAnalysis::Preferences &preferences,
+                              const FileContentAnalysis::Progress &progress, const CancellationToken &cancel) {
+              return FileContentAnalysis::run(path, preferences, progress, cancel, {config, session, {}, {}, {}});
+          },
+          parent)
 {
-    static FileAnalysisJobController controller(
-        ConfigStore::shared(), [](const QString &path, const FileContentAnalysis::Preferences &preferences,
-                                  const FileContentAnalysis::Progress &progress, const CancellationToken &cancel) {
-            return FileContentAnalysis::run(path, preferences, progress, cancel,
-                                            {ConfigStore::shared(), LLMSession::shared(), {}, {}, {}});
-        });
-    return controller;
 }
 
 FileAnalysisJobController::FileAnalysisJobController(ConfigStore &config, Runner runner, QObject *parent)

@@ -47,9 +47,8 @@ public:
         const QString &path, const FileContentAnalysis::Preferences &preferences,
         const FileContentAnalysis::Progress &progress, const CancellationToken &cancel)>;
 
-    // Over the application's settings, model session and the analysis pipeline.
-    static FileAnalysisJobController &shared();
-
+    // Over the given settings and model session and the analysis pipeline.
+    FileAnalysisJobController(ConfigStore &config, const LLMSession &session, QObject *parent = nullptr);
     FileAnalysisJobController(ConfigStore &config, Runner runner, QObject *parent = nullptr);
     // Cancels the running job and waits for its worker.
     ~FileAnalysisJobController() override;

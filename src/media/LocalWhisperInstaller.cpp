@@ -83,12 +83,6 @@ struct StepFailure {
 
 } // namespace
 
-LocalWhisperInstaller &LocalWhisperInstaller::shared()
-{
-    static LocalWhisperInstaller installer(ConfigStore::shared(), {});
-    return installer;
-}
-
 LocalWhisperInstaller::LocalWhisperInstaller(ConfigStore &config, Services services, QObject *parent)
     : QObject(parent), m_config(config), m_services(std::move(services))
 {

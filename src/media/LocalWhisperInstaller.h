@@ -50,9 +50,6 @@ public:
         std::function<std::optional<QString>()> findPython; // unset: findPython()
     };
 
-    // Over the application's settings, its folder and the bundled files.
-    static LocalWhisperInstaller &shared();
-
     LocalWhisperInstaller(ConfigStore &config, Services services, QObject *parent = nullptr);
     // Cancels an install in flight and waits for its worker.
     ~LocalWhisperInstaller() override;

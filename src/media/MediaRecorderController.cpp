@@ -66,8 +66,8 @@ struct MediaRecorderController::Session {
     Done stopDone;
 };
 
-MediaRecorderController::MediaRecorderController(QObject *parent)
-    : MediaRecorderController(systemRecorders(), RecordingPreferences::shared(), parent)
+MediaRecorderController::MediaRecorderController(RecordingPreferences &preferences, QObject *parent)
+    : MediaRecorderController(systemRecorders(), preferences, parent)
 {
 }
 

@@ -44,7 +44,8 @@ public:
     };
     using Done = std::function<void(std::optional<QString> errorOrPath)>;
 
-    explicit MediaRecorderController(QObject *parent = nullptr);
+    // The system's microphone, audio and screen recorders.
+    explicit MediaRecorderController(RecordingPreferences &preferences, QObject *parent = nullptr);
     MediaRecorderController(RecorderFactory factory, RecordingPreferences &preferences, QObject *parent = nullptr);
     ~MediaRecorderController() override;
 

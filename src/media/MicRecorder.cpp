@@ -110,6 +110,7 @@ void MicRecorder::takeSamples(const QByteArray &bytes)
     const qsizetype whole = m_partial.size() - m_partial.size() % 2;
     if (whole < 2)
         return;
+    m_samplesSeen += whole / 2;
     m_level.update(RecordingLevel::rmsInt16(reinterpret_cast<const qint16 *>(m_partial.constData()),
                                             std::size_t(whole / 2)));
     m_partial.remove(0, whole);

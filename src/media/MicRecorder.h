@@ -19,6 +19,9 @@ public:
 
     void start(const QString &outputPath, StartDone done) override;
     float level() const override { return m_level.value(); }
+    // Samples read back for the meter so far (mono, 44.1 kHz): what the part file holds
+    // at least, once stopped.
+    qint64 samplesSeen() const { return m_samplesSeen; }
 
     static QStringList captureArguments(const QString &source, const QString &outputPath);
 
@@ -29,6 +32,7 @@ private:
     std::optional<QString> m_deviceID;
     PeakLevel m_level;
     QByteArray m_partial; // a sample split between two reads
+    qint64 m_samplesSeen = 0;
 };
 
 } // namespace orv

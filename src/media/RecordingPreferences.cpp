@@ -9,12 +9,6 @@ namespace orv {
 
 RecordingPreferences::RecordingPreferences(ConfigStore &config) : m_config(config) {}
 
-RecordingPreferences &RecordingPreferences::shared()
-{
-    static RecordingPreferences instance(ConfigStore::shared());
-    return instance;
-}
-
 RecordingMode RecordingPreferences::lastMode() const
 {
     const std::optional<QString> stored = m_config.get(Settings::recordingLastMode);

@@ -14,8 +14,6 @@ class ConfigStore;
 class RecordingPreferences {
 public:
     explicit RecordingPreferences(ConfigStore &config);
-    // Over ConfigStore::shared(); created at first use.
-    static RecordingPreferences &shared();
 
     // An absent or unknown stored text reads as audioMic.
     RecordingMode lastMode() const;

@@ -28,6 +28,9 @@ public:
 
     void start(const QString &outputPath, StartDone done) override;
     float level() const override { return m_level.value(); }
+    // Samples read back for the meter so far (both channels, 48 kHz): what the part file
+    // holds at least, once stopped.
+    qint64 samplesSeen() const { return m_samplesSeen; }
 
     static QStringList captureArguments(const QString &monitorSource, const QString &outputPath);
     // The failure text when no sample arrived; `deviceHint` names a Bluetooth or

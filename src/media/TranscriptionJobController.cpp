@@ -35,21 +35,21 @@ TranscriptionStatus TranscriptionStatus::succeeded(QString fileName, QString out
     return s;
 }
 
-TranscriptionJobController &TranscriptionJobController::shared()
+TranscriptionJobController::TranscriptionJobController(ConfigStore &config, const LLMSession &session,
+                                                       QObject *parent)
+    : TranscriptionJobController(
+          config,
+          [&config](TranscriptionEngine engine) {
+              const QString folder = LocalWhisperInstaller::supportDirectory();
+              return TranscriptionReadiness::issue(engine, TranscriptionReadiness::gather(engine, config, folder));
+          },
+          [&config, &session](const QString &path, TranscriptionEngine engine,
+                              const MediaTranscriptionPipeline::Progress &progress, const CancellationToken &cancel) {
+              return MediaTranscriptionPipeline::runFullTranscription(path, engine, progress, cancel,
+                                                                      {config, session, {}, {}, {}});
+          },
+          parent)
 {
-    static TranscriptionJobController controller(
-        ConfigStore::shared(),
-        [](TranscriptionEngine engine) {
-            const QString folder = LocalWhisperInstaller::supportDirectory();
-            return TranscriptionReadiness::issue(engine,
-                                                 TranscriptionReadiness::gather(engine, ConfigStore::shared(), folder));
-        },
-        [](const QString &path, TranscriptionEngine engine, const MediaTranscriptionPipeline::Progress &progress,
-           const CancellationToken &cancel) {
-            return MediaTranscriptionPipeline::runFullTranscription(
-                path, engine, progress, cancel, {ConfigStore::shared(), LLMSession::shared(), {}, {}, {}});
-        });
-    return controller;
 }
 
 TranscriptionJobController::TranscriptionJobController(ConfigStore &config, Readiness readiness, Runner runner,

@@ -61,9 +61,8 @@ public:
         const QString &path, TranscriptionEngine engine, const MediaTranscriptionPipeline::Progress &progress,
         const CancellationToken &cancel)>;
 
-    // Over the application's settings, model session, local runtime and the pipeline.
-    static TranscriptionJobController &shared();
-
+    // Over the given settings and model session, the local runtime and the pipeline.
+    TranscriptionJobController(ConfigStore &config, const LLMSession &session, QObject *parent = nullptr);
     TranscriptionJobController(ConfigStore &config, Readiness readiness, Runner runner, QObject *parent = nullptr);
     // Cancels the running job and waits for its worker.
     ~TranscriptionJobController() override;

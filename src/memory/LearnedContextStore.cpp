@@ -30,14 +30,6 @@ LearnedItem LearnedItem::fromInsight(const HistoryInsight &i)
                        i.lastSeen, false, true, true};
 }
 
-LearnedContextStore &LearnedContextStore::shared()
-{
-    static LearnedContextStore store(MemoryStore::shared(), LearningStore::shared(), ProjectRulesLoader::shared(),
-                                     nullptr);
-    store.setInsightsSource(PersonalizationSources::historyInsights());
-    return store;
-}
-
 LearnedContextStore::LearnedContextStore(MemoryStore &memories, LearningStore &learnings,
                                          const ProjectRulesLoader &rules, HistoryInsightsSource *insights,
                                          Clock clock)

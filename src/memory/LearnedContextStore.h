@@ -61,7 +61,6 @@ enum class PinScope { project, global };
 
 class LearnedContextStore {
 public:
-    static LearnedContextStore &shared();
     // `insights` may be null while the history analysis is not available.
     using Clock = std::function<QDateTime()>;
     LearnedContextStore(MemoryStore &memories, LearningStore &learnings, const ProjectRulesLoader &rules,

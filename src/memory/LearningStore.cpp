@@ -37,18 +37,6 @@ struct LearningStore::Private {
     std::atomic<bool> lastWriteFailed = false;
 };
 
-LearningStore &LearningStore::shared()
-{
-    static LearningStore *store = [] {
-        auto *made = new LearningStore(AppPaths::baseDirectory());
-        // Whichever thread asks first, its alerts are the GUI thread's.
-        if (QCoreApplication *app = QCoreApplication::instance())
-            made->moveToThread(app->thread());
-        return made;
-    }();
-    return *store;
-}
-
 LearningStore::LearningStore(const QString &baseDirectory, Clock clock, QObject *parent)
     : LearningStore(baseDirectory, StoreWriter::shared(), std::move(clock), parent)
 {

@@ -35,8 +35,6 @@ class LearningStore : public QObject {
 public:
     static constexpr qsizetype kMaxEntries = 100;
 
-    static LearningStore &shared();
-
     using Clock = std::function<QDateTime()>;
     explicit LearningStore(const QString &baseDirectory, Clock clock = {}, QObject *parent = nullptr);
     LearningStore(const QString &baseDirectory, StoreWriter &writer, Clock clock = {}, QObject *parent = nullptr);

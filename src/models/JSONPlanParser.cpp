@@ -81,25 +81,7 @@ std::optional<JsonDecodeError> tryCandidates(const QString &reply, const Accepto
     return error;
 }
 
-namespace {
-std::function<QString(const QString &)> &logFilter()
-{
-    static std::function<QString(const QString &)> filter;
-    return filter;
-}
-} // namespace
-
-void setLogFilter(std::function<QString(const QString &)> filter)
-{
-    logFilter() = std::move(filter);
-}
-
-bool hasLogFilter()
-{
-    return bool(logFilter());
-}
-
-Result<AgentPlan> parse(const QString &reply)
+Result<AgentPlan> parse(const QString &reply, LogFilter logFilter)
 {
     std::optional<AgentPlan> plan;
     const auto failure = tryCandidates(reply, [&plan](const QJsonValue &json) -> std::optional<JsonDecodeError> {
@@ -113,17 +95,16 @@ Result<AgentPlan> parse(const QString &reply)
         return std::move(*plan);
 
     const QString detail = failure ? describeDecodingError(*failure) : QString();
-    const auto &filter = logFilter();
-    const QString head = filter ? filter(Graphemes::prefix(reply, 500))
+    const QString head = logFilter ? logFilter(Graphemes::prefix(reply, 500))
                                 : QStringLiteral("<%1 characters>").arg(reply.size());
     qCWarning(OrvLog::ai, "Failed to parse LLM response. Detail: %s. Raw (500 chars): %s", qUtf8Printable(detail),
               qUtf8Printable(head));
     return std::unexpected(Error::of(QStringLiteral("Could not extract a valid plan. ") + detail, detail));
 }
 
-AgentPlan parseOrTextOnly(const QString &reply)
+AgentPlan parseOrTextOnly(const QString &reply, LogFilter logFilter)
 {
-    if (auto plan = parse(reply))
+    if (auto plan = parse(reply, logFilter))
         return std::move(*plan);
     const QString trimmed = reply.trimmed();
     return AgentPlan::textOnly(QStringLiteral("Resposta"),

@@ -15,21 +15,20 @@
 
 namespace orv::JSONPlanParser {
 
+// What a reply passes before it reaches the log (a reply can quote a secret); the
+// secret redactor sits above this library, so the callers hand it in. Without one
+// only the reply's length is logged.
+using LogFilter = QString (*)(const QString &);
+
 // The plan, or an error whose `message` is "Could not extract a valid plan. " followed
 // by the detail of the last attempt (also in `detail`). The ai layer hands `message`
 // on as its parsing error. A failure is logged on the ai channel with the head of the
-// reply, passed through the filter installed below (a reply can quote a secret).
-[[nodiscard]] Result<AgentPlan> parse(const QString &reply);
-
-// The filter every reply passes before it reaches the log; the secret redactor sits
-// above this library, so the application installs it. Without one only the reply's
-// length is logged.
-void setLogFilter(std::function<QString(const QString &)> filter);
-bool hasLogFilter();
+// reply, passed through `logFilter`.
+[[nodiscard]] Result<AgentPlan> parse(const QString &reply, LogFilter logFilter = nullptr);
 
 // parse(), or else a plan that only answers: titled "Resposta", the trimmed reply as
 // its explanation (a fixed sentence when the reply is blank). Never fails.
-AgentPlan parseOrTextOnly(const QString &reply);
+AgentPlan parseOrTextOnly(const QString &reply, LogFilter logFilter = nullptr);
 
 // Whether a reply set out to be a JSON plan (an object or a fenced JSON block that
 // names plan fields): one that still does not parse was cut short or garbled, and is

@@ -12,6 +12,10 @@ public:
     {
         QTimer::singleShot(delay, context, std::move(work));
     }
+    std::chrono::milliseconds now() const override
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
+    }
 };
 
 } // namespace

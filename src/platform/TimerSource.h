@@ -15,6 +15,8 @@ public:
     virtual ~TimerSource() = default;
     // Calls `work` once after `delay` on `context`'s thread, unless `context` is gone by then.
     virtual void singleShot(std::chrono::milliseconds delay, QObject *context, std::function<void()> work) = 0;
+    // A monotonic time on the same clock as the timers, for measuring spans between calls.
+    virtual std::chrono::milliseconds now() const = 0;
 
     // QTimer::singleShot; one for the process.
     static TimerSource &system();

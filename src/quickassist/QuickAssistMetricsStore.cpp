@@ -82,13 +82,6 @@ struct QuickAssistMetricsStore::Private {
     QuickAssistMetrics metrics;
 };
 
-QuickAssistMetricsStore &QuickAssistMetricsStore::shared()
-{
-    static QuickAssistMetricsStore store(AppPaths::baseDirectory(), StoreWriter::shared(),
-                                         [] { return ConfigStore::shared().get(Settings::quickAssistMetricsEnabled); });
-    return store;
-}
-
 QuickAssistMetricsStore::QuickAssistMetricsStore(const QString &directory, StoreWriter &writer,
                                                  std::function<bool()> isEnabled, QObject *parent)
     : QObject(parent), d(std::make_unique<Private>())

@@ -37,7 +37,6 @@ struct QuickAssistMetrics {
 class QuickAssistMetricsStore : public QObject {
     Q_OBJECT
 public:
-    static QuickAssistMetricsStore &shared();
     QuickAssistMetricsStore(const QString &directory, StoreWriter &writer, std::function<bool()> isEnabled,
                             QObject *parent = nullptr);
     ~QuickAssistMetricsStore() override;

@@ -111,12 +111,6 @@ struct QuickAssistOutcomeStore::Private {
     }
 };
 
-QuickAssistOutcomeStore &QuickAssistOutcomeStore::shared()
-{
-    static QuickAssistOutcomeStore store(AppPaths::baseDirectory(), StoreWriter::shared());
-    return store;
-}
-
 QuickAssistOutcomeStore::QuickAssistOutcomeStore(const QString &directory, StoreWriter &writer,
                                                  std::function<QDateTime()> clock, QObject *parent)
     : QObject(parent), d(std::make_unique<Private>(directory, writer, std::move(clock)))

@@ -53,7 +53,6 @@ public:
     static constexpr qsizetype kMaxStored = 2000;
     static constexpr qsizetype kMaxShown = 400;
 
-    static QuickAssistOutcomeStore &shared();
     QuickAssistOutcomeStore(const QString &directory, StoreWriter &writer, std::function<QDateTime()> clock = {},
                             QObject *parent = nullptr);
     ~QuickAssistOutcomeStore() override;

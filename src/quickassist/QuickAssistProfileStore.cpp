@@ -63,12 +63,6 @@ struct QuickAssistProfileStore::Private {
     QMap<QString, QuickAssistFollowUpOverride> followUpOverrides;
 };
 
-QuickAssistProfileStore &QuickAssistProfileStore::shared()
-{
-    static QuickAssistProfileStore store(AppPaths::baseDirectory(), StoreWriter::shared());
-    return store;
-}
-
 QuickAssistProfileStore::QuickAssistProfileStore(const QString &directory, StoreWriter &writer, QObject *parent)
     : QObject(parent), d(std::make_unique<Private>(directory, writer))
 {

@@ -55,7 +55,6 @@ public:
     static constexpr qsizetype kMaxInstruction = 4000;
     static constexpr qsizetype kMaxChipLabel = 40;
 
-    static QuickAssistProfileStore &shared();
     // Loads `directory`/quick-assist-profile.json once; creates the folder when missing.
     QuickAssistProfileStore(const QString &directory, StoreWriter &writer, QObject *parent = nullptr);
     ~QuickAssistProfileStore() override;

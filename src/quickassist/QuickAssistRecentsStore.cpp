@@ -50,12 +50,6 @@ struct QuickAssistRecentsStore::Private {
     QDateTime now() const { return clock ? clock() : QDateTime::currentDateTimeUtc(); }
 };
 
-QuickAssistRecentsStore &QuickAssistRecentsStore::shared()
-{
-    static QuickAssistRecentsStore store(AppPaths::baseDirectory(), StoreWriter::shared());
-    return store;
-}
-
 QuickAssistRecentsStore::QuickAssistRecentsStore(const QString &directory, StoreWriter &writer,
                                                  std::function<QDateTime()> clock, QObject *parent)
     : QObject(parent), d(std::make_unique<Private>(directory, writer, std::move(clock)))

@@ -35,7 +35,6 @@ public:
     static constexpr qsizetype kMaxEntries = 10;
     static constexpr qsizetype kMaxCharacters = 8000;
 
-    static QuickAssistRecentsStore &shared();
     QuickAssistRecentsStore(const QString &directory, StoreWriter &writer, std::function<QDateTime()> clock = {},
                             QObject *parent = nullptr);
     ~QuickAssistRecentsStore() override;

@@ -15,6 +15,7 @@
 #include "quickassist/QuickAssistOutcomeStore.h"
 #include "quickassist/QuickAssistTypes.h"
 #include "quickassist/ScreenOCR.h"
+#include "quickassist/SelectionCapture.h"
 
 #include <QImage>
 #include <QList>
@@ -27,6 +28,7 @@
 
 namespace orv {
 
+class ClipboardHistoryStore;
 class ConfigStore;
 class LLMProvider;
 class LLMSession;
@@ -92,8 +94,10 @@ public:
     using RegionDone = std::function<void(std::optional<QImage> region, const QString &failure)>;
     using RegionPicker = std::function<void(RegionDone done)>;
 
-    // Over the shared stores, the configuration and this desktop's capture.
-    static QuickAssistService &shared();
+    // The capture's clipboard writes and the service's platform over this desktop, with
+    // the application's own clipboard writes going through `clipboard`.
+    static SelectionCapture::Services desktopCaptureServices(ClipboardHistoryStore &clipboard);
+    static Platform desktopPlatform(SelectionCapture &capture, ConfigStore &config, ClipboardHistoryStore &clipboard);
     explicit QuickAssistService(Services services, QObject *parent = nullptr);
     ~QuickAssistService() override;
 

@@ -173,12 +173,6 @@ struct FrontmostAppTracker::Private {
 
 FrontmostAppTracker::FrontmostAppTracker() : d(std::make_shared<Private>()) {}
 
-FrontmostAppTracker &FrontmostAppTracker::shared()
-{
-    static FrontmostAppTracker tracker;
-    return tracker;
-}
-
 void FrontmostAppTracker::start()
 {
     if (d->started)
@@ -216,6 +210,8 @@ quint64 FrontmostAppTracker::clipboardChanges() const
 // ---- SelectionCapture -------------------------------------------------------------
 
 struct SelectionCapture::Private {
+    explicit Private(FrontmostAppTracker &tracker) : tracker(tracker) {}
+    FrontmostAppTracker &tracker;
     Services services;
     std::mutex lock;
     // The focused element of the last capture, for the write-back into the same field.
@@ -223,13 +219,8 @@ struct SelectionCapture::Private {
     qint64 elementPid = 0;
 };
 
-SelectionCapture &SelectionCapture::shared()
-{
-    static SelectionCapture capture(Services{});
-    return capture;
-}
-
-SelectionCapture::SelectionCapture(Services services) : d(std::make_unique<Private>())
+SelectionCapture::SelectionCapture(FrontmostAppTracker &tracker, Services services)
+    : d(std::make_unique<Private>(tracker))
 {
     d->services = std::move(services);
 }
@@ -256,7 +247,7 @@ std::optional<QuickAssistSource> SelectionCapture::frontmostSource()
         std::lock_guard guard(d->lock);
         lastExternal = d->services.lastExternalWindow;
     }
-    const quint32 last = lastExternal ? lastExternal() : FrontmostAppTracker::shared().lastExternalWindow();
+    const quint32 last = lastExternal ? lastExternal() : d->tracker.lastExternalWindow();
     const auto window = ActiveWindowApp::withShared([last](ActiveWindowApp &x) -> std::optional<ActiveWindowApp::Window> {
         auto active = x.activeWindow();
         if (active && !isOwnProcess(active->pid))
@@ -349,7 +340,7 @@ QuickAssistCapture SelectionCapture::capture(int contextBudget)
             for (const QString &format : data->formats())
                 saved->setData(format, data->data(format));
         });
-        FrontmostAppTracker &tracker = FrontmostAppTracker::shared();
+        FrontmostAppTracker &tracker = d->tracker;
         const quint64 baseline = tracker.clipboardChanges();
         pause(80);
         SyntheticKeys::post(SyntheticKeys::Press::copy);

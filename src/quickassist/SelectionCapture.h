@@ -41,14 +41,13 @@ namespace orv {
 class FrontmostAppTracker : public QObject {
     Q_OBJECT
 public:
-    static FrontmostAppTracker &shared();
+    FrontmostAppTracker();
     void start();
     quint32 lastExternalWindow() const;
     // How often the clipboard changed since start (any program).
     quint64 clipboardChanges() const;
 
 private:
-    FrontmostAppTracker();
     struct Private;
     std::shared_ptr<Private> d;
 };
@@ -66,8 +65,8 @@ public:
         std::function<std::optional<QString>()> ownSelection;
     };
 
-    static SelectionCapture &shared();
-    explicit SelectionCapture(Services services);
+    // `tracker` tells the window the user came from and when the clipboard changed.
+    SelectionCapture(FrontmostAppTracker &tracker, Services services);
     ~SelectionCapture();
     void setServices(Services services);
 

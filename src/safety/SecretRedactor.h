@@ -24,6 +24,8 @@ public:
     static inline const QString mark = QStringLiteral("[oculto]");
 
     [[nodiscard]] static Result redact(const QString &text);
+    // redact()'s text alone (a filter for what reaches a log).
+    static QString redactedText(const QString &text) { return redact(text).text; }
     static const QList<Pattern> &patterns();
 };
 

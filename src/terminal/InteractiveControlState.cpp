@@ -15,8 +15,12 @@ bool InteractiveSessionLog::operator==(const InteractiveSessionLog &other) const
     return true;
 }
 
-InteractiveControlState::InteractiveControlState(const InteractiveSessionPolicy &policy, QObject *parent)
-    : QObject(parent), m_lastOutputAt(QDateTime::currentDateTimeUtc()), m_policy(policy)
+InteractiveControlState::InteractiveControlState(const InteractiveSessionPolicy &policy, QObject *parent,
+                                                 std::function<QDateTime()> clock)
+    : QObject(parent),
+      m_clock(clock ? std::move(clock) : [] { return QDateTime::currentDateTimeUtc(); }),
+      m_lastOutputAt(m_clock()),
+      m_policy(policy)
 {
 }
 
@@ -63,7 +67,7 @@ void InteractiveControlState::returnControlToAgent()
 {
     onOwnThread([this] {
         m_userTookOver = false;
-        m_lastOutputAt = QDateTime::currentDateTimeUtc();
+        m_lastOutputAt = m_clock();
         Q_EMIT changed();
     });
 }

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <functional>
 #include <optional>
 
 namespace orv {
@@ -53,7 +54,9 @@ struct InteractiveSessionLog {
 class InteractiveControlState : public QObject {
     Q_OBJECT
 public:
-    explicit InteractiveControlState(const InteractiveSessionPolicy &policy, QObject *parent = nullptr);
+    // `clock`: the time output last came, in UTC; the system's when none.
+    explicit InteractiveControlState(const InteractiveSessionPolicy &policy, QObject *parent = nullptr,
+                                     std::function<QDateTime()> clock = {});
 
     // Published fields.
     std::optional<QString> drivingProcess() const { return m_drivingProcess; }
@@ -92,6 +95,7 @@ private:
     std::optional<QString> m_lastActionDescription;
     bool m_userTookOver = false;
     std::optional<PendingInputPrompt> m_pendingInput;
+    std::function<QDateTime()> m_clock;
     QDateTime m_lastOutputAt;
     InteractiveSessionLog m_log;
     InteractiveSessionPolicy m_policy;

@@ -6,6 +6,7 @@
 #include "platform/OrvLog.h"
 #include "platform/PathProbe.h"
 #include "platform/SystemFacts.h"
+#include "platform/TimerSource.h"
 #include "platform/Uuid.h"
 #include "safety/SessionSecretValues.h"
 #include "terminal/PtySession.h"
@@ -20,7 +21,6 @@
 #include <QProcessEnvironment>
 #include <QThread>
 #include <QThreadPool>
-#include <QTimer>
 
 namespace orv {
 
@@ -297,7 +297,7 @@ void TerminalSession::startIfNeeded()
         if (start->delayed && start->folderUsed)
             typeStartLines(*std::exchange(start->folderUsed, std::nullopt));
     };
-    QTimer::singleShot(kStartTypingDelay, this, [start, typeWhenReady] {
+    timers().singleShot(kStartTypingDelay, this, [start, typeWhenReady] {
         start->delayed = true;
         typeWhenReady();
     });
@@ -345,8 +345,13 @@ void TerminalSession::typeStartLines(bool folderUsed)
     if (!m_pendingCommand)
         return;
     const QString command = *std::exchange(m_pendingCommand, std::nullopt);
-    QTimer::singleShot(typedCd ? kCommandAfterCdDelay : std::chrono::milliseconds(0), this,
+    timers().singleShot(typedCd ? kCommandAfterCdDelay : std::chrono::milliseconds(0), this,
                        [this, command] { write(command.toUtf8() + '\n'); });
+}
+
+TimerSource &TerminalSession::timers() const
+{
+    return m_services.timers ? *m_services.timers : TimerSource::system();
 }
 
 void TerminalSession::write(const QByteArray &bytes)

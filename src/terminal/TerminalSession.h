@@ -34,6 +34,7 @@ class PathProbe;
 class SessionSecretValues;
 class TerminalBlockArchive;
 class TerminalIoThread;
+class TimerSource;
 
 // The text echoed into a terminal for the agent may carry colours and nothing
 // else: every other escape sequence (above all queries, whose answers the
@@ -57,6 +58,7 @@ public:
         QString shellPath;                       // empty: $SHELL, else /bin/zsh, else /bin/bash
         QString integrationDirectory;            // empty: the shell-integration folder of the base folder
         PathProbe *probe = nullptr;              // none: the start folder is checked on the global pool
+        TimerSource *timers = nullptr;           // the delays before the start lines; none: the system's
         // The values given to secret-named variables in this run: learned from the lines
         // sent to the shell and masked in its blocks and in the text read for the model;
         // none: the redactor's patterns alone.
@@ -128,6 +130,7 @@ Q_SIGNALS:
 private:
     void onShellExited(int status);
     void typeStartLines(bool folderUsed);
+    TimerSource &timers() const;
     void setState(ShellState state);
     void write(const QByteArray &bytes);
 

@@ -1,7 +1,8 @@
 #pragma once
-// How the native editor tool reaches the open editor buffers: the application
-// installs a resolver at start-up (the buffers are kept per tab above the tools). Set
-// and called on the GUI thread only.
+// How the native editor tool and the editor tab's prompt block reach the open editor
+// buffers (kept per tab above the tools): the composition root builds one, hands it to
+// them and installs the resolver over the application's editors. Set and called on the
+// GUI thread only.
 #include <QString>
 
 #include <functional>
@@ -12,10 +13,7 @@ namespace orv {
 
 class EditorBuffer;
 
-class EditorAIBridge {
-public:
-    static EditorAIBridge &shared();
-
+struct EditorAIBridge {
     // Given a path, the buffer of the editor tab showing that file; given none, the
     // active editor's (else the first editor tab's). Empty until installed. Edits go
     // through the buffer's own undo stack, so the user can undo them in the editor.

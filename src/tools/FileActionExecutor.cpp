@@ -25,14 +25,22 @@ namespace {
 
 class SystemDesktop final : public FileActionDesktop {
 public:
+    explicit SystemDesktop(ToolNotices *notices) : m_notices(notices) {}
     // The editor's own rule (text types and pictures) once something listens for it.
     bool opensInEditor(const QString &path) const override
     {
-        return ToolNotices::shared().editorListens() && TextFileTypes::shouldOpenInternally(path);
+        return m_notices && m_notices->editorListens() && TextFileTypes::shouldOpenInternally(path);
     }
-    void openInEditor(const QString &path) override { Q_EMIT ToolNotices::shared().openFileInEditorRequested(path); }
+    void openInEditor(const QString &path) override
+    {
+        if (m_notices)
+            Q_EMIT m_notices->openFileInEditorRequested(path);
+    }
     void openWithDefaultApplication(const QString &path) override { DesktopOpener::openWithDefaultApplication(path); }
     void reveal(const QString &path) override { DesktopOpener::reveal(path); }
+
+private:
+    ToolNotices *m_notices;
 };
 
 QString failureText(const SafeFileOps::Failure &f)
@@ -340,7 +348,7 @@ FileActionResult reveal(const Run &run)
 
 struct FileActionExecutor::Private {
     Services services;
-    SystemDesktop systemDesktop;
+    SystemDesktop systemDesktop{services.notices};
 };
 
 FileActionExecutor::FileActionExecutor(Services services) : d(std::make_unique<Private>(std::move(services))) {}

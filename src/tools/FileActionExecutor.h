@@ -24,6 +24,7 @@ namespace orv {
 
 class ExecutionLogStore;
 class RollbackStore;
+class ToolNotices;
 
 struct FileActionResult {
     FileAction action;  // as received
@@ -63,7 +64,10 @@ public:
     struct Services {
         ExecutionLogStore &log;
         RollbackStore &rollback;
-        FileActionDesktop *desktop = nullptr; // null: xdg-open, the FileManager1 service, ToolNotices
+        FileActionDesktop *desktop = nullptr; // null: xdg-open, the FileManager1 service, `notices`
+        // Where "openfile" asks the application's editor for a text file; none (or no
+        // editor listening): the default application opens it.
+        ToolNotices *notices = nullptr;
         // The Markdown text of a document (PDF, office formats); the error is for the
         // user. Unset: the document actions report that extraction is not available.
         std::function<std::expected<QString, QString>(const QString &path)> extractDocumentText;

@@ -190,8 +190,9 @@ Answer patchOpenEditor(Context &c, const Args &args)
     const QString noMatch = QStringLiteral("Nenhuma ocorrência de \"") + find + QStringLiteral("\" encontrada.");
     QString answer = QStringLiteral("Cancelado pelo usuário");
     runOnGuiThread([&] {
-        const auto &resolver = EditorAIBridge::shared().bufferResolver;
-        const std::shared_ptr<EditorBuffer> buffer = resolver ? resolver(resolved) : nullptr;
+        const EditorAIBridge *editors = c.environment.editors;
+        const std::shared_ptr<EditorBuffer> buffer =
+            editors && editors->bufferResolver ? editors->bufferResolver(resolved) : nullptr;
         if (!buffer) {
             answer = QStringLiteral("Nenhum editor de texto aberto para edição. Abra um arquivo via aba editor primeiro.");
             return;
@@ -372,12 +373,6 @@ OrvToolExecutionMode OrvToolExecutor::mode() const
 QMap<QString, RollbackOperation> OrvToolExecutor::rollbackOperations() const
 {
     return d->rollbackOperations;
-}
-
-EditorAIBridge &EditorAIBridge::shared()
-{
-    static EditorAIBridge bridge;
-    return bridge;
 }
 
 } // namespace orv

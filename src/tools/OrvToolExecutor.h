@@ -21,6 +21,7 @@
 namespace orv {
 
 class BrowserPaneControl;
+struct EditorAIBridge;
 class RollbackStore;
 class RecursiveInventoryStore;
 
@@ -43,6 +44,8 @@ struct OrvToolEnvironment {
     RecursiveInventoryStore *inventoryStore = nullptr;
     // The application's browser panes; none: browser_control finds no pane open.
     BrowserPaneControl *browserPanes = nullptr;
+    // The application's open editor buffers; none: patch_open_editor finds no editor open.
+    const EditorAIBridge *editors = nullptr;
     // The D-Bus bus of the desktop services (the organiser tools); empty: the session bus.
     QString sessionBusAddress;
     // How long send_email waits for the mail program to take the draft before it

@@ -41,6 +41,9 @@ public:
     ~ProjectDiagnosticsService() override;
 
     bool isRunning() const { return m_running; }
+    // Collections still under way, overtaken and cancelled ones included; once none,
+    // whatever they sent back is queued to this thread.
+    bool hasCollectionsInFlight() const { return m_pool.activeThreadCount() > 0; }
     // The last published snapshot, whatever its folder.
     const std::optional<ProjectDiagnostics> &latest() const { return m_latest; }
 

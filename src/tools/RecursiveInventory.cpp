@@ -32,7 +32,7 @@ QString RecursiveInventoryError::description() const
 
 namespace {
 
-Decoded<QDateTime> readDate(const QJsonValue &value, const QString &path)
+Decoded<QDateTime> readInventoryDate(const QJsonValue &value, const QString &path)
 {
     ORV_DECODE(seconds, JsonRead::number(value, path));
     return fromSecondsSinceReferenceDate(*seconds);
@@ -88,7 +88,7 @@ Decoded<RecursiveInventoryEntry> RecursiveInventoryEntry::fromJson(const QJsonVa
     ORV_DECODE(relative, fields->required(u"relativePath", JsonRead::string));
     ORV_DECODE(kind, fields->required(u"kind", JsonRead::rawEnum<Kind>));
     ORV_DECODE(size, fields->required(u"byteSize", JsonRead::integer));
-    ORV_DECODE(modified, fields->optional(u"modificationDate", readDate));
+    ORV_DECODE(modified, fields->optional(u"modificationDate", readInventoryDate));
     ORV_DECODE(extension, fields->required(u"fileExtension", JsonRead::string));
     ORV_DECODE(top, fields->required(u"topLevelComponent", JsonRead::string));
     return RecursiveInventoryEntry{*id, *relative, *kind, *size, *modified, *extension, *top};
@@ -135,7 +135,7 @@ Decoded<RecursiveInventorySnapshot> RecursiveInventorySnapshot::fromJson(const Q
     ORV_DECODE(fields, JsonFields::open(value, path));
     ORV_DECODE(id, fields->required(u"id", JsonRead::uuid));
     ORV_DECODE(root, fields->required(u"rootPath", JsonRead::string));
-    ORV_DECODE(captured, fields->required(u"capturedAt", readDate));
+    ORV_DECODE(captured, fields->required(u"capturedAt", readInventoryDate));
     ORV_DECODE(depth, fields->required(u"maxDepth", readInt));
     ORV_DECODE(entries, fields->required(u"entries", JsonRead::listOf(&RecursiveInventoryEntry::fromJson)));
     ORV_DECODE(summary, fields->required(u"summary", &RecursiveInventorySummary::fromJson));

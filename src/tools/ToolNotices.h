@@ -1,6 +1,7 @@
 #pragma once
-// The tools' request to the application: open a file in the text editor. Emitted from
-// any thread; the editor connects on the GUI thread (queued).
+// The tools' request to the application: open a file in the text editor. The
+// composition root builds one, hands it to the file actions and connects the editor to
+// it. Emitted from any thread; the editor connects on the GUI thread (queued).
 #include <QObject>
 #include <QString>
 
@@ -9,7 +10,7 @@ namespace orv {
 class ToolNotices : public QObject {
     Q_OBJECT
 public:
-    static ToolNotices &shared();
+    using QObject::QObject;
 
     // Something (the application's editor) handles openFileInEditorRequested.
     bool editorListens() const;

@@ -10,28 +10,16 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMetaMethod>
 #include <QUrl>
 
 #include <cerrno>
 
 namespace orv {
 
-namespace {
-RollbackStore::ManualRestoreHandler &manualRestoreHandler()
+bool RollbackStore::hasManualRestoreListener() const
 {
-    static RollbackStore::ManualRestoreHandler handler;
-    return handler;
-}
-} // namespace
-
-void RollbackStore::setManualRestoreHandler(ManualRestoreHandler handler)
-{
-    manualRestoreHandler() = std::move(handler);
-}
-
-bool RollbackStore::hasManualRestoreHandler()
-{
-    return bool(manualRestoreHandler());
+    return isSignalConnected(QMetaMethod::fromSignal(&RollbackStore::manualRestoreNeeded));
 }
 
 namespace {
@@ -158,8 +146,7 @@ Result<void> RollbackStore::restoreFromTrash(const QString &originalPath,
 
     // Not in the Trash we know: let the user find it.
     const QString name = lastPathComponent(originalPath);
-    if (const auto &handler = manualRestoreHandler())
-        handler(name, Trash::homeTrashDirectory() + QStringLiteral("/files"));
+    Q_EMIT manualRestoreNeeded(name, Trash::homeTrashDirectory() + QStringLiteral("/files"));
     return std::unexpected(Error::of(QStringLiteral("Lixeira aberta. Arraste \"") + name
                                          + QStringLiteral("\" de volta manualmente (nome copiado para o clipboard)."),
                                      {}, kManualRestore));

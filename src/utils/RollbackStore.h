@@ -13,15 +13,16 @@
 #include "models/ExecutionStep.h"
 #include "platform/Error.h"
 
+#include <QObject>
 #include <QString>
 #include <QUuid>
 
-#include <functional>
 #include <optional>
 
 namespace orv {
 
-class RollbackStore {
+class RollbackStore : public QObject {
+    Q_OBJECT
 public:
     // Error codes of the store's own errors.
     static constexpr int kMissing = 404;      // the item to work on is gone
@@ -31,12 +32,10 @@ public:
     // Over AppPaths::baseDirectory() + "/rollback".
     static RollbackStore &shared();
 
-    // The desktop side of a manual restore (name on the clipboard, the Trash folder
-    // opened); installed by the application, absent in tests and tools.
-    using ManualRestoreHandler = std::function<void(const QString &name, const QString &trashFilesFolder)>;
-    static void setManualRestoreHandler(ManualRestoreHandler handler);
-    static bool hasManualRestoreHandler();
     explicit RollbackStore(QString backupDirectory);
+
+    // Whether something (the application's desktop side) takes manualRestoreNeeded().
+    bool hasManualRestoreListener() const;
 
     QString backupDirectory() const { return m_backupDirectory; }
 
@@ -53,6 +52,11 @@ public:
 
     // Carries out one undo; the error's message is for the user.
     [[nodiscard]] Result<void> undo(const RollbackOperation &op) const;
+
+Q_SIGNALS:
+    // An item to put back is not in the Trash we know: the desktop side puts `name` on
+    // the clipboard and opens the Trash folder for the user. Emitted on the undo's thread.
+    void manualRestoreNeeded(const QString &name, const QString &trashFilesFolder) const;
 
 private:
     Result<void> restoreFromBackup(const QString &originalPath, const QString &backupPath) const;

@@ -2,6 +2,7 @@
 // guard, run log, timeline and rollback stores, and small stand-ins for the backends
 // of the other subsystems.
 #include "agent/ExecutorServices.h"
+#include "agent/GitActionBackend.h"
 #include "agent/ToolBackends.h"
 #include "ExecutorTestSupport.h"
 #include "mcp/MCPManager.h"
@@ -20,12 +21,38 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTimer>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 using namespace orv;
 using namespace orv::test;
 
 namespace {
+
+// Whether a process below this one runs the program `name`.
+bool runsBelowUs(const QByteArray &name, qint64 pid = 0)
+{
+    const QString self = pid ? QString::number(pid) : u8("self");
+    const QDir tasks(u8("/proc/%1/task").arg(self));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile children(tasks.filePath(task + u8("/children")));
+        if (!children.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &child : children.readAll().split(' ')) {
+            if (child.trimmed().isEmpty())
+                continue;
+            QFile comm(u8("/proc/%1/comm").arg(QString::fromLatin1(child.trimmed())));
+            if ((comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name)
+                || runsBelowUs(name, child.trimmed().toLongLong()))
+                return true;
+        }
+    }
+    return false;
+}
 
 void writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -338,9 +365,17 @@ TEST_F(ApprovedRun, ACancelDuringACommandEndsTheRunAsCancelledOnce)
         {"command": "echo depois", "reason": "x", "expectedRisk": "readOnly"}]})");
     CancellationToken cancel;
     RunRecord record;
-    record.onStatus = [cancel](const QString &text) {
+    // Cancelled while the command runs: once its sleep is a process below this one.
+    QTimer running;
+    QObject::connect(&running, &QTimer::timeout, [&running, cancel]() mutable {
+        if (runsBelowUs("sleep")) {
+            running.stop();
+            cancel.cancel();
+        }
+    });
+    record.onStatus = [&running](const QString &text) {
         if (text.startsWith(u8("Executando [1/2]")))
-            QTimer::singleShot(300, [cancel]() mutable { cancel.cancel(); });
+            running.start(10);
     };
     LogCapture logs;
     run(record, freeze(plan), std::nullopt, cancel);
@@ -521,6 +556,76 @@ TEST_F(ApprovedRun, GitResultsAreRedactedAndTheFirstFailureStopsTheRest)
     EXPECT_EQ(record.steps.at(1).output.stdoutText, record.steps.at(1).output.stderrText);
     EXPECT_EQ(record.steps.at(1).output.redactedSecrets.size(), 1);
     EXPECT_EQ(record.lastUpdate(u8("Git: push"))->status, ExecutionStepStatus::skipped);
+}
+
+namespace {
+
+QString gitIn(const QString &folder, const QStringList &args)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start(u8("/usr/bin/git"), args);
+    process.waitForFinished(-1);
+    EXPECT_EQ(process.exitCode(), 0) << args.join(u' ').toStdString();
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+} // namespace
+
+// The git step used to hop to the GUI thread and back: with that thread busy, the run's
+// worker never got its answer.
+TEST(GitActionBackend, RunsOnTheWorkerWhileTheGuiThreadIsBusyThenAsksTheTabsToReload)
+{
+    QTemporaryDir dir;
+    const QString repo = dir.path();
+    gitIn(repo, {u8("init"), u8("-q"), u8("-b"), u8("main")});
+    gitIn(repo, {u8("config"), u8("user.name"), u8("Ana")});
+    gitIn(repo, {u8("config"), u8("user.email"), u8("ana@example.com")});
+    gitIn(repo, {u8("config"), u8("commit.gpgsign"), u8("false")});
+    writeFile(repo + u8("/a.txt"), "a\n");
+
+    QStringList reloaded;
+    QThread *reloadThread = nullptr;
+    GitActionBackend backend([&](const QString &folder) {
+        reloaded << folder;
+        reloadThread = QThread::currentThread();
+    });
+    const QList<GitAction> actions{GitAction{u8("stage"), QMap<QString, QString>{{u8("all"), u8("true")}}, std::nullopt},
+                                   GitAction{u8("commit"), QMap<QString, QString>{{u8("message"), u8("primeiro")}}, std::nullopt}};
+    QList<ActionOutcome> outcomes;
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    std::thread worker([&] {
+        QList<ActionOutcome> got;
+        for (const GitAction &action : actions)
+            got += backend.execute({action}, repo, CancellationToken());
+        std::lock_guard lock(mutex);
+        outcomes = got;
+        finished = true;
+        done.notify_all();
+    });
+    {
+        // This thread processes no events until the worker is done.
+        std::unique_lock lock(mutex);
+        EXPECT_TRUE(done.wait_for(lock, std::chrono::seconds(60), [&] { return finished; }));
+    }
+    const auto isFinished = [&] {
+        std::lock_guard lock(mutex);
+        return finished;
+    };
+    while (!isFinished())
+        QCoreApplication::processEvents(); // let a waiting worker go, so the test ends
+    worker.join();
+
+    ASSERT_EQ(outcomes.size(), 2);
+    EXPECT_TRUE(outcomes[0].success) << outcomes[0].message.toStdString();
+    EXPECT_EQ(outcomes[1].message, u8("Commit: primeiro"));
+    EXPECT_EQ(gitIn(repo, {u8("log"), u8("-1"), u8("--format=%s")}), u8("primeiro"));
+    EXPECT_TRUE(reloaded.isEmpty()) << "posted to the GUI thread, not called on the worker";
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(reloaded, (QStringList{repo, repo}));
+    EXPECT_EQ(reloadThread, QCoreApplication::instance()->thread());
 }
 
 TEST_F(ApprovedRun, FileActionsWithoutABackendFailSayingSo)
@@ -757,7 +862,7 @@ TEST_F(SudoRun, AnAnsweredPasswordIsUsedForTheRetryStoredWhenAskedAndShownNowher
 {
     RunRecord record;
     record.answerSudo = [](const SudoPasswordRequest &request) {
-        QTimer::singleShot(10, [request] { request.continuation.resume({u8("certa"), true}); });
+        QTimer::singleShot(0, [request] { request.continuation.resume({u8("certa"), true}); }); // later, not in the call
     };
     run(record, freeze(sudoPlan()), sudoServices());
 
@@ -795,7 +900,7 @@ TEST_F(SudoRun, ARefusalKeepsTheFirstOutputAndACancelAnswersAPendingQuestion)
     CancellationToken cancel;
     RunRecord pending;
     pending.answerSudo = [cancel](const SudoPasswordRequest &) {
-        QTimer::singleShot(50, [cancel]() mutable { cancel.cancel(); });
+        QTimer::singleShot(0, [cancel]() mutable { cancel.cancel(); }); // once the question waits
     };
     run(pending, freeze(sudoPlan()), sudoServices(), cancel);
     EXPECT_EQ(pending.errors, QStringList{u8("Execução cancelada pelo usuário.")});
@@ -860,7 +965,7 @@ TEST_F(MissingToolRun, TheStepAsksAndRunsTheChosenAnswer)
         RunRecord record;
         record.answerTool = [answer = c.answer](const ToolInstallRequest &request) {
             if (answer)
-                QTimer::singleShot(10, [request, a = *answer] { request.resolver->resolve(a); });
+                QTimer::singleShot(0, [request, a = *answer] { request.resolver->resolve(a); }); // later, not in the call
         };
         run(record, freeze(wgetPlan()), missingServices(waitFor(c)));
 
@@ -881,7 +986,7 @@ TEST_F(MissingToolRun, ACancelAnswersAPendingQuestion)
     CancellationToken cancel;
     RunRecord record;
     record.answerTool = [cancel](const ToolInstallRequest &) {
-        QTimer::singleShot(50, [cancel]() mutable { cancel.cancel(); });
+        QTimer::singleShot(0, [cancel]() mutable { cancel.cancel(); }); // once the question waits
     };
     run(record, freeze(wgetPlan()), missingServices(), cancel);
     EXPECT_EQ(record.errors, QStringList{u8("Execução cancelada pelo usuário.")});

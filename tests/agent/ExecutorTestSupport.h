@@ -28,6 +28,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -46,12 +47,7 @@ inline AgentPlan planFrom(const QByteArray &json)
 
 inline bool waitFor(const std::function<bool()> &done, int milliseconds = 30000)
 {
-    QDeadlineTimer deadline(milliseconds);
-    while (!done() && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return done();
+    return QTest::qWaitFor(done, milliseconds);
 }
 
 // Everything a run reported, in order. Every callback checks it came on the GUI thread.

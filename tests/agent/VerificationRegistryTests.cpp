@@ -368,7 +368,7 @@ TEST_F(Registry, HttpStatusIsProbedOnlyOverTheWebWithAHeadRequest)
     LoopbackHttpServer server;
     server.setHandler([](const HttpRequest &request) {
         if (request.path() == "/antes")
-            return HttpReply{302, {{"Location", "/depois"}}, {}, {}, true, false, false};
+            return HttpReply{302, {{"Location", "/depois"}}, {}, {}, true, false, false, {}};
         return HttpReply::text(request.method == "HEAD" ? 200 : 405, "");
     });
     VerificationContext c(dir.path(), {});

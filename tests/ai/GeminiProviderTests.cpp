@@ -309,8 +309,8 @@ TEST_F(GeminiProviderTest, TransportFailuresTimeOutsAndCancellationKeepTheirKind
 
     fake.enqueue(HttpReply::hanging());
     CancellationToken later;
-    std::thread canceller([later]() mutable {
-        std::this_thread::sleep_for(100ms);
+    std::thread canceller([&server = fake.server(), later, asked = fake.requestCount() + 1]() mutable {
+        (void)server.waitForRequests(asked); // the request is out and unanswered
         later.cancel();
     });
     const LLMResult<QString> whole = provider().sendRaw({{s("user"), s("hi")}}, later);

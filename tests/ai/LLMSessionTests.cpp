@@ -220,8 +220,8 @@ TEST(LLMSession, CancellationIsReportedAsCancellation)
     // Cancelled from another thread while waiting for a server that never answers.
     server.enqueue(HttpReply::hanging());
     CancellationToken token;
-    std::thread canceller([token]() mutable {
-        std::this_thread::sleep_for(150ms);
+    std::thread canceller([&server, token, asked = server.requestCount() + 1]() mutable {
+        (void)server.waitForRequests(asked); // the request is out and unanswered
         token.cancel();
     });
     const auto waiting = session.send(post(server.url(QStringLiteral("/b"))), token);

@@ -216,8 +216,8 @@ TEST_F(OllamaProviderTest, AServerThatIsNotThereIsUnavailableButACancellationIsN
     // Cancelled while waiting for the whole reply, and between two stream lines.
     fake.enqueue(HttpReply::hanging());
     CancellationToken token;
-    std::thread canceller([token]() mutable {
-        std::this_thread::sleep_for(100ms);
+    std::thread canceller([&server = fake.server(), token, asked = fake.requestCount() + 1]() mutable {
+        (void)server.waitForRequests(asked); // the request is out and unanswered
         token.cancel();
     });
     const LLMResult<QString> whole = provider().sendRaw(kHi, token);

@@ -222,7 +222,8 @@ TEST_F(OllamaSetupTest, InstallerRunsOnlyOverHttpsWithADigestAndNeverForARemoteS
     EXPECT_EQ(svc->step().kind, Kind::error);
     EXPECT_TRUE(argsOf(s("brew")).isEmpty());
     svc->startOllama();
-    QTest::qWait(300);
+    // A launch would come before the check that then finds no server there.
+    waitFor(*svc, [&] { return svc->installLog().contains(s("Ollama não iniciou")); });
     EXPECT_TRUE(argsOf(s("ollama")).isEmpty());
 }
 

@@ -497,8 +497,8 @@ TEST_F(OpenAIProviderTest, ACancelledRequestEndsAsACancellation)
     // Whole: cancelled from another thread while the server keeps quiet.
     fake.enqueue(HttpReply::hanging());
     CancellationToken later;
-    std::thread canceller([later]() mutable {
-        std::this_thread::sleep_for(100ms);
+    std::thread canceller([&server = fake.server(), later, asked = fake.requestCount() + 1]() mutable {
+        (void)server.waitForRequests(asked); // the request is out and unanswered
         later.cancel();
     });
     const auto whole = provider(QStringLiteral("gpt-4o")).sendRaw(kMessages, later);

@@ -188,7 +188,7 @@ public:
     // The disk tabs' scan summaries, shared by the state and the kinds as at start-up.
     DiskState disk;
     // As the application registers them at start-up.
-    ApplicationTabKinds tabKinds = makeApplicationTabKinds({&disk});
+    ApplicationTabKinds tabKinds = makeApplicationTabKinds({nullptr, nullptr, &disk});
 };
 
 } // namespace orv::test

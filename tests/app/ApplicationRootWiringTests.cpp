@@ -4,11 +4,17 @@
 #include "AppStateFixture.h"
 #include "support/AgentIdle.h"
 
+#include "agent/TabKindRegistry.h"
 #include "ai/ProviderSettings.h"
 #include "app/AgentNotificationCenter.h"
 #include "app/AgentSessions.h"
 #include "app/ApplicationRoot.h"
+#include "app/AreaServices.h"
+#include "media/FileAnalysisJobController.h"
+#include "app/EditorState.h"
+#include "app/GitState.h"
 #include "config/StoreWriter.h"
+#include "editor/EditorBuffer.h"
 #include "mcp/MCPManager.h"
 #include "memory/MemoryStore.h"
 #include "support/fakes/OllamaFake.h"
@@ -16,6 +22,7 @@
 #include "utils/CrashLog.h"
 #include "utils/ExecutionLogStore.h"
 #include "utils/RollbackStore.h"
+#include "ui/shell/ApplicationTabKinds.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -55,6 +62,7 @@ protected:
         // As the application's start does it.
         app = std::make_unique<AppState>(composition->stateServices(tabKinds.kinds));
         composition->wireAgents(*app);
+        composition->wireTabContent(*app);
 
         config->set(Settings::ollamaBaseURL, ollama.baseUrl().toString());
         ollama.setModels({u"qwen2.5-coder:7b"_s});
@@ -138,6 +146,90 @@ TEST_F(ComposedRoot, APlanWaitingForApprovalAndARunsChangesReachTheInbox)
     EXPECT_EQ(entry(reviewId)->kind, AgentNotification::Kind::reviewReady);
     EXPECT_EQ(entry(reviewId)->title, u"Criar docs"_s);
     EXPECT_EQ(entry(reviewId)->detail, u"O agente mudou arquivos. Revise o diff antes de seguir."_s);
+}
+
+// The views reach the root's own instances: a second memory store over the same file would
+// lose the other's writes, and an analysis queue of the state's own would open nothing.
+TEST_F(ComposedRoot, TheStateGetsTheRootsAreaServices)
+{
+    EXPECT_EQ(&app->areas(), &composition->areas());
+    EXPECT_EQ(&app->areas().memories(), &memory);
+
+    composition->wireFileAnalysis(*app);
+    const QString analysed = root.filePath(u"relatorio.md"_s);
+    QFile file(analysed);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("# Relatório\n");
+    file.close();
+    Q_EMIT composition->areas().fileAnalyses().openFileRequested(analysed);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QList<TerminalTab> tabs = app->tabs();
+            return std::any_of(tabs.begin(), tabs.end(),
+                               [&](const TerminalTab &tab) { return tab.editorFilePath == analysed; });
+        },
+        5000))
+        << "the finished analysis did not open in the editor";
+}
+
+// The run's backends reach the window's editor only through what the root hands them:
+// "openfile" opens an editor tab, and the editor tool edits that tab's open buffer.
+TEST_F(ComposedRoot, ARunsOpenFileReachesTheEditorAndTheEditorToolEditsItsBuffer)
+{
+    const QString file = root.filePath(u"notes.txt"_s);
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("olá mundo");
+    }
+    const ExecutorServices run = composition->executorServices();
+    const QList<ActionOutcome> opened = run.files->execute(
+        {FileAction{u"openfile"_s, QMap<QString, QString>{{u"file"_s, u"notes.txt"_s}}, std::nullopt}}, root.path(),
+        ActionRecorder{QUuid::createUuid(), std::nullopt, std::nullopt, std::nullopt}, CancellationToken());
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first().message, u"Abrindo no editor: notes.txt"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const std::optional<TerminalTab> tab = app->activeTab();
+        return tab && tab->tabMode == TabMode::textEditor && tab->editorFilePath == file;
+    }, 5000)) << "the editor tab did not open";
+
+    const std::unique_ptr<NativeToolSession> tools = run.nativeTools->openApproved(root.path(), 4000);
+    const OrvToolResult patched = tools->execute(
+        OrvToolCall{u"call-1"_s, u"patch_open_editor"_s,
+                    {{u"find"_s, u"mundo"_s}, {u"replace"_s, u"editor"_s}, {u"path"_s, u"notes.txt"_s}}},
+        CancellationToken());
+    EXPECT_FALSE(patched.isError) << patched.content.toStdString();
+    const std::shared_ptr<EditorBuffer> buffer = app->editors().openBuffer(*app->activeTabId());
+    ASSERT_TRUE(buffer);
+    EXPECT_EQ(buffer->fullText(), u"olá editor"_s);
+    EXPECT_TRUE(buffer->isDirty()) << "an unsaved edit in the open editor";
+}
+
+// The editor's and the git tab's prompt blocks read the window's content through what
+// the root hands the tab kinds, once the root has pointed it at the state.
+TEST_F(ComposedRoot, TheEditorAndGitPromptBlocksReadTheTabsContentThroughTheRoot)
+{
+    const ApplicationTabKinds linked = makeApplicationTabKinds({&composition->editorBridge(), &composition->gitTabModels()});
+    const QString file = root.filePath(u"notes.txt"_s);
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("linha salva");
+    }
+    app->openFileInEditor(file);
+    const TerminalTab editorTab = *app->activeTab();
+    ASSERT_EQ(editorTab.tabMode, TabMode::textEditor);
+    app->editors().editorBuffer(editorTab.id)->replaceRange({0, 5}, u"texto"_s, nullptr);
+    const QString editorBlock = linked.kinds->kind(TabMode::textEditor).context({editorTab, std::nullopt, {}, {}});
+    EXPECT_TRUE(editorBlock.contains(u"texto salva"_s)) << "the unsaved edit: " << editorBlock.toStdString();
+
+    const QString repo = folder(u"repo"_s);
+    ASSERT_EQ(QProcess::execute(u"git"_s, {u"init"_s, u"-q"_s, repo}), 0);
+    app->addGitTab(repo, true);
+    const TerminalTab gitTab = *app->activeTab();
+    ASSERT_TRUE(app->git().gitViewModel(gitTab.id));
+    EXPECT_TRUE(linked.kinds->kind(TabMode::git).context({gitTab, std::nullopt, {}, {}})
+                    .startsWith(u"=== CONTEXTO GIT ===\nRepositório: "_s + repo));
 }
 
 } // namespace

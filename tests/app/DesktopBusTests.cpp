@@ -6,6 +6,7 @@
 #include "app/UrlDispatcher.h"
 #include "integration/SpotlightIndexer.h"
 #include "app/NotificationManager.h"
+#include "support/EventDrain.h"
 #include "support/QtPrinters.h"
 
 #include <QCoreApplication>
@@ -82,9 +83,11 @@ bool haveSessionBus()
     return !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") && QDBusConnection::sessionBus().isConnected();
 }
 
-void settle(int ms = 100)
+// The bus has handled what `connection` sent before: it answers a connection's
+// messages in the order they came.
+void handledByTheBus(const QDBusConnection &connection)
 {
-    QTest::qWait(ms);
+    EXPECT_TRUE(connection.interface()->isServiceRegistered(u"org.freedesktop.DBus"_s).value());
 }
 
 class DesktopBus : public ::testing::Test {
@@ -109,7 +112,7 @@ TEST_F(DesktopBus, TheBadgeSignalCarriesTheCountAndIsNotRepeated)
     ASSERT_TRUE(receiver.connect(sender.baseService(), QString::fromLatin1(DockPresenter::kObjectPath),
                                  QString::fromLatin1(DockPresenter::kInterface), u"Update"_s, &listener,
                                  SLOT(onUpdate(QString, QVariantMap))));
-    settle();
+    handledByTheBus(receiver); // the match rule is in place
 
     bool enabled = true;
     DockPresenter dock([&enabled] { return enabled; }, sender);
@@ -127,8 +130,15 @@ TEST_F(DesktopBus, TheBadgeSignalCarriesTheCountAndIsNotRepeated)
     EXPECT_EQ(dock.badge(), std::nullopt);
     dock.updateAgentBadge(12);
     ASSERT_TRUE(QTest::qWaitFor([&] { return listener.updates.size() == 5; }, 5000));
-    settle();
-    ASSERT_EQ(listener.updates.size(), 5);
+    // A marker sent after them comes after them all: the sixth signal is the marker.
+    QDBusMessage marker = QDBusMessage::createSignal(QString::fromLatin1(DockPresenter::kObjectPath),
+                                                     QString::fromLatin1(DockPresenter::kInterface), u"Update"_s);
+    marker << u"marcador"_s << QVariantMap{};
+    ASSERT_TRUE(sender.send(marker));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listener.uris.contains(u"marcador"_s); }, 5000));
+    ASSERT_EQ(listener.uris.indexOf(u"marcador"_s), 5) << listener.uris.join(u", "_s).toStdString();
+    listener.uris.removeLast();
+    listener.updates.removeLast();
 
     EXPECT_EQ(listener.uris.first(), u"application://orvaneterm.desktop"_s);
     EXPECT_EQ(listener.updates[0].value(u"count"_s).toLongLong(), 2);
@@ -156,9 +166,12 @@ protected:
         ASSERT_TRUE(m_serviceBus->registerService(m_serviceName));
         m_manager = std::make_unique<NotificationManager>(connection(u"manager"_s), m_serviceName);
         m_manager->setEnvironment({[this] { return m_active; }, [this] { ++m_activations; },
-                                   [this](const QString &text) { m_clipboard = text; }});
+                                   [this](const QString &text) {
+                                       m_clipboard = text;
+                                       m_copies << text;
+                                   }});
         m_manager->setup();
-        settle();
+        handledByTheService();
     }
     void TearDown() override
     {
@@ -173,8 +186,27 @@ protected:
         const qsizetype before = m_service.calls.size();
         m_manager->sendAgentComplete(u"feito"_s, u"liste os arquivos"_s, output, u"api"_s, false);
         EXPECT_TRUE(QTest::qWaitFor([&] { return m_service.calls.size() == before + 1; }, 5000));
-        settle(); // the manager learns the id from the reply
+        handledByTheService(); // the manager learns the id from the reply
         return uint(m_service.calls.size());
+    }
+    // A call of the manager's connection to the service, answered: the service has had
+    // what the manager sent before, and the manager the answers to it (all in order).
+    void handledByTheService()
+    {
+        const QDBusMessage call = QDBusMessage::createMethodCall(
+            m_serviceName, QString::fromLatin1(NotificationManager::kPath),
+            QString::fromLatin1(NotificationManager::kInterface), u"GetCapabilities"_s);
+        const QDBusPendingCall pending = QDBusConnection(u"manager"_s).asyncCall(call);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pending.isFinished(); }, 5000));
+        test::drainPostedEvents();
+    }
+    // The service's signals reach the manager in order: once a copy asked for after them
+    // is made, the manager has handled them all.
+    void handledByTheManager()
+    {
+        const uint marker = sendOne(u"marcador"_s);
+        Q_EMIT m_service.ActionInvoked(marker, u"COPY_OUTPUT"_s);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return m_copies.contains(u"marcador"_s); }, 5000));
     }
 
     FakeNotificationService m_service;
@@ -184,6 +216,7 @@ protected:
     bool m_active = false;
     int m_activations = 0;
     QString m_clipboard;
+    QStringList m_copies; // every copy, in order
 };
 
 TEST_F(Notifications, AgentCompleteCarriesTitlesActionsAndTheBeginningOfTheSummary)
@@ -213,7 +246,7 @@ TEST_F(Notifications, AMarkupServiceGetsEscapedBodies)
 {
     m_service.capabilities << u"body-markup"_s;
     m_manager->setup();
-    settle();
+    handledByTheService();
     m_manager->sendAgentComplete(u"<img src=x> & ok"_s, u"p"_s, u"o"_s, u"<tab>"_s, false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_service.calls.size() == 1; }, 5000));
     EXPECT_EQ(m_service.calls[0].body, u"&lt;tab&gt;\n&lt;img src=x&gt; &amp; ok"_s);
@@ -225,7 +258,7 @@ TEST_F(Notifications, NothingIsSentWhileTheApplicationIsActiveButAlertsAre)
     m_manager->sendAgentComplete(u"feito"_s, u"p"_s, u"o"_s, std::nullopt, false);
     m_manager->sendDataIntegrityAlert(u"Memórias ilegíveis"_s, u"movidas"_s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_service.calls.size() == 1; }, 5000));
-    settle();
+    handledByTheService();
     ASSERT_EQ(m_service.calls.size(), 1);
     EXPECT_EQ(m_service.calls[0].summary, u"Memórias ilegíveis"_s);
     EXPECT_TRUE(m_service.calls[0].actions.isEmpty());
@@ -257,7 +290,7 @@ TEST_F(Notifications, ActionsShowRetryAndCopy)
     Q_EMIT m_service.ActionInvoked(id + 100, u"VIEW_RESULT"_s);
     Q_EMIT m_service.NotificationClosed(id, 2);
     Q_EMIT m_service.ActionInvoked(id, u"VIEW_RESULT"_s);
-    settle();
+    handledByTheManager();
     EXPECT_EQ(viewed, 1);
 }
 
@@ -266,8 +299,8 @@ TEST_F(Notifications, CopyingAnEmptyOutputLeavesTheClipboardAlone)
     m_clipboard = u"antes"_s;
     const uint id = sendOne(QString());
     Q_EMIT m_service.ActionInvoked(id, u"COPY_OUTPUT"_s);
-    settle();
-    EXPECT_EQ(m_clipboard, u"antes"_s);
+    handledByTheManager();
+    EXPECT_EQ(m_copies, QStringList{u"marcador"_s}) << "nothing copied before the marker";
 }
 
 
@@ -363,6 +396,12 @@ protected:
         return call(QString::fromLatin1(DesktopBusService::kSearchPath),
                     QString::fromLatin1(DesktopBusService::kSearchInterface), method, args);
     }
+    // The dispatcher has run everything the answered calls asked of it.
+    void dispatched()
+    {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dispatcher.pendingCount() == 0; }, 5000));
+        test::drainPostedEvents();
+    }
 
     QTemporaryDir folder;
     BusTarget target;
@@ -392,7 +431,7 @@ TEST_F(ApplicationBus, IntentsAreOutsideRequestsThatWaitForTheUser)
     reply = intent(u"AskAgent"_s, {u"  apague tudo  "_s});
     EXPECT_EQ(reply.arguments().value(0).toString(), u"Sent to agent:   apague tudo  "_s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return asked.size() == 2; }, 5000));
-    settle();
+    dispatched();
     EXPECT_FALSE(target.calls.contains(u"agent   apague tudo  "_s)) << "refused: nothing starts";
 }
 
@@ -414,7 +453,7 @@ TEST_F(ApplicationBus, BadInputIsAnErrorAndOpensNothing)
         EXPECT_EQ(reply.errorName(), u"org.freedesktop.DBus.Error.InvalidArgs"_s) << c.method;
         EXPECT_EQ(reply.errorMessage(), QString::fromLatin1(c.error)) << c.method;
     }
-    settle();
+    dispatched();
     EXPECT_TRUE(target.calls.isEmpty());
 }
 
@@ -467,7 +506,7 @@ TEST_F(ApplicationBus, TheSearchProviderFindsMatchesAndOpensTheChosenFolder)
     search(u"ActivateResult"_s, {ids.first(), QStringList{}, 0u});
     search(u"ActivateResult"_s, {u"dir:/etc"_s, QStringList{}, 0u}); // not one of ours
     ASSERT_TRUE(QTest::qWaitFor([&] { return target.calls.size() >= 2; }, 5000));
-    settle();
+    dispatched();
     EXPECT_EQ(target.calls, (QStringList{u"terminal "_s + folder.path(), u"show"_s}));
     search(u"LaunchSearch"_s, {QStringList{u"x"_s}, 0u});
     EXPECT_EQ(launches, 1);

@@ -15,6 +15,7 @@
 // Xlib last: its macros clash with Qt's names.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/record.h>
 #include <X11/keysym.h>
 
 using namespace Qt::StringLiterals;
@@ -127,6 +128,70 @@ TEST(HotKeyRules, OnWaylandNothingIsGrabbedAndTheStateSaysSo)
 // ---- Real grabs ----------------------------------------------------------------------
 
 
+// Counts the presses of one key that the server hands out, its own repeats included,
+// through the RECORD extension: a grab keeps them from every other client.
+class KeyPressTap {
+public:
+    KeyPressTap(const QString &display, KeyCode key)
+        : m_control(XOpenDisplay(display.toLocal8Bit().constData())),
+          m_data(XOpenDisplay(display.toLocal8Bit().constData())),
+          m_key(key)
+    {
+        int major = 0, minor = 0;
+        if (!m_control || !m_data || !XRecordQueryVersion(m_control, &major, &minor))
+            return;
+        XRecordRange *range = XRecordAllocRange();
+        range->device_events.first = KeyPress;
+        range->device_events.last = KeyPress;
+        XRecordClientSpec clients = XRecordAllClients;
+        m_context = XRecordCreateContext(m_control, 0, &clients, 1, &range, 1);
+        XFree(range);
+        XSync(m_control, False);
+        m_ok = m_context && XRecordEnableContextAsync(m_data, m_context, &KeyPressTap::intercept,
+                                                      reinterpret_cast<XPointer>(this));
+    }
+    ~KeyPressTap()
+    {
+        if (m_context) {
+            XRecordDisableContext(m_control, m_context);
+            XRecordFreeContext(m_control, m_context);
+            XSync(m_control, False);
+        }
+        if (m_data)
+            XCloseDisplay(m_data);
+        if (m_control)
+            XCloseDisplay(m_control);
+    }
+    KeyPressTap(const KeyPressTap &) = delete;
+    KeyPressTap &operator=(const KeyPressTap &) = delete;
+
+    bool ok() const { return m_ok; }
+    // The presses recorded so far.
+    int presses()
+    {
+        XRecordProcessReplies(m_data);
+        return m_presses;
+    }
+
+private:
+    static void intercept(XPointer self, XRecordInterceptData *data)
+    {
+        auto *tap = reinterpret_cast<KeyPressTap *>(self);
+        // A recorded event is the wire event: its type, then its key code.
+        if (data->category == XRecordFromServer && data->data_len > 0 && (data->data[0] & 0x7f) == KeyPress
+            && data->data[1] == tap->m_key)
+            ++tap->m_presses;
+        XRecordFreeData(data);
+    }
+
+    Display *m_control;
+    Display *m_data;
+    KeyCode m_key;
+    XRecordContext m_context = 0;
+    bool m_ok = false;
+    int m_presses = 0;
+};
+
 // Types keys on the display as a person would, through XTest.
 class Typist {
 public:
@@ -215,11 +280,13 @@ TEST(HotKeyGrabs, AHeldKeyFiresOnceNotOnEveryRepeat)
     Display *d = typist.display();
     const KeyCode control = XKeysymToKeycode(d, XK_Control_L);
     const KeyCode grave = XKeysymToKeycode(d, XK_grave);
+    KeyPressTap tap(x.name(), grave);
+    ASSERT_TRUE(tap.ok()) << "the server records no events";
     XTestFakeKeyEvent(d, control, True, CurrentTime);
     XTestFakeKeyEvent(d, grave, True, CurrentTime);
     XSync(d, False);
-    // Held past the server's repeat delay (660 ms by default), the key repeats.
-    QTest::qWait(1500);
+    // Held past the server's repeat delay, the key repeats: the press and two repeats.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tap.presses() >= 3; }, 10000));
     XTestFakeKeyEvent(d, grave, False, CurrentTime);
     XTestFakeKeyEvent(d, control, False, CurrentTime);
     XSync(d, False);

@@ -3,9 +3,12 @@
 
 #include "app/AgentSessions.h"
 #include "app/ApplicationRoot.h"
+#include "app/GitState.h"
 #include "app/HistoryState.h"
 #include "config/SettingsOpener.h"
 #include "config/StoreWriter.h"
+#include "git/GitStagingModel.h"
+#include "git/GitViewModel.h"
 #include "mcp/MCPManager.h"
 #include "memory/CockpitProfileStore.h"
 #include "memory/HistoryAnalyzer.h"
@@ -13,13 +16,14 @@
 #include "memory/PersonalizationContext.h"
 #include "memory/PersonalizationSources.h"
 #include "memory/SystemProfileService.h"
-#include "models/JSONPlanParser.h"
 #include "support/LogCapture.h"
 #include "support/ManualTimerSource.h"
 #include "terminal/SudoManager.h"
 #include "utils/CrashLog.h"
 #include "utils/ExecutionLogStore.h"
 #include "utils/RollbackStore.h"
+
+#include <QProcess>
 
 #include <atomic>
 
@@ -46,18 +50,12 @@ public:
             {*config, *persistence, *workspaces, *recents, *sharedDefaults, *logger, *dock, {}, home},
             writer, *logger, crashLog, executionLog, rollback, sudo, mcp, memory});
         // The shell's hooks are process-wide; each test starts without them.
-        SettingsOpener::setOpenInApp({});
-        JSONPlanParser::setLogFilter({});
-        RollbackStore::setManualRestoreHandler({});
         PersonalizationSources::setSystemProfile(nullptr);
         PersonalizationSources::setHistoryInsights(nullptr);
     }
     void TearDown() override
     {
         app.reset();
-        SettingsOpener::setOpenInApp({});
-        JSONPlanParser::setLogFilter({});
-        RollbackStore::setManualRestoreHandler({});
         PersonalizationSources::setSystemProfile(nullptr);
         PersonalizationSources::setHistoryInsights(nullptr);
         AppStateTest::TearDown();
@@ -81,8 +79,10 @@ TEST_F(StartupCheck, NamesEachHookLeftUnsetInTheLogAndOnScreen)
     EXPECT_FALSE(rootParts->checkStartup(*app));
     // The state wires what it can itself; the run's backends and the shell's hooks are
     // the root's and the shell's to set.
-    const QStringList expected = {u"agent executorServices"_s, u"agent mcpToolsContext"_s, u"agent mcpReadOnlyHints"_s,
-                                  u"settings opener"_s,        u"plan parser log filter"_s, u"undo manual restore"_s,
+    const QStringList expected = {u"agent executorServices"_s, u"agent mcpToolsContext"_s,
+                                  u"agent mcpReadOnlyHints"_s, u"editor open requests"_s,
+                                  u"editor buffers"_s,         u"git tab models"_s,
+                                  u"settings opener"_s,        u"undo manual restore"_s,
                                   u"system profile"_s,         u"history insights"_s};
     EXPECT_EQ(missingStartupHooks(rootParts->requiredHooks(*app)), expected);
     for (const QString &name : expected)
@@ -95,9 +95,10 @@ TEST_F(StartupCheck, TheRootsWiringAndTheShellsHooksLeaveNothingUnset)
 {
     rootParts->wireAgents(*app);
     rootParts->wireHistoryAnalysis(*app);
-    SettingsOpener::setOpenInApp([](SettingsPane) {});
-    JSONPlanParser::setLogFilter([](const QString &text) { return text; });
-    RollbackStore::setManualRestoreHandler([](const QString &, const QString &) {});
+    rootParts->wireTabContent(*app);
+    QObject shell;
+    QObject::connect(&SettingsOpener::shared(), &SettingsOpener::openInAppRequested, &shell, [](SettingsPane) {});
+    QObject::connect(&rollback, &RollbackStore::manualRestoreNeeded, &shell, [](const QString &, const QString &) {});
     PersonalizationSources::setSystemProfile(&profile);
     LogCapture log;
     EXPECT_TRUE(rootParts->checkStartup(*app));
@@ -174,6 +175,41 @@ TEST(StartupHooks, AHookWithoutATestCountsAsUnset)
     EXPECT_EQ(missingStartupHooks({{u"a"_s, [] { return true; }}, {u"b"_s, {}}, {u"c"_s, [] { return false; }}}),
               (QStringList{u"b"_s, u"c"_s}));
     EXPECT_TRUE(startupNotice({}).isEmpty());
+}
+
+TEST_F(StartupCheck, APlansGitStepReloadsTheGitTabsOfItsRepository)
+{
+    rootParts->wireAgents(*app);
+    const QString repo = folder(u"repo"_s);
+    const auto git = [&repo](const QStringList &args) {
+        QProcess process;
+        process.setWorkingDirectory(repo);
+        process.start(u"/usr/bin/git"_s, QStringList{u"-c"_s, u"user.name=Ana"_s, u"-c"_s, u"user.email=ana@example.com"_s} + args);
+        process.waitForFinished(-1);
+        EXPECT_EQ(process.exitCode(), 0) << args.join(u' ').toStdString();
+    };
+    git({u"init"_s, u"-q"_s, u"-b"_s, u"topic"_s});
+    git({u"commit"_s, u"-q"_s, u"--allow-empty"_s, u"-m"_s, u"first"_s});
+    app->addGitTab(repo, true);
+    GitViewModel *model = app->git().gitViewModel(*app->activeTabId());
+    ASSERT_TRUE(model);
+    bool loaded = false;
+    model->initialLoad([&] { loaded = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loaded; }, 20000));
+
+    QFile file(repo + u"/new.txt"_s);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const ExecutorServices run = app->agents().services().executorServices();
+    ASSERT_TRUE(run.git);
+    const QList<ActionOutcome> outcomes =
+        run.git->execute({GitAction{u"stage"_s, QMap<QString, QString>{{u"all"_s, u"true"_s}}, std::nullopt}}, repo, {});
+    ASSERT_EQ(outcomes.size(), 1);
+    EXPECT_TRUE(outcomes[0].success) << outcomes[0].message.toStdString();
+    QCoreApplication::sendPostedEvents();
+    ASSERT_TRUE(model->isLoading()) << "the tab's model reloads";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isLoading(); }, 20000));
+    EXPECT_EQ(model->staging().stagedFiles().size(), 1);
 }
 
 } // namespace

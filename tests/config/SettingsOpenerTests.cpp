@@ -1,5 +1,5 @@
-// The one way to ask for the settings on a pane: before the application's hook is
-// installed the pane waits and is announced; with the hook nothing waits.
+// The one way to ask for the settings on a pane: before the application connects the
+// pane waits and is announced; once it listens nothing waits.
 #include "config/SettingsOpener.h"
 
 #include <QSignalSpy>
@@ -12,17 +12,14 @@ namespace {
 
 class SettingsOpenerTest : public ::testing::Test {
 protected:
-    void SetUp() override { reset(); }
-    void TearDown() override { reset(); }
-    static void reset()
-    {
-        SettingsOpener::setOpenInApp({});
-        (void)SettingsOpener::takePendingPane();
-    }
+    // The pane is the opener's own state; what waits from another test goes.
+    void SetUp() override { (void)SettingsOpener::takePendingPane(); }
+    void TearDown() override { (void)SettingsOpener::takePendingPane(); }
 };
 
-TEST_F(SettingsOpenerTest, WithoutTheHookTheRequestWaitsAndIsAnnounced)
+TEST_F(SettingsOpenerTest, WithoutTheApplicationTheRequestWaitsAndIsAnnounced)
 {
+    EXPECT_FALSE(SettingsOpener::hasOpenInApp());
     QSignalSpy announced(&SettingsOpener::shared(), &SettingsOpener::openSettingsPane);
     SettingsOpener::open();
     EXPECT_EQ(SettingsOpener::pendingPane(), SettingsPane::providers) << "nothing asked for: providers";
@@ -37,12 +34,15 @@ TEST_F(SettingsOpenerTest, WithoutTheHookTheRequestWaitsAndIsAnnounced)
     EXPECT_EQ(SettingsOpener::pendingPane(), std::nullopt);
 }
 
-TEST_F(SettingsOpenerTest, WithTheHookEachRequestCallsItOnceAndNothingWaits)
+TEST_F(SettingsOpenerTest, WithTheApplicationListeningEachRequestReachesItOnceAndNothingWaits)
 {
     QSignalSpy announced(&SettingsOpener::shared(), &SettingsOpener::openSettingsPane);
-    SettingsOpener::open(SettingsPane::mcp); // waits from before the hook
+    SettingsOpener::open(SettingsPane::mcp); // waits from before the application listens
     QList<SettingsPane> opened;
-    SettingsOpener::setOpenInApp([&](SettingsPane pane) { opened.append(pane); });
+    QObject application;
+    QObject::connect(&SettingsOpener::shared(), &SettingsOpener::openInAppRequested, &application,
+                     [&](SettingsPane pane) { opened.append(pane); });
+    EXPECT_TRUE(SettingsOpener::hasOpenInApp());
 
     SettingsOpener::open(SettingsPane::general);
     EXPECT_EQ(SettingsOpener::pendingPane(), std::nullopt);
@@ -50,8 +50,8 @@ TEST_F(SettingsOpenerTest, WithTheHookEachRequestCallsItOnceAndNothingWaits)
     EXPECT_EQ(SettingsOpener::pendingPane(), std::nullopt);
     SettingsOpener::open();
     EXPECT_EQ(opened, (QList<SettingsPane>{SettingsPane::general, SettingsPane::providers, SettingsPane::providers}))
-        << "after a hooked call nothing waits, so none always means providers";
-    EXPECT_EQ(announced.size(), 1) << "only the request made before the hook";
+        << "after a call the application took nothing waits, so none always means providers";
+    EXPECT_EQ(announced.size(), 1) << "only the request made before the application listened";
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "disk/DiskTrashQueue.h"
 #include "disk/VolumeInfo.h"
 
+#include "support/EventDrain.h"
 #include "support/QtPrinters.h"
 
 #include <QDir>
@@ -333,7 +334,7 @@ TEST_F(DiskProbe, TwoProbesInARowPublishOnlyTheSecond)
     hotspot->probe(home());
     hotspot->probe(home());
     ASSERT_TRUE(QTest::qWaitFor([this] { return !hotspot->isProbing(); }, 30000));
-    QTest::qWait(100);
+    ASSERT_TRUE(test::drainGlobalPool()); // the first probe's measurements have come back too
     EXPECT_EQ(published.size(), 1);
 }
 

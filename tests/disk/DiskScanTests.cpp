@@ -6,6 +6,7 @@
 #include "disk/DiskScanService.h"
 #include "disk/ScanProgressCoalescer.h"
 
+#include "support/EventDrain.h"
 #include "support/QtPrinters.h"
 
 #include <QCoreApplication>
@@ -524,16 +525,21 @@ TEST_F(DiskScan, CancelAndNewerScansDropWhatTheOldScanDelivers)
 {
     for (int i = 0; i < 200; ++i)
         writeFile(path(u"n%1/node_modules/x"_s.arg(i)), 100);
+    // Every scan thread has ended and what it delivered has come in.
+    const auto drained = [&] {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return scanner.runningScans() == 0; }, 60000));
+        test::drainPostedEvents();
+    };
     scanner.scan(dir.path());
     scanner.cancel();
     EXPECT_EQ(scanner.state().kind, DiskScanState::Kind::idle);
-    QTest::qWait(200);
+    drained();
     EXPECT_EQ(scanner.state().kind, DiskScanState::Kind::idle) << "a cancelled scan never publishes";
 
     scanner.scan(dir.path());
     const DiskNodePtr root = scanned(scanner, path(u"n0"_s));
+    drained();
     EXPECT_EQ(scanner.skippedPaths(), QStringList{path(u"n0/node_modules"_s)}) << "only the newest scan's folders";
-    QTest::qWait(200);
     EXPECT_EQ(scanner.state().root, root);
 }
 

@@ -3,6 +3,8 @@
 #include "editor/EditorOutsideChange.h"
 
 #include "EditorTestSupport.h"
+#include "support/EventDrain.h"
+#include "support/ManualTimerSource.h"
 
 #include <QDirIterator>
 #include <QSignalSpy>
@@ -33,25 +35,40 @@ protected:
         }
         return watches;
     }
+
+    // The watcher has read what the kernel queued and started a timer for it.
+    [[nodiscard]] bool noticed(std::size_t timersBefore) const
+    {
+        return QTest::qWaitFor([&] { return timers.pending() > timersBefore; }, 5000);
+    }
+
+    ManualTimerSource timers;
+    static constexpr std::chrono::milliseconds ms{1};
 };
 
 TEST_F(FileWatcherTest, ABurstIsOneCallAndStopSilencesIt)
 {
     const QString file = put(u"w.txt"_s, "0");
-    EditorFileWatcher watcher(file);
+    EditorFileWatcher watcher(file, nullptr, &timers);
     QSignalSpy changed(&watcher, &EditorFileWatcher::changed);
     watcher.start();
     for (int i = 0; i < 3; ++i) {
+        const std::size_t before = timers.pending();
         put(u"w.txt"_s, QByteArray::number(i)); // writes in place
-        QTest::qWait(20);
+        ASSERT_TRUE(noticed(before)) << i;
+        timers.advance(20 * ms);
     }
-    QTest::qWait(400);
+    EXPECT_EQ(changed.count(), 0) << "still within the burst";
+    timers.advance(400 * ms);
     EXPECT_EQ(changed.count(), 1);
 
+    const std::size_t before = timers.pending();
     put(u"w.txt"_s, "again");
-    QTest::qWait(50);
+    ASSERT_TRUE(noticed(before));
+    timers.advance(50 * ms);
     watcher.stop();
-    QTest::qWait(300);
+    timers.advance(300 * ms);
+    test::drainPostedEvents();
     EXPECT_EQ(changed.count(), 1);
 }
 
@@ -59,17 +76,23 @@ TEST_F(FileWatcherTest, FollowsTheFileAcrossMvAndSedInPlace)
 {
     const QString file = put(u"f.txt"_s, "one\n");
     const int before = inotifyWatches();
-    EditorFileWatcher watcher(file);
+    EditorFileWatcher watcher(file, nullptr, &timers);
     QSignalSpy changed(&watcher, &EditorFileWatcher::changed);
     watcher.start();
     for (int round = 0; round < 5; ++round) {
         put(u"new.txt"_s, "two\n");
+        std::size_t timersBefore = timers.pending();
         shell(u"mv '%1' '%2'"_s.arg(path(u"new.txt"_s), file));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return changed.count() == 2 * round + 1; }, 3000)) << round;
-        QTest::qWait(300); // the watcher moves to the new file 0.2 s after the rename
+        ASSERT_TRUE(noticed(timersBefore)) << round;
+        timers.advance(300 * ms); // the call, then the move to the new file 0.2 s after the rename
+        EXPECT_EQ(changed.count(), 2 * round + 1) << round;
+        ASSERT_TRUE(watcher.isWatching()) << round;
+
+        timersBefore = timers.pending();
         shell(u"sed -i 's/two/three/' '%1'"_s.arg(file));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return changed.count() == 2 * round + 2; }, 3000)) << round;
-        QTest::qWait(300);
+        ASSERT_TRUE(noticed(timersBefore)) << round;
+        timers.advance(300 * ms);
+        EXPECT_EQ(changed.count(), 2 * round + 2) << round;
     }
     EXPECT_TRUE(watcher.isWatching());
     EXPECT_EQ(inotifyWatches() - before, 1);
@@ -78,18 +101,25 @@ TEST_F(FileWatcherTest, FollowsTheFileAcrossMvAndSedInPlace)
 TEST_F(FileWatcherTest, ADeletedFileIsFollowedOnceRecreatedWithoutACallForTheCreation)
 {
     const QString file = put(u"d.txt"_s, "x");
-    EditorFileWatcher watcher(file);
+    EditorFileWatcher watcher(file, nullptr, &timers);
     QSignalSpy changed(&watcher, &EditorFileWatcher::changed);
     watcher.start();
+    std::size_t timersBefore = timers.pending();
     QFile::remove(file);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return changed.count() == 1; }, 2000));
-    QTest::qWait(700);
+    ASSERT_TRUE(noticed(timersBefore));
+    timers.advance(700 * ms); // the call, the move finding no file and its first retry
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_FALSE(watcher.isWatching());
     put(u"d.txt"_s, "back");
-    QTest::qWait(800);
+    timers.advance(800 * ms);
+    test::drainPostedEvents();
     EXPECT_EQ(changed.count(), 1);
     EXPECT_TRUE(watcher.isWatching());
+    timersBefore = timers.pending();
     shell(u"echo more >> '%1'"_s.arg(file));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return changed.count() == 2; }, 2000));
+    ASSERT_TRUE(noticed(timersBefore));
+    timers.advance(150 * ms);
+    EXPECT_EQ(changed.count(), 2);
 }
 
 class OutsideChangeTest : public FileWatcherTest {};

@@ -2,6 +2,8 @@
 #include "files/FileNames.h"
 #include "files/FileSort.h"
 #include "files/FileTags.h"
+#include "support/EventDrain.h"
+#include "support/ManualTimerSource.h"
 #include "support/QtPrinters.h"
 #include "files/FilesTestSupport.h"
 
@@ -271,10 +273,15 @@ TEST_F(Listing, HiddenEntriesShowOnlyWhenAskedFor)
 TEST_F(Listing, AChangeMadeByAnotherProgramShowsUp)
 {
     put(u"dir/a.txt"_s);
-    FileItemProvider provider(path(u"dir"_s));
+    test::ManualTimerSource timers;
+    const std::chrono::milliseconds debounce(FileItemProvider::kReloadDebounceMs);
+    FileItemProvider provider(path(u"dir"_s), nullptr, &timers);
     loadAndWait(provider);
     ASSERT_TRUE(provider.isWatching());
+    // The kernel queues the notice as the file is written; one turn of the loop reads it.
     put(u"dir/new.txt"_s);
+    QCoreApplication::processEvents();
+    timers.advance(debounce);
     EXPECT_TRUE(QTest::qWaitFor([&] { return provider.items().size() == 2; }, 5000));
     EXPECT_EQ(namesOf(provider.items()), (QStringList{u"a.txt"_s, u"new.txt"_s}));
 
@@ -282,8 +289,11 @@ TEST_F(Listing, AChangeMadeByAnotherProgramShowsUp)
     QSignalSpy listings(&provider, &FileItemProvider::loadFinished);
     for (int i = 0; i < 10; ++i)
         put(u"dir/burst%1"_s.arg(i));
+    QCoreApplication::processEvents();
+    timers.advance(debounce);
     ASSERT_TRUE(QTest::qWaitFor([&] { return provider.items().size() == 12; }, 5000));
-    QTest::qWait(FileItemProvider::kReloadDebounceMs * 2);
+    timers.advance(debounce * 2);
+    test::drainPostedEvents();
     EXPECT_LE(listings.size(), 2);
 }
 

@@ -9,6 +9,7 @@
 #include "files/ShareServices.h"
 #include "files/ShelfOperationCoordinator.h"
 #include "files/ShelfRenamePlan.h"
+#include "support/EventDrain.h"
 #include "support/SettingPins.h"
 
 #include <QFile>
@@ -190,11 +191,13 @@ TEST_F(ShelfOperations, SharingHandsTheFilesToXdgEmail)
     EXPECT_EQ(services.first().kind, ShareServices::Kind::email);
     put(u"f/doc.pdf"_s);
     EXPECT_TRUE(ShareServices::perform(services.first(), {path(u"f/doc.pdf"_s)}).has_value());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(log); }, 5000));
-    QTest::qWait(100);
-    QFile f(log);
-    f.open(QIODevice::ReadOnly);
-    EXPECT_EQ(f.readAll(), "--attach\n" + path(u"f/doc.pdf"_s).toUtf8() + "\n");
+    const QByteArray expected = "--attach\n" + path(u"f/doc.pdf"_s).toUtf8() + "\n";
+    const auto written = [&] {
+        QFile f(log);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    (void)QTest::qWaitFor([&] { return written() == expected; }, 5000); // the stub has written it all
+    EXPECT_EQ(written(), expected);
     qputenv("PATH", oldPath);
 }
 
@@ -262,7 +265,7 @@ TEST_F(ShelfFolder, CentreSuggestsOnlyNewMatchingEntriesOnce)
     put(u"watch/.hidden.pdf"_s);
     put(u"watch/note.txt"_s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return posted.size() >= 2; }, 5000));
-    QTest::qWait(200);
+    test::drainPostedEvents(); // the notices the kernel queued with those changes
     ASSERT_EQ(posted.size(), 2);
     EXPECT_EQ(posted[0].path, path(u"watch/b.pdf"_s)); // ascending names
     EXPECT_EQ(posted[1].path, path(u"watch/new.pdf"_s));

@@ -2,6 +2,7 @@
 #include "git/FileDiffService.h"
 #include "git/GitActionExecutor.h"
 #include "git/GitContextBuilder.h"
+#include "git/GitService.h"
 #include "git/GitViewModel.h"
 
 #include <QDirIterator>
@@ -23,16 +24,10 @@ GitAction action(const QString &type, const QMap<QString, QString> &params = {},
     return GitAction{type, withParams ? std::optional(params) : std::nullopt, std::nullopt};
 }
 
-QList<GitActionResult> executeOn(GitViewModel *model, const QList<GitAction> &actions)
+QList<GitActionResult> executeIn(const QString &folder, const QList<GitAction> &actions,
+                                 const CancellationToken &cancel = {})
 {
-    QList<GitActionResult> results;
-    bool done = false;
-    GitActionExecutor::execute(actions, model, [&](QList<GitActionResult> r) {
-        results = std::move(r);
-        done = true;
-    });
-    EXPECT_TRUE(waitUntil([&] { return done; }));
-    return results;
+    return GitActionExecutor::execute(actions, GitService(folder), cancel);
 }
 
 } // namespace
@@ -43,9 +38,6 @@ TEST(GitPlanActions, EachActionReportsWhatReallyHappened)
     repo.addOrigin();
     writeFile(repo.file("a.txt"), "a\n");
     writeFile(repo.file("b c.txt"), "b\n");
-    GitViewModel model(repo.path());
-    ASSERT_TRUE(finish([&](auto done) { model.initialLoad(done); }));
-    model.setCommitMessage(QStringLiteral("typed by the user"));
     const QList<GitAction> actions{
         action("Stage", {{"files", "[\"a.txt\", 'b c.txt']"}}),
         action("commit", {{"message", "   "}}),
@@ -56,8 +48,13 @@ TEST(GitPlanActions, EachActionReportsWhatReallyHappened)
         action("create_branch", {{"name", "x"}}),
         action("stage", {{"all", "True"}}),
         action("createBranch", {{"name", "topic"}}),
+        action("deletebranch", {{"name", "main"}, {"force", "true"}}),
+        action("merge", {{"branch", "nope"}}),
+        action("tag", {{"name", " v1 "}}),
+        action("tag", {{"name", "v1"}, {"message", "again"}}),
+        action("stage", {{"files", "[]"}}),
     };
-    const QList<GitActionResult> results = executeOn(&model, actions);
+    const QList<GitActionResult> results = executeIn(repo.path(), actions);
     ASSERT_EQ(results.size(), actions.size());
     const QList<std::pair<bool, QString>> expected{
         {true, "Staged: a.txt, b c.txt"},
@@ -70,6 +67,11 @@ TEST(GitPlanActions, EachActionReportsWhatReallyHappened)
         {false, "Ação Git desconhecida: create_branch"},
         {false, "Parâmetros inválidos para stage"},
         {true, "Branch criada: topic"},
+        {false, "Não executado sem confirmação: Forçar delete da branch 'main' (repita na aba Git)"},
+        {false, "Merge falhou: Git: merge: nope - not something we can merge"},
+        {true, "Tag criada:  v1 "},
+        {false, "Tag 'v1' já existe"},
+        {true, "Staged: "},
     };
     for (qsizetype i = 0; i < results.size(); ++i) {
         EXPECT_EQ(results[i].success, expected[i].first) << i;
@@ -77,28 +79,35 @@ TEST(GitPlanActions, EachActionReportsWhatReallyHappened)
         EXPECT_EQ(results[i].action, actions[i]);
     }
     EXPECT_EQ(git(repo.path(), {"log", "-1", "--format=%s", "main"}), QStringLiteral("feat: add files"));
-    EXPECT_EQ(model.commitMessage(), QString()) << "cleared by the successful commit";
-    EXPECT_FALSE(model.pendingDestructive());
-    EXPECT_EQ(model.currentBranch(), QStringLiteral("topic"));
+    EXPECT_NE(git(repo.path(), {"rev-parse", "main"}), git(repo.path(), {"rev-parse", "origin/main"}))
+        << "nothing pushed";
+    EXPECT_EQ(git(repo.path(), {"rev-parse", "--abbrev-ref", "HEAD"}), QStringLiteral("topic"));
+    EXPECT_EQ(git(repo.path(), {"tag", "-l"}), QStringLiteral("v1"));
 }
 
-TEST(GitPlanActions, AModelDroppedMidRunEndsTheRunOnce)
+// A push used to report "Push realizado" when the branch could not be read, without pushing.
+TEST(GitPlanActions, APushWhoseBranchCannotBeReadFails)
+{
+    Repo unborn(false);
+    const QList<GitActionResult> results = executeIn(unborn.path(), {action("push", {}, false)});
+    ASSERT_EQ(results.size(), 1);
+    EXPECT_FALSE(results[0].success);
+    EXPECT_TRUE(results[0].message.startsWith(QStringLiteral("Push falhou: Git: "))) << results[0].message.toStdString();
+}
+
+TEST(GitPlanActions, ACancelledRunStartsNoMoreActions)
 {
     Repo repo;
-    auto *model = new GitViewModel(repo.path());
-    int calls = 0;
-    QList<GitActionResult> results;
-    GitActionExecutor::execute({action("stashsave", {}), action("pull", {})}, model, [&](QList<GitActionResult> r) {
-        ++calls;
-        results = r;
-    });
-    delete model; // while the first action's git still runs
-    ASSERT_TRUE(waitUntil([&] { return calls > 0; }));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(calls, 1);
+    CancellationToken cancel;
+    cancel.cancel();
+    const QList<GitActionResult> results =
+        executeIn(repo.path(), {action("createbranch", {{"name", "topic"}}), action("stashsave", {})}, cancel);
     ASSERT_EQ(results.size(), 2);
-    EXPECT_FALSE(results[0].success);
-    EXPECT_FALSE(results[1].success);
+    for (const GitActionResult &result : results) {
+        EXPECT_FALSE(result.success);
+        EXPECT_EQ(result.message, QStringLiteral("Cancelado"));
+    }
+    EXPECT_EQ(git(repo.path(), {"branch", "--list", "topic"}), QString());
 }
 
 TEST(GitPlanActions, FileListsReadLikeThePlanWroteThem)

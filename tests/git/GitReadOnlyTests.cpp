@@ -15,10 +15,14 @@
 #include "git/GitReadOnlyConfig.h"
 #include "git/GitRunner.h"
 #include "git/GitService.h"
+#include "git/GitUpkeepModel.h"
+#include "git/GitHistoryModel.h"
+#include "git/GitStagingModel.h"
 #include "git/GitViewModel.h"
 #include "git/WorkspaceSnapshotService.h"
 #include "support/HostileGitRepo.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -88,25 +92,25 @@ TEST_F(HostileRepository, TheRepositoryViewModelRunsNothing)
     GitViewModel model(repo.path());
     ASSERT_TRUE(finish([&](auto done) { model.initialLoad(done); }));
     ASSERT_TRUE(model.isGitRepo());
-    ASSERT_FALSE(model.commits().isEmpty()) << model.errorMessage().value_or(QString()).toStdString();
-    EXPECT_EQ(model.stagedFiles().size(), 1);
-    EXPECT_EQ(model.commits().first().subject, u"signed"_s);
+    ASSERT_FALSE(model.history().commits().isEmpty()) << model.errorMessage().value_or(QString()).toStdString();
+    EXPECT_EQ(model.staging().stagedFiles().size(), 1);
+    EXPECT_EQ(model.history().commits().first().subject, u"signed"_s);
     expectNothingRan("the reload");
 
-    ASSERT_TRUE(finish([&](auto done) { model.loadDiff({HostileGitRepo::modifiedFile(), GitFileStatusKind::modified, {}}, false, done); }));
-    ASSERT_TRUE(model.selectedFileDiff());
-    EXPECT_FALSE(model.selectedFileDiff()->hunks.isEmpty());
+    ASSERT_TRUE(finish([&](auto done) { model.staging().loadDiff({HostileGitRepo::modifiedFile(), GitFileStatusKind::modified, {}}, false, done); }));
+    ASSERT_TRUE(model.staging().selectedFileDiff());
+    EXPECT_FALSE(model.staging().selectedFileDiff()->hunks.isEmpty());
     expectNothingRan("the diff of a modified file");
-    ASSERT_TRUE(finish([&](auto done) { model.loadDiff({HostileGitRepo::stagedFile(), GitFileStatusKind::modified, {}}, true, done); }));
-    EXPECT_FALSE(model.selectedFileDiff()->hunks.isEmpty());
+    ASSERT_TRUE(finish([&](auto done) { model.staging().loadDiff({HostileGitRepo::stagedFile(), GitFileStatusKind::modified, {}}, true, done); }));
+    EXPECT_FALSE(model.staging().selectedFileDiff()->hunks.isEmpty());
     expectNothingRan("the diff of a staged file");
 
-    const QString head = model.commits().first().id;
-    model.setSelectedCommitId(head);
-    ASSERT_TRUE(waitUntil([&] { return model.commitDetail().has_value(); }));
-    ASSERT_TRUE(finish([&](auto done) { model.loadDetailFileDiff(model.commits().last().id, HostileGitRepo::modifiedFile(), done); }));
+    const QString head = model.history().commits().first().id;
+    model.history().setSelectedCommitId(head);
+    ASSERT_TRUE(waitUntil([&] { return model.history().commitDetail().has_value(); }));
+    ASSERT_TRUE(finish([&](auto done) { model.history().loadDetailFileDiff(model.history().commits().last().id, HostileGitRepo::modifiedFile(), done); }));
     expectNothingRan("a commit's detail and patch");
-    ASSERT_TRUE(finish([&](auto done) { model.runPerformanceAnalysis(done); }));
+    ASSERT_TRUE(finish([&](auto done) { model.upkeep().runPerformanceAnalysis(done); }));
     expectNothingRan("the performance probe");
     ASSERT_TRUE(finish([&](auto done) { model.refreshStatus(done); }));
     expectNothingRan("the status refresh");
@@ -178,8 +182,8 @@ TEST_F(HostileRepository, TheUsersCommitRunsTheRepositorysHooks)
     GitViewModel model(repo.path());
     ASSERT_TRUE(finish([&](auto done) { model.initialLoad(done); }));
     repo.clearMarkers();
-    model.setCommitMessage(u"meu commit"_s);
-    ASSERT_TRUE(finish([&](auto done) { model.commitChanges(done); }));
+    model.staging().setCommitMessage(u"meu commit"_s);
+    ASSERT_TRUE(finish([&](auto done) { model.staging().commitChanges(done); }));
     EXPECT_FALSE(model.toastIsError()) << model.toastMessage().value_or(QString()).toStdString();
     for (const char *hook : {"hook-pre-commit", "hook-prepare-commit-msg", "hook-commit-msg", "hook-post-commit"})
         EXPECT_TRUE(repo.markers().contains(QString::fromLatin1(hook))) << hook << ": " << ran();
@@ -284,6 +288,37 @@ TEST(GitRunner, AReadWhoseFilterCannotBeSwitchedOffRunsNothing)
     EXPECT_EQ(status.error().description(),
               u"Git: a configuração do repositório define \"filter.a=b\", que não pode ser desligado numa leitura; "
               u"nada foi executado"_s);
+    EXPECT_FALSE(QFile::exists(marker));
+}
+
+// A submodule's own config can define a filter the superproject's overrides never name;
+// a status of the superproject used to read the submodule's tree through it.
+TEST(GitRunner, ASubmodulesOwnFilterDoesNotRunOnAStatus)
+{
+    Repo sub;
+    sub.commitFile(u".gitattributes"_s, "*.txt filter=own\n", u"attributes"_s);
+    Repo top;
+    git(top.path(), {u"-c"_s, u"protocol.file.allow=always"_s, u"submodule"_s, u"add"_s, u"-q"_s, sub.path(), u"sub"_s});
+    git(top.path(), {u"commit"_s, u"-q"_s, u"-m"_s, u"sub"_s});
+    const QString marker = top.dir.path() + u"/ran"_s;
+    const QString program = top.dir.path() + u"/clean"_s;
+    writeFile(program, ("#!/bin/sh\n: > '" + marker + "'\nexec cat\n").toUtf8());
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString inner = top.file(u"sub"_s);
+    git(inner, {u"config"_s, u"filter.own.clean"_s, program});
+    // Same size, new time: git must read the file again to know it is unchanged.
+    const auto touch = [&] {
+        QFile file(inner + u"/readme.txt"_s);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    };
+    touch();
+    git(top.path(), {u"status"_s, u"--porcelain"_s});
+    ASSERT_TRUE(QFile::exists(marker)) << "the fixture does not bite";
+    QFile::remove(marker);
+    touch();
+
+    EXPECT_TRUE(GitService(top.path()).status());
     EXPECT_FALSE(QFile::exists(marker));
 }
 

@@ -2,12 +2,11 @@
 // Temporary repositories driven by the real git, and a wait for the GUI thread's
 // queued work.
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -83,14 +82,7 @@ struct Repo {
 // Runs the event loop until `done` holds or 20 s pass.
 inline bool waitUntil(const std::function<bool()> &done, int ms = 20000)
 {
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(1);
-    }
-    return true;
+    return QTest::qWaitFor(done, ms);
 }
 
 // Calls `start` with a completion and waits for it.

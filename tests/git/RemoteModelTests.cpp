@@ -8,6 +8,7 @@
 #include "git/remote/RemoteExplorerViewModel.h"
 #include "git/remote/RemoteRepoDetailModel.h"
 #include "git/remote/RemoteRepoListModel.h"
+#include "git/remote/RemoteTask.h"
 #include "git/remote/RepoTechDetector.h"
 
 #include <QJsonArray>
@@ -20,6 +21,7 @@
 
 #include "GitTestRepo.h"
 #include "RemoteTestSupport.h"
+#include "support/EventDrain.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/ManualTimerSource.h"
 #include "support/QtPrinters.h"
@@ -67,10 +69,8 @@ HttpReply github(const HttpRequest &request)
     if (path.endsWith("/contents"))
         return HttpReply::json(200, R"([{"name":"src","path":"src","sha":"1","type":"dir"},
                                         {"name":"big.txt","path":"big.txt","sha":"2","type":"file"}])");
-    if (path.endsWith("/contents/src")) {
-        QThread::msleep(150); // arrives after the root listing asked for later
+    if (path.endsWith("/contents/src"))
         return HttpReply::json(200, R"([{"name":"inner.txt","path":"src/inner.txt","sha":"3","type":"file"}])");
-    }
     if (path.endsWith("/contents/big.txt"))
         return HttpReply::text(200, QByteArray(RemoteRepoDetailModel::kMaxContentChars + 10, 'x'));
     if (path.endsWith("/pulls"))
@@ -267,12 +267,21 @@ TEST_F(RemoteModels, TheDetailShowsFilesUpToTheCapAndKeepsListsOnFailure)
     EXPECT_TRUE(detail.fileContent()->endsWith(s("mostrado só o primeiro 1 MiB.")));
 
     // A folder asked for and then the root: the slow folder answer comes last and is dropped.
+    const auto folderAnswer = std::make_shared<ReplyGate>();
+    server.setHandler([folderAnswer](const HttpRequest &request) {
+        HttpReply reply = github(request);
+        if (request.path().endsWith("/contents/src"))
+            reply.heldBy = folderAnswer;
+        return reply;
+    });
     const int before = server.requestCount();
     detail.navigateToDirectory(detail.fileTree().first());
     detail.navigateBack();
     EXPECT_TRUE(detail.currentPath().isEmpty());
     ASSERT_TRUE(waitUntil([&] { return server.requestCount() >= before + 2 && !detail.isLoadingContent(); }));
-    QTest::qWait(300);
+    folderAnswer->open();
+    ASSERT_TRUE(remotePool().waitForDone(20000)); // the folder's answer is in
+    drainPostedEvents();
     ASSERT_EQ(detail.fileTree().size(), 2);
     EXPECT_EQ(detail.fileTree().first().name, s("src"));
 }
@@ -308,13 +317,13 @@ TEST_F(RemoteModels, ATokenIsAddedOnlyWithALogin)
 
 TEST_F(RemoteModels, ACancelledBrowserSignInOpensCopiesAndAddsNothing)
 {
-    std::atomic<bool> release{false};
+    const auto release = std::make_shared<ReplyGate>();
     server.setHandler([&](const HttpRequest &request) {
         if (request.path() == "/login/device/code") {
-            while (!release)
-                QThread::msleep(5);
-            return HttpReply::json(200, R"({"device_code":"d","user_code":"ABCD-1234",
+            HttpReply code = HttpReply::json(200, R"({"device_code":"d","user_code":"ABCD-1234",
                 "verification_uri":"https://github.com/login/device","interval":0})");
+            code.heldBy = release;
+            return code;
         }
         if (request.path() == "/login/oauth/access_token")
             return HttpReply::json(200, R"({"access_token":"gho_x"})");
@@ -325,9 +334,10 @@ TEST_F(RemoteModels, ACancelledBrowserSignInOpensCopiesAndAddsNothing)
     accounts.startGitHubBrowserLogin();
     EXPECT_TRUE(accounts.isWaitingForOAuth());
     accounts.cancelBrowserLogin();
-    release = true;
+    release->open();
     ASSERT_TRUE(waitUntil([&] { return server.requestCount() >= 1; }));
-    QTest::qWait(300);
+    ASSERT_TRUE(remotePool().waitForDone(20000)); // the cancelled sign-in's answer is in
+    drainPostedEvents();
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_TRUE(copied.isEmpty());
     EXPECT_TRUE(oauth.accounts().isEmpty());
@@ -346,17 +356,21 @@ TEST_F(RemoteModels, AModelDroppedMidLoadGetsNoCallback)
 {
     addGitHubAccount();
     std::atomic<int> served{0};
-    server.setHandler([&](const HttpRequest &request) {
-        QThread::msleep(100);
+    const auto answers = std::make_shared<ReplyGate>();
+    server.setHandler([&served, answers](const HttpRequest &request) {
         ++served;
-        return github(request);
+        HttpReply reply = github(request);
+        reply.heldBy = answers; // still on their way when the model goes
+        return reply;
     });
     auto *model = new RemoteExplorerViewModel(services());
     QPointer<RemoteRepoListModel> list = &model->list();
     delete model;
     EXPECT_TRUE(list.isNull());
     ASSERT_TRUE(waitUntil([&] { return served.load() >= 1; }));
-    QTest::qWait(200); // a stray callback would touch freed memory here
+    answers->open();
+    ASSERT_TRUE(remotePool().waitForDone(20000));
+    drainPostedEvents(); // a stray callback would touch freed memory here
 }
 
 TEST_F(RemoteModels, TheInboxGathersPullRequestsOfRegisteredRepositories)

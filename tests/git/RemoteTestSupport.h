@@ -10,7 +10,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <thread>
+#include <condition_variable>
+#include <mutex>
 
 namespace orv::test {
 
@@ -67,11 +68,16 @@ public:
     std::function<RemoteResult<QList<RemoteRepository>>(int page, int perPage)> pages;
     QHash<QString, QList<RemoteFileNode>> trees;    // by repository full name (root)
     QHash<QString, QString> files;                  // "full/name:path"
-    std::chrono::milliseconds delay{0};
+    // Each root listing waits, at most 5 s, until this many run at once: the most the
+    // caller lets run is then reached (0: no waiting).
+    int holdUntilRunning = 0;
 
     mutable std::atomic<int> calls{0};
     mutable std::atomic<int> running{0};
     mutable std::atomic<int> mostRunning{0};
+    mutable std::mutex holdLock;
+    mutable std::condition_variable holdChanged;
+    mutable bool holdReached = false;
 
     RemoteResult<QList<RemoteRepository>> repositories(const std::optional<QString> &, int page,
                                                        int perPage) const override
@@ -86,7 +92,13 @@ public:
         while (now > seen && !mostRunning.compare_exchange_weak(seen, now)) {
         }
         ++calls;
-        std::this_thread::sleep_for(delay);
+        if (holdUntilRunning > 0) {
+            std::unique_lock guard(holdLock);
+            if (now >= holdUntilRunning)
+                holdReached = true;
+            holdChanged.notify_all();
+            (void)holdChanged.wait_for(guard, std::chrono::seconds(5), [this] { return holdReached; });
+        }
         --running;
         if (!trees.contains(repo))
             return std::unexpected(RemoteGitError::notFound(repo));

@@ -86,7 +86,7 @@ TEST(RepoTechDetector, RootNamesLanguageAndPackageJson)
 TEST(RepoTechDetector, BatchesKeepTheBoundCacheResultsAndSkipWhatIsInFlight)
 {
     auto provider = std::make_shared<FakeProvider>();
-    provider->delay = std::chrono::milliseconds(20);
+    provider->holdUntilRunning = 4;
     QList<RemoteRepository> repos;
     for (int i = 0; i < 10; ++i) {
         repos.append(repo(QString::number(i)));

@@ -19,18 +19,17 @@ TEST_F(ExternalEditors, TheToolGetsThePathAsOneArgumentAndAnOptionLikePathOpensN
     if (!ExternalEditorLauncher::commandLineTool(ExternalEditor::vscode).isEmpty())
         GTEST_SKIP() << "a real code tool is installed";
     write(u"home/.local/bin/code"_s,
-          ("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" + path(u"out/code.args"_s) + "'\n").toUtf8(), true);
+          ("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" >> '" + path(u"out/code.args"_s) + "'\n").toUtf8(), true);
     ASSERT_EQ(ExternalEditorLauncher::commandLineTool(ExternalEditor::vscode), path(u"home/.local/bin/code"_s));
 
     ExternalEditorLauncher::open(u"-n"_s, ExternalEditor::vscode);
     ExternalEditorLauncher::open(u"--install-extension=evil"_s, ExternalEditor::vscode);
-    QTest::qWait(300);
-    EXPECT_TRUE(arguments(u"code"_s).isEmpty()) << "a path that reads as an option is refused";
 
+    // A tool started for those would have written down its arguments before the next one.
     const QString spaced = path(u"a folder/with space.txt"_s);
     ExternalEditorLauncher::open(spaced, ExternalEditor::vscode);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !arguments(u"code"_s).isEmpty(); }, 10000));
-    EXPECT_EQ(arguments(u"code"_s), u"1\n"_s + spaced + u'\n');
+    ASSERT_TRUE(QTest::qWaitFor([&] { return arguments(u"code"_s).endsWith(spaced + u'\n'); }, 10000));
+    EXPECT_EQ(arguments(u"code"_s), u"1\n"_s + spaced + u'\n') << "a path that reads as an option is refused";
 }
 
 TEST_F(ExternalEditors, WithoutAToolTheEditorsDesktopEntryOpensThePath)

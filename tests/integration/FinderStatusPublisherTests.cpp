@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <semaphore>
 
 namespace orv {
 namespace {
@@ -95,16 +96,16 @@ TEST_F(PublisherFixture, ABurstOfRequestsLeadsToOnePassAfterTheLast)
 
 TEST_F(PublisherFixture, RequestsDuringAPassOweExactlyOneMore)
 {
-    std::atomic<bool> release = false;
+    std::binary_semaphore release{0};
     duringCollect = [&] {
-        while (!release)
-            std::this_thread::sleep_for(1ms);
+        release.acquire();
+        release.release(); // a latch: every later pass goes through
     };
     publisher->publishNow();
     ASSERT_TRUE(QTest::qWaitFor([&] { return collects == 1; }, 5000));
     for (int i = 0; i < 3; ++i)
         publisher->publishNow();
-    release = true;
+    release.release();
     ASSERT_TRUE(settle());
     EXPECT_EQ(collects, 2);
 }

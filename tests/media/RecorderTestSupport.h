@@ -9,7 +9,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
+#include <QTest>
 
 namespace orv::test {
 
@@ -116,13 +116,10 @@ public:
             return;
         m_saved = qgetenv("PULSE_SERVER");
         qputenv("PULSE_SERVER", (QStringLiteral("unix:") + socket).toUtf8());
-        for (int i = 0; i < 50; ++i) {
-            if (runQuietly(QStringLiteral("pactl"), {QStringLiteral("info")}, 2000)) {
-                m_ready = runQuietly(QStringLiteral("pactl"), {QStringLiteral("set-default-sink"), QStringLiteral("rec_out")})
-                    && runQuietly(QStringLiteral("pactl"), {QStringLiteral("set-default-source"), QStringLiteral("virtmic")});
-                break;
-            }
-            QThread::msleep(100);
+        // The server answers once it has loaded its modules.
+        if (QTest::qWaitFor([] { return runQuietly(QStringLiteral("pactl"), {QStringLiteral("info")}, 2000); }, 10000)) {
+            m_ready = runQuietly(QStringLiteral("pactl"), {QStringLiteral("set-default-sink"), QStringLiteral("rec_out")})
+                && runQuietly(QStringLiteral("pactl"), {QStringLiteral("set-default-source"), QStringLiteral("virtmic")});
         }
     }
     ~PrivateSoundServer()

@@ -17,6 +17,7 @@
 #include "media/RecordingPreferences.h"
 #include "media/ScreenRecorder.h"
 #include "media/SystemAudioRecorder.h"
+#include "support/EventDrain.h"
 #include "support/InMemorySecretStore.h"
 #include "support/LogCapture.h"
 #include "support/ManualTimerSource.h"
@@ -409,7 +410,7 @@ TEST_F(ControllerRun, CancelDuringAStartLeavesNoCaptureWhenTheStartAnswersLate)
     ASSERT_TRUE(made[u"screen"_qs]);
     controller.cancel();
     made[u"screen"_qs]->release();
-    waitFor([] { return false; }, 200);
+    drainPostedEvents(); // what the late answer set off has run
     EXPECT_EQ(controller.state().kind, RecorderState::Kind::idle);
     EXPECT_FALSE(made.contains(u"mic"_qs)); // the later recorder never started
     EXPECT_FALSE(made[u"screen"_qs] && made[u"screen"_qs]->running());
@@ -617,7 +618,8 @@ TEST_F(RealRecorders, SystemAudioIsRecordedFromTheOutputsMonitorAndMetered)
     timers.advance(SystemAudioRecorder::kWatchdog);
     ASSERT_TRUE(started.has_value());
     ASSERT_EQ(*started, std::nullopt);
-    waitFor([] { return false; }, 1000);
+    // Two seconds of sound have come back through the meter.
+    ASSERT_TRUE(waitFor([&] { return recorder.samplesSeen() >= 2 * 2 * 48000; }));
     EXPECT_GT(recorder.level(), 0.05f);
     std::optional<RecorderPartResult> result;
     recorder.stop([&](RecorderPartResult r) { result = r; });
@@ -642,7 +644,8 @@ TEST_F(RealRecorders, TheMicrophoneIsEncodedAsMonoAac)
     ASSERT_EQ(*started, std::nullopt) << started->value_or(QString()).toStdString();
     QElapsedTimer wall;
     wall.start();
-    waitFor([] { return false; }, 2000);
+    // Two seconds of sound have come back through the meter.
+    ASSERT_TRUE(waitFor([&] { return recorder.samplesSeen() >= 2 * 44100; }));
     EXPECT_GT(recorder.level(), 0.05f);
     const double recorded = double(wall.elapsed()) / 1000.0;
     std::optional<RecorderPartResult> result;
@@ -668,7 +671,8 @@ TEST_F(RealRecorders, MicrophoneAndSystemAudioEndAsOneMixedFile)
     RecordingPreferences preferences{config};
     MediaRecorderController::RecorderFactory factory;
     factory.microphone = [](const std::optional<QString> &id) -> RecorderPart * { return new MicRecorder(id); };
-    factory.systemAudio = []() -> RecorderPart * { return new SystemAudioRecorder; };
+    QPointer<SystemAudioRecorder> system;
+    factory.systemAudio = [&system]() -> RecorderPart * { return system = new SystemAudioRecorder; };
     factory.screen = [](const std::optional<quint32> &, bool) -> RecorderPart * { return nullptr; };
     MediaRecorderController controller(factory, preferences);
     QElapsedTimer wall;
@@ -678,7 +682,9 @@ TEST_F(RealRecorders, MicrophoneAndSystemAudioEndAsOneMixedFile)
                      [&](std::optional<QString> e) { started = e; });
     ASSERT_TRUE(waitFor([&] { return started.has_value(); }));
     ASSERT_EQ(*started, std::nullopt) << started->value_or(QString()).toStdString();
-    waitFor([] { return false; }, 1500);
+    // A second and a half of the system's sound has come back through its meter.
+    ASSERT_TRUE(system);
+    ASSERT_TRUE(waitFor([&] { return system && system->samplesSeen() >= 3 * 48000; }));
     const double recorded = double(wall.elapsed()) / 1000.0;
     std::optional<std::optional<QString>> stopped;
     controller.stop([&](std::optional<QString> path) { stopped = path; });

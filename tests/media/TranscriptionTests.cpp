@@ -13,6 +13,7 @@
 #include "media/TranscriptionJobController.h"
 #include "media/TranscriptionReadiness.h"
 #include "media/WhisperTranscriptionService.h"
+#include "support/EventDrain.h"
 #include "support/InMemorySecretStore.h"
 #include "support/LogCapture.h"
 #include "support/fakes/OpenAIFake.h"
@@ -540,9 +541,7 @@ TEST_F(Queue, ACancelledJobNeverTouchesTheQueueAgain)
     }
     released.notify_all();
     // Its late step report and result arrive and are dropped.
-    QDeadlineTimer wait(300);
-    while (!wait.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(test::drainGlobalPool());
     EXPECT_EQ(queue.status().kind, TranscriptionStatus::Kind::idle);
     EXPECT_EQ(ran, QStringList{u"espera.mp3"_s});
     EXPECT_EQ(seen.last().kind, TranscriptionStatus::Kind::idle);

@@ -69,15 +69,14 @@ TEST(JSONPlanParser, FindsThePlanWhereverTheModelPutIt)
     EXPECT_EQ(braced->explanation, QStringLiteral("use {x} e \"}\" aqui"));
 }
 
-// A reply can quote a secret: its head reaches the log only through the installed filter.
+// A reply can quote a secret: its head reaches the log only through the given filter.
 TEST(JSONPlanParser, FailureIsLoggedWithTheFiltered500CharactersOrOnlyTheLength)
 {
     const QString reply = QStringLiteral("{\"title\":\"") + QString(600, u'x');
     {
-        JSONPlanParser::setLogFilter([](const QString &text) -> QString { return QStringLiteral("filtered:") + text; });
         test::LogCapture log;
-        ASSERT_FALSE(JSONPlanParser::parse(reply));
-        JSONPlanParser::setLogFilter({});
+        ASSERT_FALSE(JSONPlanParser::parse(
+            reply, [](const QString &text) -> QString { return QStringLiteral("filtered:") + text; }));
         const QStringList lines = log.messages(QStringLiteral("ai"));
         ASSERT_EQ(lines.size(), 1);
         EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Failed to parse LLM response. Detail: Malformed JSON: ")));

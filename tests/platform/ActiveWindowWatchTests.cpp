@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace orv {
@@ -111,9 +110,16 @@ TEST(ActiveWindowWatch, ReportsEachActiveWindowUntilItEnds)
         std::lock_guard guard(seen.lock);
         EXPECT_EQ(seen.windows, (std::vector<std::pair<quint32, qint64>>{{0, 0}, {editor, 4242}, {browser, 4343}}));
     }
-    // Once the watch is gone nothing calls back.
+    // Once the watch is gone nothing calls back: a watch started after the change has
+    // seen it, the old one has not.
     wm.activate(editor);
-    std::this_thread::sleep_for(100ms);
+    Seen after;
+    ActiveWindowWatch later([&](const auto &active) { after.add(active); }, display.name());
+    ASSERT_TRUE(after.waitFor(1));
+    {
+        std::lock_guard guard(after.lock);
+        EXPECT_EQ(after.windows.front().first, editor);
+    }
     EXPECT_EQ(seen.size(), 3u);
 }
 

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QString>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -116,15 +117,15 @@ TEST(Prefault, MapsTheWholePagesOfTheRegionAndKeepsTheirContents)
     ASSERT_FALSE(pageIsResident(base + 3 * page));
 
     orv::prefaultInBackground(base + 100, kPages * page - 100 - 50);
-    bool mapped = false;
-    for (int wait = 0; wait < 200 && !mapped; ++wait) {
-        mapped = true;
-        for (std::size_t i = 1; i < kPages - 1; ++i)
-            mapped = mapped && pageIsResident(base + i * page);
-        if (!mapped)
-            ::usleep(10'000);
-    }
-    EXPECT_TRUE(mapped);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (std::size_t i = 1; i < kPages - 1; ++i) {
+                if (!pageIsResident(base + i * page))
+                    return false;
+            }
+            return true;
+        },
+        2000));
     EXPECT_FALSE(pageIsResident(base)) << "the first page is only partly in the region";
     EXPECT_FALSE(pageIsResident(base + (kPages - 1) * page)) << "the last page is only partly in the region";
     EXPECT_EQ(base[5 * page + 17], 0x5a);

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/EventDrain.h"
 #include "support/QtPrinters.h"
 
 using namespace orv;
@@ -76,7 +77,7 @@ TEST_F(DesktopOpenerTest, RevealAsksTheFileManagerWithoutWaitingElseOpensTheFold
         DesktopOpener::reveal({u"/data/a b.txt"_s, u"/data/c.txt"_s});
         ASSERT_TRUE(QTest::qWaitFor([&] { return !manager.shown.isEmpty(); }, 5000));
         EXPECT_EQ(manager.shown.first(), (QStringList{u"file:///data/a b.txt"_s, u"file:///data/c.txt"_s}));
-        QTest::qWait(100);
+        ASSERT_TRUE(test::drainGlobalPool()); // the reveal's work has ended
         EXPECT_TRUE(openedText().isEmpty()) << "the file manager answered";
         bus.unregisterService(name);
         bus.unregisterObject(u"/org/freedesktop/FileManager1"_s);

@@ -111,7 +111,10 @@ TEST(PathProbe, ACheckReturnsAtOnceAndItsAnswerArrivesOnTheCallersThread)
     ASSERT_EQ(answer.size(), 2);
     EXPECT_EQ(answer.value(slow), (PathProbe::Facts{true, true, false}));
     EXPECT_EQ(answer.value(file.fileName()), (PathProbe::Facts{true, false, false}));
-    QTest::qWait(20);
+    // A later check of the same paths answers after every earlier one has.
+    bool later = false;
+    probe.check({slow, file.fileName()}, &probe, [&](const PathProbe::FactsByPath &) { later = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return later; }, 5000));
     EXPECT_EQ(calls, 1);
 }
 
@@ -141,7 +144,9 @@ TEST(PathProbe, PatienceAnswersWithWhatArrivedAndAGoneContextHearsNothing)
 
     const PathProbe::FactsByPath waited = probe.checkAndWait({hung, local}, kPatience);
     EXPECT_EQ(waited.keys(), QStringList{local});
-    QTest::qWait(20);
+    bool after = false;
+    probe.check({local}, &probe, [&](const PathProbe::FactsByPath &) { after = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return after; }, 5000));
     EXPECT_FALSE(late);
 }
 

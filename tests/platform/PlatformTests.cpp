@@ -3,6 +3,7 @@
 #include "platform/GtkThemeCheck.h"
 #include "platform/AtomicFile.h"
 #include "platform/DateCoding.h"
+#include "platform/DelayTimer.h"
 #include "platform/GraphemeCursor.h"
 #include "platform/Graphemes.h"
 #include "platform/PathText.h"
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <memory>
 #include <random>
 #include <thread>
 
@@ -28,6 +30,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/ManualTimerSource.h"
 #include "support/MixedScriptText.h"
 #include "support/QtPrinters.h"
 
@@ -378,4 +381,49 @@ TEST(GtkThemeCheck, KeepsGlibWhereQtLoadsTheGtkTheme)
 }
 
 } // namespace
+
+TEST(DelayTimer, ARestartOrAStopDropsTheEarlierFiringAndARepeatingOneRearms)
+{
+    using std::chrono::milliseconds;
+    test::ManualTimerSource timers;
+    QObject context;
+    int fired = 0;
+    DelayTimer timer(&context, [&] { ++fired; }, &timers);
+    timer.start(milliseconds(100));
+    timers.advance(milliseconds(60));
+    timer.start(); // again, from now
+    timers.advance(milliseconds(60));
+    EXPECT_EQ(fired, 0) << "the first start was undone";
+    EXPECT_TRUE(timer.isActive());
+    timers.advance(milliseconds(40));
+    EXPECT_EQ(fired, 1);
+    EXPECT_FALSE(timer.isActive());
+
+    timer.start();
+    timer.stop();
+    timers.advance(milliseconds(500));
+    EXPECT_EQ(fired, 1);
+
+    timer.setRepeating(true);
+    timer.start(milliseconds(10));
+    timers.advance(milliseconds(35));
+    EXPECT_EQ(fired, 4);
+    EXPECT_TRUE(timer.isActive());
+    timer.stop();
+    timers.advance(milliseconds(100));
+    EXPECT_EQ(fired, 4);
+
+    // Neither a gone timer nor one whose context is gone fires.
+    {
+        DelayTimer gone(&context, [&] { ++fired; }, &timers);
+        gone.start(milliseconds(5));
+    }
+    auto owner = std::make_unique<QObject>();
+    DelayTimer orphan(owner.get(), [&] { ++fired; }, &timers);
+    orphan.start(milliseconds(5));
+    owner.reset();
+    timers.advance(milliseconds(10));
+    EXPECT_EQ(fired, 4);
+}
+
 } // namespace orv

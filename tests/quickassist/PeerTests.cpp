@@ -237,7 +237,8 @@ TEST_F(GtkPeer, ReadsAndWritesTheFieldThroughTheAccessibilityBus)
     // The grant the repair card gives; the bus may still be starting its settings service.
     ASSERT_TRUE(QTest::qWaitFor([] { return AtSpiReader::setEnabled(true); }, 20000));
     QStringList copied;
-    SelectionCapture capture(SelectionCapture::Services{[&](const QString &t) { copied.append(t); }, {}, {}, {}});
+    FrontmostAppTracker tracker;
+    SelectionCapture capture(tracker, SelectionCapture::Services{[&](const QString &t) { copied.append(t); }, {}, {}, {}});
     // The window's facts can lag behind its mapping on a busy machine: ask again briefly.
     markActive(displayName(), window);
     QuickAssistCapture c;
@@ -304,7 +305,8 @@ protected:
     QuickAssistRecentsStore recents{tmp.path(), writer};
     QuickAssistMetricsStore metrics{tmp.path(), writer, [] { return false; }};
     QStringList copied;
-    SelectionCapture capture{SelectionCapture::Services{[this](const QString &t) { copied.append(t); }, {}, {}, {}}};
+    FrontmostAppTracker tracker;
+    SelectionCapture capture{tracker, SelectionCapture::Services{[this](const QString &t) { copied.append(t); }, {}, {}, {}}};
     std::unique_ptr<QuickAssistService> service;
 };
 
@@ -472,7 +474,8 @@ TEST_P(OwnWindowInFront, NoKeyIsPostedIntoItAndAClosedWindowIsNoSource)
     }
     markActive(displayName(), own.id());
     own.focus();
-    SelectionCapture capture(SelectionCapture::Services{
+    FrontmostAppTracker tracker;
+    SelectionCapture capture(tracker, SelectionCapture::Services{
         [](const QString &) {}, {}, [remembered] { return remembered; }, [] { return std::optional<QString>(); }});
 
     QuickAssistCapture c;
@@ -499,7 +502,8 @@ TEST_F(GtkPeer, WhatIsSelectedInTheOwnWindowIsCapturedWithThisApplicationAsSourc
 {
     OwnWindow own(displayName());
     markActive(displayName(), own.id());
-    SelectionCapture capture(SelectionCapture::Services{
+    FrontmostAppTracker tracker;
+    SelectionCapture capture(tracker, SelectionCapture::Services{
         [](const QString &) {}, {}, [] { return quint32(0); }, [] { return std::optional<QString>(QStringLiteral("make test")); }});
     const QuickAssistCapture c = capture.capture(6000);
     EXPECT_EQ(c.text, QStringLiteral("make test"));

@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -144,6 +145,7 @@ struct LoopbackHttpServer::Private {
     quint16 port = 0;
 
     mutable std::mutex lock;
+    mutable std::condition_variable arrived;
     QList<HttpRequest> received;
     std::deque<HttpReply> queue;
     Handler handler;
@@ -154,6 +156,7 @@ struct LoopbackHttpServer::Private {
         {
             std::lock_guard guard(lock);
             received.append(request);
+            arrived.notify_all();
             h = handler;
             if (!h) {
                 if (queue.empty())
@@ -233,6 +236,20 @@ void Connection::processBuffered()
 
 void Connection::send(const HttpReply &reply)
 {
+    if (reply.heldBy && !reply.heldBy->isOpen()) {
+        m_busy = true;
+        // Through the server's core, which outlives this connection should the client go.
+        reply.heldBy->whenOpen(parent(), [self = QPointer<Connection>(this), reply] {
+            if (!self)
+                return;
+            HttpReply released = reply;
+            released.heldBy.reset();
+            self->m_busy = false;
+            self->send(released);
+            self->processBuffered();
+        });
+        return;
+    }
     if (reply.hang) {
         m_busy = true;
         return;
@@ -275,6 +292,36 @@ void Connection::sendNextPiece()
     m_socket->write("0\r\n\r\n");
     m_busy = false;
     processBuffered();
+}
+
+void ReplyGate::open()
+{
+    QList<std::pair<QObject *, std::function<void()>>> waiting;
+    {
+        std::lock_guard guard(m_lock);
+        m_open = true;
+        waiting.swap(m_waiting);
+    }
+    for (auto &[receiver, resume] : waiting)
+        QMetaObject::invokeMethod(receiver, std::move(resume), Qt::QueuedConnection);
+}
+
+bool ReplyGate::isOpen() const
+{
+    std::lock_guard guard(m_lock);
+    return m_open;
+}
+
+void ReplyGate::whenOpen(QObject *receiver, std::function<void()> resume)
+{
+    {
+        std::lock_guard guard(m_lock);
+        if (!m_open) {
+            m_waiting.append({receiver, std::move(resume)});
+            return;
+        }
+    }
+    QMetaObject::invokeMethod(receiver, std::move(resume), Qt::QueuedConnection);
 }
 
 LoopbackHttpServer::LoopbackHttpServer() : d(std::make_unique<Private>())
@@ -349,6 +396,12 @@ int LoopbackHttpServer::requestCount() const
 {
     std::lock_guard guard(d->lock);
     return int(d->received.size());
+}
+
+bool LoopbackHttpServer::waitForRequests(int count, std::chrono::milliseconds limit) const
+{
+    std::unique_lock guard(d->lock);
+    return d->arrived.wait_for(guard, limit, [&] { return d->received.size() >= count; });
 }
 
 } // namespace orv::test

@@ -6,11 +6,13 @@
 // pauses, a stream that never ends, a dropped connection or no answer at all.
 #include <QByteArray>
 #include <QList>
+#include <QObject>
 #include <QUrl>
 
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 namespace orv::test {
@@ -25,6 +27,25 @@ struct HttpRequest {
     QByteArray query() const; // after "?", or empty
     // The first header of that name, compared without case; empty when absent.
     QByteArray header(QByteArrayView name) const;
+};
+
+// Holds back the replies that name it until the test opens it (from any thread, while
+// the server lives); a reply that names it once it is open goes out at once. The server
+// answers other requests meanwhile, so a test can choose which of two answers comes last.
+class ReplyGate {
+public:
+    void open();
+    bool isOpen() const;
+
+private:
+    friend class Connection;
+    // Runs `resume` on the thread of `receiver` (which outlives the gate's use) once the
+    // gate is open; soon when it already is.
+    void whenOpen(QObject *receiver, std::function<void()> resume);
+
+    mutable std::mutex m_lock;
+    bool m_open = false;
+    QList<std::pair<QObject *, std::function<void()>>> m_waiting;
 };
 
 struct HttpReply {
@@ -43,6 +64,7 @@ struct HttpReply {
 
     bool hang = false;            // never answer; the connection stays open
     bool dropConnection = false;  // close the connection without any answer
+    std::shared_ptr<ReplyGate> heldBy; // sent once this gate is open
 
     static HttpReply json(int status, const QByteArray &json);
     static HttpReply text(int status, const QByteArray &text);
@@ -74,6 +96,9 @@ public:
     // Everything received so far, in order; safe from any thread.
     QList<HttpRequest> requests() const;
     int requestCount() const;
+    // Blocks the calling thread (no event loop) until `count` requests have arrived or
+    // `limit` has passed; whether they had.
+    bool waitForRequests(int count, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
 
 private:
     friend class Connection;

@@ -38,7 +38,7 @@ public:
 
     // Timers started and not fired yet.
     std::size_t pending() const { return m_timers.size(); }
-    std::chrono::milliseconds now() const { return m_now; }
+    std::chrono::milliseconds now() const override { return m_now; }
 
 private:
     struct Timer {

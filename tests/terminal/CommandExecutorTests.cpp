@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QMutex>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 
 #include <chrono>
@@ -38,14 +39,7 @@ CommandOutput onWorker(F work)
 
 bool diesWithin(qint64 pid, std::chrono::milliseconds limit)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!test::processGone(pid)) {
-        if (clock.elapsed() > limit.count())
-            return false;
-        QThread::msleep(20);
-    }
-    return true;
+    return QTest::qWaitFor([pid] { return test::processGone(pid); }, int(limit.count()));
 }
 
 class Runner : public ::testing::Test {
@@ -179,8 +173,7 @@ TEST_F(Runner, CancellationStopsTheRunningChild)
     QElapsedTimer clock;
     clock.start();
     worker->start();
-    while (!QFile::exists(path(QStringLiteral("started"))) && clock.elapsed() < 10000)
-        QThread::msleep(10);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(path(QStringLiteral("started"))); }, 10000));
     token.cancel();
     worker->wait();
     EXPECT_LT(clock.elapsed(), 10000);

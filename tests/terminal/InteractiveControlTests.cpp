@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "support/QtPrinters.h"
+#include "support/RisingClock.h"
 
 using namespace orv;
 
@@ -66,7 +67,7 @@ struct Observed {
 
 class ControlState : public ::testing::Test {
 protected:
-    InteractiveControlState state{InteractiveSessionPolicy{45, 60, false}};
+    InteractiveControlState state{InteractiveSessionPolicy{45, 60, false}, nullptr, test::risingUtcClock()};
     std::vector<Observed> seen;
 
     void SetUp() override
@@ -96,7 +97,6 @@ TEST_F(ControlState, ClearingAndReturningAlwaysPublish)
     const QDateTime created = state.lastOutputAt();
     state.clearPendingInput();
     EXPECT_EQ(state.pendingInput(), std::nullopt);
-    QThread::msleep(5);
     state.returnControlToAgent();
     EXPECT_FALSE(state.userTookOver());
     EXPECT_GT(state.lastOutputAt(), created);

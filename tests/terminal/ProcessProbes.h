@@ -8,6 +8,8 @@
 
 #include <csignal>
 
+#include <sys/syscall.h>
+
 namespace orv::test {
 
 // Gone, or a zombie: a reparented child may linger as one where nothing reaps orphans.
@@ -43,6 +45,13 @@ inline QByteArray commandOf(qint64 pid)
 {
     QFile f(QStringLiteral("/proc/%1/comm").arg(pid));
     return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray();
+}
+
+// Asleep in write(2): for a writer to a terminal nobody reads, held there for good.
+inline bool blockedInWrite(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/syscall").arg(pid));
+    return f.open(QIODevice::ReadOnly) && f.readAll().split(' ').value(0) == QByteArray::number(SYS_write);
 }
 
 } // namespace orv::test

@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "ProcessProbes.h"
+#include "support/EventDrain.h"
 #include "support/QtPrinters.h"
 
 using namespace orv;
@@ -99,7 +100,7 @@ TEST(PtySession, ExitIsReportedOnceWithTheStatusAfterTheLastOutput)
     ASSERT_TRUE(QTest::qWaitFor([&] { return bash->exitStatus.has_value(); }, kTimeoutMs));
     EXPECT_EQ(*bash->exitStatus, 7);
     EXPECT_TRUE(bash->output.contains("last-words"));
-    QTest::qWait(100);
+    test::drainPostedEvents();
     EXPECT_EQ(exits.count(), 1);
     EXPECT_FALSE(bash->pty->isRunning());
     bash->pty->write("ignored after exit\r"); // must not crash or block
@@ -207,7 +208,17 @@ TEST(PtySession, PausedReadingHoldsTheProgramBackAndLosesNothing)
                                .arg(marker)});
     ASSERT_TRUE(bash);
     bash->pty->setReadingPaused(true);
-    QTest::qWait(500);
+    // The writer fills what the terminal holds and waits there.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const qint64 child : test::childrenOf(bash->pty->processId())) {
+                if (test::commandOf(child) == "tr" && test::blockedInWrite(child))
+                    return true;
+            }
+            return false;
+        },
+        kTimeoutMs));
+    test::drainPostedEvents();
     EXPECT_FALSE(QFile::exists(marker));
     EXPECT_LT(bash->output.size(), 4194304);
     bash->pty->setReadingPaused(false);

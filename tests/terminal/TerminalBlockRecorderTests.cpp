@@ -6,11 +6,10 @@
 #include "terminal/TerminalScreen.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDirIterator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QThread>
+#include <QTest>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -85,14 +84,7 @@ std::vector<SeenBlock> seen(const TerminalBlockRecorder &r)
 
 bool waitUntil(const std::function<bool()> &condition, int ms = 5000)
 {
-    QDeadlineTimer deadline(ms);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(1);
-    }
-    return true;
+    return QTest::qWaitFor(condition, ms);
 }
 
 // ---------------------------------------------------------------------------------

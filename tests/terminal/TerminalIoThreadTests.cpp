@@ -90,7 +90,7 @@ TEST(TerminalIoThread, AnswersToKeysArriveInOrderWhicheverThreadReadsThem)
     // Each key is answered with its number, also as the title (whose signal comes
     // from the thread that parsed it); every third answer is a large block first.
     const QString script = QStringLiteral(
-        "stty raw -echo; i=0; while IFS= read -r -n1 -d '' c; do i=$((i+1)); "
+        "stty raw -echo; printf '<ready>'; i=0; while IFS= read -r -n1 -d '' c; do i=$((i+1)); "
         "if (( i % 3 == 0 )); then printf '%.0s.' {1..9000}; fi; printf '<%d>\033]0;%d\007' $i $i; "
         "[ \"$c\" = q ] && exit 0; done");
     TerminalScreen screen({80, 24});
@@ -111,10 +111,11 @@ TEST(TerminalIoThread, AnswersToKeysArriveInOrderWhicheverThreadReadsThem)
     QObject::connect(&io, &TerminalIoThread::exited, [&](int status) { exitStatus = status; });
     ASSERT_TRUE(io.start({QStringLiteral("/bin/bash"), {QStringLiteral("-c"), script}, PtySession::defaultEnvironment(),
                           {80, 24}, QDir::tempPath()}));
-    QTest::qWait(300); // the program has set its terminal up
+    // The program has set its terminal up.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text == "<ready>"; }, kIoThreadTimeoutMs)) << text.toStdString();
 
     constexpr int kKeys = 60;
-    QByteArray expected;
+    QByteArray expected = "<ready>";
     for (int i = 1; i <= kKeys; ++i) {
         if (i % 3 == 0)
             expected += QByteArray(9000, '.');

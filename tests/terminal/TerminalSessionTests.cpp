@@ -22,9 +22,11 @@
 #include <thread>
 
 #include "ProcessProbes.h"
+#include "support/EventDrain.h"
 #include "support/HeldPathExaminer.h"
 #include "support/InMemorySecretStore.h"
 #include "support/LogCapture.h"
+#include "support/ManualTimerSource.h"
 #include "support/QtPrinters.h"
 
 using namespace orv;
@@ -147,20 +149,27 @@ TEST(TerminalSession, TheFolderCheckRunsOffThisThreadAndTheStartLinesWaitForIt)
     const QString out = box.path(QStringLiteral("out.txt"));
     test::HeldPathExaminer held({folder});
     PathProbe probe(held.examiner());
+    test::ManualTimerSource timers;
     TerminalSession::Services services = box.services();
     services.probe = &probe;
+    services.timers = &timers;
     TerminalSession session(QUuid::createUuid(), folder, u"printf '%s' \"$PWD\" > '" + out + u"'", services);
 
     session.startIfNeeded();
     EXPECT_EQ(session.shellState(), TerminalSession::ShellState::Running);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.waiting() == 1; }, kSessionTimeoutMs));
     // Well past the typing delay the command still waits for the answer, never typed
     // in another folder.
-    QTest::qWait(int(3 * TerminalSession::kStartTypingDelay.count()));
+    timers.advance(3 * TerminalSession::kStartTypingDelay);
+    test::drainPostedEvents();
     EXPECT_EQ(held.waiting(), 1);
     EXPECT_TRUE(session.pendingCommand().has_value());
     EXPECT_FALSE(QFile::exists(out));
 
     held.release();
+    // The answer types the cd; the command follows after its own delay.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !session.pendingCommand().has_value(); }, kSessionTimeoutMs));
+    timers.advance(TerminalSession::kCommandAfterCdDelay);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !readFile(out).isEmpty(); }, kSessionTimeoutMs));
     EXPECT_EQ(readFile(out), folder);
 }
@@ -476,7 +485,7 @@ TEST(TerminalSession, TerminateEndsTheShellWithoutCallingItAnExit)
     EXPECT_TRUE(QTest::qWaitFor([&] { return processGone(pid); }, kSessionTimeoutMs));
     for (const qint64 child : children) // the command running in the foreground ends too
         EXPECT_TRUE(QTest::qWaitFor([&] { return processGone(child); }, kSessionTimeoutMs)) << child;
-    QTest::qWait(50);
+    test::drainPostedEvents();
     EXPECT_EQ(ended.count(), 0);
 }
 

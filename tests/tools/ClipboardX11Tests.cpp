@@ -12,7 +12,6 @@
 
 #include <QClipboard>
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QProcess>
@@ -65,9 +64,9 @@ private:
 // Another client owns the clipboard with `text` until it is gone.
 class Copier {
 public:
-    explicit Copier(const QString &text)
+    explicit Copier(const QString &text, const QString &selection = u"clipboard"_s)
     {
-        m_xclip.start(u"xclip"_s, {u"-quiet"_s, u"-selection"_s, u"clipboard"_s});
+        m_xclip.start(u"xclip"_s, {u"-quiet"_s, u"-selection"_s, selection});
         m_xclip.waitForStarted(5000);
         m_xclip.write(text.toUtf8());
         m_xclip.closeWriteChannel();
@@ -84,15 +83,31 @@ private:
 
 // Serves the event loop until the clipboard has announced a new owner and that owner
 // offers `text` (the text alone can be read before XFixes tells of the change).
-bool waitForCopy(QClipboard *clipboard, const QString &text)
+bool waitForCopy(QClipboard *clipboard, const QString &text, QClipboard::Mode mode = QClipboard::Clipboard)
+{
+    bool changed = false;
+    QObject context;
+    QObject::connect(clipboard, &QClipboard::changed, &context, [&](QClipboard::Mode m) { changed |= m == mode; });
+    return QTest::qWaitFor([&] { return changed && clipboard->text(mode) == text; }, 10000);
+}
+
+// Serves the event loop until the clipboard has announced that its owner is gone.
+bool waitForNoOwner(QClipboard *clipboard)
 {
     bool changed = false;
     QObject context;
     QObject::connect(clipboard, &QClipboard::dataChanged, &context, [&] { changed = true; });
-    const QDeadlineTimer deadline(10000);
-    while (!(changed && clipboard->text() == text) && !deadline.hasExpired())
-        QTest::qWait(20);
-    return changed && clipboard->text() == text;
+    return QTest::qWaitFor([&] { return changed && clipboard->text().isEmpty(); }, 10000);
+}
+
+// Another client takes the primary selection, and this one waits for the notice: the X
+// server sends its events in order, so every notice of what came before has been handled.
+bool syncWithServer(QClipboard *clipboard)
+{
+    static int round = 0;
+    const QString marker = u"sync %1"_s.arg(++round);
+    Copier copy(marker, u"primary"_s);
+    return waitForCopy(clipboard, marker, QClipboard::Selection);
 }
 
 QProcess *startSelf(const char *variable, const QString &filter, const QString &display)
@@ -163,11 +178,11 @@ TEST(ClipboardOnX11Child, RecordsOtherClientsCopiesWithTheirSource)
     EXPECT_EQ(store.entries().size(), 1) << "the offer carried the password manager's hint";
     offer->kill();
     offer->waitForFinished(5000);
-    QTest::qWait(200);
+    ASSERT_TRUE(waitForNoOwner(clipboard));
     store.poll(); // the offer's end: nothing to record
 
     store.copyText(u"own write"_s);
-    QTest::qWait(200);
+    ASSERT_TRUE(syncWithServer(clipboard)); // the notices of the own write, if any, have come
     store.poll();
     EXPECT_EQ(store.entries().size(), 1);
     EXPECT_EQ(clipboard->text(), u"own write"_s);
@@ -181,8 +196,10 @@ TEST(ClipboardOnX11Offer, OffersAConcealedText)
     auto *data = new QMimeData;
     data->setText(u"s3cr3t value"_s);
     data->setData(u"x-kde-passwordManagerHint"_s, "secret");
-    QGuiApplication::clipboard()->setMimeData(data);
-    QTest::qWait(30000);
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->setMimeData(data);
+    // Served until the parent ends this process; the limit is for a parent gone wrong.
+    (void)QTest::qWaitFor([&] { return !clipboard->ownsClipboard(); }, 30000);
 }
 
 } // namespace

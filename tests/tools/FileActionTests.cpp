@@ -51,7 +51,7 @@ protected:
     }
     FileActionExecutor executor()
     {
-        return FileActionExecutor(FileActionExecutor::Services{*log, *rollback, &desktop, extractor});
+        return FileActionExecutor(FileActionExecutor::Services{*log, *rollback, &desktop, nullptr, extractor});
     }
     QList<FileActionResult> run(const QList<FileAction> &actions, std::optional<FileActionRecorder> recorder = {})
     {
@@ -313,7 +313,7 @@ TEST_F(FileActions, OrganizeSortsLooseFilesIntoFoldersByExtension)
     EXPECT_TRUE(titles.contains(s("Organizar: a.txt → txt/")));
 
     folder(s("only"));
-    EXPECT_TRUE(FileActionExecutor(FileActionExecutor::Services{*log, *rollback, &desktop, {}})
+    EXPECT_TRUE(FileActionExecutor(FileActionExecutor::Services{*log, *rollback, &desktop, nullptr, {}})
                     .execute({action("organizebytype")}, path(s("only")), std::nullopt)[0]
                     .message.startsWith(s("Nada para organizar")));
 }

@@ -2,6 +2,7 @@
 // temporary projects over a scripted runner, and the service's publishing rules.
 #include "models/CommandOutput.h"
 #include "platform/Cancellation.h"
+#include "support/EventDrain.h"
 #include "support/HostileGitRepo.h"
 #include "tools/ProjectDiagnosticsService.h"
 
@@ -9,15 +10,17 @@
 #include <QFile>
 #include <QMutex>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 using namespace orv;
@@ -256,30 +259,64 @@ TEST(ProjectDiagnosticsCollection, GitStateIsReadWithoutRunningTheRepositorysPro
     EXPECT_TRUE(repo.markers().isEmpty()) << repo.markers().join(u", "_s).toStdString();
 }
 
+// Holds every command run in one folder until released; the others answer at once.
+struct DiagnosticsGate {
+    std::mutex mutex;
+    std::condition_variable opened;
+    QString held;
+
+    void hold(const QString &directory)
+    {
+        std::lock_guard lock(mutex);
+        held = directory;
+    }
+    void release()
+    {
+        {
+            std::lock_guard lock(mutex);
+            held.clear();
+        }
+        opened.notify_all();
+    }
+    static Service::Runner runner(const std::shared_ptr<DiagnosticsGate> &gate)
+    {
+        return [gate](const QString &, const std::optional<QString> &directory, double, const CancellationToken &) {
+            std::unique_lock lock(gate->mutex);
+            gate->opened.wait(lock, [&] { return gate->held.isEmpty() || directory != gate->held; });
+            return output(1, {});
+        };
+    }
+};
+
 TEST(ProjectDiagnosticsService, OnlyTheNewestRefreshPublishesAndACancelledOneNever)
 {
     QTemporaryDir one, two;
-    ScriptedRunner slow;
-    slow.answer = [](const QString &) {
-        QThread::msleep(150);
-        return output(1, {});
+    const auto gate = std::make_shared<DiagnosticsGate>();
+    Service service(DiagnosticsGate::runner(gate));
+    const auto unblock = qScopeGuard([&] { gate->release(); }); // before the service waits for its pool
+    // Every collection has ended and what it sent back has come in.
+    const auto settled = [&] {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !service.hasCollectionsInFlight(); }, 5000));
+        test::drainPostedEvents();
     };
-    Service service(slow.runner());
-    QSignalSpy changes(&service, &Service::changed);
 
+    gate->hold(one.path());
     service.refresh(one.path());
     EXPECT_TRUE(service.isRunning());
     service.refresh(two.path());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !service.isRunning(); }, 5000));
     ASSERT_TRUE(service.latest());
     EXPECT_EQ(service.latest()->directory, two.path());
-    QTest::qWait(400);
+    gate->release();
+    settled();
     EXPECT_EQ(service.latest()->directory, two.path()) << "the overtaken one never lands";
 
+    gate->hold(one.path());
     service.refresh(one.path());
     service.cancel();
     EXPECT_FALSE(service.isRunning());
-    QTest::qWait(400);
+    gate->release();
+    settled();
     EXPECT_EQ(service.latest()->directory, two.path());
     EXPECT_FALSE(service.isRunning());
 }

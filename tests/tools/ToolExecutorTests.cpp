@@ -8,15 +8,20 @@
 #include "utils/RollbackStore.h"
 
 #include <QClipboard>
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QThread>
 #include <QUndoStack>
 
+#include <atomic>
 #include <thread>
+
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace orv::test {
 namespace {
@@ -385,10 +390,16 @@ TEST_F(ToolExecutor, MacOnlyToolsSayTheyAreUnavailableAndWhy)
 
 TEST_F(ToolExecutor, PatchOpenEditorChecksInTheDocumentedOrder)
 {
-    auto &bridge = EditorAIBridge::shared();
+    {
+        auto unbridged = approved();
+        EXPECT_EQ(unbridged.execute(toolCall("patch_open_editor", {{s("find"), s("a")}})).content,
+                  s("Nenhum editor de texto aberto para edição. Abra um arquivo via aba editor primeiro."))
+            << "without the application's editors";
+    }
+    EditorAIBridge bridge;
+    env.editors = &bridge;
     auto exec = approved();
     auto patch = [&](QMap<QString, QString> args) { return exec.execute(toolCall("patch_open_editor", args)).content; };
-    bridge.bufferResolver = nullptr;
     EXPECT_EQ(patch({}), s("Erro: parâmetro 'find' não pode ser vazio."));
     EXPECT_EQ(patch({{s("find"), s("a")}, {s("occurrence"), s("every")}}),
               s("Nenhum editor de texto aberto para edição. Abra um arquivo via aba editor primeiro."));
@@ -413,7 +424,6 @@ TEST_F(ToolExecutor, PatchOpenEditorChecksInTheDocumentedOrder)
     EXPECT_TRUE(buffer->isDirty());
     buffer->undoStack()->undo();
     EXPECT_EQ(buffer->fullText(), s("0123456789HI world hello"));
-    bridge.bufferResolver = nullptr;
 }
 
 // The GUI hop of a run's tool used to be a blocking call: a run waiting on a GUI thread
@@ -424,11 +434,22 @@ TEST_F(ToolExecutor, AGuiHopStopsWaitingWhenTheCallIsCancelledAndNeverRunsLate)
     QGuiApplication::clipboard()->setText(s("antes"));
     CancellationToken cancel;
     OrvToolResult result;
+    std::atomic<pid_t> runThread{0};
     std::thread run([&] {
+        runThread = ::gettid();
         result = exec.exec->execute(toolCall("set_clipboard", {{s("content"), s("tarde demais")}}), cancel);
     });
-    // The GUI thread runs no event loop while the call waits, then cancels and joins.
-    QThread::msleep(100);
+    // The GUI thread runs no event loop while the call waits, then cancels and joins. The
+    // call waits once its thread sleeps on a futex: nothing else on its way contends.
+    const auto waitsForTheHop = [&] {
+        QFile call(s("/proc/self/task/%1/syscall").arg(runThread.load()));
+        return runThread.load() != 0 && call.open(QIODevice::ReadOnly)
+               && call.readAll().split(' ').value(0) == QByteArray::number(SYS_futex);
+    };
+    const QDeadlineTimer limit(10000);
+    while (!waitsForTheHop() && !limit.hasExpired())
+        std::this_thread::yield();
+    EXPECT_TRUE(waitsForTheHop());
     cancel.cancel();
     run.join();
     EXPECT_TRUE(result.isError);

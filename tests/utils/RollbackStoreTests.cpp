@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -184,8 +185,12 @@ TEST_F(Rollback, AnItemSentToTheTrashComesBack)
     EXPECT_FALSE(QFile::exists(*trashed));
     EXPECT_FALSE(QFile::exists(Trash::homeTrashDirectory() + u"/info/nota.txt.trashinfo"_s));
 
+    QSignalSpy desktop(&store, &RollbackStore::manualRestoreNeeded);
     const auto manual = store.undo(RollbackOperation::restoreFromTrash(path(u"docs/never.txt"_s)));
     ASSERT_FALSE(manual.has_value());
+    ASSERT_EQ(desktop.size(), 1) << "the desktop side is asked to help the user";
+    EXPECT_EQ(desktop.at(0).at(0).toString(), u"never.txt"_s);
+    EXPECT_EQ(desktop.at(0).at(1).toString(), Trash::homeTrashDirectory() + u"/files"_s);
     EXPECT_EQ(manual.error().code, RollbackStore::kManualRestore);
     EXPECT_EQ(manual.error().message,
               u"Lixeira aberta. Arraste \"never.txt\" de volta manualmente (nome copiado para o clipboard)."_s);

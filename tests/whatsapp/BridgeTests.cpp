@@ -5,7 +5,6 @@
 #include "whatsapp/WhatsAppStore.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -13,7 +12,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThread>
+#include <QTest>
 
 #include "support/QtPrinters.h"
 
@@ -29,14 +28,7 @@ const QString kPeerDir = QStringLiteral(ORV_TEST_SOURCE_DIR "/tests/support/what
 
 bool spinUntil(const std::function<bool()> &done, std::chrono::milliseconds limit = 10s)
 {
-    QDeadlineTimer deadline(limit);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
+    return QTest::qWaitFor(done, int(limit.count()));
 }
 
 // A runtime folder whose dist/index.js is the peer, in the mode given.

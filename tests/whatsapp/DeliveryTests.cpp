@@ -5,13 +5,12 @@
 #include "support/InMemorySecretStore.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
-#include <QThread>
+#include <QTest>
 
 #include "support/QtPrinters.h"
 
@@ -42,14 +41,7 @@ QString shareBlock(const QString &path, const QString &extra = {})
 
 bool deliverySpin(const std::function<bool()> &done)
 {
-    QDeadlineTimer deadline(20000);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
+    return QTest::qWaitFor(done, 20000);
 }
 
 } // namespace

@@ -7,13 +7,12 @@
 #include "support/QtPrinters.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -27,14 +26,7 @@ using StageKind = WhatsAppInstaller::Stage::Kind;
 
 bool installerSpin(const std::function<bool()> &done, std::chrono::milliseconds limit)
 {
-    QDeadlineTimer deadline(limit);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(5);
-    }
-    return true;
+    return QTest::qWaitFor(done, int(limit.count()));
 }
 
 void writeInstallerFile(const QString &path, const QByteArray &bytes)

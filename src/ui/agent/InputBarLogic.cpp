@@ -12,6 +12,7 @@
 #include "config/StandardDefaults.h"
 #include "files/DocumentTextExtractor.h"
 #include "models/FileAttachmentExtractor.h"
+#include "platform/DelayTimer.h"
 #include "terminal/CommandCompletionEngine.h"
 #include "ui/agent/AgentRequestSink.h"
 
@@ -22,7 +23,6 @@
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QPointer>
-#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -30,17 +30,20 @@ namespace orv {
 
 // The pending completion lookup: a pause, then the engine's answer on its worker.
 struct InputBarLogic::Lookup {
-    QTimer timer;
+    Lookup(QObject *context, std::function<void()> start, TimerSource *timers)
+        : timer(context, std::move(start), timers)
+    {
+    }
+    DelayTimer timer;
     QString text;
     quint64 generation = 0;
     QPointer<QFutureWatcher<QList<CommandCompletion>>> watcher;
 };
 
 InputBarLogic::InputBarLogic(InputBarServices services, QObject *parent)
-    : QObject(parent), m_services(std::move(services)), m_lookup(std::make_unique<Lookup>())
+    : QObject(parent), m_services(std::move(services))
 {
-    m_lookup->timer.setSingleShot(true);
-    connect(&m_lookup->timer, &QTimer::timeout, this, [this] {
+    m_lookup = std::make_unique<Lookup>(this, [this] {
         if (!m_services.completionEngine || !m_services.state)
             return;
         const quint64 generation = m_lookup->generation;
@@ -60,7 +63,7 @@ InputBarLogic::InputBarLogic(InputBarServices services, QObject *parent)
         });
         watcher->setFuture(
             m_services.completionEngine->completions(text, activeDirectory(), newestFirst, kCompletionLimit));
-    });
+    }, m_services.timers);
     if (m_services.defaults) {
         connect(m_services.defaults, &StandardDefaults::changed, this, [this](const QString &key) {
             if (key == QLatin1StringView(InputRouting::kRouteKey))
@@ -516,7 +519,7 @@ void InputBarLogic::updateCompletions(const QString &text)
         return;
     }
     m_lookup->text = text;
-    m_lookup->timer.start(m_services.completionDelayMs);
+    m_lookup->timer.start(std::chrono::milliseconds(m_services.completionDelayMs));
 }
 
 void InputBarLogic::applyCompletion(const CommandCompletion &completion)

@@ -35,6 +35,7 @@ class AgentRequestSink;
 class AppState;
 class CommandCompletionEngine;
 class StandardDefaults;
+class TimerSource;
 
 // What a pin directive ("/fixar ...") came to.
 struct PinOutcome {
@@ -63,6 +64,9 @@ struct InputBarServices {
     std::function<QList<MCPServerConfig>()> mcpServers;
     // The pause before a completion lookup.
     int completionDelayMs = 90;
+    // Where that pause, and the view's redraw after a pause in typing, take their time;
+    // the system's when none.
+    TimerSource *timers = nullptr;
 };
 
 class InputBarLogic : public QObject {

@@ -7,6 +7,7 @@
 #include "ai/ProviderAvailability.h"
 #include "app/AppState.h"
 #include "config/ShelfStore.h"
+#include "platform/DelayTimer.h"
 #include "app/PanelState.h"
 #include "app/AgentSessions.h"
 #include "app/TabListState.h"
@@ -517,10 +518,8 @@ InputBarView::InputBarView(Services services, QWidget *parent) : QWidget(parent)
     // A keystroke redraws the bar once the keys pause, once for a burst: a full redraw
     // per key keeps the event loop from the keyboard's own events, and letters typed
     // through a keymap that changes between keys (composed, remapped) came out wrong.
-    m_typingRefresh = new QTimer(this);
-    m_typingRefresh->setSingleShot(true);
-    m_typingRefresh->setInterval(kTypingRefreshMs);
-    connect(m_typingRefresh, &QTimer::timeout, this, &InputBarView::refresh);
+    m_typingRefresh = std::make_unique<DelayTimer>(this, [this] { refresh(); }, m_services.logicHooks.timers);
+    m_typingRefresh->setInterval(std::chrono::milliseconds(kTypingRefreshMs));
     connect(m_editor, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_logic)
             return;

@@ -20,7 +20,6 @@
 
 class QLabel;
 class QMimeData;
-class QTimer;
 class QToolButton;
 class QVBoxLayout;
 
@@ -29,6 +28,7 @@ namespace orv {
 class AgentRequestSink;
 class AppState;
 class CommandCompletionBar;
+class DelayTimer;
 class GrowingTextEditor;
 class MCPManager;
 class QueuedMessagesBar;
@@ -119,7 +119,7 @@ private:
     bool m_shown = true;
 
     static constexpr int kTypingRefreshMs = 60;
-    QTimer *m_typingRefresh = nullptr;
+    std::unique_ptr<DelayTimer> m_typingRefresh;
     bool m_typing = false;
     QLabel *m_status = nullptr;
     QVBoxLayout *m_queueSlot = nullptr;

@@ -3,6 +3,7 @@
 #include "ui/agent/AgentRunPresentation.h"
 #include "ui/agent/AgentViewKit.h"
 #include "ui/base/ElidedLabel.h"
+#include "ui/base/LayoutTools.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/base/SymbolIcons.h"
 
@@ -180,8 +181,7 @@ void NotificationCenterButton::toggle()
                                                  popover));
     m_popover = popover;
     popover->adjustSize();
-    const QPoint below = mapToGlobal(QPoint(width() - popover->width(), height()));
-    popover->move(below);
+    placePopup(popover, mapToGlobal(QPoint(width() - popover->width(), height())), this);
     popover->show();
 }
 

@@ -10,7 +10,7 @@ using namespace Qt::StringLiterals;
 
 namespace orv {
 
-void registerCockpitTabKind(TabKindRegistry &kinds, TabViewRegistry &views)
+void registerCockpitTabKind(TabKindRegistry &kinds, TabViewRegistry &views, CockpitView::InboxOpener openInbox)
 {
     TabKind kind;
     kind.mode = TabMode::cockpit;
@@ -25,8 +25,9 @@ void registerCockpitTabKind(TabKindRegistry &kinds, TabViewRegistry &views)
 
     TabView view;
     view.mode = TabMode::cockpit;
-    view.makeContent = [](const TabViewServices &services, const TerminalTab &, QWidget *parent) {
-        return TabContent{new CockpitView(&services.appState, WorkspaceStore::shared(), parent), {}, {}};
+    view.makeContent = [openInbox = std::move(openInbox)](const TabViewServices &services, const TerminalTab &,
+                                                          QWidget *parent) {
+        return TabContent{new CockpitView(&services.appState, WorkspaceStore::shared(), openInbox, parent), {}, {}};
     };
     view.open = [](const TabOpenRequest &request) { request.appState.openWorkspaceTab(TabMode::cockpit); };
     views.add(std::move(view));

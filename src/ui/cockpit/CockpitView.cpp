@@ -40,12 +40,6 @@ using Filter = CockpitViewModel::Filter;
 
 namespace {
 
-CockpitView::InboxOpener &inboxOpener()
-{
-    static CockpitView::InboxOpener opener;
-    return opener;
-}
-
 QColor kpiYellow()
 {
     return QColor(0xFF, 0xCC, 0x00);
@@ -82,13 +76,9 @@ void clearLayout(QLayout *layout)
 
 } // namespace
 
-void CockpitView::setPullRequestInboxOpener(InboxOpener opener)
-{
-    inboxOpener() = std::move(opener);
-}
-
-CockpitView::CockpitView(AppState *appState, WorkspaceStore &store, QWidget *parent)
-    : QWidget(parent), m_appState(appState), m_model(new CockpitViewModel(store, this))
+CockpitView::CockpitView(AppState *appState, WorkspaceStore &store, InboxOpener openInbox, QWidget *parent)
+    : QWidget(parent), m_appState(appState), m_openInbox(std::move(openInbox)),
+      m_model(new CockpitViewModel(store, this))
 {
     setObjectName(u"cockpitView"_s);
     setAcceptDrops(true);
@@ -205,9 +195,10 @@ QWidget *CockpitView::buildHeader()
     connect(m_searchButton, &QToolButton::clicked, this, &CockpitView::openSearch);
     row->addWidget(m_searchButton);
     m_inboxButton = headerIcon(u"tray.full"_s, u"PR Inbox agregado"_s, header);
+    m_inboxButton->setObjectName(u"cockpitInboxButton"_s);
     connect(m_inboxButton, &QToolButton::clicked, this, [this] {
-        if (inboxOpener() && m_appState)
-            inboxOpener()(*m_appState, this);
+        if (m_openInbox && m_appState)
+            m_openInbox(*m_appState, this);
     });
     row->addWidget(m_inboxButton);
 
@@ -249,7 +240,7 @@ void CockpitView::rebuild()
                                                    : symbolIcon(u"bolt.fill"_s, OrvTheme::orange()));
     m_bulkButton->setEnabled(!empty);
     m_searchButton->setEnabled(!empty);
-    m_inboxButton->setEnabled(!empty && bool(inboxOpener()));
+    m_inboxButton->setEnabled(!empty && bool(m_openInbox));
     rebuildKpis();
     rebuildTags();
     rebuildBody();

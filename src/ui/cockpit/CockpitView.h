@@ -37,16 +37,15 @@ class WorkspaceStore;
 class CockpitView : public QWidget {
     Q_OBJECT
 public:
-    CockpitView(AppState *appState, WorkspaceStore &store, QWidget *parent = nullptr);
+    // The pull-request inbox, opened by the header's tray button with the window's
+    // state and this view as the sheet's parent; built by the area that has the inbox.
+    // Without one the button stays disabled.
+    using InboxOpener = std::function<void(AppState &appState, QWidget *parent)>;
+
+    CockpitView(AppState *appState, WorkspaceStore &store, InboxOpener openInbox = {}, QWidget *parent = nullptr);
     ~CockpitView() override;
 
     CockpitViewModel &model() const { return *m_model; }
-
-    // The pull-request inbox, opened by the header's tray button with the window's
-    // state and this view as the sheet's parent. Registered once by the area that
-    // builds the inbox; without one the button stays disabled.
-    using InboxOpener = std::function<void(AppState &appState, QWidget *parent)>;
-    static void setPullRequestInboxOpener(InboxOpener opener);
 
     // Registers the chosen folders (the folder picker) and closes the add sheet.
     void pickDirectoryAndAdd();
@@ -96,6 +95,7 @@ private:
     void wakeDeferredRows();
 
     AppState *m_appState = nullptr; // null: nothing opens (benchmarks)
+    InboxOpener m_openInbox;
     CockpitViewModel *m_model = nullptr;
     bool m_rebuildPending = false;
 

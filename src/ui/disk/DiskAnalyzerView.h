@@ -64,6 +64,8 @@ public:
 
     // ---- What the child views read ----------------------------------------------
     const QString &directory() const { return m_directory; }
+    // The window's state, which the tab's views hand work to (new tabs, the editor).
+    AppState &appState() const { return m_appState; }
     const std::optional<QUuid> &tabId() const { return m_tabId; }
     DiskScanService &scanner() const { return *m_scanner; }
     DiskHotspotService &hotspot() const { return *m_hotspot; }

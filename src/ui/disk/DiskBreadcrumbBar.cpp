@@ -8,13 +8,7 @@ namespace orv {
 
 QWidget *makeDiskBreadcrumb(DiskAnalyzerView &tab, QWidget *parent)
 {
-    AppState *state = DiskViewSupport::applicationState();
-    if (!state) {
-        auto *none = new QWidget(parent); // no application state (tests of the tab alone)
-        none->setFixedHeight(0);
-        return none;
-    }
-    auto *bar = new DiskBreadcrumbView(*state, [&tab](const DiskNodePtr &node) { tab.navigate(node); }, parent);
+    auto *bar = new DiskBreadcrumbView(tab.appState(), [&tab](const DiskNodePtr &node) { tab.navigate(node); }, parent);
     auto refresh = [bar, &tab] {
         std::vector<DiskNodePtr> chain = tab.breadcrumb();
         bar->setVisible(!chain.empty());

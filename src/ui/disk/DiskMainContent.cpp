@@ -260,7 +260,7 @@ void DiskMainContent::refreshTabBar()
 
 QWidget *makeDiskMainContent(DiskAnalyzerView &tab, QWidget *parent)
 {
-    return new DiskMainContent(tab, DiskViewSupport::applicationState(), parent);
+    return new DiskMainContent(tab, &tab.appState(), parent);
 }
 
 } // namespace orv

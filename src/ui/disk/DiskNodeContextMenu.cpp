@@ -31,12 +31,6 @@ namespace {
 
 using Entry = ExplorerMenuEntry;
 
-DiskNodeContextMenu::Confirm &confirmOverride()
-{
-    static DiskNodeContextMenu::Confirm confirm;
-    return confirm;
-}
-
 const QSet<QString> &quickLookExtensions()
 {
     static const QSet<QString> set{
@@ -280,8 +274,8 @@ void confirmAndPermanentlyDelete(const Context &context)
         : QStringLiteral("O arquivo (") + size
             + QStringLiteral(") será removido sem passar pela Lixeira. Esta ação não pode ser desfeita.");
     bool confirmed = false;
-    if (confirmOverride()) {
-        confirmed = confirmOverride()(text, informative);
+    if (context.confirm) {
+        confirmed = context.confirm(text, informative);
     } else {
         QMessageBox box(QMessageBox::Critical, QString(), text, QMessageBox::NoButton, stableDialogParent(context));
         box.setInformativeText(informative);
@@ -318,11 +312,6 @@ void openWithChooser(const Context &context)
         return;
     if (const auto launched = DesktopEntryExec::launch(chosen->first(), {path}); !launched && context.onMessage)
         context.onMessage(launched.error());
-}
-
-void setConfirmForTesting(Confirm confirm)
-{
-    confirmOverride() = std::move(confirm);
 }
 
 } // namespace orv::DiskNodeContextMenu

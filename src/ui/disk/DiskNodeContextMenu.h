@@ -24,6 +24,9 @@ class AppState;
 
 namespace DiskNodeContextMenu {
 
+// Answers the permanent deletion's question (text, informative text → yes).
+using Confirm = std::function<bool(const QString &text, const QString &informative)>;
+
 struct Context {
     AppState *state = nullptr;
     DiskNodePtr node;
@@ -32,6 +35,7 @@ struct Context {
     std::function<void(const QString &)> onMessage;
     QPointer<QObject> guard;   // the results of a deletion are dropped once it is gone
     QWidget *dialogParent = nullptr;
+    Confirm confirm;           // none: the modal question (tests answer it here)
 };
 
 QList<ExplorerMenuEntry> entries(const Context &context);
@@ -42,10 +46,6 @@ void popup(const Context &context, QWidget *parent, const QPoint &globalPosition
 void moveToTrash(const Context &context);
 void confirmAndPermanentlyDelete(const Context &context);
 void openWithChooser(const Context &context);
-
-// Tests answer the confirmation instead of a modal dialog (text, informative text → yes).
-using Confirm = std::function<bool(const QString &text, const QString &informative)>;
-void setConfirmForTesting(Confirm confirm);
 
 } // namespace DiskNodeContextMenu
 

@@ -2,6 +2,7 @@
 
 #include "disk/DiskScanService.h"
 #include "ui/base/ElidedLabel.h"
+#include "ui/base/LayoutTools.h"
 #include "ui/base/MiniSpinner.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/base/SymbolIcons.h"
@@ -136,8 +137,8 @@ void DiskStatusBar::togglePopover()
     }
     m_popover = makePopover();
     m_popover->adjustSize();
-    const QPoint below = m_skipped->mapToGlobal(QPoint(0, 0));
-    m_popover->move(below.x(), below.y() - m_popover->height());
+    const QPoint above = m_skipped->mapToGlobal(QPoint(0, 0));
+    placePopup(m_popover, QPoint(above.x(), above.y() - m_popover->height()), m_skipped);
     m_popover->show();
 }
 

@@ -16,20 +16,6 @@
 
 namespace orv::DiskViewSupport {
 
-namespace {
-AppState *g_state = nullptr;
-} // namespace
-
-void setApplicationState(AppState *state)
-{
-    g_state = state;
-}
-
-AppState *applicationState()
-{
-    return g_state;
-}
-
 QString idText(const DiskNode &node)
 {
     return node.id().toString(QUuid::WithoutBraces).toUpper();

@@ -30,11 +30,6 @@ struct DiskViewCallbacks {
 
 namespace DiskViewSupport {
 
-// The application state the disk views hand work to (new tabs, the editor): the one the
-// application made, registered once at start-up; null in tests that do without it.
-void setApplicationState(AppState *state);
-AppState *applicationState();
-
 // A node's id as the views key their caches with (upper-case, without braces).
 QString idText(const DiskNode &node);
 

@@ -22,22 +22,28 @@ namespace orv {
 
 namespace {
 
-QToolButton *findBarButton(const QString &name, const QString &symbol, const QString &tip, QWidget *parent)
+// `said`: what a screen reader calls it; the tip adds the keys where there are some.
+QToolButton *findBarButton(const QString &name, const QString &symbol, const QString &said, const QString &tip,
+                           QWidget *parent)
 {
     auto *button = new QToolButton(parent);
     button->setObjectName(name);
     button->setAutoRaise(true);
     button->setIcon(symbolIcon(symbol));
+    button->setAccessibleName(said);
     button->setToolTip(tip);
     return button;
 }
 
-QToolButton *findBarSwitch(const QString &name, const QString &text, const QString &tip, QWidget *parent)
+// Its text ("Aa", ".*") is a sign, not a word: the reader says `said`.
+QToolButton *findBarSwitch(const QString &name, const QString &text, const QString &said, const QString &tip,
+                           QWidget *parent)
 {
     auto *button = new QToolButton(parent);
     button->setObjectName(name);
     button->setCheckable(true);
     button->setText(text);
+    button->setAccessibleName(said);
     button->setToolTip(tip);
     button->setFont(scaledFont(QFont(), 11, QFont::DemiBold));
     return button;
@@ -100,17 +106,21 @@ EditorFindReplaceBar::EditorFindReplaceBar(TextEditorTabController &controller, 
     m_progress->setFont(scaledFont(QFont(), 10));
     OrvTheme::setTextColor(m_progress, OrvTheme::textSecondary());
     findRow->addWidget(m_progress);
-    m_cancel = findBarButton(u"editorFindCancel"_s, u"xmark.circle"_s, u"Parar a busca"_s, this);
+    m_cancel = findBarButton(u"editorFindCancel"_s, u"xmark.circle"_s, u"Parar a busca"_s, u"Parar a busca"_s, this);
     findRow->addWidget(m_cancel);
-    m_case = findBarSwitch(u"editorFindCase"_s, u"Aa"_s, u"Diferenciar maiúsculas/minúsculas"_s, this);
-    m_regex = findBarSwitch(u"editorFindRegex"_s, u".*"_s, u"Regex"_s, this);
+    m_case = findBarSwitch(u"editorFindCase"_s, u"Aa"_s, u"Diferenciar maiúsculas/minúsculas"_s,
+                           u"Diferenciar maiúsculas/minúsculas"_s, this);
+    m_regex = findBarSwitch(u"editorFindRegex"_s, u".*"_s, u"Expressão regular"_s, u"Regex"_s, this);
     findRow->addWidget(m_case);
     findRow->addWidget(m_regex);
-    auto *previous = findBarButton(u"editorFindPrevious"_s, u"chevron.up"_s, {}, this);
-    auto *next = findBarButton(u"editorFindNext"_s, u"chevron.down"_s, {}, this);
+    auto *previous = findBarButton(u"editorFindPrevious"_s, u"chevron.up"_s, u"Ocorrência anterior"_s,
+                                   u"Ocorrência anterior (Ctrl+Shift+G)"_s, this);
+    auto *next = findBarButton(u"editorFindNext"_s, u"chevron.down"_s, u"Próxima ocorrência"_s,
+                               u"Próxima ocorrência (Ctrl+G)"_s, this);
     m_replaceToggle = findBarButton(u"editorReplaceToggle"_s, u"rectangle.expand.vertical"_s,
+                                    u"Mostrar/ocultar campo de substituição"_s,
                                     u"Mostrar/ocultar campo de substituição"_s, this);
-    auto *close = findBarButton(u"editorFindClose"_s, u"xmark"_s, {}, this);
+    auto *close = findBarButton(u"editorFindClose"_s, u"xmark"_s, u"Fechar busca"_s, u"Fechar busca (Ctrl+Esc)"_s, this);
     findRow->addWidget(previous);
     findRow->addWidget(next);
     findRow->addWidget(m_replaceToggle);
@@ -129,6 +139,8 @@ EditorFindReplaceBar::EditorFindReplaceBar(TextEditorTabController &controller, 
     replaceOne->setObjectName(u"editorReplaceOne"_s);
     auto *replaceAll = new QPushButton(u"Substituir Todos"_s, m_replaceRow);
     replaceAll->setObjectName(u"editorReplaceAll"_s);
+    replaceOne->setToolTip(u"Substituir a ocorrência atual"_s);
+    replaceAll->setToolTip(u"Substituir todas as ocorrências"_s);
     for (QPushButton *b : {replaceOne, replaceAll}) {
         b->setFont(scaledFont(QFont(), 11));
         b->setAutoDefault(false);

@@ -34,7 +34,7 @@ std::optional<QString> pickFileToEdit(QWidget *parent)
 
 } // namespace
 
-void registerTextEditorTabKind(TabKindRegistry &kinds, TabViewRegistry &views)
+void registerTextEditorTabKind(TabKindRegistry &kinds, TabViewRegistry &views, const EditorAIBridge *editors)
 {
     TabKind kind;
     kind.mode = TabMode::textEditor;
@@ -43,7 +43,7 @@ void registerTextEditorTabKind(TabKindRegistry &kinds, TabViewRegistry &views)
     kind.glyph = u"\u270E"_s;
     kind.prompt = TabPrompts::textEditor();
     // The open file's block, unsaved edits included.
-    kind.context = [](const TabContextRequest &request) { return EditorTabContext::block(request); };
+    kind.context = [editors](const TabContextRequest &request) { return EditorTabContext::block(request, editors); };
     kind.placeholder = u"Ex.: renomeie foo para bar neste arquivo"_s;
     kind.badge = {u"doc.text"_s, u"Editor IA"_s, u"purple"_s};
     kind.badgeLabel = [](const TabBadgeFacts &facts) -> std::optional<QString> {

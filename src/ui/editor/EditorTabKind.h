@@ -4,9 +4,11 @@
 // and its menu entry.
 namespace orv {
 
+struct EditorAIBridge;
 class TabKindRegistry;
 class TabViewRegistry;
 
-void registerTextEditorTabKind(TabKindRegistry &kinds, TabViewRegistry &views);
+// `editors`: where the tab's prompt block finds the open buffer; it outlives the kind.
+void registerTextEditorTabKind(TabKindRegistry &kinds, TabViewRegistry &views, const EditorAIBridge *editors);
 
 } // namespace orv

@@ -5,6 +5,7 @@
 #include "editor/EditorBuffer.h"
 #include "editor/EditorLanguage.h"
 #include "editor/SmallFileEngine.h"
+#include "platform/DelayTimer.h"
 #include "ui/base/ScaledFont.h"
 #include "ui/editor/EditorColouring.h"
 #include "ui/editor/EditorLineNumberGutter.h"
@@ -33,19 +34,20 @@ QFont editorFont()
     return scaledFont(QFontDatabase::systemFont(QFontDatabase::FixedFont), 13);
 }
 
-// Documents the engine builds off the GUI thread get the view's font, wrap mode and
-// plain-text layout there: the view then has none of them to change.
-const bool g_documentLookSet = [] {
-    SmallFileEngine::setDocumentLook({&editorFont, [](QTextDocument *document) {
-                                          QTextOption option = document->defaultTextOption();
-                                          option.setWrapMode(kWordWrap);
-                                          document->setDefaultTextOption(option);
-                                          document->setDocumentLayout(new QPlainTextDocumentLayout(document));
-                                      }});
-    return true;
-}();
+void addEditorLayout(QTextDocument *document)
+{
+    QTextOption option = document->defaultTextOption();
+    option.setWrapMode(kWordWrap);
+    document->setDefaultTextOption(option);
+    document->setDocumentLayout(new QPlainTextDocumentLayout(document));
+}
 
 } // namespace
+
+EditorDocumentLook SmallFileEditorView::documentLook()
+{
+    return {&editorFont, &addEditorLayout};
+}
 
 // ---- The text view ----------------------------------------------------------------------
 
@@ -98,8 +100,11 @@ void OrvEditorTextView::keyPressEvent(QKeyEvent *event)
 // ---- The view ---------------------------------------------------------------------------
 
 SmallFileEditorView::SmallFileEditorView(TextEditorTabController &controller, SmallFileEngine &engine,
-                                         QWidget *parent)
-    : QWidget(parent), m_controller(controller), m_engine(engine)
+                                         QWidget *parent, TimerSource *timers)
+    : QWidget(parent),
+      m_controller(controller),
+      m_engine(engine),
+      m_colourTimer(std::make_unique<DelayTimer>(this, [this] { applyColouring(); }, timers))
 {
     setObjectName(u"smallFileEditor"_s);
     auto *column = new QVBoxLayout(this);
@@ -139,9 +144,7 @@ SmallFileEditorView::SmallFileEditorView(TextEditorTabController &controller, Sm
     // base class takes the window down, after this view's own part is gone.
     connect(m_text, &QPlainTextEdit::updateRequest, m_gutter, [gutter = m_gutter] { gutter->update(); });
 
-    m_colourTimer.setSingleShot(true);
-    m_colourTimer.setInterval(kColouringDelayMs);
-    connect(&m_colourTimer, &QTimer::timeout, this, &SmallFileEditorView::applyColouring);
+    m_colourTimer->setInterval(std::chrono::milliseconds(kColouringDelayMs));
 
     // Edits made through the engine (replace, revert) show at once: the view shares
     // the document. Only the user's own typing tells the controller about an edit.
@@ -231,7 +234,7 @@ void SmallFileEditorView::attachDocument()
 
 SmallFileEditorView::~SmallFileEditorView()
 {
-    m_colourTimer.stop();
+    m_colourTimer->stop();
     // The document lives on with the engine; the view's colours leave with it.
     if (m_colouring) {
         m_colouringNow = true;
@@ -268,7 +271,7 @@ void SmallFileEditorView::placeGutter()
 void SmallFileEditorView::scheduleColouring()
 {
     if (m_colouring)
-        m_colourTimer.start();
+        m_colourTimer->start();
 }
 
 void SmallFileEditorView::applyColouring()

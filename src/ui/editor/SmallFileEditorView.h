@@ -7,19 +7,22 @@
 // the replace row. While the engine still builds a large document in the background,
 // the view shows the file's head read-only and takes the document when it is ready (or
 // at once, when a key or a drop asks for it), keeping caret and scroll. GUI thread.
+#include "editor/EditorDocumentLook.h"
+
 #include <QPlainTextEdit>
 #include <QTextBlock>
-#include <QTimer>
 
 #include <functional>
 #include <memory>
 
 namespace orv {
 
+class DelayTimer;
 class EditorColouring;
 class EditorLineNumberGutter;
 class SmallFileEngine;
 class TextEditorTabController;
+class TimerSource;
 
 // The text view with the three key hooks (Ctrl for ⌘); a matching key is taken even
 // when its hook is empty.
@@ -52,8 +55,14 @@ class SmallFileEditorView : public QWidget {
 public:
     static constexpr int kColouringDelayMs = 250;
 
-    SmallFileEditorView(TextEditorTabController &controller, SmallFileEngine &engine, QWidget *parent = nullptr);
+    // `timers`: where the colouring delay takes its time; the system's when none.
+    SmallFileEditorView(TextEditorTabController &controller, SmallFileEngine &engine, QWidget *parent = nullptr,
+                        TimerSource *timers = nullptr);
     ~SmallFileEditorView() override;
+
+    // This view's font, wrap mode and plain-text layout, for the engine to build each
+    // document with (off the GUI thread for a large file): the view then changes none.
+    static EditorDocumentLook documentLook();
 
     OrvEditorTextView *textView() const { return m_text; }
     EditorLineNumberGutter *gutter() const { return m_gutter; }
@@ -74,7 +83,7 @@ private:
     OrvEditorTextView *m_text = nullptr;
     EditorLineNumberGutter *m_gutter = nullptr;
     EditorColouring *m_colouring = nullptr;
-    QTimer m_colourTimer;
+    std::unique_ptr<DelayTimer> m_colourTimer;
     quint64 m_colourTicket = 0;
     int m_colouringRuns = 0;
     bool m_colouringNow = false;

@@ -13,6 +13,7 @@
 #include "models/SettingsPane.h"
 
 #include "app/AppState.h"
+#include "app/AreaServices.h"
 #include "app/WorkspaceState.h"
 #include "files/ArchiveService.h"
 #include "tools/ClipboardHistoryStore.h"
@@ -416,14 +417,20 @@ std::optional<Entry> mediaMenu(const Context &context)
             QStringLiteral("waveform"));
         children << Entry::separator();
     }
+    // No state (a menu built on its own): the entries start nothing.
+    TranscriptionJobController *transcriptions = context.state ? &context.state->areas().transcriptions() : nullptr;
+    const auto transcribe = [transcriptions, media](TranscriptionEngine engine) {
+        if (transcriptions)
+            transcriptions->start(media, engine);
+    };
     Entry online = Entry::item(
         transcriptionTitle(TranscriptionEngine::openai, media.size()),
-        [media] { TranscriptionJobController::shared().start(media, TranscriptionEngine::openai); },
+        [transcribe] { transcribe(TranscriptionEngine::openai); },
         QStringLiteral("cloud"));
     online.help = QStringLiteral("OpenAI Whisper na nuvem. Precisa de chave.");
     Entry offline = Entry::item(
         transcriptionTitle(TranscriptionEngine::local, media.size()),
-        [media] { TranscriptionJobController::shared().start(media, TranscriptionEngine::local); },
+        [transcribe] { transcribe(TranscriptionEngine::local); },
         QStringLiteral("desktopcomputer"));
     offline.help = QStringLiteral("Whisper neste computador. O áudio não sai da máquina.");
     children << online << offline << Entry::separator();
@@ -540,8 +547,13 @@ std::optional<Entry> fileAnalysisMenu(const Context &context)
         off.enabled = false;
         children << off;
     } else {
+        FileAnalysisJobController *analyses = context.state ? &context.state->areas().fileAnalyses() : nullptr;
         children << Entry::item(
-            fileAnalysisActionLabel(enabled), [enabled] { FileAnalysisJobController::shared().start(enabled); },
+            fileAnalysisActionLabel(enabled),
+            [analyses, enabled] {
+                if (analyses)
+                    analyses->start(enabled);
+            },
             QStringLiteral("doc.text.magnifyingglass"));
     }
     children << Entry::separator();

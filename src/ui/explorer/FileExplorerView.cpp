@@ -1,6 +1,7 @@
 #include "ui/explorer/FileExplorerView.h"
 
 #include "app/AppState.h"
+#include "app/AreaServices.h"
 #include "app/PanelState.h"
 #include "app/WorkspaceState.h"
 #include "config/ShelfStore.h"
@@ -80,18 +81,18 @@ QWidget *stateView(const QString &symbol, int symbolSize, const QColor &tint, QL
 
 namespace {
 // The application's own panes open text files and pictures in its editor.
-FileExplorerLogic::Services applicationServices()
+FileExplorerLogic::Services applicationServices(AppState &state)
 {
     FileExplorerLogic::Services services;
     services.opensInternally = [](const QString &path) { return TextFileTypes::shouldOpenInternally(path); };
     // A finished recording goes to the transcription queue with the configured engine.
-    services.startTranscription = [](const QStringList &paths) { TranscriptionJobController::shared().start(paths); };
+    services.startTranscription = [&jobs = state.areas().transcriptions()](const QStringList &paths) { jobs.start(paths); };
     return services;
 }
 } // namespace
 
 FileExplorerView::FileExplorerView(AppState &state, const QString &directory, QWidget *parent)
-    : FileExplorerView(state, directory, applicationServices(), parent)
+    : FileExplorerView(state, directory, applicationServices(state), parent)
 {
 }
 
@@ -456,7 +457,7 @@ void FileExplorerView::refreshDialogs()
         inputs.suggestedDirectory = logic.provider().currentPath();
         inputs.onTranscribe = [this](const QString &path) { m_logic->runTranscriptionAfterRecording(path); };
         inputs.onClose = [this] { m_logic->setShowRecorder(false); };
-        m_recorder = RecorderPanel::present(std::move(inputs), this);
+        m_recorder = RecorderPanel::present(std::move(inputs), m_state.areas().recording(), this);
     }
     if (m_dialog)
         return;

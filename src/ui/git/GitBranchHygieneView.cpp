@@ -1,6 +1,6 @@
 #include "ui/git/GitBranchHygieneView.h"
 
-#include "git/GitViewModel.h"
+#include "git/GitUpkeepModel.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/git/GitDiffLogic.h"
 #include "ui/git/GitUpkeepLogic.h"
@@ -29,16 +29,16 @@ namespace {
 enum MainPage { loadingPage, errorPage, listPage, emptyPage };
 } // namespace
 
-GitBranchHygieneView::GitBranchHygieneView(GitViewModel *viewModel, QWidget *parent)
-    : GitBranchHygieneView(viewModel, Queries{}, parent)
+GitBranchHygieneView::GitBranchHygieneView(GitUpkeepModel *upkeep, QWidget *parent)
+    : GitBranchHygieneView(upkeep, Queries{}, parent)
 {
 }
 
-GitBranchHygieneView::GitBranchHygieneView(GitViewModel *viewModel, Queries queries, QWidget *parent)
-    : QDialog(parent), m_viewModel(viewModel), m_queries(std::move(queries))
+GitBranchHygieneView::GitBranchHygieneView(GitUpkeepModel *upkeep, Queries queries, QWidget *parent)
+    : QDialog(parent), m_upkeep(upkeep), m_queries(std::move(queries))
 {
-    // The view model's reads; a read of a gone model never answers.
-    QPointer<GitViewModel> model(viewModel);
+    // The upkeep part's reads; a read of a gone model never answers.
+    QPointer<GitUpkeepModel> model(upkeep);
     if (!m_queries.merged)
         m_queries.merged = [model](const QString &target, std::function<void(GitResult<QStringList>)> answer) {
             if (model)
@@ -61,7 +61,7 @@ GitBranchHygieneView::GitBranchHygieneView(GitViewModel *viewModel, Queries quer
     header->setSpacing(10);
     header->addWidget(W::symbol(QStringLiteral("scissors"), 14, OrvTheme::accent(), this));
     header->addWidget(W::text(QStringLiteral("Higiene de Branches"), 14, OrvTheme::textPrimary(), this, QFont::Bold));
-    header->addWidget(W::text(GitDiffLogic::shortFolder(m_viewModel ? m_viewModel->repoPath() : QString()), 10,
+    header->addWidget(W::text(GitDiffLogic::shortFolder(m_upkeep ? m_upkeep->repoPath() : QString()), 10,
                               OrvTheme::textSecondary(), this, QFont::Normal, true));
     header->addStretch(1);
     auto *close = new QPushButton(QStringLiteral("Fechar"), this);
@@ -342,7 +342,7 @@ void GitBranchHygieneView::refresh()
 
 void GitBranchHygieneView::reload()
 {
-    if (!m_viewModel)
+    if (!m_upkeep)
         return;
     m_isLoading = true;
     m_errorText.reset();
@@ -397,7 +397,7 @@ void GitBranchHygieneView::reload()
 void GitBranchHygieneView::deleteSelected()
 {
     const QSet<QString> selection = currentSelection();
-    if (selection.isEmpty() || m_isBulkDeleting || !m_viewModel)
+    if (selection.isEmpty() || m_isBulkDeleting || !m_upkeep)
         return;
     m_isBulkDeleting = true;
     refresh();
@@ -406,7 +406,7 @@ void GitBranchHygieneView::deleteSelected()
 
 void GitBranchHygieneView::deleteNext(QStringList remaining, Summary summary, Section section)
 {
-    if (!m_viewModel)
+    if (!m_upkeep)
         return;
     if (remaining.isEmpty()) {
         m_summary = summary;
@@ -426,7 +426,7 @@ void GitBranchHygieneView::deleteNext(QStringList remaining, Summary summary, Se
     const QString name = remaining.takeFirst();
     QPointer<GitBranchHygieneView> self(this);
     // One at a time: a refusal never stops the rest.
-    m_viewModel->deleteBranchDirect(name, [self, name, remaining, summary, section](GitResult<void> result) mutable {
+    m_upkeep->deleteBranchDirect(name, [self, name, remaining, summary, section](GitResult<void> result) mutable {
         if (!self)
             return;
         if (result) {

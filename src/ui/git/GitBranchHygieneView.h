@@ -24,7 +24,7 @@ class QToolButton;
 
 namespace orv {
 
-class GitViewModel;
+class GitUpkeepModel;
 
 class GitBranchHygieneView : public QDialog {
     Q_OBJECT
@@ -37,14 +37,14 @@ public:
     };
 
     // The two reads of a load, each answering once on the GUI thread, in any order and
-    // after any later load's; empty: the view model's.
+    // after any later load's; empty: the upkeep part's.
     struct Queries {
         std::function<void(const QString &target, std::function<void(GitResult<QStringList>)>)> merged;
         std::function<void(std::function<void(GitResult<QList<GitBranchAge>>)>)> ages;
     };
 
-    explicit GitBranchHygieneView(GitViewModel *viewModel, QWidget *parent = nullptr);
-    GitBranchHygieneView(GitViewModel *viewModel, Queries queries, QWidget *parent = nullptr);
+    explicit GitBranchHygieneView(GitUpkeepModel *upkeep, QWidget *parent = nullptr);
+    GitBranchHygieneView(GitUpkeepModel *upkeep, Queries queries, QWidget *parent = nullptr);
 
     Section section() const { return m_section; }
     void setSection(Section section);
@@ -79,7 +79,7 @@ private:
     void refresh();
     void deleteNext(QStringList remaining, Summary summary, Section section);
 
-    QPointer<GitViewModel> m_viewModel;
+    QPointer<GitUpkeepModel> m_upkeep;
     Queries m_queries;
     Section m_section = Section::merged;
     QStringList m_merged;

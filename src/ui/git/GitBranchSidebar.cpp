@@ -1,6 +1,7 @@
 #include "ui/git/GitBranchSidebar.h"
 
-#include "git/GitViewModel.h"
+#include "git/GitRefsModel.h"
+#include "git/GitUpkeepModel.h"
 #include "git/TagBumpSuggester.h"
 #include "terminal/PlainText.h"
 #include "ui/base/ElidedLabel.h"
@@ -33,7 +34,8 @@ namespace orv {
 
 namespace W = GitWidgets;
 
-GitBranchSidebar::GitBranchSidebar(GitViewModel *viewModel, QWidget *parent) : QWidget(parent), m_viewModel(viewModel)
+GitBranchSidebar::GitBranchSidebar(GitRefsModel *refs, GitUpkeepModel *upkeep, QWidget *parent)
+    : QWidget(parent), m_refs(refs), m_upkeep(upkeep)
 {
     W::fill(this, palette().color(QPalette::Window));
     auto *column = new QVBoxLayout(this);
@@ -100,9 +102,9 @@ GitBranchSidebar::GitBranchSidebar(GitViewModel *viewModel, QWidget *parent) : Q
     connect(cancel, &QPushButton::clicked, this, &GitBranchSidebar::cancelNewBranch);
     m_createBranch->setEnabled(false);
 
-    if (m_viewModel) {
-        for (auto signal : {&GitViewModel::refsChanged, &GitViewModel::branchStateChanged, &GitViewModel::stashDetailsChanged})
-            connect(m_viewModel, signal, this, &GitBranchSidebar::rebuild);
+    if (m_refs) {
+        for (auto signal : {&GitRefsModel::refsChanged, &GitRefsModel::branchStateChanged, &GitRefsModel::stashDetailsChanged})
+            connect(m_refs, signal, this, &GitBranchSidebar::rebuild);
     }
     rebuild();
 }
@@ -182,10 +184,10 @@ QWidget *GitBranchSidebar::branchRow(const GitBranch &branch, bool remote)
         connect(row, &W::Pill::clicked, this, [this, name_] { clickLocalBranch(name_); });
     row->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(row, &QWidget::customContextMenuRequested, this, [this, row, branch, remote](const QPoint &point) {
-        if (!m_viewModel)
+        if (!m_refs)
             return;
-        openMenu(remote ? GitMenus::remoteBranch(branch, m_viewModel->currentBranch())
-                        : GitMenus::localBranch(branch, m_viewModel->currentBranch()),
+        openMenu(remote ? GitMenus::remoteBranch(branch, m_refs->currentBranch())
+                        : GitMenus::localBranch(branch, m_refs->currentBranch()),
                  row->mapToGlobal(point));
     });
     return row;
@@ -227,9 +229,9 @@ QWidget *GitBranchSidebar::stashRow(const GitStash &stash)
 {
     const qint64 index = stash.id;
     const bool expanded = m_expandedStashIds.contains(index);
-    const auto cached = m_viewModel->stashDetailsCache().constFind(index);
-    const GitStashDetails *details = cached != m_viewModel->stashDetailsCache().constEnd() ? &*cached : nullptr;
-    const bool loading = m_viewModel->loadingStashDetails().contains(index);
+    const auto cached = m_refs->stashDetailsCache().constFind(index);
+    const GitStashDetails *details = cached != m_refs->stashDetailsCache().constEnd() ? &*cached : nullptr;
+    const bool loading = m_refs->loadingStashDetails().contains(index);
 
     auto *box = new QWidget(m_content);
     auto *column = new QVBoxLayout(box);
@@ -334,7 +336,7 @@ void GitBranchSidebar::openMenu(const QList<GitMenuEntry> &entries, const QPoint
 
 void GitBranchSidebar::rebuild()
 {
-    if (!m_viewModel)
+    if (!m_refs)
         return;
     if (m_menu && m_menu->isVisible()) {
         m_rebuildWaiting = true;
@@ -360,13 +362,13 @@ void GitBranchSidebar::rebuild()
     };
     m_sections->addWidget(sectionHeader(QStringLiteral("BRANCHES"), QStringLiteral("local"), nullptr));
     if (isExpanded(QStringLiteral("local"))) {
-        for (const GitBranch &branch : m_viewModel->localBranches())
+        for (const GitBranch &branch : m_refs->localBranches())
             m_sections->addWidget(branchRow(branch, false));
     }
     divider();
     m_sections->addWidget(sectionHeader(QStringLiteral("REMOTES"), QStringLiteral("remote"), nullptr));
     if (isExpanded(QStringLiteral("remote"))) {
-        for (const GitBranch &branch : m_viewModel->remoteBranches())
+        for (const GitBranch &branch : m_refs->remoteBranches())
             m_sections->addWidget(branchRow(branch, true));
     }
     divider();
@@ -375,17 +377,17 @@ void GitBranchSidebar::rebuild()
     connect(m_tagPlus, &QToolButton::clicked, this, [this] { showNewTag(QString()); });
     m_sections->addWidget(sectionHeader(QStringLiteral("TAGS"), QStringLiteral("tags"), m_tagPlus));
     if (isExpanded(QStringLiteral("tags"))) {
-        if (m_viewModel->tags().isEmpty())
+        if (m_refs->tags().isEmpty())
             m_sections->addWidget(plainText(QStringLiteral("Nenhuma tag")));
-        for (const GitTag &tag : m_viewModel->tags())
+        for (const GitTag &tag : m_refs->tags())
             m_sections->addWidget(tagRow(tag));
     }
     divider();
     m_sections->addWidget(sectionHeader(QStringLiteral("STASHES"), QStringLiteral("stashes"), nullptr));
     if (isExpanded(QStringLiteral("stashes"))) {
-        if (m_viewModel->stashes().isEmpty())
+        if (m_refs->stashes().isEmpty())
             m_sections->addWidget(plainText(QStringLiteral("Nenhum stash")));
-        for (const GitStash &stash : m_viewModel->stashes())
+        for (const GitStash &stash : m_refs->stashes())
             m_sections->addWidget(stashRow(stash));
     }
     m_sections->addStretch(1);
@@ -400,22 +402,22 @@ void GitBranchSidebar::toggleSection(const QString &section)
 
 QStringList GitBranchSidebar::rowTexts(const QString &section) const
 {
-    if (!m_viewModel || !isExpanded(section))
+    if (!m_refs || !isExpanded(section))
         return {};
     QStringList texts;
     if (section == QLatin1String("local")) {
-        for (const GitBranch &branch : m_viewModel->localBranches())
+        for (const GitBranch &branch : m_refs->localBranches())
             texts << branch.name;
     } else if (section == QLatin1String("remote")) {
-        for (const GitBranch &branch : m_viewModel->remoteBranches())
+        for (const GitBranch &branch : m_refs->remoteBranches())
             texts << GitMenus::remoteDisplayName(branch);
     } else if (section == QLatin1String("tags")) {
-        for (const GitTag &tag : m_viewModel->tags())
+        for (const GitTag &tag : m_refs->tags())
             texts << tag.name;
         if (texts.isEmpty())
             texts << QStringLiteral("Nenhuma tag");
     } else if (section == QLatin1String("stashes")) {
-        for (const GitStash &stash : m_viewModel->stashes())
+        for (const GitStash &stash : m_refs->stashes())
             texts << stash.message;
         if (texts.isEmpty())
             texts << QStringLiteral("Nenhum stash");
@@ -425,11 +427,11 @@ QStringList GitBranchSidebar::rowTexts(const QString &section) const
 
 void GitBranchSidebar::clickLocalBranch(const QString &name)
 {
-    if (!m_viewModel)
+    if (!m_refs)
         return;
-    for (const GitBranch &branch : m_viewModel->localBranches()) {
+    for (const GitBranch &branch : m_refs->localBranches()) {
         if (branch.name == name && !branch.isCurrent) {
-            m_viewModel->checkoutBranch(name);
+            m_refs->checkoutBranch(name);
             return;
         }
     }
@@ -440,7 +442,7 @@ void GitBranchSidebar::runEntry(const GitMenuEntry &entry)
     switch (entry.op) {
     case GitOp::openTagPopover: showNewTag(entry.argument); return;
     case GitOp::showStashDiff: showStashDetail(entry.argument.toLongLong()); return;
-    default: GitMenuActions::run(m_viewModel, entry); return;
+    default: GitMenuActions::run(m_refs, entry); return;
     }
 }
 
@@ -452,8 +454,8 @@ void GitBranchSidebar::toggleStash(qint64 index)
     }
     m_expandedStashIds.insert(index);
     rebuild();
-    if (m_viewModel)
-        m_viewModel->loadStashDetails(index, false);
+    if (m_refs)
+        m_refs->loadStashDetails(index, false);
 }
 
 // ---- Popovers and sheets -----------------------------------------------------------
@@ -477,8 +479,8 @@ void GitBranchSidebar::createBranch()
     const QString name = PlainText::trimmedOfSpacesAndTabs(m_newBranchName).toString();
     if (name.isEmpty())
         return;
-    if (m_viewModel)
-        m_viewModel->createBranch(name);
+    if (m_refs)
+        m_refs->createBranch(name);
     m_newBranch->hide();
     m_newBranchName.clear();
     m_newBranchField->clear();
@@ -495,7 +497,7 @@ void GitBranchSidebar::showNewTag(const QString &seedTag)
 {
     m_newTagSourceName = seedTag;
     delete m_newTag.data();
-    m_newTag = new NewTagPopover(m_viewModel, seedTag, this);
+    m_newTag = new NewTagPopover(m_refs, seedTag, this);
     QWidget *anchor = m_tagPlus ? static_cast<QWidget *>(m_tagPlus) : this;
     m_newTag->adjustSize();
     m_newTag->move(anchor->mapToGlobal(QPoint(anchor->width(), anchor->height())));
@@ -510,7 +512,7 @@ GitStashDetailView *GitBranchSidebar::stashSheet() const { return m_stashSheet; 
 void GitBranchSidebar::showHygiene()
 {
     if (!m_hygiene) {
-        m_hygiene = new GitBranchHygieneView(m_viewModel, this);
+        m_hygiene = new GitBranchHygieneView(m_upkeep, this);
         m_hygiene->setAttribute(Qt::WA_DeleteOnClose);
     }
     m_hygiene->open();
@@ -519,7 +521,7 @@ void GitBranchSidebar::showHygiene()
 void GitBranchSidebar::showPerformance()
 {
     if (!m_performance) {
-        m_performance = new GitPerformanceView(m_viewModel, this);
+        m_performance = new GitPerformanceView(m_upkeep, this);
         m_performance->setAttribute(Qt::WA_DeleteOnClose);
     }
     m_performance->open();
@@ -529,7 +531,7 @@ void GitBranchSidebar::showStashDetail(qint64 index)
 {
     delete m_stashSheet.data();
     m_stashShowingDiff = index;
-    m_stashSheet = new GitStashDetailView(m_viewModel, index, this);
+    m_stashSheet = new GitStashDetailView(m_refs, index, this);
     m_stashSheet->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_stashSheet, &QObject::destroyed, this, [this] { m_stashShowingDiff.reset(); });
     m_stashSheet->open();

@@ -23,15 +23,17 @@ namespace orv {
 
 class GitBranchHygieneView;
 class GitPerformanceView;
+class GitRefsModel;
 class GitStashDetailView;
-class GitViewModel;
+class GitUpkeepModel;
 class NewTagPopover;
 struct GitMenuEntry;
 
 class GitBranchSidebar : public QWidget {
     Q_OBJECT
 public:
-    explicit GitBranchSidebar(GitViewModel *viewModel, QWidget *parent = nullptr);
+    // The refs it lists and runs; the upkeep its hygiene and speed sheets show.
+    GitBranchSidebar(GitRefsModel *refs, GitUpkeepModel *upkeep, QWidget *parent = nullptr);
     ~GitBranchSidebar() override;
 
     // Sections by identifier: "local", "remote", "tags", "stashes".
@@ -73,7 +75,8 @@ private:
     QWidget *stashRow(const GitStash &stash);
     QWidget *plainText(const QString &text);
 
-    QPointer<GitViewModel> m_viewModel;
+    QPointer<GitRefsModel> m_refs;
+    QPointer<GitUpkeepModel> m_upkeep;
     QSet<QString> m_expandedSections{QStringLiteral("local"), QStringLiteral("remote"), QStringLiteral("tags")};
     QSet<qint64> m_expandedStashIds;
     std::optional<qint64> m_stashShowingDiff;

@@ -1,6 +1,6 @@
 #include "ui/git/GitCommitDetailView.h"
 
-#include "git/GitViewModel.h"
+#include "git/GitHistoryModel.h"
 #include "ui/base/ElidedLabel.h"
 #include "ui/base/MiniSpinner.h"
 #include "ui/base/OrvTheme.h"
@@ -104,8 +104,8 @@ QWidget *centredState(const QString &symbol, qreal symbolPoints, const QString &
 
 } // namespace
 
-GitCommitDetailView::GitCommitDetailView(GitViewModel *viewModel, std::function<void()> onClose, QWidget *parent)
-    : QWidget(parent), m_viewModel(viewModel), m_onClose(std::move(onClose))
+GitCommitDetailView::GitCommitDetailView(GitHistoryModel *history, std::function<void()> onClose, QWidget *parent)
+    : QWidget(parent), m_history(history), m_onClose(std::move(onClose))
 {
     W::fill(this, OrvTheme::bg());
     auto *outer = new QVBoxLayout(this);
@@ -217,8 +217,8 @@ GitCommitDetailView::GitCommitDetailView(GitViewModel *viewModel, std::function<
     m_diffClose = W::iconButton(QStringLiteral("xmark.circle.fill"), 12, OrvTheme::textSecondary(),
                                 QStringLiteral("Fechar diff"), 20, diffHeader);
     connect(m_diffClose, &QToolButton::clicked, this, [this] {
-        if (m_viewModel)
-            m_viewModel->closeDetailDiff();
+        if (m_history)
+            m_history->closeDetailDiff();
     });
     diffHeaderRow->addWidget(m_diffClose);
     panelColumn->addWidget(diffHeader);
@@ -236,8 +236,8 @@ GitCommitDetailView::GitCommitDetailView(GitViewModel *viewModel, std::function<
     row->addWidget(m_diffStack, 1);
     m_stack->addWidget(detail);
 
-    if (m_viewModel)
-        connect(m_viewModel, &GitViewModel::commitDetailChanged, this, &GitCommitDetailView::refresh);
+    if (m_history)
+        connect(m_history, &GitHistoryModel::commitDetailChanged, this, &GitCommitDetailView::refresh);
     refresh();
 }
 
@@ -259,9 +259,9 @@ GitCommitDetailView::State GitCommitDetailView::state() const
 
 void GitCommitDetailView::refresh()
 {
-    if (!m_viewModel)
+    if (!m_history)
         return;
-    const GitViewModel &model = *m_viewModel;
+    const GitHistoryModel &model = *m_history;
     if (model.isLoadingDetail()) {
         m_stack->setCurrentIndex(int(State::loading));
         return;
@@ -315,7 +315,7 @@ void GitCommitDetailView::refresh()
 
 void GitCommitDetailView::refreshDiff()
 {
-    const GitViewModel &model = *m_viewModel;
+    const GitHistoryModel &model = *m_history;
     if (!model.detailFileDiff()) {
         m_diffStack->setCurrentIndex(0);
         return;
@@ -338,16 +338,16 @@ void GitCommitDetailView::refreshDiff()
 
 void GitCommitDetailView::clickFile(int row)
 {
-    if (!m_viewModel || !m_viewModel->commitDetail())
+    if (!m_history || !m_history->commitDetail())
         return;
-    const GitCommitDetail &detail = *m_viewModel->commitDetail();
+    const GitCommitDetail &detail = *m_history->commitDetail();
     if (row < 0 || row >= detail.changedFiles.size())
         return;
     const QString path = detail.changedFiles.at(row).path;
-    if (m_viewModel->detailSelectedFile() && *m_viewModel->detailSelectedFile() == path)
-        m_viewModel->closeDetailDiff();
+    if (m_history->detailSelectedFile() && *m_history->detailSelectedFile() == path)
+        m_history->closeDetailDiff();
     else
-        m_viewModel->loadDetailFileDiff(detail.hash, path);
+        m_history->loadDetailFileDiff(detail.hash, path);
 }
 
 QString GitCommitDetailView::countsText() const

@@ -18,7 +18,7 @@ class QVBoxLayout;
 namespace orv {
 
 class GitPatchView;
-class GitViewModel;
+class GitHistoryModel;
 
 class GitCommitDetailView : public QWidget {
     Q_OBJECT
@@ -27,7 +27,7 @@ public:
     static constexpr int kMinFileListWidth = 200;
     static constexpr int kMaxFileListWidth = 500;
 
-    GitCommitDetailView(GitViewModel *viewModel, std::function<void()> onClose, QWidget *parent = nullptr);
+    GitCommitDetailView(GitHistoryModel *history, std::function<void()> onClose, QWidget *parent = nullptr);
 
     enum class State { loading, empty, detail };
     State state() const;
@@ -51,7 +51,7 @@ private:
     void refresh();
     void refreshDiff();
 
-    QPointer<GitViewModel> m_viewModel;
+    QPointer<GitHistoryModel> m_history;
     std::function<void()> m_onClose;
     int m_fileListWidth = kInitialFileListWidth;
     int m_dragStartWidth = kInitialFileListWidth;

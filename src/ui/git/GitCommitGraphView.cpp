@@ -1,6 +1,7 @@
 #include "ui/git/GitCommitGraphView.h"
 
-#include "git/GitViewModel.h"
+#include "git/GitHistoryModel.h"
+#include "git/GitRefsModel.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/base/SymbolIcons.h"
 #include "ui/git/GitColors.h"
@@ -88,23 +89,24 @@ QList<BadgeStyle> commitBadges(const GitCommit &c)
 
 } // namespace
 
-GitCommitGraphView::GitCommitGraphView(GitViewModel *viewModel, QWidget *parent)
-    : QAbstractScrollArea(parent), m_viewModel(viewModel)
+GitCommitGraphView::GitCommitGraphView(GitHistoryModel *history, GitRefsModel *refs, QWidget *parent)
+    : QAbstractScrollArea(parent), m_history(history), m_refs(refs)
 {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setMouseTracking(true);
     PaintedListAccessible::install();
     setAccessibleName(QStringLiteral("Histórico de commits"));
-    if (m_viewModel) {
-        connect(m_viewModel, &GitViewModel::historyChanged, this, &GitCommitGraphView::reload);
-        connect(m_viewModel, &GitViewModel::searchQueryChanged, this, &GitCommitGraphView::reload);
-        connect(m_viewModel, &GitViewModel::selectedCommitChanged, this, [this] {
+    if (m_history) {
+        connect(m_history, &GitHistoryModel::historyChanged, this, &GitCommitGraphView::reload);
+        connect(m_history, &GitHistoryModel::searchQueryChanged, this, &GitCommitGraphView::reload);
+        connect(m_history, &GitHistoryModel::selectedCommitChanged, this, [this] {
             viewport()->update();
             PaintedListAccessible::selectionChanged(this);
         });
-        connect(m_viewModel, &GitViewModel::branchStateChanged, viewport(), qOverload<>(&QWidget::update));
     }
+    if (m_refs)
+        connect(m_refs, &GitRefsModel::branchStateChanged, viewport(), qOverload<>(&QWidget::update));
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &GitCommitGraphView::askMore);
     reload();
 }
@@ -116,9 +118,9 @@ qreal GitCommitGraphView::graphWidth() const
 
 void GitCommitGraphView::reload()
 {
-    if (!m_viewModel)
+    if (!m_history)
         return;
-    setHistory(m_viewModel->filteredCommits(), m_viewModel->graphLines(), m_viewModel->maxLaneCount());
+    setHistory(m_history->filteredCommits(), m_history->graphLines(), m_history->maxLaneCount());
     askMore();
 }
 
@@ -149,11 +151,11 @@ void GitCommitGraphView::resizeEvent(QResizeEvent *event)
 
 void GitCommitGraphView::askMore()
 {
-    if (!m_viewModel || m_rows.isEmpty())
+    if (!m_history || m_rows.isEmpty())
         return;
     const int last = std::min(int(m_rows.size()) - 1,
                               int((verticalScrollBar()->value() + viewport()->height()) / m_metrics.rowHeight));
-    m_viewModel->loadMoreIfNeeded(last);
+    m_history->loadMoreIfNeeded(last);
 }
 
 QRect GitCommitGraphView::rowRect(int row) const
@@ -180,7 +182,7 @@ void GitCommitGraphView::paintEvent(QPaintEvent *)
     const int n = int(m_rows.size());
     const int first = std::clamp(int(top / m_metrics.rowHeight), 0, n - 1);
     const int last = std::clamp(int((top + viewport()->height()) / m_metrics.rowHeight), 0, n - 1);
-    const std::optional<QString> selected = m_viewModel ? m_viewModel->selectedCommitId() : std::nullopt;
+    const std::optional<QString> selected = m_history ? m_history->selectedCommitId() : std::nullopt;
     const qreal width = graphWidth();
     const qreal dpr = devicePixelRatioF();
 
@@ -293,13 +295,13 @@ QString GitCommitGraphView::accessibleRowText(int row) const
 
 bool GitCommitGraphView::accessibleRowSelected(int row) const
 {
-    const std::optional<QString> selected = m_viewModel ? m_viewModel->selectedCommitId() : std::nullopt;
+    const std::optional<QString> selected = m_history ? m_history->selectedCommitId() : std::nullopt;
     return selected && row >= 0 && row < m_rows.size() && m_rows.at(row).id == *selected;
 }
 
 int GitCommitGraphView::accessibleCurrentRow() const
 {
-    const std::optional<QString> selected = m_viewModel ? m_viewModel->selectedCommitId() : std::nullopt;
+    const std::optional<QString> selected = m_history ? m_history->selectedCommitId() : std::nullopt;
     if (!selected)
         return -1;
     for (int row = 0; row < m_rows.size(); ++row) {
@@ -312,9 +314,9 @@ int GitCommitGraphView::accessibleCurrentRow() const
 // A press selects the commit, as a click does.
 bool GitCommitGraphView::accessibleActivateRow(int row)
 {
-    if (!m_viewModel || row < 0 || row >= m_rows.size())
+    if (!m_history || row < 0 || row >= m_rows.size())
         return false;
-    m_viewModel->setSelectedCommitId(m_rows.at(row).id);
+    m_history->setSelectedCommitId(m_rows.at(row).id);
     return true;
 }
 
@@ -337,8 +339,8 @@ bool GitCommitGraphView::viewportEvent(QEvent *event)
 void GitCommitGraphView::mousePressEvent(QMouseEvent *event)
 {
     const int row = rowAt(int(event->position().y()));
-    if (event->button() == Qt::LeftButton && row >= 0 && m_viewModel)
-        m_viewModel->setSelectedCommitId(m_rows.at(row).id);
+    if (event->button() == Qt::LeftButton && row >= 0 && m_history)
+        m_history->setSelectedCommitId(m_rows.at(row).id);
 }
 
 void GitCommitGraphView::choose(int row, const GitMenuEntry &entry)
@@ -359,30 +361,30 @@ void GitCommitGraphView::choose(int row, const GitMenuEntry &entry)
         answerConfirm(box.clickedButton() == confirm);
         return;
     }
-    GitMenuActions::run(m_viewModel, entry);
+    GitMenuActions::run(m_refs, entry);
 }
 
 void GitCommitGraphView::answerConfirm(bool confirmed)
 {
     const std::optional<GL::DangerousAction> action = m_confirmAction;
     m_confirmAction.reset();
-    if (!confirmed || !action || !m_viewModel)
+    if (!confirmed || !action || !m_refs)
         return;
     if (action->kind == GL::DangerousAction::Kind::revert)
-        m_viewModel->revertCommit(action->hash);
+        m_refs->revertCommit(action->hash);
     else
-        m_viewModel->resetHard(action->hash); // raises the tab's own confirmation
+        m_refs->resetHard(action->hash); // raises the tab's own confirmation
 }
 
 void GitCommitGraphView::contextMenuEvent(QContextMenuEvent *event)
 {
     const int row = rowAt(event->pos().y());
-    if (row < 0 || !m_viewModel)
+    if (row < 0 || !m_refs)
         return;
     // Not on the stack: the view can go with its tab's content while the menu is open.
     auto *menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    GitMenuActions::populate(menu, GitMenus::commit(m_rows.at(row), m_viewModel->currentBranch()),
+    GitMenuActions::populate(menu, GitMenus::commit(m_rows.at(row), m_refs->currentBranch()),
                              [this, row](const GitMenuEntry &entry) { choose(row, entry); });
     menu->popup(event->globalPos());
 }

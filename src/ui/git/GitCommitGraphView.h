@@ -17,18 +17,20 @@
 
 namespace orv {
 
-class GitViewModel;
+class GitHistoryModel;
+class GitRefsModel;
 struct GitMenuEntry;
 
 class GitCommitGraphView : public QAbstractScrollArea, public PaintedRows {
     Q_OBJECT
 public:
-    explicit GitCommitGraphView(GitViewModel *viewModel, QWidget *parent = nullptr);
+    // The history it draws; the refs name the current branch and run the rows' menus.
+    explicit GitCommitGraphView(GitHistoryModel *history, GitRefsModel *refs = nullptr, QWidget *parent = nullptr);
 
     const GitGraphLogic::Metrics &metrics() const { return m_metrics; }
     qreal graphWidth() const;
     const QList<GitCommit> &rows() const { return m_rows; }
-    // The rows, edges and lane count drawn; the view model's after each of its changes.
+    // The rows, edges and lane count drawn; the history's after each of its changes.
     void setHistory(QList<GitCommit> rows, QList<GitGraphLine> lines, qint64 maxLaneCount);
     // The rows and edges the last frame drew.
     int lastPaintedRows() const { return m_paintedRows; }
@@ -64,7 +66,8 @@ private:
     void askMore();
     int rowAt(int y) const;
 
-    QPointer<GitViewModel> m_viewModel;
+    QPointer<GitHistoryModel> m_history;
+    QPointer<GitRefsModel> m_refs;
     GitGraphLogic::Metrics m_metrics;
     QList<GitCommit> m_rows;
     QList<GitGraphLine> m_lines;

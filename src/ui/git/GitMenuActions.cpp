@@ -1,6 +1,6 @@
 #include "ui/git/GitMenuActions.h"
 
-#include "git/GitViewModel.h"
+#include "git/GitRefsModel.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/base/SymbolIcons.h"
 
@@ -39,32 +39,32 @@ void populate(QMenu *menu, const QList<GitMenuEntry> &entries, const std::functi
     }
 }
 
-bool run(GitViewModel *viewModel, const GitMenuEntry &entry)
+bool run(GitRefsModel *refs, const GitMenuEntry &entry)
 {
     if (entry.op == GitOp::copyText) {
         QApplication::clipboard()->setText(entry.argument);
         return true;
     }
-    if (!viewModel)
+    if (!refs)
         return false;
     switch (entry.op) {
-    case GitOp::pull: viewModel->pull(); return true;
-    case GitOp::pullRebase: viewModel->pullRebase(); return true;
-    case GitOp::fetch: viewModel->fetch(false); return true;
-    case GitOp::fetchPrune: viewModel->fetch(true); return true;
-    case GitOp::checkout: viewModel->checkoutBranch(entry.argument); return true;
-    case GitOp::merge: viewModel->mergeBranch(entry.argument); return true;
-    case GitOp::rebase: viewModel->rebaseBranch(entry.argument); return true;
-    case GitOp::rebaseAbort: viewModel->rebaseAbort(); return true;
-    case GitOp::cherryPick: viewModel->cherryPick(entry.argument); return true;
-    case GitOp::resetSoft: viewModel->resetSoft(entry.argument); return true;
-    case GitOp::resetMixed: viewModel->resetMixed(entry.argument); return true;
-    case GitOp::deleteBranch: viewModel->deleteBranch(entry.argument, false); return true;
-    case GitOp::forceDeleteBranch: viewModel->deleteBranch(entry.argument, true); return true;
-    case GitOp::checkoutTag: viewModel->checkoutTag(entry.argument); return true;
-    case GitOp::createTag: viewModel->createTag(entry.argument, std::nullopt); return true;
-    case GitOp::stashPop: viewModel->stashPop(entry.argument.toLongLong()); return true;
-    case GitOp::stashDrop: viewModel->stashDrop(entry.argument.toLongLong()); return true;
+    case GitOp::pull: refs->pull(); return true;
+    case GitOp::pullRebase: refs->pullRebase(); return true;
+    case GitOp::fetch: refs->fetch(false); return true;
+    case GitOp::fetchPrune: refs->fetch(true); return true;
+    case GitOp::checkout: refs->checkoutBranch(entry.argument); return true;
+    case GitOp::merge: refs->mergeBranch(entry.argument); return true;
+    case GitOp::rebase: refs->rebaseBranch(entry.argument); return true;
+    case GitOp::rebaseAbort: refs->rebaseAbort(); return true;
+    case GitOp::cherryPick: refs->cherryPick(entry.argument); return true;
+    case GitOp::resetSoft: refs->resetSoft(entry.argument); return true;
+    case GitOp::resetMixed: refs->resetMixed(entry.argument); return true;
+    case GitOp::deleteBranch: refs->deleteBranch(entry.argument, false); return true;
+    case GitOp::forceDeleteBranch: refs->deleteBranch(entry.argument, true); return true;
+    case GitOp::checkoutTag: refs->checkoutTag(entry.argument); return true;
+    case GitOp::createTag: refs->createTag(entry.argument, std::nullopt); return true;
+    case GitOp::stashPop: refs->stashPop(entry.argument.toLongLong()); return true;
+    case GitOp::stashDrop: refs->stashDrop(entry.argument.toLongLong()); return true;
     default: return false;
     }
 }

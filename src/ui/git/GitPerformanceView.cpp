@@ -1,6 +1,6 @@
 #include "ui/git/GitPerformanceView.h"
 
-#include "git/GitViewModel.h"
+#include "git/GitUpkeepModel.h"
 #include "ui/base/ElidedLabel.h"
 #include "ui/base/MiniSpinner.h"
 #include "ui/base/OrvTheme.h"
@@ -54,7 +54,7 @@ private:
 
 } // namespace
 
-GitPerformanceView::GitPerformanceView(GitViewModel *viewModel, QWidget *parent) : QDialog(parent), m_viewModel(viewModel)
+GitPerformanceView::GitPerformanceView(GitUpkeepModel *upkeep, QWidget *parent) : QDialog(parent), m_upkeep(upkeep)
 {
     setWindowTitle(QStringLiteral("Diagnóstico de Performance Git"));
     setMinimumSize(620, 480);
@@ -69,7 +69,7 @@ GitPerformanceView::GitPerformanceView(GitViewModel *viewModel, QWidget *parent)
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
     titles->addWidget(W::text(QStringLiteral("Diagnóstico de Performance Git"), 13, OrvTheme::textPrimary(), this, QFont::DemiBold));
-    auto *path = new ElidedLabel(m_viewModel ? m_viewModel->repoPath() : QString(), Qt::ElideLeft, 1, this);
+    auto *path = new ElidedLabel(m_upkeep ? m_upkeep->repoPath() : QString(), Qt::ElideLeft, 1, this);
     path->setFont(W::font(10, QFont::Normal, true));
     W::setLabelColor(path, OrvTheme::textSecondary());
     titles->addWidget(path);
@@ -92,8 +92,8 @@ GitPerformanceView::GitPerformanceView(GitViewModel *viewModel, QWidget *parent)
                                    .arg(palette().color(QPalette::HighlightedText).name(), OrvTheme::accent().name(),
                                         withAlpha(OrvTheme::accent(), 0.4).name(QColor::HexArgb)));
     connect(m_remeasure, &QPushButton::clicked, this, [this] {
-        if (m_viewModel)
-            m_viewModel->runPerformanceAnalysis();
+        if (m_upkeep)
+            m_upkeep->runPerformanceAnalysis();
     });
     header->addWidget(m_remeasure);
     header->addWidget(W::sheetCloseButton(this));
@@ -119,28 +119,28 @@ GitPerformanceView::GitPerformanceView(GitViewModel *viewModel, QWidget *parent)
                            Qt::AlignHCenter);
     auto *run = new QPushButton(QStringLiteral("Rodar diagnóstico"), empty);
     connect(run, &QPushButton::clicked, this, [this] {
-        if (m_viewModel)
-            m_viewModel->runPerformanceAnalysis();
+        if (m_upkeep)
+            m_upkeep->runPerformanceAnalysis();
     });
     emptyColumn->addWidget(run, 0, Qt::AlignHCenter);
     emptyColumn->addStretch(1);
     m_stack->addWidget(empty);
     column->addWidget(m_stack, 1);
 
-    if (m_viewModel)
-        connect(m_viewModel, &GitViewModel::perfChanged, this, &GitPerformanceView::refresh);
+    if (m_upkeep)
+        connect(m_upkeep, &GitUpkeepModel::perfChanged, this, &GitPerformanceView::refresh);
     refresh();
 }
 
 void GitPerformanceView::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (m_started || !m_viewModel)
+    if (m_started || !m_upkeep)
         return;
     m_started = true;
     // An existing report is never measured again by itself, and a run under way is not doubled.
-    if (!m_viewModel->perfReport() && !m_viewModel->isRunningPerf())
-        m_viewModel->runPerformanceAnalysis();
+    if (!m_upkeep->perfReport() && !m_upkeep->isRunningPerf())
+        m_upkeep->runPerformanceAnalysis();
 }
 
 GitPerformanceView::State GitPerformanceView::state() const
@@ -150,9 +150,9 @@ GitPerformanceView::State GitPerformanceView::state() const
 
 void GitPerformanceView::refresh()
 {
-    if (!m_viewModel)
+    if (!m_upkeep)
         return;
-    const GitViewModel &model = *m_viewModel;
+    const GitUpkeepModel &model = *m_upkeep;
     m_remeasure->setEnabled(!model.isRunningPerf());
     const std::optional<GitPerfReport> &report = model.perfReport();
     m_badge->setVisible(report.has_value());

@@ -13,7 +13,7 @@ class QVBoxLayout;
 
 namespace orv {
 
-class GitViewModel;
+class GitUpkeepModel;
 class MiniSpinner;
 
 class GitPerformanceView : public QDialog {
@@ -21,7 +21,7 @@ class GitPerformanceView : public QDialog {
 public:
     enum class State { running, report, empty };
 
-    explicit GitPerformanceView(GitViewModel *viewModel, QWidget *parent = nullptr);
+    explicit GitPerformanceView(GitUpkeepModel *upkeep, QWidget *parent = nullptr);
 
     State state() const;
     QPushButton *remeasureButton() const { return m_remeasure; }
@@ -39,7 +39,7 @@ protected:
 private:
     void refresh();
 
-    QPointer<GitViewModel> m_viewModel;
+    QPointer<GitUpkeepModel> m_upkeep;
     bool m_started = false;
     QStackedWidget *m_stack = nullptr;
     QWidget *m_badge = nullptr;

@@ -1,6 +1,8 @@
 #include "ui/git/GitStagingView.h"
 
 #include "git/GitProgramNoticeStore.h"
+#include "git/GitRefsModel.h"
+#include "git/GitStagingModel.h"
 #include "git/GitViewModel.h"
 #include "ui/base/MiniSpinner.h"
 #include "ui/base/OrvTheme.h"
@@ -182,7 +184,7 @@ void GitStagingPanel::paintEvent(QPaintEvent *)
 
 GitStagingView::GitStagingView(GitViewModel *viewModel, GitMessageModelSource messageModel,
                                GitProgramNoticeStore *notices, QWidget *parent)
-    : QWidget(parent), m_viewModel(viewModel), m_notices(notices), m_messageModel(std::move(messageModel))
+    : QWidget(parent), m_viewModel(viewModel), m_staging(viewModel ? &viewModel->staging() : nullptr), m_notices(notices), m_messageModel(std::move(messageModel))
 {
     W::fill(this, OrvTheme::bg());
     auto *column = new QVBoxLayout(this);
@@ -245,13 +247,13 @@ GitStagingView::GitStagingView(GitViewModel *viewModel, GitMessageModelSource me
             click(staged, index, modifiers);
         };
         callbacks.onDoubleTap = [this, staged](const GitFileStatus &file) {
-            if (!m_viewModel)
+            if (!m_staging)
                 return;
-            staged ? m_viewModel->unstageFiles({file}) : m_viewModel->stageFiles({file});
+            staged ? m_staging->unstageFiles({file}) : m_staging->stageFiles({file});
         };
         callbacks.onViewDiff = [this, staged](const GitFileStatus &file) {
-            if (m_viewModel)
-                m_viewModel->loadDiff(file, staged);
+            if (m_staging)
+                m_staging->loadDiff(file, staged);
         };
         callbacks.onSelectionAction = [this, staged] { staged ? unstageSelected() : stageSelected(); };
         auto *list = new GitFileListView(staged, std::move(callbacks), this);
@@ -269,12 +271,12 @@ GitStagingView::GitStagingView(GitViewModel *viewModel, GitMessageModelSource me
     column->addWidget(W::divider(Qt::Horizontal, this));
 
     connect(m_unstagedPanel->wholeListButton(), &QToolButton::clicked, this, [this] {
-        if (m_viewModel)
-            m_viewModel->stageAll();
+        if (m_staging)
+            m_staging->stageAll();
     });
     connect(m_stagedPanel->wholeListButton(), &QToolButton::clicked, this, [this] {
-        if (m_viewModel)
-            m_viewModel->unstageAll();
+        if (m_staging)
+            m_staging->unstageAll();
     });
 
     // The commit bar.
@@ -322,39 +324,39 @@ GitStagingView::GitStagingView(GitViewModel *viewModel, GitMessageModelSource me
     column->addWidget(bar);
 
     connect(m_message, &QLineEdit::textEdited, this, [this](const QString &text) {
-        if (m_viewModel)
-            m_viewModel->setCommitMessage(text);
+        if (m_staging)
+            m_staging->setCommitMessage(text);
     });
     // Return commits whatever the buttons say: the view model checks the message.
     connect(m_message, &QLineEdit::returnPressed, this, [this] {
-        if (m_viewModel)
-            m_viewModel->commitChanges();
+        if (m_staging)
+            m_staging->commitChanges();
     });
     connect(m_commit, &QPushButton::clicked, this, [this] {
-        if (m_viewModel)
-            m_viewModel->commitChanges();
+        if (m_staging)
+            m_staging->commitChanges();
     });
     connect(m_commitPush, &QPushButton::clicked, this, [this] {
-        if (m_viewModel)
-            m_viewModel->commitAndPush();
+        if (m_staging)
+            m_staging->commitAndPush();
     });
     connect(m_push, &QToolButton::clicked, this, [this] {
         if (m_viewModel)
-            m_viewModel->push();
+            m_viewModel->refs().push();
     });
     connect(m_generate, &QToolButton::clicked, this, &GitStagingView::generateMessage);
 
-    if (m_viewModel) {
-        connect(m_viewModel, &GitViewModel::statusChanged, this, [this] {
+    if (m_viewModel && m_staging) {
+        connect(m_staging, &GitStagingModel::statusChanged, this, [this] {
             refreshLists();
             refreshBar();
         });
         connect(m_viewModel, &GitViewModel::repositoryChanged, this, &GitStagingView::refreshLists);
         connect(m_viewModel, &GitViewModel::loadingChanged, this,
                 [this] { m_spinner->setVisible(m_viewModel && m_viewModel->isLoading()); });
-        connect(m_viewModel, &GitViewModel::commitMessageChanged, this, &GitStagingView::refreshBar);
-        connect(m_viewModel, &GitViewModel::busyChanged, this, &GitStagingView::refreshBar);
-        connect(m_viewModel, &GitViewModel::fileDiffChanged, this, &GitStagingView::refreshDiffSheet);
+        connect(m_staging, &GitStagingModel::commitMessageChanged, this, &GitStagingView::refreshBar);
+        connect(m_staging, &GitStagingModel::busyChanged, this, &GitStagingView::refreshBar);
+        connect(m_staging, &GitStagingModel::fileDiffChanged, this, &GitStagingView::refreshDiffSheet);
         connect(m_viewModel, &GitViewModel::repositoryProgramsChanged, this, &GitStagingView::refreshNotice);
     }
     m_spinner->setVisible(m_viewModel && m_viewModel->isLoading());
@@ -398,19 +400,19 @@ bool GitStagingView::showsSpinner() const
 
 void GitStagingView::refreshLists()
 {
-    if (!m_viewModel)
+    if (!m_viewModel || !m_staging)
         return;
     m_unstagedPanel->list()->setRepoPath(m_viewModel->repoPath());
     m_stagedPanel->list()->setRepoPath(m_viewModel->repoPath());
-    m_unstagedPanel->setFiles(m_viewModel->unstagedFiles(), m_unstaged.paths);
-    m_stagedPanel->setFiles(m_viewModel->stagedFiles(), m_staged.paths);
+    m_unstagedPanel->setFiles(m_staging->unstagedFiles(), m_unstaged.paths);
+    m_stagedPanel->setFiles(m_staging->stagedFiles(), m_staged.paths);
 }
 
 void GitStagingView::refreshBar()
 {
-    if (!m_viewModel)
+    if (!m_staging)
         return;
-    const GitViewModel &model = *m_viewModel;
+    const GitStagingModel &model = *m_staging;
     if (m_message->text() != model.commitMessage())
         m_message->setText(model.commitMessage());
     const bool commitOff = SL::commitDisabled(model.stagedFiles(), model.commitMessage());
@@ -428,9 +430,9 @@ void GitStagingView::refreshBar()
 
 void GitStagingView::click(bool staged, qsizetype index, SL::ClickModifiers modifiers)
 {
-    if (!m_viewModel)
+    if (!m_staging)
         return;
-    const QList<GitFileStatus> &files = staged ? m_viewModel->stagedFiles() : m_viewModel->unstagedFiles();
+    const QList<GitFileStatus> &files = staged ? m_staging->stagedFiles() : m_staging->unstagedFiles();
     if (index < 0 || index >= files.size())
         return;
     SL::handleClick(files.at(index), index, files, modifiers, staged ? m_staged : m_unstaged);
@@ -439,10 +441,10 @@ void GitStagingView::click(bool staged, qsizetype index, SL::ClickModifiers modi
 
 void GitStagingView::stageSelected()
 {
-    if (!m_viewModel)
+    if (!m_staging)
         return;
-    const QList<GitFileStatus> files = SL::selectedFiles(m_viewModel->unstagedFiles(), m_unstaged.paths);
-    m_viewModel->stageFiles(files, [self = QPointer<GitStagingView>(this)] {
+    const QList<GitFileStatus> files = SL::selectedFiles(m_staging->unstagedFiles(), m_unstaged.paths);
+    m_staging->stageFiles(files, [self = QPointer<GitStagingView>(this)] {
         if (!self)
             return;
         self->m_unstaged.paths.clear();
@@ -452,10 +454,10 @@ void GitStagingView::stageSelected()
 
 void GitStagingView::unstageSelected()
 {
-    if (!m_viewModel)
+    if (!m_staging)
         return;
-    const QList<GitFileStatus> files = SL::selectedFiles(m_viewModel->stagedFiles(), m_staged.paths);
-    m_viewModel->unstageFiles(files, [self = QPointer<GitStagingView>(this)] {
+    const QList<GitFileStatus> files = SL::selectedFiles(m_staging->stagedFiles(), m_staged.paths);
+    m_staging->unstageFiles(files, [self = QPointer<GitStagingView>(this)] {
         if (!self)
             return;
         self->m_staged.paths.clear();
@@ -465,22 +467,22 @@ void GitStagingView::unstageSelected()
 
 bool GitStagingView::handleDrop(const QMimeData *mime, bool targetIsStaged)
 {
-    if (!m_viewModel)
+    if (!m_viewModel || !m_staging)
         return false;
-    const QList<GitFileStatus> &source = targetIsStaged ? m_viewModel->unstagedFiles() : m_viewModel->stagedFiles();
+    const QList<GitFileStatus> &source = targetIsStaged ? m_staging->unstagedFiles() : m_staging->stagedFiles();
     const std::optional<SL::Drop> drop = SL::readDrop(mime, m_viewModel->repoPath(), targetIsStaged, source);
     if (!drop)
         return false;
     QPointer<GitStagingView> self(this);
     if (targetIsStaged) {
-        m_viewModel->stagePaths(drop->paths, [self] {
+        m_staging->stagePaths(drop->paths, [self] {
             if (self) {
                 self->m_unstaged.paths.clear();
                 self->refreshLists();
             }
         });
     } else {
-        m_viewModel->unstagePaths(drop->paths, [self] {
+        m_staging->unstagePaths(drop->paths, [self] {
             if (self) {
                 self->m_staged.paths.clear();
                 self->refreshLists();
@@ -492,19 +494,19 @@ bool GitStagingView::handleDrop(const QMimeData *mime, bool targetIsStaged)
 
 void GitStagingView::generateMessage()
 {
-    if (!m_viewModel || !m_messageModel)
+    if (!m_staging || !m_messageModel)
         return;
     const std::optional<GitMessageModel> model = m_messageModel();
     if (!model)
         return; // no active tab: nothing happens
-    m_viewModel->generateCommitMessage(model->router, model->provider, model->model);
+    m_staging->generateCommitMessage(model->router, model->provider, model->model);
 }
 
 void GitStagingView::refreshDiffSheet()
 {
-    if (!m_viewModel)
+    if (!m_staging)
         return;
-    if (!m_viewModel->isShowingDiff()) {
+    if (!m_staging->isShowingDiff()) {
         if (m_diffSheet) {
             QDialog *sheet = m_diffSheet;
             m_diffSheet = nullptr;
@@ -520,9 +522,9 @@ void GitStagingView::refreshDiffSheet()
     sheet->setWindowTitle(QStringLiteral("Diff"));
     auto *layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(0, 0, 0, 0);
-    QPointer<GitViewModel> model = m_viewModel;
-    if (m_viewModel->selectedFileDiff())
-        layout->addWidget(new GitDiffView(*m_viewModel->selectedFileDiff(), [model] {
+    QPointer<GitStagingModel> model = m_staging;
+    if (m_staging->selectedFileDiff())
+        layout->addWidget(new GitDiffView(*m_staging->selectedFileDiff(), [model] {
             if (model)
                 model->closeDiff();
         }, sheet));

@@ -2,10 +2,11 @@
 // The staging area of a git tab: unstaged files on the left, staged on the right, moved
 // by the header buttons, a row's own action, or a drag between the lists; a row's diff
 // opens in a sheet; the commit bar below writes, generates and commits the message. It
-// runs no git itself: every action is one view-model operation. Above it, once per set,
-// a notice names the programs the repository defines for git to run (its hooks,
-// filters...), which the commands given here run. It survives the view model going
-// away (it then shows what it had and does nothing). GUI thread.
+// runs no git itself: every action is one operation of the view model's staging part
+// (push, of its refs). Above it, once per set, a notice names the programs the
+// repository defines for git to run (its hooks, filters...), which the commands given
+// here run. It survives the view model going away (it then shows what it had and does
+// nothing). GUI thread.
 #include "git/CommitMessageClient.h"
 #include "git/GitRecords.h"
 #include "ui/git/GitStagingLogic.h"
@@ -28,6 +29,7 @@ namespace orv {
 class AppState;
 class GitFileListView;
 class GitProgramNoticeStore;
+class GitStagingModel;
 class GitViewModel;
 class MiniSpinner;
 
@@ -80,7 +82,9 @@ private:
     void refreshDiffSheet();
     void refreshNotice();
 
+    // The repository (its folder, load and programs) and the staging part it shows.
     QPointer<GitViewModel> m_viewModel;
+    QPointer<GitStagingModel> m_staging;
     QPointer<GitProgramNoticeStore> m_notices;
     GitMessageModelSource m_messageModel;
     GitStagingLogic::Selection m_unstaged;

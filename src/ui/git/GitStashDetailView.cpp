@@ -1,6 +1,6 @@
 #include "ui/git/GitStashDetailView.h"
 
-#include "git/GitViewModel.h"
+#include "git/GitRefsModel.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/base/SymbolIcons.h"
 #include "ui/git/GitColors.h"
@@ -26,8 +26,8 @@ namespace orv {
 
 namespace W = GitWidgets;
 
-GitStashDetailView::GitStashDetailView(GitViewModel *viewModel, qint64 index, QWidget *parent)
-    : QDialog(parent), m_viewModel(viewModel), m_index(index)
+GitStashDetailView::GitStashDetailView(GitRefsModel *refs, qint64 index, QWidget *parent)
+    : QDialog(parent), m_refs(refs), m_index(index)
 {
     setMinimumSize(720, 480);
     resize(900, 620);
@@ -116,9 +116,9 @@ GitStashDetailView::GitStashDetailView(GitViewModel *viewModel, qint64 index, QW
     m_stack->addWidget(missing);
     column->addWidget(m_stack, 1);
 
-    if (m_viewModel) {
-        connect(m_viewModel, &GitViewModel::stashDetailsChanged, this, &GitStashDetailView::refresh);
-        connect(m_viewModel, &GitViewModel::refsChanged, this, &GitStashDetailView::refresh);
+    if (m_refs) {
+        connect(m_refs, &GitRefsModel::stashDetailsChanged, this, &GitStashDetailView::refresh);
+        connect(m_refs, &GitRefsModel::refsChanged, this, &GitStashDetailView::refresh);
     }
     updateCopyLabel();
     refresh();
@@ -127,9 +127,9 @@ GitStashDetailView::GitStashDetailView(GitViewModel *viewModel, qint64 index, QW
 void GitStashDetailView::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (!m_started && m_viewModel) {
+    if (!m_started && m_refs) {
         m_started = true;
-        m_viewModel->loadStashDetails(m_index, false);
+        m_refs->loadStashDetails(m_index, false);
     }
 }
 
@@ -140,9 +140,9 @@ GitStashDetailView::State GitStashDetailView::state() const
 
 void GitStashDetailView::refresh()
 {
-    if (!m_viewModel)
+    if (!m_refs)
         return;
-    const GitViewModel &model = *m_viewModel;
+    const GitRefsModel &model = *m_refs;
     m_message->clear();
     m_message->hide();
     for (const GitStash &stash : model.stashes()) {
@@ -213,10 +213,10 @@ void GitStashDetailView::updateCopyLabel()
 
 void GitStashDetailView::copyPatch()
 {
-    if (!m_viewModel)
+    if (!m_refs)
         return;
-    const auto cached = m_viewModel->stashDetailsCache().constFind(m_index);
-    if (cached == m_viewModel->stashDetailsCache().constEnd() || cached->rawDiff.isEmpty())
+    const auto cached = m_refs->stashDetailsCache().constFind(m_index);
+    if (cached == m_refs->stashDetailsCache().constEnd() || cached->rawDiff.isEmpty())
         return;
     QApplication::clipboard()->setText(cached->rawDiff);
     m_copied = true;
@@ -229,9 +229,9 @@ void GitStashDetailView::copyPatch()
 
 void GitStashDetailView::pop()
 {
-    if (!m_viewModel)
+    if (!m_refs)
         return;
-    m_viewModel->stashPop(m_index, [self = QPointer<GitStashDetailView>(this)] {
+    m_refs->stashPop(m_index, [self = QPointer<GitStashDetailView>(this)] {
         if (self)
             self->accept();
     });
@@ -239,9 +239,9 @@ void GitStashDetailView::pop()
 
 void GitStashDetailView::drop()
 {
-    if (!m_viewModel)
+    if (!m_refs)
         return;
-    m_viewModel->stashDrop(m_index, [self = QPointer<GitStashDetailView>(this)] {
+    m_refs->stashDrop(m_index, [self = QPointer<GitStashDetailView>(this)] {
         if (self)
             self->accept();
     });
@@ -249,8 +249,8 @@ void GitStashDetailView::drop()
 
 void GitStashDetailView::reloadDetails()
 {
-    if (m_viewModel)
-        m_viewModel->loadStashDetails(m_index, true);
+    if (m_refs)
+        m_refs->loadStashDetails(m_index, true);
 }
 
 } // namespace orv

@@ -1,7 +1,7 @@
 #pragma once
 // One stash in full: its name and message, the files it changes and its whole patch
 // coloured line by line, with copying the patch, pop and drop. It loads the details
-// through the view model's cache when shown. GUI thread.
+// through the refs' cache when shown. GUI thread.
 #include <QDialog>
 #include <QPointer>
 
@@ -13,7 +13,7 @@ class QToolButton;
 namespace orv {
 
 class GitPatchView;
-class GitViewModel;
+class GitRefsModel;
 
 class GitStashDetailView : public QDialog {
     Q_OBJECT
@@ -21,7 +21,7 @@ public:
     static constexpr int kCopyFeedbackMs = 1500;
     enum class State { loading, details, missing };
 
-    GitStashDetailView(GitViewModel *viewModel, qint64 index, QWidget *parent = nullptr);
+    GitStashDetailView(GitRefsModel *refs, qint64 index, QWidget *parent = nullptr);
 
     qint64 index() const { return m_index; }
     State state() const;
@@ -44,7 +44,7 @@ private:
     void refresh();
     void updateCopyLabel();
 
-    QPointer<GitViewModel> m_viewModel;
+    QPointer<GitRefsModel> m_refs;
     qint64 m_index = 0;
     bool m_copied = false;
     bool m_started = false;

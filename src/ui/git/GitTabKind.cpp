@@ -30,7 +30,7 @@ GitMessageModelSource messageModelOf(AppState &state)
 
 } // namespace
 
-void registerGitTabKind(TabKindRegistry &kinds, TabViewRegistry &views)
+void registerGitTabKind(TabKindRegistry &kinds, TabViewRegistry &views, const GitTabModels *models)
 {
     TabKind kind;
     kind.mode = TabMode::git;
@@ -41,7 +41,9 @@ void registerGitTabKind(TabKindRegistry &kinds, TabViewRegistry &views)
     kind.marksRepository = false; // its icon already says so
     kind.prompt = TabPrompts::git();
     // The repository as the tab's model holds it.
-    kind.context = [](const TabContextRequest &request) { return GitContextBuilder::blockForTab(request.tab.id); };
+    kind.context = [models](const TabContextRequest &request) {
+        return GitContextBuilder::blockForTab(request.tab.id, models);
+    };
     kind.placeholder = u"Ex.: o que mudou? gerar commit…"_s;
     kind.badge = {u"arrow.triangle.branch"_s, u"Git IA"_s, u"orange"_s};
     kind.quickActions = {

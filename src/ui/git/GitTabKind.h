@@ -3,9 +3,11 @@
 // (GitTabView over the tab's view model, kept per tab and dropped when the tab closes).
 namespace orv {
 
+struct GitTabModels;
 class TabKindRegistry;
 class TabViewRegistry;
 
-void registerGitTabKind(TabKindRegistry &kinds, TabViewRegistry &views);
+// `models`: where the tab's prompt block finds the tab's model; it outlives the kind.
+void registerGitTabKind(TabKindRegistry &kinds, TabViewRegistry &views, const GitTabModels *models);
 
 } // namespace orv

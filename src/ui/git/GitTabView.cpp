@@ -2,6 +2,9 @@
 
 #include "app/AppState.h"
 #include "app/GitState.h"
+#include "git/GitHistoryModel.h"
+#include "git/GitRefsModel.h"
+#include "git/GitStagingModel.h"
 #include "git/GitViewModel.h"
 #include "terminal/TerminalSessionManager.h"
 #include "ui/base/MiniSpinner.h"
@@ -49,15 +52,17 @@ GitTabView::GitTabView(AppState &appState, TerminalViewRegistry &terminalViews, 
     layout->addWidget(m_stack);
 
     if (m_viewModel) {
-        for (auto signal : {&GitViewModel::loadingChanged, &GitViewModel::historyChanged, &GitViewModel::repositoryChanged})
+        GitHistoryModel *history = &m_viewModel->history();
+        for (auto signal : {&GitViewModel::loadingChanged, &GitViewModel::repositoryChanged})
             connect(m_viewModel, signal, this, &GitTabView::refreshContent);
-        connect(m_viewModel, &GitViewModel::statusChanged, this, &GitTabView::refreshTabs);
-        connect(m_viewModel, &GitViewModel::commitDetailChanged, this, &GitTabView::refreshTabs);
+        connect(history, &GitHistoryModel::historyChanged, this, &GitTabView::refreshContent);
+        connect(&m_viewModel->staging(), &GitStagingModel::statusChanged, this, &GitTabView::refreshTabs);
+        connect(history, &GitHistoryModel::commitDetailChanged, this, &GitTabView::refreshTabs);
         connect(m_viewModel, &GitViewModel::toastChanged, this, &GitTabView::refreshToast);
         connect(m_viewModel, &GitViewModel::pendingDestructiveChanged, this, &GitTabView::refreshConfirm);
         connect(m_viewModel, &GitViewModel::errorMessageChanged, this, &GitTabView::refreshAlert);
-        connect(m_viewModel, &GitViewModel::selectedCommitChanged, this, [this] {
-            if (m_viewModel && m_viewModel->selectedCommitId())
+        connect(history, &GitHistoryModel::selectedCommitChanged, this, [this] {
+            if (m_viewModel && m_viewModel->history().selectedCommitId())
                 setBottomPanelMode(Mode::commitDetail);
         });
     }
@@ -135,7 +140,8 @@ QWidget *GitTabView::buildMain()
     auto *row = new QHBoxLayout(main);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    m_sidebar = new GitBranchSidebar(m_viewModel, main);
+    m_sidebar = new GitBranchSidebar(m_viewModel ? &m_viewModel->refs() : nullptr,
+                                     m_viewModel ? &m_viewModel->upkeep() : nullptr, main);
     m_sidebar->setFixedWidth(int(m_sidebarWidth));
     row->addWidget(m_sidebar);
     auto *sidebarHandle = new GitResizeHandle(Qt::Horizontal, GitResizeHandle::Look::vertical, main);
@@ -155,7 +161,8 @@ QWidget *GitTabView::buildMain()
     column->addWidget(m_workArea, 1);
     row->addWidget(right, 1);
 
-    m_graph = new GitCommitGraphView(m_viewModel, m_workArea);
+    m_graph = new GitCommitGraphView(m_viewModel ? &m_viewModel->history() : nullptr,
+                                     m_viewModel ? &m_viewModel->refs() : nullptr, m_workArea);
     auto *bottomHandle = new GitResizeHandle(Qt::Vertical, GitResizeHandle::Look::horizontalGrip, m_workArea);
     connect(bottomHandle, &GitResizeHandle::dragStarted, this, &GitTabView::beginDrag);
     connect(bottomHandle, &GitResizeHandle::dragged, this, [this](QPoint t) { dragBottom(t.y()); });
@@ -278,7 +285,7 @@ void GitTabView::refreshContent()
     if (!m_viewModel)
         return;
     const GitViewModel &model = *m_viewModel;
-    m_stack->setCurrentIndex(int(TL::content(model.isLoading(), !model.commits().isEmpty(), model.isGitRepo())));
+    m_stack->setCurrentIndex(int(TL::content(model.isLoading(), !model.history().commits().isEmpty(), model.isGitRepo())));
     m_notARepoPath->setText(model.repoPath());
     m_initButton->setEnabled(!model.isLoading());
     m_initSpinner->setVisible(model.isLoading());
@@ -301,11 +308,12 @@ void GitTabView::refreshTabs()
         tab->setStyleSheet(selected ? QStringLiteral("#%1 { border-bottom: 2px solid %2; }").arg(tab->objectName(), OrvTheme::accent().name())
                                     : QString());
     }
-    const QString badge = m_viewModel ? TL::stagingBadge(m_viewModel->stagedFiles().size(), m_viewModel->unstagedFiles().size())
+    const QString badge = m_viewModel ? TL::stagingBadge(m_viewModel->staging().stagedFiles().size(),
+                                                                m_viewModel->staging().unstagedFiles().size())
                                       : QString();
     m_stagingBadge->setText(badge);
     m_stagingBadge->setVisible(!badge.isEmpty());
-    const QString hash = m_viewModel && m_viewModel->commitDetail() ? m_viewModel->commitDetail()->shortHash : QString();
+    const QString hash = m_viewModel && m_viewModel->history().commitDetail() ? m_viewModel->history().commitDetail()->shortHash : QString();
     m_commitHash->setText(hash);
     m_commitHash->setVisible(!hash.isEmpty());
 }
@@ -344,10 +352,10 @@ void GitTabView::rebuildBottomPanel()
     }
     m_bottomContent = nullptr;
     if (m_mode == Mode::commitDetail) {
-        m_detail = new GitCommitDetailView(m_viewModel, [this] {
+        m_detail = new GitCommitDetailView(m_viewModel ? &m_viewModel->history() : nullptr, [this] {
             setBottomPanelMode(Mode::staging);
             if (m_viewModel)
-                m_viewModel->setSelectedCommitId(std::nullopt);
+                m_viewModel->history().setSelectedCommitId(std::nullopt);
         }, m_bottomPanel);
         m_bottomContent = m_detail;
     } else {

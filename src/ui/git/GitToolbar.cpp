@@ -1,6 +1,9 @@
 #include "ui/git/GitToolbar.h"
 
 #include "app/AppState.h"
+#include "git/GitHistoryModel.h"
+#include "git/GitRefsModel.h"
+#include "git/GitStagingModel.h"
 #include "git/GitViewModel.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/base/SymbolIcons.h"
@@ -100,7 +103,7 @@ GitToolbar::GitToolbar(AppState &appState, GitViewModel *viewModel, QWidget *par
         auto *button = new GitActionButton(label, symbol, rowWidget);
         connect(button, &QToolButton::clicked, this, [this, run] {
             if (m_viewModel)
-                run(*m_viewModel);
+                run(m_viewModel->refs());
         });
         m_buttons << button;
         return button;
@@ -129,8 +132,8 @@ GitToolbar::GitToolbar(AppState &appState, GitViewModel *viewModel, QWidget *par
     auto *sync = new QHBoxLayout;
     sync->setSpacing(0);
     // The toolbar's Fetch prunes: the plain fetch lives in the pull options.
-    sync->addWidget(action(QStringLiteral("Fetch"), QStringLiteral("arrow.clockwise"), [](GitViewModel &m) { m.fetch(true); }));
-    sync->addWidget(action(QStringLiteral("Pull"), QStringLiteral("arrow.down.to.line"), [](GitViewModel &m) { m.pull(); }));
+    sync->addWidget(action(QStringLiteral("Fetch"), QStringLiteral("arrow.clockwise"), [](GitRefsModel &m) { m.fetch(true); }));
+    sync->addWidget(action(QStringLiteral("Pull"), QStringLiteral("arrow.down.to.line"), [](GitRefsModel &m) { m.pull(); }));
     auto *chevron = new QToolButton(rowWidget);
     chevron->setAutoRaise(true);
     chevron->setFixedSize(12, 44);
@@ -142,9 +145,9 @@ GitToolbar::GitToolbar(AppState &appState, GitViewModel *viewModel, QWidget *par
     m_pullMenu = new QMenu(chevron);
     chevron->setMenu(m_pullMenu);
     GitMenuActions::populate(m_pullMenu, GitMenus::pullOptions(),
-                             [this](const GitMenuEntry &entry) { GitMenuActions::run(m_viewModel, entry); });
+                             [this](const GitMenuEntry &entry) { GitMenuActions::run(m_viewModel ? &m_viewModel->refs() : nullptr, entry); });
     sync->addWidget(chevron);
-    sync->addWidget(action(QStringLiteral("Push"), QStringLiteral("arrow.up.to.line"), [](GitViewModel &m) { m.push(); }));
+    sync->addWidget(action(QStringLiteral("Push"), QStringLiteral("arrow.up.to.line"), [](GitRefsModel &m) { m.push(); }));
     groups->addLayout(sync);
     groups->addWidget(divider());
     auto *branchGroup = new QHBoxLayout;
@@ -158,8 +161,8 @@ GitToolbar::GitToolbar(AppState &appState, GitViewModel *viewModel, QWidget *par
     auto *stashGroup = new QHBoxLayout;
     stashGroup->setSpacing(0);
     stashGroup->addWidget(action(QStringLiteral("Stash"), QStringLiteral("tray.and.arrow.down"),
-                                 [](GitViewModel &m) { m.stashSave(std::nullopt); }));
-    stashGroup->addWidget(action(QStringLiteral("Pop"), QStringLiteral("tray.and.arrow.up"), [](GitViewModel &m) {
+                                 [](GitRefsModel &m) { m.stashSave(std::nullopt); }));
+    stashGroup->addWidget(action(QStringLiteral("Pop"), QStringLiteral("tray.and.arrow.up"), [](GitRefsModel &m) {
         m.stashPop(0);
     }));
     groups->addLayout(stashGroup);
@@ -193,14 +196,16 @@ GitToolbar::GitToolbar(AppState &appState, GitViewModel *viewModel, QWidget *par
     row->addWidget(searchBox);
     connect(m_search, &QLineEdit::textEdited, this, [this](const QString &text) {
         if (m_viewModel)
-            m_viewModel->setSearchQuery(text);
+            m_viewModel->history().setSearchQuery(text);
     });
     column->addWidget(rowWidget);
 
     if (m_viewModel) {
-        for (auto signal : {&GitViewModel::branchStateChanged, &GitViewModel::statusChanged, &GitViewModel::refsChanged,
-                            &GitViewModel::searchQueryChanged, &GitViewModel::repositoryChanged})
-            connect(m_viewModel, signal, this, &GitToolbar::refresh);
+        connect(m_viewModel, &GitViewModel::repositoryChanged, this, &GitToolbar::refresh);
+        for (auto signal : {&GitRefsModel::branchStateChanged, &GitRefsModel::refsChanged})
+            connect(&m_viewModel->refs(), signal, this, &GitToolbar::refresh);
+        connect(&m_viewModel->staging(), &GitStagingModel::statusChanged, this, &GitToolbar::refresh);
+        connect(&m_viewModel->history(), &GitHistoryModel::searchQueryChanged, this, &GitToolbar::refresh);
     }
     refresh();
 }
@@ -228,19 +233,20 @@ void GitToolbar::refresh()
 {
     if (!m_viewModel)
         return;
-    const GitViewModel &model = *m_viewModel;
-    if (m_pathBar->path() != model.repoPath())
-        m_pathBar->setPath(model.repoPath());
-    m_branch->setText(model.currentBranch());
-    if (m_search->text() != model.searchQuery())
-        m_search->setText(model.searchQuery());
+    const GitRefsModel &refs = m_viewModel->refs();
+    if (m_pathBar->path() != m_viewModel->repoPath())
+        m_pathBar->setPath(m_viewModel->repoPath());
+    m_branch->setText(refs.currentBranch());
+    const QString &query = m_viewModel->history().searchQuery();
+    if (m_search->text() != query)
+        m_search->setText(query);
 
     // The badge is rebuilt whole; it holds at most two small labels.
     while (QLayoutItem *item = m_badgeLayout->takeAt(0)) {
         delete item->widget();
         delete item;
     }
-    const GitToolbarLogic::Badge badge = GitToolbarLogic::badge(model.hasUpstream(), model.aheadBehind(), model.currentBranch());
+    const GitToolbarLogic::Badge badge = GitToolbarLogic::badge(refs.hasUpstream(), refs.aheadBehind(), refs.currentBranch());
     auto *pill = static_cast<W::Pill *>(m_badge);
     switch (badge.kind) {
     case GitToolbarLogic::Badge::Kind::none: m_badge->hide(); break;
@@ -275,23 +281,24 @@ void GitToolbar::refresh()
         break;
     }
     if (GitActionButton *stash = button(QStringLiteral("Stash")))
-        stash->setActionEnabled(GitToolbarLogic::hasStashableChanges(model.stagedFiles(), model.unstagedFiles()));
+        stash->setActionEnabled(GitToolbarLogic::hasStashableChanges(m_viewModel->staging().stagedFiles(),
+                                                                           m_viewModel->staging().unstagedFiles()));
     if (GitActionButton *pop = button(QStringLiteral("Pop")))
-        pop->setActionEnabled(GitToolbarLogic::canPop(model.stashes()));
+        pop->setActionEnabled(GitToolbarLogic::canPop(refs.stashes()));
 }
 
 void GitToolbar::rebuildMenus()
 {
     if (!m_viewModel)
         return;
-    const auto chosen = [this](const GitMenuEntry &entry) { GitMenuActions::run(m_viewModel, entry); };
+    GitRefsModel &refs = m_viewModel->refs();
+    const auto chosen = [this](const GitMenuEntry &entry) { GitMenuActions::run(m_viewModel ? &m_viewModel->refs() : nullptr, entry); };
     m_branchMenu->clear();
     GitMenuActions::populate(m_branchMenu,
-                             GitMenus::branchSwitcher(m_viewModel->localBranches(), m_viewModel->remoteBranches()), chosen);
+                             GitMenus::branchSwitcher(refs.localBranches(), refs.remoteBranches()), chosen);
     m_mergeMenu->clear();
     GitMenuActions::populate(m_mergeMenu,
-                             GitMenus::mergeRebase(m_viewModel->currentBranch(), m_viewModel->localBranches(),
-                                                   m_viewModel->remoteBranches()),
+                             GitMenus::mergeRebase(refs.currentBranch(), refs.localBranches(), refs.remoteBranches()),
                              chosen);
 }
 

@@ -2,7 +2,7 @@
 // The top strip of a git tab: the folder's path bar, the checked-out branch with its
 // upstream badge, the sync, branch and stash groups with their menus, the way to the
 // remote repositories and the commit search. It keeps no state: everything comes from
-// the view model and every action is one of its operations. GUI thread.
+// the view model's parts and every action is one of their operations. GUI thread.
 #include <QPointer>
 #include <QToolButton>
 #include <QWidget>

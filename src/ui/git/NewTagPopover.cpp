@@ -1,6 +1,6 @@
 #include "ui/git/NewTagPopover.h"
 
-#include "git/GitViewModel.h"
+#include "git/GitRefsModel.h"
 #include "git/TagBumpSuggester.h"
 #include "terminal/PlainText.h"
 #include "ui/base/OrvTheme.h"
@@ -16,8 +16,8 @@ namespace orv {
 
 namespace W = GitWidgets;
 
-NewTagPopover::NewTagPopover(GitViewModel *viewModel, QString seedTag, QWidget *parent)
-    : QFrame(parent, Qt::Popup), m_viewModel(viewModel), m_seedTag(std::move(seedTag))
+NewTagPopover::NewTagPopover(GitRefsModel *refs, QString seedTag, QWidget *parent)
+    : QFrame(parent, Qt::Popup), m_refs(refs), m_seedTag(std::move(seedTag))
 {
     setFrameShape(QFrame::StyledPanel);
     setFixedWidth(360);
@@ -137,8 +137,8 @@ void NewTagPopover::commit()
     if (name.isEmpty())
         return;
     const QString message = m_message->text().trimmed();
-    if (m_viewModel)
-        m_viewModel->createTag(name, message.isEmpty() ? std::nullopt : std::optional<QString>(message));
+    if (m_refs)
+        m_refs->createTag(name, message.isEmpty() ? std::nullopt : std::optional<QString>(message));
     close();
 }
 

@@ -11,12 +11,12 @@ class QPushButton;
 
 namespace orv {
 
-class GitViewModel;
+class GitRefsModel;
 
 class NewTagPopover : public QFrame {
     Q_OBJECT
 public:
-    NewTagPopover(GitViewModel *viewModel, QString seedTag, QWidget *parent = nullptr);
+    NewTagPopover(GitRefsModel *refs, QString seedTag, QWidget *parent = nullptr);
 
     QString titleText() const;
     QLineEdit *nameField() const { return m_name; }
@@ -33,7 +33,7 @@ protected:
 private:
     void refresh();
 
-    QPointer<GitViewModel> m_viewModel;
+    QPointer<GitRefsModel> m_refs;
     QString m_seedTag;
     QLabel *m_title = nullptr;
     QLineEdit *m_name = nullptr;

@@ -17,12 +17,14 @@ class QVBoxLayout;
 namespace orv {
 
 class HistoryGroupSection;
+class TimerSource;
 
 class HistoryGroupList : public QScrollArea {
     Q_OBJECT
 public:
+    // `timers`: the rows'; the system's when none.
     HistoryGroupList(int spacing, const QMargins &padding, std::function<void(const HistoryEntry &)> onReplay,
-                     QWidget *parent = nullptr);
+                     QWidget *parent = nullptr, TimerSource *timers = nullptr);
 
     void setGroups(const QList<HistoryGroup> &groups, const std::optional<QUuid> &activeTabId);
     // The sections in display order.
@@ -32,6 +34,7 @@ public:
 
 private:
     std::function<void(const HistoryEntry &)> m_onReplay;
+    TimerSource *m_timers;
     QVBoxLayout *m_column = nullptr;
     QHash<QString, HistoryGroupSection *> m_sections;
     QList<HistoryGroupSection *> m_order;

@@ -43,9 +43,10 @@ protected:
 } // namespace
 
 HistoryGroupSection::HistoryGroupSection(const HistoryGroup &group, bool isActiveTab,
-                                         std::function<void(const HistoryEntry &)> onReplay, QWidget *parent)
+                                         std::function<void(const HistoryEntry &)> onReplay, QWidget *parent,
+                                         TimerSource *timers)
     : QWidget(parent), m_group(group), m_active(isActiveTab), m_expanded(isActiveTab),
-      m_onReplay(std::move(onReplay))
+      m_onReplay(std::move(onReplay)), m_timers(timers)
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(6, 0, 6, 0);
@@ -191,7 +192,7 @@ void HistoryGroupSection::rebuildRows()
         HistoryRowView *row = m_rows.take(entry.id);
         if (!row) {
             row = new HistoryRowView(
-                entry, [this, entry] { if (m_onReplay) m_onReplay(entry); }, m_rowsBox);
+                entry, [this, entry] { if (m_onReplay) m_onReplay(entry); }, m_rowsBox, m_timers);
         }
         m_rowsLayout->removeWidget(row);
         m_rowsLayout->addWidget(row);

@@ -21,12 +21,14 @@ class ElidedLabel;
 class HistoryRowView;
 class PlainButton;
 class SymbolLabel;
+class TimerSource;
 
 class HistoryGroupSection : public QWidget {
     Q_OBJECT
 public:
     HistoryGroupSection(const HistoryGroup &group, bool isActiveTab,
-                        std::function<void(const HistoryEntry &)> onReplay, QWidget *parent = nullptr);
+                        std::function<void(const HistoryEntry &)> onReplay, QWidget *parent = nullptr,
+                        TimerSource *timers = nullptr);
     ~HistoryGroupSection() override;
 
     void setGroup(const HistoryGroup &group, bool isActiveTab);
@@ -58,6 +60,7 @@ private:
     bool m_expanded = false;
     bool m_copiedAll = false;
     std::function<void(const HistoryEntry &)> m_onReplay;
+    TimerSource *m_timers;
 
     QWidget *m_header = nullptr;
     PlainButton *m_expandButton = nullptr;

@@ -75,7 +75,7 @@ bool askBeforeClearing(QWidget *parent)
 } // namespace
 
 HistoryPanelView::HistoryPanelView(AppState &state, ConversationTitleStore &titles, Replay onReplay,
-                                   std::function<void()> onClose, QWidget *parent)
+                                   std::function<void()> onClose, QWidget *parent, TimerSource *timers)
     : QWidget(parent), m_state(state), m_titles(titles), m_onReplay(std::move(onReplay)),
       m_onClose(std::move(onClose)), m_confirmClear(askBeforeClearing), m_width(HistoryPanelLogic::kStartWidth)
 {
@@ -143,7 +143,7 @@ HistoryPanelView::HistoryPanelView(AppState &state, ConversationTitleStore &titl
     empty->addWidget(emptyText, 0, Qt::AlignHCenter);
     empty->addStretch(1);
     m_content->addWidget(m_empty);
-    m_list = new HistoryGroupList(4, QMargins(0, 4, 0, 4), m_onReplay, contentBox);
+    m_list = new HistoryGroupList(4, QMargins(0, 4, 0, 4), m_onReplay, contentBox, timers);
     m_content->addWidget(m_list);
     column->addWidget(contentBox, 1);
     row->addWidget(m_column);

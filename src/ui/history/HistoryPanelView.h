@@ -22,6 +22,7 @@ namespace orv {
 class AppState;
 class ConversationTitleStore;
 class HistoryGroupList;
+class TimerSource;
 
 class HistoryPanelView : public QWidget {
     Q_OBJECT
@@ -30,8 +31,9 @@ public:
     // Answers whether the history may be cleared; the default asks in a message box.
     using ConfirmClear = std::function<bool(QWidget *parent)>;
 
+    // `timers`: where the rows tell a click from a double click; the system's when none.
     HistoryPanelView(AppState &state, ConversationTitleStore &titles, Replay onReplay, std::function<void()> onClose,
-                     QWidget *parent = nullptr);
+                     QWidget *parent = nullptr, TimerSource *timers = nullptr);
     ~HistoryPanelView() override;
 
     void setConfirmClear(ConfirmClear confirm) { m_confirmClear = std::move(confirm); }

@@ -46,13 +46,13 @@ QToolButton *actionButton(const QString &symbol, const QString &text, const QCol
 
 } // namespace
 
-HistoryRowView::HistoryRowView(const HistoryEntry &entry, std::function<void()> onReplay, QWidget *parent)
-    : QWidget(parent), m_entry(entry), m_onReplay(std::move(onReplay))
+HistoryRowView::HistoryRowView(const HistoryEntry &entry, std::function<void()> onReplay, QWidget *parent,
+                               TimerSource *timers)
+    : QWidget(parent), m_entry(entry), m_onReplay(std::move(onReplay)),
+      m_clickTimer(this, [this] { setExpanded(!m_expanded); }, timers)
 {
     setAttribute(Qt::WA_Hover);
-    m_clickTimer.setSingleShot(true);
-    m_clickTimer.setInterval(QApplication::doubleClickInterval());
-    connect(&m_clickTimer, &QTimer::timeout, this, [this] { setExpanded(!m_expanded); });
+    m_clickTimer.setInterval(std::chrono::milliseconds(QApplication::doubleClickInterval()));
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(10, 6, 10, 6);

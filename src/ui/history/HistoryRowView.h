@@ -7,8 +7,9 @@
 #include "models/HistoryEntry.h"
 #include "ui/history/HistoryDetailView.h"
 
+#include "platform/DelayTimer.h"
+
 #include <QPointer>
-#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -18,11 +19,14 @@ class QToolButton;
 namespace orv {
 
 class ElidedLabel;
+class TimerSource;
 
 class HistoryRowView : public QWidget {
     Q_OBJECT
 public:
-    HistoryRowView(const HistoryEntry &entry, std::function<void()> onReplay, QWidget *parent = nullptr);
+    // `timers`: the system's when none.
+    HistoryRowView(const HistoryEntry &entry, std::function<void()> onReplay, QWidget *parent = nullptr,
+                   TimerSource *timers = nullptr);
     ~HistoryRowView() override;
 
     const HistoryEntry &entry() const { return m_entry; }
@@ -58,7 +62,7 @@ private:
     bool m_hovered = false;
     bool m_copied = false;
     // A single click toggles once the double-click interval has passed without a second.
-    QTimer m_clickTimer;
+    DelayTimer m_clickTimer;
     bool m_afterDoubleClick = false; // the release that ends a double click toggles nothing
 
     ElidedLabel *m_input = nullptr;

@@ -168,8 +168,8 @@ QPushButton *smallButton(const QString &text, QWidget *parent, bool prominent = 
 
 } // namespace
 
-RecorderPanel::RecorderPanel(Inputs inputs, QWidget *parent)
-    : RecorderPanel(std::make_unique<RecorderPanelLogic>(std::move(inputs)), parent)
+RecorderPanel::RecorderPanel(Inputs inputs, RecordingPreferences &preferences, QWidget *parent)
+    : RecorderPanel(std::make_unique<RecorderPanelLogic>(std::move(inputs), preferences), parent)
 {
 }
 
@@ -187,7 +187,7 @@ RecorderPanel::RecorderPanel(std::unique_ptr<RecorderPanelLogic> logic, QWidget 
 
 RecorderPanel::~RecorderPanel() = default;
 
-RecorderPanel *RecorderPanel::present(Inputs inputs, QWidget *parent)
+RecorderPanel *RecorderPanel::present(Inputs inputs, RecordingPreferences &preferences, QWidget *parent)
 {
     // The sheet closes itself; the presenter hears of it once it has closed.
     std::function<void()> presenterClose = std::move(inputs.onClose);
@@ -196,7 +196,7 @@ RecorderPanel *RecorderPanel::present(Inputs inputs, QWidget *parent)
         if (*holder)
             (*holder)->close();
     };
-    auto *panel = new RecorderPanel(std::move(inputs), parent);
+    auto *panel = new RecorderPanel(std::move(inputs), preferences, parent);
     *holder = panel;
     if (presenterClose)
         connect(panel, &QDialog::finished, panel, [presenterClose] { presenterClose(); });

@@ -27,7 +27,7 @@ public:
     using Inputs = RecorderPanelLogic::Inputs;
 
     // The sheet over `parent`; `inputs.onClose` is called after the sheet has closed.
-    RecorderPanel(Inputs inputs, QWidget *parent = nullptr);
+    RecorderPanel(Inputs inputs, RecordingPreferences &preferences, QWidget *parent = nullptr);
     // Tests build it over their own logic.
     RecorderPanel(std::unique_ptr<RecorderPanelLogic> logic, QWidget *parent = nullptr);
     ~RecorderPanel() override;
@@ -35,7 +35,7 @@ public:
     RecorderPanelLogic &logic() { return *m_logic; }
 
     // Opens the sheet as a window-modal dialog that deletes itself when closed.
-    static RecorderPanel *present(Inputs inputs, QWidget *parent);
+    static RecorderPanel *present(Inputs inputs, RecordingPreferences &preferences, QWidget *parent);
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -49,8 +49,8 @@ QString extensionOf(const QString &path)
 
 } // namespace
 
-RecorderPanelLogic::RecorderPanelLogic(Inputs inputs, QObject *parent)
-    : RecorderPanelLogic(std::move(inputs), systemServices(), nullptr, RecordingPreferences::shared(), parent)
+RecorderPanelLogic::RecorderPanelLogic(Inputs inputs, RecordingPreferences &preferences, QObject *parent)
+    : RecorderPanelLogic(std::move(inputs), systemServices(), nullptr, preferences, parent)
 {
 }
 
@@ -60,7 +60,7 @@ RecorderPanelLogic::RecorderPanelLogic(Inputs inputs, Services services, MediaRe
       m_preferences(preferences)
 {
     if (!m_controller)
-        m_controller = new MediaRecorderController(this);
+        m_controller = new MediaRecorderController(m_preferences, this);
     else
         m_controller->setParent(this);
     connect(m_controller, &MediaRecorderController::stateChanged, this, &RecorderPanelLogic::changed);

@@ -44,7 +44,7 @@ public:
     enum class Screen { setup, live, finished };
     enum class StartTint { red, orange, gray };
 
-    RecorderPanelLogic(Inputs inputs, QObject *parent = nullptr);
+    RecorderPanelLogic(Inputs inputs, RecordingPreferences &preferences, QObject *parent = nullptr);
     RecorderPanelLogic(Inputs inputs, Services services, MediaRecorderController *controller,
                        RecordingPreferences &preferences, QObject *parent = nullptr);
     ~RecorderPanelLogic() override;

@@ -17,11 +17,9 @@ namespace orv {
 CommandPaletteLogic::CommandPaletteLogic(AppState &state, CommandPaletteSources sources,
                                          std::function<void()> onDismiss, QObject *parent)
     : QObject(parent), m_state(state), m_sources(sources), m_runner(state, std::move(sources)),
-      m_onDismiss(std::move(onDismiss))
+      m_onDismiss(std::move(onDismiss)), m_symbolPause(this, [this] { startLookup(); }, m_sources.timers)
 {
-    m_symbolPause.setSingleShot(true);
     m_symbolPause.setInterval(kSymbolPause);
-    connect(&m_symbolPause, &QTimer::timeout, this, &CommandPaletteLogic::startLookup);
     connect(&state, &AppState::tabListChanged, this, &CommandPaletteLogic::rank);
     connect(&state.workspaces().store(), &OrvWorkspaceStore::workspacesChanged, this, &CommandPaletteLogic::rank);
     rank();

@@ -10,13 +10,13 @@
 // logic (closing the palette) cancels a lookup that waits and drops one that runs.
 // GUI thread.
 #include "models/CommandPaletteItem.h"
+#include "platform/DelayTimer.h"
 #include "ui/palette/CommandPaletteRunner.h"
 #include "ui/palette/CommandPaletteSources.h"
 
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -73,7 +73,7 @@ private:
     int m_selectedIndex = 0;
     QList<CommandPaletteItem> m_symbols;
     QList<CommandPaletteItem> m_results;
-    QTimer m_symbolPause;
+    DelayTimer m_symbolPause;
     QString m_symbolRoot;
     quint64 m_lookupTicket = 0;
     std::shared_ptr<std::atomic_bool> m_lookupCancelled;

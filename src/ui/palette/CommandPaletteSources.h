@@ -17,6 +17,7 @@
 namespace orv {
 
 class AppState;
+class TimerSource;
 
 struct PaletteRoutine {
     QUuid id;
@@ -59,6 +60,8 @@ struct CommandPaletteSources {
     // Runs on a worker thread: (re)indexes the folder and returns at most `limit`
     // symbols matching the query, best first.
     std::function<QList<CodeSymbol>(const QString &query, const QString &root, int limit)> findSymbols;
+    // Where the pause before a lookup takes its time; the system's when none.
+    TimerSource *timers = nullptr;
 
     // The stores and services of the application.
     static CommandPaletteSources standard(AppState &state);

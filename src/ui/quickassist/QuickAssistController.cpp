@@ -19,11 +19,14 @@
 
 namespace orv {
 
-QuickAssistController::Environment QuickAssistController::sharedEnvironment(ConfigStore &config, HotKeyManager *hotKeys)
+QuickAssistController::Environment QuickAssistController::desktopEnvironment(QuickAssistService &service,
+                                                                           ConfigStore &config,
+                                                                           QuickAssistRecentsStore &recents,
+                                                                           HotKeyManager *hotKeys)
 {
-    return Environment{QuickAssistService::shared(),
+    return Environment{service,
                        config,
-                       QuickAssistRecentsStore::shared(),
+                       recents,
                        hotKeys,
                        [] { return AtSpiReader::isEnabled(); },
                        [] { AtSpiReader::setEnabled(true); },
@@ -35,11 +38,10 @@ QuickAssistController::Environment QuickAssistController::sharedEnvironment(Conf
 }
 
 QuickAssistController::QuickAssistController(Environment environment, QObject *parent)
-    : QObject(parent), m_env(std::move(environment))
+    : QObject(parent), m_env(std::move(environment)),
+      m_startGuard(this, [this] { m_isStarting = false; }, m_env.timers)
 {
-    m_startGuard.setSingleShot(true);
     m_startGuard.setInterval(m_env.startGuard);
-    connect(&m_startGuard, &QTimer::timeout, this, [this] { m_isStarting = false; });
     QPointer<QuickAssistController> self(this);
     m_env.service.setRegionPicker([self](QuickAssistService::RegionDone done) {
         if (self)

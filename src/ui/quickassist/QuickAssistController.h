@@ -6,11 +6,12 @@
 // close button, Escape, a successful write-back, the hot key again) saves the panel's
 // frame, hides it and ends the session. The panel is made on first use and kept. GUI
 // thread.
+#include "platform/DelayTimer.h"
+
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
 #include <QRectF>
-#include <QTimer>
 
 #include <QImage>
 #include <QList>
@@ -28,6 +29,7 @@ class QuickAssistPanel;
 class QuickAssistRecentsStore;
 class QuickAssistService;
 class ScreenshotPortal;
+class TimerSource;
 
 class QuickAssistController : public QObject {
     Q_OBJECT
@@ -51,9 +53,12 @@ public:
         // empty: the session's own type and the portal on the session bus.
         std::function<bool()> isWayland;
         std::function<void(std::function<void(QImage image, QString failure)> done)> portalScreenshot;
+        // Where the start guard takes its time; the system's when none.
+        TimerSource *timers = nullptr;
     };
-    // Over the shared service and stores, the session's accessibility bus and the screens.
-    static Environment sharedEnvironment(ConfigStore &config, HotKeyManager *hotKeys);
+    // Over the given service and recents, the session's accessibility bus and the screens.
+    static Environment desktopEnvironment(QuickAssistService &service, ConfigStore &config,
+                                          QuickAssistRecentsStore &recents, HotKeyManager *hotKeys);
 
     explicit QuickAssistController(Environment environment, QObject *parent = nullptr);
     ~QuickAssistController() override;
@@ -86,7 +91,7 @@ private:
     bool m_isStarting = false;
     // A start whose capture never answers must not keep the hot key dead until a
     // restart: after this long a new start is accepted.
-    QTimer m_startGuard;
+    DelayTimer m_startGuard;
 };
 
 } // namespace orv

@@ -36,6 +36,10 @@ PRInboxRow::PRInboxRow(const PRInboxService::InboxRow &row, std::function<void()
                        std::function<void()> openInBrowser, QWidget *parent)
     : QWidget(parent), m_openInBrowser(std::move(openInBrowser))
 {
+    const QString relative = GitGraphLogic::relativeDate(row.pr.createdAt, QDateTime::currentDateTime());
+    m_spoken = QStringList{u"#"_s + QString::number(row.pr.number), row.pr.title, row.repoName,
+                           row.pr.sourceBranch + u" \u2192 "_s + row.pr.targetBranch, row.pr.author, relative}
+                   .join(u", "_s);
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
     auto *layout = new QHBoxLayout(this);
@@ -93,7 +97,7 @@ PRInboxRow::PRInboxRow(const PRInboxService::InboxRow &row, std::function<void()
     authorColumn->setContentsMargins(0, 0, 0, 0);
     authorColumn->setSpacing(2);
     authorColumn->addWidget(W::text(row.pr.author, 10, OrvTheme::textSecondary(), author), 0, Qt::AlignRight);
-    authorColumn->addWidget(W::text(GitGraphLogic::relativeDate(row.pr.createdAt, QDateTime::currentDateTime()), 9,
+    authorColumn->addWidget(W::text(relative, 9,
                                     withAlpha(OrvTheme::textSecondary(), 0.8), author),
                             0, Qt::AlignRight);
     layout->addWidget(author);
@@ -136,6 +140,57 @@ void PRInboxRow::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         m_openInBrowser();
+}
+
+// ---- PRInboxRowList ----
+
+PRInboxRowList::PRInboxRowList(QWidget *parent) : QWidget(parent)
+{
+    PaintedListAccessible::install();
+    setAccessibleName(localized("Pull requests"));
+}
+
+QList<PRInboxRow *> PRInboxRowList::rows() const
+{
+    QList<PRInboxRow *> found;
+    if (QLayout *column = layout()) {
+        for (int index = 0; index < column->count(); ++index) {
+            if (auto *row = qobject_cast<PRInboxRow *>(column->itemAt(index)->widget()))
+                found.append(row);
+        }
+    }
+    return found;
+}
+
+QString PRInboxRowList::accessibleRowText(int row) const
+{
+    const QList<PRInboxRow *> all = rows();
+    return row >= 0 && row < all.size() ? all[row]->spokenText() : QString();
+}
+
+QRect PRInboxRowList::accessibleRowRect(int row) const
+{
+    const QList<PRInboxRow *> all = rows();
+    return row >= 0 && row < all.size() ? all[row]->geometry() : QRect();
+}
+
+int PRInboxRowList::accessibleRowAt(const QPoint &point) const
+{
+    const QList<PRInboxRow *> all = rows();
+    for (int row = 0; row < all.size(); ++row) {
+        if (all[row]->geometry().contains(point))
+            return row;
+    }
+    return -1;
+}
+
+bool PRInboxRowList::accessibleActivateRow(int row)
+{
+    const QList<PRInboxRow *> all = rows();
+    if (row < 0 || row >= all.size())
+        return false;
+    all[row]->openInBrowser();
+    return true;
 }
 
 // ---- PRInboxView ----
@@ -265,7 +320,7 @@ PRInboxView::PRInboxView(AppState &appState, PRInboxService &service, Projects p
     auto *holder = new QWidget(scroll);
     auto *holderColumn = new QVBoxLayout(holder);
     holderColumn->setContentsMargins(14, 0, 14, 0);
-    auto *rows = new QWidget(holder);
+    auto *rows = m_rowList = new PRInboxRowList(holder);
     m_rowLayout = new QVBoxLayout(rows);
     m_rowLayout->setContentsMargins(0, 0, 0, 0);
     m_rowLayout->setSpacing(0);
@@ -359,12 +414,7 @@ QWidget *PRInboxView::contentPage() const
 
 QList<PRInboxRow *> PRInboxView::rowWidgets() const
 {
-    QList<PRInboxRow *> rows;
-    for (int index = 0; index < m_rowLayout->count(); ++index) {
-        if (auto *row = qobject_cast<PRInboxRow *>(m_rowLayout->itemAt(index)->widget()))
-            rows.append(row);
-    }
-    return rows;
+    return m_rowList->rows();
 }
 
 void PRInboxView::refresh()
@@ -404,6 +454,7 @@ void PRInboxView::refresh()
         divider->setStyleSheet(u"color: %1;"_s.arg(RemoteStyle::css(withAlpha(OrvTheme::border(), 0.4))));
         m_rowLayout->addWidget(divider);
     }
+    PaintedListAccessible::rowsChanged(m_rowList);
     refreshFooter();
 }
 

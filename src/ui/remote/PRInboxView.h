@@ -3,8 +3,10 @@
 // cockpit, in one state (open, merged or closed), narrowed by a filter text, with a
 // footer naming the repositories that failed or were skipped. A row opens its pull
 // request in the browser or its repository in a git tab. It keeps its state itself and
-// stores nothing. GUI thread.
+// stores nothing. Screen readers get the rows as a list; a press opens the pull request
+// in the browser, as a click does. GUI thread.
 #include "git/remote/PRInboxService.h"
+#include "ui/base/PaintedListAccessible.h"
 
 #include <QDialog>
 #include <QWidget>
@@ -29,6 +31,9 @@ public:
     PRInboxRow(const PRInboxService::InboxRow &row, std::function<void()> openInGit, std::function<void()> openInBrowser,
                QWidget *parent = nullptr);
     bool isHovering() const { return m_hovering; }
+    // The row's texts as they read, left to right.
+    QString spokenText() const { return m_spoken; }
+    void openInBrowser() { m_openInBrowser(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -38,7 +43,23 @@ protected:
 
 private:
     std::function<void()> m_openInBrowser;
+    QString m_spoken;
     bool m_hovering = false;
+};
+
+// The column that holds the rows (and the lines between them).
+class PRInboxRowList : public QWidget, public PaintedRows {
+    Q_OBJECT
+public:
+    explicit PRInboxRowList(QWidget *parent = nullptr);
+    QList<PRInboxRow *> rows() const;
+
+    int accessibleRowCount() const override { return int(rows().size()); }
+    QString accessibleRowText(int row) const override;
+    QRect accessibleRowRect(int row) const override;
+    int accessibleRowAt(const QPoint &point) const override;
+    bool accessibleActivateRow(int row) override;
+    QWidget *rowsWidget() const override { return const_cast<PRInboxRowList *>(this); }
 };
 
 class PRInboxView : public QDialog {
@@ -73,6 +94,7 @@ public:
     QLabel *emptyHeading() const { return m_emptyHeading; }
     QLabel *emptyLine() const { return m_emptyLine; }
     QList<PRInboxRow *> rowWidgets() const;
+    PRInboxRowList *rowList() const { return m_rowList; }
     QWidget *footer() const { return m_footer; }
 
 private:
@@ -98,6 +120,7 @@ private:
     QStackedWidget *m_pages = nullptr;
     QLabel *m_emptyHeading = nullptr;
     QLabel *m_emptyLine = nullptr;
+    PRInboxRowList *m_rowList = nullptr;
     QVBoxLayout *m_rowLayout = nullptr;
     QWidget *m_footerDivider = nullptr;
     QWidget *m_footer = nullptr;

@@ -44,12 +44,6 @@ namespace W = GitWidgets;
 
 namespace {
 
-RemoteExplorerView::QuickSetupFactory &quickSetupFactory()
-{
-    static RemoteExplorerView::QuickSetupFactory factory;
-    return factory;
-}
-
 QColor providerColor(RemoteProviderType provider)
 {
     return RemoteExplorerLogic::providerTint(provider);
@@ -222,14 +216,9 @@ void DetectedAccountRow::paintEvent(QPaintEvent *)
 
 // ---- RemoteExplorerView ----
 
-void RemoteExplorerView::setQuickSetupFactory(QuickSetupFactory factory)
-{
-    quickSetupFactory() = std::move(factory);
-}
-
 RemoteExplorerView::RemoteExplorerView(RemoteExplorerServices services, std::optional<QString> defaultClonePath,
-                                       std::function<void()> close, QWidget *parent)
-    : QWidget(parent), m_close(std::move(close))
+                                       std::function<void()> close, QuickSetupFactory quickSetup, QWidget *parent)
+    : QWidget(parent), m_close(std::move(close)), m_makeQuickSetup(std::move(quickSetup))
 {
     // The model reads the stored accounts and starts loading (or scanning) as it is made.
     m_model = new RemoteExplorerViewModel(std::move(services), this);
@@ -347,6 +336,10 @@ QWidget *RemoteExplorerView::buildEmptyAccounts()
     // Quick-setup card.
     auto *card = new QPushButton(m_emptyAccounts);
     card->setObjectName(u"quickSetupCard"_s);
+    // Its words are child labels: the card says them itself.
+    card->setAccessibleName(localized("Setup Rápido"));
+    card->setAccessibleDescription(localized("Cole uma URL e configure tudo automaticamente"));
+    card->setToolTip(localized("Cole uma URL e configure tudo automaticamente"));
     card->setCursor(Qt::PointingHandCursor);
     card->setMaximumWidth(360);
     card->setStyleSheet(u"QPushButton { border: none; border-radius: 10px; background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 %1, stop:1 %2); }"_s
@@ -533,7 +526,7 @@ QWidget *RemoteExplorerView::buildToolbar()
     connect(m_search, &QLineEdit::textEdited, this, [this](const QString &text) { m_model->list().setSearchQuery(text); });
     connect(m_search, &QLineEdit::returnPressed, this, [this] { m_model->list().applyFilters(); });
     searchRow->addWidget(m_search, 1);
-    m_clearSearch = W::iconButton(u"xmark.circle.fill"_s, 10, OrvTheme::textSecondary(), QString(), 18, searchBox);
+    m_clearSearch = W::iconButton(u"xmark.circle.fill"_s, 10, OrvTheme::textSecondary(), localized("Limpar busca"), 18, searchBox);
     connect(m_clearSearch, &QToolButton::clicked, this, [this] { m_model->list().setSearchQuery(QString()); });
     searchRow->addWidget(m_clearSearch);
     row->addWidget(searchBox);
@@ -895,13 +888,12 @@ void RemoteExplorerView::refreshSheets()
     }
 
     if (m_model->isShowingQuickSetup() && !m_quickSetup) {
-        const QuickSetupFactory &factory = quickSetupFactory();
-        if (!factory) {
+        if (!m_makeQuickSetup) {
             // The wizard is not part of this build: nothing to present.
             m_model->setShowingQuickSetup(false);
             return;
         }
-        m_quickSetup = factory(*m_model, this);
+        m_quickSetup = m_makeQuickSetup(*m_model, this);
         connect(m_quickSetup, &QDialog::finished, this, [this, sheet = m_quickSetup] {
             m_quickSetup = nullptr;
             sheet->deleteLater();

@@ -70,17 +70,16 @@ private:
 class RemoteExplorerView : public QWidget {
     Q_OBJECT
 public:
+    // The setup wizard, built over this explorer's model when its flag is set (by the
+    // area that has the wizard); none: the flag is dropped and nothing shows.
+    using QuickSetupFactory = std::function<QDialog *(RemoteExplorerViewModel &model, QWidget *parent)>;
+
     // `close`: the header's close button (closes the tab).
     RemoteExplorerView(RemoteExplorerServices services, std::optional<QString> defaultClonePath,
-                       std::function<void()> close, QWidget *parent = nullptr);
+                       std::function<void()> close, QuickSetupFactory quickSetup = {}, QWidget *parent = nullptr);
     ~RemoteExplorerView() override;
 
     RemoteExplorerViewModel &viewModel() const { return *m_model; }
-
-    // The setup wizard, built over this explorer's model when its flag is set; none
-    // while the wizard is not part of the application.
-    using QuickSetupFactory = std::function<QDialog *(RemoteExplorerViewModel &model, QWidget *parent)>;
-    static void setQuickSetupFactory(QuickSetupFactory factory);
 
     // What tests look at.
     QWidget *emptyAccountsView() const { return m_emptyAccounts; }
@@ -164,6 +163,7 @@ private:
     QPointer<AddAccountSheet> m_addSheet;
     QPointer<RemoteRepoDetailView> m_detailSheet;
     QPointer<RemoteCloneSheet> m_cloneSheet;
+    QuickSetupFactory m_makeQuickSetup;
     QPointer<QDialog> m_quickSetup;
 };
 

@@ -436,7 +436,7 @@ void RemoteRepoDetailView::refreshBreadcrumb()
 {
     QLayout *crumbs = m_breadcrumb->layout();
     RemoteStyle::clearLayoutLater(crumbs);
-    QToolButton *home = W::iconButton(u"house"_s, 10, OrvTheme::accent(), QString(), 20, m_breadcrumb);
+    QToolButton *home = W::iconButton(u"house"_s, 10, OrvTheme::accent(), localized("Raiz do repositório"), 20, m_breadcrumb);
     home->setObjectName(u"home"_s);
     connect(home, &QToolButton::clicked, this, [this] { m_model.detail().navigateToRoot(); });
     crumbs->addWidget(home);

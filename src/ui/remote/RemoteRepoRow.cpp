@@ -76,6 +76,8 @@ RemoteRepoListView::RemoteRepoListView(RepoTechDetector &detector, QWidget *pare
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
+    PaintedListAccessible::install();
+    setAccessibleName(localized("Repositórios"));
     m_spin.setInterval(80);
     connect(&m_spin, &QTimer::timeout, this, [this] {
         m_spinStep = (m_spinStep + 1) % 12;
@@ -95,6 +97,51 @@ void RemoteRepoListView::setRepositories(const QList<RemoteRepository> &reposito
     layoutRows();
     updateSpinner();
     viewport()->update();
+    PaintedListAccessible::rowsChanged(this);
+}
+
+// As drawn: the title line, the description, then the statistics line.
+QString RemoteRepoListView::accessibleRowText(int row) const
+{
+    if (row < 0 || row >= m_repos.size())
+        return {};
+    const RemoteRepository &repo = m_repos[row];
+    QStringList said{repo.name};
+    if (repo.isPrivate)
+        said << localized("privado");
+    for (const RepoTech tech : RemoteExplorerLogic::displayTechs(m_detector.techs(repo.fullName)))
+        said << RepoTechs::label(tech);
+    if (hasDescriptionLine(repo))
+        said << *repo.description;
+    if (repo.language)
+        said << *repo.language;
+    if (repo.stars > 0)
+        said << QString::number(repo.stars) + (repo.stars == 1 ? u" estrela"_s : u" estrelas"_s);
+    if (repo.forks > 0)
+        said << QString::number(repo.forks) + (repo.forks == 1 ? u" fork"_s : u" forks"_s);
+    said << RemoteExplorerLogic::relativeDate(repo.updatedAt, QDateTime::currentDateTime());
+    return said.join(u", "_s);
+}
+
+int RemoteRepoListView::accessibleRowAt(const QPoint &point) const
+{
+    int row = -1;
+    (void)partAt(point, &row);
+    return row;
+}
+
+bool RemoteRepoListView::accessibleRowSelected(int row) const
+{
+    return row >= 0 && row < m_repos.size() && m_selected.contains(m_repos[row].id);
+}
+
+bool RemoteRepoListView::accessibleActivateRow(int row)
+{
+    if (row < 0 || row >= m_repos.size() || !onToggleSelect)
+        return false;
+    const RemoteRepository repo = m_repos[row]; // the callback may replace the list
+    onToggleSelect(repo);
+    return true;
 }
 
 void RemoteRepoListView::layoutRows()

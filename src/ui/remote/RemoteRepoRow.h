@@ -2,8 +2,10 @@
 // The repository list of the remote explorer: one painted row per listed repository
 // (tick box, name, private badge, up to three technology chips with a spinner while
 // detection runs, description, language, stars, forks, last update, explore and clone
-// buttons), only the rows in view. Rows report clicks; they keep no state. GUI thread.
+// buttons), only the rows in view. Rows report clicks; they keep no state. Screen
+// readers get the rows as a list; a press ticks or unticks one. GUI thread.
 #include "git/remote/RemoteRecords.h"
+#include "ui/base/PaintedListAccessible.h"
 
 #include <QAbstractScrollArea>
 #include <QList>
@@ -17,7 +19,7 @@ namespace orv {
 
 class RepoTechDetector;
 
-class RemoteRepoListView : public QAbstractScrollArea {
+class RemoteRepoListView : public QAbstractScrollArea, public PaintedRows {
     Q_OBJECT
 public:
     enum class Part { none, select, open, clone };
@@ -31,6 +33,14 @@ public:
     QRect rowRect(int row) const;
     QRect partRect(int row, Part part) const;
     Part partAt(const QPoint &viewportPoint, int *row) const;
+
+    int accessibleRowCount() const override { return int(m_repos.size()); }
+    QString accessibleRowText(int row) const override;
+    QRect accessibleRowRect(int row) const override { return rowRect(row); }
+    int accessibleRowAt(const QPoint &point) const override;
+    bool accessibleRowSelected(int row) const override;
+    bool accessibleActivateRow(int row) override;
+    QWidget *rowsWidget() const override { return viewport(); }
 
     std::function<void(const RemoteRepository &repo)> onToggleSelect;
     std::function<void(const RemoteRepository &repo)> onOpen;

@@ -30,7 +30,8 @@ RemoteExplorerServices remoteExplorerServices(AppState &state)
 
 } // namespace
 
-void registerRemoteReposTabKind(TabKindRegistry &kinds, TabViewRegistry &views)
+void registerRemoteReposTabKind(TabKindRegistry &kinds, TabViewRegistry &views,
+                                RemoteExplorerView::QuickSetupFactory quickSetup)
 {
     TabKind kind;
     kind.mode = TabMode::remoteRepos;
@@ -45,7 +46,8 @@ void registerRemoteReposTabKind(TabKindRegistry &kinds, TabViewRegistry &views)
 
     TabView view;
     view.mode = TabMode::remoteRepos;
-    view.makeContent = [](const TabViewServices &services, const TerminalTab &tab, QWidget *parent) {
+    view.makeContent = [quickSetup = std::move(quickSetup)](const TabViewServices &services, const TerminalTab &tab,
+                                                            QWidget *parent) {
         AppState &state = services.appState;
         QString defaultDirectory = state.configStore().get(Settings::defaultDirectory);
         if (defaultDirectory.isEmpty())
@@ -54,7 +56,7 @@ void registerRemoteReposTabKind(TabKindRegistry &kinds, TabViewRegistry &views)
             TerminalContainerLogic::defaultClonePath(state.tabs(), defaultDirectory, state.tabKinds());
         const QUuid id = tab.id;
         auto *content = new RemoteExplorerView(remoteExplorerServices(state), clonePath,
-                                               [&state, id] { state.closeTab(id, false); }, parent);
+                                               [&state, id] { state.closeTab(id, false); }, quickSetup, parent);
         return TabContent{content, {}, {}};
     };
     view.open = [](const TabOpenRequest &request) { request.appState.openWorkspaceTab(TabMode::remoteRepos); };

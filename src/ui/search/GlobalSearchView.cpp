@@ -17,9 +17,11 @@
 #include "tools/SnippetStore.h"
 #include "ui/base/MiniSpinner.h"
 #include "ui/base/OrvTheme.h"
+#include "ui/base/PaintedListAccessible.h"
 #include "ui/base/SymbolIcons.h"
 #include "ui/search/RecordedCommandGate.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFileInfo>
 #include <QFutureWatcher>
@@ -77,6 +79,17 @@ QLabel *textLabel(const QString &text, int size, const QColor &color, QWidget *p
     return label;
 }
 
+// A row's texts as they read left to right, top to bottom, as one line.
+QString rowWords(const QStringList &parts)
+{
+    QStringList said;
+    for (const QString &part : parts) {
+        if (!part.isEmpty())
+            said << part;
+    }
+    return said.join(u", "_s);
+}
+
 QString hintsHtml()
 {
     const std::pair<const char *, const char *> hints[] = {
@@ -88,6 +101,53 @@ QString hintsHtml()
 }
 
 } // namespace
+
+// The rows are item widgets a reader cannot reach; each item carries its row's words
+// (the headings their title) and the list tells them row by row.
+class GlobalSearchResultList final : public QListWidget, public PaintedRows {
+public:
+    GlobalSearchResultList()
+    {
+        // With a reader on, the item view's own interface can be made while the base is
+        // still being built (seen over AT-SPI): the row list takes its place.
+        if (QAccessibleInterface *made = QAccessible::queryAccessibleInterface(this); made && made->tableInterface())
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    }
+
+    std::function<void(QListWidgetItem *)> onActivate;
+    int selectedRow = -1;
+
+    int accessibleRowCount() const override { return count(); }
+    QString accessibleRowText(int row) const override
+    {
+        const QListWidgetItem *it = item(row);
+        if (!it)
+            return {};
+        const QString said = it->data(Qt::AccessibleTextRole).toString();
+        return said.isEmpty() ? it->text() : said;
+    }
+    QRect accessibleRowRect(int row) const override
+    {
+        const QListWidgetItem *it = item(row);
+        return it ? visualItemRect(it) : QRect();
+    }
+    int accessibleRowAt(const QPoint &point) const override
+    {
+        const QListWidgetItem *it = itemAt(point);
+        return it ? row(it) : -1;
+    }
+    bool accessibleRowSelected(int row) const override { return row >= 0 && row == selectedRow; }
+    int accessibleCurrentRow() const override { return selectedRow; }
+    bool accessibleActivateRow(int row) override
+    {
+        QListWidgetItem *it = item(row);
+        if (!it || !(it->flags() & Qt::ItemIsSelectable) || !onActivate)
+            return false;
+        onActivate(it);
+        return true;
+    }
+    QWidget *rowsWidget() const override { return viewport(); }
+};
 
 std::optional<std::pair<qsizetype, qsizetype>> GlobalSearchView::highlightRange(const QString &name,
                                                                                const QString &query)
@@ -139,6 +199,8 @@ GlobalSearchView::GlobalSearchView(AppState &state, std::function<void()> onDism
     m_clear = new QToolButton;
     m_clear->setAutoRaise(true);
     m_clear->setIcon(symbolIcon(u"xmark.circle.fill"_s, OrvTheme::textSecondary()));
+    m_clear->setAccessibleName(u"Limpar busca"_s);
+    m_clear->setToolTip(u"Limpar busca"_s);
     connect(m_clear, &QToolButton::clicked, this, [this] {
         m_engine.clear();
         m_field->clear();
@@ -176,12 +238,14 @@ GlobalSearchView::GlobalSearchView(AppState &state, std::function<void()> onDism
     m_noResults = textLabel(QString(), 12, OrvTheme::textSecondary());
     m_noResults->setTextFormat(Qt::PlainText);
     m_content->addWidget(centred({m_noResults}));
-    m_list = new QListWidget;
+    PaintedListAccessible::install();
+    m_list = new GlobalSearchResultList;
+    m_list->setAccessibleName(u"Resultados da busca"_s);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setFocusPolicy(Qt::NoFocus);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
+    m_list->onActivate = [this](QListWidgetItem *item) {
         const QVariant spot = item->data(kSpotlightRole);
         const QVariant work = item->data(kContextRole);
         if (spot.isValid()) {
@@ -194,7 +258,8 @@ GlobalSearchView::GlobalSearchView(AppState &state, std::function<void()> onDism
         } else if (work.isValid() && work.toInt() < m_contextResults.size()) {
             runContext(m_contextResults.at(work.toInt()));
         }
-    });
+    };
+    connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) { m_list->onActivate(item); });
     m_content->addWidget(m_list);
     column->addWidget(m_content, 1);
 
@@ -305,6 +370,7 @@ void GlobalSearchView::refresh()
         return;
     }
     m_list->clear();
+    m_list->selectedRow = -1;
     auto header = [this](const QString &title) {
         auto *item = new QListWidgetItem(title, m_list);
         QFont font = item->font();
@@ -351,6 +417,7 @@ void GlobalSearchView::refresh()
             return;
         item->setBackground(withAlpha(OrvTheme::accent(), 0.16));
         selectedItem = item;
+        m_list->selectedRow = m_list->row(item);
     };
     if (!c) {
         header(u"Do seu trabalho"_s);
@@ -359,6 +426,9 @@ void GlobalSearchView::refresh()
             const auto [symbol, badge] = originLook(r.origin);
             auto *item = new QListWidgetItem(m_list);
             item->setData(kContextRole, int(i));
+            item->setData(Qt::AccessibleTextRole,
+                          rowWords({r.title, r.excerpt.simplified(), badge,
+                                    r.date ? DisplayFormat::numericDate(r.date->date()) : QString()}));
             QWidget *w = rowWidget(symbolPixmap(symbol, 13, OrvTheme::accent(), devicePixelRatioF()),
                                    r.title.toHtmlEscaped(), r.excerpt.simplified(), badge,
                                    r.date ? DisplayFormat::numericDate(r.date->date()) : QString());
@@ -379,6 +449,9 @@ void GlobalSearchView::refresh()
             const QString extension = r.isDirectory ? QString() : QFileInfo(r.name).suffix().toUpper();
             auto *item = new QListWidgetItem(m_list);
             item->setData(kSpotlightRole, int(i));
+            item->setData(Qt::AccessibleTextRole,
+                          rowWords({r.name, r.displayPath(), r.isDirectory ? u"Pasta"_s : extension,
+                                    !r.isDirectory && r.size > 0 ? formattedByteCount(r.size) : QString()}));
             QWidget *w = rowWidget(symbolPixmap(r.isDirectory ? u"folder"_s : u"doc"_s, 20, OrvTheme::textSecondary(),
                                                 devicePixelRatioF()),
                                    title, r.displayPath(), r.isDirectory ? u"Pasta"_s : extension,
@@ -391,6 +464,8 @@ void GlobalSearchView::refresh()
     if (selectedItem)
         m_list->scrollToItem(selectedItem, QAbstractItemView::PositionAtCenter);
     m_content->setCurrentIndex(resultsContent);
+    PaintedListAccessible::rowsChanged(m_list);
+    PaintedListAccessible::selectionChanged(m_list);
 }
 
 int GlobalSearchView::rowCount() const

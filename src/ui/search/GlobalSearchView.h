@@ -3,7 +3,8 @@
 // searches the user's work ("Do seu trabalho") and the computer's file index ("No
 // sistema") together. Up and Down move through every row shown, both sections in
 // order; Return opens the selected one (Ctrl+Return reveals a file or folder), Escape or
-// a click on the backdrop closes the panel.
+// a click on the backdrop closes the panel. Screen readers get the shown rows, section
+// headings included, as one list.
 #include "files/FileSearchEngine.h"
 #include "tools/UnifiedSearch.h"
 
@@ -17,13 +18,13 @@
 
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QStackedWidget;
 class QToolButton;
 
 namespace orv {
 
 class AppState;
+class GlobalSearchResultList;
 
 class GlobalSearchView : public QWidget {
     Q_OBJECT
@@ -91,7 +92,7 @@ private:
     QToolButton *m_clear = nullptr;
     QStackedWidget *m_content = nullptr;
     QLabel *m_noResults = nullptr;
-    QListWidget *m_list = nullptr;
+    GlobalSearchResultList *m_list = nullptr;
 };
 
 } // namespace orv

@@ -1,50 +1,22 @@
 #include "ui/settings/SettingsView.h"
 
-#include "app/AgentSessions.h"
 #include "app/AppState.h"
-#include "app/FolderAutomationWiring.h"
 #include "app/HotKeyManager.h"
 #include "app/LoginItem.h"
 #include "app/PanelState.h"
 #include "config/ConfigStore.h"
-#include "config/RoutineStore.h"
 #include "config/SettingsOpener.h"
-#include "config/SkillStore.h"
-#include "mcp/MCPManager.h"
-#include "memory/CockpitProfileStore.h"
-#include "memory/LearnedContextStore.h"
-#include "memory/LearningStore.h"
-#include "memory/MemoryStore.h"
-#include "memory/PersonalizationSources.h"
-#include "memory/ProjectRulesLoader.h"
 #include "models/SettingsPane.h"
 #include "platform/AppPaths.h"
 #include "platform/LocalizedStrings.h"
 #include "platform/OrvLog.h"
 #include "terminal/SudoManager.h"
-#include "tools/ClipboardHistoryStore.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/base/SymbolIcons.h"
 #include "ui/picker/OrvFilePicker.h"
-#include "ui/settings/AutonomySettingsView.h"
-#include "ui/settings/FileAnalysisSettingsView.h"
-#include "ui/settings/TranscriptionSettingsView.h"
-#include "ui/settings/FolderAutomationsView.h"
-#include "ui/settings/ClipboardSettingsView.h"
-#include "ui/settings/LearnedContextSettingsView.h"
-#include "ui/settings/MCPSettingsView.h"
 #include "ui/settings/PermissionViews.h"
-#include "ui/settings/PersonalizationSettingsView.h"
-#include "ui/settings/ReleaseNotesView.h"
-#include "ui/settings/RoutinesSettingsView.h"
 #include "ui/settings/SettingsSection.h"
 #include "ui/settings/SettingsStyle.h"
-#include "ui/settings/ShortcutsSettingsView.h"
-#include "ui/settings/SkillsSettingsView.h"
-#include "ui/settings/QuickAssistSettingsView.h"
-#include "ui/settings/WhatsAppSettingsSection.h"
-
-#include "whatsapp/WhatsAppStore.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -53,7 +25,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QScrollArea>
 #include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -86,9 +57,10 @@ std::optional<QString> pickDefaultFolder(const QString &start, QWidget *parent)
 
 } // namespace
 
-SettingsView::Services SettingsView::sharedServices(AppState &state)
+SettingsView::Services SettingsView::sharedServices(AppState &state, std::shared_ptr<const SettingsPageRegistry> pages)
 {
     Services services{state, SudoManager::shared()};
+    services.pages = std::move(pages);
     services.hotKeys = &HotKeyManager::shared();
     services.launchAtLogin = [] { return LoginItem::forCurrentUser().status() == LoginItem::Status::enabled; };
     services.setLaunchAtLogin = [](bool enabled) {
@@ -100,7 +72,10 @@ SettingsView::Services SettingsView::sharedServices(AppState &state)
     return services;
 }
 
-SettingsView::SettingsView(AppState &state, QWidget *parent) : SettingsView(sharedServices(state), parent) {}
+SettingsView::SettingsView(AppState &state, std::shared_ptr<const SettingsPageRegistry> pages, QWidget *parent)
+    : SettingsView(sharedServices(state, std::move(pages)), parent)
+{
+}
 
 SettingsView::SettingsView(const Services &services, QWidget *parent)
     : QWidget(parent), m_services(services), m_logic(services.state.configStore())
@@ -109,6 +84,18 @@ SettingsView::SettingsView(const Services &services, QWidget *parent)
     if (HotKeyManager *keys = m_services.hotKeys)
         probes.afterAccessibilityChange = [keys] { keys->syncTap(); };
     m_permissions = std::make_unique<PermissionsManager>(services.state.persistence(), std::move(probes));
+    if (m_services.pages)
+        m_pages = *m_services.pages;
+    const auto own = [this](SettingsPane id, QWidget *(SettingsView::*build)()) {
+        m_pages.add(SettingsPage::declared(id, [this, build](const SettingsPageContext &) { return (this->*build)(); }));
+    };
+    own(SettingsPane::providers, &SettingsView::providersContent);
+    own(SettingsPane::general, &SettingsView::generalContent);
+    own(SettingsPane::terminal, &SettingsView::terminalContent);
+    own(SettingsPane::integration, &SettingsView::integrationContent);
+    m_pages.add(SettingsPage::declared(SettingsPane::permissions, [this](const SettingsPageContext &context) -> QWidget * {
+        return new PermissionsPaneView(*m_permissions, context.parent);
+    }));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -121,6 +108,9 @@ SettingsView::SettingsView(const Services &services, QWidget *parent)
     m_sidebar->setAccessibleName(QStringLiteral("Configurações"));
     const int rowHeight = QFontMetrics(m_sidebar->font()).height() + 8;
     for (const SettingsPaneSection group : allCases<SettingsPaneSection>()) {
+        const QList<const SettingsPage *> pages = m_pages.pages(group);
+        if (pages.isEmpty())
+            continue;
         auto *header = new QListWidgetItem(title(group), m_sidebar);
         header->setFlags(Qt::NoItemFlags);
         QFont font = m_sidebar->font();
@@ -130,9 +120,9 @@ SettingsView::SettingsView(const Services &services, QWidget *parent)
         header->setForeground(OrvTheme::textSecondary());
         header->setSizeHint(QSize(0, QFontMetrics(font).height() + 14));
         header->setTextAlignment(Qt::AlignLeft | Qt::AlignBottom);
-        for (const SettingsPane pane : panes(group)) {
-            auto *item = new QListWidgetItem(symbolIcon(icon(pane)), title(pane), m_sidebar);
-            item->setData(kPaneRole, int(pane));
+        for (const SettingsPage *page : pages) {
+            auto *item = new QListWidgetItem(symbolIcon(page->symbol), page->title, m_sidebar);
+            item->setData(kPaneRole, int(page->id));
             item->setSizeHint(QSize(0, rowHeight));
         }
     }
@@ -148,8 +138,8 @@ SettingsView::SettingsView(const Services &services, QWidget *parent)
     m_picker = new QComboBox(detail);
     m_picker->setAccessibleName(QStringLiteral("Seção"));
     m_picker->setMaximumWidth(260);
-    for (const SettingsPane pane : allCases<SettingsPane>())
-        m_picker->addItem(title(pane), int(pane));
+    for (const SettingsPage *page : m_pages.pages())
+        m_picker->addItem(page->title, int(page->id));
     header->addWidget(m_picker);
     header->addStretch(1);
     m_detail->addLayout(header);
@@ -267,50 +257,11 @@ void SettingsView::showPane()
 
 QWidget *SettingsView::paneContent(SettingsPane pane)
 {
-    AppState &state = m_services.state;
-    ConfigStore &config = state.configStore();
-    switch (pane) {
-    case SettingsPane::providers: return providersContent();
-    case SettingsPane::general: return generalContent();
-    case SettingsPane::terminal: return terminalContent();
-    case SettingsPane::integration: return integrationContent();
-    case SettingsPane::personalization:
-        return new PersonalizationSettingsView(config, CockpitProfileStore::shared(),
-                                               PersonalizationSources::historyInsights(),
-                                               PersonalizationSources::systemProfile(), this);
-    case SettingsPane::learnedContext: {
-        AppState *s = &state;
-        return new LearnedContextSettingsView(
-            LearnedContextSettingsView::Environment{
-                LearnedContextStore::shared(), MemoryStore::shared(), LearningStore::shared(),
-                ProjectRulesLoader::shared(),
-                [s] { return LearnedContextLogic::projectDirectory(s->tabs(), s->activeTabId()); },
-                [s](const QString &path) { s->addTextEditorTab(path); }},
-            this);
-    }
-    case SettingsPane::mcp: return hostedScroll(new MCPSettingsView(config, MCPManager::shared()));
-    case SettingsPane::autonomy: return new AutonomySettingsView(config, this);
-    case SettingsPane::shortcuts: return hostedScroll(new ShortcutsSettingsView(config, m_services.hotKeys));
-    case SettingsPane::skills: return hostedScroll(new SkillsSettingsView(SkillStore::shared()));
-    case SettingsPane::routines: {
-        AgentSessions *runs = &state.agents();
-        return new RoutinesSettingsView(
-            RoutineStore::shared(), [runs](const Routine &routine) { runs->startRoutine(routine); }, this);
-    }
-    case SettingsPane::clipboard: return hostedScroll(new ClipboardSettingsView(config, ClipboardHistoryStore::shared()));
-    case SettingsPane::quickAssist:
-        return new QuickAssistSettingsView(QuickAssistSettingsView::sharedEnvironment(config, m_services.hotKeys), this);
-    case SettingsPane::fileAnalysis:
-        return hostedScroll(new FileAnalysisSettingsView(config));
-    case SettingsPane::transcription:
-        return hostedScroll(new TranscriptionSettingsView(config, LocalWhisperInstaller::shared()));
-    case SettingsPane::automations: return new FolderAutomationsView(state, folderAutomations(state), {}, this);
-    case SettingsPane::releaseNotes: return new ReleaseNotesView(std::nullopt, false, {}, this);
-    case SettingsPane::permissions: return new PermissionsPaneView(*m_permissions, this);
-    case SettingsPane::whatsapp:
-        return new WhatsAppSettingsSection(config, WhatsAppStore::shared(), [s = &state] { s->addWhatsAppTab(); }, this);
-    }
-    return comingSoon(pane);
+    const SettingsPage *page = m_pages.find(pane);
+    if (!page || !page->makePane)
+        return comingSoon(pane);
+    return page->makePane(
+        SettingsPageContext{m_services.state, m_services.state.configStore(), m_services.hotKeys, this});
 }
 
 QWidget *SettingsView::comingSoon(SettingsPane pane)
@@ -320,20 +271,6 @@ QWidget *SettingsView::comingSoon(SettingsPane pane)
     section->content()->addWidget(
         SettingsStyle::label(QStringLiteral("Em breve."), 12, OrvTheme::textSecondary(), section));
     scroll->column()->addWidget(section);
-    return scroll;
-}
-
-QWidget *SettingsView::hostedScroll(QWidget *content)
-{
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    content->setAutoFillBackground(true);
-    QPalette p = content->palette();
-    p.setColor(QPalette::Window, OrvTheme::bg());
-    content->setPalette(p);
-    scroll->setWidget(content);
     return scroll;
 }
 

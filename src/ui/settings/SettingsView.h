@@ -1,9 +1,10 @@
 #pragma once
-// The settings screen: the content of the settings tab. A sidebar lists the panes by
+// The settings screen: the content of the settings tab. A sidebar lists the pages by
 // section, a header picker lists them all, and the detail area shows the pane of
 // panels().settingsPane(), built afresh whenever the pane changes. Its own panes
-// (providers, general, terminal, integration) edit SettingsViewLogic's values; the panes
-// of other areas are hosted as they are; the panes whose area is not built yet say so.
+// (providers, general, terminal, integration, permissions) edit SettingsViewLogic's values
+// and the window's permissions; every other page comes from the registry its areas filled
+// (SettingsPageRegistry); a pane asked for that nobody registered says it is coming.
 //
 // Shown: the values are loaded and a pane asked for before the screen existed is taken.
 // Hidden (another tab selected, the tab closed, the window closed): the typed keys that
@@ -11,6 +12,7 @@
 // open tabs and the providers refreshed. An API key reaches the secret store as soon
 // as its field is left or Return is pressed. GUI thread.
 #include "integration/CLIInstaller.h"
+#include "ui/settings/SettingsPageRegistry.h"
 #include "ui/settings/SettingsViewLogic.h"
 
 #include <QWidget>
@@ -55,10 +57,12 @@ public:
         SpotlightIndexer *spotlight = nullptr;
         // Where the `orvane` launcher goes; empty: the installer's own folders.
         std::function<CLIInstaller::Environment()> cliEnvironment = {};
+        // The areas' pages; none: the window's own panes only.
+        std::shared_ptr<const SettingsPageRegistry> pages = {};
     };
-    static Services sharedServices(AppState &state);
+    static Services sharedServices(AppState &state, std::shared_ptr<const SettingsPageRegistry> pages);
 
-    explicit SettingsView(AppState &state, QWidget *parent = nullptr);
+    SettingsView(AppState &state, std::shared_ptr<const SettingsPageRegistry> pages, QWidget *parent = nullptr);
     SettingsView(const Services &services, QWidget *parent = nullptr);
     ~SettingsView() override;
 
@@ -78,7 +82,6 @@ private:
     void showPane();
     QWidget *paneContent(SettingsPane pane);
     QWidget *comingSoon(SettingsPane pane);
-    QWidget *hostedScroll(QWidget *content);
     void commitKey(SettingsViewLogic::CredentialField field);
 
     // The own panes, each a SettingsScroll of sections (SettingsViewPanes.cpp).
@@ -93,6 +96,8 @@ private:
 
     Services m_services;
     SettingsViewLogic m_logic;
+    // The registered pages and the window's own.
+    SettingsPageRegistry m_pages;
     // The permissions pane's own manager, apart from the first-run screen's.
     std::unique_ptr<PermissionsManager> m_permissions;
     bool m_shown = false;

@@ -56,7 +56,7 @@ AppDelegate::Services AppDelegate::sharedServices()
 AppDelegate::AppDelegate(const Services &services, QObject *parent)
     : QObject(parent), m_config(services.config), m_recents(services.recents),
       m_notifications(services.notifications), m_createTrayItem(services.createTrayItem),
-      m_tabViews(services.tabViews)
+      m_tabViews(services.tabViews), m_memories(services.memories), m_learnings(services.learnings)
 {
     m_dispatcher.setConfirmHandler([this](const ExternalRequest &request, std::function<void(bool)> answer) {
         QWidget *parent = m_mainWindow && m_mainWindow->isVisible() ? m_mainWindow.data() : nullptr;
@@ -183,8 +183,10 @@ void AppDelegate::setupNotifications()
     const auto alert = [notifications](const QString &title, const QString &body) {
         notifications->sendDataIntegrityAlert(title, body);
     };
-    connect(&MemoryStore::shared(), &MemoryStore::alertRequested, notifications, alert);
-    connect(&LearningStore::shared(), &LearningStore::alertRequested, notifications, alert);
+    if (m_memories)
+        connect(m_memories, &MemoryStore::alertRequested, notifications, alert);
+    if (m_learnings)
+        connect(m_learnings, &LearningStore::alertRequested, notifications, alert);
     m_notifications.onViewResult = [self] {
         if (self)
             self->showMainWindow();

@@ -26,7 +26,9 @@ namespace orv {
 class AppState;
 class ConfigStore;
 class DropDownWindow;
+class LearningStore;
 class MainWindow;
+class MemoryStore;
 class NotificationManager;
 class QuickAssistController;
 class RecentDirectoriesStore;
@@ -43,6 +45,9 @@ public:
         bool createTrayItem = true;
         // How tabs of each kind open (addresses with a type); none: every type opens a terminal.
         std::shared_ptr<const TabViewRegistry> tabViews = {};
+        // The stores whose damaged or unwritable files are told at once; none: not told.
+        MemoryStore *memories = nullptr;
+        LearningStore *learnings = nullptr;
     };
     static Services sharedServices();
 
@@ -121,6 +126,8 @@ private:
     NotificationManager &m_notifications;
     bool m_createTrayItem = true;
     std::shared_ptr<const TabViewRegistry> m_tabViews;
+    MemoryStore *m_memories = nullptr;
+    LearningStore *m_learnings = nullptr;
     QPointer<AppState> m_appState;
     QPointer<MainWindow> m_mainWindow;
     QPointer<QuickAssistController> m_quickAssist;

@@ -13,7 +13,8 @@
 #include "ui/remote/PRInboxView.h"
 #include "ui/remote/RemoteExplorerView.h"
 #include "ui/remote/RemoteReposTabKind.h"
-#include "ui/settings/SettingsTabKind.h"
+#include "ui/shell/ApplicationSettingsPages.h"
+#include "ui/shell/SettingsTabKind.h"
 #include "ui/shell/WhatsAppTabKind.h"
 #include "ui/tabs/MosaicTabKind.h"
 #include "ui/tabs/TabViewRegistry.h"
@@ -21,32 +22,32 @@
 
 namespace orv {
 
-void registerApplicationTabKinds(TabKindRegistry &kinds, TabViewRegistry &views, const TabKindSources &sources)
+void registerApplicationTabKinds(TabKindRegistry &kinds, TabViewRegistry &views, TabContentLinks links)
 {
     registerTerminalTabKind(kinds, views);
     registerMosaicTabKind(kinds, views);
     registerExplorerTabKind(kinds, views);
     registerTimelineTabKind(kinds, views);
-    registerSettingsTabKind(kinds, views);
-    registerGitTabKind(kinds, views);
-    registerTextEditorTabKind(kinds, views);
-    registerDiskAnalyzerTabKind(kinds, views, sources.diskScans);
-    registerCockpitTabKind(kinds, views);
-    registerRemoteReposTabKind(kinds, views);
+    registerSettingsTabKind(kinds, views, makeApplicationSettingsPages());
+    registerGitTabKind(kinds, views, links.gitModels);
+    registerTextEditorTabKind(kinds, views, links.editors);
+    registerDiskAnalyzerTabKind(kinds, views, links.diskScans);
     // The cockpit's tray button opens the pull-request inbox of its registry.
-    CockpitView::setPullRequestInboxOpener(
-        [](AppState &appState, QWidget *parent) { PRInboxView::open(appState, WorkspaceStore::shared(), parent); });
+    registerCockpitTabKind(kinds, views, [](AppState &appState, QWidget *parent) {
+        PRInboxView::open(appState, WorkspaceStore::shared(), parent);
+    });
     // The explorer's "Setup Rápido" presents the setup wizard over its own model.
-    RemoteExplorerView::setQuickSetupFactory(
-        [](RemoteExplorerViewModel &model, QWidget *parent) -> QDialog * { return new QuickSetupWizard(model, parent); });
+    registerRemoteReposTabKind(kinds, views, [](RemoteExplorerViewModel &model, QWidget *parent) -> QDialog * {
+        return new QuickSetupWizard(model, parent);
+    });
     registerWhatsAppTabKind(kinds, views);
 }
 
-ApplicationTabKinds makeApplicationTabKinds(const TabKindSources &sources)
+ApplicationTabKinds makeApplicationTabKinds(TabContentLinks links)
 {
     auto kinds = std::make_shared<TabKindRegistry>();
     auto views = std::make_shared<TabViewRegistry>();
-    registerApplicationTabKinds(*kinds, *views, sources);
+    registerApplicationTabKinds(*kinds, *views, links);
     return {kinds, views};
 }
 

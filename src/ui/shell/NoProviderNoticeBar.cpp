@@ -1,6 +1,7 @@
 #include "ui/shell/NoProviderNoticeBar.h"
 
 #include "ai/ProviderAvailability.h"
+#include "ui/base/LayoutTools.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/base/SymbolIcons.h"
 
@@ -249,11 +250,13 @@ NoProviderNoticeBar::NoProviderNoticeBar(ProviderAvailability &availability, Con
     auto *recheck = noticeButton({}, u"arrow.clockwise"_s, OrvTheme::textSecondary(), this);
     recheck->setObjectName(u"noProviderRecheck"_s);
     recheck->setToolTip(u"Verificar novamente"_s);
+    recheck->setAccessibleName(u"Verificar novamente"_s);
     connect(recheck, &QToolButton::clicked, this, [this] { m_availability.refresh(m_config, {}); });
     layout->addWidget(recheck);
     auto *dismiss = noticeButton({}, u"xmark"_s, OrvTheme::textSecondary(), this);
     dismiss->setObjectName(u"noProviderDismiss"_s);
     dismiss->setToolTip(u"Dispensar aviso"_s);
+    dismiss->setAccessibleName(u"Dispensar aviso"_s);
     connect(dismiss, &QToolButton::clicked, this, [onDismiss = std::move(onDismiss)] {
         if (onDismiss)
             onDismiss();
@@ -288,15 +291,7 @@ void NoProviderNoticeBar::showDetails()
     // Under the button, but inside the window (and the screen): centred on a button near
     // the right edge, the card ran past the window.
     const QPoint below = m_details->mapToGlobal(QPoint(m_details->width() / 2, m_details->height()));
-    int x = below.x() - m_popup->width() / 2;
-    const QRect window = this->window()->frameGeometry();
-    constexpr int kInset = 8;
-    x = std::max(std::min(x, window.right() + 1 - kInset - m_popup->width()), window.left() + kInset);
-    if (const QScreen *screen = m_details->screen()) {
-        const QRect available = screen->availableGeometry();
-        x = std::max(std::min(x, available.right() + 1 - m_popup->width()), available.left());
-    }
-    m_popup->move(x, below.y() + 4);
+    placePopup(m_popup, QPoint(below.x() - m_popup->width() / 2, below.y() + 4), m_details);
     m_popup->show();
 }
 

@@ -3,6 +3,7 @@
 #include "ai/OllamaSetupService.h"
 #include "ai/ProviderAvailability.h"
 #include "app/ApplicationRoot.h"
+#include "app/AreaServices.h"
 #include "app/AppState.h"
 #include "app/AgentSessions.h"
 #include "app/DesktopBusService.h"
@@ -24,15 +25,13 @@
 #include "ui/shell/PermissionsView.h"
 #include "ui/tabs/TabViewRegistry.h"
 #include "ui/shell/RootView.h"
-#include "models/JSONPlanParser.h"
 #include "platform/AppPaths.h"
 #include "platform/CodePages.h"
-#include "safety/SecretRedactor.h"
 #include "terminal/SudoManager.h"
 #include "terminal/TerminalSession.h"
 #include "terminal/TerminalSessionManager.h"
 #include "ui/terminal/SudoPromptView.h"
-#include "ui/disk/DiskViewSupport.h"
+#include "ui/editor/SmallFileEditorView.h"
 #include "utils/RollbackStore.h"
 
 #include <QApplication>
@@ -69,18 +68,21 @@ void onQuitSignal(int)
 
 namespace {
 
-AppDelegate::Services delegateServices(const ApplicationTabKinds &tabKinds)
+AppDelegate::Services delegateServices(const ApplicationRoot &root, const ApplicationTabKinds &tabKinds)
 {
     AppDelegate::Services services = AppDelegate::sharedServices();
     services.tabViews = tabKinds.views;
+    services.memories = &root.areas().memories();
+    services.learnings = &root.areas().learnings();
     return services;
 }
 
 } // namespace
 
 OrvOperatorApp::OrvOperatorApp(ApplicationRoot &root, BrowserPanes *browserPanes)
-    : m_root(root), m_browserPanes(browserPanes), m_tabKinds(makeApplicationTabKinds({&root.diskState()})),
-      m_delegate(std::make_unique<AppDelegate>(delegateServices(m_tabKinds)))
+    : m_root(root), m_browserPanes(browserPanes),
+      m_tabKinds(makeApplicationTabKinds({&root.editorBridge(), &root.gitTabModels(), &root.diskState()})),
+      m_delegate(std::make_unique<AppDelegate>(delegateServices(root, m_tabKinds)))
 {
     // Until the first-run permissions screen has been finished once, it shows first.
     m_showOnboarding = PermissionsManager::needsOnboarding(m_root.persistence());
@@ -103,11 +105,11 @@ bool OrvOperatorApp::eventFilter(QObject *watched, QEvent *event)
 
 OrvOperatorApp::~OrvOperatorApp()
 {
-    SettingsOpener::setOpenInApp({});
+    // Nothing opens the settings over the state while it goes.
+    disconnect(&SettingsOpener::shared(), &SettingsOpener::openInAppRequested, this, nullptr);
     m_window.reset();
     m_dropDown.reset();
     m_delegate->setAppState(nullptr);
-    DiskViewSupport::setApplicationState(nullptr);
     m_appState.reset();
 }
 
@@ -135,7 +137,8 @@ void OrvOperatorApp::installQuitSignals()
 void OrvOperatorApp::start(const LaunchRequest &request)
 {
     m_quickAssist = std::make_unique<QuickAssistController>(
-        QuickAssistController::sharedEnvironment(ConfigStore::shared(), &HotKeyManager::shared()));
+        QuickAssistController::desktopEnvironment(m_root.quickAssist(), ConfigStore::shared(),
+                                                  m_root.areas().quickAssistRecents(), &HotKeyManager::shared()));
     m_delegate->setQuickAssist(m_quickAssist.get());
     DropDownWindow::Services dropDown{ConfigStore::shared(), m_tabKinds.views};
     dropDown.mcp = &m_root.mcp();
@@ -154,14 +157,13 @@ void OrvOperatorApp::start(const LaunchRequest &request)
                                         return mode && m_appState->openTab(*mode, folder).has_value();
                                     }});
     m_desktopBus->start();
-    // Model replies that fail to parse are logged with their head; a reply can quote a key.
-    JSONPlanParser::setLogFilter([](const QString &text) { return SecretRedactor::redact(text).text; });
     // An undo that cannot find its item in the Trash hands the search to the user.
-    RollbackStore::setManualRestoreHandler([](const QString &name, const QString &trashFiles) {
-        QGuiApplication::clipboard()->setText(name);
-        if (QFileInfo::exists(trashFiles))
-            QDesktopServices::openUrl(QUrl::fromLocalFile(trashFiles));
-    });
+    connect(&m_root.rollback(), &RollbackStore::manualRestoreNeeded, this,
+            [](const QString &name, const QString &trashFiles) {
+                QGuiApplication::clipboard()->setText(name);
+                if (QFileInfo::exists(trashFiles))
+                    QDesktopServices::openUrl(QUrl::fromLocalFile(trashFiles));
+            });
     // Addresses of this start wait in the dispatcher until the state is attached.
     if (!request.addresses.isEmpty())
         m_delegate->handleLaunchRequest(request);
@@ -173,13 +175,15 @@ void OrvOperatorApp::buildMainScene()
     // Before any view: the personalisation pane takes the source when it is built.
     m_root.wireSystemProfile();
 
-    m_appState = std::make_unique<AppState>(m_root.stateServices(m_tabKinds.kinds));
-    DiskViewSupport::setApplicationState(m_appState.get());
+    AppState::Services services = m_root.stateServices(m_tabKinds.kinds);
+    services.documentLook = SmallFileEditorView::documentLook();
+    m_appState = std::make_unique<AppState>(services);
     m_root.wireAgents(*m_appState);
     m_root.wireHistoryAnalysis(*m_appState);
     m_root.startClipboardHistory(*m_appState);
     m_root.startQuickAssist();
     m_root.wireFileAnalysis(*m_appState);
+    m_root.wireTabContent(*m_appState);
     startFirstShell();
     m_window = std::make_unique<MainWindow>(*m_appState);
     if (m_initialWindowSize.isValid())
@@ -208,7 +212,7 @@ void OrvOperatorApp::buildMainScene()
     // arrived before is replayed; the settings open as the settings tab.
     m_delegate->setAppState(m_appState.get());
     m_dropDown->setAppState(m_appState.get());
-    SettingsOpener::setOpenInApp([this](SettingsPane pane) {
+    connect(&SettingsOpener::shared(), &SettingsOpener::openInAppRequested, this, [this](SettingsPane pane) {
         m_delegate->showMainWindow();
         m_appState->openWorkspaceTab(TabMode::settings, pane);
     });

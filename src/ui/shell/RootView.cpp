@@ -6,6 +6,7 @@
 
 #include "app/AgentNotificationCenter.h"
 #include "app/AppState.h"
+#include "app/AreaServices.h"
 #include "app/FolderAutomationWiring.h"
 #include "app/NotificationManager.h"
 #include "app/PanelState.h"
@@ -14,7 +15,7 @@
 #include "config/ShelfStore.h"
 #include "files/FileOperationCenter.h"
 #include "ui/shelf/ShelfPanel.h"
-#include "ui/settings/FolderAutomationsView.h"
+#include "ui/explorer/FolderAutomationsView.h"
 #include "app/WorkspaceState.h"
 #include "config/ConfigStore.h"
 #include "config/GeneralSettings.h"
@@ -246,7 +247,8 @@ void RootView::buildLayout()
                                                                   *m_services.probe, *m_services.tabViews},
                                        this);
     // The recorder's "Transcrever Agora" queues its one file with the configured engine.
-    strip->setTranscriptionStarter([](const QStringList &paths) { TranscriptionJobController::shared().start(paths); });
+    strip->setTranscriptionStarter(
+        [&jobs = m_state.areas().transcriptions()](const QStringList &paths) { jobs.start(paths); });
     centre->addWidget(strip);
     centre->addWidget(new Divider(this));
 
@@ -343,11 +345,11 @@ void RootView::buildLayout()
     m_statusNotice = new NoticeBanner(NoticeBanner::Tone::status, this);
     // The file analysis queue's card floats over the bottom centre of the content.
     m_fileAnalysisBanner = new FileAnalysisBannerView(
-        FileAnalysisJobController::shared(),
+        m_state.areas().fileAnalyses(),
         FileAnalysisBannerView::Actions{[this](const QString &path) { m_state.openFileInEditor(path); }, {}, {}}, this);
     // The transcription queue's card sits below it in the same stack, both above the
     // input bar.
-    m_transcriptionBanner = new TranscriptionBannerView(TranscriptionJobController::shared(), {}, this);
+    m_transcriptionBanner = new TranscriptionBannerView(m_state.areas().transcriptions(), {}, this);
     new MediaBannerStack(this, m_splitArea, {m_transcriptionBanner, m_fileAnalysisBanner});
 }
 

@@ -2,6 +2,7 @@
 
 #include "agent/TabKindRegistry.h"
 #include "app/AppState.h"
+#include "app/AreaServices.h"
 #include "app/AgentSessions.h"
 #include "app/TabListState.h"
 #include "config/ConfigStore.h"
@@ -163,7 +164,7 @@ void TerminalTabsView::showRecorder()
         if (m_startTranscription)
             m_startTranscription({path});
     };
-    m_recorder = RecorderPanel::present(std::move(inputs), window());
+    m_recorder = RecorderPanel::present(std::move(inputs), m_services.appState.areas().recording(), window());
 }
 
 QList<TabItemView *> TerminalTabsView::tabItems() const

@@ -1,29 +1,31 @@
 #include "ui/terminal/CoalescingTimer.h"
 
+#include "platform/TimerSource.h"
+
+#include <algorithm>
+
 namespace orv {
 
-CoalescingTimer::CoalescingTimer(std::chrono::milliseconds interval, QObject *parent)
-    : QObject(parent), m_quiet(interval), m_interval(interval)
+CoalescingTimer::CoalescingTimer(std::chrono::milliseconds interval, QObject *parent, TimerSource *timers)
+    : QObject(parent), m_quiet(interval), m_interval(interval), m_timer(this, [this] { fire(); }, timers)
 {
-    m_timer.setSingleShot(true);
-    connect(&m_timer, &QTimer::timeout, this, &CoalescingTimer::fire);
 }
 
 void CoalescingTimer::request()
 {
     if (m_timer.isActive())
         return;
-    const qint64 since = m_sinceLast.isValid() ? m_sinceLast.elapsed() : m_interval.count();
-    if (since >= m_quiet.count()) {
+    const std::chrono::milliseconds since = m_lastFired ? m_timer.source().now() - *m_lastFired : m_interval;
+    if (since >= m_quiet) {
         fire();
         return;
     }
-    m_timer.start(std::chrono::milliseconds(m_interval.count() - since));
+    m_timer.start(std::max(m_interval - since, std::chrono::milliseconds(0)));
 }
 
 void CoalescingTimer::fire()
 {
-    m_sinceLast.start();
+    m_lastFired = m_timer.source().now();
     Q_EMIT triggered();
 }
 

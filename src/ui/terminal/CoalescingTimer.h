@@ -2,18 +2,22 @@
 // Turns a burst of requests into few actions: the first request after a quiet
 // interval fires at once, later ones are merged into one firing at the end of
 // the interval. Repaints after damage and pty resizes during a window drag use it.
-#include <QElapsedTimer>
+#include "platform/DelayTimer.h"
+
 #include <QObject>
-#include <QTimer>
 
 #include <chrono>
+#include <optional>
 
 namespace orv {
+
+class TimerSource;
 
 class CoalescingTimer final : public QObject {
     Q_OBJECT
 public:
-    explicit CoalescingTimer(std::chrono::milliseconds interval, QObject *parent = nullptr);
+    // `timers`: the system's when none.
+    explicit CoalescingTimer(std::chrono::milliseconds interval, QObject *parent = nullptr, TimerSource *timers = nullptr);
 
     void request();
     // The spacing of firings while requests keep coming; a request after a quiet
@@ -30,8 +34,8 @@ private:
 
     std::chrono::milliseconds m_quiet;
     std::chrono::milliseconds m_interval;
-    QTimer m_timer;
-    QElapsedTimer m_sinceLast;
+    DelayTimer m_timer;
+    std::optional<std::chrono::milliseconds> m_lastFired;
 };
 
 } // namespace orv

@@ -167,6 +167,8 @@ QString CommandCompletionBarLogic::kindText(const CommandCompletion &completion)
 CommandCompletionBar::CommandCompletionBar(QWidget *parent) : QWidget(parent)
 {
     setFixedHeight(kHeight);
+    PaintedListAccessible::install();
+    setAccessibleName(QStringLiteral("Sugestões de completar"));
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_strip = new SidewaysScrollArea(this);
@@ -229,6 +231,50 @@ bool CommandCompletionBar::dismiss()
     return true;
 }
 
+// The chip's value, then what its icon and tool tip tell; the first one says Tab takes it.
+QString CommandCompletionBar::accessibleRowText(int row) const
+{
+    const QList<CompletionChip> chipList = chips();
+    if (row < 0 || row >= chipList.size())
+        return {};
+    const CompletionChip &chip = chipList[row];
+    QString said = chip.value;
+    if (!chip.toolTip.isEmpty())
+        said += QStringLiteral(", ") + chip.toolTip;
+    if (chip.isPrimary)
+        said += QStringLiteral(", ") + kBadge;
+    return said;
+}
+
+QRect CommandCompletionBar::accessibleRowRect(int row) const
+{
+    // The chips are the row layout's first items, in order.
+    QLayoutItem *item = row >= 0 && row < accessibleRowCount() ? m_row->itemAt(row) : nullptr;
+    return item && item->widget() ? item->widget()->geometry() : QRect();
+}
+
+int CommandCompletionBar::accessibleRowAt(const QPoint &point) const
+{
+    for (int row = 0; row < accessibleRowCount(); ++row) {
+        if (accessibleRowRect(row).contains(point))
+            return row;
+    }
+    return -1;
+}
+
+bool CommandCompletionBar::accessibleActivateRow(int row)
+{
+    if (row < 0 || row >= accessibleRowCount())
+        return false;
+    pick(row);
+    return true;
+}
+
+QWidget *CommandCompletionBar::rowsWidget() const
+{
+    return m_strip->widget();
+}
+
 void CommandCompletionBar::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
@@ -255,6 +301,7 @@ void CommandCompletionBar::rebuild()
     }
     m_row->addStretch(1);
     m_strip->horizontalScrollBar()->setValue(0);
+    PaintedListAccessible::rowsChanged(this);
     // A bar without a parent would become a window of its own; its owner decides.
     if (parentWidget())
         setVisible(!m_completions.isEmpty());

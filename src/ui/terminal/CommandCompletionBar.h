@@ -6,8 +6,10 @@
 // The bar applies a picked completion to the line it was given and reports the new
 // line; the input bar sets its text from it, takes the focus back and asks for new
 // completions after the next edit. It hides itself while it holds no completions.
+// Screen readers get the chips as a list; a press picks one.
 // GUI thread only.
 #include "terminal/CommandCompletion.h"
+#include "ui/base/PaintedListAccessible.h"
 
 #include <QList>
 #include <QString>
@@ -35,7 +37,7 @@ public:
     static QString kindText(const CommandCompletion &completion);
 };
 
-class CommandCompletionBar : public QWidget {
+class CommandCompletionBar : public QWidget, public PaintedRows {
     Q_OBJECT
 public:
     static constexpr int kHeight = 30;
@@ -57,6 +59,13 @@ public:
     bool acceptFirst();
     // Escape: clears the completions and keeps the line; false when there were none.
     bool dismiss();
+
+    int accessibleRowCount() const override { return int(m_completions.size()); }
+    QString accessibleRowText(int row) const override;
+    QRect accessibleRowRect(int row) const override;
+    int accessibleRowAt(const QPoint &point) const override;
+    bool accessibleActivateRow(int row) override;
+    QWidget *rowsWidget() const override;
 
 Q_SIGNALS:
     void completionPicked(const orv::CommandCompletion &completion);

@@ -30,11 +30,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int kBlinkMs = 530;
+constexpr std::chrono::milliseconds kBlinkMs{530};
 constexpr std::chrono::milliseconds kFrameInterval{16};
 constexpr std::chrono::milliseconds kSlowestFrameInterval{100};
 constexpr int kFillBand = 48; // pixel rows
-constexpr int kTextBlinkMs = 500;
+constexpr std::chrono::milliseconds kTextBlinkMs{500};
 
 std::optional<MouseButton> mouseButtonOf(Qt::MouseButton b)
 {
@@ -49,9 +49,25 @@ std::optional<MouseButton> mouseButtonOf(Qt::MouseButton b)
 } // namespace
 
 
-OrvTerminalView::OrvTerminalView(QWidget *parent)
-    : QWidget(parent), m_colors(palette()), m_glyphs(std::make_unique<TerminalGlyphCache>()), m_paintThrottle(kFrameInterval),
-      m_resizeThrottle(40ms)
+OrvTerminalView::OrvTerminalView(QWidget *parent, TimerSource *timers)
+    : QWidget(parent), m_colors(palette()),
+      m_blinkTimer(this,
+                   [this] {
+                       m_blinkOn = !m_blinkOn;
+                       update(cursorRect());
+                   },
+                   timers),
+      m_textBlinkTimer(this,
+                       [this] {
+                           m_textBlinkOn = !m_textBlinkOn;
+                           for (int r = 0; r < int(m_blinkRows.size()); ++r) {
+                               if (m_blinkRows[size_t(r)])
+                                   update(viewRowRect(viewRowOfScreenRow(r)));
+                           }
+                       },
+                       timers),
+      m_glyphs(std::make_unique<TerminalGlyphCache>()), m_paintThrottle(kFrameInterval, nullptr, timers),
+      m_resizeThrottle(40ms, nullptr, timers)
 {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
@@ -70,18 +86,9 @@ OrvTerminalView::OrvTerminalView(QWidget *parent)
     connect(&m_paintThrottle, &CoalescingTimer::triggered, this, &OrvTerminalView::flushPaint);
     connect(&m_resizeThrottle, &CoalescingTimer::triggered, this, &OrvTerminalView::flushResize);
     m_blinkTimer.setInterval(kBlinkMs);
-    connect(&m_blinkTimer, &QTimer::timeout, this, [this] {
-        m_blinkOn = !m_blinkOn;
-        update(cursorRect());
-    });
+    m_blinkTimer.setRepeating(true);
     m_textBlinkTimer.setInterval(kTextBlinkMs);
-    connect(&m_textBlinkTimer, &QTimer::timeout, this, [this] {
-        m_textBlinkOn = !m_textBlinkOn;
-        for (int r = 0; r < int(m_blinkRows.size()); ++r) {
-            if (m_blinkRows[size_t(r)])
-                update(viewRowRect(viewRowOfScreenRow(r)));
-        }
-    });
+    m_textBlinkTimer.setRepeating(true);
     setFontSize(kDefaultFontSize);
 }
 

@@ -9,6 +9,7 @@
 // interval (at once after a quiet spell): only the rows that changed are copied
 // out of the screen, whichever thread feeds it. Runs of cells in one style are
 // drawn as one glyph run from a glyph cache.
+#include "platform/DelayTimer.h"
 #include "terminal/TerminalCell.h"
 #include "terminal/TerminalScreen.h"
 #include "terminal/TerminalSettings.h"
@@ -22,7 +23,6 @@
 #include <QPen>
 #include <QPointer>
 #include <QRegion>
-#include <QTimer>
 #include <QWidget>
 
 #include <array>
@@ -34,13 +34,16 @@ class QScrollBar;
 namespace orv {
 
 class TerminalGlyphCache;
+class TimerSource;
 
 class OrvTerminalView final : public QWidget {
     Q_OBJECT
 public:
     static constexpr double kDefaultFontSize = Settings::kDefaultTerminalFontSize;
 
-    explicit OrvTerminalView(QWidget *parent = nullptr);
+    // `timers`: where the blinks and the frame and resize spacing take their time; the
+    // system's when none.
+    explicit OrvTerminalView(QWidget *parent = nullptr, TimerSource *timers = nullptr);
     ~OrvTerminalView() override;
 
     // Shows this screen (nullptr shows nothing). The view does not own it.
@@ -175,10 +178,10 @@ private:
     TerminalWheelRules m_wheel;
     QString m_preedit;
     bool m_blinkOn = true;
-    QTimer m_blinkTimer;
+    DelayTimer m_blinkTimer;
     // Text with the blink attribute: shown and hidden in turn while the window is active.
     bool m_textBlinkOn = true;
-    QTimer m_textBlinkTimer;
+    DelayTimer m_textBlinkTimer;
     std::vector<bool> m_blinkRows;
     QElapsedTimer m_lastBell;
 

@@ -2,6 +2,7 @@
 // buttons and modes, the undo of a file step, and the bell with its popover.
 #include "app/AgentNotificationCenter.h"
 #include "support/AgentSessionTestAccess.h"
+#include "support/EventDrain.h"
 #include "app/AppStateFixture.h"
 #include "ui/agent/AgentPlanChecklistView.h"
 #include "ui/agent/AgentRunningBadge.h"
@@ -30,6 +31,7 @@
 #include <QSignalSpy>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QTest>
@@ -330,7 +332,7 @@ TEST_F(AgentViews, TheCompletionCardShowsTheLevelsAndOpensTheRunsPageOnRequest)
     EXPECT_EQ(toggle()->toolTip(), u"Ver HTML"_s);
     EXPECT_EQ(column.findChild<QWidget *>(u"webPreviewPanel"_s), nullptr);
     toggle()->click();
-    QTest::qWait(1);
+    drainPostedEvents();
     changed();
     ASSERT_NE(column.findChild<QWidget *>(u"webPreviewPanel"_s), nullptr);
     EXPECT_EQ(toggle()->toolTip(), u"Ver texto"_s);
@@ -338,7 +340,7 @@ TEST_F(AgentViews, TheCompletionCardShowsTheLevelsAndOpensTheRunsPageOnRequest)
 
     // Closed from inside: the toggle turns back.
     column.findChild<QToolButton *>(u"webPreviewClose"_s)->click();
-    QTest::qWait(1);
+    drainPostedEvents();
     changed();
     EXPECT_EQ(column.findChild<QWidget *>(u"webPreviewPanel"_s), nullptr);
     EXPECT_EQ(toggle()->toolTip(), u"Ver HTML"_s);
@@ -680,6 +682,8 @@ TEST_F(AgentViews, TheBellOpensItsListAndAnEntryClosesItFirst)
         popoverOpenWhenHandled = bellPtr->isShowing();
     });
     bellPtr = &bell;
+    // At the screen's left edge, as in a window that fills it: the list opens leftwards.
+    bell.move(bell.screen()->availableGeometry().topLeft());
     bell.show();
     EXPECT_EQ(bell.symbol(), u"bell"_s);
     center.post({u"s"_s, AgentNotification::Kind::suggestion, AgentNotification::Source::automation(QUuid::createUuid(), u"/a"_s),
@@ -691,6 +695,8 @@ TEST_F(AgentViews, TheBellOpensItsListAndAnEntryClosesItFirst)
 
     bell.click();
     ASSERT_TRUE(bell.isShowing());
+    EXPECT_TRUE(bell.screen()->availableGeometry().contains(bell.popover()->frameGeometry()))
+        << "the list runs past the screen's edge";
     auto rows = bell.popover()->findChildren<QWidget *>(u"notificationRow"_s);
     ASSERT_EQ(rows.size(), 2);
     bell.popover()->findChild<QToolButton *>(u"dismissInformational"_s)->click();

@@ -3,6 +3,8 @@
 // state per tab.
 #include "app/AppStateFixture.h"
 #include "support/AgentSessionTestAccess.h"
+#include "support/EventDrain.h"
+#include "support/ManualTimerSource.h"
 #include "config/RoutineStore.h"
 #include "config/SkillStore.h"
 #include "config/StandardDefaults.h"
@@ -34,6 +36,7 @@
 #include <semaphore>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 namespace orv::test {
 
@@ -218,7 +221,7 @@ TEST_F(InputBar, DocumentsAreReadOffTheGuiThreadAndShowAsPending)
     bar.attachPaths({u"/p/outro.ppt"_s});
     bar.removeAttachment(u"/p/outro.ppt"_s);
     EXPECT_TRUE(bar.pendingAttachments().isEmpty());
-    QTest::qWait(200);
+    ASSERT_TRUE(drainGlobalPool()); // its read has ended and come back
     EXPECT_TRUE(bar.attachments().isEmpty());
 }
 
@@ -359,6 +362,13 @@ TEST_F(InputBar, ShellCompletionsArriveOnlyForTheTextTheyWereAskedFor)
     InputBarServices hooks;
     hooks.completionEngine = &engine;
     hooks.completionDelayMs = 20;
+    ManualTimerSource timers;
+    hooks.timers = &timers;
+    // The engine answers in turn: once a later question is answered, so is every earlier one.
+    const auto engineAnswered = [&] {
+        engine.completions(QString(), QString(), {}, 1).waitForFinished();
+        drainPostedEvents();
+    };
     InputBarLogic &bar = makeLogic(hooks);
     bar.setRoute(InputRoute::terminal);
     submit(u"echo primeira-linha"_s); // into the history (and the tab's shell)
@@ -366,6 +376,7 @@ TEST_F(InputBar, ShellCompletionsArriveOnlyForTheTextTheyWereAskedFor)
 
     type(u"echo pri"_s);
     type(u"echo prim"_s);
+    timers.advance(20ms);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !bar.completions().isEmpty(); }, 5000));
     EXPECT_EQ(bar.completions().first().value, u"echo primeira-linha"_s);
     EXPECT_TRUE(bar.completionsVisible());
@@ -375,12 +386,15 @@ TEST_F(InputBar, ShellCompletionsArriveOnlyForTheTextTheyWereAskedFor)
 
     // A lookup overtaken by a newer text never shows.
     type(u"echo pri"_s);
+    timers.advance(20ms); // its lookup is asked
     type(u"/nada"_s);
-    QTest::qWait(200);
+    timers.advance(200ms);
+    engineAnswered();
     EXPECT_TRUE(bar.completions().isEmpty());
     bar.setRoute(InputRoute::agent);
     type(u"echo pri"_s);
-    QTest::qWait(200);
+    timers.advance(200ms);
+    engineAnswered();
     EXPECT_TRUE(bar.completions().isEmpty()) << "the agent route never completes";
 }
 
@@ -448,7 +462,10 @@ TEST_F(InputBarWidget, EveryTabKeepsItsOwnTextAndSettingsTabsHaveNoBar)
 // method events, a remapped key as a key event with only its text.
 TEST_F(InputBarWidget, ComposedAndRemappedLettersReachTheBar)
 {
-    auto view = makeView();
+    ManualTimerSource timers;
+    InputBarServices hooks;
+    hooks.timers = &timers;
+    auto view = makeView(hooks);
     view->show();
     GrowingTextEditor *editor = view->editor();
     editor->setFocus();
@@ -472,7 +489,7 @@ TEST_F(InputBarWidget, ComposedAndRemappedLettersReachTheBar)
     compose(u"´"_s, u"á"_s);
     remapped(u"ç"_s);
     remapped(u"ç"_s);
-    QTest::qWait(200); // the bar redraws once the keys pause
+    timers.advance(200ms); // the bar redraws once the keys pause
     remapped(u"é"_s);
     EXPECT_EQ(editor->toPlainText(), u"ação jáççé"_s);
     EXPECT_EQ(view->logic().inputText(), u"ação jáççé"_s);
@@ -517,7 +534,9 @@ TEST_F(InputBarWidget, SlashOffersTheSkillsAndRunsRoutinesThroughTheQueue)
     ASSERT_TRUE(skills->add(Skill::create(u"redeploy"_s, QString(61, u'r'), u"bolt.fill"_s)));
     ASSERT_TRUE(skills->add(Skill::create(u"git"_s, QString(60, u'g'), u"bolt.fill"_s)));
     QList<Routine> started;
+    ManualTimerSource timers;
     InputBarServices hooks;
+    hooks.timers = &timers;
     hooks.startRoutine = [&](const Routine &routine) { started.append(routine); };
     auto view = makeView(hooks);
     view->resize(800, 300);
@@ -526,7 +545,7 @@ TEST_F(InputBarWidget, SlashOffersTheSkillsAndRunsRoutinesThroughTheQueue)
     auto *list = view->findChild<SkillAutocompleteView *>();
     ASSERT_NE(list, nullptr);
     // Typing redraws the bar after a short pause.
-    const auto settle = [] { QTest::qWait(200); };
+    const auto settle = [&] { timers.advance(200ms); };
     const auto rowTexts = [&](const char *name) {
         QCoreApplication::processEvents(); // rows added to a shown list show on the next turn
         QStringList texts;

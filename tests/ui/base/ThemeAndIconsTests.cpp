@@ -33,6 +33,7 @@
 #include <functional>
 #include <memory>
 
+#include "support/EventDrain.h"
 #include "support/QtPrinters.h"
 
 using namespace orv;
@@ -521,7 +522,8 @@ TEST(AfterFirstFrame, RunsOnceAfterTheFirstWindowIsPainted)
     EXPECT_GE(paintsWhenRun, 1) << "the window had painted";
     window.hide();
     window.show();
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    test::drainPostedEvents(); // what a second expose would queue
     EXPECT_EQ(runs, 1);
 }
 

@@ -53,10 +53,10 @@ protected:
         server.setHandler([this](const HttpRequest &r) {
             const QByteArray path = r.path();
             if (path == "/img.png" || path == "/pic")
-                return HttpReply{200, {{"Content-Type", "image/png"}}, QByteArray("PNGDATA"), {}, true, false, false};
+                return HttpReply{200, {{"Content-Type", "image/png"}}, QByteArray("PNGDATA"), {}, true, false, false, {}};
             if (path == "/missing.png")
                 return HttpReply::text(404, "no");
-            return HttpReply{200, {{"Content-Type", "text/html; charset=utf-8"}}, pages.value(path), {}, true, false, false};
+            return HttpReply{200, {{"Content-Type", "text/html; charset=utf-8"}}, pages.value(path), {}, true, false, false, {}};
         });
         web = std::make_unique<BrowserWebView>();
         web->resize(400, 300);

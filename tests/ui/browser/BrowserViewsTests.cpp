@@ -58,7 +58,7 @@ TEST(BrowserPane, StartsLoadingThenFollowsItsPage)
         return HttpReply{200, {{"Content-Type", "text/html"}},
                          "<title>First</title><a id=go href='/next'>go</a>"
                          "<a id=app href='orvaneterm://run?x=1'>app</a>",
-                         {}, true, false, false};
+                         {}, true, false, false, {}};
     });
     int dismissed = 0;
     const QUrl start = server.url(u"/"_s);
@@ -85,10 +85,17 @@ TEST(BrowserPane, StartsLoadingThenFollowsItsPage)
     ASSERT_TRUE(waitFor([&] { return pane.currentURL() == start.toString() && pane.canGoForward() && !pane.isLoading(); }))
         << pane.currentURL().toStdString();
 
-    // A link to another program's scheme is never followed (nor handed to the desktop).
+    // A link to another program's scheme is never followed (nor handed to the desktop):
+    // the page is still the same when a web link clicked after it has been followed.
+    QStringList shown;
+    QObject::connect(pane.webView(), &BrowserWebView::pageStateChanged, &pane,
+                     [&] { shown.append(pane.currentURL()); });
     EXPECT_EQ(perform(*pane.agent(), u"click"_s, u"#app"_s).output, u"Clicado: app"_s);
-    QTest::qWait(300);
-    EXPECT_EQ(pane.currentURL(), start.toString());
+    (void)perform(*pane.agent(), u"click"_s, u"#go"_s);
+    ASSERT_TRUE(waitFor([&] { return pane.currentURL() == server.url(u"/next"_s).toString() && !pane.isLoading(); }));
+    shown.removeAll(server.url(u"/next"_s).toString());
+    shown.removeDuplicates();
+    EXPECT_EQ(shown, QStringList{start.toString()});
 
     pane.findChild<QToolButton *>(u"browserClose"_s)->click();
     EXPECT_EQ(dismissed, 1);

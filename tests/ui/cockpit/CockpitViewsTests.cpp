@@ -6,6 +6,7 @@
 #include "config/StoreWriter.h"
 #include "config/WorkspaceStore.h"
 #include "git/CockpitViewModel.h"
+#include "support/EventDrain.h"
 #include "ui/cockpit/CockpitAddSheet.h"
 #include "ui/cockpit/CockpitRow.h"
 #include "ui/cockpit/CockpitTexts.h"
@@ -141,6 +142,27 @@ public:
     std::unique_ptr<AppState> state;
     std::unique_ptr<WorkspaceStore> registry;
 };
+
+// The inbox comes from another area through the view's constructor: without it the
+// tray button stays off.
+TEST_F(CockpitViews, TheTrayButtonOpensTheInboxTheViewWasGiven)
+{
+    registry->add(repository(u"api"_s), std::nullopt, QString(), {});
+    QList<QWidget *> openedOver;
+    CockpitView view(state.get(), *registry, [&](AppState &appState, QWidget *parent) {
+        EXPECT_EQ(&appState, state.get());
+        openedOver << parent;
+    });
+    CockpitView bare(state.get(), *registry);
+    view.show();
+    bare.show();
+    auto *inbox = view.findChild<QToolButton *>(u"cockpitInboxButton"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inbox->isEnabled(); }));
+    inbox->click();
+    EXPECT_EQ(openedOver, QList<QWidget *>{&view});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bare.findChildren<CockpitRow *>().size() == 1; }));
+    EXPECT_FALSE(bare.findChild<QToolButton *>(u"cockpitInboxButton"_s)->isEnabled());
+}
 
 TEST_F(CockpitViews, EmptyListedAndFilteredStates)
 {
@@ -294,6 +316,6 @@ TEST_F(CockpitViews, SearchSheetListsHitsAndCloses)
     sheet.runSearch();
     sheet.reject();
     EXPECT_FALSE(sheet.isSearching());
-    QTest::qWait(300);
+    ASSERT_TRUE(test::drainGlobalPool()); // the search ended and its answer came back
     EXPECT_TRUE(sheet.results().isEmpty());
 }

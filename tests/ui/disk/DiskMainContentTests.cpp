@@ -28,14 +28,12 @@ protected:
         savedDataHome = qgetenv("XDG_DATA_HOME");
         qputenv("XDG_DATA_HOME", root.filePath(QStringLiteral("xdg")).toUtf8());
         state = start();
-        DiskViewSupport::setApplicationState(state.get());
         tab = std::make_unique<DiskAnalyzerView>(DiskAnalyzerView::Setup{.appState = *state, .directory = folder(QStringLiteral("scan")), .tabId = std::nullopt, .trash = nullptr, .home = root.filePath(QStringLiteral("home")), .timers = nullptr});
         content = tab->findChild<DiskMainContent *>();
     }
     void TearDown() override
     {
         tab.reset();
-        DiskViewSupport::setApplicationState(nullptr);
         state.reset();
         qputenv("XDG_DATA_HOME", savedDataHome);
         AppStateTest::TearDown();

@@ -87,7 +87,6 @@ protected:
     }
     void TearDown() override
     {
-        DiskNodeContextMenu::setConfirmForTesting({});
         qputenv("XDG_DATA_HOME", savedDataHome);
     }
 
@@ -102,6 +101,7 @@ protected:
             events << (node->parent() ? QStringLiteral("attached") : QStringLiteral("detached"));
         };
         c.onMutated = [this] { events << QStringLiteral("mutated"); };
+        c.confirm = confirm;
         return c;
     }
     void waitForMessage()
@@ -115,6 +115,7 @@ protected:
     QString scan;
     QObject guard;
     QStringList events;
+    DiskNodeContextMenu::Confirm confirm; // the permanent deletion's answer
 };
 
 TEST_F(DiskNodeDeletionTest, MoveToTrashDetachesThenReportsThenMutates)
@@ -156,10 +157,10 @@ TEST_F(DiskNodeDeletionTest, PermanentDeleteRemovesLinksNeverTheirTargets)
     root->propagateSizes();
 
     QStringList asked;
-    DiskNodeContextMenu::setConfirmForTesting([&](const QString &text, const QString &informative) {
+    confirm = [&](const QString &text, const QString &informative) {
         asked << text << informative;
         return asked.size() > 2; // the first answer is "Cancelar"
-    });
+    };
     DiskNodeContextMenu::confirmAndPermanentlyDelete(context(root->children()[0]));
     QCoreApplication::processEvents();
     EXPECT_EQ(asked.value(0), u"Excluir permanentemente victim?");

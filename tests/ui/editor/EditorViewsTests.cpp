@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/EventDrain.h"
+#include "support/ManualTimerSource.h"
 #include "support/QtPrinters.h"
 
 using namespace orv;
@@ -42,7 +44,7 @@ protected:
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
         file.close();
-        auto buffer = EditorBufferFactory::makeBuffer(path);
+        auto buffer = EditorBufferFactory::makeBuffer(path, SmallFileEditorView::documentLook());
         EXPECT_TRUE(buffer.has_value());
         return buffer ? *buffer : nullptr;
     }
@@ -251,9 +253,13 @@ TEST_F(EditorViews, ColoursSurviveTheViewThatCameBefore)
     const auto coloured = [&] { return !small(buffer).document()->firstBlock().layout()->formats().isEmpty(); };
     auto *first = new SmallFileEditorView(controller, small(buffer));
     ASSERT_TRUE(QTest::qWaitFor(coloured, 3000));
-    SmallFileEditorView second(controller, small(buffer));
+    test::ManualTimerSource timers;
+    SmallFileEditorView second(controller, small(buffer), nullptr, &timers);
+    ASSERT_TRUE(test::drainGlobalPool()); // the new view has painted its colours
     first->deleteLater();
-    QTest::qWait(2 * SmallFileEditorView::kColouringDelayMs);
+    test::drainPostedEvents(); // the old one is gone, and the new one colours again after its delay
+    timers.advance(2 * std::chrono::milliseconds(SmallFileEditorView::kColouringDelayMs));
+    ASSERT_TRUE(test::drainGlobalPool());
     EXPECT_TRUE(coloured());
     ASSERT_TRUE(QTest::qWaitFor(coloured, 3000));
     EXPECT_FALSE(buffer->isDirty());

@@ -10,6 +10,8 @@
 #include "config/MosaicPresetStore.h"
 #include "config/StandardDefaults.h"
 #include "git/GitProgramNoticeStore.h"
+#include "git/GitHistoryModel.h"
+#include "git/GitStagingModel.h"
 #include "git/GitViewModel.h"
 #include "integration/SpotlightIndexer.h"
 #include "support/HostileGitRepo.h"
@@ -90,7 +92,7 @@ public:
                         model = state->git().existingGitViewModel(tab.id);
                 }
                 return model && !model->isLoading() && model->isGitRepo() && model->repositoryPrograms()
-                       && model->stagedFiles().size() == 1 && !model->commits().isEmpty();
+                       && model->staging().stagedFiles().size() == 1 && !model->history().commits().isEmpty();
             },
             20000);
         return loaded ? model : nullptr;
@@ -134,11 +136,11 @@ TEST_F(HostileGitTab, OpenedFromALinkItRunsNothingAndNamesThePrograms)
     EXPECT_TRUE(staging()->programNotice()->toolTip().contains(repo.programFolder() + u"/clean"_s));
 
     // The diffs of a modified and a staged file, whose attributes name a textconv.
-    model->loadDiff({test::HostileGitRepo::modifiedFile(), GitFileStatusKind::modified, {}}, false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->selectedFileDiff().has_value(); }, 10000));
-    model->closeDiff();
-    model->loadDiff({test::HostileGitRepo::stagedFile(), GitFileStatusKind::modified, {}}, true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->selectedFileDiff().has_value(); }, 10000));
+    model->staging().loadDiff({test::HostileGitRepo::modifiedFile(), GitFileStatusKind::modified, {}}, false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->staging().selectedFileDiff().has_value(); }, 10000));
+    model->staging().closeDiff();
+    model->staging().loadDiff({test::HostileGitRepo::stagedFile(), GitFileStatusKind::modified, {}}, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->staging().selectedFileDiff().has_value(); }, 10000));
     EXPECT_TRUE(repo.markers().isEmpty()) << ran();
 }
 
@@ -226,7 +228,7 @@ TEST_F(HostileGitTab, ACommitFromTheTabRunsTheRepositorysHooks)
     GitTabView view(*state, terminals, &model, QUuid(), GitMessageModelSource{});
     view.resize(1200, 800);
     view.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.stagedFiles().size() == 1 && !model.isLoading(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.staging().stagedFiles().size() == 1 && !model.isLoading(); }, 20000));
     EXPECT_TRUE(repo.markers().isEmpty()) << ran();
     QTest::keyClicks(view.stagingView()->messageField(), u"meu commit"_s);
     QTest::mouseClick(view.stagingView()->commitButton(), Qt::LeftButton);

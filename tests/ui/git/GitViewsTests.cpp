@@ -5,6 +5,9 @@
 // views that outlive their view model.
 #include "app/AppStateFixture.h"
 #include "support/ui/ScreenReaderChecks.h"
+#include "git/GitHistoryModel.h"
+#include "git/GitRefsModel.h"
+#include "git/GitStagingModel.h"
 #include "git/GitViewModel.h"
 #include "ui/base/ElidedLabel.h"
 #include "ui/git/GitBranchHygieneView.h"
@@ -110,9 +113,9 @@ TEST_F(GitViewTest, LoadedRepositoryShowsGraphStagingAndToolbar)
 {
     GitViewModel model(repository());
     auto view = tabView(&model);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->content() == GitTabLayoutLogic::Content::main && model.commits().size() == 2; },
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->content() == GitTabLayoutLogic::Content::main && model.history().commits().size() == 2; },
                                 10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.stagedFiles().size() == 1 && model.unstagedFiles().size() == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.staging().stagedFiles().size() == 1 && model.staging().unstagedFiles().size() == 1; }, 10000));
     EXPECT_EQ(view->graph()->rows().size(), 2);
     EXPECT_EQ(view->graph()->rows().first().subject, u"second"_s);
     // The branch is read by its own status pass, which may land after the history.
@@ -134,8 +137,8 @@ TEST_F(GitViewTest, LoadedRepositoryShowsGraphStagingAndToolbar)
     EXPECT_EQ(drag->text(), u"unstaged:new.txt"_s);
     EXPECT_FALSE(staging->handleDrop(drag.get(), false)); // back onto its own list
     EXPECT_TRUE(staging->handleDrop(drag.get(), true));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.stagedFiles().size() == 2; }, 10000));
-    EXPECT_TRUE(model.unstagedFiles().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.staging().stagedFiles().size() == 2; }, 10000));
+    EXPECT_TRUE(model.staging().unstagedFiles().isEmpty());
 }
 
 // The history, the staging lists and the patch lines were painted rows that a screen
@@ -144,8 +147,8 @@ TEST_F(GitViewTest, ScreenReadersReadTheHistoryAndTheChangedFilesRowByRow)
 {
     GitViewModel model(repository());
     auto view = tabView(&model);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.commits().size() == 2; }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.stagedFiles().size() == 1 && model.unstagedFiles().size() == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.history().commits().size() == 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.staging().stagedFiles().size() == 1 && model.staging().unstagedFiles().size() == 1; }, 10000));
     GitCommitGraphView *graph = view->graph();
     QAccessibleInterface *history = QAccessible::queryAccessibleInterface(graph);
     ASSERT_TRUE(history);
@@ -173,7 +176,7 @@ TEST_F(GitViewTest, ScreenReadersReadTheHistoryAndTheChangedFilesRowByRow)
     QAccessibleActionInterface *press = history->child(1)->actionInterface();
     ASSERT_TRUE(press);
     press->doAction(QAccessibleActionInterface::pressAction());
-    EXPECT_EQ(model.selectedCommitId(), graph->rows().at(1).id);
+    EXPECT_EQ(model.history().selectedCommitId(), graph->rows().at(1).id);
     EXPECT_TRUE(history->child(1)->state().selected);
     EXPECT_FALSE(history->child(0)->state().selected);
     // The commit detail's placeholders were two broken halves of a sentence.
@@ -183,7 +186,7 @@ TEST_F(GitViewTest, ScreenReadersReadTheHistoryAndTheChangedFilesRowByRow)
 
     GitStagingView *staging = view->stagingView();
     ASSERT_TRUE(staging);
-    model.setSelectedCommitId(std::nullopt);
+    model.history().setSelectedCommitId(std::nullopt);
     QAccessibleInterface *unstaged = QAccessible::queryAccessibleInterface(staging->unstagedPanel()->list());
     ASSERT_EQ(unstaged->childCount(), 1);
     EXPECT_EQ(unstaged->child(0)->text(QAccessible::Name), u"não rastreado, new.txt, new.txt"_s);
@@ -200,14 +203,14 @@ TEST_F(GitViewTest, SelectingACommitShowsItsDetailUntilClosed)
 {
     GitViewModel model(repository());
     auto view = tabView(&model);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.commits().size() == 2; }, 10000));
-    model.setSelectedCommitId(model.commits().last().id); // the root commit has a detail too
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.history().commits().size() == 2; }, 10000));
+    model.history().setSelectedCommitId(model.history().commits().last().id); // the root commit has a detail too
     EXPECT_EQ(view->bottomPanelMode(), GitTabView::Mode::commitDetail);
     GitCommitDetailView *detail = view->commitDetailView();
     ASSERT_NE(detail, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return detail->state() == GitCommitDetailView::State::detail; }, 10000));
     EXPECT_EQ(detail->filesHeaderText(), u"Arquivos (1)"_s);
-    EXPECT_EQ(view->commitTabHash(), model.commits().last().shortHash);
+    EXPECT_EQ(view->commitTabHash(), model.history().commits().last().shortHash);
     detail->clickFile(0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !detail->showsDiffPlaceholder(); }, 10000));
     EXPECT_EQ(detail->diffStatsText(), u"+1"_s);
@@ -220,7 +223,7 @@ TEST_F(GitViewTest, SelectingACommitShowsItsDetailUntilClosed)
 
     detail->closeButton()->click();
     EXPECT_EQ(view->bottomPanelMode(), GitTabView::Mode::staging);
-    EXPECT_FALSE(model.selectedCommitId().has_value());
+    EXPECT_FALSE(model.history().selectedCommitId().has_value());
 }
 
 TEST_F(GitViewTest, PlainFolderOffersGitInit)
@@ -243,8 +246,8 @@ TEST_F(GitViewTest, ConfirmationAnswersForTheActionItShowed)
     GitViewModel model(repository());
     auto view = tabView(&model);
     // The branch comes with the status read, which may land after the history.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.commits().size() == 2 && model.currentBranch() == u"main"_s; }, 10000));
-    model.push(); // main is protected: it waits for a confirmation
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.history().commits().size() == 2 && model.refs().currentBranch() == u"main"_s; }, 10000));
+    model.refs().push(); // main is protected: it waits for a confirmation
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->confirmSheet() != nullptr; }, 5000));
     GitDestructiveConfirmSheet *sheet = view->confirmSheet();
     EXPECT_EQ(sheet->kindText(), u"OPERAÇÃO SENSÍVEL"_s);
@@ -274,7 +277,7 @@ TEST_F(GitViewTest, StagingKeepsItsRoomInAShortWindow)
     GitViewModel model(repository());
     auto view = tabView(&model);
     view->resize(700, 440);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.unstagedFiles().size() == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.staging().unstagedFiles().size() == 1; }, 10000));
     GitStagingView *staging = view->stagingView();
     ASSERT_TRUE(QTest::qWaitFor([&] { return staging->height() >= staging->minimumSizeHint().height(); }, 2000))
         << staging->height() << " < " << staging->minimumSizeHint().height();
@@ -291,11 +294,11 @@ TEST_F(GitViewTest, StagingListsGetAFairShareInATallerWindow)
     GitViewModel model(repository());
     auto view = tabView(&model);
     view->resize(900, 640);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.unstagedFiles().size() == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.staging().unstagedFiles().size() == 1; }, 10000));
     GitStagingView *staging = view->stagingView();
     for (GitStagingPanel *panel : {staging->unstagedPanel(), staging->stagedPanel()}) {
         const GitFileListView *list = panel->list();
-        panel->setFiles(QList<GitFileStatus>(12, model.unstagedFiles().first()), {}); // a list to fill the room
+        panel->setFiles(QList<GitFileStatus>(12, model.staging().unstagedFiles().first()), {}); // a list to fill the room
         EXPECT_TRUE(QTest::qWaitFor([&] { return list->viewport()->height() >= 6 * list->rowHeight(); }, 2000))
             << panel->titleText().toStdString() << ": " << list->viewport()->height() << " < " << 6 * list->rowHeight();
     }
@@ -309,7 +312,7 @@ TEST_F(GitViewTest, ASectionHeaderOutlivesItsOwnClick)
 {
     GitViewModel model(repository());
     auto view = tabView(&model);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.commits().size() == 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.history().commits().size() == 2; }, 10000));
     QPointer<QWidget> header = view->sidebar()->findChild<QWidget *>(u"section-remote"_s);
     ASSERT_TRUE(header);
     QTest::mouseClick(header, Qt::LeftButton);
@@ -352,7 +355,7 @@ TEST_F(GitViewTest, ARowsMenuOutlivesARefreshOfTheSidebar)
     GitBranchSidebar *sidebar = view->sidebar();
     sidebar->toggleSection(u"stashes"_s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return sidebarRow(sidebar, u"feature"_s) && sidebarRow(sidebar, u"v1.0.0"_s); }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.stashes().size() == 1 && model.currentBranch() == u"main"_s; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.refs().stashes().size() == 1 && model.refs().currentBranch() == u"main"_s; }, 10000));
 
     struct Case {
         QString row;
@@ -360,9 +363,9 @@ TEST_F(GitViewTest, ARowsMenuOutlivesARefreshOfTheSidebar)
         std::function<bool()> acted;
     };
     const QList<Case> cases{
-        {u"feature"_s, u"Checkout"_s, [&] { return model.currentBranch() == u"feature"_s; }},
+        {u"feature"_s, u"Checkout"_s, [&] { return model.refs().currentBranch() == u"feature"_s; }},
         {u"v1.0.0"_s, u"Copiar nome"_s, [] { return QApplication::clipboard()->text() == u"v1.0.0"_s; }},
-        {model.stashes().first().message, u"Aplicar (Pop)"_s, [&] { return model.stashes().isEmpty(); }},
+        {model.refs().stashes().first().message, u"Aplicar (Pop)"_s, [&] { return model.refs().stashes().isEmpty(); }},
     };
     int round = 0;
     for (const Case &c : cases) {
@@ -380,7 +383,7 @@ TEST_F(GitViewTest, ARowsMenuOutlivesARefreshOfTheSidebar)
             ASSERT_TRUE(menu) << "no menu open";
             ASSERT_TRUE(git(repo, {u"branch"_s, added}));
             model.refreshAll();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return model.localBranches().size() == 2 + round; }, 10000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return model.refs().localBranches().size() == 2 + round; }, 10000));
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             ASSERT_TRUE(menu) << "the refresh took the open menu";
             EXPECT_TRUE(menu->isVisible());
@@ -410,7 +413,7 @@ TEST_F(GitViewTest, AClosedErrorToastLeavesNothingBehind)
     auto view = tabView(&model);
     // The whole reload, and no 5-second refresh to repaint the tab while the pixels are
     // compared.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.commits().size() == 2 && !model.isLoading(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.history().commits().size() == 2 && !model.isLoading(); }, 10000));
     model.onDisappear();
     // Where the card shows; the rest of the tab (the sidebar settling its rows) is not
     // what this compares.
@@ -429,7 +432,7 @@ TEST_F(GitViewTest, AClosedErrorToastLeavesNothingBehind)
         },
         5000));
 
-    model.commitChanges(); // no message: an error that waits to be closed
+    model.staging().commitChanges(); // no message: an error that waits to be closed
     QPointer<GitToastView> toast = view->toast();
     ASSERT_TRUE(toast);
     ASSERT_TRUE(toast->closeButton());
@@ -452,7 +455,7 @@ TEST_F(GitViewTest, ViewsOutliveTheirViewModel)
 {
     auto *model = new GitViewModel(repository());
     auto view = tabView(model);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->commits().size() == 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->history().commits().size() == 2; }, 10000));
     GitStagingView *staging = view->stagingView();
     delete model;
     staging->stageSelected();
@@ -517,7 +520,7 @@ TEST_F(GitViewTest, BranchHygieneKeepsTheNewestLoadWhenAnOlderAnswersLast)
     GitBranchHygieneView::Queries queries;
     queries.merged = [&](const QString &, std::function<void(GitResult<QStringList>)> answer) { merged.append(answer); };
     queries.ages = [&](std::function<void(GitResult<QList<GitBranchAge>>)> answer) { ages.append(answer); };
-    GitBranchHygieneView view(&model, queries);
+    GitBranchHygieneView view(&model.upkeep(), queries);
     QSignalSpy loaded(&view, &GitBranchHygieneView::loaded);
     const auto age = [](const char *name) {
         return GitBranchAge{QString::fromLatin1(name), QDateTime::currentDateTime(), u"s"_s, false};

@@ -15,6 +15,7 @@
 #include "app/HistoryState.h"
 #include "config/HistoryStore.h"
 #include "config/StoreWriter.h"
+#include "support/ManualTimerSource.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -60,7 +61,7 @@ public:
     {
         panel = std::make_unique<HistoryPanelView>(
             *state, *titles, [this](const HistoryEntry &e) { replayed.append(e.userInput); },
-            [this] { ++closed; });
+            [this] { ++closed; }, nullptr, rowTimers);
         panel->setConfirmClear([this](QWidget *) {
             ++confirmations;
             return confirmAnswer;
@@ -85,6 +86,7 @@ public:
     std::unique_ptr<AppState> state;
     std::unique_ptr<ConversationTitleStore> titles;
     std::unique_ptr<HistoryPanelView> panel;
+    test::ManualTimerSource *rowTimers = nullptr; // the rows' click timers; the system's when none
     QStringList replayed;
     int closed = 0;
     int confirmations = 0;
@@ -190,6 +192,9 @@ TEST_F(HistoryViewTest, RowsExpandOnAClickAndOpenTheirDetailOnADoubleClick)
     state->history().append(agentEntry(u"liste"_s, u"Erro: sem acesso"_s,
                                        QList<HistoryStepOutput>{{u"ls"_s, u"a"_s, u""_s, 0, u"low"_s}}));
     state->history().append(agentEntry(u"diga oi"_s, std::nullopt, QList<HistoryStepOutput>{}));
+    test::ManualTimerSource timers;
+    rowTimers = &timers;
+    const std::chrono::milliseconds doubleClick(QApplication::doubleClickInterval());
     openPanel();
     const QList<HistoryRowView *> rows = panel->groupList()->sections()[0]->rows();
     ASSERT_EQ(rows.size(), 2);
@@ -202,7 +207,10 @@ TEST_F(HistoryViewTest, RowsExpandOnAClickAndOpenTheirDetailOnADoubleClick)
     EXPECT_FALSE(withSteps->expandedContent()->isVisible());
 
     QTest::mouseClick(withSteps, Qt::LeftButton, {}, QPoint(40, 8));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return withSteps->isExpanded(); }, 3000));
+    timers.advance(doubleClick - std::chrono::milliseconds(1));
+    EXPECT_FALSE(withSteps->isExpanded()) << "a second click may still come";
+    timers.advance(std::chrono::milliseconds(1));
+    ASSERT_TRUE(withSteps->isExpanded());
     EXPECT_TRUE(withSteps->expandedContent()->isVisible());
     EXPECT_FALSE(withSteps->collapsedSummary()->isVisible());
     EXPECT_EQ(withSteps->inputLabel()->maximumLines(), 0);
@@ -210,7 +218,7 @@ TEST_F(HistoryViewTest, RowsExpandOnAClickAndOpenTheirDetailOnADoubleClick)
     // A double click opens the detail and leaves the row as it was.
     QTest::mouseDClick(noSteps, Qt::LeftButton, {}, QPoint(40, 8));
     QTest::mouseRelease(noSteps, Qt::LeftButton, {}, QPoint(40, 8));
-    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    timers.advance(doubleClick * 2);
     EXPECT_FALSE(noSteps->isExpanded());
     ASSERT_TRUE(noSteps->detailSheet());
     EXPECT_TRUE(noSteps->detailSheet()->cards().isEmpty());

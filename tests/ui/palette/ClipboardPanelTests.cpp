@@ -6,6 +6,7 @@
 #include "tools/ClipboardHistoryStore.h"
 #include "tools/SnippetStore.h"
 
+#include "support/EventDrain.h"
 #include "support/SettingPins.h"
 
 #include <QApplication>
@@ -123,7 +124,7 @@ TEST(ClipboardPanel, TheNoticeTurnsRecordingOnAndRowsShowPickAndDetail)
     EXPECT_TRUE(retentionShown);
 
     buttonWithText(panel, u"Ligar histórico"_s)->click();
-    QTest::qWait(0);
+    drainPostedEvents();
     EXPECT_EQ(world.settings.onDisk("clipboardHistoryEnabled"), u"true"_s);
     EXPECT_TRUE(world.clipboard.isPolling());
     EXPECT_EQ(body->currentWidget()->objectName(), u"clipboardColumns"_s);
@@ -132,7 +133,7 @@ TEST(ClipboardPanel, TheNoticeTurnsRecordingOnAndRowsShowPickAndDetail)
     world.clipboard.togglePin(pinned->id);
     (void)world.clipboard.capture(u"same"_s, u"xterm"_s, kNow);
     (void)world.clipboard.capture(u"Ação"_s, std::nullopt, kNow);
-    QTest::qWait(0);
+    drainPostedEvents();
     QList<QWidget *> rows = panel.findChildren<QWidget *>(u"clipboardRow"_s);
     ASSERT_EQ(rows.size(), 3);
     EXPECT_TRUE(panel.findChild<QLabel *>(u"pinnedMark"_s));
@@ -147,7 +148,7 @@ TEST(ClipboardPanel, TheNoticeTurnsRecordingOnAndRowsShowPickAndDetail)
     EXPECT_EQ(panel.findChild<QPlainTextEdit *>(u"clipboardDetailText"_s)->toPlainText(), u"same"_s);
 
     buttonWithText(panel, u"Pausar captura"_s)->click();
-    QTest::qWait(0);
+    drainPostedEvents();
     EXPECT_TRUE(world.clipboard.isPaused());
     EXPECT_TRUE(buttonWithText(panel, u"Retomar captura"_s));
 

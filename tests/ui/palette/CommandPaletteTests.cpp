@@ -11,10 +11,12 @@
 #include "ui/base/ElidedLabel.h"
 
 #include "app/AppStateFixture.h"
+#include "support/ManualTimerSource.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QThreadPool>
 
 #include <atomic>
 
@@ -301,10 +303,13 @@ TEST_F(PaletteWithState, OnlyTheFinalQueryPublishesSymbolsAndClosingDropsTheLook
         EXPECT_EQ(limit, 8);
         return QList<CodeSymbol>{{query + u"Symbol"_s, CodeSymbol::Kind::function, root + u"/a.cpp"_s, 1}};
     };
+    test::ManualTimerSource timers;
+    sources.timers = &timers;
     {
         CommandPaletteLogic logic(*state, sources, {});
         for (const QString &q : {u"ab"_s, u"abc"_s, u"abcd"_s})
             logic.setQuery(q);
+        timers.advance(CommandPaletteLogic::kSymbolPause);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !logic.symbols().isEmpty(); }, 3000));
         EXPECT_EQ(*calls, 1);
         EXPECT_EQ(logic.symbols().first().title, u"abcdSymbol"_s);
@@ -313,7 +318,8 @@ TEST_F(PaletteWithState, OnlyTheFinalQueryPublishesSymbolsAndClosingDropsTheLook
         EXPECT_TRUE(logic.symbols().isEmpty());
         logic.setQuery(u"xy"_s);
     } // closed before the pause ended
-    QTest::qWait(int(CommandPaletteLogic::kSymbolPause.count()) * 3);
+    timers.advance(CommandPaletteLogic::kSymbolPause * 3);
+    QThreadPool::globalInstance()->waitForDone();
     EXPECT_EQ(*calls, 1);
 }
 

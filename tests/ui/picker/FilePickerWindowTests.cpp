@@ -214,13 +214,18 @@ TEST_F(PickerWindow, SystemPanelAnswerEndsRunAndCancelKeepsIt)
 
 TEST_F(PickerWindow, ModalRunEndsWithCancel)
 {
-    QTimer::singleShot(50, [] {
+    // Answered once the window runs modally; the run's own loop serves the look.
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&look] {
         auto *window = qobject_cast<OrvFilePickerView *>(QApplication::activeModalWidget());
-        ASSERT_NE(window, nullptr);
+        if (!window)
+            return;
+        look.stop();
         EXPECT_EQ(window->windowTitle(), u"Escolha"_s);
         EXPECT_EQ(window->minimumSize(), QSize(720, 480));
         window->reject();
     });
+    look.start(0);
     EXPECT_FALSE(OrvFilePicker::run(request(Purpose::openFiles)).has_value());
 }
 

@@ -14,6 +14,7 @@
 #include "quickassist/QuickAssistService.h"
 #include "quickassist/ScreenshotPortal.h"
 #include "support/InMemorySecretStore.h"
+#include "support/ManualTimerSource.h"
 #include "support/QtPrinters.h"
 #include "ui/quickassist/QuickAssistController.h"
 #include "ui/quickassist/QuickAssistPanel.h"
@@ -29,9 +30,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
-#include <QThread>
+#include <QThreadPool>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 #include <gtest/gtest.h>
 
@@ -40,10 +43,42 @@ using namespace Qt::StringLiterals;
 
 namespace quick_assist_view_tests {
 
+// While closed, the model holds its answer back; opening it, or a cancellation, lets it go.
+class AnswerGate {
+public:
+    void close()
+    {
+        std::lock_guard guard(m_lock);
+        m_closed = true;
+    }
+    void open()
+    {
+        {
+            std::lock_guard guard(m_lock);
+            m_closed = false;
+        }
+        m_changed.notify_all();
+    }
+    void pass(const CancellationToken &cancel)
+    {
+        const auto wake = cancel.onCancel([this] {
+            std::lock_guard guard(m_lock);
+            m_changed.notify_all();
+        });
+        std::unique_lock guard(m_lock);
+        m_changed.wait(guard, [&] { return !m_closed || cancel.isCancelled(); });
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_closed = false;
+};
+
 // Answers every request with `reply`, streamed in two pieces.
 class CannedProvider : public LLMProvider {
 public:
-    CannedProvider(QString reply, std::atomic<bool> *hold) : m_reply(std::move(reply)), m_hold(hold) {}
+    CannedProvider(QString reply, AnswerGate *hold) : m_reply(std::move(reply)), m_hold(hold) {}
     QString id() const override { return u"ollama"_s; }
     QString displayName() const override { return u"Ollama"_s; }
     LLMResult<AgentPlan> generatePlan(const AgentInput &, const CancellationToken &) const override
@@ -54,8 +89,8 @@ public:
     LLMResult<QString> sendRawStreaming(const QList<ChatMessage> &, const ChunkCallback &onChunk,
                                         const CancellationToken &cancel) const override
     {
-        while (m_hold && m_hold->load() && !cancel.isCancelled())
-            QThread::msleep(5);
+        if (m_hold)
+            m_hold->pass(cancel);
         if (onChunk) {
             onChunk(m_reply.left(m_reply.size() / 2));
             onChunk(m_reply);
@@ -65,7 +100,7 @@ public:
 
 private:
     QString m_reply;
-    std::atomic<bool> *m_hold = nullptr;
+    AnswerGate *m_hold = nullptr;
 };
 
 bool isRunningNow(const QuickAssistService &s)
@@ -95,7 +130,7 @@ struct Panel {
     bool wayland = false;
     QString portalFailure;
     // While set, the model holds its answer back.
-    std::atomic<bool> hold{false};
+    AnswerGate hold;
     std::unique_ptr<QuickAssistService> service;
     std::unique_ptr<QuickAssistController> controller;
 
@@ -195,13 +230,18 @@ TEST(QuickAssistPanelView, AStartWhoseCaptureNeverAnswersStopsBlockingTheHotKey)
             };
             return pl;
         }()});
+    test::ManualTimerSource timers;
     QuickAssistController controller(QuickAssistController::Environment{
-        *service, p.config, p.recents, nullptr, [] { return true; }, {}, {}, {}, std::chrono::milliseconds(100), {}, {}});
+        *service, p.config, p.recents, nullptr, [] { return true; }, {}, {}, {}, std::chrono::milliseconds(100), {}, {},
+        &timers});
     controller.trigger();
-    QTest::qWait(50);
+    QThreadPool::globalInstance()->waitForDone(); // the capture ran and broke
+    QCoreApplication::processEvents();
+    timers.advance(std::chrono::milliseconds(50));
     EXPECT_TRUE(controller.isStarting());
     EXPECT_EQ(controller.panel(), nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.isStarting(); }, 2000));
+    timers.advance(std::chrono::milliseconds(50));
+    ASSERT_FALSE(controller.isStarting());
     fail = false;
     controller.trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return controller.panel() && controller.panel()->isVisible(); }, 2000));
@@ -269,7 +309,7 @@ TEST(QuickAssistPanelView, WhileARequestRunsEveryControlThatStartsOneIsDisabled)
     QPushButton *chip = nullptr;
     ASSERT_TRUE(p.waitFor([&] { return (chip = p.shown<QPushButton>(u"quickAssistChip.fix"_s)) != nullptr; }));
     EXPECT_TRUE(chip->isEnabled());
-    p.hold = true;
+    p.hold.close();
     chip->click();
     ASSERT_TRUE(isRunningNow(*p.service));
     for (QPushButton *b : p.controller->panel()->findChildren<QPushButton *>()) {
@@ -283,7 +323,7 @@ TEST(QuickAssistPanelView, WhileARequestRunsEveryControlThatStartsOneIsDisabled)
     QTest::keyClicks(p.view().instructionField(), u"mais curto"_s);
     p.view().submit();
     EXPECT_EQ(p.view().instruction(), u"mais curto"_s); // kept while the answer streams
-    p.hold = false;
+    p.hold.open();
     ASSERT_TRUE(p.waitFor([&] { return !isRunningNow(*p.service); }));
     ASSERT_TRUE(p.waitFor([&] {
         QPushButton *fix = p.shown<QPushButton>(u"quickAssistChip.fix"_s);

@@ -345,7 +345,7 @@ TEST_F(RemoteViews, TheToastStaysInViewInTheFirstWindow)
     services.detector = &detector;
     services.homeFolder = temp.path();
     services.scanIdentities = [] { return QList<DetectedGitAccount>(); };
-    auto *view = new RemoteExplorerView(services, temp.path(), [] {}, &window);
+    auto *view = new RemoteExplorerView(services, temp.path(), [] {}, {}, &window);
     view->setGeometry(window.rect());
     window.show();
     view->viewModel().showToast(u"Conta não autenticada. Configure o token de acesso."_s, true);

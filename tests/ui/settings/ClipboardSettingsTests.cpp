@@ -5,6 +5,7 @@
 #include "config/ClipboardSettings.h"
 #include "tools/ClipboardHistoryStore.h"
 
+#include "support/EventDrain.h"
 #include "support/SettingPins.h"
 
 #include <QCheckBox>
@@ -46,17 +47,17 @@ TEST(ClipboardSettingsPane, OnShowsTheControlsAndOffStopsPollingButKeepsEntries)
     EXPECT_FALSE(part->isVisibleTo(&pane));
 
     pane.findChild<QCheckBox *>(u"clipboardEnabled"_s)->click();
-    QTest::qWait(0);
+    drainPostedEvents();
     EXPECT_TRUE(world.store.isPolling());
     EXPECT_TRUE(part->isVisibleTo(&pane));
     EXPECT_EQ(shownApps(pane).size(), 5) << "the five password managers by default";
 
     (void)world.store.capture(u"a"_s, std::nullopt, QDateTime::currentDateTimeUtc());
-    QTest::qWait(0);
+    drainPostedEvents();
     EXPECT_EQ(pane.findChild<QLabel *>(u"clipboardCount"_s)->text(), u"1 item(ns) guardados"_s);
 
     pane.findChild<QCheckBox *>(u"clipboardEnabled"_s)->click();
-    QTest::qWait(0);
+    drainPostedEvents();
     EXPECT_FALSE(world.store.isPolling());
     EXPECT_EQ(world.store.entries().size(), 1);
     EXPECT_FALSE(part->isVisibleTo(&pane));
@@ -79,18 +80,18 @@ TEST(ClipboardSettingsPane, HoursStayInRangeAndAppsAreAddedTrimmedOnce)
     auto *add = pane.findChild<QPushButton *>(u"clipboardAddApp"_s);
     field->setText(u"  org.keepassxc.KeePassXC \n"_s);
     add->click();
-    QTest::qWait(0);
+    drainPostedEvents();
     EXPECT_EQ(field->text(), QString());
     EXPECT_EQ(shownApps(pane).last(), u"org.keepassxc.KeePassXC"_s);
     field->setText(u"org.keepassxc.KeePassXC"_s);
     add->click();
-    QTest::qWait(0);
+    drainPostedEvents();
     EXPECT_EQ(field->text(), u"org.keepassxc.KeePassXC"_s) << "a listed id changes nothing";
     EXPECT_EQ(shownApps(pane).size(), 6);
 
     while (auto *remove = pane.findChild<QPushButton *>(u"removeExcludedApp"_s)) {
         remove->click();
-        QTest::qWait(0);
+        drainPostedEvents();
         if (shownApps(pane).isEmpty())
             break;
     }

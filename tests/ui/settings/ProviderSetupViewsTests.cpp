@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/EventDrain.h"
 #include "support/InMemorySecretStore.h"
 #include "support/QtPrinters.h"
 #include "support/fakes/OllamaFake.h"
@@ -207,10 +208,10 @@ TEST_F(ProviderViewsTest, WizardPicksAModelAndShowsTheServicesError)
     EXPECT_EQ(view.selectedModel(), u8("qwen2.5-coder:7b"));
     view.findChild<QPushButton *>(u8("modelRow:mistral:7b"))->click();
     EXPECT_EQ(view.selectedModel(), u8("mistral:7b"));
-    QTest::qWait(1);
+    drainPostedEvents();
     view.findChild<QPushButton *>(u8("pullSelected"))->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return service.step().kind == Kind::error; }, 10000));
-    QTest::qWait(1);
+    drainPostedEvents();
     EXPECT_EQ(view.findChild<QLabel *>(u8("ollamaStatus"))->text(), u8("Erro"));
     EXPECT_TRUE(view.findChild<QLabel *>(u8("ollamaError"))->text().startsWith(u8("Falha ao executar ollama pull: ")));
     EXPECT_TRUE(view.findChild<QPushButton *>(u8("ollamaRetry")));

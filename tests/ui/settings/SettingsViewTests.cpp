@@ -15,6 +15,7 @@
 #include "config/StoreWriter.h"
 #include "config/SettingsOpener.h"
 #include "platform/LocalizedStrings.h"
+#include "support/EventDrain.h"
 #include "support/fakes/GeminiFake.h"
 #include "support/fakes/OpenAIFake.h"
 #include "terminal/SudoManager.h"
@@ -23,6 +24,7 @@
 #include "ui/base/ElidedLabel.h"
 #include "ui/settings/SettingsSection.h"
 #include "ui/settings/SettingsView.h"
+#include "ui/shell/ApplicationSettingsPages.h"
 
 #include <QCheckBox>
 #include <QAbstractButton>
@@ -30,6 +32,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSlider>
@@ -98,12 +101,10 @@ protected:
     void SetUp() override
     {
         AppStateTest::SetUp();
-        SettingsOpener::setOpenInApp({});
         (void)SettingsOpener::takePendingPane();
     }
     void TearDown() override
     {
-        SettingsOpener::setOpenInApp({});
         (void)SettingsOpener::takePendingPane();
         AppStateTest::TearDown();
     }
@@ -115,6 +116,7 @@ protected:
         s.setLaunchAtLogin = [this](bool on) { loginCalls.append(on); };
         s.pickFolder = [this](const QString &, QWidget *) { return pickedFolder; };
         s.homeDirectory = home;
+        s.pages = makeApplicationSettingsPages();
         return s;
     }
 
@@ -149,8 +151,10 @@ TEST_F(SettingsScreen, AKeyTypedIntoTheProvidersPaneLandsInTheKeyringAndTheRoute
     config->set(Settings::openAIBaseURL, openAI.endpoint().toString());
     config->set(Settings::geminiBaseURL, gemini.baseUrl().toString());
     const auto state = start();
-    // The hook the application installs once its window shows.
-    SettingsOpener::setOpenInApp([&](SettingsPane pane) { state->openWorkspaceTab(TabMode::settings, pane); });
+    // What the application connects once its window shows.
+    QObject application;
+    QObject::connect(&SettingsOpener::shared(), &SettingsOpener::openInAppRequested, &application,
+                     [&](SettingsPane pane) { state->openWorkspaceTab(TabMode::settings, pane); });
 
     SettingsOpener::open(SettingsPane::providers);
     ASSERT_EQ(state->activeTab()->tabMode, TabMode::settings);
@@ -278,7 +282,7 @@ TEST_F(SettingsScreen, LeavingTheScreenSavesWhatWaitedAndGivesEveryTabTheDefault
     EXPECT_EQ(stored("askDirectoryOnNewTab"), u"true"_s);
     EXPECT_EQ(stored("ollamaBaseURL"), u""_s) << "an emptied address is stored empty";
     EXPECT_EQ(stored("defaultApprovalMode"), u"riskBased"_s) << "a missing mode loads and saves as riskBased";
-    QTest::qWait(0);
+    drainPostedEvents();
     settle();
     for (const TerminalTab &tab : state->tabs())
         EXPECT_EQ(tab.approvalMode, ApprovalMode::riskBased) << tab.title.toStdString();
@@ -463,4 +467,62 @@ TEST_F(SettingsScreen, EveryPanesButtonsHaveNamesForScreenReaders)
     }
     nameless.removeDuplicates();
     EXPECT_TRUE(nameless.isEmpty()) << nameless.join(u'\n').toStdString();
+}
+
+// The pages come from the areas' registrations: a page left out, registered twice or
+// placed wrong would change the sidebar the user knows.
+TEST_F(SettingsScreen, TheSidebarAndPickerListEveryRegisteredPageInItsPlace)
+{
+    const auto state = start();
+    const auto view = showScreen(*state, SettingsPane::providers);
+    QStringList expected;
+    for (const SettingsPaneSection group : allCases<SettingsPaneSection>()) {
+        expected << title(group);
+        for (const SettingsPane pane : panes(group))
+            expected << title(pane);
+    }
+    auto *sidebar = view->findChild<QListWidget *>(u"settingsSidebar"_s);
+    ASSERT_NE(sidebar, nullptr);
+    QStringList shown;
+    for (int i = 0; i < sidebar->count(); ++i)
+        shown << sidebar->item(i)->text();
+    EXPECT_EQ(shown, expected);
+
+    QStringList picked, declared;
+    auto *picker = view->findChild<QComboBox *>();
+    for (int i = 0; i < picker->count(); ++i)
+        picked << picker->itemText(i);
+    for (const SettingsPane pane : allCases<SettingsPane>())
+        declared << title(pane);
+    EXPECT_EQ(picked, declared);
+
+    for (const SettingsPane pane : allCases<SettingsPane>()) {
+        state->panels().setSettingsPane(pane);
+        EXPECT_FALSE(screenShows(view.get(), u"Em breve."_s)) << toRaw(pane).toStdString() << " has no page";
+    }
+}
+
+TEST_F(SettingsScreen, ASecondPageOfAnIdIsRefusedAndPagesComeInOrder)
+{
+    const auto state = start();
+    SettingsPageRegistry pages;
+    const auto named = [](const char *name) {
+        return [name](const SettingsPageContext &) -> QWidget * {
+            auto *w = new QWidget;
+            w->setObjectName(QString::fromLatin1(name));
+            return w;
+        };
+    };
+    EXPECT_TRUE(pages.add(SettingsPage::declared(SettingsPane::mcp, named("first"))));
+    EXPECT_TRUE(pages.add(SettingsPage::declared(SettingsPane::providers, named("providers"))));
+    EXPECT_FALSE(pages.add(SettingsPage::declared(SettingsPane::mcp, named("second"))));
+    const QList<const SettingsPage *> all = pages.pages();
+    ASSERT_EQ(all.size(), 2);
+    EXPECT_EQ(all[0]->id, SettingsPane::providers);
+    EXPECT_EQ(all[1]->id, SettingsPane::mcp);
+    EXPECT_EQ(all[1]->title, u"MCP Servers"_s);
+    EXPECT_EQ(pages.pages(SettingsPaneSection::integrations).size(), 1);
+    const std::unique_ptr<QWidget> pane(
+        pages.find(SettingsPane::mcp)->makePane(SettingsPageContext{*state, state->configStore()}));
+    EXPECT_EQ(pane->objectName(), u"first"_s);
 }

@@ -9,7 +9,7 @@
 #include "config/StoreWriter.h"
 #include "files/FileOperationCenter.h"
 #include "files/FolderAutomationCenter.h"
-#include "ui/settings/FolderAutomationsView.h"
+#include "ui/explorer/FolderAutomationsView.h"
 #include "ui/shelf/ShelfPanel.h"
 #include "ui/shelf/ShelfPanelLists.h"
 #include "ui/shelf/ShelfRenameSheet.h"

@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(Application, RegisteredKinds, ::testing::ValuesIn(kKind
 TEST(RegisteredKindContexts, TheDiskAndWhatsAppKindsBringTheirOwnContext)
 {
     DiskState scans;
-    const ApplicationTabKinds kinds = makeApplicationTabKinds({&scans});
+    const ApplicationTabKinds kinds = makeApplicationTabKinds({nullptr, nullptr, &scans});
     TerminalTab disk;
     disk.tabMode = TabMode::diskAnalyzer;
     disk.currentDirectory = u"/srv/dados"_s;

@@ -7,6 +7,7 @@
 #include "models/AgentFileMutation.h"
 #include "config/MosaicPresetStore.h"
 #include "support/AgentSessionTestAccess.h"
+#include "support/EventDrain.h"
 #include "support/ShownWhole.h"
 #include "support/ui/ScreenReaderChecks.h"
 #include "config/StandardDefaults.h"
@@ -41,6 +42,10 @@
 #include "platform/AtomicFile.h"
 #include "ui/search/GlobalSearchView.h"
 #include "ui/search/RecordedCommandGate.h"
+#include "git/remote/RepoTechDetector.h"
+#include "ui/remote/PRInboxView.h"
+#include "ui/remote/RemoteRepoRow.h"
+#include "ui/terminal/CommandCompletionBar.h"
 #include "ui/terminal/OrvTerminalView.h"
 #include "ui/terminal/TerminalViewRegistry.h"
 #include "ui/workspaces/WorkspaceContinuityCard.h"
@@ -69,6 +74,9 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "app/AppStateFixture.h"
 #include "config/GeneralSettings.h"
@@ -437,7 +445,14 @@ TEST_F(RootViewTest, ThePreviewsCommandRowsShowWithoutScrollingInADefaultWindow)
     AgentSessionTestAccess::setPhase(*agent, AgentPhase::awaitingApproval);
     auto *preview = view->findChild<PlanPreviewView *>();
     ASSERT_TRUE(QTest::qWaitFor([&] { return preview->isVisible(); }, 2000));
-    QTest::qWait(100); // the split area follows the room the rows need
+    // The split area follows the room the rows need.
+    (void)QTest::qWaitFor([&] {
+        auto *area = preview->findChild<QScrollArea *>();
+        const QList<QWidget *> shown = preview->findChildren<QWidget *>(u"previewStep"_s);
+        return area && !shown.isEmpty() && std::all_of(shown.begin(), shown.end(), [&](QWidget *row) {
+                   return area->viewport()->rect().contains(QRect(row->mapTo(area->viewport(), QPoint()), row->size()));
+               });
+    }, 2000);
 
     const QList<QWidget *> rows = preview->findChildren<QWidget *>(u"previewStep"_s);
     ASSERT_EQ(rows.size(), 3);
@@ -481,7 +496,13 @@ TEST_F(RootViewTest, TheCompletionCardOfAChainIsReadWholeInADefaultWindow)
     auto *results_ = view->findChild<InlineResultsView *>();
     ASSERT_NE(results_, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return results_->findChild<QWidget *>(u"completionCard"_s) != nullptr; }, 2000));
-    QTest::qWait(100); // the split area follows the room the card needs
+    // The split area follows the room the card needs.
+    (void)QTest::qWaitFor([&] {
+        auto *shown = results_->findChild<QWidget *>(u"completionCard"_s);
+        auto *area = results_->findChild<QScrollArea *>();
+        return shown && area
+               && area->viewport()->rect().contains(QRect(shown->mapTo(area->viewport(), QPoint()), shown->size()));
+    }, 2000);
 
     auto *card = results_->findChild<QWidget *>(u"completionCard"_s);
     auto *scroll = results_->findChild<QScrollArea *>();
@@ -1076,7 +1097,7 @@ TEST_F(RootViewTest, TheProjectPanelShowsOnlyTheCurrentFoldersReadingAndItsActio
 
     // A reading of another folder is not shown: the placeholder stays.
     state->createTab(folder(QStringLiteral("outro")), true);
-    QTest::qWait(50);
+    test::drainPostedEvents(); // the old content is deleted later
     EXPECT_TRUE(QTest::qWaitFor([&] { return panel->findChild<QWidget *>(QStringLiteral("projectOpsPlaceholder")); }));
     EXPECT_FALSE(panel->findChild<QWidget *>(QStringLiteral("projectOpsContent")));
 
@@ -1247,12 +1268,6 @@ TEST_F(RootViewTest, EveryButtonOfEveryTabKindHasANameAndEveryLabelReadsAsSenten
         {"remoteRepos", [&] { state->openWorkspaceTab(TabMode::remoteRepos); }},
         {"whatsapp", [&] { state->addWhatsAppTab(); }},
     };
-    // The editor's find bar and the remote repositories' views are being named in their
-    // own work at the same time; they leave this list once that is in.
-    const auto namedElsewhere = [](const QWidget *w) {
-        return w->objectName() == u"editorFindBar" || w->inherits("orv::RemoteExplorerView") ||
-               w->inherits("orv::RemoteRepoDetailView");
-    };
     QStringList nameless;
     for (const auto &[kind, openKind] : kinds) {
         openKind();
@@ -1260,11 +1275,99 @@ TEST_F(RootViewTest, EveryButtonOfEveryTabKindHasANameAndEveryLabelReadsAsSenten
         QCoreApplication::processEvents();
         for (const QString &label : test::brokenLabelTexts(view.get()))
             nameless << QString::fromLatin1(kind) + QStringLiteral(": label ") + label;
-        for (const QString &button : test::namelessButtons(view.get(), namedElsewhere)) {
+        for (const QString &button : test::namelessButtons(view.get())) {
             const QString line = QString::fromLatin1(kind) + QStringLiteral(": ") + button;
             if (!nameless.contains(line))
                 nameless << line;
         }
     }
     EXPECT_TRUE(nameless.isEmpty()) << nameless.join(u'\n').toStdString();
+}
+
+// The global search's rows, the remote repositories, the pull-request inbox and the
+// completion chips were item widgets or painted rows that a screen reader met as one
+// nameless widget each: each now reads as a list of its rows.
+TEST_F(RootViewTest, ThePaintedListsTellTheirRowsToScreenReaders)
+{
+    open();
+    const QString project = folder(QStringLiteral("projeto"));
+    ASSERT_TRUE(writeFileAtomically(project + QStringLiteral("/relatorio-anual.md"), "x"));
+    RepoTechDetector detector;
+    QWidget holder;
+
+    struct Case {
+        const char *list;
+        std::function<QWidget *()> make;
+        int rows;
+        int row;
+        QString startsWith;
+    };
+    const std::vector<Case> cases = {
+        {"global search",
+         [&]() -> QWidget * {
+             state->panels().setIsShowingGlobalSearch(true);
+             auto *search = view->findChild<GlobalSearchView *>();
+             search->engine().setLocateIndex({}, QStringLiteral("true")); // the file index finds nothing
+             QTest::keyClicks(search->field(), QStringLiteral("relatorio"));
+             EXPECT_TRUE(QTest::qWaitFor(
+                 [&] { return !search->contextResults().isEmpty() && !search->engine().isSearching(); }, 5000));
+             return search->findChild<QListWidget *>();
+         },
+         2, 1, u"relatorio-anual.md, "_s}, // "Do seu trabalho" above the file
+        {"remote repositories",
+         [&]() -> QWidget * {
+             auto *list = new RemoteRepoListView(detector, &holder);
+             RemoteRepository repo;
+             repo.id = u"github-1"_s;
+             repo.name = u"orvane"_s;
+             repo.fullName = u"ana/orvane"_s;
+             repo.description = u"Terminal e IA"_s;
+             repo.language = u"C++"_s;
+             repo.stars = 12;
+             repo.isPrivate = true;
+             repo.updatedAt = QDateTime::currentDateTime();
+             list->setRepositories({repo}, {repo.id});
+             return list;
+         },
+         1, 0, u"orvane, privado, Terminal e IA, C++, 12 estrelas, "_s},
+        {"pull requests",
+         [&]() -> QWidget * {
+             auto *list = new PRInboxRowList(&holder);
+             auto *column = new QVBoxLayout(list);
+             PRInboxService::InboxRow row;
+             row.repoName = u"orvane"_s;
+             row.pr = {u"github-pr-7"_s, 7, u"Corrige o tema"_s, u"ana"_s, PRStatus::open,
+                       QDateTime::currentDateTime(), u"tema"_s, u"main"_s, u"https://example.org/pr/7"_s};
+             column->addWidget(new PRInboxRow(row, [] {}, [] {}, list));
+             return list;
+         },
+         1, 0, u"#7, Corrige o tema, orvane, tema \u2192 main, ana, "_s},
+        {"completions",
+         [&]() -> QWidget * {
+             auto *bar = new CommandCompletionBar(&holder);
+             CommandCompletion status;
+             status.value = u"status"_s;
+             CommandCompletion stash = status;
+             stash.value = u"stash"_s;
+             bar->setCompletions({status, stash});
+             return bar;
+         },
+         2, 0, u"status, histórico, Tab"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.list);
+        QWidget *widget = c.make();
+        ASSERT_TRUE(widget);
+        QAccessibleInterface *list = QAccessible::queryAccessibleInterface(widget);
+        ASSERT_TRUE(list);
+        EXPECT_EQ(list->role(), QAccessible::List);
+        EXPECT_FALSE(list->text(QAccessible::Name).isEmpty());
+        ASSERT_EQ(list->childCount(), c.rows);
+        QAccessibleInterface *row = list->child(c.row);
+        ASSERT_EQ(row->role(), QAccessible::ListItem);
+        const QString said = row->text(QAccessible::Name);
+        EXPECT_TRUE(said.startsWith(c.startsWith)) << said.toStdString();
+        ASSERT_TRUE(row->actionInterface());
+        EXPECT_EQ(row->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+    }
 }

@@ -27,6 +27,7 @@
 #include "app/AppStateFixture.h"
 #include "config/GeneralSettings.h"
 #include "config/IntegrationSettings.h"
+#include "support/EventDrain.h"
 #include "terminal/TerminalSettings.h"
 
 using namespace Qt::StringLiterals;
@@ -353,7 +354,7 @@ TEST_F(DelegateTest, AnOutsideRunShowsTheExactCommandAndCancelRunsNothing)
     EXPECT_EQ(dialog->contentText(), u"touch "_s + marker);
     EXPECT_TRUE(dialog->rejectButton()->isDefault());
     dialog->rejectButton()->click();
-    QTest::qWait(300);
+    test::drainPostedEvents();
     EXPECT_FALSE(QFile::exists(marker));
     EXPECT_EQ(delegate->dispatcher().pendingCount(), 0);
 }
@@ -370,7 +371,7 @@ TEST_F(DelegateTest, ABurstOfOutsideLinksIsOneDialogThatSaysWhatWaitsAndWhatWasR
     }
     ExternalRequestDialog *dialog = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = openDialog()) != nullptr; }, 2000));
-    QTest::qWait(50);
+    test::drainPostedEvents();
     const auto openDialogs = [] {
         int count = 0;
         for (QWidget *w : QApplication::topLevelWidgets())
@@ -382,7 +383,7 @@ TEST_F(DelegateTest, ABurstOfOutsideLinksIsOneDialogThatSaysWhatWaitsAndWhatWasR
                                      u"55 pedidos foram recusados: chegaram pedidos demais de uma vez."_s);
     ASSERT_TRUE(dialog->refuseAllButton()->isVisible());
     dialog->refuseAllButton()->click();
-    QTest::qWait(300);
+    test::drainPostedEvents();
     EXPECT_EQ(openDialogs(), 0);
     EXPECT_EQ(delegate->dispatcher().pendingCount(), 0);
     EXPECT_FALSE(QFile::exists(root.filePath(u"0"_s)));
@@ -395,7 +396,7 @@ TEST_F(DelegateTest, AnAddressBeforeTheStateIsHandledOnceItIsAttached)
     LaunchRequest request;
     request.addresses.append({u"orvaneterm://newTab?type=explorer&path="_s + folder(u"later"_s), RequestOrigin::launcher});
     delegate->handleLaunchRequest(request);
-    QTest::qWait(50);
+    test::drainPostedEvents();
     EXPECT_EQ(state->tabs().size(), before);
     delegate->setAppState(state.get());
     ASSERT_TRUE(QTest::qWaitFor([&] { return state->tabs().size() == before + 1; }, 2000));

@@ -250,7 +250,7 @@ TEST_F(TabsViewTest, AFolderOnTheClipboardAddsItsSectionWhenThePointerComesToPlu
     QFile(file).open(QIODevice::WriteOnly);
     QApplication::clipboard()->setText(file);
     QCoreApplication::sendEvent(strip->newTabButton(), &enter);
-    QTest::qWait(200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return probe.cached(file).has_value(); }, 5000)); // the check answered
     EXPECT_TRUE(QTest::qWaitFor([&] { return !strip->detectedClipboardPath(); }, 5000));
     Q_EMIT menu->aboutToShow();
     EXPECT_FALSE(actionTexts(menu).contains(QStringLiteral("Clipboard: Projects")));

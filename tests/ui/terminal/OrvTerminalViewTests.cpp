@@ -18,14 +18,16 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ManualTimerSource.h"
 #include "support/QtPrinters.h"
 
 using namespace orv;
+using namespace std::chrono_literals;
 
 namespace {
 
 struct ViewFixture {
-    ViewFixture()
+    explicit ViewFixture(TimerSource *timers = nullptr) : view(nullptr, timers)
     {
         view.setScreen(&screen);
         view.resize(640, 400);
@@ -160,13 +162,18 @@ TEST(OrvTerminalView, TheWheelScrollsTheHistoryAndKeysBringItBack)
 
 TEST(OrvTerminalView, ABurstOfResizesReachesTheProgramAsFewResizesEndingAtTheFinalGrid)
 {
-    ViewFixture f;
-    QTest::qWait(100);
+    test::ManualTimerSource timers;
+    ViewFixture f(&timers);
+    timers.advance(100ms);
     QSignalSpy grids(&f.view, &OrvTerminalView::gridResized);
     for (int i = 0; i < 20; ++i)
         f.view.resize(400 + i * 13, 300 + i * 7);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !grids.isEmpty() && grids.constLast().at(0).toInt() == f.view.fittingGrid().width(); }, 2000));
-    QTest::qWait(100);
+    QCoreApplication::processEvents();
+    timers.advance(40ms);
+    ASSERT_FALSE(grids.isEmpty());
+    ASSERT_EQ(grids.constLast().at(0).toInt(), f.view.fittingGrid().width());
+    timers.advance(100ms);
+    QCoreApplication::processEvents();
     EXPECT_LT(grids.count(), 10);
     EXPECT_EQ(grids.constLast().at(0).toInt(), f.view.fittingGrid().width());
     EXPECT_EQ(grids.constLast().at(1).toInt(), f.view.fittingGrid().height());
@@ -302,7 +309,8 @@ TEST(OrvTerminalView, DoubleSizeLinesAreDrawnAtTheirSize)
 
 TEST(OrvTerminalView, BlinkingTextBlinksWhileTheWindowIsActiveAndHoldsStillOtherwise)
 {
-    ViewFixture f;
+    test::ManualTimerSource timers;
+    ViewFixture f(&timers);
     QApplication::setActiveWindow(&f.view);
     f.screen.feed("\x1b[?25l\x1b[5;31m\xe2\x96\x88\xe2\x96\x88\xe2\x96\x88"); // full blocks
     const TerminalColors colors(f.view.palette());
@@ -310,15 +318,25 @@ TEST(OrvTerminalView, BlinkingTextBlinksWhileTheWindowIsActiveAndHoldsStillOther
         const QImage image = f.view.grab().toImage();
         return image.pixelColor(f.centreOf(0, 1) * image.devicePixelRatio()) == colors.paletteColor(1);
     };
-    ASSERT_TRUE(QTest::qWaitFor(shown, 2000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !shown(); }, 2000));
-    EXPECT_TRUE(QTest::qWaitFor(shown, 2000));
+    const auto later = [&](std::chrono::milliseconds by) {
+        timers.advance(by);
+        QCoreApplication::processEvents();
+    };
+    later(100ms);
+    ASSERT_TRUE(shown());
+    later(500ms);
+    EXPECT_FALSE(shown());
+    later(500ms);
+    EXPECT_TRUE(shown());
+    later(500ms);
+    EXPECT_FALSE(shown());
 
     QWidget other;
     other.show();
     QApplication::setActiveWindow(&other);
-    ASSERT_TRUE(QTest::qWaitFor(shown, 2000));
-    QTest::qWait(1200); // longer than two blink periods
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(shown());
+    later(1200ms); // longer than two blink periods
     EXPECT_TRUE(shown());
 }
 

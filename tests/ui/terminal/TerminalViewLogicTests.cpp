@@ -6,10 +6,10 @@
 #include "ui/terminal/TerminalWheelRules.h"
 
 #include <QSignalSpy>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include "support/ManualTimerSource.h"
 #include "support/QtPrinters.h"
 
 using namespace orv;
@@ -212,31 +212,36 @@ TEST(TerminalWheelRules, SmallStepsAddUpToWholeLines)
 
 TEST(CoalescingTimer, ABurstGivesOneImmediateAndOneTrailingFiring)
 {
-    CoalescingTimer timer(30ms);
+    test::ManualTimerSource timers;
+    CoalescingTimer timer(30ms, nullptr, &timers);
     QSignalSpy fired(&timer, &CoalescingTimer::triggered);
     for (int i = 0; i < 20; ++i)
         timer.request();
     EXPECT_EQ(fired.count(), 1);
     EXPECT_TRUE(timer.isPending());
-    EXPECT_TRUE(fired.wait(1000));
+    timers.advance(29ms);
+    EXPECT_EQ(fired.count(), 1);
+    timers.advance(1ms);
     EXPECT_EQ(fired.count(), 2);
-    QTest::qWait(100);
+    timers.advance(100ms);
     EXPECT_EQ(fired.count(), 2);
+    EXPECT_FALSE(timer.isPending());
 }
 
 TEST(CoalescingTimer, AStretchedSpacingHoldsABurstButNotTheFirstRequestAfterQuiet)
 {
-    CoalescingTimer timer(20ms);
+    test::ManualTimerSource timers;
+    CoalescingTimer timer(20ms, nullptr, &timers);
     timer.setInterval(400ms); // as after a costly frame
     QSignalSpy fired(&timer, &CoalescingTimer::triggered);
     timer.request();
     timer.request();
     EXPECT_EQ(fired.count(), 1);
-    QTest::qWait(100);
+    timers.advance(100ms);
     EXPECT_EQ(fired.count(), 1); // the burst waits for the stretched spacing
-    EXPECT_TRUE(fired.wait(1000));
+    timers.advance(300ms);
     EXPECT_EQ(fired.count(), 2);
-    QTest::qWait(60);            // quiet for longer than the base interval
+    timers.advance(60ms);        // quiet for longer than the base interval
     timer.request();             // a keystroke's echo: drawn at once
     EXPECT_EQ(fired.count(), 3);
 }

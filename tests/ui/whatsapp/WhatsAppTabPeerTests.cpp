@@ -15,7 +15,6 @@
 #include "support/InMemorySecretStore.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -27,7 +26,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -40,15 +38,7 @@ const QString kTabPeerDir = QStringLiteral(ORV_TEST_SOURCE_DIR "/tests/support/w
 
 bool spinTabUntil(const std::function<bool()> &done, int ms = 10000)
 {
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QThread::msleep(2);
-    }
-    return true;
+    return QTest::qWaitFor(done, ms);
 }
 
 class WhatsAppTabWithPeer : public ::testing::Test {

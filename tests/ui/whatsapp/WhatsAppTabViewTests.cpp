@@ -4,11 +4,13 @@
 #include "config/WhatsAppSettings.h"
 #include "ui/whatsapp/WhatsAppTabView.h"
 #include "ui/whatsapp/WhatsAppTestStore.h"
+#include "support/EventDrain.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -46,11 +48,10 @@ protected:
         }
         return nullptr;
     }
-    void settle(int ms = 50)
+    // The tab shows the screen named `name`, now or once the events on their way are in.
+    bool showsScreen(const QString &name) const
     {
-        QDeadlineTimer deadline(ms);
-        while (!deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return QTest::qWaitFor([&] { return screenName() == name; }, 5000);
     }
     void make()
     {
@@ -68,10 +69,10 @@ protected:
 TEST_F(WhatsAppTabOnScreen, SwitchedOffShowsTheDisabledScreenAndStartsNothing)
 {
     make();
-    settle();
-    EXPECT_EQ(screenName(), u"disabledPlaceholder"_s);
+    EXPECT_TRUE(showsScreen(u"disabledPlaceholder"_s)) << screenName().toStdString();
     EXPECT_TRUE(texts().contains(u"WhatsApp não está ativo"_s));
     // No boot: the installer was never started.
+    test::drainPostedEvents();
     EXPECT_EQ(fixture.installer.stage().kind, WhatsAppInstaller::Stage::Kind::idle);
     button(u"Abrir Configurações"_s)->click();
     EXPECT_EQ(settingsOpened, 1);
@@ -89,16 +90,14 @@ TEST_F(WhatsAppTabOnScreen, FollowsTheInstallerAndTheBridge)
     QDeadlineTimer deadline(10000);
     while (fixture.installer.stage().kind != WhatsAppInstaller::Stage::Kind::failed && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    settle();
-    EXPECT_EQ(screenName(), u"installerFailedPlaceholder"_s);
+    EXPECT_TRUE(showsScreen(u"installerFailedPlaceholder"_s)) << screenName().toStdString();
     EXPECT_TRUE(texts().contains(fixture.installer.stage().description()));
     EXPECT_TRUE(fixture.installer.stage().description().startsWith(u"Falha: "_s));
     ASSERT_NE(button(u"Tentar novamente"_s), nullptr);
 
     // Installed but not running: the bridge-starting screen.
     fixture.installer.markReady();
-    settle();
-    EXPECT_EQ(screenName(), u"bridgeStartingPlaceholder"_s);
+    EXPECT_TRUE(showsScreen(u"bridgeStartingPlaceholder"_s)) << screenName().toStdString();
 }
 
 TEST_F(WhatsAppTabOnScreen, TurningTheSettingOffLeavesForTheDisabledScreen)
@@ -106,8 +105,7 @@ TEST_F(WhatsAppTabOnScreen, TurningTheSettingOffLeavesForTheDisabledScreen)
     fixture.config.set(Settings::whatsappEnabled, true);
     make();
     fixture.config.set(Settings::whatsappEnabled, false);
-    settle();
-    EXPECT_EQ(screenName(), u"disabledPlaceholder"_s);
+    EXPECT_TRUE(showsScreen(u"disabledPlaceholder"_s)) << screenName().toStdString();
 }
 
 } // namespace

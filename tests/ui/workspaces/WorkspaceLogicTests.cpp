@@ -8,13 +8,14 @@
 #include "platform/PathProbe.h"
 
 #include "app/AppStateFixture.h"
+#include "config/StoreWriter.h"
+#include "support/RisingClock.h"
 
 #include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 
 using namespace orv;
 using Kind = OrvWorkspaceResource::Kind;
@@ -205,19 +206,21 @@ public:
     void SetUp() override
     {
         AppStateTest::SetUp();
+        // Distinct stamps keep the newest-first order unambiguous.
+        workspaces = std::make_unique<OrvWorkspaceStore>(base, stampedWrites, test::risingUtcClock());
         state = start();
     }
     void TearDown() override
     {
         state.reset();
+        workspaces.reset();
         AppStateTest::TearDown();
     }
     OrvWorkspace stored(const QString &name)
     {
-        // Distinct stamps keep the newest-first order unambiguous.
-        QThread::msleep(2);
         return workspaces->upsert(workspace(name));
     }
+    StoreWriter stampedWrites;
     std::unique_ptr<AppState> state;
 };
 
@@ -292,7 +295,6 @@ TEST_F(WorkspaceOperations, SavingNotesStoresThemUnchangedForThatWorkspaceOnly)
     const OrvWorkspace target = stored(QStringLiteral("target"));
     const OrvWorkspace newer = stored(QStringLiteral("newer"));
     ASSERT_EQ(workspaces->workspaces().first().id, newer.id);
-    QThread::msleep(2);
 
     const ContinuityTexts texts{QStringLiteral("  objetivo "), QString(), QStringLiteral("\n")};
     WorkspaceContinuityLogic::save(*workspaces, target.id, texts);

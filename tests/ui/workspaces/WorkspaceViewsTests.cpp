@@ -11,6 +11,7 @@
 #include "app/AppStateFixture.h"
 #include "config/GeneralSettings.h"
 #include "config/StoreWriter.h"
+#include "support/RisingClock.h"
 
 #include <QAbstractButton>
 #include <QFile>
@@ -18,7 +19,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QThread>
 #include <QToolButton>
 
 using namespace orv;
@@ -48,6 +48,8 @@ public:
     void SetUp() override
     {
         AppStateTest::SetUp();
+        // Distinct stamps: the newest-first order is unambiguous.
+        workspaces = std::make_unique<OrvWorkspaceStore>(base, stampedWrites, test::risingUtcClock());
         state = start();
         config->set(Settings::defaultDirectory, folder(QStringLiteral("default")));
     }
@@ -56,6 +58,7 @@ public:
     {
         widget.reset();
         state.reset();
+        workspaces.reset();
         AppStateTest::TearDown();
     }
 
@@ -70,7 +73,6 @@ public:
     OrvWorkspace store(const QString &name, const QList<SavedTab> &tabs = {},
                        const QList<OrvWorkspaceResource> &resources = {})
     {
-        QThread::msleep(2); // distinct stamps: the newest-first order is unambiguous
         OrvWorkspace w;
         w.id = QUuid::createUuid();
         w.name = name;
@@ -89,6 +91,7 @@ public:
 
     QStringList tabTitles() const { return titles(*state); }
 
+    StoreWriter stampedWrites;
     std::unique_ptr<AppState> state;
     std::unique_ptr<QWidget> widget;
 };
@@ -281,7 +284,6 @@ TEST_F(WorkspaceViewTest, DetailKeepsTypedTextsWhenTheStoreChangesTheWorkspace)
     EXPECT_EQ(detail->resourcesSection()->shownRows().size(), 1);
 
     // "Salvar nota" stores the texts as typed and the time line follows the store.
-    QThread::msleep(2);
     QTest::mouseClick(notes->saveButton(), Qt::LeftButton);
     const OrvWorkspace saved = *workspaces->workspace(w.id);
     EXPECT_EQ(saved.continuity.objective, QStringLiteral("terminar o relatório"));

@@ -1,0 +1,53 @@
+#include "ui/agent/AgentSettingsPages.h"
+
+#include "app/AgentSessions.h"
+#include "app/AppState.h"
+#include "app/AreaServices.h"
+#include "config/RoutineStore.h"
+#include "config/SkillStore.h"
+#include "memory/CockpitProfileStore.h"
+#include "memory/LearnedContextStore.h"
+#include "memory/LearningStore.h"
+#include "memory/MemoryStore.h"
+#include "memory/PersonalizationSources.h"
+#include "memory/ProjectRulesLoader.h"
+#include "ui/agent/AutonomySettingsView.h"
+#include "ui/agent/LearnedContextSettingsView.h"
+#include "ui/agent/PersonalizationSettingsView.h"
+#include "ui/agent/RoutinesSettingsView.h"
+#include "ui/agent/SkillsSettingsView.h"
+#include "ui/settings/SettingsPageRegistry.h"
+
+namespace orv {
+
+void registerAgentSettingsPages(SettingsPageRegistry &pages)
+{
+    pages.add(SettingsPage::declared(SettingsPane::personalization, [](const SettingsPageContext &c) -> QWidget * {
+        return new PersonalizationSettingsView(c.config, CockpitProfileStore::shared(),
+                                               PersonalizationSources::historyInsights(),
+                                               PersonalizationSources::systemProfile(), c.parent);
+    }));
+    pages.add(SettingsPage::declared(SettingsPane::learnedContext, [](const SettingsPageContext &c) -> QWidget * {
+        AppState *s = &c.state;
+        return new LearnedContextSettingsView(
+            LearnedContextSettingsView::Environment{
+                s->areas().learnedContext(), s->areas().memories(), s->areas().learnings(),
+                s->areas().projectRules(),
+                [s] { return LearnedContextLogic::projectDirectory(s->tabs(), s->activeTabId()); },
+                [s](const QString &path) { s->addTextEditorTab(path); }},
+            c.parent);
+    }));
+    pages.add(SettingsPage::declared(SettingsPane::skills, [](const SettingsPageContext &c) {
+        return settingsHostedScroll(new SkillsSettingsView(SkillStore::shared()), c.parent);
+    }));
+    pages.add(SettingsPage::declared(SettingsPane::routines, [](const SettingsPageContext &c) -> QWidget * {
+        AgentSessions *runs = &c.state.agents();
+        return new RoutinesSettingsView(
+            RoutineStore::shared(), [runs](const Routine &routine) { runs->startRoutine(routine); }, c.parent);
+    }));
+    pages.add(SettingsPage::declared(SettingsPane::autonomy, [](const SettingsPageContext &c) -> QWidget * {
+        return new AutonomySettingsView(c.config, c.parent);
+    }));
+}
+
+} // namespace orv

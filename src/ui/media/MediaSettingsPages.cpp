@@ -1,0 +1,21 @@
+#include "ui/media/MediaSettingsPages.h"
+
+#include "app/AppState.h"
+#include "app/AreaServices.h"
+#include "ui/media/FileAnalysisSettingsView.h"
+#include "ui/media/TranscriptionSettingsView.h"
+#include "ui/settings/SettingsPageRegistry.h"
+
+namespace orv {
+
+void registerMediaSettingsPages(SettingsPageRegistry &pages)
+{
+    pages.add(SettingsPage::declared(SettingsPane::transcription, [](const SettingsPageContext &c) {
+        return settingsHostedScroll(new TranscriptionSettingsView(c.config, c.state.areas().whisperInstaller()), c.parent);
+    }));
+    pages.add(SettingsPage::declared(SettingsPane::fileAnalysis, [](const SettingsPageContext &c) {
+        return settingsHostedScroll(new FileAnalysisSettingsView(c.config), c.parent);
+    }));
+}
+
+} // namespace orv

@@ -1,0 +1,18 @@
+#include "ui/whatsapp/WhatsAppSettingsPage.h"
+
+#include "app/AppState.h"
+#include "ui/settings/SettingsPageRegistry.h"
+#include "ui/whatsapp/WhatsAppSettingsSection.h"
+#include "whatsapp/WhatsAppStore.h"
+
+namespace orv {
+
+void registerWhatsAppSettingsPage(SettingsPageRegistry &pages)
+{
+    pages.add(SettingsPage::declared(SettingsPane::whatsapp, [](const SettingsPageContext &c) -> QWidget * {
+        return new WhatsAppSettingsSection(c.config, WhatsAppStore::shared(), [s = &c.state] { s->addWhatsAppTab(); },
+                                           c.parent);
+    }));
+}
+
+} // namespace orv
