@@ -1,5 +1,7 @@
 #include "agent/AgentPhase.h"
 
+#include "agent/FollowUpRules.h"
+
 #include <QStringList>
 
 namespace orv {
@@ -46,6 +48,24 @@ bool waitsForUser(AgentPhase phase)
 AgentTransition refused(AgentPhase phase)
 {
     return {phase, E::none, false};
+}
+
+bool amendmentAllowed(const AgentEvent::Amendment &a)
+{
+    return !a.settled && a.planVersioned && a.amendmentsSoFar <= 1 && a.stoppedMidway && a.objectiveKnown
+        && a.stepFailed;
+}
+
+// The limit that ends the chain instead of another round; none while it may go on.
+AgentEffects roundLimit(const AgentEvent::Round &r)
+{
+    if (r.madeNoProgress)
+        return E::endNoProgress;
+    if (r.chainSteps >= FollowUpRules::kMaxStepsWithoutEnvelope)
+        return E::endAtStepLimit;
+    if (FollowUpRules::roundStart(r.chainRounds, r.chainSteps, true) == FollowUpRules::RoundStart::roundLimit)
+        return E::endAtRoundLimit;
+    return E::none;
 }
 
 } // namespace
@@ -116,17 +136,24 @@ AgentTransition transition(AgentPhase phase, const AgentEvent &event)
                     event.queuePaused ? AgentEffects(E::endChain) : E::endChain | E::pauseQueue};
         return refused(phase);
     case AgentEventKind::followUpWanted:
-        if (phase == AgentPhase::running && event.chainActive)
+        if (phase == AgentPhase::running && event.chainActive) {
+            if (const AgentEffects limit = roundLimit(event.round); limit.toInt() != 0)
+                return {restingPhase(event), limit | E::endChain | E::advanceQueue};
             return {AgentPhase::followingUp, E::requestFollowUp};
+        }
         return refused(phase);
     case AgentEventKind::deliveryWanted:
         if (phase == AgentPhase::running && event.chainActive)
             return {AgentPhase::followingUp, E::proposeDelivery};
         return refused(phase);
     case AgentEventKind::amendmentWanted:
+        // Refused: the run's end goes on to the chain's next round or its rest.
+        if (!amendmentAllowed(event.amendment))
+            return refused(phase);
         if (phase == AgentPhase::running)
             return {AgentPhase::planning, E::requestAmendment};
-        return refused(phase);
+        // A run stopped meanwhile is not amended, and its end goes no further.
+        return {phase, E::none};
     case AgentEventKind::chainEnded:
         if (phase == AgentPhase::followingUp)
             return {restingPhase(event), E::endChain | E::advanceQueue};
@@ -158,6 +185,9 @@ QString effectsText(AgentEffects effects)
         {E::requeueRequest, "requeueRequest"},
         {E::cancelTask, "cancelTask"},
         {E::pauseQueue, "pauseQueue"},
+        {E::endNoProgress, "endNoProgress"},
+        {E::endAtStepLimit, "endAtStepLimit"},
+        {E::endAtRoundLimit, "endAtRoundLimit"},
         {E::endChain, "endChain"},
         {E::requestFollowUp, "requestFollowUp"},
         {E::proposeDelivery, "proposeDelivery"},

@@ -56,9 +56,9 @@ enum class AgentEventKind {
     answered,        // the user answered the question the run waits on
     runSucceeded,    // the run (or chain) ended; no further round
     runFailed,
-    followUpWanted,  // the run asks for another round of the chain
+    followUpWanted,  // the run asks for another round of the chain (unless a limit ends it)
     deliveryWanted,  // the run left WhatsApp sends undone: their plan is the chain's next round
-    amendmentWanted, // the run stopped in the middle: an amended plan is generated
+    amendmentWanted, // the run stopped in the middle: an amended plan is generated if allowed
     chainEnded,      // the follow-up generation found nothing left, failed or hit its limit
     cancel,
     resumeQueue,
@@ -99,11 +99,29 @@ struct AgentEvent {
     bool queuePaused = false;
     // A follow-up chain is under way: only then does a run go on to another round.
     bool chainActive = false;
+
+    // amendmentWanted: how the run ended. An amendment is asked at most twice per
+    // request, for a versioned plan whose run stopped with a failed step.
+    struct Amendment {
+        bool settled = false;       // the summary is the request's last word (a delivery's report)
+        bool planVersioned = false; // the plan has versions an amendment can follow
+        qint64 amendmentsSoFar = 0;
+        bool stoppedMidway = false; // the verdict says partial or failed
+        bool objectiveKnown = false;
+        bool stepFailed = false;    // a step failed, was blocked or timed out
+    } amendment{};
+
+    // followUpWanted: where the chain stands after the round that just ran.
+    struct Round {
+        bool madeNoProgress = false; // it only repeated earlier commands with the same outcome
+        int chainSteps = 0;          // the chain's steps so far, this round's included
+        int chainRounds = 0;         // the chain's rounds so far, this one included
+    } round{};
 };
 
 // What the session does after a transition; AgentSession::apply carries them out in
-// this order (a cancelled task stops before the queue is held; the queue is unpaused
-// before it advances).
+// this order (a cancelled task stops before the queue is held; a chain ended at a limit
+// is written before it is cleared; the queue is unpaused before it advances).
 enum class AgentEffect : unsigned {
     none = 0,
     enqueue = 1u << 0,            // the request waits in the queue
@@ -121,6 +139,10 @@ enum class AgentEffect : unsigned {
     unpauseQueue = 1u << 12,
     clearQueue = 1u << 13,
     advanceQueue = 1u << 14,      // start the next queued request when the tab is free
+    // The chain ends at a limit instead of another round: its summary and run-log line.
+    endNoProgress = 1u << 15,     // the round repeated earlier commands with the same outcome
+    endAtStepLimit = 1u << 16,    // the chain ran its most steps
+    endAtRoundLimit = 1u << 17,   // the chain ran its most rounds
 };
 Q_DECLARE_FLAGS(AgentEffects, AgentEffect)
 Q_DECLARE_OPERATORS_FOR_FLAGS(AgentEffects)

@@ -5,6 +5,7 @@
 #include "agent/AgentExecutor.h"
 #include "agent/AgentSessionPrivate.h"
 #include "agent/BrowserAgentLoop.h"
+#include "agent/FollowUpRules.h"
 #include "ai/ContextEstimator.h"
 
 #include <QLoggingCategory>
@@ -53,13 +54,22 @@ QDateTime AgentSession::now() const
     return m_services->now ? m_services->now() : QDateTime::currentDateTimeUtc();
 }
 
+AgentEvent AgentSession::event(AgentEventKind kind) const
+{
+    return AgentEvent{kind, !m_state.queue.isEmpty(), m_state.queuePaused, m_state.followUp.active};
+}
+
 AgentEffects AgentSession::raise(AgentEventKind kind)
 {
-    const AgentTransition t =
-        transition(m_phase, AgentEvent{kind, !m_state.queue.isEmpty(), m_state.queuePaused, m_state.followUp.active});
+    return offer(event(kind)).value_or(AgentEffect::none);
+}
+
+std::optional<AgentEffects> AgentSession::offer(const AgentEvent &event)
+{
+    const AgentTransition t = transition(m_phase, event);
     if (!t.accepted) {
-        qCDebug(lcSession, "%s ignored in %s", qUtf8Printable(toRaw(kind)), qUtf8Printable(toRaw(m_phase)));
-        return AgentEffect::none;
+        qCDebug(lcSession, "%s ignored in %s", qUtf8Printable(toRaw(event.kind)), qUtf8Printable(toRaw(m_phase)));
+        return std::nullopt;
     }
     if (t.phase != m_phase) {
         m_phase = t.phase;
@@ -98,6 +108,14 @@ void AgentSession::apply(AgentEffects effects, const EffectArgs &args)
         cancelTask();
     if (effects.testFlag(E::pauseQueue))
         pauseQueue(args.pauseReason);
+    // The chain's state is still whole here: the limit's summary counts its rounds.
+    if (effects.testFlag(E::endNoProgress))
+        writeChainEnd(RunOrchestration::noProgressSummary(m_state.agentResults), ChainEnd::noProgress, std::nullopt);
+    if (effects.testFlag(E::endAtStepLimit))
+        writeChainEnd(FollowUpRules::stepLimitSummary(), ChainEnd::done, std::nullopt);
+    if (effects.testFlag(E::endAtRoundLimit))
+        writeChainEnd(FollowUpRules::roundLimitSummary(int(m_state.followUp.round), int(m_state.followUp.results.size())),
+                      ChainEnd::done, std::nullopt);
     if (effects.testFlag(E::endChain))
         m_state.followUp = {};
     if (effects.testFlag(E::requestFollowUp) && args.tab) {

@@ -303,6 +303,10 @@ private:
     struct EffectArgs;
     // Moves the phase by `kind` and returns the effects to carry out.
     AgentEffects raise(AgentEventKind kind);
+    // The event of `kind` with the session's queue and chain as they stand.
+    AgentEvent event(AgentEventKind kind) const;
+    // As raise(), for an event with its own facts: none when the table refused it.
+    std::optional<AgentEffects> offer(const AgentEvent &event);
     // Carries out every effect of a transition, in the table's order; the only place
     // where an effect is done.
     void apply(AgentEffects effects, const EffectArgs &args);
@@ -339,6 +343,8 @@ private:
     // `answer`: the follow-up plan without work that ended the chain, for the run log.
     void endChain(const QString &summary, ChainEnd how = ChainEnd::done,
                   const std::optional<AgentPlan> &answer = std::nullopt);
+    // endChain() without its event: the summary, verdict, run log and queue of the end.
+    void writeChainEnd(const QString &summary, ChainEnd how, const std::optional<AgentPlan> &answer);
     // Keeps the failed steps of the round that just ended in view for the next rounds.
     void keepEarlierFailures();
     // The verdict and summary a chain ends with, given every result of its rounds.

@@ -788,34 +788,39 @@ void AgentSession::completeRun(const QString &summary, const std::optional<RichO
     Q_EMIT statusChanged();
     Q_EMIT resultsChanged();
     const TerminalTab tab = services().liveTab(m_tabId).value_or(run.tab);
-    const std::optional<QString> amendment = !settled &&
-        RunOrchestration::shouldProposeAmendment(true, m_state.versionedPlan.has_value(), m_state.amendmentCount,
-                                                 m_state.planVerdict)
-            && m_state.originalObjective && m_state.amendmentCount <= 1
+    const std::optional<QString> amendment = m_state.originalObjective
         ? RunOrchestration::amendmentRequest(*m_state.originalObjective, m_state.agentResults)
         : std::nullopt;
     EffectArgs args;
     args.tab = tab;
     args.delivery = delivery;
-    // The table says whether the sends join the chain (only one under way takes them).
-    const AgentEffects deliveryEffects = delivery.plan ? raise(AgentEventKind::deliveryWanted) : AgentEffects();
-    if (deliveryEffects.toInt() != 0) {
-        apply(deliveryEffects, args);
-    } else if (amendment) {
-        args.request = *amendment;
-        apply(raise(AgentEventKind::amendmentWanted), args);
-    } else if (!settled && chain.active && plan && !noData
-               && RunOrchestration::wantsFollowUp(*plan, m_state.agentResults, m_state.executionPlan,
-                                                  m_state.planVerdict)) {
-        if (RunOrchestration::roundMadeNoProgress(earlierResults, m_state.agentResults))
-            endChain(RunOrchestration::noProgressSummary(m_state.agentResults), ChainEnd::noProgress);
-        else if (chain.results.size() >= FollowUpRules::kMaxStepsWithoutEnvelope)
-            endChain(FollowUpRules::stepLimitSummary());
-        else if (FollowUpRules::roundStart(int(chain.round), int(chain.results.size()), true)
-                 == FollowUpRules::RoundStart::roundLimit)
-            endChain(FollowUpRules::roundLimitSummary(int(chain.round), int(chain.results.size())));
-        else
-            apply(raise(AgentEventKind::followUpWanted), args);
+    args.request = amendment.value_or(QString());
+    // The table decides which comes next: the delivery's sends (only a chain under way
+    // takes them), an amended plan, another round or the chain's end at a limit, or rest.
+    AgentEvent amendmentWanted = event(AgentEventKind::amendmentWanted);
+    amendmentWanted.amendment = {settled,
+                                 m_state.versionedPlan.has_value(),
+                                 m_state.amendmentCount,
+                                 m_state.planVerdict
+                                     && (m_state.planVerdict->status == PlanVerdict::Status::partial
+                                         || m_state.planVerdict->status == PlanVerdict::Status::failed),
+                                 m_state.originalObjective.has_value(),
+                                 amendment.has_value()};
+    std::optional<AgentEffects> next = delivery.plan ? offer(event(AgentEventKind::deliveryWanted)) : std::nullopt;
+    if (!next)
+        next = offer(amendmentWanted);
+    if (!next && !settled && chain.active && plan && !noData
+        && RunOrchestration::wantsFollowUp(*plan, m_state.agentResults, m_state.executionPlan, m_state.planVerdict)) {
+        AgentEvent followUpWanted = event(AgentEventKind::followUpWanted);
+        followUpWanted.round = {RunOrchestration::roundMadeNoProgress(earlierResults, m_state.agentResults),
+                                int(chain.results.size()), int(chain.round)};
+        next = offer(followUpWanted);
+        // Refused: the round is not asked for (as the table says) and the run simply ends.
+        if (!next)
+            next = AgentEffects();
+    }
+    if (next) {
+        apply(*next, args);
     } else {
         if (chain.active) {
             settleChain(chain.results);
@@ -882,6 +887,12 @@ void AgentSession::settleChain(const QList<StepResult> &chainResults)
 
 void AgentSession::endChain(const QString &summary, ChainEnd how, const std::optional<AgentPlan> &answer)
 {
+    writeChainEnd(summary, how, answer);
+    apply(raise(m_phase == AgentPhase::followingUp ? AgentEventKind::chainEnded : AgentEventKind::runSucceeded), {});
+}
+
+void AgentSession::writeChainEnd(const QString &summary, ChainEnd how, const std::optional<AgentPlan> &answer)
+{
     const AgentSessionState::FollowUpChain chain = m_state.followUp;
     m_state.followUp = {};
     m_state.agentStatus = summary;
@@ -907,7 +918,6 @@ void AgentSession::endChain(const QString &summary, ChainEnd how, const std::opt
     m_state.endTime = now();
     Q_EMIT statusChanged();
     reconcileQueueAfterSuccess(m_state.runningUserMessage);
-    apply(raise(m_phase == AgentPhase::followingUp ? AgentEventKind::chainEnded : AgentEventKind::runSucceeded), {});
 }
 
 // ---- Follow-up rounds -------------------------------------------------------------------

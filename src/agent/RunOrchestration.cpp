@@ -65,13 +65,6 @@ Success runSuccess(const std::optional<PlanVerdict> &verdict, const QList<StepRe
     return {allOk, std::nullopt};
 }
 
-bool shouldProposeAmendment(bool wasApproved, bool hasVersionedPlan, qint64 amendmentCount,
-                            const std::optional<PlanVerdict> &verdict)
-{
-    return wasApproved && hasVersionedPlan && amendmentCount <= 1 && verdict
-        && (verdict->status == PlanVerdict::Status::partial || verdict->status == PlanVerdict::Status::failed);
-}
-
 std::optional<QString> amendmentRequest(const QString &originalObjective, const QList<StepResult> &results)
 {
     QList<StepResult> failed;

@@ -54,10 +54,6 @@ struct Success {
 };
 Success runSuccess(const std::optional<PlanVerdict> &verdict, const QList<StepResult> &results);
 
-// An amended plan is asked for after an approved run that ended failed or partial,
-// at most twice for one objective.
-bool shouldProposeAmendment(bool wasApproved, bool hasVersionedPlan, qint64 amendmentCount,
-                            const std::optional<PlanVerdict> &verdict);
 // The request of the amended plan, from the last three failed results; none when no
 // result failed.
 std::optional<QString> amendmentRequest(const QString &originalObjective, const QList<StepResult> &results);

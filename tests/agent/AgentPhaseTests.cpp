@@ -64,7 +64,8 @@ constexpr PhaseRow kPhaseRows[] = {
     {P::running, K::followUpWanted, false, false, P::followingUp, "requestFollowUp"},
     {P::running, K::deliveryWanted, false, false, P::followingUp, "proposeDelivery"},
     {P::planning, K::deliveryWanted, false, false, P::planning, "refused"},
-    {P::running, K::amendmentWanted, false, false, P::planning, "requestAmendment"},
+    // An amendment's own guard has its table below; a run's end alone allows none.
+    {P::running, K::amendmentWanted, false, false, P::running, "refused"},
     {P::running, K::handOffRefused, false, false, P::idle, "endChain|advanceQueue"},
     {P::running, K::cancel, true, false, P::paused, "cancelTask|pauseQueue|endChain"},
     {P::running, K::answered, false, false, P::running, "refused"},
@@ -134,11 +135,90 @@ TEST(AgentPhaseTable, TheChainsRoundsAreGuardedByTheChain)
     };
     for (const ChainRow &row : rows) {
         SCOPED_TRACE(toRaw(row.event).toStdString() + (row.chainActive ? " (chain)" : " (no chain)"));
-        const AgentTransition t = transition(P::running, AgentEvent{row.event, false, false, row.chainActive});
+        AgentEvent event{row.event, false, false, row.chainActive};
+        event.amendment = {false, true, 0, true, true, true};
+        const AgentTransition t = transition(P::running, event);
         const bool refused = std::string_view(row.effects) == "refused";
         EXPECT_EQ(t.accepted, !refused);
         EXPECT_EQ(refused ? std::string("refused") : effectsText(t.effects).toStdString(), row.effects);
         EXPECT_EQ(toRaw(t.phase), toRaw(refused ? P::running : t.phase));
+    }
+}
+
+// An amended plan is asked for at most twice, after a versioned plan's run stopped in
+// the middle with a failed step; otherwise the run's end goes on (refused). A run no
+// longer running is not amended and goes no further.
+TEST(AgentPhaseTable, AnAmendmentIsGuardedByHowTheRunEnded)
+{
+    struct AmendmentRow {
+        const char *name;
+        P from;
+        AgentEvent::Amendment facts;
+        P to;
+        const char *effects;
+    };
+    // settled, planVersioned, amendmentsSoFar, stoppedMidway, objectiveKnown, stepFailed
+    const AmendmentRow rows[] = {
+        {"first amendment", P::running, {false, true, 0, true, true, true}, P::planning, "requestAmendment"},
+        {"second amendment", P::running, {false, true, 1, true, true, true}, P::planning, "requestAmendment"},
+        {"a third is not asked", P::running, {false, true, 2, true, true, true}, P::running, "refused"},
+        {"a delivery's report is the last word", P::running, {true, true, 0, true, true, true}, P::running,
+         "refused"},
+        {"no versioned plan", P::running, {false, false, 0, true, true, true}, P::running, "refused"},
+        {"the run met its verdict", P::running, {false, true, 0, false, true, true}, P::running, "refused"},
+        {"no objective to amend", P::running, {false, true, 0, true, false, true}, P::running, "refused"},
+        {"no step failed", P::running, {false, true, 0, true, true, false}, P::running, "refused"},
+        {"the run was stopped meanwhile", P::idle, {false, true, 0, true, true, true}, P::idle, "none"},
+        {"stopped, and another request plans", P::planning, {false, true, 0, true, true, true}, P::planning,
+         "none"},
+    };
+    for (const AmendmentRow &row : rows) {
+        SCOPED_TRACE(row.name);
+        AgentEvent event{K::amendmentWanted, false, false, true};
+        event.amendment = row.facts;
+        const AgentTransition t = transition(row.from, event);
+        const bool refused = std::string_view(row.effects) == "refused";
+        EXPECT_EQ(t.accepted, !refused);
+        EXPECT_EQ(toRaw(t.phase), toRaw(row.to));
+        EXPECT_EQ(refused ? std::string("refused") : effectsText(t.effects).toStdString(), row.effects);
+    }
+}
+
+// A chain that wants another round ends instead at its first limit reached: a round
+// that brought nothing new, then the step limit, then the round limit.
+TEST(AgentPhaseTable, TheChainEndsAtItsLimitsInsteadOfAnotherRound)
+{
+    struct LimitRow {
+        const char *name;
+        AgentEvent::Round round;
+        bool queueWaiting;
+        bool queuePaused;
+        P to;
+        const char *effects;
+    };
+    // madeNoProgress, chainSteps, chainRounds
+    const LimitRow rows[] = {
+        {"under every limit", {false, 39, 11}, false, false, P::followingUp, "requestFollowUp"},
+        {"no progress", {true, 2, 2}, false, false, P::idle, "endNoProgress|endChain|advanceQueue"},
+        {"no progress first", {true, 40, 12}, false, false, P::idle, "endNoProgress|endChain|advanceQueue"},
+        {"step limit", {false, 40, 3}, false, false, P::idle, "endAtStepLimit|endChain|advanceQueue"},
+        {"step limit before the rounds", {false, 41, 12}, false, false, P::idle,
+         "endAtStepLimit|endChain|advanceQueue"},
+        {"round limit", {false, 12, 12}, false, false, P::idle, "endAtRoundLimit|endChain|advanceQueue"},
+        {"round limit, paused queue", {false, 12, 12}, true, true, P::paused,
+         "endAtRoundLimit|endChain|advanceQueue"},
+    };
+    for (const LimitRow &row : rows) {
+        SCOPED_TRACE(row.name);
+        AgentEvent event{K::followUpWanted, row.queueWaiting, row.queuePaused, true};
+        event.round = row.round;
+        const AgentTransition t = transition(P::running, event);
+        EXPECT_TRUE(t.accepted);
+        EXPECT_EQ(toRaw(t.phase), toRaw(row.to));
+        EXPECT_EQ(effectsText(t.effects).toStdString(), row.effects);
+        // Without a chain under way there is no round to end.
+        event.chainActive = false;
+        EXPECT_FALSE(transition(P::running, event).accepted);
     }
 }
 

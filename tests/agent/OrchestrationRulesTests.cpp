@@ -273,18 +273,6 @@ TEST(RunOutcome, SuccessFollowsTheObjectiveLevelThenTheStatusThenTheResults)
     }
 }
 
-TEST(RunOutcome, AnAmendedPlanIsAskedForAtMostTwiceAfterAFailedOrPartialRun)
-{
-    using S = PlanVerdict::Status;
-    EXPECT_TRUE(RunOrchestration::shouldProposeAmendment(true, true, 0, verdict(S::failed, std::nullopt)));
-    EXPECT_TRUE(RunOrchestration::shouldProposeAmendment(true, true, 1, verdict(S::partial, std::nullopt)));
-    EXPECT_FALSE(RunOrchestration::shouldProposeAmendment(true, true, 2, verdict(S::failed, std::nullopt)));
-    EXPECT_FALSE(RunOrchestration::shouldProposeAmendment(true, false, 0, verdict(S::failed, std::nullopt)));
-    EXPECT_FALSE(RunOrchestration::shouldProposeAmendment(false, true, 0, verdict(S::failed, std::nullopt)));
-    EXPECT_FALSE(RunOrchestration::shouldProposeAmendment(true, true, 0, verdict(S::success, std::nullopt)));
-    EXPECT_FALSE(RunOrchestration::shouldProposeAmendment(true, true, 0, std::nullopt));
-}
-
 TEST(RunOutcome, TheAmendmentRequestNamesTheLastThreeFailures)
 {
     const QList<StepResult> results{result("a", 1), result("ok", 0), result("b", 2), result("c", 0, false, true),
