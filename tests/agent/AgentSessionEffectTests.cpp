@@ -5,6 +5,7 @@
 #include "agent/AgentModelRouter.h"
 #include "agent/AgentSession.h"
 #include "agent/AgentSessionServices.h"
+#include "agent/FollowUpRules.h"
 #include "agent/RunOrchestration.h"
 #include "agent/TabKindRegistry.h"
 #include "ai/ProviderSettings.h"
@@ -110,6 +111,12 @@ protected:
                 return i;
         }
         return -1;
+    }
+    // The log of the last run (the chain's last round) ends with the end `summary`.
+    bool lastLogEndsWith(const QString &summary)
+    {
+        return logger.currentLogText().value_or(QString()).endsWith(u8("### Summary\n") + summary
+                                                + u8("\n\n---\n*End of session log*\n"));
     }
     bool ranEcho(const QString &word) const
     {
@@ -272,6 +279,53 @@ TEST_F(SessionEffects, TheFailureAndQueueRowsAreCarriedOut)
         EXPECT_EQ(agent->state().agentStatus, RunOrchestration::kCancelledStatus);
         EXPECT_EQ(agent->state().queuePauseReason, u8("Parado. 1 item(ns) aguardando."));
         EXPECT_EQ(queued(), QStringList{u8("pedido seguinte")});
+    }
+}
+
+// A chain that wants another round ends instead at its limits, each with its summary as
+// the status and as the last line of the last round's run log.
+TEST_F(SessionEffects, TheChainsLimitRowsAreCarriedOut)
+{
+    tab.approvalMode = ApprovalMode::autoAll;
+    const auto runToRest = [&](const QString &request) {
+        agent->submit(tab, request);
+        return settle([&] { return agent->phase() == AgentPhase::idle && !agent->isWorking(); });
+    };
+    {
+        SCOPED_TRACE("running + followUpWanted (no progress) → endNoProgress|endChain|advanceQueue");
+        for (int i = 0; i < 2; ++i)
+            reply(u8("Conferir"), {u8("echo orv-same")});
+        ASSERT_TRUE(runToRest(u8("confira")));
+        EXPECT_EQ(openAI.requestCount(), 2) << "the repeating round ends the chain";
+        const QString status = agent->state().agentStatus.value_or(QString());
+        EXPECT_TRUE(status.startsWith(u8("Sem progresso"))) << status.toStdString();
+        ASSERT_TRUE(agent->state().planVerdict.has_value());
+        EXPECT_EQ(agent->state().planVerdict->status, PlanVerdict::Status::partial);
+        EXPECT_TRUE(lastLogEndsWith(status));
+        EXPECT_FALSE(agent->state().followUp.active);
+    }
+    {
+        SCOPED_TRACE("running + followUpWanted (step limit) → endAtStepLimit|endChain|advanceQueue");
+        QStringList commands;
+        for (int i = 0; i < FollowUpRules::kMaxStepsWithoutEnvelope; ++i)
+            commands.append(u8("echo orv-step-%1").arg(i));
+        reply(u8("Muitos passos"), commands);
+        const int before = openAI.requestCount();
+        ASSERT_TRUE(runToRest(u8("rode tudo")));
+        EXPECT_EQ(openAI.requestCount(), before + 1) << "no round past the limit";
+        EXPECT_EQ(agent->state().agentStatus, FollowUpRules::stepLimitSummary());
+        EXPECT_TRUE(lastLogEndsWith(FollowUpRules::stepLimitSummary()));
+    }
+    {
+        SCOPED_TRACE("running + followUpWanted (round limit) → endAtRoundLimit|endChain|advanceQueue");
+        for (int i = 0; i < FollowUpRules::kMaxRounds; ++i)
+            reply(u8("Rodada %1").arg(i), {u8("echo orv-round-%1").arg(i)});
+        const int before = openAI.requestCount();
+        ASSERT_TRUE(runToRest(u8("continue")));
+        EXPECT_EQ(openAI.requestCount(), before + FollowUpRules::kMaxRounds) << "no round past the limit";
+        const QString summary = FollowUpRules::roundLimitSummary(FollowUpRules::kMaxRounds, FollowUpRules::kMaxRounds);
+        EXPECT_EQ(agent->state().agentStatus, summary);
+        EXPECT_TRUE(lastLogEndsWith(summary));
     }
 }
 
