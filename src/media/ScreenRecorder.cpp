@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QtConcurrent>
 
+#include <algorithm>
+
 namespace orv {
 
 namespace {
@@ -170,8 +172,27 @@ void ScreenRecorder::launch(const CaptureRequest &request)
         if (StartDone done = std::exchange(m_startDone, {}))
             done(std::nullopt);
     });
-    if (launchCapture(captureArguments(request), false))
+    connect(m_capture, &RecorderProcess::outputReceived, this, &ScreenRecorder::takeProgress);
+    const QStringList progress{QStringLiteral("-progress"), QStringLiteral("pipe:1")};
+    if (launchCapture(progress + captureArguments(request), true))
         failUnlessBegunWithin(kBeginTimeoutMs);
+}
+
+void ScreenRecorder::takeProgress(const QByteArray &bytes)
+{
+    m_progressLine += bytes;
+    qsizetype end = 0;
+    while ((end = m_progressLine.indexOf('\n')) >= 0) {
+        const QByteArray line = m_progressLine.left(end).trimmed();
+        m_progressLine.remove(0, end + 1);
+        // 0 or "N/A" until the first packet is written.
+        if (line.startsWith("out_time_us=")) {
+            bool ok = false;
+            const qint64 us = line.mid(12).toLongLong(&ok);
+            if (ok && us > 0)
+                m_recordedMs = std::max(m_recordedMs, us / 1000);
+        }
+    }
 }
 
 } // namespace orv

@@ -3,7 +3,8 @@
 // (x11grab: at most 30 frames per second, the cursor drawn) and encoding H.264 High,
 // with the output's monitor source as an AAC track when system audio is asked for.
 // Wayland sessions have no grab here: listing and starting say so. This application's
-// own windows are not left out of the picture. GUI thread.
+// own windows are not left out of the picture. ffmpeg's progress comes back on standard
+// output. GUI thread.
 #include "media/ProcessRecorderPart.h"
 
 #include <QList>
@@ -49,12 +50,18 @@ public:
     static QRect pixelArea(const QRect &points, qreal scale);
 
     void start(const QString &outputPath, StartDone done) override;
+    // How much of the movie ffmpeg has written so far, by its progress reports (about
+    // twice a second): what the file holds at least, once stopped.
+    qint64 recordedMs() const { return m_recordedMs; }
 
 private:
     void launch(const CaptureRequest &request);
+    void takeProgress(const QByteArray &bytes);
 
     std::optional<quint32> m_displayID;
     bool m_captureSystemAudio = false;
+    QByteArray m_progressLine; // a report line split between two reads
+    qint64 m_recordedMs = 0;
 };
 
 } // namespace orv

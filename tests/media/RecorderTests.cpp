@@ -710,7 +710,9 @@ TEST(ScreenRecorderPeer, RecordsTheDisplayAsAnH264HighMovie)
     recorder.start(dir.filePath(u"video.mov"_qs), [&](std::optional<QString> e) { started = e; });
     ASSERT_TRUE(waitFor([&] { return started.has_value(); }));
     ASSERT_EQ(*started, std::nullopt) << started->value_or(QString()).toStdString();
-    waitFor([] { return false; }, 1500);
+    // Frames have reached the movie, by ffmpeg's own account.
+    ASSERT_TRUE(waitFor([&] { return recorder.recordedMs() > 0; }));
+    const double reported = double(recorder.recordedMs()) / 1000.0;
     std::optional<RecorderPartResult> result;
     recorder.stop([&](RecorderPartResult r) { result = r; });
     ASSERT_TRUE(waitFor([&] { return result.has_value(); }));
@@ -721,6 +723,7 @@ TEST(ScreenRecorderPeer, RecordsTheDisplayAsAnH264HighMovie)
     EXPECT_EQ(facts.streams[0].codecName, u"h264"_qs);
     EXPECT_EQ(facts.streams[0].profile, u"High"_qs);
     EXPECT_EQ(facts.streams[0].width % 2, 0);
+    EXPECT_GE(facts.duration, reported) << "the movie holds what was reported written";
 }
 
 TEST(ScreenRecorderRules, BitRateAndGrabAreaFollowThePixelSize)

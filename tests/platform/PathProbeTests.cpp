@@ -101,7 +101,7 @@ TEST(PathProbe, ACheckReturnsAtOnceAndItsAnswerArrivesOnTheCallersThread)
     });
     // The caller's event loop runs on while the check hangs.
     bool ticked = false;
-    QTimer::singleShot(10ms, [&] { ticked = true; });
+    QTimer::singleShot(0ms, [&] { ticked = true; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return ticked && held.waiting() == 1; }, 5000));
     EXPECT_EQ(calls, 0);
 

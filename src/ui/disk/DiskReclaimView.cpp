@@ -86,7 +86,7 @@ DiskReclaimView::DiskReclaimView(DiskHotspotService &hotspot, std::function<void
     auto *none = textLabel(QStringLiteral("Nenhum vilão acima de 50 MB"), 12, QFont::Medium, QColor(), empty);
     none->setAlignment(Qt::AlignCenter);
     e->addWidget(none);
-    auto *hint = textLabel(QStringLiteral("A análise rápida cobre caches, Xcode, Cursor e lixeira. O treemap à "
+    auto *hint = textLabel(QStringLiteral("A análise rápida cobre caches de desenvolvimento, Cursor e lixeira. O treemap à "
                                           "esquerda mostra o resto desta pasta."),
                            11, QFont::Normal, OrvTheme::textSecondary(), empty);
     hint->setAlignment(Qt::AlignCenter);
