@@ -132,6 +132,10 @@ enum class AgentEffect : unsigned {
     requeueRequest = 1u << 5,     // the failed request goes back first in the queue
     cancelTask = 1u << 6,         // cancel the generation or run, answer open questions
     pauseQueue = 1u << 7,         // the queue waits for the user (with a reason)
+    // The chain ends at a limit instead of another round: its summary and run-log line.
+    endNoProgress = 1u << 15,     // the round repeated earlier commands with the same outcome
+    endAtStepLimit = 1u << 16,    // the chain ran its most steps
+    endAtRoundLimit = 1u << 17,   // the chain ran its most rounds
     endChain = 1u << 8,           // the follow-up chain is over
     requestFollowUp = 1u << 9,    // generate the chain's next round
     proposeDelivery = 1u << 10,   // the delivery's sends as the chain's next round
@@ -139,10 +143,6 @@ enum class AgentEffect : unsigned {
     unpauseQueue = 1u << 12,
     clearQueue = 1u << 13,
     advanceQueue = 1u << 14,      // start the next queued request when the tab is free
-    // The chain ends at a limit instead of another round: its summary and run-log line.
-    endNoProgress = 1u << 15,     // the round repeated earlier commands with the same outcome
-    endAtStepLimit = 1u << 16,    // the chain ran its most steps
-    endAtRoundLimit = 1u << 17,   // the chain ran its most rounds
 };
 Q_DECLARE_FLAGS(AgentEffects, AgentEffect)
 Q_DECLARE_OPERATORS_FOR_FLAGS(AgentEffects)
