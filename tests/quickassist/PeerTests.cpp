@@ -127,12 +127,18 @@ protected:
         zenity.setProcessEnvironment(env);
         zenity.start(QStringLiteral("zenity"), args);
         ASSERT_TRUE(zenity.waitForStarted(5000));
-        const QString found = run(displayName(), QStringLiteral("xdotool"),
-                                  {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                                   QStringLiteral("--pid"), QString::number(zenity.processId())},
-                                  {}, 60000); // a loaded machine can take long to map the first window
-        window = found.split(u'\n', Qt::SkipEmptyParts).value(0).toUInt();
-        ASSERT_NE(window, 0u);
+        // A search gives up when a window it walks goes away meanwhile (the last test's
+        // peer closing), so it is asked again until the window shows; a loaded machine can
+        // take long to map it.
+        const auto search = [&] {
+            const QString found = run(displayName(), QStringLiteral("xdotool"),
+                                      {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                       QString::number(zenity.processId())});
+            window = found.split(u'\n', Qt::SkipEmptyParts).value(0).toUInt();
+            return window != 0 || zenity.state() == QProcess::NotRunning;
+        };
+        (void)QTest::qWaitFor(search, 60000);
+        ASSERT_NE(window, 0u) << "zenity: " << zenity.readAllStandardError().toStdString();
         markActive(displayName(), window);
         focusWindow();
     }
