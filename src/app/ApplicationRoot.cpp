@@ -256,6 +256,7 @@ QList<StartupHook> ApplicationRoot::requiredHooks(const AppState &state) const
     hooks.append({u"agent postReviewReady"_s, [&agents] { return bool(agents.services().postReviewReady); }});
     hooks.append({u"agent performAction"_s, [&agents] { return bool(agents.services().performAction); }});
     hooks.append({u"agent mcpToolsContext"_s, [&agents] { return bool(agents.services().mcpToolsContext); }});
+    hooks.append({u"agent personalization"_s, [&agents] { return agents.services().personalization.isComplete(); }});
     hooks.append({u"agent mcpReadOnlyHints"_s, [&agents] { return bool(agents.services().mcpReadOnlyHints); }});
     // The tools' way to the editor: "openfile" and the editor tool.
     hooks.append({u"editor open requests"_s, [this] { return m_toolNotices->editorListens(); }});

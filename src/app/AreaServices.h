@@ -2,12 +2,15 @@
 // The areas' services that views and the root share: built once over the application's
 // settings, model session and base folder (by the composition root, or by a state that
 // was given none) and reached through the application state.
+#include "memory/PersonalizationSources.h"
+
 #include <QString>
 
 #include <memory>
 
 namespace orv {
 
+class CockpitProfileStore;
 class ConfigStore;
 class FileAnalysisJobController;
 class HistoryInsightsSource;
@@ -63,14 +66,21 @@ public:
     LearningStore &learnings() const { return *m_learnings; }
     const ProjectRulesLoader &projectRules() const { return *m_rules; }
     LearnedContextStore &learnedContext() const { return *m_learnedContext; }
+    // The stable profile (stable_profile.md in the base folder).
+    CockpitProfileStore &cockpitProfile() const { return *m_cockpitProfile; }
+    // What every prompt's personal blocks are read from: the settings, the memories, the
+    // stable profile and the projects' rules above.
+    PersonalizationServices personalization() const;
 
 private:
+    const ConfigStore &m_config;
     std::unique_ptr<MemoryStore> m_ownMemories;
     MemoryStore *m_memories;
     std::unique_ptr<ProjectRulesLoader> m_ownRules;
     const ProjectRulesLoader *m_rules;
     std::unique_ptr<LearningStore> m_learnings;
     std::unique_ptr<LearnedContextStore> m_learnedContext;
+    std::unique_ptr<CockpitProfileStore> m_cockpitProfile;
     std::unique_ptr<RecordingPreferences> m_recording;
     std::unique_ptr<TranscriptionJobController> m_transcriptions;
     std::unique_ptr<FileAnalysisJobController> m_fileAnalyses;

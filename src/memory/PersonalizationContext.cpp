@@ -14,11 +14,6 @@
 
 namespace orv::PersonalizationContext {
 
-Snapshot currentSnapshot()
-{
-    return currentSnapshot(ConfigStore::shared(), MemoryStore::shared(), CockpitProfileStore::shared());
-}
-
 Snapshot currentSnapshot(const ConfigStore &config, MemoryStore &memories, const CockpitProfileStore &profile)
 {
     Snapshot s;
@@ -337,11 +332,6 @@ QString historyInsightsBlock(const Snapshot &snapshot)
         out += QStringLiteral("  Como evitar: ") + i.detail + QLatin1Char('\n');
     }
     return out + QStringLiteral("=== FIM APRENDIZADOS ===\n\n");
-}
-
-QString systemBlock(const Snapshot &snapshot, const std::optional<QString> &projectDirectory)
-{
-    return systemBlock(snapshot, projectDirectory, ProjectRulesLoader::shared());
 }
 
 QString systemBlock(const Snapshot &snapshot, const std::optional<QString> &projectDirectory,

@@ -43,11 +43,9 @@ struct Snapshot {
     QString stableText; // the stable profile (or its default)
 };
 
-Snapshot currentSnapshot();
 Snapshot currentSnapshot(const ConfigStore &config, MemoryStore &memories, const CockpitProfileStore &profile);
 
 QString memoryBlock(const Snapshot &snapshot, const std::optional<QString> &projectPath);
-QString systemBlock(const Snapshot &snapshot, const std::optional<QString> &projectDirectory);
 QString systemBlock(const Snapshot &snapshot, const std::optional<QString> &projectDirectory,
                     const ProjectRulesLoader &rules);
 QString projectRulesBlock(const std::optional<QString> &directory, const ProjectRulesLoader &rules);

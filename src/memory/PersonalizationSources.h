@@ -11,6 +11,23 @@
 
 namespace orv {
 
+class CockpitProfileStore;
+class ConfigStore;
+class MemoryStore;
+class ProjectRulesLoader;
+
+// The stores a prompt's personal blocks are read from, made by the composition root and
+// handed down; each must outlive every prompt built over it. Any one left empty: the
+// prompts carry no personalisation.
+struct PersonalizationServices {
+    const ConfigStore *config = nullptr;
+    MemoryStore *memories = nullptr;
+    const CockpitProfileStore *profile = nullptr;
+    const ProjectRulesLoader *rules = nullptr;
+
+    bool isComplete() const { return config && memories && profile && rules; }
+};
+
 class HistoryInsightsSource : public QObject {
     Q_OBJECT
 public:

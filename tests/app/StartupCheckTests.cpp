@@ -15,6 +15,7 @@
 #include "memory/MemoryStore.h"
 #include "memory/PersonalizationContext.h"
 #include "memory/PersonalizationSources.h"
+#include "memory/ProjectRulesLoader.h"
 #include "memory/SystemProfileService.h"
 #include "support/LogCapture.h"
 #include "support/ManualTimerSource.h"
@@ -162,7 +163,7 @@ TEST_F(StartupCheck, APlainStartProbesNothingAndThePromptThatNeedsTheProfileColl
 
     CockpitProfileStore cockpit(root.filePath(u"cockpit"_s));
     (void)PersonalizationContext::systemBlock(PersonalizationContext::currentSnapshot(*config, memory, cockpit),
-                                              std::nullopt);
+                                              std::nullopt, ProjectRulesLoader());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !counted.systemProfile().isRefreshing(); }, 5000));
     EXPECT_EQ(collections, 1);
     EXPECT_EQ(counted.systemProfile().profile().hardware.chip, u"AMD EPYC"_s);

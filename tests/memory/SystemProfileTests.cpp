@@ -8,6 +8,7 @@
 #include "memory/MemoryStore.h"
 #include "memory/PersonalizationContext.h"
 #include "memory/PersonalizationSources.h"
+#include "memory/ProjectRulesLoader.h"
 #include "memory/SystemProfileService.h"
 #include "platform/LoginShellPath.h"
 #include "support/InMemorySecretStore.h"
@@ -346,7 +347,7 @@ TEST_F(SystemProfileServiceTest, APromptWithTheProfileAsksForAStaleOneAndNothing
     PersonalizationSources::setSystemProfile(s.get());
     const auto buildPrompt = [&] {
         return PersonalizationContext::systemBlock(PersonalizationContext::currentSnapshot(config, memories, cockpit),
-                                                   std::nullopt);
+                                                   std::nullopt, ProjectRulesLoader());
     };
 
     QCoreApplication::processEvents();

@@ -23,7 +23,7 @@ namespace orv {
 void registerAgentSettingsPages(SettingsPageRegistry &pages)
 {
     pages.add(SettingsPage::declared(SettingsPane::personalization, [](const SettingsPageContext &c) -> QWidget * {
-        return new PersonalizationSettingsView(c.config, CockpitProfileStore::shared(),
+        return new PersonalizationSettingsView(c.config, c.state.areas().cockpitProfile(),
                                                PersonalizationSources::historyInsights(),
                                                PersonalizationSources::systemProfile(), c.parent);
     }));
