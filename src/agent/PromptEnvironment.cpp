@@ -28,7 +28,7 @@ PromptEnvironment PromptEnvironment::standard(const PersonalizationServices &per
     if (personalization.isComplete()) {
         environment.personalization = [p = personalization](const QString &directory) {
             const PersonalizationContext::Snapshot snapshot =
-                PersonalizationContext::currentSnapshot(*p.config, *p.memories, *p.profile);
+                PersonalizationContext::currentSnapshot(*p.config, *p.memories, *p.profile, p.systemProfile, p.insights);
             const std::optional<QString> folder =
                 directory.isEmpty() ? std::nullopt : std::optional<QString>(directory);
             return PersonalBlocks{PersonalizationContext::systemBlock(snapshot, folder, *p.rules),

@@ -33,7 +33,6 @@
 #include "integration/UpdaterService.h"
 #include "memory/MemoryStore.h"
 #include "memory/ProjectRulesLoader.h"
-#include "memory/PersonalizationSources.h"
 #include "memory/SystemProfileService.h"
 #include "platform/AppPaths.h"
 #include "platform/TimerSource.h"
@@ -136,7 +135,8 @@ ApplicationRoot::ApplicationRoot(Parts parts)
     if (!m_parts.state.areas) {
         m_areas = std::make_unique<AreaServices>(
             m_parts.state.config, *m_parts.state.llm, base, m_parts.state.persistence.writer(),
-            AreaServices::Memory{&m_parts.memory, &ProjectRulesLoader::shared(), m_historyAnalyzer.get()});
+            AreaServices::Memory{&m_parts.memory, &ProjectRulesLoader::shared(), m_historyAnalyzer.get(),
+                                 m_systemProfile.get()});
         m_parts.state.areas = m_areas.get();
     }
 }
@@ -190,18 +190,12 @@ void ApplicationRoot::wireHistoryAnalysis(AppState &state) const
     analyzer.setHistoryProvider([history = QPointer<HistoryState>(&history)] {
         return history ? history->entries() : QList<HistoryEntry>();
     });
-    PersonalizationSources::setHistoryInsights(&analyzer);
     // The history was read when the state was made; the first analysis waits until the
     // start-up work is done.
     if (!history.entries().isEmpty())
         analyzer.scheduleAnalysis(history.entries(), 5000);
     QObject::connect(&history, &HistoryState::entryAppended, &analyzer,
                      [&analyzer, &history] { analyzer.scheduleAnalysis(history.entries(), 3000); });
-}
-
-void ApplicationRoot::wireSystemProfile() const
-{
-    PersonalizationSources::setSystemProfile(m_systemProfile.get());
 }
 
 void ApplicationRoot::startClipboardHistory(AppState &state) const
@@ -264,8 +258,8 @@ QList<StartupHook> ApplicationRoot::requiredHooks(const AppState &state) const
     hooks.append({u"git tab models"_s, [this] { return bool(m_gitTabModels->find); }});
     hooks.append({u"settings opener"_s, [] { return SettingsOpener::hasOpenInApp(); }});
     hooks.append({u"undo manual restore"_s, [this] { return m_parts.rollback.hasManualRestoreListener(); }});
-    hooks.append({u"system profile"_s, [] { return PersonalizationSources::systemProfile() != nullptr; }});
-    hooks.append({u"history insights"_s, [] { return PersonalizationSources::historyInsights() != nullptr; }});
+    hooks.append({u"system profile"_s, [&agents] { return agents.services().personalization.systemProfile != nullptr; }});
+    hooks.append({u"history insights"_s, [&agents] { return agents.services().personalization.insights != nullptr; }});
     return hooks;
 }
 

@@ -114,16 +114,14 @@ public:
 
     // The analysis of the conversation history and the insights the user dismissed.
     HistoryAnalyzer &historyAnalyzer() const { return *m_historyAnalyzer; }
-    // Registers the analyzer for the personalisation prompts and panes and feeds it the
-    // state's history: an analysis 5 s after start when there is history, and one 3 s
+    // Feeds the analyzer (the areas' history insights) the state's history: an analysis 5 s after start when there is history, and one 3 s
     // after each appended entry.
     void wireHistoryAnalysis(AppState &state) const;
 
     // The machine's profile (system_profile.json), loaded when the root is made. Starting
     // collects nothing: a stale profile is collected when the personalisation pane or a
-    // prompt that carries it asks. Registers it for those.
+    // prompt that carries it asks (the areas hand it to both).
     SystemProfileService &systemProfile() const { return *m_systemProfile; }
-    void wireSystemProfile() const;
 
     // The hooks without which the application does not work as it should; the shell adds
     // its own (the settings opener, the desktop side of an undo) before the check.

@@ -23,7 +23,8 @@ AreaServices::AreaServices(ConfigStore &config, const LLMSession &llm, const QSt
     : m_config(config), m_ownMemories(memory.memories ? nullptr : std::make_unique<MemoryStore>(baseDirectory, writer)),
       m_memories(memory.memories ? memory.memories : m_ownMemories.get()),
       m_ownRules(memory.rules ? nullptr : std::make_unique<ProjectRulesLoader>()),
-      m_rules(memory.rules ? memory.rules : m_ownRules.get()),
+      m_rules(memory.rules ? memory.rules : m_ownRules.get()), m_insights(memory.insights),
+      m_systemProfile(memory.systemProfile),
       m_learnings(std::make_unique<LearningStore>(baseDirectory, writer)),
       m_learnedContext(std::make_unique<LearnedContextStore>(*m_memories, *m_learnings, *m_rules, memory.insights)),
       m_cockpitProfile(std::make_unique<CockpitProfileStore>(baseDirectory)),
@@ -49,7 +50,7 @@ AreaServices::~AreaServices() = default;
 
 PersonalizationServices AreaServices::personalization() const
 {
-    return PersonalizationServices{&m_config, m_memories, m_cockpitProfile.get(), m_rules};
+    return PersonalizationServices{&m_config, m_memories, m_cockpitProfile.get(), m_rules, m_insights, m_systemProfile};
 }
 
 } // namespace orv

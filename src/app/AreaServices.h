@@ -36,6 +36,7 @@ public:
         MemoryStore *memories = nullptr;
         const ProjectRulesLoader *rules = nullptr;
         HistoryInsightsSource *insights = nullptr;
+        SystemProfileSource *systemProfile = nullptr;
     };
     AreaServices(ConfigStore &config, const LLMSession &llm, const QString &baseDirectory, StoreWriter &writer,
                  Memory memory);
@@ -68,8 +69,9 @@ public:
     LearnedContextStore &learnedContext() const { return *m_learnedContext; }
     // The stable profile (stable_profile.md in the base folder).
     CockpitProfileStore &cockpitProfile() const { return *m_cockpitProfile; }
-    // What every prompt's personal blocks are read from: the settings, the memories, the
-    // stable profile and the projects' rules above.
+    // What every prompt's personal blocks and the personalisation pane read: the settings,
+    // the memories, the stable profile, the projects' rules, the history analysis and the
+    // machine's profile.
     PersonalizationServices personalization() const;
 
 private:
@@ -78,6 +80,8 @@ private:
     MemoryStore *m_memories;
     std::unique_ptr<ProjectRulesLoader> m_ownRules;
     const ProjectRulesLoader *m_rules;
+    HistoryInsightsSource *m_insights;
+    SystemProfileSource *m_systemProfile;
     std::unique_ptr<LearningStore> m_learnings;
     std::unique_ptr<LearnedContextStore> m_learnedContext;
     std::unique_ptr<CockpitProfileStore> m_cockpitProfile;

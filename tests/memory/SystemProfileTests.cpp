@@ -344,9 +344,8 @@ TEST_F(SystemProfileServiceTest, APromptWithTheProfileAsksForAStaleOneAndNothing
     MemoryStore memories{dir.filePath(u"memory"_s), writer};
     CockpitProfileStore cockpit{dir.filePath(u"cockpit"_s)};
     auto s = service();
-    PersonalizationSources::setSystemProfile(s.get());
     const auto buildPrompt = [&] {
-        return PersonalizationContext::systemBlock(PersonalizationContext::currentSnapshot(config, memories, cockpit),
+        return PersonalizationContext::systemBlock(PersonalizationContext::currentSnapshot(config, memories, cockpit, s.get()),
                                                    std::nullopt, ProjectRulesLoader());
     };
 
@@ -372,7 +371,6 @@ TEST_F(SystemProfileServiceTest, APromptWithTheProfileAsksForAStaleOneAndNothing
     agent.join();
     EXPECT_TRUE(QTest::qWaitFor([&] { return collections == 2; }, 5000));
     waitIdle(*s);
-    PersonalizationSources::setSystemProfile(nullptr);
 }
 
 } // namespace
