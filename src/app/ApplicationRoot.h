@@ -57,7 +57,8 @@ public:
         RollbackStore &rollback;
         SudoManager &sudo;
         MCPManager &mcp;
-        MemoryStore &memory;
+        // None: the root's own, in the base folder.
+        MemoryStore *memory = nullptr;
         // None: plans' skills are not stored (tests).
         SkillStore *skills = nullptr;
         // Where the history analysis takes its delays; the system's when none (tests set one).
@@ -134,6 +135,9 @@ private:
     // The analyzer reads the dismissed keys: it goes first.
     std::unique_ptr<DismissedInsightsStore> m_dismissedInsights;
     std::unique_ptr<HistoryAnalyzer> m_historyAnalyzer;
+    // The memories, unless the parts brought their own; before the areas and the runs that
+    // read them.
+    std::unique_ptr<MemoryStore> m_memory;
     std::unique_ptr<SystemProfileService> m_systemProfile;
     // The directory inventories the agent's tools took, for their later questions.
     std::unique_ptr<RecursiveInventoryStore> m_inventory;

@@ -59,7 +59,7 @@ protected:
                                     *logger, *dock,        sessions,    home};
         services.disk = &disk;
         composition = std::make_unique<ApplicationRoot>(ApplicationRoot::Parts{
-            services, writer, *logger, crashLog, executionLog, rollback, sudo, mcp, memory});
+            services, writer, *logger, crashLog, executionLog, rollback, sudo, mcp, &memory});
         // As the application's start does it.
         app = std::make_unique<AppState>(composition->stateServices(tabKinds.kinds));
         composition->wireAgents(*app);

@@ -42,7 +42,7 @@ public:
         app = start();
         rootParts = std::make_unique<ApplicationRoot>(ApplicationRoot::Parts{
             {*config, *persistence, *workspaces, *recents, *sharedDefaults, *logger, *dock, {}, home},
-            writer, *logger, crashLog, executionLog, rollback, sudo, mcp, memory});
+            writer, *logger, crashLog, executionLog, rollback, sudo, mcp, &memory});
     }
     void TearDown() override
     {
@@ -108,7 +108,7 @@ TEST_F(StartupCheck, HistoryIsAnalysedFiveSecondsAfterStartAndThreeAfterEachEntr
     ManualTimerSource timers;
     ApplicationRoot timed(ApplicationRoot::Parts{
         {*config, *persistence, *workspaces, *recents, *sharedDefaults, *logger, *dock, {}, home},
-        writer, *logger, crashLog, executionLog, rollback, sudo, mcp, memory, nullptr, &timers});
+        writer, *logger, crashLog, executionLog, rollback, sudo, mcp, &memory, nullptr, &timers});
     const auto entry = [](const QString &line) {
         return HistoryEntry::terminalCommand(line, std::nullopt, std::nullopt, QDateTime::currentDateTimeUtc());
     };
@@ -137,7 +137,7 @@ TEST_F(StartupCheck, APlainStartProbesNothingAndThePromptThatNeedsTheProfileColl
     std::atomic<int> collections = 0;
     ApplicationRoot counted(ApplicationRoot::Parts{
         {*config, *persistence, *workspaces, *recents, *sharedDefaults, *logger, *dock, {}, home},
-        writer, *logger, crashLog, executionLog, rollback, sudo, mcp, memory, nullptr, nullptr, [&collections] {
+        writer, *logger, crashLog, executionLog, rollback, sudo, mcp, &memory, nullptr, nullptr, [&collections] {
             ++collections;
             SystemProfile collected;
             collected.hardware.chip = u"AMD EPYC"_s;
