@@ -50,8 +50,8 @@ Q_SIGNALS:
 };
 
 // The stores a prompt's personal blocks are read from, made by the composition root and
-// handed down; each must outlive every prompt built over it. Any one left empty: the
-// prompts carry no personalisation.
+// handed down; each must outlive every prompt built over it. Any of the four stores left
+// empty: the prompts carry no personalisation.
 struct PersonalizationServices {
     const ConfigStore *config = nullptr;
     MemoryStore *memories = nullptr;
