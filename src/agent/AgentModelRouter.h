@@ -12,7 +12,7 @@ class ConfigStore;
 class LLMSession;
 
 ModelRouter makeAgentModelRouter(ConfigStore &configStore, const LLMSession &session,
-                                 PromptEnvironment environment = PromptEnvironment::standard(),
+                                 PromptEnvironment environment,
                                  ProviderEndpoints endpoints = {}, OrvToolEnvironment planningTools = {});
 
 } // namespace orv

@@ -47,7 +47,7 @@ MCPCallRisk::ReadOnlyHints AgentSession::mcpReadOnlyHints() const
 
 PromptEnvironment AgentSession::promptEnvironment() const
 {
-    PromptEnvironment environment = PromptEnvironment::standard();
+    PromptEnvironment environment = PromptEnvironment::standard(services().personalization);
     environment.tabKinds = services().tabKinds;
     return environment;
 }

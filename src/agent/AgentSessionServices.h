@@ -8,6 +8,7 @@
 #include "agent/ExecutorRecords.h"
 #include "agent/ExecutorServices.h"
 #include "ai/ModelRouter.h"
+#include "memory/PersonalizationSources.h"
 #include "models/AgentPlan.h"
 #include "models/ConversationTurn.h"
 #include "models/ExecutionPlan.h"
@@ -51,6 +52,9 @@ struct AgentSessionServices {
     std::shared_ptr<const TabKindRegistry> tabKinds;
 
     // ---- Optional ---------------------------------------------------------------------
+    // The stores every prompt's personal blocks are read from; incomplete: the prompts
+    // carry no personalisation (the start-up check names it).
+    PersonalizationServices personalization;
     // The configured MCP servers' tools for the prompt, narrowed by the request.
     std::function<QString(const QString &request)> mcpToolsContext;
     // The read-only hints the running MCP servers gave for their tools; without them

@@ -31,7 +31,7 @@ using MCPResultText = MCPToolResult;
 
 class PromptBuilder final : public RouterPromptSource {
 public:
-    explicit PromptBuilder(PromptEnvironment environment = PromptEnvironment::standard());
+    explicit PromptBuilder(PromptEnvironment environment);
 
     const PromptEnvironment &environment() const { return m_environment; }
 

@@ -8,11 +8,12 @@
 #include "config/SkillStore.h"
 #include "files/ImageDownscaler.h"
 #include "memory/PersonalizationContext.h"
+#include "memory/PersonalizationSources.h"
 #include "tools/ToolAvailabilityChecker.h"
 
 namespace orv {
 
-PromptEnvironment PromptEnvironment::standard()
+PromptEnvironment PromptEnvironment::standard(const PersonalizationServices &personalization)
 {
     PromptEnvironment environment;
     environment.machineProfile = &MachineProfile::detect;
@@ -24,13 +25,16 @@ PromptEnvironment PromptEnvironment::standard()
     };
     // One fresh snapshot per prompt build; the memory store hands a call from an agent
     // thread over to its own.
-    environment.personalization = [](const QString &directory) {
-        const PersonalizationContext::Snapshot snapshot = PersonalizationContext::currentSnapshot();
-        const std::optional<QString> folder =
-            directory.isEmpty() ? std::nullopt : std::optional<QString>(directory);
-        return PersonalBlocks{PersonalizationContext::systemBlock(snapshot, folder),
-                              PersonalizationContext::memoryBlock(snapshot, folder)};
-    };
+    if (personalization.isComplete()) {
+        environment.personalization = [p = personalization](const QString &directory) {
+            const PersonalizationContext::Snapshot snapshot =
+                PersonalizationContext::currentSnapshot(*p.config, *p.memories, *p.profile, p.systemProfile, p.insights);
+            const std::optional<QString> folder =
+                directory.isEmpty() ? std::nullopt : std::optional<QString>(directory);
+            return PersonalBlocks{PersonalizationContext::systemBlock(snapshot, folder, *p.rules),
+                                  PersonalizationContext::memoryBlock(snapshot, folder)};
+        };
+    }
     environment.referenceChatHistory = [] {
         return ConfigStore::shared().get(Settings::referenceChatHistory);
     };

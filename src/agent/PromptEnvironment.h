@@ -19,6 +19,7 @@ namespace orv {
 
 class AgentScratchStore;
 class SkillStore;
+struct PersonalizationServices;
 class TabKindRegistry;
 
 // How a missing program is installed, from the missing-tool catalogue.
@@ -61,11 +62,12 @@ struct PromptEnvironment {
     std::shared_ptr<const TabKindRegistry> tabKinds;
 
     // This machine and the application's own services: the detected profile, the
-    // missing-tool catalogue, the user's personalisation and memories, the image
-    // encoder, the history setting of ConfigStore::shared() and the scratch folder of
-    // the base folder, the skills of SkillStore::shared(). The tab kinds stay empty
-    // until the application sets its own.
-    static PromptEnvironment standard();
+    // missing-tool catalogue, the user's personalisation and memories from the stores of
+    // `personalization` (none when it is incomplete), the image encoder, the history
+    // setting of ConfigStore::shared() and the scratch folder of the base folder, the
+    // skills of SkillStore::shared(). The tab kinds stay empty until the application sets
+    // its own.
+    static PromptEnvironment standard(const PersonalizationServices &personalization);
     // A findSkill over `store`, which must outlive the environment.
     static std::function<std::optional<SkillInfo>(const QString &name)> skillLookup(const SkillStore &store);
 

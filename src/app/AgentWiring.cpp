@@ -11,6 +11,7 @@
 #include "app/AgentNotificationCenter.h"
 #include "app/AgentSessions.h"
 #include "app/AppState.h"
+#include "app/AreaServices.h"
 #include "app/EditorState.h"
 #include "app/GitState.h"
 #include "app/HistoryState.h"
@@ -72,8 +73,9 @@ AgentSessionServices agentSessionServices(AppState &state, const AgentBackends &
     s.requestContext = [app, mcp = backends.mcp](const TerminalTab &tab, const QString &request) {
         return buildFullAgentContext(*app, tab, request, mcp);
     };
-    s.router = [app, tools = backends.planningTools] {
-        PromptEnvironment environment = PromptEnvironment::standard();
+    s.personalization = state.areas().personalization();
+    s.router = [app, tools = backends.planningTools, personalization = s.personalization] {
+        PromptEnvironment environment = PromptEnvironment::standard(personalization);
         environment.tabKinds = app->sharedTabKinds();
         return makeAgentModelRouter(app->configStore(), app->llm(), environment, {}, tools);
     };

@@ -32,8 +32,6 @@
 #include "integration/FinderStatusPublisher.h"
 #include "integration/UpdaterService.h"
 #include "memory/MemoryStore.h"
-#include "memory/ProjectRulesLoader.h"
-#include "memory/PersonalizationSources.h"
 #include "memory/SystemProfileService.h"
 #include "platform/AppPaths.h"
 #include "platform/TimerSource.h"
@@ -64,7 +62,7 @@ ApplicationRoot::Parts applicationParts(BrowserPaneControl *browserPanes)
     // The one place that reaches the application's own instances.
     ApplicationRoot::Parts parts{AppState::sharedServices(), StoreWriter::shared(),     SessionLogger::shared(),
                                  CrashLog::shared(),         ExecutionLogStore::shared(), RollbackStore::shared(),
-                                 SudoManager::shared(),      MCPManager::shared(),       MemoryStore::shared()};
+                                 SudoManager::shared(),      MCPManager::shared()};
     // Loaded here, on the GUI thread, before any view or agent run looks at them.
     parts.skills = &SkillStore::shared();
     parts.state.providerAvailability = &ProviderAvailabilityService::shared();
@@ -117,6 +115,10 @@ ApplicationRoot::ApplicationRoot(Parts parts)
     m_historyAnalyzer = std::make_unique<HistoryAnalyzer>(
         base, m_parts.storeWriter, *m_dismissedInsights, m_parts.timers ? *m_parts.timers : TimerSource::system());
     m_systemProfile = std::make_unique<SystemProfileService>(base, m_parts.storeWriter, m_parts.systemProfileCollector);
+    if (!m_parts.memory) {
+        m_memory = std::make_unique<MemoryStore>(base, m_parts.storeWriter);
+        m_parts.memory = m_memory.get();
+    }
     if (!m_parts.state.updater) {
         m_updater = std::make_unique<UpdaterService>(m_parts.state.config, UpdaterService::buildOptions());
         m_parts.state.updater = m_updater.get();
@@ -136,7 +138,8 @@ ApplicationRoot::ApplicationRoot(Parts parts)
     if (!m_parts.state.areas) {
         m_areas = std::make_unique<AreaServices>(
             m_parts.state.config, *m_parts.state.llm, base, m_parts.state.persistence.writer(),
-            AreaServices::Memory{&m_parts.memory, &ProjectRulesLoader::shared(), m_historyAnalyzer.get()});
+            AreaServices::Memory{m_parts.memory, nullptr, m_historyAnalyzer.get(),
+                                 m_systemProfile.get()});
         m_parts.state.areas = m_areas.get();
     }
 }
@@ -154,7 +157,7 @@ ExecutorServices ApplicationRoot::executorServices(std::function<void(const QStr
 {
     ExecutorServices services = ExecutorServices::application(
         {m_parts.sessionLogger, m_parts.crashLog, m_parts.executionLog, m_parts.rollback, m_parts.sudo, m_parts.mcp,
-         m_parts.memory, m_parts.skills, m_inventory.get(), m_parts.state.sessionSecrets,
+         *m_parts.memory, m_parts.skills, m_inventory.get(), m_parts.state.sessionSecrets,
          m_parts.browserPanes, std::move(gitRepositoryChanged), m_toolNotices.get(), m_editorBridge.get()});
     services.pendingWhatsApp = [](const QString &userMessage, const QList<ConversationTurn> &priorTurns,
                                   const QString &contextExtra) {
@@ -179,7 +182,7 @@ void ApplicationRoot::wireAgents(AppState &state) const
     backends.planningTools.inventoryStore = m_inventory.get();
     backends.planningTools.editors = m_editorBridge.get();
     backends.mcp = &m_parts.mcp;
-    backends.memory = &m_parts.memory;
+    backends.memory = m_parts.memory;
     state.agents().setServices(agentSessionServices(state, backends));
 }
 
@@ -190,18 +193,12 @@ void ApplicationRoot::wireHistoryAnalysis(AppState &state) const
     analyzer.setHistoryProvider([history = QPointer<HistoryState>(&history)] {
         return history ? history->entries() : QList<HistoryEntry>();
     });
-    PersonalizationSources::setHistoryInsights(&analyzer);
     // The history was read when the state was made; the first analysis waits until the
     // start-up work is done.
     if (!history.entries().isEmpty())
         analyzer.scheduleAnalysis(history.entries(), 5000);
     QObject::connect(&history, &HistoryState::entryAppended, &analyzer,
                      [&analyzer, &history] { analyzer.scheduleAnalysis(history.entries(), 3000); });
-}
-
-void ApplicationRoot::wireSystemProfile() const
-{
-    PersonalizationSources::setSystemProfile(m_systemProfile.get());
 }
 
 void ApplicationRoot::startClipboardHistory(AppState &state) const
@@ -256,6 +253,7 @@ QList<StartupHook> ApplicationRoot::requiredHooks(const AppState &state) const
     hooks.append({u"agent postReviewReady"_s, [&agents] { return bool(agents.services().postReviewReady); }});
     hooks.append({u"agent performAction"_s, [&agents] { return bool(agents.services().performAction); }});
     hooks.append({u"agent mcpToolsContext"_s, [&agents] { return bool(agents.services().mcpToolsContext); }});
+    hooks.append({u"agent personalization"_s, [&agents] { return agents.services().personalization.isComplete(); }});
     hooks.append({u"agent mcpReadOnlyHints"_s, [&agents] { return bool(agents.services().mcpReadOnlyHints); }});
     // The tools' way to the editor: "openfile" and the editor tool.
     hooks.append({u"editor open requests"_s, [this] { return m_toolNotices->editorListens(); }});
@@ -263,8 +261,8 @@ QList<StartupHook> ApplicationRoot::requiredHooks(const AppState &state) const
     hooks.append({u"git tab models"_s, [this] { return bool(m_gitTabModels->find); }});
     hooks.append({u"settings opener"_s, [] { return SettingsOpener::hasOpenInApp(); }});
     hooks.append({u"undo manual restore"_s, [this] { return m_parts.rollback.hasManualRestoreListener(); }});
-    hooks.append({u"system profile"_s, [] { return PersonalizationSources::systemProfile() != nullptr; }});
-    hooks.append({u"history insights"_s, [] { return PersonalizationSources::historyInsights() != nullptr; }});
+    hooks.append({u"system profile"_s, [&agents] { return agents.services().personalization.systemProfile != nullptr; }});
+    hooks.append({u"history insights"_s, [&agents] { return agents.services().personalization.insights != nullptr; }});
     return hooks;
 }
 

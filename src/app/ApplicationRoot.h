@@ -57,7 +57,8 @@ public:
         RollbackStore &rollback;
         SudoManager &sudo;
         MCPManager &mcp;
-        MemoryStore &memory;
+        // None: the root's own, in the base folder.
+        MemoryStore *memory = nullptr;
         // None: plans' skills are not stored (tests).
         SkillStore *skills = nullptr;
         // Where the history analysis takes its delays; the system's when none (tests set one).
@@ -114,16 +115,14 @@ public:
 
     // The analysis of the conversation history and the insights the user dismissed.
     HistoryAnalyzer &historyAnalyzer() const { return *m_historyAnalyzer; }
-    // Registers the analyzer for the personalisation prompts and panes and feeds it the
-    // state's history: an analysis 5 s after start when there is history, and one 3 s
+    // Feeds the analyzer (the areas' history insights) the state's history: an analysis 5 s after start when there is history, and one 3 s
     // after each appended entry.
     void wireHistoryAnalysis(AppState &state) const;
 
     // The machine's profile (system_profile.json), loaded when the root is made. Starting
     // collects nothing: a stale profile is collected when the personalisation pane or a
-    // prompt that carries it asks. Registers it for those.
+    // prompt that carries it asks (the areas hand it to both).
     SystemProfileService &systemProfile() const { return *m_systemProfile; }
-    void wireSystemProfile() const;
 
     // The hooks without which the application does not work as it should; the shell adds
     // its own (the settings opener, the desktop side of an undo) before the check.
@@ -136,6 +135,9 @@ private:
     // The analyzer reads the dismissed keys: it goes first.
     std::unique_ptr<DismissedInsightsStore> m_dismissedInsights;
     std::unique_ptr<HistoryAnalyzer> m_historyAnalyzer;
+    // The memories, unless the parts brought their own; before the areas and the runs that
+    // read them.
+    std::unique_ptr<MemoryStore> m_memory;
     std::unique_ptr<SystemProfileService> m_systemProfile;
     // The directory inventories the agent's tools took, for their later questions.
     std::unique_ptr<RecursiveInventoryStore> m_inventory;

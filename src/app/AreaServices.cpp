@@ -6,6 +6,7 @@
 #include "media/LocalWhisperInstaller.h"
 #include "media/RecordingPreferences.h"
 #include "media/TranscriptionJobController.h"
+#include "memory/CockpitProfileStore.h"
 #include "memory/LearnedContextStore.h"
 #include "memory/LearningStore.h"
 #include "memory/MemoryStore.h"
@@ -19,12 +20,14 @@ namespace orv {
 
 AreaServices::AreaServices(ConfigStore &config, const LLMSession &llm, const QString &baseDirectory,
                            StoreWriter &writer, Memory memory)
-    : m_ownMemories(memory.memories ? nullptr : std::make_unique<MemoryStore>(baseDirectory, writer)),
+    : m_config(config), m_ownMemories(memory.memories ? nullptr : std::make_unique<MemoryStore>(baseDirectory, writer)),
       m_memories(memory.memories ? memory.memories : m_ownMemories.get()),
       m_ownRules(memory.rules ? nullptr : std::make_unique<ProjectRulesLoader>()),
-      m_rules(memory.rules ? memory.rules : m_ownRules.get()),
+      m_rules(memory.rules ? memory.rules : m_ownRules.get()), m_insights(memory.insights),
+      m_systemProfile(memory.systemProfile),
       m_learnings(std::make_unique<LearningStore>(baseDirectory, writer)),
       m_learnedContext(std::make_unique<LearnedContextStore>(*m_memories, *m_learnings, *m_rules, memory.insights)),
+      m_cockpitProfile(std::make_unique<CockpitProfileStore>(baseDirectory)),
       m_recording(std::make_unique<RecordingPreferences>(config)),
       m_transcriptions(std::make_unique<TranscriptionJobController>(config, llm)),
       m_fileAnalyses(std::make_unique<FileAnalysisJobController>(config, llm)),
@@ -44,5 +47,10 @@ AreaServices::AreaServices(ConfigStore &config, const LLMSession &llm, const QSt
 }
 
 AreaServices::~AreaServices() = default;
+
+PersonalizationServices AreaServices::personalization() const
+{
+    return PersonalizationServices{&m_config, m_memories, m_cockpitProfile.get(), m_rules, m_insights, m_systemProfile};
+}
 
 } // namespace orv

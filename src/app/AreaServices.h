@@ -2,12 +2,15 @@
 // The areas' services that views and the root share: built once over the application's
 // settings, model session and base folder (by the composition root, or by a state that
 // was given none) and reached through the application state.
+#include "memory/PersonalizationSources.h"
+
 #include <QString>
 
 #include <memory>
 
 namespace orv {
 
+class CockpitProfileStore;
 class ConfigStore;
 class FileAnalysisJobController;
 class HistoryInsightsSource;
@@ -33,6 +36,7 @@ public:
         MemoryStore *memories = nullptr;
         const ProjectRulesLoader *rules = nullptr;
         HistoryInsightsSource *insights = nullptr;
+        SystemProfileSource *systemProfile = nullptr;
     };
     AreaServices(ConfigStore &config, const LLMSession &llm, const QString &baseDirectory, StoreWriter &writer,
                  Memory memory);
@@ -63,14 +67,24 @@ public:
     LearningStore &learnings() const { return *m_learnings; }
     const ProjectRulesLoader &projectRules() const { return *m_rules; }
     LearnedContextStore &learnedContext() const { return *m_learnedContext; }
+    // The stable profile (stable_profile.md in the base folder).
+    CockpitProfileStore &cockpitProfile() const { return *m_cockpitProfile; }
+    // What every prompt's personal blocks and the personalisation pane read: the settings,
+    // the memories, the stable profile, the projects' rules, the history analysis and the
+    // machine's profile.
+    PersonalizationServices personalization() const;
 
 private:
+    const ConfigStore &m_config;
     std::unique_ptr<MemoryStore> m_ownMemories;
     MemoryStore *m_memories;
     std::unique_ptr<ProjectRulesLoader> m_ownRules;
     const ProjectRulesLoader *m_rules;
+    HistoryInsightsSource *m_insights;
+    SystemProfileSource *m_systemProfile;
     std::unique_ptr<LearningStore> m_learnings;
     std::unique_ptr<LearnedContextStore> m_learnedContext;
+    std::unique_ptr<CockpitProfileStore> m_cockpitProfile;
     std::unique_ptr<RecordingPreferences> m_recording;
     std::unique_ptr<TranscriptionJobController> m_transcriptions;
     std::unique_ptr<FileAnalysisJobController> m_fileAnalyses;

@@ -8,6 +8,7 @@
 #include "git/GitProgramNoticeStore.h"
 #include "git/GitService.h"
 #include "git/GitViewModel.h"
+#include "memory/PersonalizationSources.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -129,7 +130,9 @@ CommitMessageRouter GitState::commitMessageRouter() const
     ConfigStore *config = &m_config;
     const LLMSession *llm = &m_llm;
     return [config, llm](ProviderType provider, const QString &model, bool jsonMode) -> std::shared_ptr<CommitMessageClient> {
-        const ModelRouter router = makeAgentModelRouter(*config, *llm);
+        // The commit messages ask the provider directly: no prompt of the builder, so no
+        // personalisation.
+        const ModelRouter router = makeAgentModelRouter(*config, *llm, PromptEnvironment::standard({}));
         return std::make_shared<RouterCommitMessageClient>(router.provider(provider, model, jsonMode));
     };
 }

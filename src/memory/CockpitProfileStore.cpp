@@ -24,12 +24,6 @@ const QString &CockpitProfileStore::defaultText()
     return text;
 }
 
-CockpitProfileStore &CockpitProfileStore::shared()
-{
-    static CockpitProfileStore store(AppPaths::baseDirectory());
-    return store;
-}
-
 CockpitProfileStore::CockpitProfileStore(QString baseDirectory) : m_baseDirectory(std::move(baseDirectory)) {}
 
 QString CockpitProfileStore::path() const

@@ -14,7 +14,6 @@ public:
     static constexpr qsizetype kMaxCharacters = 6000;
     static const QString &defaultText();
 
-    static CockpitProfileStore &shared();
     explicit CockpitProfileStore(QString baseDirectory);
 
     QString path() const;

@@ -34,18 +34,6 @@ struct MemoryStore::Private {
     std::atomic<bool> lastWriteFailed = false;
 };
 
-MemoryStore &MemoryStore::shared()
-{
-    static MemoryStore *store = [] {
-        auto *made = new MemoryStore(AppPaths::baseDirectory());
-        // Whichever thread asks first, its alerts are the GUI thread's.
-        if (QCoreApplication *app = QCoreApplication::instance())
-            made->moveToThread(app->thread());
-        return made;
-    }();
-    return *store;
-}
-
 MemoryStore::MemoryStore(const QString &baseDirectory, Clock clock, QObject *parent)
     : MemoryStore(baseDirectory, StoreWriter::shared(), std::move(clock), parent)
 {

@@ -31,7 +31,6 @@ public:
     static constexpr qsizetype kMaxContentLength = 600;
 
     // Over AppPaths::baseDirectory(); created on first use.
-    static MemoryStore &shared();
 
     using Clock = std::function<QDateTime()>;
     // Creates the folder and loads memories.json from it. `clock` gives "now".

@@ -14,12 +14,8 @@
 
 namespace orv::PersonalizationContext {
 
-Snapshot currentSnapshot()
-{
-    return currentSnapshot(ConfigStore::shared(), MemoryStore::shared(), CockpitProfileStore::shared());
-}
-
-Snapshot currentSnapshot(const ConfigStore &config, MemoryStore &memories, const CockpitProfileStore &profile)
+Snapshot currentSnapshot(const ConfigStore &config, MemoryStore &memories, const CockpitProfileStore &profile,
+                         SystemProfileSource *systemProfile, HistoryInsightsSource *insights)
 {
     Snapshot s;
     s.style = config.get(Settings::personalityStyle);
@@ -29,15 +25,15 @@ Snapshot currentSnapshot(const ConfigStore &config, MemoryStore &memories, const
     if (s.memoryEnabled)
         s.memories = memories.all();
     if (config.get(Settings::systemProfileEnabled)) {
-        if (SystemProfileSource *source = PersonalizationSources::systemProfile()) {
-            source->requestIfStale(); // the next prompt has the fresh one
-            const SystemProfile p = source->profile();
+        if (systemProfile) {
+            systemProfile->requestIfStale(); // the next prompt has the fresh one
+            const SystemProfile p = systemProfile->profile();
             if (p.isCollected())
                 s.systemProfile = p;
         }
     }
-    if (HistoryInsightsSource *source = PersonalizationSources::historyInsights())
-        s.historyInsights = source->topActionable(3);
+    if (insights)
+        s.historyInsights = insights->topActionable(3);
     s.stableText = profile.stableText();
     return s;
 }
@@ -337,11 +333,6 @@ QString historyInsightsBlock(const Snapshot &snapshot)
         out += QStringLiteral("  Como evitar: ") + i.detail + QLatin1Char('\n');
     }
     return out + QStringLiteral("=== FIM APRENDIZADOS ===\n\n");
-}
-
-QString systemBlock(const Snapshot &snapshot, const std::optional<QString> &projectDirectory)
-{
-    return systemBlock(snapshot, projectDirectory, ProjectRulesLoader::shared());
 }
 
 QString systemBlock(const Snapshot &snapshot, const std::optional<QString> &projectDirectory,

@@ -25,6 +25,8 @@ class ConfigStore;
 class MemoryStore;
 class CockpitProfileStore;
 class ProjectRulesLoader;
+class HistoryInsightsSource;
+class SystemProfileSource;
 
 namespace PersonalizationContext {
 
@@ -43,11 +45,11 @@ struct Snapshot {
     QString stableText; // the stable profile (or its default)
 };
 
-Snapshot currentSnapshot();
-Snapshot currentSnapshot(const ConfigStore &config, MemoryStore &memories, const CockpitProfileStore &profile);
+// The machine's profile and the history insights come from the sources given, if any.
+Snapshot currentSnapshot(const ConfigStore &config, MemoryStore &memories, const CockpitProfileStore &profile,
+                         SystemProfileSource *systemProfile = nullptr, HistoryInsightsSource *insights = nullptr);
 
 QString memoryBlock(const Snapshot &snapshot, const std::optional<QString> &projectPath);
-QString systemBlock(const Snapshot &snapshot, const std::optional<QString> &projectDirectory);
 QString systemBlock(const Snapshot &snapshot, const std::optional<QString> &projectDirectory,
                     const ProjectRulesLoader &rules);
 QString projectRulesBlock(const std::optional<QString> &directory, const ProjectRulesLoader &rules);

@@ -1,8 +1,8 @@
 #pragma once
 // What the personalisation blocks and panes need of two services that live elsewhere:
 // the analysis of the conversation history and the collected profile of the machine.
-// The application registers them once they exist; until then the blocks leave those
-// parts out and the panes show their empty states. GUI thread.
+// The composition root hands them over with the stores; without them the blocks leave
+// those parts out and the panes show their empty states. GUI thread.
 #include "models/HistoryInsight.h"
 #include "models/SystemProfile.h"
 
@@ -10,6 +10,11 @@
 #include <QSet>
 
 namespace orv {
+
+class CockpitProfileStore;
+class ConfigStore;
+class MemoryStore;
+class ProjectRulesLoader;
 
 class HistoryInsightsSource : public QObject {
     Q_OBJECT
@@ -44,11 +49,19 @@ Q_SIGNALS:
     void changed(); // profile or isRefreshing
 };
 
-namespace PersonalizationSources {
-HistoryInsightsSource *historyInsights();
-SystemProfileSource *systemProfile();
-void setHistoryInsights(HistoryInsightsSource *source);
-void setSystemProfile(SystemProfileSource *source);
-} // namespace PersonalizationSources
+// The stores a prompt's personal blocks are read from, made by the composition root and
+// handed down; each must outlive every prompt built over it. Any of the four stores left
+// empty: the prompts carry no personalisation.
+struct PersonalizationServices {
+    const ConfigStore *config = nullptr;
+    MemoryStore *memories = nullptr;
+    const CockpitProfileStore *profile = nullptr;
+    const ProjectRulesLoader *rules = nullptr;
+    // The history analysis and the machine's profile; none: their parts are left out.
+    HistoryInsightsSource *insights = nullptr;
+    SystemProfileSource *systemProfile = nullptr;
+
+    bool isComplete() const { return config && memories && profile && rules; }
+};
 
 } // namespace orv

@@ -14,12 +14,6 @@
 
 namespace orv {
 
-ProjectRulesLoader &ProjectRulesLoader::shared()
-{
-    static ProjectRulesLoader loader;
-    return loader;
-}
-
 ProjectRulesLoader::ProjectRulesLoader(QString home)
     : m_home(QDir::cleanPath(home.isEmpty() ? AppPaths::homeDirectory() : home))
 {

@@ -25,7 +25,6 @@ public:
     static constexpr qsizetype kMaxCharacters = 8000;
     static constexpr char kFileName[] = "ORVANE.md";
 
-    static ProjectRulesLoader &shared();
     // `home` bounds the walk; the user's home folder by default.
     explicit ProjectRulesLoader(QString home = {});
 

@@ -2,6 +2,7 @@
 #include "agent/BrowserAgent.h"
 #include "agent/BrowserAgentLoop.h"
 #include "agent/PromptBuilder.h"
+#include "memory/PersonalizationSources.h"
 #include "models/AgentInput.h"
 #include "platform/Cancellation.h"
 #include "safety/SecretRedactor.h"
@@ -151,7 +152,7 @@ protected:
         callbacks.onComplete = [this](const BrowserAgentLoop::Outcome &o) { ++endings, completed = o; };
         callbacks.onFailed = [this](const BrowserAgentLoop::Outcome &o) { ++endings, failed = o; };
         callbacks.onCancelled = [this] { ++endings, cancelled = true; };
-        auto loop = BrowserAgentLoop::create(driver, model.model(), PromptBuilder(), std::move(callbacks));
+        auto loop = BrowserAgentLoop::create(driver, model.model(), PromptBuilder(PromptEnvironment::standard({})), std::move(callbacks));
         TerminalTab tab;
         tab.id = QUuid::createUuid();
         tab.title = u8("Loja");

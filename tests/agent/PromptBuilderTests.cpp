@@ -5,6 +5,11 @@
 #include "ai/LLMProvider.h"
 #include "config/ConfigStore.h"
 #include "config/MemorySettings.h"
+#include "config/StoreWriter.h"
+#include "memory/CockpitProfileStore.h"
+#include "memory/MemoryStore.h"
+#include "memory/PersonalizationSources.h"
+#include "memory/ProjectRulesLoader.h"
 #include "mcp/MCPModels.h"
 #include "models/ConversationTurn.h"
 #include "models/FileAttachment.h"
@@ -360,7 +365,12 @@ TEST(StandardPromptEnvironment, ReadsPersonalisationAndTheHistorySettingAtEachBu
     config.set(Settings::customInstructions, u8("Prefira respostas curtas."));
     config.set(Settings::referenceChatHistory, false);
 
-    const PromptBuilder builder{PromptEnvironment::standard()};
+    QTemporaryDir dir;
+    StoreWriter writer;
+    MemoryStore memories(dir.filePath(u8("memory")), writer);
+    const CockpitProfileStore cockpit(dir.filePath(u8("cockpit")));
+    const ProjectRulesLoader rules(dir.path());
+    const PromptBuilder builder{PromptEnvironment::standard({&config, &memories, &cockpit, &rules})};
     AgentInput input;
     input.userMessage = u8("lista os arquivos");
     input.currentDirectory = u8("/home/ana");

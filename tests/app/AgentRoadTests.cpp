@@ -11,6 +11,7 @@
 #include "ai/LLMSession.h"
 #include "ai/ProviderSettings.h"
 #include "ai/ProviderTestSupport.h"
+#include "app/AreaServices.h"
 #include "app/AgentSessions.h"
 #include "app/AgentWiring.h"
 #include "app/HistoryState.h"
@@ -68,7 +69,7 @@ protected:
         executionLog = std::make_unique<ExecutionLogStore>(root.filePath(u8("sessions")));
         AgentSessionServices services = agentSessionServices(*app);
         services.router = [this] {
-            PromptEnvironment environment = PromptEnvironment::standard();
+            PromptEnvironment environment = PromptEnvironment::standard(app->areas().personalization());
             return makeAgentModelRouter(*config, session, environment, {openAI.endpoint(), {}});
         };
         services.executorServices = [this] {

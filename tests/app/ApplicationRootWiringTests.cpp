@@ -16,6 +16,7 @@
 #include "config/StoreWriter.h"
 #include "editor/EditorBuffer.h"
 #include "mcp/MCPManager.h"
+#include "memory/CockpitProfileStore.h"
 #include "memory/MemoryStore.h"
 #include "support/fakes/OllamaFake.h"
 #include "terminal/SudoManager.h"
@@ -58,7 +59,7 @@ protected:
                                     *logger, *dock,        sessions,    home};
         services.disk = &disk;
         composition = std::make_unique<ApplicationRoot>(ApplicationRoot::Parts{
-            services, writer, *logger, crashLog, executionLog, rollback, sudo, mcp, memory});
+            services, writer, *logger, crashLog, executionLog, rollback, sudo, mcp, &memory});
         // As the application's start does it.
         app = std::make_unique<AppState>(composition->stateServices(tabKinds.kinds));
         composition->wireAgents(*app);
@@ -230,6 +231,38 @@ TEST_F(ComposedRoot, TheEditorAndGitPromptBlocksReadTheTabsContentThroughTheRoot
     ASSERT_TRUE(app->git().gitViewModel(gitTab.id));
     EXPECT_TRUE(linked.kinds->kind(TabMode::git).context({gitTab, std::nullopt, {}, {}})
                     .startsWith(u"=== CONTEXTO GIT ===\nRepositório: "_s + repo));
+}
+
+// A prompt built for a run reads the personalisation the root made: the root's memories
+// and the stable profile in its base folder. A caller left out of the wiring would send
+// prompts without them, and nothing else would notice.
+TEST_F(ComposedRoot, ARunsPromptCarriesTheRootsMemoriesAndStableProfile)
+{
+    ASSERT_TRUE(memory.add(u"Prefiro pnpm em vez de npm"_s, MemoryCategory::preference, MemorySource::manual, true,
+                           std::nullopt));
+    const QString profileFile = root.filePath(u"perfil.md"_s);
+    {
+        QFile out(profileFile);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("Sou engenheira de dados e uso Debian.");
+    }
+    ASSERT_TRUE(app->areas().cockpitProfile().importFromUserFile(profileFile));
+    const QUuid tabId = openRepositoryTab();
+    ollama.enqueue(OllamaFake::chat(createFolderPlan(u"Criar docs"_s, u"docs"_s)));
+
+    app->agents().submitOrEnqueue(u"crie a pasta docs"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->agents().ensure(tabId)->isShowingPlanPreview(); }, 30000))
+        << app->agents().ensure(tabId)->state().errorMessage.value_or(u"-"_s).toStdString();
+    QByteArray chat;
+    for (const HttpRequest &request : ollama.requests()) {
+        if (request.path() == "/api/chat")
+            chat = request.body;
+    }
+    ASSERT_FALSE(chat.isEmpty()) << "no chat request reached the model";
+    const QString prompt = QString::fromUtf8(chat);
+    EXPECT_TRUE(prompt.contains(u"Prefiro pnpm em vez de npm"_s)) << "the root's memory is missing";
+    EXPECT_TRUE(prompt.contains(u"Sou engenheira de dados e uso Debian."_s)) << "the stable profile is missing";
+    app->agents().dismissPlanPreview();
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "ai/LLMSession.h"
 #include "ai/ProviderSettings.h"
 #include "ai/ProviderTestSupport.h"
+#include "app/AreaServices.h"
 #include "app/AgentSessions.h"
 #include "app/AgentWiring.h"
 #include "config/SkillStore.h"
@@ -43,7 +44,7 @@ protected:
         executionLog = std::make_unique<ExecutionLogStore>(root.filePath(QStringLiteral("sessions")));
         AgentSessionServices services = agentSessionServices(*app);
         services.router = [this] {
-            PromptEnvironment environment = PromptEnvironment::standard();
+            PromptEnvironment environment = PromptEnvironment::standard(app->areas().personalization());
             environment.findSkill = PromptEnvironment::skillLookup(*skills);
             return makeAgentModelRouter(*config, session, environment);
         };

@@ -96,7 +96,7 @@ protected:
         root = std::make_unique<ApplicationRoot>(ApplicationRoot::Parts{
             {*config, *persistence, *workspaces, *recents, *sharedDefaults, *logger, *dock, sessions,
              outside.filePath(u"home"_s)},
-            persistence->writer(), *logger, *crashLog, *executionLog, *rollback, *sudo, *mcp, *memory});
+            persistence->writer(), *logger, *crashLog, *executionLog, *rollback, *sudo, *mcp, memory.get()});
         app = std::make_unique<AppState>(root->stateServices(tabKinds.kinds));
         root->wireAgents(*app);
 

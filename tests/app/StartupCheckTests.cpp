@@ -3,6 +3,7 @@
 
 #include "app/AgentSessions.h"
 #include "app/ApplicationRoot.h"
+#include "app/AreaServices.h"
 #include "app/GitState.h"
 #include "app/HistoryState.h"
 #include "config/SettingsOpener.h"
@@ -15,6 +16,7 @@
 #include "memory/MemoryStore.h"
 #include "memory/PersonalizationContext.h"
 #include "memory/PersonalizationSources.h"
+#include "memory/ProjectRulesLoader.h"
 #include "memory/SystemProfileService.h"
 #include "support/LogCapture.h"
 #include "support/ManualTimerSource.h"
@@ -32,14 +34,6 @@ using namespace Qt::StringLiterals;
 namespace orv::test {
 namespace {
 
-// A profile source that is only there.
-class StillProfile final : public SystemProfileSource {
-public:
-    SystemProfile profile() const override { return {}; }
-    bool isRefreshing() const override { return false; }
-    void refresh(bool) override {}
-};
-
 class StartupCheck : public AppStateTest {
 public:
     void SetUp() override
@@ -48,16 +42,11 @@ public:
         app = start();
         rootParts = std::make_unique<ApplicationRoot>(ApplicationRoot::Parts{
             {*config, *persistence, *workspaces, *recents, *sharedDefaults, *logger, *dock, {}, home},
-            writer, *logger, crashLog, executionLog, rollback, sudo, mcp, memory});
-        // The shell's hooks are process-wide; each test starts without them.
-        PersonalizationSources::setSystemProfile(nullptr);
-        PersonalizationSources::setHistoryInsights(nullptr);
+            writer, *logger, crashLog, executionLog, rollback, sudo, mcp, &memory});
     }
     void TearDown() override
     {
         app.reset();
-        PersonalizationSources::setSystemProfile(nullptr);
-        PersonalizationSources::setHistoryInsights(nullptr);
         AppStateTest::TearDown();
     }
 
@@ -68,7 +57,6 @@ public:
     SudoManager sudo{secrets};
     MCPManager mcp{secrets};
     MemoryStore memory{root.filePath(u"memory"_s), writer};
-    StillProfile profile;
     std::unique_ptr<AppState> app;
     std::unique_ptr<ApplicationRoot> rootParts;
 };
@@ -93,13 +81,15 @@ TEST_F(StartupCheck, NamesEachHookLeftUnsetInTheLogAndOnScreen)
 
 TEST_F(StartupCheck, TheRootsWiringAndTheShellsHooksLeaveNothingUnset)
 {
+    // As the application does: the state over the root's services.
+    app.reset();
+    app = std::make_unique<AppState>(rootParts->stateServices(tabKinds.kinds));
     rootParts->wireAgents(*app);
     rootParts->wireHistoryAnalysis(*app);
     rootParts->wireTabContent(*app);
     QObject shell;
     QObject::connect(&SettingsOpener::shared(), &SettingsOpener::openInAppRequested, &shell, [](SettingsPane) {});
     QObject::connect(&rollback, &RollbackStore::manualRestoreNeeded, &shell, [](const QString &, const QString &) {});
-    PersonalizationSources::setSystemProfile(&profile);
     LogCapture log;
     EXPECT_TRUE(rootParts->checkStartup(*app));
     EXPECT_TRUE(log.messages(u"general"_s).filter(u"Start-up hook"_s).isEmpty());
@@ -107,6 +97,10 @@ TEST_F(StartupCheck, TheRootsWiringAndTheShellsHooksLeaveNothingUnset)
     ExecutorServices run = app->agents().services().executorServices();
     EXPECT_EQ(run.executionLog, &executionLog) << "the run writes to the root's stores";
     EXPECT_TRUE(run.files && run.nativeTools && run.mcp && run.memory);
+    const PersonalizationServices personal = app->agents().services().personalization;
+    EXPECT_EQ(personal.memories, &memory) << "the prompts read the root's memories";
+    EXPECT_EQ(personal.systemProfile, &rootParts->systemProfile());
+    EXPECT_EQ(personal.insights, &rootParts->historyAnalyzer());
 }
 
 TEST_F(StartupCheck, HistoryIsAnalysedFiveSecondsAfterStartAndThreeAfterEachEntry)
@@ -114,7 +108,7 @@ TEST_F(StartupCheck, HistoryIsAnalysedFiveSecondsAfterStartAndThreeAfterEachEntr
     ManualTimerSource timers;
     ApplicationRoot timed(ApplicationRoot::Parts{
         {*config, *persistence, *workspaces, *recents, *sharedDefaults, *logger, *dock, {}, home},
-        writer, *logger, crashLog, executionLog, rollback, sudo, mcp, memory, nullptr, &timers});
+        writer, *logger, crashLog, executionLog, rollback, sudo, mcp, &memory, nullptr, &timers});
     const auto entry = [](const QString &line) {
         return HistoryEntry::terminalCommand(line, std::nullopt, std::nullopt, QDateTime::currentDateTimeUtc());
     };
@@ -122,7 +116,7 @@ TEST_F(StartupCheck, HistoryIsAnalysedFiveSecondsAfterStartAndThreeAfterEachEntr
     app->history().append(entry(u"pwd"_s));
     timed.wireHistoryAnalysis(*app);
     HistoryAnalyzer &analyzer = timed.historyAnalyzer();
-    EXPECT_EQ(PersonalizationSources::historyInsights(), &analyzer);
+    EXPECT_EQ(timed.areas().personalization().insights, &analyzer);
     const auto analysedAfter = [&](int ms) {
         timers.advance(std::chrono::milliseconds(ms - 1));
         EXPECT_FALSE(analyzer.isAnalyzing()) << "not before " << ms << " ms";
@@ -134,7 +128,6 @@ TEST_F(StartupCheck, HistoryIsAnalysedFiveSecondsAfterStartAndThreeAfterEachEntr
     EXPECT_EQ(analysedAfter(5000), 2);
     app->history().append(entry(u"git status"_s));
     EXPECT_EQ(analysedAfter(3000), 3);
-    PersonalizationSources::setHistoryInsights(nullptr);
 }
 
 // The machine's profile is made stale (no file yet), yet starting probes nothing: the
@@ -144,14 +137,13 @@ TEST_F(StartupCheck, APlainStartProbesNothingAndThePromptThatNeedsTheProfileColl
     std::atomic<int> collections = 0;
     ApplicationRoot counted(ApplicationRoot::Parts{
         {*config, *persistence, *workspaces, *recents, *sharedDefaults, *logger, *dock, {}, home},
-        writer, *logger, crashLog, executionLog, rollback, sudo, mcp, memory, nullptr, nullptr, [&collections] {
+        writer, *logger, crashLog, executionLog, rollback, sudo, mcp, &memory, nullptr, nullptr, [&collections] {
             ++collections;
             SystemProfile collected;
             collected.hardware.chip = u"AMD EPYC"_s;
             collected.collectedAt = QDateTime::currentDateTimeUtc();
             return collected;
         }});
-    counted.wireSystemProfile();
     counted.wireAgents(*app);
     counted.wireHistoryAnalysis(*app);
     QCoreApplication::processEvents();
@@ -160,14 +152,14 @@ TEST_F(StartupCheck, APlainStartProbesNothingAndThePromptThatNeedsTheProfileColl
     EXPECT_FALSE(counted.systemProfile().isRefreshing());
     EXPECT_EQ(collections, 0);
 
-    CockpitProfileStore cockpit(root.filePath(u"cockpit"_s));
-    (void)PersonalizationContext::systemBlock(PersonalizationContext::currentSnapshot(*config, memory, cockpit),
-                                              std::nullopt);
+    const PersonalizationServices p = counted.areas().personalization();
+    ASSERT_EQ(p.systemProfile, &counted.systemProfile());
+    (void)PersonalizationContext::systemBlock(
+        PersonalizationContext::currentSnapshot(*p.config, *p.memories, *p.profile, p.systemProfile, p.insights),
+        std::nullopt, *p.rules);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !counted.systemProfile().isRefreshing(); }, 5000));
     EXPECT_EQ(collections, 1);
     EXPECT_EQ(counted.systemProfile().profile().hardware.chip, u"AMD EPYC"_s);
-    PersonalizationSources::setSystemProfile(nullptr);
-    PersonalizationSources::setHistoryInsights(nullptr);
 }
 
 TEST(StartupHooks, AHookWithoutATestCountsAsUnset)

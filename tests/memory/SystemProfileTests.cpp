@@ -8,6 +8,7 @@
 #include "memory/MemoryStore.h"
 #include "memory/PersonalizationContext.h"
 #include "memory/PersonalizationSources.h"
+#include "memory/ProjectRulesLoader.h"
 #include "memory/SystemProfileService.h"
 #include "platform/LoginShellPath.h"
 #include "support/InMemorySecretStore.h"
@@ -343,10 +344,9 @@ TEST_F(SystemProfileServiceTest, APromptWithTheProfileAsksForAStaleOneAndNothing
     MemoryStore memories{dir.filePath(u"memory"_s), writer};
     CockpitProfileStore cockpit{dir.filePath(u"cockpit"_s)};
     auto s = service();
-    PersonalizationSources::setSystemProfile(s.get());
     const auto buildPrompt = [&] {
-        return PersonalizationContext::systemBlock(PersonalizationContext::currentSnapshot(config, memories, cockpit),
-                                                   std::nullopt);
+        return PersonalizationContext::systemBlock(PersonalizationContext::currentSnapshot(config, memories, cockpit, s.get()),
+                                                   std::nullopt, ProjectRulesLoader());
     };
 
     QCoreApplication::processEvents();
@@ -371,7 +371,6 @@ TEST_F(SystemProfileServiceTest, APromptWithTheProfileAsksForAStaleOneAndNothing
     agent.join();
     EXPECT_TRUE(QTest::qWaitFor([&] { return collections == 2; }, 5000));
     waitIdle(*s);
-    PersonalizationSources::setSystemProfile(nullptr);
 }
 
 } // namespace

@@ -23,9 +23,10 @@ namespace orv {
 void registerAgentSettingsPages(SettingsPageRegistry &pages)
 {
     pages.add(SettingsPage::declared(SettingsPane::personalization, [](const SettingsPageContext &c) -> QWidget * {
-        return new PersonalizationSettingsView(c.config, CockpitProfileStore::shared(),
-                                               PersonalizationSources::historyInsights(),
-                                               PersonalizationSources::systemProfile(), c.parent);
+        const AreaServices &areas = c.state.areas();
+        const PersonalizationServices personal = areas.personalization();
+        return new PersonalizationSettingsView(c.config, areas.cockpitProfile(), personal.insights,
+                                               personal.systemProfile, c.parent);
     }));
     pages.add(SettingsPage::declared(SettingsPane::learnedContext, [](const SettingsPageContext &c) -> QWidget * {
         AppState *s = &c.state;

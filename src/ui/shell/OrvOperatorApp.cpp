@@ -173,7 +173,6 @@ void OrvOperatorApp::start(const LaunchRequest &request)
 void OrvOperatorApp::buildMainScene()
 {
     // Before any view: the personalisation pane takes the source when it is built.
-    m_root.wireSystemProfile();
 
     AppState::Services services = m_root.stateServices(m_tabKinds.kinds);
     services.documentLook = SmallFileEditorView::documentLook();
