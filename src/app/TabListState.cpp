@@ -35,12 +35,14 @@ qsizetype TabListState::indexOf(const QUuid &id) const
 void TabListState::append(const TerminalTab &tab)
 {
     m_tabs.append(tab);
+    Q_EMIT tabInserted(m_tabs.size() - 1, tab.id);
     Q_EMIT tabsChanged();
 }
 
 void TabListState::setTabs(const QList<TerminalTab> &tabs)
 {
     m_tabs = tabs;
+    Q_EMIT tabsReset();
     Q_EMIT tabsChanged();
 }
 
@@ -50,6 +52,7 @@ bool TabListState::replace(const TerminalTab &tab)
     if (index < 0)
         return false;
     m_tabs[index] = tab;
+    Q_EMIT tabChanged(tab.id);
     Q_EMIT tabsChanged();
     return true;
 }
@@ -60,6 +63,7 @@ bool TabListState::update(const QUuid &id, const std::function<void(TerminalTab 
     if (index < 0)
         return false;
     change(m_tabs[index]);
+    Q_EMIT tabChanged(id);
     Q_EMIT tabsChanged();
     return true;
 }
@@ -71,6 +75,7 @@ bool TabListState::remove(const QUuid &id)
         return false;
     const bool wasSelected = m_activeTabId == id;
     m_tabs.removeAt(index);
+    Q_EMIT tabRemoved(id);
     Q_EMIT tabsChanged();
     if (!wasSelected)
         return true;
@@ -89,11 +94,14 @@ bool TabListState::togglePin(const QUuid &id)
     if (index < 0)
         return false;
     m_tabs[index].isPinned = !m_tabs[index].isPinned;
+    Q_EMIT tabChanged(id);
     if (m_tabs.at(index).isPinned) {
         const TerminalTab tab = m_tabs.takeAt(index);
         const qsizetype pinned =
             std::count_if(m_tabs.cbegin(), m_tabs.cend(), [](const TerminalTab &t) { return t.isPinned; });
         m_tabs.insert(pinned, tab);
+        if (pinned != index)
+            Q_EMIT tabMoved(id, pinned);
     }
     Q_EMIT tabsChanged();
     return true;

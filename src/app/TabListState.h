@@ -5,8 +5,10 @@
 // here (where a pinned tab goes, which tab is selected when the selected one goes);
 // shells, stores and the after-change tail are AppState's, which wires this object.
 //
-// A GUI-thread object. Every change emits its signal at once, before the operation
-// that made it has finished: views that draw the whole state wait for
+// A GUI-thread object. Every change emits its signals at once, before the operation
+// that made it has finished: first the typed one (which row was inserted, removed,
+// changed or moved; a whole new list), then tabsChanged. A view of rows follows the
+// typed signals and touches only that row; views that draw the whole state wait for
 // AppState::tabListChanged instead. An unknown id changes nothing.
 #include "models/TerminalTab.h"
 
@@ -72,6 +74,16 @@ public:
     void forgetMarks(const QUuid &tabId);
 
 Q_SIGNALS:
+    // The tab now at `index`.
+    void tabInserted(qsizetype index, const QUuid &id);
+    void tabRemoved(const QUuid &id);
+    // The tab's record changed in place (title, folder, status, pin mark, ...).
+    void tabChanged(const QUuid &id);
+    // The tab now stands at `index`; the others keep their order.
+    void tabMoved(const QUuid &id, qsizetype index);
+    // The whole list was replaced.
+    void tabsReset();
+    // After every change above.
     void tabsChanged();
     void activeTabIdChanged();
     void focusedMosaicPaneIdsChanged();

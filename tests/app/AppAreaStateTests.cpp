@@ -12,7 +12,11 @@
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
+
+#include <functional>
 #include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
 
 namespace orv::test {
 namespace {
@@ -117,6 +121,85 @@ TEST(TabListState, PinningMovesBehindThePinnedTabsAndCyclingWraps)
     single.select(idOf(single, QStringLiteral("A")));
     EXPECT_EQ(single.nextTabId(), std::nullopt);
 }
+
+// Records the typed row changes as "inserted B@1", "changed B", ... by title.
+class TabRowRecorder {
+public:
+    explicit TabRowRecorder(TabListState &list) : m_list(list)
+    {
+        QObject::connect(&list, &TabListState::tabInserted, &m_ctx, [this](qsizetype index, const QUuid &id) {
+            m_rows << u"inserted %1@%2"_s.arg(title(id)).arg(index);
+        });
+        QObject::connect(&list, &TabListState::tabRemoved, &m_ctx,
+                         [this](const QUuid &id) { m_rows << u"removed "_s + m_titles.value(id); });
+        QObject::connect(&list, &TabListState::tabChanged, &m_ctx,
+                         [this](const QUuid &id) { m_rows << u"changed "_s + title(id); });
+        QObject::connect(&list, &TabListState::tabMoved, &m_ctx, [this](const QUuid &id, qsizetype index) {
+            m_rows << u"moved %1@%2"_s.arg(title(id)).arg(index);
+        });
+        QObject::connect(&list, &TabListState::tabsReset, &m_ctx, [this] { m_rows << u"reset"_s; });
+        for (const TerminalTab &tab : list.tabs())
+            m_titles.insert(tab.id, tab.title);
+    }
+    const QStringList &rows() const { return m_rows; }
+
+private:
+    // A removed tab is no longer in the list: its title is the one last seen.
+    QString title(const QUuid &id)
+    {
+        const auto tab = m_list.tab(id);
+        if (tab)
+            m_titles.insert(id, tab->title);
+        return m_titles.value(id);
+    }
+
+    TabListState &m_list;
+    QObject m_ctx;
+    QHash<QUuid, QString> m_titles;
+    QStringList m_rows;
+};
+
+struct RowChangeCase {
+    const char *name;
+    std::function<void(TabListState &list)> change;
+    QStringList rows;
+};
+
+class TabListRowChanges : public ::testing::TestWithParam<RowChangeCase> {};
+
+// Each change names the one row it touched, so a view of rows redraws only that one.
+TEST_P(TabListRowChanges, NameOnlyTheRowTheyTouch)
+{
+    TabListState list;
+    fill(list, {"A*", "B", "C"});
+    TabRowRecorder recorder(list);
+    QSignalSpy tabsChanged(&list, &TabListState::tabsChanged);
+    GetParam().change(list);
+    EXPECT_EQ(recorder.rows(), GetParam().rows);
+    EXPECT_EQ(tabsChanged.count(), 1) << "the coarse signal follows every change once";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AppArea, TabListRowChanges,
+    ::testing::Values(
+        RowChangeCase{"append", [](TabListState &l) { l.append(tabNamed(u"D"_s)); }, {"inserted D@3"}},
+        RowChangeCase{"remove", [](TabListState &l) { l.remove(idOf(l, u"B"_s)); }, {"removed B"}},
+        RowChangeCase{"rename_in_place",
+                      [](TabListState &l) { l.update(idOf(l, u"B"_s), [](TerminalTab &t) { t.title = u"B2"_s; }); },
+                      {"changed B2"}},
+        RowChangeCase{"replace",
+                      [](TabListState &l) {
+                          TerminalTab tab = *l.tab(idOf(l, u"C"_s));
+                          tab.currentDirectory = u"/tmp"_s;
+                          l.replace(tab);
+                      },
+                      {"changed C"}},
+        RowChangeCase{"pin_moves_behind_the_pinned", [](TabListState &l) { l.togglePin(idOf(l, u"C"_s)); },
+                      {"changed C", "moved C@1"}},
+        RowChangeCase{"pin_in_place", [](TabListState &l) { l.togglePin(idOf(l, u"B"_s)); }, {"changed B"}},
+        RowChangeCase{"unpin", [](TabListState &l) { l.togglePin(idOf(l, u"A"_s)); }, {"changed A"}},
+        RowChangeCase{"new_list", [](TabListState &l) { l.setTabs({tabNamed(u"X"_s)}); }, {"reset"}}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST(TabListState, MarksAreForgottenWithTheirTab)
 {
