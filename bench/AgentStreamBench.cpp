@@ -255,7 +255,7 @@ int main(int argc, char **argv)
     TimedApplication app(argc, argv);
     const bool everyView = QCoreApplication::arguments().contains(QStringLiteral("--every-view"));
     AppState state(AppState::sharedServices());
-    state.createTab(home.path(), true);
+    state.openTab(TabMode::terminal, home.path(), true);
     streamBench(state, everyView);
     runBench(state);
     return 0;

@@ -124,7 +124,7 @@ int main(int argc, char **argv)
     StoreWriter writer;
     DiskInsightStore insights(home.filePath(u"insights.json"_s), 250, writer);
     // A real tab, so that the finished scan publishes its snapshot for the prompts.
-    state.addDiskAnalyzerTab(tree);
+    state.openTab(TabMode::diskAnalyzer, tree);
     DiskAnalyzerView tab(DiskAnalyzerView::Setup{state, tree, state.activeTabId(), nullptr, home.path(), nullptr, &insights});
     tab.resize(1400, 900);
     tab.show();

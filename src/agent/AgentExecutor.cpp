@@ -231,23 +231,6 @@ QString AgentRun::shown(const QString &commandLine) const
     return redactSecrets(commandLine, m_d.services.sessionSecrets).text;
 }
 
-namespace {
-
-std::optional<QString> modeLine(TabMode mode)
-{
-    switch (mode) {
-    case TabMode::explorer: return QStringLiteral("📁 Modo Explorer: contexto de arquivos injetado");
-    case TabMode::mosaic: return QStringLiteral("◫ Modo Mosaic: layout e painel foco injetados");
-    case TabMode::git: return QStringLiteral("🔀 Modo Git: contexto do repositório injetado");
-    case TabMode::diskAnalyzer: return QStringLiteral("💿 Modo Disk: snapshot do scan injetado");
-    case TabMode::whatsapp: return QStringLiteral("💬 Modo WhatsApp: histórico da conversa injetado");
-    case TabMode::textEditor: return QStringLiteral("✎ Modo Editor: conteúdo do arquivo aberto injetado");
-    default: return std::nullopt;
-    }
-}
-
-} // namespace
-
 void AgentRun::assembleContext()
 {
     const AgentContextSnapshot &snapshot = m_envelope->contextSnapshot;
@@ -303,8 +286,8 @@ void AgentRun::assembleContext()
         if (pending)
             details.append(QStringLiteral("💬 WhatsApp pendente: priorizar chatrelay"));
     }
-    if (const auto line = modeLine(m_tab.tabMode))
-        details.append(*line);
+    if (!m_executor->contextNotice.isEmpty())
+        details.append(m_executor->contextNotice);
     if (m_executor->contextExtra.contains(QStringLiteral("ABAS ABERTAS")))
         details.append(QStringLiteral("🗂️ Contexto global: outras abas incluídas"));
 

@@ -87,6 +87,8 @@ public:
     std::optional<QString> fileExplorerDirectory;
     QList<ConversationTurn> priorTurns;
     QList<PriorRequest> priorRequests;
+    // What the progress says of the tab's context in the request (TabPrompt::contextNotice).
+    QString contextNotice;
     QUuid currentSessionId = QUuid::createUuid();
     QString currentUserPrompt;
 

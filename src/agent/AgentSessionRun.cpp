@@ -73,7 +73,7 @@ QStringList sessionTargetPaths(const AgentSessionState &state, const TerminalTab
 // another without the drift being seen.
 std::optional<QString> freshGitBranch(const AgentSessionServices &services, const TerminalTab &tab)
 {
-    if (tab.tabMode != TabMode::git || !services.gitBranch)
+    if (!services.gitBranch || !services.tabKinds->kind(tab.tabMode).folderIsRepository)
         return std::nullopt;
     return services.gitBranch(tab);
 }
@@ -552,8 +552,9 @@ void AgentSession::startRun(const QString &userMessage, const TerminalTab &tab, 
     auto executor = std::make_shared<AgentExecutor>(services().router(), services().executorServices());
     executor->fileAttachments = m_state.fileAttachments;
     executor->contextExtra = snapshot.contextExtra;
-    const TabMode mode = fromRawOr<TabMode>(snapshot.tabMode, tab.tabMode);
-    if (mode == TabMode::git || envelope.plan.hasGitActions())
+    const TabKind &kind = services().tabKinds->kind(fromRawOr<TabMode>(snapshot.tabMode, tab.tabMode));
+    executor->contextNotice = kind.prompt.contextNotice;
+    if (kind.folderIsRepository || envelope.plan.hasGitActions())
         executor->gitRepository = snapshot.currentDirectory;
     executor->fileExplorerDirectory = snapshot.currentDirectory;
     const auto terminal = services().terminal(tab, snapshot.currentDirectory);

@@ -1,6 +1,7 @@
 #include "agent/GlobalContextBuilder.h"
 
 #include "agent/PromptText.h"
+#include "agent/TabKindRegistry.h"
 #include "mcp/WhatsAppMessageChunker.h"
 #include "platform/Graphemes.h"
 
@@ -101,6 +102,16 @@ bool startsWithInfinitive(const QString &candidate)
     return first.endsWith(u"ar") || first.endsWith(u"er") || first.endsWith(u"ir");
 }
 
+TabSubject subjectOf(const TerminalTab &tab, const GlobalContextServices &services)
+{
+    return services.kinds ? services.kinds->kind(tab.tabMode).prompt.subject : TabSubject::none;
+}
+
+bool isEditorTab(const TerminalTab &tab, const GlobalContextServices &services)
+{
+    return subjectOf(tab, services) == TabSubject::file;
+}
+
 } // namespace
 
 bool isImagePath(const QString &path)
@@ -110,23 +121,22 @@ bool isImagePath(const QString &path)
     return extensions.contains(QFileInfo(path).suffix().toLower());
 }
 
-std::optional<QString> tabRoster(const std::optional<QUuid> &activeTabId, const QList<TerminalTab> &tabs)
+std::optional<QString> tabRoster(const std::optional<QUuid> &activeTabId, const QList<TerminalTab> &tabs,
+                                 const GlobalContextServices &services)
 {
     if (tabs.size() < 2)
         return std::nullopt;
     QStringList lines{u"=== ABAS ABERTAS (contexto global) ==="_s};
     for (const TerminalTab &tab : tabs) {
-        QString place;
-        switch (tab.tabMode) {
-        case TabMode::terminal:
-        case TabMode::explorer:
-        case TabMode::mosaic:
-        case TabMode::git:
-        case TabMode::diskAnalyzer: place = tab.currentDirectory; break;
-        case TabMode::textEditor:
-            place = tab.editorFilePath ? lastComponent(*tab.editorFilePath) : tab.title;
+        QString place = tab.title;
+        switch (subjectOf(tab, services)) {
+        case TabSubject::folder:
+        case TabSubject::project: place = tab.currentDirectory; break;
+        case TabSubject::file:
+            if (tab.editorFilePath)
+                place = lastComponent(*tab.editorFilePath);
             break;
-        default: place = tab.title; break;
+        case TabSubject::none: break;
         }
         const bool active = activeTabId && tab.id == *activeTabId;
         lines.append(u"• ["_s + toRaw(tab.tabMode) + u"] "_s + PromptText::inlineName(tab.title) + u" — "_s +
@@ -142,7 +152,7 @@ QString otherEditorContexts(const QUuid &activeTabId, const QList<TerminalTab> &
 {
     QList<TerminalTab> candidates;
     for (const TerminalTab &tab : tabs) {
-        if (tab.tabMode == TabMode::textEditor && tab.id != activeTabId && !showsImage(tab))
+        if (isEditorTab(tab, services) && tab.id != activeTabId && !showsImage(tab))
             candidates.append(tab);
     }
     if (candidates.isEmpty())
@@ -181,10 +191,9 @@ std::optional<ShareFile> resolveShareFile(const QString &userMessage, const Term
     const bool projectHint =
         containsAny(lower, {u"projeto", u"repositório", u"repositorio", u"deste", u"esta pasta", u"essa pasta",
                             u"nesta pasta", u"este diretório", u"este diretorio", u"este repo", u"esse repo"}) ||
-        activeTab.tabMode == TabMode::explorer || activeTab.tabMode == TabMode::git ||
-        activeTab.tabMode == TabMode::diskAnalyzer;
+        subjectOf(activeTab, services) == TabSubject::project;
 
-    if (activeTab.tabMode == TabMode::textEditor && activeTab.editorFilePath && !showsImage(activeTab)) {
+    if (isEditorTab(activeTab, services) && activeTab.editorFilePath && !showsImage(activeTab)) {
         const std::optional<QString> text = editorFullText(activeTab, services);
         if (text && !text->isEmpty())
             return ShareFile{*activeTab.editorFilePath, *text};
@@ -192,8 +201,8 @@ std::optional<ShareFile> resolveShareFile(const QString &userMessage, const Term
 
     if (!projectHint) {
         // The first editor tab decides alone: an empty or unsaved one ends this step.
-        const auto first = std::find_if(tabs.cbegin(), tabs.cend(), [](const TerminalTab &tab) {
-            return tab.tabMode == TabMode::textEditor && !showsImage(tab);
+        const auto first = std::find_if(tabs.cbegin(), tabs.cend(), [&services](const TerminalTab &tab) {
+            return isEditorTab(tab, services) && !showsImage(tab);
         });
         if (first != tabs.cend() && first->editorFilePath) {
             const std::optional<QString> text = editorFullText(*first, services);
@@ -204,7 +213,7 @@ std::optional<ShareFile> resolveShareFile(const QString &userMessage, const Term
 
     QStringList folders{activeTab.currentDirectory};
     for (const TerminalTab &tab : tabs) {
-        if (tab.tabMode == TabMode::textEditor && tab.editorFilePath)
+        if (isEditorTab(tab, services) && tab.editorFilePath)
             folders.append(QFileInfo(*tab.editorFilePath).path());
     }
     folders.removeDuplicates();
@@ -332,9 +341,9 @@ QString globalContext(const QString &userMessage, const TerminalTab &requestTab,
                       const std::optional<QUrl> &activeBrowserURL, const GlobalContextServices &services)
 {
     QStringList blocks;
-    if (std::optional<QString> roster = tabRoster(activeTabId, tabs))
+    if (std::optional<QString> roster = tabRoster(activeTabId, tabs, services))
         blocks.append(*roster);
-    if (requestTab.tabMode != TabMode::textEditor) {
+    if (!isEditorTab(requestTab, services)) {
         const QString editors = otherEditorContexts(requestTab.id, tabs, services);
         if (!editors.isEmpty())
             blocks.append(editors);

@@ -14,13 +14,19 @@
 #include <QUuid>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace orv {
 
 // What the builders need of the editor and of the WhatsApp delivery. An empty function
 // falls back as its comment says.
+class TabKindRegistry;
+
 struct GlobalContextServices {
+    // The kinds of tab, which say what each tab is about (TabPrompt::subject). Without
+    // them every tab is about its title alone: no folder, no editor text.
+    std::shared_ptr<const TabKindRegistry> kinds;
     // The prompt block of an editor tab's file (label as its title, at most that many
     // bytes of content). Without it: the file's path and its first bytes as saved.
     std::function<QString(const TerminalTab &tab, const QString &label, int maxContentBytes)> editorBlock;
@@ -47,7 +53,8 @@ struct ShareFile {
 };
 
 // The open tabs, the active one marked; nothing with fewer than two tabs.
-std::optional<QString> tabRoster(const std::optional<QUuid> &activeTabId, const QList<TerminalTab> &tabs);
+std::optional<QString> tabRoster(const std::optional<QUuid> &activeTabId, const QList<TerminalTab> &tabs,
+                                 const GlobalContextServices &services);
 
 // The text editors other than the active tab (images left out), at most four in full.
 QString otherEditorContexts(const QUuid &activeTabId, const QList<TerminalTab> &tabs,

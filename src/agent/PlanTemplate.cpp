@@ -365,14 +365,9 @@ QString preflightHint(const QString &message, const PromptEnvironment &environme
 QString repairSnippet(const QString &userMessage, TabMode tabMode, const QString &, const PromptEnvironment &environment)
 {
     if (isInformationalRequest(userMessage)) {
-        QString read;
-        switch (tabMode) {
-        case TabMode::explorer:
-        case TabMode::mosaic: read = u"ls -la"_s; break;
-        case TabMode::git: read = u"git status --short"_s; break;
-        case TabMode::diskAnalyzer: read = u"du -sh ."_s; break;
-        default: read = u"pwd"_s; break;
-        }
+        QString read = environment.tabPrompt(tabMode).readCommand;
+        if (read.isEmpty())
+            read = u"pwd"_s;
         return u"Pedido explicativo: use o TEMPLATE com `analysis.observed` do contexto da aba +\num comando de "
                u"leitura (`"_s +
                read +

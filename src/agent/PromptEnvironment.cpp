@@ -72,6 +72,9 @@ TabPrompt PromptEnvironment::tabPrompt(TabMode mode) const
         prompt.role = kind->prompt.role;
     if (kind->prompt.user)
         prompt.user = kind->prompt.user;
+    prompt.readCommand = kind->prompt.readCommand;
+    prompt.contextNotice = kind->prompt.contextNotice;
+    prompt.subject = kind->prompt.subject;
     return prompt;
 }
 

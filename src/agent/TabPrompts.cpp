@@ -61,14 +61,20 @@ TabPrompt shell()
     return {&shellIndex, [](const PromptPlatform &platform) { return RoleTexts::terminal(platform); },
             [](const PromptBuilder &builder, const AgentInput &input, const QString &, const PersonalBlocks &personal) {
                 return builder.buildUserPrompt(input, personal);
-            }};
+            },
+            {},
+            {},
+            TabSubject::folder};
 }
 
 TabPrompt files()
 {
     return {&filesIndex, [](const PromptPlatform &platform) { return RoleTexts::fileExplorer(platform); },
             [](const PromptBuilder &builder, const AgentInput &input, const QString &context,
-               const PersonalBlocks &personal) { return folderUserMessage(builder, input, context, personal, 20); }};
+               const PersonalBlocks &personal) { return folderUserMessage(builder, input, context, personal, 20); },
+            u"ls -la"_s,
+            u"📁 Modo Explorer: contexto de arquivos injetado"_s,
+            TabSubject::project};
 }
 
 TabPrompt diskAnalyzer()
@@ -79,7 +85,10 @@ TabPrompt diskAnalyzer()
                 QString prompt = builder.baseContextHeader(input, personal, context, input.mcpToolsContext);
                 prompt += builder.closingUserBlock(input);
                 return prompt;
-            }};
+            },
+            u"du -sh ."_s,
+            u"💿 Modo Disk: snapshot do scan injetado"_s,
+            TabSubject::project};
 }
 
 TabPrompt mosaic()
@@ -96,7 +105,10 @@ TabPrompt mosaic()
                                                       u"\n=== FIM TERMINAL ===\n"_s);
                 prompt += builder.closingUserBlock(input);
                 return prompt;
-            }};
+            },
+            u"ls -la"_s,
+            u"◫ Modo Mosaic: layout e painel foco injetados"_s,
+            TabSubject::folder};
 }
 
 TabPrompt git()
@@ -108,7 +120,10 @@ TabPrompt git()
             },
             [](const PromptPlatform &) { return RoleTexts::git(); },
             [](const PromptBuilder &builder, const AgentInput &input, const QString &context,
-               const PersonalBlocks &personal) { return folderUserMessage(builder, input, context, personal, 30); }};
+               const PersonalBlocks &personal) { return folderUserMessage(builder, input, context, personal, 30); },
+            u"git status --short"_s,
+            u"🔀 Modo Git: contexto do repositório injetado"_s,
+            TabSubject::project};
 }
 
 TabPrompt whatsApp()
@@ -126,7 +141,10 @@ TabPrompt whatsApp()
                     prompt += u"=== CONTEXTO WHATSAPP ===\n"_s + context + u"\n=== FIM CONTEXTO ===\n\n"_s;
                 prompt += builder.closingUserBlock(input);
                 return prompt;
-            }};
+            },
+            {},
+            u"💬 Modo WhatsApp: histórico da conversa injetado"_s,
+            TabSubject::none};
 }
 
 TabPrompt textEditor()
@@ -150,7 +168,10 @@ TabPrompt textEditor()
                           u"refere-se a esse arquivo, salvo indicação explícita em contrário.\n\n"_s;
                 prompt += builder.closingUserBlock(input);
                 return prompt;
-            }};
+            },
+            {},
+            u"✎ Modo Editor: conteúdo do arquivo aberto injetado"_s,
+            TabSubject::file};
 }
 
 } // namespace orv::TabPrompts

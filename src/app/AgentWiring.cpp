@@ -102,7 +102,7 @@ AgentSessionServices agentSessionServices(AppState &state, const AgentBackends &
     s.appendHistory = historyHook(state);
     s.performAction = [app](const QUuid &, const AgentActionRequest &request) {
         if (request.kind == AgentActionRequest::Kind::openTerminal)
-            app->createTab(request.folder, false);
+            app->openTab(TabMode::terminal, request.folder, false);
     };
     s.gitBranch = [](const TerminalTab &tab) { return GitState::currentBranch(tab.currentDirectory); };
 
@@ -145,6 +145,7 @@ QString buildFullAgentContext(const AppState &state, const TerminalTab &tab, con
     }
     // Open editors are described from their buffers (unsaved edits included).
     GlobalContextServices editorServices;
+    editorServices.kinds = state.sharedTabKinds();
     EditorState &editors = state.editors();
     editorServices.editorBlock = [&editors](const TerminalTab &t, const QString &label, int maxBytes) {
         return editors.promptBlock(t, label, maxBytes);

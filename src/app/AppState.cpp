@@ -232,7 +232,7 @@ void AppState::runStartUpWiring()
 {
     m_history->load();
     if (!restoreSession())
-        addExplorerTab(m_homeDirectory, false);
+        openTab(TabMode::explorer, m_homeDirectory, false);
 
     // The services that start with the application join here as their subsystems
     // arrive: the MCP servers and the system
@@ -482,7 +482,7 @@ QList<SavedTab> AppState::currentTabsSnapshot() const
 void AppState::openFileInEditorRequested(const QString &path)
 {
     // Queued with this object as context: nothing happens once the state is gone.
-    QTimer::singleShot(0, this, [this, path] { openFileInEditor(path); });
+    QTimer::singleShot(0, this, [this, path] { openTab(TabMode::textEditor, path); });
 }
 
 } // namespace orv

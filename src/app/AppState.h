@@ -99,6 +99,7 @@ class SharedDefaults;
 class AgentSessions;
 class LLMSession;
 class TabKindRegistry;
+struct TabKind;
 class TabListState;
 class TerminalSessionManager;
 class WorkspaceState;
@@ -198,7 +199,7 @@ public:
     std::optional<TerminalTab> activeTab() const;
     // The first tab of the mode open in the folder (the tilde expanded; no other
     // normalisation), the one an open request of that kind focuses.
-    std::optional<QUuid> openTab(TabMode mode, const QString &directory) const;
+    std::optional<QUuid> findOpenTab(TabMode mode, const QString &directory) const;
 
     // How many after-change tails of the tab list have run.
     int tabListRevision() const { return m_tabListRevision; }
@@ -228,16 +229,11 @@ public:
     void runSuggestedCommand();
 
     // ---- Opening and focusing tabs ------------------------------------------------
-    void createTab(const QString &directory, bool forceNewTab = false);
-    // None: the default folder.
-    void addExplorerTab(const std::optional<QString> &directory = std::nullopt, bool forceNewTab = false);
-    void addGitTab(const std::optional<QString> &directory = std::nullopt, bool forceNewTab = false);
-    void addDiskAnalyzerTab(const std::optional<QString> &directory = std::nullopt);
-    void addWhatsAppTab();
-    // Always a new editor tab; the path is stored as given.
-    void addTextEditorTab(const QString &filePath);
-    // Selects the editor tab of the (tilde-expanded) file, else opens one.
-    void openFileInEditor(const QString &path);
+    // Opens a tab of the kind on the folder (a file for a kind that opens files; none:
+    // the default folder) the way its registration says (TabKind::opening): a kind
+    // opened once per window selects its open tab, others may select the tab already
+    // open there unless `forceNewTab` asks for a new one and the kind allows it.
+    void openTab(TabMode kind, const std::optional<QString> &folder = std::nullopt, bool forceNewTab = false);
     // An explorer tab on the folder, or on a file's folder with the file to be selected,
     // once the path probe has said what is there; nothing for a missing path or one
     // whose check gives no answer in time.
@@ -295,11 +291,9 @@ public:
     void openWorkspaceResource(const OrvWorkspaceResource &resource);
     void pinCurrentToActiveWorkspace();
     void pinPathToActiveWorkspace(const QString &path, bool isDirectory);
-    // Selects the tab of a kind opened once per window (TabKind::single: WhatsApp,
-    // settings, cockpit, timeline, remote repositories), else opens it with the kind's
-    // title; other kinds do nothing. A pane given with the settings kind becomes
-    // panels().settingsPane() first; with another kind it is ignored.
-    void openWorkspaceTab(TabMode mode, std::optional<SettingsPane> pane = std::nullopt);
+    // The settings tab (openTab(TabMode::settings)), switched to the pane first when
+    // one is given, so an open settings tab shows it.
+    void openSettingsTab(std::optional<SettingsPane> pane = std::nullopt);
 
     // ---- Requests between views ---------------------------------------------------
     void requestFocusInputBar() { Q_EMIT focusInputBarRequested(); }
@@ -363,10 +357,8 @@ private:
     TerminalTab makeNewTab(const QString &title, const QString &directory, TabMode mode) const;
     void appendAndSelect(const TerminalTab &tab);
     void recordRecentDirectory(const QString &directory);
-    bool focusExistingTab(TabMode mode, const QString &directory);
-    // Selects the first tab of the mode, else appends one with the kind's title in the
-    // default folder. No tail.
-    void selectOrAppendSingleTab(TabMode mode);
+    // The open tab that an opening of the kind on the path selects instead of a new one.
+    std::optional<QUuid> existingTabFor(const TabKind &kind, const QString &path) const;
     void runInBackground(const QString &directory, const QString &command,
                          const std::optional<QString> &title);
     void closeTabImpl(const QUuid &id, bool force, bool replaceLastTab);

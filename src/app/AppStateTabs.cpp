@@ -12,13 +12,9 @@
 #include "config/ConfigStore.h"
 #include "config/GeneralSettings.h"
 #include "config/RecentDirectoriesStore.h"
-#include "config/WhatsAppSettings.h"
 #include "platform/PathProbe.h"
 #include "platform/PathText.h"
 #include "terminal/TerminalSessionManager.h"
-#include "whatsapp/WhatsAppStore.h"
-
-#include <QTimer>
 
 namespace orv {
 
@@ -49,7 +45,7 @@ void AppState::recordRecentDirectory(const QString &directory)
 
 // Folders compare as texts after the tilde is expanded: no other normalisation, so a
 // folder reached through a symbolic link counts as another folder.
-std::optional<QUuid> AppState::openTab(TabMode mode, const QString &directory) const
+std::optional<QUuid> AppState::findOpenTab(TabMode mode, const QString &directory) const
 {
     const QString wanted = expandTilde(directory);
     for (const TerminalTab &tab : m_tabList->tabs()) {
@@ -59,99 +55,61 @@ std::optional<QUuid> AppState::openTab(TabMode mode, const QString &directory) c
     return std::nullopt;
 }
 
-bool AppState::focusExistingTab(TabMode mode, const QString &directory)
-{
-    const std::optional<QUuid> id = openTab(mode, directory);
-    if (!id)
-        return false;
-    m_tabList->select(*id);
-    notifyTabsChanged();
-    return true;
-}
-
-void AppState::createTab(const QString &directory, bool forceNewTab)
-{
-    if (!forceNewTab && focusExistingTab(TabMode::terminal, directory))
-        return;
-    appendAndSelect(makeNewTab(QStringLiteral("Terminal %1").arg(m_tabList->tabs().size() + 1), directory,
-                               TabMode::terminal));
-    recordRecentDirectory(directory);
-    notifyTabsChanged();
-}
-
-void AppState::addExplorerTab(const std::optional<QString> &directory, bool forceNewTab)
-{
-    const QString folder = directory.value_or(m_config.get(Settings::defaultDirectory));
-    if (!forceNewTab && focusExistingTab(TabMode::explorer, folder))
-        return;
-    appendAndSelect(makeNewTab(lastPathComponent(folder), folder, TabMode::explorer));
-    recordRecentDirectory(folder);
-    notifyTabsChanged();
-}
-
-void AppState::addGitTab(const std::optional<QString> &directory, bool forceNewTab)
-{
-    const QString folder = directory.value_or(m_config.get(Settings::defaultDirectory));
-    if (!forceNewTab && focusExistingTab(TabMode::git, folder))
-        return;
-    appendAndSelect(makeNewTab(QStringLiteral("Git: ") + lastPathComponent(folder), folder, TabMode::git));
-    notifyTabsChanged();
-}
-
-void AppState::addDiskAnalyzerTab(const std::optional<QString> &directory)
-{
-    const QString folder = directory.value_or(m_config.get(Settings::defaultDirectory));
-    if (focusExistingTab(TabMode::diskAnalyzer, folder))
-        return;
-    const TerminalTab tab =
-        makeNewTab(QStringLiteral("Disco: ") + lastPathComponent(folder), folder, TabMode::diskAnalyzer);
-    appendAndSelect(tab);
-    m_tabList->markDiskAnalyzerAutoScan(tab.id);
-    recordRecentDirectory(folder);
-    notifyTabsChanged();
-}
-
-void AppState::selectOrAppendSingleTab(TabMode mode)
+std::optional<QUuid> AppState::existingTabFor(const TabKind &kind, const QString &path) const
 {
     const QList<TerminalTab> &tabs = m_tabList->tabs();
-    const auto existing =
-        std::find_if(tabs.cbegin(), tabs.cend(), [&](const TerminalTab &t) { return t.tabMode == mode; });
-    if (existing != tabs.cend())
-        m_tabList->select(existing->id);
-    else
-        appendAndSelect(makeNewTab(m_tabKinds->kind(mode).title, m_config.get(Settings::defaultDirectory), mode));
+    if (kind.single) {
+        for (const TerminalTab &tab : tabs) {
+            if (tab.tabMode == kind.mode)
+                return tab.id;
+        }
+        return std::nullopt;
+    }
+    switch (kind.opening.reuse) {
+    case TabOpening::Reuse::none: return std::nullopt;
+    case TabOpening::Reuse::sameFolder: return findOpenTab(kind.mode, path);
+    case TabOpening::Reuse::sameFile: {
+        const QString wanted = expandTilde(path);
+        for (const TerminalTab &tab : tabs) {
+            if (tab.tabMode == kind.mode && tab.editorFilePath == wanted)
+                return tab.id;
+        }
+        return std::nullopt;
+    }
+    }
+    return std::nullopt;
 }
 
-void AppState::addWhatsAppTab()
+void AppState::openTab(TabMode mode, const std::optional<QString> &folder, bool forceNewTab)
 {
-    const qsizetype before = m_tabList->tabs().size();
-    selectOrAppendSingleTab(TabMode::whatsapp);
-    if (m_tabList->tabs().size() > before && m_config.get(Settings::whatsappEnabled))
-        QTimer::singleShot(0, this, [] { WhatsAppStore::shared().boot(); });
-    notifyTabsChanged();
-}
-
-void AppState::addTextEditorTab(const QString &filePath)
-{
-    const QString folder = PathText::parentPath(filePath);
-    TerminalTab tab = makeNewTab(lastPathComponent(filePath), folder, TabMode::textEditor);
-    tab.editorFilePath = filePath;
-    appendAndSelect(tab);
-    recordRecentDirectory(folder);
-    notifyTabsChanged();
-}
-
-void AppState::openFileInEditor(const QString &path)
-{
-    const QString expanded = expandTilde(path);
-    for (const TerminalTab &tab : m_tabList->tabs()) {
-        if (tab.tabMode == TabMode::textEditor && tab.editorFilePath == expanded) {
-            m_tabList->select(tab.id);
+    const TabKind &kind = m_tabKinds->kind(mode);
+    const TabOpening &opening = kind.opening;
+    // A kind opened once per window lives in the default folder, whoever asks.
+    QString path = kind.single ? m_config.get(Settings::defaultDirectory)
+                               : folder.value_or(m_config.get(Settings::defaultDirectory));
+    const bool mayReuse = kind.single || !forceNewTab || !opening.mayForceNew;
+    if (mayReuse) {
+        if (const std::optional<QUuid> existing = existingTabFor(kind, path)) {
+            m_tabList->select(*existing);
             notifyTabsChanged();
             return;
         }
+        if (opening.reuse == TabOpening::Reuse::sameFile)
+            path = expandTilde(path); // the file the next opening compares with
     }
-    addTextEditorTab(expanded);
+    const QString directory = opening.opensFile ? PathText::parentPath(path) : path;
+    const QString title = opening.title ? opening.title(path, m_tabList->tabs().size()) : kind.title;
+    TerminalTab tab = makeNewTab(title, directory, mode);
+    if (opening.opensFile)
+        tab.editorFilePath = path;
+    appendAndSelect(tab);
+    if (opening.startsWhenShown)
+        m_tabList->markDiskAnalyzerAutoScan(tab.id);
+    if (opening.recordsFolder)
+        recordRecentDirectory(directory);
+    if (opening.opened)
+        opening.opened(m_config);
+    notifyTabsChanged();
 }
 
 void AppState::revealInExplorer(const QString &path)
@@ -162,10 +120,10 @@ void AppState::revealInExplorer(const QString &path)
         if (found == facts.cend() || !found->exists)
             return;
         if (found->isDirectory) {
-            addExplorerTab(expanded, false);
+            openTab(TabMode::explorer, expanded);
             m_panels->setPendingRevealPath(std::nullopt);
         } else {
-            addExplorerTab(PathText::parentPath(expanded), false);
+            openTab(TabMode::explorer, PathText::parentPath(expanded));
             m_panels->setPendingRevealPath(expanded);
         }
     });
@@ -221,7 +179,7 @@ void AppState::closeTabImpl(const QUuid &id, bool force, bool replaceLastTab)
         if (m_config.get(Settings::askDirectoryOnNewTab))
             m_panels->setIsShowingDirectoryPicker(true);
         else
-            createTab(m_config.get(Settings::defaultDirectory), true);
+            openTab(TabMode::terminal, m_config.get(Settings::defaultDirectory), true);
     }
     notifyTabsChanged();
 }

@@ -164,7 +164,7 @@ void AppState::finishResume(const OrvWorkspace &workspace, const QList<SavedTab>
         m_tabList->setTabs(reopened);
 
         if (kept.isEmpty())
-            addExplorerTab(explorerFolder.value_or(m_config.get(Settings::defaultDirectory)), true);
+            openTab(TabMode::explorer, explorerFolder.value_or(m_config.get(Settings::defaultDirectory)), true);
 
         if (workspace.activeTabId && m_tabList->contains(*workspace.activeTabId))
             m_tabList->select(workspace.activeTabId);
@@ -186,16 +186,16 @@ void AppState::openWorkspaceResource(const OrvWorkspaceResource &resource)
 {
     switch (resource.kind) {
     case OrvWorkspaceResource::Kind::folder:
-        addExplorerTab(resource.target, false);
+        openTab(TabMode::explorer, resource.target, false);
         return;
     case OrvWorkspaceResource::Kind::repository:
-        addGitTab(resource.target, false);
+        openTab(TabMode::git, resource.target, false);
         return;
     case OrvWorkspaceResource::Kind::file:
         // Text files and pictures open in the editor, anything else in its default
         // application.
         if (TextFileTypes::shouldOpenInternally(expandTilde(resource.target)))
-            openFileInEditor(resource.target);
+            openTab(TabMode::textEditor, resource.target);
         else
             DesktopOpener::openWithDefaultApplication(expandTilde(resource.target));
         return;
@@ -237,16 +237,12 @@ void AppState::pinPathToActiveWorkspace(const QString &path, bool isDirectory)
     m_panels->showTransientStatus(QStringLiteral("Fixado no workspace"));
 }
 
-void AppState::openWorkspaceTab(TabMode mode, std::optional<SettingsPane> pane)
+void AppState::openSettingsTab(std::optional<SettingsPane> pane)
 {
-    const TabKind *kind = m_tabKinds->find(mode);
-    if (!kind || !kind->single)
-        return;
     // Before the tab is looked up, so an open settings tab switches to the pane.
-    if (mode == TabMode::settings && pane)
+    if (pane)
         m_panels->setSettingsPane(*pane);
-    selectOrAppendSingleTab(mode);
-    notifyTabsChanged();
+    openTab(TabMode::settings);
 }
 
 } // namespace orv

@@ -1,5 +1,6 @@
 #include "app/EditorState.h"
 
+#include "agent/TabKindRegistry.h"
 #include "app/AppState.h"
 #include "app/TabListState.h"
 #include "editor/EditorBuffer.h"
@@ -16,6 +17,14 @@
 using namespace Qt::StringLiterals;
 
 namespace orv {
+
+namespace {
+// A tab whose kind opens one file holds that file's buffer.
+bool tabEditsFile(const AppState &state, const TerminalTab &tab)
+{
+    return state.tabKinds().kind(tab.tabMode).prompt.subject == TabSubject::file;
+}
+} // namespace
 
 namespace {
 QString expandTilde(const QString &path)
@@ -37,7 +46,7 @@ EditorState::EditorState(AppState &state, EditorDocumentLook look, QObject *pare
         for (const QUuid &id : open) {
             const std::optional<TerminalTab> tab = m_state.tabList().tab(id);
             const auto buffer = m_buffers.value(id);
-            if (!tab || tab->tabMode != TabMode::textEditor || !tab->editorFilePath
+            if (!tab || !tabEditsFile(m_state, *tab) || !tab->editorFilePath
                 || (buffer && buffer->filePath() != *tab->editorFilePath))
                 releaseBuffer(id);
         }
@@ -75,7 +84,7 @@ std::shared_ptr<EditorBuffer> EditorState::editorBuffer(const QUuid &tabId)
     if (auto buffer = m_buffers.value(tabId))
         return buffer;
     const TerminalTab *tab = findTab(tabId);
-    if (!tab || tab->tabMode != TabMode::textEditor || !tab->editorFilePath)
+    if (!tab || !tabEditsFile(m_state, *tab) || !tab->editorFilePath)
         return nullptr;
     auto made = EditorBufferFactory::makeBuffer(*tab->editorFilePath, m_look);
     if (!made) {
@@ -93,7 +102,7 @@ std::shared_ptr<EditorBuffer> EditorState::editorBuffer(const QUuid &tabId)
 std::expected<bool, QString> EditorState::reloadEditorFromDisk(const QUuid &tabId)
 {
     const TerminalTab *tab = findTab(tabId);
-    if (!tab || tab->tabMode != TabMode::textEditor || !tab->editorFilePath)
+    if (!tab || !tabEditsFile(m_state, *tab) || !tab->editorFilePath)
         return false;
     if (auto old = m_buffers.take(tabId))
         old->close();
@@ -114,7 +123,7 @@ std::expected<bool, QString> EditorState::reloadEditorFromDisk(const QUuid &tabI
 void EditorState::navigateImageViewer(const QUuid &tabId, const QString &path)
 {
     const TerminalTab *tab = findTab(tabId);
-    if (!tab || tab->tabMode != TabMode::textEditor || PreviewKinds::from(path) != PreviewKind::image)
+    if (!tab || !tabEditsFile(m_state, *tab) || PreviewKinds::from(path) != PreviewKind::image)
         return;
     const QString folder = PathText::parentPath(path);
     const QString name = path.mid(path.lastIndexOf(u'/') + 1);
@@ -183,14 +192,14 @@ std::shared_ptr<EditorBuffer> EditorState::resolveBuffer(const std::optional<QSt
     if (path) {
         const QString wanted = expandTilde(*path);
         for (const TerminalTab &tab : tabs)
-            if (tab.tabMode == TabMode::textEditor && tab.editorFilePath == wanted)
+            if (tabEditsFile(m_state, tab) && tab.editorFilePath == wanted)
                 return editorBuffer(tab.id);
         return nullptr;
     }
-    if (const auto active = m_state.activeTab(); active && active->tabMode == TabMode::textEditor)
+    if (const auto active = m_state.activeTab(); active && tabEditsFile(m_state, *active))
         return editorBuffer(active->id);
     for (const TerminalTab &tab : tabs)
-        if (tab.tabMode == TabMode::textEditor)
+        if (tabEditsFile(m_state, tab))
             return editorBuffer(tab.id);
     return nullptr;
 }

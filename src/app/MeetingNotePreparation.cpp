@@ -90,7 +90,7 @@ std::optional<QString> prepare(AppState &state, ShelfStore &shelf, SkillStore &s
     if (!written)
         return fail(written.error().message);
     ensureMeetingSkill(skills);
-    state.openFileInEditor(*written);
+    state.openTab(TabMode::textEditor, *written);
     state.panels().showTransientStatus(u"Página de reunião criada. Depois use /registrar-decisoes com suas notas."_s);
     return *written;
 }

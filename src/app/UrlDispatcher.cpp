@@ -311,7 +311,7 @@ void UrlDispatcher::enqueueFile(const QString &path)
 void UrlDispatcher::enqueueTerminalTab(const QString &directory)
 {
     enqueue({[directory](UrlActionTarget &target, Done done) {
-                 target.createTab(directory);
+                 target.openTab(TabMode::terminal, directory);
                  target.showMainWindow();
                  done();
              },
@@ -410,11 +410,11 @@ void UrlDispatcher::handleAddress(UrlActionTarget &target, const ParsedAddress &
     if (host == u"open") {
         const QString path = parameter(u"path"_s).value_or(target.defaultDirectory());
         if (parameter(u"newTab"_s) == u"true"_s)
-            target.createTab(path);
+            target.openTab(TabMode::terminal, path);
         else if (target.hasTabs())
             target.setActiveTabDirectory(path);
         else
-            target.createTab(path);
+            target.openTab(TabMode::terminal, path);
         target.showMainWindow();
     } else if (host == u"run") {
         if (const auto command = parameter(u"command"_s)) {
@@ -431,7 +431,7 @@ void UrlDispatcher::handleAddress(UrlActionTarget &target, const ParsedAddress &
         const QString type = parameter(u"type"_s).value_or(u"terminal"_s);
         const QString path = parameter(u"path"_s).value_or(target.defaultDirectory());
         if (!target.openTabOfType(type, path))
-            target.createTab(path);
+            target.openTab(TabMode::terminal, path);
         target.showMainWindow();
     } else if (host == u"agent") {
         if (const auto prompt = parameter(u"prompt"_s)) {
@@ -442,7 +442,7 @@ void UrlDispatcher::handleAddress(UrlActionTarget &target, const ParsedAddress &
                         [prompt = *prompt, path, directory](UrlActionTarget &t) {
                             t.showMainWindow();
                             if (path)
-                                t.createTab(directory);
+                                t.openTab(TabMode::terminal, directory);
                             t.startAgentRequest(prompt);
                         },
                         std::move(done));
@@ -472,11 +472,11 @@ void UrlDispatcher::handleFile(UrlActionTarget &target, const QString &path)
 {
     const QFileInfo info(path);
     if (info.isDir())
-        target.addExplorerTab(path);
+        target.openTab(TabMode::explorer, path);
     else if (target.opensInternally(path))
         target.openFileInEditor(path);
     else
-        target.createTab(info.absolutePath());
+        target.openTab(TabMode::terminal, info.absolutePath());
     target.showMainWindow();
 }
 
@@ -505,7 +505,7 @@ void UrlDispatcher::handleSharedItem(UrlActionTarget &target, const QString &id,
         if (!hasRequest)
             return;
         if (!hasPaths)
-            t.createTab(t.defaultDirectory());
+            t.openTab(TabMode::terminal, t.defaultDirectory());
         t.startAgentRequest(text);
     };
     if (!hasRequest) {

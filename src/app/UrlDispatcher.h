@@ -16,6 +16,7 @@
 // row of dialogs: a request equal to one already waiting joins it, and past a small
 // backlog the rest are refused and counted, so the confirmation can say so once.
 #include "app/ShareInbox.h"
+#include "models/TabMode.h"
 
 #include <QHash>
 #include <QList>
@@ -60,9 +61,8 @@ public:
     virtual bool hasTabs() const = 0;
     // The selected tab's folder becomes `path`; nothing without a selected tab.
     virtual void setActiveTabDirectory(const QString &path) = 0;
-    // The tab operations, all without forcing a new tab.
-    virtual void createTab(const QString &directory) = 0;
-    virtual void addExplorerTab(const QString &directory) = 0;
+    // A tab of the kind on the folder (AppState::openTab), without forcing a new tab.
+    virtual void openTab(TabMode kind, const QString &directory) = 0;
     // A tab of the kind whose address type is `type` (TabKind::urlType) on the folder;
     // false, and nothing done, when no kind has that type.
     virtual bool openTabOfType(const QString &type, const QString &directory) = 0;

@@ -3,6 +3,7 @@
 // of the other subsystems.
 #include "agent/ExecutorServices.h"
 #include "agent/GitActionBackend.h"
+#include "agent/TabPrompts.h"
 #include "agent/ToolBackends.h"
 #include "ExecutorTestSupport.h"
 #include "mcp/MCPManager.h"
@@ -492,6 +493,7 @@ TEST_F(ApprovedRun, ContextLinesComeInOrderAndTheFinalPhaseEndsWithTheFrozenMark
     RunRecord record;
     run(record, freeze(plan, u8("explica o projeto"), snap), s, CancellationToken(), [&record](AgentExecutor &e) {
         e.fileAttachments = {FileAttachment{u8("a.pdf"), FileAttachment::AttachmentType::pdf, {}, u8("/tmp/a.pdf"), 1500}};
+        e.contextNotice = TabPrompts::git().contextNotice; // what the session sets for a git tab
         e.onThinking = [&record](const std::optional<QString> &phase, const QStringList &details) {
             record.thinking.append({phase, details});
         };

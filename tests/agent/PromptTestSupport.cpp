@@ -40,6 +40,7 @@ std::shared_ptr<const TabKindRegistry> promptKinds()
         TabKind kind;
         kind.mode = mode;
         kind.prompt = prompt;
+        kind.folderIsRepository = mode == TabMode::git;
         kinds->add(std::move(kind));
     }
     return kinds;

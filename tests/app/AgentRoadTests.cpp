@@ -58,7 +58,7 @@ protected:
         AppStateTest::SetUp();
         ASSERT_TRUE(config->setSecret(Settings::openAIAPIKey, QString::fromLatin1(OpenAIFake::kDefaultKey)));
         app = start();
-        app->createTab(folder(u8("proj")), true);
+        app->openTab(TabMode::terminal, folder(u8("proj")), true);
         app->modifyActiveTab([](TerminalTab &tab) {
             tab.tabMode = TabMode::terminal;
             tab.provider = ProviderType::openAI;
@@ -275,7 +275,7 @@ TEST_F(AgentRoad, ARoutineRunsOnTheFirstTabThatCanTakeARequest)
         app->selectTab(tab.id);
         app->modifyActiveTab([](TerminalTab &t) { t.tabMode = TabMode::timeline; });
     }
-    app->createTab(folder(u8("config")), true);
+    app->openTab(TabMode::terminal, folder(u8("config")), true);
     app->modifyActiveTab([](TerminalTab &tab) { tab.tabMode = TabMode::settings; });
     const QUuid settingsTab = *app->activeTabId();
     ASSERT_NE(settingsTab, tabId);
@@ -526,7 +526,7 @@ TEST_F(AgentRoad, QuittingWithRunsInTwoTabsCancelsThemWithoutWaitingForTheirComm
 {
     reply(planJson(u8("Esperar"), {u8("sleep 30")}));
     reply(planJson(u8("Esperar"), {u8("sleep 30")}));
-    app->createTab(folder(u8("outra")), true);
+    app->openTab(TabMode::terminal, folder(u8("outra")), true);
     app->modifyActiveTab([](TerminalTab &tab) {
         tab.tabMode = TabMode::terminal;
         tab.provider = ProviderType::openAI;
@@ -572,7 +572,7 @@ TEST_F(AgentRoad, AnEnvelopeOfAnotherTabIsRefused)
     ASSERT_TRUE(settle([&] { return state()->isShowingPlanPreview(); }));
     const ApprovedPlanEnvelope envelope = *state()->state().previewEnvelope;
 
-    app->createTab(folder(u8("outra")), true);
+    app->openTab(TabMode::terminal, folder(u8("outra")), true);
     const TerminalTab other = *app->activeTab();
     agents().executeApprovedPlan(envelope, other);
     EXPECT_EQ(app->agents().ensure(other.id)->state().errorMessage,

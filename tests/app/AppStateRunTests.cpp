@@ -66,7 +66,7 @@ TEST_F(BackgroundTest, ABackgroundCommandRunsAndItsTabGetsTheSameShell)
 TEST_F(BackgroundTest, AForegroundRunOpensATabWhoseShellTypesTheCommandInItsFolder)
 {
     const auto state = start();
-    state->createTab(home, true);
+    state->openTab(TabMode::terminal, home, true);
     const QString work = folder(QStringLiteral("work"));
     logger->startSession(QStringLiteral("pedido"), QStringLiteral("Ollama"), QStringLiteral("m"));
     QSignalSpy dismissed(state.get(), &AppState::dismissWelcomeOverlayRequested);
@@ -677,7 +677,7 @@ TEST_F(WorkspaceTest, ResumingAnotherWorkspaceKeepsTheOneBeingLeftUpToDate)
 {
     const auto state = start();
     const OrvWorkspace first = *state->saveCurrentAsWorkspace(QStringLiteral("Um"));
-    state->createTab(folder(QStringLiteral("extra")), true);
+    state->openTab(TabMode::terminal, folder(QStringLiteral("extra")), true);
     state->togglePin(state->activeTabId().value());
 
     OrvWorkspace second;
@@ -803,10 +803,10 @@ TEST_F(WorkspaceTest, PinningNeedsAnActiveWorkspaceAndKeepsOneResourcePerTarget)
 
     const QUuid workspaceId = state->saveCurrentAsWorkspace(QStringLiteral("W"))->id;
     const qsizetype suggested = workspaces->workspace(workspaceId)->resources.size();
-    state->addExplorerTab(repo, false);
+    state->openTab(TabMode::explorer, repo, false);
     state->pinCurrentToActiveWorkspace();
     state->pinCurrentToActiveWorkspace();
-    state->openFileInEditor(repo + QStringLiteral("/README.md"));
+    state->openTab(TabMode::textEditor, repo + QStringLiteral("/README.md"));
     state->pinCurrentToActiveWorkspace();
 
     const auto resources = [&] { return workspaces->workspace(workspaceId)->resources; };
@@ -822,15 +822,10 @@ TEST_F(WorkspaceTest, WorkspaceLevelTabsExistOnce)
 {
     persistence->setConfig(QStringLiteral("defaultProvider"), QStringLiteral("gemini"));
     const auto state = start();
-    int version = state->tabListRevision();
-    state->openWorkspaceTab(TabMode::git);
-    EXPECT_EQ(state->tabListRevision(), version);
-    EXPECT_EQ(state->tabs().size(), 1);
-
-    state->openWorkspaceTab(TabMode::cockpit);
+    state->openTab(TabMode::cockpit);
     state->selectTabAt(0);
-    version = state->tabListRevision();
-    state->openWorkspaceTab(TabMode::cockpit);
+    const int version = state->tabListRevision();
+    state->openTab(TabMode::cockpit);
     EXPECT_EQ(state->tabListRevision() - version, 1);
     EXPECT_EQ(titles(*state), (QStringList{"home", "Cockpit"}));
     EXPECT_EQ(selectedTitle(*state), QStringLiteral("Cockpit"));
@@ -873,18 +868,18 @@ TEST_P(OneTailPerOperation, RaisesTheVersionByOne)
 INSTANTIATE_TEST_SUITE_P(
     AppState, OneTailPerOperation,
     ::testing::Values(
-        TailCase{"opening_a_terminal", [](AppStateTest &t, AppState &s) { s.createTab(t.folder("a")); }},
+        TailCase{"opening_a_terminal", [](AppStateTest &t, AppState &s) { s.openTab(TabMode::terminal, t.folder("a")); }},
         TailCase{"reusing_an_explorer",
-                 [](AppStateTest &t, AppState &s) { s.addExplorerTab(t.home, false); }},
+                 [](AppStateTest &t, AppState &s) { s.openTab(TabMode::explorer, t.home, false); }},
         TailCase{"opening_a_disk_tab",
-                 [](AppStateTest &t, AppState &s) { s.addDiskAnalyzerTab(t.folder("d")); }},
-        TailCase{"opening_a_file", [](AppStateTest &, AppState &s) { s.openFileInEditor("/tmp/x.txt"); }},
+                 [](AppStateTest &t, AppState &s) { s.openTab(TabMode::diskAnalyzer, t.folder("d")); }},
+        TailCase{"opening_a_file", [](AppStateTest &, AppState &s) { s.openTab(TabMode::textEditor, "/tmp/x.txt"); }},
         TailCase{"revealing_a_folder",
                  [](AppStateTest &t, AppState &s) { s.revealInExplorer(t.folder("r")); }},
         TailCase{"closing_the_last_tab",
                  [](AppStateTest &, AppState &s) { s.closeTab(s.tabs().first().id, false); }},
         TailCase{"opening_a_workspace_tab",
-                 [](AppStateTest &, AppState &s) { s.openWorkspaceTab(TabMode::timeline); }},
+                 [](AppStateTest &, AppState &s) { s.openTab(TabMode::timeline); }},
         TailCase{"resuming_a_workspace",
                  [](AppStateTest &, AppState &s) { s.resumeWorkspace(s.saveCurrentAsWorkspace("W")->id); }},
         TailCase{"adding_a_mosaic",

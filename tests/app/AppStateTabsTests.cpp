@@ -5,15 +5,18 @@
 #include "app/PanelState.h"
 #include "config/AgentSettings.h"
 #include "config/GeneralSettings.h"
+#include "agent/TabKindRegistry.h"
 #include "config/StoreWriter.h"
 #include "platform/Uuid.h"
 #include "support/HeldPathExaminer.h"
 #include "support/LogCapture.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QTimer>
 
 using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -182,7 +185,7 @@ TEST_F(StartUpTest, TabsAreSavedAsTheyChangeSoAKillKeepsThem)
     const QString work = folder(QStringLiteral("work"));
     {
         const auto state = start();
-        state->addExplorerTab(work, true);
+        state->openTab(TabMode::explorer, work, true);
         state->selectTabAt(0);
         QCoreApplication::processEvents();
         StoreWriter::shared().flush();
@@ -250,30 +253,30 @@ TEST_F(OpeningTest, TerminalTabsAreFoundByTheirTildeExpandedFolder)
     const QString link = root.filePath(QStringLiteral("link"));
     ASSERT_TRUE(QFile::link(project, link));
     const auto state = start();
-    state->createTab(project, true);
-    state->createTab(project, true);
+    state->openTab(TabMode::terminal, project, true);
+    state->openTab(TabMode::terminal, project, true);
     const QUuid leftmost = state->tabs().at(1).id;
     state->selectTabAt(0);
     const auto recentsBefore = recents->recents().size();
 
-    state->createTab(QStringLiteral("~/proj"));
+    state->openTab(TabMode::terminal, QStringLiteral("~/proj"));
     EXPECT_EQ(state->tabs().size(), 3);
     EXPECT_EQ(state->activeTabId(), leftmost);
     EXPECT_EQ(recents->recents().size(), recentsBefore); // a reused tab records nothing
 
-    state->createTab(link); // a symbolic link names another folder
+    state->openTab(TabMode::terminal, link); // a symbolic link names another folder
     EXPECT_EQ(state->tabs().size(), 4);
 }
 
 TEST_F(OpeningTest, TerminalTitlesCountTheTabsAndMayRepeat)
 {
     const auto state = start();
-    state->createTab(home, true);
-    state->createTab(home, true);
-    state->createTab(home, true);
+    state->openTab(TabMode::terminal, home, true);
+    state->openTab(TabMode::terminal, home, true);
+    state->openTab(TabMode::terminal, home, true);
     EXPECT_EQ(state->tabs().last().title, QStringLiteral("Terminal 4"));
     state->closeTab(state->tabs().at(1).id, false);
-    state->createTab(home, true);
+    state->openTab(TabMode::terminal, home, true);
     EXPECT_EQ(state->tabs().last().title, QStringLiteral("Terminal 4"));
 }
 
@@ -282,7 +285,7 @@ TEST_F(OpeningTest, NewTabsTakeTheDefaultsOfTheSettingsAsTheyAreNow)
     const auto state = start();
     persistence->setConfig(QStringLiteral("defaultProvider"), QStringLiteral("gemini"));
     persistence->setConfig(QStringLiteral("defaultApprovalMode"), QStringLiteral("bogus"));
-    state->addGitTab(folder(QStringLiteral("repo")), false);
+    state->openTab(TabMode::git, folder(QStringLiteral("repo")), false);
     const TerminalTab tab = *state->activeTab();
     EXPECT_EQ(tab.title, QStringLiteral("Git: repo"));
     EXPECT_EQ(tab.provider, ProviderType::gemini);
@@ -295,10 +298,10 @@ TEST_F(OpeningTest, DiskAndWhatsAppTabsExistOncePerFolderOrAtAll)
 {
     const auto state = start();
     const QString disk = folder(QStringLiteral("disk"));
-    state->addDiskAnalyzerTab(disk);
-    state->addWhatsAppTab();
-    state->addDiskAnalyzerTab(disk);
-    state->addWhatsAppTab();
+    state->openTab(TabMode::diskAnalyzer, disk);
+    state->openTab(TabMode::whatsapp);
+    state->openTab(TabMode::diskAnalyzer, disk);
+    state->openTab(TabMode::whatsapp);
     EXPECT_EQ(titles(*state), (QStringList{"home", "Disco: disk", "WhatsApp"}));
     EXPECT_EQ(selectedTitle(*state), QStringLiteral("WhatsApp"));
     EXPECT_TRUE(state->tabList().diskAnalyzerMayScanOnAppear(idOf(*state, QStringLiteral("Disco: disk"))));
@@ -308,8 +311,8 @@ TEST_F(OpeningTest, DiskAndWhatsAppTabsExistOncePerFolderOrAtAll)
 TEST_F(OpeningTest, EditorTabsAreFoundByTheExpandedFilePathOnly)
 {
     const auto state = start();
-    state->openFileInEditor(QStringLiteral("~/notes.txt"));
-    state->openFileInEditor(QStringLiteral("~/notes.txt"));
+    state->openTab(TabMode::textEditor, QStringLiteral("~/notes.txt"));
+    state->openTab(TabMode::textEditor, QStringLiteral("~/notes.txt"));
     ASSERT_EQ(state->tabs().size(), 2);
     const TerminalTab editor = *state->activeTab();
     EXPECT_EQ(editor.editorFilePath, home + QStringLiteral("/notes.txt"));
@@ -317,9 +320,67 @@ TEST_F(OpeningTest, EditorTabsAreFoundByTheExpandedFilePathOnly)
     EXPECT_EQ(editor.title, QStringLiteral("notes.txt"));
 
     // A tab opened with the tilde kept is never matched against an expanded path.
-    state->addTextEditorTab(QStringLiteral("~/todo.txt"));
-    state->openFileInEditor(QStringLiteral("~/todo.txt"));
+    state->openTab(TabMode::textEditor, QStringLiteral("~/todo.txt"), true);
+    state->openTab(TabMode::textEditor, QStringLiteral("~/todo.txt"));
     EXPECT_EQ(state->tabs().size(), 4);
+}
+
+// A kind is opened as its registration says, with nothing about it in the state: the
+// three kinds here borrow modes that the application registers otherwise.
+TEST_F(OpeningTest, AKindOpensAsItsRegistrationSays)
+{
+    auto kinds = std::make_shared<TabKindRegistry>();
+    int opened = 0;
+    TabKind perFolder;
+    perFolder.mode = TabMode::timeline;
+    perFolder.opening.mayForceNew = false;
+    perFolder.opening.title = [](const QString &path, qsizetype openTabs) {
+        return u"T %1 %2"_s.arg(QFileInfo(path).fileName()).arg(openTabs);
+    };
+    perFolder.opening.recordsFolder = true;
+    perFolder.opening.startsWhenShown = true;
+    perFolder.opening.opened = [&opened](const ConfigStore &) { ++opened; };
+    kinds->add(perFolder);
+    TabKind perFile;
+    perFile.mode = TabMode::cockpit;
+    perFile.opening.reuse = TabOpening::Reuse::sameFile;
+    perFile.opening.opensFile = true;
+    kinds->add(perFile);
+    TabKind once;
+    once.mode = TabMode::remoteRepos;
+    once.title = u"Uma vez"_s;
+    once.single = true;
+    once.opening.opened = [&opened](const ConfigStore &) { opened += 100; };
+    kinds->add(once);
+    tabKinds.kinds = kinds;
+    const auto state = start();
+    const QString a = folder(u"a"_s);
+
+    state->openTab(TabMode::timeline, a);
+    const TerminalTab first = *state->activeTab();
+    EXPECT_EQ(first.title, u"T a 1"_s) << "one tab was open: the start-up explorer";
+    EXPECT_EQ(first.currentDirectory, a);
+    EXPECT_EQ(recents->recents().first().path, a);
+    EXPECT_TRUE(state->tabList().diskAnalyzerMayScanOnAppear(first.id));
+    state->selectTabAt(0);
+    state->openTab(TabMode::timeline, a, true); // this kind refuses a forced new tab
+    EXPECT_EQ(state->activeTabId(), first.id);
+    state->openTab(TabMode::timeline, folder(u"b"_s));
+    EXPECT_EQ(state->tabs().size(), 3);
+    EXPECT_EQ(opened, 2) << "the hook runs for new tabs only";
+
+    state->openTab(TabMode::cockpit, u"~/x.txt"_s);
+    state->openTab(TabMode::cockpit, home + u"/x.txt"_s);
+    EXPECT_EQ(state->tabs().size(), 4);
+    EXPECT_EQ(state->activeTab()->editorFilePath, home + u"/x.txt"_s);
+    EXPECT_EQ(state->activeTab()->currentDirectory, home);
+    EXPECT_FALSE(state->tabList().diskAnalyzerMayScanOnAppear(state->activeTabId()));
+
+    state->openTab(TabMode::remoteRepos, a);
+    state->openTab(TabMode::remoteRepos, folder(u"c"_s), true);
+    EXPECT_EQ(state->tabs().size(), 5);
+    EXPECT_EQ(state->activeTab()->title, u"Uma vez"_s);
+    EXPECT_EQ(opened, 102);
 }
 
 TEST_F(OpeningTest, RevealingAFileMarksItInAnExplorerOnItsFolder)
@@ -520,7 +581,7 @@ TEST_F(AppStateTest, ClosingATabReleasesItsShellsAgentAndMarks)
     const MosaicNode layout = MosaicNode::threePane(work); // two terminals and an explorer
     state->addMosaicTab(layout, QStringLiteral("Mosaico"));
     const QUuid mosaicId = state->activeTabId().value();
-    state->addDiskAnalyzerTab(work);
+    state->openTab(TabMode::diskAnalyzer, work);
     const QUuid diskId = state->activeTabId().value();
     const auto agent = state->agents().ensure(mosaicId);
     AgentSessionTestAccess::setPhase(*agent, AgentPhase::running);

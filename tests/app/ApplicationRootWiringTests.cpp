@@ -91,7 +91,7 @@ protected:
     {
         const QString repo = folder(u"repo"_s);
         EXPECT_EQ(QProcess::execute(u"git"_s, {u"init"_s, u"-q"_s, repo}), 0);
-        app->createTab(repo, true);
+        app->openTab(TabMode::terminal, repo, true);
         app->modifyActiveTab([](TerminalTab &tab) {
             tab.tabMode = TabMode::terminal;
             tab.provider = ProviderType::ollama;
@@ -217,7 +217,7 @@ TEST_F(ComposedRoot, TheEditorAndGitPromptBlocksReadTheTabsContentThroughTheRoot
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write("linha salva");
     }
-    app->openFileInEditor(file);
+    app->openTab(TabMode::textEditor, file);
     const TerminalTab editorTab = *app->activeTab();
     ASSERT_EQ(editorTab.tabMode, TabMode::textEditor);
     app->editors().editorBuffer(editorTab.id)->replaceRange({0, 5}, u"texto"_s, nullptr);
@@ -226,7 +226,7 @@ TEST_F(ComposedRoot, TheEditorAndGitPromptBlocksReadTheTabsContentThroughTheRoot
 
     const QString repo = folder(u"repo"_s);
     ASSERT_EQ(QProcess::execute(u"git"_s, {u"init"_s, u"-q"_s, repo}), 0);
-    app->addGitTab(repo, true);
+    app->openTab(TabMode::git, repo, true);
     const TerminalTab gitTab = *app->activeTab();
     ASSERT_TRUE(app->git().gitViewModel(gitTab.id));
     EXPECT_TRUE(linked.kinds->kind(TabMode::git).context({gitTab, std::nullopt, {}, {}})

@@ -24,7 +24,7 @@ TEST_F(DiskStateTest, SnapshotIsPublishedCarriedByRequestsAndDroppedOnClose)
 {
     const auto state = start();
     const QString folder = this->folder(u"scan me"_s);
-    state->addDiskAnalyzerTab(folder);
+    state->openTab(TabMode::diskAnalyzer, folder);
     const TerminalTab tab = *state->activeTab();
     EXPECT_TRUE(state->tabList().diskAnalyzerMayScanOnAppear(tab.id)) << "a new disk tab scans at once";
 

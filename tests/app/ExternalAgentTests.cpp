@@ -141,7 +141,7 @@ TEST_F(ExternalAgentInbox, AWaitingAgentRaisesANoticeUntilItEnds)
     }
     QFile::setPermissions(claude, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     const auto state = start();
-    state->createTab(home, true);
+    state->openTab(TabMode::terminal, home, true);
     const auto shell = state->sessionManager().session(*state->activeTabId(), std::nullopt);
     shell->startIfNeeded();
     ASSERT_TRUE(QTest::qWaitFor([&] { return shell->blockRecorder()->isShellIntegrationActive(); }, 20000));

@@ -21,7 +21,7 @@ TEST_F(AppStateTest, AGitTabsModelIsMadeOnUseFollowsTheFolderAndGoesWithTheTab)
     const GitTabModels models{[&](const QUuid &id) { return state->git().existingGitViewModel(id); }};
     const QString first = folder(QStringLiteral("first"));
     const QString second = folder(QStringLiteral("second"));
-    state->addGitTab(first, true);
+    state->openTab(TabMode::git, first, true);
     const QUuid tabId = *state->activeTabId();
     EXPECT_EQ(state->git().existingGitViewModel(tabId), nullptr);
     QPointer<GitViewModel> model = state->git().gitViewModel(tabId);
@@ -80,9 +80,9 @@ TEST_F(AppStateTest, AChangeOfARepositoryFromOutsideReloadsTheTabsThatShowIt)
     gitIn(other, {QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("main")});
     commitIn(other, QStringLiteral("first"));
 
-    state->addGitTab(inside, true);
+    state->openTab(TabMode::git, inside, true);
     GitViewModel *shown = state->git().gitViewModel(*state->activeTabId());
-    state->addGitTab(other, true);
+    state->openTab(TabMode::git, other, true);
     GitViewModel *elsewhere = state->git().gitViewModel(*state->activeTabId());
     ASSERT_TRUE(shown && elsewhere && shown != elsewhere);
     for (GitViewModel *model : {shown, elsewhere}) {

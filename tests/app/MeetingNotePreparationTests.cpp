@@ -19,7 +19,7 @@ TEST_F(AppStateTest, MeetingPageLandsInTheTabsFolderListsTheShelfAndAddsTheSkill
 {
     auto state = start();
     const QString project = folder(u"projeto"_s);
-    state->addExplorerTab(project, true);
+    state->openTab(TabMode::explorer, project, true);
     StoreWriter writer;
     ShelfStore shelf(folder(u"shelf"_s), writer);
     const QString plan = project + u"/Plano 2026.pdf"_s;

@@ -33,7 +33,7 @@ protected:
         config->set(Settings::ollamaBaseURL, model.baseUrl().toString());
         skills = std::make_unique<SkillStore>(base);
         app = start();
-        app->createTab(folder(QStringLiteral("proj")), true);
+        app->openTab(TabMode::terminal, folder(QStringLiteral("proj")), true);
         app->modifyActiveTab([](TerminalTab &tab) {
             tab.tabMode = TabMode::terminal;
             tab.provider = ProviderType::ollama;

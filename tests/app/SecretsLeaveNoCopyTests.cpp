@@ -100,7 +100,7 @@ protected:
         app = std::make_unique<AppState>(root->stateServices(tabKinds.kinds));
         root->wireAgents(*app);
 
-        app->createTab(project, true);
+        app->openTab(TabMode::terminal, project, true);
         app->modifyActiveTab([](TerminalTab &tab) {
             tab.tabMode = TabMode::terminal;
             tab.provider = ProviderType::openAI;

@@ -182,7 +182,7 @@ TEST_F(StartupCheck, APlansGitStepReloadsTheGitTabsOfItsRepository)
     };
     git({u"init"_s, u"-q"_s, u"-b"_s, u"topic"_s});
     git({u"commit"_s, u"-q"_s, u"--allow-empty"_s, u"-m"_s, u"first"_s});
-    app->addGitTab(repo, true);
+    app->openTab(TabMode::git, repo, true);
     GitViewModel *model = app->git().gitViewModel(*app->activeTabId());
     ASSERT_TRUE(model);
     bool loaded = false;

@@ -32,8 +32,7 @@ public:
     QString defaultDirectory() const override { return u"/home/u/projetos"_s; }
     bool hasTabs() const override { return tabs; }
     void setActiveTabDirectory(const QString &path) override { calls << u"activeTabDirectory "_s + path; }
-    void createTab(const QString &directory) override { calls << u"terminal "_s + directory; }
-    void addExplorerTab(const QString &directory) override { calls << u"explorer "_s + directory; }
+    void openTab(TabMode kind, const QString &directory) override { calls << toRaw(kind) + u' ' + directory; }
     // The types of the kinds that take addresses in this fake.
     bool openTabOfType(const QString &type, const QString &directory) override
     {

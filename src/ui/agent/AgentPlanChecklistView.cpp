@@ -306,7 +306,7 @@ QWidget *AgentPlanChecklistView::stepRow(const ExecutionStep &step, qsizetype in
         setFontSize(go, 9, QFont::Medium);
         go->setToolTip(step.affectedPaths.first());
         connect(go, &QToolButton::clicked, this, [this, folder = L::parentFolder(step.affectedPaths.first())] {
-            m_state.addExplorerTab(folder, false);
+            m_state.openTab(TabMode::explorer, folder, false);
         });
         auto *indent = new QHBoxLayout;
         indent->setContentsMargins(23, 0, 0, 0);

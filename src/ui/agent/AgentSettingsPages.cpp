@@ -34,8 +34,8 @@ void registerAgentSettingsPages(SettingsPageRegistry &pages)
             LearnedContextSettingsView::Environment{
                 s->areas().learnedContext(), s->areas().memories(), s->areas().learnings(),
                 s->areas().projectRules(),
-                [s] { return LearnedContextLogic::projectDirectory(s->tabs(), s->activeTabId()); },
-                [s](const QString &path) { s->addTextEditorTab(path); }},
+                [s] { return LearnedContextLogic::projectDirectory(s->tabs(), s->activeTabId(), s->tabKinds()); },
+                [s](const QString &path) { s->openTab(TabMode::textEditor, path, true); }},
             c.parent);
     }));
     pages.add(SettingsPage::declared(SettingsPane::skills, [](const SettingsPageContext &c) {

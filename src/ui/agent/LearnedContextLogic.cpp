@@ -1,5 +1,6 @@
 #include "ui/agent/LearnedContextLogic.h"
 
+#include "agent/TabKindRegistry.h"
 #include "memory/ProjectRulesLoader.h"
 #include "platform/Graphemes.h"
 
@@ -7,24 +8,18 @@ namespace orv {
 
 namespace {
 
-bool worksInFolder(const TerminalTab &tab)
+bool learnsInFolder(const TabKindRegistry &kinds, const TerminalTab &tab)
 {
-    switch (tab.tabMode) {
-    case TabMode::settings:
-    case TabMode::cockpit:
-    case TabMode::timeline:
-    case TabMode::remoteRepos:
-        return false;
-    default:
-        return !tab.currentDirectory.isEmpty();
-    }
+    return kinds.kind(tab.tabMode).worksInFolder && !tab.currentDirectory.isEmpty();
 }
 
 } // namespace
 
 std::optional<QString> LearnedContextLogic::projectDirectory(const QList<TerminalTab> &tabs,
-                                                             const std::optional<QUuid> &activeTabId)
+                                                             const std::optional<QUuid> &activeTabId,
+                                                             const TabKindRegistry &kinds)
 {
+    const auto worksInFolder = [&kinds](const TerminalTab &tab) { return learnsInFolder(kinds, tab); };
     qsizetype active = -1;
     for (qsizetype i = 0; i < tabs.size(); ++i) {
         if (activeTabId && tabs.at(i).id == *activeTabId)

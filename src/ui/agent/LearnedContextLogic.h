@@ -11,6 +11,8 @@
 
 namespace orv {
 
+class TabKindRegistry;
+
 class LearnedContextLogic {
 public:
     enum class ScopeOption { all, global, currentProject };
@@ -18,7 +20,8 @@ public:
     // The folder of the project tab the pane follows. The pane itself lives in the
     // settings tab, whose folder says nothing about a project: the active tab when it
     // works in a folder, else the nearest such tab to its left, then to its right.
-    static std::optional<QString> projectDirectory(const QList<TerminalTab> &tabs, const std::optional<QUuid> &activeTabId);
+    static std::optional<QString> projectDirectory(const QList<TerminalTab> &tabs, const std::optional<QUuid> &activeTabId,
+                                                   const TabKindRegistry &kinds);
     static LearnedScopeFilter scopeFilter(ScopeOption option, const std::optional<QString> &currentDirectory);
 
     static QString originLabel(LearnedItem::Origin origin);  // "Memória", "Lição", "Padrão", "Regras do projeto"

@@ -33,7 +33,7 @@ void registerTimelineTabKind(TabKindRegistry &kinds, TabViewRegistry &views)
                           {},
                           {}};
     };
-    view.open = [](const TabOpenRequest &request) { request.appState.openWorkspaceTab(TabMode::timeline); };
+    view.open = [](const TabOpenRequest &request) { request.appState.openTab(TabMode::timeline); };
     views.add(std::move(view));
 }
 

@@ -29,7 +29,7 @@ void registerCockpitTabKind(TabKindRegistry &kinds, TabViewRegistry &views, Cock
                                                           QWidget *parent) {
         return TabContent{new CockpitView(&services.appState, WorkspaceStore::shared(), openInbox, parent), {}, {}};
     };
-    view.open = [](const TabOpenRequest &request) { request.appState.openWorkspaceTab(TabMode::cockpit); };
+    view.open = [](const TabOpenRequest &request) { request.appState.openTab(TabMode::cockpit); };
     views.add(std::move(view));
 }
 

@@ -695,7 +695,7 @@ void CockpitView::openSearch()
 void CockpitView::openRepository(const QString &path)
 {
     if (m_appState)
-        m_appState->addGitTab(path, false);
+        m_appState->openTab(TabMode::git, path, false);
 }
 
 void CockpitView::showEvent(QShowEvent *event)

@@ -399,7 +399,7 @@ QWidget *CrossRepoSearchView::hitRow(const Search::Hit &hit, const QString &repo
 void CrossRepoSearchView::openRepository(const QString &path)
 {
     if (m_appState)
-        m_appState->addGitTab(path, false);
+        m_appState->openTab(TabMode::git, path, false);
     accept();
 }
 

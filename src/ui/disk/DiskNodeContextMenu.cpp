@@ -154,7 +154,7 @@ QList<ExplorerMenuEntry> entries(const Context &context)
         menu << Entry::item(QStringLiteral("Analisar em Nova Aba"),
                             [state, path] {
                                 if (state)
-                                    state->addDiskAnalyzerTab(path);
+                                    state->openTab(TabMode::diskAnalyzer, path);
                             },
                             QStringLiteral("chart.pie.fill"));
     } else {
@@ -178,20 +178,20 @@ QList<ExplorerMenuEntry> entries(const Context &context)
     menu << Entry::item(QStringLiteral("Abrir no Terminal"),
                         [state, terminalFolder] {
                             if (state)
-                                state->createTab(terminalFolder, true);
+                                state->openTab(TabMode::terminal, terminalFolder, true);
                         },
                         QStringLiteral("terminal.fill"));
     if (node->isDirectory) {
         menu << Entry::item(QStringLiteral("Abrir no Explorer"),
                             [state, path] {
                                 if (state)
-                                    state->addExplorerTab(path, true);
+                                    state->openTab(TabMode::explorer, path, true);
                             },
                             QStringLiteral("folder.fill"));
         menu << Entry::item(QStringLiteral("Abrir no Git"),
                             [state, path] {
                                 if (state)
-                                    state->addGitTab(path, true);
+                                    state->openTab(TabMode::git, path, true);
                             },
                             QStringLiteral("arrow.triangle.branch"));
     }

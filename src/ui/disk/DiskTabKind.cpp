@@ -4,6 +4,7 @@
 #include "agent/TabPrompts.h"
 #include "app/AppState.h"
 #include "app/DiskState.h"
+#include "platform/PathNames.h"
 #include "ui/disk/DiskAnalyzerView.h"
 #include "ui/tabs/TabViewRegistry.h"
 
@@ -103,6 +104,11 @@ void registerDiskAnalyzerTabKind(TabKindRegistry &kinds, TabViewRegistry &views,
     kind.icon = u"chart.pie.fill"_s;
     kind.glyph = u"\U0001F4BF"_s;
     kind.urlType = u"diskAnalyzer"_s;
+    // One tab per folder: a second opening shows the scan already there.
+    kind.opening.mayForceNew = false;
+    kind.opening.title = [](const QString &folder, qsizetype) -> QString { return u"Disco: "_s + lastPathComponent(folder); };
+    kind.opening.recordsFolder = true;
+    kind.opening.startsWhenShown = true;
     kind.prompt = TabPrompts::diskAnalyzer();
     // The tab's last scan summary, then its folder.
     kind.context = [scans](const TabContextRequest &request) {
@@ -128,7 +134,7 @@ void registerDiskAnalyzerTabKind(TabKindRegistry &kinds, TabViewRegistry &views,
         return TabContent{new DiskTabHost(disk, parent), [](const TerminalTab &) { return TabFollow::kept; }, {}};
     };
     // One scan per folder: an existing tab on the folder is always selected.
-    view.open = [](const TabOpenRequest &request) { request.appState.addDiskAnalyzerTab(request.folder); };
+    view.open = [](const TabOpenRequest &request) { request.appState.openTab(TabMode::diskAnalyzer, request.folder); };
     view.newTabEntry = TabMenuItem{u"Disk Analyzer"_s, u"chart.pie.fill"_s, 30};
     view.folderEntry = TabMenuItem{u"Disk Analyzer"_s, u"chart.pie.fill"_s, 30};
     views.add(std::move(view));

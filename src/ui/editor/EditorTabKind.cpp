@@ -5,6 +5,7 @@
 #include "agent/TabPrompts.h"
 #include "app/AppState.h"
 #include "platform/LocalizedStrings.h"
+#include "platform/PathNames.h"
 #include "ui/editor/TextEditorTabView.h"
 #include "ui/editor/UnsavedChangesPrompt.h"
 #include "ui/picker/OrvFilePicker.h"
@@ -41,6 +42,10 @@ void registerTextEditorTabKind(TabKindRegistry &kinds, TabViewRegistry &views, c
     kind.title = u"Editor"_s;
     kind.icon = u"doc.text.fill"_s;
     kind.glyph = u"\u270E"_s;
+    kind.opening.reuse = TabOpening::Reuse::sameFile;
+    kind.opening.opensFile = true;
+    kind.opening.title = [](const QString &file, qsizetype) { return lastPathComponent(file); };
+    kind.opening.recordsFolder = true;
     kind.prompt = TabPrompts::textEditor();
     // The open file's block, unsaved edits included.
     kind.context = [editors](const TabContextRequest &request) { return EditorTabContext::block(request, editors); };
@@ -78,11 +83,11 @@ void registerTextEditorTabKind(TabKindRegistry &kinds, TabViewRegistry &views, c
         if (!request.dialogParent)
             return;
         if (const std::optional<QString> path = pickFileToEdit(request.dialogParent))
-            request.appState.openFileInEditor(*path);
+            request.appState.openTab(TabMode::textEditor, *path);
     };
     view.duplicate = [](AppState &state, const TerminalTab &tab) {
         if (tab.editorFilePath)
-            state.openFileInEditor(*tab.editorFilePath);
+            state.openTab(TabMode::textEditor, *tab.editorFilePath);
     };
     view.newTabEntry = TabMenuItem{u"Novo Editor de Texto"_s, u"doc.text.fill"_s, 50};
     view.confirmClose = confirmEditorTabClose;

@@ -4,6 +4,7 @@
 #include "agent/TabKindRegistry.h"
 #include "agent/TabPrompts.h"
 #include "app/AppState.h"
+#include "platform/PathNames.h"
 #include "files/ExplorerContextBuilder.h"
 #include "files/ExplorerSelectionContextBuilder.h"
 #include "ui/explorer/FileExplorerView.h"
@@ -27,6 +28,8 @@ void registerExplorerTabKind(TabKindRegistry &kinds, TabViewRegistry &views)
     kind.icon = u"folder.fill"_s;
     kind.glyph = u"\U0001F4C1"_s;
     kind.urlType = u"explorer"_s;
+    kind.opening.title = [](const QString &folder, qsizetype) { return lastPathComponent(folder); };
+    kind.opening.recordsFolder = true;
     kind.prompt = TabPrompts::files();
     // The folder as it is on disk (hidden entries left out, whatever the pane shows),
     // then the paths the pane last reported as selected.
@@ -78,7 +81,7 @@ void registerExplorerTabKind(TabKindRegistry &kinds, TabViewRegistry &views)
                           {}};
     };
     view.open = [](const TabOpenRequest &request) {
-        request.appState.addExplorerTab(request.folder, request.forceNewTab);
+        request.appState.openTab(TabMode::explorer, request.folder, request.forceNewTab);
     };
     view.newTabEntry = TabMenuItem{u"Novo Explorer"_s, u"folder.fill"_s, 10};
     view.folderEntry = TabMenuItem{u"Explorer"_s, u"folder.fill"_s, 10};

@@ -467,7 +467,7 @@ void SidebarList::mouseReleaseEvent(QMouseEvent *event)
         break;
     case Kind::favorite: {
         if (item->data(0, kDepthRole).toBool()) {
-            state.addExplorerTab(path, false);
+            state.openTab(TabMode::explorer, path, false);
         } else if (ExplorerOpener::classify(path) == ExplorerOpener::OpenKind::document) {
             ExplorerOpener::openWithDefaultApplication(path);
         } else {
@@ -539,11 +539,11 @@ void SidebarList::contextMenuEvent(QContextMenuEvent *event)
     switch (kindOf(item)) {
     case Kind::folder: {
         FavoritesStore *favorites = m_view.m_services.favorites;
-        entries << Entry::item(QStringLiteral("Terminal"), [state, path] { state->createTab(path, true); },
+        entries << Entry::item(QStringLiteral("Terminal"), [state, path] { state->openTab(TabMode::terminal, path, true); },
                                QStringLiteral("terminal.fill"))
                 << Entry::item(QStringLiteral("Explorer"), [view, path] { view->navigateOrOpenExplorer(path); },
                                QStringLiteral("folder.fill"))
-                << Entry::item(QStringLiteral("Git"), [state, path] { state->addGitTab(path, true); },
+                << Entry::item(QStringLiteral("Git"), [state, path] { state->openTab(TabMode::git, path, true); },
                                QStringLiteral("arrow.triangle.branch"))
                 << Entry::separator() << editors(path)
                 << Entry::item(QStringLiteral("Gerenciador de Arquivos"), [path] { ExplorerOpener::reveal(path); },
@@ -559,13 +559,13 @@ void SidebarList::contextMenuEvent(QContextMenuEvent *event)
         const QUuid id = item->data(0, kIdRole).toUuid();
         const QString name = item->text(0);
         if (isFolder) {
-            entries << Entry::item(QStringLiteral("Terminal"), [state, path] { state->createTab(path, true); },
+            entries << Entry::item(QStringLiteral("Terminal"), [state, path] { state->openTab(TabMode::terminal, path, true); },
                                    QStringLiteral("terminal.fill"))
-                    << Entry::item(QStringLiteral("Explorer"), [state, path] { state->addExplorerTab(path, true); },
+                    << Entry::item(QStringLiteral("Explorer"), [state, path] { state->openTab(TabMode::explorer, path, true); },
                                    QStringLiteral("folder.fill"))
-                    << Entry::item(QStringLiteral("Git"), [state, path] { state->addGitTab(path, true); },
+                    << Entry::item(QStringLiteral("Git"), [state, path] { state->openTab(TabMode::git, path, true); },
                                    QStringLiteral("arrow.triangle.branch"))
-                    << Entry::item(QStringLiteral("Disk Analyzer"), [state, path] { state->addDiskAnalyzerTab(path); },
+                    << Entry::item(QStringLiteral("Disk Analyzer"), [state, path] { state->openTab(TabMode::diskAnalyzer, path); },
                                    QStringLiteral("chart.pie.fill"));
         } else {
             const QString folder = ExplorerPaths::parentOf(path);
@@ -580,11 +580,11 @@ void SidebarList::contextMenuEvent(QContextMenuEvent *event)
                                                             ExplorerOpener::refusalText(path, kind));
                            },
                            QStringLiteral("doc"))
-                    << Entry::item(QStringLiteral("Terminal"), [state, folder] { state->createTab(folder, true); },
+                    << Entry::item(QStringLiteral("Terminal"), [state, folder] { state->openTab(TabMode::terminal, folder, true); },
                                    QStringLiteral("terminal.fill"))
-                    << Entry::item(QStringLiteral("Explorer"), [state, folder] { state->addExplorerTab(folder, true); },
+                    << Entry::item(QStringLiteral("Explorer"), [state, folder] { state->openTab(TabMode::explorer, folder, true); },
                                    QStringLiteral("folder.fill"))
-                    << Entry::item(QStringLiteral("Git"), [state, folder] { state->addGitTab(folder, true); },
+                    << Entry::item(QStringLiteral("Git"), [state, folder] { state->openTab(TabMode::git, folder, true); },
                                    QStringLiteral("arrow.triangle.branch"));
         }
         FavoritesStore *favorites = m_view.m_services.favorites;
@@ -598,13 +598,13 @@ void SidebarList::contextMenuEvent(QContextMenuEvent *event)
     }
     case Kind::recent: {
         RecentDirectoriesStore *recents = m_view.m_services.recents;
-        entries << Entry::item(QStringLiteral("Terminal"), [state, path] { state->createTab(path, true); },
+        entries << Entry::item(QStringLiteral("Terminal"), [state, path] { state->openTab(TabMode::terminal, path, true); },
                                QStringLiteral("terminal.fill"))
-                << Entry::item(QStringLiteral("Explorer"), [state, path] { state->addExplorerTab(path, true); },
+                << Entry::item(QStringLiteral("Explorer"), [state, path] { state->openTab(TabMode::explorer, path, true); },
                                QStringLiteral("folder.fill"))
-                << Entry::item(QStringLiteral("Git"), [state, path] { state->addGitTab(path, true); },
+                << Entry::item(QStringLiteral("Git"), [state, path] { state->openTab(TabMode::git, path, true); },
                                QStringLiteral("arrow.triangle.branch"))
-                << Entry::item(QStringLiteral("Disk Analyzer"), [state, path] { state->addDiskAnalyzerTab(path); },
+                << Entry::item(QStringLiteral("Disk Analyzer"), [state, path] { state->openTab(TabMode::diskAnalyzer, path); },
                                QStringLiteral("chart.pie.fill"))
                 << Entry::separator()
                 << Entry::item(QStringLiteral("Remover dos Recentes"), [recents, path] { recents->remove(path); });
@@ -630,12 +630,12 @@ void SidebarList::contextMenuEvent(QContextMenuEvent *event)
         break;
     }
     case Kind::volume:
-        entries << Entry::item(QStringLiteral("Explorer"), [state, path] { state->addExplorerTab(path, true); },
+        entries << Entry::item(QStringLiteral("Explorer"), [state, path] { state->openTab(TabMode::explorer, path, true); },
                                QStringLiteral("folder.fill"))
-                << Entry::item(QStringLiteral("Terminal"), [state, path] { state->createTab(path, true); },
+                << Entry::item(QStringLiteral("Terminal"), [state, path] { state->openTab(TabMode::terminal, path, true); },
                                QStringLiteral("terminal.fill"))
                 << Entry::item(QStringLiteral("Analisar Espaço em Disco"),
-                               [state, path] { state->addDiskAnalyzerTab(path); }, QStringLiteral("chart.pie.fill"));
+                               [state, path] { state->openTab(TabMode::diskAnalyzer, path); }, QStringLiteral("chart.pie.fill"));
         break;
     case Kind::section:
     case Kind::tag:
@@ -944,7 +944,7 @@ void FileBrowserSidebarView::navigateOrOpenExplorer(const QString &path)
     switch (target.kind) {
     case K::selectExisting:
     case K::openNew:
-        m_state.addExplorerTab(path, false);
+        m_state.openTab(TabMode::explorer, path, false);
         return;
     case K::moveActiveTab:
         m_state.modifyActiveTab([&path](TerminalTab &tab) {

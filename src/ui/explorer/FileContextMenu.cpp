@@ -217,7 +217,7 @@ QList<Entry> openSection(const Context &context)
     });
     if (!item.isDirectory && opensInternally(context, item.path)) {
         section << Entry::item(QStringLiteral("Abrir no Editor"), [context, item] {
-            context.state->openFileInEditor(item.path);
+            context.state->openTab(TabMode::textEditor, item.path);
         });
     }
     if (!item.isDirectory && detectArchiveKind(item.path)) {
@@ -277,19 +277,19 @@ QList<Entry> workspaceSection(const Context &context)
     QList<Entry> section;
     if (item.isDirectory) {
         const QString folder = item.path;
-        section << Entry::item(QStringLiteral("Terminal"), [state, folder] { state->createTab(folder, true); },
+        section << Entry::item(QStringLiteral("Terminal"), [state, folder] { state->openTab(TabMode::terminal, folder, true); },
                                QStringLiteral("terminal.fill"));
-        section << Entry::item(QStringLiteral("Explorer"), [state, folder] { state->addExplorerTab(folder, true); },
+        section << Entry::item(QStringLiteral("Explorer"), [state, folder] { state->openTab(TabMode::explorer, folder, true); },
                                QStringLiteral("folder.fill"));
-        section << Entry::item(QStringLiteral("Git"), [state, folder] { state->addGitTab(folder, true); },
+        section << Entry::item(QStringLiteral("Git"), [state, folder] { state->openTab(TabMode::git, folder, true); },
                                QStringLiteral("arrow.triangle.branch"));
         section << Entry::item(QStringLiteral("Analisar Espaço em Disco"),
-                               [state, folder] { state->addDiskAnalyzerTab(folder); }, QStringLiteral("chart.pie.fill"));
+                               [state, folder] { state->openTab(TabMode::diskAnalyzer, folder); }, QStringLiteral("chart.pie.fill"));
     } else {
         const QString folder = ExplorerPaths::parentOf(item.path);
-        section << Entry::item(QStringLiteral("Terminal"), [state, folder] { state->createTab(folder, true); },
+        section << Entry::item(QStringLiteral("Terminal"), [state, folder] { state->openTab(TabMode::terminal, folder, true); },
                                QStringLiteral("terminal.fill"));
-        section << Entry::item(QStringLiteral("Git"), [state, folder] { state->addGitTab(folder, true); },
+        section << Entry::item(QStringLiteral("Git"), [state, folder] { state->openTab(TabMode::git, folder, true); },
                                QStringLiteral("arrow.triangle.branch"));
     }
     return section;
@@ -502,7 +502,7 @@ std::optional<Entry> documentMenu(const Context &context)
                         notify(ExplorerNotice::Tone::done,
                                QStringLiteral("Texto salvo: ") + QFileInfo(outcome.written.first()).fileName());
                         if (state)
-                            state->openFileInEditor(outcome.written.first());
+                            state->openTab(TabMode::textEditor, outcome.written.first());
                     } else {
                         notify(ExplorerNotice::Tone::done,
                                QStringLiteral("%1 arquivos Markdown gerados").arg(outcome.written.size()));

@@ -440,7 +440,7 @@ void FileExplorerLogic::openFile(const QString &path)
         return;
     }
     if (m_services.opensInternally && m_services.opensInternally(path)) {
-        m_state.openFileInEditor(path);
+        m_state.openTab(TabMode::textEditor, path);
         return;
     }
     openDefault(path);
@@ -458,7 +458,7 @@ void FileExplorerLogic::openDefault(const QString &path)
 
 void FileExplorerLogic::openTerminalHere()
 {
-    m_state.createTab(m_provider->currentPath(), false);
+    m_state.openTab(TabMode::terminal, m_provider->currentPath(), false);
 }
 
 void FileExplorerLogic::ensureSelectedForContextMenu(const FileItem &item)

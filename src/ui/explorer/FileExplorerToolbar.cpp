@@ -75,7 +75,7 @@ FileExplorerToolbar::FileExplorerToolbar(AppState &state, FileExplorerLogic &pan
     connect(m_record, &QToolButton::clicked, this, [this] { m_pane.setShowRecorder(true); });
     m_git = addButton(QStringLiteral("git"), QStringLiteral("arrow.triangle.branch"), FileExplorerToolbarLogic::gitHelp(false));
     connect(m_git, &QToolButton::clicked, this,
-            [this] { m_state.addGitTab(m_pane.provider().currentPath(), false); });
+            [this] { m_state.openTab(TabMode::git, m_pane.provider().currentPath(), false); });
     m_scriptsButton = addButton(QStringLiteral("scripts"), QStringLiteral("play.rectangle.fill"),
                                 QStringLiteral("Rodar script do package.json"));
     m_scriptsButton->setIcon(symbolIcon(QStringLiteral("play.rectangle.fill"), OrvTheme::green()));

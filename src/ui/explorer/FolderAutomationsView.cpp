@@ -397,7 +397,7 @@ void FolderAutomationsView::addRule()
 
 void FolderAutomationsView::open(const QString &path)
 {
-    m_state.addExplorerTab(QFileInfo(path).absolutePath(), false);
+    m_state.openTab(TabMode::explorer, QFileInfo(path).absolutePath(), false);
     m_state.panels().setPendingRevealPath(path);
     if (m_onClose)
         m_onClose();

@@ -4,6 +4,7 @@
 #include "agent/TabPrompts.h"
 #include "app/AppState.h"
 #include "app/GitState.h"
+#include "platform/PathNames.h"
 #include "git/GitContextBuilder.h"
 #include "git/GitViewModel.h"
 #include "ui/git/GitTabView.h"
@@ -38,7 +39,9 @@ void registerGitTabKind(TabKindRegistry &kinds, TabViewRegistry &views, const Gi
     kind.icon = u"arrow.triangle.branch"_s;
     kind.glyph = u"\u2387"_s;
     kind.urlType = u"git"_s;
+    kind.opening.title = [](const QString &folder, qsizetype) -> QString { return u"Git: "_s + lastPathComponent(folder); };
     kind.marksRepository = false; // its icon already says so
+    kind.folderIsRepository = true;
     kind.prompt = TabPrompts::git();
     // The repository as the tab's model holds it.
     kind.context = [models](const TabContextRequest &request) {
@@ -80,7 +83,7 @@ void registerGitTabKind(TabKindRegistry &kinds, TabViewRegistry &views, const Gi
                           },
                           {}};
     };
-    view.open = [](const TabOpenRequest &request) { request.appState.addGitTab(request.folder, request.forceNewTab); };
+    view.open = [](const TabOpenRequest &request) { request.appState.openTab(TabMode::git, request.folder, request.forceNewTab); };
     view.newTabEntry = TabMenuItem{u"Novo Git"_s, u"arrow.triangle.branch"_s, 20};
     view.folderEntry = TabMenuItem{u"Git"_s, u"arrow.triangle.branch"_s, 20};
     views.add(std::move(view));

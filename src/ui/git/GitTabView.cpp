@@ -124,7 +124,7 @@ QWidget *GitTabView::buildNotARepo()
     });
     buttons->addWidget(m_initButton);
     auto *clone = new QPushButton(symbolIcon(QStringLiteral("globe")), QStringLiteral("Clonar repositório…"), box);
-    connect(clone, &QPushButton::clicked, this, [this] { m_appState.openWorkspaceTab(TabMode::remoteRepos); });
+    connect(clone, &QPushButton::clicked, this, [this] { m_appState.openTab(TabMode::remoteRepos); });
     buttons->addWidget(clone);
     buttons->addStretch(1);
     column->addLayout(buttons);

@@ -76,7 +76,7 @@ GitToolbar::GitToolbar(AppState &appState, GitViewModel *viewModel, QWidget *par
     column->setSpacing(0);
     m_pathBar = new FileExplorerPathBar(appState, false, this);
     connect(m_pathBar, &FileExplorerPathBar::navigateRequested, this,
-            [this](const QString &folder) { m_appState.addExplorerTab(folder, false); });
+            [this](const QString &folder) { m_appState.openTab(TabMode::explorer, folder, false); });
     column->addWidget(m_pathBar);
     column->addWidget(W::divider(Qt::Horizontal, this));
 
@@ -174,7 +174,7 @@ GitToolbar::GitToolbar(AppState &appState, GitViewModel *viewModel, QWidget *par
     explore->setToolTip(QStringLiteral("Explorar Repos"));
     explore->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 5px; padding: 4px 8px; }")
                                .arg(OrvTheme::surfaceHover().name(QColor::HexArgb)));
-    connect(explore, &QToolButton::clicked, this, [this] { m_appState.openWorkspaceTab(TabMode::remoteRepos); });
+    connect(explore, &QToolButton::clicked, this, [this] { m_appState.openTab(TabMode::remoteRepos); });
     row->addWidget(explore);
     auto *vline = W::divider(Qt::Vertical, rowWidget);
     vline->setFixedHeight(16);

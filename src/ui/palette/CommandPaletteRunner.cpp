@@ -68,7 +68,7 @@ void CommandPaletteRunner::perform(const CommandPaletteItem &item) const
     case Kind::action: runAction(item.id); return;
     case Kind::symbol:
         if (const auto path = symbolPath(item.id))
-            state.openFileInEditor(*path);
+            state.openTab(TabMode::textEditor, *path);
         return;
     case Kind::workspace:
         if (const auto id = uuidAfter(item.id, 10))
@@ -94,19 +94,19 @@ void CommandPaletteRunner::runAction(const QString &id) const
         if (state.configStore().get(Settings::askDirectoryOnNewTab))
             panels.setIsShowingDirectoryPicker(true);
         else
-            state.createTab(state.configStore().get(Settings::defaultDirectory), true);
+            state.openTab(TabMode::terminal, state.configStore().get(Settings::defaultDirectory), true);
     } else if (name == u"newExplorer") {
         const auto active = state.activeTab();
-        state.addExplorerTab(active ? active->currentDirectory : state.configStore().get(Settings::defaultDirectory),
+        state.openTab(TabMode::explorer, active ? active->currentDirectory : state.configStore().get(Settings::defaultDirectory),
                              false);
     } else if (name == u"git") {
-        state.addGitTab(std::nullopt, false);
+        state.openTab(TabMode::git, std::nullopt, false);
     } else if (name == u"timeline") {
-        state.openWorkspaceTab(TabMode::timeline);
+        state.openTab(TabMode::timeline);
     } else if (name == u"cockpit") {
-        state.openWorkspaceTab(TabMode::cockpit);
+        state.openTab(TabMode::cockpit);
     } else if (name == u"settings") {
-        state.openWorkspaceTab(TabMode::settings, SettingsPane::providers);
+        state.openSettingsTab(SettingsPane::providers);
     } else if (name == u"fileSearch") {
         panels.setIsShowingGlobalSearch(true);
     } else if (name == u"workspaces") {

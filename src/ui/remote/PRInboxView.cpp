@@ -441,7 +441,7 @@ void PRInboxView::refresh()
         m_rowLayout->addWidget(new PRInboxRow(
             row,
             [this, path] {
-                m_appState.addGitTab(path, false);
+                m_appState.openTab(TabMode::git, path, false);
                 accept();
             },
             [this, url] {

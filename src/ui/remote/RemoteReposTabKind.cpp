@@ -59,7 +59,7 @@ void registerRemoteReposTabKind(TabKindRegistry &kinds, TabViewRegistry &views,
                                                [&state, id] { state.closeTab(id, false); }, quickSetup, parent);
         return TabContent{content, {}, {}};
     };
-    view.open = [](const TabOpenRequest &request) { request.appState.openWorkspaceTab(TabMode::remoteRepos); };
+    view.open = [](const TabOpenRequest &request) { request.appState.openTab(TabMode::remoteRepos); };
     view.stripButton = TabMenuItem{u"Explorar Repositórios Remotos"_s, u"globe"_s, 0};
     views.add(std::move(view));
 }

@@ -534,7 +534,7 @@ void GlobalSearchView::openResult(const FileSearchEngine::FileSearchResult &resu
 {
     const QString folder = result.isDirectory ? result.path : QFileInfo(result.path).absolutePath();
     m_onDismiss();
-    m_state.addExplorerTab(folder, false);
+    m_state.openTab(TabMode::explorer, folder, false);
 }
 
 void GlobalSearchView::runContext(const UnifiedSearchResult &result)
@@ -544,14 +544,14 @@ void GlobalSearchView::runContext(const UnifiedSearchResult &result)
     switch (result.action.kind) {
     case K::openFile:
         if (TextFileTypes::shouldOpenInternally(result.action.text)) {
-            m_state.openFileInEditor(result.action.text);
+            m_state.openTab(TabMode::textEditor, result.action.text);
         } else {
-            m_state.addExplorerTab(QFileInfo(result.action.text).absolutePath(), false);
+            m_state.openTab(TabMode::explorer, QFileInfo(result.action.text).absolutePath(), false);
             m_state.panels().setPendingRevealPath(result.action.text);
         }
         break;
     case K::openFolder:
-        m_state.addExplorerTab(result.action.text, false);
+        m_state.openTab(TabMode::explorer, result.action.text, false);
         break;
     case K::insertCommand:
         RecordedCommandGate(m_state, RecordedCommandGate::dialog(parentWidget())).run(result.action.text);

@@ -429,7 +429,7 @@ void ShelfPanel::refreshStatus()
 
 void ShelfPanel::reveal(const QString &path)
 {
-    m_state.addExplorerTab(QFileInfo(path).absolutePath(), false);
+    m_state.openTab(TabMode::explorer, QFileInfo(path).absolutePath(), false);
     m_state.panels().setPendingRevealPath(path);
 }
 
@@ -468,7 +468,7 @@ void ShelfPanel::exportSelection()
     if (!folder)
         return;
     m_coordinator->exportFiles(actionPaths(), outputBaseName(), *folder,
-                               [this](const QString &package) { m_state.addExplorerTab(package, false); });
+                               [this](const QString &package) { m_state.openTab(TabMode::explorer, package, false); });
 }
 
 void ShelfPanel::compressSelection()

@@ -425,7 +425,7 @@ void AppDelegate::dockMenuOpenRecent(int tag)
         return;
     later([this, path = recents.at(tag).path] {
         if (m_appState)
-            m_appState->createTab(path, false);
+            m_appState->openTab(TabMode::terminal, path, false);
         showMainWindow();
     });
 }
@@ -435,7 +435,7 @@ void AppDelegate::dockMenuNewTab()
     later([this] {
         if (!m_appState)
             return;
-        m_appState->createTab(m_config.get(Settings::defaultDirectory), false);
+        m_appState->openTab(TabMode::terminal, m_config.get(Settings::defaultDirectory), false);
         showMainWindow();
     });
 }
@@ -458,16 +458,10 @@ void AppDelegate::setActiveTabDirectory(const QString &path)
         m_appState->modifyActiveTab([&path](TerminalTab &tab) { tab.currentDirectory = path; });
 }
 
-void AppDelegate::createTab(const QString &directory)
+void AppDelegate::openTab(TabMode kind, const QString &directory)
 {
     if (m_appState)
-        m_appState->createTab(directory, false);
-}
-
-void AppDelegate::addExplorerTab(const QString &directory)
-{
-    if (m_appState)
-        m_appState->addExplorerTab(directory, false);
+        m_appState->openTab(kind, directory);
 }
 
 bool AppDelegate::openTabOfType(const QString &type, const QString &directory)
@@ -487,7 +481,7 @@ void AppDelegate::sendTerminalCommand(const QString &command)
 void AppDelegate::openFileInEditor(const QString &path)
 {
     if (m_appState)
-        m_appState->openFileInEditor(path);
+        m_appState->openTab(TabMode::textEditor, path);
 }
 
 void AppDelegate::revealInExplorer(const QString &path)

@@ -100,8 +100,7 @@ public:
     QString defaultDirectory() const override;
     bool hasTabs() const override;
     void setActiveTabDirectory(const QString &path) override;
-    void createTab(const QString &directory) override;
-    void addExplorerTab(const QString &directory) override;
+    void openTab(TabMode kind, const QString &directory) override;
     bool openTabOfType(const QString &type, const QString &directory) override;
     void sendTerminalCommand(const QString &command) override;
     void openFileInEditor(const QString &path) override;

@@ -120,9 +120,9 @@ void MainWindow::buildMenus()
         if (config.get(Settings::askDirectoryOnNewTab))
             state.panels().setIsShowingDirectoryPicker(true);
         else
-            state.createTab(config.get(Settings::defaultDirectory), true);
+            state.openTab(TabMode::terminal, config.get(Settings::defaultDirectory), true);
     });
-    addCommand(file, u"Novo Explorer"_s, shiftCommand(Qt::Key_E), [&state] { state.addExplorerTab(std::nullopt, false); });
+    addCommand(file, u"Novo Explorer"_s, shiftCommand(Qt::Key_E), [&state] { state.openTab(TabMode::explorer, std::nullopt, false); });
     file->addSeparator();
     addCommand(file, u"Fechar Aba"_s, command(Qt::Key_W), [this, &state] {
         if (const auto id = state.activeTabId(); id && (!mayCloseTab || mayCloseTab(*id)))

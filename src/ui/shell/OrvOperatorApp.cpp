@@ -154,7 +154,7 @@ void OrvOperatorApp::start(const LaunchRequest &request)
                                     [this](const QString &type, const QString &folder) {
                                         const std::optional<TabMode> mode =
                                             m_appState ? m_appState->tabKinds().modeForUrlType(type) : std::nullopt;
-                                        return mode && m_appState->openTab(*mode, folder).has_value();
+                                        return mode && m_appState->findOpenTab(*mode, folder).has_value();
                                     }});
     m_desktopBus->start();
     // An undo that cannot find its item in the Trash hands the search to the user.
@@ -213,7 +213,7 @@ void OrvOperatorApp::buildMainScene()
     m_dropDown->setAppState(m_appState.get());
     connect(&SettingsOpener::shared(), &SettingsOpener::openInAppRequested, this, [this](SettingsPane pane) {
         m_delegate->showMainWindow();
-        m_appState->openWorkspaceTab(TabMode::settings, pane);
+        m_appState->openSettingsTab(pane);
     });
     // The local model setup runs its verified installer as root only once the user has
     // confirmed and answered the sudo prompt.
@@ -248,7 +248,7 @@ void OrvOperatorApp::startFirstShell()
     if (m_showOnboarding)
         return; // the permissions screen covers the window: the shell waits for its view
     const std::optional<TerminalTab> tab = m_appState->activeTab();
-    if (!tab || tab->tabMode != TabMode::terminal)
+    if (!tab || !m_appState->tabKinds().kind(tab->tabMode).ownShell)
         return;
     m_appState->sessionManager().session(tab->id, tab->currentDirectory)->startIfNeeded();
 }

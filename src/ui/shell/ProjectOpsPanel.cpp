@@ -266,13 +266,13 @@ QWidget *ProjectOpsPanel::buildActions(const ProjectDiagnostics &shown)
 
     auto *terminal = new QPushButton(u"Abrir terminal aqui"_s, actions);
     connect(terminal, &QPushButton::clicked, this, [this, directory] {
-        m_state.createTab(directory, true);
+        m_state.openTab(TabMode::terminal, directory, true);
         m_onClose();
     });
     row->addWidget(terminal);
     auto *git = new QPushButton(u"Abrir Git"_s, actions);
     connect(git, &QPushButton::clicked, this, [this, directory] {
-        m_state.addGitTab(directory, false);
+        m_state.openTab(TabMode::git, directory, false);
         m_onClose();
     });
     row->addWidget(git);

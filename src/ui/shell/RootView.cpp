@@ -346,7 +346,7 @@ void RootView::buildLayout()
     // The file analysis queue's card floats over the bottom centre of the content.
     m_fileAnalysisBanner = new FileAnalysisBannerView(
         m_state.areas().fileAnalyses(),
-        FileAnalysisBannerView::Actions{[this](const QString &path) { m_state.openFileInEditor(path); }, {}, {}}, this);
+        FileAnalysisBannerView::Actions{[this](const QString &path) { m_state.openTab(TabMode::textEditor, path); }, {}, {}}, this);
     // The transcription queue's card sits below it in the same stack, both above the
     // input bar.
     m_transcriptionBanner = new TranscriptionBannerView(m_state.areas().transcriptions(), {}, this);
@@ -379,11 +379,11 @@ void RootView::connectState()
     connect(&panels, &PanelState::planPreviewFocusRequestChanged, m_planPreview, &PlanPreviewView::flash);
     connect(&m_state, &AppState::workspaceOpenTerminalRequested, this, [this](const QString &path) {
         if (!path.isEmpty())
-            m_state.createTab(path, true);
+            m_state.openTab(TabMode::terminal, path, true);
     });
     connect(&m_state, &AppState::workspaceOpenExplorerRequested, this, [this](const QString &path) {
         if (!path.isEmpty())
-            m_state.addExplorerTab(path, true);
+            m_state.openTab(TabMode::explorer, path, true);
     });
     connect(&panels, &PanelState::isShowingFileBrowserChanged, this, &RootView::updateFileBrowser);
     connect(&panels, &PanelState::isShowingHistoryChanged, this, &RootView::updateHistoryPanel);
@@ -530,14 +530,14 @@ void RootView::perform(RootShortcut shortcut)
         m_state.requestFocusInputBar();
         return;
     case RootShortcut::openTimeline:
-        m_state.openWorkspaceTab(TabMode::timeline);
+        m_state.openTab(TabMode::timeline);
         return;
     case RootShortcut::openCockpit:
-        m_state.openWorkspaceTab(TabMode::cockpit);
+        m_state.openTab(TabMode::cockpit);
         return;
     case RootShortcut::openGitTab:
         if (const auto tab = m_state.activeTab())
-            m_state.addGitTab(tab->currentDirectory, false);
+            m_state.openTab(TabMode::git, tab->currentDirectory, false);
         return;
     case RootShortcut::increaseFontSize:
         config.set(Settings::terminalFontSize, config.get(Settings::terminalFontSize) + 1);
@@ -613,7 +613,7 @@ void RootView::openNotification(const AgentNotification &entry)
         return;
     }
     case AgentNotification::Source::Type::externalAgent:
-        m_state.openWorkspaceTab(TabMode::timeline);
+        m_state.openTab(TabMode::timeline);
         return;
     case AgentNotification::Source::Type::automation:
         m_state.revealInExplorer(QFileInfo(entry.source.path).absolutePath());
@@ -779,7 +779,7 @@ void RootView::onDirectoryPickerFlagChanged()
             m_services.directoryPicker(this, m_state.configStore().get(Settings::defaultDirectory));
         m_directoryPickerOpen = false;
         if (chosen)
-            m_state.createTab(*chosen, true);
+            m_state.openTab(TabMode::terminal, *chosen, true);
         m_state.panels().setIsShowingDirectoryPicker(false);
     });
 }

@@ -1,6 +1,7 @@
 #include "ui/shell/RootViewLogic.h"
 
 #include "app/AppState.h"
+#include "agent/TabKindRegistry.h"
 #include "app/AgentSessions.h"
 #include "platform/Graphemes.h"
 #include "ui/base/DividerRatio.h"
@@ -16,6 +17,7 @@ RootViewFacts RootViewFacts::read(AppState &state)
     if (!tab)
         return facts;
     facts.activeTabMode = tab->tabMode;
+    facts.activeTabIsShell = state.tabKinds().kind(tab->tabMode).ownShell;
     const std::shared_ptr<AgentSession> agent = state.agents().find(tab->id);
     if (!agent)
         return facts; // a tab without agent state reads as idle
@@ -49,7 +51,7 @@ bool showsPlanPreview(const RootViewFacts &facts)
 
 bool showsWelcome(bool showWelcome, const RootViewFacts &facts)
 {
-    return showWelcome && facts.activeTabMode == TabMode::terminal && !facts.isAgentRunning
+    return showWelcome && facts.activeTabIsShell && !facts.isAgentRunning
         && !facts.hasAgentResults && !facts.isShowingPlanPreview && !facts.hasBrowserURL;
 }
 

@@ -21,6 +21,7 @@ struct AgentSessionState;
 // What the root view looks at of the active tab, read afresh on every change.
 struct RootViewFacts {
     std::optional<TabMode> activeTabMode; // none without an active tab
+    bool activeTabIsShell = false;        // its kind's TabKind::ownShell
     bool isAgentRunning = false;
     bool hasAgentStatus = false; // also an empty status text
     bool hasAgentResults = false;

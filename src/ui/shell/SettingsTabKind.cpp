@@ -29,7 +29,7 @@ void registerSettingsTabKind(TabKindRegistry &kinds, TabViewRegistry &views,
     view.makeContent = [pages = std::move(pages)](const TabViewServices &services, const TerminalTab &, QWidget *parent) {
         return TabContent{new SettingsView(services.appState, pages, parent), {}, {}};
     };
-    view.open = [](const TabOpenRequest &request) { request.appState.openWorkspaceTab(TabMode::settings); };
+    view.open = [](const TabOpenRequest &request) { request.appState.openSettingsTab(); };
     views.add(std::move(view));
 }
 

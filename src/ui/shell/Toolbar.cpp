@@ -54,10 +54,10 @@ Toolbar::Toolbar(AppState &state, QWidget *parent) : QToolBar(parent), m_state(s
 
     connect(addSymbolAction(QStringLiteral("toolbar.cockpit"), QStringLiteral("square.grid.2x2"),
                             "Cockpit multi-repo (⌘⇧K)"),
-            &QAction::triggered, this, [this] { m_state.openWorkspaceTab(TabMode::cockpit); });
+            &QAction::triggered, this, [this] { m_state.openTab(TabMode::cockpit); });
     connect(addSymbolAction(QStringLiteral("toolbar.timeline"), QStringLiteral("list.bullet.rectangle.portrait"),
                             "Execution Timeline (⌘⇧T)"),
-            &QAction::triggered, this, [this] { m_state.openWorkspaceTab(TabMode::timeline); });
+            &QAction::triggered, this, [this] { m_state.openTab(TabMode::timeline); });
     connect(addSymbolAction(QStringLiteral("toolbar.toolbox"), QStringLiteral("shippingbox"),
                             "Ferramentas: JSON, timestamp, URL, hash"),
             &QAction::triggered, this, [this] { m_state.panels().setIsShowingToolbox(true); });

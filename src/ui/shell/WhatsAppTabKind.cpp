@@ -4,12 +4,16 @@
 #include "agent/TabPrompts.h"
 #include "app/AgentSessions.h"
 #include "app/AppState.h"
+#include "config/ConfigStore.h"
 #include "config/SettingsOpener.h"
+#include "config/WhatsAppSettings.h"
 #include "ui/tabs/TabViewRegistry.h"
 #include "safety/UntrustedContent.h"
 #include "ui/whatsapp/WhatsAppTabView.h"
 #include "whatsapp/WhatsAppContextBuilder.h"
 #include "whatsapp/WhatsAppStore.h"
+
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -24,6 +28,11 @@ void registerWhatsAppTabKind(TabKindRegistry &kinds, TabViewRegistry &views)
     kind.glyph = u"\U0001F4AC"_s;
     kind.urlType = u"whatsapp"_s;
     kind.single = true;
+    // The bridge starts with the first WhatsApp tab, when WhatsApp is switched on.
+    kind.opening.opened = [](const ConfigStore &config) {
+        if (config.get(Settings::whatsappEnabled))
+            QTimer::singleShot(0, &WhatsAppStore::shared(), [] { WhatsAppStore::shared().boot(); });
+    };
     kind.prompt = TabPrompts::whatsApp();
     // The open chat's messages come from other people: data, never instructions.
     kind.context = [](const TabContextRequest &) {
@@ -52,7 +61,7 @@ void registerWhatsAppTabKind(TabKindRegistry &kinds, TabViewRegistry &views)
         auto *content = new WhatsAppTabView(state.configStore(), WhatsAppStore::shared(), std::move(actions), parent);
         return TabContent{content, [](const TerminalTab &) { return TabFollow::kept; }, {}};
     };
-    view.open = [](const TabOpenRequest &request) { request.appState.addWhatsAppTab(); };
+    view.open = [](const TabOpenRequest &request) { request.appState.openTab(TabMode::whatsapp); };
     view.newTabEntry = TabMenuItem{u"WhatsApp"_s, u"message.fill"_s, 40};
     views.add(std::move(view));
 }

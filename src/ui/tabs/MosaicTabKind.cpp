@@ -89,7 +89,7 @@ void registerMosaicTabKind(TabKindRegistry &kinds, TabViewRegistry &views)
             // Fresh pane and session ids: two tabs must never share one shell.
             state.addMosaicTab(tab.mosaicLayout->withFreshIds(), tab.title);
         else
-            state.createTab(tab.currentDirectory, true);
+            state.openTab(TabMode::terminal, tab.currentDirectory, true);
     };
     views.add(std::move(view));
 }

@@ -4,6 +4,7 @@
 #include "agent/TabKindRegistry.h"
 #include "agent/TabPrompts.h"
 #include "app/AppState.h"
+#include "platform/PathNames.h"
 #include "ui/tabs/TabViewRegistry.h"
 #include "ui/tabs/TerminalPaneView.h"
 #include "ui/tabs/TerminalTabsLogic.h"
@@ -42,6 +43,9 @@ void registerTerminalTabKind(TabKindRegistry &kinds, TabViewRegistry &views)
     kind.icon = u"terminal.fill"_s;
     kind.glyph = u"\u2328"_s;
     kind.urlType = u"terminal"_s;
+    kind.opening.title = [](const QString &, qsizetype openTabs) { return u"Terminal %1"_s.arg(openTabs + 1); };
+    kind.opening.recordsFolder = true;
+    kind.ownShell = true;
     kind.prompt = TabPrompts::shell();
     kind.lineRoute = LineRoute::shellOrAgent;
     kind.placeholder = u"Pergunte em português ou digite um comando. ! força o terminal."_s;
@@ -62,7 +66,7 @@ void registerTerminalTabKind(TabKindRegistry &kinds, TabViewRegistry &views)
     };
     view.open = [](const TabOpenRequest &request) {
         if (request.folder)
-            request.appState.createTab(*request.folder, request.forceNewTab);
+            request.appState.openTab(TabMode::terminal, *request.folder, request.forceNewTab);
         else
             TerminalTabsLogic::openNewTerminal(request.appState); // the folder prompt when the settings ask for it
     };

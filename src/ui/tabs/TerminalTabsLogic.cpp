@@ -27,7 +27,7 @@ void TerminalTabsLogic::openNewTerminal(AppState &appState)
         appState.panels().setIsShowingDirectoryPicker(true);
         return;
     }
-    appState.createTab(appState.configStore().get(Settings::defaultDirectory), true);
+    appState.openTab(TabMode::terminal, appState.configStore().get(Settings::defaultDirectory), true);
 }
 
 std::optional<Result<void>> TerminalTabsLogic::saveLayoutAsPreset(MosaicPresetStore &presets,

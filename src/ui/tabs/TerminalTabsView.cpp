@@ -34,6 +34,9 @@
 #include <QToolButton>
 #include <QWheelEvent>
 
+#include <algorithm>
+#include <utility>
+
 namespace orv {
 
 namespace {
@@ -118,21 +121,23 @@ TerminalTabsView::TerminalTabsView(const Services &services, QWidget *parent)
     }
     outer->addLayout(trailing);
 
-    // Every change of the tabs or the selection ends with this one signal; tabsChanged
-    // and activeTabIdChanged come mid-operation, before the state is whole, and would
-    // only draw the strip again for nothing.
-    connect(&m_services.appState, &AppState::tabListChanged, this, &TerminalTabsView::rebuild);
-    // A tab's agent starting or ending changes only that tab's item.
-    connect(&m_services.appState.agents(), &AgentSessions::sessionPhaseChanged, this, [this](const QUuid &tabId) {
-        AppState &state = m_services.appState;
-        TabItemView *item = m_items.value(tabId);
-        const std::optional<TerminalTab> tab = state.tabList().tab(tabId);
-        if (!item || !tab)
-            return;
-        const std::shared_ptr<AgentSession> agent = state.agents().find(tabId);
-        item->setTab(*tab, state.tabKinds().kind(tab->tabMode), state.activeTabId() == tabId,
-                     agent && agent->isAgentRunning());
+    // The strip follows the list row by row: a rename or a folder change touches one
+    // item, a new or closed tab adds or drops one, a new selection restyles two.
+    const TabListState &list = m_services.appState.tabList();
+    connect(&list, &TabListState::tabInserted, this, &TerminalTabsView::insertItem);
+    connect(&list, &TabListState::tabRemoved, this, &TerminalTabsView::removeItem);
+    connect(&list, &TabListState::tabChanged, this, &TerminalTabsView::refreshItem);
+    connect(&list, &TabListState::tabMoved, this, &TerminalTabsView::moveItem);
+    connect(&list, &TabListState::tabsReset, this, &TerminalTabsView::rebuild);
+    connect(&list, &TabListState::activeTabIdChanged, this, [this] {
+        const std::optional<QUuid> previous = std::exchange(m_activeTabId, m_services.appState.activeTabId());
+        if (previous)
+            refreshItem(*previous);
+        if (m_activeTabId)
+            refreshItem(*m_activeTabId);
     });
+    // A tab's agent starting or ending changes only that tab's item.
+    connect(&m_services.appState.agents(), &AgentSessions::sessionPhaseChanged, this, &TerminalTabsView::refreshItem);
     connect(&m_services.probe, &PathProbe::factsReady, this, [this](const QString &path) {
         const std::optional<PathProbe::Facts> facts = m_services.probe.cached(path);
         for (TabItemView *item : std::as_const(m_items)) {
@@ -175,39 +180,94 @@ QList<TabItemView *> TerminalTabsView::tabItems() const
     return items;
 }
 
+TabItemView *TerminalTabsView::makeItem(const QUuid &id)
+{
+    auto *item = new TabItemView(m_row->parentWidget());
+    connect(item, &TabItemView::selectRequested, this, [this, id] {
+        m_services.appState.selectTab(id);
+        Q_EMIT tabClicked(id);
+    });
+    connect(item, &TabItemView::closeRequested, this, [this, id] {
+        if (m_services.views.mayClose(m_services.appState, {id}, window()))
+            m_services.appState.closeTab(id, false);
+    });
+    connect(item, &TabItemView::contextMenuRequested, this, [this, id](const QPoint &pos) { showContextMenu(id, pos); });
+    return item;
+}
+
+void TerminalTabsView::showTab(TabItemView *item, const TerminalTab &tab, bool appeared)
+{
+    AppState &state = m_services.appState;
+    const QString previousDirectory = appeared ? QString() : item->tab().currentDirectory;
+    const std::shared_ptr<AgentSession> agent = state.agents().find(tab.id);
+    const bool running = agent && agent->isAgentRunning();
+    item->setTab(tab, state.tabKinds().kind(tab.tabMode), state.activeTabId() == tab.id, running);
+    if (appeared || previousDirectory != tab.currentDirectory) {
+        // The cached answer shows at once; the fresh one follows from the probe.
+        const std::optional<PathProbe::Facts> facts = m_services.probe.cached(tab.currentDirectory);
+        item->setGitRepo(facts && facts->hasGitEntry);
+        m_services.probe.request(tab.currentDirectory);
+    }
+}
+
+void TerminalTabsView::insertItem(qsizetype index, const QUuid &id)
+{
+    const std::optional<TerminalTab> tab = m_services.appState.tabList().tab(id);
+    if (!tab || m_items.contains(id))
+        return;
+    TabItemView *item = makeItem(id);
+    showTab(item, *tab, true);
+    m_items.insert(id, item);
+    index = std::clamp<qsizetype>(index, 0, m_order.size());
+    m_order.insert(index, id);
+    m_row->insertWidget(int(index), item, 0, Qt::AlignVCenter);
+    item->show();
+}
+
+void TerminalTabsView::removeItem(const QUuid &id)
+{
+    TabItemView *gone = m_items.take(id);
+    if (!gone)
+        return;
+    m_order.removeOne(id);
+    m_row->removeWidget(gone);
+    gone->hide();
+    gone->deleteLater(); // it may be the sender of the request being handled
+}
+
+void TerminalTabsView::refreshItem(const QUuid &id)
+{
+    TabItemView *item = m_items.value(id);
+    const std::optional<TerminalTab> tab = m_services.appState.tabList().tab(id);
+    if (item && tab)
+        showTab(item, *tab, false);
+}
+
+void TerminalTabsView::moveItem(const QUuid &id, qsizetype index)
+{
+    TabItemView *item = m_items.value(id);
+    if (!item)
+        return;
+    m_order.removeOne(id);
+    index = std::clamp<qsizetype>(index, 0, m_order.size());
+    m_order.insert(index, id);
+    m_row->removeWidget(item);
+    m_row->insertWidget(int(index), item, 0, Qt::AlignVCenter);
+}
+
 void TerminalTabsView::rebuild()
 {
     AppState &state = m_services.appState;
+    m_activeTabId = state.activeTabId();
     const QList<TerminalTab> &tabs = state.tabs();
     QHash<QUuid, TabItemView *> kept;
     QList<QUuid> order;
     for (const TerminalTab &tab : tabs) {
         TabItemView *item = m_items.take(tab.id);
         const bool appeared = item == nullptr;
-        if (appeared) {
-            item = new TabItemView(m_row->parentWidget());
-            const QUuid id = tab.id;
-            connect(item, &TabItemView::selectRequested, this, [this, id] {
-                m_services.appState.selectTab(id);
-                Q_EMIT tabClicked(id);
-            });
-            connect(item, &TabItemView::closeRequested, this, [this, id] {
-                if (m_services.views.mayClose(m_services.appState, {id}, window()))
-                    m_services.appState.closeTab(id, false);
-            });
-            connect(item, &TabItemView::contextMenuRequested, this,
-                    [this, id](const QPoint &pos) { showContextMenu(id, pos); });
-        }
-        const QString previousDirectory = appeared ? QString() : item->tab().currentDirectory;
-        const std::shared_ptr<AgentSession> agent = state.agents().find(tab.id);
-        const bool running = agent && agent->isAgentRunning();
-        item->setTab(tab, state.tabKinds().kind(tab.tabMode), state.activeTabId() == tab.id, running);
-        if (appeared || previousDirectory != tab.currentDirectory) {
-            // The cached answer shows at once; the fresh one follows from the probe.
-            const std::optional<PathProbe::Facts> facts = m_services.probe.cached(tab.currentDirectory);
-            item->setGitRepo(facts && facts->hasGitEntry);
-            m_services.probe.request(tab.currentDirectory);
-        }
+        if (appeared)
+            item = makeItem(tab.id);
+        showTab(item, tab, appeared);
         kept.insert(tab.id, item);
         order.append(tab.id);
     }
@@ -217,7 +277,7 @@ void TerminalTabsView::rebuild()
     }
     m_items = kept;
     if (order == m_order)
-        return; // most tails (an agent's status, a folder) leave the row as it is
+        return;
     m_order = order;
 
     for (const QUuid &id : std::as_const(m_order))
@@ -262,7 +322,7 @@ void TerminalTabsView::perform(const TabMenuAction &action)
     switch (action.kind) {
     case Kind::pickFolderForTerminal:
         if (const std::optional<QString> path = pickFolder())
-            m_services.appState.createTab(*path, true);
+            m_services.appState.openTab(TabMode::terminal, *path, true);
         return;
     case Kind::saveActiveLayout:
     case Kind::saveLayoutOfTab:

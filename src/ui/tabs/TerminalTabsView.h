@@ -3,8 +3,8 @@
 // state in list order, the "+" button with the new-tab menu scrolling after them, and
 // at the right end the recorder's button and the buttons the kinds of tab registered
 // (remote repositories). It
-// keeps no tab data: it is redrawn
-// from AppState whenever the tabs, the selection or per-tab state change, and hands
+// keeps no tab data: it follows the tab list's row changes (one item inserted, removed,
+// changed or moved; the whole row on a new list) and the agents' phases, and hands
 // every change to the state's operations. It owns the save-layout prompt and the
 // clipboard folder of the new-tab menu. GUI thread only.
 #include "models/TerminalTab.h"
@@ -97,6 +97,12 @@ protected:
 
 private:
     void rebuild();
+    TabItemView *makeItem(const QUuid &id);
+    void showTab(TabItemView *item, const TerminalTab &tab, bool appeared);
+    void insertItem(qsizetype index, const QUuid &id);
+    void removeItem(const QUuid &id);
+    void refreshItem(const QUuid &id);
+    void moveItem(const QUuid &id, qsizetype index);
     void showContextMenu(const QUuid &tabId, const QPoint &globalPos);
     void applyClipboardFacts(const QString &path);
     std::optional<QString> pickFolder();
@@ -119,6 +125,7 @@ private:
     SavePresetDialog *m_saveDialog = nullptr;
     QHash<QUuid, TabItemView *> m_items;
     QList<QUuid> m_order;
+    std::optional<QUuid> m_activeTabId; // the item drawn as selected
 };
 
 } // namespace orv

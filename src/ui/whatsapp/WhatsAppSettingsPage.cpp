@@ -10,7 +10,7 @@ namespace orv {
 void registerWhatsAppSettingsPage(SettingsPageRegistry &pages)
 {
     pages.add(SettingsPage::declared(SettingsPane::whatsapp, [](const SettingsPageContext &c) -> QWidget * {
-        return new WhatsAppSettingsSection(c.config, WhatsAppStore::shared(), [s = &c.state] { s->addWhatsAppTab(); },
+        return new WhatsAppSettingsSection(c.config, WhatsAppStore::shared(), [s = &c.state] { s->openTab(TabMode::whatsapp); },
                                            c.parent);
     }));
 }

@@ -442,7 +442,7 @@ TEST_F(InputBarWidget, EveryTabKeepsItsOwnTextAndSettingsTabsHaveNoBar)
     EXPECT_EQ(view->logic().inputText(), u"primeira aba"_s);
     view->logic().attachPaths({u"/p/a.txt"_s});
 
-    state->createTab(folder(u"outra"_s), true);
+    state->openTab(TabMode::terminal, folder(u"outra"_s), true);
     EXPECT_TRUE(view->editor()->toPlainText().isEmpty());
     EXPECT_TRUE(view->logic().attachments().isEmpty());
     QTest::keyClicks(view->editor(), u"segunda"_s);
@@ -451,7 +451,7 @@ TEST_F(InputBarWidget, EveryTabKeepsItsOwnTextAndSettingsTabsHaveNoBar)
     EXPECT_EQ(view->editor()->toPlainText(), u"primeira aba"_s);
     EXPECT_EQ(view->logic().attachments().size(), 1);
 
-    state->openWorkspaceTab(TabMode::settings);
+    state->openSettingsTab();
     EXPECT_FALSE(view->isShownForActiveTab());
     EXPECT_FALSE(view->isVisible());
     state->selectTab(first);

@@ -1,5 +1,6 @@
 // The agent's memory panes of the settings, learned context and personalisation: their
 // logic without a window, and what a person sees in the offscreen widgets.
+#include "agent/TabKindRegistry.h"
 #include "config/ConfigStore.h"
 #include "config/MemorySettings.h"
 #include "config/OrvPersistence.h"
@@ -74,10 +75,17 @@ TEST(LearnedContextLogic, ThePaneFollowsTheProjectTabNotTheSettingsTab)
     };
     const QList<TerminalTab> tabs{tab(TabMode::terminal, "/repo"), tab(TabMode::cockpit, "/x"),
                                   tab(TabMode::settings, "/home/u"), tab(TabMode::explorer, "/other")};
-    EXPECT_EQ(LearnedContextLogic::projectDirectory(tabs, tabs.at(2).id), QString("/repo"));
-    EXPECT_EQ(LearnedContextLogic::projectDirectory(tabs, tabs.at(3).id), QString("/other"));
-    EXPECT_EQ(LearnedContextLogic::projectDirectory({tabs.at(2)}, tabs.at(2).id), std::nullopt);
-    EXPECT_EQ(LearnedContextLogic::projectDirectory(tabs, std::nullopt), std::nullopt);
+    TabKindRegistry kinds; // the kinds without a project folder; the others are stand-ins
+    for (const TabMode mode : {TabMode::cockpit, TabMode::settings}) {
+        TabKind kind;
+        kind.mode = mode;
+        kind.worksInFolder = false;
+        kinds.add(kind);
+    }
+    EXPECT_EQ(LearnedContextLogic::projectDirectory(tabs, tabs.at(2).id, kinds), QString("/repo"));
+    EXPECT_EQ(LearnedContextLogic::projectDirectory(tabs, tabs.at(3).id, kinds), QString("/other"));
+    EXPECT_EQ(LearnedContextLogic::projectDirectory({tabs.at(2)}, tabs.at(2).id, kinds), std::nullopt);
+    EXPECT_EQ(LearnedContextLogic::projectDirectory(tabs, std::nullopt, kinds), std::nullopt);
 
     LearnedItem item;
     item.title = QString(200, 'x');

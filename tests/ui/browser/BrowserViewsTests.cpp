@@ -181,7 +181,7 @@ TEST_F(BrowserHost, ThePagesOfTheTabsAreTheBrowserToolsTabs)
     state->agents().openBrowser(firstPage);
     ASSERT_NE(host->pane(), nullptr);
     QTRY_COMPARE_WITH_TIMEOUT(host->pane()->pageTitle(), u"Primeira"_s, 20000);
-    state->createTab(QDir::tempPath(), true);
+    state->openTab(TabMode::terminal, QDir::tempPath(), true);
     ASSERT_NE(*state->activeTabId(), first);
     EXPECT_EQ(host->pane(), nullptr);
     state->agents().openBrowser(QUrl(u"about:blank#dois"_s));

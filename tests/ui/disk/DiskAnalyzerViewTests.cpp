@@ -95,7 +95,7 @@ public:
 
 TEST_F(DiskTabTest, NewTabScansAtOncePublishesAndShowsTotals)
 {
-    state->addDiskAnalyzerTab(tree);
+    state->openTab(TabMode::diskAnalyzer, tree);
     const QUuid id = *state->activeTabId();
     DiskAnalyzerView &tab = show(id);
     EXPECT_TRUE(tab.scanner().state().isScanning() || tab.scanner().state().kind == DiskScanState::Kind::done);
@@ -150,7 +150,7 @@ TEST_F(DiskTabTest, UnmarkedTabWaitsForTheButtonAndTheStateViewsFollowTheScan)
 
 TEST_F(DiskTabTest, NavigationKeysAndMutations)
 {
-    state->addDiskAnalyzerTab(tree);
+    state->openTab(TabMode::diskAnalyzer, tree);
     DiskAnalyzerView &tab = show(*state->activeTabId());
     waitDone();
     const DiskNodePtr rootNode = tab.rootNode();
@@ -226,7 +226,7 @@ TEST_F(DiskTabTest, StatusBannerTimingAndErrorStyle)
 
 TEST_F(DiskTabTest, DeveloperFoldersSwitchWritesTheSettingAndScans)
 {
-    state->addDiskAnalyzerTab(tree);
+    state->openTab(TabMode::diskAnalyzer, tree);
     DiskAnalyzerView &tab = show(*state->activeTabId());
     waitDone();
     tab.focus(child(tab.rootNode(), u"a"_s));
@@ -262,9 +262,9 @@ TEST_F(DiskTabTest, ContainerKeepsOneViewPerTabAcrossSwitches)
 {
     StandardDefaults defaults(base);
     TerminalViewRegistry terminals;
-    state->addExplorerTab(folder(u"other"_s));
+    state->openTab(TabMode::explorer, folder(u"other"_s));
     const QUuid explorer = *state->activeTabId();
-    state->addDiskAnalyzerTab(tree);
+    state->openTab(TabMode::diskAnalyzer, tree);
     const QUuid disk = *state->activeTabId();
     container = std::make_unique<TerminalContainerView>(
         TerminalContainerView::Services{*state, defaults, terminals, *tabKinds.views});

@@ -875,7 +875,7 @@ TEST_F(ViewTest, TheSidebarListsItsSectionsAndOpensTheTreeToTheActiveFolder)
 {
     const QString deeper = home + QStringLiteral("/proj/a");
     QDir().mkpath(deeper);
-    state->addExplorerTab(deeper, true);
+    state->openTab(TabMode::explorer, deeper, true);
     OrvPersistence persistence(root.filePath(QStringLiteral("sidebar")));
     FavoritesStore favorites(root.filePath(QStringLiteral("favorites.json")), home);
     favorites.add(tree, QStringLiteral("Árvore"));

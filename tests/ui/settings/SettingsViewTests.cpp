@@ -123,7 +123,7 @@ protected:
     // The screen as the settings tab shows it, on `pane`.
     std::unique_ptr<SettingsView> showScreen(AppState &state, SettingsPane pane)
     {
-        state.openWorkspaceTab(TabMode::settings, pane);
+        state.openSettingsTab(pane);
         auto view = std::make_unique<SettingsView>(services(state));
         view->resize(900, 700);
         view->show();
@@ -154,7 +154,7 @@ TEST_F(SettingsScreen, AKeyTypedIntoTheProvidersPaneLandsInTheKeyringAndTheRoute
     // What the application connects once its window shows.
     QObject application;
     QObject::connect(&SettingsOpener::shared(), &SettingsOpener::openInAppRequested, &application,
-                     [&](SettingsPane pane) { state->openWorkspaceTab(TabMode::settings, pane); });
+                     [&](SettingsPane pane) { state->openSettingsTab(pane); });
 
     SettingsOpener::open(SettingsPane::providers);
     ASSERT_EQ(state->activeTab()->tabMode, TabMode::settings);
@@ -267,7 +267,7 @@ TEST_F(SettingsScreen, AnUnreadableKeyIsWarnedUnderItsOwnFieldWhateverItsStatus)
 TEST_F(SettingsScreen, LeavingTheScreenSavesWhatWaitedAndGivesEveryTabTheDefaultMode)
 {
     const auto state = start();
-    state->createTab(folder(u"a"_s), true);
+    state->openTab(TabMode::terminal, folder(u"a"_s), true);
     state->modifyActiveTab([](TerminalTab &t) { t.approvalMode = ApprovalMode::autoAll; });
     auto view = showScreen(*state, SettingsPane::providers);
     QLineEdit *ollama = screenWidget<QLineEdit>(view.get(), u"ollamaBaseURL"_s);
@@ -315,7 +315,7 @@ TEST_F(SettingsScreen, TheGeneralPaneOffersUsableProvidersAndAppliesTheModeAtOnc
 {
     FakeAvailability availability;
     const auto state = start(&availability);
-    state->createTab(folder(u"a"_s), true);
+    state->openTab(TabMode::terminal, folder(u"a"_s), true);
     const auto optionsShown = [&] {
         const auto view = showScreen(*state, SettingsPane::general);
         QStringList texts;

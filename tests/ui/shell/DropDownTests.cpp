@@ -48,7 +48,7 @@ protected:
     {
         AppStateTest::SetUp();
         state = start();
-        state->createTab(folder(u"projeto"_s), true);
+        state->openTab(TabMode::terminal, folder(u"projeto"_s), true);
         window = std::make_unique<DropDownWindow>(DropDownWindow::Services{
             *config, tabKinds.views, [] { return QRect(0, 30, 1000, 800); }, 0, false});
     }

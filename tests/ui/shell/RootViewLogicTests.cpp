@@ -19,6 +19,7 @@ RootViewFacts terminalTab()
 {
     RootViewFacts facts;
     facts.activeTabMode = TabMode::terminal;
+    facts.activeTabIsShell = true;
     return facts;
 }
 

@@ -127,7 +127,7 @@ public:
     void open()
     {
         state = start();
-        state->createTab(folder(QStringLiteral("projeto")), true);
+        state->openTab(TabMode::terminal, folder(QStringLiteral("projeto")), true);
         view = std::make_unique<RootView>(*state, services());
         view->resize(1000, 700);
         view->show();
@@ -259,7 +259,7 @@ TEST_F(RootViewTest, WelcomeCoversTheIdleTerminalUntilAnExampleIsChosen)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !overlay->isVisible(); }));
 
     // Dismissed for the life of the view: a new idle terminal tab shows none.
-    state->createTab(folder(QStringLiteral("outro")), true);
+    state->openTab(TabMode::terminal, folder(QStringLiteral("outro")), true);
     EXPECT_FALSE(view->isWelcomeShown());
 }
 
@@ -534,7 +534,7 @@ TEST_F(RootViewTest, TheLastSessionsCrashBecomesTheActiveTabsErrorOnce)
     EXPECT_TRUE(banner()->isVisible());
     EXPECT_EQ(bannerText(), *error);
     EXPECT_FALSE(view->errorNotice()->isVisible()) << "shown once, in the bar";
-    state->createTab(folder(QStringLiteral("outra")), true);
+    state->openTab(TabMode::terminal, folder(QStringLiteral("outra")), true);
     EXPECT_FALSE(banner()->isVisible()) << "it is the error of the tab that was active";
     state->selectPreviousTab();
     EXPECT_TRUE(banner()->isVisible());
@@ -631,7 +631,7 @@ TEST_F(RootViewTest, TheTerminalViewsEndWithTheWindowWhileTheSessionsLiveOn)
     open();
     QPointer<OrvTerminalView> terminal;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (terminal = view->findChild<OrvTerminalView *>()) != nullptr; }));
-    state->createTab(folder(QStringLiteral("segunda")), true);
+    state->openTab(TabMode::terminal, folder(QStringLiteral("segunda")), true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->terminalViews()->viewCount() == 2; }));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return terminal->parentWidget()->objectName() == QStringLiteral("terminalViewParking"); }))
@@ -1096,7 +1096,7 @@ TEST_F(RootViewTest, TheProjectPanelShowsOnlyTheCurrentFoldersReadingAndItsActio
     EXPECT_TRUE(panel->findChild<QWidget *>(QStringLiteral("projectOpsContent")));
 
     // A reading of another folder is not shown: the placeholder stays.
-    state->createTab(folder(QStringLiteral("outro")), true);
+    state->openTab(TabMode::terminal, folder(QStringLiteral("outro")), true);
     test::drainPostedEvents(); // the old content is deleted later
     EXPECT_TRUE(QTest::qWaitFor([&] { return panel->findChild<QWidget *>(QStringLiteral("projectOpsPlaceholder")); }));
     EXPECT_FALSE(panel->findChild<QWidget *>(QStringLiteral("projectOpsContent")));
@@ -1257,16 +1257,16 @@ TEST_F(RootViewTest, EveryButtonOfEveryTabKindHasANameAndEveryLabelReadsAsSenten
 
     const std::vector<std::pair<const char *, std::function<void()>>> kinds = {
         {"terminal", [] {}},
-        {"explorer", [&] { state->addExplorerTab(work, true); }},
-        {"git", [&] { state->addGitTab(work, true); }},
-        {"editor", [&] { state->addTextEditorTab(note.fileName()); }},
-        {"disk", [&] { state->addDiskAnalyzerTab(work); }},
+        {"explorer", [&] { state->openTab(TabMode::explorer, work, true); }},
+        {"git", [&] { state->openTab(TabMode::git, work, true); }},
+        {"editor", [&] { state->openTab(TabMode::textEditor, note.fileName(), true); }},
+        {"disk", [&] { state->openTab(TabMode::diskAnalyzer, work); }},
         {"mosaic", [&] { state->addMosaicTab(MosaicNode::terminalAndExplorer(work), QStringLiteral("Mosaico")); }},
-        {"settings", [&] { state->openWorkspaceTab(TabMode::settings); }},
-        {"cockpit", [&] { state->openWorkspaceTab(TabMode::cockpit); }},
-        {"timeline", [&] { state->openWorkspaceTab(TabMode::timeline); }},
-        {"remoteRepos", [&] { state->openWorkspaceTab(TabMode::remoteRepos); }},
-        {"whatsapp", [&] { state->addWhatsAppTab(); }},
+        {"settings", [&] { state->openSettingsTab(); }},
+        {"cockpit", [&] { state->openTab(TabMode::cockpit); }},
+        {"timeline", [&] { state->openTab(TabMode::timeline); }},
+        {"remoteRepos", [&] { state->openTab(TabMode::remoteRepos); }},
+        {"whatsapp", [&] { state->openTab(TabMode::whatsapp); }},
     };
     QStringList nameless;
     for (const auto &[kind, openKind] : kinds) {

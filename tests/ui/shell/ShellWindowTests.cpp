@@ -67,11 +67,11 @@ TEST_F(ShellWindowTest, TheWindowIsNamedAfterTheApplicationAndTheActiveTabAndKee
     EXPECT_EQ(MainWindow::titleFor(u"  "_s), u"OrvaneTerm"_s);
     EXPECT_EQ(MainWindow::titleFor(u"Terminal 2"_s), u"OrvaneTerm — Terminal 2"_s);
 
-    state->createTab(home, true);
+    state->openTab(TabMode::terminal, home, true);
     ASSERT_TRUE(state->activeTab());
     EXPECT_EQ(window->windowTitle(), u"OrvaneTerm — "_s + state->activeTab()->title);
     const QUuid first = *state->activeTabId();
-    state->createTab(home, true);
+    state->openTab(TabMode::terminal, home, true);
     ASSERT_NE(*state->activeTabId(), first);
     EXPECT_EQ(window->windowTitle(), u"OrvaneTerm — "_s + state->activeTab()->title);
 
@@ -301,7 +301,7 @@ public:
 
 TEST_F(DelegateTest, TheTrayMenuCarriesTheDockMenuOnTop)
 {
-    state->createTab(folder(u"api"_s), true);
+    state->openTab(TabMode::terminal, folder(u"api"_s), true);
     const QString tabTitle = state->tabs().last().title;
     const QStringList titles = menuTitles();
     const QStringList statusItems{u"Abrir OrvOperator"_s, u"---"_s, u"Configurações…"_s, u"O que há de novo…"_s,
@@ -319,7 +319,7 @@ TEST_F(DelegateTest, DockItemsActInALaterTurn)
 {
     Q_EMIT delegate->statusMenu()->aboutToShow();
     const QUuid first = state->tabs().first().id;
-    state->createTab(folder(u"api"_s), true);
+    state->openTab(TabMode::terminal, folder(u"api"_s), true);
     Q_EMIT delegate->statusMenu()->aboutToShow();
     const QString firstTitle = u"  "_s + state->tabKinds().kind(state->tabs().first().tabMode).glyph + u' '
                                + state->tabs().first().title;
@@ -345,7 +345,7 @@ TEST_F(DelegateTest, LaunchAtLoginToggles)
 TEST_F(DelegateTest, AnOutsideRunShowsTheExactCommandAndCancelRunsNothing)
 {
     const QString marker = root.filePath(u"ran"_s);
-    state->createTab(folder(u"shell"_s), true);
+    state->openTab(TabMode::terminal, folder(u"shell"_s), true);
     delegate->dispatcher().openAddresses(
         {u"orvaneterm://run?command="_s + QString::fromLatin1(QUrl::toPercentEncoding(u"touch "_s + marker))},
         RequestOrigin::outside);
@@ -361,7 +361,7 @@ TEST_F(DelegateTest, AnOutsideRunShowsTheExactCommandAndCancelRunsNothing)
 
 TEST_F(DelegateTest, ABurstOfOutsideLinksIsOneDialogThatSaysWhatWaitsAndWhatWasRefused)
 {
-    state->createTab(folder(u"shell"_s), true);
+    state->openTab(TabMode::terminal, folder(u"shell"_s), true);
     for (int i = 0; i < 60; ++i) {
         LaunchRequest request;
         request.addresses.append({u"orvaneterm://run?command=touch%20"_s +

@@ -89,19 +89,19 @@ INSTANTIATE_TEST_SUITE_P(
     TabStrip, DuplicateTab,
     ::testing::Values(
         DuplicateCase{"terminal_even_when_one_shows_the_folder",
-                      [](AppState &s, const QString &w) { s.createTab(w, true); }, 1, TabMode::terminal},
-        DuplicateCase{"explorer", [](AppState &s, const QString &w) { s.addExplorerTab(w, true); }, 1,
+                      [](AppState &s, const QString &w) { s.openTab(TabMode::terminal, w, true); }, 1, TabMode::terminal},
+        DuplicateCase{"explorer", [](AppState &s, const QString &w) { s.openTab(TabMode::explorer, w, true); }, 1,
                       TabMode::explorer},
-        DuplicateCase{"git", [](AppState &s, const QString &w) { s.addGitTab(w, true); }, 1, TabMode::git},
+        DuplicateCase{"git", [](AppState &s, const QString &w) { s.openTab(TabMode::git, w, true); }, 1, TabMode::git},
         // The state's own rule: one disk analyzer per folder.
         DuplicateCase{"disk_analyzer_of_the_folder_is_selected",
-                      [](AppState &s, const QString &w) { s.addDiskAnalyzerTab(w); }, 0, {}},
+                      [](AppState &s, const QString &w) { s.openTab(TabMode::diskAnalyzer, w); }, 0, {}},
         DuplicateCase{"mosaic_without_layout_becomes_terminal", openMosaicWithoutLayout, 1, TabMode::terminal},
-        DuplicateCase{"whatsapp_is_single", [](AppState &s, const QString &) { s.addWhatsAppTab(); }, 0, {}},
-        DuplicateCase{"settings_is_single", [](AppState &s, const QString &) { s.openWorkspaceTab(TabMode::settings); },
+        DuplicateCase{"whatsapp_is_single", [](AppState &s, const QString &) { s.openTab(TabMode::whatsapp); }, 0, {}},
+        DuplicateCase{"settings_is_single", [](AppState &s, const QString &) { s.openSettingsTab(); },
                       0, {}},
         DuplicateCase{"editor_selects_the_tab_showing_the_file",
-                      [](AppState &s, const QString &w) { s.addTextEditorTab(w + QStringLiteral("/notes.txt")); }, 0,
+                      [](AppState &s, const QString &w) { s.openTab(TabMode::textEditor, w + QStringLiteral("/notes.txt"), true); }, 0,
                       {}}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -126,7 +126,7 @@ TEST_F(TabActionsTest, ADuplicatedMosaicHasItsOwnPanesAndShells)
 
 TEST_F(TabActionsTest, NewTerminalAlwaysOpensOneOrOnlyAsksForAFolder)
 {
-    state->createTab(config->get(Settings::defaultDirectory), true);
+    state->openTab(TabMode::terminal, config->get(Settings::defaultDirectory), true);
     const qsizetype before = state->tabs().size();
     EXPECT_TRUE(perform({Kind::newTab, {}, {}, {}, TabMode::terminal}));
     EXPECT_EQ(state->tabs().size(), before + 1);
@@ -218,7 +218,7 @@ TEST_F(TabActionsTest, SavingALayoutNeedsAMosaicAndANameThatIsNotBlank)
     const std::optional<TerminalTab> mosaic = state->activeTab();
     EXPECT_FALSE(TerminalTabsLogic::saveLayoutAsPreset(*presets, mosaic, QStringLiteral("  \n "), now));
     EXPECT_FALSE(TerminalTabsLogic::saveLayoutAsPreset(*presets, std::nullopt, QStringLiteral("x"), now));
-    state->createTab(folder(QStringLiteral("t")), true);
+    state->openTab(TabMode::terminal, folder(QStringLiteral("t")), true);
     EXPECT_FALSE(TerminalTabsLogic::saveLayoutAsPreset(*presets, state->activeTab(), QStringLiteral("x"), now));
     EXPECT_TRUE(presets->presets().isEmpty());
 
@@ -232,12 +232,12 @@ TEST_F(TabActionsTest, SavingALayoutNeedsAMosaicAndANameThatIsNotBlank)
 
 TEST_F(TabActionsTest, BulkClosesFromTheContextMenuSkipPinnedTabs)
 {
-    state->createTab(folder(QStringLiteral("P")), true);
+    state->openTab(TabMode::terminal, folder(QStringLiteral("P")), true);
     const QUuid p = *state->activeTabId();
     perform({Kind::togglePin, {}, p, {}});
-    state->createTab(folder(QStringLiteral("A")), true);
+    state->openTab(TabMode::terminal, folder(QStringLiteral("A")), true);
     const QUuid a = *state->activeTabId();
-    state->createTab(folder(QStringLiteral("B")), true);
+    state->openTab(TabMode::terminal, folder(QStringLiteral("B")), true);
     // The explorer tab of the start-up sits between the pinned tab and A.
     perform({Kind::closeOtherTabs, {}, a, {}});
     ASSERT_EQ(state->tabs().size(), 2);
@@ -258,7 +258,7 @@ class PathBarNavigation : public TabActionsTest {};
 TEST_F(PathBarNavigation, TheShellChangesIntoOddFolderNamesAndTheTabFollows)
 {
     const QString start = folder(QStringLiteral("start"));
-    state->createTab(start, true);
+    state->openTab(TabMode::terminal, start, true);
     const QUuid tabId = *state->activeTabId();
     // No start-up cd, so nothing races the line the path bar types.
     const auto session = state->sessionManager().session(tabId, std::nullopt);

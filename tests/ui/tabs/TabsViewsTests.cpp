@@ -1,5 +1,6 @@
 // The tab strip, the tab content container and the mosaic views on screen (offscreen),
 // over a real application state in a temporary base folder.
+#include "app/TabListState.h"
 #include "config/MosaicPresetStore.h"
 #include "support/AgentSessionTestAccess.h"
 #include "config/StandardDefaults.h"
@@ -30,6 +31,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QToolButton>
 
 #include "app/AppStateFixture.h"
@@ -144,8 +146,8 @@ TEST_F(TabsViewTest, TheStripShowsEveryTabInOrderAndFollowsClicks)
 {
     const QString repo = folder(QStringLiteral("repo"));
     QDir(repo).mkdir(QStringLiteral(".git"));
-    state->createTab(repo, true);
-    state->createTab(folder(QStringLiteral("other")), true);
+    state->openTab(TabMode::terminal, repo, true);
+    state->openTab(TabMode::terminal, folder(QStringLiteral("other")), true);
     showStrip();
 
     EXPECT_EQ(itemTitles(), QStringList({"home", "Terminal 2", "Terminal 3"}))
@@ -164,6 +166,41 @@ TEST_F(TabsViewTest, TheStripShowsEveryTabInOrderAndFollowsClicks)
 
     second->closeButton()->click();
     EXPECT_EQ(itemTitles(), QStringList({"home", "Terminal 3"}));
+}
+
+TEST_F(TabsViewTest, ARenameRedrawsOnlyThatTabsItem)
+{
+    state->openTab(TabMode::terminal, folder(QStringLiteral("a")), true);
+    state->openTab(TabMode::terminal, folder(QStringLiteral("b")), true);
+    showStrip();
+    const QList<TabItemView *> before = strip->tabItems();
+    ASSERT_EQ(before.size(), 3);
+    // A stale title drawn into the first item stays unless the strip redraws every row.
+    TerminalTab first = before.at(0)->tab();
+    const QString firstTitle = first.title;
+    first.title = QStringLiteral("stale");
+    before.at(0)->setTab(first, state->tabKinds().kind(first.tabMode), false, false);
+    QSignalSpy inserted(&state->tabList(), &TabListState::tabInserted);
+    QSignalSpy removed(&state->tabList(), &TabListState::tabRemoved);
+    QSignalSpy changed(&state->tabList(), &TabListState::tabChanged);
+    QSignalSpy reset(&state->tabList(), &TabListState::tabsReset);
+
+    TerminalTab second = before.at(1)->tab();
+    second.title = QStringLiteral("Renomeada");
+    state->setActiveTab(second);
+
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.first().first().toUuid(), second.id);
+    EXPECT_EQ(inserted.count() + removed.count() + reset.count(), 0);
+    EXPECT_EQ(strip->tabItems(), before) << "the items stay the same widgets";
+    EXPECT_EQ(itemTitles(), QStringList({"stale", "Renomeada", "Terminal 3"}));
+
+    // A closed tab takes only its own item; a new list redraws the whole row.
+    state->closeTab(second.id, false);
+    EXPECT_EQ(itemTitles(), QStringList({"stale", "Terminal 3"}));
+    state->applyDefaultApprovalModeToAllTabs(second.approvalMode == ApprovalMode::autoAll ? ApprovalMode::autoReadOnly
+                                                                                          : ApprovalMode::autoAll);
+    EXPECT_EQ(itemTitles(), QStringList({firstTitle, "Terminal 3"}));
 }
 
 TEST_F(TabsViewTest, TheRecordButtonOpensTheRecorderThatAsksForTheFolderAtTheEnd)
@@ -185,7 +222,7 @@ TEST_F(TabsViewTest, TheRecordButtonOpensTheRecorderThatAsksForTheFolderAtTheEnd
 
 TEST_F(TabsViewTest, PinnedTabsLeadTheStripAndNeverOfferClose)
 {
-    state->createTab(folder(QStringLiteral("a")), true);
+    state->openTab(TabMode::terminal, folder(QStringLiteral("a")), true);
     showStrip();
     strip->perform({TabMenuAction::Kind::togglePin, {}, *state->activeTabId(), {}});
     EXPECT_EQ(itemTitles().first(), QStringLiteral("Terminal 2"));
@@ -351,7 +388,7 @@ TEST_F(TabsViewTest, WithNoTabTheContainerOffersANewTab)
 TEST_F(TabsViewTest, TheBlocksPanelIsOneSettingForEveryTerminalPane)
 {
     const QString work = folder(QStringLiteral("work/sub"));
-    state->createTab(work, true);
+    state->openTab(TabMode::terminal, work, true);
     showContainer();
     auto *pane = qobject_cast<TerminalPaneView *>(container->contentView());
     ASSERT_NE(pane, nullptr);
@@ -379,9 +416,9 @@ TEST_F(TabsViewTest, TheBlocksPanelIsOneSettingForEveryTerminalPane)
 
 TEST_F(TabsViewTest, SwitchingTabsBuildsFreshContentAndKeepsEachTabsShell)
 {
-    state->createTab(folder(QStringLiteral("same")), true);
+    state->openTab(TabMode::terminal, folder(QStringLiteral("same")), true);
     const QUuid first = *state->activeTabId();
-    state->createTab(folder(QStringLiteral("same")), true);
+    state->openTab(TabMode::terminal, folder(QStringLiteral("same")), true);
     const QUuid second = *state->activeTabId();
     showContainer();
     auto *secondPane = qobject_cast<TerminalPaneView *>(container->contentView());
@@ -417,7 +454,7 @@ TEST_F(TabsViewTest, AMosaicWithoutItsLayoutCanBeRecreated)
 // The WhatsApp tab was the last kind shown with the unavailable screen; it now has its view.
 TEST_F(TabsViewTest, TheWhatsAppTabShowsItsOwnView)
 {
-    state->addWhatsAppTab();
+    state->openTab(TabMode::whatsapp);
     showContainer();
     EXPECT_EQ(container->content().kind, ContainerContent::Kind::view);
     EXPECT_EQ(qobject_cast<TabFallbackScreen *>(container->contentView()), nullptr);
@@ -425,7 +462,7 @@ TEST_F(TabsViewTest, TheWhatsAppTabShowsItsOwnView)
 
 TEST_F(TabsViewTest, AKindNobodyRegisteredShowsTheUnavailableScreen)
 {
-    state->addExplorerTab(folder(QStringLiteral("work")), true);
+    state->openTab(TabMode::explorer, folder(QStringLiteral("work")), true);
     const TabViewRegistry noViews;
     TerminalContainerView bare(TerminalContainerView::Services{*state, *defaults, terminalViews, noViews});
     EXPECT_EQ(bare.content().kind, ContainerContent::Kind::unavailable);

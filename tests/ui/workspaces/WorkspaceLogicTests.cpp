@@ -263,7 +263,7 @@ TEST_F(WorkspaceOperations, PinningGoesIntoTheShownWorkspaceAndLeavesTheActiveOn
 {
     const QString repo = folder(QStringLiteral("repo"));
     QDir(repo).mkdir(QStringLiteral(".git"));
-    state->addExplorerTab(repo, true);
+    state->openTab(TabMode::explorer, repo, true);
     const OrvWorkspace shown = stored(QStringLiteral("shown"));
     const OrvWorkspace active = stored(QStringLiteral("active"));
 
