@@ -7,6 +7,7 @@
 //   orv_bench_accessibility [--files N]
 //
 // The folder (N empty files, default 20 000) is made in a temporary folder and removed.
+#include "BenchHome.h"
 #include "app/AppState.h"
 #include "ui/explorer/ExplorerListView.h"
 #include "ui/explorer/FileExplorerLogic.h"
@@ -17,7 +18,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -54,11 +54,7 @@ void walkAccessible(QAccessibleInterface *node, WalkCount &count, int depth)
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + u"/data"_s).toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + u"/config"_s).toUtf8());
-    qputenv("XDG_CACHE_HOME", (home.path() + u"/cache"_s).toUtf8());
+    bench::BenchHome home;
     QApplication app(argc, argv);
 
     int files = 20'000;

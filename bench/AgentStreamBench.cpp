@@ -12,6 +12,7 @@
 //
 //   QT_QPA_PLATFORM=offscreen build/dev/bench/orv_bench_agent_stream [--every-view]
 //   DISPLAY=:27 build/dev/bench/orv_bench_agent_stream
+#include "BenchHome.h"
 #include "agent/AgentExecutor.h"
 #include "agent/DryRunPlanner.h"
 #include "app/AgentSessions.h"
@@ -30,7 +31,6 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -247,11 +247,7 @@ void runBench(AppState &state)
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
-    qputenv("XDG_CACHE_HOME", (home.path() + QStringLiteral("/cache")).toUtf8());
+    bench::BenchHome home;
     TimedApplication app(argc, argv);
     const bool everyView = QCoreApplication::arguments().contains(QStringLiteral("--every-view"));
     AppState state(AppState::sharedServices());

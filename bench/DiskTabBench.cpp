@@ -9,6 +9,7 @@
 // The tree (N files, default 1 000 000) is the one orv_bench_disk makes; it is made
 // under PATH (default /tmp/orv-disk-bench) when missing and removed at the end unless
 // --keep.
+#include "BenchHome.h"
 #include "DiskBenchTree.h"
 #include "app/AppState.h"
 #include "config/DiskInsightStore.h"
@@ -19,7 +20,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
@@ -91,11 +91,7 @@ private:
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + u"/data"_s).toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + u"/config"_s).toUtf8());
-    qputenv("XDG_CACHE_HOME", (home.path() + u"/cache"_s).toUtf8());
+    bench::BenchHome home;
     EventTimingApplication app(argc, argv);
 
     qint64 files = 1'000'000;

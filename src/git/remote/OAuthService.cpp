@@ -227,6 +227,26 @@ QString OAuthService::normalizeAzureOrganization(const QString &text, bool ignor
     return org;
 }
 
+RemoteResult<QString> OAuthService::checkToken(RemoteProviderType provider, const std::optional<QString> &organization,
+                                               const QString &token)
+{
+    return provider == RemoteProviderType::azureDevOps ? validateAzureToken(organization.value_or(QString()), token)
+                                                       : fetchGitHubUsername(token);
+}
+
+RemoteResult<std::pair<QString, QString>> OAuthService::awaitDeviceSignIn(const QString &clientId,
+                                                                         const DeviceCodeResponse &code,
+                                                                         const PollOptions &options)
+{
+    auto token = pollForToken(clientId, code.deviceCode, code.interval, options);
+    if (!token)
+        return std::unexpected(token.error());
+    auto user = fetchGitHubUsername(*token);
+    if (!user)
+        return std::unexpected(user.error());
+    return std::pair{*token, *user};
+}
+
 RemoteResult<QString> OAuthService::validateAzureToken(const QString &organization, const QString &token)
 {
     const QString org = normalizeAzureOrganization(organization, true);

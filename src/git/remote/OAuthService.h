@@ -20,6 +20,7 @@
 #include <expected>
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace orv {
 
@@ -77,6 +78,15 @@ public:
     [[nodiscard]] static RemoteResult<QString> fetchGitHubUsername(const QString &token);
     // Proves the personal access token on the organisation; the account name to show.
     [[nodiscard]] static RemoteResult<QString> validateAzureToken(const QString &organization, const QString &token);
+    // A pasted token proved with its service: GitHub's login, or the Azure DevOps answer
+    // on `organization` (which Azure DevOps needs).
+    [[nodiscard]] static RemoteResult<QString> checkToken(RemoteProviderType provider,
+                                                          const std::optional<QString> &organization,
+                                                          const QString &token);
+    // The device sign-in after its code was shown: the token once the user approves, and
+    // the login it belongs to; the first failure of either.
+    [[nodiscard]] static RemoteResult<std::pair<QString, QString>>
+    awaitDeviceSignIn(const QString &clientId, const DeviceCodeResponse &code, const PollOptions &options);
 
     // Trims, keeps what follows "<azure host>/" (letter case ignored when asked) and
     // what precedes the next "/".

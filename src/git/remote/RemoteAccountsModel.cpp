@@ -44,36 +44,6 @@ void RemoteAccountsModel::setShowingAddAccount(bool showing)
     Q_EMIT changed();
 }
 
-void RemoteAccountsModel::setNewAccountProvider(RemoteProviderType provider)
-{
-    m_newAccountProvider = provider;
-    Q_EMIT changed();
-}
-
-void RemoteAccountsModel::setNewAccountName(const QString &name)
-{
-    m_newAccountName = name;
-    Q_EMIT changed();
-}
-
-void RemoteAccountsModel::setNewAccountToken(const QString &token)
-{
-    m_newAccountToken = token;
-    Q_EMIT changed();
-}
-
-void RemoteAccountsModel::setNewAccountOrg(const QString &organization)
-{
-    m_newAccountOrg = organization;
-    Q_EMIT changed();
-}
-
-void RemoteAccountsModel::setAuthMethod(AddAccountAuthMethod method)
-{
-    m_authMethod = method;
-    Q_EMIT changed();
-}
-
 void RemoteAccountsModel::selectAccount(const RemoteAccount &account)
 {
     m_hub.setSelectedAccount(account);
@@ -83,13 +53,8 @@ void RemoteAccountsModel::selectAccount(const RemoteAccount &account)
 
 std::optional<QString> RemoteAccountsModel::registerAccount(const NewAccount &details)
 {
-    RemoteAccount account;
-    account.id = QUuid::createUuid();
-    account.provider = details.provider;
-    account.displayName = details.displayName;
-    account.username = details.username;
-    account.organization = details.organization;
-    account.isAuthenticated = true;
+    const RemoteAccount account =
+        RemoteAccount::signedIn(details.provider, details.displayName, details.username, details.organization);
     auto added = m_hub.oauth().addAccount(account, details.token);
     if (!added)
         return added.error();
@@ -134,10 +99,7 @@ void RemoteAccountsModel::addAccountWithToken()
     Q_EMIT changed();
     runRemoteTask(
         this,
-        [provider, token, organization] {
-            return provider == RemoteProviderType::azureDevOps ? OAuthService::validateAzureToken(*organization, token)
-                                                               : OAuthService::fetchGitHubUsername(token);
-        },
+        [provider, token, organization] { return OAuthService::checkToken(provider, organization, token); },
         [this, provider, token, organization, typedName](const RemoteResult<QString> &user) {
             if (!user) {
                 m_hub.showToast(user.error().description(), true);
@@ -186,8 +148,7 @@ void RemoteAccountsModel::startGitHubBrowserLogin()
     m_oauthUserCode.reset();
     Q_EMIT changed();
 
-    const QString clientId =
-        m_hub.services().githubClientId.isEmpty() ? RemoteHosts::githubClientId() : m_hub.services().githubClientId;
+    const QString clientId = m_hub.githubClientId();
     const auto fail = [this](const RemoteGitError &error) {
         m_isWaitingForOAuth = false;
         m_oauthError = QStringLiteral("Falha no login: ") + error.description();
@@ -202,23 +163,13 @@ void RemoteAccountsModel::startGitHubBrowserLogin()
                 return fail(code.error());
             m_oauthUserCode = code->userCode;
             Q_EMIT changed();
-            const QString scheme = code->verificationURL.scheme();
-            if ((scheme == QLatin1String("https") || scheme == QLatin1String("http")) && m_hub.services().openUrl)
-                m_hub.services().openUrl(code->verificationURL);
-            if (m_hub.services().copyText)
-                m_hub.services().copyText(code->userCode);
+            m_hub.presentDeviceCode(*code);
             runRemoteTask(
                 this,
-                [clientId, code = *code, cancel]() -> RemoteResult<std::pair<QString, QString>> {
+                [clientId, code = *code, cancel] {
                     OAuthService::PollOptions options;
                     options.cancel = cancel;
-                    auto token = OAuthService::pollForToken(clientId, code.deviceCode, code.interval, options);
-                    if (!token)
-                        return std::unexpected(token.error());
-                    auto user = OAuthService::fetchGitHubUsername(*token);
-                    if (!user)
-                        return std::unexpected(user.error());
-                    return std::pair{*token, *user};
+                    return OAuthService::awaitDeviceSignIn(clientId, code, options);
                 },
                 [this, generation, fail](const RemoteResult<std::pair<QString, QString>> &signedIn) {
                     if (generation != m_signInGeneration)
@@ -305,10 +256,7 @@ void RemoteAccountsModel::importDetectedAccount(const DetectedGitAccount &detect
     Q_EMIT changed();
     runRemoteTask(
         this,
-        [detected, azure] {
-            return azure ? OAuthService::validateAzureToken(*detected.organization, *detected.token)
-                         : OAuthService::fetchGitHubUsername(*detected.token);
-        },
+        [detected] { return OAuthService::checkToken(detected.provider, detected.organization, *detected.token); },
         [this, detected, azure](const RemoteResult<QString> &user) {
             if (!user) {
                 prefillFromDetected(detected);

@@ -2,6 +2,7 @@
 // Accounts and sign-in of the remote explorer: the account list, the current account,
 // the add-account form (pasted token, GitHub browser sign-in, Azure DevOps token), the
 // local identities and their import. GUI thread; `changed()` follows every field.
+#include "git/remote/ModelField.h"
 #include "git/remote/GitConfigScanner.h"
 #include "git/remote/RemoteRecords.h"
 #include "platform/Cancellation.h"
@@ -35,15 +36,15 @@ public:
     bool isShowingAddAccount() const { return m_isShowingAddAccount; }
     void setShowingAddAccount(bool showing); // closing clears the token field
     RemoteProviderType newAccountProvider() const { return m_newAccountProvider; }
-    void setNewAccountProvider(RemoteProviderType provider);
+    void setNewAccountProvider(RemoteProviderType type) { setModelField(*this, m_newAccountProvider, type); }
     QString newAccountName() const { return m_newAccountName; }
-    void setNewAccountName(const QString &name);
+    void setNewAccountName(const QString &name) { setModelField(*this, m_newAccountName, name); }
     QString newAccountToken() const { return m_newAccountToken; }
-    void setNewAccountToken(const QString &token);
+    void setNewAccountToken(const QString &token) { setModelField(*this, m_newAccountToken, token); }
     QString newAccountOrg() const { return m_newAccountOrg; }
-    void setNewAccountOrg(const QString &organization);
+    void setNewAccountOrg(const QString &org) { setModelField(*this, m_newAccountOrg, org); }
     AddAccountAuthMethod authMethod() const { return m_authMethod; }
-    void setAuthMethod(AddAccountAuthMethod method);
+    void setAuthMethod(AddAccountAuthMethod method) { setModelField(*this, m_authMethod, method); }
 
     bool isAuthenticating() const { return m_isAuthenticating; }
     bool isWaitingForOAuth() const { return m_isWaitingForOAuth; }

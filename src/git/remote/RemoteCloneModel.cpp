@@ -28,24 +28,6 @@ RemoteCloneModel::~RemoteCloneModel()
     m_cancel.cancel(); // a running git goes with the model
 }
 
-void RemoteCloneModel::setSelectedForClone(const QSet<QString> &ids)
-{
-    m_selectedForClone = ids;
-    Q_EMIT changed();
-}
-
-void RemoteCloneModel::setShowingCloneSheet(bool showing)
-{
-    m_isShowingCloneSheet = showing;
-    Q_EMIT changed();
-}
-
-void RemoteCloneModel::setCloneBasePath(const QString &path)
-{
-    m_cloneBasePath = path;
-    Q_EMIT changed();
-}
-
 void RemoteCloneModel::toggleCloneSelection(const QString &id)
 {
     if (!m_selectedForClone.remove(id))

@@ -1,6 +1,7 @@
 #pragma once
 // Cloning the ticked repositories of the current account into one folder, one at a
 // time, with the account's token. GUI thread; `changed()` follows every field.
+#include "git/remote/ModelField.h"
 #include "git/remote/RemoteRecords.h"
 #include "platform/Cancellation.h"
 
@@ -23,11 +24,11 @@ public:
     ~RemoteCloneModel() override;
 
     const QSet<QString> &selectedForClone() const { return m_selectedForClone; }
-    void setSelectedForClone(const QSet<QString> &ids);
+    void setSelectedForClone(const QSet<QString> &ids) { setModelField(*this, m_selectedForClone, ids); }
     bool isShowingCloneSheet() const { return m_isShowingCloneSheet; }
-    void setShowingCloneSheet(bool showing);
+    void setShowingCloneSheet(bool showing) { setModelField(*this, m_isShowingCloneSheet, showing); }
     QString cloneBasePath() const { return m_cloneBasePath; }
-    void setCloneBasePath(const QString &path);
+    void setCloneBasePath(const QString &path) { setModelField(*this, m_cloneBasePath, path); }
     const QList<CloneRequest> &cloneRequests() const { return m_cloneRequests; }
     bool isCloningInProgress() const { return m_isCloningInProgress; }
 

@@ -4,6 +4,7 @@
 #include "git/remote/OAuthService.h"
 #include "git/remote/RemoteAccountsModel.h"
 #include "git/remote/RemoteCloneModel.h"
+#include "git/remote/RemoteHTTP.h"
 #include "git/remote/RemoteRepoDetailModel.h"
 #include "git/remote/RemoteRepoListModel.h"
 #include "platform/TimerSource.h"
@@ -79,6 +80,20 @@ void RemoteExplorerViewModel::setShowingQuickSetup(bool showing)
 QString RemoteExplorerViewModel::homeFolder() const
 {
     return m_services.homeFolder.isEmpty() ? QDir::homePath() : m_services.homeFolder;
+}
+
+QString RemoteExplorerViewModel::githubClientId() const
+{
+    return m_services.githubClientId.isEmpty() ? RemoteHosts::githubClientId() : m_services.githubClientId;
+}
+
+void RemoteExplorerViewModel::presentDeviceCode(const DeviceCodeResponse &code) const
+{
+    const QString scheme = code.verificationURL.scheme();
+    if ((scheme == QLatin1String("https") || scheme == QLatin1String("http")) && m_services.openUrl)
+        m_services.openUrl(code.verificationURL);
+    if (m_services.copyText)
+        m_services.copyText(code.userCode);
 }
 
 } // namespace orv

@@ -26,6 +26,7 @@ class RemoteCloneModel;
 class RemoteRepoDetailModel;
 class TimerSource;
 struct DetectedGitAccount;
+struct DeviceCodeResponse;
 
 // What the model asks of the desktop and of the services it cannot own.
 struct RemoteExplorerServices {
@@ -84,6 +85,11 @@ public:
     void setDefaultClonePath(const std::optional<QString> &path) { m_defaultClonePath = path; }
 
     QString homeFolder() const;
+    // GitHub's OAuth client id: the services' own, else the build's.
+    QString githubClientId() const;
+    // A device sign-in's code for the user: its page opened (an http or https address
+    // only) and the code put on the clipboard.
+    void presentDeviceCode(const DeviceCodeResponse &code) const;
 
 Q_SIGNALS:
     void selectedAccountChanged();

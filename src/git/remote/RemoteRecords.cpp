@@ -34,6 +34,19 @@ QString icon(RemoteProviderType type)
 
 } // namespace RemoteProvider
 
+RemoteAccount RemoteAccount::signedIn(RemoteProviderType provider, const QString &displayName, const QString &username,
+                                      const std::optional<QString> &organization)
+{
+    RemoteAccount account;
+    account.id = QUuid::createUuid();
+    account.provider = provider;
+    account.displayName = displayName;
+    account.username = username;
+    account.organization = organization;
+    account.isAuthenticated = true;
+    return account;
+}
+
 QString RemoteAccount::tokenKey() const
 {
     return QStringLiteral("remote_token_") + id.toString(QUuid::WithoutBraces).toUpper();

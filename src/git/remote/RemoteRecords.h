@@ -34,6 +34,10 @@ struct RemoteAccount {
     std::optional<QString> organization;
     bool isAuthenticated = false;
 
+    // A new account (a new id) that has just signed in.
+    static RemoteAccount signedIn(RemoteProviderType provider, const QString &displayName, const QString &username,
+                                  const std::optional<QString> &organization);
+
     // The keyring item of the account's token: "remote_token_" + the upper-case UUID.
     QString tokenKey() const;
 

@@ -56,55 +56,24 @@ QString AutonomySettingsLogic::removeHelp(const QString &path)
     return u"Remover "_s + path;
 }
 
-QString AutonomySettingsLogic::writableTitle()
+QString AutonomySettingsLogic::text(Text which)
 {
-    return u"Escrita automática"_s;
-}
-
-QString AutonomySettingsLogic::writableIcon()
-{
-    return u"hand.raised.square"_s;
-}
-
-QString AutonomySettingsLogic::writableCaption()
-{
-    return u"Pastas onde o agente pode escrever sem pedir aprovação. Fora delas ele pergunta, mesmo no modo Auto."_s;
-}
-
-QString AutonomySettingsLogic::emptyTitle()
-{
-    return u"Nenhuma pasta declarada"_s;
-}
-
-QString AutonomySettingsLogic::emptyDetail()
-{
-    return u"O modo de aprovação da aba decide sozinho, como hoje. Ao declarar uma pasta, escrita fora dela passa a "
-           u"pedir aprovação."_s;
-}
-
-QString AutonomySettingsLogic::addButton()
-{
-    return u"Adicionar pasta…"_s;
-}
-
-QString AutonomySettingsLogic::removeAllButton()
-{
-    return u"Remover todas"_s;
-}
-
-QString AutonomySettingsLogic::rulesTitle()
-{
-    return u"O que nunca é automático"_s;
-}
-
-QString AutonomySettingsLogic::rulesIcon()
-{
-    return u"exclamationmark.shield"_s;
-}
-
-QString AutonomySettingsLogic::rulesCaption()
-{
-    return u"Vale em qualquer modo e em qualquer pasta."_s;
+    switch (which) {
+    case Text::writableTitle: return u"Escrita automática"_s;
+    case Text::writableIcon: return u"hand.raised.square"_s;
+    case Text::writableCaption:
+        return u"Pastas onde o agente pode escrever sem pedir aprovação. Fora delas ele pergunta, mesmo no modo Auto."_s;
+    case Text::emptyTitle: return u"Nenhuma pasta declarada"_s;
+    case Text::emptyDetail:
+        return u"O modo de aprovação da aba decide sozinho, como hoje. Ao declarar uma pasta, escrita fora dela passa "
+               u"a pedir aprovação."_s;
+    case Text::addButton: return u"Adicionar pasta…"_s;
+    case Text::removeAllButton: return u"Remover todas"_s;
+    case Text::rulesTitle: return u"O que nunca é automático"_s;
+    case Text::rulesIcon: return u"exclamationmark.shield"_s;
+    case Text::rulesCaption: return u"Vale em qualquer modo e em qualquer pasta."_s;
+    }
+    return {};
 }
 
 QStringList AutonomySettingsLogic::rules()

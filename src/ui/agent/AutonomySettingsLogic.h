@@ -42,16 +42,20 @@ public:
     static PickerRequest pickerRequest();
     static QString removeHelp(const QString &path);
 
-    static QString writableTitle();
-    static QString writableIcon();
-    static QString writableCaption();
-    static QString emptyTitle();
-    static QString emptyDetail();
-    static QString addButton();
-    static QString removeAllButton();
-    static QString rulesTitle();
-    static QString rulesIcon();
-    static QString rulesCaption();
+    // The page's fixed texts (headings, icons, captions, buttons).
+    enum class Text {
+        writableTitle,
+        writableIcon,
+        writableCaption,
+        emptyTitle,
+        emptyDetail,
+        addButton,
+        removeAllButton,
+        rulesTitle,
+        rulesIcon,
+        rulesCaption,
+    };
+    static QString text(Text which);
     // The four rules that no mode and no folder lifts, in order.
     static QStringList rules();
 

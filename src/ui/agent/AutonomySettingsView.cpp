@@ -50,11 +50,13 @@ AutonomySettingsView::AutonomySettingsView(ConfigStore &config, QWidget *parent)
     auto *scroll = new SettingsScroll(this);
     outer->addWidget(scroll);
 
-    m_writable = new SettingsSection(Logic::writableTitle(), Logic::writableIcon(), Logic::writableCaption(), this);
+    m_writable =
+        new SettingsSection(Logic::text(Logic::Text::writableTitle), Logic::text(Logic::Text::writableIcon),
+                            Logic::text(Logic::Text::writableCaption), this);
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
-    auto *add = new QPushButton(Logic::addButton(), m_writable);
-    m_removeAll = new QPushButton(Logic::removeAllButton(), m_writable);
+    auto *add = new QPushButton(Logic::text(Logic::Text::addButton), m_writable);
+    m_removeAll = new QPushButton(Logic::text(Logic::Text::removeAllButton), m_writable);
     buttons->addWidget(add);
     buttons->addWidget(m_removeAll);
     buttons->addStretch(1);
@@ -66,7 +68,9 @@ AutonomySettingsView::AutonomySettingsView(ConfigStore &config, QWidget *parent)
     });
     scroll->column()->addWidget(m_writable);
 
-    auto *rules = new SettingsSection(Logic::rulesTitle(), Logic::rulesIcon(), Logic::rulesCaption(), this);
+    auto *rules =
+        new SettingsSection(Logic::text(Logic::Text::rulesTitle), Logic::text(Logic::Text::rulesIcon),
+                            Logic::text(Logic::Text::rulesCaption), this);
     for (const QString &rule : Logic::rules()) {
         auto *row = new QHBoxLayout;
         row->setSpacing(8);
@@ -121,10 +125,12 @@ void AutonomySettingsView::rebuildFolders()
 
     if (m_logic.showsEmptyState()) {
         column->setSpacing(4);
-        auto *title = autonomyText(AutonomySettingsLogic::emptyTitle(), m_folders);
+        auto *title =
+            autonomyText(AutonomySettingsLogic::text(AutonomySettingsLogic::Text::emptyTitle), m_folders);
         title->setFont(scaledFont(font(), 13, QFont::Medium));
         title->setObjectName(QStringLiteral("autonomyEmptyTitle"));
-        auto *detail = autonomyText(AutonomySettingsLogic::emptyDetail(), m_folders);
+        auto *detail =
+            autonomyText(AutonomySettingsLogic::text(AutonomySettingsLogic::Text::emptyDetail), m_folders);
         detail->setWordWrap(true);
         detail->setFont(scaledFont(font(), 12));
         OrvTheme::setTextColor(detail, OrvTheme::textSecondary());

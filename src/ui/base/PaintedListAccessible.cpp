@@ -1,6 +1,7 @@
 #include "ui/base/PaintedListAccessible.h"
 
 #include "ui/base/AccessibleChildCache.h"
+#include "ui/base/AccessibleLeaf.h"
 
 #include <QAccessibleWidget>
 #include <QPointer>
@@ -13,20 +14,14 @@ namespace {
 class PaintedList;
 
 // One row: its index, read from the list each time it is asked.
-class PaintedRowItem final : public QAccessibleInterface, public QAccessibleActionInterface {
+class PaintedRowItem final : public AccessibleLeaf, public QAccessibleActionInterface {
 public:
     PaintedRowItem(PaintedList *list, int row) : m_list(list), m_row(row) {}
 
     bool isValid() const override;
-    QObject *object() const override { return nullptr; }
     QWindow *window() const override;
-    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
     QAccessibleInterface *parent() const override;
-    QAccessibleInterface *child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
     QString text(QAccessible::Text t) const override;
-    void setText(QAccessible::Text, const QString &) override {}
     QRect rect() const override;
     QAccessible::Role role() const override { return QAccessible::ListItem; }
     QAccessible::State state() const override;
@@ -126,7 +121,7 @@ QRect PaintedRowItem::rect() const
         return {};
     PaintedRows *rows = m_list->rows();
     const QRect local = rows->accessibleRowRect(m_row);
-    return QRect(rows->rowsWidget()->mapToGlobal(local.topLeft()), local.size());
+    return accessibleOnScreen(rows->rowsWidget(), local);
 }
 
 QAccessible::State PaintedRowItem::state() const
@@ -172,11 +167,7 @@ namespace PaintedListAccessible {
 
 void install()
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(paintedListFactory);
-        return true;
-    }();
-    (void)installed;
+    QAccessible::installFactory(paintedListFactory); // Qt keeps a factory once, however often it comes
 }
 
 void rowsChanged(QWidget *list)
@@ -198,11 +189,10 @@ void selectionChanged(QWidget *list)
     QAccessible::updateAccessibility(&within);
     if (!list->hasFocus())
         return;
-    if (PaintedList *face = listInterface(list)) {
-        if (QAccessibleInterface *focused = face->focusChild()) {
-            QAccessibleEvent focus(focused, QAccessible::Focus);
-            QAccessible::updateAccessibility(&focus);
-        }
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(list);
+    if (QAccessibleInterface *focused = face ? face->focusChild() : nullptr) {
+        QAccessibleEvent focus(focused, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
     }
 }
 

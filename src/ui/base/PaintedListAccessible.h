@@ -42,7 +42,8 @@ inline constexpr int kCachedRows = 256;
 void install();
 // Tells assistive technology that the rows changed (their number or their order).
 void rowsChanged(QWidget *list);
-// Tells it that the selection or the current row moved.
+// Tells it that the selection or the current row moved; serves any list whose interface
+// names its focused child.
 void selectionChanged(QWidget *list);
 // The row interfaces the list now holds (tests: creation stays lazy and bounded).
 int cachedRowCount(QWidget *list);

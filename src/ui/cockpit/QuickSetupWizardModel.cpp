@@ -4,13 +4,10 @@
 #include "git/remote/RemoteAccountsModel.h"
 #include "git/remote/RemoteClone.h"
 #include "git/remote/RemoteExplorerViewModel.h"
-#include "git/remote/RemoteHTTP.h"
+#include "git/remote/RemoteTask.h"
 #include "platform/PathText.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 
 using namespace Qt::StringLiterals;
 
@@ -18,21 +15,14 @@ namespace orv {
 
 namespace {
 
-// Runs `work` on the shared pool; `apply` runs on the GUI thread only while the model
+// Runs `work` on the remote pool; `apply` runs on the GUI thread only while the model
 // lives and its token is not cancelled.
 template <typename Work, typename Apply>
 void runThenApply(QuickSetupWizardModel *model, const CancellationToken &cancel, Work work, Apply apply)
 {
-    QPointer<QuickSetupWizardModel> guard(model);
-    (void)QtConcurrent::run([guard, cancel, work = std::move(work), apply = std::move(apply)]() mutable {
-        auto value = work();
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [guard, cancel, value = std::move(value), apply = std::move(apply)]() mutable {
-                if (guard && !cancel.isCancelled())
-                    apply(std::move(value));
-            },
-            Qt::QueuedConnection);
+    runRemoteTask(model, std::move(work), [cancel, apply = std::move(apply)](auto value) mutable {
+        if (!cancel.isCancelled())
+            apply(std::move(value));
     });
 }
 
@@ -51,42 +41,6 @@ QuickSetupWizardModel::QuickSetupWizardModel(RemoteExplorerViewModel &explorer, 
 QuickSetupWizardModel::~QuickSetupWizardModel()
 {
     m_cancel.cancel();
-}
-
-void QuickSetupWizardModel::setStep(QuickSetupStep step)
-{
-    m_step = step;
-    Q_EMIT changed();
-}
-
-void QuickSetupWizardModel::setRawURL(const QString &text)
-{
-    m_rawURL = text;
-    Q_EMIT changed();
-}
-
-void QuickSetupWizardModel::setAuthMethod(AuthMethod method)
-{
-    m_authMethod = method;
-    Q_EMIT changed();
-}
-
-void QuickSetupWizardModel::setPatInput(const QString &token)
-{
-    m_patInput = token;
-    Q_EMIT changed();
-}
-
-void QuickSetupWizardModel::setAzureOrgInput(const QString &organization)
-{
-    m_azureOrgInput = organization;
-    Q_EMIT changed();
-}
-
-void QuickSetupWizardModel::setClonePath(const QString &path)
-{
-    m_clonePath = path;
-    Q_EMIT changed();
 }
 
 QString QuickSetupWizardModel::nextButtonLabel() const
@@ -197,12 +151,7 @@ void QuickSetupWizardModel::authenticateWithPAT()
     Q_EMIT changed();
     runThenApply(
         this, m_cancel,
-        [parsed, token, organization]() -> RemoteResult<QString> {
-            // A GitHub token proves itself only with the user's login.
-            if (parsed.provider == RemoteProviderType::github)
-                return OAuthService::fetchGitHubUsername(token);
-            return OAuthService::validateAzureToken(*organization, token);
-        },
+        [parsed, token, organization] { return OAuthService::checkToken(parsed.provider, organization, token); },
         [this, token, organization](RemoteResult<QString> user) {
             m_isAuthenticating = false;
             if (!user) {
@@ -221,8 +170,7 @@ void QuickSetupWizardModel::startDeviceOAuth()
     m_isWaitingOAuth = true;
     m_authError.reset();
     Q_EMIT changed();
-    const QString clientId = m_explorer.services().githubClientId.isEmpty() ? RemoteHosts::githubClientId()
-                                                                             : m_explorer.services().githubClientId;
+    const QString clientId = m_explorer.githubClientId();
     const auto fail = [this](const RemoteGitError &error) {
         m_isWaitingOAuth = false;
         m_authError = u"Falha no login: "_s + error.description();
@@ -237,30 +185,18 @@ void QuickSetupWizardModel::startDeviceOAuth()
             }
             m_oauthUserCode = code->userCode;
             Q_EMIT changed();
-            if (m_explorer.services().openUrl)
-                m_explorer.services().openUrl(code->verificationURL);
-            if (m_explorer.services().copyText)
-                m_explorer.services().copyText(code->userCode);
+            m_explorer.presentDeviceCode(*code);
             OAuthService::PollOptions options;
             options.cancel = m_cancel;
             runThenApply(
                 this, m_cancel,
-                [clientId, code = *code, options]() -> std::pair<RemoteResult<QString>, RemoteResult<QString>> {
-                    auto token = OAuthService::pollForToken(clientId, code.deviceCode, code.interval, options);
-                    if (!token)
-                        return {token, std::unexpected(token.error())};
-                    return {token, OAuthService::fetchGitHubUsername(*token)};
-                },
-                [this, fail](std::pair<RemoteResult<QString>, RemoteResult<QString>> answer) {
-                    if (!answer.first) {
-                        fail(answer.first.error());
+                [clientId, code = *code, options] { return OAuthService::awaitDeviceSignIn(clientId, code, options); },
+                [this, fail](RemoteResult<std::pair<QString, QString>> signedIn) {
+                    if (!signedIn) {
+                        fail(signedIn.error());
                         return;
                     }
-                    if (!answer.second) {
-                        fail(answer.second.error());
-                        return;
-                    }
-                    addSignedInAccount(*answer.first, *answer.second, std::nullopt);
+                    addSignedInAccount(signedIn->first, signedIn->second, std::nullopt);
                 });
         });
 }
@@ -270,13 +206,8 @@ void QuickSetupWizardModel::addSignedInAccount(const QString &token, const QStri
 {
     if (!m_parsed)
         return;
-    RemoteAccount account;
-    account.id = QUuid::createUuid();
-    account.provider = m_parsed->provider;
-    account.displayName = RemoteProvider::displayName(account.provider) + u" - "_s + username;
-    account.username = username;
-    account.organization = organization;
-    account.isAuthenticated = true;
+    const RemoteAccount account = RemoteAccount::signedIn(
+        m_parsed->provider, RemoteProvider::displayName(m_parsed->provider) + u" - "_s + username, username, organization);
     // No account without its token: a refused store adds nothing and says why.
     if (const auto added = m_explorer.oauth().addAccount(account, token); !added) {
         m_isAuthenticating = false;

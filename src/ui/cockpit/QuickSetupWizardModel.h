@@ -5,6 +5,7 @@
 // Sign-ins and the clone run on worker threads; their answers reach only a wizard that
 // still exists, and one that was closed (cancel()) opens, copies and adds nothing. One
 // sign-in and one clone at a time. GUI thread.
+#include "git/remote/ModelField.h"
 #include "platform/Cancellation.h"
 #include "ui/cockpit/ParsedRepoURL.h"
 
@@ -31,22 +32,22 @@ public:
     RemoteExplorerViewModel &explorer() const { return m_explorer; }
     QuickSetupStep step() const { return m_step; }
     QString rawURL() const { return m_rawURL; }
-    void setRawURL(const QString &text);
+    void setRawURL(const QString &text) { setModelField(*this, m_rawURL, text); }
     const std::optional<ParsedRepoURL> &parsed() const { return m_parsed; }
     bool parseError() const { return m_parseError; }
     AuthMethod authMethod() const { return m_authMethod; }
-    void setAuthMethod(AuthMethod method);
+    void setAuthMethod(AuthMethod method) { setModelField(*this, m_authMethod, method); }
     QString patInput() const { return m_patInput; }
-    void setPatInput(const QString &token);
+    void setPatInput(const QString &token) { setModelField(*this, m_patInput, token); }
     QString azureOrgInput() const { return m_azureOrgInput; }
-    void setAzureOrgInput(const QString &organization);
+    void setAzureOrgInput(const QString &org) { setModelField(*this, m_azureOrgInput, org); }
     std::optional<QString> oauthUserCode() const { return m_oauthUserCode; }
     bool isWaitingOAuth() const { return m_isWaitingOAuth; }
     bool isAuthenticating() const { return m_isAuthenticating; }
     std::optional<QString> authError() const { return m_authError; }
     const std::optional<RemoteAccount> &existingAccount() const { return m_existingAccount; }
     QString clonePath() const { return m_clonePath; }
-    void setClonePath(const QString &path);
+    void setClonePath(const QString &path) { setModelField(*this, m_clonePath, path); }
     bool isCloning() const { return m_isCloning; }
     QString cloneProgress() const { return m_cloneProgress; }
     std::optional<QString> cloneError() const { return m_cloneError; }
@@ -75,7 +76,7 @@ Q_SIGNALS:
 
 private:
     void addSignedInAccount(const QString &token, const QString &username, const std::optional<QString> &organization);
-    void setStep(QuickSetupStep step);
+    void setStep(QuickSetupStep step) { setModelField(*this, m_step, step); }
 
     RemoteExplorerViewModel &m_explorer;
     QuickSetupStep m_step = QuickSetupStep::pasteURL;

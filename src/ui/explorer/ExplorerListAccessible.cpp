@@ -1,6 +1,8 @@
 #include "ui/explorer/ExplorerListAccessible.h"
 
 #include "ui/base/AccessibleChildCache.h"
+#include "ui/base/AccessibleLeaf.h"
+#include "ui/base/PaintedListAccessible.h"
 #include "ui/explorer/ExplorerListLogic.h"
 #include "ui/explorer/ExplorerListView.h"
 #include "ui/explorer/FileExplorerLogic.h"
@@ -48,20 +50,14 @@ private:
 };
 
 // One cell: the row and column it stands for, read from the list each time.
-class ListCell final : public QAccessibleInterface, public QAccessibleTableCellInterface {
+class ListCell final : public AccessibleLeaf, public QAccessibleTableCellInterface {
 public:
     ListCell(ListTable *table, int row, int column) : m_table(table), m_row(row), m_column(column) {}
 
     bool isValid() const override;
-    QObject *object() const override { return nullptr; }
     QWindow *window() const override;
-    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
     QAccessibleInterface *parent() const override;
-    QAccessibleInterface *child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
     QString text(QAccessible::Text t) const override;
-    void setText(QAccessible::Text, const QString &) override {}
     QRect rect() const override;
     QAccessible::Role role() const override { return QAccessible::Cell; }
     QAccessible::State state() const override;
@@ -373,7 +369,7 @@ QRect ListRow::rect() const
         return {};
     ExplorerListView *list = m_table->list();
     const QRect local = list->rowRect(m_row);
-    return QRect(list->viewport()->mapToGlobal(local.topLeft()), local.size());
+    return accessibleOnScreen(list->viewport(), local);
 }
 
 QAccessible::State ListRow::state() const
@@ -433,7 +429,7 @@ QRect ListCell::rect() const
     const QRect row = list->rowRect(m_row);
     const QList<QRect> cells = list->cellRects(row);
     const QRect local = m_column < cells.size() ? cells.at(m_column) : row;
-    return QRect(list->viewport()->mapToGlobal(local.topLeft()), local.size());
+    return accessibleOnScreen(list->viewport(), local);
 }
 
 QAccessible::State ListCell::state() const
@@ -470,11 +466,7 @@ namespace ExplorerListAccessible {
 
 void install()
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(listFactory);
-        return true;
-    }();
-    (void)installed;
+    QAccessible::installFactory(listFactory); // Qt keeps a factory once, however often it comes
 }
 
 void rowsChanged(ExplorerListView *list)
@@ -487,17 +479,7 @@ void rowsChanged(ExplorerListView *list)
 
 void selectionChanged(ExplorerListView *list)
 {
-    if (!QAccessible::isActive())
-        return;
-    QAccessibleEvent within(list, QAccessible::SelectionWithin);
-    QAccessible::updateAccessibility(&within);
-    if (!list->hasFocus())
-        return;
-    QAccessibleInterface *table = QAccessible::queryAccessibleInterface(list);
-    if (QAccessibleInterface *focused = table ? table->focusChild() : nullptr) {
-        QAccessibleEvent focus(focused, QAccessible::Focus);
-        QAccessible::updateAccessibility(&focus);
-    }
+    PaintedListAccessible::selectionChanged(list);
 }
 
 int cachedInterfaceCount(ExplorerListView *list)

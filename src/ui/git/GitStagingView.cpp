@@ -22,6 +22,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -187,9 +188,24 @@ GitStagingView::GitStagingView(GitViewModel *viewModel, GitMessageModelSource me
     : QWidget(parent), m_viewModel(viewModel), m_staging(viewModel ? &viewModel->staging() : nullptr), m_notices(notices), m_messageModel(std::move(messageModel))
 {
     W::fill(this, OrvTheme::bg());
-    auto *column = new QVBoxLayout(this);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    // The notice, the header and the lists scroll as one when a short tab cannot hold
+    // them all: the notice's wrapped text then shows whole instead of being cut off. The
+    // commit bar stays below, outside the scroll.
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("gitStagingScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *scrolled = new QWidget(scroll);
+    W::fill(scrolled, OrvTheme::bg());
+    auto *column = new QVBoxLayout(scrolled);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    scroll->setWidget(scrolled);
+    outer->addWidget(scroll, 1);
 
     // The repository's own programs, named once per set: the commands given here run
     // them. Plain text: names and commands come from the repository.
@@ -268,7 +284,7 @@ GitStagingView::GitStagingView(GitViewModel *viewModel, GitMessageModelSource me
     lists->addWidget(W::divider(Qt::Vertical, this));
     lists->addWidget(m_stagedPanel, 1);
     column->addLayout(lists, 1);
-    column->addWidget(W::divider(Qt::Horizontal, this));
+    outer->addWidget(W::divider(Qt::Horizontal, this));
 
     connect(m_unstagedPanel->wholeListButton(), &QToolButton::clicked, this, [this] {
         if (m_staging)
@@ -321,7 +337,7 @@ GitStagingView::GitStagingView(GitViewModel *viewModel, GitMessageModelSource me
     barColumn->addLayout(buttonRow);
     // The bar is never squeezed: the tab makes room for it (and two rows of each list).
     bar->setMinimumHeight(bar->sizeHint().height());
-    column->addWidget(bar);
+    outer->addWidget(bar);
 
     connect(m_message, &QLineEdit::textEdited, this, [this](const QString &text) {
         if (m_staging)

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+#include <QVarLengthArray>
 
 namespace orv {
 
@@ -31,6 +32,71 @@ protected:
         painter.fillPath(path, palette().color(QPalette::Base));
         painter.setPen(QPen(OrvTheme::border(), 0.5));
         painter.drawPath(path);
+    }
+};
+
+// A wrapped label (directly, inside a row or inside a widget of the row) holds no width of
+// its own: given only its size hint it wraps narrower than the card and is cut off below.
+bool holdsWrappedLabel(QLayoutItem *item)
+{
+    if (auto *label = qobject_cast<QLabel *>(item->widget()))
+        return label->wordWrap();
+    QLayout *inner = item->layout() ? item->layout() : item->widget() ? item->widget()->layout() : nullptr;
+    if (inner) {
+        for (int i = 0; i < inner->count(); ++i) {
+            if (holdsWrappedLabel(inner->itemAt(i)))
+                return true;
+        }
+    }
+    return false;
+}
+
+// The card's rows. Where a row grows (a field), every row that can takes the card's
+// width; where none does, the column keeps the width of its widest row, at the left. A
+// card with wrapped text is the exception: the text takes the card's width and every
+// other row keeps its own width at the left. Decided again whenever the layout is
+// invalidated, which also happens on each activation, so rows added or changed later are
+// placed the same way.
+class SettingsSectionRows final : public QVBoxLayout {
+public:
+    using QVBoxLayout::QVBoxLayout;
+
+    void invalidate() override
+    {
+        QVBoxLayout::invalidate();
+        struct Row {
+            bool grows = false;
+            bool bounded = false;
+            bool wrapped = false;
+        };
+        QVarLengthArray<Row, 16> rows(count());
+        bool anyGrows = false;
+        bool anyWrapped = false;
+        for (int i = 0; i < count(); ++i) {
+            QLayoutItem *item = itemAt(i);
+            Row &row = rows[i];
+            // A widget's own policy and maximum: its item would answer from a cache made
+            // under the alignment it had before.
+            if (const QWidget *widget = item->widget()) {
+                row.grows = widget->sizePolicy().expandingDirections() & Qt::Horizontal;
+                row.bounded = widget->maximumWidth() < QWIDGETSIZE_MAX;
+            } else {
+                item->setAlignment({}); // an aligned row never reports that it would grow
+                row.grows = item->expandingDirections() & Qt::Horizontal;
+                row.bounded = item->maximumSize().width() < QLAYOUTSIZE_MAX;
+            }
+            row.wrapped = holdsWrappedLabel(item);
+            anyGrows = anyGrows || (row.grows && !row.bounded);
+            anyWrapped = anyWrapped || row.wrapped;
+        }
+        const bool ownWidths = anyWrapped && !anyGrows;
+        setAlignment(anyGrows || anyWrapped ? Qt::AlignTop : Qt::AlignTop | Qt::AlignLeft);
+        for (int i = 0; i < count(); ++i) {
+            // A row that cannot grow (a field of a fixed width) stays aligned in a card
+            // as wide as the card: left unaligned, its maximum would narrow the column.
+            const bool spans = ownWidths ? rows[i].wrapped && !rows[i].bounded : !(anyGrows && rows[i].bounded);
+            itemAt(i)->setAlignment(spans ? Qt::Alignment() : Qt::AlignLeft);
+        }
     }
 };
 
@@ -60,7 +126,7 @@ SettingsSection::SettingsSection(const QString &title, const QString &icon, cons
     column->addLayout(header);
 
     auto *card = new SectionCard(this);
-    m_content = new QVBoxLayout(card);
+    m_content = new SettingsSectionRows(card);
     m_content->setContentsMargins(14, 14, 14, 14);
     m_content->setSpacing(12);
     m_content->setAlignment(Qt::AlignTop | Qt::AlignLeft);

@@ -15,6 +15,7 @@
 #include "git/GitViewModel.h"
 #include "integration/SpotlightIndexer.h"
 #include "support/HostileGitRepo.h"
+#include "ui/git/GitFileListView.h"
 #include "ui/git/GitStagingView.h"
 #include "ui/git/GitTabView.h"
 #include "ui/shell/AppDelegate.h"
@@ -217,6 +218,31 @@ TEST_F(HostileGitTab, TheNoticeShowsOncePerSetOfPrograms)
         ASSERT_TRUE(QTest::qWaitFor([&] { return view->stagingView()->programNotice()->isVisible(); }, 20000));
     }
     EXPECT_TRUE(repo.markers().isEmpty()) << ran();
+}
+
+// In a short tab the notice's wrapped text was cut off at the bottom: it shows whole, and
+// the staging area scrolls under it where the tab cannot hold everything.
+TEST_F(HostileGitTab, TheNoticeShowsWholeInAShortTab)
+{
+    state = start();
+    TerminalViewRegistry terminals;
+    GitViewModel model(repo.path());
+    GitTabView view(*state, terminals, &model, QUuid(), GitMessageModelSource{});
+    view.resize(700, 440); // a window of 900 by 620
+    view.show();
+    GitStagingView *staging = view.stagingView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return staging->programNotice()->isVisible() && !model.isLoading(); }, 20000));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QList<QLabel *> labels = staging->programNotice()->findChildren<QLabel *>();
+    ASSERT_TRUE(labels.contains(staging->programNoticeText()));
+    for (const QLabel *label : labels) {
+        if (label->wordWrap()) {
+            EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+        }
+    }
+    EXPECT_GE(staging->programNotice()->height(), staging->programNotice()->heightForWidth(staging->programNotice()->width()));
+    EXPECT_GE(staging->unstagedPanel()->list()->height(), 2 * staging->unstagedPanel()->list()->rowHeight());
+    EXPECT_GE(staging->commitButton()->height(), staging->commitButton()->sizeHint().height());
 }
 
 // The commit the user presses is git's commit, as in a terminal: the hooks run.

@@ -93,6 +93,21 @@ TEST_F(TranscriptionPane, EachChoiceIsWrittenAtOnce)
     EXPECT_EQ(stored("transcriptionEngine"), u"openai"_s);
 }
 
+// The note under the engine choice was laid out at its own size hint and cut off.
+TEST_F(TranscriptionPane, TheEngineNoteSpansItsCardAndShowsWhole)
+{
+    TranscriptionSettingsView pane(config, installer);
+    QSignalSpy refreshed(&installer, &LocalWhisperInstaller::refreshed);
+    pane.resize(300, 900); // narrow enough that the note wraps
+    pane.show();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    auto *note = child<QLabel>(pane, u"transcriptionEngineNote"_s);
+    EXPECT_EQ(note->width(), note->parentWidget()->width() - 2 * 14);
+    EXPECT_GT(note->heightForWidth(note->width()), note->fontMetrics().height()) << "the note wraps";
+    EXPECT_GE(note->height(), note->heightForWidth(note->width()));
+    EXPECT_TRUE(refreshed.wait(5000));
+}
+
 TEST_F(TranscriptionPane, RuntimeRowsFollowWhatTheInstallerFinds)
 {
     config.setText("transcriptionEngine", u"local"_s);

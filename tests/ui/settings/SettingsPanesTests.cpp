@@ -11,8 +11,10 @@
 #include "ui/settings/MCPServerFormView.h"
 #include "ui/settings/MCPSettingsLogic.h"
 #include "ui/settings/MCPSettingsView.h"
+#include "ui/settings/SettingsSection.h"
 
 #include <QCheckBox>
+#include <QHBoxLayout>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +23,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -113,6 +116,50 @@ TEST(FlowLayout, ChildrenWrapLikeWords)
     EXPECT_EQ(FlowLayout::compute({{150, 10}, {10, 20}}, 4, 100).positions.at(1), QPointF(0, 14));
     EXPECT_EQ(FlowLayout::compute({{10, 10}, {10, 20}, {10, 30}}, 4, 0).height, 68) << "width 0: one column";
     EXPECT_EQ(FlowLayout::compute({}, 4, 100).height, 0);
+}
+
+// A wrapped note given only its own size hint wrapped narrow and was cut off below, and a
+// button beside a wider row was stretched to it.
+TEST(SettingsSection, WrappedTextTakesTheCardsWidthAndControlsKeepTheirOwn)
+{
+    const QString longText = QStringLiteral("Roda no computador: o áudio não sai da máquina, mas a primeira vez "
+                                            "baixa o modelo e o FFmpeg, o que leva alguns minutos em conexões lentas.");
+    QWidget page;
+    auto *column = new QVBoxLayout(&page);
+    auto *section = new SettingsSection(QStringLiteral("Motor"), QStringLiteral("waveform"), QString(), &page);
+    column->addWidget(section);
+    column->addStretch(1);
+    auto *button = new QPushButton(QStringLiteral("Verificar"), section);
+    section->content()->addWidget(button);
+    auto *note = new QLabel(longText, section);
+    section->content()->addWidget(note);
+    note->setWordWrap(true); // after it was added: the card follows
+    auto *row = new QHBoxLayout;
+    auto *rowText = new QLabel(longText, section);
+    rowText->setWordWrap(true);
+    row->addWidget(new QLabel(QStringLiteral("•"), section));
+    row->addWidget(rowText);
+    section->content()->addLayout(row);
+    auto *field = new QLineEdit(section);
+    field->setFixedWidth(120);
+    section->content()->addWidget(field);
+
+    for (const int width : {360, 640}) {
+        page.resize(width, 700);
+        page.show();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QWidget *card = note->parentWidget();
+        const int inner = card->width() - 2 * 14;
+        EXPECT_EQ(note->width(), inner) << width;
+        EXPECT_GE(note->height(), note->heightForWidth(note->width())) << width;
+        EXPECT_EQ(rowText->geometry().right(), card->width() - 14 - 1) << width;
+        EXPECT_GE(rowText->height(), rowText->heightForWidth(rowText->width())) << width;
+        EXPECT_EQ(button->width(), button->sizeHint().width()) << width;
+        EXPECT_EQ(button->x(), 14) << width;
+        EXPECT_EQ(field->width(), 120) << width;
+        EXPECT_EQ(field->x(), 14) << width;
+        EXPECT_GE(card->height(), field->geometry().bottom() + 14) << width << ": nothing runs off the card";
+    }
 }
 
 TEST(MCPSettingsView, ServersAreAddedShownAndAnUnreadableListIsNeverWrittenOver)
