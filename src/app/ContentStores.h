@@ -6,7 +6,6 @@
 // by reference to whoever shows or changes them. The root builds one for the
 // application; a state made without one builds its own. GUI thread.
 #include <QString>
-
 #include <memory>
 
 namespace orv {

@@ -1,5 +1,4 @@
 #include "app/ContentStores.h"
-
 #include "config/ConfigStore.h"
 #include "config/DiskInsightStore.h"
 #include "config/MosaicPresetStore.h"
@@ -41,7 +40,10 @@ protected:
     ConfigStore config{persistence, secrets};
     SharedDefaults sharedDefaults{root.filePath(u"group"_s), writer};
 
-    ContentStores::Services services() { return {persistence, config, sharedDefaults, root.filePath(u"home"_s)}; }
+    ContentStores::Services services()
+    {
+        return {persistence, config, sharedDefaults, root.filePath(u"home"_s)};
+    }
 };
 
 // Each store reads the file the application has always kept it in.
@@ -69,7 +71,8 @@ TEST_F(ContentStoresTest, EachStoreIsBuiltOverItsOwnFileOfTheBaseFolder)
     };
     for (const auto &c : cases)
         EXPECT_EQ(c.actual, base + u'/' + c.name);
-    EXPECT_FALSE(stores.routines().routines().isEmpty()) << "the starter routines are written on the first run";
+    EXPECT_FALSE(stores.routines().routines().isEmpty())
+        << "the starter routines are written on the first run";
 }
 
 // A store the caller already holds is the one handed out: two on one file would each
@@ -108,7 +111,8 @@ TEST_F(ContentStoresTest, AFileMovedByTheOperationCentreTakesItsShelfEntryAlong)
     ASSERT_TRUE(QDir().mkpath(to));
     ASSERT_EQ(stores.shelf().add({from}, std::nullopt), 1);
     ASSERT_TRUE(stores.fileOperations().enqueue(FileOperationKind::move, {from}, to));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return stores.shelf().items().first().path == to + u"/a.txt"_s; }, 15000))
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return stores.shelf().items().first().path == to + u"/a.txt"_s; }, 15000))
         << stores.shelf().items().first().path.toStdString();
 }
 
