@@ -9,6 +9,11 @@
 // The folder (N empty files, default 20 000) is made in a temporary folder and removed.
 #include "BenchHome.h"
 #include "app/AppState.h"
+#include "app/ContentStores.h"
+#include "config/ConfigStore.h"
+#include "config/OrvPersistence.h"
+#include "config/SharedDefaults.h"
+#include "platform/AppPaths.h"
 #include "ui/explorer/ExplorerListView.h"
 #include "ui/explorer/FileExplorerLogic.h"
 #include "ui/explorer/FileExplorerView.h"
@@ -70,7 +75,9 @@ int main(int argc, char **argv)
         (void)file.open(QIODevice::WriteOnly);
     }
 
-    AppState state(AppState::sharedServices());
+    ContentStores contents(ContentStores::Services{OrvPersistence::shared(), ConfigStore::shared(),
+                                                   SharedDefaults::shared(), AppPaths::homeDirectory()});
+    AppState state(AppState::sharedServices(contents));
     FileExplorerView view(state, folder);
     view.resize(1200, 800);
     view.show();

@@ -17,8 +17,13 @@
 #include "agent/DryRunPlanner.h"
 #include "app/AgentSessions.h"
 #include "app/AppState.h"
+#include "app/ContentStores.h"
 #include "config/ConfigStore.h"
+#include "config/OrvPersistence.h"
+#include "config/SharedDefaults.h"
+#include "config/StoreWriter.h"
 #include "models/ApprovedPlanEnvelope.h"
+#include "platform/AppPaths.h"
 #include "support/AgentSessionTestAccess.h"
 #include "ui/agent/AgentRunSink.h"
 #include "ui/agent/ExecutionTimelineView.h"
@@ -115,7 +120,8 @@ void streamBench(AppState &state, bool everyView)
 {
     AgentRunSink sink(state.agents());
     const QUuid tabId = *state.activeTabId();
-    ExecutionLogStore log(QDir::temp().filePath(QStringLiteral("orv-bench-log")));
+    StoreWriter writer;
+    ExecutionLogStore log(QDir::temp().filePath(QStringLiteral("orv-bench-log")), writer);
     RollbackStore rollback(QDir::temp().filePath(QStringLiteral("orv-bench-rollback")));
     QWidget window;
     auto *column = new QVBoxLayout(&window);
@@ -250,7 +256,9 @@ int main(int argc, char **argv)
     bench::BenchHome home;
     TimedApplication app(argc, argv);
     const bool everyView = QCoreApplication::arguments().contains(QStringLiteral("--every-view"));
-    AppState state(AppState::sharedServices());
+    ContentStores contents(ContentStores::Services{OrvPersistence::shared(), ConfigStore::shared(),
+                                                   SharedDefaults::shared(), AppPaths::homeDirectory()});
+    AppState state(AppState::sharedServices(contents));
     state.openTab(TabMode::terminal, home.path(), true);
     streamBench(state, everyView);
     runBench(state);

@@ -12,9 +12,14 @@
 #include "BenchHome.h"
 #include "DiskBenchTree.h"
 #include "app/AppState.h"
+#include "app/ContentStores.h"
+#include "config/ConfigStore.h"
 #include "config/DiskInsightStore.h"
+#include "config/OrvPersistence.h"
+#include "config/SharedDefaults.h"
 #include "config/StoreWriter.h"
 #include "disk/DiskScanService.h"
+#include "platform/AppPaths.h"
 #include "ui/disk/DiskAnalyzerView.h"
 
 #include <QApplication>
@@ -116,7 +121,9 @@ int main(int argc, char **argv)
                     double(clock.elapsed()) / 1000.0, qPrintable(tree));
     }
 
-    AppState state(AppState::sharedServices());
+    ContentStores contents(ContentStores::Services{OrvPersistence::shared(), ConfigStore::shared(),
+                                                   SharedDefaults::shared(), AppPaths::homeDirectory()});
+    AppState state(AppState::sharedServices(contents));
     StoreWriter writer;
     DiskInsightStore insights(home.filePath(u"insights.json"_s), 250, writer);
     // A real tab, so that the finished scan publishes its snapshot for the prompts.

@@ -3,6 +3,7 @@
 // files must not be slowed down by its recovery journal, which is rewritten after
 // every item. The copy batch runs three ways: without journal or timeline, with the
 // journal, and with journal and timeline; the differences are their cost.
+#include "config/StoreWriter.h"
 #include "files/FileItemProvider.h"
 #include "files/FileOperationCenter.h"
 #include "platform/AtomicFile.h"
@@ -77,6 +78,7 @@ BENCHMARK(BM_ListFolderOf100kEntries)->Unit(benchmark::kMillisecond)->Iterations
 static void BM_CopyBatchOf10kFiles(benchmark::State &state)
 {
     static QTemporaryDir dir;
+    static StoreWriter writer;
     static const QString source = dir.filePath(QStringLiteral("src"));
     static const bool made = (makeFiles(source, 10000, QByteArray(64, 'x')), true);
     (void)made;
@@ -94,8 +96,8 @@ static void BM_CopyBatchOf10kFiles(benchmark::State &state)
             (void)writeFileAtomically(journal, "not json");
         std::unique_ptr<ExecutionLogStore> timeline;
         if (mode == 2)
-            timeline = std::make_unique<ExecutionLogStore>(run.filePath(QStringLiteral("log")));
-        FileOperationCenter center(journal, timeline.get());
+            timeline = std::make_unique<ExecutionLogStore>(run.filePath(QStringLiteral("log")), writer);
+        FileOperationCenter center(journal, timeline.get(), {}, writer);
         const QString destination = run.filePath(QStringLiteral("dst-%1").arg(round++));
         QDir().mkpath(destination);
         state.ResumeTiming();

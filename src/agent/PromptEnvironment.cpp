@@ -45,7 +45,8 @@ PromptEnvironment PromptEnvironment::standard(const PersonalizationServices &per
         return EncodedImage{image->mime, image->base64};
     };
     environment.scratch = AgentScratchStore::shared();
-    environment.findSkill = skillLookup(SkillStore::shared());
+    if (personalization.skills)
+        environment.findSkill = skillLookup(*personalization.skills);
     return environment;
 }
 

@@ -65,7 +65,7 @@ struct PromptEnvironment {
     // missing-tool catalogue, the user's personalisation and memories from the stores of
     // `personalization` (none when it is incomplete), the image encoder, the history
     // setting of ConfigStore::shared() and the scratch folder of the base folder, the
-    // skills of SkillStore::shared(). The tab kinds stay empty until the application sets
+    // skills of `personalization`. The tab kinds stay empty until the application sets
     // its own.
     static PromptEnvironment standard(const PersonalizationServices &personalization);
     // A findSkill over `store`, which must outlive the environment.

@@ -12,6 +12,7 @@
 #include "app/AgentSessions.h"
 #include "app/AppState.h"
 #include "app/AreaServices.h"
+#include "app/ContentStores.h"
 #include "app/EditorState.h"
 #include "app/GitState.h"
 #include "app/HistoryState.h"
@@ -74,6 +75,7 @@ AgentSessionServices agentSessionServices(AppState &state, const AgentBackends &
         return buildFullAgentContext(*app, tab, request, mcp);
     };
     s.personalization = state.areas().personalization();
+    s.personalization.skills = &state.contents().skills();
     s.router = [app, tools = backends.planningTools, personalization = s.personalization] {
         PromptEnvironment environment = PromptEnvironment::standard(personalization);
         environment.tabKinds = app->sharedTabKinds();

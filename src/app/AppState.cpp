@@ -8,6 +8,7 @@
 #include "app/AgentNotificationCenter.h"
 #include "app/AgentWiring.h"
 #include "app/BackgroundProcessState.h"
+#include "app/ContentStores.h"
 #include "app/DiskState.h"
 #include "app/GitState.h"
 #include "app/RemoteState.h"
@@ -48,13 +49,14 @@
 
 namespace orv {
 
-AppState::Services AppState::sharedServices()
+AppState::Services AppState::sharedServices(ContentStores &contents)
 {
     Services services{ConfigStore::shared(),       OrvPersistence::shared(),
-                      OrvWorkspaceStore::shared(), RecentDirectoriesStore::shared(),
+                      contents.workspaces(), contents.recents(),
                       SharedDefaults::shared(),    SessionLogger::shared(),
-                      DockPresenter::shared(),     {&TerminalBlockArchive::shared(), &ConfigStore::shared(), {}, {}},
+                      DockPresenter::shared(),     {&contents.blocks(), &ConfigStore::shared(), {}, {}},
                       AppPaths::homeDirectory()};
+    services.contents = &contents;
     services.probe = &PathProbe::shared();
     services.llm = &LLMSession::shared();
     return services;
@@ -142,6 +144,11 @@ AppState::AppState(const Services &services, QObject *parent)
                                 : std::make_unique<AreaServices>(m_config, *m_llm, m_persistence.baseDirectory(),
                                                                  m_persistence.writer())),
       m_areas(services.areas ? services.areas : m_ownAreas.get()),
+      m_ownContents(services.contents ? nullptr
+                                      : std::make_unique<ContentStores>(ContentStores::Services{
+                                            m_persistence, m_config, m_sharedDefaults, m_homeDirectory, &m_recents,
+                                            &m_workspaces, services.sessions.archive})),
+      m_contents(services.contents ? services.contents : m_ownContents.get()),
       m_tabList(std::make_unique<TabListState>()),
       m_panels(std::make_unique<PanelState>(m_persistence)),
       m_background(std::make_unique<BackgroundProcessState>()),
@@ -159,6 +166,8 @@ AppState::AppState(const Services &services, QObject *parent)
           withProbe(withExternalAgents(services.sessions, *m_notifications), m_probe), *m_sessionSecrets)))
 {
     m_editors = std::make_unique<EditorState>(*this, services.documentLook);
+    if (m_ownDisk)
+        m_ownDisk->setFileOperationCenter(&m_contents->fileOperations());
     connect(m_disk, &DiskState::snapshotChanged, this, [this] { notifyTabStateChanged(); });
     // The launcher badge counts the busy tabs; it follows the sessions' phases.
     connect(m_agents.get(), &AgentSessions::runningCountChanged, this,

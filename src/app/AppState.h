@@ -77,6 +77,7 @@ namespace orv {
 
 class AgentNotificationCenter;
 class AreaServices;
+class ContentStores;
 class BackgroundProcessState;
 class ConfigStore;
 class DockPresenter;
@@ -151,8 +152,12 @@ public:
         // How the editor views show a document (the view library's); none: the
         // engine's font, and the view lays a document out when it shows it.
         EditorDocumentLook documentLook = {};
+        // The content stores the views show and change; none: the state's own over its
+        // base folder, with its recents, workspaces and shells' block archive.
+        ContentStores *contents = nullptr;
     };
-    static Services sharedServices();
+    // The shared instances with the given content stores' recents, workspaces and blocks.
+    static Services sharedServices(ContentStores &contents);
 
     explicit AppState(const Services &services, QObject *parent = nullptr);
     ~AppState() override;
@@ -184,6 +189,7 @@ public:
     const LLMSession &llm() const { return *m_llm; }
     SessionSecretValues &sessionSecrets() const { return *m_sessionSecrets; }
     AreaServices &areas() const { return *m_areas; }
+    ContentStores &contents() const { return *m_contents; }
     // None when the state was made without one.
     ProviderAvailability *providerAvailability() const { return m_providerAvailability; }
     UpdaterService *updater() const { return m_updater; }
@@ -385,6 +391,8 @@ private:
     SessionSecretValues *m_sessionSecrets;
     std::unique_ptr<AreaServices> m_ownAreas;
     AreaServices *m_areas;
+    std::unique_ptr<ContentStores> m_ownContents;
+    ContentStores *m_contents;
 
     int m_tabListRevision = 0;
     int m_tabStateVersion = 0;

@@ -6,6 +6,7 @@
 #include "app/AgentSessions.h"
 #include "app/DiskState.h"
 #include "app/AreaServices.h"
+#include "app/ContentStores.h"
 #include "app/DockPresenter.h"
 #include "app/EditorState.h"
 #include "app/GitState.h"
@@ -57,30 +58,47 @@ namespace orv {
 
 namespace {
 
-ApplicationRoot::Parts applicationParts(BrowserPaneControl *browserPanes)
+// Loaded here, on the GUI thread, before any view or agent run looks at them; the
+// starter routines are written on the first run.
+std::unique_ptr<ContentStores> applicationContents()
+{
+    ContentStores::Services services{OrvPersistence::shared(), ConfigStore::shared(), SharedDefaults::shared(),
+                                     AppPaths::homeDirectory()};
+    // The file picker still reaches these two on its own: one instance each.
+    services.recents = &RecentDirectoriesStore::shared();
+    services.workspaces = &OrvWorkspaceStore::shared();
+    return std::make_unique<ContentStores>(services);
+}
+
+ApplicationRoot::Parts applicationParts(ContentStores &contents, BrowserPaneControl *browserPanes)
 {
     // The one place that reaches the application's own instances.
-    ApplicationRoot::Parts parts{AppState::sharedServices(), StoreWriter::shared(),     SessionLogger::shared(),
-                                 CrashLog::shared(),         ExecutionLogStore::shared(), RollbackStore::shared(),
+    ApplicationRoot::Parts parts{AppState::sharedServices(contents), StoreWriter::shared(),     SessionLogger::shared(),
+                                 CrashLog::shared(),         contents.executionLog(), contents.rollback(),
                                  SudoManager::shared(),      MCPManager::shared()};
-    // Loaded here, on the GUI thread, before any view or agent run looks at them.
-    parts.skills = &SkillStore::shared();
+    parts.skills = &contents.skills();
     parts.state.providerAvailability = &ProviderAvailabilityService::shared();
-    RoutineStore::shared(); // the starter routines are written on the first run
     parts.browserPanes = browserPanes;
+    parts.contents = &contents;
     return parts;
 }
 
 } // namespace
 
-ApplicationRoot::ApplicationRoot(BrowserPaneControl *browserPanes) : ApplicationRoot(applicationParts(browserPanes))
+ApplicationRoot::ApplicationRoot(BrowserPaneControl *browserPanes) : ApplicationRoot(applicationContents(), browserPanes)
 {
+}
+
+ApplicationRoot::ApplicationRoot(std::unique_ptr<ContentStores> &&contents, BrowserPaneControl *browserPanes)
+    : ApplicationRoot(applicationParts(*contents, browserPanes))
+{
+    m_contents = std::move(contents);
     // Only the application publishes into the shared group folder; a test root does not.
     m_finderPublisher = std::make_unique<FinderStatusPublisher>(FinderStatusPublisher::Services{
         m_parts.state.config,
-        [] {
+        [&projects = m_parts.contents->projects()] {
             QStringList roots;
-            for (const WorkspaceProject &project : WorkspaceStore::shared().projects())
+            for (const WorkspaceProject &project : projects.projects())
                 roots << project.path;
             return roots;
         },
@@ -94,7 +112,7 @@ ApplicationRoot::ApplicationRoot(BrowserPaneControl *browserPanes) : Application
     // Quick Assist reads and writes the desktop and the application's clipboard history:
     // a test root has none.
     AreaServices &areas = *m_parts.state.areas;
-    ClipboardHistoryStore &clipboard = ClipboardHistoryStore::shared();
+    ClipboardHistoryStore &clipboard = m_parts.contents->clipboard();
     m_frontmostTracker = std::make_unique<FrontmostAppTracker>();
     m_selectionCapture = std::make_unique<SelectionCapture>(*m_frontmostTracker,
                                                             QuickAssistService::desktopCaptureServices(clipboard));
@@ -110,6 +128,14 @@ ApplicationRoot::ApplicationRoot(Parts parts)
       m_toolNotices(std::make_unique<ToolNotices>()), m_editorBridge(std::make_unique<EditorAIBridge>()),
       m_gitTabModels(std::make_unique<GitTabModels>())
 {
+    if (!m_parts.contents) {
+        const AppState::Services &state = m_parts.state;
+        m_contents = std::make_unique<ContentStores>(ContentStores::Services{
+            state.persistence, state.config, state.sharedDefaults, state.homeDirectory, &state.recents,
+            &state.workspaces, state.sessions.archive, &m_parts.executionLog, &m_parts.rollback, m_parts.skills});
+        m_parts.contents = m_contents.get();
+    }
+    m_parts.state.contents = m_parts.contents;
     const QString base = m_parts.state.persistence.baseDirectory();
     m_dismissedInsights = std::make_unique<DismissedInsightsStore>(base, m_parts.storeWriter);
     m_historyAnalyzer = std::make_unique<HistoryAnalyzer>(
@@ -129,6 +155,7 @@ ApplicationRoot::ApplicationRoot(Parts parts)
     }
     if (!m_parts.state.disk) {
         m_disk = std::make_unique<DiskState>();
+        m_disk->setFileOperationCenter(&m_parts.contents->fileOperations());
         m_parts.state.disk = m_disk.get();
     }
     if (!m_parts.state.llm) {
@@ -203,7 +230,7 @@ void ApplicationRoot::wireHistoryAnalysis(AppState &state) const
 
 void ApplicationRoot::startClipboardHistory(AppState &state) const
 {
-    ClipboardHistoryStore &clipboard = ClipboardHistoryStore::shared();
+    ClipboardHistoryStore &clipboard = m_parts.contents->clipboard();
     WorkspaceState *workspaces = &state.workspaces();
     clipboard.setWorkspaceProvider([workspaces] { return workspaces->activeWorkspaceId(); });
     clipboard.startIfEnabled();

@@ -18,6 +18,7 @@ namespace orv {
 
 class AreaServices;
 class BrowserPaneControl;
+class ContentStores;
 class CrashLog;
 class DiskState;
 class DismissedInsightsStore;
@@ -67,6 +68,10 @@ public:
         std::function<SystemProfile()> systemProfileCollector = {};
         // The windows' browser panes, for the agent's browser tool; none: it finds no pane.
         BrowserPaneControl *browserPanes = nullptr;
+        // The content stores; none: the root's own over the state's base folder, with the
+        // state's recents, workspaces and block archive and these parts' run log, undo
+        // and skills.
+        ContentStores *contents = nullptr;
     };
 
     // Over the application's own stores under the base folder, with the browser panes
@@ -83,6 +88,7 @@ public:
     // The disk tabs' scan summaries: the state's and the disk kind of tab's.
     DiskState &diskState() const { return *m_parts.state.disk; }
     RollbackStore &rollback() const { return m_parts.rollback; }
+    ContentStores &contents() const { return *m_parts.contents; }
 
     // The application state's services with the kinds of tab registered at start-up.
     AppState::Services stateServices(std::shared_ptr<const TabKindRegistry> tabKinds) const;
@@ -131,7 +137,13 @@ public:
     bool checkStartup(AppState &state, const QList<StartupHook> &more = {}) const;
 
 private:
+    // The application's: over the content stores made first.
+    ApplicationRoot(std::unique_ptr<ContentStores> &&contents, BrowserPaneControl *browserPanes);
+
     Parts m_parts;
+    // The content stores, unless the parts brought their own; before everything that
+    // reads them.
+    std::unique_ptr<ContentStores> m_contents;
     // The analyzer reads the dismissed keys: it goes first.
     std::unique_ptr<DismissedInsightsStore> m_dismissedInsights;
     std::unique_ptr<HistoryAnalyzer> m_historyAnalyzer;

@@ -19,17 +19,17 @@ class DiskState::CenterTrashQueue : public DiskTrashQueue {
 public:
     FileOperationCenter *center = nullptr;
 
-    FileOperationCenter &use() { return center ? *center : FileOperationCenter::shared(); }
-
+    // Without a queue nothing is moved.
     void moveToTrash(const QStringList &paths, std::function<void(const QStringList &)> done) override
     {
-        FileOperationCenter &queue = use();
-        const std::optional<FileOperationBatch> batch = queue.enqueue(FileOperationKind::trash, paths, std::nullopt);
+        const std::optional<FileOperationBatch> batch =
+            center ? center->enqueue(FileOperationKind::trash, paths, std::nullopt) : std::nullopt;
         if (!batch) {
             if (done)
                 done({});
             return;
         }
+        FileOperationCenter &queue = *center;
         auto *listener = new QObject(&queue);
         const QUuid id = batch->id;
         QObject::connect(&queue, &FileOperationCenter::batchFinished, listener,

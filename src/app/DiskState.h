@@ -37,7 +37,7 @@ public:
     // The same for a tab with `snapshot` (none: not scanned yet).
     static QString promptContext(const std::optional<DiskAnalyzerSnapshot> &snapshot, const TerminalTab &tab);
 
-    // Over the shared file-operation centre unless a test sets another centre.
+    // Through the file-operation centre set here; none set: nothing is moved.
     DiskTrashQueue &trashQueue();
     void setFileOperationCenter(FileOperationCenter *center);
 

@@ -100,16 +100,6 @@ struct DiskInsightStore::File {
     JsonStore json;
 };
 
-DiskInsightStore &DiskInsightStore::shared()
-{
-    static DiskInsightStore store = [] {
-        const QString folder = AppPaths::baseDirectory();
-        AppPaths::ensurePrivateDirectory(folder); // a failure shows up as failed saves
-        return DiskInsightStore(folder + u"/disk-insights.json"_s, kDefaultMaxPaths, StoreWriter::shared());
-    }();
-    return store;
-}
-
 DiskInsightStore::DiskInsightStore(const QString &filePath, int maxPaths, StoreWriter &writer)
     : m_filePath(filePath), m_maxPaths(std::max(maxPaths, kLeastMaxPaths)),
       m_file(std::make_unique<File>(File{JsonStore(

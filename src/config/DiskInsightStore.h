@@ -42,9 +42,6 @@ public:
     static constexpr int kDefaultMaxPaths = 250;
     static constexpr int kLeastMaxPaths = 20;
 
-    // Over AppPaths' base folder and the shared writer.
-    static DiskInsightStore &shared();
-
     // Loads `filePath` now; `maxPaths` is at least kLeastMaxPaths.
     DiskInsightStore(const QString &filePath, int maxPaths, StoreWriter &writer);
     ~DiskInsightStore();

@@ -1,6 +1,5 @@
 #include "config/MosaicPresetStore.h"
 
-#include "config/OrvPersistence.h"
 #include "config/StoreWriter.h"
 #include "models/JsonFields.h"
 #include "platform/AppPaths.h"
@@ -9,17 +8,6 @@
 #include <QJsonDocument>
 
 namespace orv {
-
-MosaicPresetStore &MosaicPresetStore::shared()
-{
-    static MosaicPresetStore instance(OrvPersistence::shared().baseDirectory());
-    return instance;
-}
-
-MosaicPresetStore::MosaicPresetStore(const QString &directory, QObject *parent)
-    : MosaicPresetStore(directory, StoreWriter::shared(), parent)
-{
-}
 
 MosaicPresetStore::MosaicPresetStore(const QString &directory, StoreWriter &writer, QObject *parent)
     : QObject(parent),

@@ -21,11 +21,7 @@ namespace orv {
 class MosaicPresetStore : public QObject {
     Q_OBJECT
 public:
-    // Over OrvPersistence::shared().baseDirectory().
-    static MosaicPresetStore &shared();
-
     // Creates `directory` when it is missing and loads mosaic_presets.json from it.
-    explicit MosaicPresetStore(const QString &directory, QObject *parent = nullptr);
     MosaicPresetStore(const QString &directory, StoreWriter &writer, QObject *parent = nullptr);
     ~MosaicPresetStore() override;
 

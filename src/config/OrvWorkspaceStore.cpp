@@ -13,13 +13,8 @@ namespace orv {
 
 OrvWorkspaceStore &OrvWorkspaceStore::shared()
 {
-    static OrvWorkspaceStore instance(OrvPersistence::shared().baseDirectory());
+    static OrvWorkspaceStore instance(OrvPersistence::shared().baseDirectory(), StoreWriter::shared());
     return instance;
-}
-
-OrvWorkspaceStore::OrvWorkspaceStore(const QString &directory, QObject *parent)
-    : OrvWorkspaceStore(directory, StoreWriter::shared(), parent)
-{
 }
 
 OrvWorkspaceStore::OrvWorkspaceStore(const QString &directory, StoreWriter &writer, QObject *parent)

@@ -40,15 +40,9 @@ std::expected<QList<RecentDirectory>, QString> decodeRecents(const QJsonDocument
 
 RecentDirectoriesStore &RecentDirectoriesStore::shared()
 {
-    static RecentDirectoriesStore instance(OrvPersistence::shared().baseDirectory(),
-                                           SharedDefaults::shared());
+    static RecentDirectoriesStore instance(OrvPersistence::shared().baseDirectory(), SharedDefaults::shared(),
+                                           StoreWriter::shared());
     return instance;
-}
-
-RecentDirectoriesStore::RecentDirectoriesStore(const QString &directory, SharedDefaults &sharedDefaults,
-                                               QObject *parent)
-    : RecentDirectoriesStore(directory, sharedDefaults, StoreWriter::shared(), parent)
-{
 }
 
 RecentDirectoriesStore::RecentDirectoriesStore(const QString &directory, SharedDefaults &sharedDefaults,

@@ -1,6 +1,5 @@
 #include "config/RoutineStore.h"
 
-#include "config/OrvPersistence.h"
 #include "config/StoreWriter.h"
 #include "platform/AppPaths.h"
 #include "platform/OrvLog.h"
@@ -13,23 +12,6 @@
 using namespace Qt::StringLiterals;
 
 namespace orv {
-
-RoutineStore &RoutineStore::shared()
-{
-    static RoutineStore &instance = []() -> RoutineStore & {
-        static RoutineStore store(OrvPersistence::shared().baseDirectory());
-        // Reached first from a worker, it still belongs to the GUI thread.
-        if (QCoreApplication *app = QCoreApplication::instance(); app && store.thread() != app->thread())
-            store.moveToThread(app->thread());
-        return store;
-    }();
-    return instance;
-}
-
-RoutineStore::RoutineStore(const QString &directory, QObject *parent)
-    : RoutineStore(directory, StoreWriter::shared(), parent)
-{
-}
 
 RoutineStore::RoutineStore(const QString &directory, StoreWriter &writer, QObject *parent)
     : QObject(parent),

@@ -23,11 +23,7 @@ namespace orv {
 class RoutineStore : public QObject {
     Q_OBJECT
 public:
-    // Over OrvPersistence::shared().baseDirectory().
-    static RoutineStore &shared();
-
     // Creates `directory` when it is missing, loads routines.json from it and seeds.
-    explicit RoutineStore(const QString &directory, QObject *parent = nullptr);
     RoutineStore(const QString &directory, StoreWriter &writer, QObject *parent = nullptr);
     ~RoutineStore() override;
 

@@ -1,6 +1,5 @@
 #include "config/ShelfStore.h"
 
-#include "config/OrvPersistence.h"
 #include "config/StoreWriter.h"
 #include "platform/AppPaths.h"
 #include "platform/OrvLog.h"
@@ -52,17 +51,6 @@ std::optional<QString> shelfRelocated(const QString &path, const QList<std::pair
 }
 
 } // namespace
-
-ShelfStore &ShelfStore::shared()
-{
-    static ShelfStore &instance = []() -> ShelfStore & {
-        static ShelfStore store(OrvPersistence::shared().baseDirectory(), StoreWriter::shared());
-        if (QCoreApplication *app = QCoreApplication::instance(); app && store.thread() != app->thread())
-            store.moveToThread(app->thread());
-        return store;
-    }();
-    return instance;
-}
 
 ShelfStore::ShelfStore(const QString &directory, StoreWriter &writer, QObject *parent)
     : QObject(parent),

@@ -25,9 +25,6 @@ namespace orv {
 class ShelfStore : public QObject {
     Q_OBJECT
 public:
-    // Over OrvPersistence::shared().baseDirectory().
-    static ShelfStore &shared();
-
     ShelfStore(const QString &directory, StoreWriter &writer, QObject *parent = nullptr);
     ~ShelfStore() override;
 

@@ -1,6 +1,5 @@
 #include "config/SkillStore.h"
 
-#include "config/OrvPersistence.h"
 #include "config/StoreWriter.h"
 #include "platform/AppPaths.h"
 #include "platform/OrvLog.h"
@@ -26,20 +25,6 @@ void sortByName(QList<Skill> &skills)
 }
 
 } // namespace
-
-SkillStore &SkillStore::shared()
-{
-    static SkillStore &instance = []() -> SkillStore & {
-        static SkillStore store(OrvPersistence::shared().baseDirectory());
-        // Reached first from a worker, it still belongs to the GUI thread.
-        if (QCoreApplication *app = QCoreApplication::instance(); app && store.thread() != app->thread())
-            store.moveToThread(app->thread());
-        return store;
-    }();
-    return instance;
-}
-
-SkillStore::SkillStore(const QString &directory, QObject *parent) : SkillStore(directory, StoreWriter::shared(), parent) {}
 
 SkillStore::SkillStore(const QString &directory, StoreWriter &writer, QObject *parent)
     : QObject(parent),

@@ -25,11 +25,7 @@ namespace orv {
 class SkillStore : public QObject {
     Q_OBJECT
 public:
-    // Over OrvPersistence::shared().baseDirectory().
-    static SkillStore &shared();
-
     // Creates `directory` when it is missing and loads skills.json from it.
-    explicit SkillStore(const QString &directory, QObject *parent = nullptr);
     SkillStore(const QString &directory, StoreWriter &writer, QObject *parent = nullptr);
     ~SkillStore() override;
 

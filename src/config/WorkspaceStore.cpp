@@ -1,6 +1,5 @@
 #include "config/WorkspaceStore.h"
 
-#include "config/OrvPersistence.h"
 #include "platform/AppPaths.h"
 #include "platform/PathText.h"
 
@@ -14,17 +13,6 @@
 using namespace Qt::StringLiterals;
 
 namespace orv {
-
-WorkspaceStore &WorkspaceStore::shared()
-{
-    static WorkspaceStore &instance = []() -> WorkspaceStore & {
-        static WorkspaceStore store(OrvPersistence::shared().baseDirectory(), StoreWriter::shared());
-        if (QCoreApplication *app = QCoreApplication::instance(); app && store.thread() != app->thread())
-            store.moveToThread(app->thread());
-        return store;
-    }();
-    return instance;
-}
 
 WorkspaceStore::WorkspaceStore(const QString &directory, StoreWriter &writer, QObject *parent)
     : QObject(parent),

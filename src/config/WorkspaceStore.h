@@ -22,9 +22,6 @@ namespace orv {
 class WorkspaceStore : public QObject {
     Q_OBJECT
 public:
-    // Over OrvPersistence::shared().baseDirectory().
-    static WorkspaceStore &shared();
-
     WorkspaceStore(const QString &directory, StoreWriter &writer, QObject *parent = nullptr);
     ~WorkspaceStore() override;
 

@@ -43,20 +43,6 @@ QJsonObject encodeSettings(const ExplorerFolderViewSettings &s)
 
 } // namespace
 
-ExplorerFolderViewStore &ExplorerFolderViewStore::shared()
-{
-    static ExplorerFolderViewStore *store = [] {
-        AppPaths::ensurePrivateDirectory(AppPaths::baseDirectory());
-        return new ExplorerFolderViewStore(AppPaths::baseDirectory() + QStringLiteral("/explorer-folder-views.json"));
-    }();
-    return *store;
-}
-
-ExplorerFolderViewStore::ExplorerFolderViewStore(QString filePath, int maxFolders)
-    : ExplorerFolderViewStore(std::move(filePath), StoreWriter::shared(), maxFolders)
-{
-}
-
 ExplorerFolderViewStore::ExplorerFolderViewStore(QString filePath, StoreWriter &writer, int maxFolders)
     : m_file(writer, JsonStore::FileOptions{std::move(filePath), QStringLiteral("exibição das pastas"),
                                      JsonStore::WhenUnreadable::keep, JsonStore::Format::indented,

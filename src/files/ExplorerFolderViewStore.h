@@ -41,9 +41,6 @@ class ExplorerFolderViewStore {
 public:
     static constexpr int kMaxFolders = 500;
 
-    // Over AppPaths::baseDirectory()/explorer-folder-views.json.
-    static ExplorerFolderViewStore &shared();
-    explicit ExplorerFolderViewStore(QString filePath, int maxFolders = kMaxFolders);
     ExplorerFolderViewStore(QString filePath, StoreWriter &writer, int maxFolders = kMaxFolders);
     ~ExplorerFolderViewStore();
     ExplorerFolderViewStore(const ExplorerFolderViewStore &) = delete;

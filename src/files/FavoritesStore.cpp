@@ -32,21 +32,6 @@ Decoded<FavoriteItem> decodeFavorite(const QJsonValue &value, const QString &pat
 
 } // namespace
 
-FavoritesStore &FavoritesStore::shared()
-{
-    static FavoritesStore *store = [] {
-        AppPaths::ensurePrivateDirectory(AppPaths::baseDirectory());
-        return new FavoritesStore(AppPaths::baseDirectory() + QStringLiteral("/favorites.json"),
-                                  AppPaths::homeDirectory());
-    }();
-    return *store;
-}
-
-FavoritesStore::FavoritesStore(QString filePath, QString homeDirectory, QObject *parent)
-    : FavoritesStore(std::move(filePath), std::move(homeDirectory), StoreWriter::shared(), parent)
-{
-}
-
 FavoritesStore::FavoritesStore(QString filePath, QString homeDirectory, StoreWriter &writer, QObject *parent)
     : QObject(parent),
       m_file(writer, JsonStore::FileOptions{std::move(filePath), QStringLiteral("favoritos"), JsonStore::WhenUnreadable::keep,

@@ -29,9 +29,6 @@ struct FavoriteItem {
 class FavoritesStore : public QObject {
     Q_OBJECT
 public:
-    // Over AppPaths::baseDirectory()/favorites.json and the user's folders.
-    static FavoritesStore &shared();
-    FavoritesStore(QString filePath, QString homeDirectory, QObject *parent = nullptr);
     FavoritesStore(QString filePath, QString homeDirectory, StoreWriter &writer, QObject *parent = nullptr);
     ~FavoritesStore() override;
 

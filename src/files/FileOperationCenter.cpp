@@ -1,7 +1,6 @@
 #include "files/FileOperationCenter.h"
 
 #include "config/JsonStore.h"
-#include "config/ShelfStore.h"
 #include "config/StoreWriter.h"
 #include "files/FileItemProvider.h"
 #include "files/FileNames.h"
@@ -220,33 +219,6 @@ struct FileOperationCenter::Private {
 
     ItemPlan plan(const FileOperationItem &item, Run &run) const;
 };
-
-FileOperationCenter &FileOperationCenter::shared()
-{
-    static FileOperationCenter *center = [] {
-        const QString base = AppPaths::baseDirectory();
-        AppPaths::ensurePrivateDirectory(base);
-        // Moved and renamed files take their shelf entries along.
-        auto *made = new FileOperationCenter(base + QStringLiteral("/file-operations-journal.json"),
-                                             &ExecutionLogStore::shared(), [](const QMap<QString, QString> &moves) {
-                                                 QHash<QString, QString> pairs;
-                                                 for (auto it = moves.cbegin(); it != moves.cend(); ++it)
-                                                     pairs.insert(it.key(), it.value());
-                                                 ShelfStore::shared().reconcilePaths(pairs);
-                                             });
-        // The journal is written on its own thread: its last state reaches the disk before quitting.
-        if (auto *app = QCoreApplication::instance())
-            QObject::connect(app, &QCoreApplication::aboutToQuit, made, [made] { made->flushJournal(); });
-        return made;
-    }();
-    return *center;
-}
-
-FileOperationCenter::FileOperationCenter(const QString &journalPath, ExecutionLogStore *timeline,
-                                         RelocationHandler relocationHandler, QObject *parent)
-    : FileOperationCenter(journalPath, timeline, std::move(relocationHandler), StoreWriter::shared(), parent)
-{
-}
 
 FileOperationCenter::FileOperationCenter(const QString &journalPath, ExecutionLogStore *timeline,
                                          RelocationHandler relocationHandler, StoreWriter &notices, QObject *parent)

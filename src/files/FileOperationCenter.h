@@ -41,14 +41,8 @@ public:
         QString destination;
     };
 
-    // Over AppPaths::baseDirectory()/file-operations-journal.json and the shared log.
-    static FileOperationCenter &shared();
-
     // `timeline` null: nothing is recorded. Loads the journal; starts nothing. `notices`
-    // hears of a journal that cannot be read and of a failed write (the shared writer
-    // by default).
-    FileOperationCenter(const QString &journalPath, ExecutionLogStore *timeline,
-                        RelocationHandler relocationHandler = {}, QObject *parent = nullptr);
+    // hears of a journal that cannot be read and of a failed write.
     FileOperationCenter(const QString &journalPath, ExecutionLogStore *timeline, RelocationHandler relocationHandler,
                         StoreWriter &notices, QObject *parent = nullptr);
     ~FileOperationCenter() override;
@@ -112,7 +106,7 @@ private:
 namespace ExplorerFileOperations {
 // Queues the explorer's internal clipboard into `folder`: a move after a cut (which
 // empties the list), else a copy.
-void paste(const QString &folder, FileOperationCenter &center = FileOperationCenter::shared());
+void paste(const QString &folder, FileOperationCenter &center);
 } // namespace ExplorerFileOperations
 
 } // namespace orv

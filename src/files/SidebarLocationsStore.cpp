@@ -101,12 +101,6 @@ struct SidebarLocationsStore::Private {
     std::unique_ptr<QSocketNotifier> notifier;
 };
 
-SidebarLocationsStore &SidebarLocationsStore::shared()
-{
-    static SidebarLocationsStore *store = new SidebarLocationsStore();
-    return *store;
-}
-
 SidebarLocationsStore::SidebarLocationsStore(QString mountInfoPath, QObject *parent)
     : QObject(parent), d(std::make_unique<Private>())
 {

@@ -40,7 +40,6 @@ public:
         bool operator==(const Volume &) const = default;
     };
 
-    static SidebarLocationsStore &shared();
     // `mountInfoPath` is read on every refresh and watched for changes.
     explicit SidebarLocationsStore(QString mountInfoPath = QStringLiteral("/proc/self/mountinfo"),
                                    QObject *parent = nullptr);

@@ -1,6 +1,5 @@
 #include "terminal/TerminalBlockArchive.h"
 
-#include "config/OrvPersistence.h"
 #include "config/StoreWriter.h"
 #include "platform/AppPaths.h"
 #include "platform/AtomicFile.h"
@@ -23,6 +22,9 @@
 namespace orv {
 
 struct TerminalBlockArchive::Private {
+    explicit Private(StoreWriter &writer) : writer(writer) {}
+
+    StoreWriter &writer;
     QString directory;
 
     // Touched only by the worker (one thread at a time, in queue order).
@@ -115,7 +117,7 @@ struct TerminalBlockArchive::Private {
         if (auto written = writeFileAtomically(path, QJsonDocument(array).toJson(QJsonDocument::Compact)); written)
             checked.insert(tabId);
         else
-            StoreWriter::shared().reportWriteFailure(path, written.error()); // logged and shown in the window
+            writer.reportWriteFailure(path, written.error()); // logged and shown in the window
     }
 
     QList<TerminalBlock> loadAll(qsizetype limitPerTab)
@@ -142,15 +144,10 @@ struct TerminalBlockArchive::Private {
     }
 };
 
-TerminalBlockArchive &TerminalBlockArchive::shared()
+TerminalBlockArchive::TerminalBlockArchive(const QString &directory, StoreWriter &writer)
+    : d(std::make_unique<Private>(writer))
 {
-    static TerminalBlockArchive instance;
-    return instance;
-}
-
-TerminalBlockArchive::TerminalBlockArchive(std::optional<QString> directory) : d(std::make_unique<Private>())
-{
-    d->directory = directory.value_or(OrvPersistence::shared().baseDirectory() + u"/blocks");
+    d->directory = directory;
     AppPaths::ensurePrivateDirectory(d->directory);
     d->worker.setMaxThreadCount(1);
 }

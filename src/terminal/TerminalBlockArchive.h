@@ -20,16 +20,15 @@
 
 namespace orv {
 
+class StoreWriter;
+
 class TerminalBlockArchive {
 public:
     static constexpr qsizetype kMaxBlocksPerFile = 500;
 
-    // Over "blocks" in OrvPersistence::shared().baseDirectory().
-    static TerminalBlockArchive &shared();
-
-    // Uses the folder as given, or "blocks" of the base folder when none is given;
-    // creates it with its parents (a failure shows up as failed saves and empty loads).
-    explicit TerminalBlockArchive(std::optional<QString> directory = std::nullopt);
+    // Creates the folder with its parents (a failure shows up as failed saves and empty
+    // loads); `writer` logs and shows a save that failed.
+    TerminalBlockArchive(const QString &directory, StoreWriter &writer);
     // Waits for the queued operations, so the last save of every tab reaches the disk.
     ~TerminalBlockArchive();
     TerminalBlockArchive(const TerminalBlockArchive &) = delete;

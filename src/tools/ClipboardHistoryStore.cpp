@@ -4,7 +4,6 @@
 #include "config/CoalescedSave.h"
 #include "config/ConfigStore.h"
 #include "config/JsonStore.h"
-#include "config/OrvPersistence.h"
 #include "config/StoreWriter.h"
 #include "platform/ActiveWindowApp.h"
 #include "platform/AppIdentities.h"
@@ -67,33 +66,14 @@ struct ClipboardHistoryStore::Private {
     }
 };
 
-ClipboardHistoryStore &ClipboardHistoryStore::shared()
+ClipboardHistoryStore::Services ClipboardHistoryStore::desktopServices(ConfigStore &config, StoreWriter &writer)
 {
-    static ActiveWindowApp activeWindow;
-    static const QString path = []() -> QString {
-        const QString folder = OrvPersistence::shared().baseDirectory();
-        AppPaths::ensurePrivateDirectory(folder); // a failure shows up as failed saves
-        return folder + QStringLiteral("/clipboard-history.json");
-    }();
-    static ClipboardHistoryStore instance(path, [] {
-        const bool gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
-        const bool wayland = !gui || QGuiApplication::platformName().startsWith(QStringLiteral("wayland")) ||
-                             ActiveWindowApp::sessionIsWayland();
-        return Services{ConfigStore::shared(), StoreWriter::shared(), gui ? QGuiApplication::clipboard() : nullptr,
-                        [] { return activeWindow.current(); }, {}, !wayland};
-    }());
-    static const bool savesAtQuit = [] {
-        // Polling ends with the event loop, and the waiting save lands before the
-        // application's last flush of the writer.
-        if (auto *app = QCoreApplication::instance())
-            QObject::connect(app, &QCoreApplication::aboutToQuit, &instance, [] {
-                instance.stop();
-                instance.flush();
-            });
-        return true;
-    }();
-    Q_UNUSED(savesAtQuit);
-    return instance;
+    const bool gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
+    const bool wayland =
+        !gui || QGuiApplication::platformName().startsWith(QStringLiteral("wayland")) || ActiveWindowApp::sessionIsWayland();
+    auto activeWindow = std::make_shared<ActiveWindowApp>();
+    return Services{config, writer, gui ? QGuiApplication::clipboard() : nullptr,
+                    [activeWindow] { return activeWindow->current(); }, {}, !wayland};
 }
 
 ClipboardHistoryStore::ClipboardHistoryStore(const QString &filePath, Services services, QObject *parent)

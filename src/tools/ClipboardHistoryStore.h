@@ -60,9 +60,9 @@ public:
         bool available = true;
     };
 
-    // Over the data folder's clipboard-history.json, the application's clipboard and
-    // the active X11 window; unavailable on Wayland.
-    static ClipboardHistoryStore &shared();
+    // The application's clipboard and the active X11 window; unavailable on Wayland and
+    // without a GUI application.
+    static Services desktopServices(ConfigStore &config, StoreWriter &writer);
 
     // Loads the file (creating nothing) and prunes expired entries.
     ClipboardHistoryStore(const QString &filePath, Services services, QObject *parent = nullptr);

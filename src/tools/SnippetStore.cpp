@@ -2,7 +2,6 @@
 
 #include "config/CoalescedSave.h"
 #include "config/JsonStore.h"
-#include "config/OrvPersistence.h"
 #include "config/StoreWriter.h"
 #include "platform/AppPaths.h"
 #include "platform/Graphemes.h"
@@ -29,23 +28,6 @@ struct SnippetStore::Private {
     {
     }
 };
-
-SnippetStore &SnippetStore::shared()
-{
-    static const QString path = []() -> QString {
-        const QString folder = OrvPersistence::shared().baseDirectory();
-        AppPaths::ensurePrivateDirectory(folder); // a failure shows up as failed saves
-        return folder + QStringLiteral("/snippets.json");
-    }();
-    static SnippetStore instance(path, StoreWriter::shared(), ClipboardHistoryStore::shared());
-    static const bool savesAtQuit = [] {
-        if (auto *app = QCoreApplication::instance())
-            QObject::connect(app, &QCoreApplication::aboutToQuit, &instance, [] { instance.flush(); });
-        return true;
-    }();
-    Q_UNUSED(savesAtQuit);
-    return instance;
-}
 
 SnippetStore::SnippetStore(const QString &filePath, StoreWriter &writer, ClipboardHistoryStore &clipboard,
                            QObject *parent)

@@ -26,10 +26,6 @@ class SnippetStore : public QObject {
 public:
     static constexpr qsizetype kTitleFromBody = 40;
 
-    // Over the data folder's snippets.json; copies go through the shared history's
-    // own write.
-    static SnippetStore &shared();
-
     // `clipboard` puts a copied body on the clipboard without recording it.
     SnippetStore(const QString &filePath, StoreWriter &writer, ClipboardHistoryStore &clipboard,
                  QObject *parent = nullptr);

@@ -71,7 +71,10 @@ QString fileOf(const QString &dir, const QUuid &session)
 // later writes of the same run merge into.
 class ExecutionLogWorker {
 public:
-    explicit ExecutionLogWorker(QString dir) : m_dir(std::move(dir)), m_thread([this] { loop(); }) {}
+    ExecutionLogWorker(QString dir, StoreWriter &writer)
+        : m_dir(std::move(dir)), m_writer(writer), m_thread([this] { loop(); })
+    {
+    }
     ~ExecutionLogWorker()
     {
         {
@@ -209,7 +212,7 @@ private:
             array.append(s.toJson());
         if (auto written = writeJsonAtomically(path, QJsonDocument(array)); !written) {
             qCCritical(OrvLog::ai, "Failed to persist execution log: %s", qUtf8Printable(written.error()));
-            StoreWriter::shared().reportWriteFailure(path, written.error()); // shown in the window
+            m_writer.reportWriteFailure(path, written.error()); // shown in the window
             m_cache.remove(session);
             return;
         }
@@ -242,6 +245,7 @@ private:
 
     static constexpr qsizetype kCachedRuns = 16;
     const QString m_dir;
+    StoreWriter &m_writer;
     // Worker-only state.
     QHash<QUuid, Steps> m_cache;
     QList<QUuid> m_cacheOrder;
@@ -273,18 +277,12 @@ struct ExecutionLogStore::Private {
     }
 };
 
-ExecutionLogStore &ExecutionLogStore::shared()
-{
-    static ExecutionLogStore store(AppPaths::baseDirectory() + QStringLiteral("/execution_log/sessions"));
-    return store;
-}
-
-ExecutionLogStore::ExecutionLogStore(QString sessionsDirectory, QObject *parent)
+ExecutionLogStore::ExecutionLogStore(QString sessionsDirectory, StoreWriter &writer, QObject *parent)
     : QObject(parent), d(std::make_unique<Private>())
 {
     d->dir = std::move(sessionsDirectory);
     AppPaths::ensurePrivateDirectory(d->dir);
-    d->worker = std::make_unique<ExecutionLogWorker>(d->dir);
+    d->worker = std::make_unique<ExecutionLogWorker>(d->dir, writer);
     QPointer<ExecutionLogStore> self(this);
     d->worker->load([self](Steps loadedSteps) {
         QMetaObject::invokeMethod(

@@ -27,6 +27,8 @@
 
 namespace orv {
 
+class StoreWriter;
+
 class ExecutionLogStore : public QObject {
     Q_OBJECT
 public:
@@ -39,11 +41,8 @@ public:
         std::optional<QString> prompt;
     };
 
-    // Over AppPaths::baseDirectory() + "/execution_log/sessions".
-    static ExecutionLogStore &shared();
-
-    // Starts the load of the newest run files at once.
-    explicit ExecutionLogStore(QString sessionsDirectory, QObject *parent = nullptr);
+    // Starts the load of the newest run files at once; `writer` shows a failed write.
+    ExecutionLogStore(QString sessionsDirectory, StoreWriter &writer, QObject *parent = nullptr);
     // Finishes every queued write.
     ~ExecutionLogStore() override;
 

@@ -31,12 +31,6 @@ Error systemError(const SafeFileOps::Failure &f)
 
 } // namespace
 
-RollbackStore &RollbackStore::shared()
-{
-    static RollbackStore store(AppPaths::baseDirectory() + QStringLiteral("/rollback"));
-    return store;
-}
-
 RollbackStore::RollbackStore(QString backupDirectory) : m_backupDirectory(std::move(backupDirectory)) {}
 
 std::optional<RollbackOperation> RollbackStore::backupForWrite(const QString &path, const QUuid &stepId) const

@@ -29,9 +29,6 @@ public:
     static constexpr int kChanged = 409;      // a created item was replaced or changed since
     static constexpr int kManualRestore = 0;  // the Trash was opened for the user
 
-    // Over AppPaths::baseDirectory() + "/rollback".
-    static RollbackStore &shared();
-
     explicit RollbackStore(QString backupDirectory);
 
     // Whether something (the application's desktop side) takes manualRestoreNeeded().

@@ -788,7 +788,7 @@ TEST_F(ApprovedRun, APlansSkillReachesTheSkillStoreByTheCreationRule)
 {
     const AgentPlan plan = planFrom(R"({"title": "Skill", "commands": [],
         "skillCreation": {"name": "  Deploy ", "instruction": "faça {{alvo}} e {{ alvo }}"}})");
-    SkillStore skills(base.path() + u8("/skills"));
+    SkillStore skills(base.path() + u8("/skills"), persistence.writer());
     ExecutorServices s = services();
     s.skills = ToolBackends::skills(skills);
     RunRecord record;

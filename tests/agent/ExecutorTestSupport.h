@@ -245,7 +245,7 @@ protected:
     SudoManager sudo{secrets};
     SessionLogger logger{base.path() + u8("/logs")};
     CrashLog crash{base.path()};
-    ExecutionLogStore log{base.path() + u8("/execution_log/sessions")};
+    ExecutionLogStore log{base.path() + u8("/execution_log/sessions"), persistence.writer()};
     TerminalTab tab;
     std::shared_ptr<TerminalSession> session;
     QList<std::shared_ptr<AgentExecutor>> executors;

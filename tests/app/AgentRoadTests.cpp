@@ -66,7 +66,7 @@ protected:
             tab.approvalMode = ApprovalMode::autoAll;
         });
         tabId = *app->activeTabId();
-        executionLog = std::make_unique<ExecutionLogStore>(root.filePath(u8("sessions")));
+        executionLog = std::make_unique<ExecutionLogStore>(root.filePath(u8("sessions")), persistence->writer());
         AgentSessionServices services = agentSessionServices(*app);
         services.router = [this] {
             PromptEnvironment environment = PromptEnvironment::standard(app->areas().personalization());

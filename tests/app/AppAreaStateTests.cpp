@@ -7,6 +7,7 @@
 #include "app/WorkspaceState.h"
 #include "config/OrvPersistence.h"
 #include "config/OrvWorkspaceStore.h"
+#include "config/StoreWriter.h"
 #include "support/AgentSessionTestAccess.h"
 #include "support/QtPrinters.h"
 
@@ -267,7 +268,8 @@ TEST(WorkspaceState, TheActiveWorkspaceIsReadFromTheStore)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    OrvWorkspaceStore store(dir.path());
+    StoreWriter writer;
+    OrvWorkspaceStore store(dir.path(), writer);
     WorkspaceState state(store);
     OrvWorkspace workspace;
     workspace.id = QUuid::createUuid();

@@ -75,9 +75,9 @@ public:
         qputenv("HOME", home.toLocal8Bit());
         persistence = std::make_unique<OrvPersistence>(base);
         config = std::make_unique<ConfigStore>(*persistence, secrets);
-        workspaces = std::make_unique<OrvWorkspaceStore>(base);
+        workspaces = std::make_unique<OrvWorkspaceStore>(base, persistence->writer());
         sharedDefaults = std::make_unique<SharedDefaults>(root.filePath(QStringLiteral("group")));
-        recents = std::make_unique<RecentDirectoriesStore>(base, *sharedDefaults);
+        recents = std::make_unique<RecentDirectoriesStore>(base, *sharedDefaults, persistence->writer());
         logger = std::make_unique<SessionLogger>(root.filePath(QStringLiteral("logs")));
         dock = std::make_unique<DockPresenter>([] { return true; },
                                                QDBusConnection(QStringLiteral("orv-no-bus")));

@@ -112,7 +112,7 @@ protected:
 
     StoreWriter writer;
     CrashLog crashLog{root.filePath(u"crash"_s)};
-    ExecutionLogStore executionLog{root.filePath(u"runs"_s)};
+    ExecutionLogStore executionLog{root.filePath(u"runs"_s), writer};
     RollbackStore rollback{root.filePath(u"rollback"_s)};
     SudoManager sudo{secrets};
     MCPManager mcp{secrets};

@@ -3,6 +3,7 @@
 // the real file-operation centre and the real Trash.
 #include "app/AgentSessions.h"
 #include "app/DiskState.h"
+#include "config/StoreWriter.h"
 #include "disk/DiskHotspotService.h"
 #include "disk/DiskTrashQueue.h"
 #include "files/FileOperationCenter.h"
@@ -54,7 +55,8 @@ TEST_F(DiskStateTest, TrashBatchesGoThroughTheOperationCentreToTheRealTrash)
 {
     const QByteArray previousData = qgetenv("XDG_DATA_HOME");
     qputenv("XDG_DATA_HOME", root.filePath(u"data"_s).toLocal8Bit());
-    FileOperationCenter center(root.filePath(u"journal.json"_s), nullptr);
+    StoreWriter writer;
+    FileOperationCenter center(root.filePath(u"journal.json"_s), nullptr, {}, writer);
     DiskState queue;
     queue.setFileOperationCenter(&center);
 

@@ -19,11 +19,13 @@ protected:
     QTemporaryDir base;
     QTemporaryDir group;
     SharedDefaults sharedDefaults{group.path()};
+    mutable StoreWriter writer;
 
     QString filePath() const { return base.path() + QStringLiteral("/recent_directories.json"); }
 
     void writeFile(const QByteArray &bytes) const
     {
+        writer.flush();
         StoreWriter::shared().flush();
         QFile file(filePath());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -32,6 +34,7 @@ protected:
 
     QByteArray readFile(const QString &path) const
     {
+        writer.flush();
         StoreWriter::shared().flush();
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -64,7 +67,7 @@ TEST(LastPathComponent, IgnoresTrailingSlashesAndKeepsTheRoot)
 
 TEST_F(RecentDirectoriesStoreTest, AddingMovesAPathToTheFrontOnceAndKeepsTwenty)
 {
-    RecentDirectoriesStore store(base.path(), sharedDefaults);
+    RecentDirectoriesStore store(base.path(), sharedDefaults, writer);
     for (int i = 0; i < 21; ++i)
         store.add(QStringLiteral("/d%1").arg(i));
     ASSERT_EQ(store.recents().size(), 20);
@@ -83,7 +86,7 @@ TEST_F(RecentDirectoriesStoreTest, AddingMovesAPathToTheFrontOnceAndKeepsTwenty)
 TEST_F(RecentDirectoriesStoreTest, WritesSortedRecordsWithWholeSecondsAndFeedsTheWidget)
 {
     {
-        RecentDirectoriesStore store(base.path(), sharedDefaults);
+        RecentDirectoriesStore store(base.path(), sharedDefaults, writer);
         store.add(QStringLiteral("/srv/app"));
         store.add(QStringLiteral("/"));
     }
@@ -94,7 +97,7 @@ TEST_F(RecentDirectoriesStoreTest, WritesSortedRecordsWithWholeSecondsAndFeedsTh
     EXPECT_EQ(root.value("name").toString(), QStringLiteral("/"));
     EXPECT_TRUE(root.value("visitedAt").toString().endsWith(u'Z'));
 
-    RecentDirectoriesStore reloaded(base.path(), sharedDefaults);
+    RecentDirectoriesStore reloaded(base.path(), sharedDefaults, writer);
     EXPECT_EQ(paths(reloaded), (QStringList{"/", "/srv/app"}));
     EXPECT_EQ(reloaded.recents().first().visitedAt.time().msec(), 0);
 
@@ -112,7 +115,7 @@ TEST_F(RecentDirectoriesStoreTest, LoadsALongFileAsStoredAndCutsOnTheNextAdd)
                                  {"name", QStringLiteral("p%1").arg(i)},
                                  {"visitedAt", "2024-05-01T14:03:27Z"}});
     writeFile(QJsonDocument(array).toJson());
-    RecentDirectoriesStore store(base.path(), sharedDefaults);
+    RecentDirectoriesStore store(base.path(), sharedDefaults, writer);
     EXPECT_EQ(store.recents().size(), 30);
     store.add(QStringLiteral("/new"));
     EXPECT_EQ(store.recents().size(), 20);
@@ -124,7 +127,7 @@ TEST_F(RecentDirectoriesStoreTest, AnUnreadableFileIsLoggedAndNeverWrittenOver)
     const QByteArray broken = R"([{"path": "/a", "name": "a"}])";
     writeFile(broken);
     test::LogCapture log;
-    RecentDirectoriesStore store(base.path(), sharedDefaults);
+    RecentDirectoriesStore store(base.path(), sharedDefaults, writer);
     EXPECT_TRUE(store.fileIsUnreadable());
     EXPECT_TRUE(store.recents().isEmpty());
     ASSERT_EQ(log.messages(QStringLiteral("config")).size(), 1);

@@ -31,7 +31,7 @@ protected:
         AppStateTest::SetUp();
         // A local model plans without tool calls: the prompt builder's own user prompt goes out.
         config->set(Settings::ollamaBaseURL, model.baseUrl().toString());
-        skills = std::make_unique<SkillStore>(base);
+        skills = std::make_unique<SkillStore>(base, persistence->writer());
         app = start();
         app->openTab(TabMode::terminal, folder(QStringLiteral("proj")), true);
         app->modifyActiveTab([](TerminalTab &tab) {
@@ -41,7 +41,7 @@ protected:
             tab.approvalMode = ApprovalMode::autoAll;
         });
         tabId = *app->activeTabId();
-        executionLog = std::make_unique<ExecutionLogStore>(root.filePath(QStringLiteral("sessions")));
+        executionLog = std::make_unique<ExecutionLogStore>(root.filePath(QStringLiteral("sessions")), persistence->writer());
         AgentSessionServices services = agentSessionServices(*app);
         services.router = [this] {
             PromptEnvironment environment = PromptEnvironment::standard(app->areas().personalization());

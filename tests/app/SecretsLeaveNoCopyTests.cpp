@@ -69,14 +69,14 @@ protected:
 
         persistence = std::make_unique<OrvPersistence>(base);
         config = std::make_unique<ConfigStore>(*persistence, keys);
-        workspaces = std::make_unique<OrvWorkspaceStore>(base);
+        workspaces = std::make_unique<OrvWorkspaceStore>(base, persistence->writer());
         sharedDefaults = std::make_unique<SharedDefaults>(data.filePath(u"QZ4T7W2RDM.group.com.vorda.orvaneterm"_s));
-        recents = std::make_unique<RecentDirectoriesStore>(base, *sharedDefaults);
+        recents = std::make_unique<RecentDirectoriesStore>(base, *sharedDefaults, persistence->writer());
         logger = std::make_unique<SessionLogger>(base + u"/logs"_s);
         dock = std::make_unique<DockPresenter>([] { return true; }, QDBusConnection(u"orv-no-bus"_s));
-        archive = std::make_unique<TerminalBlockArchive>(base + u"/blocks"_s);
+        archive = std::make_unique<TerminalBlockArchive>(base + u"/blocks"_s, persistence->writer());
         crashLog = std::make_unique<CrashLog>(base + u"/crash"_s);
-        executionLog = std::make_unique<ExecutionLogStore>(base + u"/sessions"_s);
+        executionLog = std::make_unique<ExecutionLogStore>(base + u"/sessions"_s, persistence->writer());
         rollback = std::make_unique<RollbackStore>(base + u"/rollback"_s);
         sudo = std::make_unique<SudoManager>(keys);
         mcp = std::make_unique<MCPManager>(keys);

@@ -27,6 +27,7 @@ namespace {
 
 class Operations : public test::TempTree {
 protected:
+    StoreWriter writer;
     std::unique_ptr<ExecutionLogStore> timeline;
     std::unique_ptr<FileOperationCenter> center;
     QList<QMap<QString, QString>> relocations;
@@ -34,14 +35,15 @@ protected:
     void SetUp() override
     {
         TempTree::SetUp();
-        timeline = std::make_unique<ExecutionLogStore>(path(u"log"_s));
+        timeline = std::make_unique<ExecutionLogStore>(path(u"log"_s), writer);
         open();
     }
     void open()
     {
         center.reset();
         center = std::make_unique<FileOperationCenter>(journal(), timeline.get(),
-                                                       [this](const QMap<QString, QString> &m) { relocations.append(m); });
+                                                       [this](const QMap<QString, QString> &m) { relocations.append(m); },
+                                                       writer);
     }
     QString journal() const { return path(u"journal.json"_s); }
     void waitIdle()

@@ -100,7 +100,8 @@ TEST_F(ShelfFolder, RenameIssuesStopTheWholeBatch)
 
 class ShelfOperations : public test::TempTree {
 protected:
-    FileOperationCenter center{tmp.filePath(u"journal.json"_s), nullptr};
+    StoreWriter writer;
+    FileOperationCenter center{tmp.filePath(u"journal.json"_s), nullptr, {}, writer};
 
     void waitIdle(ShelfOperationCoordinator &c)
     {

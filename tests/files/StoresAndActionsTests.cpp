@@ -20,7 +20,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class Stores : public test::TempTree {};
+class Stores : public test::TempTree {
+protected:
+    StoreWriter writer;
+};
 
 // Every store keeps a file it could not read exactly as it was, for the whole run.
 TEST_F(Stores, AFileThatCannotBeReadIsNeverWrittenOver)
@@ -56,7 +59,7 @@ TEST_F(Stores, AFileThatCannotBeReadIsNeverWrittenOver)
 
 TEST_F(Stores, FolderViewsAreKeyedByTheNormalisedFolderAndEvictTheOldest)
 {
-    ExplorerFolderViewStore store(path(u"views.json"_s), 2);
+    ExplorerFolderViewStore store(path(u"views.json"_s), writer, 2);
     ExplorerFolderViewSettings gallery;
     gallery.viewMode = ExplorerViewMode::gallery;
     gallery.thumbnailSize = 300; // stored as given, read back clamped
@@ -70,7 +73,7 @@ TEST_F(Stores, FolderViewsAreKeyedByTheNormalisedFolderAndEvictTheOldest)
     EXPECT_EQ(store.count(), 2);
 
     store.save(gallery, u"/c"_s, t0.addSecs(3));
-    ExplorerFolderViewStore reread(path(u"views.json"_s), 2);
+    ExplorerFolderViewStore reread(path(u"views.json"_s), writer, 2);
     EXPECT_EQ(reread.settings(u"/c"_s)->thumbnailSize, 240);
 }
 
@@ -78,7 +81,7 @@ TEST_F(Stores, FavouritesStartWithTheFoldersThatExist)
 {
     folder(u"home/Documents"_s);
     folder(u"home/Developer"_s);
-    FavoritesStore store(path(u"favorites.json"_s), path(u"home"_s));
+    FavoritesStore store(path(u"favorites.json"_s), path(u"home"_s), writer);
     QStringList names;
     QList<int> orders;
     for (const FavoriteItem &f : store.favorites()) {
@@ -94,7 +97,7 @@ TEST_F(Stores, FavouritesStartWithTheFoldersThatExist)
     store.rename(store.favorites().last().id, u"   "_s);
     store.rename(store.favorites().last().id, u"  Docs "_s);
     EXPECT_EQ(store.favorites().last().name, u"Docs"_s);
-    FavoritesStore reread(path(u"favorites.json"_s), path(u"home"_s));
+    FavoritesStore reread(path(u"favorites.json"_s), path(u"home"_s), writer);
     EXPECT_EQ(reread.favorites(), store.favorites());
 }
 
@@ -155,7 +158,7 @@ TEST(Pasteboards, FilesAndPathsInTheirClipboardForms)
 
 TEST_F(Stores, ThePanelShowsWhatTheCentreIsDoing)
 {
-    FileOperationCenter center(path(u"journal.json"_s), nullptr);
+    FileOperationCenter center(path(u"journal.json"_s), nullptr, {}, writer);
     FileOperationsPanelLogic panel;
     EXPECT_TRUE(panel.state(center).isEmpty());
     put(u"src/a.txt"_s);

@@ -1,6 +1,7 @@
 #include "terminal/TerminalBlockArchive.h"
 #include "terminal/TerminalBlockSearch.h"
 
+#include "config/StoreWriter.h"
 #include "platform/AtomicFile.h"
 #include "platform/DateCoding.h"
 #include "platform/Uuid.h"
@@ -48,6 +49,7 @@ TerminalBlock block(const QString &command, qint64 startSeconds, const QUuid &ta
 class Archive : public ::testing::Test {
 protected:
     QTemporaryDir tmp;
+    StoreWriter writer;
     QString folder() const { return tmp.filePath(u"blocks"_s); }
     QString fileOf(const QUuid &tab) const { return folder() + u'/' + uuidText(tab) + u".json"; }
     void put(const QString &path, const QByteArray &bytes)
@@ -60,7 +62,7 @@ protected:
 
 TEST_F(Archive, BlocksRoundTripWithEveryFieldAndTheStoredForm)
 {
-    TerminalBlockArchive archive(folder());
+    TerminalBlockArchive archive(folder(), writer);
     TerminalBlock running = block(u"tail -f /var/log/syslog"_s, 0);
     running.finishedAt.reset();
     running.exitCode.reset();
@@ -92,7 +94,7 @@ TEST_F(Archive, BlocksRoundTripWithEveryFieldAndTheStoredForm)
 
 TEST_F(Archive, AnEmptyListIsAnEmptyArrayAndLoadsSilently)
 {
-    TerminalBlockArchive archive(folder());
+    TerminalBlockArchive archive(folder(), writer);
     archive.save({}, kTab).waitForFinished();
     EXPECT_EQ(bytesOf(fileOf(kTab)), "[]");
     test::LogCapture log;
@@ -103,7 +105,7 @@ TEST_F(Archive, AnEmptyListIsAnEmptyArrayAndLoadsSilently)
 
 TEST_F(Archive, OnlyTheNewest500AreKept)
 {
-    TerminalBlockArchive archive(folder());
+    TerminalBlockArchive archive(folder(), writer);
     QList<TerminalBlock> blocks;
     for (int i = 1; i <= 501; ++i)
         blocks.append(block(QString::number(i), i));
@@ -117,7 +119,7 @@ TEST_F(Archive, OnlyTheNewest500AreKept)
 TEST_F(Archive, MissingKeysTakeTheirDefaults)
 {
     put(fileOf(kTab), R"([{"id":"6f1c2a4e-0b7d-4c3a-9e51-2d8f3b6a7c10","command":"ls","exitCode":null}])");
-    TerminalBlockArchive archive(folder());
+    TerminalBlockArchive archive(folder(), writer);
     const QDateTime before = QDateTime::currentDateTimeUtc();
     const QList<TerminalBlock> loaded = archive.load(kTab).result();
     ASSERT_EQ(loaded.size(), 1);
@@ -145,7 +147,7 @@ TEST_P(UnreadableFiles, AreLoggedLoadedEmptyAndNeverWrittenOver)
     put(fileOf(kTab), GetParam().content);
     test::LogCapture log;
     {
-        TerminalBlockArchive archive(folder());
+        TerminalBlockArchive archive(folder(), writer);
         EXPECT_TRUE(archive.load(kTab).result().isEmpty());
         archive.save({block(u"ls"_s, 1)}, kTab).waitForFinished();
         archive.save({block(u"ls"_s, 1), block(u"pwd"_s, 2)}, kTab).waitForFinished();
@@ -171,7 +173,7 @@ TEST_F(Archive, ASaveBeforeAnyLoadDoesNotReplaceAnUnreadableFile)
 {
     put(fileOf(kTab), "garbage");
     test::LogCapture log;
-    TerminalBlockArchive archive(folder());
+    TerminalBlockArchive archive(folder(), writer);
     archive.save({block(u"ls"_s, 1)}, kTab).waitForFinished();
     EXPECT_EQ(bytesOf(fileOf(kTab)), "garbage");
     EXPECT_TRUE(log.contains(u"persistence"_s, u"ilegíveis; arquivo preservado"_s));
@@ -179,7 +181,7 @@ TEST_F(Archive, ASaveBeforeAnyLoadDoesNotReplaceAnUnreadableFile)
 
 TEST_F(Archive, SavesLandInTheOrderTheyWereAsked)
 {
-    TerminalBlockArchive archive(folder());
+    TerminalBlockArchive archive(folder(), writer);
     QList<TerminalBlock> blocks;
     for (int i = 0; i < 60; ++i) {
         blocks.append(block(QString::number(i), i));
@@ -190,7 +192,7 @@ TEST_F(Archive, SavesLandInTheOrderTheyWereAsked)
 
 TEST_F(Archive, LoadAllTakesTheNewestOfEachTabInStartOrder)
 {
-    TerminalBlockArchive archive(folder());
+    TerminalBlockArchive archive(folder(), writer);
     archive.save({block(u"a1"_s, 1), block(u"a2"_s, 3), block(u"a3"_s, 5)}, kTab).waitForFinished();
     archive.save({block(u"b1"_s, 2, kOtherTab), block(u"b2"_s, 4, kOtherTab), block(u"b3"_s, 6, kOtherTab)},
                  kOtherTab)

@@ -1,5 +1,6 @@
 #include "terminal/TerminalBlockRecorder.h"
 
+#include "config/StoreWriter.h"
 #include "platform/AtomicFile.h"
 #include "safety/SessionSecretValues.h"
 #include "terminal/TerminalBlockArchive.h"
@@ -374,7 +375,8 @@ TEST(Recorder, TheOutsideAgentMonitorHearsStartsThrottledOutputAndEnds)
 class RecorderWithArchive : public ::testing::Test {
 protected:
     QTemporaryDir tmp;
-    TerminalBlockArchive archive{tmp.path()};
+    StoreWriter writer;
+    TerminalBlockArchive archive{tmp.path(), writer};
 
     TerminalBlock stored(const QString &command)
     {

@@ -1,6 +1,7 @@
 // Terminal sessions and their registry, with real shells in real pseudo-terminals.
 #include "config/ConfigStore.h"
 #include "config/OrvPersistence.h"
+#include "config/StoreWriter.h"
 #include "platform/AppPaths.h"
 #include "platform/PathProbe.h"
 #include "platform/Uuid.h"
@@ -62,8 +63,9 @@ struct Sandbox {
     QTemporaryDir dir;
     HomeOverride home{dir.filePath(QStringLiteral("home"))};
     test::InMemorySecretStore secrets;
+    StoreWriter writer;
     std::unique_ptr<TerminalBlockArchive> archive =
-        std::make_unique<TerminalBlockArchive>(dir.filePath(QStringLiteral("blocks")));
+        std::make_unique<TerminalBlockArchive>(dir.filePath(QStringLiteral("blocks")), writer);
     std::unique_ptr<OrvPersistence> persistence = std::make_unique<OrvPersistence>(dir.filePath(QStringLiteral("base")));
     std::unique_ptr<ConfigStore> config = std::make_unique<ConfigStore>(*persistence, secrets);
 };

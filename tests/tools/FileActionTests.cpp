@@ -1,4 +1,5 @@
 #include "tools/FileActionExecutor.h"
+#include "config/StoreWriter.h"
 #include "tools/ToolsTestSupport.h"
 #include "utils/ExecutionLogStore.h"
 #include "utils/RollbackStore.h"
@@ -27,6 +28,7 @@ FileAction action(const char *type, QMap<QString, QString> params = {})
 class FileActions : public ToolsTree {
 protected:
     QByteArray savedHome = qgetenv("HOME");
+    StoreWriter writer;
     std::unique_ptr<ExecutionLogStore> log;
     std::unique_ptr<RollbackStore> rollback;
     RecordingDesktop desktop;
@@ -40,7 +42,7 @@ protected:
         folder(s("work"));
         folder(s("else"));
         qputenv("HOME", path(s("home")).toUtf8());
-        log = std::make_unique<ExecutionLogStore>(path(s("log")));
+        log = std::make_unique<ExecutionLogStore>(path(s("log")), writer);
         rollback = std::make_unique<RollbackStore>(path(s("rollback")));
     }
     void TearDown() override

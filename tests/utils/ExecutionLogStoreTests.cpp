@@ -1,3 +1,4 @@
+#include "config/StoreWriter.h"
 #include "platform/AtomicFile.h"
 #include "platform/DateCoding.h"
 #include "platform/Uuid.h"
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -35,12 +37,13 @@ ExecutionStep stepOf(const QUuid &session, const QUuid &id, const QString &title
 class ExecutionLog : public ::testing::Test {
 protected:
     QTemporaryDir tmp;
+    StoreWriter writer;
     QString dir() const { return tmp.filePath(u"sessions"_s); }
     QString fileOf(const QUuid &session) const { return dir() + u'/' + uuidText(session) + u".json"_s; }
 
     std::unique_ptr<ExecutionLogStore> open()
     {
-        auto store = std::make_unique<ExecutionLogStore>(dir());
+        auto store = std::make_unique<ExecutionLogStore>(dir(), writer);
         EXPECT_TRUE(QTest::qWaitFor([&] { return store->isLoaded(); }));
         return store;
     }
@@ -138,6 +141,21 @@ TEST_F(ExecutionLog, AnUnreadableRunFileIsNeverWrittenOver)
     EXPECT_TRUE(log.contains(u"ai"_s, u"Failed to persist execution log"_s));
 }
 
+// A run file that cannot be written reaches the window through the store's own writer.
+TEST_F(ExecutionLog, AFailedWriteIsToldThroughTheGivenWriter)
+{
+    ASSERT_TRUE(writeFileAtomically(dir(), "a file where the folder belongs").has_value());
+    auto store = open();
+    QSignalSpy failed(&writer, &StoreWriter::writeFailed);
+    const QUuid session = QUuid::createUuid();
+    store->upsert(stepOf(session, QUuid::createUuid(), u"Escrever a.txt"_s));
+    settle(*store);
+    QTRY_COMPARE(failed.size(), 1);
+    EXPECT_TRUE(failed.first().first().value<Error>().message.startsWith(
+        u"Não foi possível salvar "_s + uuidText(session) + u".json: "_s));
+    EXPECT_EQ(store->steps(session).size(), 1) << "the step stays in memory";
+}
+
 TEST_F(ExecutionLog, StepsRecordedDuringTheLoadSurviveIt)
 {
     const QUuid old = QUuid::createUuid();
@@ -146,7 +164,7 @@ TEST_F(ExecutionLog, StepsRecordedDuringTheLoadSurviveIt)
         store->upsert(stepOf(old, QUuid::createUuid(), u"antigo"_s, 0));
         settle(*store);
     }
-    ExecutionLogStore store(dir());
+    ExecutionLogStore store(dir(), writer);
     const QUuid fresh = QUuid::createUuid();
     store.upsert(stepOf(fresh, QUuid::createUuid(), u"novo"_s, 5)); // before the load is applied
     ASSERT_TRUE(QTest::qWaitFor([&] { return store.isLoaded() && store.steps().size() == 2; }));

@@ -3,6 +3,7 @@
 #include "app/AgentSessions.h"
 #include "app/AppState.h"
 #include "app/AreaServices.h"
+#include "app/ContentStores.h"
 #include "config/RoutineStore.h"
 #include "config/SkillStore.h"
 #include "memory/CockpitProfileStore.h"
@@ -39,12 +40,12 @@ void registerAgentSettingsPages(SettingsPageRegistry &pages)
             c.parent);
     }));
     pages.add(SettingsPage::declared(SettingsPane::skills, [](const SettingsPageContext &c) {
-        return settingsHostedScroll(new SkillsSettingsView(SkillStore::shared()), c.parent);
+        return settingsHostedScroll(new SkillsSettingsView(c.state.contents().skills()), c.parent);
     }));
     pages.add(SettingsPage::declared(SettingsPane::routines, [](const SettingsPageContext &c) -> QWidget * {
         AgentSessions *runs = &c.state.agents();
         return new RoutinesSettingsView(
-            RoutineStore::shared(), [runs](const Routine &routine) { runs->startRoutine(routine); }, c.parent);
+            c.state.contents().routines(), [runs](const Routine &routine) { runs->startRoutine(routine); }, c.parent);
     }));
     pages.add(SettingsPage::declared(SettingsPane::autonomy, [](const SettingsPageContext &c) -> QWidget * {
         return new AutonomySettingsView(c.config, c.parent);

@@ -1,6 +1,7 @@
 #include "ui/agent/ContextPackView.h"
 
 #include "app/AppState.h"
+#include "app/ContentStores.h"
 #include "app/PanelState.h"
 #include "app/WorkspaceState.h"
 #include "config/ConfigStore.h"
@@ -239,8 +240,9 @@ void ContextPackView::build()
     auto gitDiff = m_services.gitDiff;
     QPointer<ContextPackView> self(this);
     std::shared_ptr<bool> alive = m_alive;
-    (void)QtConcurrent::run([self, alive, folder, options, recent, gitDiff] {
-        const QList<TerminalBlock> blocks = recent ? recent() : TerminalBlockArchive::shared().loadAll(40).result();
+    TerminalBlockArchive *archive = &m_services.state.contents().blocks();
+    (void)QtConcurrent::run([self, alive, folder, options, recent, gitDiff, archive] {
+        const QList<TerminalBlock> blocks = recent ? recent() : archive->loadAll(40).result();
         ContextPackBuilder::DiffRunner runDiff;
         if (gitDiff) {
             runDiff = [gitDiff](const QString &directory, const CancellationToken &) {
@@ -274,7 +276,7 @@ void ContextPackView::copy()
     if (!m_pack)
         return;
     // An own copy: the clipboard history does not record it.
-    ClipboardHistoryStore::shared().copyText(m_pack->markdown());
+    m_services.state.contents().clipboard().copyText(m_pack->markdown());
     m_services.state.panels().showTransientStatus(u"Pacote copiado"_s);
 }
 

@@ -1,5 +1,6 @@
 #include "ui/agent/InputBarView.h"
 
+#include "app/ContentStores.h"
 #include "ui/agent/QueuedMessagesBar.h"
 
 #include "agent/PinDirectiveParser.h"
@@ -425,9 +426,9 @@ InputBarView::InputBarView(Services services, QWidget *parent) : QWidget(parent)
     column->addWidget(m_atPopup);
 
     if (!m_services.skills)
-        m_services.skills = &SkillStore::shared();
+        m_services.skills = &m_services.state.contents().skills();
     if (!m_services.routines)
-        m_services.routines = &RoutineStore::shared();
+        m_services.routines = &m_services.state.contents().routines();
     m_skillPopup = new SkillAutocompleteView(*m_services.skills, this);
     m_skillPopup->hide();
     connect(m_skillPopup, &SkillAutocompleteView::skillSelected, this,
@@ -546,7 +547,7 @@ InputBarView::InputBarView(Services services, QWidget *parent) : QWidget(parent)
     connect(&agents, &AgentSessions::activeStatusChanged, this, &InputBarView::refresh);
     connect(&agents, &AgentSessions::activeBrowserChanged, this, &InputBarView::refresh);
     connect(&state.panels(), &PanelState::transientStatusChanged, this, &InputBarView::rebuildStatus);
-    connect(&ShelfStore::shared(), &ShelfStore::attachRequested, this, [this](const QStringList &paths) {
+    connect(&state.contents().shelf(), &ShelfStore::attachRequested, this, [this](const QStringList &paths) {
         if (m_logic)
             m_logic->attachFromShelf(paths);
     });

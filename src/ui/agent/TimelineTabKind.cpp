@@ -2,6 +2,7 @@
 
 #include "agent/TabKindRegistry.h"
 #include "app/AppState.h"
+#include "app/ContentStores.h"
 #include "ui/agent/ExecutionTimelineView.h"
 #include "ui/tabs/TabViewRegistry.h"
 #include "utils/ExecutionLogStore.h"
@@ -26,10 +27,10 @@ void registerTimelineTabKind(TabKindRegistry &kinds, TabViewRegistry &views)
 
     TabView view;
     view.mode = TabMode::timeline;
-    view.makeContent = [](const TabViewServices &, const TerminalTab &, QWidget *parent) {
+    view.makeContent = [](const TabViewServices &services, const TerminalTab &, QWidget *parent) {
+        const ContentStores &stores = services.appState.contents();
         return TabContent{new ExecutionTimelineView(
-                              ExecutionTimelineView::Services{ExecutionLogStore::shared(), RollbackStore::shared(), {}, {}},
-                              parent),
+                              ExecutionTimelineView::Services{stores.executionLog(), stores.rollback(), {}, {}}, parent),
                           {},
                           {}};
     };

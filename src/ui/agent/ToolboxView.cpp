@@ -1,6 +1,7 @@
 #include "ui/agent/ToolboxView.h"
 
 #include "app/AppState.h"
+#include "app/ContentStores.h"
 #include "config/ConfigStore.h"
 #include "config/GeneralSettings.h"
 #include "files/FileOperationCenter.h"
@@ -29,6 +30,8 @@ namespace {
 
 class SystemClipboard final : public ToolboxClipboard {
 public:
+    explicit SystemClipboard(ClipboardHistoryStore &history) : m_history(history) {}
+
     std::optional<QString> text() const override
     {
         const QString t = QGuiApplication::clipboard()->text();
@@ -37,7 +40,10 @@ public:
         return t;
     }
     // An own copy: the clipboard history does not record it.
-    void copy(const QString &text) override { ClipboardHistoryStore::shared().copyText(text); }
+    void copy(const QString &text) override { m_history.copyText(text); }
+
+private:
+    ClipboardHistoryStore &m_history;
 };
 
 QFont monospace(int points)
@@ -85,7 +91,7 @@ struct ToolboxView::Private {
     QPlainTextEdit *plannedList = nullptr;
     QList<SharedParts> shared;
 
-    explicit Private(AppState &s) : state(s) {}
+    explicit Private(AppState &s) : state(s), clipboard(s.contents().clipboard()) {}
 };
 
 ToolboxView::ToolboxView(AppState &appState, std::function<void()> onClose, QWidget *parent)
@@ -108,7 +114,7 @@ ToolboxView::ToolboxView(AppState &appState, std::function<void()> onClose, QWid
         return std::nullopt;
     };
     // The open file views list their folders again, as after a file operation.
-    env.filesChanged = [] { Q_EMIT FileOperationCenter::shared().fileOperationsDidChange(); };
+    env.filesChanged = [center = &appState.contents().fileOperations()] { Q_EMIT center->fileOperationsDidChange(); };
     d->logic = std::make_unique<ToolboxLogic>(std::move(env));
 
     auto *root = new QVBoxLayout(this);

@@ -2,6 +2,7 @@
 
 #include "agent/TabKindRegistry.h"
 #include "app/AppState.h"
+#include "app/ContentStores.h"
 #include "config/WorkspaceStore.h"
 #include "ui/cockpit/CockpitView.h"
 #include "ui/tabs/TabViewRegistry.h"
@@ -27,7 +28,7 @@ void registerCockpitTabKind(TabKindRegistry &kinds, TabViewRegistry &views, Cock
     view.mode = TabMode::cockpit;
     view.makeContent = [openInbox = std::move(openInbox)](const TabViewServices &services, const TerminalTab &,
                                                           QWidget *parent) {
-        return TabContent{new CockpitView(&services.appState, WorkspaceStore::shared(), openInbox, parent), {}, {}};
+        return TabContent{new CockpitView(&services.appState, services.appState.contents().projects(), openInbox, parent), {}, {}};
     };
     view.open = [](const TabOpenRequest &request) { request.appState.openTab(TabMode::cockpit); };
     views.add(std::move(view));

@@ -1,6 +1,7 @@
 #include "ui/disk/DiskAnalyzerView.h"
 
 #include "app/AppState.h"
+#include "app/ContentStores.h"
 #include "app/DiskState.h"
 #include "app/TabListState.h"
 #include "config/ConfigStore.h"
@@ -99,7 +100,7 @@ DiskAnalyzerView::DiskAnalyzerView(const Setup &setup, QWidget *parent)
     : QWidget(parent), m_appState(setup.appState), m_directory(setup.directory), m_tabId(setup.tabId),
       m_home(setup.home.isEmpty() ? QDir::homePath() : setup.home),
       m_timers(setup.timers ? setup.timers : &TimerSource::system()), m_scanner(new DiskScanService(this)),
-      m_hotspot(new DiskHotspotService(setup.insights ? *setup.insights : DiskInsightStore::shared(), setup.trash,
+      m_hotspot(new DiskHotspotService(setup.insights ? *setup.insights : setup.appState.contents().diskInsights(), setup.trash,
                                        this)),
       m_volumeInfo(std::make_unique<std::optional<VolumeInfo>>()),
       m_skipDevDirs(setup.appState.configStore().get(Settings::diskAnalyzerSkipDevDirs)),

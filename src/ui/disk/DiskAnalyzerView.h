@@ -55,7 +55,7 @@ public:
         QString home;
         // The status banner's dismissal timer; null: the system's.
         TimerSource *timers = nullptr;
-        // The probe's history; null: the shared store.
+        // The probe's history; null: the state's.
         DiskInsightStore *insights = nullptr;
     };
 

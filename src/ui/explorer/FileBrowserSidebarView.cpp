@@ -1,6 +1,7 @@
 #include "ui/explorer/FileBrowserSidebarView.h"
 
 #include "app/AppState.h"
+#include "app/ContentStores.h"
 #include "app/PanelState.h"
 #include "app/TabListState.h"
 #include "config/OrvPersistence.h"
@@ -659,11 +660,11 @@ FileBrowserSidebarView::FileBrowserSidebarView(AppState &state, Services service
     if (!m_services.persistence)
         m_services.persistence = &OrvPersistence::shared();
     if (!m_services.favorites)
-        m_services.favorites = &FavoritesStore::shared();
+        m_services.favorites = &m_state.contents().favorites();
     if (!m_services.recents)
-        m_services.recents = &RecentDirectoriesStore::shared();
+        m_services.recents = &m_state.contents().recents();
     if (!m_services.locations)
-        m_services.locations = &SidebarLocationsStore::shared();
+        m_services.locations = &m_state.contents().sidebarLocations();
     setObjectName(QStringLiteral("fileBrowserSidebar"));
     m_root = QDir::cleanPath(QDir::homePath());
     build();
@@ -680,7 +681,7 @@ FileBrowserSidebarView::FileBrowserSidebarView(AppState &state, Services service
             m_state.panels().showTransientStatus(*error);
         refreshTrashCount();
     });
-    connect(&FileOperationCenter::shared(), &FileOperationCenter::fileOperationsDidChange, this,
+    connect(&m_state.contents().fileOperations(), &FileOperationCenter::fileOperationsDidChange, this,
             &FileBrowserSidebarView::refreshTrashCount);
     rebuildSections();
     refreshActiveLine();

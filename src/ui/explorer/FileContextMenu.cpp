@@ -1,5 +1,6 @@
 #include "ui/explorer/FileContextMenu.h"
 
+#include "app/ContentStores.h"
 #include "ui/base/SystemShareMenu.h"
 #include "ai/FileAnalysisSettings.h"
 #include "config/ConfigStore.h"
@@ -323,8 +324,8 @@ QList<Entry> clipboardSection(const Context &context)
     section << Entry::item(QStringLiteral("Recortar"), copyAs(FileItemProvider::ClipboardOperation::cut));
     if (!FileItemProvider::clipboardPaths().isEmpty()) {
         const QString destination = item.isDirectory ? item.path : ExplorerPaths::parentOf(item.path);
-        Entry paste = Entry::item(QStringLiteral("Colar Aqui"), [destination] {
-            ExplorerFileOperations::paste(destination);
+        Entry paste = Entry::item(QStringLiteral("Colar Aqui"), [destination, center = &context.state->contents().fileOperations()] {
+            ExplorerFileOperations::paste(destination, *center);
         });
         paste.shortcut = QKeySequence(Qt::CTRL | Qt::Key_V);
         section << paste;
@@ -692,18 +693,19 @@ QList<Entry> toolsSection(const Context &context)
     }
     if (!item.isDirectory) {
         const auto onBatchResult = context.callbacks.onBatchResult;
-        section << Entry::item(QStringLiteral("Copiar hash e metadados"), [path = item.path, onBatchResult] {
+        ClipboardHistoryStore *clipboard = &context.state->contents().clipboard();
+        section << Entry::item(QStringLiteral("Copiar hash e metadados"), [path = item.path, onBatchResult, clipboard] {
             using Outcome = std::expected<QString, QString>;
             inBackground<Outcome>(
                 workContext(), [path] { return fingerprintMarkdown(path); },
-                [onBatchResult](const Outcome &outcome) {
+                [onBatchResult, clipboard](const Outcome &outcome) {
                     if (!outcome) {
                         if (onBatchResult)
                             onBatchResult(QStringLiteral("Falha ao ler o arquivo: ") + outcome.error());
                         return;
                     }
                     // An own copy: the clipboard history does not record it.
-                    ClipboardHistoryStore::shared().copyText(*outcome);
+                    clipboard->copyText(*outcome);
                     if (onBatchResult)
                         onBatchResult(QStringLiteral("SHA-256 e metadados copiados"));
                 });
@@ -723,7 +725,7 @@ Entry moveToRecentMenu(const Context &context)
     const QStringList paths = targetPaths(context);
     const QString current = context.provider ? context.provider->currentPath() : context.currentDirectory;
     const QList<RecentDirectory> candidates =
-        moveCandidates(RecentDirectoriesStore::shared().recents(), paths, current);
+        moveCandidates(context.state->contents().recents().recents(), paths, current);
     QList<Entry> children;
     if (candidates.isEmpty()) {
         children << Entry::text(QStringLiteral("Nenhuma pasta recente disponível"));
@@ -733,8 +735,8 @@ Entry moveToRecentMenu(const Context &context)
             const QString destination = ExplorerPaths::standardized(recent.path);
             Entry entry = Entry::item(
                 recent.name + QStringLiteral("    ") + ExplorerPaths::homeDisplay(destination),
-                [paths, destination] {
-                    FileOperationCenter::shared().enqueue(FileOperationKind::move, paths, destination);
+                [paths, destination, center = &context.state->contents().fileOperations()] {
+                    center->enqueue(FileOperationKind::move, paths, destination);
                 },
                 QStringLiteral("folder.fill"));
             entry.help = recent.path;
@@ -802,10 +804,11 @@ QList<Entry> organizeSection(const Context &context)
             onBatchResult(QStringLiteral("Falha ao duplicar: ") + done.error().message);
     });
     section << tagsMenu(context);
-    const bool favourite = FavoritesStore::shared().isFavorite(item.path);
+    FavoritesStore *favorites = &context.state->contents().favorites();
+    const bool favourite = favorites->isFavorite(item.path);
     section << Entry::item(favourite ? QStringLiteral("Remover dos Favoritos")
                                      : QStringLiteral("Adicionar aos Favoritos"),
-                           [item] { FavoritesStore::shared().toggleFavorite(item.path, item.name, item.sfSymbol()); });
+                           [favorites, item] { favorites->toggleFavorite(item.path, item.name, item.sfSymbol()); });
     return section;
 }
 

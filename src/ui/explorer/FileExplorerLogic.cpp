@@ -1,6 +1,7 @@
 #include "ui/explorer/FileExplorerLogic.h"
 
 #include "app/AppState.h"
+#include "app/ContentStores.h"
 #include "app/PanelState.h"
 #include "app/AgentSessions.h"
 #include "config/RecentDirectoriesStore.h"
@@ -60,11 +61,11 @@ FileExplorerLogic::FileExplorerLogic(AppState &state, const QString &directory, 
       m_searchEngine(std::make_unique<FileSearchEngine>())
 {
     if (!m_services.folderViews)
-        m_services.folderViews = &ExplorerFolderViewStore::shared();
+        m_services.folderViews = &state.contents().folderViews();
     if (!m_services.recents)
-        m_services.recents = &RecentDirectoriesStore::shared();
+        m_services.recents = &state.contents().recents();
     if (!m_services.center)
-        m_services.center = &FileOperationCenter::shared();
+        m_services.center = &state.contents().fileOperations();
     if (!m_services.timers)
         m_services.timers = &TimerSource::system();
     if (!m_services.clipboard && qobject_cast<QGuiApplication *>(QCoreApplication::instance()))

@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/AreaServices.h"
+#include "app/ContentStores.h"
 #include "app/PanelState.h"
 #include "app/WorkspaceState.h"
 #include "config/ShelfStore.h"
@@ -165,7 +166,8 @@ void FileExplorerView::build()
     m_searchBar->hide();
     column->addWidget(m_searchBar);
     column->addWidget(divider(this));
-    m_operations = new FileOperationsPanel(logic.operationCenter(), this);
+    m_operations = new FileOperationsPanel(logic.operationCenter(), m_state.contents().executionLog(),
+                                           m_state.contents().rollback(), this);
     column->addWidget(m_operations);
     m_agentBanner = new AgentMutationBanner(logic, this);
     column->addWidget(m_agentBanner);
@@ -274,7 +276,7 @@ ExplorerItemCallbacks FileExplorerView::itemCallbacks()
             pane->requestDelete(pane->selectedFileItems(item), true);
     };
     callbacks.addToShelf = [this](const QStringList &paths) {
-        ShelfStore::shared().add(paths, m_state.workspaces().activeWorkspaceId());
+        m_state.contents().shelf().add(paths, m_state.workspaces().activeWorkspaceId());
         m_state.panels().setIsShowingShelf(true);
     };
     callbacks.onBatchResult = [pane](const QString &message) {

@@ -58,11 +58,6 @@ QLabel *symbolLabel(const QString &symbol, const QColor &tint, QWidget *parent)
 
 } // namespace
 
-FileOperationsPanel::FileOperationsPanel(FileOperationCenter &center, QWidget *parent)
-    : FileOperationsPanel(center, ExecutionLogStore::shared(), RollbackStore::shared(), parent)
-{
-}
-
 FileOperationsPanel::FileOperationsPanel(FileOperationCenter &center, ExecutionLogStore &log,
                                          RollbackStore &rollback, QWidget *parent)
     : QWidget(parent), m_center(center), m_log(log), m_rollback(rollback)

@@ -18,7 +18,6 @@ class RollbackStore;
 class FileOperationsPanel : public QWidget {
     Q_OBJECT
 public:
-    explicit FileOperationsPanel(FileOperationCenter &center, QWidget *parent = nullptr);
     FileOperationsPanel(FileOperationCenter &center, ExecutionLogStore &log, RollbackStore &rollback,
                         QWidget *parent = nullptr);
     ~FileOperationsPanel() override;

@@ -65,8 +65,9 @@ QWidget *sectionLabel(const QString &symbol, const QString &text, QWidget *paren
 
 } // namespace
 
-HistoryDetailView::HistoryDetailView(const HistoryEntry &entry, std::function<void()> onReplay, QWidget *parent)
-    : QDialog(parent), m_entry(entry), m_onReplay(std::move(onReplay))
+HistoryDetailView::HistoryDetailView(const HistoryEntry &entry, std::function<void()> onReplay,
+                                     ClipboardHistoryStore &clipboard, QWidget *parent)
+    : QDialog(parent), m_entry(entry), m_onReplay(std::move(onReplay)), m_clipboard(clipboard)
 {
     setWindowTitle(u"Resultado da Execução"_s);
     setMinimumSize(kMinimumSize);
@@ -159,7 +160,7 @@ HistoryDetailView::HistoryDetailView(const HistoryEntry &entry, std::function<vo
             sectionLabel(u"list.number"_s, HistoryDetailLogic::stepsTitle(entry.stepOutputs->size()), content));
         int index = 0;
         for (const HistoryStepOutput &step : *entry.stepOutputs)
-            steps->addWidget(new StepDetailCard(index++, step, content));
+            steps->addWidget(new StepDetailCard(index++, step, m_clipboard, content));
         sections->addLayout(steps);
     }
 
@@ -188,7 +189,7 @@ QList<StepDetailCard *> HistoryDetailView::cards() const
 
 void HistoryDetailView::copyAll()
 {
-    HistoryCopy::toClipboard(HistoryDetailLogic::copyText(m_entry));
+    HistoryCopy::toClipboard(m_clipboard, HistoryDetailLogic::copyText(m_entry));
     HistoryCopy::flash(this, HistoryRowLogic::kCopiedFeedbackMs, [this](bool on) { setCopiedAll(on); });
 }
 

@@ -12,6 +12,7 @@ class QLabel;
 
 namespace orv {
 
+class ClipboardHistoryStore;
 class PlainButton;
 class StepDetailCard;
 class SymbolLabel;
@@ -22,7 +23,8 @@ public:
     static constexpr QSize kMinimumSize{650, 450};
     static constexpr QSize kIdealSize{800, 600};
 
-    HistoryDetailView(const HistoryEntry &entry, std::function<void()> onReplay, QWidget *parent = nullptr);
+    HistoryDetailView(const HistoryEntry &entry, std::function<void()> onReplay, ClipboardHistoryStore &clipboard,
+                      QWidget *parent = nullptr);
 
     bool isCopiedAll() const { return m_copiedAll; }
     PlainButton *replayButton() const { return m_replay; }
@@ -38,6 +40,7 @@ private:
 
     HistoryEntry m_entry;
     std::function<void()> m_onReplay;
+    ClipboardHistoryStore &m_clipboard;
     bool m_copiedAll = false;
     PlainButton *m_replay = nullptr;
     PlainButton *m_copyAll = nullptr;

@@ -8,8 +8,8 @@
 namespace orv {
 
 HistoryGroupList::HistoryGroupList(int spacing, const QMargins &padding, std::function<void(const HistoryEntry &)> onReplay,
-                                   QWidget *parent, TimerSource *timers)
-    : QScrollArea(parent), m_onReplay(std::move(onReplay)), m_timers(timers)
+                                   ClipboardHistoryStore &clipboard, QWidget *parent, TimerSource *timers)
+    : QScrollArea(parent), m_onReplay(std::move(onReplay)), m_clipboard(clipboard), m_timers(timers)
 {
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
@@ -32,7 +32,7 @@ void HistoryGroupList::setGroups(const QList<HistoryGroup> &groups, const std::o
         if (section)
             section->setGroup(group, active);
         else
-            section = new HistoryGroupSection(group, active, m_onReplay, widget(), m_timers);
+            section = new HistoryGroupSection(group, active, m_onReplay, m_clipboard, widget(), m_timers);
         kept.insert(group.id, section);
         order.append(section);
     }

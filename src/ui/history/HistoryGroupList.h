@@ -16,6 +16,7 @@ class QVBoxLayout;
 
 namespace orv {
 
+class ClipboardHistoryStore;
 class HistoryGroupSection;
 class TimerSource;
 
@@ -24,7 +25,7 @@ class HistoryGroupList : public QScrollArea {
 public:
     // `timers`: the rows'; the system's when none.
     HistoryGroupList(int spacing, const QMargins &padding, std::function<void(const HistoryEntry &)> onReplay,
-                     QWidget *parent = nullptr, TimerSource *timers = nullptr);
+                     ClipboardHistoryStore &clipboard, QWidget *parent = nullptr, TimerSource *timers = nullptr);
 
     void setGroups(const QList<HistoryGroup> &groups, const std::optional<QUuid> &activeTabId);
     // The sections in display order.
@@ -34,6 +35,7 @@ public:
 
 private:
     std::function<void(const HistoryEntry &)> m_onReplay;
+    ClipboardHistoryStore &m_clipboard;
     TimerSource *m_timers;
     QVBoxLayout *m_column = nullptr;
     QHash<QString, HistoryGroupSection *> m_sections;

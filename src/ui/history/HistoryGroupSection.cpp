@@ -43,10 +43,10 @@ protected:
 } // namespace
 
 HistoryGroupSection::HistoryGroupSection(const HistoryGroup &group, bool isActiveTab,
-                                         std::function<void(const HistoryEntry &)> onReplay, QWidget *parent,
-                                         TimerSource *timers)
+                                         std::function<void(const HistoryEntry &)> onReplay,
+                                         ClipboardHistoryStore &clipboard, QWidget *parent, TimerSource *timers)
     : QWidget(parent), m_group(group), m_active(isActiveTab), m_expanded(isActiveTab),
-      m_onReplay(std::move(onReplay)), m_timers(timers)
+      m_onReplay(std::move(onReplay)), m_clipboard(clipboard), m_timers(timers)
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(6, 0, 6, 0);
@@ -192,7 +192,7 @@ void HistoryGroupSection::rebuildRows()
         HistoryRowView *row = m_rows.take(entry.id);
         if (!row) {
             row = new HistoryRowView(
-                entry, [this, entry] { if (m_onReplay) m_onReplay(entry); }, m_rowsBox, m_timers);
+                entry, [this, entry] { if (m_onReplay) m_onReplay(entry); }, m_clipboard, m_rowsBox, m_timers);
         }
         m_rowsLayout->removeWidget(row);
         m_rowsLayout->addWidget(row);
@@ -205,7 +205,7 @@ void HistoryGroupSection::rebuildRows()
 
 void HistoryGroupSection::copyAll()
 {
-    HistoryCopy::toClipboard(HistoryGroupExporter::exportGroup(m_group));
+    HistoryCopy::toClipboard(m_clipboard, HistoryGroupExporter::exportGroup(m_group));
     HistoryCopy::flash(this, HistoryRowLogic::kCopiedFeedbackMs, [this](bool on) { setCopiedAll(on); });
 }
 

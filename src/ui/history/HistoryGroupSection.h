@@ -17,6 +17,7 @@ class QVBoxLayout;
 
 namespace orv {
 
+class ClipboardHistoryStore;
 class ElidedLabel;
 class HistoryRowView;
 class PlainButton;
@@ -27,8 +28,8 @@ class HistoryGroupSection : public QWidget {
     Q_OBJECT
 public:
     HistoryGroupSection(const HistoryGroup &group, bool isActiveTab,
-                        std::function<void(const HistoryEntry &)> onReplay, QWidget *parent = nullptr,
-                        TimerSource *timers = nullptr);
+                        std::function<void(const HistoryEntry &)> onReplay, ClipboardHistoryStore &clipboard,
+                        QWidget *parent = nullptr, TimerSource *timers = nullptr);
     ~HistoryGroupSection() override;
 
     void setGroup(const HistoryGroup &group, bool isActiveTab);
@@ -60,6 +61,7 @@ private:
     bool m_expanded = false;
     bool m_copiedAll = false;
     std::function<void(const HistoryEntry &)> m_onReplay;
+    ClipboardHistoryStore &m_clipboard;
     TimerSource *m_timers;
 
     QWidget *m_header = nullptr;

@@ -2,6 +2,7 @@
 
 #include "ai/ConversationTitleStore.h"
 #include "app/AppState.h"
+#include "app/ContentStores.h"
 #include "app/HistoryState.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/base/ScaledFont.h"
@@ -86,7 +87,7 @@ HistoryModalView::HistoryModalView(AppState &state, ConversationTitleStore &titl
                                           m_onReplay(entry);
                                       accept();
                                   },
-                                  this);
+                                  state.contents().clipboard(), this);
     m_emptyText = new QLabel(this);
     m_emptyText->setObjectName(u"historyWindowEmpty"_s);
     m_emptyText->setTextFormat(Qt::PlainText);

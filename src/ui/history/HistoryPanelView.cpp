@@ -2,6 +2,7 @@
 
 #include "ai/ConversationTitleStore.h"
 #include "app/AppState.h"
+#include "app/ContentStores.h"
 #include "app/HistoryState.h"
 #include "config/HistoryStore.h"
 #include "ui/base/OrvTheme.h"
@@ -143,7 +144,7 @@ HistoryPanelView::HistoryPanelView(AppState &state, ConversationTitleStore &titl
     empty->addWidget(emptyText, 0, Qt::AlignHCenter);
     empty->addStretch(1);
     m_content->addWidget(m_empty);
-    m_list = new HistoryGroupList(4, QMargins(0, 4, 0, 4), m_onReplay, contentBox, timers);
+    m_list = new HistoryGroupList(4, QMargins(0, 4, 0, 4), m_onReplay, state.contents().clipboard(), contentBox, timers);
     m_content->addWidget(m_list);
     column->addWidget(contentBox, 1);
     row->addWidget(m_column);

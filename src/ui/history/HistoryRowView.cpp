@@ -46,9 +46,9 @@ QToolButton *actionButton(const QString &symbol, const QString &text, const QCol
 
 } // namespace
 
-HistoryRowView::HistoryRowView(const HistoryEntry &entry, std::function<void()> onReplay, QWidget *parent,
-                               TimerSource *timers)
-    : QWidget(parent), m_entry(entry), m_onReplay(std::move(onReplay)),
+HistoryRowView::HistoryRowView(const HistoryEntry &entry, std::function<void()> onReplay,
+                               ClipboardHistoryStore &clipboard, QWidget *parent, TimerSource *timers)
+    : QWidget(parent), m_entry(entry), m_onReplay(std::move(onReplay)), m_clipboard(clipboard),
       m_clickTimer(this, [this] { setExpanded(!m_expanded); }, timers)
 {
     setAttribute(Qt::WA_Hover);
@@ -162,14 +162,14 @@ void HistoryRowView::showDetail()
         m_detail->raise();
         return;
     }
-    m_detail = new HistoryDetailView(m_entry, m_onReplay, window());
+    m_detail = new HistoryDetailView(m_entry, m_onReplay, m_clipboard, window());
     m_detail->setAttribute(Qt::WA_DeleteOnClose);
     m_detail->open();
 }
 
 void HistoryRowView::copyFullText()
 {
-    HistoryCopy::toClipboard(HistoryRowLogic::copyText(m_entry));
+    HistoryCopy::toClipboard(m_clipboard, HistoryRowLogic::copyText(m_entry));
     HistoryCopy::flash(this, HistoryRowLogic::kCopiedFeedbackMs, [this](bool on) { setCopied(on); });
 }
 

@@ -18,6 +18,7 @@ class QToolButton;
 
 namespace orv {
 
+class ClipboardHistoryStore;
 class ElidedLabel;
 class TimerSource;
 
@@ -25,8 +26,8 @@ class HistoryRowView : public QWidget {
     Q_OBJECT
 public:
     // `timers`: the system's when none.
-    HistoryRowView(const HistoryEntry &entry, std::function<void()> onReplay, QWidget *parent = nullptr,
-                   TimerSource *timers = nullptr);
+    HistoryRowView(const HistoryEntry &entry, std::function<void()> onReplay, ClipboardHistoryStore &clipboard,
+                   QWidget *parent = nullptr, TimerSource *timers = nullptr);
     ~HistoryRowView() override;
 
     const HistoryEntry &entry() const { return m_entry; }
@@ -58,6 +59,7 @@ private:
 
     HistoryEntry m_entry;
     std::function<void()> m_onReplay;
+    ClipboardHistoryStore &m_clipboard;
     bool m_expanded = false;
     bool m_hovered = false;
     bool m_copied = false;

@@ -79,9 +79,9 @@ QFont historyMonospace(const QFont &base, qreal points, QFont::Weight weight)
     return font;
 }
 
-void HistoryCopy::toClipboard(const QString &text)
+void HistoryCopy::toClipboard(ClipboardHistoryStore &clipboard, const QString &text)
 {
-    ClipboardHistoryStore::shared().copyText(text);
+    clipboard.copyText(text);
 }
 
 void HistoryCopy::flash(QObject *context, int ms, const std::function<void(bool)> &set)

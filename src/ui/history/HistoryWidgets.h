@@ -53,10 +53,11 @@ private:
 // The fixed-pitch system font at `points` of the views' 13-point scale.
 QFont historyMonospace(const QFont &base, qreal points, QFont::Weight weight = QFont::Normal);
 
+class ClipboardHistoryStore;
+
 namespace HistoryCopy {
-// Replaces the clipboard's text. The copy goes to the clipboard like any other; there is
-// no own-write channel yet that a clipboard history would leave out.
-void toClipboard(const QString &text);
+// Replaces the clipboard's text through the history's own write, which it does not record.
+void toClipboard(ClipboardHistoryStore &clipboard, const QString &text);
 // Calls `set(true)` now and `set(false)` after `ms` on `context`; the reset is never
 // cancelled, so an earlier click's reset also ends a later click's feedback.
 void flash(QObject *context, int ms, const std::function<void(bool)> &set);

@@ -17,8 +17,9 @@ using namespace Qt::StringLiterals;
 
 namespace orv {
 
-StepDetailCard::StepDetailCard(int index, const HistoryStepOutput &step, QWidget *parent)
-    : QWidget(parent), m_step(step)
+StepDetailCard::StepDetailCard(int index, const HistoryStepOutput &step, ClipboardHistoryStore &clipboard,
+                               QWidget *parent)
+    : QWidget(parent), m_step(step), m_clipboard(clipboard)
 {
     const QColor status = statusColor();
     auto *column = new QVBoxLayout(this);
@@ -106,7 +107,7 @@ void StepDetailCard::setExpanded(bool expanded)
 
 void StepDetailCard::copyOutput()
 {
-    HistoryCopy::toClipboard(m_step.truncatedOutput());
+    HistoryCopy::toClipboard(m_clipboard, m_step.truncatedOutput());
     HistoryCopy::flash(this, HistoryDetailLogic::kCardCopiedFeedbackMs, [this](bool on) { setCopied(on); });
 }
 

@@ -12,13 +12,14 @@ class QToolButton;
 
 namespace orv {
 
+class ClipboardHistoryStore;
 class PlainButton;
 class SymbolLabel;
 
 class StepDetailCard : public QWidget {
     Q_OBJECT
 public:
-    StepDetailCard(int index, const HistoryStepOutput &step, QWidget *parent = nullptr);
+    StepDetailCard(int index, const HistoryStepOutput &step, ClipboardHistoryStore &clipboard, QWidget *parent = nullptr);
 
     bool isExpanded() const { return m_expanded; }
     void setExpanded(bool expanded);
@@ -41,6 +42,7 @@ private:
     void fitCommand();
 
     HistoryStepOutput m_step;
+    ClipboardHistoryStore &m_clipboard;
     bool m_expanded = true;
     bool m_copied = false;
     QLabel *m_command = nullptr;

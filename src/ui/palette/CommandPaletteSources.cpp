@@ -2,6 +2,7 @@
 
 #include "app/AgentSessions.h"
 #include "app/AppState.h"
+#include "app/ContentStores.h"
 #include "app/HistoryState.h"
 #include "config/RoutineStore.h"
 #include "config/SkillStore.h"
@@ -12,21 +13,23 @@ namespace orv {
 CommandPaletteSources CommandPaletteSources::standard(AppState &state)
 {
     CommandPaletteSources sources;
-    sources.routines = [] {
+    RoutineStore *routines = &state.contents().routines();
+    SnippetStore *snippets = &state.contents().snippets();
+    sources.routines = [routines] {
         QList<PaletteRoutine> list;
-        for (const Routine &r : RoutineStore::shared().routines())
+        for (const Routine &r : routines->routines())
             list.append({r.id, r.name, int(r.steps.size()), r.goal});
         return list;
     };
-    sources.snippets = [] {
+    sources.snippets = [snippets] {
         QList<PaletteSnippet> list;
-        for (const Snippet &s : SnippetStore::shared().snippets())
+        for (const Snippet &s : snippets->snippets())
             list.append({s.id, s.title, s.body});
         return list;
     };
-    sources.skills = [] {
+    sources.skills = [skills = &state.contents().skills()] {
         QList<PaletteSkill> list;
-        for (const Skill &s : SkillStore::shared().skills())
+        for (const Skill &s : skills->skills())
             list.append({s.name, s.instruction});
         return list;
     };
@@ -37,14 +40,14 @@ CommandPaletteSources CommandPaletteSources::standard(AppState &state)
             list.append(entry.commands);
         return list;
     };
-    sources.startRoutine = [runs = &state.agents()](const QUuid &id) {
-        const std::optional<Routine> routine = RoutineStore::shared().routine(id);
+    sources.startRoutine = [runs = &state.agents(), routines](const QUuid &id) {
+        const std::optional<Routine> routine = routines->routine(id);
         if (!routine)
             return false; // deleted since the list was built
         runs->startRoutine(*routine);
         return true;
     };
-    sources.copySnippet = [](const QUuid &id) { SnippetStore::shared().copyToClipboard(id); };
+    sources.copySnippet = [snippets](const QUuid &id) { snippets->copyToClipboard(id); };
     sources.findSymbols = [](const QString &query, const QString &root, int limit) {
         CodebaseIndex &index = CodebaseIndex::shared();
         index.build(root);

@@ -1,5 +1,6 @@
 #include "ui/search/GlobalSearchView.h"
 
+#include "app/ContentStores.h"
 #include "platform/DisplayFormat.h"
 
 #include "app/AppState.h"
@@ -300,15 +301,16 @@ void GlobalSearchView::updateContextResults(const QString &text)
         refresh();
         return;
     }
+    const ContentStores &stores = m_state.contents();
     QStringList favorites;
-    for (const FavoriteItem &f : FavoritesStore::shared().favorites())
+    for (const FavoriteItem &f : stores.favorites().favorites())
         favorites.append(f.path);
     const std::optional<TerminalTab> tab = m_state.activeTab();
     const QStringList roots = UnifiedSearch::authorizedRoots(
         m_state.workspaces().activeWorkspace(), tab ? std::optional(tab->currentDirectory) : std::nullopt, favorites);
     const QList<UnifiedSearchResult> local =
-        UnifiedSearch::searchLocal(query, kLocalLimit, SkillStore::shared().skills(), SnippetStore::shared().snippets(),
-                                   m_state.workspaces().store().workspaces(), ShelfStore::shared().items());
+        UnifiedSearch::searchLocal(query, kLocalLimit, stores.skills().skills(), stores.snippets().snippets(),
+                                   m_state.workspaces().store().workspaces(), stores.shelf().items());
     auto cancelled = std::make_shared<std::atomic_bool>(false);
     m_contextCancelled = cancelled;
     const quint64 generation = m_contextGeneration;
@@ -336,7 +338,7 @@ void GlobalSearchView::updateContextResults(const QString &text)
                 return UnifiedSearch::searchFiles(query, roots, kFileLimit, [cancelled] { return cancelled->load(); });
             }));
         });
-        blocks->setFuture(TerminalBlockArchive::shared().loadAll(200));
+        blocks->setFuture(m_state.contents().blocks().loadAll(200));
     });
 }
 
@@ -557,7 +559,7 @@ void GlobalSearchView::runContext(const UnifiedSearchResult &result)
         RecordedCommandGate(m_state, RecordedCommandGate::dialog(parentWidget())).run(result.action.text);
         break;
     case K::copyText:
-        ClipboardHistoryStore::shared().copyText(result.action.text);
+        m_state.contents().clipboard().copyText(result.action.text);
         m_state.panels().showTransientStatus(u"Copiado"_s);
         break;
     case K::resumeWorkspace:

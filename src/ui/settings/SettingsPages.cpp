@@ -1,5 +1,7 @@
 #include "ui/settings/SettingsPages.h"
 
+#include "app/AppState.h"
+#include "app/ContentStores.h"
 #include "mcp/MCPManager.h"
 #include "tools/ClipboardHistoryStore.h"
 #include "ui/settings/ClipboardSettingsView.h"
@@ -13,7 +15,7 @@ namespace orv {
 void registerSettingsPages(SettingsPageRegistry &pages)
 {
     pages.add(SettingsPage::declared(SettingsPane::clipboard, [](const SettingsPageContext &c) {
-        return settingsHostedScroll(new ClipboardSettingsView(c.config, ClipboardHistoryStore::shared()), c.parent);
+        return settingsHostedScroll(new ClipboardSettingsView(c.config, c.state.contents().clipboard()), c.parent);
     }));
     pages.add(SettingsPage::declared(SettingsPane::releaseNotes, [](const SettingsPageContext &c) -> QWidget * {
         return new ReleaseNotesView(std::nullopt, false, {}, c.parent);

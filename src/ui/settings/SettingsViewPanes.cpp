@@ -5,6 +5,7 @@
 #include "ai/ProviderSettings.h"
 #include "app/AppState.h"
 #include "app/BackgroundProcessState.h"
+#include "app/ContentStores.h"
 #include "app/HotKeyManager.h"
 #include "app/PanelState.h"
 #include "config/AgentSettings.h"
@@ -669,7 +670,7 @@ QWidget *SettingsView::integrationContent()
     scroll->column()->addWidget(new DefaultAppSettings(DefaultAppRegistrar::shared(), page));
     scroll->column()->addWidget(new DockAndSpotlightSettings(
         config, m_services.dock ? *m_services.dock : DockPresenter::shared(),
-        m_services.spotlight ? *m_services.spotlight : SpotlightIndexer::shared(), page));
+        m_services.spotlight ? *m_services.spotlight : m_services.state.contents().spotlight(), page));
 
     auto *shortcuts = new SettingsSection(
         QStringLiteral("Atalhos e D-Bus"), QStringLiteral("wand.and.stars"),

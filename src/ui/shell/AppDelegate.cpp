@@ -3,6 +3,7 @@
 #include "agent/TabKindRegistry.h"
 #include "app/AgentSessions.h"
 #include "app/AppState.h"
+#include "app/ContentStores.h"
 #include "app/DockMenu.h"
 #include "editor/TextFileTypes.h"
 #include "app/HotKeyManager.h"
@@ -48,15 +49,18 @@ using namespace Qt::StringLiterals;
 
 namespace orv {
 
-AppDelegate::Services AppDelegate::sharedServices()
+AppDelegate::Services AppDelegate::sharedServices(ContentStores &contents)
 {
-    return Services{ConfigStore::shared(), RecentDirectoriesStore::shared(), NotificationManager::shared()};
+    Services services{ConfigStore::shared(), contents.recents(), NotificationManager::shared()};
+    services.spotlight = &contents.spotlight();
+    return services;
 }
 
 AppDelegate::AppDelegate(const Services &services, QObject *parent)
     : QObject(parent), m_config(services.config), m_recents(services.recents),
       m_notifications(services.notifications), m_createTrayItem(services.createTrayItem),
-      m_tabViews(services.tabViews), m_memories(services.memories), m_learnings(services.learnings)
+      m_tabViews(services.tabViews), m_memories(services.memories), m_learnings(services.learnings),
+      m_spotlight(services.spotlight)
 {
     m_dispatcher.setConfirmHandler([this](const ExternalRequest &request, std::function<void(bool)> answer) {
         QWidget *parent = m_mainWindow && m_mainWindow->isVisible() ? m_mainWindow.data() : nullptr;
@@ -105,9 +109,12 @@ void AppDelegate::applicationDidFinishLaunching()
 void AppDelegate::setupSystemIntegration()
 {
     // The desktop's search learns the recent folders again after each save of them.
+    SpotlightIndexer *spotlight = m_spotlight;
+    if (!spotlight)
+        return;
     connect(&m_recents, &RecentDirectoriesStore::recentsChanged, this,
-            [this] { SpotlightIndexer::shared().indexRecentDirectories(m_recents.recents()); });
-    later([] { SpotlightIndexer::shared().reindexAll(); });
+            [this, spotlight] { spotlight->indexRecentDirectories(m_recents.recents()); });
+    later([spotlight] { spotlight->reindexAll(); });
 }
 
 void AppDelegate::setupStatusMenu()

@@ -27,6 +27,8 @@ class AppState;
 class ConfigStore;
 class DropDownWindow;
 class LearningStore;
+class ContentStores;
+class SpotlightIndexer;
 class MainWindow;
 class MemoryStore;
 class NotificationManager;
@@ -48,8 +50,11 @@ public:
         // The stores whose damaged or unwritable files are told at once; none: not told.
         MemoryStore *memories = nullptr;
         LearningStore *learnings = nullptr;
+        // The desktop's search, fed the recent folders; none: it is not fed.
+        SpotlightIndexer *spotlight = nullptr;
     };
-    static Services sharedServices();
+    // The shared instances with the content stores' recent folders and desktop search.
+    static Services sharedServices(ContentStores &contents);
 
     explicit AppDelegate(const Services &services, QObject *parent = nullptr);
     ~AppDelegate() override;
@@ -127,6 +132,7 @@ private:
     std::shared_ptr<const TabViewRegistry> m_tabViews;
     MemoryStore *m_memories = nullptr;
     LearningStore *m_learnings = nullptr;
+    SpotlightIndexer *m_spotlight = nullptr;
     QPointer<AppState> m_appState;
     QPointer<MainWindow> m_mainWindow;
     QPointer<QuickAssistController> m_quickAssist;

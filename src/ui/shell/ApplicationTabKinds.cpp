@@ -1,6 +1,8 @@
 #include "ui/shell/ApplicationTabKinds.h"
 
 #include "agent/TabKindRegistry.h"
+#include "app/AppState.h"
+#include "app/ContentStores.h"
 #include "config/WorkspaceStore.h"
 #include "ui/agent/TimelineTabKind.h"
 #include "ui/disk/DiskTabKind.h"
@@ -34,7 +36,7 @@ void registerApplicationTabKinds(TabKindRegistry &kinds, TabViewRegistry &views,
     registerDiskAnalyzerTabKind(kinds, views, links.diskScans);
     // The cockpit's tray button opens the pull-request inbox of its registry.
     registerCockpitTabKind(kinds, views, [](AppState &appState, QWidget *parent) {
-        PRInboxView::open(appState, WorkspaceStore::shared(), parent);
+        PRInboxView::open(appState, appState.contents().projects(), parent);
     });
     // The explorer's "Setup Rápido" presents the setup wizard over its own model.
     registerRemoteReposTabKind(kinds, views, [](RemoteExplorerViewModel &model, QWidget *parent) -> QDialog * {

@@ -2,6 +2,7 @@
 
 #include "app/AgentSessions.h"
 #include "app/AppState.h"
+#include "app/ContentStores.h"
 #include "app/PanelState.h"
 #include "app/TabListState.h"
 #include "config/MosaicPresetStore.h"
@@ -54,9 +55,9 @@ DropDownContentView::DropDownContentView(AppState &state, Services services, QWi
       m_ratio(DropDownLogic::kInitialRatio)
 {
     if (!m_services.presets)
-        m_services.presets = &MosaicPresetStore::shared();
+        m_services.presets = &state.contents().mosaicPresets();
     if (!m_services.recents)
-        m_services.recents = &RecentDirectoriesStore::shared();
+        m_services.recents = &state.contents().recents();
     if (!m_services.defaults)
         m_services.defaults = &StandardDefaults::shared();
     if (!m_services.probe)
@@ -95,7 +96,8 @@ DropDownContentView::DropDownContentView(AppState &state, Services services, QWi
     m_planPreview->hide();
     results->addWidget(m_planPreview);
     m_results = new InlineResultsView(
-        InlineResultsView::Services{state, *m_sink, ExecutionLogStore::shared(), RollbackStore::shared()}, m_resultsPane);
+        InlineResultsView::Services{state, *m_sink, state.contents().executionLog(), state.contents().rollback()},
+        m_resultsPane);
     results->addWidget(m_results, 1);
 
     InputBarView::Services inputBar{state, *m_sink, *m_services.defaults, &CommandCompletionEngine::shared(),

@@ -6,6 +6,7 @@
 #include "app/AreaServices.h"
 #include "app/AppState.h"
 #include "app/AgentSessions.h"
+#include "app/ContentStores.h"
 #include "app/DesktopBusService.h"
 #include "integration/SpotlightIndexer.h"
 #include "config/ConfigStore.h"
@@ -70,7 +71,7 @@ namespace {
 
 AppDelegate::Services delegateServices(const ApplicationRoot &root, const ApplicationTabKinds &tabKinds)
 {
-    AppDelegate::Services services = AppDelegate::sharedServices();
+    AppDelegate::Services services = AppDelegate::sharedServices(root.contents());
     services.tabViews = tabKinds.views;
     services.memories = &root.areas().memories();
     services.learnings = &root.areas().learnings();
@@ -149,7 +150,7 @@ void OrvOperatorApp::start(const LaunchRequest &request)
     // window exists waits in the dispatcher.
     m_desktopBus = std::make_unique<DesktopBusService>(
         QDBusConnection::sessionBus(),
-        DesktopBusService::Services{m_delegate->dispatcher(), SpotlightIndexer::shared(), AppPaths::homeDirectory(),
+        DesktopBusService::Services{m_delegate->dispatcher(), m_root.contents().spotlight(), AppPaths::homeDirectory(),
                                     [this] { m_delegate->showMainWindow(); },
                                     [this](const QString &type, const QString &folder) {
                                         const std::optional<TabMode> mode =

@@ -2,6 +2,7 @@
 
 #include "app/AgentSessions.h"
 #include "app/AppState.h"
+#include "app/ContentStores.h"
 #include "config/ConfigStore.h"
 #include "config/GeneralSettings.h"
 #include "config/RoutineStore.h"
@@ -276,7 +277,7 @@ QWidget *ProjectOpsPanel::buildActions(const ProjectDiagnostics &shown)
         m_onClose();
     });
     row->addWidget(git);
-    const QList<Routine> &routines = RoutineStore::shared().routines();
+    const QList<Routine> &routines = m_state.contents().routines().routines();
     const auto fix = std::find_if(routines.cbegin(), routines.cend(),
                                   [](const Routine &r) { return r.name.contains(u"Diagnosticar"_s); });
     if (fix != routines.cend()) {
@@ -291,7 +292,7 @@ QWidget *ProjectOpsPanel::buildActions(const ProjectDiagnostics &shown)
     row->addStretch();
     auto *copy = new QPushButton(u"Copiar diagnóstico"_s, actions);
     connect(copy, &QPushButton::clicked, this,
-            [report = markdown(shown)] { ClipboardHistoryStore::shared().copyText(report); });
+            [clipboard = &m_state.contents().clipboard(), report = markdown(shown)] { clipboard->copyText(report); });
     row->addWidget(copy);
     column->addLayout(row);
     column->addWidget(label(u"Este painel só lê. Qualquer correção passa por plano aprovado."_s, actions,

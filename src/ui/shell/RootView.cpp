@@ -1,4 +1,5 @@
 #include "ui/shell/RootView.h"
+#include "app/ContentStores.h"
 #include "integration/ReleaseNotesCatalog.h"
 #include "ui/shell/WhatsNewOverlay.h"
 #include "ui/explorer/QuickLookPanel.h"
@@ -184,9 +185,9 @@ RootView::RootView(AppState &state, Services services, QWidget *parent)
     if (!m_services.crashLog)
         m_services.crashLog = &CrashLog::shared();
     if (!m_services.presets)
-        m_services.presets = &MosaicPresetStore::shared();
+        m_services.presets = &m_state.contents().mosaicPresets();
     if (!m_services.recents)
-        m_services.recents = &RecentDirectoriesStore::shared();
+        m_services.recents = &m_state.contents().recents();
     if (!m_services.defaults)
         m_services.defaults = &StandardDefaults::shared();
     if (!m_services.probe)
@@ -321,7 +322,8 @@ void RootView::buildLayout()
     m_planPreview->hide();
     results->addWidget(m_planPreview);
     m_results = new InlineResultsView(InlineResultsView::Services{m_state, *m_services.agentSink,
-                                                                  ExecutionLogStore::shared(), RollbackStore::shared()},
+                                                                  m_state.contents().executionLog(),
+                                                                  m_state.contents().rollback()},
                                       m_resultsColumn);
     results->addWidget(m_results, 1);
     // An empty results column leaves its room to the plan preview above it.
@@ -832,7 +834,7 @@ void RootView::updateShelfPanel()
     const bool show = m_state.panels().isShowingShelf();
     if (show && !m_shelfPanel) {
         m_shelfDivider = dividerLine(Qt::Vertical, this);
-        m_shelfPanel = new ShelfPanel(m_state, ShelfStore::shared(), FileOperationCenter::shared(), {}, this);
+        m_shelfPanel = new ShelfPanel(m_state, m_state.contents().shelf(), m_state.contents().fileOperations(), {}, this);
         m_mainRow->addWidget(m_shelfDivider);
         m_mainRow->addWidget(m_shelfPanel);
     } else if (!show && m_shelfPanel) {
@@ -942,7 +944,7 @@ void RootView::onCommandPaletteFlagChanged()
     CommandPaletteSources sources = CommandPaletteSources::standard(m_state);
     sources.openCompare = [state = &m_state] { FileCompareLogic::openCompare(*state, std::nullopt); };
     sources.prepareMeetingNote = [state = &m_state] {
-        (void)MeetingNotePreparation::prepare(*state, ShelfStore::shared(), SkillStore::shared());
+        (void)MeetingNotePreparation::prepare(*state, state->contents().shelf(), state->contents().skills());
     };
     sources.confirmRecordedCommand = RecordedCommandGate::dialog(this);
     PanelState *panels = &m_state.panels();
@@ -1007,7 +1009,7 @@ void RootView::onContextPackFlagChanged()
     layout->setContentsMargins(0, 0, 0, 0);
     auto *view = new ContextPackView(
         ContextPackView::Services{m_state, [this] { m_state.panels().setIsShowingContextPack(false); }, {}, {}, {}, {},
-                                  &ShelfStore::shared()},
+                                  &m_state.contents().shelf()},
         sheet);
     layout->addWidget(view);
     view->seedSelection();
@@ -1036,7 +1038,7 @@ void RootView::onClipboardPanelFlagChanged()
     layout->setContentsMargins(0, 0, 0, 0);
     WorkspaceState *workspaces = &m_state.workspaces();
     layout->addWidget(new ClipboardPanelView(
-        ClipboardPanelLogic::Services{ClipboardHistoryStore::shared(), SnippetStore::shared(), m_state.configStore(),
+        ClipboardPanelLogic::Services{m_state.contents().clipboard(), m_state.contents().snippets(), m_state.configStore(),
                                       [workspaces] { return workspaces->activeWorkspaceId(); }},
         [this] { m_state.panels().setIsShowingClipboardPanel(false); }, sheet));
     connect(sheet, &QDialog::finished, this, [this] { m_state.panels().setIsShowingClipboardPanel(false); });

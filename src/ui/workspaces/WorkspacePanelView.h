@@ -34,7 +34,7 @@ class OrvWorkspaceStore;
 class WorkspacePanelView : public QWidget {
     Q_OBJECT
 public:
-    // The root view passes OrvWorkspaceStore::shared() and an action that clears
+    // The root view passes the state's workspace store and an action that clears
     // PanelState::isShowingWorkspacePanel.
     WorkspacePanelView(AppState &appState, OrvWorkspaceStore &store, std::function<void()> onClose,
                        QWidget *parent = nullptr);

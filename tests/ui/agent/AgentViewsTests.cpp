@@ -78,7 +78,7 @@ protected:
     {
         AppStateTest::SetUp();
         state = start();
-        log = std::make_unique<ExecutionLogStore>(root.filePath(u"log"_s));
+        log = std::make_unique<ExecutionLogStore>(root.filePath(u"log"_s), persistence->writer());
         // The log reads its folder on a worker and announces the steps when done, which
         // redraws the results column; on a loaded machine that came in mid-test.
         ASSERT_TRUE(QTest::qWaitFor([&] { return log->isLoaded(); }, 5000));

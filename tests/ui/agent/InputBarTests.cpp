@@ -405,8 +405,8 @@ protected:
     void SetUp() override
     {
         InputBar::SetUp();
-        skills = std::make_unique<SkillStore>(base);
-        routines = std::make_unique<RoutineStore>(base);
+        skills = std::make_unique<SkillStore>(base, persistence->writer());
+        routines = std::make_unique<RoutineStore>(base, persistence->writer());
     }
     void TearDown() override
     {

@@ -67,10 +67,11 @@ public:
         savedDataHome = qgetenv("XDG_DATA_HOME");
         qputenv("XDG_DATA_HOME", root.filePath(QStringLiteral("xdg")).toUtf8());
         state = start();
-        views = std::make_unique<ExplorerFolderViewStore>(root.filePath(QStringLiteral("views.json")));
-        timeline = std::make_unique<ExecutionLogStore>(root.filePath(QStringLiteral("log")));
+        views = std::make_unique<ExplorerFolderViewStore>(root.filePath(QStringLiteral("views.json")), persistence->writer());
+        timeline = std::make_unique<ExecutionLogStore>(root.filePath(QStringLiteral("log")), persistence->writer());
         rollback = std::make_unique<RollbackStore>(root.filePath(QStringLiteral("rollback")));
-        center = std::make_unique<FileOperationCenter>(root.filePath(QStringLiteral("journal.json")), timeline.get());
+        center = std::make_unique<FileOperationCenter>(root.filePath(QStringLiteral("journal.json")), timeline.get(),
+                                                       FileOperationCenter::RelocationHandler{}, persistence->writer());
         tree = folder(QStringLiteral("tree"));
         QDir(tree).mkpath(QStringLiteral("sub/deeper"));
         put(QStringLiteral("tree/alpha.txt"), "alpha");
@@ -877,7 +878,7 @@ TEST_F(ViewTest, TheSidebarListsItsSectionsAndOpensTheTreeToTheActiveFolder)
     QDir().mkpath(deeper);
     state->openTab(TabMode::explorer, deeper, true);
     OrvPersistence persistence(root.filePath(QStringLiteral("sidebar")));
-    FavoritesStore favorites(root.filePath(QStringLiteral("favorites.json")), home);
+    FavoritesStore favorites(root.filePath(QStringLiteral("favorites.json")), home, persistence.writer());
     favorites.add(tree, QStringLiteral("Árvore"));
     SidebarLocationsStore locations(root.filePath(QStringLiteral("no-mountinfo")));
     FileBrowserSidebarView::Services services{&persistence, &favorites, recents.get(), &locations};

@@ -33,9 +33,10 @@ public:
         savedDataHome = qgetenv("XDG_DATA_HOME");
         qputenv("XDG_DATA_HOME", root.filePath(QStringLiteral("xdg")).toUtf8());
         state = start();
-        views = std::make_unique<ExplorerFolderViewStore>(root.filePath(QStringLiteral("views.json")));
-        timeline = std::make_unique<ExecutionLogStore>(root.filePath(QStringLiteral("log")));
-        center = std::make_unique<FileOperationCenter>(root.filePath(QStringLiteral("journal.json")), timeline.get());
+        views = std::make_unique<ExplorerFolderViewStore>(root.filePath(QStringLiteral("views.json")), persistence->writer());
+        timeline = std::make_unique<ExecutionLogStore>(root.filePath(QStringLiteral("log")), persistence->writer());
+        center = std::make_unique<FileOperationCenter>(root.filePath(QStringLiteral("journal.json")), timeline.get(),
+                                                       FileOperationCenter::RelocationHandler{}, persistence->writer());
         tree = folder(QStringLiteral("tree"));
         for (const char *name : {"A/B/C", "A/B/D", "E"})
             QDir(tree).mkpath(QString::fromLatin1(name));

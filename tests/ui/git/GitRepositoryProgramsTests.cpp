@@ -46,7 +46,7 @@ public:
         AppStateTest::SetUp();
         ASSERT_TRUE(repo.isValid()) << repo.error().toStdString();
         crashLog = std::make_unique<CrashLog>(base);
-        presets = std::make_unique<MosaicPresetStore>(base);
+        presets = std::make_unique<MosaicPresetStore>(base, persistence->writer());
         defaults = std::make_unique<StandardDefaults>(base);
     }
     void TearDown() override

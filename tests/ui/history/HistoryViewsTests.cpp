@@ -1,5 +1,6 @@
 // The history panel, window, sections, rows and detail sheet on screen (offscreen),
 // over a real application state in a temporary base folder.
+#include "app/ContentStores.h"
 #include "ui/base/ElidedLabel.h"
 #include "ui/history/HistoryDetailView.h"
 #include "ui/history/HistoryGroupList.h"
@@ -239,7 +240,7 @@ TEST_F(HistoryViewTest, DetailSheetShowsEachStepAndReplaysBeforeClosing)
                                           QList<HistoryStepOutput>{{u"true"_s, u""_s, u""_s, 0, u"low"_s},
                                                                    {u"cat x"_s, u""_s, u"sem x"_s, -1, u"low"_s}});
     QStringList calls;
-    HistoryDetailView sheet(entry, [&] { calls << u"replay"_s; });
+    HistoryDetailView sheet(entry, [&] { calls << u"replay"_s; }, state->contents().clipboard());
     QObject::connect(&sheet, &QDialog::finished, [&] { calls << u"closed"_s; });
     sheet.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));

@@ -45,7 +45,8 @@ public:
         AppStateTest::SetUp();
         state = start();
         store = std::make_unique<ShelfStore>(base + u"/shelfdir"_s, writer);
-        center = std::make_unique<FileOperationCenter>(base + u"/journal.json"_s, nullptr);
+        center = std::make_unique<FileOperationCenter>(base + u"/journal.json"_s, nullptr, FileOperationCenter::RelocationHandler{},
+                                                       persistence->writer());
     }
     void TearDown() override
     {

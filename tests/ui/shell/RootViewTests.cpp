@@ -93,7 +93,7 @@ public:
     {
         AppStateTest::SetUp();
         crashLog = std::make_unique<CrashLog>(base);
-        presets = std::make_unique<MosaicPresetStore>(base);
+        presets = std::make_unique<MosaicPresetStore>(base, persistence->writer());
         defaults = std::make_unique<StandardDefaults>(base);
     }
 

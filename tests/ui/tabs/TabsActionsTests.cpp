@@ -27,7 +27,7 @@ public:
     void SetUp() override
     {
         AppStateTest::SetUp();
-        presets = std::make_unique<MosaicPresetStore>(base);
+        presets = std::make_unique<MosaicPresetStore>(base, persistence->writer());
         state = start();
         config->set(Settings::defaultDirectory, folder(QStringLiteral("default")));
     }

@@ -1,4 +1,5 @@
 // The terminal widget on the offscreen platform: what it sends and what it shows.
+#include "config/StoreWriter.h"
 #include "terminal/TerminalBlockArchive.h"
 #include "terminal/TerminalScreen.h"
 #include "terminal/TerminalSession.h"
@@ -346,7 +347,8 @@ TEST(TerminalViewHost, StartsTheShellAtTheViewsSizeAndKeepsTheViewForTheSession)
     const QByteArray previousHome = qgetenv("HOME");
     QDir().mkpath(dir.filePath(QStringLiteral("home")));
     qputenv("HOME", dir.filePath(QStringLiteral("home")).toLocal8Bit());
-    TerminalBlockArchive archive(dir.filePath(QStringLiteral("blocks")));
+    StoreWriter writer;
+    TerminalBlockArchive archive(dir.filePath(QStringLiteral("blocks")), writer);
     auto session = std::make_shared<TerminalSession>(
         QUuid::createUuid(), std::nullopt, std::nullopt,
         TerminalSession::Services{&archive, nullptr, QStringLiteral("/bin/bash"), dir.filePath(QStringLiteral("si"))});

@@ -384,8 +384,8 @@ protected:
     QTemporaryDir dir;
     QByteArray savedHome = qgetenv("HOME");
     test::InMemorySecretStore secrets;
-    TerminalBlockArchive archive{dir.filePath(u"blocks"_s)};
     OrvPersistence persistence{dir.filePath(u"base"_s)};
+    TerminalBlockArchive archive{dir.filePath(u"blocks"_s), persistence.writer()};
     ConfigStore config{persistence, secrets};
     std::unique_ptr<TerminalSession> session;
 

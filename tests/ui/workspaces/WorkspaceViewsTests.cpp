@@ -110,7 +110,7 @@ TEST_F(WorkspaceViewTest, SavingOverAnUnreadableWorkspacesFileSaysWhyInThePanel)
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(original);
     }
-    workspaces = std::make_unique<OrvWorkspaceStore>(base);
+    workspaces = std::make_unique<OrvWorkspaceStore>(base, persistence->writer());
     state = start();
     auto *panel = new WorkspacePanelView(*state, *workspaces, [] {});
     show(panel);
