@@ -7,6 +7,7 @@
 //   orv_bench_accessibility [--files N]
 //
 // The folder (N empty files, default 20 000) is made in a temporary folder and removed.
+#include "app/ApplicationRoot.h"
 #include "app/AppState.h"
 #include "ui/explorer/ExplorerListView.h"
 #include "ui/explorer/FileExplorerLogic.h"
@@ -74,7 +75,9 @@ int main(int argc, char **argv)
         (void)file.open(QIODevice::WriteOnly);
     }
 
-    AppState state(AppState::sharedServices());
+    // The application's own services, over the temporary home.
+    ApplicationRoot application;
+    AppState state(application.stateServices({}));
     FileExplorerView view(state, folder);
     view.resize(1200, 800);
     view.show();

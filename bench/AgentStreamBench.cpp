@@ -14,6 +14,7 @@
 //   DISPLAY=:27 build/dev/bench/orv_bench_agent_stream
 #include "agent/AgentExecutor.h"
 #include "agent/DryRunPlanner.h"
+#include "app/ApplicationRoot.h"
 #include "app/AgentSessions.h"
 #include "app/AppState.h"
 #include "config/ConfigStore.h"
@@ -254,7 +255,9 @@ int main(int argc, char **argv)
     qputenv("XDG_CACHE_HOME", (home.path() + QStringLiteral("/cache")).toUtf8());
     TimedApplication app(argc, argv);
     const bool everyView = QCoreApplication::arguments().contains(QStringLiteral("--every-view"));
-    AppState state(AppState::sharedServices());
+    // The application's own services, over the temporary home.
+    ApplicationRoot application;
+    AppState state(application.stateServices({}));
     state.createTab(home.path(), true);
     streamBench(state, everyView);
     runBench(state);

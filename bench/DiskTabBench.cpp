@@ -10,6 +10,7 @@
 // under PATH (default /tmp/orv-disk-bench) when missing and removed at the end unless
 // --keep.
 #include "DiskBenchTree.h"
+#include "app/ApplicationRoot.h"
 #include "app/AppState.h"
 #include "config/DiskInsightStore.h"
 #include "config/StoreWriter.h"
@@ -120,7 +121,9 @@ int main(int argc, char **argv)
                     double(clock.elapsed()) / 1000.0, qPrintable(tree));
     }
 
-    AppState state(AppState::sharedServices());
+    // The application's own services, over the temporary home.
+    ApplicationRoot application;
+    AppState state(application.stateServices({}));
     StoreWriter writer;
     DiskInsightStore insights(home.filePath(u"insights.json"_s), 250, writer);
     // A real tab, so that the finished scan publishes its snapshot for the prompts.

@@ -48,18 +48,6 @@
 
 namespace orv {
 
-AppState::Services AppState::sharedServices()
-{
-    Services services{ConfigStore::shared(),       OrvPersistence::shared(),
-                      OrvWorkspaceStore::shared(), RecentDirectoriesStore::shared(),
-                      SharedDefaults::shared(),    SessionLogger::shared(),
-                      DockPresenter::shared(),     {&TerminalBlockArchive::shared(), &ConfigStore::shared(), {}, {}},
-                      AppPaths::homeDirectory()};
-    services.probe = &PathProbe::shared();
-    services.llm = &LLMSession::shared();
-    return services;
-}
-
 namespace {
 
 // The shells learn and mask the state's session secrets unless told otherwise.

@@ -110,8 +110,8 @@ public:
     using Clock = std::function<QDateTime()>;
     static constexpr std::chrono::milliseconds kProbePatience{2000};
 
-    // What the state works with; the application passes the shared instances
-    // (sharedServices()), a test its own over a temporary folder.
+    // What the state works with; the composition root passes its own, a test its own
+    // over a temporary folder.
     struct Services {
         ConfigStore &config;
         OrvPersistence &persistence;
@@ -151,8 +151,6 @@ public:
         // engine's font, and the view lays a document out when it shows it.
         EditorDocumentLook documentLook = {};
     };
-    static Services sharedServices();
-
     explicit AppState(const Services &services, QObject *parent = nullptr);
     ~AppState() override;
     AppState(const AppState &) = delete;

@@ -13,6 +13,7 @@
 #include "app/PanelState.h"
 #include "app/WorkspaceState.h"
 #include "config/ConfigStore.h"
+#include "config/KeychainSecretStore.h"
 #include "config/DismissedInsightsStore.h"
 #include "config/McpSettings.h"
 #include "config/OrvPersistence.h"
@@ -34,11 +35,13 @@
 #include "memory/MemoryStore.h"
 #include "memory/SystemProfileService.h"
 #include "platform/AppPaths.h"
+#include "platform/PathProbe.h"
 #include "platform/TimerSource.h"
 #include "quickassist/QuickAssistService.h"
 #include "quickassist/SelectionCapture.h"
 #include "safety/SessionSecretValues.h"
 #include "terminal/SudoManager.h"
+#include "terminal/TerminalBlockArchive.h"
 #include "tools/ClipboardHistoryStore.h"
 #include "tools/EditorAIBridge.h"
 #include "tools/RecursiveInventory.h"
@@ -55,12 +58,34 @@ using namespace Qt::StringLiterals;
 
 namespace orv {
 
+// Made in this order: the settings read the persistence and the secrets, and the
+// secrets' first start reads the persistence's scrambling key.
+struct ApplicationRoot::OwnStores {
+    StoreWriter writer;
+    OrvPersistence persistence{AppPaths::baseDirectory(), writer};
+    KeychainSecretStore secrets{persistence};
+    ConfigStore config{persistence, secrets};
+    SharedDefaults sharedDefaults{AppPaths::groupContainerDirectory(), writer};
+};
+
 namespace {
 
-ApplicationRoot::Parts applicationParts(BrowserPaneControl *browserPanes)
+AppState::Services applicationStateServices(ApplicationRoot::OwnStores &own)
+{
+    TerminalSession::Services sessions{&TerminalBlockArchive::shared(), &own.config, {},
+                                       own.persistence.baseDirectory() + u"/shell-integration"_s};
+    AppState::Services services{own.config,           own.persistence,         OrvWorkspaceStore::shared(),
+                                RecentDirectoriesStore::shared(), own.sharedDefaults, SessionLogger::shared(),
+                                DockPresenter::shared(), sessions,             AppPaths::homeDirectory()};
+    services.probe = &PathProbe::shared();
+    services.llm = &LLMSession::shared();
+    return services;
+}
+
+ApplicationRoot::Parts applicationParts(ApplicationRoot::OwnStores &own, BrowserPaneControl *browserPanes)
 {
     // The one place that reaches the application's own instances.
-    ApplicationRoot::Parts parts{AppState::sharedServices(), StoreWriter::shared(),     SessionLogger::shared(),
+    ApplicationRoot::Parts parts{applicationStateServices(own), own.writer,          SessionLogger::shared(),
                                  CrashLog::shared(),         ExecutionLogStore::shared(), RollbackStore::shared(),
                                  SudoManager::shared(),      MCPManager::shared()};
     // Loaded here, on the GUI thread, before any view or agent run looks at them.
@@ -73,8 +98,15 @@ ApplicationRoot::Parts applicationParts(BrowserPaneControl *browserPanes)
 
 } // namespace
 
-ApplicationRoot::ApplicationRoot(BrowserPaneControl *browserPanes) : ApplicationRoot(applicationParts(browserPanes))
+ApplicationRoot::ApplicationRoot(BrowserPaneControl *browserPanes)
+    : ApplicationRoot(std::make_unique<OwnStores>(), browserPanes)
 {
+}
+
+ApplicationRoot::ApplicationRoot(std::unique_ptr<OwnStores> own, BrowserPaneControl *browserPanes)
+    : ApplicationRoot(applicationParts(*own, browserPanes))
+{
+    m_own = std::move(own);
     // Only the application publishes into the shared group folder; a test root does not.
     m_finderPublisher = std::make_unique<FinderStatusPublisher>(FinderStatusPublisher::Services{
         m_parts.state.config,
@@ -183,6 +215,7 @@ void ApplicationRoot::wireAgents(AppState &state) const
     backends.planningTools.editors = m_editorBridge.get();
     backends.mcp = &m_parts.mcp;
     backends.memory = m_parts.memory;
+    backends.skills = m_parts.skills;
     state.agents().setServices(agentSessionServices(state, backends));
 }
 

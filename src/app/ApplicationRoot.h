@@ -69,8 +69,10 @@ public:
         BrowserPaneControl *browserPanes = nullptr;
     };
 
-    // Over the application's own stores under the base folder, with the browser panes
-    // the windows will show (built before the root, by main).
+    // Over the application's own stores under the base folder, which it makes here once
+    // (the store writer, the persistence, the secrets, the settings, the widget's
+    // defaults), with the browser panes the windows will show (built before the root, by
+    // main).
     explicit ApplicationRoot(BrowserPaneControl *browserPanes = nullptr);
     // Over the given ones (tests).
     explicit ApplicationRoot(Parts parts);
@@ -130,7 +132,15 @@ public:
     // Once the window is built: logs and shows each required hook left unset.
     bool checkStartup(AppState &state, const QList<StartupHook> &more = {}) const;
 
+    // The stores the application's root makes itself; a test root has none.
+    struct OwnStores;
+
 private:
+    ApplicationRoot(std::unique_ptr<OwnStores> own, BrowserPaneControl *browserPanes);
+
+    // The application's own settings and persistence; first, so they outlive every
+    // member that holds them.
+    std::unique_ptr<OwnStores> m_own;
     Parts m_parts;
     // The analyzer reads the dismissed keys: it goes first.
     std::unique_ptr<DismissedInsightsStore> m_dismissedInsights;

@@ -7,6 +7,7 @@
 #include "app/WorkspaceState.h"
 #include "config/OrvPersistence.h"
 #include "config/OrvWorkspaceStore.h"
+#include "config/StoreWriter.h"
 #include "support/AgentSessionTestAccess.h"
 #include "support/QtPrinters.h"
 
@@ -142,7 +143,8 @@ TEST(PanelState, OnlyTheHistoryAndFileBrowserFlagsPersistAndOnlyChangesAreSignal
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    OrvPersistence persistence(dir.path());
+    StoreWriter writer;
+    OrvPersistence persistence(dir.path(), writer);
     persistence.setFlag(QStringLiteral("fileBrowserOpen"), true);
     PanelState panels(persistence);
     EXPECT_TRUE(panels.isShowingFileBrowser());
@@ -156,7 +158,9 @@ TEST(PanelState, OnlyTheHistoryAndFileBrowserFlagsPersistAndOnlyChangesAreSignal
     EXPECT_EQ(history.count(), 1);
     EXPECT_EQ(shelf.count(), 1);
 
-    OrvPersistence reread(dir.path());
+    writer.flush();
+    StoreWriter rereadWriter; // nothing pending: what the file holds
+    OrvPersistence reread(dir.path(), rereadWriter);
     EXPECT_TRUE(reread.getFlag(QStringLiteral("historyPanelOpen")));
     PanelState again(reread);
     EXPECT_TRUE(again.isShowingHistory());

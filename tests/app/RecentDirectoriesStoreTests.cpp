@@ -18,21 +18,22 @@ class RecentDirectoriesStoreTest : public ::testing::Test {
 protected:
     QTemporaryDir base;
     QTemporaryDir group;
-    SharedDefaults sharedDefaults{group.path()};
+    StoreWriter writer;
+    SharedDefaults sharedDefaults{group.path(), writer};
 
     QString filePath() const { return base.path() + QStringLiteral("/recent_directories.json"); }
 
-    void writeFile(const QByteArray &bytes) const
+    void writeFile(const QByteArray &bytes)
     {
-        StoreWriter::shared().flush();
+        writer.flush();
         QFile file(filePath());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
     }
 
-    QByteArray readFile(const QString &path) const
+    QByteArray readFile(const QString &path)
     {
-        StoreWriter::shared().flush();
+        writer.flush();
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
@@ -45,7 +46,7 @@ protected:
         return list;
     }
 
-    QJsonArray widgetRecents() const
+    QJsonArray widgetRecents()
     {
         return QJsonDocument::fromJson(readFile(sharedDefaults.filePath()))
             .object()
@@ -64,7 +65,7 @@ TEST(LastPathComponent, IgnoresTrailingSlashesAndKeepsTheRoot)
 
 TEST_F(RecentDirectoriesStoreTest, AddingMovesAPathToTheFrontOnceAndKeepsTwenty)
 {
-    RecentDirectoriesStore store(base.path(), sharedDefaults);
+    RecentDirectoriesStore store(base.path(), sharedDefaults, writer);
     for (int i = 0; i < 21; ++i)
         store.add(QStringLiteral("/d%1").arg(i));
     ASSERT_EQ(store.recents().size(), 20);
@@ -83,7 +84,7 @@ TEST_F(RecentDirectoriesStoreTest, AddingMovesAPathToTheFrontOnceAndKeepsTwenty)
 TEST_F(RecentDirectoriesStoreTest, WritesSortedRecordsWithWholeSecondsAndFeedsTheWidget)
 {
     {
-        RecentDirectoriesStore store(base.path(), sharedDefaults);
+        RecentDirectoriesStore store(base.path(), sharedDefaults, writer);
         store.add(QStringLiteral("/srv/app"));
         store.add(QStringLiteral("/"));
     }
@@ -94,7 +95,7 @@ TEST_F(RecentDirectoriesStoreTest, WritesSortedRecordsWithWholeSecondsAndFeedsTh
     EXPECT_EQ(root.value("name").toString(), QStringLiteral("/"));
     EXPECT_TRUE(root.value("visitedAt").toString().endsWith(u'Z'));
 
-    RecentDirectoriesStore reloaded(base.path(), sharedDefaults);
+    RecentDirectoriesStore reloaded(base.path(), sharedDefaults, writer);
     EXPECT_EQ(paths(reloaded), (QStringList{"/", "/srv/app"}));
     EXPECT_EQ(reloaded.recents().first().visitedAt.time().msec(), 0);
 
@@ -112,7 +113,7 @@ TEST_F(RecentDirectoriesStoreTest, LoadsALongFileAsStoredAndCutsOnTheNextAdd)
                                  {"name", QStringLiteral("p%1").arg(i)},
                                  {"visitedAt", "2024-05-01T14:03:27Z"}});
     writeFile(QJsonDocument(array).toJson());
-    RecentDirectoriesStore store(base.path(), sharedDefaults);
+    RecentDirectoriesStore store(base.path(), sharedDefaults, writer);
     EXPECT_EQ(store.recents().size(), 30);
     store.add(QStringLiteral("/new"));
     EXPECT_EQ(store.recents().size(), 20);
@@ -124,7 +125,7 @@ TEST_F(RecentDirectoriesStoreTest, AnUnreadableFileIsLoggedAndNeverWrittenOver)
     const QByteArray broken = R"([{"path": "/a", "name": "a"}])";
     writeFile(broken);
     test::LogCapture log;
-    RecentDirectoriesStore store(base.path(), sharedDefaults);
+    RecentDirectoriesStore store(base.path(), sharedDefaults, writer);
     EXPECT_TRUE(store.fileIsUnreadable());
     EXPECT_TRUE(store.recents().isEmpty());
     ASSERT_EQ(log.messages(QStringLiteral("config")).size(), 1);

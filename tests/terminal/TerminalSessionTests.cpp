@@ -1,4 +1,5 @@
 // Terminal sessions and their registry, with real shells in real pseudo-terminals.
+#include "config/StoreWriter.h"
 #include "config/ConfigStore.h"
 #include "config/OrvPersistence.h"
 #include "platform/AppPaths.h"
@@ -64,7 +65,9 @@ struct Sandbox {
     test::InMemorySecretStore secrets;
     std::unique_ptr<TerminalBlockArchive> archive =
         std::make_unique<TerminalBlockArchive>(dir.filePath(QStringLiteral("blocks")));
-    std::unique_ptr<OrvPersistence> persistence = std::make_unique<OrvPersistence>(dir.filePath(QStringLiteral("base")));
+    StoreWriter writer;
+    std::unique_ptr<OrvPersistence> persistence =
+        std::make_unique<OrvPersistence>(dir.filePath(QStringLiteral("base")), writer);
     std::unique_ptr<ConfigStore> config = std::make_unique<ConfigStore>(*persistence, secrets);
 };
 

@@ -1,5 +1,6 @@
 #include "ui/palette/CommandPaletteSources.h"
 
+#include "app/AreaServices.h"
 #include "app/AgentSessions.h"
 #include "app/AppState.h"
 #include "app/HistoryState.h"
@@ -45,10 +46,9 @@ CommandPaletteSources CommandPaletteSources::standard(AppState &state)
         return true;
     };
     sources.copySnippet = [](const QUuid &id) { SnippetStore::shared().copyToClipboard(id); };
-    sources.findSymbols = [](const QString &query, const QString &root, int limit) {
-        CodebaseIndex &index = CodebaseIndex::shared();
-        index.build(root);
-        return index.search(query, root, limit);
+    sources.findSymbols = [index = &state.areas().codebaseIndex()](const QString &query, const QString &root, int limit) {
+        index->build(root);
+        return index->search(query, root, limit);
     };
     return sources;
 }

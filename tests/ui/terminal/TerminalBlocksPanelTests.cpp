@@ -2,6 +2,7 @@
 
 #include "config/ConfigStore.h"
 #include "config/OrvPersistence.h"
+#include "config/StoreWriter.h"
 #include "terminal/TerminalBlockArchive.h"
 #include "terminal/TerminalBlockRecorder.h"
 #include "terminal/TerminalScreen.h"
@@ -385,7 +386,8 @@ protected:
     QByteArray savedHome = qgetenv("HOME");
     test::InMemorySecretStore secrets;
     TerminalBlockArchive archive{dir.filePath(u"blocks"_s)};
-    OrvPersistence persistence{dir.filePath(u"base"_s)};
+    StoreWriter writer;
+    OrvPersistence persistence{dir.filePath(u"base"_s), writer};
     ConfigStore config{persistence, secrets};
     std::unique_ptr<TerminalSession> session;
 
