@@ -127,6 +127,22 @@ TEST(TerminalSession, StartsInTheFolderAndTypesThePendingCommandAfterTheCd)
     EXPECT_FALSE(session.pendingCommand().has_value());
 }
 
+// Without an integration folder the shell starts plain: nothing is installed on its behalf
+// in some folder of the application's, and it runs none of the integration's hooks.
+TEST(TerminalSession, WithoutAnIntegrationFolderTheShellStartsPlain)
+{
+    Sandbox box;
+    TerminalSession::Services services = box.services();
+    services.integrationDirectory.clear();
+    const QString out = box.path(QStringLiteral("out.txt"));
+    TerminalSession session(QUuid::createUuid(), box.path(QString()),
+                            u"printf '%s' \"$(type -t __orvane_precmd || echo none)\" > '" + out + u"'", services);
+    session.startIfNeeded();
+    EXPECT_EQ(session.shellState(), TerminalSession::ShellState::Running);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(out) && !readFile(out).isEmpty(); }, kSessionTimeoutMs));
+    EXPECT_EQ(readFile(out), QStringLiteral("none"));
+}
+
 TEST(TerminalSession, NoCdIsTypedForTheHomeFolderOrAMissingOne)
 {
     Sandbox box;
