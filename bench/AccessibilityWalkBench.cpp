@@ -8,6 +8,7 @@
 //
 // The folder (N empty files, default 20 000) is made in a temporary folder and removed.
 #include "BenchHome.h"
+#include "app/ApplicationRoot.h"
 #include "app/AppState.h"
 #include "app/ContentStores.h"
 #include "config/ConfigStore.h"
@@ -75,9 +76,9 @@ int main(int argc, char **argv)
         (void)file.open(QIODevice::WriteOnly);
     }
 
-    ContentStores contents(ContentStores::Services{OrvPersistence::shared(), ConfigStore::shared(),
-                                                   SharedDefaults::shared(), AppPaths::homeDirectory()});
-    AppState state(AppState::sharedServices(contents));
+    // The application's own services, over the temporary home.
+    ApplicationRoot application;
+    AppState state(application.stateServices({}));
     FileExplorerView view(state, folder);
     view.resize(1200, 800);
     view.show();

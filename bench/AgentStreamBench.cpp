@@ -15,6 +15,7 @@
 #include "BenchHome.h"
 #include "agent/AgentExecutor.h"
 #include "agent/DryRunPlanner.h"
+#include "app/ApplicationRoot.h"
 #include "app/AgentSessions.h"
 #include "app/AppState.h"
 #include "app/ContentStores.h"
@@ -256,9 +257,9 @@ int main(int argc, char **argv)
     bench::BenchHome home;
     TimedApplication app(argc, argv);
     const bool everyView = QCoreApplication::arguments().contains(QStringLiteral("--every-view"));
-    ContentStores contents(ContentStores::Services{OrvPersistence::shared(), ConfigStore::shared(),
-                                                   SharedDefaults::shared(), AppPaths::homeDirectory()});
-    AppState state(AppState::sharedServices(contents));
+    // The application's own services, over the temporary home.
+    ApplicationRoot application;
+    AppState state(application.stateServices({}));
     state.openTab(TabMode::terminal, home.path(), true);
     streamBench(state, everyView);
     runBench(state);

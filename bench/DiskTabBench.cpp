@@ -11,6 +11,7 @@
 // --keep.
 #include "BenchHome.h"
 #include "DiskBenchTree.h"
+#include "app/ApplicationRoot.h"
 #include "app/AppState.h"
 #include "app/ContentStores.h"
 #include "config/ConfigStore.h"
@@ -121,9 +122,9 @@ int main(int argc, char **argv)
                     double(clock.elapsed()) / 1000.0, qPrintable(tree));
     }
 
-    ContentStores contents(ContentStores::Services{OrvPersistence::shared(), ConfigStore::shared(),
-                                                   SharedDefaults::shared(), AppPaths::homeDirectory()});
-    AppState state(AppState::sharedServices(contents));
+    // The application's own services, over the temporary home.
+    ApplicationRoot application;
+    AppState state(application.stateServices({}));
     StoreWriter writer;
     DiskInsightStore insights(home.filePath(u"insights.json"_s), 250, writer);
     // A real tab, so that the finished scan publishes its snapshot for the prompts.

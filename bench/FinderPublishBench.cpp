@@ -3,6 +3,7 @@
 // turns of the loop (target: no gap over 16 ms) and the longest single event the GUI
 // thread handled, in wall and CPU time; then the longest gap of an idle loop of the same
 // length, which is what the machine's load alone gives. A plain program (event-driven).
+#include "config/StoreWriter.h"
 #include "config/ConfigStore.h"
 #include "config/OrvPersistence.h"
 #include "integration/FinderStatusPublisher.h"
@@ -92,7 +93,8 @@ int main(int argc, char **argv)
         }
         roots << repo;
     }
-    orv::OrvPersistence persistence(dir.filePath(QStringLiteral("base")));
+    orv::StoreWriter writer;
+    orv::OrvPersistence persistence(dir.filePath(QStringLiteral("base")), writer);
     orv::test::InMemorySecretStore secrets;
     orv::ConfigStore config(persistence, secrets);
     const QString container = dir.filePath(QStringLiteral("group"));

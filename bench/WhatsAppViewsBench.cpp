@@ -12,6 +12,7 @@
 //   DISPLAY=:64 build/ci/bench/orv_bench_whatsapp_views
 #include "config/ConfigStore.h"
 #include "config/OrvPersistence.h"
+#include "config/StoreWriter.h"
 #include "support/InMemorySecretStore.h"
 #include "ui/whatsapp/WhatsAppChatListView.h"
 #include "ui/whatsapp/WhatsAppChatView.h"
@@ -105,7 +106,8 @@ int main(int argc, char **argv)
 {
     StallApplication app(argc, argv);
     QTemporaryDir dir;
-    OrvPersistence persistence{dir.path()};
+    StoreWriter writer;
+    OrvPersistence persistence{dir.path(), writer};
     test::InMemorySecretStore secrets;
     ConfigStore config{persistence, secrets};
     WhatsAppInstaller::Config installerConfig;

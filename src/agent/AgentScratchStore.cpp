@@ -1,7 +1,6 @@
 #include "agent/AgentScratchStore.h"
 
 #include "agent/PromptText.h"
-#include "config/OrvPersistence.h"
 #include "files/FileItem.h"
 #include "models/FileAttachment.h"
 #include "platform/AppPaths.h"
@@ -44,13 +43,6 @@ struct AgentScratchStore::Private {
         }
     }
 };
-
-std::shared_ptr<AgentScratchStore> AgentScratchStore::shared()
-{
-    static const std::shared_ptr<AgentScratchStore> store =
-        std::make_shared<AgentScratchStore>(OrvPersistence::shared().baseDirectory());
-    return store;
-}
 
 AgentScratchStore::AgentScratchStore(const QString &baseDirectory, std::function<QDateTime()> now)
     : d(std::make_unique<Private>())

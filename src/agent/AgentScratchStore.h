@@ -26,9 +26,6 @@ public:
     static constexpr qsizetype kTailCharacters = 400;
     static constexpr qint64 kMaxAgeSeconds = 7 * 24 * 60 * 60;
 
-    // Over OrvPersistence::shared().baseDirectory().
-    static std::shared_ptr<AgentScratchStore> shared();
-
     // `baseDirectory`/scratch; `now` is the clock of pruning.
     explicit AgentScratchStore(const QString &baseDirectory,
                                std::function<QDateTime()> now = &QDateTime::currentDateTimeUtc);

@@ -47,7 +47,7 @@ MCPCallRisk::ReadOnlyHints AgentSession::mcpReadOnlyHints() const
 
 PromptEnvironment AgentSession::promptEnvironment() const
 {
-    PromptEnvironment environment = PromptEnvironment::standard(services().personalization);
+    PromptEnvironment environment = PromptEnvironment::standard(services().personalization, services().prompts);
     environment.tabKinds = services().tabKinds;
     return environment;
 }

@@ -7,6 +7,7 @@
 #include "agent/DeliveryProposal.h"
 #include "agent/ExecutorRecords.h"
 #include "agent/ExecutorServices.h"
+#include "agent/PromptStores.h"
 #include "ai/ModelRouter.h"
 #include "memory/PersonalizationSources.h"
 #include "models/AgentPlan.h"
@@ -55,6 +56,9 @@ struct AgentSessionServices {
     // The stores every prompt's personal blocks are read from; incomplete: the prompts
     // carry no personalisation (the start-up check names it).
     PersonalizationServices personalization;
+    // The settings, skills and scratch folder every prompt reads; without a scratch
+    // store no prompt can be built.
+    PromptStores prompts;
     // The configured MCP servers' tools for the prompt, narrowed by the request.
     std::function<QString(const QString &request)> mcpToolsContext;
     // The read-only hints the running MCP servers gave for their tools; without them

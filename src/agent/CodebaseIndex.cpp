@@ -99,12 +99,6 @@ struct CodebaseIndex::Private {
     QHash<QString, QHash<QString, QDateTime>> fileStampsByRoot;
 };
 
-CodebaseIndex &CodebaseIndex::shared()
-{
-    static CodebaseIndex index;
-    return index;
-}
-
 CodebaseIndex::CodebaseIndex() : d(std::make_unique<Private>()) {}
 CodebaseIndex::~CodebaseIndex() = default;
 

@@ -49,8 +49,6 @@ public:
         bool operator==(const BuildResult &) const = default;
     };
 
-    static CodebaseIndex &shared();
-
     CodebaseIndex();
     ~CodebaseIndex();
     CodebaseIndex(const CodebaseIndex &) = delete;

@@ -13,7 +13,8 @@
 
 namespace orv {
 
-PromptEnvironment PromptEnvironment::standard(const PersonalizationServices &personalization)
+PromptEnvironment PromptEnvironment::standard(const PersonalizationServices &personalization,
+                                              const PromptStores &stores)
 {
     PromptEnvironment environment;
     environment.machineProfile = &MachineProfile::detect;
@@ -35,18 +36,17 @@ PromptEnvironment PromptEnvironment::standard(const PersonalizationServices &per
                                   PersonalizationContext::memoryBlock(snapshot, folder)};
         };
     }
-    environment.referenceChatHistory = [] {
-        return ConfigStore::shared().get(Settings::referenceChatHistory);
-    };
+    if (const ConfigStore *config = stores.config)
+        environment.referenceChatHistory = [config] { return config->get(Settings::referenceChatHistory); };
     environment.encodeImage = [](const QString &path) -> std::optional<EncodedImage> {
         const auto image = ImageDownscaler::encode(path);
         if (!image)
             return std::nullopt;
         return EncodedImage{image->mime, image->base64};
     };
-    environment.scratch = AgentScratchStore::shared();
-    if (personalization.skills)
-        environment.findSkill = skillLookup(*personalization.skills);
+    environment.scratch = stores.scratch;
+    if (stores.skills)
+        environment.findSkill = skillLookup(*stores.skills);
     return environment;
 }
 
@@ -81,7 +81,8 @@ TabPrompt PromptEnvironment::tabPrompt(TabMode mode) const
 
 const AgentScratchStore &PromptEnvironment::scratchStore() const
 {
-    // standard() and every caller's own environment set it: none is a wiring fault.
+    // The root hands standard() its store and every caller's own environment sets one:
+    // none is a wiring fault.
     if (!scratch)
         qFatal("A prompt environment was used without its scratch store");
     return *scratch;

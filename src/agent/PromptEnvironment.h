@@ -7,6 +7,7 @@
 // be called from any thread, and an empty one means "nothing known".
 #include "agent/MachineProfile.h"
 #include "agent/PromptPlatform.h"
+#include "agent/PromptStores.h"
 #include "agent/TabKind.h"
 
 #include <QString>
@@ -17,7 +18,6 @@
 
 namespace orv {
 
-class AgentScratchStore;
 class SkillStore;
 struct PersonalizationServices;
 class TabKindRegistry;
@@ -63,11 +63,10 @@ struct PromptEnvironment {
 
     // This machine and the application's own services: the detected profile, the
     // missing-tool catalogue, the user's personalisation and memories from the stores of
-    // `personalization` (none when it is incomplete), the image encoder, the history
-    // setting of ConfigStore::shared() and the scratch folder of the base folder, the
-    // skills of `personalization`. The tab kinds stay empty until the application sets
-    // its own.
-    static PromptEnvironment standard(const PersonalizationServices &personalization);
+    // `personalization` (none when it is incomplete), the image encoder, and the history
+    // setting, the skills and the scratch folder of `stores`. The tab kinds stay empty
+    // until the application sets its own.
+    static PromptEnvironment standard(const PersonalizationServices &personalization, const PromptStores &stores);
     // A findSkill over `store`, which must outlive the environment.
     static std::function<std::optional<SkillInfo>(const QString &name)> skillLookup(const SkillStore &store);
 

@@ -98,24 +98,6 @@ struct ConversationTitleStore::Private {
     QHash<QUuid, Record> titles;
 };
 
-ConversationTitleStore &ConversationTitleStore::shared()
-{
-    static ConversationTitleStore instance(AppPaths::baseDirectory());
-    // Its map is published on the GUI thread, whoever asked first.
-    [[maybe_unused]] static const bool onGuiThread = [] {
-        QCoreApplication *app = QCoreApplication::instance();
-        if (app && instance.thread() != app->thread())
-            instance.moveToThread(app->thread());
-        return true;
-    }();
-    return instance;
-}
-
-ConversationTitleStore::ConversationTitleStore(const QString &baseDirectory, QObject *parent)
-    : ConversationTitleStore(baseDirectory, StoreWriter::shared(), parent)
-{
-}
-
 ConversationTitleStore::ConversationTitleStore(const QString &baseDirectory, StoreWriter &writer, QObject *parent)
     : QObject(parent), d(std::make_unique<Private>(writer, baseDirectory + u'/' + kFileName))
 {

@@ -34,11 +34,7 @@ public:
         static std::optional<Record> fromJson(const QJsonValue &value);
     };
 
-    // Over AppPaths::baseDirectory(), created on first use and moved to the GUI thread.
-    static ConversationTitleStore &shared();
-
     // Creates the folder when missing and reads the file synchronously.
-    explicit ConversationTitleStore(const QString &baseDirectory, QObject *parent = nullptr);
     ConversationTitleStore(const QString &baseDirectory, StoreWriter &writer, QObject *parent = nullptr);
     // Waits for the writes already asked for.
     ~ConversationTitleStore() override;

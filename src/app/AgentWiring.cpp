@@ -54,7 +54,7 @@ std::function<void(const HistoryEntry &)> historyHook(AppState &state)
         for (const HistoryEntry &e : history.entries())
             entries.append({e.tabId, e.type == HistoryEntryType::agentPlan, e.userInput});
         if (!*titler) {
-            *titler = std::make_unique<ConversationTitler>(state.configStore(), ConversationTitleStore::shared(),
+            *titler = std::make_unique<ConversationTitler>(state.configStore(), state.areas().conversationTitles(),
                                                            state.agents().services().router());
         }
         (*titler)->updateTitleIfNeeded(*entry.tabId, entries);
@@ -75,9 +75,9 @@ AgentSessionServices agentSessionServices(AppState &state, const AgentBackends &
         return buildFullAgentContext(*app, tab, request, mcp);
     };
     s.personalization = state.areas().personalization();
-    s.personalization.skills = &state.contents().skills();
-    s.router = [app, tools = backends.planningTools, personalization = s.personalization] {
-        PromptEnvironment environment = PromptEnvironment::standard(personalization);
+    s.prompts = PromptStores{&state.configStore(), backends.skills, state.areas().agentScratch()};
+    s.router = [app, tools = backends.planningTools, personalization = s.personalization, prompts = s.prompts] {
+        PromptEnvironment environment = PromptEnvironment::standard(personalization, prompts);
         environment.tabKinds = app->sharedTabKinds();
         return makeAgentModelRouter(app->configStore(), app->llm(), environment, {}, tools);
     };

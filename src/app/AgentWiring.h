@@ -15,6 +15,7 @@ namespace orv {
 class AppState;
 class MCPManager;
 class MemoryStore;
+class SkillStore;
 
 // What the composition root adds to the agent sessions.
 struct AgentBackends {
@@ -28,6 +29,8 @@ struct AgentBackends {
     MCPManager *mcp = nullptr;
     // Where pinned memories go; none: a pin is confirmed and kept nowhere.
     MemoryStore *memory = nullptr;
+    // The skills a request names; none: no skill is found.
+    const SkillStore *skills = nullptr;
 };
 
 AgentSessionServices agentSessionServices(AppState &state, const AgentBackends &backends = {});

@@ -49,19 +49,6 @@
 
 namespace orv {
 
-AppState::Services AppState::sharedServices(ContentStores &contents)
-{
-    Services services{ConfigStore::shared(),       OrvPersistence::shared(),
-                      contents.workspaces(), contents.recents(),
-                      SharedDefaults::shared(),    SessionLogger::shared(),
-                      DockPresenter::shared(),     {&contents.blocks(), &ConfigStore::shared(), {}, {}},
-                      AppPaths::homeDirectory()};
-    services.contents = &contents;
-    services.probe = &PathProbe::shared();
-    services.llm = &LLMSession::shared();
-    return services;
-}
-
 namespace {
 
 // The shells learn and mask the state's session secrets unless told otherwise.

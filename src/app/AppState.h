@@ -112,8 +112,8 @@ public:
     using Clock = std::function<QDateTime()>;
     static constexpr std::chrono::milliseconds kProbePatience{2000};
 
-    // What the state works with; the application passes the shared instances
-    // (sharedServices()), a test its own over a temporary folder.
+    // What the state works with; the composition root passes its own, a test its own
+    // over a temporary folder.
     struct Services {
         ConfigStore &config;
         OrvPersistence &persistence;
@@ -156,9 +156,6 @@ public:
         // base folder, with its recents, workspaces and shells' block archive.
         ContentStores *contents = nullptr;
     };
-    // The shared instances with the given content stores' recents, workspaces and blocks.
-    static Services sharedServices(ContentStores &contents);
-
     explicit AppState(const Services &services, QObject *parent = nullptr);
     ~AppState() override;
     AppState(const AppState &) = delete;

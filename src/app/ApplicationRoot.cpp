@@ -14,6 +14,7 @@
 #include "app/PanelState.h"
 #include "app/WorkspaceState.h"
 #include "config/ConfigStore.h"
+#include "config/KeychainSecretStore.h"
 #include "config/DismissedInsightsStore.h"
 #include "config/McpSettings.h"
 #include "config/OrvPersistence.h"
@@ -35,11 +36,13 @@
 #include "memory/MemoryStore.h"
 #include "memory/SystemProfileService.h"
 #include "platform/AppPaths.h"
+#include "platform/PathProbe.h"
 #include "platform/TimerSource.h"
 #include "quickassist/QuickAssistService.h"
 #include "quickassist/SelectionCapture.h"
 #include "safety/SessionSecretValues.h"
 #include "terminal/SudoManager.h"
+#include "terminal/TerminalBlockArchive.h"
 #include "tools/ClipboardHistoryStore.h"
 #include "tools/EditorAIBridge.h"
 #include "tools/RecursiveInventory.h"
@@ -58,22 +61,51 @@ namespace orv {
 
 namespace {
 
-// Loaded here, on the GUI thread, before any view or agent run looks at them; the
-// starter routines are written on the first run.
-std::unique_ptr<ContentStores> applicationContents()
+ContentStores::Services contentServices(OrvPersistence &persistence, ConfigStore &config, SharedDefaults &defaults)
 {
-    ContentStores::Services services{OrvPersistence::shared(), ConfigStore::shared(), SharedDefaults::shared(),
-                                     AppPaths::homeDirectory()};
+    ContentStores::Services services{persistence, config, defaults, AppPaths::homeDirectory()};
     // The file picker still reaches these two on its own: one instance each.
     services.recents = &RecentDirectoriesStore::shared();
     services.workspaces = &OrvWorkspaceStore::shared();
-    return std::make_unique<ContentStores>(services);
+    return services;
 }
 
-ApplicationRoot::Parts applicationParts(ContentStores &contents, BrowserPaneControl *browserPanes)
+} // namespace
+
+// Made in this order: the settings read the persistence and the secrets, and the
+// secrets' first start reads the persistence's scrambling key.
+struct ApplicationRoot::OwnStores {
+    StoreWriter writer;
+    OrvPersistence persistence{AppPaths::baseDirectory(), writer};
+    KeychainSecretStore secrets{persistence};
+    ConfigStore config{persistence, secrets};
+    SharedDefaults sharedDefaults{AppPaths::groupContainerDirectory(), writer};
+    // Loaded here, on the GUI thread, before any view or agent run looks at them; the
+    // starter routines are written on the first run.
+    ContentStores contents{contentServices(persistence, config, sharedDefaults)};
+};
+
+namespace {
+
+AppState::Services applicationStateServices(ApplicationRoot::OwnStores &own)
 {
+    ContentStores &contents = own.contents;
+    TerminalSession::Services sessions{&contents.blocks(), &own.config, {},
+                                       own.persistence.baseDirectory() + u"/shell-integration"_s};
+    AppState::Services services{own.config,           own.persistence,         contents.workspaces(),
+                                contents.recents(),   own.sharedDefaults,      SessionLogger::shared(),
+                                DockPresenter::shared(), sessions,             AppPaths::homeDirectory()};
+    services.contents = &contents;
+    services.probe = &PathProbe::shared();
+    services.llm = &LLMSession::shared();
+    return services;
+}
+
+ApplicationRoot::Parts applicationParts(ApplicationRoot::OwnStores &own, BrowserPaneControl *browserPanes)
+{
+    ContentStores &contents = own.contents;
     // The one place that reaches the application's own instances.
-    ApplicationRoot::Parts parts{AppState::sharedServices(contents), StoreWriter::shared(),     SessionLogger::shared(),
+    ApplicationRoot::Parts parts{applicationStateServices(own), own.writer,          SessionLogger::shared(),
                                  CrashLog::shared(),         contents.executionLog(), contents.rollback(),
                                  SudoManager::shared(),      MCPManager::shared()};
     parts.skills = &contents.skills();
@@ -85,14 +117,15 @@ ApplicationRoot::Parts applicationParts(ContentStores &contents, BrowserPaneCont
 
 } // namespace
 
-ApplicationRoot::ApplicationRoot(BrowserPaneControl *browserPanes) : ApplicationRoot(applicationContents(), browserPanes)
+ApplicationRoot::ApplicationRoot(BrowserPaneControl *browserPanes)
+    : ApplicationRoot(std::make_unique<OwnStores>(), browserPanes)
 {
 }
 
-ApplicationRoot::ApplicationRoot(std::unique_ptr<ContentStores> &&contents, BrowserPaneControl *browserPanes)
-    : ApplicationRoot(applicationParts(*contents, browserPanes))
+ApplicationRoot::ApplicationRoot(std::unique_ptr<OwnStores> own, BrowserPaneControl *browserPanes)
+    : ApplicationRoot(applicationParts(*own, browserPanes))
 {
-    m_contents = std::move(contents);
+    m_own = std::move(own);
     // Only the application publishes into the shared group folder; a test root does not.
     m_finderPublisher = std::make_unique<FinderStatusPublisher>(FinderStatusPublisher::Services{
         m_parts.state.config,
@@ -210,6 +243,7 @@ void ApplicationRoot::wireAgents(AppState &state) const
     backends.planningTools.editors = m_editorBridge.get();
     backends.mcp = &m_parts.mcp;
     backends.memory = m_parts.memory;
+    backends.skills = m_parts.skills;
     state.agents().setServices(agentSessionServices(state, backends));
 }
 

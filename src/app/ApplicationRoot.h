@@ -74,8 +74,10 @@ public:
         ContentStores *contents = nullptr;
     };
 
-    // Over the application's own stores under the base folder, with the browser panes
-    // the windows will show (built before the root, by main).
+    // Over the application's own stores under the base folder, which it makes here once
+    // (the store writer, the persistence, the secrets, the settings, the widget's
+    // defaults), with the browser panes the windows will show (built before the root, by
+    // main).
     explicit ApplicationRoot(BrowserPaneControl *browserPanes = nullptr);
     // Over the given ones (tests).
     explicit ApplicationRoot(Parts parts);
@@ -136,10 +138,15 @@ public:
     // Once the window is built: logs and shows each required hook left unset.
     bool checkStartup(AppState &state, const QList<StartupHook> &more = {}) const;
 
-private:
-    // The application's: over the content stores made first.
-    ApplicationRoot(std::unique_ptr<ContentStores> &&contents, BrowserPaneControl *browserPanes);
+    // The stores the application's root makes itself; a test root has none.
+    struct OwnStores;
 
+private:
+    ApplicationRoot(std::unique_ptr<OwnStores> own, BrowserPaneControl *browserPanes);
+
+    // The application's own settings, persistence and content stores; first, so they
+    // outlive every member that holds them.
+    std::unique_ptr<OwnStores> m_own;
     Parts m_parts;
     // The content stores, unless the parts brought their own; before everything that
     // reads them.

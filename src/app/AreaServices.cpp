@@ -1,7 +1,11 @@
 #include "app/AreaServices.h"
 
+#include "agent/AgentScratchStore.h"
+#include "agent/CodebaseIndex.h"
+#include "ai/ConversationTitleStore.h"
 #include "config/ConfigStore.h"
 #include "config/QuickAssistSettings.h"
+#include "config/StandardDefaults.h"
 #include "media/FileAnalysisJobController.h"
 #include "media/LocalWhisperInstaller.h"
 #include "media/RecordingPreferences.h"
@@ -36,7 +40,11 @@ AreaServices::AreaServices(ConfigStore &config, const LLMSession &llm, const QSt
       m_quickAssistOutcomes(std::make_unique<QuickAssistOutcomeStore>(baseDirectory, writer)),
       m_quickAssistRecents(std::make_unique<QuickAssistRecentsStore>(baseDirectory, writer)),
       m_quickAssistMetrics(std::make_unique<QuickAssistMetricsStore>(
-          baseDirectory, writer, [&config] { return config.get(Settings::quickAssistMetricsEnabled); }))
+          baseDirectory, writer, [&config] { return config.get(Settings::quickAssistMetricsEnabled); })),
+      m_conversationTitles(std::make_unique<ConversationTitleStore>(baseDirectory, writer)),
+      m_agentScratch(std::make_shared<AgentScratchStore>(baseDirectory)),
+      m_standardDefaults(std::make_unique<StandardDefaults>(baseDirectory)),
+      m_codebaseIndex(std::make_unique<CodebaseIndex>())
 {
 }
 

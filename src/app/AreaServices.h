@@ -10,8 +10,11 @@
 
 namespace orv {
 
+class AgentScratchStore;
 class CockpitProfileStore;
+class CodebaseIndex;
 class ConfigStore;
+class ConversationTitleStore;
 class FileAnalysisJobController;
 class HistoryInsightsSource;
 class LearnedContextStore;
@@ -25,6 +28,7 @@ class QuickAssistOutcomeStore;
 class QuickAssistProfileStore;
 class QuickAssistRecentsStore;
 class RecordingPreferences;
+class StandardDefaults;
 class StoreWriter;
 class TranscriptionJobController;
 
@@ -74,6 +78,15 @@ public:
     // machine's profile.
     PersonalizationServices personalization() const;
 
+    // The titles of the tabs' conversations.
+    ConversationTitleStore &conversationTitles() const { return *m_conversationTitles; }
+    // Where the prompts put large texts (the base folder's "scratch").
+    const std::shared_ptr<AgentScratchStore> &agentScratch() const { return m_agentScratch; }
+    // The view preferences every window shares.
+    StandardDefaults &standardDefaults() const { return *m_standardDefaults; }
+    // The symbols of the folders the command palette searched, kept for the run.
+    CodebaseIndex &codebaseIndex() const { return *m_codebaseIndex; }
+
 private:
     const ConfigStore &m_config;
     std::unique_ptr<MemoryStore> m_ownMemories;
@@ -93,6 +106,10 @@ private:
     std::unique_ptr<QuickAssistOutcomeStore> m_quickAssistOutcomes;
     std::unique_ptr<QuickAssistRecentsStore> m_quickAssistRecents;
     std::unique_ptr<QuickAssistMetricsStore> m_quickAssistMetrics;
+    std::unique_ptr<ConversationTitleStore> m_conversationTitles;
+    std::shared_ptr<AgentScratchStore> m_agentScratch;
+    std::unique_ptr<StandardDefaults> m_standardDefaults;
+    std::unique_ptr<CodebaseIndex> m_codebaseIndex;
 };
 
 } // namespace orv

@@ -16,7 +16,7 @@ FolderAutomationCenter &folderAutomations(AppState &state)
     if (auto *made = state.findChild<FolderAutomationCenter *>(QString(), Qt::FindDirectChildrenOnly))
         return *made;
     ConfigStore &config = state.configStore();
-    auto *store = new FolderAutomationStore(config.store().baseDirectory(), StoreWriter::shared());
+    auto *store = new FolderAutomationStore(config.store().baseDirectory(), config.store().writer());
     auto *center = new FolderAutomationCenter(config, *store, &state);
     store->setParent(center);
     QPointer<AgentNotificationCenter> inbox(&state.notifications());

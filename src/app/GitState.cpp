@@ -132,7 +132,7 @@ CommitMessageRouter GitState::commitMessageRouter() const
     return [config, llm](ProviderType provider, const QString &model, bool jsonMode) -> std::shared_ptr<CommitMessageClient> {
         // The commit messages ask the provider directly: no prompt of the builder, so no
         // personalisation.
-        const ModelRouter router = makeAgentModelRouter(*config, *llm, PromptEnvironment::standard({}));
+        const ModelRouter router = makeAgentModelRouter(*config, *llm, PromptEnvironment::standard({}, {config, nullptr, nullptr}));
         return std::make_shared<RouterCommitMessageClient>(router.provider(provider, model, jsonMode));
     };
 }

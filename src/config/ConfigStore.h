@@ -22,7 +22,6 @@ namespace orv {
 class ConfigStore : public QObject {
     Q_OBJECT
 public:
-    // Over OrvPersistence::shared() and KeychainSecretStore::shared(); created at first use.
     static ConfigStore &shared();
 
     ConfigStore(OrvPersistence &store, SecretStoring &secrets, QObject *parent = nullptr);

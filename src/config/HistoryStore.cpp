@@ -1,7 +1,6 @@
 #include "config/HistoryStore.h"
 
 #include "config/JsonStore.h"
-#include "config/OrvPersistence.h"
 #include "config/StoreWriter.h"
 #include "models/HistoryEntry.h"
 #include "platform/AtomicFile.h"
@@ -10,6 +9,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QThreadPool>
 
 #include <mutex>
@@ -76,7 +76,6 @@ HistoryStore::HistoryStore(const QString &directory, StoreWriter &writer)
 {
 }
 
-HistoryStore::HistoryStore() : HistoryStore(OrvPersistence::shared().baseDirectory(), StoreWriter::shared()) {}
 
 HistoryStore::~HistoryStore()
 {

@@ -27,8 +27,6 @@ public:
     // history.json in `directory`, written through `writer`; the folder is made when a
     // save needs it.
     HistoryStore(const QString &directory, StoreWriter &writer);
-    // Over OrvPersistence::shared().baseDirectory() and StoreWriter::shared().
-    HistoryStore();
     // Finishes the queued saves.
     ~HistoryStore();
 

@@ -4,21 +4,31 @@
 
 namespace orv {
 
+namespace {
+
+SecretMigrator legacyMigrator(const OrvPersistence &persistence)
+{
+    QByteArray key = SecretMigrator::defaultLegacyKey();
+    if (auto hex = persistence.getConfig(QString::fromLatin1(SecretMigrator::kLegacyKeySetting))) {
+        const QByteArray decoded = QByteArray::fromHex(hex->toLatin1());
+        if (decoded.size() == 12)
+            key = decoded;
+    }
+    return SecretMigrator(SecretMigrator::defaultFileURL(persistence.baseDirectory()), key);
+}
+
+} // namespace
+
 KeychainSecretStore &KeychainSecretStore::shared()
 {
     // A function-local static: created once, and callers wait for the migration.
-    static KeychainSecretStore instance = [] {
-        OrvPersistence &persistence = OrvPersistence::shared();
-        QByteArray key = SecretMigrator::defaultLegacyKey();
-        if (auto hex = persistence.getConfig(QString::fromLatin1(SecretMigrator::kLegacyKeySetting))) {
-            const QByteArray decoded = QByteArray::fromHex(hex->toLatin1());
-            if (decoded.size() == 12)
-                key = decoded;
-        }
-        return KeychainSecretStore(QString::fromLatin1(kService),
-                                   SecretMigrator(SecretMigrator::defaultFileURL(persistence.baseDirectory()), key));
-    }();
+    static KeychainSecretStore instance(OrvPersistence::shared());
     return instance;
+}
+
+KeychainSecretStore::KeychainSecretStore(const OrvPersistence &persistence)
+    : KeychainSecretStore(QString::fromLatin1(kService), legacyMigrator(persistence))
+{
 }
 
 KeychainSecretStore::KeychainSecretStore(const QString &service, const std::optional<SecretMigrator> &migrator)

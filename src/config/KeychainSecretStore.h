@@ -1,18 +1,23 @@
 #pragma once
-// The shared secret store of the application (API keys, the sudo password): the keyring
-// items of the service "com.vorda.orvoperator". Creating the shared instance first moves
-// the legacy secrets file into the keyring, once per process.
+// The secret store of the application (API keys, the sudo password): the keyring items of
+// the service "com.vorda.orvoperator". The application's store, made once by the
+// composition root, first moves the legacy secrets file into the keyring.
 #include "config/KeychainStore.h"
 #include "config/SecretMigrator.h"
 
 namespace orv {
 
+class OrvPersistence;
+
 class KeychainSecretStore : public SecretStoring {
 public:
     static constexpr char kService[] = "com.vorda.orvoperator";
 
-    // Over the base folder's secrets.dat and the scrambling key setting.
     static KeychainSecretStore &shared();
+
+    // The application's service, after moving in the legacy secrets.dat of
+    // `persistence`'s base folder (scrambled with the key its settings name).
+    explicit KeychainSecretStore(const OrvPersistence &persistence);
 
     // Runs `migrator` (when given) into the store's service.
     KeychainSecretStore(const QString &service, const std::optional<SecretMigrator> &migrator);

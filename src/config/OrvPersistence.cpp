@@ -86,12 +86,8 @@ struct OrvPersistence::Private {
 
 OrvPersistence &OrvPersistence::shared()
 {
-    static OrvPersistence instance(AppPaths::baseDirectory());
+    static OrvPersistence instance(AppPaths::baseDirectory(), StoreWriter::shared());
     return instance;
-}
-
-OrvPersistence::OrvPersistence(const QString &baseDirectory) : OrvPersistence(baseDirectory, StoreWriter::shared())
-{
 }
 
 OrvPersistence::OrvPersistence(const QString &baseDirectory, StoreWriter &writer)

@@ -30,7 +30,6 @@ public:
     static OrvPersistence &shared();
 
     // Creates the folder (0700) and loads config.json and flags.json from it.
-    explicit OrvPersistence(const QString &baseDirectory);
     OrvPersistence(const QString &baseDirectory, StoreWriter &writer);
     ~OrvPersistence();
     OrvPersistence(const OrvPersistence &) = delete;

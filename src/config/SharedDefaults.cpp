@@ -66,12 +66,8 @@ struct SharedDefaults::Private {
 
 SharedDefaults &SharedDefaults::shared()
 {
-    static SharedDefaults instance(AppPaths::groupContainerDirectory());
+    static SharedDefaults instance(AppPaths::groupContainerDirectory(), StoreWriter::shared());
     return instance;
-}
-
-SharedDefaults::SharedDefaults(const QString &directory) : SharedDefaults(directory, StoreWriter::shared())
-{
 }
 
 SharedDefaults::SharedDefaults(const QString &directory, StoreWriter &writer)

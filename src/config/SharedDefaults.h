@@ -25,7 +25,6 @@ public:
     static SharedDefaults &shared();
 
     // The folder is created (0700) at the first write when it is missing.
-    explicit SharedDefaults(const QString &directory);
     SharedDefaults(const QString &directory, StoreWriter &writer);
     ~SharedDefaults();
     SharedDefaults(const SharedDefaults &) = delete;

@@ -1,6 +1,5 @@
 #include "config/StandardDefaults.h"
 
-#include "config/OrvPersistence.h"
 #include "platform/AppPaths.h"
 #include "platform/OrvLog.h"
 
@@ -10,12 +9,6 @@
 #include <QStringList>
 
 namespace orv {
-
-StandardDefaults &StandardDefaults::shared()
-{
-    static StandardDefaults instance(OrvPersistence::shared().baseDirectory());
-    return instance;
-}
 
 StandardDefaults::StandardDefaults(const QString &directory, QObject *parent)
     : QObject(parent), m_filePath(directory + u'/' + QLatin1StringView(kFileName))

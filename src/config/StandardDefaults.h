@@ -31,9 +31,6 @@ class StandardDefaults : public QObject {
 public:
     static constexpr char kFileName[] = "standard-defaults.ini";
 
-    // Over OrvPersistence::shared().baseDirectory().
-    static StandardDefaults &shared();
-
     // Creates `directory` when it is missing and reads standard-defaults.ini from it.
     explicit StandardDefaults(const QString &directory, QObject *parent = nullptr);
     ~StandardDefaults() override;

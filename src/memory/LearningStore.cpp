@@ -37,11 +37,6 @@ struct LearningStore::Private {
     std::atomic<bool> lastWriteFailed = false;
 };
 
-LearningStore::LearningStore(const QString &baseDirectory, Clock clock, QObject *parent)
-    : LearningStore(baseDirectory, StoreWriter::shared(), std::move(clock), parent)
-{
-}
-
 LearningStore::LearningStore(const QString &baseDirectory, StoreWriter &writer, Clock clock, QObject *parent)
     : QObject(parent),
       d(std::make_unique<Private>(writer, QDir(baseDirectory).filePath(QStringLiteral("learnings.json"))))

@@ -36,7 +36,6 @@ public:
     static constexpr qsizetype kMaxEntries = 100;
 
     using Clock = std::function<QDateTime()>;
-    explicit LearningStore(const QString &baseDirectory, Clock clock = {}, QObject *parent = nullptr);
     LearningStore(const QString &baseDirectory, StoreWriter &writer, Clock clock = {}, QObject *parent = nullptr);
     ~LearningStore() override;
 

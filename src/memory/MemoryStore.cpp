@@ -34,11 +34,6 @@ struct MemoryStore::Private {
     std::atomic<bool> lastWriteFailed = false;
 };
 
-MemoryStore::MemoryStore(const QString &baseDirectory, Clock clock, QObject *parent)
-    : MemoryStore(baseDirectory, StoreWriter::shared(), std::move(clock), parent)
-{
-}
-
 MemoryStore::MemoryStore(const QString &baseDirectory, StoreWriter &writer, Clock clock, QObject *parent)
     : QObject(parent),
       d(std::make_unique<Private>(writer, QDir(baseDirectory).filePath(QStringLiteral("memories.json"))))

@@ -30,11 +30,8 @@ public:
     static constexpr qsizetype kMaxEntries = 200;
     static constexpr qsizetype kMaxContentLength = 600;
 
-    // Over AppPaths::baseDirectory(); created on first use.
-
     using Clock = std::function<QDateTime()>;
     // Creates the folder and loads memories.json from it. `clock` gives "now".
-    explicit MemoryStore(const QString &baseDirectory, Clock clock = {}, QObject *parent = nullptr);
     MemoryStore(const QString &baseDirectory, StoreWriter &writer, Clock clock = {}, QObject *parent = nullptr);
     // Waits for the writes already queued.
     ~MemoryStore() override;

@@ -15,7 +15,6 @@ class CockpitProfileStore;
 class ConfigStore;
 class MemoryStore;
 class ProjectRulesLoader;
-class SkillStore;
 
 class HistoryInsightsSource : public QObject {
     Q_OBJECT
@@ -61,8 +60,6 @@ struct PersonalizationServices {
     // The history analysis and the machine's profile; none: their parts are left out.
     HistoryInsightsSource *insights = nullptr;
     SystemProfileSource *systemProfile = nullptr;
-    // The skills a request names; none: no skill is found.
-    const SkillStore *skills = nullptr;
 
     bool isComplete() const { return config && memories && profile && rules; }
 };

@@ -1,6 +1,5 @@
 #include "terminal/ShellIntegration.h"
 
-#include "config/OrvPersistence.h"
 #include "platform/AppPaths.h"
 #include "platform/AtomicFile.h"
 #include "platform/OrvLog.h"
@@ -326,16 +325,6 @@ QByteArray newMarkNonce()
     return QByteArray(reinterpret_cast<const char *>(words.data()), sizeof(words)).toHex();
 }
 
-QString defaultDirectory()
-{
-    return OrvPersistence::shared().baseDirectory() + u"/shell-integration";
-}
-
-std::optional<QString> installedDirectory()
-{
-    return installedDirectory(defaultDirectory());
-}
-
 std::optional<QString> installedDirectory(const QString &directory)
 {
     std::lock_guard guard(installLock);
@@ -347,11 +336,6 @@ std::optional<QString> installedDirectory(const QString &directory)
     }
     qCInfo(OrvLog::terminal, "Shell integration instalada em %s", qUtf8Printable(directory));
     return directory;
-}
-
-std::optional<QStringList> environment(const QString &shellPath, const QByteArray &markNonce)
-{
-    return environment(shellPath, markNonce, defaultDirectory(), QProcessEnvironment::systemEnvironment());
 }
 
 std::optional<QStringList> environment(const QString &shellPath, const QByteArray &markNonce,
@@ -393,11 +377,6 @@ std::optional<QStringList> environment(const QString &shellPath, const QByteArra
         break;
     }
     return env;
-}
-
-QStringList arguments(const QString &shellPath)
-{
-    return arguments(shellPath, defaultDirectory());
 }
 
 QStringList arguments(const QString &shellPath, const QString &directory)

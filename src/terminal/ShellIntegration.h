@@ -34,24 +34,18 @@ inline constexpr char kNonceVariable[] = "ORVANE_MARK_NONCE";
 // A fresh random nonce for one session: 32 lower-case hexadecimal digits.
 QByteArray newMarkNonce();
 
-// "shell-integration" of OrvPersistence::shared().baseDirectory().
-QString defaultDirectory();
-
 // Installs the scripts when needed and returns the folder; nothing when a folder or
 // file could not be written (logged).
-std::optional<QString> installedDirectory();
 std::optional<QString> installedDirectory(const QString &directory);
 
 // The complete environment ("NAME=value") for the shell, or nothing when the shell
 // is unsupported or the scripts cannot be installed: the caller then starts the shell
 // without integration.
-std::optional<QStringList> environment(const QString &shellPath, const QByteArray &markNonce);
 std::optional<QStringList> environment(const QString &shellPath, const QByteArray &markNonce,
                                        const QString &directory, const QProcessEnvironment &appEnvironment);
 
 // Extra arguments after the shell's path: bash gets "--rcfile <script> -i"; every
 // other shell, and bash without installed scripts, nothing.
-QStringList arguments(const QString &shellPath);
 QStringList arguments(const QString &shellPath, const QString &directory);
 
 } // namespace orv::ShellIntegration

@@ -252,13 +252,14 @@ void TerminalSession::startIfNeeded()
     m_exitStatus.reset();
     m_shellPath = resolveShell(m_services.shellPath);
 
-    const QString integration =
-        m_services.integrationDirectory.isEmpty() ? ShellIntegration::defaultDirectory() : m_services.integrationDirectory;
-    const std::optional<QStringList> environment = ShellIntegration::environment(
-        m_shellPath, m_markNonce, integration, QProcessEnvironment::systemEnvironment());
+    const QString &integration = m_services.integrationDirectory;
+    const std::optional<QStringList> environment =
+        integration.isEmpty() ? std::nullopt
+                              : ShellIntegration::environment(m_shellPath, m_markNonce, integration,
+                                                              QProcessEnvironment::systemEnvironment());
     qCInfo(OrvLog::terminal, "Starting terminal session %s with shell: %s (blocks: %s)", qUtf8Printable(uuidText(m_id)),
            qUtf8Printable(m_shellPath), environment.has_value() ? "true" : "false");
-    const QStringList arguments = ShellIntegration::arguments(m_shellPath, integration);
+    const QStringList arguments = integration.isEmpty() ? QStringList() : ShellIntegration::arguments(m_shellPath, integration);
 
     auto io = std::make_unique<TerminalIoThread>(m_screen.get());
     const auto started =

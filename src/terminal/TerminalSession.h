@@ -56,7 +56,7 @@ public:
         TerminalBlockArchive *archive = nullptr; // none: blocks are neither restored nor saved
         ConfigStore *config = nullptr;           // none: the default font size, not followed
         QString shellPath;                       // empty: $SHELL, else /bin/zsh, else /bin/bash
-        QString integrationDirectory;            // empty: the shell-integration folder of the base folder
+        QString integrationDirectory;            // empty: the shell starts without the integration
         PathProbe *probe = nullptr;              // none: the start folder is checked on the global pool
         TimerSource *timers = nullptr;           // the delays before the start lines; none: the system's
         // The values given to secret-named variables in this run: learned from the lines

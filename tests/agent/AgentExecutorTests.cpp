@@ -7,6 +7,7 @@
 #include "agent/ToolBackends.h"
 #include "ExecutorTestSupport.h"
 #include "mcp/MCPManager.h"
+#include "config/StoreWriter.h"
 #include "memory/MemoryStore.h"
 #include "ai/ProviderSettings.h"
 #include "ai/RouterPromptSource.h"
@@ -808,7 +809,8 @@ TEST_F(ApprovedRun, TheApplicationsMemoryStoreAndMCPManagerServeTheRun)
         {"action": "add", "content": "usa zsh"}, {"action": "add", "content": "prefere vim"}],
         "mcpToolCalls": [{"server": "files", "tool": "read", "arguments": {}}], "analysis": {"understood": "x",
         "target": "y", "observed": [{"source": "toolResult", "summary": "lido"}], "risks": []}})");
-    MemoryStore memories(base.path() + u8("/memory"));
+    StoreWriter writer;
+    MemoryStore memories(base.path() + u8("/memory"), writer);
     MCPManager manager(secrets);
     ExecutorServices s = services();
     s.memory = ToolBackends::memories(memories);
@@ -1001,7 +1003,7 @@ TEST_F(ApprovedRun, TwoTabsRunAtOnceEachReportingOnlyToItsOwnCallbacks)
 {
     TerminalTab second = tab;
     second.id = QUuid::createUuid();
-    auto secondSession = std::make_shared<TerminalSession>(second.id, work(), std::nullopt, TerminalSession::Services{});
+    auto secondSession = std::make_shared<TerminalSession>(second.id, work(), std::nullopt, shellServices());
     const AgentPlan planA = planFrom(R"({"title": "A", "commands": [{"command": "echo aaa", "expectedRisk": "readOnly"}]})");
     const AgentPlan planB = planFrom(R"({"title": "B", "commands": [{"command": "echo bbb", "expectedRisk": "readOnly"}]})");
     AgentContextSnapshot snapB = snapshot();

@@ -54,6 +54,7 @@ protected:
         s->executorServices = [this] { return services(); };
         s->writablePaths = [] { return QStringList{}; };
         s->tabKinds = promptKinds();
+        s->prompts.scratch = world.environment().scratch;
         s->postApprovalPending = [this](const QUuid &tabId, const QString &title) {
             EXPECT_EQ(tabId, tab.id);
             approvalsPosted.append(title);

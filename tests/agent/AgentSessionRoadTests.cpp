@@ -75,6 +75,7 @@ protected:
         s->executorServices = [this] { return services(); };
         s->writablePaths = [] { return QStringList{}; };
         s->tabKinds = promptKinds();
+        s->prompts.scratch = world.environment().scratch;
         s->browserAgent = [this](const QUuid &) { return driver; };
         agent = std::make_shared<AgentSession>(tab.id, s);
         QObject::connect(agent.get(), &AgentSession::dryRunChanged, agent.get(), [this] {

@@ -1,4 +1,5 @@
 // The browser-agent loop against a scripted page driver and a scripted model.
+#include "agent/AgentScratchStore.h"
 #include "agent/BrowserAgent.h"
 #include "agent/BrowserAgentLoop.h"
 #include "agent/PromptBuilder.h"
@@ -11,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -152,7 +154,7 @@ protected:
         callbacks.onComplete = [this](const BrowserAgentLoop::Outcome &o) { ++endings, completed = o; };
         callbacks.onFailed = [this](const BrowserAgentLoop::Outcome &o) { ++endings, failed = o; };
         callbacks.onCancelled = [this] { ++endings, cancelled = true; };
-        auto loop = BrowserAgentLoop::create(driver, model.model(), PromptBuilder(PromptEnvironment::standard({})), std::move(callbacks));
+        auto loop = BrowserAgentLoop::create(driver, model.model(), PromptBuilder(PromptEnvironment::standard({}, {nullptr, nullptr, scratch})), std::move(callbacks));
         TerminalTab tab;
         tab.id = QUuid::createUuid();
         tab.title = u8("Loja");
@@ -183,6 +185,8 @@ protected:
     }
 
     std::shared_ptr<FakeDriver> driver = std::make_shared<FakeDriver>();
+    QTemporaryDir base;
+    std::shared_ptr<AgentScratchStore> scratch = std::make_shared<AgentScratchStore>(base.path());
     FakeModel model;
     CancellationToken token;
     BrowserAgentLoop::Conversation conversation;

@@ -7,6 +7,7 @@
 #include "ai/LLMSession.h"
 #include "config/ConfigStore.h"
 #include "config/OrvPersistence.h"
+#include "config/StoreWriter.h"
 #include "models/ApprovedPlanEnvelope.h"
 #include "models/PlanVerdict.h"
 #include "models/StepResult.h"
@@ -167,7 +168,7 @@ protected:
         tab.provider = ProviderType::ollama;
         tab.model = u8("llama3.2");
         tab.approvalMode = ApprovalMode::autoAll;
-        session = std::make_shared<TerminalSession>(tab.id, work(), std::nullopt, TerminalSession::Services{});
+        session = std::make_shared<TerminalSession>(tab.id, work(), std::nullopt, shellServices());
     }
 
     void TearDown() override
@@ -237,8 +238,15 @@ protected:
         EXPECT_FALSE(record.offMainThread);
     }
 
+    // The shells' services: the integration installed in the temporary folder.
+    TerminalSession::Services shellServices() const
+    {
+        return {nullptr, nullptr, {}, base.path() + u8("/shell-integration")};
+    }
+
     QTemporaryDir base;
-    OrvPersistence persistence{base.path() + u8("/config")};
+    StoreWriter writer;
+    OrvPersistence persistence{base.path() + u8("/config"), writer};
     InMemorySecretStore secrets;
     ConfigStore config{persistence, secrets};
     LLMSession llm{LLMSession::Configuration{}};

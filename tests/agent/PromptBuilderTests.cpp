@@ -1,3 +1,4 @@
+#include "agent/AgentScratchStore.h"
 #include "agent/PromptBuilder.h"
 #include "agent/PromptShared.h"
 #include "agent/RoleTexts.h"
@@ -11,6 +12,7 @@
 #include "memory/PersonalizationSources.h"
 #include "memory/ProjectRulesLoader.h"
 #include "mcp/MCPModels.h"
+#include "support/InMemorySecretStore.h"
 #include "models/ConversationTurn.h"
 #include "models/FileAttachment.h"
 #include "models/PriorRequest.h"
@@ -359,18 +361,19 @@ namespace {
 // instructions reach the system message and the history setting switches the block off.
 TEST(StandardPromptEnvironment, ReadsPersonalisationAndTheHistorySettingAtEachBuild)
 {
-    ConfigStore &config = ConfigStore::shared();
-    const QString instructions = config.get(Settings::customInstructions);
-    const bool history = config.get(Settings::referenceChatHistory);
+    QTemporaryDir dir;
+    StoreWriter writer;
+    OrvPersistence persistence(dir.filePath(u8("base")), writer);
+    test::InMemorySecretStore secrets;
+    ConfigStore config(persistence, secrets);
     config.set(Settings::customInstructions, u8("Prefira respostas curtas."));
     config.set(Settings::referenceChatHistory, false);
 
-    QTemporaryDir dir;
-    StoreWriter writer;
     MemoryStore memories(dir.filePath(u8("memory")), writer);
     const CockpitProfileStore cockpit(dir.filePath(u8("cockpit")));
     const ProjectRulesLoader rules(dir.path());
-    const PromptBuilder builder{PromptEnvironment::standard({&config, &memories, &cockpit, &rules})};
+    const PromptStores stores{&config, nullptr, std::make_shared<AgentScratchStore>(dir.filePath(u8("base")))};
+    const PromptBuilder builder{PromptEnvironment::standard({&config, &memories, &cockpit, &rules}, stores)};
     AgentInput input;
     input.userMessage = u8("lista os arquivos");
     input.currentDirectory = u8("/home/ana");
@@ -381,9 +384,6 @@ TEST(StandardPromptEnvironment, ReadsPersonalisationAndTheHistorySettingAtEachBu
 
     config.set(Settings::referenceChatHistory, true);
     EXPECT_TRUE(builder.buildMessages(input).value(1).content.contains(u8("PEDIDOS ANTERIORES")));
-
-    config.set(Settings::customInstructions, instructions);
-    config.set(Settings::referenceChatHistory, history);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "ai/ToolCallExecuting.h"
 #include "config/ConfigStore.h"
 #include "config/OrvPersistence.h"
+#include "config/StoreWriter.h"
 #include "support/InMemorySecretStore.h"
 #include "support/fakes/OpenAIFake.h"
 
@@ -58,7 +59,8 @@ protected:
     bool offeredTools(int request) const { return openAI.bodies().value(request).contains(u8("tools")); }
 
     QTemporaryDir dir;
-    OrvPersistence persistence{dir.path()};
+    StoreWriter writer;
+    OrvPersistence persistence{dir.path(), writer};
     InMemorySecretStore secrets;
     ConfigStore config{persistence, secrets};
     OpenAIFake openAI;

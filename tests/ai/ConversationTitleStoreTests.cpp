@@ -59,6 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
 class TitleStoreTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
+    StoreWriter writer;
     QString path() const { return dir.path() + QStringLiteral("/conversation_titles.json"); }
     void write(const QByteArray &bytes) { ASSERT_TRUE(writeFileAtomically(path(), bytes)); }
     static void settle(ConversationTitleStore &store)
@@ -72,7 +73,7 @@ TEST_F(TitleStoreTest, TitlesArePublishedLaterAndSurviveARestart)
 {
     const QUuid tab = QUuid::createUuid();
     {
-        ConversationTitleStore store(dir.path());
+        ConversationTitleStore store(dir.path(), writer);
         QSignalSpy changed(&store, &ConversationTitleStore::titlesChanged);
         store.setTitle(QStringLiteral("Título: Primeiro."), tab, 3);
         EXPECT_TRUE(store.titles().isEmpty()); // shows on a later turn of the loop
@@ -95,7 +96,7 @@ TEST_F(TitleStoreTest, TitlesArePublishedLaterAndSurviveARestart)
               (QStringList{QStringLiteral("entriesAtGeneration"), QStringLiteral("generatedAt"), QStringLiteral("title")}));
     EXPECT_TRUE(readWholeFile(path())->contains("\n    ")); // pretty-printed
 
-    ConversationTitleStore reopened(dir.path());
+    ConversationTitleStore reopened(dir.path(), writer);
     ASSERT_TRUE(reopened.title(tab));
     EXPECT_EQ(reopened.title(tab)->title, QStringLiteral("Segundo"));
     EXPECT_EQ(reopened.title(tab)->generatedAt.time().msec(), 0);
@@ -105,7 +106,7 @@ TEST_F(TitleStoreTest, TitlesArePublishedLaterAndSurviveARestart)
 TEST_F(TitleStoreTest, ACredentialInATitleIsMaskedBeforeItIsKept)
 {
     const QUuid tab = QUuid::createUuid();
-    ConversationTitleStore store(dir.path());
+    ConversationTitleStore store(dir.path(), writer);
     store.setTitle(QStringLiteral("Login com GH_TOKEN=tok-title-1"), tab, 1);
     settle(store);
     ASSERT_TRUE(store.title(tab));
@@ -120,7 +121,7 @@ TEST_F(TitleStoreTest, MemberNamesAreReadLenientlyAndWrittenUpperCase)
         "0f8fad5b-d9cb-469f-a165-70867728950e": {"entriesAtGeneration": 4, "generatedAt": "2024-05-01T14:03:27Z",
                                                  "title": "Antigo", "extra": true}
     })");
-    ConversationTitleStore store(dir.path());
+    ConversationTitleStore store(dir.path(), writer);
     const QUuid known(QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e"));
     ASSERT_EQ(store.titles().size(), 1);
     EXPECT_EQ(store.title(known),

@@ -5,6 +5,7 @@
 #include "ai/ProviderTestSupport.h"
 #include "config/ConfigStore.h"
 #include "config/OrvPersistence.h"
+#include "config/StoreWriter.h"
 #include "platform/AtomicFile.h"
 #include "platform/DateCoding.h"
 #include "platform/Uuid.h"
@@ -51,7 +52,7 @@ protected:
     void open()
     {
         titler.reset();
-        titles = std::make_unique<ConversationTitleStore>(dir.path());
+        titles = std::make_unique<ConversationTitleStore>(dir.path(), writer);
         titler = std::make_unique<ConversationTitler>(
             config, *titles, ModelRouter(config, session, {}, {}, {openAI.endpoint(), gemini.baseUrl()}),
             [this] { return now; });
@@ -84,7 +85,8 @@ protected:
     }
 
     QTemporaryDir dir;
-    OrvPersistence persistence{dir.path()};
+    StoreWriter writer;
+    OrvPersistence persistence{dir.path(), writer};
     InMemorySecretStore secrets;
     ConfigStore config{persistence, secrets};
     OllamaFake ollama;

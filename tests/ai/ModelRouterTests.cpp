@@ -9,6 +9,7 @@
 #include "ai/ToolCallExecuting.h"
 #include "config/ConfigStore.h"
 #include "config/OrvPersistence.h"
+#include "config/StoreWriter.h"
 #include "models/AgentInput.h"
 #include "platform/Graphemes.h"
 #include "support/InMemorySecretStore.h"
@@ -142,7 +143,8 @@ protected:
     int allRequests() const { return openAI.requestCount() + gemini.requestCount() + ollama.requestCount(); }
 
     QTemporaryDir dir;
-    OrvPersistence persistence{dir.path()};
+    StoreWriter writer;
+    OrvPersistence persistence{dir.path(), writer};
     InMemorySecretStore secrets;
     mutable ConfigStore config{persistence, secrets};
     OpenAIFake openAI;
@@ -173,7 +175,8 @@ TEST_P(ClientChoice, FollowsTheArgumentThenTheSettingThenTheDefault)
     const ClientCase &c = GetParam();
     // Settings of their own: the fixture's point at the fakes.
     QTemporaryDir folder;
-    OrvPersistence settings(folder.path());
+    StoreWriter settingsWriter;
+    OrvPersistence settings(folder.path(), settingsWriter);
     for (const auto &[key, value] : c.settings)
         settings.setConfig(QString::fromStdString(key), QString::fromStdString(value));
     ConfigStore store(settings, secrets);

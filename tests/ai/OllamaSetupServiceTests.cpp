@@ -7,6 +7,7 @@
 #include "ai/ProviderTestSupport.h"
 #include "config/ConfigStore.h"
 #include "config/OrvPersistence.h"
+#include "config/StoreWriter.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -41,7 +42,7 @@ protected:
         qputenv("HOME", home.toLocal8Bit());
         qputenv("SHELL", "/bin/bash");
         writeFile(home + s("/.bash_profile"), "export PATH=\"" + bin.toLocal8Bit() + ":$PATH\"\n");
-        persistence = std::make_unique<OrvPersistence>(dir.filePath(s("base")));
+        persistence = std::make_unique<OrvPersistence>(dir.filePath(s("base")), writer);
         config = std::make_unique<ConfigStore>(*persistence, secrets);
         config->set(Settings::ollamaBaseURL, server.baseUrl().toString());
     }
@@ -101,6 +102,7 @@ protected:
     QString bin, home;
     QList<QByteArray> saved;
     InMemorySecretStore secrets;
+    StoreWriter writer;
     std::unique_ptr<OrvPersistence> persistence;
     std::unique_ptr<ConfigStore> config;
     OllamaFake server;

@@ -7,6 +7,7 @@
 #include "ai/ProviderTestSupport.h"
 #include "config/ConfigStore.h"
 #include "config/OrvPersistence.h"
+#include "config/StoreWriter.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -33,7 +34,7 @@ class ProviderAvailabilityTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        persistence = std::make_unique<OrvPersistence>(dir.path());
+        persistence = std::make_unique<OrvPersistence>(dir.path(), writer);
         config = std::make_unique<ConfigStore>(*persistence, secrets);
         config->set(Settings::ollamaBaseURL, ollama.baseUrl().toString());
         config->set(Settings::openAIBaseURL, openAI.endpoint().toString());
@@ -57,6 +58,7 @@ protected:
 
     QTemporaryDir dir;
     InMemorySecretStore secrets;
+    StoreWriter writer;
     std::unique_ptr<OrvPersistence> persistence;
     std::unique_ptr<ConfigStore> config;
     LLMSession session{quick()};

@@ -68,8 +68,8 @@ protected:
         tabId = *app->activeTabId();
         executionLog = std::make_unique<ExecutionLogStore>(root.filePath(u8("sessions")), persistence->writer());
         AgentSessionServices services = agentSessionServices(*app);
-        services.router = [this] {
-            PromptEnvironment environment = PromptEnvironment::standard(app->areas().personalization());
+        services.router = [this, prompts = services.prompts] {
+            PromptEnvironment environment = PromptEnvironment::standard(app->areas().personalization(), prompts);
             return makeAgentModelRouter(*config, session, environment, {openAI.endpoint(), {}});
         };
         services.executorServices = [this] {
@@ -166,8 +166,8 @@ TEST_F(AgentRoad, AFinishedRunGivesItsTabsConversationATitle)
     reply(planJson(u8("Listar"), {u8("echo orv-title")}));
 
     agents().submitOrEnqueue(u8("liste o que tem nesta pasta"));
-    ASSERT_TRUE(settle([&] { return ConversationTitleStore::shared().title(tabId).has_value(); }));
-    EXPECT_EQ(ConversationTitleStore::shared().title(tabId)->title, u8("Listagem da pasta do projeto"));
+    ASSERT_TRUE(settle([&] { return app->areas().conversationTitles().title(tabId).has_value(); }));
+    EXPECT_EQ(app->areas().conversationTitles().title(tabId)->title, u8("Listagem da pasta do projeto"));
     // The run joined the application's history with its plan.
     ASSERT_EQ(app->history().entries().size(), 1);
     const HistoryEntry &entry = app->history().entries().first();

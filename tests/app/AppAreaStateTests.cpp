@@ -226,7 +226,8 @@ TEST(PanelState, OnlyTheHistoryAndFileBrowserFlagsPersistAndOnlyChangesAreSignal
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    OrvPersistence persistence(dir.path());
+    StoreWriter writer;
+    OrvPersistence persistence(dir.path(), writer);
     persistence.setFlag(QStringLiteral("fileBrowserOpen"), true);
     PanelState panels(persistence);
     EXPECT_TRUE(panels.isShowingFileBrowser());
@@ -240,7 +241,9 @@ TEST(PanelState, OnlyTheHistoryAndFileBrowserFlagsPersistAndOnlyChangesAreSignal
     EXPECT_EQ(history.count(), 1);
     EXPECT_EQ(shelf.count(), 1);
 
-    OrvPersistence reread(dir.path());
+    writer.flush();
+    StoreWriter rereadWriter; // nothing pending: what the file holds
+    OrvPersistence reread(dir.path(), rereadWriter);
     EXPECT_TRUE(reread.getFlag(QStringLiteral("historyPanelOpen")));
     PanelState again(reread);
     EXPECT_TRUE(again.isShowingHistory());

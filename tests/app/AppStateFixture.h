@@ -17,6 +17,7 @@
 #include "config/OrvWorkspaceStore.h"
 #include "config/RecentDirectoriesStore.h"
 #include "config/SharedDefaults.h"
+#include "config/StoreWriter.h"
 #include "platform/PathProbe.h"
 #include "support/InMemorySecretStore.h"
 #include "support/QtPrinters.h"
@@ -73,11 +74,11 @@ public:
         // The shells read the sandbox's start-up files, not the machine's.
         previousHome = qgetenv("HOME");
         qputenv("HOME", home.toLocal8Bit());
-        persistence = std::make_unique<OrvPersistence>(base);
+        persistence = std::make_unique<OrvPersistence>(base, writer);
         config = std::make_unique<ConfigStore>(*persistence, secrets);
-        workspaces = std::make_unique<OrvWorkspaceStore>(base, persistence->writer());
-        sharedDefaults = std::make_unique<SharedDefaults>(root.filePath(QStringLiteral("group")));
-        recents = std::make_unique<RecentDirectoriesStore>(base, *sharedDefaults, persistence->writer());
+        workspaces = std::make_unique<OrvWorkspaceStore>(base, writer);
+        sharedDefaults = std::make_unique<SharedDefaults>(root.filePath(QStringLiteral("group")), writer);
+        recents = std::make_unique<RecentDirectoriesStore>(base, *sharedDefaults, writer);
         logger = std::make_unique<SessionLogger>(root.filePath(QStringLiteral("logs")));
         dock = std::make_unique<DockPresenter>([] { return true; },
                                                QDBusConnection(QStringLiteral("orv-no-bus")));
@@ -175,6 +176,8 @@ public:
     QString base;
     QString home;
     InMemorySecretStore secrets;
+    // Every store of the fixture writes through it.
+    StoreWriter writer;
     std::unique_ptr<OrvPersistence> persistence;
     std::unique_ptr<ConfigStore> config;
     std::unique_ptr<OrvWorkspaceStore> workspaces;

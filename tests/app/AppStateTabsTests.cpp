@@ -41,7 +41,7 @@ TEST_F(StartUpTest, WithoutASavedSessionOneExplorerTabOpensAtHome)
 
     // The opening ran the tail: the widget lists the tab as the active one.
     EXPECT_EQ(state->tabListRevision(), 1);
-    StoreWriter::shared().flush();
+    writer.flush();
     QFile widget(sharedDefaults->filePath());
     ASSERT_TRUE(widget.open(QIODevice::ReadOnly));
     const QJsonArray listed = QJsonDocument::fromJson(widget.readAll())
@@ -61,7 +61,9 @@ TEST_F(StartUpTest, PanelFlagsAreReadAtStartAndWrittenOnEveryAssignment)
 
     state->panels().setIsShowingHistory(false);
     state->panels().setIsShowingFileBrowser(true);
-    OrvPersistence reread(base);
+    writer.flush();
+    StoreWriter rereadWriter; // nothing pending: what the file holds
+    OrvPersistence reread(base, rereadWriter);
     EXPECT_FALSE(reread.getFlag(QStringLiteral("historyPanelOpen")));
     EXPECT_TRUE(reread.getFlag(QStringLiteral("fileBrowserOpen")));
 }
@@ -157,7 +159,7 @@ TEST_F(StartUpTest, ASavedSessionComesBackInOrderWithItsSelection)
         state->selectTabAt(1);
         state->saveSession();
     }
-    persistence = std::make_unique<OrvPersistence>(base);
+    persistence = std::make_unique<OrvPersistence>(base, writer);
     config = std::make_unique<ConfigStore>(*persistence, secrets);
     const auto restored = start();
     EXPECT_EQ(titles(*restored), (QStringList{"A", "B*", "C"}));
@@ -168,11 +170,11 @@ TEST_F(StartUpTest, ASavedSessionComesBackInOrderWithItsSelection)
 TEST_F(StartUpTest, AFailedStoreWriteBecomesTheTransientStatus)
 {
     const auto state = start();
-    StoreWriter::shared().flush();
+    writer.flush();
     QDir(base).removeRecursively();
     PanelState &panels = state->panels();
     panels.setIsShowingHistory(true);
-    StoreWriter::shared().flush();
+    writer.flush();
     ASSERT_TRUE(QTest::qWaitFor([&] { return panels.transientStatus().has_value(); }, 5000));
     EXPECT_TRUE(panels.transientStatus()->startsWith(QStringLiteral("Não foi possível salvar flags.json: ")))
         << panels.transientStatus()->toStdString();
@@ -188,9 +190,9 @@ TEST_F(StartUpTest, TabsAreSavedAsTheyChangeSoAKillKeepsThem)
         state->openTab(TabMode::explorer, work, true);
         state->selectTabAt(0);
         QCoreApplication::processEvents();
-        StoreWriter::shared().flush();
+        writer.flush();
     } // dropped without a save, as a killed process is
-    persistence = std::make_unique<OrvPersistence>(base);
+    persistence = std::make_unique<OrvPersistence>(base, writer);
     config = std::make_unique<ConfigStore>(*persistence, secrets);
     const auto restored = start();
     EXPECT_EQ(titles(*restored), (QStringList{"home", "work"}));
@@ -202,12 +204,12 @@ TEST_F(StartUpTest, TabsAreSavedAsTheyChangeSoAKillKeepsThem)
 TEST_F(StartUpTest, AnUnreadableStoreIsToldOnceInTheWindow)
 {
     const QByteArray broken = R"({"defaultProvider": "gemini", "terminalFontSize": 14})";
-    StoreWriter::shared().flush();
+    writer.flush();
     QFile file(base + QStringLiteral("/config.json"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(broken);
     file.close();
-    persistence = std::make_unique<OrvPersistence>(base);
+    persistence = std::make_unique<OrvPersistence>(base, writer);
     config = std::make_unique<ConfigStore>(*persistence, secrets);
     const auto state = start();
     PanelState &panels = state->panels();
@@ -218,7 +220,7 @@ TEST_F(StartUpTest, AnUnreadableStoreIsToldOnceInTheWindow)
     config->set(Settings::askDirectoryOnNewTab, true);
     QCoreApplication::processEvents(); // the writer's own announcement arrives: no second line
     EXPECT_EQ(panels.storeNotice()->count(u'\n'), 0);
-    StoreWriter::shared().flush();
+    writer.flush();
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), broken);
     panels.clearStoreNotice();
@@ -228,7 +230,7 @@ TEST_F(StartUpTest, AnUnreadableStoreIsToldOnceInTheWindow)
 TEST_F(StartUpTest, SavingWithoutTabsKeepsThePreviousFile)
 {
     persistence->saveTabs(savedStrip({"A"}), 0, std::nullopt);
-    StoreWriter::shared().flush();
+    writer.flush();
     const QByteArray before = [&] {
         QFile f(base + QStringLiteral("/session_tabs.json"));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -238,7 +240,7 @@ TEST_F(StartUpTest, SavingWithoutTabsKeepsThePreviousFile)
     state->closeTab(state->tabs().first().id, false);
     ASSERT_TRUE(state->tabs().isEmpty());
     state->saveSession();
-    StoreWriter::shared().flush();
+    writer.flush();
     QFile after(base + QStringLiteral("/session_tabs.json"));
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
     EXPECT_EQ(after.readAll(), before);

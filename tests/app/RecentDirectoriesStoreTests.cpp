@@ -18,24 +18,22 @@ class RecentDirectoriesStoreTest : public ::testing::Test {
 protected:
     QTemporaryDir base;
     QTemporaryDir group;
-    SharedDefaults sharedDefaults{group.path()};
     mutable StoreWriter writer;
+    SharedDefaults sharedDefaults{group.path(), writer};
 
     QString filePath() const { return base.path() + QStringLiteral("/recent_directories.json"); }
 
-    void writeFile(const QByteArray &bytes) const
+    void writeFile(const QByteArray &bytes)
     {
         writer.flush();
-        StoreWriter::shared().flush();
         QFile file(filePath());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
     }
 
-    QByteArray readFile(const QString &path) const
+    QByteArray readFile(const QString &path)
     {
         writer.flush();
-        StoreWriter::shared().flush();
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
@@ -48,7 +46,7 @@ protected:
         return list;
     }
 
-    QJsonArray widgetRecents() const
+    QJsonArray widgetRecents()
     {
         return QJsonDocument::fromJson(readFile(sharedDefaults.filePath()))
             .object()

@@ -43,8 +43,8 @@ protected:
         tabId = *app->activeTabId();
         executionLog = std::make_unique<ExecutionLogStore>(root.filePath(QStringLiteral("sessions")), persistence->writer());
         AgentSessionServices services = agentSessionServices(*app);
-        services.router = [this] {
-            PromptEnvironment environment = PromptEnvironment::standard(app->areas().personalization());
+        services.router = [this, prompts = services.prompts] {
+            PromptEnvironment environment = PromptEnvironment::standard(app->areas().personalization(), prompts);
             environment.findSkill = PromptEnvironment::skillLookup(*skills);
             return makeAgentModelRouter(*config, session, environment);
         };

@@ -8,6 +8,7 @@
 #include "ai/ConversationTitleStore.h"
 #include "ai/ProviderSettings.h"
 #include "app/AgentSessions.h"
+#include "app/AreaServices.h"
 #include "app/ApplicationRoot.h"
 #include "app/HistoryState.h"
 #include "config/HistoryStore.h"
@@ -67,11 +68,11 @@ protected:
         project = outside.filePath(u"proj"_s);
         QDir().mkpath(project);
 
-        persistence = std::make_unique<OrvPersistence>(base);
+        persistence = std::make_unique<OrvPersistence>(base, writer);
         config = std::make_unique<ConfigStore>(*persistence, keys);
-        workspaces = std::make_unique<OrvWorkspaceStore>(base, persistence->writer());
-        sharedDefaults = std::make_unique<SharedDefaults>(data.filePath(u"QZ4T7W2RDM.group.com.vorda.orvaneterm"_s));
-        recents = std::make_unique<RecentDirectoriesStore>(base, *sharedDefaults, persistence->writer());
+        workspaces = std::make_unique<OrvWorkspaceStore>(base, writer);
+        sharedDefaults = std::make_unique<SharedDefaults>(data.filePath(u"QZ4T7W2RDM.group.com.vorda.orvaneterm"_s), writer);
+        recents = std::make_unique<RecentDirectoriesStore>(base, *sharedDefaults, writer);
         logger = std::make_unique<SessionLogger>(base + u"/logs"_s);
         dock = std::make_unique<DockPresenter>([] { return true; }, QDBusConnection(u"orv-no-bus"_s));
         archive = std::make_unique<TerminalBlockArchive>(base + u"/blocks"_s, persistence->writer());
@@ -132,6 +133,7 @@ protected:
     InMemorySecretStore keys;
     OpenAIFake openAI;
     OllamaFake ollama;
+    StoreWriter writer;
     std::unique_ptr<OrvPersistence> persistence;
     std::unique_ptr<ConfigStore> config;
     std::unique_ptr<OrvWorkspaceStore> workspaces;
@@ -199,7 +201,7 @@ TEST_F(SecretsLeaveNoCopy, NoPlantedValueInAnyFileOrRequest)
     EXPECT_TRUE(agent()->state().conversationTurns.first().stepBriefs.first().stdoutHead.contains(u"k=[oculto]"_s));
     // The run's title was asked for, and the stores have written what they hold.
     ASSERT_TRUE(settle([&] { return ollama.requestCount() >= 1; }));
-    ASSERT_TRUE(settle([&] { return ConversationTitleStore::shared().title(tabId).has_value(); }));
+    ASSERT_TRUE(settle([&] { return app->areas().conversationTitles().title(tabId).has_value(); }));
     app->history().store().flush();
     persistence->writer().flush();
     (void)logger->currentLogText();

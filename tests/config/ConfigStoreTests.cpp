@@ -1,4 +1,5 @@
 #include "config/ConfigStore.h"
+#include "config/StoreWriter.h"
 
 #include "config/AgentSettings.h"
 #include "config/ClipboardSettings.h"
@@ -33,7 +34,8 @@ class ConfigStoreTest : public ::testing::Test {
 protected:
     QTemporaryDir tmp;
     QString base() const { return tmp.filePath(QStringLiteral("OrvOperator")); }
-    OrvPersistence persistence{base()};
+    StoreWriter writer;
+    OrvPersistence persistence{base(), writer};
     test::InMemorySecretStore secrets;
     ConfigStore config{persistence, secrets};
 
@@ -44,9 +46,11 @@ protected:
     }
     // What a fresh load of config.json holds for the key: proves the file was written.
     template <typename T>
-    std::optional<QString> onDisk(const Setting<T> &setting) const
+    std::optional<QString> onDisk(const Setting<T> &setting)
     {
-        return OrvPersistence(base()).getConfig(setting.name());
+        writer.flush();
+        StoreWriter reader; // nothing pending: what the file holds
+        return OrvPersistence(base(), reader).getConfig(setting.name());
     }
 };
 
@@ -238,7 +242,8 @@ TEST_F(ConfigStoreTest, UnwritableConfigStillPublishesAndKeepsTheValueForTheRun)
     const QString file = base() + QStringLiteral("/config.json");
     const QByteArray original = R"({"terminalFontSize": 14})";
     ASSERT_TRUE(writeFileAtomically(file, original).has_value());
-    OrvPersistence broken(base());
+    StoreWriter brokenWriter;
+    OrvPersistence broken(base(), brokenWriter);
     ConfigStore store(broken, secrets);
     QSignalSpy spy(&store, &ConfigStore::changed);
     store.set(Settings::whatsappEnabled, true);

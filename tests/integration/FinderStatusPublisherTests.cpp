@@ -3,6 +3,7 @@
 #include "config/ConfigStore.h"
 #include "config/IntegrationSettings.h"
 #include "config/OrvPersistence.h"
+#include "config/StoreWriter.h"
 #include "support/InMemorySecretStore.h"
 #include "support/LogCapture.h"
 #include "support/ManualTimerSource.h"
@@ -32,7 +33,8 @@ FinderRepoStatus repo(const char *root)
 
 struct PublisherFixture : ::testing::Test {
     QTemporaryDir dir;
-    OrvPersistence persistence{dir.filePath(QStringLiteral("base"))};
+    StoreWriter writer;
+    OrvPersistence persistence{dir.filePath(QStringLiteral("base")), writer};
     test::InMemorySecretStore secrets;
     ConfigStore config{persistence, secrets};
     test::ManualTimerSource timers;

@@ -3,6 +3,7 @@
 // test session may have a real launcher holding the name) that answers as the desktop's
 // launcher does.
 #include "config/OrvPersistence.h"
+#include "config/StoreWriter.h"
 #include "integration/PermissionsManager.h"
 #include "support/PrivateSessionBus.h"
 
@@ -99,7 +100,8 @@ protected:
     QThread thread;
     FakeAccessibilityBus fake;
     QDBusConnection bus{u"unconnected"_s};
-    OrvPersistence persistence{dir.path()};
+    StoreWriter writer;
+    OrvPersistence persistence{dir.path(), writer};
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "config/ConfigStore.h"
 #include "config/McpSettings.h"
 #include "config/OrvPersistence.h"
+#include "config/StoreWriter.h"
 #include "mcp/MCPConfigImporter.h"
 #include "mcp/MCPManager.h"
 #include "mcp/MCPServerList.h"
@@ -180,7 +181,8 @@ TEST(MCPManager, LongWhatsAppSendsAreSplitIntoNumberedParts)
 TEST(MCPManager, ImportStoresTheSelectedServersWithTheirSecretsAsideAndRestarts)
 {
     QTemporaryDir dir;
-    OrvPersistence persistence(dir.path());
+    StoreWriter writer;
+    OrvPersistence persistence(dir.path(), writer);
     InMemorySecretStore secrets;
     ConfigStore config(persistence, secrets);
     config.set(Settings::mcpServers, {fakeServer("plain", "old")});

@@ -271,7 +271,8 @@ TEST(MCPConfigImporter, MergeStrategies)
 TEST(MCPServerList, AnUnreadableListIsKeptAndNeverWrittenOver)
 {
     QTemporaryDir dir;
-    OrvPersistence persistence(dir.path());
+    StoreWriter writer;
+    OrvPersistence persistence(dir.path(), writer);
     test::InMemorySecretStore secrets;
     ConfigStore config(persistence, secrets);
     EXPECT_TRUE(MCPServerList::read(config)->isEmpty());

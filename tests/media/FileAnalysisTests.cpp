@@ -8,6 +8,7 @@
 #include "ai/ProviderSettings.h"
 #include "config/ConfigStore.h"
 #include "config/OrvPersistence.h"
+#include "config/StoreWriter.h"
 #include "media/FileAnalysisCategories.h"
 #include "media/FileAnalysisJobController.h"
 #include "safety/UntrustedContent.h"
@@ -79,7 +80,8 @@ protected:
     }
 
     QTemporaryDir settingsDir;
-    OrvPersistence persistence{settingsDir.path()};
+    StoreWriter writer;
+    OrvPersistence persistence{settingsDir.path(), writer};
     InMemorySecretStore secrets;
     ConfigStore config{persistence, secrets};
     OllamaFake ollama;
@@ -255,7 +257,8 @@ protected:
     }
 
     QTemporaryDir settingsDir;
-    OrvPersistence persistence{settingsDir.path()};
+    StoreWriter writer;
+    OrvPersistence persistence{settingsDir.path(), writer};
     InMemorySecretStore secrets;
     ConfigStore config{persistence, secrets};
     ScriptedRuns runs;

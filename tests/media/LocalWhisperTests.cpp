@@ -7,6 +7,7 @@
 #include "config/ConfigStore.h"
 #include "config/MediaSettings.h"
 #include "config/OrvPersistence.h"
+#include "config/StoreWriter.h"
 #include "files/ToolRunner.h"
 #include "media/AudioExtractor.h"
 #include "media/LocalWhisperInstaller.h"
@@ -186,7 +187,8 @@ TEST_F(LocalRuntime, BundledScriptRefusesAMissingFileWithoutLoadingAModel)
     QFile bundled(u":/orv/whisper-local/transcriber.py"_s);
     // Constructing the installer links in the bundled files.
     QTemporaryDir settings;
-    OrvPersistence persistence{settings.path()};
+    StoreWriter writer;
+    OrvPersistence persistence{settings.path(), writer};
     InMemorySecretStore secrets;
     ConfigStore config{persistence, secrets};
     LocalWhisperInstaller installer(config, {path(u"rt"_s), {}, {}, {}});
@@ -212,7 +214,8 @@ protected:
     }
 
     QTemporaryDir settings;
-    OrvPersistence persistence{settings.path()};
+    StoreWriter writer;
+    OrvPersistence persistence{settings.path(), writer};
     InMemorySecretStore secrets;
     ConfigStore config{persistence, secrets};
 };

@@ -4,6 +4,7 @@
 // private sound server and X server, read back by ffprobe.
 #include "RecorderTestSupport.h"
 #include "config/ConfigStore.h"
+#include "config/StoreWriter.h"
 #include "files/ToolRunner.h"
 #include "config/MediaSettings.h"
 #include "config/OrvPersistence.h"
@@ -190,7 +191,8 @@ TEST(AudioRouteInspector, WarnsOnlyWhereSystemAudioMayNotArrive)
 class RecorderSettings : public ::testing::Test {
 protected:
     QTemporaryDir settingsDir;
-    OrvPersistence persistence{settingsDir.path()};
+    StoreWriter writer;
+    OrvPersistence persistence{settingsDir.path(), writer};
     InMemorySecretStore secrets;
     ConfigStore config{persistence, secrets};
     RecordingPreferences preferences{config};
@@ -665,7 +667,8 @@ TEST_F(RealRecorders, MicrophoneAndSystemAudioEndAsOneMixedFile)
     sound->play(u"rec_out"_qs, 10);
     sound->play(u"mic_feed"_qs, 10);
     QTemporaryDir settings;
-    OrvPersistence persistence{settings.path()};
+    StoreWriter writer;
+    OrvPersistence persistence{settings.path(), writer};
     InMemorySecretStore secrets;
     ConfigStore config{persistence, secrets};
     RecordingPreferences preferences{config};

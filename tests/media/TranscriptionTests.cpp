@@ -7,6 +7,7 @@
 #include "config/ConfigStore.h"
 #include "config/MediaSettings.h"
 #include "config/OrvPersistence.h"
+#include "config/StoreWriter.h"
 #include "files/PrivateTempFolder.h"
 #include "media/AudioExtractor.h"
 #include "media/MediaTranscriptionPipeline.h"
@@ -312,7 +313,8 @@ protected:
     }
 
     QTemporaryDir settingsDir;
-    OrvPersistence persistence{settingsDir.path()};
+    StoreWriter writer;
+    OrvPersistence persistence{settingsDir.path(), writer};
     InMemorySecretStore secrets;
     ConfigStore config{persistence, secrets};
     QStringList steps;
@@ -465,7 +467,8 @@ protected:
     QList<TranscriptionEngine> engines;
     QList<TranscriptionStatus> seen;
     QTemporaryDir dir;
-    OrvPersistence persistence{dir.path()};
+    StoreWriter writer;
+    OrvPersistence persistence{dir.path(), writer};
     InMemorySecretStore secrets;
     ConfigStore config{persistence, secrets};
     std::optional<QString> notReady;

@@ -1,5 +1,6 @@
 // The learned-context facade over real stores and a recorded insights source.
 #include "memory/LearnedContextStore.h"
+#include "config/StoreWriter.h"
 #include "memory/MemoryStore.h"
 #include "memory/PersonalizationSources.h"
 #include "support/QtPrinters.h"
@@ -32,8 +33,9 @@ public:
 struct Fixture {
     QTemporaryDir dir;
     QDateTime now = QDateTime(QDate(2025, 3, 10), QTime(12, 0), Qt::UTC);
-    MemoryStore memories{dir.path(), [this] { return now; }};
-    LearningStore learnings{dir.path(), [this] { return now; }};
+    StoreWriter writer;
+    MemoryStore memories{dir.path(), writer, [this] { return now; }};
+    LearningStore learnings{dir.path(), writer, [this] { return now; }};
     ProjectRulesLoader rules{dir.path()};
     RecordedInsights insights;
     LearnedContextStore store{memories, learnings, rules, &insights, [this] { return now; }};

@@ -1,5 +1,6 @@
 // The memory and learning stores, the stable profile and the project rules loader, on
 // real files in temporary folders.
+#include "config/StoreWriter.h"
 #include "memory/CockpitProfileStore.h"
 #include "memory/LearningStore.h"
 #include "memory/MemoryStore.h"
@@ -68,8 +69,9 @@ std::optional<UserMemory> addFact(MemoryStore &s, const QString &text, MemorySou
 TEST(MemoryStore, RepeatsAreCountedAndTheFileReadsBackUnchanged)
 {
     QTemporaryDir dir;
+    StoreWriter writer;
     Clock clock;
-    MemoryStore store(dir.path(), clock.fn());
+    MemoryStore store(dir.path(), writer, clock.fn());
     const auto first = addFact(store, "  Usa Fish shell  ");
     clock.now = clock.now.addSecs(60);
     const auto again = addFact(store, "usa fish SHELL", MemorySource::explicit_);
@@ -89,14 +91,15 @@ TEST(MemoryStore, RepeatsAreCountedAndTheFileReadsBackUnchanged)
     EXPECT_EQ(onDisk.at(0).toObject().value("createdAt").toString(), "2025-03-10T12:00:00Z");
     EXPECT_EQ(onDisk.at(0).toObject().value("id").toString(), uuidText(first->id));
     EXPECT_FALSE(onDisk.at(0).toObject().contains("projectPath"));
-    MemoryStore reread(dir.path(), clock.fn());
+    MemoryStore reread(dir.path(), writer, clock.fn());
     EXPECT_EQ(reread.memories(), store.memories());
 }
 
 TEST(MemoryStore, ModelUpdatesRemoveOnlyByIdOrExactText)
 {
     QTemporaryDir dir;
-    MemoryStore store(dir.path());
+    StoreWriter writer;
+    MemoryStore store(dir.path(), writer);
     const auto python = addFact(store, "Prefere Python");
     addFact(store, "Py");
     addFact(store, "Usa   python 3.12");
@@ -130,8 +133,9 @@ TEST(MemoryStore, ModelUpdatesRemoveOnlyByIdOrExactText)
 TEST(MemoryStore, TheTwoHundredAndFirstEvictsTheWeakest)
 {
     QTemporaryDir dir;
+    StoreWriter writer;
     Clock clock;
-    MemoryStore store(dir.path(), clock.fn());
+    MemoryStore store(dir.path(), writer, clock.fn());
     const auto stale = addFact(store, "velha automática", MemorySource::auto_);
     const auto pinned = addFact(store, "fixada", MemorySource::auto_, true);
     clock.now = clock.now.addDays(61);
@@ -149,13 +153,14 @@ TEST(MemoryStore, TheTwoHundredAndFirstEvictsTheWeakest)
 TEST(MemoryStore, ACorruptFileIsMovedAsideOrMakesTheStoreReadOnly)
 {
     QTemporaryDir dir;
+    StoreWriter writer;
     Clock clock;
     const QString path = dir.filePath("memories.json");
     const QString backup = dir.filePath("memories.corrupted-" + clock.now.toLocalTime().toString("yyyyMMdd-HHmmss") + ".json");
     writeFile(path, "[{\"id\": 1}");
     {
         test::LogCapture log;
-        MemoryStore store(dir.path(), clock.fn());
+        MemoryStore store(dir.path(), writer, clock.fn());
         QSignalSpy alerts(&store, &MemoryStore::alertRequested);
         EXPECT_TRUE(alerts.wait(2000));
         EXPECT_EQ(alerts.at(0).at(0).toString(), "Memórias não puderam ser lidas");
@@ -167,7 +172,7 @@ TEST(MemoryStore, ACorruptFileIsMovedAsideOrMakesTheStoreReadOnly)
     QFile::remove(path);
     writeFile(path, "not json");
     test::LogCapture log;
-    MemoryStore store(dir.path(), clock.fn());
+    MemoryStore store(dir.path(), writer, clock.fn());
     QSignalSpy alerts(&store, &MemoryStore::alertRequested);
     EXPECT_TRUE(alerts.wait(2000));
     EXPECT_EQ(alerts.at(0).at(0).toString(), "Memórias em modo somente leitura");
@@ -185,8 +190,9 @@ TEST(MemoryStore, ACorruptFileIsMovedAsideOrMakesTheStoreReadOnly)
 TEST(MemoryStore, WorkerThreadsUseTheStoresWhileTheOwnerThreadIsBlocked)
 {
     QTemporaryDir dir;
-    MemoryStore memories(dir.path());
-    LearningStore learnings(dir.path());
+    StoreWriter writer;
+    MemoryStore memories(dir.path(), writer);
+    LearningStore learnings(dir.path(), writer);
     QSignalSpy changed(&memories, &MemoryStore::changed);
     std::atomic<int> applied = 0;
     std::vector<std::thread> workers;
@@ -214,8 +220,9 @@ TEST(MemoryStore, WorkerThreadsUseTheStoresWhileTheOwnerThreadIsBlocked)
 TEST(LearningStore, RepeatsRankingAndAFullStore)
 {
     QTemporaryDir dir;
+    StoreWriter writer;
     Clock clock;
-    LearningStore store(dir.path(), clock.fn());
+    LearningStore store(dir.path(), writer, clock.fn());
     store.learn("git push origin main", "rejected: non-fast-forward", "faça pull antes");
     store.learn("GIT status", "REJECTED: non-fast-forward", "outra");
     ASSERT_EQ(store.allLearnings().size(), 1);
@@ -248,16 +255,17 @@ TEST(LearningStore, RepeatsRankingAndAFullStore)
     const QJsonArray onDisk = QJsonDocument::fromJson(readFile(store.filePath())).array();
     EXPECT_EQ(onDisk.size(), 100);
     EXPECT_TRUE(onDisk.at(0).toObject().value("timestamp").isDouble());
-    LearningStore reread(dir.path(), clock.fn());
+    LearningStore reread(dir.path(), writer, clock.fn());
     EXPECT_EQ(reread.allLearnings(), store.allLearnings());
 }
 
 TEST(LearningStore, AMissingFieldMakesTheFileCorrupt)
 {
     QTemporaryDir dir;
+    StoreWriter writer;
     writeFile(dir.filePath("learnings.json"),
               R"([{"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","timestamp":1,"command":"a","error":"b","lesson":"c"}])");
-    LearningStore store(dir.path());
+    LearningStore store(dir.path(), writer);
     QSignalSpy alerts(&store, &LearningStore::alertRequested);
     EXPECT_TRUE(alerts.wait(2000));
     EXPECT_EQ(alerts.at(0).at(0).toString(), "Aprendizados não puderam ser lidos");

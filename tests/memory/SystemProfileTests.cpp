@@ -338,7 +338,8 @@ TEST(SystemProfileCollection, ReadsFakeToolsAndPackageManagersFromATemporaryHome
 // stale one, and only while the profile is to be sent; a fresh one is left alone.
 TEST_F(SystemProfileServiceTest, APromptWithTheProfileAsksForAStaleOneAndNothingElseDoes)
 {
-    OrvPersistence persistence{dir.filePath(u"config"_s)};
+    StoreWriter writer;
+    OrvPersistence persistence{dir.filePath(u"config"_s), writer};
     test::InMemorySecretStore secrets;
     ConfigStore config{persistence, secrets};
     MemoryStore memories{dir.filePath(u"memory"_s), writer};

@@ -1,4 +1,5 @@
 // Terminal sessions and their registry, with real shells in real pseudo-terminals.
+#include "config/StoreWriter.h"
 #include "config/ConfigStore.h"
 #include "config/OrvPersistence.h"
 #include "config/StoreWriter.h"
@@ -66,7 +67,8 @@ struct Sandbox {
     StoreWriter writer;
     std::unique_ptr<TerminalBlockArchive> archive =
         std::make_unique<TerminalBlockArchive>(dir.filePath(QStringLiteral("blocks")), writer);
-    std::unique_ptr<OrvPersistence> persistence = std::make_unique<OrvPersistence>(dir.filePath(QStringLiteral("base")));
+    std::unique_ptr<OrvPersistence> persistence =
+        std::make_unique<OrvPersistence>(dir.filePath(QStringLiteral("base")), writer);
     std::unique_ptr<ConfigStore> config = std::make_unique<ConfigStore>(*persistence, secrets);
 };
 
@@ -124,6 +126,22 @@ TEST(TerminalSession, StartsInTheFolderAndTypesThePendingCommandAfterTheCd)
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(out) && !readFile(out).isEmpty(); }, kSessionTimeoutMs));
     EXPECT_EQ(readFile(out), folder);
     EXPECT_FALSE(session.pendingCommand().has_value());
+}
+
+// Without an integration folder the shell starts plain: nothing is installed on its behalf
+// in some folder of the application's, and it runs none of the integration's hooks.
+TEST(TerminalSession, WithoutAnIntegrationFolderTheShellStartsPlain)
+{
+    Sandbox box;
+    TerminalSession::Services services = box.services();
+    services.integrationDirectory.clear();
+    const QString out = box.path(QStringLiteral("out.txt"));
+    TerminalSession session(QUuid::createUuid(), box.path(QString()),
+                            u"printf '%s' \"$(type -t __orvane_precmd || echo none)\" > '" + out + u"'", services);
+    session.startIfNeeded();
+    EXPECT_EQ(session.shellState(), TerminalSession::ShellState::Running);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(out) && !readFile(out).isEmpty(); }, kSessionTimeoutMs));
+    EXPECT_EQ(readFile(out), QStringLiteral("none"));
 }
 
 TEST(TerminalSession, NoCdIsTypedForTheHomeFolderOrAMissingOne)

@@ -1,5 +1,6 @@
 #include "whatsapp/WhatsAppInstaller.h"
 
+#include "config/StoreWriter.h"
 #include "config/ConfigStore.h"
 #include "config/OrvPersistence.h"
 #include "config/WhatsAppSettings.h"
@@ -83,7 +84,8 @@ protected:
     }
 
     QTemporaryDir m_dir;
-    OrvPersistence m_persistence{m_dir.path() + u"/config"_s};
+    StoreWriter m_writer;
+    OrvPersistence m_persistence{m_dir.path() + u"/config"_s, m_writer};
     test::InMemorySecretStore m_secrets;
     ConfigStore m_config{m_persistence, m_secrets};
 };

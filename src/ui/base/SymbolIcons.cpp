@@ -2,10 +2,12 @@
 
 #include "ui/base/GlyphDiskCache.h"
 #include "ui/base/ThemeIconAnswers.h"
-#include "config/StoreWriter.h"
 #include "platform/AtomicFile.h"
+#include "platform/OrvLog.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QIconEngine>
 #include <QImage>
@@ -621,10 +623,8 @@ void prepareSymbolIcons()
     (void)QIcon::fallbackSearchPaths();
     const QString answersFile =
         QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/theme-icons.bin");
-    // Made here, so that it belongs to this thread rather than to the short one below.
-    StoreWriter &writer = StoreWriter::shared();
     warmUpPending.store(true);
-    warmUp = std::thread([setup, answersFile, &writer] {
+    warmUp = std::thread([setup, answersFile] {
         const QStringList asked = themeNamesOfTable();
         const QByteArray stamp = ThemeIconAnswers::stamp(setup, asked);
         if (const auto bytes = readWholeFile(answersFile)) {
@@ -642,8 +642,12 @@ void prepareSymbolIcons()
             if (lookUpInTheme(name))
                 found.append(name);
         }
-        // Kept for the next start.
-        writer.write(answersFile, ThemeIconAnswers::encode(stamp, found), StoreWriter::Folder::create);
+        // Kept for the next start; a file that is missing or broken is only asked again.
+        QDir().mkpath(QFileInfo(answersFile).absolutePath());
+        if (auto written = writeFileAtomically(answersFile, ThemeIconAnswers::encode(stamp, found),
+                                               FileAccess::ownerOnly, Durability::cache);
+            !written)
+            qCWarning(OrvLog::general, "Failed to save %s: %s", "theme-icons.bin", qUtf8Printable(written.error()));
     });
 }
 

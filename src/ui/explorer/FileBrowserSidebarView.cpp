@@ -658,7 +658,7 @@ FileBrowserSidebarView::FileBrowserSidebarView(AppState &state, Services service
     : QWidget(parent), m_state(state), m_services(services)
 {
     if (!m_services.persistence)
-        m_services.persistence = &OrvPersistence::shared();
+        m_services.persistence = &state.persistence();
     if (!m_services.favorites)
         m_services.favorites = &m_state.contents().favorites();
     if (!m_services.recents)

@@ -536,10 +536,13 @@ QString fileAnalysisActionLabel(const QStringList &enabled)
 
 std::optional<Entry> fileAnalysisMenu(const Context &context)
 {
+    // The analyses and their settings belong to an application state.
+    if (!context.state)
+        return std::nullopt;
     const QStringList analysable = FileAnalysisCategories::analysable(targetPaths(context));
     if (analysable.isEmpty())
         return std::nullopt;
-    const ConfigStore &config = context.state ? context.state->configStore() : ConfigStore::shared();
+    const ConfigStore &config = context.state->configStore();
     const QStringList enabled =
         FileAnalysisCategories::enabled(analysable, config.get(Settings::fileAnalysisEnabledCategories));
     QList<Entry> children;
@@ -548,13 +551,9 @@ std::optional<Entry> fileAnalysisMenu(const Context &context)
         off.enabled = false;
         children << off;
     } else {
-        FileAnalysisJobController *analyses = context.state ? &context.state->areas().fileAnalyses() : nullptr;
+        FileAnalysisJobController *analyses = &context.state->areas().fileAnalyses();
         children << Entry::item(
-            fileAnalysisActionLabel(enabled),
-            [analyses, enabled] {
-                if (analyses)
-                    analyses->start(enabled);
-            },
+            fileAnalysisActionLabel(enabled), [analyses, enabled] { analyses->start(enabled); },
             QStringLiteral("doc.text.magnifyingglass"));
     }
     children << Entry::separator();

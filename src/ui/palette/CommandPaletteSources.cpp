@@ -1,5 +1,6 @@
 #include "ui/palette/CommandPaletteSources.h"
 
+#include "app/AreaServices.h"
 #include "app/AgentSessions.h"
 #include "app/AppState.h"
 #include "app/ContentStores.h"
@@ -48,10 +49,9 @@ CommandPaletteSources CommandPaletteSources::standard(AppState &state)
         return true;
     };
     sources.copySnippet = [snippets](const QUuid &id) { snippets->copyToClipboard(id); };
-    sources.findSymbols = [](const QString &query, const QString &root, int limit) {
-        CodebaseIndex &index = CodebaseIndex::shared();
-        index.build(root);
-        return index.search(query, root, limit);
+    sources.findSymbols = [index = &state.areas().codebaseIndex()](const QString &query, const QString &root, int limit) {
+        index->build(root);
+        return index->search(query, root, limit);
     };
     return sources;
 }

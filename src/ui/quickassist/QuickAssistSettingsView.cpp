@@ -145,7 +145,7 @@ QuickAssistSettingsView::Environment QuickAssistSettingsView::sharedEnvironment(
                        [] { AtSpiReader::setEnabled(true); },
                        // The screen is read from the X11 root window; a Wayland session has none to read.
                        [] { return QGuiApplication::platformName() == QStringLiteral("xcb"); },
-                       &StoreWriter::shared()};
+                       &config.store().writer()};
 }
 
 QuickAssistSettingsView::QuickAssistSettingsView(Environment environment, QWidget *parent)

@@ -1,5 +1,6 @@
 #include "ui/shell/DropDownContentView.h"
 
+#include "app/AreaServices.h"
 #include "app/AgentSessions.h"
 #include "app/AppState.h"
 #include "app/ContentStores.h"
@@ -59,7 +60,7 @@ DropDownContentView::DropDownContentView(AppState &state, Services services, QWi
     if (!m_services.recents)
         m_services.recents = &state.contents().recents();
     if (!m_services.defaults)
-        m_services.defaults = &StandardDefaults::shared();
+        m_services.defaults = &state.areas().standardDefaults();
     if (!m_services.probe)
         m_services.probe = &PathProbe::shared();
     setObjectName(QStringLiteral("dropDownContent"));

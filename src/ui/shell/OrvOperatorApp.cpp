@@ -138,10 +138,10 @@ void OrvOperatorApp::installQuitSignals()
 void OrvOperatorApp::start(const LaunchRequest &request)
 {
     m_quickAssist = std::make_unique<QuickAssistController>(
-        QuickAssistController::desktopEnvironment(m_root.quickAssist(), ConfigStore::shared(),
+        QuickAssistController::desktopEnvironment(m_root.quickAssist(), m_root.config(),
                                                   m_root.areas().quickAssistRecents(), &HotKeyManager::shared()));
     m_delegate->setQuickAssist(m_quickAssist.get());
-    DropDownWindow::Services dropDown{ConfigStore::shared(), m_tabKinds.views};
+    DropDownWindow::Services dropDown{m_root.config(), m_tabKinds.views};
     dropDown.mcp = &m_root.mcp();
     m_dropDown = std::make_unique<DropDownWindow>(std::move(dropDown));
     m_delegate->setDropDown(m_dropDown.get());

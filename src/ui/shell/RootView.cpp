@@ -189,7 +189,7 @@ RootView::RootView(AppState &state, Services services, QWidget *parent)
     if (!m_services.recents)
         m_services.recents = &m_state.contents().recents();
     if (!m_services.defaults)
-        m_services.defaults = &StandardDefaults::shared();
+        m_services.defaults = &state.areas().standardDefaults();
     if (!m_services.probe)
         m_services.probe = &PathProbe::shared();
     if (!m_services.agentSink) {
@@ -813,7 +813,7 @@ void RootView::updateHistoryPanel()
     if (show && !m_historyPanel) {
         m_historyDivider = dividerLine(Qt::Vertical, this);
         m_historyPanel = new HistoryPanelView(
-            m_state, ConversationTitleStore::shared(), [this](const HistoryEntry &entry) { replayHistoryEntry(entry); },
+            m_state, m_state.areas().conversationTitles(), [this](const HistoryEntry &entry) { replayHistoryEntry(entry); },
             [this] { m_state.panels().setIsShowingHistory(false); }, this);
         m_mainRow->addWidget(m_historyDivider);
         m_mainRow->addWidget(m_historyPanel);

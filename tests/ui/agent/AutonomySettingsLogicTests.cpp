@@ -3,6 +3,7 @@
 #include "config/AgentSettings.h"
 #include "config/ConfigStore.h"
 #include "config/OrvPersistence.h"
+#include "config/StoreWriter.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -20,7 +21,8 @@ namespace {
 class AutonomySettings : public ::testing::Test {
 protected:
     QTemporaryDir tmp;
-    OrvPersistence persistence{tmp.filePath(u"OrvOperator"_s)};
+    StoreWriter writer;
+    OrvPersistence persistence{tmp.filePath(u"OrvOperator"_s), writer};
     test::InMemorySecretStore secrets;
     ConfigStore config{persistence, secrets};
     AutonomySettingsLogic logic{config};
@@ -28,7 +30,9 @@ protected:
     // What a fresh read of config.json holds: proves the list was written.
     QStringList stored()
     {
-        OrvPersistence fresh{tmp.filePath(u"OrvOperator"_s)};
+        writer.flush();
+        StoreWriter freshWriter; // nothing pending: what the file holds
+        OrvPersistence fresh{tmp.filePath(u"OrvOperator"_s), freshWriter};
         return ConfigStore(fresh, secrets).get(Settings::autonomyWritablePaths);
     }
 };

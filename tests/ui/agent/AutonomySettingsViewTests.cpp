@@ -3,6 +3,7 @@
 #include "config/AgentSettings.h"
 #include "config/ConfigStore.h"
 #include "config/OrvPersistence.h"
+#include "config/StoreWriter.h"
 #include "ui/base/ElidedLabel.h"
 
 #include <QLabel>
@@ -23,7 +24,8 @@ namespace {
 class AutonomyPage : public ::testing::Test {
 protected:
     QTemporaryDir tmp;
-    OrvPersistence persistence{tmp.filePath(u"OrvOperator"_s)};
+    StoreWriter writer;
+    OrvPersistence persistence{tmp.filePath(u"OrvOperator"_s), writer};
     test::InMemorySecretStore secrets;
     ConfigStore config{persistence, secrets};
 

@@ -4,6 +4,7 @@
 #include "config/ConfigStore.h"
 #include "config/MemorySettings.h"
 #include "config/OrvPersistence.h"
+#include "config/StoreWriter.h"
 #include "memory/CockpitProfileStore.h"
 #include "memory/LearnedContextStore.h"
 #include "memory/LearningStore.h"
@@ -57,7 +58,8 @@ QPushButton *memoryPaneButton(QWidget *root, const QString &text)
 
 struct MemoryPaneConfig {
     QTemporaryDir dir;
-    OrvPersistence persistence{dir.path()};
+    StoreWriter writer;
+    OrvPersistence persistence{dir.path(), writer};
     test::InMemorySecretStore secrets;
     ConfigStore config{persistence, secrets};
 };
@@ -200,8 +202,9 @@ TEST(LearnedContextSettingsView, RulesFileIsCreatedAtTheRepositoryRootAndOpened)
     const QString repo = dir.filePath("repo");
     QDir().mkpath(repo + "/.git");
     QDir().mkpath(repo + "/src");
-    MemoryStore memories(dir.path());
-    LearningStore learnings(dir.path());
+    StoreWriter writer;
+    MemoryStore memories(dir.path(), writer);
+    LearningStore learnings(dir.path(), writer);
     ProjectRulesLoader rules(dir.path());
     LearnedContextStore store(memories, learnings, rules, nullptr);
     QStringList opened;

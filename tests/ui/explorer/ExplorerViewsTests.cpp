@@ -5,6 +5,7 @@
 #include "support/ui/ScreenReaderChecks.h"
 #include "ai/FileAnalysisSettings.h"
 #include "config/RecentDirectoriesStore.h"
+#include "config/StoreWriter.h"
 #include "files/ExplorerFolderViewStore.h"
 #include "files/FavoritesStore.h"
 #include "files/FileOperationCenter.h"
@@ -877,8 +878,9 @@ TEST_F(ViewTest, TheSidebarListsItsSectionsAndOpensTheTreeToTheActiveFolder)
     const QString deeper = home + QStringLiteral("/proj/a");
     QDir().mkpath(deeper);
     state->openTab(TabMode::explorer, deeper, true);
-    OrvPersistence persistence(root.filePath(QStringLiteral("sidebar")));
-    FavoritesStore favorites(root.filePath(QStringLiteral("favorites.json")), home, persistence.writer());
+    StoreWriter writer;
+    OrvPersistence persistence(root.filePath(QStringLiteral("sidebar")), writer);
+    FavoritesStore favorites(root.filePath(QStringLiteral("favorites.json")), home, writer);
     favorites.add(tree, QStringLiteral("Árvore"));
     SidebarLocationsStore locations(root.filePath(QStringLiteral("no-mountinfo")));
     FileBrowserSidebarView::Services services{&persistence, &favorites, recents.get(), &locations};

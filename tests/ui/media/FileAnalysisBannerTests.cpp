@@ -3,6 +3,7 @@
 // button does.
 #include "config/ConfigStore.h"
 #include "config/OrvPersistence.h"
+#include "config/StoreWriter.h"
 #include "media/FileAnalysisJobController.h"
 #include "support/InMemorySecretStore.h"
 #include "ui/base/ElidedLabel.h"
@@ -52,7 +53,8 @@ protected:
     bool shown(const char *name) const { return !child<QWidget>(name)->isHidden(); }
 
     QTemporaryDir dir;
-    OrvPersistence persistence{dir.path()};
+    StoreWriter writer;
+    OrvPersistence persistence{dir.path(), writer};
     test::InMemorySecretStore secrets;
     ConfigStore config{persistence, secrets};
     FileAnalysisJobController queue{config, &instant};

@@ -3,6 +3,7 @@
 #include "ai/ProviderSettings.h"
 #include "config/ConfigStore.h"
 #include "config/OrvPersistence.h"
+#include "config/StoreWriter.h"
 #include "support/InMemorySecretStore.h"
 #include "ui/media/FileAnalysisSettingsView.h"
 #include "ui/settings/SettingsStyle.h"
@@ -22,7 +23,8 @@ protected:
     std::optional<QString> stored(const char *key) const { return config.text(key); }
 
     QTemporaryDir dir;
-    OrvPersistence persistence{dir.path()};
+    StoreWriter writer;
+    OrvPersistence persistence{dir.path(), writer};
     test::InMemorySecretStore secrets;
     ConfigStore config{persistence, secrets};
 };

@@ -3,6 +3,7 @@
 // sheet itself offscreen.
 #include "config/ConfigStore.h"
 #include "config/OrvPersistence.h"
+#include "config/StoreWriter.h"
 #include "files/OrvFilePickerRequest.h"
 #include "media/MediaRecorderController.h"
 #include "media/RecorderPart.h"
@@ -74,7 +75,8 @@ private:
 class PanelRun : public ::testing::Test {
 protected:
     QTemporaryDir settingsDir;
-    OrvPersistence persistence{settingsDir.path()};
+    StoreWriter writer;
+    OrvPersistence persistence{settingsDir.path(), writer};
     InMemorySecretStore secrets;
     ConfigStore config{persistence, secrets};
     RecordingPreferences preferences{config};

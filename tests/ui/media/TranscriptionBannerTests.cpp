@@ -4,6 +4,7 @@
 #include "ai/LLMSession.h"
 #include "config/ConfigStore.h"
 #include "config/OrvPersistence.h"
+#include "config/StoreWriter.h"
 #include "media/TranscriptionJobController.h"
 #include "support/InMemorySecretStore.h"
 #include "support/fakes/OpenAIFake.h"
@@ -71,7 +72,8 @@ protected:
     std::condition_variable released;
     bool release = false;
     QTemporaryDir dir;
-    OrvPersistence persistence{dir.path()};
+    StoreWriter writer;
+    OrvPersistence persistence{dir.path(), writer};
     test::InMemorySecretStore secrets;
     ConfigStore config{persistence, secrets};
     TranscriptionJobController queue{config, [](TranscriptionEngine) { return std::optional<QString>(); }, runner()};
@@ -153,7 +155,8 @@ TEST(TranscriptionBannerFailure, AServerErrorIsShownWholeSelectableAndScrollable
     test::OpenAIFake openAI;
     openAI.enqueue(test::OpenAIFake::error(500, QString(5000, u'x'), u"server_error"_s));
     QTemporaryDir dir;
-    OrvPersistence persistence{dir.path()};
+    StoreWriter writer;
+    OrvPersistence persistence{dir.path(), writer};
     test::InMemorySecretStore secrets;
     secrets.items.insert(u"openAIAPIKey"_s, QString::fromLatin1(test::OpenAIFake::kDefaultKey));
     ConfigStore config{persistence, secrets};

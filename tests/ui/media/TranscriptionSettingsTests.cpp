@@ -2,6 +2,7 @@
 // state, and the local runtime's rows and button as the installer finds things.
 #include "config/ConfigStore.h"
 #include "config/OrvPersistence.h"
+#include "config/StoreWriter.h"
 #include "media/LocalWhisperInstaller.h"
 #include "support/InMemorySecretStore.h"
 #include "ui/base/ElidedLabel.h"
@@ -38,7 +39,8 @@ protected:
     }
 
     QTemporaryDir dir;
-    OrvPersistence persistence{dir.path()};
+    StoreWriter writer;
+    OrvPersistence persistence{dir.path(), writer};
     test::InMemorySecretStore secrets;
     ConfigStore config{persistence, secrets};
     std::optional<QString> ffmpeg;

@@ -258,7 +258,8 @@ TEST(StartFolderSheet, RecentListRules)
 TEST(StartFolderSheet, OpensRecordsAndFallsBackFromAVanishedFolder)
 {
     QTemporaryDir dir;
-    OrvPersistence persistence(dir.filePath(u"support"_s));
+    StoreWriter writer;
+    OrvPersistence persistence(dir.filePath(u"support"_s), writer);
     test::InMemorySecretStore secrets;
     ConfigStore config(persistence, secrets);
     const QString chosen = dir.filePath(u"work"_s);

@@ -79,10 +79,10 @@ public:
 struct Pane {
     QTemporaryDir dir;
     NoDisplay noDisplay;
-    OrvPersistence persistence{dir.path()};
+    StoreWriter writer;
+    OrvPersistence persistence{dir.path(), writer};
     test::InMemorySecretStore secrets;
     ConfigStore config{persistence, secrets};
-    StoreWriter writer;
     QuickAssistProfileStore profiles{dir.path(), writer};
     QuickAssistMetricsStore metrics{dir.path(), writer, [this] { return config.get(Settings::quickAssistMetricsEnabled); }};
     QuickAssistOutcomeStore outcomes{dir.path(), writer};
@@ -332,7 +332,8 @@ TEST(QuickAssistSettingsLogic, FiguresRoundHalvesAwayFromZeroAndShowDashesWithou
 TEST(QuickAssistSettingsLogic, AutomaticModelFollowsTheDefaultProvider)
 {
     QTemporaryDir dir;
-    OrvPersistence persistence(dir.path());
+    StoreWriter writer;
+    OrvPersistence persistence(dir.path(), writer);
     test::InMemorySecretStore secrets;
     ConfigStore config(persistence, secrets);
     EXPECT_EQ(Logic::effectiveProvider(config, std::nullopt), ProviderType::ollama);

@@ -110,10 +110,10 @@ bool isRunningNow(const QuickAssistService &s)
 
 struct Panel {
     QTemporaryDir dir;
-    OrvPersistence persistence{dir.path()};
+    StoreWriter writer;
+    OrvPersistence persistence{dir.path(), writer};
     test::InMemorySecretStore secrets;
     ConfigStore config{persistence, secrets};
-    StoreWriter writer;
     LLMSession session{LLMSession::Configuration{}};
     QuickAssistProfileStore profiles{dir.path(), writer};
     QuickAssistOutcomeStore outcomes{dir.path(), writer};

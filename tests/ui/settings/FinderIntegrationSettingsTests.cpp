@@ -3,6 +3,7 @@
 #include "config/ConfigStore.h"
 #include "config/IntegrationSettings.h"
 #include "config/OrvPersistence.h"
+#include "config/StoreWriter.h"
 #include "integration/FinderStatusPublisher.h"
 #include "support/InMemorySecretStore.h"
 #include "support/ManualTimerSource.h"
@@ -21,7 +22,8 @@ namespace {
 
 struct FinderSection : ::testing::Test {
     QTemporaryDir dir;
-    OrvPersistence persistence{dir.path()};
+    StoreWriter writer;
+    OrvPersistence persistence{dir.path(), writer};
     test::InMemorySecretStore secrets;
     ConfigStore config{persistence, secrets};
     test::ManualTimerSource timers;

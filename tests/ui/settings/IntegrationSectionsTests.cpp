@@ -4,6 +4,7 @@
 #include "config/ConfigStore.h"
 #include "config/IntegrationSettings.h"
 #include "config/OrvPersistence.h"
+#include "config/StoreWriter.h"
 #include "integration/SpotlightIndexer.h"
 #include "support/InMemorySecretStore.h"
 #include "support/QtPrinters.h"
@@ -61,7 +62,8 @@ TEST(CLIToolSectionView, InstallsAndRemovesOffTheGuiThreadAndSaysHowItWent)
 class DockAndSpotlightView : public ::testing::Test {
 protected:
     QTemporaryDir root;
-    OrvPersistence persistence{root.path()};
+    StoreWriter writer;
+    OrvPersistence persistence{root.path(), writer};
     InMemorySecretStore secrets;
     ConfigStore config{persistence, secrets};
     DockPresenter dock{[this] { return config.get(Settings::dockAgentBadgeEnabled); },

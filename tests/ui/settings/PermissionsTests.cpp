@@ -52,7 +52,8 @@ PermissionStatus statusOf(const PermissionsManager &m, const QString &id)
 TEST(Permissions, RowsStatusesAndActions)
 {
     QTemporaryDir dir;
-    OrvPersistence persistence(dir.path());
+    StoreWriter writer;
+    OrvPersistence persistence(dir.path(), writer);
     FakeDesktop desktop;
     PermissionsManager manager(persistence, desktop.probes());
     manager.refreshStatuses(); // before the first check: no rows, nothing changes
@@ -123,12 +124,15 @@ TEST(Permissions, AnUnreadableFlagsFileIsNoFirstRun)
 TEST(Permissions, OnboardingFlagAndPane)
 {
     QTemporaryDir dir;
-    OrvPersistence persistence(dir.path());
+    StoreWriter writer;
+    OrvPersistence persistence(dir.path(), writer);
     FakeDesktop desktop;
     PermissionsManager manager(persistence, desktop.probes());
     EXPECT_TRUE(manager.needsOnboarding());
     manager.markOnboardingComplete();
-    EXPECT_TRUE(OrvPersistence(dir.path()).getFlag(QString::fromLatin1(PermissionsManager::kOnboardingFlag)));
+    writer.flush();
+    StoreWriter reader; // nothing pending: what the file holds
+    EXPECT_TRUE(OrvPersistence(dir.path(), reader).getFlag(QString::fromLatin1(PermissionsManager::kOnboardingFlag)));
     EXPECT_FALSE(manager.needsOnboarding());
 
     PermissionsPaneView pane(manager);

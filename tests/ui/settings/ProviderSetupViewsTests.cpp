@@ -5,6 +5,7 @@
 #include "ai/ProviderSettings.h"
 #include "config/ConfigStore.h"
 #include "config/OrvPersistence.h"
+#include "config/StoreWriter.h"
 #include "ui/settings/OllamaSetupView.h"
 #include "ui/shell/NoProviderNoticeBar.h"
 
@@ -64,12 +65,13 @@ class ProviderViewsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        persistence = std::make_unique<OrvPersistence>(dir.path());
+        persistence = std::make_unique<OrvPersistence>(dir.path(), writer);
         config = std::make_unique<ConfigStore>(*persistence, secrets);
     }
 
     QTemporaryDir dir;
     InMemorySecretStore secrets;
+    StoreWriter writer;
     std::unique_ptr<OrvPersistence> persistence;
     std::unique_ptr<ConfigStore> config;
 };

@@ -1,6 +1,7 @@
 #include "config/ConfigStore.h"
 #include "config/GeneralSettings.h"
 #include "config/OrvPersistence.h"
+#include "config/StoreWriter.h"
 #include "integration/ReleaseNotesCatalog.h"
 #include "integration/UpdaterService.h"
 #include "support/LoopbackHttpServer.h"
@@ -77,7 +78,8 @@ TEST(ReleaseNotes, PresentedOncePerVersion)
 {
     ASSERT_FALSE(ReleaseNotesCatalog::packages().isEmpty()); // the shipped notes
     QTemporaryDir dir;
-    OrvPersistence persistence(dir.path());
+    StoreWriter writer;
+    OrvPersistence persistence(dir.path(), writer);
     test::InMemorySecretStore secrets;
     ConfigStore config(persistence, secrets);
     {
@@ -122,7 +124,8 @@ TEST(Updater, ChecksTheFeedAndKeepsTheUsersChoice)
 {
     RunningVersion running(u"1.9"_s);
     QTemporaryDir dir;
-    OrvPersistence persistence(dir.path());
+    StoreWriter writer;
+    OrvPersistence persistence(dir.path(), writer);
     test::InMemorySecretStore secrets;
     ConfigStore config(persistence, secrets);
     test::LoopbackHttpServer server;

@@ -3,6 +3,7 @@
 #include "config/ConfigStore.h"
 #include "config/McpSettings.h"
 #include "config/OrvPersistence.h"
+#include "config/StoreWriter.h"
 #include "mcp/MCPManager.h"
 #include "mcp/MCPServerList.h"
 #include "support/InMemorySecretStore.h"
@@ -54,7 +55,8 @@ QPushButton *buttonNamed(QWidget *root, const QString &text)
 
 struct ConfigFixture {
     QTemporaryDir dir;
-    OrvPersistence persistence{dir.path()};
+    StoreWriter writer;
+    OrvPersistence persistence{dir.path(), writer};
     test::InMemorySecretStore secrets;
     ConfigStore config{persistence, secrets};
 };

@@ -3,6 +3,7 @@
 #include "config/ConfigStore.h"
 #include "config/IntegrationSettings.h"
 #include "config/OrvPersistence.h"
+#include "config/StoreWriter.h"
 #include "support/InMemorySecretStore.h"
 #include "support/QtPrinters.h"
 #include "ui/settings/ShortcutRecorderLogic.h"
@@ -95,7 +96,8 @@ TEST(ShortcutRecorderView, TakesEveryKeyWhileRecordingAndReportsTheCombination)
 TEST(ShortcutsPane, StoresTheRecordedDropDownCombination)
 {
     QTemporaryDir dir;
-    OrvPersistence persistence(dir.path());
+    StoreWriter writer;
+    OrvPersistence persistence(dir.path(), writer);
     test::InMemorySecretStore secrets;
     ConfigStore config(persistence, secrets);
     ShortcutsSettingsView pane(config, nullptr);

@@ -1,6 +1,7 @@
 // The first-run permissions screen over a manager with a fake desktop: what it shows
 // before and after the first check, the grant-all wait, and the finish.
 #include "config/OrvPersistence.h"
+#include "config/StoreWriter.h"
 #include "integration/PermissionsManager.h"
 #include "ui/settings/PermissionViews.h"
 #include "ui/shell/PermissionsView.h"
@@ -47,7 +48,8 @@ const QString kManualNote = u"Permissões manuais podem ser configuradas nas con
 TEST(PermissionsOnboarding, WhatTheScreenShowsFollowsTheCheckedStatuses)
 {
     QTemporaryDir dir;
-    OrvPersistence persistence(dir.path());
+    StoreWriter writer;
+    OrvPersistence persistence(dir.path(), writer);
     FakeDesktop desktop;
     PermissionsManager manager(persistence, desktop.probes());
 
@@ -77,14 +79,18 @@ TEST(PermissionsOnboarding, WhatTheScreenShowsFollowsTheCheckedStatuses)
 TEST(PermissionsOnboarding, ChecksWhenShownWaitsForGrantAllAndFinishesWithTheFlagWritten)
 {
     QTemporaryDir dir;
-    OrvPersistence persistence(dir.path());
+    StoreWriter writer;
+    OrvPersistence persistence(dir.path(), writer);
     FakeDesktop desktop;
     PermissionsManager manager(persistence, desktop.probes());
     bool flagWhenCompleted = false;
     int completed = 0;
     PermissionsView view(manager, [&] {
         ++completed;
-        flagWhenCompleted = OrvPersistence(dir.path()).getFlag(QString::fromLatin1(PermissionsManager::kOnboardingFlag));
+        writer.flush();
+        StoreWriter reader; // nothing pending: what the file holds
+        flagWhenCompleted =
+            OrvPersistence(dir.path(), reader).getFlag(QString::fromLatin1(PermissionsManager::kOnboardingFlag));
     });
     view.resize(700, 800);
     view.show();
@@ -116,7 +122,8 @@ TEST(PermissionsOnboarding, ChecksWhenShownWaitsForGrantAllAndFinishesWithTheFla
 TEST(PermissionsOnboarding, TheFinishButtonShowsInTheFirstWindow)
 {
     QTemporaryDir dir;
-    OrvPersistence persistence(dir.path());
+    StoreWriter writer;
+    OrvPersistence persistence(dir.path(), writer);
     FakeDesktop desktop;
     PermissionsManager manager(persistence, desktop.probes());
     PermissionsView view(manager, {});

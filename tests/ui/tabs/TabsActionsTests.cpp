@@ -27,7 +27,7 @@ public:
     void SetUp() override
     {
         AppStateTest::SetUp();
-        presets = std::make_unique<MosaicPresetStore>(base, persistence->writer());
+        presets = std::make_unique<MosaicPresetStore>(base, writer);
         state = start();
         config->set(Settings::defaultDirectory, folder(QStringLiteral("default")));
     }
@@ -183,7 +183,7 @@ TEST_F(TabActionsTest, RemovingAPresetRemovesEveryCopyOfItsIdAndWritesTheFile)
     perform({Kind::removePreset, {}, a.id, {}});
     ASSERT_EQ(presets->presets().size(), 1);
     EXPECT_EQ(presets->presets().first().name, QStringLiteral("B"));
-    StoreWriter::shared().flush();
+    writer.flush();
     const auto stored = readJsonFile(presets->filePath());
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->array().size(), 1);
@@ -194,7 +194,7 @@ TEST_F(TabActionsTest, ClearRecentsEmptiesTheListAndTheFile)
     recents->add(folder(QStringLiteral("r1")));
     perform({Kind::clearRecents, {}, {}, {}});
     EXPECT_TRUE(recents->recents().isEmpty());
-    StoreWriter::shared().flush();
+    writer.flush();
     const auto stored = readJsonFile(recents->filePath());
     ASSERT_TRUE(stored);
     EXPECT_TRUE(stored->array().isEmpty());

@@ -81,7 +81,7 @@ public:
     void SetUp() override
     {
         AppStateTest::SetUp();
-        presets = std::make_unique<MosaicPresetStore>(base, persistence->writer());
+        presets = std::make_unique<MosaicPresetStore>(base, writer);
         defaults = std::make_unique<StandardDefaults>(base);
         state = start();
         config->set(Settings::defaultDirectory, folder(QStringLiteral("default")));
@@ -304,7 +304,7 @@ TEST_F(TabsViewTest, TheSaveLayoutPromptSaysWhyAPresetCouldNotBeSaved)
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(original);
     }
-    presets = std::make_unique<MosaicPresetStore>(base, persistence->writer());
+    presets = std::make_unique<MosaicPresetStore>(base, writer);
     state->addMosaicTab(MosaicNode::threePane(folder(QStringLiteral("w"))), QStringLiteral("Três"));
     const QUuid mosaicId = *state->activeTabId();
     showStrip();
@@ -325,7 +325,7 @@ TEST_F(TabsViewTest, TheSaveLayoutPromptSaysWhyAPresetCouldNotBeSaved)
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_FALSE(strip->showSavePresetAlert());
 
-    StoreWriter::shared().flush();
+    writer.flush();
     QFile in(file);
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
     EXPECT_EQ(in.readAll(), original);

@@ -2,6 +2,7 @@
 
 #include "config/ConfigStore.h"
 #include "config/OrvPersistence.h"
+#include "config/StoreWriter.h"
 #include "terminal/TerminalBlockArchive.h"
 #include "terminal/TerminalBlockRecorder.h"
 #include "terminal/TerminalScreen.h"
@@ -384,8 +385,9 @@ protected:
     QTemporaryDir dir;
     QByteArray savedHome = qgetenv("HOME");
     test::InMemorySecretStore secrets;
-    OrvPersistence persistence{dir.filePath(u"base"_s)};
-    TerminalBlockArchive archive{dir.filePath(u"blocks"_s), persistence.writer()};
+    StoreWriter writer;
+    OrvPersistence persistence{dir.filePath(u"base"_s), writer};
+    TerminalBlockArchive archive{dir.filePath(u"blocks"_s), writer};
     ConfigStore config{persistence, secrets};
     std::unique_ptr<TerminalSession> session;
 

@@ -3,6 +3,7 @@
 // whose bridge never started, or whose bridge is the test peer.
 #include "config/ConfigStore.h"
 #include "config/OrvPersistence.h"
+#include "config/StoreWriter.h"
 #include "config/WhatsAppSettings.h"
 #include "support/InMemorySecretStore.h"
 #include "ui/whatsapp/WhatsAppSettingsLogic.h"
@@ -137,7 +138,8 @@ protected:
     }
 
     QTemporaryDir dir;
-    OrvPersistence persistence{dir.path()};
+    StoreWriter writer;
+    OrvPersistence persistence{dir.path(), writer};
     test::InMemorySecretStore secrets;
     ConfigStore config{persistence, secrets};
     WhatsAppInstaller installer{installerConfig()};
@@ -267,7 +269,8 @@ protected:
     }
 
     QTemporaryDir dir;
-    OrvPersistence persistence{dir.path()};
+    StoreWriter writer;
+    OrvPersistence persistence{dir.path(), writer};
     test::InMemorySecretStore secrets;
     ConfigStore config{persistence, secrets};
     std::unique_ptr<WhatsAppInstaller> installer;

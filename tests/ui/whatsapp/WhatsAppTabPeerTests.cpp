@@ -1,6 +1,7 @@
 // The WhatsApp tab against the bridge-side test peer (tests/support/whatsapp-peer): the
 // tab boots the store, selects the only account, lists its chats, opens a chat and
 // shows its messages; a new account waiting for its QR code gets the pairing card.
+#include "config/StoreWriter.h"
 #include "config/WhatsAppSettings.h"
 #include "ui/whatsapp/WhatsAppChatListView.h"
 #include "ui/whatsapp/WhatsAppChatView.h"
@@ -111,7 +112,8 @@ protected:
     }
 
     QTemporaryDir dir;
-    OrvPersistence persistence{dir.path()};
+    StoreWriter writer;
+    OrvPersistence persistence{dir.path(), writer};
     test::InMemorySecretStore secrets;
     ConfigStore config{persistence, secrets};
     std::unique_ptr<WhatsAppInstaller> installer;

@@ -4,6 +4,7 @@
 // bridge command fails as "not connected".
 #include "config/ConfigStore.h"
 #include "config/OrvPersistence.h"
+#include "config/StoreWriter.h"
 #include "support/InMemorySecretStore.h"
 #include "whatsapp/WhatsAppBridgeService.h"
 #include "whatsapp/WhatsAppInstaller.h"
@@ -34,7 +35,8 @@ struct WhatsAppTestStore {
     }
 
     QTemporaryDir dir;
-    OrvPersistence persistence{dir.path()};
+    StoreWriter writer;
+    OrvPersistence persistence{dir.path(), writer};
     InMemorySecretStore secrets;
     ConfigStore config{persistence, secrets};
     WhatsAppInstaller installer{installerConfig()};

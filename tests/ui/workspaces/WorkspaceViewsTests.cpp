@@ -110,7 +110,7 @@ TEST_F(WorkspaceViewTest, SavingOverAnUnreadableWorkspacesFileSaysWhyInThePanel)
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(original);
     }
-    workspaces = std::make_unique<OrvWorkspaceStore>(base, persistence->writer());
+    workspaces = std::make_unique<OrvWorkspaceStore>(base, writer);
     state = start();
     auto *panel = new WorkspacePanelView(*state, *workspaces, [] {});
     show(panel);
@@ -124,7 +124,7 @@ TEST_F(WorkspaceViewTest, SavingOverAnUnreadableWorkspacesFileSaysWhyInThePanel)
     EXPECT_TRUE(error.contains(QStringLiteral("orv-workspaces.json")));
     EXPECT_EQ(state->panels().transientStatus(), error) << "no \"salvo\" for a save that will not last";
 
-    StoreWriter::shared().flush();
+    writer.flush();
     QFile in(file);
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
     EXPECT_EQ(in.readAll(), original);
