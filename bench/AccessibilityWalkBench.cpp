@@ -8,6 +8,11 @@
 //
 // The folder (N empty files, default 20 000) is made in a temporary folder and removed.
 #include "app/AppState.h"
+#include "app/DesktopServices.h"
+#include "config/ConfigStore.h"
+#include "config/OrvPersistence.h"
+#include "config/RecentDirectoriesStore.h"
+#include "config/StoreWriter.h"
 #include "ui/explorer/ExplorerListView.h"
 #include "ui/explorer/FileExplorerLogic.h"
 #include "ui/explorer/FileExplorerView.h"
@@ -74,7 +79,9 @@ int main(int argc, char **argv)
         (void)file.open(QIODevice::WriteOnly);
     }
 
-    AppState state(AppState::sharedServices());
+    DesktopServices desktop({ConfigStore::shared(), RecentDirectoriesStore::shared(), StoreWriter::shared(),
+                             OrvPersistence::shared().baseDirectory()});
+    AppState state(AppState::sharedServices(desktop));
     FileExplorerView view(state, folder);
     view.resize(1200, 800);
     view.show();

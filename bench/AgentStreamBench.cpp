@@ -16,6 +16,10 @@
 #include "agent/DryRunPlanner.h"
 #include "app/AgentSessions.h"
 #include "app/AppState.h"
+#include "app/DesktopServices.h"
+#include "config/OrvPersistence.h"
+#include "config/RecentDirectoriesStore.h"
+#include "config/StoreWriter.h"
 #include "config/ConfigStore.h"
 #include "models/ApprovedPlanEnvelope.h"
 #include "support/AgentSessionTestAccess.h"
@@ -254,7 +258,9 @@ int main(int argc, char **argv)
     qputenv("XDG_CACHE_HOME", (home.path() + QStringLiteral("/cache")).toUtf8());
     TimedApplication app(argc, argv);
     const bool everyView = QCoreApplication::arguments().contains(QStringLiteral("--every-view"));
-    AppState state(AppState::sharedServices());
+    DesktopServices desktop({ConfigStore::shared(), RecentDirectoriesStore::shared(), StoreWriter::shared(),
+                             OrvPersistence::shared().baseDirectory()});
+    AppState state(AppState::sharedServices(desktop));
     state.createTab(home.path(), true);
     streamBench(state, everyView);
     runBench(state);

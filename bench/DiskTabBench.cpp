@@ -11,6 +11,10 @@
 // --keep.
 #include "DiskBenchTree.h"
 #include "app/AppState.h"
+#include "app/DesktopServices.h"
+#include "config/ConfigStore.h"
+#include "config/OrvPersistence.h"
+#include "config/RecentDirectoriesStore.h"
 #include "config/DiskInsightStore.h"
 #include "config/StoreWriter.h"
 #include "disk/DiskScanService.h"
@@ -120,7 +124,9 @@ int main(int argc, char **argv)
                     double(clock.elapsed()) / 1000.0, qPrintable(tree));
     }
 
-    AppState state(AppState::sharedServices());
+    DesktopServices desktop({ConfigStore::shared(), RecentDirectoriesStore::shared(), StoreWriter::shared(),
+                             OrvPersistence::shared().baseDirectory()});
+    AppState state(AppState::sharedServices(desktop));
     StoreWriter writer;
     DiskInsightStore insights(home.filePath(u"insights.json"_s), 250, writer);
     // A real tab, so that the finished scan publishes its snapshot for the prompts.

@@ -77,6 +77,8 @@ namespace orv {
 
 class AgentNotificationCenter;
 class AreaServices;
+class DesktopServices;
+class FilePicking;
 class BackgroundProcessState;
 class ConfigStore;
 class DockPresenter;
@@ -127,7 +129,7 @@ public:
         Clock clock = {};           // the system clock when empty
         // What model requests travel through; none: a session of the state's own.
         const LLMSession *llm = nullptr;
-        PathProbe *probe = nullptr; // the shared probe when none
+        PathProbe *probe = nullptr; // the desktop services' probe when none
         // How long a folder check may take before its folder counts as present.
         std::chrono::milliseconds probePatience = kProbePatience;
         // The kinds of tab the application registered at start-up; none: no kind is
@@ -150,8 +152,14 @@ public:
         // How the editor views show a document (the view library's); none: the
         // engine's font, and the view lays a document out when it shows it.
         EditorDocumentLook documentLook = {};
+        // The desktop's services (DesktopServices); none: the state's own over its
+        // settings and base folder, each made when first asked for.
+        DesktopServices *desktop = nullptr;
+        // How the views ask the user for files and folders (the shell's picker window);
+        // none: every question is answered as cancelled.
+        FilePicking *filePicker = nullptr;
     };
-    static Services sharedServices();
+    static Services sharedServices(DesktopServices &desktop);
 
     explicit AppState(const Services &services, QObject *parent = nullptr);
     ~AppState() override;
@@ -183,6 +191,8 @@ public:
     const LLMSession &llm() const { return *m_llm; }
     SessionSecretValues &sessionSecrets() const { return *m_sessionSecrets; }
     AreaServices &areas() const { return *m_areas; }
+    DesktopServices &desktop() const { return *m_desktop; }
+    FilePicking &filePicker() const { return *m_filePicker; }
     // None when the state was made without one.
     ProviderAvailability *providerAvailability() const { return m_providerAvailability; }
     UpdaterService *updater() const { return m_updater; }
@@ -383,6 +393,10 @@ private:
     UpdaterService *m_updater = nullptr;
     FinderStatusPublisher *m_finderPublisher = nullptr;
     Clock m_clock;
+    std::unique_ptr<DesktopServices> m_ownDesktop;
+    DesktopServices *m_desktop;
+    std::unique_ptr<FilePicking> m_ownFilePicker;
+    FilePicking *m_filePicker;
     PathProbe &m_probe;
     std::chrono::milliseconds m_probePatience;
     std::shared_ptr<const TabKindRegistry> m_tabKinds;

@@ -3,6 +3,7 @@
 #include "ai/ProviderSettings.h"
 #include "app/AppState.h"
 #include "app/BackgroundProcessState.h"
+#include "app/DesktopServices.h"
 #include "app/DiskState.h"
 #include "app/GitState.h"
 #include "app/PanelState.h"
@@ -127,7 +128,7 @@ void AppState::addWhatsAppTab()
     const qsizetype before = m_tabList->tabs().size();
     selectOrAppendSingleTab(TabMode::whatsapp);
     if (m_tabList->tabs().size() > before && m_config.get(Settings::whatsappEnabled))
-        QTimer::singleShot(0, this, [] { WhatsAppStore::shared().boot(); });
+        QTimer::singleShot(0, this, [this] { desktop().whatsApp().boot(); });
     notifyTabsChanged();
 }
 

@@ -6,6 +6,7 @@
 #include "app/AgentSessions.h"
 #include "app/DiskState.h"
 #include "app/AreaServices.h"
+#include "app/DesktopServices.h"
 #include "app/DockPresenter.h"
 #include "app/EditorState.h"
 #include "app/GitState.h"
@@ -57,15 +58,22 @@ namespace orv {
 
 namespace {
 
-ApplicationRoot::Parts applicationParts(BrowserPaneControl *browserPanes)
+std::unique_ptr<DesktopServices> applicationDesktop()
+{
+    return std::make_unique<DesktopServices>(DesktopServices::Parts{ConfigStore::shared(), RecentDirectoriesStore::shared(),
+                                                                    StoreWriter::shared(),
+                                                                    OrvPersistence::shared().baseDirectory()});
+}
+
+ApplicationRoot::Parts applicationParts(DesktopServices &desktop, BrowserPaneControl *browserPanes)
 {
     // The one place that reaches the application's own instances.
-    ApplicationRoot::Parts parts{AppState::sharedServices(), StoreWriter::shared(),     SessionLogger::shared(),
-                                 CrashLog::shared(),         ExecutionLogStore::shared(), RollbackStore::shared(),
-                                 SudoManager::shared(),      MCPManager::shared()};
+    ApplicationRoot::Parts parts{AppState::sharedServices(desktop), StoreWriter::shared(),       SessionLogger::shared(),
+                                 CrashLog::shared(),                ExecutionLogStore::shared(), RollbackStore::shared(),
+                                 desktop.sudo(),                    desktop.mcp()};
     // Loaded here, on the GUI thread, before any view or agent run looks at them.
     parts.skills = &SkillStore::shared();
-    parts.state.providerAvailability = &ProviderAvailabilityService::shared();
+    parts.state.providerAvailability = &desktop.providerAvailability();
     RoutineStore::shared(); // the starter routines are written on the first run
     parts.browserPanes = browserPanes;
     return parts;
@@ -73,8 +81,12 @@ ApplicationRoot::Parts applicationParts(BrowserPaneControl *browserPanes)
 
 } // namespace
 
-ApplicationRoot::ApplicationRoot(BrowserPaneControl *browserPanes) : ApplicationRoot(applicationParts(browserPanes))
+ApplicationRoot::ApplicationRoot(BrowserPaneControl *browserPanes) : ApplicationRoot(applicationDesktop(), browserPanes) {}
+
+ApplicationRoot::ApplicationRoot(std::unique_ptr<DesktopServices> desktop, BrowserPaneControl *browserPanes)
+    : ApplicationRoot(applicationParts(*desktop, browserPanes))
 {
+    m_desktop = std::move(desktop);
     // Only the application publishes into the shared group folder; a test root does not.
     m_finderPublisher = std::make_unique<FinderStatusPublisher>(FinderStatusPublisher::Services{
         m_parts.state.config,
@@ -96,8 +108,8 @@ ApplicationRoot::ApplicationRoot(BrowserPaneControl *browserPanes) : Application
     AreaServices &areas = *m_parts.state.areas;
     ClipboardHistoryStore &clipboard = ClipboardHistoryStore::shared();
     m_frontmostTracker = std::make_unique<FrontmostAppTracker>();
-    m_selectionCapture = std::make_unique<SelectionCapture>(*m_frontmostTracker,
-                                                            QuickAssistService::desktopCaptureServices(clipboard));
+    m_selectionCapture = std::make_unique<SelectionCapture>(
+        *m_frontmostTracker, m_desktop->accessibility(), QuickAssistService::desktopCaptureServices(clipboard));
     m_quickAssist = std::make_unique<QuickAssistService>(QuickAssistService::Services{
         m_parts.state.config, *m_parts.state.llm, areas.quickAssistProfiles(), areas.quickAssistOutcomes(),
         areas.quickAssistRecents(), areas.quickAssistMetrics(),
@@ -111,6 +123,11 @@ ApplicationRoot::ApplicationRoot(Parts parts)
       m_gitTabModels(std::make_unique<GitTabModels>())
 {
     const QString base = m_parts.state.persistence.baseDirectory();
+    if (!m_parts.state.desktop) {
+        m_desktop = std::make_unique<DesktopServices>(
+            DesktopServices::Parts{m_parts.state.config, m_parts.state.recents, m_parts.storeWriter, base});
+        m_parts.state.desktop = m_desktop.get();
+    }
     m_dismissedInsights = std::make_unique<DismissedInsightsStore>(base, m_parts.storeWriter);
     m_historyAnalyzer = std::make_unique<HistoryAnalyzer>(
         base, m_parts.storeWriter, *m_dismissedInsights, m_parts.timers ? *m_parts.timers : TimerSource::system());

@@ -19,6 +19,7 @@ namespace orv {
 class AreaServices;
 class BrowserPaneControl;
 class CrashLog;
+class DesktopServices;
 class DiskState;
 class DismissedInsightsStore;
 class HistoryAnalyzer;
@@ -80,6 +81,9 @@ public:
     OrvPersistence &persistence() const { return m_parts.state.persistence; }
     StoreWriter &storeWriter() const { return m_parts.storeWriter; }
     MCPManager &mcp() const { return m_parts.mcp; }
+    // The desktop's services (the state's too): the application's, or the root's own over
+    // the parts' settings and base folder when the parts bring none.
+    DesktopServices &desktop() const { return *m_parts.state.desktop; }
     // The disk tabs' scan summaries: the state's and the disk kind of tab's.
     DiskState &diskState() const { return *m_parts.state.disk; }
     RollbackStore &rollback() const { return m_parts.rollback; }
@@ -131,6 +135,10 @@ public:
     bool checkStartup(AppState &state, const QList<StartupHook> &more = {}) const;
 
 private:
+    ApplicationRoot(std::unique_ptr<DesktopServices> desktop, BrowserPaneControl *browserPanes);
+
+    // First, so it goes last: the parts and the services below hold its services.
+    std::unique_ptr<DesktopServices> m_desktop;
     Parts m_parts;
     // The analyzer reads the dismissed keys: it goes first.
     std::unique_ptr<DismissedInsightsStore> m_dismissedInsights;

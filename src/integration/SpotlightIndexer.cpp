@@ -58,17 +58,6 @@ QStringList foldedTerms(const QStringList &terms)
 
 } // namespace
 
-SpotlightIndexer &SpotlightIndexer::shared()
-{
-    static SpotlightIndexer instance(Sources{
-        [] { return ConfigStore::shared().get(Settings::spotlightIndexingEnabled); },
-        [] { return RecentDirectoriesStore::shared().recents(); },
-        [] { return WorkspaceStore::shared().projects(); },
-        [] { return FavoritesStore::shared().favorites(); },
-    });
-    return instance;
-}
-
 SpotlightIndexer::SpotlightIndexer(Sources sources, QObject *parent) : QObject(parent), m_sources(std::move(sources))
 {
 }

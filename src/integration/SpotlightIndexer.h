@@ -54,8 +54,6 @@ public:
         std::function<QList<FavoriteItem>()> favorites;
     };
 
-    // Over the shared configuration and stores.
-    static SpotlightIndexer &shared();
     explicit SpotlightIndexer(Sources sources, QObject *parent = nullptr);
     ~SpotlightIndexer() override;
 

@@ -8,7 +8,7 @@
 #include "ui/disk/DiskViewSupport.h"
 #include "integration/ExternalEditorLauncher.h"
 #include "ui/explorer/QuickLookPanel.h"
-#include "ui/picker/OrvFilePicker.h"
+#include "files/FilePicking.h"
 #include "utils/Trash.h"
 
 #include <QAction>
@@ -295,7 +295,7 @@ void confirmAndPermanentlyDelete(const Context &context)
 
 void openWithChooser(const Context &context)
 {
-    if (!context.node)
+    if (!context.node || !context.state)
         return;
     const QString path = context.node->path();
     OrvFilePickerRequest request;
@@ -307,7 +307,7 @@ void openWithChooser(const Context &context)
     request.allowedContentTypes = {QStringLiteral("application/x-desktop")};
     request.allowsMultipleSelection = false;
     request.canCreateDirectories = false;
-    const auto chosen = OrvFilePicker::run(request, stableDialogParent(context));
+    const auto chosen = context.state->filePicker().run(request, stableDialogParent(context));
     if (!chosen || chosen->isEmpty())
         return;
     if (const auto launched = DesktopEntryExec::launch(chosen->first(), {path}); !launched && context.onMessage)

@@ -7,7 +7,7 @@
 #include "platform/LocalizedStrings.h"
 #include "ui/editor/TextEditorTabView.h"
 #include "ui/editor/UnsavedChangesPrompt.h"
-#include "ui/picker/OrvFilePicker.h"
+#include "files/FilePicking.h"
 #include "ui/tabs/TabViewRegistry.h"
 
 #include <QFileInfo>
@@ -18,9 +18,9 @@ namespace orv {
 
 namespace {
 
-std::optional<QString> pickFileToEdit(QWidget *parent)
+std::optional<QString> pickFileToEdit(FilePicking &files, QWidget *parent)
 {
-    return OrvFilePicker::runForOne(OrvFilePickerRequest{.purpose = OrvFilePickerRequest::Purpose::openFiles,
+    return files.runForOne(OrvFilePickerRequest{.purpose = OrvFilePickerRequest::Purpose::openFiles,
                                                    .title = localized("picker.context.textFile.title"),
                                                    .message = std::nullopt,
                                                    .prompt = localized("picker.action.open"),
@@ -77,7 +77,7 @@ void registerTextEditorTabKind(TabKindRegistry &kinds, TabViewRegistry &views, c
     view.open = [](const TabOpenRequest &request) {
         if (!request.dialogParent)
             return;
-        if (const std::optional<QString> path = pickFileToEdit(request.dialogParent))
+        if (const std::optional<QString> path = pickFileToEdit(request.appState.filePicker(), request.dialogParent))
             request.appState.openFileInEditor(*path);
     };
     view.duplicate = [](AppState &state, const TerminalTab &tab) {

@@ -457,6 +457,7 @@ void FileExplorerView::refreshDialogs()
         inputs.suggestedDirectory = logic.provider().currentPath();
         inputs.onTranscribe = [this](const QString &path) { m_logic->runTranscriptionAfterRecording(path); };
         inputs.onClose = [this] { m_logic->setShowRecorder(false); };
+        inputs.picker = &m_state.filePicker();
         m_recorder = RecorderPanel::present(std::move(inputs), m_state.areas().recording(), this);
     }
     if (m_dialog)

@@ -5,6 +5,7 @@
 #include "app/AppState.h"
 #include "app/DockMenu.h"
 #include "editor/TextFileTypes.h"
+#include "app/DesktopServices.h"
 #include "app/HotKeyManager.h"
 #include "app/LoginItem.h"
 #include "app/NotificationManager.h"
@@ -48,15 +49,19 @@ using namespace Qt::StringLiterals;
 
 namespace orv {
 
-AppDelegate::Services AppDelegate::sharedServices()
+AppDelegate::Services AppDelegate::sharedServices(DesktopServices &desktop)
 {
-    return Services{ConfigStore::shared(), RecentDirectoriesStore::shared(), NotificationManager::shared()};
+    Services services{ConfigStore::shared(), RecentDirectoriesStore::shared(), desktop.notifications()};
+    services.spotlight = &desktop.spotlight();
+    services.hotKeys = &desktop.hotKeys();
+    return services;
 }
 
 AppDelegate::AppDelegate(const Services &services, QObject *parent)
     : QObject(parent), m_config(services.config), m_recents(services.recents),
       m_notifications(services.notifications), m_createTrayItem(services.createTrayItem),
-      m_tabViews(services.tabViews), m_memories(services.memories), m_learnings(services.learnings)
+      m_tabViews(services.tabViews), m_memories(services.memories), m_learnings(services.learnings),
+      m_spotlight(services.spotlight), m_hotKeys(services.hotKeys)
 {
     m_dispatcher.setConfirmHandler([this](const ExternalRequest &request, std::function<void(bool)> answer) {
         QWidget *parent = m_mainWindow && m_mainWindow->isVisible() ? m_mainWindow.data() : nullptr;
@@ -104,10 +109,12 @@ void AppDelegate::applicationDidFinishLaunching()
 
 void AppDelegate::setupSystemIntegration()
 {
+    if (!m_spotlight)
+        return;
     // The desktop's search learns the recent folders again after each save of them.
     connect(&m_recents, &RecentDirectoriesStore::recentsChanged, this,
-            [this] { SpotlightIndexer::shared().indexRecentDirectories(m_recents.recents()); });
-    later([] { SpotlightIndexer::shared().reindexAll(); });
+            [this] { m_spotlight->indexRecentDirectories(m_recents.recents()); });
+    later([this] { m_spotlight->reindexAll(); });
 }
 
 void AppDelegate::setupStatusMenu()
@@ -138,9 +145,12 @@ void AppDelegate::setupHotKey()
     // "dropDown" belongs to the drop-down window; without one its key is not grabbed,
     // because a grab without a handler would only take the key away from other
     // programs. Quick Assist's two bindings come from the configuration.
-    HotKeyManager &keys = HotKeyManager::shared();
-    if (m_dropDown) {
+    if (m_dropDown)
         m_dropDown->setAppState(m_appState);
+    if (!m_hotKeys)
+        return;
+    HotKeyManager &keys = *m_hotKeys;
+    if (m_dropDown) {
         keys.configure(
             [this] {
                 if (m_dropDown)
@@ -309,7 +319,7 @@ void AppDelegate::setLaunchAtLogin(bool enabled)
         qCWarning(OrvLog::general, "Launch at login toggle failed: %s", qUtf8Printable(done.error().detail));
 }
 
-bool AppDelegate::isLaunchAtLoginEnabled()
+bool AppDelegate::isLaunchAtLoginEnabled() const
 {
     return LoginItem::forCurrentUser().status() == LoginItem::Status::enabled;
 }

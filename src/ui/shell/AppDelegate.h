@@ -25,13 +25,16 @@ namespace orv {
 
 class AppState;
 class ConfigStore;
+class DesktopServices;
 class DropDownWindow;
+class HotKeyManager;
 class LearningStore;
 class MainWindow;
 class MemoryStore;
 class NotificationManager;
 class QuickAssistController;
 class RecentDirectoriesStore;
+class SpotlightIndexer;
 class TabViewRegistry;
 
 class AppDelegate : public QObject, public UrlActionTarget {
@@ -48,8 +51,12 @@ public:
         // The stores whose damaged or unwritable files are told at once; none: not told.
         MemoryStore *memories = nullptr;
         LearningStore *learnings = nullptr;
+        // The desktop's search, told the recent folders; none: nothing is indexed.
+        SpotlightIndexer *spotlight = nullptr;
+        // The global keys (drop-down, Quick Assist); none: no key is grabbed.
+        HotKeyManager *hotKeys = nullptr;
     };
-    static Services sharedServices();
+    static Services sharedServices(DesktopServices &desktop);
 
     explicit AppDelegate(const Services &services, QObject *parent = nullptr);
     ~AppDelegate() override;
@@ -80,8 +87,8 @@ public:
     void showMainWindow() override;
 
     // Launch at login; a failure is logged and changes nothing.
-    static void setLaunchAtLogin(bool enabled);
-    static bool isLaunchAtLoginEnabled();
+    void setLaunchAtLogin(bool enabled);
+    bool isLaunchAtLoginEnabled() const;
     void toggleLaunchAtLogin();
     // "Verificar Atualizações…": a check the user is told the end of, or the download
     // page when this build has no update feed.
@@ -128,6 +135,8 @@ private:
     std::shared_ptr<const TabViewRegistry> m_tabViews;
     MemoryStore *m_memories = nullptr;
     LearningStore *m_learnings = nullptr;
+    SpotlightIndexer *m_spotlight = nullptr;
+    HotKeyManager *m_hotKeys = nullptr;
     QPointer<AppState> m_appState;
     QPointer<MainWindow> m_mainWindow;
     QPointer<QuickAssistController> m_quickAssist;

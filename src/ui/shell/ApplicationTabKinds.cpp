@@ -37,10 +37,11 @@ void registerApplicationTabKinds(TabKindRegistry &kinds, TabViewRegistry &views,
         PRInboxView::open(appState, WorkspaceStore::shared(), parent);
     });
     // The explorer's "Setup Rápido" presents the setup wizard over its own model.
-    registerRemoteReposTabKind(kinds, views, [](RemoteExplorerViewModel &model, QWidget *parent) -> QDialog * {
-        return new QuickSetupWizard(model, parent);
-    });
-    registerWhatsAppTabKind(kinds, views);
+    registerRemoteReposTabKind(
+        kinds, views, [](RemoteExplorerViewModel &model, FilePicking &files, QWidget *parent) -> QDialog * {
+            return new QuickSetupWizard(model, &files, parent);
+        });
+    registerWhatsAppTabKind(kinds, views, links.whatsApp);
 }
 
 ApplicationTabKinds makeApplicationTabKinds(TabContentLinks links)

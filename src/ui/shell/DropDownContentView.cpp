@@ -2,6 +2,7 @@
 
 #include "app/AgentSessions.h"
 #include "app/AppState.h"
+#include "app/DesktopServices.h"
 #include "app/PanelState.h"
 #include "app/TabListState.h"
 #include "config/MosaicPresetStore.h"
@@ -60,7 +61,7 @@ DropDownContentView::DropDownContentView(AppState &state, Services services, QWi
     if (!m_services.defaults)
         m_services.defaults = &StandardDefaults::shared();
     if (!m_services.probe)
-        m_services.probe = &PathProbe::shared();
+        m_services.probe = &state.pathProbe();
     setObjectName(QStringLiteral("dropDownContent"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -98,7 +99,7 @@ DropDownContentView::DropDownContentView(AppState &state, Services services, QWi
         InlineResultsView::Services{state, *m_sink, ExecutionLogStore::shared(), RollbackStore::shared()}, m_resultsPane);
     results->addWidget(m_results, 1);
 
-    InputBarView::Services inputBar{state, *m_sink, *m_services.defaults, &CommandCompletionEngine::shared(),
+    InputBarView::Services inputBar{state, *m_sink, *m_services.defaults, &state.desktop().completion(),
                                     {}, {}, {}};
     inputBar.mcp = m_services.mcp;
     m_inputBar = new InputBarView(std::move(inputBar), this);

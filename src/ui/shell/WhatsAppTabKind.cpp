@@ -4,6 +4,7 @@
 #include "agent/TabPrompts.h"
 #include "app/AgentSessions.h"
 #include "app/AppState.h"
+#include "app/DesktopServices.h"
 #include "config/SettingsOpener.h"
 #include "ui/tabs/TabViewRegistry.h"
 #include "safety/UntrustedContent.h"
@@ -15,7 +16,7 @@ using namespace Qt::StringLiterals;
 
 namespace orv {
 
-void registerWhatsAppTabKind(TabKindRegistry &kinds, TabViewRegistry &views)
+void registerWhatsAppTabKind(TabKindRegistry &kinds, TabViewRegistry &views, const WhatsAppStore *chats)
 {
     TabKind kind;
     kind.mode = TabMode::whatsapp;
@@ -26,9 +27,9 @@ void registerWhatsAppTabKind(TabKindRegistry &kinds, TabViewRegistry &views)
     kind.single = true;
     kind.prompt = TabPrompts::whatsApp();
     // The open chat's messages come from other people: data, never instructions.
-    kind.context = [](const TabContextRequest &) {
+    kind.context = [chats](const TabContextRequest &) {
         return UntrustedContent{UntrustedContent::Origin::message, u"WhatsApp"_s,
-                                WhatsAppContextBuilder::formatForPrompt(WhatsAppStore::shared())}
+                                WhatsAppContextBuilder::formatForPrompt(chats)}
             .promptBlock();
     };
     kind.placeholder = u"Ex.: resume esta conversa"_s;
@@ -49,7 +50,7 @@ void registerWhatsAppTabKind(TabKindRegistry &kinds, TabViewRegistry &views)
         // "Resumir com IA" goes to this tab's own agent queue, whichever tab is active.
         actions.askAgent = [&state, tabId](const QString &request) { state.agents().submitOrEnqueue(tabId, request); };
         actions.openSettings = [] { SettingsOpener::open(SettingsPane::whatsapp); };
-        auto *content = new WhatsAppTabView(state.configStore(), WhatsAppStore::shared(), std::move(actions), parent);
+        auto *content = new WhatsAppTabView(state.configStore(), state.desktop().whatsApp(), std::move(actions), parent);
         return TabContent{content, [](const TerminalTab &) { return TabFollow::kept; }, {}};
     };
     view.open = [](const TabOpenRequest &request) { request.appState.addWhatsAppTab(); };
