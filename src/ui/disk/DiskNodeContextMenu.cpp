@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSet>
 #include <QtConcurrent>
@@ -164,7 +165,10 @@ QList<ExplorerMenuEntry> entries(const Context &context)
                             },
                             QStringLiteral("arrow.up.forward.app"));
         if (quickLookExtensions().contains(QFileInfo(path).suffix().toLower())) {
-            Entry quickLook = Entry::item(QStringLiteral("Quick Look"), [path] { QuickLookPanel::show(path); },
+            Entry quickLook = Entry::item(QStringLiteral("Quick Look"),
+                                          [anchor = QPointer<QWidget>(stableDialogParent(context)), path] {
+                                              QuickLookPanel::showIn(anchor, path);
+                                          },
                                           QStringLiteral("eye"));
             quickLook.shortcut = QKeySequence(Qt::Key_Space);
             menu << quickLook;

@@ -254,7 +254,10 @@ QList<Entry> openSection(const Context &context)
     section << Entry::item(QStringLiteral("Abrir no Gerenciador de Arquivos"),
                            [path = item.path] { ExplorerOpener::reveal(path); });
     if (!item.isDirectory && FilePreviewLogic::isPreviewable(item.fileExtension)) {
-        Entry quickLook = Entry::item(QStringLiteral("Quick Look"), [path = item.path] { QuickLookPanel::show(path); });
+        Entry quickLook = Entry::item(QStringLiteral("Quick Look"),
+                                      [anchor = QPointer<QWidget>(context.parent), path = item.path] {
+                                          QuickLookPanel::showIn(anchor, path);
+                                      });
         quickLook.shortcut = QKeySequence(Qt::Key_Space);
         section << quickLook;
     }

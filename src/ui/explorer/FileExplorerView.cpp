@@ -114,7 +114,8 @@ FileExplorerView::FileExplorerView(AppState &state, const QString &directory, Fi
     connect(&logic, &FileExplorerLogic::viewSettingsChanged, this, &FileExplorerView::refreshContent);
     connect(&logic, &FileExplorerLogic::searchingChanged, this, &FileExplorerView::refreshContent);
     connect(&logic, &FileExplorerLogic::dialogsChanged, this, &FileExplorerView::refreshDialogs);
-    connect(&logic, &FileExplorerLogic::quickLookRequested, this, [](const QString &path) { QuickLookPanel::show(path); });
+    connect(&logic, &FileExplorerLogic::quickLookRequested, this,
+            [this](const QString &path) { QuickLookPanel::showIn(this, path); });
     connect(&logic, &FileExplorerLogic::openRefused, this, &FileExplorerView::showOpenRefusal);
     connect(&logic, &FileExplorerLogic::focusRequested, this, [this] {
         if (m_logic->viewMode() == ExplorerViewMode::list && m_list->isVisible())

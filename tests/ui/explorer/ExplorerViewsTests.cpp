@@ -821,7 +821,7 @@ TEST_F(ViewTest, PdfPreviewsShowTheirPagesThroughTheModuleAndABrokenOneItsIcon)
     ASSERT_TRUE(drawn.wait(5000));
     EXPECT_LT(broken.sizeHint().height(), 200);
 
-    QuickLookPanel &panel = QuickLookPanel::shared();
+    QuickLookPanel panel;
     const auto *pages = panel.findChild<QStackedWidget *>();
     ASSERT_TRUE(pages);
     panel.setFile(pdf);
@@ -832,6 +832,16 @@ TEST_F(ViewTest, PdfPreviewsShowTheirPagesThroughTheModuleAndABrokenOneItsIcon)
     for (const QLabel *label : pages->currentWidget()->findChildren<QLabel *>())
         texts << label->text();
     EXPECT_TRUE(texts.contains(QStringLiteral("quebrado.pdf"))) << texts.join(u'|').toStdString();
+
+    // The menus' preview is the window's own panel, reused; none without a window.
+    QWidget window;
+    auto *inner = new QWidget(&window);
+    QuickLookPanel::showIn(nullptr, pdf);
+    QuickLookPanel::showIn(inner, pdf);
+    QuickLookPanel::showIn(&window, tree + QStringLiteral("/quebrado.pdf"));
+    const auto panels = window.findChildren<QuickLookPanel *>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(panels.size(), 1);
+    EXPECT_EQ(panels.constFirst()->path(), tree + QStringLiteral("/quebrado.pdf"));
 }
 
 TEST_F(ViewTest, AudioSubmenuOffersSeparationForVideosAndBothTranscriptions)

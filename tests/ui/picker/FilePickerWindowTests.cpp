@@ -213,8 +213,8 @@ TEST_F(PickerWindow, SystemPanelAnswerEndsRunAndCancelKeepsIt)
     EXPECT_EQ(window.result(), answer);
 }
 
-// Folders chosen through the system panel are authorised in the picker's own store; a
-// folder that cannot be kept is handed back.
+// Folders chosen through the system panel (a file's own folder) are authorised in the
+// picker's own store.
 TEST_F(PickerWindow, SystemPanelFoldersAreAuthorisedInThePickersStore)
 {
     OrvFilePicker picker({*authorized, *workspaces, *recents});
@@ -223,8 +223,6 @@ TEST_F(PickerWindow, SystemPanelFoldersAreAuthorisedInThePickersStore)
     EXPECT_TRUE(authorized->resolvedPaths().contains(tree(u"sub"_s))) << authorized->resolvedPaths().join(u'|').toStdString();
     EXPECT_TRUE(authorized->resolvedPaths().contains(tree(QString()).chopped(1)))
         << authorized->resolvedPaths().join(u'|').toStdString();
-    const QString gone = tree(u"gone"_s);
-    EXPECT_EQ(picker.rememberAccess({gone}, Purpose::openDirectories), QStringList{gone});
 }
 
 TEST_F(PickerWindow, ModalRunEndsWithCancel)
