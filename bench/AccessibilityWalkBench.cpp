@@ -16,6 +16,7 @@
 #include "ui/explorer/ExplorerListView.h"
 #include "ui/explorer/FileExplorerLogic.h"
 #include "ui/explorer/FileExplorerView.h"
+#include "ui/explorer/ThumbnailCache.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -82,7 +83,8 @@ int main(int argc, char **argv)
     DesktopServices desktop({ConfigStore::shared(), RecentDirectoriesStore::shared(), StoreWriter::shared(),
                              OrvPersistence::shared().baseDirectory()});
     AppState state(AppState::sharedServices(desktop));
-    FileExplorerView view(state, folder);
+    ThumbnailCache thumbnails;
+    FileExplorerView view(state, thumbnails, folder);
     view.resize(1200, 800);
     view.show();
     while (view.logic().provider().isLoading() || view.listView()->rows().size() < files)

@@ -34,7 +34,8 @@ std::optional<QString> pickFileToEdit(FilePicking &files, QWidget *parent)
 
 } // namespace
 
-void registerTextEditorTabKind(TabKindRegistry &kinds, TabViewRegistry &views, const EditorAIBridge *editors)
+void registerTextEditorTabKind(TabKindRegistry &kinds, TabViewRegistry &views, const EditorAIBridge *editors,
+                               std::shared_ptr<ThumbnailCache> thumbnails)
 {
     TabKind kind;
     kind.mode = TabMode::textEditor;
@@ -64,8 +65,8 @@ void registerTextEditorTabKind(TabKindRegistry &kinds, TabViewRegistry &views, c
 
     TabView view;
     view.mode = TabMode::textEditor;
-    view.makeContent = [](const TabViewServices &services, const TerminalTab &tab, QWidget *parent) {
-        auto *editor = new TextEditorTabView(services.appState, tab, parent);
+    view.makeContent = [thumbnails](const TabViewServices &services, const TerminalTab &tab, QWidget *parent) {
+        auto *editor = new TextEditorTabView(services.appState, *thumbnails, tab, parent);
         return TabContent{editor,
                           [editor](const TerminalTab &changed) {
                               editor->follow(changed);

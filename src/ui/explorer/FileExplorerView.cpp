@@ -91,14 +91,15 @@ FileExplorerLogic::Services applicationServices(AppState &state)
 }
 } // namespace
 
-FileExplorerView::FileExplorerView(AppState &state, const QString &directory, QWidget *parent)
-    : FileExplorerView(state, directory, applicationServices(state), parent)
+FileExplorerView::FileExplorerView(AppState &state, ThumbnailCache &thumbnails, const QString &directory,
+                                   QWidget *parent)
+    : FileExplorerView(state, thumbnails, directory, applicationServices(state), parent)
 {
 }
 
-FileExplorerView::FileExplorerView(AppState &state, const QString &directory, FileExplorerLogic::Services services,
-                                   QWidget *parent)
-    : QWidget(parent), m_state(state),
+FileExplorerView::FileExplorerView(AppState &state, ThumbnailCache &thumbnails, const QString &directory,
+                                   FileExplorerLogic::Services services, QWidget *parent)
+    : QWidget(parent), m_state(state), m_thumbnails(thumbnails),
       m_logic(std::make_unique<FileExplorerLogic>(state, directory, std::move(services)))
 {
     setObjectName(QStringLiteral("fileExplorerView"));
@@ -213,7 +214,7 @@ void FileExplorerView::build()
     m_items->addWidget(m_list);
     m_columns = new ExplorerColumnView(m_state, logic.provider(), callbacks, m_items);
     m_items->addWidget(m_columns);
-    m_gallery = new ExplorerGalleryView(m_state, logic.provider(), callbacks, m_items);
+    m_gallery = new ExplorerGalleryView(m_state, m_thumbnails, logic.provider(), callbacks, m_items);
     connect(m_gallery, &ExplorerGalleryView::selectionEdited, &logic, &FileExplorerLogic::setSelectedItems);
     connect(m_gallery, &ExplorerGalleryView::thumbnailSizeEdited, &logic, &FileExplorerLogic::setThumbnailSize);
     m_items->addWidget(m_gallery);

@@ -9,6 +9,7 @@
 #include "ui/cockpit/QuickSetupWizard.h"
 #include "ui/editor/EditorTabKind.h"
 #include "ui/explorer/ExplorerTabKind.h"
+#include "ui/explorer/ThumbnailCache.h"
 #include "ui/git/GitTabKind.h"
 #include "ui/remote/PRInboxView.h"
 #include "ui/remote/RemoteExplorerView.h"
@@ -24,13 +25,16 @@ namespace orv {
 
 void registerApplicationTabKinds(TabKindRegistry &kinds, TabViewRegistry &views, TabContentLinks links)
 {
+    // The explorer's gallery and the editor's image viewer draw their pictures from one
+    // cache, which the kinds' views keep.
+    const auto thumbnails = std::make_shared<ThumbnailCache>();
     registerTerminalTabKind(kinds, views);
     registerMosaicTabKind(kinds, views);
-    registerExplorerTabKind(kinds, views);
+    registerExplorerTabKind(kinds, views, thumbnails);
     registerTimelineTabKind(kinds, views);
     registerSettingsTabKind(kinds, views, makeApplicationSettingsPages());
     registerGitTabKind(kinds, views, links.gitModels);
-    registerTextEditorTabKind(kinds, views, links.editors);
+    registerTextEditorTabKind(kinds, views, links.editors, thumbnails);
     registerDiskAnalyzerTabKind(kinds, views, links.diskScans);
     // The cockpit's tray button opens the pull-request inbox of its registry.
     registerCockpitTabKind(kinds, views, [](AppState &appState, QWidget *parent) {

@@ -26,6 +26,7 @@
 #include "ui/explorer/FileOperationsPanel.h"
 #include "ui/explorer/FilePreviewView.h"
 #include "ui/explorer/QuickLookPanel.h"
+#include "ui/explorer/ThumbnailCache.h"
 #include "ui/base/SystemShareMenu.h"
 #include "ui/media/RecorderPanel.h"
 #include "utils/ExecutionLogStore.h"
@@ -104,7 +105,7 @@ public:
         services.center = center.get();
         services.openWithDefaultApplication = [this](const QString &path) { opened.append(path); };
         services.reveal = [](const QStringList &) {};
-        pane = std::make_unique<FileExplorerView>(*state, directory, services);
+        pane = std::make_unique<FileExplorerView>(*state, thumbnails, directory, services);
         pane->resize(900, 600);
         pane->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(pane.get()));
@@ -131,6 +132,7 @@ public:
     std::unique_ptr<ExecutionLogStore> timeline;
     std::unique_ptr<RollbackStore> rollback;
     std::unique_ptr<FileOperationCenter> center;
+    ThumbnailCache thumbnails; // before the pane, which draws from it
     std::unique_ptr<FileExplorerView> pane;
     QStringList opened;
     QString tree;
