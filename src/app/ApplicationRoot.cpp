@@ -125,7 +125,8 @@ ApplicationRoot::ApplicationRoot(Parts parts)
     const QString base = m_parts.state.persistence.baseDirectory();
     if (!m_parts.state.desktop) {
         m_desktop = std::make_unique<DesktopServices>(
-            DesktopServices::Parts{m_parts.state.config, m_parts.state.recents, m_parts.storeWriter, base});
+            DesktopServices::Parts{m_parts.state.config, m_parts.state.recents, m_parts.storeWriter, base,
+                                   &m_parts.sudo, &m_parts.mcp});
         m_parts.state.desktop = m_desktop.get();
     }
     m_dismissedInsights = std::make_unique<DismissedInsightsStore>(base, m_parts.storeWriter);

@@ -96,6 +96,8 @@ HotKeyManager &DesktopServices::hotKeys()
 
 MCPManager &DesktopServices::mcp()
 {
+    if (d->parts.mcp)
+        return *d->parts.mcp;
     return d->once(d->mcp, [this] { return std::make_unique<MCPManager>(d->parts.config.secrets()); });
 }
 
@@ -137,6 +139,8 @@ SpotlightIndexer &DesktopServices::spotlight()
 
 SudoManager &DesktopServices::sudo()
 {
+    if (d->parts.sudo)
+        return *d->parts.sudo;
     return d->once(d->sudo, [this] { return std::make_unique<SudoManager>(d->parts.config.secrets()); });
 }
 

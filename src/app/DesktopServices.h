@@ -39,6 +39,10 @@ public:
         StoreWriter &writer;
         // The application's base folder (authorized-locations.json).
         QString baseDirectory;
+        // The sudo password and the MCP servers when the root was given its own (tests);
+        // none: made here over the settings' secret store.
+        SudoManager *sudo = nullptr;
+        MCPManager *mcp = nullptr;
     };
 
     explicit DesktopServices(Parts parts);

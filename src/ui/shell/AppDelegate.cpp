@@ -49,9 +49,9 @@ using namespace Qt::StringLiterals;
 
 namespace orv {
 
-AppDelegate::Services AppDelegate::sharedServices(DesktopServices &desktop)
+AppDelegate::Services AppDelegate::sharedServices(ConfigStore &config, DesktopServices &desktop)
 {
-    Services services{ConfigStore::shared(), RecentDirectoriesStore::shared(), desktop.notifications()};
+    Services services{config, RecentDirectoriesStore::shared(), desktop.notifications()};
     services.spotlight = &desktop.spotlight();
     services.hotKeys = &desktop.hotKeys();
     return services;

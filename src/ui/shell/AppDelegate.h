@@ -56,7 +56,7 @@ public:
         // The global keys (drop-down, Quick Assist); none: no key is grabbed.
         HotKeyManager *hotKeys = nullptr;
     };
-    static Services sharedServices(DesktopServices &desktop);
+    static Services sharedServices(ConfigStore &config, DesktopServices &desktop);
 
     explicit AppDelegate(const Services &services, QObject *parent = nullptr);
     ~AppDelegate() override;

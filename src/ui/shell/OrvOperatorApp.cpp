@@ -73,7 +73,7 @@ namespace {
 
 AppDelegate::Services delegateServices(const ApplicationRoot &root, const ApplicationTabKinds &tabKinds)
 {
-    AppDelegate::Services services = AppDelegate::sharedServices(root.desktop());
+    AppDelegate::Services services = AppDelegate::sharedServices(root.config(), root.desktop());
     services.tabViews = tabKinds.views;
     services.memories = &root.areas().memories();
     services.learnings = &root.areas().learnings();
