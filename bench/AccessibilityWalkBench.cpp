@@ -18,6 +18,7 @@
 #include "ui/explorer/ExplorerListView.h"
 #include "ui/explorer/FileExplorerLogic.h"
 #include "ui/explorer/FileExplorerView.h"
+#include "ui/explorer/ThumbnailCache.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -79,7 +80,8 @@ int main(int argc, char **argv)
     // The application's own services, over the temporary home.
     ApplicationRoot application;
     AppState state(application.stateServices({}));
-    FileExplorerView view(state, folder);
+    ThumbnailCache thumbnails;
+    FileExplorerView view(state, thumbnails, folder);
     view.resize(1200, 800);
     view.show();
     while (view.logic().provider().isLoading() || view.listView()->rows().size() < files)

@@ -109,7 +109,8 @@ Peer *peer = nullptr;
 void BM_CaptureTheCaretParagraphOverTheBus(benchmark::State &state)
 {
     FrontmostAppTracker tracker;
-    SelectionCapture capture(tracker, SelectionCapture::Services{[](const QString &) {}, {}, {}, {}});
+    AtSpiReader accessibility;
+    SelectionCapture capture(tracker, accessibility, SelectionCapture::Services{[](const QString &) {}, {}, {}, {}});
     // The toolkit may take a moment to expose its tree: wait for a first full answer.
     QuickAssistCapture first;
     const bool ready = QTest::qWaitFor(

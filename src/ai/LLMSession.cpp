@@ -374,12 +374,6 @@ LLMResult<QJsonDocument> LLMResponse::json() const
     return document;
 }
 
-LLMSession &LLMSession::shared()
-{
-    static LLMSession session{Configuration{}};
-    return session;
-}
-
 LLMSession::LLMSession(Configuration configuration) : m_configuration(configuration) {}
 
 LLMResult<LLMResponse> LLMSession::send(const LLMRequest &request, const CancellationToken &cancel) const

@@ -66,9 +66,6 @@ public:
     enum class StreamStep { next, stop };
     using LineHandler = std::function<LLMResult<StreamStep>(const QByteArray &line)>;
 
-    // The process-wide session every provider client sends through.
-    static LLMSession &shared();
-
     explicit LLMSession(Configuration configuration);
     const Configuration &configuration() const { return m_configuration; }
 

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHostAddress>
+#include <QMetaMethod>
 #include <QPointer>
 #include <QProcess>
 #include <QTemporaryFile>
@@ -39,8 +40,6 @@ constinit const Setting<QString> ollamaDownloadPage =
 } // namespace Settings
 
 namespace {
-
-QPointer<OllamaSetupService> g_sharedSetup;
 
 // The installer is a shell script of a few kilobytes; anything far larger is not it.
 constexpr qint64 kInstallerCap = qint64(4) << 20;
@@ -86,16 +85,6 @@ bool OllamaSetupService::installerMatches(const QByteArray &script, const QStrin
     if (expected.isEmpty())
         return false;
     return QString::fromLatin1(QCryptographicHash::hash(script, QCryptographicHash::Sha256).toHex()) == expected;
-}
-
-OllamaSetupService &OllamaSetupService::shared()
-{
-    if (!g_sharedSetup) {
-        g_sharedSetup = new OllamaSetupService(ConfigStore::shared());
-        if (QCoreApplication *app = QCoreApplication::instance())
-            g_sharedSetup->setParent(app);
-    }
-    return *g_sharedSetup;
 }
 
 OllamaSetupService::OllamaSetupService(ConfigStore &config, Options options, QObject *parent)
@@ -381,11 +370,11 @@ void OllamaSetupService::installWithScript(std::function<void(bool)> then)
                     }
                     self->runInstaller(file->fileName(), password, [file, then](bool ok) { then(ok); });
                 };
-                if (!self->m_sudoPrompt) {
+                if (!self->isSignalConnected(QMetaMethod::fromSignal(&OllamaSetupService::sudoPasswordNeeded))) {
                     run(std::nullopt);
                     return;
                 }
-                self->m_sudoPrompt(run);
+                Q_EMIT self->sudoPasswordNeeded(run);
             },
             Qt::QueuedConnection);
     });

@@ -40,9 +40,8 @@ struct OllamaSetupStep {
 class OllamaSetupService final : public QObject {
     Q_OBJECT
 public:
-    // Asks the user to confirm running the downloaded installer as root and for the sudo
-    // password; `answer` gets the password, or nothing when the user refused.
-    using SudoPrompt = std::function<void(std::function<void(std::optional<QString> password)> answer)>;
+    // Gets the sudo password, or nothing when the user refused.
+    using SudoAnswer = std::function<void(std::optional<QString> password)>;
 
     struct Options {
         // Where an installed program is looked for before asking the login shell.
@@ -62,12 +61,8 @@ public:
     // aside); never with an empty digest.
     static bool installerMatches(const QByteArray &script, const QString &expectedHex);
 
-    // The application's instance over the shared configuration.
-    static OllamaSetupService &shared();
     explicit OllamaSetupService(ConfigStore &config, Options options = defaultOptions(), QObject *parent = nullptr);
     ~OllamaSetupService() override;
-
-    void setSudoPrompt(SudoPrompt prompt) { m_sudoPrompt = std::move(prompt); }
 
     const OllamaSetupStep &step() const { return m_step; }
     bool isOllamaInstalled() const { return m_installed; }
@@ -88,6 +83,9 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // Asks the user to confirm running the downloaded installer as root and for the sudo
+    // password, answered once through `answer`; nothing connected: the install is cancelled.
+    void sudoPasswordNeeded(const OllamaSetupService::SudoAnswer &answer);
 
 private:
     void setStep(OllamaSetupStep step);
@@ -104,7 +102,6 @@ private:
 
     ConfigStore &m_config;
     Options m_options;
-    SudoPrompt m_sudoPrompt;
     CancellationToken m_cancel; // ends the requests in flight when the service goes
     QThreadPool m_pool;
 

@@ -19,25 +19,12 @@ namespace orv {
 
 namespace {
 
-QPointer<ProviderAvailabilityService> g_sharedAvailability;
-
 const SecretSetting &keySetting(ProviderType provider)
 {
     return provider == ProviderType::openAI ? Settings::openAIAPIKey : Settings::geminiAPIKey;
 }
 
 } // namespace
-
-ProviderAvailabilityService &ProviderAvailabilityService::shared()
-{
-    if (!g_sharedAvailability) {
-        g_sharedAvailability = new ProviderAvailabilityService(ConfigStore::shared());
-        // Ends with the application object, while Qt still runs, cancelling its probes.
-        if (QCoreApplication *app = QCoreApplication::instance())
-            g_sharedAvailability->setParent(app);
-    }
-    return *g_sharedAvailability;
-}
 
 ProviderAvailabilityService::ProviderAvailabilityService(ConfigStore &config, const LLMSession *session,
                                                          QObject *parent)

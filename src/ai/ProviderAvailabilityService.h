@@ -21,8 +21,6 @@ class LLMSession;
 class ProviderAvailabilityService final : public ProviderAvailability {
     Q_OBJECT
 public:
-    // The application's instance over the shared configuration; ends with the application.
-    static ProviderAvailabilityService &shared();
 
     // `config` is read by revalidateModel() and bestAvailableProvider(); `session` is
     // what the probes send through (nullptr: the probe session).

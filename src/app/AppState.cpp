@@ -4,6 +4,8 @@
 #include "agent/TabKindRegistry.h"
 #include "ai/LLMSession.h"
 #include "app/AreaServices.h"
+#include "app/DesktopServices.h"
+#include "files/FilePicking.h"
 #include "ai/ProviderSettings.h"
 #include "app/AgentNotificationCenter.h"
 #include "app/AgentWiring.h"
@@ -50,6 +52,12 @@
 namespace orv {
 
 namespace {
+
+// A state made without the shell's picker: nothing is chosen.
+class CancelledPicks final : public FilePicking {
+public:
+    std::optional<QStringList> run(const OrvFilePickerRequest &, QWidget *) override { return std::nullopt; }
+};
 
 // The shells learn and mask the state's session secrets unless told otherwise.
 TerminalSession::Services withSessionSecrets(TerminalSession::Services services, SessionSecretValues &secrets)
@@ -120,7 +128,13 @@ AppState::AppState(const Services &services, QObject *parent)
       m_sharedDefaults(services.sharedDefaults), m_sessionLogger(services.sessionLogger),
       m_dock(services.dock), m_homeDirectory(services.homeDirectory),
       m_providerAvailability(services.providerAvailability), m_updater(services.updater), m_finderPublisher(services.finderPublisher), m_clock(services.clock),
-      m_probe(services.probe ? *services.probe : PathProbe::shared()),
+      m_ownDesktop(services.desktop ? nullptr
+                                    : std::make_unique<DesktopServices>(DesktopServices::Parts{
+                                          m_config, m_persistence.writer(), m_persistence.baseDirectory()})),
+      m_desktop(services.desktop ? services.desktop : m_ownDesktop.get()),
+      m_ownFilePicker(services.filePicker ? nullptr : std::make_unique<CancelledPicks>()),
+      m_filePicker(services.filePicker ? services.filePicker : m_ownFilePicker.get()),
+      m_probe(services.probe ? *services.probe : m_desktop->pathProbe()),
       m_probePatience(services.probePatience),
       m_tabKinds(services.tabKinds ? services.tabKinds : std::make_shared<const TabKindRegistry>()),
       m_ownLLM(services.llm ? nullptr : std::make_unique<LLMSession>(LLMSession::Configuration{})),
@@ -245,7 +259,7 @@ void AppState::runStartUpWiring()
 void AppState::bootWhatsAppIfEnabled()
 {
     if (m_config.get(Settings::whatsappEnabled))
-        QTimer::singleShot(0, this, [] { WhatsAppStore::shared().boot(); });
+        QTimer::singleShot(0, this, [this] { m_desktop->whatsApp().boot(); });
 }
 
 // Only when servers are configured: the manager and its children cost nothing otherwise.
@@ -259,7 +273,7 @@ void AppState::startMCPServers()
     }
     if (servers->isEmpty())
         return;
-    QTimer::singleShot(0, this, [list = *servers] { MCPManager::shared().startServers(list); });
+    QTimer::singleShot(0, this, [this, list = *servers] { m_desktop->mcp().startServers(list); });
 }
 
 QDateTime AppState::now() const

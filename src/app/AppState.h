@@ -78,6 +78,8 @@ namespace orv {
 class AgentNotificationCenter;
 class AreaServices;
 class ContentStores;
+class DesktopServices;
+class FilePicking;
 class BackgroundProcessState;
 class ConfigStore;
 class DockPresenter;
@@ -129,7 +131,7 @@ public:
         Clock clock = {};           // the system clock when empty
         // What model requests travel through; none: a session of the state's own.
         const LLMSession *llm = nullptr;
-        PathProbe *probe = nullptr; // the shared probe when none
+        PathProbe *probe = nullptr; // the desktop services' probe when none
         // How long a folder check may take before its folder counts as present.
         std::chrono::milliseconds probePatience = kProbePatience;
         // The kinds of tab the application registered at start-up; none: no kind is
@@ -155,6 +157,12 @@ public:
         // The content stores the views show and change; none: the state's own over its
         // base folder, with its recents, workspaces and shells' block archive.
         ContentStores *contents = nullptr;
+        // The desktop's services (DesktopServices); none: the state's own over its
+        // settings and base folder, each made when first asked for.
+        DesktopServices *desktop = nullptr;
+        // How the views ask the user for files and folders (the shell's picker window);
+        // none: every question is answered as cancelled.
+        FilePicking *filePicker = nullptr;
     };
     explicit AppState(const Services &services, QObject *parent = nullptr);
     ~AppState() override;
@@ -187,6 +195,8 @@ public:
     SessionSecretValues &sessionSecrets() const { return *m_sessionSecrets; }
     AreaServices &areas() const { return *m_areas; }
     ContentStores &contents() const { return *m_contents; }
+    DesktopServices &desktop() const { return *m_desktop; }
+    FilePicking &filePicker() const { return *m_filePicker; }
     // None when the state was made without one.
     ProviderAvailability *providerAvailability() const { return m_providerAvailability; }
     UpdaterService *updater() const { return m_updater; }
@@ -378,6 +388,10 @@ private:
     UpdaterService *m_updater = nullptr;
     FinderStatusPublisher *m_finderPublisher = nullptr;
     Clock m_clock;
+    std::unique_ptr<DesktopServices> m_ownDesktop;
+    DesktopServices *m_desktop;
+    std::unique_ptr<FilePicking> m_ownFilePicker;
+    FilePicking *m_filePicker;
     PathProbe &m_probe;
     std::chrono::milliseconds m_probePatience;
     std::shared_ptr<const TabKindRegistry> m_tabKinds;

@@ -3,6 +3,7 @@
 #include "ai/ProviderSettings.h"
 #include "app/AppState.h"
 #include "app/BackgroundProcessState.h"
+#include "app/DesktopServices.h"
 #include "app/DiskState.h"
 #include "app/GitState.h"
 #include "app/PanelState.h"

@@ -7,6 +7,7 @@
 #include "app/DiskState.h"
 #include "app/AreaServices.h"
 #include "app/ContentStores.h"
+#include "app/DesktopServices.h"
 #include "app/DockPresenter.h"
 #include "app/EditorState.h"
 #include "app/GitState.h"
@@ -64,9 +65,6 @@ namespace {
 ContentStores::Services contentServices(OrvPersistence &persistence, ConfigStore &config, SharedDefaults &defaults)
 {
     ContentStores::Services services{persistence, config, defaults, AppPaths::homeDirectory()};
-    // The file picker still reaches these two on its own: one instance each.
-    services.recents = &RecentDirectoriesStore::shared();
-    services.workspaces = &OrvWorkspaceStore::shared();
     return services;
 }
 
@@ -83,6 +81,7 @@ struct ApplicationRoot::OwnStores {
     // Loaded here, on the GUI thread, before any view or agent run looks at them; the
     // starter routines are written on the first run.
     ContentStores contents{contentServices(persistence, config, sharedDefaults)};
+    DesktopServices desktop{DesktopServices::Parts{config, writer, persistence.baseDirectory()}};
 };
 
 namespace {
@@ -94,10 +93,10 @@ AppState::Services applicationStateServices(ApplicationRoot::OwnStores &own)
                                        own.persistence.baseDirectory() + u"/shell-integration"_s};
     AppState::Services services{own.config,           own.persistence,         contents.workspaces(),
                                 contents.recents(),   own.sharedDefaults,      SessionLogger::shared(),
-                                DockPresenter::shared(), sessions,             AppPaths::homeDirectory()};
+                                own.desktop.dock(),   sessions,                AppPaths::homeDirectory()};
     services.contents = &contents;
-    services.probe = &PathProbe::shared();
-    services.llm = &LLMSession::shared();
+    services.desktop = &own.desktop;
+    services.probe = &own.desktop.pathProbe();
     return services;
 }
 
@@ -107,9 +106,9 @@ ApplicationRoot::Parts applicationParts(ApplicationRoot::OwnStores &own, Browser
     // The one place that reaches the application's own instances.
     ApplicationRoot::Parts parts{applicationStateServices(own), own.writer,          SessionLogger::shared(),
                                  CrashLog::shared(),         contents.executionLog(), contents.rollback(),
-                                 SudoManager::shared(),      MCPManager::shared()};
+                                 own.desktop.sudo(),         own.desktop.mcp()};
     parts.skills = &contents.skills();
-    parts.state.providerAvailability = &ProviderAvailabilityService::shared();
+    parts.state.providerAvailability = &own.desktop.providerAvailability();
     parts.browserPanes = browserPanes;
     parts.contents = &contents;
     return parts;
@@ -147,8 +146,8 @@ ApplicationRoot::ApplicationRoot(std::unique_ptr<OwnStores> own, BrowserPaneCont
     AreaServices &areas = *m_parts.state.areas;
     ClipboardHistoryStore &clipboard = m_parts.contents->clipboard();
     m_frontmostTracker = std::make_unique<FrontmostAppTracker>();
-    m_selectionCapture = std::make_unique<SelectionCapture>(*m_frontmostTracker,
-                                                            QuickAssistService::desktopCaptureServices(clipboard));
+    m_selectionCapture = std::make_unique<SelectionCapture>(
+        *m_frontmostTracker, m_parts.state.desktop->accessibility(), QuickAssistService::desktopCaptureServices(clipboard));
     m_quickAssist = std::make_unique<QuickAssistService>(QuickAssistService::Services{
         m_parts.state.config, *m_parts.state.llm, areas.quickAssistProfiles(), areas.quickAssistOutcomes(),
         areas.quickAssistRecents(), areas.quickAssistMetrics(),
@@ -170,6 +169,12 @@ ApplicationRoot::ApplicationRoot(Parts parts)
     }
     m_parts.state.contents = m_parts.contents;
     const QString base = m_parts.state.persistence.baseDirectory();
+    if (!m_parts.state.desktop) {
+        m_desktop = std::make_unique<DesktopServices>(
+            DesktopServices::Parts{m_parts.state.config, m_parts.storeWriter, base,
+                                   &m_parts.sudo, &m_parts.mcp});
+        m_parts.state.desktop = m_desktop.get();
+    }
     m_dismissedInsights = std::make_unique<DismissedInsightsStore>(base, m_parts.storeWriter);
     m_historyAnalyzer = std::make_unique<HistoryAnalyzer>(
         base, m_parts.storeWriter, *m_dismissedInsights, m_parts.timers ? *m_parts.timers : TimerSource::system());

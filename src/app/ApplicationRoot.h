@@ -20,6 +20,7 @@ class AreaServices;
 class BrowserPaneControl;
 class ContentStores;
 class CrashLog;
+class DesktopServices;
 class DiskState;
 class DismissedInsightsStore;
 class HistoryAnalyzer;
@@ -87,6 +88,9 @@ public:
     OrvPersistence &persistence() const { return m_parts.state.persistence; }
     StoreWriter &storeWriter() const { return m_parts.storeWriter; }
     MCPManager &mcp() const { return m_parts.mcp; }
+    // The desktop's services (the state's too): the application's, or the root's own over
+    // the parts' settings and base folder when the parts bring none.
+    DesktopServices &desktop() const { return *m_parts.state.desktop; }
     // The disk tabs' scan summaries: the state's and the disk kind of tab's.
     DiskState &diskState() const { return *m_parts.state.disk; }
     RollbackStore &rollback() const { return m_parts.rollback; }
@@ -144,10 +148,13 @@ public:
 private:
     ApplicationRoot(std::unique_ptr<OwnStores> own, BrowserPaneControl *browserPanes);
 
-    // The application's own settings, persistence and content stores; first, so they
-    // outlive every member that holds them.
+    // The application's own settings, persistence, content stores and desktop services;
+    // first, so they outlive every member that holds them.
     std::unique_ptr<OwnStores> m_own;
     Parts m_parts;
+    // The desktop's services, unless the parts brought their own; the members below
+    // hold its services.
+    std::unique_ptr<DesktopServices> m_desktop;
     // The content stores, unless the parts brought their own; before everything that
     // reads them.
     std::unique_ptr<ContentStores> m_contents;

@@ -9,12 +9,6 @@
 
 namespace orv {
 
-DockPresenter &DockPresenter::shared()
-{
-    static DockPresenter instance(ConfigStore::shared(), QDBusConnection::sessionBus());
-    return instance;
-}
-
 DockPresenter::DockPresenter(std::function<bool()> badgeEnabled, QDBusConnection bus, QString appUri)
     : m_badgeEnabled(std::move(badgeEnabled)), m_bus(std::move(bus)), m_appUri(std::move(appUri))
 {

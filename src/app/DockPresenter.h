@@ -20,9 +20,6 @@ public:
     static constexpr char kObjectPath[] = "/com/vorda/orvaneterm/LauncherEntry";
     static constexpr char kInterface[] = "com.canonical.Unity.LauncherEntry";
 
-    // Over ConfigStore::shared() and the session bus.
-    static DockPresenter &shared();
-
     // `badgeEnabled` is asked at every update (the "dockAgentBadgeEnabled" setting).
     DockPresenter(std::function<bool()> badgeEnabled, QDBusConnection bus, QString appUri = QString::fromLatin1(kAppUri));
     DockPresenter(ConfigStore &config, QDBusConnection bus);

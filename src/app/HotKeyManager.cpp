@@ -118,25 +118,15 @@ struct HotKeyManager::X11 {
     }
 };
 
-HotKeyManager &HotKeyManager::shared()
-{
-    static HotKeyManager instance;
-    static const bool releasesAtQuit = [] {
-        // The grabs and the display connection go while the event loop still exists.
-        if (auto *app = QCoreApplication::instance())
-            QObject::connect(app, &QCoreApplication::aboutToQuit, &instance, [] {
-                instance.ungrabAll();
-                instance.x.reset();
-            });
-        return true;
-    }();
-    Q_UNUSED(releasesAtQuit);
-    return instance;
-}
-
 HotKeyManager::HotKeyManager(std::optional<QString> displayName, QObject *parent)
     : QObject(parent), m_displayName(std::move(displayName))
 {
+    // The grabs and the display connection go while the event loop still exists.
+    if (auto *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] {
+            ungrabAll();
+            x.reset();
+        });
 }
 
 HotKeyManager::~HotKeyManager()

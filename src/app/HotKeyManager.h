@@ -50,9 +50,6 @@ public:
     // Whether global hot keys can work in this session; the settings show it.
     enum class Availability { available, unavailableOnWayland, unavailableWithoutDisplay };
 
-    // Over $DISPLAY, when the session is X11.
-    static HotKeyManager &shared();
-
     // `displayName`: an X display to use regardless of the session type (tests); none:
     // the session's own display, when the session is X11.
     explicit HotKeyManager(std::optional<QString> displayName = std::nullopt, QObject *parent = nullptr);

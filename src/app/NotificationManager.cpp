@@ -22,12 +22,6 @@ constexpr char kCriticalSound[] = "dialog-error";
 
 } // namespace
 
-NotificationManager &NotificationManager::shared()
-{
-    static NotificationManager instance(QDBusConnection::sessionBus());
-    return instance;
-}
-
 NotificationManager::NotificationManager(QDBusConnection bus, QString service, QObject *parent)
     : QObject(parent), m_bus(std::move(bus)), m_service(std::move(service))
 {

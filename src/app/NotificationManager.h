@@ -43,9 +43,6 @@ public:
         std::function<void(const QString &)> copyToClipboard;
     };
 
-    // Over the session bus.
-    static NotificationManager &shared();
-
     explicit NotificationManager(QDBusConnection bus, QString service = QString::fromLatin1(kService),
                                  QObject *parent = nullptr);
     ~NotificationManager() override;

@@ -4,12 +4,6 @@
 
 namespace orv {
 
-ConfigStore &ConfigStore::shared()
-{
-    static ConfigStore instance(OrvPersistence::shared(), KeychainSecretStore::shared());
-    return instance;
-}
-
 ConfigStore::ConfigStore(OrvPersistence &store, SecretStoring &secrets, QObject *parent)
     : QObject(parent), m_store(store), m_secrets(secrets)
 {

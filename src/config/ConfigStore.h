@@ -22,8 +22,6 @@ namespace orv {
 class ConfigStore : public QObject {
     Q_OBJECT
 public:
-    static ConfigStore &shared();
-
     ConfigStore(OrvPersistence &store, SecretStoring &secrets, QObject *parent = nullptr);
     ~ConfigStore() override;
 

@@ -19,13 +19,6 @@ SecretMigrator legacyMigrator(const OrvPersistence &persistence)
 
 } // namespace
 
-KeychainSecretStore &KeychainSecretStore::shared()
-{
-    // A function-local static: created once, and callers wait for the migration.
-    static KeychainSecretStore instance(OrvPersistence::shared());
-    return instance;
-}
-
 KeychainSecretStore::KeychainSecretStore(const OrvPersistence &persistence)
     : KeychainSecretStore(QString::fromLatin1(kService), legacyMigrator(persistence))
 {

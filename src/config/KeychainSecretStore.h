@@ -13,8 +13,6 @@ class KeychainSecretStore : public SecretStoring {
 public:
     static constexpr char kService[] = "com.vorda.orvoperator";
 
-    static KeychainSecretStore &shared();
-
     // The application's service, after moving in the legacy secrets.dat of
     // `persistence`'s base folder (scrambled with the key its settings name).
     explicit KeychainSecretStore(const OrvPersistence &persistence);

@@ -67,15 +67,6 @@ Result<BookmarkCoding::Resolution> InodeBookmarkCodec::resolveBookmark(const QBy
     return Resolution{QDir::cleanPath(path), !now || now->first != dev || now->second != ino};
 }
 
-OrvAuthorizedLocationStore &OrvAuthorizedLocationStore::shared()
-{
-    static const InodeBookmarkCodec codec;
-    static OrvAuthorizedLocationStore instance(OrvPersistence::shared().baseDirectory() +
-                                                QStringLiteral("/authorized-locations.json"),
-                                            codec, StoreWriter::shared());
-    return instance;
-}
-
 OrvAuthorizedLocationStore::OrvAuthorizedLocationStore(const QString &filePath, const BookmarkCoding &codec,
                                                  StoreWriter &writer, QObject *parent)
     : QObject(parent),

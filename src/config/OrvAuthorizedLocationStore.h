@@ -41,9 +41,7 @@ public:
 class OrvAuthorizedLocationStore : public QObject {
     Q_OBJECT
 public:
-    // authorized-locations.json in OrvPersistence's base folder.
-    static OrvAuthorizedLocationStore &shared();
-
+    // `filePath`: authorized-locations.json in the base folder.
     OrvAuthorizedLocationStore(const QString &filePath, const BookmarkCoding &codec, StoreWriter &writer,
                             QObject *parent = nullptr);
     ~OrvAuthorizedLocationStore() override;

@@ -84,12 +84,6 @@ struct OrvPersistence::Private {
     mutable JsonStore sidebar;
 };
 
-OrvPersistence &OrvPersistence::shared()
-{
-    static OrvPersistence instance(AppPaths::baseDirectory(), StoreWriter::shared());
-    return instance;
-}
-
 OrvPersistence::OrvPersistence(const QString &baseDirectory, StoreWriter &writer)
     : d(std::make_unique<Private>(writer, baseDirectory))
 {

@@ -26,9 +26,6 @@ class StoreWriter;
 
 class OrvPersistence {
 public:
-    // Over AppPaths::baseDirectory(), created on first use.
-    static OrvPersistence &shared();
-
     // Creates the folder (0700) and loads config.json and flags.json from it.
     OrvPersistence(const QString &baseDirectory, StoreWriter &writer);
     ~OrvPersistence();

@@ -11,12 +11,6 @@
 
 namespace orv {
 
-OrvWorkspaceStore &OrvWorkspaceStore::shared()
-{
-    static OrvWorkspaceStore instance(OrvPersistence::shared().baseDirectory(), StoreWriter::shared());
-    return instance;
-}
-
 OrvWorkspaceStore::OrvWorkspaceStore(const QString &directory, StoreWriter &writer, QObject *parent)
     : OrvWorkspaceStore(directory, writer, {}, parent)
 {

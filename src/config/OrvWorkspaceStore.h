@@ -26,11 +26,6 @@ namespace orv {
 class OrvWorkspaceStore : public QObject {
     Q_OBJECT
 public:
-    // Over OrvPersistence::shared().baseDirectory(): the application's content stores
-    // hold this one. Only the file picker's free functions reach it here, until the
-    // picker is handed its stores.
-    static OrvWorkspaceStore &shared();
-
     // Creates `directory` when it is missing and loads orv-workspaces.json from it.
     OrvWorkspaceStore(const QString &directory, StoreWriter &writer, QObject *parent = nullptr);
     // `clock` stamps the changes; the system's UTC time when empty.

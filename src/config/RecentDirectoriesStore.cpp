@@ -38,13 +38,6 @@ std::expected<QList<RecentDirectory>, QString> decodeRecents(const QJsonDocument
 }
 } // namespace
 
-RecentDirectoriesStore &RecentDirectoriesStore::shared()
-{
-    static RecentDirectoriesStore instance(OrvPersistence::shared().baseDirectory(), SharedDefaults::shared(),
-                                           StoreWriter::shared());
-    return instance;
-}
-
 RecentDirectoriesStore::RecentDirectoriesStore(const QString &directory, SharedDefaults &sharedDefaults,
                                                StoreWriter &writer, QObject *parent)
     : QObject(parent),

@@ -24,11 +24,6 @@ class RecentDirectoriesStore : public QObject {
 public:
     static constexpr qsizetype kMaxItems = 20;
 
-    // Over OrvPersistence::shared().baseDirectory() and SharedDefaults::shared(): the
-    // application's content stores hold this one. Only the file picker's free functions
-    // reach it here, until the picker is handed its stores.
-    static RecentDirectoriesStore &shared();
-
     // Creates `directory` when it is missing and loads recent_directories.json from it.
     RecentDirectoriesStore(const QString &directory, SharedDefaults &sharedDefaults, StoreWriter &writer,
                            QObject *parent = nullptr);

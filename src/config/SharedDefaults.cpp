@@ -64,12 +64,6 @@ struct SharedDefaults::Private {
     }
 };
 
-SharedDefaults &SharedDefaults::shared()
-{
-    static SharedDefaults instance(AppPaths::groupContainerDirectory(), StoreWriter::shared());
-    return instance;
-}
-
 SharedDefaults::SharedDefaults(const QString &directory, StoreWriter &writer)
     : d(std::make_unique<Private>(writer, directory))
 {

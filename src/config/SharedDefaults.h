@@ -21,9 +21,6 @@ class StoreWriter;
 
 class SharedDefaults {
 public:
-    // Over AppPaths::groupContainerDirectory().
-    static SharedDefaults &shared();
-
     // The folder is created (0700) at the first write when it is missing.
     SharedDefaults(const QString &directory, StoreWriter &writer);
     ~SharedDefaults();

@@ -147,12 +147,6 @@ void StoreWriter::Private::report(const QString &path, const Error &error)
         q, [q = q, error] { Q_EMIT q->writeFailed(error); }, Qt::QueuedConnection);
 }
 
-StoreWriter &StoreWriter::shared()
-{
-    static StoreWriter instance;
-    return instance;
-}
-
 StoreWriter::StoreWriter(QObject *parent) : QObject(parent), d(std::make_unique<Private>())
 {
     d->q = this;

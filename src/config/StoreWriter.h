@@ -30,8 +30,6 @@ namespace orv {
 class StoreWriter : public QObject {
     Q_OBJECT
 public:
-    static StoreWriter &shared();
-
     explicit StoreWriter(QObject *parent = nullptr);
     // Flushes.
     ~StoreWriter() override;

@@ -119,12 +119,6 @@ QList<DefaultAppRegistrar::Entry> readEntries(const QList<DefaultAppRegistrar::E
 
 } // namespace
 
-DefaultAppRegistrar &DefaultAppRegistrar::shared()
-{
-    static DefaultAppRegistrar *instance = new DefaultAppRegistrar();
-    return *instance;
-}
-
 DefaultAppRegistrar::DefaultAppRegistrar() : DefaultAppRegistrar(Environment{}) {}
 
 DefaultAppRegistrar::DefaultAppRegistrar(Environment environment, QObject *parent)

@@ -41,7 +41,6 @@ public:
         QString xdgMime;            // empty: xdg-mime on PATH
     };
 
-    static DefaultAppRegistrar &shared();
     // Start the first read at once; the first over this desktop's own folders and programs.
     DefaultAppRegistrar();
     explicit DefaultAppRegistrar(Environment environment, QObject *parent = nullptr);

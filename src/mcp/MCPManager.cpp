@@ -32,21 +32,6 @@ QString MCPManager::ServerStatus::displayText() const
     return {};
 }
 
-namespace {
-MCPManager *g_shared = nullptr;
-}
-
-MCPManager &MCPManager::shared()
-{
-    if (!g_shared) {
-        g_shared = new MCPManager(ConfigStore::shared().secrets());
-        // Ends with the application object, so the servers are stopped while Qt still runs.
-        if (QCoreApplication *app = QCoreApplication::instance())
-            g_shared->setParent(app);
-    }
-    return *g_shared;
-}
-
 MCPManager::MCPManager(SecretStoring &secrets, MCPClient::Options options, QObject *parent)
     : QObject(parent), m_secrets(secrets), m_options(std::move(options))
 {
@@ -57,8 +42,6 @@ MCPManager::~MCPManager()
     m_destroying = true;
     ++m_generation;
     stopClients();
-    if (g_shared == this)
-        g_shared = nullptr;
 }
 
 void MCPManager::startServers(const QList<MCPServerConfig> &servers)

@@ -43,10 +43,6 @@ public:
         QString displayText() const;
     };
 
-    // Over the application's secret store; created on first use, ended with the
-    // application object (its servers are stopped then).
-    static MCPManager &shared();
-
     // `secrets` resolves env values kept in the secret store; it must outlive the manager.
     explicit MCPManager(SecretStoring &secrets, MCPClient::Options options = MCPClient::Options::defaults(),
                         QObject *parent = nullptr);

@@ -125,12 +125,6 @@ struct AtSpiReader::Private {
     }
 };
 
-AtSpiReader &AtSpiReader::shared()
-{
-    static AtSpiReader reader;
-    return reader;
-}
-
 AtSpiReader::AtSpiReader() : d(std::make_unique<Private>()) {}
 AtSpiReader::~AtSpiReader() = default;
 

@@ -70,12 +70,6 @@ struct PathProbe::Gather {
     }
 };
 
-PathProbe &PathProbe::shared()
-{
-    static PathProbe instance;
-    return instance;
-}
-
 PathProbe::PathProbe(QObject *parent) : PathProbe(Examiner(), parent) {}
 
 PathProbe::PathProbe(Examiner examiner, QObject *parent)

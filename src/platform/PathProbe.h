@@ -41,8 +41,6 @@ public:
     using FactsByPath = QHash<QString, Facts>;
     using FactsHandler = std::function<void(const FactsByPath &facts)>;
 
-    static PathProbe &shared();
-
     explicit PathProbe(QObject *parent = nullptr);
     explicit PathProbe(Examiner examiner, QObject *parent = nullptr);
     ~PathProbe() override;

@@ -210,8 +210,9 @@ quint64 FrontmostAppTracker::clipboardChanges() const
 // ---- SelectionCapture -------------------------------------------------------------
 
 struct SelectionCapture::Private {
-    explicit Private(FrontmostAppTracker &tracker) : tracker(tracker) {}
+    Private(FrontmostAppTracker &tracker, AtSpiReader &accessibility) : tracker(tracker), accessibility(accessibility) {}
     FrontmostAppTracker &tracker;
+    AtSpiReader &accessibility;
     Services services;
     std::mutex lock;
     // The focused element of the last capture, for the write-back into the same field.
@@ -219,8 +220,8 @@ struct SelectionCapture::Private {
     qint64 elementPid = 0;
 };
 
-SelectionCapture::SelectionCapture(FrontmostAppTracker &tracker, Services services)
-    : d(std::make_unique<Private>(tracker))
+SelectionCapture::SelectionCapture(FrontmostAppTracker &tracker, AtSpiReader &accessibility, Services services)
+    : d(std::make_unique<Private>(tracker, accessibility))
 {
     d->services = std::move(services);
 }
@@ -374,7 +375,7 @@ QuickAssistCapture SelectionCapture::capture(int contextBudget)
         return copied;
     };
 
-    AtSpiReader &reader = AtSpiReader::shared();
+    AtSpiReader &reader = d->accessibility;
     const bool trusted = AtSpiReader::isEnabled();
     const std::optional<AtSpiReader::Element> app = trusted ? reader.application(source->processID) : std::nullopt;
     const std::optional<AtSpiReader::Element> focused = app ? reader.focusedElement(*app) : std::nullopt;
@@ -507,7 +508,7 @@ bool SelectionCapture::paste(const QString &text, const std::optional<QuickAssis
     };
     const bool terminal = isTerminalSource(source, QString());
     bool written = false;
-    AtSpiReader &reader = AtSpiReader::shared();
+    AtSpiReader &reader = d->accessibility;
     if (element && !terminal) {
         if (const auto range = reader.selectedRange(*element))
             written = reader.replaceText(*element, *range, text);

@@ -52,6 +52,8 @@ private:
     std::shared_ptr<Private> d;
 };
 
+class AtSpiReader;
+
 class SelectionCapture {
 public:
     struct Services {
@@ -65,8 +67,9 @@ public:
         std::function<std::optional<QString>()> ownSelection;
     };
 
-    // `tracker` tells the window the user came from and when the clipboard changed.
-    SelectionCapture(FrontmostAppTracker &tracker, Services services);
+    // `tracker` tells the window the user came from and when the clipboard changed;
+    // `accessibility` reads and writes the focused field of other programs.
+    SelectionCapture(FrontmostAppTracker &tracker, AtSpiReader &accessibility, Services services);
     ~SelectionCapture();
     void setServices(Services services);
 

@@ -133,12 +133,6 @@ CommandCompletionEngine::Environment CommandCompletionEngine::processEnvironment
     return environment;
 }
 
-CommandCompletionEngine &CommandCompletionEngine::shared()
-{
-    static CommandCompletionEngine engine;
-    return engine;
-}
-
 CommandCompletionEngine::CommandCompletionEngine(Environment environment) : d(std::make_unique<Private>())
 {
     if (!environment.searchPath)

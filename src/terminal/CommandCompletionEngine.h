@@ -42,8 +42,6 @@ public:
 
     static constexpr std::chrono::seconds kExecutableCacheLifetime{120};
 
-    static CommandCompletionEngine &shared();
-
     explicit CommandCompletionEngine(Environment environment = processEnvironment());
     ~CommandCompletionEngine();
     CommandCompletionEngine(const CommandCompletionEngine &) = delete;

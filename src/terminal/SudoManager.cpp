@@ -15,12 +15,6 @@ const QString &secretKey()
 
 SudoManager::SudoManager(SecretStoring &secrets) : m_secrets(secrets) {}
 
-SudoManager &SudoManager::shared()
-{
-    static SudoManager instance(KeychainSecretStore::shared());
-    return instance;
-}
-
 std::optional<QString> SudoManager::savedPassword() const
 {
     {

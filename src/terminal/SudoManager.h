@@ -27,9 +27,6 @@ public:
     SudoManager(const SudoManager &) = delete;
     SudoManager &operator=(const SudoManager &) = delete;
 
-    // Over the desktop keyring.
-    static SudoManager &shared();
-
     // The session password when set, otherwise the stored one; nothing when neither
     // exists or the store cannot be read. Reads the store each time.
     std::optional<QString> savedPassword() const;

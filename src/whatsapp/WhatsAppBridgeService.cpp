@@ -238,14 +238,14 @@ struct WhatsAppBridgeService::Private {
     QString token;
 };
 
-WhatsAppBridgeService::Config WhatsAppBridgeService::applicationConfig()
+WhatsAppBridgeService::Config WhatsAppBridgeService::applicationConfig(const WhatsAppInstaller &installer)
 {
     Config c;
     c.dataDir = WhatsAppPaths::dataDir();
     c.runtimeDir = WhatsAppPaths::runtimeDir();
     // The Node.js the installer validated; before any check, the same lookup.
-    c.nodePath = [] {
-        if (std::optional<QString> node = WhatsAppInstaller::shared().nodePath())
+    c.nodePath = [&installer] {
+        if (std::optional<QString> node = installer.nodePath())
             return node;
         return WhatsAppNode::locate(WhatsAppNode::defaultCandidates(), qEnvironmentVariable("PATH"));
     };

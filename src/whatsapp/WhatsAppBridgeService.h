@@ -22,6 +22,8 @@
 
 namespace orv {
 
+class WhatsAppInstaller;
+
 class WhatsAppBridgeService : public QObject {
     Q_OBJECT
 public:
@@ -33,8 +35,9 @@ public:
         std::chrono::milliseconds readyTimeout{15000};
         std::chrono::milliseconds commandTimeout{30000};
     };
-    // The application's: WhatsAppPaths and the installer's Node.js.
-    static Config applicationConfig();
+    // The application's: WhatsAppPaths and the installer's Node.js (`installer` outlives
+    // the service).
+    static Config applicationConfig(const WhatsAppInstaller &installer);
 
     explicit WhatsAppBridgeService(Config config, QObject *parent = nullptr);
     ~WhatsAppBridgeService() override;

@@ -17,11 +17,16 @@ constexpr qsizetype kContextLimit = 8000;
 
 } // namespace
 
+QString formatForPrompt(const WhatsAppStore *store, int maxMessages)
+{
+    return store ? formatForPrompt(*store, maxMessages) : u"[WhatsApp] Nenhuma conta conectada."_s;
+}
+
 QString formatForPrompt(const WhatsAppStore &store, int maxMessages)
 {
     const std::optional<QString> sessionId = store.activeSessionId();
     if (!sessionId)
-        return u"[WhatsApp] Nenhuma conta conectada."_s;
+        return formatForPrompt(nullptr, maxMessages);
     QString account = *sessionId;
     for (const WASession &s : store.sessions()) {
         if (s.id == *sessionId) {

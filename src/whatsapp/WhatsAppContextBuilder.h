@@ -12,6 +12,8 @@ namespace WhatsAppContextBuilder {
 inline constexpr int kPromptMessages = 30;
 
 QString formatForPrompt(const WhatsAppStore &store, int maxMessages = kPromptMessages);
+// None: read as a store with no account connected.
+QString formatForPrompt(const WhatsAppStore *store, int maxMessages = kPromptMessages);
 
 } // namespace WhatsAppContextBuilder
 

@@ -405,10 +405,10 @@ bool WhatsAppInstaller::Stage::isBusy() const
         || kind == Kind::building;
 }
 
-WhatsAppInstaller::Config WhatsAppInstaller::applicationConfig()
+WhatsAppInstaller::Config WhatsAppInstaller::applicationConfig(ConfigStore &config)
 {
     Config c;
-    c.config = &ConfigStore::shared();
+    c.config = &config;
     c.dataDir = WhatsAppPaths::dataDir();
     c.runtimeDir = WhatsAppPaths::runtimeDir();
     c.nodeCandidates = WhatsAppNode::defaultCandidates();
@@ -423,12 +423,6 @@ WhatsAppInstaller::Config WhatsAppInstaller::applicationConfig()
             break;
     }
     return c;
-}
-
-WhatsAppInstaller &WhatsAppInstaller::shared()
-{
-    static WhatsAppInstaller *instance = new WhatsAppInstaller(applicationConfig());
-    return *instance;
 }
 
 WhatsAppInstaller::WhatsAppInstaller(Config config, QObject *parent) : QObject(parent), d(std::make_unique<Private>())

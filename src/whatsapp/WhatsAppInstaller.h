@@ -46,9 +46,8 @@ public:
         std::chrono::milliseconds commandTimeout{std::chrono::minutes(15)};
     };
     // The application's: the resource folder "whatsapp-bridge" beside the executable, or
-    // a backend/whatsapp of a build tree.
-    static Config applicationConfig();
-    static WhatsAppInstaller &shared();
+    // a backend/whatsapp of a build tree; over the application's settings.
+    static Config applicationConfig(ConfigStore &config);
 
     static constexpr const char *kBridgeVersion = "0.1.0";
 

@@ -25,13 +25,6 @@ struct WhatsAppStore::Private {
     std::optional<QString> activeChatId;
 };
 
-WhatsAppStore &WhatsAppStore::shared()
-{
-    static WhatsAppStore *instance = new WhatsAppStore(
-        std::make_unique<WhatsAppBridgeService>(WhatsAppBridgeService::applicationConfig()), WhatsAppInstaller::shared());
-    return *instance;
-}
-
 WhatsAppStore::WhatsAppStore(std::unique_ptr<WhatsAppBridgeService> bridge, WhatsAppInstaller &installer,
                              QObject *parent)
     : QObject(parent), d(std::make_unique<Private>())

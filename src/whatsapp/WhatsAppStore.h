@@ -23,7 +23,6 @@ class WhatsAppInstaller;
 class WhatsAppStore : public QObject {
     Q_OBJECT
 public:
-    static WhatsAppStore &shared();
 
     static constexpr int kChatLimit = 200;
     static constexpr int kMessageLimit = 100;

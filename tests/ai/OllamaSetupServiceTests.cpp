@@ -202,10 +202,11 @@ TEST_F(OllamaSetupTest, InstallerRunsOnlyOverHttpsWithADigestAndNeverForARemoteS
     bool asked = false;
     {
         auto svc = service();
-        svc->setSudoPrompt([&](auto answer) {
-            asked = true;
-            answer(std::nullopt);
-        });
+        QObject::connect(svc.get(), &OllamaSetupService::sudoPasswordNeeded,
+                         [&](const OllamaSetupService::SudoAnswer &answer) {
+                             asked = true;
+                             answer(std::nullopt);
+                         });
         svc->installOllama();
         waitFor(*svc, [&] { return settled(*svc); });
         EXPECT_EQ(svc->step().kind, Kind::error);

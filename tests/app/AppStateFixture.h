@@ -21,6 +21,7 @@
 #include "platform/PathProbe.h"
 #include "support/InMemorySecretStore.h"
 #include "support/QtPrinters.h"
+#include "support/ScriptedFilePicker.h"
 #include "terminal/TerminalSessionManager.h"
 #include "ui/shell/ApplicationTabKinds.h"
 #include "utils/SessionLogger.h"
@@ -100,6 +101,7 @@ public:
         services.probePatience = probePatience;
         services.tabKinds = tabKinds.kinds;
         services.disk = &disk;
+        services.filePicker = &filePicker;
         return std::make_unique<AppState>(services);
     }
 
@@ -190,6 +192,8 @@ public:
     std::chrono::milliseconds probePatience = AppState::kProbePatience;
     // The disk tabs' scan summaries, shared by the state and the kinds as at start-up.
     DiskState disk;
+    // What the views' file picker answers; nothing chosen unless a test says.
+    ScriptedFilePicker filePicker;
     // As the application registers them at start-up.
     ApplicationTabKinds tabKinds = makeApplicationTabKinds({nullptr, nullptr, &disk});
 };

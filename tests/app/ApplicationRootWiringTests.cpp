@@ -10,6 +10,8 @@
 #include "app/AgentSessions.h"
 #include "app/ApplicationRoot.h"
 #include "app/AreaServices.h"
+#include "app/DesktopServices.h"
+#include "config/OrvAuthorizedLocationStore.h"
 #include "media/FileAnalysisJobController.h"
 #include "app/EditorState.h"
 #include "app/GitState.h"
@@ -155,6 +157,15 @@ TEST_F(ComposedRoot, TheStateGetsTheRootsAreaServices)
 {
     EXPECT_EQ(&app->areas(), &composition->areas());
     EXPECT_EQ(&app->areas().memories(), &memory);
+    // One set of desktop services: the runs' sudo and MCP servers are the views', and
+    // the folders the user authorises are kept in the root's base folder.
+    EXPECT_EQ(&app->desktop(), &composition->desktop());
+    EXPECT_EQ(&app->desktop().mcp(), &mcp);
+    EXPECT_EQ(&app->desktop().sudo(), &sudo);
+    const QString granted = folder(u"granted"_s);
+    ASSERT_TRUE(app->desktop().authorizedLocations().authorize(granted, QDateTime::currentDateTimeUtc()).has_value());
+    writer.flush();
+    EXPECT_TRUE(QFileInfo::exists(base + u"/authorized-locations.json"_s));
 
     composition->wireFileAnalysis(*app);
     const QString analysed = root.filePath(u"relatorio.md"_s);

@@ -244,7 +244,8 @@ TEST_F(GtkPeer, ReadsAndWritesTheFieldThroughTheAccessibilityBus)
     ASSERT_TRUE(QTest::qWaitFor([] { return AtSpiReader::setEnabled(true); }, 20000));
     QStringList copied;
     FrontmostAppTracker tracker;
-    SelectionCapture capture(tracker, SelectionCapture::Services{[&](const QString &t) { copied.append(t); }, {}, {}, {}});
+    AtSpiReader accessibility;
+    SelectionCapture capture(tracker, accessibility, SelectionCapture::Services{[&](const QString &t) { copied.append(t); }, {}, {}, {}});
     // The window's facts can lag behind its mapping on a busy machine: ask again briefly.
     markActive(displayName(), window);
     QuickAssistCapture c;
@@ -312,7 +313,8 @@ protected:
     QuickAssistMetricsStore metrics{tmp.path(), writer, [] { return false; }};
     QStringList copied;
     FrontmostAppTracker tracker;
-    SelectionCapture capture{tracker, SelectionCapture::Services{[this](const QString &t) { copied.append(t); }, {}, {}, {}}};
+    AtSpiReader accessibility;
+    SelectionCapture capture{tracker, accessibility, SelectionCapture::Services{[this](const QString &t) { copied.append(t); }, {}, {}, {}}};
     std::unique_ptr<QuickAssistService> service;
 };
 
@@ -481,7 +483,8 @@ TEST_P(OwnWindowInFront, NoKeyIsPostedIntoItAndAClosedWindowIsNoSource)
     markActive(displayName(), own.id());
     own.focus();
     FrontmostAppTracker tracker;
-    SelectionCapture capture(tracker, SelectionCapture::Services{
+    AtSpiReader accessibility;
+    SelectionCapture capture(tracker, accessibility, SelectionCapture::Services{
         [](const QString &) {}, {}, [remembered] { return remembered; }, [] { return std::optional<QString>(); }});
 
     QuickAssistCapture c;
@@ -509,7 +512,8 @@ TEST_F(GtkPeer, WhatIsSelectedInTheOwnWindowIsCapturedWithThisApplicationAsSourc
     OwnWindow own(displayName());
     markActive(displayName(), own.id());
     FrontmostAppTracker tracker;
-    SelectionCapture capture(tracker, SelectionCapture::Services{
+    AtSpiReader accessibility;
+    SelectionCapture capture(tracker, accessibility, SelectionCapture::Services{
         [](const QString &) {}, {}, [] { return quint32(0); }, [] { return std::optional<QString>(QStringLiteral("make test")); }});
     const QuickAssistCapture c = capture.capture(6000);
     EXPECT_EQ(c.text, QStringLiteral("make test"));

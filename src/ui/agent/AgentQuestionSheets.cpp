@@ -2,6 +2,7 @@
 
 #include "app/AgentSessions.h"
 #include "app/AppState.h"
+#include "app/DesktopServices.h"
 #include "ui/agent/ToolInstallPromptView.h"
 #include "ui/terminal/SudoPromptView.h"
 
@@ -13,7 +14,7 @@
 namespace orv {
 
 AgentQuestionSheets::AgentQuestionSheets(AppState &state, QWidget &host, SudoManager *sudo)
-    : QObject(&host), m_state(state), m_host(host), m_sudoManager(sudo ? *sudo : SudoManager::shared())
+    : QObject(&host), m_state(state), m_host(host), m_sudoManager(sudo ? *sudo : state.desktop().sudo())
 {
     AgentSessions &agents = m_state.agents();
     // Queued: the question opens inside the session's own signal, and a sheet's answer

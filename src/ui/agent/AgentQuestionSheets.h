@@ -19,8 +19,8 @@ class SudoPromptView;
 class AgentQuestionSheets : public QObject {
     Q_OBJECT
 public:
-    // `sudo`: the manager whose saved password the sheet offers to forget; the shared one
-    // when none is given.
+    // `sudo`: the manager whose saved password the sheet offers to forget; the state's
+    // desktop services' when none is given.
     AgentQuestionSheets(AppState &state, QWidget &host, SudoManager *sudo = nullptr);
 
     // Opens or closes the sheets to match the active tab's question.

@@ -27,7 +27,7 @@ void registerAgentSettingsPages(SettingsPageRegistry &pages)
         const AreaServices &areas = c.state.areas();
         const PersonalizationServices personal = areas.personalization();
         return new PersonalizationSettingsView(c.config, areas.cockpitProfile(), personal.insights,
-                                               personal.systemProfile, c.parent);
+                                               personal.systemProfile, &c.state.filePicker(), c.parent);
     }));
     pages.add(SettingsPage::declared(SettingsPane::learnedContext, [](const SettingsPageContext &c) -> QWidget * {
         AppState *s = &c.state;
@@ -48,7 +48,7 @@ void registerAgentSettingsPages(SettingsPageRegistry &pages)
             c.state.contents().routines(), [runs](const Routine &routine) { runs->startRoutine(routine); }, c.parent);
     }));
     pages.add(SettingsPage::declared(SettingsPane::autonomy, [](const SettingsPageContext &c) -> QWidget * {
-        return new AutonomySettingsView(c.config, c.parent);
+        return new AutonomySettingsView(c.config, &c.state.filePicker(), c.parent);
     }));
 }
 

@@ -4,7 +4,7 @@
 #include "ui/base/ElidedLabel.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/base/SymbolIcons.h"
-#include "ui/picker/OrvFilePicker.h"
+#include "files/FilePicking.h"
 #include "ui/settings/SettingsSection.h"
 
 #include <QAbstractItemView>
@@ -41,8 +41,11 @@ QLabel *autonomyText(const QString &text, QWidget *parent)
 
 } // namespace
 
-AutonomySettingsView::AutonomySettingsView(ConfigStore &config, QWidget *parent)
-    : QWidget(parent), m_logic(config), m_picker(&AutonomySettingsView::pickFolders)
+AutonomySettingsView::AutonomySettingsView(ConfigStore &config, FilePicking *files, QWidget *parent)
+    : QWidget(parent), m_logic(config),
+      m_picker([files](const AutonomySettingsLogic::PickerRequest &request, QWidget *owner) {
+          return files ? pickFolders(*files, request, owner) : QStringList();
+      })
 {
     using Logic = AutonomySettingsLogic;
     auto *outer = new QVBoxLayout(this);
@@ -168,10 +171,11 @@ void AutonomySettingsView::rebuildFolders()
     m_removeAll->setVisible(m_logic.showsRemoveAll());
 }
 
-QStringList AutonomySettingsView::pickFolders(const AutonomySettingsLogic::PickerRequest &request, QWidget *parent)
+QStringList AutonomySettingsView::pickFolders(FilePicking &files, const AutonomySettingsLogic::PickerRequest &request,
+                                              QWidget *parent)
 {
     using Purpose = OrvFilePickerRequest::Purpose;
-    return OrvFilePicker::run(OrvFilePickerRequest{.purpose = request.directories ? Purpose::openDirectories : Purpose::openFiles,
+    return files.run(OrvFilePickerRequest{.purpose = request.directories ? Purpose::openDirectories : Purpose::openFiles,
                                              .title = request.title,
                                              .message = request.message,
                                              .prompt = request.prompt,

@@ -18,6 +18,8 @@ namespace orv {
 class ConfigStore;
 class SettingsSection;
 
+class FilePicking;
+
 class AutonomySettingsView : public QWidget {
     Q_OBJECT
 public:
@@ -25,13 +27,16 @@ public:
     // user cancels.
     using FolderPicker = std::function<QStringList(const AutonomySettingsLogic::PickerRequest &, QWidget *parent)>;
 
-    explicit AutonomySettingsView(ConfigStore &config, QWidget *parent = nullptr);
+    // `files`: the application's picker behind the default folder picker; none: no folder
+    // is chosen until a picker is set.
+    explicit AutonomySettingsView(ConfigStore &config, FilePicking *files = nullptr, QWidget *parent = nullptr);
     ~AutonomySettingsView() override;
 
     // Tests and a later application picker replace the default dialog.
     void setFolderPicker(FolderPicker picker);
-    // The default picker: a folder dialog of Qt's own, several folders at once.
-    static QStringList pickFolders(const AutonomySettingsLogic::PickerRequest &request, QWidget *parent);
+    // The default picker: the application's picker, several folders at once.
+    static QStringList pickFolders(FilePicking &files, const AutonomySettingsLogic::PickerRequest &request,
+                                   QWidget *parent);
 
     const AutonomySettingsLogic &logic() const { return m_logic; }
 

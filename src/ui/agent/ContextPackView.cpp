@@ -15,7 +15,7 @@
 #include "ui/base/ElidedLabel.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/base/SymbolIcons.h"
-#include "ui/picker/OrvFilePicker.h"
+#include "files/FilePicking.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -213,7 +213,7 @@ void ContextPackView::pickFiles()
     const QString start = directory();
     const QStringList paths = m_services.pickFiles
                                   ? m_services.pickFiles(this, start)
-                                  : OrvFilePicker::run(OrvFilePickerRequest{.purpose = OrvFilePickerRequest::Purpose::openFiles,
+                                  : m_services.state.filePicker().run(OrvFilePickerRequest{.purpose = OrvFilePickerRequest::Purpose::openFiles,
                                                                       .title = u"Arquivos para o contexto"_s,
                                                                       .message = std::nullopt,
                                                                       .prompt = u"Adicionar"_s,
@@ -287,7 +287,7 @@ void ContextPackView::save()
     const QString start = directory();
     const QString path = m_services.pickSaveFile
                              ? m_services.pickSaveFile(this, start, u"contexto.md"_s)
-                             : OrvFilePicker::runForOne(OrvFilePickerRequest{.purpose = OrvFilePickerRequest::Purpose::saveFile,
+                             : m_services.state.filePicker().runForOne(OrvFilePickerRequest{.purpose = OrvFilePickerRequest::Purpose::saveFile,
                                                                        .title = u"Salvar pacote de contexto"_s,
                                                                        .message = std::nullopt,
                                                                        .prompt = u"Salvar"_s,

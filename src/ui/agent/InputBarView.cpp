@@ -29,7 +29,7 @@
 #include "ui/base/PaintBands.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/base/SymbolIcons.h"
-#include "ui/picker/OrvFilePicker.h"
+#include "files/FilePicking.h"
 #include "ui/terminal/CommandCompletionBar.h"
 
 #include <QApplication>
@@ -1099,7 +1099,7 @@ void InputBarView::openFilePicker(bool fromPopup)
     if (m_services.pickFiles) {
         paths = m_services.pickFiles(this, start);
     } else {
-        paths = OrvFilePicker::run(OrvFilePickerRequest{.purpose = OrvFilePickerRequest::Purpose::openFiles,
+        paths = m_services.state.filePicker().run(OrvFilePickerRequest{.purpose = OrvFilePickerRequest::Purpose::openFiles,
                                                   .title = u"Anexar arquivos"_s,
                                                   .message = u"Documentos, código e imagens"_s,
                                                   .prompt = u"Anexar"_s,

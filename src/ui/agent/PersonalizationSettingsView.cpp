@@ -8,7 +8,7 @@
 #include "ui/base/SymbolIcons.h"
 #include "ui/base/LayoutTools.h"
 #include "ui/base/OrvTheme.h"
-#include "ui/picker/OrvFilePicker.h"
+#include "files/FilePicking.h"
 #include "ui/settings/FlowLayout.h"
 #include "ui/agent/PersonalizationLogic.h"
 #include "ui/settings/SettingsStyle.h"
@@ -85,8 +85,10 @@ QString kindSymbol(HistoryInsight::Kind k)
 
 PersonalizationSettingsView::PersonalizationSettingsView(ConfigStore &config, CockpitProfileStore &profile,
                                                          HistoryInsightsSource *insights,
-                                                         SystemProfileSource *systemProfile, QWidget *parent)
-    : QWidget(parent), m_config(config), m_profile(profile), m_insights(insights), m_systemProfile(systemProfile)
+                                                         SystemProfileSource *systemProfile, FilePicking *picker,
+                                                         QWidget *parent)
+    : QWidget(parent), m_config(config), m_profile(profile), m_insights(insights), m_systemProfile(systemProfile),
+      m_picker(picker)
 {
     m_writer = new DebouncedConfigWriter(config, QString::fromLatin1(Settings::customInstructions.key), 400, this);
     auto *outer = new QVBoxLayout(this);
@@ -182,7 +184,9 @@ QWidget *PersonalizationSettingsView::profileSection()
     row->setSpacing(8);
     auto *import = SettingsStyle::smallButton(QStringLiteral("Importar bootstrap…"), {}, card);
     connect(import, &QPushButton::clicked, this, [this] {
-        const std::optional<QString> path = OrvFilePicker::runForOne(
+        if (!m_picker)
+            return;
+        const std::optional<QString> path = m_picker->runForOne(
             OrvFilePickerRequest{.purpose = OrvFilePickerRequest::Purpose::openFiles,
                               .title = QStringLiteral("Importar perfil do cockpit"),
                               .message = std::nullopt,

@@ -20,15 +20,18 @@ namespace orv {
 class CockpitProfileStore;
 class ConfigStore;
 class DebouncedConfigWriter;
+class FilePicking;
 class HistoryInsightsSource;
 class SystemProfileSource;
 
 class PersonalizationSettingsView : public QWidget {
     Q_OBJECT
 public:
-    // The two sources may be null while their services are not available.
+    // The two sources may be null while their services are not available; without a
+    // picker the profile import asks for no file.
     PersonalizationSettingsView(ConfigStore &config, CockpitProfileStore &profile, HistoryInsightsSource *insights,
-                                SystemProfileSource *systemProfile, QWidget *parent = nullptr);
+                                SystemProfileSource *systemProfile, FilePicking *picker = nullptr,
+                                QWidget *parent = nullptr);
     ~PersonalizationSettingsView() override;
 
     // Copies the settings into the controls without writing anything back.
@@ -63,6 +66,7 @@ private:
     CockpitProfileStore &m_profile;
     HistoryInsightsSource *m_insights;
     SystemProfileSource *m_systemProfile;
+    FilePicking *m_picker;
     DebouncedConfigWriter *m_writer = nullptr;
     bool m_loading = false;
 

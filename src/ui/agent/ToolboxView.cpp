@@ -8,7 +8,7 @@
 #include "tools/ClipboardHistoryStore.h"
 #include "ui/base/MarkdownContentView.h"
 #include "ui/base/OrvTheme.h"
-#include "ui/picker/OrvFilePicker.h"
+#include "files/FilePicking.h"
 
 #include <QButtonGroup>
 #include <QClipboard>
@@ -279,7 +279,7 @@ ToolboxView::ToolboxView(AppState &appState, std::function<void()> onClose, QWid
         layout->setContentsMargins(0, 0, 0, 0);
         auto *row = new QHBoxLayout;
         row->addWidget(button(QStringLiteral("Escolher arquivo…"), section, [this] {
-            const std::optional<QString> file = OrvFilePicker::runForOne(
+            const std::optional<QString> file = d->state.filePicker().runForOne(
                 OrvFilePickerRequest{.purpose = OrvFilePickerRequest::Purpose::openFiles,
                                   .title = QStringLiteral("Escolher arquivo para impressão digital"),
                                   .message = std::nullopt,

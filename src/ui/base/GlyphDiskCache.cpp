@@ -40,10 +40,20 @@ QString keyOf(const QString &file, int pixels)
 
 GlyphDiskCache &GlyphDiskCache::shared()
 {
-    // Never destroyed: glyphs may be drawn until the application object goes.
-    static auto *cache = new GlyphDiskCache(
-        QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/glyphs.bin"),
-        &StoreWriter::shared(), true);
+    // Never destroyed: glyphs may be drawn until the application object goes. The free
+    // icon functions draw through it from anywhere, so it is the process's one and writes
+    // through a writer of its own, on the application's thread where its saves run and
+    // emptied when the application quits.
+    static auto *cache = [] {
+        auto *writer = new StoreWriter;
+        if (QCoreApplication *app = QCoreApplication::instance()) {
+            writer->moveToThread(app->thread());
+            QObject::connect(app, &QCoreApplication::aboutToQuit, writer, &StoreWriter::flush);
+        }
+        return new GlyphDiskCache(
+            QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/glyphs.bin"), writer,
+            true);
+    }();
     return *cache;
 }
 

@@ -18,8 +18,9 @@ class StoreWriter;
 
 class GlyphDiskCache {
 public:
-    // Its file in the application's cache folder; saved by the shared store writer a few
-    // seconds after a glyph was added.
+    // The process's one, which the free icon functions draw through: its file in the
+    // application's cache folder, saved by a writer of its own a few seconds after a glyph
+    // was added.
     static GlyphDiskCache &shared();
 
     // `writer` null: save() does nothing. With `saveSoon`, a glyph added queues save() on

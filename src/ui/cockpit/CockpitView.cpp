@@ -14,7 +14,7 @@
 #include "ui/cockpit/CockpitTexts.h"
 #include "ui/cockpit/CrossRepoSearchView.h"
 #include "ui/git/GitWidgets.h"
-#include "ui/picker/OrvFilePicker.h"
+#include "files/FilePicking.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -657,13 +657,15 @@ void CockpitView::syncAddSheet()
 
 void CockpitView::pickDirectoryAndAdd()
 {
+    if (!m_appState)
+        return;
     OrvFilePickerRequest request;
     request.purpose = OrvFilePickerRequest::Purpose::openDirectories;
     request.title = localized("picker.context.repositories.title");
     request.prompt = localized("picker.action.add");
     request.allowsMultipleSelection = true;
     request.canCreateDirectories = true;
-    const auto chosen = OrvFilePicker::run(request, this);
+    const auto chosen = m_appState->filePicker().run(request, this);
     if (!chosen || chosen->isEmpty())
         return;
     for (const QString &path : *chosen) {

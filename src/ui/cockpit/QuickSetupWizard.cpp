@@ -10,7 +10,7 @@
 #include "ui/base/SymbolIcons.h"
 #include "ui/cockpit/QuickSetupWizardModel.h"
 #include "ui/git/GitWidgets.h"
-#include "ui/picker/OrvFilePicker.h"
+#include "files/FilePicking.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -57,8 +57,8 @@ QLabel *wrapped(const QString &text, qreal points, const QColor &color, QWidget 
 
 } // namespace
 
-QuickSetupWizard::QuickSetupWizard(RemoteExplorerViewModel &explorer, QWidget *parent)
-    : QDialog(parent), m_model(new QuickSetupWizardModel(explorer, this))
+QuickSetupWizard::QuickSetupWizard(RemoteExplorerViewModel &explorer, FilePicking *files, QWidget *parent)
+    : QDialog(parent), m_model(new QuickSetupWizardModel(explorer, this)), m_files(files)
 {
     setObjectName(u"setupWizard"_s);
     setWindowTitle(u"Setup Rápido"_s);
@@ -615,7 +615,9 @@ OrvFilePickerRequest QuickSetupWizard::cloneFolderRequest() const
 
 void QuickSetupWizard::chooseCloneFolder()
 {
-    if (const auto chosen = OrvFilePicker::runForOne(cloneFolderRequest(), this))
+    if (!m_files)
+        return;
+    if (const auto chosen = m_files->runForOne(cloneFolderRequest(), this))
         m_model->setClonePath(*chosen);
 }
 

@@ -17,12 +17,14 @@ namespace orv {
 class ElidedLabel;
 class RemoteExplorerViewModel;
 class QuickSetupWizardModel;
+class FilePicking;
 struct OrvFilePickerRequest;
 
 class QuickSetupWizard : public QDialog {
     Q_OBJECT
 public:
-    QuickSetupWizard(RemoteExplorerViewModel &explorer, QWidget *parent = nullptr);
+    // `files`: where the clone folder is chosen; none: only typed.
+    QuickSetupWizard(RemoteExplorerViewModel &explorer, FilePicking *files = nullptr, QWidget *parent = nullptr);
     ~QuickSetupWizard() override;
 
     QuickSetupWizardModel &model() const { return *m_model; }
@@ -53,6 +55,7 @@ private:
     QWidget *buildDoneStep();
 
     QuickSetupWizardModel *m_model = nullptr;
+    FilePicking *m_files = nullptr;
     QVBoxLayout *m_indicator = nullptr;
     QWidget *m_indicatorRow = nullptr;
     QStackedWidget *m_steps = nullptr;

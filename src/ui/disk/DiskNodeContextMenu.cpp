@@ -8,7 +8,7 @@
 #include "ui/disk/DiskViewSupport.h"
 #include "integration/ExternalEditorLauncher.h"
 #include "ui/explorer/QuickLookPanel.h"
-#include "ui/picker/OrvFilePicker.h"
+#include "files/FilePicking.h"
 #include "utils/Trash.h"
 
 #include <QAction>
@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSet>
 #include <QtConcurrent>
@@ -164,7 +165,10 @@ QList<ExplorerMenuEntry> entries(const Context &context)
                             },
                             QStringLiteral("arrow.up.forward.app"));
         if (quickLookExtensions().contains(QFileInfo(path).suffix().toLower())) {
-            Entry quickLook = Entry::item(QStringLiteral("Quick Look"), [path] { QuickLookPanel::show(path); },
+            Entry quickLook = Entry::item(QStringLiteral("Quick Look"),
+                                          [anchor = QPointer<QWidget>(stableDialogParent(context)), path] {
+                                              QuickLookPanel::showIn(anchor, path);
+                                          },
                                           QStringLiteral("eye"));
             quickLook.shortcut = QKeySequence(Qt::Key_Space);
             menu << quickLook;
@@ -295,7 +299,7 @@ void confirmAndPermanentlyDelete(const Context &context)
 
 void openWithChooser(const Context &context)
 {
-    if (!context.node)
+    if (!context.node || !context.state)
         return;
     const QString path = context.node->path();
     OrvFilePickerRequest request;
@@ -307,7 +311,7 @@ void openWithChooser(const Context &context)
     request.allowedContentTypes = {QStringLiteral("application/x-desktop")};
     request.allowsMultipleSelection = false;
     request.canCreateDirectories = false;
-    const auto chosen = OrvFilePicker::run(request, stableDialogParent(context));
+    const auto chosen = context.state->filePicker().run(request, stableDialogParent(context));
     if (!chosen || chosen->isEmpty())
         return;
     if (const auto launched = DesktopEntryExec::launch(chosen->first(), {path}); !launched && context.onMessage)

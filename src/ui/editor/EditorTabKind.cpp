@@ -8,7 +8,7 @@
 #include "platform/PathNames.h"
 #include "ui/editor/TextEditorTabView.h"
 #include "ui/editor/UnsavedChangesPrompt.h"
-#include "ui/picker/OrvFilePicker.h"
+#include "files/FilePicking.h"
 #include "ui/tabs/TabViewRegistry.h"
 
 #include <QFileInfo>
@@ -19,9 +19,9 @@ namespace orv {
 
 namespace {
 
-std::optional<QString> pickFileToEdit(QWidget *parent)
+std::optional<QString> pickFileToEdit(FilePicking &files, QWidget *parent)
 {
-    return OrvFilePicker::runForOne(OrvFilePickerRequest{.purpose = OrvFilePickerRequest::Purpose::openFiles,
+    return files.runForOne(OrvFilePickerRequest{.purpose = OrvFilePickerRequest::Purpose::openFiles,
                                                    .title = localized("picker.context.textFile.title"),
                                                    .message = std::nullopt,
                                                    .prompt = localized("picker.action.open"),
@@ -35,7 +35,8 @@ std::optional<QString> pickFileToEdit(QWidget *parent)
 
 } // namespace
 
-void registerTextEditorTabKind(TabKindRegistry &kinds, TabViewRegistry &views, const EditorAIBridge *editors)
+void registerTextEditorTabKind(TabKindRegistry &kinds, TabViewRegistry &views, const EditorAIBridge *editors,
+                               std::shared_ptr<ThumbnailCache> thumbnails)
 {
     TabKind kind;
     kind.mode = TabMode::textEditor;
@@ -69,8 +70,8 @@ void registerTextEditorTabKind(TabKindRegistry &kinds, TabViewRegistry &views, c
 
     TabView view;
     view.mode = TabMode::textEditor;
-    view.makeContent = [](const TabViewServices &services, const TerminalTab &tab, QWidget *parent) {
-        auto *editor = new TextEditorTabView(services.appState, tab, parent);
+    view.makeContent = [thumbnails](const TabViewServices &services, const TerminalTab &tab, QWidget *parent) {
+        auto *editor = new TextEditorTabView(services.appState, *thumbnails, tab, parent);
         return TabContent{editor,
                           [editor](const TerminalTab &changed) {
                               editor->follow(changed);
@@ -82,7 +83,7 @@ void registerTextEditorTabKind(TabKindRegistry &kinds, TabViewRegistry &views, c
     view.open = [](const TabOpenRequest &request) {
         if (!request.dialogParent)
             return;
-        if (const std::optional<QString> path = pickFileToEdit(request.dialogParent))
+        if (const std::optional<QString> path = pickFileToEdit(request.appState.filePicker(), request.dialogParent))
             request.appState.openTab(TabMode::textEditor, *path);
     };
     view.duplicate = [](AppState &state, const TerminalTab &tab) {

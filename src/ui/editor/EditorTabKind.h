@@ -2,13 +2,18 @@
 // The text editor's kind of tab: its prompt, input rules and badge, and its view (the
 // editor, the image viewer or the cannot-open screen), its opener (a file picked first)
 // and its menu entry.
+#include <memory>
+
 namespace orv {
 
 struct EditorAIBridge;
 class TabKindRegistry;
 class TabViewRegistry;
+class ThumbnailCache;
 
 // `editors`: where the tab's prompt block finds the open buffer; it outlives the kind.
-void registerTextEditorTabKind(TabKindRegistry &kinds, TabViewRegistry &views, const EditorAIBridge *editors);
+// `thumbnails`: the image viewer's carousel pictures, kept by the kind's view.
+void registerTextEditorTabKind(TabKindRegistry &kinds, TabViewRegistry &views, const EditorAIBridge *editors,
+                               std::shared_ptr<ThumbnailCache> thumbnails);
 
 } // namespace orv

@@ -111,9 +111,9 @@ QFrame *viewerDivider(int height, QWidget *parent)
 
 } // namespace
 
-ImagePreviewView::ImagePreviewView(const QString &path, std::function<void(const QString &)> onNavigate,
-                                   QWidget *parent)
-    : QWidget(parent), m_path(path), m_onNavigate(std::move(onNavigate))
+ImagePreviewView::ImagePreviewView(ThumbnailCache &thumbnails, const QString &path,
+                                   std::function<void(const QString &)> onNavigate, QWidget *parent)
+    : QWidget(parent), m_thumbnails(thumbnails), m_path(path), m_onNavigate(std::move(onNavigate))
 {
     setObjectName(u"imagePreview"_s);
     setFocusPolicy(Qt::StrongFocus);
@@ -231,7 +231,7 @@ ImagePreviewView::ImagePreviewView(const QString &path, std::function<void(const
     carouselColumn->addWidget(m_carousel);
     m_carouselBlock->hide();
     column->addWidget(m_carouselBlock);
-    connect(&ThumbnailCache::shared(), &ThumbnailCache::thumbnailReady, this,
+    connect(&m_thumbnails, &ThumbnailCache::thumbnailReady, this,
             [this](const QString &, const QImage &) {
                 if (m_mode == Mode::carousel)
                     refreshCarousel();
@@ -371,7 +371,7 @@ void ImagePreviewView::refreshCarousel()
         QListWidgetItem *item = m_carousel->item(i);
         if (item->icon().isNull()) {
             // Thumbnails of the rows in view only; the rest come as they scroll in.
-            if (const auto thumb = ThumbnailCache::shared().requestThumbnail(item->data(Qt::UserRole).toString(), 64))
+            if (const auto thumb = m_thumbnails.requestThumbnail(item->data(Qt::UserRole).toString(), 64))
                 item->setIcon(QIcon(QPixmap::fromImage(*thumb)));
         }
         item->setSelected(current && *current == i);

@@ -22,6 +22,8 @@ class QToolButton;
 
 namespace orv {
 
+class ThumbnailCache;
+
 class ImageCanvas;
 
 class ImagePreviewView : public QWidget {
@@ -29,7 +31,9 @@ class ImagePreviewView : public QWidget {
 public:
     enum class Mode { viewer, carousel };
 
-    ImagePreviewView(const QString &path, std::function<void(const QString &)> onNavigate, QWidget *parent = nullptr);
+    // `thumbnails`: the carousel's pictures.
+    ImagePreviewView(ThumbnailCache &thumbnails, const QString &path, std::function<void(const QString &)> onNavigate,
+                     QWidget *parent = nullptr);
     ~ImagePreviewView() override;
 
     // The owner moved the tab to another picture: the transform resets, the file loads.
@@ -64,6 +68,7 @@ private:
     void apply(ImageViewerLogic::KeyAction action);
     void navigate(const std::optional<QString> &path);
 
+    ThumbnailCache &m_thumbnails;
     QString m_path;
     std::function<void(const QString &)> m_onNavigate;
     ImageViewerState m_state;

@@ -315,8 +315,9 @@ void TextEditorTabContent::focusEditor()
 
 // ---- The tab ----------------------------------------------------------------------------
 
-TextEditorTabView::TextEditorTabView(AppState &state, const TerminalTab &tab, QWidget *parent)
-    : QWidget(parent), m_state(state), m_tab(tab)
+TextEditorTabView::TextEditorTabView(AppState &state, ThumbnailCache &thumbnails, const TerminalTab &tab,
+                                     QWidget *parent)
+    : QWidget(parent), m_state(state), m_thumbnails(thumbnails), m_tab(tab)
 {
     setObjectName(u"textEditorTab"_s);
     m_stack = new QStackedLayout(this);
@@ -370,7 +371,7 @@ void TextEditorTabView::refresh()
         }
         AppState *state = &m_state;
         const QUuid id = m_tab.id;
-        auto *viewer = new ImagePreviewView(*path, [state, id](const QString &next) {
+        auto *viewer = new ImagePreviewView(m_thumbnails, *path, [state, id](const QString &next) {
             state->editors().navigateImageViewer(id, next);
         });
         m_image = viewer;

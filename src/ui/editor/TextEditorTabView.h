@@ -19,6 +19,8 @@ class QToolButton;
 
 namespace orv {
 
+class ThumbnailCache;
+
 class AppState;
 class EditorBuffer;
 class EditorFileWatcher;
@@ -76,7 +78,8 @@ private:
 class TextEditorTabView : public QWidget {
     Q_OBJECT
 public:
-    TextEditorTabView(AppState &state, const TerminalTab &tab, QWidget *parent = nullptr);
+    // `thumbnails`: the image viewer's carousel pictures.
+    TextEditorTabView(AppState &state, ThumbnailCache &thumbnails, const TerminalTab &tab, QWidget *parent = nullptr);
     ~TextEditorTabView() override;
 
     // The tab changed (its file, its reload): shows what it needs now.
@@ -93,6 +96,7 @@ private:
     QWidget *cannotOpenScreen();
 
     AppState &m_state;
+    ThumbnailCache &m_thumbnails;
     TerminalTab m_tab;
     QStackedLayout *m_stack = nullptr;
     QWidget *m_face = nullptr;

@@ -71,7 +71,7 @@ public:
         viewport()->setAcceptDrops(true);
         viewport()->setAutoFillBackground(false);
         setFocusPolicy(Qt::StrongFocus);
-        connect(&ThumbnailCache::shared(), &ThumbnailCache::thumbnailReady, this,
+        connect(&m_view.m_thumbnails, &ThumbnailCache::thumbnailReady, this,
                 [this](const QString &key, const QImage &image) {
                     if (!m_pending.remove(key))
                         return;
@@ -206,7 +206,7 @@ protected:
                     p.drawPixmap(QPointF(square.center().x() - glyph / 2.0, square.center().y() - glyph / 2.0),
                                  symbolPixmap(QStringLiteral("photo"), glyph, withAlpha(OrvTheme::textSecondary(), 0.4),
                                               devicePixelRatioF()));
-                } else if (const auto image = ThumbnailCache::shared().requestThumbnail(item.path, pixels)) {
+                } else if (const auto image = m_view.m_thumbnails.requestThumbnail(item.path, pixels)) {
                     paintFilled(p, *image, square, 6);
                 } else {
                     m_pending.insert(key);
@@ -371,9 +371,9 @@ private:
 
 // ---- The gallery ------------------------------------------------------------------------------
 
-ExplorerGalleryView::ExplorerGalleryView(AppState &state, FileItemProvider &provider, ExplorerItemCallbacks callbacks,
-                                         QWidget *parent)
-    : QWidget(parent), m_state(state), m_provider(provider), m_callbacks(std::move(callbacks))
+ExplorerGalleryView::ExplorerGalleryView(AppState &state, ThumbnailCache &thumbnails, FileItemProvider &provider,
+                                         ExplorerItemCallbacks callbacks, QWidget *parent)
+    : QWidget(parent), m_state(state), m_thumbnails(thumbnails), m_provider(provider), m_callbacks(std::move(callbacks))
 {
     setObjectName(QStringLiteral("explorerGallery"));
     auto *column = new QVBoxLayout(this);
@@ -487,9 +487,10 @@ void ExplorerGalleryView::keyPressEvent(QKeyEvent *event)
 
 // ---- One thumbnail ------------------------------------------------------------------------------
 
-ImageThumbnailView::ImageThumbnailView(const QString &path, double side, QWidget *parent) : QWidget(parent)
+ImageThumbnailView::ImageThumbnailView(ThumbnailCache &thumbnails, const QString &path, double side, QWidget *parent)
+    : QWidget(parent), m_thumbnails(thumbnails)
 {
-    connect(&ThumbnailCache::shared(), &ThumbnailCache::thumbnailReady, this,
+    connect(&m_thumbnails, &ThumbnailCache::thumbnailReady, this,
             [this](const QString &key, const QImage &image) {
                 // A result for an older identity is cached under its own key and not shown.
                 if (key != m_pendingKey)
@@ -526,7 +527,7 @@ void ImageThumbnailView::load()
 {
     m_loading = true;
     const int pixels = int(m_side) * 2;
-    if (const auto cached = ThumbnailCache::shared().requestThumbnail(m_path, pixels)) {
+    if (const auto cached = m_thumbnails.requestThumbnail(m_path, pixels)) {
         m_picture = *cached;
         m_loading = false;
         m_pendingKey.clear();

@@ -24,12 +24,13 @@ namespace orv {
 class AppState;
 class FileItemProvider;
 class GalleryGrid;
+class ThumbnailCache;
 
 class ExplorerGalleryView : public QWidget {
     Q_OBJECT
 public:
-    ExplorerGalleryView(AppState &state, FileItemProvider &provider, ExplorerItemCallbacks callbacks,
-                        QWidget *parent = nullptr);
+    ExplorerGalleryView(AppState &state, ThumbnailCache &thumbnails, FileItemProvider &provider,
+                        ExplorerItemCallbacks callbacks, QWidget *parent = nullptr);
     ~ExplorerGalleryView() override;
 
     void setItems(const QList<FileItem> &items);
@@ -57,6 +58,7 @@ private:
     void refreshCount();
 
     AppState &m_state;
+    ThumbnailCache &m_thumbnails;
     FileItemProvider &m_provider;
     ExplorerItemCallbacks m_callbacks;
     QList<FileItem> m_items;
@@ -72,7 +74,7 @@ private:
 class ImageThumbnailView : public QWidget {
     Q_OBJECT
 public:
-    ImageThumbnailView(const QString &path, double side, QWidget *parent = nullptr);
+    ImageThumbnailView(ThumbnailCache &thumbnails, const QString &path, double side, QWidget *parent = nullptr);
     void setFile(const QString &path, double side);
     // "path_120": a new identity restarts the load.
     QString identity() const;
@@ -85,6 +87,7 @@ protected:
 
 private:
     void load();
+    ThumbnailCache &m_thumbnails;
     QString m_path;
     double m_side = 64;
     QImage m_picture;

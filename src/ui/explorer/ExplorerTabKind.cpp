@@ -20,7 +20,7 @@ constexpr int kExplorerSelectionLimit = 20;
 
 } // namespace
 
-void registerExplorerTabKind(TabKindRegistry &kinds, TabViewRegistry &views)
+void registerExplorerTabKind(TabKindRegistry &kinds, TabViewRegistry &views, std::shared_ptr<ThumbnailCache> thumbnails)
 {
     TabKind kind;
     kind.mode = TabMode::explorer;
@@ -71,8 +71,8 @@ void registerExplorerTabKind(TabKindRegistry &kinds, TabViewRegistry &views)
 
     TabView view;
     view.mode = TabMode::explorer;
-    view.makeContent = [](const TabViewServices &services, const TerminalTab &tab, QWidget *parent) {
-        auto *pane = new FileExplorerView(services.appState, tab.currentDirectory, parent);
+    view.makeContent = [thumbnails](const TabViewServices &services, const TerminalTab &tab, QWidget *parent) {
+        auto *pane = new FileExplorerView(services.appState, *thumbnails, tab.currentDirectory, parent);
         return TabContent{pane,
                           [pane](const TerminalTab &changed) {
                               pane->setDirectory(changed.currentDirectory);

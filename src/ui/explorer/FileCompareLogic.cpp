@@ -3,7 +3,7 @@
 #include "app/AppState.h"
 #include "app/PanelState.h"
 #include "files/FileItem.h"
-#include "ui/picker/OrvFilePicker.h"
+#include "files/FilePicking.h"
 
 #include <QDir>
 #include <QFile>
@@ -64,7 +64,7 @@ void openCompare(AppState &state, const std::optional<FileCompareRequest> &reque
         state.panels().setIsShowingCompare(true);
         return;
     }
-    const std::optional<QStringList> chosen = OrvFilePicker::run(OrvFilePickerRequest{
+    const std::optional<QStringList> chosen = state.filePicker().run(OrvFilePickerRequest{
         .purpose = OrvFilePickerRequest::Purpose::openFiles,
         .title = QStringLiteral("Comparar dois arquivos"),
         .message = QStringLiteral("Escolha os dois arquivos a comparar."),

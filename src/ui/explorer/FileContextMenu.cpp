@@ -32,7 +32,7 @@
 #include "ui/explorer/FilePreviewLogic.h"
 #include "ui/explorer/MacOSTag.h"
 #include "ui/explorer/QuickLookPanel.h"
-#include "ui/picker/OrvFilePicker.h"
+#include "files/FilePicking.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -132,9 +132,9 @@ void extractAllTo(const Context &context, const QString &archive, const QString 
 void extractSingleEntry(const Context &context)
 {
     const FileItem &item = context.item;
-    if (!item.archiveOrigin)
+    if (!item.archiveOrigin || !context.state)
         return;
-    const std::optional<QString> picked = OrvFilePicker::runForOne(
+    const std::optional<QString> picked = context.state->filePicker().runForOne(
         OrvFilePickerRequest{.purpose = OrvFilePickerRequest::Purpose::saveFile,
                           .title = QStringLiteral("Extrair arquivo"),
                           .message = std::nullopt,
@@ -231,7 +231,9 @@ QList<Entry> openSection(const Context &context)
             extractAllTo(context, item.path, destination, ExplorerPaths::lastComponent(destination));
         });
         section << Entry::item(QStringLiteral("Extrair Para..."), [context, item] {
-            const std::optional<QString> picked = OrvFilePicker::runForOne(
+            if (!context.state)
+                return;
+            const std::optional<QString> picked = context.state->filePicker().runForOne(
                 OrvFilePickerRequest{.purpose = OrvFilePickerRequest::Purpose::openDirectories,
                                   .title = QStringLiteral("Extrair “%1” para").arg(item.name),
                                   .message = std::nullopt,
@@ -253,7 +255,10 @@ QList<Entry> openSection(const Context &context)
     section << Entry::item(QStringLiteral("Abrir no Gerenciador de Arquivos"),
                            [path = item.path] { ExplorerOpener::reveal(path); });
     if (!item.isDirectory && FilePreviewLogic::isPreviewable(item.fileExtension)) {
-        Entry quickLook = Entry::item(QStringLiteral("Quick Look"), [path = item.path] { QuickLookPanel::show(path); });
+        Entry quickLook = Entry::item(QStringLiteral("Quick Look"),
+                                      [anchor = QPointer<QWidget>(context.parent), path = item.path] {
+                                          QuickLookPanel::showIn(anchor, path);
+                                      });
         quickLook.shortcut = QKeySequence(Qt::Key_Space);
         section << quickLook;
     }

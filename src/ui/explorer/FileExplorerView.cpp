@@ -92,14 +92,15 @@ FileExplorerLogic::Services applicationServices(AppState &state)
 }
 } // namespace
 
-FileExplorerView::FileExplorerView(AppState &state, const QString &directory, QWidget *parent)
-    : FileExplorerView(state, directory, applicationServices(state), parent)
+FileExplorerView::FileExplorerView(AppState &state, ThumbnailCache &thumbnails, const QString &directory,
+                                   QWidget *parent)
+    : FileExplorerView(state, thumbnails, directory, applicationServices(state), parent)
 {
 }
 
-FileExplorerView::FileExplorerView(AppState &state, const QString &directory, FileExplorerLogic::Services services,
-                                   QWidget *parent)
-    : QWidget(parent), m_state(state),
+FileExplorerView::FileExplorerView(AppState &state, ThumbnailCache &thumbnails, const QString &directory,
+                                   FileExplorerLogic::Services services, QWidget *parent)
+    : QWidget(parent), m_state(state), m_thumbnails(thumbnails),
       m_logic(std::make_unique<FileExplorerLogic>(state, directory, std::move(services)))
 {
     setObjectName(QStringLiteral("fileExplorerView"));
@@ -115,7 +116,8 @@ FileExplorerView::FileExplorerView(AppState &state, const QString &directory, Fi
     connect(&logic, &FileExplorerLogic::viewSettingsChanged, this, &FileExplorerView::refreshContent);
     connect(&logic, &FileExplorerLogic::searchingChanged, this, &FileExplorerView::refreshContent);
     connect(&logic, &FileExplorerLogic::dialogsChanged, this, &FileExplorerView::refreshDialogs);
-    connect(&logic, &FileExplorerLogic::quickLookRequested, this, [](const QString &path) { QuickLookPanel::show(path); });
+    connect(&logic, &FileExplorerLogic::quickLookRequested, this,
+            [this](const QString &path) { QuickLookPanel::showIn(this, path); });
     connect(&logic, &FileExplorerLogic::openRefused, this, &FileExplorerView::showOpenRefusal);
     connect(&logic, &FileExplorerLogic::focusRequested, this, [this] {
         if (m_logic->viewMode() == ExplorerViewMode::list && m_list->isVisible())
@@ -214,7 +216,7 @@ void FileExplorerView::build()
     m_items->addWidget(m_list);
     m_columns = new ExplorerColumnView(m_state, logic.provider(), callbacks, m_items);
     m_items->addWidget(m_columns);
-    m_gallery = new ExplorerGalleryView(m_state, logic.provider(), callbacks, m_items);
+    m_gallery = new ExplorerGalleryView(m_state, m_thumbnails, logic.provider(), callbacks, m_items);
     connect(m_gallery, &ExplorerGalleryView::selectionEdited, &logic, &FileExplorerLogic::setSelectedItems);
     connect(m_gallery, &ExplorerGalleryView::thumbnailSizeEdited, &logic, &FileExplorerLogic::setThumbnailSize);
     m_items->addWidget(m_gallery);
@@ -459,6 +461,7 @@ void FileExplorerView::refreshDialogs()
         inputs.suggestedDirectory = logic.provider().currentPath();
         inputs.onTranscribe = [this](const QString &path) { m_logic->runTranscriptionAfterRecording(path); };
         inputs.onClose = [this] { m_logic->setShowRecorder(false); };
+        inputs.picker = &m_state.filePicker();
         m_recorder = RecorderPanel::present(std::move(inputs), m_state.areas().recording(), this);
     }
     if (m_dialog)

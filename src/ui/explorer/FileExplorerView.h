@@ -37,12 +37,15 @@ class FileExplorerToolbar;
 class FileOperationsPanel;
 class TypeAheadBanner;
 
+class ThumbnailCache;
+
 class FileExplorerView : public QWidget {
     Q_OBJECT
 public:
-    FileExplorerView(AppState &state, const QString &directory, QWidget *parent = nullptr);
-    FileExplorerView(AppState &state, const QString &directory, FileExplorerLogic::Services services,
-                     QWidget *parent = nullptr);
+    // `thumbnails`: the gallery's pictures.
+    FileExplorerView(AppState &state, ThumbnailCache &thumbnails, const QString &directory, QWidget *parent = nullptr);
+    FileExplorerView(AppState &state, ThumbnailCache &thumbnails, const QString &directory,
+                     FileExplorerLogic::Services services, QWidget *parent = nullptr);
     ~FileExplorerView() override;
 
     FileExplorerLogic &logic() const { return *m_logic; }
@@ -85,6 +88,7 @@ private:
     void showOpenRefusal(const QString &path, ExplorerOpener::OpenKind kind);
 
     AppState &m_state;
+    ThumbnailCache &m_thumbnails;
     std::unique_ptr<FileExplorerLogic> m_logic;
     bool m_appearedOnce = false;
     QString m_listedPath;

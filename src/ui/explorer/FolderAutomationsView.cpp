@@ -1,6 +1,6 @@
 #include "ui/explorer/FolderAutomationsView.h"
 
-#include "ui/picker/OrvFilePicker.h"
+#include "files/FilePicking.h"
 
 #include "app/AppState.h"
 #include "app/PanelState.h"
@@ -202,12 +202,12 @@ FolderAutomationsView::FolderAutomationsView(AppState &state, FolderAutomationCe
 {
     setObjectName(u"folderAutomations"_s);
     setMinimumSize(620, 440);
-    m_chooseFolder = [](QWidget *parent) -> std::optional<QString> {
+    m_chooseFolder = [this](QWidget *parent) -> std::optional<QString> {
         OrvFilePickerRequest request;
         request.purpose = OrvFilePickerRequest::Purpose::openDirectories;
         request.title = localized("picker.context.automation.title");
         request.prompt = localized("picker.action.observe");
-        return OrvFilePicker::runForOne(request, parent);
+        return m_state.filePicker().runForOne(request, parent);
     };
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -27,15 +27,10 @@ namespace {
 constexpr qint64 kTextPreviewBytes = 1 << 20;
 }
 
-QuickLookPanel &QuickLookPanel::shared()
+void QuickLookPanel::showIn(QWidget *anchor, const QString &path)
 {
-    static QuickLookPanel *panel = new QuickLookPanel;
-    return *panel;
-}
-
-void QuickLookPanel::show(const QString &path)
-{
-    shared().present(path);
+    if (anchor)
+        showOver(anchor->window(), path);
 }
 
 void QuickLookPanel::showOver(QWidget *owner, const QString &path)

@@ -1,6 +1,6 @@
 #pragma once
-// The explorer's own quick preview window: one shared, non-modal window that shows the
-// file it was last asked for, large (pictures fitted to the window, PDFs page by page,
+// The explorer's own quick preview window: one non-modal window per application window
+// that shows the file it was last asked for, large (pictures fitted to the window, PDFs page by page,
 // text files as text, anything else by its icon, name and size). Asking again replaces
 // the file shown. Space or Escape closes it. GUI thread.
 #include <QDialog>
@@ -18,12 +18,13 @@ class Viewer;
 class QuickLookPanel : public QDialog {
     Q_OBJECT
 public:
-    // The shared window; made on first use.
-    static QuickLookPanel &shared();
-    static void show(const QString &path);
-    // A preview window of the owner's own (closed with it), for owners that run modally
-    // and would block the shared one; asking again replaces the file it shows.
+    // The preview window of `anchor`'s window, made on first use; nothing without an anchor.
+    static void showIn(QWidget *anchor, const QString &path);
+    // A preview window of the owner's own (closed with it); asking again replaces the
+    // file it shows.
     static void showOver(QWidget *owner, const QString &path);
+
+    explicit QuickLookPanel(QWidget *owner = nullptr);
 
     QString path() const { return m_path; }
     void setFile(const QString &path);
@@ -33,7 +34,6 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    explicit QuickLookPanel(QWidget *owner = nullptr);
     void present(const QString &path);
     void refitPicture();
 

@@ -40,12 +40,6 @@ struct ThumbnailCache::Private {
     }
 };
 
-ThumbnailCache &ThumbnailCache::shared()
-{
-    static auto *cache = new ThumbnailCache;
-    return *cache;
-}
-
 ThumbnailCache::ThumbnailCache(QObject *parent) : QObject(parent), d(std::make_unique<Private>())
 {
     // A few decodes at a time: a folder of thousands of images must not take every core.

@@ -25,7 +25,6 @@ public:
     // Larger pictures are not decoded at all (megabytes of one decoded frame).
     static constexpr int kAllocationLimitMB = 128;
 
-    static ThumbnailCache &shared();
     explicit ThumbnailCache(QObject *parent = nullptr);
     ~ThumbnailCache() override;
 

@@ -6,7 +6,7 @@
 #include "ui/base/OrvTheme.h"
 #include "ui/base/ScaledFont.h"
 #include "ui/base/SymbolIcons.h"
-#include "ui/picker/OrvFilePicker.h"
+#include "files/FilePicking.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -691,7 +691,10 @@ void RecorderPanel::chooseFolder()
     request.prompt = QStringLiteral("Escolher");
     request.initialDirectory = m_logic->outputDirectory();
     request.canCreateDirectories = true;
-    if (const std::optional<QString> folder = OrvFilePicker::runForOne(request, this))
+    FilePicking *picker = m_logic->inputs().picker;
+    if (!picker)
+        return;
+    if (const std::optional<QString> folder = picker->runForOne(request, this))
         m_logic->setOutputDirectory(*folder);
 }
 

@@ -9,7 +9,7 @@
 #include "platform/DesktopOpener.h"
 #include "platform/LocalizedStrings.h"
 #include "platform/OrvLog.h"
-#include "ui/picker/OrvFilePicker.h"
+#include "files/FilePicking.h"
 #include "utils/SafeFileOps.h"
 
 #include <QDateTime>
@@ -26,13 +26,15 @@ namespace orv {
 
 namespace {
 
-RecorderPanelLogic::Services systemServices()
+RecorderPanelLogic::Services systemServices(FilePicking *picker)
 {
     RecorderPanelLogic::Services services;
     services.listMicrophones = [] { return AudioInputDevices::list(); };
     services.audioSnapshot = [] { return AudioRouteInspector::snapshot(); };
     services.listDisplays = [] { return ScreenRecorder::listDisplays(); };
-    services.pick = [](const OrvFilePickerRequest &request) { return OrvFilePicker::run(request); };
+    services.pick = [picker](const OrvFilePickerRequest &request) -> std::optional<QStringList> {
+        return picker ? picker->run(request) : std::nullopt;
+    };
     services.reveal = [](const QString &path) { DesktopOpener::reveal(path); };
     services.pendingFolder = RecordingFolders::pendingPath();
     services.desktopFolder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
@@ -50,7 +52,7 @@ QString extensionOf(const QString &path)
 } // namespace
 
 RecorderPanelLogic::RecorderPanelLogic(Inputs inputs, RecordingPreferences &preferences, QObject *parent)
-    : RecorderPanelLogic(std::move(inputs), systemServices(), nullptr, preferences, parent)
+    : RecorderPanelLogic(inputs, systemServices(inputs.picker), nullptr, preferences, parent)
 {
 }
 

@@ -18,6 +18,8 @@
 
 namespace orv {
 
+class FilePicking;
+
 class MediaRecorderController;
 class RecordingPreferences;
 struct OrvFilePickerRequest;
@@ -30,6 +32,8 @@ public:
         bool askDestinationAfterRecording = false;
         std::function<void(const QString &path)> onTranscribe;
         std::function<void()> onClose;
+        // Where the sheet asks for folders and a place to save; none: it asks for none.
+        FilePicking *picker = nullptr;
     };
     // What the sheet asks of the system; tests give their own.
     struct Services {

@@ -5,7 +5,7 @@
 #include "platform/LocalizedStrings.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/base/SymbolIcons.h"
-#include "ui/picker/OrvFilePicker.h"
+#include "files/FilePicking.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -55,8 +55,8 @@ QString DirectoryPickerView::abbreviated(const QString &path, const QString &hom
     return path;
 }
 
-DirectoryPickerView::DirectoryPickerView(ConfigStore &config, QString defaultPath, QWidget *parent)
-    : QDialog(parent), m_config(config), m_defaultPath(std::move(defaultPath))
+DirectoryPickerView::DirectoryPickerView(ConfigStore &config, FilePicking &files, QString defaultPath, QWidget *parent)
+    : QDialog(parent), m_config(config), m_files(files), m_defaultPath(std::move(defaultPath))
 {
     setWindowTitle(u"Escolha a pasta do terminal"_s);
     setFixedWidth(480);
@@ -162,9 +162,10 @@ DirectoryPickerView::DirectoryPickerView(ConfigStore &config, QString defaultPat
     rebuild();
 }
 
-std::optional<QString> DirectoryPickerView::ask(ConfigStore &config, const QString &defaultPath, QWidget *parent)
+std::optional<QString> DirectoryPickerView::ask(ConfigStore &config, FilePicking &files, const QString &defaultPath,
+                                                QWidget *parent)
 {
-    DirectoryPickerView sheet(config, defaultPath, parent);
+    DirectoryPickerView sheet(config, files, defaultPath, parent);
     sheet.exec();
     return sheet.chosen();
 }
@@ -245,7 +246,7 @@ void DirectoryPickerView::useDefault()
 void DirectoryPickerView::chooseWithPicker()
 {
     const std::optional<QString> picked =
-        OrvFilePicker::runForOne(OrvFilePickerRequest{.purpose = OrvFilePickerRequest::Purpose::openDirectories,
+        m_files.runForOne(OrvFilePickerRequest{.purpose = OrvFilePickerRequest::Purpose::openDirectories,
                                                 .title = localized("picker.context.terminalStart.title"),
                                                 .message = localized("picker.context.terminalStart.message"),
                                                 .prompt = localized("picker.action.choose"),

@@ -13,16 +13,19 @@ class QVBoxLayout;
 namespace orv {
 
 class ConfigStore;
+class FilePicking;
 
 class DirectoryPickerView : public QDialog {
     Q_OBJECT
 public:
     static constexpr qsizetype kMaxRecents = 5;
 
-    DirectoryPickerView(ConfigStore &config, QString defaultPath, QWidget *parent = nullptr);
+    // `files`: the picker behind "Escolher…".
+    DirectoryPickerView(ConfigStore &config, FilePicking &files, QString defaultPath, QWidget *parent = nullptr);
 
     // Runs the sheet modally; the folder to open, or none when cancelled.
-    static std::optional<QString> ask(ConfigStore &config, const QString &defaultPath, QWidget *parent);
+    static std::optional<QString> ask(ConfigStore &config, FilePicking &files, const QString &defaultPath,
+                                      QWidget *parent);
 
     // The stored list: non-empty pieces, the first five.
     static QStringList parseRecents(const QString &stored);
@@ -48,6 +51,7 @@ private:
     void rebuild();
 
     ConfigStore &m_config;
+    FilePicking &m_files;
     QString m_defaultPath;
     QString m_selectedPath;
     QStringList m_recents;

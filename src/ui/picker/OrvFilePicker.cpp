@@ -16,21 +16,9 @@
 #include <QMimeDatabase>
 #include <QSet>
 
-namespace orv::OrvFilePicker {
+namespace orv {
 
 namespace {
-
-Runner &testRunner()
-{
-    static Runner runner;
-    return runner;
-}
-
-Previewer &previewer()
-{
-    static Previewer shown;
-    return shown;
-}
 
 QStringList foldersOf(const QStringList &paths, OrvFilePickerRequest::Purpose purpose)
 {
@@ -43,10 +31,11 @@ QStringList foldersOf(const QStringList &paths, OrvFilePickerRequest::Purpose pu
     return folders;
 }
 
-void recordRecentDirectories(const QStringList &paths, OrvFilePickerRequest::Purpose purpose)
+void recordRecentDirectories(RecentDirectoriesStore &recents, const QStringList &paths,
+                             OrvFilePickerRequest::Purpose purpose)
 {
     for (const QString &folder : foldersOf(paths, purpose))
-        RecentDirectoriesStore::shared().add(folder);
+        recents.add(folder);
 }
 
 QStringList nameFilters(const QStringList &types)
@@ -63,12 +52,12 @@ QStringList nameFilters(const QStringList &types)
 
 } // namespace
 
-void setRunnerForTesting(Runner runner)
+OrvFilePicker::OrvFilePicker(Stores stores, Previewer previewer, Runner runner)
+    : m_stores(stores), m_previewer(std::move(previewer)), m_runner(std::move(runner))
 {
-    testRunner() = std::move(runner);
 }
 
-std::optional<QStringList> systemPanel(const OrvFilePickerRequest &request, QWidget *parent)
+std::optional<QStringList> OrvFilePicker::systemPanel(const OrvFilePickerRequest &request, QWidget *parent)
 {
     using Purpose = OrvFilePickerRequest::Purpose;
     QFileDialog dialog(parent, request.title);
@@ -120,16 +109,11 @@ std::optional<QStringList> systemPanel(const OrvFilePickerRequest &request, QWid
     return valid;
 }
 
-void setPreviewer(Previewer p)
-{
-    previewer() = std::move(p);
-}
-
-QStringList rememberAccess(const QStringList &paths, OrvFilePickerRequest::Purpose purpose)
+QStringList OrvFilePicker::rememberAccess(const QStringList &paths, OrvFilePickerRequest::Purpose purpose)
 {
     QStringList failed;
     for (const QString &folder : foldersOf(paths, purpose)) {
-        const Result<void> done = OrvAuthorizedLocationStore::shared().authorize(folder, QDateTime::currentDateTimeUtc());
+        const Result<void> done = m_stores.authorized.authorize(folder, QDateTime::currentDateTimeUtc());
         if (!done) {
             qCCritical(OrvLog::config, "Falha ao guardar autorização de %s: %s", qUtf8Printable(folder),
                        qUtf8Printable(done.error().message));
@@ -139,12 +123,12 @@ QStringList rememberAccess(const QStringList &paths, OrvFilePickerRequest::Purpo
     return failed;
 }
 
-std::optional<QStringList> run(const OrvFilePickerRequest &request, QWidget *parent)
+std::optional<QStringList> OrvFilePicker::run(const OrvFilePickerRequest &request, QWidget *parent)
 {
-    if (testRunner())
-        return testRunner()(request);
+    if (m_runner)
+        return m_runner(request);
     OrvFilePickerSession session(request);
-    OrvFilePickerView::SystemPanel escape = [&request, parent]() -> std::optional<QStringList> {
+    OrvFilePickerView::SystemPanel escape = [this, &request, parent]() -> std::optional<QStringList> {
         auto chosen = systemPanel(request, parent);
         if (!chosen)
             return std::nullopt;
@@ -154,24 +138,13 @@ std::optional<QStringList> run(const OrvFilePickerRequest &request, QWidget *par
             QMessageBox::warning(parent, request.title, localized("picker.error.authorizeFailed").arg(folder));
         return chosen;
     };
-    OrvFilePickerView window(session,
-                            {OrvAuthorizedLocationStore::shared(), OrvWorkspaceStore::shared(),
-                             RecentDirectoriesStore::shared()},
-                            escape, parent);
-    window.setPreviewer(previewer());
+    OrvFilePickerView window(session, {m_stores.authorized, m_stores.workspaces, m_stores.recents}, escape, parent);
+    window.setPreviewer(m_previewer);
     window.exec();
     const std::optional<QStringList> result = window.result();
     if (result)
-        recordRecentDirectories(*result, request.purpose);
+        recordRecentDirectories(m_stores.recents, *result, request.purpose);
     return result;
 }
 
-std::optional<QString> runForOne(const OrvFilePickerRequest &request, QWidget *parent)
-{
-    const std::optional<QStringList> paths = run(request, parent);
-    if (!paths || paths->isEmpty())
-        return std::nullopt;
-    return paths->constFirst();
-}
-
-} // namespace orv::OrvFilePicker
+} // namespace orv

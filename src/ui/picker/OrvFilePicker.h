@@ -1,9 +1,9 @@
 #pragma once
-// How every feature asks the user for files, folders or a place to save: the
-// application's own picker, run modally. Answers the chosen paths, or none when the
-// user cancelled. The folders of a result become recent folders; folders chosen
-// through the system panel (reached from inside the picker) are also authorised.
-#include "files/OrvFilePickerRequest.h"
+// The application's own picker, run modally. Answers the chosen paths, or none when the
+// user cancelled. The folders of a result become recent folders; folders chosen through
+// the system panel (reached from inside the picker) are also authorised. The shell makes
+// one over the application's stores and hands it down as the state's FilePicking.
+#include "files/FilePicking.h"
 
 #include <QStringList>
 
@@ -14,29 +14,38 @@ class QWidget;
 
 namespace orv {
 
-namespace OrvFilePicker {
+class OrvAuthorizedLocationStore;
+class OrvWorkspaceStore;
+class RecentDirectoriesStore;
 
-std::optional<QStringList> run(const OrvFilePickerRequest &request, QWidget *parent = nullptr);
+class OrvFilePicker final : public FilePicking {
+public:
+    struct Stores {
+        OrvAuthorizedLocationStore &authorized;
+        OrvWorkspaceStore &workspaces;
+        RecentDirectoriesStore &recents;
+    };
+    // The quick preview shown over a picker window (the window, the file); it lives in a
+    // layer above the picker. None: no preview offered.
+    using Previewer = std::function<void(QWidget *, const QString &)>;
+    // Answers in place of the modal window (the request in, the answer out): tests.
+    using Runner = std::function<std::optional<QStringList>(const OrvFilePickerRequest &)>;
 
-// The first path of a run, for callers that ask for one.
-std::optional<QString> runForOne(const OrvFilePickerRequest &request, QWidget *parent = nullptr);
+    explicit OrvFilePicker(Stores stores, Previewer previewer = {}, Runner runner = {});
 
-// The system panel (QFileDialog) for a request; its answer passes the request's rules.
-std::optional<QStringList> systemPanel(const OrvFilePickerRequest &request, QWidget *parent);
+    std::optional<QStringList> run(const OrvFilePickerRequest &request, QWidget *parent = nullptr) override;
 
-// Authorises the folders of a system-panel result; the folders that could not be
-// kept, each with the reason.
-QStringList rememberAccess(const QStringList &paths, OrvFilePickerRequest::Purpose purpose);
+    // The system panel (QFileDialog) for a request; its answer passes the request's rules.
+    static std::optional<QStringList> systemPanel(const OrvFilePickerRequest &request, QWidget *parent);
 
-// The quick preview shown over a picker window (the window, the file); the shell sets it
-// once, since the preview lives in a layer above the picker. None: no preview offered.
-using Previewer = std::function<void(QWidget *, const QString &)>;
-void setPreviewer(Previewer previewer);
+    // Authorises the folders of a system-panel result; the folders that could not be
+    // kept, each with the reason.
+    QStringList rememberAccess(const QStringList &paths, OrvFilePickerRequest::Purpose purpose);
 
-// Tests replace the modal run (the request in, the answer out); empty restores it.
-using Runner = std::function<std::optional<QStringList>(const OrvFilePickerRequest &)>;
-void setRunnerForTesting(Runner runner);
-
-} // namespace OrvFilePicker
+private:
+    Stores m_stores;
+    Previewer m_previewer;
+    Runner m_runner;
+};
 
 } // namespace orv

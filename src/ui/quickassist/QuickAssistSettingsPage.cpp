@@ -9,7 +9,8 @@ namespace orv {
 void registerQuickAssistSettingsPage(SettingsPageRegistry &pages)
 {
     pages.add(SettingsPage::declared(SettingsPane::quickAssist, [](const SettingsPageContext &c) -> QWidget * {
-        return new QuickAssistSettingsView(QuickAssistSettingsView::sharedEnvironment(c.config, c.state.areas(), c.hotKeys), c.parent);
+        return new QuickAssistSettingsView(QuickAssistSettingsView::sharedEnvironment(c.config, c.state.areas(), c.hotKeys,
+                                                                                     c.state.providerAvailability()), c.parent);
     }));
 }
 

@@ -133,13 +133,14 @@ void selectPaneItem(QComboBox *box, const QVariant &data)
 
 QuickAssistSettingsView::Environment QuickAssistSettingsView::sharedEnvironment(ConfigStore &config,
                                                                                 const AreaServices &areas,
-                                                                                HotKeyManager *hotKeys)
+                                                                                HotKeyManager *hotKeys,
+                                                                                ProviderAvailability *availability)
 {
     return Environment{config,
                        areas.quickAssistProfiles(),
                        areas.quickAssistMetrics(),
                        areas.quickAssistOutcomes(),
-                       &ProviderAvailabilityService::shared(),
+                       availability,
                        hotKeys,
                        [] { return AtSpiReader::isEnabled(); },
                        [] { AtSpiReader::setEnabled(true); },

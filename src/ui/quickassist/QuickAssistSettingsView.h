@@ -62,7 +62,8 @@ public:
         TimerSource *timers = nullptr;
     };
     // Over the areas' stores and the shared services.
-    static Environment sharedEnvironment(ConfigStore &config, const AreaServices &areas, HotKeyManager *hotKeys);
+    static Environment sharedEnvironment(ConfigStore &config, const AreaServices &areas, HotKeyManager *hotKeys,
+                                         ProviderAvailability *availability);
 
     explicit QuickAssistSettingsView(Environment environment, QWidget *parent = nullptr);
     ~QuickAssistSettingsView() override;

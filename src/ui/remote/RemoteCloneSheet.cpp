@@ -7,7 +7,7 @@
 #include "ui/base/MiniSpinner.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/git/GitWidgets.h"
-#include "ui/picker/OrvFilePicker.h"
+#include "files/FilePicking.h"
 #include "ui/remote/RemoteExplorerLogic.h"
 
 #include <QHBoxLayout>
@@ -65,7 +65,8 @@ CloneRepoRow::CloneRepoRow(const CloneRequest &request, QWidget *parent) : QWidg
     }
 }
 
-RemoteCloneSheet::RemoteCloneSheet(RemoteExplorerViewModel &model, QWidget *parent) : QDialog(parent), m_model(model)
+RemoteCloneSheet::RemoteCloneSheet(RemoteExplorerViewModel &model, FilePicking &files, QWidget *parent)
+    : QDialog(parent), m_model(model), m_files(files)
 {
     setWindowTitle(localized("Clonar Repositórios"));
     setModal(true);
@@ -235,7 +236,7 @@ void RemoteCloneSheet::selectFolder()
     request.initialDirectory = m_model.clone().cloneBasePath();
     request.allowsMultipleSelection = false;
     request.canCreateDirectories = true;
-    const std::optional<QStringList> chosen = OrvFilePicker::run(request, this);
+    const std::optional<QStringList> chosen = m_files.run(request, this);
     if (chosen && !chosen->isEmpty())
         m_model.clone().setCloneBasePath(chosen->first());
 }

@@ -25,10 +25,13 @@ public:
     explicit CloneRepoRow(const CloneRequest &request, QWidget *parent = nullptr);
 };
 
+class FilePicking;
+
 class RemoteCloneSheet : public QDialog {
     Q_OBJECT
 public:
-    RemoteCloneSheet(RemoteExplorerViewModel &model, QWidget *parent = nullptr);
+    // `files`: where "Escolher…" asks for the destination folder.
+    RemoteCloneSheet(RemoteExplorerViewModel &model, FilePicking &files, QWidget *parent = nullptr);
 
     void selectFolder();
     void createFolder();
@@ -50,6 +53,7 @@ private:
     void refresh();
 
     RemoteExplorerViewModel &m_model;
+    FilePicking &m_files;
     QLabel *m_count = nullptr;
     QLineEdit *m_path = nullptr;
     QWidget *m_existsRow = nullptr;

@@ -217,8 +217,9 @@ void DetectedAccountRow::paintEvent(QPaintEvent *)
 // ---- RemoteExplorerView ----
 
 RemoteExplorerView::RemoteExplorerView(RemoteExplorerServices services, std::optional<QString> defaultClonePath,
-                                       std::function<void()> close, QuickSetupFactory quickSetup, QWidget *parent)
-    : QWidget(parent), m_close(std::move(close)), m_makeQuickSetup(std::move(quickSetup))
+                                       std::function<void()> close, FilePicking &files, QuickSetupFactory quickSetup,
+                                       QWidget *parent)
+    : QWidget(parent), m_close(std::move(close)), m_files(files), m_makeQuickSetup(std::move(quickSetup))
 {
     // The model reads the stored accounts and starts loading (or scanning) as it is made.
     m_model = new RemoteExplorerViewModel(std::move(services), this);
@@ -876,7 +877,7 @@ void RemoteExplorerView::refreshSheets()
 
     RemoteCloneModel &clone = m_model->clone();
     if (clone.isShowingCloneSheet() && !m_cloneSheet) {
-        m_cloneSheet = new RemoteCloneSheet(*m_model, this);
+        m_cloneSheet = new RemoteCloneSheet(*m_model, m_files, this);
         connect(m_cloneSheet, &QDialog::finished, this, [this, sheet = m_cloneSheet] {
             m_cloneSheet = nullptr;
             sheet->deleteLater();
@@ -893,7 +894,7 @@ void RemoteExplorerView::refreshSheets()
             m_model->setShowingQuickSetup(false);
             return;
         }
-        m_quickSetup = m_makeQuickSetup(*m_model, this);
+        m_quickSetup = m_makeQuickSetup(*m_model, m_files, this);
         connect(m_quickSetup, &QDialog::finished, this, [this, sheet = m_quickSetup] {
             m_quickSetup = nullptr;
             sheet->deleteLater();

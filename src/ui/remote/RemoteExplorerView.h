@@ -26,6 +26,7 @@ class QVBoxLayout;
 namespace orv {
 
 class AddAccountSheet;
+class FilePicking;
 class GitToastView;
 class RemoteCloneSheet;
 class RemoteRepoDetailView;
@@ -72,11 +73,14 @@ class RemoteExplorerView : public QWidget {
 public:
     // The setup wizard, built over this explorer's model when its flag is set (by the
     // area that has the wizard); none: the flag is dropped and nothing shows.
-    using QuickSetupFactory = std::function<QDialog *(RemoteExplorerViewModel &model, QWidget *parent)>;
+    using QuickSetupFactory =
+        std::function<QDialog *(RemoteExplorerViewModel &model, FilePicking &files, QWidget *parent)>;
 
-    // `close`: the header's close button (closes the tab).
+    // `close`: the header's close button (closes the tab); `files`: where the sheets ask
+    // for folders.
     RemoteExplorerView(RemoteExplorerServices services, std::optional<QString> defaultClonePath,
-                       std::function<void()> close, QuickSetupFactory quickSetup = {}, QWidget *parent = nullptr);
+                       std::function<void()> close, FilePicking &files, QuickSetupFactory quickSetup = {},
+                       QWidget *parent = nullptr);
     ~RemoteExplorerView() override;
 
     RemoteExplorerViewModel &viewModel() const { return *m_model; }
@@ -123,6 +127,7 @@ private:
 
     RemoteExplorerViewModel *m_model = nullptr;
     std::function<void()> m_close;
+    FilePicking &m_files;
 
     QStackedWidget *m_body = nullptr;
     QScrollArea *m_emptyScroll = nullptr;

@@ -56,7 +56,8 @@ void registerRemoteReposTabKind(TabKindRegistry &kinds, TabViewRegistry &views,
             TerminalContainerLogic::defaultClonePath(state.tabs(), defaultDirectory, state.tabKinds());
         const QUuid id = tab.id;
         auto *content = new RemoteExplorerView(remoteExplorerServices(state), clonePath,
-                                               [&state, id] { state.closeTab(id, false); }, quickSetup, parent);
+                                               [&state, id] { state.closeTab(id, false); }, state.filePicker(),
+                                               quickSetup, parent);
         return TabContent{content, {}, {}};
     };
     view.open = [](const TabOpenRequest &request) { request.appState.openTab(TabMode::remoteRepos); };

@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/ContentStores.h"
+#include "app/DesktopServices.h"
 #include "mcp/MCPManager.h"
 #include "tools/ClipboardHistoryStore.h"
 #include "ui/settings/ClipboardSettingsView.h"
@@ -21,7 +22,7 @@ void registerSettingsPages(SettingsPageRegistry &pages)
         return new ReleaseNotesView(std::nullopt, false, {}, c.parent);
     }));
     pages.add(SettingsPage::declared(SettingsPane::mcp, [](const SettingsPageContext &c) {
-        return settingsHostedScroll(new MCPSettingsView(c.config, MCPManager::shared()), c.parent);
+        return settingsHostedScroll(new MCPSettingsView(c.config, c.state.desktop().mcp()), c.parent);
     }));
     pages.add(SettingsPage::declared(SettingsPane::shortcuts, [](const SettingsPageContext &c) {
         return settingsHostedScroll(new ShortcutsSettingsView(c.config, c.hotKeys), c.parent);

@@ -1,6 +1,7 @@
 #include "ui/settings/SettingsView.h"
 
 #include "app/AppState.h"
+#include "app/DesktopServices.h"
 #include "app/HotKeyManager.h"
 #include "app/LoginItem.h"
 #include "app/PanelState.h"
@@ -13,7 +14,7 @@
 #include "terminal/SudoManager.h"
 #include "ui/base/OrvTheme.h"
 #include "ui/base/SymbolIcons.h"
-#include "ui/picker/OrvFilePicker.h"
+#include "files/FilePicking.h"
 #include "ui/settings/PermissionViews.h"
 #include "ui/settings/SettingsSection.h"
 #include "ui/settings/SettingsStyle.h"
@@ -41,9 +42,9 @@ public:
     explicit PaneSidebar(QWidget *parent) : QListWidget(parent) { setViewportMargins(8, 4, 8, 8); }
 };
 
-std::optional<QString> pickDefaultFolder(const QString &start, QWidget *parent)
+std::optional<QString> pickDefaultFolder(FilePicking &files, const QString &start, QWidget *parent)
 {
-    return OrvFilePicker::runForOne(OrvFilePickerRequest{.purpose = OrvFilePickerRequest::Purpose::openDirectories,
+    return files.runForOne(OrvFilePickerRequest{.purpose = OrvFilePickerRequest::Purpose::openDirectories,
                                                    .title = localized("picker.context.defaultFolder.title"),
                                                    .message = std::nullopt,
                                                    .prompt = localized("picker.action.choose"),
@@ -59,15 +60,17 @@ std::optional<QString> pickDefaultFolder(const QString &start, QWidget *parent)
 
 SettingsView::Services SettingsView::sharedServices(AppState &state, std::shared_ptr<const SettingsPageRegistry> pages)
 {
-    Services services{state, SudoManager::shared()};
+    Services services{state, state.desktop().sudo()};
     services.pages = std::move(pages);
-    services.hotKeys = &HotKeyManager::shared();
+    services.hotKeys = &state.desktop().hotKeys();
     services.launchAtLogin = [] { return LoginItem::forCurrentUser().status() == LoginItem::Status::enabled; };
     services.setLaunchAtLogin = [](bool enabled) {
         if (auto done = LoginItem::forCurrentUser().setEnabled(enabled); !done)
             qCWarning(OrvLog::general, "Launch at login toggle failed: %s", qUtf8Printable(done.error().detail));
     };
-    services.pickFolder = pickDefaultFolder;
+    services.pickFolder = [&files = state.filePicker()](const QString &start, QWidget *parent) {
+        return pickDefaultFolder(files, start, parent);
+    };
     services.homeDirectory = AppPaths::homeDirectory();
     return services;
 }

@@ -52,7 +52,7 @@ public:
         // The folder picker of the terminal pane: none when cancelled.
         std::function<std::optional<QString>(const QString &start, QWidget *parent)> pickFolder = {};
         QString homeDirectory = {};
-        // The desktop integration's launcher badge and search index; none: the shared ones.
+        // The desktop integration's launcher badge and search index; none: the state's.
         DockPresenter *dock = nullptr;
         SpotlightIndexer *spotlight = nullptr;
         // Where the `orvane` launcher goes; empty: the installer's own folders.

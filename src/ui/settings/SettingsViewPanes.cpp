@@ -4,6 +4,7 @@
 #include "ai/ProviderAvailability.h"
 #include "ai/ProviderSettings.h"
 #include "app/AppState.h"
+#include "app/DesktopServices.h"
 #include "app/BackgroundProcessState.h"
 #include "app/ContentStores.h"
 #include "app/HotKeyManager.h"
@@ -32,7 +33,7 @@
 #include "ui/settings/CLIToolSection.h"
 #include "ui/settings/DockAndSpotlightSettings.h"
 #include "ui/settings/SettingsSection.h"
-#include "ui/picker/OrvFilePicker.h"
+#include "files/FilePicking.h"
 #include "ui/settings/FinderIntegrationSettings.h"
 #include "ui/settings/SettingsStyle.h"
 #include "ui/settings/SettingsView.h"
@@ -110,8 +111,8 @@ QWidget *markedLine(const QString &symbol, const QColor &symbolColor, const QStr
 FinderIntegrationSettings::Services finderSettingsServices(AppState &state)
 {
     FinderIntegrationSettings::Services services{state.configStore(), state.finderPublisher()};
-    services.pickFolders = [](QWidget *parent) {
-        return OrvFilePicker::run(OrvFilePickerRequest{.purpose = OrvFilePickerRequest::Purpose::openDirectories,
+    services.pickFolders = [&files = state.filePicker()](QWidget *parent) {
+        return files.run(OrvFilePickerRequest{.purpose = OrvFilePickerRequest::Purpose::openDirectories,
                                                  .title = localized("picker.context.watchedRoots.title"),
                                                  .message = std::nullopt,
                                                  .prompt = localized("picker.action.observe"),
@@ -169,7 +170,7 @@ QWidget *SettingsView::providersContent()
         page);
     {
         // The local setup wizard, above the server's address and model.
-        ollama->content()->addWidget(new OllamaSetupView(OllamaSetupService::shared(), ollama));
+        ollama->content()->addWidget(new OllamaSetupView(m_services.state.desktop().ollamaSetup(), ollama));
         ollama->content()->addWidget(dividerLine(Qt::Horizontal, ollama));
         QLineEdit *url = paneField(v.ollamaBaseURL, Settings::ollamaBaseURL.fallback(m_services.state.configStore()),
                                    ollama);
@@ -667,9 +668,9 @@ QWidget *SettingsView::integrationContent()
     scroll->column()->addWidget(new CLIToolSection(
         m_services.cliEnvironment ? m_services.cliEnvironment() : CLIInstaller::defaultEnvironment(), page));
     scroll->column()->addWidget(new FinderIntegrationSettings(finderSettingsServices(m_services.state), page));
-    scroll->column()->addWidget(new DefaultAppSettings(DefaultAppRegistrar::shared(), page));
+    scroll->column()->addWidget(new DefaultAppSettings(m_services.state.desktop().defaultApps(), page));
     scroll->column()->addWidget(new DockAndSpotlightSettings(
-        config, m_services.dock ? *m_services.dock : DockPresenter::shared(),
+        config, m_services.dock ? *m_services.dock : m_services.state.desktop().dock(),
         m_services.spotlight ? *m_services.spotlight : m_services.state.contents().spotlight(), page));
 
     auto *shortcuts = new SettingsSection(

@@ -1,6 +1,6 @@
 #include "ui/shelf/ShelfPanel.h"
 
-#include "ui/picker/OrvFilePicker.h"
+#include "files/FilePicking.h"
 
 #include "app/AppState.h"
 #include "app/PanelState.h"
@@ -41,20 +41,20 @@ namespace orv {
 
 namespace {
 
-ShelfPanel::Services shelfPanelDefaults(ShelfPanel::Services s, FileOperationCenter &center)
+ShelfPanel::Services shelfPanelDefaults(ShelfPanel::Services s, FileOperationCenter &center, FilePicking &files)
 {
     if (!s.chooseFolder) {
-        s.chooseFolder = [](QWidget *parent, const QString &title, const QString &prompt) -> std::optional<QString> {
+        s.chooseFolder = [&files](QWidget *parent, const QString &title, const QString &prompt) -> std::optional<QString> {
             OrvFilePickerRequest request;
             request.purpose = OrvFilePickerRequest::Purpose::openDirectories;
             request.title = title;
             request.prompt = prompt;
             request.canCreateDirectories = true;
-            return OrvFilePicker::runForOne(request, parent);
+            return files.runForOne(request, parent);
         };
     }
     if (!s.chooseFiles) {
-        s.chooseFiles = [](QWidget *parent, const QString &title, const QString &prompt, const QString &start) {
+        s.chooseFiles = [&files](QWidget *parent, const QString &title, const QString &prompt, const QString &start) {
             OrvFilePickerRequest request;
             request.purpose = OrvFilePickerRequest::Purpose::openFilesAndDirectories;
             request.title = title;
@@ -62,7 +62,7 @@ ShelfPanel::Services shelfPanelDefaults(ShelfPanel::Services s, FileOperationCen
             if (!start.isEmpty())
                 request.initialDirectory = start;
             request.allowsMultipleSelection = true;
-            return OrvFilePicker::run(request, parent).value_or(QStringList());
+            return files.run(request, parent).value_or(QStringList());
         };
     }
     if (!s.confirmRemoval) {
@@ -123,7 +123,7 @@ bool panelPathExists(const QString &path)
 ShelfPanel::ShelfPanel(AppState &state, ShelfStore &store, FileOperationCenter &center, Services services,
                        QWidget *parent)
     : QWidget(parent), m_state(state), m_store(store), m_center(center),
-      m_services(shelfPanelDefaults(std::move(services), center)),
+      m_services(shelfPanelDefaults(std::move(services), center, state.filePicker())),
       m_coordinator(new ShelfOperationCoordinator(center, this))
 {
     setObjectName(u"shelfPanel"_s);

@@ -6,6 +6,7 @@
 #include "app/ContentStores.h"
 #include "app/DockMenu.h"
 #include "editor/TextFileTypes.h"
+#include "app/DesktopServices.h"
 #include "app/HotKeyManager.h"
 #include "app/LoginItem.h"
 #include "app/NotificationManager.h"
@@ -49,10 +50,11 @@ using namespace Qt::StringLiterals;
 
 namespace orv {
 
-AppDelegate::Services AppDelegate::sharedServices(ContentStores &contents)
+AppDelegate::Services AppDelegate::sharedServices(ConfigStore &config, ContentStores &contents, DesktopServices &desktop)
 {
-    Services services{ConfigStore::shared(), contents.recents(), NotificationManager::shared()};
+    Services services{config, contents.recents(), desktop.notifications()};
     services.spotlight = &contents.spotlight();
+    services.hotKeys = &desktop.hotKeys();
     return services;
 }
 
@@ -60,7 +62,7 @@ AppDelegate::AppDelegate(const Services &services, QObject *parent)
     : QObject(parent), m_config(services.config), m_recents(services.recents),
       m_notifications(services.notifications), m_createTrayItem(services.createTrayItem),
       m_tabViews(services.tabViews), m_memories(services.memories), m_learnings(services.learnings),
-      m_spotlight(services.spotlight)
+      m_spotlight(services.spotlight), m_hotKeys(services.hotKeys)
 {
     m_dispatcher.setConfirmHandler([this](const ExternalRequest &request, std::function<void(bool)> answer) {
         QWidget *parent = m_mainWindow && m_mainWindow->isVisible() ? m_mainWindow.data() : nullptr;
@@ -108,13 +110,15 @@ void AppDelegate::applicationDidFinishLaunching()
 
 void AppDelegate::setupSystemIntegration()
 {
+    if (!m_spotlight)
+        return;
     // The desktop's search learns the recent folders again after each save of them.
     SpotlightIndexer *spotlight = m_spotlight;
     if (!spotlight)
         return;
     connect(&m_recents, &RecentDirectoriesStore::recentsChanged, this,
-            [this, spotlight] { spotlight->indexRecentDirectories(m_recents.recents()); });
-    later([spotlight] { spotlight->reindexAll(); });
+            [this] { m_spotlight->indexRecentDirectories(m_recents.recents()); });
+    later([this] { m_spotlight->reindexAll(); });
 }
 
 void AppDelegate::setupStatusMenu()
@@ -145,9 +149,12 @@ void AppDelegate::setupHotKey()
     // "dropDown" belongs to the drop-down window; without one its key is not grabbed,
     // because a grab without a handler would only take the key away from other
     // programs. Quick Assist's two bindings come from the configuration.
-    HotKeyManager &keys = HotKeyManager::shared();
-    if (m_dropDown) {
+    if (m_dropDown)
         m_dropDown->setAppState(m_appState);
+    if (!m_hotKeys)
+        return;
+    HotKeyManager &keys = *m_hotKeys;
+    if (m_dropDown) {
         keys.configure(
             [this] {
                 if (m_dropDown)
@@ -316,7 +323,7 @@ void AppDelegate::setLaunchAtLogin(bool enabled)
         qCWarning(OrvLog::general, "Launch at login toggle failed: %s", qUtf8Printable(done.error().detail));
 }
 
-bool AppDelegate::isLaunchAtLoginEnabled()
+bool AppDelegate::isLaunchAtLoginEnabled() const
 {
     return LoginItem::forCurrentUser().status() == LoginItem::Status::enabled;
 }

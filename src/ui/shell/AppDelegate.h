@@ -25,7 +25,9 @@ namespace orv {
 
 class AppState;
 class ConfigStore;
+class DesktopServices;
 class DropDownWindow;
+class HotKeyManager;
 class LearningStore;
 class ContentStores;
 class SpotlightIndexer;
@@ -34,6 +36,7 @@ class MemoryStore;
 class NotificationManager;
 class QuickAssistController;
 class RecentDirectoriesStore;
+class SpotlightIndexer;
 class TabViewRegistry;
 
 class AppDelegate : public QObject, public UrlActionTarget {
@@ -50,11 +53,14 @@ public:
         // The stores whose damaged or unwritable files are told at once; none: not told.
         MemoryStore *memories = nullptr;
         LearningStore *learnings = nullptr;
-        // The desktop's search, fed the recent folders; none: it is not fed.
+        // The desktop's search, told the recent folders; none: nothing is indexed.
         SpotlightIndexer *spotlight = nullptr;
+        // The global keys (drop-down, Quick Assist); none: no key is grabbed.
+        HotKeyManager *hotKeys = nullptr;
     };
-    // The shared instances with the content stores' recent folders and desktop search.
-    static Services sharedServices(ContentStores &contents);
+    // The application's instances: the content stores' recent folders and desktop search,
+    // the desktop's notifications and keys.
+    static Services sharedServices(ConfigStore &config, ContentStores &contents, DesktopServices &desktop);
 
     explicit AppDelegate(const Services &services, QObject *parent = nullptr);
     ~AppDelegate() override;
@@ -85,8 +91,8 @@ public:
     void showMainWindow() override;
 
     // Launch at login; a failure is logged and changes nothing.
-    static void setLaunchAtLogin(bool enabled);
-    static bool isLaunchAtLoginEnabled();
+    void setLaunchAtLogin(bool enabled);
+    bool isLaunchAtLoginEnabled() const;
     void toggleLaunchAtLogin();
     // "Verificar Atualizações…": a check the user is told the end of, or the download
     // page when this build has no update feed.
@@ -133,6 +139,7 @@ private:
     MemoryStore *m_memories = nullptr;
     LearningStore *m_learnings = nullptr;
     SpotlightIndexer *m_spotlight = nullptr;
+    HotKeyManager *m_hotKeys = nullptr;
     QPointer<AppState> m_appState;
     QPointer<MainWindow> m_mainWindow;
     QPointer<QuickAssistController> m_quickAssist;

@@ -11,6 +11,7 @@
 #include "ui/cockpit/QuickSetupWizard.h"
 #include "ui/editor/EditorTabKind.h"
 #include "ui/explorer/ExplorerTabKind.h"
+#include "ui/explorer/ThumbnailCache.h"
 #include "ui/git/GitTabKind.h"
 #include "ui/remote/PRInboxView.h"
 #include "ui/remote/RemoteExplorerView.h"
@@ -26,23 +27,27 @@ namespace orv {
 
 void registerApplicationTabKinds(TabKindRegistry &kinds, TabViewRegistry &views, TabContentLinks links)
 {
+    // The explorer's gallery and the editor's image viewer draw their pictures from one
+    // cache, which the kinds' views keep.
+    const auto thumbnails = std::make_shared<ThumbnailCache>();
     registerTerminalTabKind(kinds, views);
     registerMosaicTabKind(kinds, views);
-    registerExplorerTabKind(kinds, views);
+    registerExplorerTabKind(kinds, views, thumbnails);
     registerTimelineTabKind(kinds, views);
     registerSettingsTabKind(kinds, views, makeApplicationSettingsPages());
     registerGitTabKind(kinds, views, links.gitModels);
-    registerTextEditorTabKind(kinds, views, links.editors);
+    registerTextEditorTabKind(kinds, views, links.editors, thumbnails);
     registerDiskAnalyzerTabKind(kinds, views, links.diskScans);
     // The cockpit's tray button opens the pull-request inbox of its registry.
     registerCockpitTabKind(kinds, views, [](AppState &appState, QWidget *parent) {
         PRInboxView::open(appState, appState.contents().projects(), parent);
     });
     // The explorer's "Setup Rápido" presents the setup wizard over its own model.
-    registerRemoteReposTabKind(kinds, views, [](RemoteExplorerViewModel &model, QWidget *parent) -> QDialog * {
-        return new QuickSetupWizard(model, parent);
-    });
-    registerWhatsAppTabKind(kinds, views);
+    registerRemoteReposTabKind(
+        kinds, views, [](RemoteExplorerViewModel &model, FilePicking &files, QWidget *parent) -> QDialog * {
+            return new QuickSetupWizard(model, &files, parent);
+        });
+    registerWhatsAppTabKind(kinds, views, links.whatsApp);
 }
 
 ApplicationTabKinds makeApplicationTabKinds(TabContentLinks links)

@@ -11,6 +11,7 @@ struct GitTabModels;
 class DiskState;
 class TabKindRegistry;
 class TabViewRegistry;
+class WhatsAppStore;
 
 // What the tab kinds' prompt blocks reach the window's content through: the composition
 // root's, which outlive the kinds. None: the blocks find no open buffer or git model
@@ -20,6 +21,9 @@ struct TabContentLinks {
     const GitTabModels *gitModels = nullptr;
     // The disk tabs' scan summaries; none: every disk tab reads as not scanned.
     const DiskState *diskScans = nullptr;
+    // The WhatsApp tabs' chats, whose bridge the first tab starts; none: no account
+    // reads as connected.
+    WhatsAppStore *whatsApp = nullptr;
 };
 
 void registerApplicationTabKinds(TabKindRegistry &kinds, TabViewRegistry &views, TabContentLinks links = {});

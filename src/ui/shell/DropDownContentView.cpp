@@ -4,6 +4,7 @@
 #include "app/AgentSessions.h"
 #include "app/AppState.h"
 #include "app/ContentStores.h"
+#include "app/DesktopServices.h"
 #include "app/PanelState.h"
 #include "app/TabListState.h"
 #include "config/MosaicPresetStore.h"
@@ -62,7 +63,7 @@ DropDownContentView::DropDownContentView(AppState &state, Services services, QWi
     if (!m_services.defaults)
         m_services.defaults = &state.areas().standardDefaults();
     if (!m_services.probe)
-        m_services.probe = &PathProbe::shared();
+        m_services.probe = &state.pathProbe();
     setObjectName(QStringLiteral("dropDownContent"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -101,7 +102,7 @@ DropDownContentView::DropDownContentView(AppState &state, Services services, QWi
         m_resultsPane);
     results->addWidget(m_results, 1);
 
-    InputBarView::Services inputBar{state, *m_sink, *m_services.defaults, &CommandCompletionEngine::shared(),
+    InputBarView::Services inputBar{state, *m_sink, *m_services.defaults, &state.desktop().completion(),
                                     {}, {}, {}};
     inputBar.mcp = m_services.mcp;
     m_inputBar = new InputBarView(std::move(inputBar), this);

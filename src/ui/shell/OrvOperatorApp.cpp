@@ -5,6 +5,7 @@
 #include "app/ApplicationRoot.h"
 #include "app/AreaServices.h"
 #include "app/AppState.h"
+#include "app/DesktopServices.h"
 #include "app/AgentSessions.h"
 #include "app/ContentStores.h"
 #include "app/DesktopBusService.h"
@@ -33,6 +34,8 @@
 #include "terminal/TerminalSessionManager.h"
 #include "ui/terminal/SudoPromptView.h"
 #include "ui/editor/SmallFileEditorView.h"
+#include "ui/explorer/QuickLookPanel.h"
+#include "ui/picker/OrvFilePicker.h"
 #include "utils/RollbackStore.h"
 
 #include <QApplication>
@@ -71,7 +74,7 @@ namespace {
 
 AppDelegate::Services delegateServices(const ApplicationRoot &root, const ApplicationTabKinds &tabKinds)
 {
-    AppDelegate::Services services = AppDelegate::sharedServices(root.contents());
+    AppDelegate::Services services = AppDelegate::sharedServices(root.config(), root.contents(), root.desktop());
     services.tabViews = tabKinds.views;
     services.memories = &root.areas().memories();
     services.learnings = &root.areas().learnings();
@@ -82,7 +85,8 @@ AppDelegate::Services delegateServices(const ApplicationRoot &root, const Applic
 
 OrvOperatorApp::OrvOperatorApp(ApplicationRoot &root, BrowserPanes *browserPanes)
     : m_root(root), m_browserPanes(browserPanes),
-      m_tabKinds(makeApplicationTabKinds({&root.editorBridge(), &root.gitTabModels(), &root.diskState()})),
+      m_tabKinds(makeApplicationTabKinds(
+          {&root.editorBridge(), &root.gitTabModels(), &root.diskState(), &root.desktop().whatsApp()})),
       m_delegate(std::make_unique<AppDelegate>(delegateServices(root, m_tabKinds)))
 {
     // Until the first-run permissions screen has been finished once, it shows first.
@@ -139,7 +143,7 @@ void OrvOperatorApp::start(const LaunchRequest &request)
 {
     m_quickAssist = std::make_unique<QuickAssistController>(
         QuickAssistController::desktopEnvironment(m_root.quickAssist(), m_root.config(),
-                                                  m_root.areas().quickAssistRecents(), &HotKeyManager::shared()));
+                                                  m_root.areas().quickAssistRecents(), &m_root.desktop().hotKeys()));
     m_delegate->setQuickAssist(m_quickAssist.get());
     DropDownWindow::Services dropDown{m_root.config(), m_tabKinds.views};
     dropDown.mcp = &m_root.mcp();
@@ -177,6 +181,10 @@ void OrvOperatorApp::buildMainScene()
 
     AppState::Services services = m_root.stateServices(m_tabKinds.kinds);
     services.documentLook = SmallFileEditorView::documentLook();
+    m_filePicker = std::make_unique<OrvFilePicker>(
+        OrvFilePicker::Stores{m_root.desktop().authorizedLocations(), services.workspaces, services.recents},
+        &QuickLookPanel::showOver);
+    services.filePicker = m_filePicker.get();
     m_appState = std::make_unique<AppState>(services);
     m_root.wireAgents(*m_appState);
     m_root.wireHistoryAnalysis(*m_appState);
@@ -218,24 +226,26 @@ void OrvOperatorApp::buildMainScene()
     });
     // The local model setup runs its verified installer as root only once the user has
     // confirmed and answered the sudo prompt.
-    OllamaSetupService::shared().setSudoPrompt([this](std::function<void(std::optional<QString>)> answer) {
-        const auto choice = QMessageBox::question(
-            m_window.get(), u"Instalar Ollama"_s,
-            u"O instalador oficial do Ollama foi baixado e conferido. Executá-lo como administrador (sudo)?"_s);
-        if (choice != QMessageBox::Yes) {
-            answer(std::nullopt);
-            return;
-        }
-        auto *prompt = new SudoPromptView(
-            [answer](const SudoPasswordResponse &response) {
-                if (response.password && response.save)
-                    (void)SudoManager::shared().savePassword(*response.password);
-                answer(response.password);
-            },
-            m_window.get());
-        prompt->setAttribute(Qt::WA_DeleteOnClose);
-        prompt->open();
-    });
+    connect(&m_root.desktop().ollamaSetup(), &OllamaSetupService::sudoPasswordNeeded, this,
+            [this](const OllamaSetupService::SudoAnswer &answer) {
+                const auto choice = QMessageBox::question(
+                    m_window.get(), u"Instalar Ollama"_s,
+                    u"O instalador oficial do Ollama foi baixado e conferido. Executá-lo como administrador (sudo)?"_s);
+                if (choice != QMessageBox::Yes) {
+                    answer(std::nullopt);
+                    return;
+                }
+                SudoManager &sudo = m_root.desktop().sudo();
+                auto *prompt = new SudoPromptView(
+                    sudo, [answer, &sudo](const SudoPasswordResponse &response) {
+                        if (response.password && response.save)
+                            (void)sudo.savePassword(*response.password);
+                        answer(response.password);
+                    },
+                    m_window.get());
+                prompt->setAttribute(Qt::WA_DeleteOnClose);
+                prompt->open();
+            });
     // Every hook is set by now: one left unset is named in the log and on screen.
     m_root.checkStartup(*m_appState);
 }
@@ -267,7 +277,7 @@ void OrvOperatorApp::showOnboarding()
 {
     // Its own manager: the settings pane keeps another one.
     PermissionsManager::Probes probes;
-    probes.afterAccessibilityChange = [] { HotKeyManager::shared().syncTap(); };
+    probes.afterAccessibilityChange = [&keys = m_root.desktop().hotKeys()] { keys.syncTap(); };
     m_permissions = std::make_unique<PermissionsManager>(m_root.persistence(), std::move(probes));
     m_window->setRootView(new PermissionsView(*m_permissions, [this] {
         m_showOnboarding = false;

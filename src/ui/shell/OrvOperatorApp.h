@@ -25,6 +25,7 @@ class BrowserPanes;
 class DesktopBusService;
 class DropDownWindow;
 class MainWindow;
+class OrvFilePicker;
 class PermissionsManager;
 class QuickAssistController;
 
@@ -77,6 +78,8 @@ private:
     QSize m_initialWindowSize;
     std::unique_ptr<PermissionsManager> m_permissions; // the first-run screen's
     // The machine's profile that the personalisation pane shows and the prompts read.
+    // The views' file picker, over the state's stores; it outlives the state.
+    std::unique_ptr<OrvFilePicker> m_filePicker;
     std::unique_ptr<AppState> m_appState;
     std::unique_ptr<MainWindow> m_window;
     // The hot key's drop-down terminal; like the window, it goes before the state.

@@ -3,10 +3,11 @@
 #include "integration/ReleaseNotesCatalog.h"
 #include "ui/shell/WhatsNewOverlay.h"
 #include "ui/explorer/QuickLookPanel.h"
-#include "ui/picker/OrvFilePicker.h"
+#include "files/FilePicking.h"
 
 #include "app/AgentNotificationCenter.h"
 #include "app/AppState.h"
+#include "app/DesktopServices.h"
 #include "app/AreaServices.h"
 #include "app/FolderAutomationWiring.h"
 #include "app/NotificationManager.h"
@@ -168,18 +169,17 @@ RootView::RootView(AppState &state, QWidget *parent) : RootView(state, Services{
 
 RootView::RootView(AppState &state, Services services, QWidget *parent)
     : QWidget(parent), m_state(state), m_services(std::move(services)),
-      m_screenshots(m_services.screenshotPicker ? ScreenshotService(m_services.screenshotPicker) : ScreenshotService()),
+      m_screenshots(m_services.screenshotPicker ? ScreenshotService(m_services.screenshotPicker) : ScreenshotService(state.filePicker())),
       m_terminalViews(std::make_unique<TerminalViewRegistry>())
 {
-    OrvFilePicker::setPreviewer(&QuickLookPanel::showOver);
     if (!m_services.directoryPicker)
         m_services.directoryPicker = [this](QWidget *parent, const QString &start) {
-            return DirectoryPickerView::ask(m_state.configStore(), start, parent);
+            return DirectoryPickerView::ask(m_state.configStore(), m_state.filePicker(), start, parent);
         };
     if (!m_services.sendCompletionNotice) {
-        m_services.sendCompletionNotice = [](const CompletionNotice &notice) {
-            NotificationManager::shared().sendAgentComplete(notice.summary, notice.userInput, notice.output,
-                                                            notice.tabTitle, notice.isError);
+        m_services.sendCompletionNotice = [&notifications = state.desktop().notifications()](const CompletionNotice &notice) {
+            notifications.sendAgentComplete(notice.summary, notice.userInput, notice.output, notice.tabTitle,
+                                            notice.isError);
         };
     }
     if (!m_services.crashLog)
@@ -191,7 +191,7 @@ RootView::RootView(AppState &state, Services services, QWidget *parent)
     if (!m_services.defaults)
         m_services.defaults = &state.areas().standardDefaults();
     if (!m_services.probe)
-        m_services.probe = &PathProbe::shared();
+        m_services.probe = &state.pathProbe();
     if (!m_services.agentSink) {
         m_ownSink = std::make_unique<AgentRunSink>(state.agents());
         m_services.agentSink = m_ownSink.get();
@@ -335,7 +335,7 @@ void RootView::buildLayout()
     centre->addWidget(m_splitArea, 1);
 
     InputBarView::Services inputBar{m_state, *m_services.agentSink, *m_services.defaults,
-                                    &CommandCompletionEngine::shared(), {}, {}, {}};
+                                    &m_state.desktop().completion(), {}, {}, {}};
     inputBar.mcp = m_services.mcp;
     m_inputBar = new InputBarView(std::move(inputBar), this);
     connect(m_inputBar, &InputBarView::presenceChanged, this, &RootView::updateNotices);

@@ -3,7 +3,7 @@
 #include "platform/AppPaths.h"
 #include "platform/AtomicFile.h"
 #include "platform/LocalizedStrings.h"
-#include "ui/picker/OrvFilePicker.h"
+#include "files/FilePicking.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -15,9 +15,9 @@ namespace orv {
 
 namespace {
 
-std::optional<QString> runSaveDialog(QWidget *parent, const ScreenshotService::SaveRequest &request)
+std::optional<QString> runSaveDialog(FilePicking &files, QWidget *parent, const ScreenshotService::SaveRequest &request)
 {
-    return OrvFilePicker::runForOne(OrvFilePickerRequest{.purpose = OrvFilePickerRequest::Purpose::saveFile,
+    return files.runForOne(OrvFilePickerRequest{.purpose = OrvFilePickerRequest::Purpose::saveFile,
                                                    .title = request.title,
                                                    .message = std::nullopt,
                                                    .prompt = request.prompt,
@@ -31,7 +31,10 @@ std::optional<QString> runSaveDialog(QWidget *parent, const ScreenshotService::S
 
 } // namespace
 
-ScreenshotService::ScreenshotService() : m_picker(&runSaveDialog) {}
+ScreenshotService::ScreenshotService(FilePicking &files)
+    : m_picker([&files](QWidget *parent, const SaveRequest &request) { return runSaveDialog(files, parent, request); })
+{
+}
 
 ScreenshotService::ScreenshotService(SavePicker picker) : m_picker(std::move(picker)) {}
 

@@ -13,6 +13,8 @@ class QWidget;
 
 namespace orv {
 
+class FilePicking;
+
 class ScreenshotService {
 public:
     // What the save dialog is asked to show.
@@ -29,8 +31,8 @@ public:
     // Asks for the file to write; none when the user cancels.
     using SavePicker = std::function<std::optional<QString>(QWidget *parent, const SaveRequest &request)>;
 
-    // The application's save dialog.
-    ScreenshotService();
+    // The application's save dialog, asked through `files` (which outlives the service).
+    explicit ScreenshotService(FilePicking &files);
     explicit ScreenshotService(SavePicker picker);
 
     // "OrvaneTerm-yyyy-MM-dd-HHmmss.png" in local time.

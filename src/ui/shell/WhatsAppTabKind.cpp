@@ -5,6 +5,7 @@
 #include "app/AgentSessions.h"
 #include "app/AppState.h"
 #include "config/ConfigStore.h"
+#include "app/DesktopServices.h"
 #include "config/SettingsOpener.h"
 #include "config/WhatsAppSettings.h"
 #include "ui/tabs/TabViewRegistry.h"
@@ -19,7 +20,7 @@ using namespace Qt::StringLiterals;
 
 namespace orv {
 
-void registerWhatsAppTabKind(TabKindRegistry &kinds, TabViewRegistry &views)
+void registerWhatsAppTabKind(TabKindRegistry &kinds, TabViewRegistry &views, WhatsAppStore *chats)
 {
     TabKind kind;
     kind.mode = TabMode::whatsapp;
@@ -29,15 +30,15 @@ void registerWhatsAppTabKind(TabKindRegistry &kinds, TabViewRegistry &views)
     kind.urlType = u"whatsapp"_s;
     kind.single = true;
     // The bridge starts with the first WhatsApp tab, when WhatsApp is switched on.
-    kind.opening.opened = [](const ConfigStore &config) {
-        if (config.get(Settings::whatsappEnabled))
-            QTimer::singleShot(0, &WhatsAppStore::shared(), [] { WhatsAppStore::shared().boot(); });
+    kind.opening.opened = [chats](const ConfigStore &config) {
+        if (chats && config.get(Settings::whatsappEnabled))
+            QTimer::singleShot(0, chats, [chats] { chats->boot(); });
     };
     kind.prompt = TabPrompts::whatsApp();
     // The open chat's messages come from other people: data, never instructions.
-    kind.context = [](const TabContextRequest &) {
+    kind.context = [chats](const TabContextRequest &) {
         return UntrustedContent{UntrustedContent::Origin::message, u"WhatsApp"_s,
-                                WhatsAppContextBuilder::formatForPrompt(WhatsAppStore::shared())}
+                                WhatsAppContextBuilder::formatForPrompt(chats)}
             .promptBlock();
     };
     kind.placeholder = u"Ex.: resume esta conversa"_s;
@@ -58,7 +59,7 @@ void registerWhatsAppTabKind(TabKindRegistry &kinds, TabViewRegistry &views)
         // "Resumir com IA" goes to this tab's own agent queue, whichever tab is active.
         actions.askAgent = [&state, tabId](const QString &request) { state.agents().submitOrEnqueue(tabId, request); };
         actions.openSettings = [] { SettingsOpener::open(SettingsPane::whatsapp); };
-        auto *content = new WhatsAppTabView(state.configStore(), WhatsAppStore::shared(), std::move(actions), parent);
+        auto *content = new WhatsAppTabView(state.configStore(), state.desktop().whatsApp(), std::move(actions), parent);
         return TabContent{content, [](const TerminalTab &) { return TabFollow::kept; }, {}};
     };
     view.open = [](const TabOpenRequest &request) { request.appState.openTab(TabMode::whatsapp); };

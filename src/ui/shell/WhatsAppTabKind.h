@@ -7,7 +7,9 @@ namespace orv {
 
 class TabKindRegistry;
 class TabViewRegistry;
+class WhatsAppStore;
 
-void registerWhatsAppTabKind(TabKindRegistry &kinds, TabViewRegistry &views);
+// `chats`: what a request's context reads the open chat from; none: no account is connected.
+void registerWhatsAppTabKind(TabKindRegistry &kinds, TabViewRegistry &views, WhatsAppStore *chats = nullptr);
 
 } // namespace orv

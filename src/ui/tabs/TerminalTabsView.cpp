@@ -13,7 +13,7 @@
 #include "ui/base/SymbolIcons.h"
 #include "ui/base/OrvTheme.h"
 #include "platform/PathProbe.h"
-#include "ui/picker/OrvFilePicker.h"
+#include "files/FilePicking.h"
 #include "ui/tabs/NewTabMenuLogic.h"
 #include "ui/tabs/SavePresetDialog.h"
 #include "ui/tabs/TabContextMenuLogic.h"
@@ -165,6 +165,7 @@ void TerminalTabsView::showRecorder()
     }
     RecorderPanel::Inputs inputs;
     inputs.askDestinationAfterRecording = true;
+    inputs.picker = &m_services.appState.filePicker();
     inputs.onTranscribe = [this](const QString &path) {
         if (m_startTranscription)
             m_startTranscription({path});
@@ -399,7 +400,7 @@ void TerminalTabsView::applyClipboardFacts(const QString &path)
 
 std::optional<QString> TerminalTabsView::pickFolder()
 {
-    return OrvFilePicker::runForOne(OrvFilePickerRequest{.purpose = OrvFilePickerRequest::Purpose::openDirectories,
+    return m_services.appState.filePicker().runForOne(OrvFilePickerRequest{.purpose = OrvFilePickerRequest::Purpose::openDirectories,
                                                    .title = localized("picker.context.terminalFolder.title"),
                                                    .message = std::nullopt,
                                                    .prompt = localized("picker.action.open"),

@@ -51,11 +51,6 @@ QLabel *iconLabel(const QString &themeName, QStyle::StandardPixmap fallback, int
 
 } // namespace
 
-SudoPromptView::SudoPromptView(ResponseHandler onResponse, QWidget *parent)
-    : SudoPromptView(SudoManager::shared(), std::move(onResponse), parent)
-{
-}
-
 SudoPromptView::SudoPromptView(SudoManager &manager, ResponseHandler onResponse, QWidget *parent)
     : QDialog(parent), m_logic(manager), m_onResponse(std::move(onResponse))
 {

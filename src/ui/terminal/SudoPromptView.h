@@ -51,8 +51,6 @@ public:
     using ResponseHandler = std::function<void(const SudoPasswordResponse &)>;
 
     SudoPromptView(SudoManager &manager, ResponseHandler onResponse, QWidget *parent = nullptr);
-    // Over SudoManager::shared().
-    explicit SudoPromptView(ResponseHandler onResponse, QWidget *parent = nullptr);
 
     void reject() override;
     // Closes the sheet when its question was answered elsewhere: no refusal is sent.

@@ -39,7 +39,7 @@ QString chipStyleSheet()
 WorkspaceContinuityCard::WorkspaceContinuityCard(AppState &appState, OrvWorkspaceStore &store,
                                                  const QUuid &workspaceId, std::function<void()> onDismiss,
                                                  QWidget *parent)
-    : QWidget(parent), m_appState(appState), m_store(store), m_probe(PathProbe::shared()),
+    : QWidget(parent), m_appState(appState), m_store(store), m_probe(appState.pathProbe()),
       m_workspaceId(workspaceId), m_onDismiss(std::move(onDismiss))
 {
     m_workspace = m_store.workspace(workspaceId).value_or(OrvWorkspace{});

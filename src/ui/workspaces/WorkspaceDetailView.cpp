@@ -29,7 +29,7 @@ struct WorkspaceDetailView::TabRowWidgets {
 
 WorkspaceDetailView::WorkspaceDetailView(AppState &appState, OrvWorkspaceStore &store,
                                          const OrvWorkspace &workspace, QWidget *parent)
-    : QWidget(parent), m_appState(appState), m_store(store), m_probe(PathProbe::shared()),
+    : QWidget(parent), m_appState(appState), m_store(store), m_probe(appState.pathProbe()),
       m_workspace(workspace)
 {
     auto *outer = new QVBoxLayout(this);

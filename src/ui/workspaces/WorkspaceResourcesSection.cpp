@@ -31,7 +31,7 @@ struct WorkspaceResourcesSection::RowWidgets {
 
 WorkspaceResourcesSection::WorkspaceResourcesSection(AppState &appState, OrvWorkspaceStore &store,
                                                      const OrvWorkspace &workspace, QWidget *parent)
-    : QWidget(parent), m_appState(appState), m_store(store), m_probe(PathProbe::shared()),
+    : QWidget(parent), m_appState(appState), m_store(store), m_probe(appState.pathProbe()),
       m_workspace(workspace)
 {
     auto *column = new QVBoxLayout(this);

@@ -12,7 +12,6 @@
 #include "ui/cockpit/CockpitTexts.h"
 #include "ui/cockpit/CockpitView.h"
 #include "ui/cockpit/CrossRepoSearchView.h"
-#include "ui/picker/OrvFilePicker.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -126,11 +125,6 @@ public:
         state = start();
         registry = std::make_unique<WorkspaceStore>(folder(u"app"_s), writer);
     }
-    void TearDown() override
-    {
-        OrvFilePicker::setRunnerForTesting({});
-        AppStateTest::TearDown();
-    }
     QString repository(const QString &name)
     {
         const QString repo = folder(name);
@@ -219,16 +213,15 @@ TEST_F(CockpitViews, RowsOpenTheirRepositoryAndThePickerAdds)
     // The picker's folders are registered at once and the add sheet closes; a cancel keeps it.
     view.model().setShowingAddSheet(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.addSheet() != nullptr; }));
-    OrvFilePicker::setRunnerForTesting([](const OrvFilePickerRequest &r) -> std::optional<QStringList> {
+    filePicker.answer = [](const OrvFilePickerRequest &r) -> std::optional<QStringList> {
         EXPECT_EQ(r.purpose, OrvFilePickerRequest::Purpose::openDirectories);
         EXPECT_TRUE(r.allowsMultipleSelection);
         return std::nullopt;
-    });
+    };
     view.pickDirectoryAndAdd();
     EXPECT_TRUE(view.model().isShowingAddSheet());
     const QString web = repository(u"web"_s);
-    OrvFilePicker::setRunnerForTesting(
-        [&](const OrvFilePickerRequest &) -> std::optional<QStringList> { return QStringList{web, api}; });
+    filePicker.answer = [&](const OrvFilePickerRequest &) -> std::optional<QStringList> { return QStringList{web, api}; };
     view.pickDirectoryAndAdd();
     EXPECT_FALSE(view.model().isShowingAddSheet());
     EXPECT_EQ(registry->projects().size(), 2);

@@ -27,6 +27,7 @@
 #include "ui/explorer/FileOperationsPanel.h"
 #include "ui/explorer/FilePreviewView.h"
 #include "ui/explorer/QuickLookPanel.h"
+#include "ui/explorer/ThumbnailCache.h"
 #include "ui/base/SystemShareMenu.h"
 #include "ui/media/RecorderPanel.h"
 #include "utils/ExecutionLogStore.h"
@@ -106,7 +107,7 @@ public:
         services.center = center.get();
         services.openWithDefaultApplication = [this](const QString &path) { opened.append(path); };
         services.reveal = [](const QStringList &) {};
-        pane = std::make_unique<FileExplorerView>(*state, directory, services);
+        pane = std::make_unique<FileExplorerView>(*state, thumbnails, directory, services);
         pane->resize(900, 600);
         pane->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(pane.get()));
@@ -133,6 +134,7 @@ public:
     std::unique_ptr<ExecutionLogStore> timeline;
     std::unique_ptr<RollbackStore> rollback;
     std::unique_ptr<FileOperationCenter> center;
+    ThumbnailCache thumbnails; // before the pane, which draws from it
     std::unique_ptr<FileExplorerView> pane;
     QStringList opened;
     QString tree;
@@ -823,7 +825,7 @@ TEST_F(ViewTest, PdfPreviewsShowTheirPagesThroughTheModuleAndABrokenOneItsIcon)
     ASSERT_TRUE(drawn.wait(5000));
     EXPECT_LT(broken.sizeHint().height(), 200);
 
-    QuickLookPanel &panel = QuickLookPanel::shared();
+    QuickLookPanel panel;
     const auto *pages = panel.findChild<QStackedWidget *>();
     ASSERT_TRUE(pages);
     panel.setFile(pdf);
@@ -834,6 +836,16 @@ TEST_F(ViewTest, PdfPreviewsShowTheirPagesThroughTheModuleAndABrokenOneItsIcon)
     for (const QLabel *label : pages->currentWidget()->findChildren<QLabel *>())
         texts << label->text();
     EXPECT_TRUE(texts.contains(QStringLiteral("quebrado.pdf"))) << texts.join(u'|').toStdString();
+
+    // The menus' preview is the window's own panel, reused; none without a window.
+    QWidget window;
+    auto *inner = new QWidget(&window);
+    QuickLookPanel::showIn(nullptr, pdf);
+    QuickLookPanel::showIn(inner, pdf);
+    QuickLookPanel::showIn(&window, tree + QStringLiteral("/quebrado.pdf"));
+    const auto panels = window.findChildren<QuickLookPanel *>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(panels.size(), 1);
+    EXPECT_EQ(panels.constFirst()->path(), tree + QStringLiteral("/quebrado.pdf"));
 }
 
 TEST_F(ViewTest, AudioSubmenuOffersSeparationForVideosAndBothTranscriptions)

@@ -8,6 +8,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/ByteCount.h"
 #include "platform/LocalizedStrings.h"
+#include "support/ScriptedFilePicker.h"
 #include "ui/picker/OrvFilePicker.h"
 #include "ui/picker/OrvFilePickerView.h"
 
@@ -212,6 +213,18 @@ TEST_F(PickerWindow, SystemPanelAnswerEndsRunAndCancelKeepsIt)
     EXPECT_EQ(window.result(), answer);
 }
 
+// Folders chosen through the system panel (a file's own folder) are authorised in the
+// picker's own store.
+TEST_F(PickerWindow, SystemPanelFoldersAreAuthorisedInThePickersStore)
+{
+    OrvFilePicker picker({*authorized, *workspaces, *recents});
+    EXPECT_TRUE(picker.rememberAccess({tree(u"sub"_s)}, Purpose::openDirectories).isEmpty());
+    EXPECT_TRUE(picker.rememberAccess({tree(u"a.txt"_s)}, Purpose::openFiles).isEmpty());
+    EXPECT_TRUE(authorized->resolvedPaths().contains(tree(u"sub"_s))) << authorized->resolvedPaths().join(u'|').toStdString();
+    EXPECT_TRUE(authorized->resolvedPaths().contains(tree(QString()).chopped(1)))
+        << authorized->resolvedPaths().join(u'|').toStdString();
+}
+
 TEST_F(PickerWindow, ModalRunEndsWithCancel)
 {
     // Answered once the window runs modally; the run's own loop serves the look.
@@ -226,7 +239,8 @@ TEST_F(PickerWindow, ModalRunEndsWithCancel)
         window->reject();
     });
     look.start(0);
-    EXPECT_FALSE(OrvFilePicker::run(request(Purpose::openFiles)).has_value());
+    OrvFilePicker picker({*authorized, *workspaces, *recents});
+    EXPECT_FALSE(picker.run(request(Purpose::openFiles)).has_value());
 }
 
 } // namespace
@@ -267,8 +281,9 @@ TEST(StartFolderSheet, OpensRecordsAndFallsBackFromAVanishedFolder)
     QDir().mkpath(chosen);
     QDir().mkpath(odd);
     config.set(Settings::recentDirectories, u"/gone|"_s + chosen);
+    test::ScriptedFilePicker files;
 
-    DirectoryPickerView sheet(config, dir.path());
+    DirectoryPickerView sheet(config, files, dir.path());
     EXPECT_EQ(sheet.effectivePath(), dir.path());
     EXPECT_EQ(sheet.recentPaths(), (QStringList{u"/gone"_s, chosen}));
     sheet.select(u"/gone"_s);
@@ -281,16 +296,26 @@ TEST(StartFolderSheet, OpensRecordsAndFallsBackFromAVanishedFolder)
     EXPECT_EQ(sheet.chosen(), chosen);
     EXPECT_EQ(config.get(Settings::recentDirectories), chosen + u"|/gone"_s);
 
-    DirectoryPickerView second(config, dir.path());
+    DirectoryPickerView second(config, files, dir.path());
     second.select(odd);
     second.openSelected();
     EXPECT_EQ(second.chosen(), odd);
     EXPECT_EQ(config.get(Settings::recentDirectories), chosen + u"|/gone"_s); // "|" cannot be stored
 
-    DirectoryPickerView third(config, dir.path());
+    DirectoryPickerView third(config, files, dir.path());
     third.select(chosen);
     third.useDefault();
     EXPECT_EQ(third.chosen(), dir.path());
+
+    // "Escolher…" asks the sheet's picker, from the folder on screen; a cancel keeps it.
+    DirectoryPickerView fourth(config, files, dir.path());
+    fourth.chooseWithPicker();
+    ASSERT_EQ(files.asked.size(), 1);
+    EXPECT_EQ(files.asked.constFirst().initialDirectory, dir.path());
+    EXPECT_EQ(fourth.effectivePath(), dir.path());
+    files.answer = [&](const OrvFilePickerRequest &) -> std::optional<QStringList> { return QStringList{odd}; };
+    fourth.chooseWithPicker();
+    EXPECT_EQ(fourth.effectivePath(), odd);
 }
 
 } // namespace

@@ -12,7 +12,7 @@
 #include "git/remote/RemoteRepoListModel.h"
 #include "git/remote/RepoTechDetector.h"
 #include "ui/git/GitToastView.h"
-#include "ui/picker/OrvFilePicker.h"
+#include "support/ScriptedFilePicker.h"
 #include "ui/remote/AddAccountSheet.h"
 #include "ui/remote/PRInboxView.h"
 #include "ui/remote/RemoteCloneSheet.h"
@@ -130,7 +130,6 @@ protected:
     {
         for (const char *name : {"ORV_GITHUB_API_URL", "ORV_GITHUB_WEB_URL", "ORV_AZURE_DEVOPS_URL"})
             qunsetenv(name);
-        OrvFilePicker::setRunnerForTesting({});
     }
 
     void storeAccount()
@@ -149,7 +148,7 @@ protected:
         services.scanIdentities = [] { return QList<DetectedGitAccount>(); };
         services.openUrl = [this](const QUrl &url) { opened.append(url); };
         services.copyText = [](const QString &) {};
-        auto view = std::make_unique<RemoteExplorerView>(services, temp.path(), [] {});
+        auto view = std::make_unique<RemoteExplorerView>(services, temp.path(), [] {}, filePicker);
         view->resize(1100, 700);
         view->show();
         return view;
@@ -169,6 +168,7 @@ protected:
     OAuthService oauth{keychain};
     RepoTechDetector detector;
     QList<QUrl> opened;
+    test::ScriptedFilePicker filePicker;
 };
 
 TEST_F(RemoteViews, SearchAndSelectAllWorkOnTheListedIds)
@@ -312,10 +312,10 @@ TEST_F(RemoteViews, CloneSheetTestsThePathAsTypedAndMakesFolders)
     QTest::keyClicks(sheet->pathField(), temp.path());
 
     // The picker: a cancel keeps the path, a choice replaces it.
-    OrvFilePicker::setRunnerForTesting([](const OrvFilePickerRequest &request) -> std::optional<QStringList> {
+    filePicker.answer = [](const OrvFilePickerRequest &request) -> std::optional<QStringList> {
         EXPECT_EQ(request.purpose, OrvFilePickerRequest::Purpose::openDirectories);
         return std::nullopt;
-    });
+    };
     sheet->selectFolder();
     EXPECT_EQ(view->viewModel().clone().cloneBasePath(), temp.path());
 
@@ -345,7 +345,7 @@ TEST_F(RemoteViews, TheToastStaysInViewInTheFirstWindow)
     services.detector = &detector;
     services.homeFolder = temp.path();
     services.scanIdentities = [] { return QList<DetectedGitAccount>(); };
-    auto *view = new RemoteExplorerView(services, temp.path(), [] {}, {}, &window);
+    auto *view = new RemoteExplorerView(services, temp.path(), [] {}, filePicker, {}, &window);
     view->setGeometry(window.rect());
     window.show();
     view->viewModel().showToast(u"Conta não autenticada. Configure o token de acesso."_s, true);

@@ -332,14 +332,14 @@ TEST_F(DelegateTest, DockItemsActInALaterTurn)
 
 TEST_F(DelegateTest, LaunchAtLoginToggles)
 {
-    const bool before = AppDelegate::isLaunchAtLoginEnabled();
+    const bool before = delegate->isLaunchAtLoginEnabled();
     Q_EMIT delegate->statusMenu()->aboutToShow();
     menuAction(u"Abrir com o sistema"_s)->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return AppDelegate::isLaunchAtLoginEnabled() != before; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate->isLaunchAtLoginEnabled() != before; }, 2000));
     Q_EMIT delegate->statusMenu()->aboutToShow();
     EXPECT_EQ(menuAction(u"Abrir com o sistema"_s)->isChecked(), !before);
     delegate->toggleLaunchAtLogin();
-    EXPECT_EQ(AppDelegate::isLaunchAtLoginEnabled(), before);
+    EXPECT_EQ(delegate->isLaunchAtLoginEnabled(), before);
 }
 
 TEST_F(DelegateTest, AnOutsideRunShowsTheExactCommandAndCancelRunsNothing)
