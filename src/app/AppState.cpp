@@ -146,7 +146,6 @@ AppState::AppState(const Services &services, QObject *parent)
       m_panels(std::make_unique<PanelState>(m_persistence)),
       m_background(std::make_unique<BackgroundProcessState>()),
       m_workspaceState(std::make_unique<WorkspaceState>(m_workspaces)),
-      m_agents(std::make_unique<AgentSessions>(*m_tabList, m_clock, [this](const QUuid &id) { selectTab(id); })),
       m_notifications(std::make_unique<AgentNotificationCenter>(m_clock)),
       m_git(std::make_unique<GitState>(*m_tabList, m_config, *m_llm, m_persistence.baseDirectory(),
                                        m_persistence.writer())),
@@ -158,6 +157,10 @@ AppState::AppState(const Services &services, QObject *parent)
       m_sessionManager(std::make_unique<TerminalSessionManager>(withSessionSecrets(
           withProbe(withExternalAgents(services.sessions, *m_notifications), m_probe), *m_sessionSecrets)))
 {
+    // Once the parts the sessions' services reach exist; nothing replaces them later.
+    m_agents = std::make_unique<AgentSessions>(
+        *m_tabList, services.agentServices ? services.agentServices(*this) : agentSessionServices(*this), m_clock,
+        [this](const QUuid &id) { selectTab(id); });
     m_editors = std::make_unique<EditorState>(*this, services.documentLook);
     connect(m_disk, &DiskState::snapshotChanged, this, [this] { notifyTabStateChanged(); });
     // The launcher badge counts the busy tabs; it follows the sessions' phases.
@@ -193,9 +196,6 @@ AppState::~AppState()
 
 void AppState::wireAgentRuns()
 {
-    // What the state has itself; the composition root rebuilds the whole set with its
-    // backends (ApplicationRoot::wireAgents).
-    m_agents->setServices(agentSessionServices(*this));
     // The dry-run sheet follows the sessions' one confirmation.
     connect(m_agents.get(), &AgentSessions::dryRunChanged, m_panels.get(),
             [this] { m_panels->setIsShowingDryRunPreview(m_agents->isShowingDryRunPreview()); });

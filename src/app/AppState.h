@@ -97,6 +97,7 @@ class SessionLogger;
 class SessionSecretValues;
 class SharedDefaults;
 class AgentSessions;
+struct AgentSessionServices;
 class LLMSession;
 class TabKindRegistry;
 class TabListState;
@@ -147,6 +148,10 @@ public:
         // The areas' shared services (recording, transcription, analyses, Quick Assist's
         // stores); none: the state's own over its settings, model session and base folder.
         AreaServices *areas = nullptr;
+        // The agent sessions' services over the state being made (called once, from its
+        // constructor, when its parts exist); none: what the state has itself
+        // (agentSessionServices without backends).
+        std::function<AgentSessionServices(AppState &)> agentServices = {};
         // How the editor views show a document (the view library's); none: the
         // engine's font, and the view lays a document out when it shows it.
         EditorDocumentLook documentLook = {};

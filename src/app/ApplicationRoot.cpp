@@ -150,6 +150,7 @@ AppState::Services ApplicationRoot::stateServices(std::shared_ptr<const TabKindR
 {
     AppState::Services services = m_parts.state;
     services.tabKinds = std::move(tabKinds);
+    services.agentServices = [this](AppState &state) { return agentServices(state); };
     return services;
 }
 
@@ -166,15 +167,16 @@ ExecutorServices ApplicationRoot::executorServices(std::function<void(const QStr
     return services;
 }
 
-void ApplicationRoot::wireAgents(AppState &state) const
+AgentSessionServices ApplicationRoot::agentServices(AppState &state) const
 {
     AgentBackends backends;
-    // A plan's git step reloads the git tabs that show its repository.
-    const QPointer<GitState> git(&state.git());
-    backends.executorServices = [this, git] {
-        return executorServices([git](const QString &folder) {
-            if (git)
-                git->reloadRepository(folder);
+    // A plan's git step reloads the git tabs that show its repository (the state's git
+    // part is made after its sessions: reached when a run starts).
+    const QPointer<AppState> app(&state);
+    backends.executorServices = [this, app] {
+        return executorServices([app](const QString &folder) {
+            if (app)
+                app->git().reloadRepository(folder);
         });
     };
     // The planning tools keep their undo and inventories where the runs' tools do.
@@ -183,7 +185,7 @@ void ApplicationRoot::wireAgents(AppState &state) const
     backends.planningTools.editors = m_editorBridge.get();
     backends.mcp = &m_parts.mcp;
     backends.memory = m_parts.memory;
-    state.agents().setServices(agentSessionServices(state, backends));
+    return agentSessionServices(state, backends);
 }
 
 void ApplicationRoot::wireHistoryAnalysis(AppState &state) const

@@ -44,6 +44,7 @@ class SelectionCapture;
 struct EditorAIBridge;
 struct GitTabModels;
 class ToolNotices;
+struct AgentSessionServices;
 
 class ApplicationRoot {
 public:
@@ -84,15 +85,15 @@ public:
     DiskState &diskState() const { return *m_parts.state.disk; }
     RollbackStore &rollback() const { return m_parts.rollback; }
 
-    // The application state's services with the kinds of tab registered at start-up.
+    // The application state's services with the kinds of tab registered at start-up; the
+    // state builds its agent sessions with agentServices(): the state's own hooks with this
+    // root's backends (the runs, the planning tools, the MCP servers, the memory store).
     AppState::Services stateServices(std::shared_ptr<const TabKindRegistry> tabKinds) const;
     // The backends of one agent run over this root's stores and managers; a plan's git
     // step tells `gitRepositoryChanged` (GUI thread) which folder it changed.
     ExecutorServices executorServices(std::function<void(const QString &)> gitRepositoryChanged = {}) const;
-    // Gives the state's agent sessions their whole set of services anew
-    // (agentSessionServices): the state's own hooks with this root's backends (the runs,
-    // the planning tools, the MCP servers, the memory store).
-    void wireAgents(AppState &state) const;
+    // The services of the agent sessions of `state`, which is being made.
+    AgentSessionServices agentServices(AppState &state) const;
     // The clipboard history stamps the active saved workspace and records when it is on.
     void startClipboardHistory(AppState &state) const;
     // The areas' shared services, handed to the state.

@@ -99,6 +99,7 @@ public:
         services.probePatience = probePatience;
         services.tabKinds = tabKinds.kinds;
         services.disk = &disk;
+        services.agentServices = agentServices;
         return std::make_unique<AppState>(services);
     }
 
@@ -185,6 +186,8 @@ public:
     AppState::Clock clock;
     std::unique_ptr<PathProbe> probe;
     std::chrono::milliseconds probePatience = AppState::kProbePatience;
+    // The agent sessions' services of the state start() makes; none: the state's own.
+    std::function<AgentSessionServices(AppState &)> agentServices;
     // The disk tabs' scan summaries, shared by the state and the kinds as at start-up.
     DiskState disk;
     // As the application registers them at start-up.

@@ -98,7 +98,6 @@ protected:
              outside.filePath(u"home"_s)},
             persistence->writer(), *logger, *crashLog, *executionLog, *rollback, *sudo, *mcp, memory.get()});
         app = std::make_unique<AppState>(root->stateServices(tabKinds.kinds));
-        root->wireAgents(*app);
 
         app->createTab(project, true);
         app->modifyActiveTab([](TerminalTab &tab) {

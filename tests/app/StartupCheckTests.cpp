@@ -84,7 +84,6 @@ TEST_F(StartupCheck, TheRootsWiringAndTheShellsHooksLeaveNothingUnset)
     // As the application does: the state over the root's services.
     app.reset();
     app = std::make_unique<AppState>(rootParts->stateServices(tabKinds.kinds));
-    rootParts->wireAgents(*app);
     rootParts->wireHistoryAnalysis(*app);
     rootParts->wireTabContent(*app);
     QObject shell;
@@ -144,8 +143,9 @@ TEST_F(StartupCheck, APlainStartProbesNothingAndThePromptThatNeedsTheProfileColl
             collected.collectedAt = QDateTime::currentDateTimeUtc();
             return collected;
         }});
-    counted.wireAgents(*app);
-    counted.wireHistoryAnalysis(*app);
+    // Made after the root whose hooks it holds, so it goes first.
+    const auto countedApp = std::make_unique<AppState>(counted.stateServices(tabKinds.kinds));
+    counted.wireHistoryAnalysis(*countedApp);
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_TRUE(counted.systemProfile().isStale());
@@ -171,7 +171,8 @@ TEST(StartupHooks, AHookWithoutATestCountsAsUnset)
 
 TEST_F(StartupCheck, APlansGitStepReloadsTheGitTabsOfItsRepository)
 {
-    rootParts->wireAgents(*app);
+    app.reset();
+    app = std::make_unique<AppState>(rootParts->stateServices(tabKinds.kinds));
     const QString repo = folder(u"repo"_s);
     const auto git = [&repo](const QStringList &args) {
         QProcess process;

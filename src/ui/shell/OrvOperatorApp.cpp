@@ -177,7 +177,6 @@ void OrvOperatorApp::buildMainScene()
     AppState::Services services = m_root.stateServices(m_tabKinds.kinds);
     services.documentLook = SmallFileEditorView::documentLook();
     m_appState = std::make_unique<AppState>(services);
-    m_root.wireAgents(*m_appState);
     m_root.wireHistoryAnalysis(*m_appState);
     m_root.startClipboardHistory(*m_appState);
     m_root.startQuickAssist();
