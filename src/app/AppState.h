@@ -60,6 +60,7 @@
 #include "models/SettingsPane.h"
 #include "models/TabMode.h"
 #include "models/TerminalTab.h"
+#include "platform/Optional.h"
 #include "terminal/TerminalSession.h"
 
 #include <QDateTime>
@@ -125,7 +126,7 @@ public:
         QString homeDirectory;
         // The provider-availability service; without one no refresh happens.
         ProviderAvailability *providerAvailability = nullptr;
-        Clock clock = {};           // the system clock when empty
+        Optional<Clock> clock = {}; // the system clock when empty
         // What model requests travel through; none: a session of the state's own.
         const LLMSession *llm = nullptr;
         PathProbe *probe = nullptr; // the shared probe when none
