@@ -25,6 +25,7 @@
 #include "config/OrvWorkspaceStore.h"
 #include "integration/FinderStatusPublisher.h"
 #include "config/RecentDirectoriesStore.h"
+#include "config/SettingsOpener.h"
 #include "config/SharedDefaults.h"
 #include "config/StoreWriter.h"
 #include "config/WhatsAppSettings.h"
@@ -157,6 +158,9 @@ AppState::AppState(const Services &services, QObject *parent)
       m_sessionManager(std::make_unique<TerminalSessionManager>(withSessionSecrets(
           withProbe(withExternalAgents(services.sessions, *m_notifications), m_probe), *m_sessionSecrets)))
 {
+    if (!services.settingsOpener)
+        m_ownSettingsOpener = std::make_unique<SettingsOpener>();
+    m_settingsOpener = services.settingsOpener ? services.settingsOpener : m_ownSettingsOpener.get();
     // Once the parts the sessions' services reach exist; nothing replaces them later.
     m_agents = std::make_unique<AgentSessions>(
         *m_tabList, services.agentServices ? services.agentServices(*this) : agentSessionServices(*this), m_clock,

@@ -97,6 +97,7 @@ class RemoteState;
 class SessionLogger;
 class SessionSecretValues;
 class SharedDefaults;
+class SettingsOpener;
 class AgentSessions;
 struct AgentSessionServices;
 class LLMSession;
@@ -153,6 +154,8 @@ public:
         // constructor, when its parts exist); none: what the state has itself
         // (agentSessionServices without backends).
         std::function<AgentSessionServices(AppState &)> agentServices = {};
+        // Where the views ask for the settings on a pane; none: the state's own (tests).
+        SettingsOpener *settingsOpener = nullptr;
         // How the editor views show a document (the view library's); none: the
         // engine's font, and the view lays a document out when it shows it.
         EditorDocumentLook documentLook = {};
@@ -189,6 +192,7 @@ public:
     const LLMSession &llm() const { return *m_llm; }
     SessionSecretValues &sessionSecrets() const { return *m_sessionSecrets; }
     AreaServices &areas() const { return *m_areas; }
+    SettingsOpener &settingsOpener() const { return *m_settingsOpener; }
     // None when the state was made without one.
     ProviderAvailability *providerAvailability() const { return m_providerAvailability; }
     UpdaterService *updater() const { return m_updater; }
@@ -411,6 +415,8 @@ private:
     std::unique_ptr<PanelState> m_panels;
     std::unique_ptr<BackgroundProcessState> m_background;
     std::unique_ptr<WorkspaceState> m_workspaceState;
+    std::unique_ptr<SettingsOpener> m_ownSettingsOpener;
+    SettingsOpener *m_settingsOpener = nullptr;
     std::unique_ptr<AgentSessions> m_agents;
     std::unique_ptr<AgentNotificationCenter> m_notifications;
     std::unique_ptr<GitState> m_git;

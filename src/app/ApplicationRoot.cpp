@@ -108,8 +108,10 @@ ApplicationRoot::ApplicationRoot(Parts parts)
     : m_parts(std::move(parts)),
       m_inventory(std::make_unique<RecursiveInventoryStore>(RecursiveInventoryStore::kSharedTimeToLive)),
       m_toolNotices(std::make_unique<ToolNotices>()), m_editorBridge(std::make_unique<EditorAIBridge>()),
-      m_gitTabModels(std::make_unique<GitTabModels>())
+      m_gitTabModels(std::make_unique<GitTabModels>()), m_settingsOpener(std::make_unique<SettingsOpener>())
 {
+    if (!m_parts.state.settingsOpener)
+        m_parts.state.settingsOpener = m_settingsOpener.get();
     const QString base = m_parts.state.persistence.baseDirectory();
     m_dismissedInsights = std::make_unique<DismissedInsightsStore>(base, m_parts.storeWriter);
     m_historyAnalyzer = std::make_unique<HistoryAnalyzer>(
@@ -261,7 +263,7 @@ QList<StartupHook> ApplicationRoot::requiredHooks(const AppState &state) const
     hooks.append({u"editor open requests"_s, [this] { return m_toolNotices->editorListens(); }});
     hooks.append({u"editor buffers"_s, [this] { return bool(m_editorBridge->bufferResolver); }});
     hooks.append({u"git tab models"_s, [this] { return bool(m_gitTabModels->find); }});
-    hooks.append({u"settings opener"_s, [] { return SettingsOpener::hasOpenInApp(); }});
+    hooks.append({u"settings opener"_s, [&state] { return state.settingsOpener().hasOpenInApp(); }});
     hooks.append({u"undo manual restore"_s, [this] { return m_parts.rollback.hasManualRestoreListener(); }});
     hooks.append({u"system profile"_s, [&agents] { return agents.services().personalization.systemProfile != nullptr; }});
     hooks.append({u"history insights"_s, [&agents] { return agents.services().personalization.insights != nullptr; }});

@@ -30,6 +30,7 @@ class RecursiveInventoryStore;
 class RollbackStore;
 class SessionSecretValues;
 class SkillStore;
+class SettingsOpener;
 class StoreWriter;
 class SudoManager;
 class SystemProfileService;
@@ -96,6 +97,8 @@ public:
     AgentSessionServices agentServices(AppState &state) const;
     // The clipboard history stamps the active saved workspace and records when it is on.
     void startClipboardHistory(AppState &state) const;
+    // Where the views and the shell ask for the settings on a pane, handed to the state.
+    SettingsOpener &settingsOpener() const { return *m_settingsOpener; }
     // The areas' shared services, handed to the state.
     AreaServices &areas() const { return *m_parts.state.areas; }
     // Quick Assist's session service over the areas' stores and this desktop's capture;
@@ -158,6 +161,7 @@ private:
     std::unique_ptr<ToolNotices> m_toolNotices;
     std::unique_ptr<EditorAIBridge> m_editorBridge;
     std::unique_ptr<GitTabModels> m_gitTabModels;
+    std::unique_ptr<SettingsOpener> m_settingsOpener;
 };
 
 } // namespace orv

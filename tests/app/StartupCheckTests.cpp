@@ -87,7 +87,7 @@ TEST_F(StartupCheck, TheRootsWiringAndTheShellsHooksLeaveNothingUnset)
     rootParts->wireHistoryAnalysis(*app);
     rootParts->wireTabContent(*app);
     QObject shell;
-    QObject::connect(&SettingsOpener::shared(), &SettingsOpener::openInAppRequested, &shell, [](SettingsPane) {});
+    QObject::connect(&app->settingsOpener(), &SettingsOpener::openInAppRequested, &shell, [](SettingsPane) {});
     QObject::connect(&rollback, &RollbackStore::manualRestoreNeeded, &shell, [](const QString &, const QString &) {});
     LogCapture log;
     EXPECT_TRUE(rootParts->checkStartup(*app));

@@ -32,6 +32,7 @@ class MemoryStore;
 class NotificationManager;
 class QuickAssistController;
 class RecentDirectoriesStore;
+class SettingsOpener;
 class TabViewRegistry;
 
 class AppDelegate : public QObject, public UrlActionTarget {
@@ -48,6 +49,9 @@ public:
         // The stores whose damaged or unwritable files are told at once; none: not told.
         MemoryStore *memories = nullptr;
         LearningStore *learnings = nullptr;
+        // Where the tray menu's "Configurações…" asks for the settings; none: the item
+        // does nothing (tests).
+        SettingsOpener *settings = nullptr;
     };
     static Services sharedServices();
 
@@ -128,6 +132,7 @@ private:
     std::shared_ptr<const TabViewRegistry> m_tabViews;
     MemoryStore *m_memories = nullptr;
     LearningStore *m_learnings = nullptr;
+    SettingsOpener *m_settings = nullptr;
     QPointer<AppState> m_appState;
     QPointer<MainWindow> m_mainWindow;
     QPointer<QuickAssistController> m_quickAssist;

@@ -74,6 +74,7 @@ AppDelegate::Services delegateServices(const ApplicationRoot &root, const Applic
     services.tabViews = tabKinds.views;
     services.memories = &root.areas().memories();
     services.learnings = &root.areas().learnings();
+    services.settings = &root.settingsOpener();
     return services;
 }
 
@@ -106,7 +107,7 @@ bool OrvOperatorApp::eventFilter(QObject *watched, QEvent *event)
 OrvOperatorApp::~OrvOperatorApp()
 {
     // Nothing opens the settings over the state while it goes.
-    disconnect(&SettingsOpener::shared(), &SettingsOpener::openInAppRequested, this, nullptr);
+    disconnect(&m_root.settingsOpener(), &SettingsOpener::openInAppRequested, this, nullptr);
     m_window.reset();
     m_dropDown.reset();
     m_delegate->setAppState(nullptr);
@@ -210,7 +211,7 @@ void OrvOperatorApp::buildMainScene()
     // arrived before is replayed; the settings open as the settings tab.
     m_delegate->setAppState(m_appState.get());
     m_dropDown->setAppState(m_appState.get());
-    connect(&SettingsOpener::shared(), &SettingsOpener::openInAppRequested, this, [this](SettingsPane pane) {
+    connect(&m_root.settingsOpener(), &SettingsOpener::openInAppRequested, this, [this](SettingsPane pane) {
         m_delegate->showMainWindow();
         m_appState->openWorkspaceTab(TabMode::settings, pane);
     });
