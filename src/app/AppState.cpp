@@ -26,6 +26,9 @@
 #include "integration/FinderStatusPublisher.h"
 #include "config/RecentDirectoriesStore.h"
 #include "config/SettingsOpener.h"
+#include "git/GitContextBuilder.h"
+#include "tools/EditorAIBridge.h"
+#include "tools/ToolNotices.h"
 #include "config/SharedDefaults.h"
 #include "config/StoreWriter.h"
 #include "config/WhatsAppSettings.h"
@@ -131,7 +134,7 @@ AppState::AppState(const Services &services, QObject *parent)
       m_workspaces(services.workspaces), m_recents(services.recents),
       m_sharedDefaults(services.sharedDefaults), m_sessionLogger(services.sessionLogger),
       m_dock(services.dock), m_homeDirectory(services.homeDirectory),
-      m_providerAvailability(services.providerAvailability), m_updater(services.updater), m_finderPublisher(services.finderPublisher), m_clock(services.clock),
+      m_providerAvailability(services.providerAvailability), m_updater(services.updater), m_finderPublisher(services.finderPublisher), m_clock(*services.clock),
       m_probe(services.probe ? *services.probe : PathProbe::shared()),
       m_probePatience(services.probePatience),
       m_tabKinds(services.tabKinds ? services.tabKinds : std::make_shared<const TabKindRegistry>()),
@@ -166,6 +169,7 @@ AppState::AppState(const Services &services, QObject *parent)
         *m_tabList, services.agentServices ? services.agentServices(*this) : agentSessionServices(*this), m_clock,
         [this](const QUuid &id) { selectTab(id); });
     m_editors = std::make_unique<EditorState>(*this, services.documentLook);
+    answerTabContentRequests(services);
     connect(m_disk, &DiskState::snapshotChanged, this, [this] { notifyTabStateChanged(); });
     // The launcher badge counts the busy tabs; it follows the sessions' phases.
     connect(m_agents.get(), &AgentSessions::runningCountChanged, this,
@@ -196,6 +200,25 @@ AppState::~AppState()
 {
     // While the shells live: no run may wait on a confirmation, and every run stops.
     m_agents->stopAll();
+}
+
+void AppState::answerTabContentRequests(const Services &services)
+{
+    if (services.toolNotices) {
+        connect(services.toolNotices, &ToolNotices::openFileInEditorRequested, this,
+                &AppState::openFileInEditorRequested, Qt::QueuedConnection);
+    }
+    if (services.editorBridge) {
+        services.editorBridge->bufferResolver = [editors = QPointer<EditorState>(m_editors.get())](
+                                                    const std::optional<QString> &path) -> std::shared_ptr<EditorBuffer> {
+            return editors ? editors->resolveBuffer(path) : nullptr;
+        };
+    }
+    if (services.gitTabModels) {
+        services.gitTabModels->find = [git = QPointer<GitState>(m_git.get())](const QUuid &tabId) -> GitViewModel * {
+            return git ? git->existingGitViewModel(tabId) : nullptr;
+        };
+    }
 }
 
 void AppState::wireAgentRuns()

@@ -98,6 +98,9 @@ class SessionLogger;
 class SessionSecretValues;
 class SharedDefaults;
 class SettingsOpener;
+class ToolNotices;
+struct EditorAIBridge;
+struct GitTabModels;
 class AgentSessions;
 struct AgentSessionServices;
 class LLMSession;
@@ -156,6 +159,13 @@ public:
         std::function<AgentSessionServices(AppState &)> agentServices = {};
         // Where the views ask for the settings on a pane; none: the state's own (tests).
         SettingsOpener *settingsOpener = nullptr;
+        // What the tools and the tab kinds reach the state's content through (the root's):
+        // from the state's constructor on, "openfile" opens an editor tab, the editor tool
+        // and the editor tab's prompt block find its open buffers, and the git tab's prompt
+        // block finds the tab's model; none: they reach nothing.
+        ToolNotices *toolNotices = nullptr;
+        EditorAIBridge *editorBridge = nullptr;
+        GitTabModels *gitTabModels = nullptr;
         // How the editor views show a document (the view library's); none: the
         // engine's font, and the view lays a document out when it shows it.
         EditorDocumentLook documentLook = {};
@@ -364,6 +374,7 @@ private:
     void markRepositories(const QUuid &workspaceId, const QStringList &folders);
     // The run orchestration meets the inbox and the panels.
     void wireAgentRuns();
+    void answerTabContentRequests(const Services &services);
     void finishResume(const OrvWorkspace &workspace, const QList<SavedTab> &kept, qsizetype skipped,
                       const std::optional<QString> &explorerFolder);
 

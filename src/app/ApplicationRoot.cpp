@@ -153,6 +153,9 @@ AppState::Services ApplicationRoot::stateServices(std::shared_ptr<const TabKindR
     AppState::Services services = m_parts.state;
     services.tabKinds = std::move(tabKinds);
     services.agentServices = [this](AppState &state) { return agentServices(state); };
+    services.toolNotices = m_toolNotices.get();
+    services.editorBridge = m_editorBridge.get();
+    services.gitTabModels = m_gitTabModels.get();
     return services;
 }
 
@@ -219,19 +222,6 @@ void ApplicationRoot::startQuickAssist() const
         m_frontmostTracker->start();
 }
 
-void ApplicationRoot::wireTabContent(AppState &state) const
-{
-    QObject::connect(m_toolNotices.get(), &ToolNotices::openFileInEditorRequested, &state,
-                     &AppState::openFileInEditorRequested, Qt::QueuedConnection);
-    m_editorBridge->bufferResolver = [editors = QPointer<EditorState>(&state.editors())](
-                                         const std::optional<QString> &path) -> std::shared_ptr<EditorBuffer> {
-        return editors ? editors->resolveBuffer(path) : nullptr;
-    };
-    m_gitTabModels->find = [git = QPointer<GitState>(&state.git())](const QUuid &tabId) -> GitViewModel * {
-        return git ? git->existingGitViewModel(tabId) : nullptr;
-    };
-}
-
 void ApplicationRoot::wireFileAnalysis(AppState &state) const
 {
     QObject::connect(&state.areas().fileAnalyses(), &FileAnalysisJobController::openFileRequested, &state,
@@ -241,32 +231,10 @@ void ApplicationRoot::wireFileAnalysis(AppState &state) const
 QList<StartupHook> ApplicationRoot::requiredHooks(const AppState &state) const
 {
     QList<StartupHook> hooks;
-    const AgentSessions &agents = state.agents();
-    // Services with nothing set name every required member.
-    for (const QString &name : AgentSessionServices{}.missingRequired()) {
-        hooks.append({u"agent "_s + name, [&agents, name] { return !agents.services().missingRequired().contains(name); }});
-    }
-    // Without these the runs work but lose what the user expects of them: the history of
-    // finished requests, the inbox's notices, a terminal opened by a plan, the MCP
-    // servers' tools.
-    hooks.append({u"agent appendHistory"_s, [&agents] { return bool(agents.services().appendHistory); }});
-    // The inbox's entries for a plan waiting for approval and a run's changes to review.
-    hooks.append({u"agent postApprovalPending"_s, [&agents] { return bool(agents.services().postApprovalPending); }});
-    hooks.append({u"agent removeApprovalNotifications"_s,
-                  [&agents] { return bool(agents.services().removeApprovalNotifications); }});
-    hooks.append({u"agent postReviewReady"_s, [&agents] { return bool(agents.services().postReviewReady); }});
-    hooks.append({u"agent performAction"_s, [&agents] { return bool(agents.services().performAction); }});
-    hooks.append({u"agent mcpToolsContext"_s, [&agents] { return bool(agents.services().mcpToolsContext); }});
-    hooks.append({u"agent personalization"_s, [&agents] { return agents.services().personalization.isComplete(); }});
-    hooks.append({u"agent mcpReadOnlyHints"_s, [&agents] { return bool(agents.services().mcpReadOnlyHints); }});
-    // The tools' way to the editor: "openfile" and the editor tool.
-    hooks.append({u"editor open requests"_s, [this] { return m_toolNotices->editorListens(); }});
-    hooks.append({u"editor buffers"_s, [this] { return bool(m_editorBridge->bufferResolver); }});
-    hooks.append({u"git tab models"_s, [this] { return bool(m_gitTabModels->find); }});
+    // What the state and its sessions are made with is checked by the start-up test; these
+    // are the listeners the shell connects once its window exists.
     hooks.append({u"settings opener"_s, [&state] { return state.settingsOpener().hasOpenInApp(); }});
     hooks.append({u"undo manual restore"_s, [this] { return m_parts.rollback.hasManualRestoreListener(); }});
-    hooks.append({u"system profile"_s, [&agents] { return agents.services().personalization.systemProfile != nullptr; }});
-    hooks.append({u"history insights"_s, [&agents] { return agents.services().personalization.insights != nullptr; }});
     return hooks;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // The composition root. main builds it once, before any window: it reaches each of the
 // application's services once and hands them down by reference (the state's services, the
-// agent runs' backends), and it lists the hooks the application cannot run without, which
-// the start-up check names when one is left unset. Nothing below app reaches a shared
-// instance on its own. GUI thread.
+// agent runs' backends) through constructors, and it lists the listeners the shell must
+// connect once its window exists, which the start-up check names when one is left unset.
+// Nothing below app reaches a shared instance on its own. GUI thread.
 #include "agent/ExecutorServices.h"
 #include "app/AppState.h"
 #include "app/StartupCheck.h"
@@ -108,11 +108,8 @@ public:
     void startQuickAssist() const;
     // A finished file analysis of one file opens in the state's editor.
     void wireFileAnalysis(AppState &state) const;
-    // The tools and the tab kinds reach the state's content: "openfile" opens an editor
-    // tab, the editor tool and the editor tab's prompt block find its open buffers, and
-    // the git tab's prompt block finds the tab's model.
-    void wireTabContent(AppState &state) const;
-    // What the tools and the tab kinds reach that content through (made with the root).
+    // What the tools and the tab kinds reach the state's content through (made with the
+    // root, handed to the state in stateServices(), which answers through them).
     const EditorAIBridge &editorBridge() const { return *m_editorBridge; }
     const GitTabModels &gitTabModels() const { return *m_gitTabModels; }
     ToolNotices &toolNotices() const { return *m_toolNotices; }
@@ -128,8 +125,10 @@ public:
     // prompt that carries it asks (the areas hand it to both).
     SystemProfileService &systemProfile() const { return *m_systemProfile; }
 
-    // The hooks without which the application does not work as it should; the shell adds
-    // its own (the settings opener, the desktop side of an undo) before the check.
+    // The listeners the shell connects once its window exists (the settings opener's, the
+    // desktop side of an undo): what only a running application can leave unset. What the
+    // state and its sessions are made with comes through constructors (the start-up test
+    // checks every member).
     QList<StartupHook> requiredHooks(const AppState &state) const;
     // Once the window is built: logs and shows each required hook left unset.
     bool checkStartup(AppState &state, const QList<StartupHook> &more = {}) const;

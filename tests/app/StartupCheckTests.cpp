@@ -65,18 +65,14 @@ TEST_F(StartupCheck, NamesEachHookLeftUnsetInTheLogAndOnScreen)
 {
     LogCapture log;
     EXPECT_FALSE(rootParts->checkStartup(*app));
-    // The state wires what it can itself; the run's backends and the shell's hooks are
-    // the root's and the shell's to set.
-    const QStringList expected = {u"agent executorServices"_s, u"agent mcpToolsContext"_s,
-                                  u"agent mcpReadOnlyHints"_s, u"editor open requests"_s,
-                                  u"editor buffers"_s,         u"git tab models"_s,
-                                  u"settings opener"_s,        u"undo manual restore"_s,
-                                  u"system profile"_s,         u"history insights"_s};
+    // What the state is made with comes through constructors; the listeners are the
+    // shell's to connect once its window exists.
+    const QStringList expected = {u"settings opener"_s, u"undo manual restore"_s};
     EXPECT_EQ(missingStartupHooks(rootParts->requiredHooks(*app)), expected);
     for (const QString &name : expected)
         EXPECT_TRUE(log.contains(u"general"_s, u"Start-up hook not set: "_s + name)) << name.toStdString();
     ASSERT_TRUE(app->panels().storeNotice().has_value());
-    EXPECT_TRUE(app->panels().storeNotice()->contains(u"agent executorServices, agent mcpToolsContext"_s));
+    EXPECT_TRUE(app->panels().storeNotice()->contains(u"(settings opener, undo manual restore)"_s));
 }
 
 TEST_F(StartupCheck, TheRootsWiringAndTheShellsHooksLeaveNothingUnset)
@@ -85,7 +81,6 @@ TEST_F(StartupCheck, TheRootsWiringAndTheShellsHooksLeaveNothingUnset)
     app.reset();
     app = std::make_unique<AppState>(rootParts->stateServices(tabKinds.kinds));
     rootParts->wireHistoryAnalysis(*app);
-    rootParts->wireTabContent(*app);
     QObject shell;
     QObject::connect(&app->settingsOpener(), &SettingsOpener::openInAppRequested, &shell, [](SettingsPane) {});
     QObject::connect(&rollback, &RollbackStore::manualRestoreNeeded, &shell, [](const QString &, const QString &) {});

@@ -182,7 +182,6 @@ void OrvOperatorApp::buildMainScene()
     m_root.startClipboardHistory(*m_appState);
     m_root.startQuickAssist();
     m_root.wireFileAnalysis(*m_appState);
-    m_root.wireTabContent(*m_appState);
     startFirstShell();
     m_window = std::make_unique<MainWindow>(*m_appState);
     if (m_initialWindowSize.isValid())
