@@ -51,7 +51,7 @@ AgentSession::~AgentSession()
 
 QDateTime AgentSession::now() const
 {
-    return m_services->now ? m_services->now() : QDateTime::currentDateTimeUtc();
+    return m_services->now ? (*m_services->now)() : QDateTime::currentDateTimeUtc();
 }
 
 AgentEvent AgentSession::event(AgentEventKind kind) const

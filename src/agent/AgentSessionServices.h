@@ -15,6 +15,7 @@
 #include "models/ExecutionPlan.h"
 #include "models/HistoryEntry.h"
 #include "models/TerminalTab.h"
+#include "platform/Optional.h"
 #include "safety/MCPCallRisk.h"
 
 #include <QDateTime>
@@ -77,7 +78,7 @@ struct AgentSessionServices {
     // A typed request of a run (open a terminal in a folder).
     std::function<void(const QUuid &tabId, const AgentActionRequest &)> performAction;
     // The clock of start and end times; the system clock when unset.
-    std::function<QDateTime()> now;
+    Optional<std::function<QDateTime()>> now = {};
     // A WhatsApp send the application carries out itself: the plan of its send calls,
     // prepared (instance and contact found, nothing sent), for approval. Asked before a
     // request's first plan (`afterPlan` false; nothing lets the model plan) and when a

@@ -10,11 +10,14 @@
 
 namespace orv {
 
-AgentSessions::AgentSessions(const TabListState &tabs, Clock clock, SelectTab selectTab, QObject *parent)
+AgentSessions::AgentSessions(const TabListState &tabs, AgentSessionServices services, Clock clock,
+                             SelectTab selectTab, QObject *parent)
     : QObject(parent), m_tabs(tabs), m_clock(std::move(clock)), m_selectTab(std::move(selectTab)),
-      m_services(std::make_shared<AgentSessionServices>())
+      m_services(std::make_shared<AgentSessionServices>(std::move(services)))
 {
-    m_services->now = m_clock;
+    if (!m_services->now)
+        m_services->now = m_clock;
+    // The sessions ask each other, through here, whether a confirmation is up.
     m_services->dryRunWaiting = [this] { return isShowingDryRunPreview(); };
     connect(&tabs, &TabListState::activeTabIdChanged, this, &AgentSessions::followSelection);
     // A closed tab's session is removed by whoever closes it; the count follows.
@@ -39,16 +42,6 @@ AgentSessions::~AgentSessions()
 QDateTime AgentSessions::now() const
 {
     return m_clock ? m_clock() : QDateTime::currentDateTimeUtc();
-}
-
-void AgentSessions::setServices(AgentSessionServices services)
-{
-    if (!services.now)
-        services.now = m_clock;
-    // The sessions ask each other, through here, whether a confirmation is up.
-    services.dryRunWaiting = [this] { return isShowingDryRunPreview(); };
-    // In place: the sessions hold the same object.
-    *m_services = std::move(services);
 }
 
 // ---- Any tab ----------------------------------------------------------------------------

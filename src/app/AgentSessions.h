@@ -45,15 +45,16 @@ public:
     // Selects a tab the way the application does (a routine moves to the tab it runs on).
     using SelectTab = std::function<void(const QUuid &tabId)>;
 
-    // `tabs` tells which tab is selected and which are open; the clock is the system
-    // clock when empty. Without `selectTab` a routine runs on its tab unselected.
-    explicit AgentSessions(const TabListState &tabs, Clock clock = {}, SelectTab selectTab = {},
-                           QObject *parent = nullptr);
+    // `tabs` tells which tab is selected and which are open; `services` are what every
+    // session uses, fixed for the sessions' life (their clock is `clock` unless they bring
+    // one); the clock is the system clock when empty. Without `selectTab` a routine runs
+    // on its tab unselected.
+    explicit AgentSessions(const TabListState &tabs, AgentSessionServices services = {}, Clock clock = {},
+                           SelectTab selectTab = {}, QObject *parent = nullptr);
     ~AgentSessions() override;
 
-    // The services every session uses; the start-up wiring fills them in.
+    // The services every session uses, as the sessions were made with them.
     const AgentSessionServices &services() const { return *m_services; }
-    void setServices(AgentSessionServices services);
 
     // ---- Any tab --------------------------------------------------------------------
     std::shared_ptr<AgentSession> find(const QUuid &tabId) const;

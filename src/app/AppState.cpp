@@ -28,6 +28,10 @@
 #include "config/OrvWorkspaceStore.h"
 #include "integration/FinderStatusPublisher.h"
 #include "config/RecentDirectoriesStore.h"
+#include "config/SettingsOpener.h"
+#include "git/GitContextBuilder.h"
+#include "tools/EditorAIBridge.h"
+#include "tools/ToolNotices.h"
 #include "config/SharedDefaults.h"
 #include "config/StoreWriter.h"
 #include "config/WhatsAppSettings.h"
@@ -127,7 +131,7 @@ AppState::AppState(const Services &services, QObject *parent)
       m_workspaces(services.workspaces), m_recents(services.recents),
       m_sharedDefaults(services.sharedDefaults), m_sessionLogger(services.sessionLogger),
       m_dock(services.dock), m_homeDirectory(services.homeDirectory),
-      m_providerAvailability(services.providerAvailability), m_updater(services.updater), m_finderPublisher(services.finderPublisher), m_clock(services.clock),
+      m_providerAvailability(services.providerAvailability), m_updater(services.updater), m_finderPublisher(services.finderPublisher), m_clock(*services.clock),
       m_ownDesktop(services.desktop ? nullptr
                                     : std::make_unique<DesktopServices>(DesktopServices::Parts{
                                           m_config, m_persistence.writer(), m_persistence.baseDirectory()})),
@@ -154,7 +158,6 @@ AppState::AppState(const Services &services, QObject *parent)
       m_panels(std::make_unique<PanelState>(m_persistence)),
       m_background(std::make_unique<BackgroundProcessState>()),
       m_workspaceState(std::make_unique<WorkspaceState>(m_workspaces)),
-      m_agents(std::make_unique<AgentSessions>(*m_tabList, m_clock, [this](const QUuid &id) { selectTab(id); })),
       m_notifications(std::make_unique<AgentNotificationCenter>(m_clock)),
       m_git(std::make_unique<GitState>(*m_tabList, m_config, *m_llm, m_persistence.baseDirectory(),
                                        m_persistence.writer())),
@@ -166,9 +169,17 @@ AppState::AppState(const Services &services, QObject *parent)
       m_sessionManager(std::make_unique<TerminalSessionManager>(withSessionSecrets(
           withProbe(withExternalAgents(services.sessions, *m_notifications), m_probe), *m_sessionSecrets)))
 {
+    if (!services.settingsOpener)
+        m_ownSettingsOpener = std::make_unique<SettingsOpener>();
+    m_settingsOpener = services.settingsOpener ? services.settingsOpener : m_ownSettingsOpener.get();
+    // Once the parts the sessions' services reach exist; nothing replaces them later.
+    m_agents = std::make_unique<AgentSessions>(
+        *m_tabList, services.agentServices ? services.agentServices(*this) : agentSessionServices(*this), m_clock,
+        [this](const QUuid &id) { selectTab(id); });
     m_editors = std::make_unique<EditorState>(*this, services.documentLook);
     if (m_ownDisk)
         m_ownDisk->setFileOperationCenter(&m_contents->fileOperations());
+    answerTabContentRequests(services);
     connect(m_disk, &DiskState::snapshotChanged, this, [this] { notifyTabStateChanged(); });
     // The launcher badge counts the busy tabs; it follows the sessions' phases.
     connect(m_agents.get(), &AgentSessions::runningCountChanged, this,
@@ -201,11 +212,27 @@ AppState::~AppState()
     m_agents->stopAll();
 }
 
+void AppState::answerTabContentRequests(const Services &services)
+{
+    if (services.toolNotices) {
+        connect(services.toolNotices, &ToolNotices::openFileInEditorRequested, this,
+                &AppState::openFileInEditorRequested, Qt::QueuedConnection);
+    }
+    if (services.editorBridge) {
+        services.editorBridge->bufferResolver = [editors = QPointer<EditorState>(m_editors.get())](
+                                                    const std::optional<QString> &path) -> std::shared_ptr<EditorBuffer> {
+            return editors ? editors->resolveBuffer(path) : nullptr;
+        };
+    }
+    if (services.gitTabModels) {
+        services.gitTabModels->find = [git = QPointer<GitState>(m_git.get())](const QUuid &tabId) -> GitViewModel * {
+            return git ? git->existingGitViewModel(tabId) : nullptr;
+        };
+    }
+}
+
 void AppState::wireAgentRuns()
 {
-    // What the state has itself; the composition root rebuilds the whole set with its
-    // backends (ApplicationRoot::wireAgents).
-    m_agents->setServices(agentSessionServices(*this));
     // The dry-run sheet follows the sessions' one confirmation.
     connect(m_agents.get(), &AgentSessions::dryRunChanged, m_panels.get(),
             [this] { m_panels->setIsShowingDryRunPreview(m_agents->isShowingDryRunPreview()); });

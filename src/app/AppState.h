@@ -60,6 +60,7 @@
 #include "models/SettingsPane.h"
 #include "models/TabMode.h"
 #include "models/TerminalTab.h"
+#include "platform/Optional.h"
 #include "terminal/TerminalSession.h"
 
 #include <QDateTime>
@@ -99,7 +100,12 @@ class RemoteState;
 class SessionLogger;
 class SessionSecretValues;
 class SharedDefaults;
+class SettingsOpener;
+class ToolNotices;
+struct EditorAIBridge;
+struct GitTabModels;
 class AgentSessions;
+struct AgentSessionServices;
 class LLMSession;
 class TabKindRegistry;
 struct TabKind;
@@ -128,7 +134,7 @@ public:
         QString homeDirectory;
         // The provider-availability service; without one no refresh happens.
         ProviderAvailability *providerAvailability = nullptr;
-        Clock clock = {};           // the system clock when empty
+        Optional<Clock> clock = {}; // the system clock when empty
         // What model requests travel through; none: a session of the state's own.
         const LLMSession *llm = nullptr;
         PathProbe *probe = nullptr; // the desktop services' probe when none
@@ -151,6 +157,19 @@ public:
         // The areas' shared services (recording, transcription, analyses, Quick Assist's
         // stores); none: the state's own over its settings, model session and base folder.
         AreaServices *areas = nullptr;
+        // The agent sessions' services over the state being made (called once, from its
+        // constructor, when its parts exist); none: what the state has itself
+        // (agentSessionServices without backends).
+        std::function<AgentSessionServices(AppState &)> agentServices = {};
+        // Where the views ask for the settings on a pane; none: the state's own (tests).
+        SettingsOpener *settingsOpener = nullptr;
+        // What the tools and the tab kinds reach the state's content through (the root's):
+        // from the state's constructor on, "openfile" opens an editor tab, the editor tool
+        // and the editor tab's prompt block find its open buffers, and the git tab's prompt
+        // block finds the tab's model; none: they reach nothing.
+        ToolNotices *toolNotices = nullptr;
+        EditorAIBridge *editorBridge = nullptr;
+        GitTabModels *gitTabModels = nullptr;
         // How the editor views show a document (the view library's); none: the
         // engine's font, and the view lays a document out when it shows it.
         EditorDocumentLook documentLook = {};
@@ -197,6 +216,7 @@ public:
     ContentStores &contents() const { return *m_contents; }
     DesktopServices &desktop() const { return *m_desktop; }
     FilePicking &filePicker() const { return *m_filePicker; }
+    SettingsOpener &settingsOpener() const { return *m_settingsOpener; }
     // None when the state was made without one.
     ProviderAvailability *providerAvailability() const { return m_providerAvailability; }
     UpdaterService *updater() const { return m_updater; }
@@ -361,6 +381,7 @@ private:
     void markRepositories(const QUuid &workspaceId, const QStringList &folders);
     // The run orchestration meets the inbox and the panels.
     void wireAgentRuns();
+    void answerTabContentRequests(const Services &services);
     void finishResume(const OrvWorkspace &workspace, const QList<SavedTab> &kept, qsizetype skipped,
                       const std::optional<QString> &explorerFolder);
 
@@ -416,6 +437,8 @@ private:
     std::unique_ptr<PanelState> m_panels;
     std::unique_ptr<BackgroundProcessState> m_background;
     std::unique_ptr<WorkspaceState> m_workspaceState;
+    std::unique_ptr<SettingsOpener> m_ownSettingsOpener;
+    SettingsOpener *m_settingsOpener = nullptr;
     std::unique_ptr<AgentSessions> m_agents;
     std::unique_ptr<AgentNotificationCenter> m_notifications;
     std::unique_ptr<GitState> m_git;

@@ -158,7 +158,7 @@ ApplicationRoot::ApplicationRoot(Parts parts)
     : m_parts(std::move(parts)),
       m_inventory(std::make_unique<RecursiveInventoryStore>(RecursiveInventoryStore::kSharedTimeToLive)),
       m_toolNotices(std::make_unique<ToolNotices>()), m_editorBridge(std::make_unique<EditorAIBridge>()),
-      m_gitTabModels(std::make_unique<GitTabModels>())
+      m_gitTabModels(std::make_unique<GitTabModels>()), m_settingsOpener(std::make_unique<SettingsOpener>())
 {
     if (!m_parts.contents) {
         const AppState::Services &state = m_parts.state;
@@ -168,6 +168,8 @@ ApplicationRoot::ApplicationRoot(Parts parts)
         m_parts.contents = m_contents.get();
     }
     m_parts.state.contents = m_parts.contents;
+    if (!m_parts.state.settingsOpener)
+        m_parts.state.settingsOpener = m_settingsOpener.get();
     const QString base = m_parts.state.persistence.baseDirectory();
     if (!m_parts.state.desktop) {
         m_desktop = std::make_unique<DesktopServices>(
@@ -215,6 +217,10 @@ AppState::Services ApplicationRoot::stateServices(std::shared_ptr<const TabKindR
 {
     AppState::Services services = m_parts.state;
     services.tabKinds = std::move(tabKinds);
+    services.agentServices = [this](AppState &state) { return agentServices(state); };
+    services.toolNotices = m_toolNotices.get();
+    services.editorBridge = m_editorBridge.get();
+    services.gitTabModels = m_gitTabModels.get();
     return services;
 }
 
@@ -231,15 +237,16 @@ ExecutorServices ApplicationRoot::executorServices(std::function<void(const QStr
     return services;
 }
 
-void ApplicationRoot::wireAgents(AppState &state) const
+AgentSessionServices ApplicationRoot::agentServices(AppState &state) const
 {
     AgentBackends backends;
-    // A plan's git step reloads the git tabs that show its repository.
-    const QPointer<GitState> git(&state.git());
-    backends.executorServices = [this, git] {
-        return executorServices([git](const QString &folder) {
-            if (git)
-                git->reloadRepository(folder);
+    // A plan's git step reloads the git tabs that show its repository (the state's git
+    // part is made after its sessions: reached when a run starts).
+    const QPointer<AppState> app(&state);
+    backends.executorServices = [this, app] {
+        return executorServices([app](const QString &folder) {
+            if (app)
+                app->git().reloadRepository(folder);
         });
     };
     // The planning tools keep their undo and inventories where the runs' tools do.
@@ -249,7 +256,7 @@ void ApplicationRoot::wireAgents(AppState &state) const
     backends.mcp = &m_parts.mcp;
     backends.memory = m_parts.memory;
     backends.skills = m_parts.skills;
-    state.agents().setServices(agentSessionServices(state, backends));
+    return agentSessionServices(state, backends);
 }
 
 void ApplicationRoot::wireHistoryAnalysis(AppState &state) const
@@ -281,19 +288,6 @@ void ApplicationRoot::startQuickAssist() const
         m_frontmostTracker->start();
 }
 
-void ApplicationRoot::wireTabContent(AppState &state) const
-{
-    QObject::connect(m_toolNotices.get(), &ToolNotices::openFileInEditorRequested, &state,
-                     &AppState::openFileInEditorRequested, Qt::QueuedConnection);
-    m_editorBridge->bufferResolver = [editors = QPointer<EditorState>(&state.editors())](
-                                         const std::optional<QString> &path) -> std::shared_ptr<EditorBuffer> {
-        return editors ? editors->resolveBuffer(path) : nullptr;
-    };
-    m_gitTabModels->find = [git = QPointer<GitState>(&state.git())](const QUuid &tabId) -> GitViewModel * {
-        return git ? git->existingGitViewModel(tabId) : nullptr;
-    };
-}
-
 void ApplicationRoot::wireFileAnalysis(AppState &state) const
 {
     QObject::connect(&state.areas().fileAnalyses(), &FileAnalysisJobController::openFileRequested, &state,
@@ -303,32 +297,10 @@ void ApplicationRoot::wireFileAnalysis(AppState &state) const
 QList<StartupHook> ApplicationRoot::requiredHooks(const AppState &state) const
 {
     QList<StartupHook> hooks;
-    const AgentSessions &agents = state.agents();
-    // Services with nothing set name every required member.
-    for (const QString &name : AgentSessionServices{}.missingRequired()) {
-        hooks.append({u"agent "_s + name, [&agents, name] { return !agents.services().missingRequired().contains(name); }});
-    }
-    // Without these the runs work but lose what the user expects of them: the history of
-    // finished requests, the inbox's notices, a terminal opened by a plan, the MCP
-    // servers' tools.
-    hooks.append({u"agent appendHistory"_s, [&agents] { return bool(agents.services().appendHistory); }});
-    // The inbox's entries for a plan waiting for approval and a run's changes to review.
-    hooks.append({u"agent postApprovalPending"_s, [&agents] { return bool(agents.services().postApprovalPending); }});
-    hooks.append({u"agent removeApprovalNotifications"_s,
-                  [&agents] { return bool(agents.services().removeApprovalNotifications); }});
-    hooks.append({u"agent postReviewReady"_s, [&agents] { return bool(agents.services().postReviewReady); }});
-    hooks.append({u"agent performAction"_s, [&agents] { return bool(agents.services().performAction); }});
-    hooks.append({u"agent mcpToolsContext"_s, [&agents] { return bool(agents.services().mcpToolsContext); }});
-    hooks.append({u"agent personalization"_s, [&agents] { return agents.services().personalization.isComplete(); }});
-    hooks.append({u"agent mcpReadOnlyHints"_s, [&agents] { return bool(agents.services().mcpReadOnlyHints); }});
-    // The tools' way to the editor: "openfile" and the editor tool.
-    hooks.append({u"editor open requests"_s, [this] { return m_toolNotices->editorListens(); }});
-    hooks.append({u"editor buffers"_s, [this] { return bool(m_editorBridge->bufferResolver); }});
-    hooks.append({u"git tab models"_s, [this] { return bool(m_gitTabModels->find); }});
-    hooks.append({u"settings opener"_s, [] { return SettingsOpener::hasOpenInApp(); }});
+    // What the state and its sessions are made with is checked by the start-up test; these
+    // are the listeners the shell connects once its window exists.
+    hooks.append({u"settings opener"_s, [&state] { return state.settingsOpener().hasOpenInApp(); }});
     hooks.append({u"undo manual restore"_s, [this] { return m_parts.rollback.hasManualRestoreListener(); }});
-    hooks.append({u"system profile"_s, [&agents] { return agents.services().personalization.systemProfile != nullptr; }});
-    hooks.append({u"history insights"_s, [&agents] { return agents.services().personalization.insights != nullptr; }});
     return hooks;
 }
 

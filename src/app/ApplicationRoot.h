@@ -1,9 +1,9 @@
 #pragma once
 // The composition root. main builds it once, before any window: it reaches each of the
 // application's services once and hands them down by reference (the state's services, the
-// agent runs' backends), and it lists the hooks the application cannot run without, which
-// the start-up check names when one is left unset. Nothing below app reaches a shared
-// instance on its own. GUI thread.
+// agent runs' backends) through constructors, and it lists the listeners the shell must
+// connect once its window exists, which the start-up check names when one is left unset.
+// Nothing below app reaches a shared instance on its own. GUI thread.
 #include "agent/ExecutorServices.h"
 #include "app/AppState.h"
 #include "app/StartupCheck.h"
@@ -32,6 +32,7 @@ class RecursiveInventoryStore;
 class RollbackStore;
 class SessionSecretValues;
 class SkillStore;
+class SettingsOpener;
 class StoreWriter;
 class SudoManager;
 class SystemProfileService;
@@ -46,6 +47,7 @@ class SelectionCapture;
 struct EditorAIBridge;
 struct GitTabModels;
 class ToolNotices;
+struct AgentSessionServices;
 
 class ApplicationRoot {
 public:
@@ -96,17 +98,19 @@ public:
     RollbackStore &rollback() const { return m_parts.rollback; }
     ContentStores &contents() const { return *m_parts.contents; }
 
-    // The application state's services with the kinds of tab registered at start-up.
+    // The application state's services with the kinds of tab registered at start-up; the
+    // state builds its agent sessions with agentServices(): the state's own hooks with this
+    // root's backends (the runs, the planning tools, the MCP servers, the memory store).
     AppState::Services stateServices(std::shared_ptr<const TabKindRegistry> tabKinds) const;
     // The backends of one agent run over this root's stores and managers; a plan's git
     // step tells `gitRepositoryChanged` (GUI thread) which folder it changed.
     ExecutorServices executorServices(std::function<void(const QString &)> gitRepositoryChanged = {}) const;
-    // Gives the state's agent sessions their whole set of services anew
-    // (agentSessionServices): the state's own hooks with this root's backends (the runs,
-    // the planning tools, the MCP servers, the memory store).
-    void wireAgents(AppState &state) const;
+    // The services of the agent sessions of `state`, which is being made.
+    AgentSessionServices agentServices(AppState &state) const;
     // The clipboard history stamps the active saved workspace and records when it is on.
     void startClipboardHistory(AppState &state) const;
+    // Where the views and the shell ask for the settings on a pane, handed to the state.
+    SettingsOpener &settingsOpener() const { return *m_settingsOpener; }
     // The areas' shared services, handed to the state.
     AreaServices &areas() const { return *m_parts.state.areas; }
     // Quick Assist's session service over the areas' stores and this desktop's capture;
@@ -116,11 +120,8 @@ public:
     void startQuickAssist() const;
     // A finished file analysis of one file opens in the state's editor.
     void wireFileAnalysis(AppState &state) const;
-    // The tools and the tab kinds reach the state's content: "openfile" opens an editor
-    // tab, the editor tool and the editor tab's prompt block find its open buffers, and
-    // the git tab's prompt block finds the tab's model.
-    void wireTabContent(AppState &state) const;
-    // What the tools and the tab kinds reach that content through (made with the root).
+    // What the tools and the tab kinds reach the state's content through (made with the
+    // root, handed to the state in stateServices(), which answers through them).
     const EditorAIBridge &editorBridge() const { return *m_editorBridge; }
     const GitTabModels &gitTabModels() const { return *m_gitTabModels; }
     ToolNotices &toolNotices() const { return *m_toolNotices; }
@@ -136,8 +137,10 @@ public:
     // prompt that carries it asks (the areas hand it to both).
     SystemProfileService &systemProfile() const { return *m_systemProfile; }
 
-    // The hooks without which the application does not work as it should; the shell adds
-    // its own (the settings opener, the desktop side of an undo) before the check.
+    // The listeners the shell connects once its window exists (the settings opener's, the
+    // desktop side of an undo): what only a running application can leave unset. What the
+    // state and its sessions are made with comes through constructors (the start-up test
+    // checks every member).
     QList<StartupHook> requiredHooks(const AppState &state) const;
     // Once the window is built: logs and shows each required hook left unset.
     bool checkStartup(AppState &state, const QList<StartupHook> &more = {}) const;
@@ -183,6 +186,7 @@ private:
     std::unique_ptr<ToolNotices> m_toolNotices;
     std::unique_ptr<EditorAIBridge> m_editorBridge;
     std::unique_ptr<GitTabModels> m_gitTabModels;
+    std::unique_ptr<SettingsOpener> m_settingsOpener;
 };
 
 } // namespace orv

@@ -4,38 +4,28 @@
 
 namespace orv {
 
-SettingsOpener &SettingsOpener::shared()
-{
-    static SettingsOpener instance;
-    return instance;
-}
+SettingsOpener::SettingsOpener(QObject *parent) : QObject(parent) {}
 
 void SettingsOpener::open(std::optional<SettingsPane> pane)
 {
-    SettingsOpener &self = shared();
-    const SettingsPane target = pane.value_or(self.m_pendingPane.value_or(SettingsPane::providers));
-    self.m_pendingPane = target;
+    const SettingsPane target = pane.value_or(m_pendingPane.value_or(SettingsPane::providers));
+    m_pendingPane = target;
     if (hasOpenInApp()) {
-        Q_EMIT self.openInAppRequested(target);
-        self.m_pendingPane.reset();
+        Q_EMIT openInAppRequested(target);
+        m_pendingPane.reset();
         return;
     }
-    Q_EMIT self.openSettingsPane(target);
+    Q_EMIT openSettingsPane(target);
 }
 
-bool SettingsOpener::hasOpenInApp()
+bool SettingsOpener::hasOpenInApp() const
 {
-    return shared().isSignalConnected(QMetaMethod::fromSignal(&SettingsOpener::openInAppRequested));
-}
-
-std::optional<SettingsPane> SettingsOpener::pendingPane()
-{
-    return shared().m_pendingPane;
+    return isSignalConnected(QMetaMethod::fromSignal(&SettingsOpener::openInAppRequested));
 }
 
 std::optional<SettingsPane> SettingsOpener::takePendingPane()
 {
-    return std::exchange(shared().m_pendingPane, std::nullopt);
+    return std::exchange(m_pendingPane, std::nullopt);
 }
 
 } // namespace orv

@@ -1,12 +1,13 @@
 #pragma once
 // The one entry point through which any part of the application asks for the settings
-// on a pane. Once the main window's content has been shown the application connects to
-// openInAppRequested(), bringing the window to the front and opening or focusing the
-// settings tab on the pane. Before that a request waits as the pending pane and is
-// announced through openSettingsPane(), which a settings view on screen takes; one
+// on a pane; the composition root makes it and hands it down (views reach it through the
+// application state). Once the main window's content has been shown the application
+// connects to openInAppRequested(), bringing the window to the front and opening or
+// focusing the settings tab on the pane. Before that a request waits as the pending pane
+// and is announced through openSettingsPane(), which a settings view on screen takes; one
 // that comes on screen later takes the pending pane instead.
 //
-// Process-wide state in the shared instance; GUI thread only.
+// GUI thread only.
 #include "models/SettingsPane.h"
 
 #include <QObject>
@@ -18,20 +19,19 @@ namespace orv {
 class SettingsOpener : public QObject {
     Q_OBJECT
 public:
-    // The instance that holds the state and emits openSettingsPane().
-    static SettingsOpener &shared();
+    explicit SettingsOpener(QObject *parent = nullptr);
 
     // Asks for the settings on `pane`; none asks for the pending pane, else providers.
     // With the application connected openInAppRequested() is emitted and nothing stays
     // pending; without it the pane stays pending and openSettingsPane() is emitted.
-    static void open(std::optional<SettingsPane> pane = std::nullopt);
+    void open(std::optional<SettingsPane> pane = std::nullopt);
 
     // Whether the application is connected to openInAppRequested().
-    static bool hasOpenInApp();
+    bool hasOpenInApp() const;
 
-    static std::optional<SettingsPane> pendingPane();
+    std::optional<SettingsPane> pendingPane() const { return m_pendingPane; }
     // Returns the pending pane and forgets it.
-    static std::optional<SettingsPane> takePendingPane();
+    std::optional<SettingsPane> takePendingPane();
 
 Q_SIGNALS:
     // The application opens the settings on `pane` (its window, its settings tab).
@@ -39,8 +39,6 @@ Q_SIGNALS:
     void openSettingsPane(SettingsPane pane);
 
 private:
-    SettingsOpener() = default;
-
     std::optional<SettingsPane> m_pendingPane;
 };
 

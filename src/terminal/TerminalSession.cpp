@@ -192,7 +192,7 @@ TerminalSession::TerminalSession(const QUuid &id, const std::optional<QString> &
     m_screen = std::make_unique<TerminalScreen>(kDetachedGrid);
     m_recorder = std::make_unique<TerminalBlockRecorder>(id, services.archive, m_markNonce, services.secrets);
     if (services.externalAgents)
-        m_recorder->setExternalAgentMonitor(services.externalAgents(id));
+        m_recorder->setExternalAgentMonitor((*services.externalAgents)(id));
     if (services.config) {
         m_fontSize = services.config->get(Settings::terminalFontSize);
         connect(services.config, &ConfigStore::changed, this, [this, config = services.config](const QString &key) {

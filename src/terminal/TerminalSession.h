@@ -14,6 +14,7 @@
 #include "terminal/InteractiveControlState.h"
 #include "terminal/TerminalBlockRecorder.h"
 #include "terminal/TerminalScreen.h"
+#include "platform/Optional.h"
 #include "terminal/TerminalSettings.h"
 
 #include <QByteArray>
@@ -56,16 +57,16 @@ public:
         TerminalBlockArchive *archive = nullptr; // none: blocks are neither restored nor saved
         ConfigStore *config = nullptr;           // none: the default font size, not followed
         QString shellPath;                       // empty: $SHELL, else /bin/zsh, else /bin/bash
-        QString integrationDirectory;            // empty: the shell starts without the integration
-        PathProbe *probe = nullptr;              // none: the start folder is checked on the global pool
-        TimerSource *timers = nullptr;           // the delays before the start lines; none: the system's
+        QString integrationDirectory;        // empty: the shell starts without the integration
+        Optional<PathProbe *> probe = {};    // none: the start folder is checked on the global pool
+        Optional<TimerSource *> timers = {}; // the delays before the start lines; none: the system's
         // The values given to secret-named variables in this run: learned from the lines
         // sent to the shell and masked in its blocks and in the text read for the model;
         // none: the redactor's patterns alone.
-        SessionSecretValues *secrets = nullptr;
+        Optional<SessionSecretValues *> secrets = {};
         // The watcher of outside coding agents given to each session's block recorder,
         // made with the session's id; none: no watching.
-        std::function<std::unique_ptr<ExternalAgentTracking>(const QUuid &sessionId)> externalAgents = {};
+        Optional<std::function<std::unique_ptr<ExternalAgentTracking>(const QUuid &sessionId)>> externalAgents = {};
     };
 
     enum class ShellState { NotStarted, Running, Ended, FailedToStart };

@@ -57,6 +57,34 @@ protected:
     {
         AppStateTest::SetUp();
         ASSERT_TRUE(config->setSecret(Settings::openAIAPIKey, QString::fromLatin1(OpenAIFake::kDefaultKey)));
+        executionLog = std::make_unique<ExecutionLogStore>(root.filePath(u8("sessions")), persistence->writer());
+        agentServices = [this](AppState &made) {
+            const AgentSessionServices application = agentSessionServices(made);
+            AgentSessionServices services = application;
+            services.router = [this, prompts = services.prompts] {
+                PromptEnvironment environment = PromptEnvironment::standard(app->areas().personalization(), prompts);
+                return makeAgentModelRouter(*config, session, environment, {openAI.endpoint(), {}});
+            };
+            services.executorServices = [this] {
+                ExecutorServices s;
+                s.logger = logger.get();
+                s.executionLog = executionLog.get();
+                s.runCommand = [](const QString &command, const std::optional<QString> &folder,
+                                  std::optional<double> timeout, const std::optional<QString> &password,
+                                  const std::function<void(const QString &)> &prompt, const CancellationToken &cancel) {
+                    return CommandExecutor::run(command, folder, timeout, password, prompt, cancel);
+                };
+                s.slowCommandPause = std::chrono::milliseconds(0);
+                return s;
+            };
+            services.postApprovalPending = [this](const QUuid &id, const QString &title) {
+                approvals.append(id.toString() + u8(":") + title);
+            };
+            services.removeApprovalNotifications = [this](const QUuid &) { ++approvalsRemoved; };
+            services.appendHistory = [this](const HistoryEntry &entry) { history.append(entry); };
+            adjust(services, application);
+            return services;
+        };
         app = start();
         app->openTab(TabMode::terminal, folder(u8("proj")), true);
         app->modifyActiveTab([](TerminalTab &tab) {
@@ -66,30 +94,6 @@ protected:
             tab.approvalMode = ApprovalMode::autoAll;
         });
         tabId = *app->activeTabId();
-        executionLog = std::make_unique<ExecutionLogStore>(root.filePath(u8("sessions")), persistence->writer());
-        AgentSessionServices services = agentSessionServices(*app);
-        services.router = [this, prompts = services.prompts] {
-            PromptEnvironment environment = PromptEnvironment::standard(app->areas().personalization(), prompts);
-            return makeAgentModelRouter(*config, session, environment, {openAI.endpoint(), {}});
-        };
-        services.executorServices = [this] {
-            ExecutorServices s;
-            s.logger = logger.get();
-            s.executionLog = executionLog.get();
-            s.runCommand = [](const QString &command, const std::optional<QString> &folder,
-                              std::optional<double> timeout, const std::optional<QString> &password,
-                              const std::function<void(const QString &)> &prompt, const CancellationToken &cancel) {
-                return CommandExecutor::run(command, folder, timeout, password, prompt, cancel);
-            };
-            s.slowCommandPause = std::chrono::milliseconds(0);
-            return s;
-        };
-        services.postApprovalPending = [this](const QUuid &id, const QString &title) {
-            approvals.append(id.toString() + u8(":") + title);
-        };
-        services.removeApprovalNotifications = [this](const QUuid &) { ++approvalsRemoved; };
-        services.appendHistory = [this](const HistoryEntry &entry) { history.append(entry); };
-        app->agents().setServices(services);
         // Once the scripted replies are used up the model says it is done.
         openAI.setReplyText(planJson(u8("Concluído"), {}, u8("Tudo pronto."), u8("Conferi a saída dos passos.")));
     }
@@ -102,6 +106,10 @@ protected:
         app.reset();
         AppStateTest::TearDown();
     }
+
+    // What a road changes in the sessions' services, beside the recording ones above
+    // (`application`: the state's own).
+    virtual void adjust(AgentSessionServices &, const AgentSessionServices &application) { (void)application; }
 
     AgentSessions &agents() const { return app->agents(); }
     std::shared_ptr<AgentSession> state() const { return app->agents().ensure(tabId); }
@@ -153,16 +161,22 @@ TEST_F(AgentRoad, ARequestRunsStraightThroughAndFollowsUpUntilTheModelIsDone)
     EXPECT_TRUE(followUp.contains(u8("orv-round-1"))) << followUp.left(2000).toStdString();
 }
 
+// The finished runs go to the application's own history.
+class TitledRoad : public AgentRoad {
+protected:
+    void adjust(AgentSessionServices &services, const AgentSessionServices &application) override
+    {
+        services.appendHistory = application.appendHistory;
+    }
+};
+
 // Runs used to leave no history behind and no conversation ever got a title.
-TEST_F(AgentRoad, AFinishedRunGivesItsTabsConversationATitle)
+TEST_F(TitledRoad, AFinishedRunGivesItsTabsConversationATitle)
 {
     OllamaFake ollama;
     ollama.setReplyText(u8("Título: Listagem da pasta do projeto."));
     config->set(Settings::ollamaBaseURL, ollama.baseUrl().toString());
     config->set(Settings::defaultProvider, ProviderType::ollama);
-    AgentSessionServices services = app->agents().services();
-    services.appendHistory = agentSessionServices(*app).appendHistory; // the application's own
-    app->agents().setServices(services);
     reply(planJson(u8("Listar"), {u8("echo orv-title")}));
 
     agents().submitOrEnqueue(u8("liste o que tem nesta pasta"));
@@ -716,27 +730,31 @@ TEST_F(BrowserRoad, WithoutAPageDriverThePageTabTakesThePlanPreviewRoad)
 
 // A WhatsApp send the application prepares itself reaches the preview without a model
 // request, and waits there even in the mode that runs everything without asking.
-TEST_F(AgentRoad, ADirectWhatsAppDeliveryWaitsForApprovalEvenInAutoAll)
-{
-    AgentSessionServices services = app->agents().services();
+class DirectDeliveryRoad : public AgentRoad {
+protected:
+    void adjust(AgentSessionServices &services, const AgentSessionServices &) override
+    {
+        services.directDelivery = [this](const TerminalTab &, const QString &request, const QString &,
+                                         const QList<ConversationTurn> &, bool afterPlan,
+                                         std::function<void(DeliveryProposal)> answer) {
+            if (afterPlan)
+                return answer({});
+            asked.append(request);
+            WhatsAppDeliveryOrchestrator::DeliveryPlan delivery;
+            delivery.server = u8("chatrelay");
+            delivery.instanceId = u8("inst-1");
+            delivery.recipientName = u8("Ana Souza");
+            delivery.phoneNumber = u8("5511");
+            delivery.fileName = u8("relatorio.md");
+            delivery.messages = {u8("📄 relatorio.md\n\nresumo")};
+            answer({WhatsAppDeliveryOrchestrator::agentPlanFor(delivery), std::nullopt, {}});
+        };
+    }
     QStringList asked;
-    services.directDelivery = [&asked](const TerminalTab &, const QString &request, const QString &,
-                                       const QList<ConversationTurn> &, bool afterPlan,
-                                       std::function<void(DeliveryProposal)> answer) {
-        if (afterPlan)
-            return answer({});
-        asked.append(request);
-        WhatsAppDeliveryOrchestrator::DeliveryPlan delivery;
-        delivery.server = u8("chatrelay");
-        delivery.instanceId = u8("inst-1");
-        delivery.recipientName = u8("Ana Souza");
-        delivery.phoneNumber = u8("5511");
-        delivery.fileName = u8("relatorio.md");
-        delivery.messages = {u8("📄 relatorio.md\n\nresumo")};
-        answer({WhatsAppDeliveryOrchestrator::agentPlanFor(delivery), std::nullopt, {}});
-    };
-    app->agents().setServices(services);
+};
 
+TEST_F(DirectDeliveryRoad, ADirectWhatsAppDeliveryWaitsForApprovalEvenInAutoAll)
+{
     agents().submitOrEnqueue(u8("manda o relatório para Ana Souza no zap"));
     ASSERT_TRUE(settle([&] { return state()->isShowingPlanPreview(); }))
         << state()->state().errorMessage.value_or(u8("-")).toStdString();
@@ -770,8 +788,11 @@ protected:
         mcp->startServers({server});
         ASSERT_TRUE(settle([&] { return WhatsAppDeliveryOrchestrator::whatsAppServerName(*mcp).has_value(); }));
         document = folder(u8("proj")) + u8("/report.md");
+    }
 
-        AgentSessionServices services = app->agents().services();
+    // The sessions are made before the server starts: the hooks reach it once asked.
+    void adjust(AgentSessionServices &services, const AgentSessionServices &) override
+    {
         services.directDelivery = [this, router = services.router](
                                       const TerminalTab &tab, const QString &request, const QString &contextExtra,
                                       const QList<ConversationTurn> &turns, bool afterPlan,
@@ -789,7 +810,6 @@ protected:
             s.mcp = ToolBackends::mcpCalls(*mcp);
             return s;
         };
-        app->agents().setServices(services);
     }
 
     virtual QJsonObject scenario() const

@@ -102,6 +102,7 @@ public:
         services.tabKinds = tabKinds.kinds;
         services.disk = &disk;
         services.filePicker = &filePicker;
+        services.agentServices = agentServices;
         return std::make_unique<AppState>(services);
     }
 
@@ -190,6 +191,8 @@ public:
     AppState::Clock clock;
     std::unique_ptr<PathProbe> probe;
     std::chrono::milliseconds probePatience = AppState::kProbePatience;
+    // The agent sessions' services of the state start() makes; none: the state's own.
+    std::function<AgentSessionServices(AppState &)> agentServices;
     // The disk tabs' scan summaries, shared by the state and the kinds as at start-up.
     DiskState disk;
     // What the views' file picker answers; nothing chosen unless a test says.

@@ -1,6 +1,6 @@
 // The composition root as the application builds it: the state made from the root's
-// services, then the root's agent wiring, against a loopback model. What the state wired
-// itself (the inbox's notices) must outlive the root's wiring.
+// services (its agent sessions' ones among them), against a loopback model. What the state
+// gives the sessions itself (the inbox's notices) must reach them beside the root's backends.
 #include "AppStateFixture.h"
 #include "support/AgentIdle.h"
 
@@ -64,8 +64,6 @@ protected:
             services, writer, *logger, crashLog, executionLog, rollback, sudo, mcp, &memory});
         // As the application's start does it.
         app = std::make_unique<AppState>(composition->stateServices(tabKinds.kinds));
-        composition->wireAgents(*app);
-        composition->wireTabContent(*app);
 
         config->set(Settings::ollamaBaseURL, ollama.baseUrl().toString());
         ollama.setModels({u"qwen2.5-coder:7b"_s});

@@ -32,6 +32,22 @@ protected:
         // A local model plans without tool calls: the prompt builder's own user prompt goes out.
         config->set(Settings::ollamaBaseURL, model.baseUrl().toString());
         skills = std::make_unique<SkillStore>(base, persistence->writer());
+        executionLog = std::make_unique<ExecutionLogStore>(root.filePath(QStringLiteral("sessions")), persistence->writer());
+        agentServices = [this](AppState &made) {
+            AgentSessionServices services = agentSessionServices(made);
+            services.router = [this, prompts = services.prompts] {
+                PromptEnvironment environment = PromptEnvironment::standard(app->areas().personalization(), prompts);
+                environment.findSkill = PromptEnvironment::skillLookup(*skills);
+                return makeAgentModelRouter(*config, session, environment);
+            };
+            services.executorServices = [this] {
+                ExecutorServices s;
+                s.logger = logger.get();
+                s.executionLog = executionLog.get();
+                return s;
+            };
+            return services;
+        };
         app = start();
         app->openTab(TabMode::terminal, folder(QStringLiteral("proj")), true);
         app->modifyActiveTab([](TerminalTab &tab) {
@@ -41,20 +57,6 @@ protected:
             tab.approvalMode = ApprovalMode::autoAll;
         });
         tabId = *app->activeTabId();
-        executionLog = std::make_unique<ExecutionLogStore>(root.filePath(QStringLiteral("sessions")), persistence->writer());
-        AgentSessionServices services = agentSessionServices(*app);
-        services.router = [this, prompts = services.prompts] {
-            PromptEnvironment environment = PromptEnvironment::standard(app->areas().personalization(), prompts);
-            environment.findSkill = PromptEnvironment::skillLookup(*skills);
-            return makeAgentModelRouter(*config, session, environment);
-        };
-        services.executorServices = [this] {
-            ExecutorServices s;
-            s.logger = logger.get();
-            s.executionLog = executionLog.get();
-            return s;
-        };
-        app->agents().setServices(services);
         // The model answers every request with a finished plan without commands.
         model.setReplyText(QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("title"), QStringLiteral("Ok")},
                                                                         {QStringLiteral("explanation"), QStringLiteral("Nada a fazer.")},

@@ -99,7 +99,6 @@ protected:
              outside.filePath(u"home"_s)},
             persistence->writer(), *logger, *crashLog, *executionLog, *rollback, *sudo, *mcp, memory.get()});
         app = std::make_unique<AppState>(root->stateServices(tabKinds.kinds));
-        root->wireAgents(*app);
 
         app->openTab(TabMode::terminal, project, true);
         app->modifyActiveTab([](TerminalTab &tab) {

@@ -65,18 +65,14 @@ TEST_F(StartupCheck, NamesEachHookLeftUnsetInTheLogAndOnScreen)
 {
     LogCapture log;
     EXPECT_FALSE(rootParts->checkStartup(*app));
-    // The state wires what it can itself; the run's backends and the shell's hooks are
-    // the root's and the shell's to set.
-    const QStringList expected = {u"agent executorServices"_s, u"agent mcpToolsContext"_s,
-                                  u"agent mcpReadOnlyHints"_s, u"editor open requests"_s,
-                                  u"editor buffers"_s,         u"git tab models"_s,
-                                  u"settings opener"_s,        u"undo manual restore"_s,
-                                  u"system profile"_s,         u"history insights"_s};
+    // What the state is made with comes through constructors; the listeners are the
+    // shell's to connect once its window exists.
+    const QStringList expected = {u"settings opener"_s, u"undo manual restore"_s};
     EXPECT_EQ(missingStartupHooks(rootParts->requiredHooks(*app)), expected);
     for (const QString &name : expected)
         EXPECT_TRUE(log.contains(u"general"_s, u"Start-up hook not set: "_s + name)) << name.toStdString();
     ASSERT_TRUE(app->panels().storeNotice().has_value());
-    EXPECT_TRUE(app->panels().storeNotice()->contains(u"agent executorServices, agent mcpToolsContext"_s));
+    EXPECT_TRUE(app->panels().storeNotice()->contains(u"(settings opener, undo manual restore)"_s));
 }
 
 TEST_F(StartupCheck, TheRootsWiringAndTheShellsHooksLeaveNothingUnset)
@@ -84,11 +80,9 @@ TEST_F(StartupCheck, TheRootsWiringAndTheShellsHooksLeaveNothingUnset)
     // As the application does: the state over the root's services.
     app.reset();
     app = std::make_unique<AppState>(rootParts->stateServices(tabKinds.kinds));
-    rootParts->wireAgents(*app);
     rootParts->wireHistoryAnalysis(*app);
-    rootParts->wireTabContent(*app);
     QObject shell;
-    QObject::connect(&SettingsOpener::shared(), &SettingsOpener::openInAppRequested, &shell, [](SettingsPane) {});
+    QObject::connect(&app->settingsOpener(), &SettingsOpener::openInAppRequested, &shell, [](SettingsPane) {});
     QObject::connect(&rollback, &RollbackStore::manualRestoreNeeded, &shell, [](const QString &, const QString &) {});
     LogCapture log;
     EXPECT_TRUE(rootParts->checkStartup(*app));
@@ -144,8 +138,9 @@ TEST_F(StartupCheck, APlainStartProbesNothingAndThePromptThatNeedsTheProfileColl
             collected.collectedAt = QDateTime::currentDateTimeUtc();
             return collected;
         }});
-    counted.wireAgents(*app);
-    counted.wireHistoryAnalysis(*app);
+    // Made after the root whose hooks it holds, so it goes first.
+    const auto countedApp = std::make_unique<AppState>(counted.stateServices(tabKinds.kinds));
+    counted.wireHistoryAnalysis(*countedApp);
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_TRUE(counted.systemProfile().isStale());
@@ -171,7 +166,8 @@ TEST(StartupHooks, AHookWithoutATestCountsAsUnset)
 
 TEST_F(StartupCheck, APlansGitStepReloadsTheGitTabsOfItsRepository)
 {
-    rootParts->wireAgents(*app);
+    app.reset();
+    app = std::make_unique<AppState>(rootParts->stateServices(tabKinds.kinds));
     const QString repo = folder(u"repo"_s);
     const auto git = [&repo](const QStringList &args) {
         QProcess process;

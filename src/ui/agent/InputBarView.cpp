@@ -460,7 +460,7 @@ InputBarView::InputBarView(Services services, QWidget *parent) : QWidget(parent)
         auto *configure = textButton({}, u"Configurar provedor"_s, OrvTheme::accent(), m_hint);
         connect(configure, &QToolButton::clicked, this, [this] {
             m_logic->dismissNoProviderHint();
-            SettingsOpener::open(SettingsPane::providers);
+            m_services.state.settingsOpener().open(SettingsPane::providers);
         });
         r->addWidget(configure);
         auto *close = symbolButton(u"xmark.circle.fill"_s, u"Dispensar aviso"_s, m_hint);
@@ -1034,7 +1034,7 @@ void InputBarView::rebuildToolbar()
     }
 
     auto *settings = symbolButton(u"gearshape"_s, u"Configurar provedores de IA"_s, m_toolbar, dim);
-    connect(settings, &QToolButton::clicked, this, [] { SettingsOpener::open(SettingsPane::providers); });
+    connect(settings, &QToolButton::clicked, this, [this] { m_services.state.settingsOpener().open(SettingsPane::providers); });
     layout->addWidget(settings);
 
     QList<std::pair<QString, std::function<void()>>> modes;

@@ -441,7 +441,10 @@ std::optional<Entry> mediaMenu(const Context &context)
     offline.help = QStringLiteral("Whisper neste computador. O áudio não sai da máquina.");
     children << online << offline << Entry::separator();
     children << Entry::item(QStringLiteral("Configurar transcrição…"),
-                            [] { SettingsOpener::open(SettingsPane::transcription); });
+                            [state = context.state] {
+                                if (state)
+                                    state->settingsOpener().open(SettingsPane::transcription);
+                            });
     return Entry::submenu(QStringLiteral("Áudio"), children);
 }
 
@@ -567,7 +570,10 @@ std::optional<Entry> fileAnalysisMenu(const Context &context)
     children << Entry::text(provider == ProviderType::ollama ? QStringLiteral("Processamento local")
                                                              : QStringLiteral("O conteúdo será enviado para a nuvem"));
     children << Entry::item(QStringLiteral("Configurar formatos e profundidade…"),
-                            [] { SettingsOpener::open(SettingsPane::fileAnalysis); });
+                            [state = context.state] {
+                                if (state)
+                                    state->settingsOpener().open(SettingsPane::fileAnalysis);
+                            });
     return Entry::submenu(QStringLiteral("Conteúdo com IA"), children);
 }
 

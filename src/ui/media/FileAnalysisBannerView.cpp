@@ -1,6 +1,5 @@
 #include "ui/media/FileAnalysisBannerView.h"
 
-#include "config/SettingsOpener.h"
 #include "media/FileAnalysisJobController.h"
 #include "models/SettingsPane.h"
 #include "platform/DesktopOpener.h"
@@ -40,8 +39,6 @@ FileAnalysisBannerView::FileAnalysisBannerView(FileAnalysisJobController &job, A
     connect(m_settings, &QPushButton::clicked, this, [this] {
         if (m_actions.openSettings)
             m_actions.openSettings();
-        else
-            SettingsOpener::open(SettingsPane::fileAnalysis);
     });
     connect(m_close, &QToolButton::clicked, this, [this] { m_job.dismiss(); });
     connect(&m_job, &FileAnalysisJobController::statusChanged, this, &FileAnalysisBannerView::refresh);

@@ -21,7 +21,7 @@ public:
     struct Actions {
         std::function<void(const QString &path)> openInEditor;
         std::function<void(const QStringList &paths)> reveal; // unset: the desktop's file manager
-        std::function<void()> openSettings;                   // unset: the file analysis pane
+        std::function<void()> openSettings;                   // unset: the button does nothing
     };
 
     FileAnalysisBannerView(FileAnalysisJobController &job, Actions actions, QWidget *parent = nullptr);

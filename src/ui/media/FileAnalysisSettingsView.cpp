@@ -1,6 +1,5 @@
 #include "ui/media/FileAnalysisSettingsView.h"
 
-#include "config/SettingsOpener.h"
 #include "models/SettingsPane.h"
 #include "platform/RawEnum.h"
 #include "ui/base/OrvTheme.h"
@@ -203,8 +202,6 @@ void FileAnalysisSettingsView::refreshModel()
         connect(providers, &QPushButton::clicked, this, [this] {
             if (m_openProviders)
                 m_openProviders();
-            else
-                SettingsOpener::open(SettingsPane::providers);
         });
         row->addWidget(providers);
         m_notes->addWidget(warning);

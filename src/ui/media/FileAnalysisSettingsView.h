@@ -18,7 +18,7 @@ namespace orv {
 class FileAnalysisSettingsView final : public QWidget {
     Q_OBJECT
 public:
-    // `openProviders` opens the providers pane (unset: the settings opener).
+    // `openProviders` opens the providers pane (unset: the button does nothing).
     FileAnalysisSettingsView(ConfigStore &config, std::function<void()> openProviders = {}, QWidget *parent = nullptr);
 
     FileAnalysisSettingsLogic &logic() { return m_logic; }

@@ -1,6 +1,5 @@
 #include "ui/media/TranscriptionBannerView.h"
 
-#include "config/SettingsOpener.h"
 #include "models/SettingsPane.h"
 #include "platform/DesktopOpener.h"
 #include "ui/base/ElidedLabel.h"
@@ -45,8 +44,6 @@ TranscriptionBannerView::TranscriptionBannerView(TranscriptionJobController &job
     connect(m_settings, &QPushButton::clicked, this, [this] {
         if (m_actions.openSettings)
             m_actions.openSettings();
-        else
-            SettingsOpener::open(SettingsPane::transcription);
     });
     // Ignored while a job runs, so a click on a stale card never hides a running job.
     connect(m_close, &QToolButton::clicked, this, [this] { m_job.dismiss(); });

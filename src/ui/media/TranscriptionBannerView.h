@@ -16,7 +16,7 @@ namespace orv {
 class TranscriptionBannerView final : public MediaBannerCard {
     Q_OBJECT
 public:
-    // Unset members stand for the desktop and the settings opener.
+    // Unset members stand for the desktop; an unset openSettings does nothing.
     struct Actions {
         std::function<void(const QString &path)> open;
         std::function<void(const QString &path)> reveal;

@@ -1,6 +1,5 @@
 #include "ui/media/TranscriptionSettingsView.h"
 
-#include "config/SettingsOpener.h"
 #include "models/SettingsPane.h"
 #include "platform/RawEnum.h"
 #include "ui/base/ElidedLabel.h"
@@ -85,8 +84,6 @@ TranscriptionSettingsView::TranscriptionSettingsView(ConfigStore &config, LocalW
     connect(providers, &QPushButton::clicked, this, [this] {
         if (m_openProviders)
             m_openProviders();
-        else
-            SettingsOpener::open(SettingsPane::providers);
     });
     keyRow->addWidget(providers);
     m_openAI->content()->addLayout(keyRow);

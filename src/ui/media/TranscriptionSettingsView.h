@@ -23,7 +23,7 @@ class SettingsSection;
 class TranscriptionSettingsView final : public QWidget {
     Q_OBJECT
 public:
-    // `openProviders` opens the providers pane (unset: the settings opener).
+    // `openProviders` opens the providers pane (unset: the button does nothing).
     TranscriptionSettingsView(ConfigStore &config, LocalWhisperInstaller &installer,
                               std::function<void()> openProviders = {}, QWidget *parent = nullptr);
 

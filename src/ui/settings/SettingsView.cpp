@@ -157,9 +157,10 @@ SettingsView::SettingsView(const Services &services, QWidget *parent)
     connect(m_picker, &QComboBox::activated, this,
             [this, &panels](int index) { panels.setSettingsPane(SettingsPane(m_picker->itemData(index).toInt())); });
     connect(&panels, &PanelState::settingsPaneChanged, this, &SettingsView::showPane);
-    connect(&SettingsOpener::shared(), &SettingsOpener::openSettingsPane, this, [&panels](SettingsPane pane) {
+    SettingsOpener &opener = m_services.state.settingsOpener();
+    connect(&opener, &SettingsOpener::openSettingsPane, this, [&panels, &opener](SettingsPane pane) {
         panels.setSettingsPane(pane);
-        (void)SettingsOpener::takePendingPane();
+        (void)opener.takePendingPane();
     });
     // Another program may have taken a hot key while the application was in the back.
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -202,7 +203,7 @@ void SettingsView::enter()
     m_shown = true;
     m_logic.load(m_services.launchAtLogin && m_services.launchAtLogin());
     PanelState &panels = m_services.state.panels();
-    if (const std::optional<SettingsPane> pending = SettingsOpener::takePendingPane();
+    if (const std::optional<SettingsPane> pending = m_services.state.settingsOpener().takePendingPane();
         pending && *pending != panels.settingsPane()) {
         panels.setSettingsPane(*pending); // builds the pane
         return;

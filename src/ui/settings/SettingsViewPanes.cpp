@@ -350,7 +350,7 @@ QWidget *SettingsView::generalContent()
         connect(page, &QPushButton::clicked, this, openDownloadPage);
         buttons->addWidget(page);
         QPushButton *notes = SettingsStyle::smallButton(localized("O que há de novo…"), {}, updates);
-        connect(notes, &QPushButton::clicked, this, [] { SettingsOpener::open(SettingsPane::releaseNotes); });
+        connect(notes, &QPushButton::clicked, this, [this] { m_services.state.settingsOpener().open(SettingsPane::releaseNotes); });
         buttons->addWidget(notes);
         buttons->addStretch(1);
         updates->content()->addLayout(buttons);

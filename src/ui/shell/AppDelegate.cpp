@@ -62,7 +62,7 @@ AppDelegate::AppDelegate(const Services &services, QObject *parent)
     : QObject(parent), m_config(services.config), m_recents(services.recents),
       m_notifications(services.notifications), m_createTrayItem(services.createTrayItem),
       m_tabViews(services.tabViews), m_memories(services.memories), m_learnings(services.learnings),
-      m_spotlight(services.spotlight), m_hotKeys(services.hotKeys)
+      m_spotlight(services.spotlight), m_hotKeys(services.hotKeys), m_settings(services.settings)
 {
     m_dispatcher.setConfirmHandler([this](const ExternalRequest &request, std::function<void(bool)> answer) {
         QWidget *parent = m_mainWindow && m_mainWindow->isVisible() ? m_mainWindow.data() : nullptr;
@@ -373,7 +373,10 @@ void AppDelegate::rebuildMenu()
         });
         menu->addSeparator();
     }
-    addItem(u"Configurações…"_s, Qt::Key_Comma, [] { SettingsOpener::open(); });
+    addItem(u"Configurações…"_s, Qt::Key_Comma, [this] {
+        if (m_settings)
+            m_settings->open();
+    });
     addItem(u"O que há de novo…"_s, 0, [this] {
         showMainWindow();
         if (m_appState)

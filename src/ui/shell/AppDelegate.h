@@ -37,6 +37,7 @@ class NotificationManager;
 class QuickAssistController;
 class RecentDirectoriesStore;
 class SpotlightIndexer;
+class SettingsOpener;
 class TabViewRegistry;
 
 class AppDelegate : public QObject, public UrlActionTarget {
@@ -57,6 +58,9 @@ public:
         SpotlightIndexer *spotlight = nullptr;
         // The global keys (drop-down, Quick Assist); none: no key is grabbed.
         HotKeyManager *hotKeys = nullptr;
+        // Where the tray menu's "Configurações…" asks for the settings; none: the item
+        // does nothing (tests).
+        SettingsOpener *settings = nullptr;
     };
     // The application's instances: the content stores' recent folders and desktop search,
     // the desktop's notifications and keys.
@@ -140,6 +144,7 @@ private:
     LearningStore *m_learnings = nullptr;
     SpotlightIndexer *m_spotlight = nullptr;
     HotKeyManager *m_hotKeys = nullptr;
+    SettingsOpener *m_settings = nullptr;
     QPointer<AppState> m_appState;
     QPointer<MainWindow> m_mainWindow;
     QPointer<QuickAssistController> m_quickAssist;

@@ -104,8 +104,8 @@ void MainWindow::buildMenus()
     ConfigStore &config = state.configStore();
 
     QMenu *app = menuBar()->addMenu(u"OrvaneTerm"_s);
-    addCommand(app, u"Configurações…"_s, command(Qt::Key_Comma), [] { SettingsOpener::open(); });
-    addCommand(app, u"Provedores de IA…"_s, {}, [] { SettingsOpener::open(SettingsPane::providers); });
+    addCommand(app, u"Configurações…"_s, command(Qt::Key_Comma), [&state] { state.settingsOpener().open(); });
+    addCommand(app, u"Provedores de IA…"_s, {}, [&state] { state.settingsOpener().open(SettingsPane::providers); });
     addCommand(app, u"O que há de novo…"_s, {}, [this, &state] {
         show();
         raise();

@@ -78,6 +78,7 @@ AppDelegate::Services delegateServices(const ApplicationRoot &root, const Applic
     services.tabViews = tabKinds.views;
     services.memories = &root.areas().memories();
     services.learnings = &root.areas().learnings();
+    services.settings = &root.settingsOpener();
     return services;
 }
 
@@ -111,7 +112,7 @@ bool OrvOperatorApp::eventFilter(QObject *watched, QEvent *event)
 OrvOperatorApp::~OrvOperatorApp()
 {
     // Nothing opens the settings over the state while it goes.
-    disconnect(&SettingsOpener::shared(), &SettingsOpener::openInAppRequested, this, nullptr);
+    disconnect(&m_root.settingsOpener(), &SettingsOpener::openInAppRequested, this, nullptr);
     m_window.reset();
     m_dropDown.reset();
     m_delegate->setAppState(nullptr);
@@ -186,12 +187,10 @@ void OrvOperatorApp::buildMainScene()
         &QuickLookPanel::showOver);
     services.filePicker = m_filePicker.get();
     m_appState = std::make_unique<AppState>(services);
-    m_root.wireAgents(*m_appState);
     m_root.wireHistoryAnalysis(*m_appState);
     m_root.startClipboardHistory(*m_appState);
     m_root.startQuickAssist();
     m_root.wireFileAnalysis(*m_appState);
-    m_root.wireTabContent(*m_appState);
     startFirstShell();
     m_window = std::make_unique<MainWindow>(*m_appState);
     if (m_initialWindowSize.isValid())
@@ -220,7 +219,7 @@ void OrvOperatorApp::buildMainScene()
     // arrived before is replayed; the settings open as the settings tab.
     m_delegate->setAppState(m_appState.get());
     m_dropDown->setAppState(m_appState.get());
-    connect(&SettingsOpener::shared(), &SettingsOpener::openInAppRequested, this, [this](SettingsPane pane) {
+    connect(&m_root.settingsOpener(), &SettingsOpener::openInAppRequested, this, [this](SettingsPane pane) {
         m_delegate->showMainWindow();
         m_appState->openSettingsTab(pane);
     });

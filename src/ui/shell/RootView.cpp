@@ -269,7 +269,7 @@ void RootView::buildLayout()
         auto dismissed = std::make_shared<bool>(false);
         auto handle = std::make_shared<QPointer<NoProviderNoticeBar>>();
         auto *bar = new NoProviderNoticeBar(
-            *availability, m_state.configStore(), [] { SettingsOpener::open(SettingsPane::providers); },
+            *availability, m_state.configStore(), [this] { m_state.settingsOpener().open(SettingsPane::providers); },
             [dismissed, handle] {
                 *dismissed = true;
                 if (*handle)
@@ -348,10 +348,14 @@ void RootView::buildLayout()
     // The file analysis queue's card floats over the bottom centre of the content.
     m_fileAnalysisBanner = new FileAnalysisBannerView(
         m_state.areas().fileAnalyses(),
-        FileAnalysisBannerView::Actions{[this](const QString &path) { m_state.openTab(TabMode::textEditor, path); }, {}, {}}, this);
+        FileAnalysisBannerView::Actions{[this](const QString &path) { m_state.openTab(TabMode::textEditor, path); }, {},
+                                        [this] { m_state.settingsOpener().open(SettingsPane::fileAnalysis); }},
+        this);
     // The transcription queue's card sits below it in the same stack, both above the
     // input bar.
-    m_transcriptionBanner = new TranscriptionBannerView(m_state.areas().transcriptions(), {}, this);
+    m_transcriptionBanner = new TranscriptionBannerView(
+        m_state.areas().transcriptions(),
+        {{}, {}, [this] { m_state.settingsOpener().open(SettingsPane::transcription); }}, this);
     new MediaBannerStack(this, m_splitArea, {m_transcriptionBanner, m_fileAnalysisBanner});
 }
 

@@ -71,7 +71,7 @@ Toolbar::Toolbar(AppState &state, QWidget *parent) : QToolBar(parent), m_state(s
             &QAction::triggered, this, &Toolbar::screenshotRequested);
     // In this window the settings open as the settings tab.
     connect(addSymbolAction(QStringLiteral("toolbar.settings"), QStringLiteral("gearshape"), "Configurações (⌘,)"),
-            &QAction::triggered, this, [] { SettingsOpener::open(); });
+            &QAction::triggered, this, [this] { m_state.settingsOpener().open(); });
 }
 
 void Toolbar::updateWorkspaceHelp()

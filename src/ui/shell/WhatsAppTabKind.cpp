@@ -58,7 +58,7 @@ void registerWhatsAppTabKind(TabKindRegistry &kinds, TabViewRegistry &views, Wha
         WhatsAppTabView::Actions actions;
         // "Resumir com IA" goes to this tab's own agent queue, whichever tab is active.
         actions.askAgent = [&state, tabId](const QString &request) { state.agents().submitOrEnqueue(tabId, request); };
-        actions.openSettings = [] { SettingsOpener::open(SettingsPane::whatsapp); };
+        actions.openSettings = [&state] { state.settingsOpener().open(SettingsPane::whatsapp); };
         auto *content = new WhatsAppTabView(state.configStore(), state.desktop().whatsApp(), std::move(actions), parent);
         return TabContent{content, [](const TerminalTab &) { return TabFollow::kept; }, {}};
     };

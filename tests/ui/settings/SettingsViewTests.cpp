@@ -98,16 +98,6 @@ QPushButton *screenButton(QWidget *root, const QString &text)
 
 class SettingsScreen : public AppStateTest {
 protected:
-    void SetUp() override
-    {
-        AppStateTest::SetUp();
-        (void)SettingsOpener::takePendingPane();
-    }
-    void TearDown() override
-    {
-        (void)SettingsOpener::takePendingPane();
-        AppStateTest::TearDown();
-    }
 
     SettingsView::Services services(AppState &state)
     {
@@ -153,10 +143,10 @@ TEST_F(SettingsScreen, AKeyTypedIntoTheProvidersPaneLandsInTheKeyringAndTheRoute
     const auto state = start();
     // What the application connects once its window shows.
     QObject application;
-    QObject::connect(&SettingsOpener::shared(), &SettingsOpener::openInAppRequested, &application,
+    QObject::connect(&state->settingsOpener(), &SettingsOpener::openInAppRequested, &application,
                      [&](SettingsPane pane) { state->openSettingsTab(pane); });
 
-    SettingsOpener::open(SettingsPane::providers);
+    state->settingsOpener().open(SettingsPane::providers);
     ASSERT_EQ(state->activeTab()->tabMode, TabMode::settings);
     auto view = std::make_unique<SettingsView>(services(*state));
     view->show();
@@ -294,18 +284,18 @@ TEST_F(SettingsScreen, LeavingTheScreenSavesWhatWaitedAndGivesEveryTabTheDefault
 TEST_F(SettingsScreen, APaneAskedForFromAnywhereIsTheOneShown)
 {
     const auto state = start();
-    SettingsOpener::open(SettingsPane::whatsapp); // before the screen exists, without the hook
+    state->settingsOpener().open(SettingsPane::whatsapp); // before the screen exists, without the hook
     auto view = showScreen(*state, SettingsPane::providers);
     EXPECT_EQ(state->panels().settingsPane(), SettingsPane::whatsapp);
     EXPECT_EQ(view->paneWidget()->objectName(), u"settingsPane.whatsapp"_s);
-    EXPECT_EQ(SettingsOpener::pendingPane(), std::nullopt) << "taken once";
+    EXPECT_EQ(state->settingsOpener().pendingPane(), std::nullopt) << "taken once";
     EXPECT_TRUE(screenShows(view.get(), u"Integração WhatsApp"_s)) << "the WhatsApp pane itself";
 
     state->panels().setSettingsPane(SettingsPane::providers);
     QTest::keyClicks(screenWidget<QLineEdit>(view.get(), u"ollamaModel"_s), u"-x"_s);
-    SettingsOpener::open(SettingsPane::general); // while shown: switches at once
+    state->settingsOpener().open(SettingsPane::general); // while shown: switches at once
     EXPECT_EQ(view->paneWidget()->objectName(), u"settingsPane.general"_s);
-    EXPECT_EQ(SettingsOpener::pendingPane(), std::nullopt);
+    EXPECT_EQ(state->settingsOpener().pendingPane(), std::nullopt);
     screenButton(view.get(), localized("Configurar chaves e modelos…"))->click();
     EXPECT_EQ(screenWidget<QLineEdit>(view.get(), u"ollamaModel"_s)->text(), u"qwen2.5-coder:7b-x"_s)
         << "switching panes keeps what was typed";
