@@ -137,7 +137,7 @@ AppState::AppState(const Services &services, QObject *parent)
                                           m_config, m_persistence.writer(), m_persistence.baseDirectory()})),
       m_desktop(services.desktop ? services.desktop : m_ownDesktop.get()),
       m_ownFilePicker(services.filePicker ? nullptr : std::make_unique<CancelledPicks>()),
-      m_filePicker(services.filePicker ? services.filePicker : m_ownFilePicker.get()),
+      m_filePicker(services.filePicker ? static_cast<FilePicking *>(services.filePicker) : m_ownFilePicker.get()),
       m_probe(services.probe ? *services.probe : m_desktop->pathProbe()),
       m_probePatience(services.probePatience),
       m_tabKinds(services.tabKinds ? services.tabKinds : std::make_shared<const TabKindRegistry>()),

@@ -179,9 +179,10 @@ public:
         // The desktop's services (DesktopServices); none: the state's own over its
         // settings and base folder, each made when first asked for.
         DesktopServices *desktop = nullptr;
-        // How the views ask the user for files and folders (the shell's picker window);
-        // none: every question is answered as cancelled.
-        FilePicking *filePicker = nullptr;
+        // How the views ask the user for files and folders: the shell's picker window,
+        // which the ui layer builds over the root's stores and sets before it makes the
+        // state; none: every question is answered as cancelled.
+        Optional<FilePicking *> filePicker = {};
     };
     explicit AppState(const Services &services, QObject *parent = nullptr);
     ~AppState() override;
