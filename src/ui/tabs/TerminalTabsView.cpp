@@ -135,6 +135,15 @@ TerminalTabsView::TerminalTabsView(const Services &services, QWidget *parent)
             refreshItem(*previous);
         if (m_activeTabId)
             refreshItem(*m_activeTabId);
+        // A tab chosen past the strip's edge (a new one, or one picked from a menu) is
+        // scrolled into view once the row has laid it out.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (TabItemView *item = m_activeTabId ? m_items.value(*m_activeTabId) : nullptr)
+                    m_scroll->ensureWidgetVisible(item, 0, 0);
+            },
+            Qt::QueuedConnection);
     });
     // A tab's agent starting or ending changes only that tab's item.
     connect(&m_services.appState.agents(), &AgentSessions::sessionPhaseChanged, this, &TerminalTabsView::refreshItem);
