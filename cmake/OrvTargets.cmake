@@ -7,8 +7,9 @@
 option(ORV_USE_PCH "Precompile the common Qt, std and GoogleTest headers per target" OFF)
 option(ORV_UNITY_BUILD "Compile the sources of each target in batches" OFF)
 set(ORV_UNITY_BATCH 16 CACHE STRING "Files per batch of a unity build")
-# The sanitizer tree batches the libraries' files more widely (its compiles cost twice
-# as much); the test executables keep ORV_UNITY_BATCH.
+# The ci and sanitizer trees batch the libraries' files more widely (fewer parses of
+# the Qt headers, and of the inline code each batch compiles again); the test
+# executables keep ORV_UNITY_BATCH.
 set(ORV_UNITY_LIBRARY_BATCH "" CACHE STRING "Files per batch of the libraries' unity build (empty: ORV_UNITY_BATCH)")
 
 function(_orv_build_speed name pch)

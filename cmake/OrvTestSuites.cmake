@@ -22,8 +22,10 @@ foreach(_line IN LISTS _lines)
             "add_test([==[${_suite}]==] [==[${EXE}]==] [==[--gtest_filter=${_suite}.*]==])\n"
             "set_tests_properties([==[${_suite}]==] PROPERTIES SKIP_RETURN_CODE 77"
             " ENVIRONMENT [==[QT_QPA_PLATFORM=offscreen;ORV_TEST_SKIP_CODE=77]==])\n")
+        # A slow suite starts first: begun last, it alone would hold up the end of a
+        # parallel run (a fresh tree has no timings of earlier runs to order by).
         if("${_suite}" IN_LIST SLOW)
-            string(APPEND _out "set_tests_properties([==[${_suite}]==] PROPERTIES TIMEOUT 1200)\n")
+            string(APPEND _out "set_tests_properties([==[${_suite}]==] PROPERTIES TIMEOUT 1200 COST 1000)\n")
         endif()
     endif()
 endforeach()

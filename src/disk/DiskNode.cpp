@@ -23,6 +23,11 @@ QString skipReasonText(DiskSkipReason reason)
     return {};
 }
 
+struct DiskNode::CachedSummary {
+    qsizetype largestLimit = 0;
+    FileSummary summary;
+};
+
 struct DiskNode::Extra {
     QString basePath; // of a root, and of a node that left its tree
     std::unique_ptr<const CachedSummary> summary;
@@ -286,11 +291,6 @@ private:
 };
 
 } // namespace
-
-struct DiskNode::CachedSummary {
-    qsizetype largestLimit = 0;
-    FileSummary summary;
-};
 
 void DiskNode::cacheFileSummary(qsizetype largestLimit)
 {

@@ -52,7 +52,7 @@ struct SymbolRow {
 };
 
 // Add a row per new symbol name; the SVG goes to src/ui/base/icons and its qrc.
-constexpr std::array kSymbols{
+constexpr SymbolRow kSymbols[] = {
     // tab modes
     SymbolRow{"terminal.fill", "utilities-terminal", "terminal"},
     SymbolRow{"folder.fill", "folder", "folder"},
