@@ -56,12 +56,13 @@ void BM_RecognizeA1400x900Region(benchmark::State &state)
         painter.drawText(QPoint(20, 28 + line * 29), prose(14, line).simplified());
     painter.end();
     // The first region of a session also loads the language models.
+    const auto recognisers = orv::ScreenOCR::makeRecogniserPool();
     QElapsedTimer first;
     first.start();
-    benchmark::DoNotOptimize(orv::ScreenOCR::recognize(image));
+    benchmark::DoNotOptimize(orv::ScreenOCR::recognize(recognisers, image));
     state.counters["firstMs"] = double(first.elapsed());
     for (auto _ : state)
-        benchmark::DoNotOptimize(orv::ScreenOCR::recognize(image));
+        benchmark::DoNotOptimize(orv::ScreenOCR::recognize(recognisers, image));
 }
 BENCHMARK(BM_RecognizeA1400x900Region)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -151,7 +151,8 @@ ApplicationRoot::ApplicationRoot(std::unique_ptr<OwnStores> own, BrowserPaneCont
     m_quickAssist = std::make_unique<QuickAssistService>(QuickAssistService::Services{
         m_parts.state.config, *m_parts.state.llm, areas.quickAssistProfiles(), areas.quickAssistOutcomes(),
         areas.quickAssistRecents(), areas.quickAssistMetrics(),
-        QuickAssistService::desktopPlatform(*m_selectionCapture, m_parts.state.config, clipboard)});
+        QuickAssistService::desktopPlatform(*m_selectionCapture, m_parts.state.config, clipboard,
+                                            ScreenOCR::makeRecogniserPool())});
 }
 
 ApplicationRoot::ApplicationRoot(Parts parts)

@@ -29,6 +29,12 @@ void QuickAssistService::setRegionPicker(RegionPicker picker)
     d->regionPicker = std::move(picker);
 }
 
+void QuickAssistService::prepareRecognition() const
+{
+    if (d->services.platform.prepareRecognition)
+        d->services.platform.prepareRecognition();
+}
+
 const QuickAssistPhase &QuickAssistService::phase() const { return d->phase; }
 const QString &QuickAssistService::originalText() const { return d->originalText; }
 const std::optional<QuickAssistSource> &QuickAssistService::source() const { return d->source; }

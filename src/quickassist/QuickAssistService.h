@@ -71,6 +71,8 @@ public:
         std::function<std::optional<QuickAssistScreenshot>()> screenshot;
         // Recognises a marked region.
         std::function<std::optional<ScreenOCR::Result>(const QImage &region)> recognize;
+        // Readies the recognition ahead of a region (the overlay is up); returns at once.
+        std::function<void()> prepareRecognition;
         // The application's own clipboard write (GUI thread).
         std::function<void(const QString &text)> copy;
         // Whether results may be written into other windows (not on Wayland); yes when empty.
@@ -97,11 +99,15 @@ public:
     // The capture's clipboard writes and the service's platform over this desktop, with
     // the application's own clipboard writes going through `clipboard`.
     static SelectionCapture::Services desktopCaptureServices(ClipboardHistoryStore &clipboard);
-    static Platform desktopPlatform(SelectionCapture &capture, ConfigStore &config, ClipboardHistoryStore &clipboard);
+    // `recognisers`: what reads the marked regions.
+    static Platform desktopPlatform(SelectionCapture &capture, ConfigStore &config, ClipboardHistoryStore &clipboard,
+                                    std::shared_ptr<ScreenOCR::RecogniserPool> recognisers);
     explicit QuickAssistService(Services services, QObject *parent = nullptr);
     ~QuickAssistService() override;
 
     void setRegionPicker(RegionPicker picker);
+    // Readies the recognition of a region about to be marked (the models load meanwhile).
+    void prepareRecognition() const;
 
     // ---- Session ------------------------------------------------------------------
     // Both cancel earlier work and reset first. `done` hears the end of the capture

@@ -54,7 +54,8 @@ SelectionCapture::Services QuickAssistService::desktopCaptureServices(ClipboardH
 }
 
 QuickAssistService::Platform QuickAssistService::desktopPlatform(SelectionCapture &capture, ConfigStore &config,
-                                                                 ClipboardHistoryStore &clipboard)
+                                                                 ClipboardHistoryStore &clipboard,
+                                                                 std::shared_ptr<ScreenOCR::RecogniserPool> recognisers)
 {
     Platform platform;
     platform.capture = [&capture, &config] {
@@ -73,7 +74,9 @@ QuickAssistService::Platform QuickAssistService::desktopPlatform(SelectionCaptur
         screenUnderPointer(screen, own);
         return screen.isEmpty() ? std::nullopt : ContextScreenshot::captureScreen(screen, own);
     };
-    platform.recognize = [](const QImage &region) { return ScreenOCR::resultFor(region); };
+    // A recognition still running at quit keeps the pool it borrows from.
+    platform.recognize = [recognisers](const QImage &region) { return ScreenOCR::resultFor(recognisers, region); };
+    platform.prepareRecognition = [recognisers] { ScreenOCR::warmUp(recognisers); };
     platform.copy = [&clipboard](const QString &text) { clipboard.copyText(text); };
     platform.canWriteBack = [] { return SelectionCapture::canWriteBack(); };
     return platform;

@@ -173,48 +173,29 @@ QString stripPeripheralNoise(const QString &text)
 
 namespace {
 
-struct ApiDeleter {
-    void operator()(TessBaseAPI *api) const { TesseractLibrary::get()->destroy(api); }
-};
-using Api = std::unique_ptr<TessBaseAPI, ApiDeleter>;
-
 struct BandReading {
     bool failed = false;
     QList<Observation> observations;
     QList<ScreenOCRTextQuality::Fragment> fragments;
 };
 
-// Loading the two language models costs most of a second, so recognisers stay loaded
-// after first use and are lent out, one per band. Spare ones beyond the first are
-// dropped when a while passes without a recognition (about 30 MB each).
+} // namespace
+
+struct RecogniserDeleter {
+    void operator()(TessBaseAPI *api) const { TesseractLibrary::get()->destroy(api); }
+};
+using Recogniser = std::unique_ptr<TessBaseAPI, RecogniserDeleter>;
+
+// About 30 MB a recogniser.
 class RecogniserPool {
 public:
-    static RecogniserPool &shared()
-    {
-        // Never destroyed: a worker may still hold a recogniser while the process exits.
-        // The idle ones go with the application object, before the engine's own caches.
-        static auto *pool = [] {
-            auto *made = new RecogniserPool;
-            qAddPostRoutine([] { shared().clear(); });
-            return made;
-        }();
-        return *pool;
-    }
-
-    void clear()
-    {
-        std::vector<Api> idle;
-        std::lock_guard lock(m_mutex);
-        idle.swap(m_idle);
-    }
-
     quint64 begin()
     {
         std::lock_guard lock(m_mutex);
         return ++m_generation;
     }
 
-    Api take()
+    Recogniser take()
     {
         {
             std::lock_guard lock(m_mutex);
@@ -233,7 +214,7 @@ public:
         return api;
     }
 
-    void give(Api api)
+    void give(Recogniser api)
     {
         TesseractLibrary::get()->clear(api.get());
         std::lock_guard lock(m_mutex);
@@ -249,7 +230,7 @@ public:
 
     void trim(quint64 generation)
     {
-        std::vector<Api> spare;
+        std::vector<Recogniser> spare;
         {
             std::lock_guard lock(m_mutex);
             if (generation != m_generation || m_lent != 0 || m_idle.size() < 2)
@@ -260,12 +241,12 @@ public:
     }
 
 private:
-    static Api load()
+    static Recogniser load()
     {
         const TesseractLibrary *tess = TesseractLibrary::get();
         if (!tess)
             return nullptr;
-        Api api(tess->create());
+        Recogniser api(tess->create());
         // The packaged models are the recurrent ones alone; the legacy engine is only
         // loaded where no recurrent model exists.
         if (tess->init(api.get(), nullptr, "por+eng", tesseract::OEM_LSTM_ONLY) != 0 &&
@@ -277,10 +258,17 @@ private:
     }
 
     std::mutex m_mutex;
-    std::vector<Api> m_idle;
+    std::vector<Recogniser> m_idle;
     int m_lent = 0;
     quint64 m_generation = 0;
 };
+
+std::shared_ptr<RecogniserPool> makeRecogniserPool()
+{
+    return std::make_shared<RecogniserPool>();
+}
+
+namespace {
 
 constexpr int kMaxBands = 3;
 constexpr int kFlatTolerance = 24; // grey levels a row may vary and still be background
@@ -311,7 +299,7 @@ void lightenBackground(QImage &gray)
         gray.invertPixels();
 }
 
-BandReading readBand(const QImage &gray, std::pair<int, int> rows)
+BandReading readBand(RecogniserPool &pool, const QImage &gray, std::pair<int, int> rows)
 {
     BandReading reading;
     const TesseractLibrary *tess = TesseractLibrary::get();
@@ -326,7 +314,7 @@ BandReading readBand(const QImage &gray, std::pair<int, int> rows)
     // setting belongs to the calling thread).
     if (tess->ompSetMaxActiveLevels)
         tess->ompSetMaxActiveLevels(0);
-    Api api = RecogniserPool::shared().take();
+    Recogniser api = pool.take();
     if (!api) {
         qCCritical(OrvLog::general, "OCR: Vision falhou — %s", "os dados do Tesseract (por+eng) não foram encontrados");
         reading.failed = true;
@@ -338,7 +326,7 @@ BandReading readBand(const QImage &gray, std::pair<int, int> rows)
     if (tess->recognize(api.get(), nullptr) != 0) {
         qCCritical(OrvLog::general, "OCR: Vision falhou — %s", "o reconhecimento não terminou");
         reading.failed = true;
-        RecogniserPool::shared().give(std::move(api));
+        pool.give(std::move(api));
         return reading;
     }
     const double width = gray.width();
@@ -368,7 +356,7 @@ BandReading readBand(const QImage &gray, std::pair<int, int> rows)
             } while (tess->next(it.get(), tesseract::RIL_TEXTLINE));
         }
     }
-    RecogniserPool::shared().give(std::move(api));
+    pool.give(std::move(api));
     return reading;
 }
 
@@ -417,42 +405,45 @@ QList<std::pair<int, int>> bands(const QImage &image, int count)
     return out;
 }
 
-void warmUp()
+void warmUp(const std::shared_ptr<RecogniserPool> &pool)
 {
     // One recogniser per band, each loaded on its own worker.
     for (int i = 0; i < bandCount(); ++i) {
-        QThreadPool::globalInstance()->start([] {
-            auto &pool = RecogniserPool::shared();
-            if (pool.held() < bandCount()) {
-                if (auto api = pool.take())
-                    pool.give(std::move(api));
+        QThreadPool::globalInstance()->start([pool] {
+            if (pool->held() < bandCount()) {
+                if (auto api = pool->take())
+                    pool->give(std::move(api));
             }
         });
     }
 }
 
-Recognition recognize(const QImage &image)
+Recognition recognize(const std::shared_ptr<RecogniserPool> &pool, const QImage &image)
 {
     if (image.isNull())
         return {};
     QImage gray = grayOf(image);
     lightenBackground(gray);
-    auto &pool = RecogniserPool::shared();
-    const quint64 generation = pool.begin();
+    const quint64 generation = pool->begin();
     const auto parts = bands(gray, bandCount());
     std::vector<BandReading> readings(size_t(parts.size()));
     {
         std::vector<std::jthread> helpers;
         for (qsizetype i = 1; i < parts.size(); ++i)
-            helpers.emplace_back([&readings, &gray, &parts, i] { readings[size_t(i)] = readBand(gray, parts[i]); });
-        readings[0] = readBand(gray, parts[0]);
+            helpers.emplace_back([&readings, &pool, &gray, &parts, i] {
+                readings[size_t(i)] = readBand(*pool, gray, parts[i]);
+            });
+        readings[0] = readBand(*pool, gray, parts[0]);
     }
     if (auto *app = QCoreApplication::instance()) {
         QMetaObject::invokeMethod(
             app,
-            [generation] {
-                QTimer::singleShot(kSpareLifetime, QCoreApplication::instance(),
-                                   [generation] { RecogniserPool::shared().trim(generation); });
+            [generation, weak = std::weak_ptr(pool)] {
+                // A pool gone meanwhile took its recognisers with it.
+                QTimer::singleShot(kSpareLifetime, QCoreApplication::instance(), [generation, weak] {
+                    if (const auto held = weak.lock())
+                        held->trim(generation);
+                });
             },
             Qt::QueuedConnection);
     }
@@ -468,12 +459,12 @@ Recognition recognize(const QImage &image)
     return {text, ScreenOCRTextQuality::isUseful(text, fragments)};
 }
 
-std::optional<Result> resultFor(const QImage &region)
+std::optional<Result> resultFor(const std::shared_ptr<RecogniserPool> &pool, const QImage &region)
 {
     const auto encoded = ContextScreenshot::encode(region);
     if (!encoded)
         return std::nullopt;
-    const Recognition r = recognize(region);
+    const Recognition r = recognize(pool, region);
     return Result{r.isUseful ? r.text : QString(), *encoded, r.isUseful};
 }
 

@@ -11,6 +11,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -46,15 +47,22 @@ struct Recognition {
     bool isUseful = false;
 };
 
+// The recognisers, lent out one per band. Loading the language models costs most of a
+// second, so they stay loaded after first use; spares beyond the first are dropped
+// when a while passes without a recognition. A worker that borrows from the pool
+// holds it, so it goes with its owner or with the last worker, whichever is later.
+class RecogniserPool;
+std::shared_ptr<RecogniserPool> makeRecogniserPool();
+
 // The whole desktop as it stands now (X11 root window), for the overlay to freeze
 // behind the selection; a null image where it cannot be read (Wayland).
 QImage grabScreen();
-// Loads the recogniser on a worker thread ahead of a recognition (the overlay is up),
-// so that the first region does not wait for the language models. Any thread.
-void warmUp();
+// Loads the pool's recognisers on worker threads ahead of a recognition (the overlay is
+// up), so that the first region does not wait for the language models. Any thread.
+void warmUp(const std::shared_ptr<RecogniserPool> &pool);
 // Encodes and recognises a marked region; none when the JPEG cannot be made.
-std::optional<Result> resultFor(const QImage &region);
-Recognition recognize(const QImage &image);
+std::optional<Result> resultFor(const std::shared_ptr<RecogniserPool> &pool, const QImage &region);
+Recognition recognize(const std::shared_ptr<RecogniserPool> &pool, const QImage &image);
 QString assemble(QList<Observation> observations);
 // Splits an image into at most `count` horizontal bands of similar ink, cutting only
 // across rows of one flat colour, so that no line of text is cut; rows [first, second).

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -152,7 +153,8 @@ TEST(ScreenOCR, ReadsARenderedRegion)
     painter.drawText(QPoint(30, 210), QStringLiteral("Erro 42: conexão recusada"));
     painter.end();
 
-    const auto result = ScreenOCR::resultFor(image);
+    const auto recognisers = ScreenOCR::makeRecogniserPool();
+    const auto result = ScreenOCR::resultFor(recognisers, image);
     EXPECT_TRUE(test::isLibraryMapped("libtesseract"));
     ASSERT_TRUE(result.has_value());
     EXPECT_TRUE(result->textIsUseful);
@@ -167,7 +169,7 @@ TEST(ScreenOCR, ReadsARenderedRegion)
     // A blank region reads nothing and is kept as the picture alone.
     QImage blank(400, 200, QImage::Format_RGB32);
     blank.fill(Qt::white);
-    const auto empty = ScreenOCR::resultFor(blank);
+    const auto empty = ScreenOCR::resultFor(recognisers, blank);
     ASSERT_TRUE(empty.has_value());
     EXPECT_FALSE(empty->textIsUseful);
     EXPECT_TRUE(empty->text.isEmpty());
@@ -177,6 +179,7 @@ TEST(ScreenOCR, ReadsARenderedRegion)
 // lines must still come back whole and in page order, also light on dark.
 TEST(ScreenOCR, ReadsATallRegionInBandsWithoutCuttingLines)
 {
+    const auto recognisers = ScreenOCR::makeRecogniserPool();
     for (const bool dark : {false, true}) {
         SCOPED_TRACE(dark ? "dark theme" : "light theme");
         QImage image(700, 560, QImage::Format_RGB32);
@@ -201,11 +204,24 @@ TEST(ScreenOCR, ReadsATallRegionInBandsWithoutCuttingLines)
                 ASSERT_EQ(image.pixel(x, cut), image.pixel(0, cut)) << "cut through ink at row " << cut;
         }
 
-        const QStringList lines = ScreenOCR::recognize(image).text.split(u'\n');
+        const QStringList lines = ScreenOCR::recognize(recognisers, image).text.split(u'\n');
         ASSERT_EQ(lines.size(), 14) << lines.join(u'|').toStdString();
         for (int line = 0; line < 14; ++line)
             EXPECT_TRUE(lines[line].contains(QStringLiteral("Linha %1 ").arg(line + 1))) << lines[line].toStdString();
     }
+}
+
+// The owner may let go while the warm-up's workers still load into the pool: they keep
+// it (under the address sanitizer a pool freed beneath them fails here), and the last
+// one lets it go.
+TEST(ScreenOCR, WarmUpWorkersHoldThePoolTheyLoadInto)
+{
+    auto recognisers = ScreenOCR::makeRecogniserPool();
+    const std::weak_ptr<ScreenOCR::RecogniserPool> watched = recognisers;
+    ScreenOCR::warmUp(recognisers);
+    recognisers.reset();
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_TRUE(watched.expired());
 }
 
 TEST(ScreenOCR, KeepsOneBandWhereNoFlatRowSeparatesTheText)

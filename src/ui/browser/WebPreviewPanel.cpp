@@ -99,7 +99,7 @@ WebPreviewPanel::WebPreviewPanel(const QString &html, std::function<void()> onDi
     row->addWidget(close);
     column->addWidget(header);
 
-    m_page = new EditorPreviewWebView(this);
+    m_page = new EditorPreviewWebView(nullptr, this); // the fragment issues no pictures
     m_page->setMaximumHeight(300);
     m_page->setMinimumHeight(120);
     m_page->setContent(EditorPreviewRenderer::Output{pageText(html), std::nullopt}, false);

@@ -40,8 +40,8 @@ QHash<QString, QString> EditorPreviewWebView::issuedImages(const QString &html)
     return issued;
 }
 
-EditorPreviewWebView::EditorPreviewWebView(QWidget *parent)
-    : QWidget(parent), m_images(std::make_unique<PreviewImageSchemeHandler>()),
+EditorPreviewWebView::EditorPreviewWebView(std::shared_ptr<PreviewImageCache> images, QWidget *parent)
+    : QWidget(parent), m_images(std::make_unique<PreviewImageSchemeHandler>(std::move(images))),
       m_pages(std::make_unique<PreviewPageSchemeHandler>())
 {
     setObjectName(u"editorPreview"_s);

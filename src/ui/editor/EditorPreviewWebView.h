@@ -18,13 +18,16 @@ namespace orv {
 namespace web {
 class PageView;
 }
+class PreviewImageCache;
 class PreviewImageSchemeHandler;
 class PreviewPageSchemeHandler;
 
 class EditorPreviewWebView : public QWidget {
     Q_OBJECT
 public:
-    explicit EditorPreviewWebView(QWidget *parent = nullptr);
+    // `images`: where the pages' decoded pictures are kept; none for a view whose pages
+    // issue no pictures.
+    explicit EditorPreviewWebView(std::shared_ptr<PreviewImageCache> images, QWidget *parent = nullptr);
     ~EditorPreviewWebView() override;
 
     // Loads the page unless it is the one shown. `issuesImages`: the page's

@@ -36,7 +36,7 @@ std::optional<QString> pickFileToEdit(FilePicking &files, QWidget *parent)
 } // namespace
 
 void registerTextEditorTabKind(TabKindRegistry &kinds, TabViewRegistry &views, const EditorAIBridge *editors,
-                               std::shared_ptr<ThumbnailCache> thumbnails)
+                               std::shared_ptr<ThumbnailCache> thumbnails, std::shared_ptr<PreviewImageCache> previews)
 {
     TabKind kind;
     kind.mode = TabMode::textEditor;
@@ -70,8 +70,9 @@ void registerTextEditorTabKind(TabKindRegistry &kinds, TabViewRegistry &views, c
 
     TabView view;
     view.mode = TabMode::textEditor;
-    view.makeContent = [thumbnails](const TabViewServices &services, const TerminalTab &tab, QWidget *parent) {
-        auto *editor = new TextEditorTabView(services.appState, *thumbnails, tab, parent);
+    view.makeContent = [thumbnails, previews](const TabViewServices &services, const TerminalTab &tab,
+                                              QWidget *parent) {
+        auto *editor = new TextEditorTabView(services.appState, *thumbnails, previews, tab, parent);
         return TabContent{editor,
                           [editor](const TerminalTab &changed) {
                               editor->follow(changed);

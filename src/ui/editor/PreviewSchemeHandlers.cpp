@@ -1,13 +1,12 @@
 #include "ui/editor/PreviewSchemeHandlers.h"
 
 #include "editor/EditorPreviewRenderer.h"
+#include "ui/editor/PreviewImageCache.h"
 #include "ui/editor/PreviewImageDecoding.h"
 
-#include <QCache>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
-#include <QMutex>
 #include <QThreadPool>
 
 using namespace Qt::StringLiterals;
@@ -19,35 +18,6 @@ namespace {
 constexpr qint64 kPreviewCacheBytes = 64LL * 1024 * 1024;
 constexpr qint64 kPreviewCacheEntries = 80;
 
-// One cache for every page. Each entry costs at least a 1/80 share, so no more than 80
-// entries fit whatever their size.
-class PreviewImageCache {
-public:
-    static PreviewImageCache &shared()
-    {
-        static PreviewImageCache cache;
-        return cache;
-    }
-    std::optional<PreviewImageDecoding::Payload> find(const QString &key)
-    {
-        QMutexLocker lock(&m_mutex);
-        if (const auto *hit = m_cache.object(key))
-            return *hit;
-        return std::nullopt;
-    }
-    void insert(const QString &key, const PreviewImageDecoding::Payload &payload)
-    {
-        QMutexLocker lock(&m_mutex);
-        const qint64 cost = std::max<qint64>(payload.data.size(), kPreviewCacheBytes / kPreviewCacheEntries);
-        m_cache.insert(key, new PreviewImageDecoding::Payload(payload), cost);
-    }
-
-private:
-    PreviewImageCache() { m_cache.setMaxCost(kPreviewCacheBytes); }
-    QMutex m_mutex;
-    QCache<QString, PreviewImageDecoding::Payload> m_cache;
-};
-
 QString previewCacheKey(const QString &path)
 {
     const QFileInfo info(path);
@@ -55,18 +25,47 @@ QString previewCacheKey(const QString &path)
            QString::number(info.lastModified().toMSecsSinceEpoch());
 }
 
-std::expected<PreviewImageDecoding::Payload, QString> loadCached(const QString &path)
+std::expected<PreviewImageDecoding::Payload, QString> loadCached(PreviewImageCache *cache, const QString &path)
 {
+    if (!cache)
+        return PreviewImageDecoding::loadForPage(path);
     const QString key = previewCacheKey(path);
-    if (auto hit = PreviewImageCache::shared().find(key))
+    if (auto hit = cache->find(key))
         return *hit;
     auto loaded = PreviewImageDecoding::loadForPage(path);
     if (loaded)
-        PreviewImageCache::shared().insert(key, *loaded);
+        cache->insert(key, *loaded);
     return loaded;
 }
 
 } // namespace
+
+// Each entry costs at least a 1/80 share, so no more than 80 entries fit whatever their
+// size.
+PreviewImageCache::PreviewImageCache()
+{
+    m_cache.setMaxCost(kPreviewCacheBytes);
+}
+
+std::optional<PreviewImageDecoding::Payload> PreviewImageCache::find(const QString &key)
+{
+    QMutexLocker lock(&m_mutex);
+    if (const auto *hit = m_cache.object(key))
+        return *hit;
+    return std::nullopt;
+}
+
+void PreviewImageCache::insert(const QString &key, const PreviewImageDecoding::Payload &payload)
+{
+    QMutexLocker lock(&m_mutex);
+    const qint64 cost = std::max<qint64>(payload.data.size(), kPreviewCacheBytes / kPreviewCacheEntries);
+    m_cache.insert(key, new PreviewImageDecoding::Payload(payload), cost);
+}
+
+PreviewImageSchemeHandler::PreviewImageSchemeHandler(std::shared_ptr<PreviewImageCache> cache)
+    : m_cache(std::move(cache))
+{
+}
 
 std::expected<QString, QString> PreviewImageSchemeHandler::resolve(const QUrl &url) const
 {
@@ -87,8 +86,9 @@ void PreviewImageSchemeHandler::serve(const QUrl &url, const web::SchemeAnswer &
         answer({web::SchemeReply::Failure::denied, {}, {}});
         return;
     }
-    QThreadPool::globalInstance()->start([answer, file = *path] {
-        auto payload = loadCached(file);
+    // The worker keeps the cache alive should the view go first.
+    QThreadPool::globalInstance()->start([answer, file = *path, cache = m_cache] {
+        auto payload = loadCached(cache.get(), file);
         // The answer goes out on the GUI thread.
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),

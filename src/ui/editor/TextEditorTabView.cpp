@@ -93,7 +93,7 @@ protected:
 // ---- Editor face ------------------------------------------------------------------------
 
 TextEditorTabContent::TextEditorTabContent(AppState &state, const QUuid &tabId, std::shared_ptr<EditorBuffer> buffer,
-                                           QWidget *parent)
+                                           std::shared_ptr<PreviewImageCache> previews, QWidget *parent)
     : QWidget(parent), m_state(state), m_tabId(tabId), m_buffer(std::move(buffer))
 {
     setObjectName(u"editorTabContent"_s);
@@ -173,7 +173,7 @@ TextEditorTabContent::TextEditorTabContent(AppState &state, const QUuid &tabId, 
     m_previewDivider = dividerLine(Qt::Vertical, area);
     areaRow->addWidget(m_previewDivider);
     if (m_kind != PreviewKind::none) {
-        m_preview = new EditorPreviewWebView(area);
+        m_preview = new EditorPreviewWebView(std::move(previews), area);
         areaRow->addWidget(m_preview, 1);
     }
     column->addWidget(area, 1);
@@ -315,9 +315,9 @@ void TextEditorTabContent::focusEditor()
 
 // ---- The tab ----------------------------------------------------------------------------
 
-TextEditorTabView::TextEditorTabView(AppState &state, ThumbnailCache &thumbnails, const TerminalTab &tab,
-                                     QWidget *parent)
-    : QWidget(parent), m_state(state), m_thumbnails(thumbnails), m_tab(tab)
+TextEditorTabView::TextEditorTabView(AppState &state, ThumbnailCache &thumbnails,
+                                     std::shared_ptr<PreviewImageCache> previews, const TerminalTab &tab, QWidget *parent)
+    : QWidget(parent), m_state(state), m_thumbnails(thumbnails), m_previews(std::move(previews)), m_tab(tab)
 {
     setObjectName(u"textEditorTab"_s);
     m_stack = new QStackedLayout(this);
@@ -390,7 +390,7 @@ void TextEditorTabView::refresh()
     const int token = m_state.editors().editorBufferReloadToken(m_tab.id);
     if (m_content && token == m_contentToken && &m_content->controller().buffer() == buffer.get())
         return;
-    auto *content = new TextEditorTabContent(m_state, m_tab.id, buffer);
+    auto *content = new TextEditorTabContent(m_state, m_tab.id, buffer, m_previews);
     m_content = content;
     m_image = nullptr;
     m_contentToken = token;

@@ -19,6 +19,7 @@ class QToolButton;
 
 namespace orv {
 
+class PreviewImageCache;
 class ThumbnailCache;
 
 class AppState;
@@ -33,8 +34,9 @@ class TextEditorTabController;
 class TextEditorTabContent : public QWidget {
     Q_OBJECT
 public:
+    // `previews`: the decoded pictures of the preview's pages.
     TextEditorTabContent(AppState &state, const QUuid &tabId, std::shared_ptr<EditorBuffer> buffer,
-                         QWidget *parent = nullptr);
+                         std::shared_ptr<PreviewImageCache> previews, QWidget *parent = nullptr);
     ~TextEditorTabContent() override;
 
     TextEditorTabController &controller() const { return *m_controller; }
@@ -78,8 +80,10 @@ private:
 class TextEditorTabView : public QWidget {
     Q_OBJECT
 public:
-    // `thumbnails`: the image viewer's carousel pictures.
-    TextEditorTabView(AppState &state, ThumbnailCache &thumbnails, const TerminalTab &tab, QWidget *parent = nullptr);
+    // `thumbnails`: the image viewer's carousel pictures; `previews`: the decoded pictures
+    // of the preview's pages.
+    TextEditorTabView(AppState &state, ThumbnailCache &thumbnails, std::shared_ptr<PreviewImageCache> previews,
+                      const TerminalTab &tab, QWidget *parent = nullptr);
     ~TextEditorTabView() override;
 
     // The tab changed (its file, its reload): shows what it needs now.
@@ -97,6 +101,7 @@ private:
 
     AppState &m_state;
     ThumbnailCache &m_thumbnails;
+    std::shared_ptr<PreviewImageCache> m_previews;
     TerminalTab m_tab;
     QStackedLayout *m_stack = nullptr;
     QWidget *m_face = nullptr;

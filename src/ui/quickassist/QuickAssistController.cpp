@@ -205,7 +205,7 @@ void QuickAssistController::pickRegion(std::function<void(std::optional<QImage>,
         done(std::nullopt, {});
         return;
     }
-    ScreenOCR::warmUp(); // the models load while the user marks the region
+    m_env.service.prepareRecognition(); // the models load while the user marks the region
     QPointer<QuickAssistController> self(this);
     QuickAssistRegionOverlay::pick(desktop, [self, done = std::move(done)](std::optional<QImage> region) {
         // Recognition comes next; like a capture, it must not keep the hot keys dead

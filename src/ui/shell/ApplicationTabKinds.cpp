@@ -10,6 +10,7 @@
 #include "ui/cockpit/CockpitView.h"
 #include "ui/cockpit/QuickSetupWizard.h"
 #include "ui/editor/EditorTabKind.h"
+#include "ui/editor/PreviewImageCache.h"
 #include "ui/explorer/ExplorerTabKind.h"
 #include "ui/explorer/ThumbnailCache.h"
 #include "ui/git/GitTabKind.h"
@@ -30,13 +31,15 @@ void registerApplicationTabKinds(TabKindRegistry &kinds, TabViewRegistry &views,
     // The explorer's gallery and the editor's image viewer draw their pictures from one
     // cache, which the kinds' views keep.
     const auto thumbnails = std::make_shared<ThumbnailCache>();
+    // The preview pages of every editor tab share their decoded pictures.
+    const auto previews = std::make_shared<PreviewImageCache>();
     registerTerminalTabKind(kinds, views);
     registerMosaicTabKind(kinds, views);
     registerExplorerTabKind(kinds, views, thumbnails);
     registerTimelineTabKind(kinds, views);
     registerSettingsTabKind(kinds, views, makeApplicationSettingsPages());
     registerGitTabKind(kinds, views, links.gitModels);
-    registerTextEditorTabKind(kinds, views, links.editors, thumbnails);
+    registerTextEditorTabKind(kinds, views, links.editors, thumbnails, previews);
     registerDiskAnalyzerTabKind(kinds, views, links.diskScans);
     // The cockpit's tray button opens the pull-request inbox of its registry.
     registerCockpitTabKind(kinds, views, [](AppState &appState, QWidget *parent) {

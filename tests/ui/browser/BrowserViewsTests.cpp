@@ -42,7 +42,7 @@ TEST(WebEngineModule, LoadsWithTheFirstWebView)
     if (!web::isLoaded()) {
         EXPECT_EQ(QOpenGLContext::globalShareContext(), nullptr) << "made before any web view";
     }
-    EditorPreviewWebView preview;
+    EditorPreviewWebView preview(nullptr);
     ASSERT_TRUE(web::isLoaded());
     EXPECT_TRUE(isLibraryMapped("libQt6WebEngineCore"));
     EXPECT_NE(QOpenGLContext::globalShareContext(), nullptr) << "the context the engine's views share";

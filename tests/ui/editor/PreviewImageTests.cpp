@@ -1,5 +1,6 @@
 #include "editor/EditorPreviewRenderer.h"
 #include "ui/editor/EditorPreviewWebView.h"
+#include "ui/editor/PreviewImageCache.h"
 #include "ui/editor/PreviewImageDecoding.h"
 #include "ui/editor/PreviewSchemeHandlers.h"
 
@@ -54,7 +55,7 @@ TEST(PreviewImageScheme, ServesOnlyImageAddressesIssuedForTheShownPage)
     ASSERT_EQ(issued.size(), 1) << "a text file is never issued";
     EXPECT_EQ(issued.cbegin().value(), png);
 
-    PreviewImageSchemeHandler handler;
+    PreviewImageSchemeHandler handler(std::make_shared<PreviewImageCache>());
     handler.setIssued(issued);
     EXPECT_EQ(handler.resolve(QUrl(imageAddress(png))), png);
     const QString invalid = u"URL de imagem inválida."_s;
